@@ -227,14 +227,13 @@ void install_operations() {
         UInt32 type = 0;
         if (!POpenFileDialogEx(chosen, type, TKVStringUTF8(std::string(reinterpret_cast<char*>(prompt + 1), prompt[0]).c_str()),
                                1, types, FileLocationMgr::GetDefaultFolder(2)))
-            return false;
+            return;
         const bool none_open = path_library_file() == -1;
         if (!open_path_library(chosen.StrGet())) {
             if (none_open) stop_alrt(kPathLibraryNotOpenedAlert);
-            return true;
+            return;
         }
         rec_frisket_library_change(nullptr, path_library_name(path_library_path()));
-        return true;
     });
     install_operation("do_selection_to_shape",
                       +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });

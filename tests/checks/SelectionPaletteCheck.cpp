@@ -10,6 +10,10 @@
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/PackedFrisket.h"
+#include "editing/selection/PathLibrary.h"
+#include "editing/selection/PathLibraryScripts.h"
+#include "platform/core/MacMemory.h"
 #include "document/layers/Cruiser.h"
 #include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionState.h"
@@ -37,6 +41,8 @@ constexpr double kFeatherDraggedTo = 0.6;
 constexpr UInt32 kPicked = 0x0000FF;
 // Widen and Border answered with these pixels.
 constexpr int kWidenBy = 6, kBorderBy = 4;
+// The library's item, a 50 x 40 rectangle, placed at this corner.
+constexpr short kPlaceLeft = 450, kPlaceTop = 140, kPlaceWidth = 50, kPlaceHeight = 40;
 // The dragged oval, below the rectangle.
 constexpr short kOvalLeft = 300, kOvalTop = 260, kOvalRight = 400, kOvalBottom = 330;
 
@@ -45,7 +51,7 @@ enum {
     kClearMenu,
     kClearUndo, kRecordOutside, kRecordInside, kEndRecording, kAnywhere, kPlayModes, kUnfeather, kClearAgain,
     kDragPlain, kWiden, kWidenMenu, kWidenUndo, kBorder, kBorderMenu, kBorderUndo, kOvalTool, kOval, kConvert,
-    kConvertMenu, kConvertUndo, kStepCount
+    kConvertMenu, kConvertUndo, kOpenLibrary, kRecordBody, kPlayBody, kPlaceUndo, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -83,6 +89,10 @@ const char* const kSaid[kStepCount] = {
     "Select > Convert to Shape made a shape layer of the oval, shown filled in the window",
     "the Edit menu names the conversion",
     "Edit > Undo took the shape layer away",
+    "Open Selections Lib opened the chosen path library, its item listed with its preview",
+    "a recording carried an item the library lacks (path_body) and its placing (place_path)",
+    "the recording played into the library and placed the item as the selection, its ants on the screen",
+    "Edit > Undo took the placed path away",
 };
 
 struct Check : CheckProgress {
@@ -92,12 +102,27 @@ struct Check : CheckProgress {
     int played = 0;
     long layers = 0;  // the document's layers before the conversion
     Bounds plain{0, 0, 0, 0};  // the plain rectangle's path
+    CheckRecording script;     // the recording that carries the library item
+    int placed = 0;            // its tokens that played
 };
 Check* gCheck = nullptr;
 
 void fail(const std::string& why) {
     gCheck->passed = false;
     check_say("selection palette check: " + why);
+}
+
+// A rectangle's outline (pixels) as a library item's stored data.
+std::vector<UInt8> rectangle_block(short l, short t, short r, short b) {
+    const BPoint p[4] = {{SInt32(l) << 16, SInt32(t) << 16}, {SInt32(r) << 16, SInt32(t) << 16},
+                         {SInt32(r) << 16, SInt32(b) << 16}, {SInt32(l) << 16, SInt32(b) << 16}};
+    frisket* f = make_polygon_frisket(p, 4);
+    Handle h = f ? pack_a_frisket(f, false) : nullptr;
+    if (f) freefrisket(f);
+    std::vector<UInt8> d;
+    if (h) d.assign(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+    if (h) DisposeHandle(h);
+    return d;
 }
 
 score_card_object* section() { return CScoreCardMgr::GetAt(kSelectionSection); }
@@ -235,6 +260,28 @@ void run(canvas* doc, int step) {
             break;
         }
         case kConvert: check_pick_menu(gCheck->answers, "Select", "Convert to Shape"); break;
+        case kOpenLibrary:
+            // A library of one item, as another session saved it.
+            assure_path_item(false, gCheck->folder, "Paths.frs", "Seed", rectangle_block(0, 0, 20, 20));
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->OpenFiles({gCheck->folder + "/Paths.frs"});
+            execute_command("MenuGradientsPal|Open_Selections_Lib", CMDParams(0, 0, true));
+            break;
+        case kRecordBody:
+            if (!check_start_recording(gCheck->script, gCheck->folder)) fail("no recording could be started");
+            rec_frisket_body("Paths.frs", "Star", rectangle_block(0, 0, kPlaceWidth, kPlaceHeight));
+            rec_frisket_place(BPoint{SInt32(kPlaceLeft) << 16, SInt32(kPlaceTop) << 16}, "Star");
+            check_end_recording(gCheck->script, false);
+            break;
+        case kPlayBody:
+            check_play_recording(
+                gCheck->script, [](short token) { return token == kPathBodyToken || token == kPlacePathToken; },
+                [](short token, bool played) {
+                    ++gCheck->placed;
+                    if (!played) fail("token " + std::to_string(token) + " did not play");
+                });
+            break;
+        case kPlaceUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
         default: break;
     }
 }
@@ -251,6 +298,26 @@ long layers_of(canvas* doc) { return doc->children.next ? countqueue(&doc->child
 const shape* top_shape(canvas* doc) {
     if (!doc->children.next || emptyqueue(&doc->children)) return nullptr;
     return dynamic_cast<const shape*>(cruiser::FromLink(doc->children.previous));
+}
+
+// Marked screen pixels along a picture row between two columns.
+int marks_on_row(canvas* doc, const ScreenPixels& screen, int x0, int x1, int y) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) {
+        bool marked = false;
+        for (int v = y - 1; v <= y + 1; ++v) {
+            const Point g = check_global_point(doc, x, v);
+            if (g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height)
+                marked = marked || (screen.at(g.h, g.v) & 0xFFFFFF) != (doc->paper_color & 0xFFFFFF);
+        }
+        n += marked;
+    }
+    return n;
+}
+
+// The last path of the document.
+frisket* last_path(canvas* doc) {
+    return doc->friskets.next && !emptyqueue(&doc->friskets) ? frisket_of(doc->friskets.previous) : nullptr;
 }
 
 bool widen_asked() {
@@ -532,6 +599,44 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             } else {
                 need(shown == paper, "the oval's middle shows " + check_hex(shown));
             }
+            break;
+        }
+        case kOpenLibrary: {
+            need(path_library_path() == gCheck->folder + "/Paths.frs", "the current library is \"" + path_library_path() + "\"");
+            const std::vector<path_item> items = path_library_items();
+            need(items.size() == 1 && items[0].name == "Seed", std::to_string(items.size()) + " items");
+            std::vector<UInt32> preview;
+            const bool shown = !items.empty() && path_item_preview(items[0].id, preview);
+            int black = 0;
+            for (UInt32 p : preview) black += (p & 0xFFFFFF) == 0;
+            need(shown && black > 500, "the item's preview is blank");
+            check_say("the library lists \"" + (items.empty() ? std::string() : items[0].name) + "\" with a preview of " +
+                      std::to_string(black) + " black pixels");
+            break;
+        }
+        case kRecordBody:
+            need(path_item_named("Star") == 0, "the library has the item before the script played");
+            break;
+        case kPlayBody: {
+            need(gCheck->placed == 2, std::to_string(gCheck->placed) + " tokens played");
+            need(path_item_named("Star") != 0, "the library did not gain the item");
+            frisket* placed = last_path(doc);
+            need(placed && placed->bounds.min_x == long(kPlaceLeft) << 16 && placed->bounds.min_y == long(kPlaceTop) << 16 &&
+                     placed->bounds.max_x == long(kPlaceLeft + kPlaceWidth) << 16,
+                 "the placed path is not the item at its offset");
+            need(placed && (placed->flags & kFrisketSelected) && (placed->flags & kFrisketRendered),
+                 "the placed path is not the rendered, selected selection");
+            need(mask_at(doc, kPlaceLeft + kPlaceWidth / 2, kPlaceTop + kPlaceHeight / 2) < 10, "the item's middle is not selected");
+            const int ants = marks_on_row(doc, screen, kPlaceLeft + 5, kPlaceLeft + kPlaceWidth - 5, kPlaceTop);
+            need(ants > 10, "no ants on the placed item's top edge");
+            check_say("the played script added \"Star\" to the library and placed it; its ants run on " +
+                      std::to_string(ants) + " columns");
+            break;
+        }
+        case kPlaceUndo: {
+            frisket* placed = last_path(doc);
+            need(!(placed && placed->bounds.min_x == long(kPlaceLeft) << 16), "the placed path is still there");
+            need(mask_at(doc, kPlaceLeft + kPlaceWidth / 2, kPlaceTop + kPlaceHeight / 2) > 245, "the item's middle is still selected");
             break;
         }
         default: break;
