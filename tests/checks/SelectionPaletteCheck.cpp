@@ -557,9 +557,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kBorder: {
             need(paths_of(doc) == 2, "the document has " + std::to_string(paths_of(doc)) + " paths");
             need(widen_asked(), "no border dialog was asked");
-            const int in = mask_at(doc, kLeft + 2, (kTop + kBottom) / 2), out = mask_at(doc, kLeft - 2, (kTop + kBottom) / 2);
+            const int in = mask_at(doc, kLeft + 2, (kTop + kBottom) / 2), outside = mask_at(doc, kLeft - 2, (kTop + kBottom) / 2);
             const int middle = mask_at(doc, (kLeft + kRight) / 2, (kTop + kBottom) / 2);
-            need(out < 10, "outside the edge is not selected (" + std::to_string(out) + ")");
+            need(outside < 10, "outside the edge is not selected (" + std::to_string(outside) + ")");
             need(in > 245 && middle > 245, "inside the ring is selected");
             const int outer = ants_on_top(doc, screen, kTop - kBorderBy), inner = ants_on_top(doc, screen);
             need(outer > 20 && inner > 20, "the ring's ants: " + std::to_string(outer) + " outside, " +
