@@ -16,6 +16,7 @@
 #include "framework/items/ItemFactory.h"
 #include "framework/mac/MacDrawer.h"
 #include "palettes/classic/ScoreCardPalettes.h"
+#include "platform/events/Events.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/core/PascalStrings.h"
 #include "tools/selector/ToolSelection.h"
@@ -167,6 +168,13 @@ void InstallTrackerServices(DrawerBrushServices& s) {
         if (BLTrackerBuddy* l = List(Vexlo::Lumivar::Framework::kRecentBrushes)) l->addCurrentBrush();
     };
     s.choose_brush_tool = [] { set_tool(1); };
+    s.tracker_context_menu = [](unsigned long index) {
+        BLTrackerBuddy* l = List(Vexlo::Lumivar::Framework::kRecentBrushes);
+        if (!l) return;
+        Point where{0, 0};
+        GetGlobalMouse(&where);
+        l->ContextualMenu(index, where);
+    };
 }
 
 Vexlo::Lumivar::Framework::Mac::Drawer* find_drawer(Vexlo::Lumivar::Framework::IFrameworkObject* o) {
