@@ -270,7 +270,8 @@ bool BLTrackerItem::brushIsEqual(const BrushDefinition& other) const {
 }
 
 const std::vector<UInt32>& BLTrackerItem::getPicture() {
-    if (!mPictureMade) {
+    // Asked for before a library is open (a list read at start-up), it is looked up again later.
+    if (!mPictureMade && brush_library_name[0]) {
         mPictureMade = true;
         CVariantSelector* variants = CVariantSelector::getWorkspaceInstance(
             CVariantWorkspacePath::Make(Text(brush_library_name), Text(mBrushStyle)));
@@ -293,8 +294,10 @@ void BLTrackerItem::save_to_XML(std::ostream& out) {
 }
 
 bool BLTrackerItem::penPicturePath(short domain, std::string& path) const {
-    // Each must be one name of the library, not a path out of it.
-    if (!brush_name_is_safe(mBrushStyle) || !brush_name_is_safe(mKey)) return false;
+    // Each must be one name of the open library, not a path out of it.
+    if (!brush_name_is_safe(brush_library_name) || !brush_name_is_safe(mBrushStyle) ||
+        !brush_name_is_safe(mKey))
+        return false;
     TKVStringUTF8 p;
     compute_pen_picture_path(mBrushStyle, mKey, p, domain);
     path = std::string(p);
@@ -303,34 +306,45 @@ bool BLTrackerItem::penPicturePath(short domain, std::string& path) const {
 
 void BLTrackerItem::EncodePenPic(std::ostream& out) const {
     if (mBrush.dab_type != kCapturedDab) return;
+    std::vector<unsigned char> data;
     std::string path;
     std::error_code ec;
     if (!penPicturePath(3, path) || !std::filesystem::is_regular_file(path, ec))
-        if (!penPicturePath(0, path) || !std::filesystem::is_regular_file(path, ec)) return;
-    const auto bytes = std::filesystem::file_size(path, ec);
-    if (ec || bytes == 0 || bytes > std::uintmax_t(kLargestPenPictureFile)) return;
-    std::vector<unsigned char> data;
+        if (!penPicturePath(0, path) || !std::filesystem::is_regular_file(path, ec)) path.clear();
+    if (path.empty()) {
+        // The dab this entry was read with, while its picture has not been written back.
+        if (mDab.empty()) return;
+        data = mDab;
+    } else {
+        const auto bytes = std::filesystem::file_size(path, ec);
+        if (ec || bytes == 0 || bytes > std::uintmax_t(kLargestPenPictureFile)) return;
+        try {
+            data.resize(size_t(bytes));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        std::ifstream in(path, std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()))) return;
+    }
     std::vector<char> text;
     try {
-        data.resize(size_t(bytes));
-        text.resize(size_t(Base64EncodeGetRequiredLength(int(bytes), 0)) + 1);
+        text.resize(size_t(Base64EncodeGetRequiredLength(int(data.size()), 0)) + 1);
     } catch (const std::bad_alloc&) {
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()))) return;
     int length = int(text.size());
-    out << "\t<captured-dab size=\"" << bytes << "\" data=\"\n\t\t";
+    out << "\t<captured-dab size=\"" << data.size() << "\" data=\"\n\t\t";
     if (Base64Encode(data.data(), int(data.size()), text.data(), &length, 0))
         out.write(text.data(), length);
     out << "\t\n\"></captured-dab>\n";
 }
 
-bool BLTrackerItem::DecodePenPic(const char* text, size_t length, long long size) const {
+bool BLTrackerItem::DecodePenPic(const char* text, size_t length, long long size) {
     if (!text || size <= 0 || size > kLargestPenPictureFile || length > size_t(INT_MAX))
         return false;
-    std::string path;
-    if (!penPicturePath(3, path)) return false;
+    // The names are checked before anything is decoded: a dab that could never be written
+    // back is not kept.
+    if (!brush_name_is_safe(mBrushStyle) || !brush_name_is_safe(mKey)) return false;
     // Counted first: the buffer is never larger than what the text holds, whatever it claims.
     int count = 0;
     Base64Decode(text, int(length), nullptr, &count);
@@ -342,10 +356,25 @@ bool BLTrackerItem::DecodePenPic(const char* text, size_t length, long long size
         return false;
     }
     if (!Base64Decode(text, int(length), bytes.data(), &count) || count != size) return false;
+    mDab = std::move(bytes);
+    // Without an open library the picture is written when the entry is chosen.
+    restorePenPic();
+    return true;
+}
+
+bool BLTrackerItem::restorePenPic() const {
+    std::string path;
+    if (mDab.empty() || !penPicturePath(3, path)) return false;
     std::error_code ec;
+    if (std::filesystem::file_size(path, ec) == mDab.size() && !ec) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<unsigned char> there(mDab.size());
+        if (in.read(reinterpret_cast<char*>(there.data()), std::streamsize(there.size())) && there == mDab)
+            return true;
+    }
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     // Written beside and renamed over: a failed write keeps the picture that was there.
-    return FSReplaceFileContents(path, bytes.data(), bytes.size()) == noErr;
+    return FSReplaceFileContents(path, mDab.data(), mDab.size()) == noErr;
 }
 
 // ---- lists
@@ -468,6 +497,8 @@ void BLTrackerBuddy::OnChange() {
         CVariantSelector* variants = CVariantSelector::getInstance();
         if (variants->SelectByKey(key)) variants->OnSelectionChanged();
     }
+    // A dab read with the list is the variant's picture again before the brush is built.
+    if (BLTrackerItem* chosen = GetItem(mSelected)) chosen->restorePenPic();
     SetCurrentBrush(brush);
 }
 

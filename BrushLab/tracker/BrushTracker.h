@@ -39,11 +39,15 @@ public:
     const std::vector<UInt32>& getPicture();
     // The item's lines of the list file; a captured dab's picture file travels inside them.
     void save_to_XML(std::ostream& out);
-    // Writes the captured dab that the text (length characters of Base64) holds as the
-    // variant's picture file in the user folder. Nothing is written, and false comes back, when
-    // the text does not decode to exactly size bytes, the names are not single names of the
-    // library, or the file cannot be replaced.
-    bool DecodePenPic(const char* text, size_t length, long long size) const;
+    // Keeps the captured dab that the text (length characters of Base64) holds and writes it as
+    // the variant's picture file in the user folder when a library is open. False, and nothing
+    // kept or written, when the text does not decode to exactly size bytes or the names are
+    // not single names of the library.
+    bool DecodePenPic(const char* text, size_t length, long long size);
+    // Writes the dab the entry was read with as the variant's picture, unless that file holds
+    // it already; false without such a dab, an open library or a writable file.
+    bool restorePenPic() const;
+    bool holdsDab() const { return !mDab.empty(); }
 
 private:
     // The captured dab's element, when the dab is captured and its picture file can be read.
@@ -58,6 +62,8 @@ private:
     bool mLocked = false;
     bool mPictureMade = false;
     std::vector<UInt32> mPicture;
+    // The captured-dab picture file's bytes as the list file carried them.
+    std::vector<unsigned char> mDab;
 };
 
 // The largest captured-dab picture file that a list carries.

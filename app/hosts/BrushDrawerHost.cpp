@@ -152,7 +152,16 @@ void InstallTrackerServices(DrawerBrushServices& s) {
     };
     s.tracker_select = [](int list, unsigned long index) {
         BLTrackerBuddy* l = List(list);
-        return l && index <= 0xFFFF && l->SetSelected((unsigned short)index);
+        if (!l || !l->GetItem(index) || index > 0xFFFF) return false;
+        // As a pick from the library does: an entry's variant is chosen within the library,
+        // and the lists' pictures, not found while none was open, show once it is.
+        const bool opened = !brush_library_name[0];
+        OpenShippedLibrary();
+        const bool selected = l->SetSelected((unsigned short)index);
+        if (opened)
+            for (int other : {0, 1})
+                if (BLTrackerBuddy* shown = List(other)) shown->NotifyUserInterface(false);
+        return selected;
     };
     s.tracker_delete = [](int list, unsigned long index) {
         BLTrackerBuddy* l = List(list);

@@ -289,6 +289,23 @@ TEST_F(CapturedDabs, TravelInsideTheListFile) {
     EXPECT_EQ(again.GetItem(1)->getBrush().dab_type, kCapturedDab);
     EXPECT_EQ(Read(Picture("Dab", 3)), bytes);
 
+    // Read while no library is open, the dab is kept and written once one is; saved
+    // meanwhile, it travels from memory.
+    fs::remove_all(Folder() + "/user");
+    brush_library_name[0] = 0;
+    BLTrackerBuddy early("", &name);
+    early.LoadList(false);
+    ASSERT_TRUE(early.GetItem(1) && early.GetItem(1)->holdsDab());
+    EXPECT_FALSE(fs::exists(Folder() + "/user"));
+    ASSERT_TRUE(early.SaveList());
+    CopyCStringToPascal("Library", brush_library_name, sizeof brush_library_name);
+    BLTrackerBuddy later("", &name);
+    later.LoadList(false);
+    EXPECT_EQ(Read(Picture("Dab", 3)), bytes);
+    fs::remove(Picture("Dab", 3));
+    ASSERT_TRUE(later.GetItem(1)->restorePenPic());
+    EXPECT_EQ(Read(Picture("Dab", 3)), bytes);
+
     // Without a user picture the installed one travels.
     Write(Picture("Other", 0), "installed dab");
     BLTrackerBuddy installed("", &name);
