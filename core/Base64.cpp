@@ -15,6 +15,16 @@ void Group(const unsigned char* in, char* out) {
     out[3] = kAlphabet[v & 63];
 }
 
+// Each byte's 6-bit value, -1 outside the alphabet.
+struct DecodeTable {
+    signed char value[256];
+    constexpr DecodeTable() : value() {
+        for (int i = 0; i < 256; ++i) value[i] = -1;
+        for (int i = 0; i < 64; ++i) value[(unsigned char)(kAlphabet[i])] = (signed char)(i);
+    }
+};
+constexpr DecodeTable kDecode;
+
 }  // namespace
 
 int Base64EncodeGetRequiredLength(int length, unsigned long flags) {
@@ -61,21 +71,15 @@ bool Base64Encode(const unsigned char* source, int length, char* destination,
     return true;
 }
 
-int DecodeBase64Char(unsigned int c) {
-    if (c >= 'A' && c <= 'Z') return int(c - 'A');
-    if (c >= 'a' && c <= 'z') return int(c - 'a') + 26;
-    if (c >= '0' && c <= '9') return int(c - '0') + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+
+int DecodeBase64Char(unsigned int c) { return c < 256 ? kDecode.value[c] : -1; }
 
 bool Base64Decode(const char* source, int sourceLength, unsigned char* destination,
                   int* destinationLength) {
     if (!source || !destinationLength || sourceLength < 0) return false;
     long long letters = 0;
     for (int i = 0; i < sourceLength; ++i)
-        if (DecodeBase64Char((unsigned char)(source[i])) >= 0) ++letters;
+        if (kDecode.value[(unsigned char)(source[i])] >= 0) ++letters;
     // A last group of k characters carries 6k bits: whole bytes only.
     const long long count = letters / 4 * 3 + (letters % 4) * 6 / 8;
     const bool fits = destination && count <= *destinationLength;
@@ -91,7 +95,7 @@ bool Base64Decode(const char* source, int sourceLength, unsigned char* destinati
         held = 0;
     };
     for (int i = 0; i < sourceLength; ++i) {
-        const int v = DecodeBase64Char((unsigned char)(source[i]));
+        const int v = kDecode.value[(unsigned char)(source[i])];
         if (v < 0) continue;
         bits = bits << 6 | unsigned(v);
         if (++held == 4) flush(4);
