@@ -18,6 +18,7 @@
 
 #include "BrushLab/creator/StrokePreview.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/OursOverPeer.h"
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/BrushServices.h"
@@ -46,13 +47,6 @@ constexpr short kWidth = 135, kHeight = 24, kStroke = 4;
 
 double since(Clock::time_point start) {
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
-
-void report(benchmark::State& state, double ours, double peer) {
-    const double n = double(state.iterations());
-    state.counters["ours_ns"] = ours / n;
-    state.counters["peer_ns"] = peer / n;
-    state.counters["ours_over_peer"] = peer > 0 ? ours / peer : 0;
 }
 
 void bind_brush() {
@@ -112,7 +106,7 @@ void PreviewOverReplay(benchmark::State& state) {
         peer += replay(doc, step);
     }
     benchmark::DoNotOptimize(painted);
-    report(state, ours, peer);
+    report_ours_over_peer(state, ours, peer);
     dispose_picture(doc);
     if (EngineTestHost::current) EngineTestHost::current->bind();
 }
@@ -148,7 +142,7 @@ void Base64EncodeOverPeer(benchmark::State& state) {
         benchmark::DoNotOptimize(EVP_EncodeBlock(peer_text.data(), in.data(), int(in.size())));
         peer += since(start);
     }
-    report(state, ours, peer);
+    report_ours_over_peer(state, ours, peer);
 }
 BENCHMARK(Base64EncodeOverPeer)->Unit(benchmark::kMicrosecond);
 
@@ -171,7 +165,7 @@ void Base64DecodeOverPeer(benchmark::State& state) {
         benchmark::DoNotOptimize(EVP_DecodeBlock(out.data(), peer_text.data(), peer_length));
         peer += since(start);
     }
-    report(state, ours, peer);
+    report_ours_over_peer(state, ours, peer);
 }
 BENCHMARK(Base64DecodeOverPeer)->Unit(benchmark::kMicrosecond);
 #endif
