@@ -77,29 +77,47 @@ int DecodeBase64Char(unsigned int c) { return c < 256 ? kDecode.value[c] : -1; }
 bool Base64Decode(const char* source, int sourceLength, unsigned char* destination,
                   int* destinationLength) {
     if (!source || !destinationLength || sourceLength < 0) return false;
+    const auto* in = reinterpret_cast<const unsigned char*>(source);
     long long letters = 0;
-    for (int i = 0; i < sourceLength; ++i)
-        if (kDecode.value[(unsigned char)(source[i])] >= 0) ++letters;
+    for (int i = 0; i < sourceLength; ++i) letters += kDecode.value[in[i]] >= 0;
     // A last group of k characters carries 6k bits: whole bytes only.
     const long long count = letters / 4 * 3 + (letters % 4) * 6 / 8;
     const bool fits = destination && count <= *destinationLength;
     *destinationLength = int(count);  // at most 3/4 of an int's worth of characters
     if (!fits) return false;
+    unsigned char* out = destination;
     unsigned long bits = 0;
     int held = 0;
-    unsigned char* out = destination;
-    auto flush = [&](int k) {
-        const unsigned long v = bits << (6 * (4 - k));
-        for (int i = 0; i < k * 6 / 8; ++i) *out++ = (unsigned char)((v >> (16 - 8 * i)) & 0xFF);
-        bits = 0;
-        held = 0;
-    };
-    for (int i = 0; i < sourceLength; ++i) {
-        const int v = kDecode.value[(unsigned char)(source[i])];
+    for (int i = 0; i < sourceLength;) {
+        // Four alphabet characters in a row, as nearly all of a line is: three bytes at once.
+        if (held == 0 && i + 4 <= sourceLength) {
+            const int a = kDecode.value[in[i]], b = kDecode.value[in[i + 1]],
+                      c = kDecode.value[in[i + 2]], d = kDecode.value[in[i + 3]];
+            if ((a | b | c | d) >= 0) {
+                const unsigned long v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
+                out[0] = (unsigned char)(v >> 16);
+                out[1] = (unsigned char)(v >> 8);
+                out[2] = (unsigned char)(v);
+                out += 3;
+                i += 4;
+                continue;
+            }
+        }
+        const int v = kDecode.value[in[i++]];
         if (v < 0) continue;
         bits = bits << 6 | unsigned(v);
-        if (++held == 4) flush(4);
+        if (++held == 4) {
+            *out++ = (unsigned char)(bits >> 16);
+            *out++ = (unsigned char)(bits >> 8);
+            *out++ = (unsigned char)(bits);
+            bits = 0;
+            held = 0;
+        }
     }
-    if (held > 0) flush(held);
+    // The last, shorter group.
+    if (held > 0) {
+        const unsigned long v = bits << (6 * (4 - held));
+        for (int k = 0; k < held * 6 / 8; ++k) *out++ = (unsigned char)(v >> (16 - 8 * k));
+    }
     return true;
 }

@@ -31,11 +31,9 @@ const SamplePoint kSamplePoints[] = {
 };
 #undef POINT
 
-}  // namespace
-
 // The sample stroke in the stored layout, as a saved stroke would come from a file: the count
 // is then checked against the point array's capacity and the bytes, as for any stored stroke.
-Handle stroke_preview_sample(short id) {
+Handle sample_stroke(short id) {
     std::vector<BrushSavePnt> points;
     for (const SamplePoint& p : kSamplePoints) {
         if (p.id != id) continue;
@@ -49,8 +47,6 @@ Handle stroke_preview_sample(short id) {
     if (points.empty() || points.size() > size_t(T::kSavedStrokeCapacity)) return nullptr;
     return T::stored_stroke_handle(points.data(), short(points.size()));
 }
-
-namespace {
 
 // What the stroke pipeline shares with every other stroke, kept across one playback.
 struct PaintingState {
@@ -135,7 +131,7 @@ void StrokePreview::set_canvas_color(unsigned long colour) {
 }
 
 short StrokePreview::get_stroke_number() const {
-    Handle h = stroke_preview_sample(mStrokeId);
+    Handle h = sample_stroke(mStrokeId);
     if (!h) return 0;
     short count = 0;
     std::vector<BrushSavePnt> points(static_cast<size_t>(T::kSavedStrokeCapacity));
@@ -161,7 +157,7 @@ void StrokePreview::playback_stroke() {
     const PaintingState kept;
     if (!create_canvas()) return;
     canvas::main_buffer = mCanvas;
-    Handle h = stroke_preview_sample(mStrokeId);
+    Handle h = sample_stroke(mStrokeId);
     short count = 0;
     const bool loaded = h && T::set_stroke_array(h, &count, T::stroke_array);
     if (h) DisposeHandle(h);
