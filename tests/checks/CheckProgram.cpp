@@ -730,6 +730,22 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_capture_check(v[0]); },
      capture_check_passed},
+    {"--tracked-capture-at-start", "DIR HOME",
+     "capture a dab as --capture-at-start does and paint with it; see it\n"
+     "lead the recent brushes, lock it and save it as a variant from its\n"
+     "pop-up menu, then move the recent brushes' file alone into HOME; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_tracked_capture_check(v[0], v[1]); },
+     capture_check_passed},
+    {"--moved-tracker-at-start", "DIR",
+     "in the home a recent brushes' file was moved to: see the captured\n"
+     "brush listed and its dab's picture made again, choose it from the\n"
+     "recent brushes and paint its dab; the screen grabs go to DIR; say\n"
+     "what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_moved_tracker_check(v[0]); },
+     capture_check_passed},
     {"--brush-library-at-start", "DIR LEGACY",
      "open the shipped brush library; in a first run save a changed brush\n"
      "as a variant, copy it, make a look from a selection, apply, export\n"
