@@ -359,6 +359,12 @@ void again_run() {
     if (colors_in_current_set() != 6 || color_set_color(5) != kAdded || color_set_name(3) != "Dusk")
         return fail("the set changed in the last run is not back: " + describe());
     check_say("the changed set came back at the start");
+    // The category list's mode and size were kept in the settings file.
+    CBrushCategoryDropDown* d = categories();
+    if (d->display_mode() != 2 || d->view_rect().bottom != 4 + 4 * 35)
+        return fail("the category list did not keep its grid of four rows (mode " + std::to_string(d->display_mode()) +
+                    ", bottom " + std::to_string(d->view_rect().bottom) + ")");
+    check_say("the category list kept its grid of four rows");
 }
 
 void at_wait(const EventRecord&) {
