@@ -106,6 +106,8 @@
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/ChannelList.h"
 #include "palettes/panels/LayerList.h"
+#include "app/hosts/DropDownSettingsHost.h"
+#include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/LookSelector.h"
 #include "palettes/panels/MaskColor.h"
 #include "commands/menus/PaletteContextMenu.h"
@@ -423,6 +425,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_channel_list_operations();
     install_layer_attribute_operations();
     install_look_selector_operations();
+    install_category_selector_operations();
+    install_drop_down_host();
     // The colour palette's procedures, in place before the palettes are read.
     install_current_color_operations();
     install_color_picker_procedures();

@@ -28,6 +28,7 @@
 #include "framework/strings/StringTable.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteVisibility.h"
+#include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/CurrentColors.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/stroke/PointSpooler.h"
@@ -141,6 +142,7 @@ void clean_up() {
 namespace {
 bool selectors() {
     // The shared selector pop-up goes with the selectors that showed it.
+    CBrushCategoryDropDown::finalize();
     if (glSelectorWindow) attach_object(glSelectorWindow, nullptr);
     delete glpSelectorObject;
     glpSelectorObject = nullptr;

@@ -108,6 +108,8 @@ public:
     explicit CBrushCategorySelector(const std::string* library);
 
     static CBrushCategorySelector* getInstance();
+    // The main instance when it has been made, else null (nothing is made or restored).
+    static CBrushCategorySelector* getExisting() { return s_brushCategorySelector.get(); }
     // Makes the main instance when there is none (and restores the last category).
     static bool valid();
     static CBrushCategorySelector* getWorkspaceInstance(const std::string& library);
