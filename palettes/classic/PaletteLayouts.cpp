@@ -85,8 +85,9 @@ void arrange_palettes_by_default() {
     }
     if (const palette* bar = CPaletteMgr::GetAt(kPropertyBar); shown(bar))
         bottom = std::min<short>(bottom, short(structure_of(bar).top - kGap));
-    const short columnRight = right;
+    short columnRight = right, columnWidth = 0;
     short y = top;
+    bool secondColumn = false;
     for (long n = 6; n < CPaletteMgr::GetCount(); ++n) {
         palette* p = CPaletteMgr::GetAt(n);
         if (!p || !(p->flags & kPaletteScoreCard) || !shown(p)) continue;
@@ -96,14 +97,23 @@ void arrange_palettes_by_default() {
             return r;
         }();
         const short w = short(s.right - s.left), h = short(s.bottom - s.top);
-        // One column, so that the documents opening at the screen's left stay clear; what does
-        // not fit waits hidden for the Window menu.
+        // Columns from the right, so that the documents opening at the screen's left stay clear:
+        // what does not fit the first goes to a second beside it while both keep the screen's
+        // left half free, and otherwise waits hidden for the Window menu.
         if (y != top && y + h > bottom) {
-            ShowHidePaletteWindow(p, false, true, false);
-            continue;
+            const short nextRight = short(columnRight - columnWidth - kGap);
+            if (secondColumn || nextRight - w < screen.left + (screen.right - screen.left) / 2) {
+                ShowHidePaletteWindow(p, false, true, false);
+                continue;
+            }
+            secondColumn = true;
+            columnRight = nextRight;
+            columnWidth = 0;
+            y = top;
         }
         MoveWindow(p->window, short(columnRight - w + (c.left - s.left)), short(y + (c.top - s.top)), false);
         y = short(y + h + kGap);
+        columnWidth = std::max(columnWidth, w);
     }
 }
 

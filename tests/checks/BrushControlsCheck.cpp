@@ -114,6 +114,7 @@ std::string opacity_readout() {
 }
 
 UInt32 preview_sample(const std::string& png) {
+    if (palette_obj* o = object(kGeneralSection, kPreviewObject)) check_reveal(kGeneralSection, o->rect);
     ScreenPixels screen;
     if (!grab(png, &screen)) return 0;
     palette_obj* o = object(kGeneralSection, kPreviewObject);
@@ -170,6 +171,8 @@ void run(canvas* doc, int step) {
             InjectWheel(at.h, at.v, -4, cmdKey | optionKey);
             // The resize ends as the pointer moves on.
             InjectMouse(kEventMouseMoved, short(at.h + 3), at.v);
+            // The dab preview, which the next steps read, scrolls into view before its grab.
+            if (palette_obj* o = object(kGeneralSection, kPreviewObject)) check_reveal(kGeneralSection, o->rect);
             break;
         }
         case kPreview1:

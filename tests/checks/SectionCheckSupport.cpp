@@ -6,6 +6,7 @@
 #include "tests/checks/CheckSupport.h"
 #include "document/canvas/Canvas.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
@@ -34,7 +35,25 @@ Point check_section_point(short index, short h, short v) {
         GetWindowBounds(s->owner->window, kWindowContentRgn, &c);
     return Point{short(c.top + v), short(c.left + h)};
 }
+void check_reveal(short index, const Rect& r) {
+    score_card_object* s = check_section(index);
+    if (!s || !s->owner || !s->owner->window) return;
+    Rect content;
+    palette_get_content_rect(s->owner, &content);
+    short minimum = 0, total = 0, offset = 0, shown = 0;
+    score_card_list_metrics(s->owner, minimum, total, offset, shown);
+    // As a painter scrolls a palette whose neighbour keeps it from growing: the rectangle's
+    // top, or as much of it as fits, comes into view.
+    short by = 0;
+    if (r.top < content.top) by = short(r.top - content.top);
+    else if (r.bottom > content.bottom) by = short(std::min<int>(r.bottom - content.bottom, r.top - content.top));
+    if (by == 0) return;
+    const short to = short(std::clamp<int>(offset + by, 0, std::max<int>(total - shown, 0)));
+    score_card_new_scroll_offset(s->owner, to);
+}
 Point check_section_centre(short index, const Rect& r) {
+    // r is usually an object's own rectangle, which the scroll moves with it.
+    check_reveal(index, r);
     return check_section_point(index, short((r.left + r.right) / 2), short((r.top + r.bottom) / 2));
 }
 

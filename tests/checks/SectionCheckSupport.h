@@ -22,6 +22,8 @@ slider_object* check_section_slider(short index, short id);
 // The global point at (h, v) of the section's window content, and the middle of a rectangle.
 Point check_section_point(short index, short h, short v);
 Point check_section_centre(short index, const Rect& r);
+// Scrolls the section's palette until the rectangle (window coordinates) is in view.
+void check_reveal(short index, const Rect& r);
 // An injected press at `from`, eight moves and a release at `to`.
 void check_drag(Point from, Point to);
 // Shows a section from the Window menu (item) when hidden, opens it by its triangle when closed.

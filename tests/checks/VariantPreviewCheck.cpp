@@ -149,6 +149,7 @@ struct PreviewShape {
 };
 PreviewShape preview_shape(const std::string& png) {
     PreviewShape s;
+    if (palette_obj* o = check_section_object(kGeneralSection, kPreviewObject)) check_reveal(kGeneralSection, o->rect);
     ScreenPixels screen;
     if (!GrabScreen(&screen)) return s;
     WritePixelsPNG(screen, png);

@@ -22,6 +22,7 @@
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
 #include "document/pictures/DisplayBuffers.h"
+#include "editing/transform/Pyramid.h"
 #include "platform/events/EventTestSupport.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/MemoryTesting.h"
@@ -56,6 +57,8 @@ protected:
         install_document_window_services();
         DocumentServices shell = document_services();
         install_shell_document_services(shell);
+        // A placed picture's pyramid is given back when its layer goes, as at start-up.
+        install_transform_document_services(shell);
         install_document_services(&shell);
         install_main_dispatcher_services();
         clear_script_handlers();
