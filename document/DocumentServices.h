@@ -97,6 +97,8 @@ struct DocumentServices {
 
     // Transforms, wet media, text, plug-ins, materials and aids.
     void (*dispose_pyramid)(pyramid*);
+    // One more count on a pyramid, for a duplicate of a layer rendered from it.
+    void (*retain_pyramid)(pyramid*);
     void (*destroy_digital_wet)(DigitalWet*);
     bool (*create_impasto_db)(picture*);
     // Rebuilds a watercolour or liquid-ink layer's colour from its planes within r (plane

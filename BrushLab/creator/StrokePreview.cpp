@@ -31,9 +31,11 @@ const SamplePoint kSamplePoints[] = {
 };
 #undef POINT
 
+}  // namespace
+
 // The sample stroke in the stored layout, as a saved stroke would come from a file: the count
 // is then checked against the point array's capacity and the bytes, as for any stored stroke.
-Handle sample_stroke(short id) {
+Handle stroke_preview_sample(short id) {
     std::vector<BrushSavePnt> points;
     for (const SamplePoint& p : kSamplePoints) {
         if (p.id != id) continue;
@@ -47,6 +49,8 @@ Handle sample_stroke(short id) {
     if (points.empty() || points.size() > size_t(T::kSavedStrokeCapacity)) return nullptr;
     return T::stored_stroke_handle(points.data(), short(points.size()));
 }
+
+namespace {
 
 // What the stroke pipeline shares with every other stroke, kept across one playback.
 struct PaintingState {
@@ -79,6 +83,9 @@ struct PaintingState {
         T::stroke_center_y = center_y;
         T::stroke_playback = playback;
         stroke_undo_owned = undo_owned;
+        // The dab output was chosen for the preview's document; a replay into the user's
+        // finds it chosen for theirs.
+        if (canvas::main_buffer) T::choose_pen_procedures();
     }
 };
 
@@ -131,7 +138,7 @@ void StrokePreview::set_canvas_color(unsigned long colour) {
 }
 
 short StrokePreview::get_stroke_number() const {
-    Handle h = sample_stroke(mStrokeId);
+    Handle h = stroke_preview_sample(mStrokeId);
     if (!h) return 0;
     short count = 0;
     std::vector<BrushSavePnt> points(static_cast<size_t>(T::kSavedStrokeCapacity));
@@ -157,7 +164,7 @@ void StrokePreview::playback_stroke() {
     const PaintingState kept;
     if (!create_canvas()) return;
     canvas::main_buffer = mCanvas;
-    Handle h = sample_stroke(mStrokeId);
+    Handle h = stroke_preview_sample(mStrokeId);
     short count = 0;
     const bool loaded = h && T::set_stroke_array(h, &count, T::stroke_array);
     if (h) DisposeHandle(h);
@@ -179,6 +186,9 @@ void StrokePreview::play_on_layer() {
     if (wet) select_floater(mCanvas, wet, false, false, false);
     else if (needed) return;
     if (!set_drawing_buffer()) return;
+    // The dab output follows the brush and the target, as every playback chooses it: left as
+    // the last stroke chose it, a brush changed since would paint with another's, or nothing.
+    T::choose_pen_procedures();
     T::stroke_playback = true;
     stroke_undo_owned = true;
     SInt32 origin[2] = {SInt32(mStart.h) * 65536, SInt32(mStart.v) * 65536};

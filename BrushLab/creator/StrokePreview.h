@@ -10,6 +10,10 @@
 
 class canvas;
 
+// A sample stroke (resources/brushes/sample-strokes.txt) as a stored stroke; null for a number
+// without points. The caller disposes of it.
+Handle stroke_preview_sample(short id);
+
 class StrokePreview {
 public:
     StrokePreview(int width, int height, float resolution, unsigned long paperColour);

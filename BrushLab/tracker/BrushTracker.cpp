@@ -3,7 +3,12 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,14 +19,28 @@
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/CurrentBrushSelection.h"
+#include "brushes/library/VariantCommands.h"
+#include "brushes/library/CaptureDab.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/table/CommandTable.h"
+#include "core/Base64.h"
 #include "framework/FrameworkServices.h"
 #include "framework/xml/XMLDocument.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/resources/Resources.h"
 
 namespace {
 
 constexpr short kTrackerListContent = 19;
+// The list's pop-up menu (resources/program/menus.txt) and its items' commands, in order; the
+// second item is a separator.
+constexpr short kTrackerMenu = 3209;
+const char* const kTrackerMenuCommands[] = {"MenuTrackerPal|Clear_Selected", nullptr,
+                                            "MenuTrackerPal|Lock_Variant",
+                                            "MenuTrackerPal|Save_Variant"};
+constexpr short kLockItem = 3;
+// The lock item's wording for a locked selection.
+constexpr short kTrackerStrings = 400, kUnlockWording = 233;
 constexpr size_t kVariantNameBytes = 64;
 
 BrushTrackerServices gServices;
@@ -90,7 +109,20 @@ struct LoadState {
     Str255 brushStyle = {0};
     bool locked = false;
     bool read = false;
+    // The captured dab's stated size (-1: none or unreadable) and its text.
+    long long dabSize = -1;
+    std::string dabText;
 };
+
+// A decimal size with nothing after it; -1 for anything else or one past the largest file.
+long long DabSize(const char* text) {
+    if (!text || *text < '0' || *text > '9') return -1;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != 0 || v > kLargestPenPictureFile) return -1;
+    return v;
+}
 
 // The brush reader finds its state as the parser's user data (its errors, its set-up); the
 // file reader's own user data is put back after each of its calls.
@@ -137,6 +169,13 @@ void TrackerListStart(void* data, const char* element, const char** attributes) 
                 s->locked = std::strcmp(a[1], "true") == 0;
             }
         }
+    } else if (std::strcmp(element, "captured-dab") == 0) {
+        for (const char** a = attributes; a && a[0] && a[1]; a += 2) {
+            if (std::strcmp(a[0], "size") == 0)
+                s->dabSize = DabSize(a[1]);
+            else if (std::strcmp(a[0], "data") == 0)
+                s->dabText = a[1];
+        }
     } else if (std::strcmp(element, "lumivar-brush-definition") == 0) {
         s->definition = std::make_unique<BrushDefinition>();
         s->brush = TBrushDefinitionParserState{};
@@ -174,6 +213,8 @@ void TrackerListEnd(void* data, const char* element) {
                                     s->definition->substitution_index, key, name))
                 CopyPascal(name, key);
             auto* item = new BLTrackerItem(s->brushStyle, key, name, *s->definition);
+            if (s->dabSize > 0 && !s->dabText.empty())
+                item->DecodePenPic(s->dabText.data(), s->dabText.size(), s->dabSize);
             if (s->locked) item->Lock();
             s->list->appendItem(item);
         }
@@ -182,6 +223,9 @@ void TrackerListEnd(void* data, const char* element) {
         s->locked = false;
         s->variantName[0] = 0;
         s->brushStyle[0] = 0;
+        s->dabSize = -1;
+        s->dabText.clear();
+        s->dabText.shrink_to_fit();
     }
 }
 
@@ -226,7 +270,8 @@ bool BLTrackerItem::brushIsEqual(const BrushDefinition& other) const {
 }
 
 const std::vector<UInt32>& BLTrackerItem::getPicture() {
-    if (!mPictureMade) {
+    // Asked for before a library is open (a list read at start-up), it is looked up again later.
+    if (!mPictureMade && brush_library_name[0]) {
         mPictureMade = true;
         CVariantSelector* variants = CVariantSelector::getWorkspaceInstance(
             CVariantWorkspacePath::Make(Text(brush_library_name), Text(mBrushStyle)));
@@ -244,7 +289,92 @@ void BLTrackerItem::save_to_XML(std::ostream& out) {
     out << "\t<item-parameters brush-style=\"" << Escaped(mBrushStyle) << "\" variant-name=\""
         << Escaped(mKey) << "\" locked=\"" << (mLocked ? "true" : "false") << "\"/>\n";
     mBrush.save_to_XML(out, true);
+    EncodePenPic(out);
     out << "</lumivar-tracker-item>\n";
+}
+
+bool BLTrackerItem::penPicturePath(short domain, std::string& path) const {
+    // Each must be one name of the open library, not a path out of it.
+    if (!brush_name_is_safe(brush_library_name) || !brush_name_is_safe(mBrushStyle) ||
+        !brush_name_is_safe(mKey))
+        return false;
+    TKVStringUTF8 p;
+    compute_pen_picture_path(mBrushStyle, mKey, p, domain);
+    path = std::string(p);
+    return !path.empty();
+}
+
+void BLTrackerItem::EncodePenPic(std::ostream& out) const {
+    if (mBrush.dab_type != kCapturedDab) return;
+    std::vector<unsigned char> data;
+    std::string path;
+    std::error_code ec;
+    if (!penPicturePath(3, path) || !std::filesystem::is_regular_file(path, ec))
+        if (!penPicturePath(0, path) || !std::filesystem::is_regular_file(path, ec)) path.clear();
+    if (path.empty()) {
+        // The dab this entry was read with, while its picture has not been written back.
+        if (mDab.empty()) return;
+        data = mDab;
+    } else {
+        const auto bytes = std::filesystem::file_size(path, ec);
+        if (ec || bytes == 0 || bytes > std::uintmax_t(kLargestPenPictureFile)) return;
+        try {
+            data.resize(size_t(bytes));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        std::ifstream in(path, std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()))) return;
+    }
+    std::vector<char> text;
+    try {
+        text.resize(size_t(Base64EncodeGetRequiredLength(int(data.size()), 0)) + 1);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    int length = int(text.size());
+    out << "\t<captured-dab size=\"" << data.size() << "\" data=\"\n\t\t";
+    if (Base64Encode(data.data(), int(data.size()), text.data(), &length, 0))
+        out.write(text.data(), length);
+    out << "\t\n\"></captured-dab>\n";
+}
+
+bool BLTrackerItem::DecodePenPic(const char* text, size_t length, long long size) {
+    if (!text || size <= 0 || size > kLargestPenPictureFile || length > size_t(INT_MAX))
+        return false;
+    // The names are checked before anything is decoded: a dab that could never be written
+    // back is not kept.
+    if (!brush_name_is_safe(mBrushStyle) || !brush_name_is_safe(mKey)) return false;
+    // Counted first: the buffer is never larger than what the text holds, whatever it claims.
+    int count = 0;
+    Base64Decode(text, int(length), nullptr, &count);
+    if (count != size) return false;
+    std::vector<unsigned char> bytes;
+    try {
+        bytes.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!Base64Decode(text, int(length), bytes.data(), &count) || count != size) return false;
+    mDab = std::move(bytes);
+    // Without an open library the picture is written when the entry is chosen.
+    restorePenPic();
+    return true;
+}
+
+bool BLTrackerItem::restorePenPic() const {
+    std::string path;
+    if (mDab.empty() || !penPicturePath(3, path)) return false;
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) == mDab.size() && !ec) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<unsigned char> there(mDab.size());
+        if (in.read(reinterpret_cast<char*>(there.data()), std::streamsize(there.size())) && there == mDab)
+            return true;
+    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    // Written beside and renamed over: a failed write keeps the picture that was there.
+    return FSReplaceFileContents(path, mDab.data(), mDab.size()) == noErr;
 }
 
 // ---- lists
@@ -367,6 +497,8 @@ void BLTrackerBuddy::OnChange() {
         CVariantSelector* variants = CVariantSelector::getInstance();
         if (variants->SelectByKey(key)) variants->OnSelectionChanged();
     }
+    // A dab read with the list is the variant's picture again before the brush is built.
+    if (BLTrackerItem* chosen = GetItem(mSelected)) chosen->restorePenPic();
     SetCurrentBrush(brush);
 }
 
@@ -460,6 +592,55 @@ void BLTrackerBuddy::LoadList(bool notify) {
     if (notify) NotifyUserInterface(false);
 }
 
+void BLTrackerBuddy::saveVariant() {
+    const BLTrackerItem* item = GetItem(mSelected);
+    if (!item) return;
+    const BrushDefinition brush = item->getBrush();
+    BLStBrushState scope;
+    BLBrushController::instance().setCurrentBrush(brush, false, 0.0f);
+    if (gServices.save_variant)
+        gServices.save_variant();
+    else
+        do_save_variant();
+}
+
+void BLTrackerBuddy::AdjustLockVariantWording(MenuRef menu, short item) {
+    if (!menu || item < 1) return;
+    if (!mLockWording[0]) GetMenuItemText(menu, MenuItemIndex(item), mLockWording);
+    if (SelectedIsLocked()) {
+        Str255 unlock = {0};
+        GetIndString(unlock, kTrackerStrings, kUnlockWording);
+        if (unlock[0]) {
+            SetMenuItemText(menu, MenuItemIndex(item), unlock);
+            return;
+        }
+    }
+    if (mLockWording[0]) SetMenuItemText(menu, MenuItemIndex(item), mLockWording);
+}
+
+bool BLTrackerBuddy::ContextualMenu(unsigned long index, Point where) {
+    if (GetItem(index)) mSelected = (unsigned short)(index);
+    MenuRef menu = GetMenu(kTrackerMenu);
+    if (!menu) return false;
+    const bool selection = GetItem(mSelected) != nullptr;
+    for (short item = 1; item <= short(std::size(kTrackerMenuCommands)); ++item) {
+        if (!kTrackerMenuCommands[item - 1]) continue;
+        if (selection)
+            EnableMenuItem(menu, MenuItemIndex(item));
+        else
+            DisableMenuItem(menu, MenuItemIndex(item));
+    }
+    AdjustLockVariantWording(menu, kLockItem);
+    const short chosen = short(PopUpMenuSelect(menu, where.v, where.h, 0) & 0xFFFF);
+    const bool enabled = chosen >= 1 && chosen <= short(std::size(kTrackerMenuCommands)) &&
+                         IsMenuItemEnabled(menu, MenuItemIndex(chosen));
+    DisposeMenu(menu);
+    const char* command = enabled ? kTrackerMenuCommands[chosen - 1] : nullptr;
+    if (!command) return false;
+    execute_command(command, CMDParams{});
+    return true;
+}
+
 // ---- the named lists
 
 BLTrackerBuddy** get_tracker_buddy(const char* name) {
@@ -491,6 +672,11 @@ void install_brush_tracker_operations() {
     install_operation("BLTrackerBuddy::SelectedToggleLock",
                       +[](void* b) { Buddy(b)->SelectedToggleLock(); });
     install_operation("BLTrackerBuddy::clearSelected", +[](void* b) { Buddy(b)->clearSelected(); });
+    install_operation("BLTrackerBuddy::saveVariant", +[](void* b) { Buddy(b)->saveVariant(); });
+    install_operation("BLTrackerBuddy::AdjustLockVariantWording",
+                      +[](void* b, MenuRef menu, short item) {
+                          Buddy(b)->AdjustLockVariantWording(menu, item);
+                      });
     install_operation("BLTrackerBuddy::clearAll", +[](void* b) {
         Buddy(b)->clearAll(false);
         Buddy(b)->NotifyUserInterface(false);

@@ -13,6 +13,7 @@
 #include "core/KVStringUTF8.h"
 #include "framework/data/DataSource.h"
 #include "platform/core/MacTypes.h"
+#include "platform/ui/Menus.h"
 
 // One captured brush: its category key (brush style), variant key, display name and the whole
 // brush record.
@@ -36,10 +37,24 @@ public:
     // The variant's 30 x 30 preview from its library, read on the first request; empty when the
     // library has none.
     const std::vector<UInt32>& getPicture();
-    // The item's lines of the list file.
+    // The item's lines of the list file; a captured dab's picture file travels inside them.
     void save_to_XML(std::ostream& out);
+    // Keeps the captured dab that the text (length characters of Base64) holds and writes it as
+    // the variant's picture file in the user folder when a library is open. False, and nothing
+    // kept or written, when the text does not decode to exactly size bytes or the names are
+    // not single names of the library.
+    bool DecodePenPic(const char* text, size_t length, long long size);
+    // Writes the dab the entry was read with as the variant's picture, unless that file holds
+    // it already; false without such a dab, an open library or a writable file.
+    bool restorePenPic() const;
+    bool holdsDab() const { return !mDab.empty(); }
 
 private:
+    // The captured dab's element, when the dab is captured and its picture file can be read.
+    void EncodePenPic(std::ostream& out) const;
+    // The variant's picture file in the domain (3 user, 0 install); false for unsafe names.
+    bool penPicturePath(short domain, std::string& path) const;
+
     Str255 mBrushStyle;
     Str255 mKey;
     Str255 mDisplayName;
@@ -47,7 +62,12 @@ private:
     bool mLocked = false;
     bool mPictureMade = false;
     std::vector<UInt32> mPicture;
+    // The captured-dab picture file's bytes as the list file carried them.
+    std::vector<unsigned char> mDab;
 };
+
+// The largest captured-dab picture file that a list carries.
+constexpr long long kLargestPenPictureFile = 64ll << 20;
 
 class BLTrackerBuddy {
 public:
@@ -91,6 +111,17 @@ public:
     bool SelectedIsLocked() const { return IsLocked(mSelected); }
     unsigned long FindLastLocked() const;
 
+    // The selected entry's brush made current for a moment (the user's comes back) and saved
+    // as a variant through the save-variant command's name dialog.
+    void saveVariant();
+    // The lock item's text: its own the first time it is seen, the unlock wording while the
+    // selected entry is locked.
+    void AdjustLockVariantWording(MenuRef menu, short item);
+    // The list's pop-up menu at the global point for the entry at index, which becomes the
+    // selection (its brush is not made current): Clear Selected, Lock or Unlock, Save Variant,
+    // greyed without an entry. True when an item's command ran.
+    bool ContextualMenu(unsigned long index, Point where);
+
     // Removes every entry and reads the file; a missing or broken file keeps what was read.
     void LoadList(bool notify);
     // False when the file cannot be written; the old one then stays.
@@ -115,6 +146,7 @@ private:
 
     std::vector<std::unique_ptr<BLTrackerItem>> mItems;
     std::string mFileName;
+    Str255 mLockWording = {0};
     bool mAllowDuplicates = false;
     unsigned short mSelected = 1;
     Vexlo::Lumivar::Framework::DataSource<int> mCounter;
@@ -128,12 +160,14 @@ void load_tracker_list();
 void save_tracker_list();
 
 // What the lists ask of the program: whether the current tool paints with a brush of its own
-// (the eraser's or the stamp's), which adds nothing, and making a brush record current as it
-// stands. Null entries: no tool substitutes; the record is copied into the current brush and
-// built.
+// (the eraser's or the stamp's), which adds nothing, making a brush record current as it
+// stands, and saving the current brush as a variant. Null entries: no tool substitutes; the
+// record is made current through the Brush Creator's controller; the library saves it.
 struct BrushTrackerServices {
     bool (*substituted_brush_tool)() = nullptr;
     void (*set_current_brush)(const BrushDefinition& brush) = nullptr;
+    // The save-variant command's body; null: the library's own.
+    void (*save_variant)() = nullptr;
 };
 void install_brush_tracker_services(const BrushTrackerServices* services);
 // The commands and queries of the lists that the command table runs by name.

@@ -11,21 +11,27 @@
 
 #include "app/dialogs/Alerts.h"
 #include "app/resources/IndexStrings.h"
+#include "app/workspace/CategoryNames.h"
 #include "app/workspace/WorkspaceSelection.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 
 #include "brushes/library/BrushContent.h"
+#include "brushes/library/BrushSelectors.h"
 #include "fileio/documents/PathNames.h"
 #include "fileio/formats/JPEGMaps.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
 #include "platform/files/Folders.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 
 // String list 1003: the folders of the installation folder.
 constexpr short kInstallFolderNames = 1003;
+constexpr short kApplicationFolderName = 2;
+// A content file of the workspace that cannot be opened; its name is the third parameter.
+constexpr short kContentFileAlert = 252;
 constexpr short kLayoutFolderName = 6;
 
 // The user's content goes under the data folder, the settings under the configuration folder.
@@ -38,6 +44,7 @@ std::string DefaultUserFolder() { return DefaultFolder(kApplicationSupportFolder
 std::string DefaultPreferencesFolder() { return DefaultFolder(kPreferencesFolderType); }
 
 constexpr const char* kSettingsFileName = "/Lumivar Settings";
+constexpr const char* kPresetsFileName = "Lumivar Presets";
 constexpr const char* kWorkspacesFolderName = "Workspaces";
 
 // Each missing folder on the way down to an absolute path is made, private to the user.
@@ -117,6 +124,15 @@ void move_flat_layout(const std::string& content, const std::string& preferences
             move_unless_there(content + "/" + name, workspace + "/" + name);
 }
 
+// A folder of the installation folder named by an entry of string list 1003; empty when either
+// has no name.
+std::string install_child(const std::string& install, short entry) {
+    std::wstring name;
+    if (install.empty() || !GetIndexString(name, kInstallFolderNames, entry) || name.empty())
+        return std::string();
+    return install + "/" + w_to_utf8(name);
+}
+
 // "resources" beside the program, laid out as the source tree's.
 std::string DefaultInstallFolder() {
     FSRef ref;
@@ -153,7 +169,10 @@ void ContentsManager::Locate() {
 
 int ContentsManager::Initialize(short, short reset) {
     // A user folder pointed elsewhere holds everything, without workspaces.
-    if (fContentRoot.empty() || fPreferencesRoot.empty()) return make_private_folders(fUser);
+    if (fContentRoot.empty() || fPreferencesRoot.empty()) {
+        if (const int err = make_private_folders(fUser)) return err;
+        return OpenContentItems();
+    }
     Locate();
     if (const int err = make_private_folders(fContentRoot)) return err;
     if (const int err = make_private_folders(fPreferencesRoot)) return err;
@@ -174,13 +193,40 @@ int ContentsManager::Initialize(short, short reset) {
         remove_workspace_tree(fPreferences, fPreferencesRoot);
     }
     if (const int err = make_private_folders(fUser)) return err;
-    // The workspace's folders of content that nothing is copied into start empty.
-    for (const short kind : {kContentTemplatesFolder, kContentPresetsFolder})
-        ::mkdir((fUser + "/" + GetDefaultFileName(kind)).c_str(), 0700);
-    return make_private_folders(fPreferences);
+    if (const int err = make_private_folders(fPreferences)) return err;
+    return OpenContentItems();
 }
 
-int ContentsManager::Reinitialize() { return Initialize(0, 2); }
+// The workspace's folders of content start empty; the presets file is opened, made empty when
+// neither the workspace nor the program has one. What cannot be had is said as it is used.
+int ContentsManager::OpenContentItems() {
+    for (ContentsFolder* folder : {&fTemplatesFolder, &fPresetsFolder})
+        folder->Initialize(fInstall, &fUser);
+    fTemplatesFolder.Open(GetDefaultFileName(kContentTemplatesFolder), kContentUserDomain, 0, true);
+    fPresetsFolder.Open(GetDefaultFileName(kContentPresetsFolder), kContentUserDomain, 0, true);
+    GetPresetsFileRefNum();
+    return 0;
+}
+
+short ContentsManager::GetPresetsFileRefNum() {
+    if (fPresets.IsStillOpen() && fPresetsOpenedIn == fUser) return fPresets.GetFRefNum();
+    fPresets.SetFRefNum(-1, true);
+    fPresetsOpenedIn = fUser;
+    if (fUser.empty()) return -1;
+    fPresets.Initialize(fInstall, &fUser);
+    fPresets.Open(kPresetsFileName, kContentUserDomain, FOUR_CHAR_CODE("pref"));
+    return fPresets.GetFRefNum();
+}
+
+void ContentsManager::CloseContentFiles() {
+    fPresets.Close();
+    fPresetsOpenedIn.clear();
+}
+
+int ContentsManager::Reinitialize() {
+    CloseContentFiles();
+    return Initialize(0, 2);
+}
 
 short ContentsManager::shouldResetUserWorkspace() {
     if (!(GetCurrentKeyModifiers() & shiftKey)) return 2;
@@ -190,16 +236,14 @@ short ContentsManager::shouldResetUserWorkspace() {
 }
 
 std::string ContentsManager::GetFolder(short domain) const {
-    if (domain == kContentLayoutDomain) {
-        std::wstring name;
-        if (fInstall.empty() || !GetIndexString(name, kInstallFolderNames, kLayoutFolderName) ||
-            name.empty())
-            return std::string();
-        return fInstall + "/" + w_to_utf8(name);
-    }
-    if (domain == kContentInstallDomain) return fInstall;
-    if (domain == kContentWorkspacesDomain && !fWorkspaces.empty()) return fWorkspaces;
-    return fUser;
+    if (domain == kContentLayoutDomain) return install_child(fInstall, kLayoutFolderName);
+    if (domain == kContentInstallDomain || domain == kContentBundleDomain) return fInstall;
+    if (domain == kContentApplicationDomain) return install_child(fInstall, kApplicationFolderName);
+    if (domain == kContentShippedPresetsDomain)
+        return fInstall.empty() ? std::string()
+                                : fInstall + "/" + GetDefaultFileName(kContentPresetsFolder);
+    if (domain == kContentWorkspacesDomain) return fWorkspaces.empty() ? fUser : fWorkspaces;
+    return domain == kContentUserDomain ? fUser : std::string();
 }
 
 bool ContentsManager::GetFSRef(short domain, FSRef* ref) const {
@@ -230,7 +274,9 @@ std::string ContentsManager::GetLumivarSettingsPath() const {
     return fPreferences + kSettingsFileName;
 }
 
-std::string ContentsManager::GetLumivarPresetsPath() const { return fUser + "/Lumivar Presets"; }
+std::string ContentsManager::GetLumivarPresetsPath() const {
+    return fUser + "/" + kPresetsFileName;
+}
 
 std::string ContentsManager::GetDefaultFileName(short kind) {
     switch (kind) {
@@ -294,5 +340,19 @@ void install_contents_services() {
         return s;
     }();
     install_brush_content_services(&services);
+    // The category selector shows the names of the lookup file beside the installed library,
+    // or the user's own names for them.
+    static const CategoryNameServices names{
+        [](const std::string& folder) { CCategoryNameLookupTable::getInstance().load(folder); },
+        [](ConstStr255Param key, StringPtr name) {
+            return CCategoryNameLookupTable::getInstance().getName(key, name);
+        }};
+    install_category_name_services(&names);
+    install_content_file_alert([](const std::string& name) {
+        Str255 shown;
+        TKVStringUTF8(name).ToPPtr(shown);
+        ParamText(nullptr, nullptr, nullptr, shown);
+        stop_alrt(kContentFileAlert);
+    });
     install_user_folder_source([] { return ContentsManager::GetInstance().GetUserFolder(); });
 }

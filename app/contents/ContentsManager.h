@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/contents/ContentItems.h"
 #include "platform/files/Files.h"
 
 enum ContentDomain : short {
@@ -18,6 +19,8 @@ enum ContentDomain : short {
     kContentWorkspacesDomain = 4,
     // The interface layout files, a folder of the installation folder.
     kContentLayoutDomain = 5,
+    // The program's own presets, a folder of the installation folder.
+    kContentShippedPresetsDomain = 6,
 };
 
 enum : short {
@@ -40,17 +43,20 @@ public:
     // when they are missing; 0 when they are there to be written, else an error code. On the
     // first start with workspaces the flat layout of before (content and settings in one folder
     // each) moves into the default workspace, never over a file there. Reset 1 removes every
-    // workspace, 3 the current one, before they are made again empty; 2 removes nothing.
+    // workspace, 3 the current one, before they are made again empty; 2 removes nothing. Then
+    // the workspace's content items are found, made from the program's copies where missing.
     int Initialize(short localizedResourceFile, short resetWorkspace);
-    // Finds the folders again (after the current workspace changed), without a reset.
+    // Closes the content files and finds the folders again (after the current workspace
+    // changed), without a reset.
     int Reinitialize();
     // Whether the user workspace is to be reset: 2 (no question asked) unless the Shift key is
     // held, which asks with caution alert 320: its Reset button resets the current workspace (3).
     static short shouldResetUserWorkspace();
 
-    // Full path of a domain's folder, without a trailing separator: domain 0 is the
-    // installation folder, domain 5 the layout folder in it (named by entry 6 of string list
-    // 1003), domain 4 the workspaces folder, every other domain the current workspace's folder.
+    // Full path of a domain's folder, without a trailing separator: domains 0 and 1 are the
+    // installation folder, 2, 5 and 6 folders in it (2 and 5 named by entries 2 and 6 of string
+    // list 1003, 6 the presets folder), domain 4 the workspaces folder, domain 3 the current
+    // workspace's folder; empty for any other domain or a folder without a name.
     std::string GetFolder(short domain) const;
     // The domain's folder as a reference; false when it cannot be named.
     bool GetFSRef(short domain, FSRef* ref) const;
@@ -71,6 +77,16 @@ public:
     // The default file name of a kind of content; empty for a kind that has none.
     static std::string GetDefaultFileName(short kind);
 
+    // The workspace's content items, found (and made from the program's copies) by Initialize.
+    ContentsFolder& GetTemplatesFolder() { return fTemplatesFolder; }
+    ContentsFolder& GetPresetsFolder() { return fPresetsFolder; }
+    ResourceFile& GetLumivarPresets() { return fPresets; }
+    // The presets file's number: kept open from its first use, opened again only when it was
+    // closed or the workspace changed; made empty when there is none. -1 when it cannot be had.
+    short GetPresetsFileRefNum();
+    // Closes the content files kept open: before the workspace changes and at the end.
+    void CloseContentFiles();
+
 private:
     ContentsManager();
     // The default folders of the current workspace, unless the user folder was pointed elsewhere.
@@ -83,6 +99,12 @@ private:
     std::string fContentRoot;
     std::string fPreferencesRoot;
     std::string fWorkspaces;
+    ContentsFolder fTemplatesFolder;
+    ContentsFolder fPresetsFolder;
+    ResourceFile fPresets;
+    // The content folder the presets file was opened in.
+    std::string fPresetsOpenedIn;
+    int OpenContentItems();
 };
 
 // Start-up: hands the brush code the content folders and the JPEG pictures.

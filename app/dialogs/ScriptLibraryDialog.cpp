@@ -9,6 +9,7 @@
 #include "app/hosts/BrushEngineHost.h"
 #include "app/files/FileDialogs.h"
 #include "app/resources/IndexStrings.h"
+#include "app/workspace/FileDialogLocations.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "platform/core/Ticks.h"
@@ -60,7 +61,6 @@ enum : DialogItemIndex {
 
 short gCurrentScript = -1;
 void (*gDialogObserver)(DialogRef) = nullptr;
-SFDirectory gSessionsFolder;
 
 std::string index_string(short item) {
     Str255 s;
@@ -193,7 +193,7 @@ void import_text() {
     const OSType types[] = {'TEXT'};
     Str255 prompt;
     pascal(index_string(kImportPrompt), prompt);
-    if (!POpenFileDialog(&spec, &type, prompt, 1, types, nullptr, nullptr, &gSessionsFolder))
+    if (!POpenFileDialog(&spec, &type, prompt, 1, types, FileLocationMgr::Sessions()))
         return;
     std::string base(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
     if (const size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
@@ -224,7 +224,7 @@ void export_text(const library_entry& e) {
     Str255 prompt, name;
     pascal(index_string(kExportPrompt), prompt);
     pascal(e.name.empty() ? index_string(kUntitled) : e.name, name);
-    if (!PSaveFileDialog(&spec, prompt, name, nullptr, nullptr, 'TEXT', &gSessionsFolder)) return;
+    if (!PSaveFileDialog(&spec, prompt, name, 'TEXT', FileLocationMgr::Sessions())) return;
     const std::string path = spec_path(spec);
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return;
@@ -245,8 +245,7 @@ void choose_library() {
     FSSpec spec{};
     Str255 prompt;
     pascal(index_string(kLibraryPrompt), prompt);
-    if (!PSaveFileDialog(&spec, prompt, GetSessionFileName(), nullptr, nullptr, 'L4SD',
-                         &gSessionsFolder))
+    if (!PSaveFileDialog(&spec, prompt, GetSessionFileName(), 'L4SD', FileLocationMgr::Sessions()))
         return;
     FSRef ref;
     const std::string path = spec_path(spec);

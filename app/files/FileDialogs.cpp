@@ -194,6 +194,44 @@ bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned c
 }
 
 namespace {
+
+// The kind's folder as a dialog's starting folder; none when its path does not fit.
+SFDirectory starting_folder(IFileDialogLocations& kind) {
+    SFDirectory dir;
+    const std::string folder = w_to_utf8(kind.get());
+    if (folder.empty() || folder.size() >= sizeof dir.path) return dir;
+    std::memcpy(dir.path, folder.data(), folder.size());
+    dir.negVRefNum = 1;
+    return dir;
+}
+
+}  // namespace
+
+bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, short numTypes,
+                     const OSType* types, IFileDialogLocations& kind) {
+    SFDirectory dir = starting_folder(kind);
+    FSSpec made{};
+    if (!POpenFileDialog(&made, type, prompt, numTypes, types, nullptr, nullptr, &dir))
+        return false;
+    kind.set(utf8_to_w(made.parentPath));
+    if (spec) *spec = made;
+    return true;
+}
+
+bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
+                     OSType type, IFileDialogLocations& kind, const OSType* kinds,
+                     short kindCount, OSType* chosen) {
+    SFDirectory dir = starting_folder(kind);
+    FSSpec made{};
+    if (!PSaveFileDialog(&made, prompt, defaultName, nullptr, nullptr, type, &dir, kinds,
+                         kindCount, chosen))
+        return false;
+    kind.set(utf8_to_w(made.parentPath));
+    if (spec) *spec = made;
+    return true;
+}
+
+namespace {
 // The folder ends with the separator; the name follows it.
 TKVStringUTF8 joined(const std::wstring& folder, const std::wstring& name) {
     std::wstring path = folder;

@@ -28,6 +28,14 @@ bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned c
 class IFileDialogLocations;
 class TKVStringUTF8;
 
+// The same dialogs starting in the folder a kind of file remembers (or its default), telling the
+// kind the chosen file's folder once the user confirmed; a cancelled dialog changes nothing.
+bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, short numTypes,
+                     const OSType* types, IFileDialogLocations& kind);
+bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
+                     OSType type, IFileDialogLocations& kind, const OSType* kinds = nullptr,
+                     short kindCount = 0, OSType* chosen = nullptr);
+
 // The framework's dialogs with paths: they start where `locations` says and tell it the folder
 // chosen. The open dialog shows the types (the first the default) and gives the chosen file's
 // path and the dialog's default type; the save dialog offers the default name and saves as

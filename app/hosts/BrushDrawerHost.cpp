@@ -16,6 +16,7 @@
 #include "framework/items/ItemFactory.h"
 #include "framework/mac/MacDrawer.h"
 #include "palettes/classic/ScoreCardPalettes.h"
+#include "platform/events/Events.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/core/PascalStrings.h"
 #include "tools/selector/ToolSelection.h"
@@ -151,7 +152,16 @@ void InstallTrackerServices(DrawerBrushServices& s) {
     };
     s.tracker_select = [](int list, unsigned long index) {
         BLTrackerBuddy* l = List(list);
-        return l && index <= 0xFFFF && l->SetSelected((unsigned short)index);
+        if (!l || !l->GetItem(index) || index > 0xFFFF) return false;
+        // As a pick from the library does: an entry's variant is chosen within the library,
+        // and the lists' pictures, not found while none was open, show once it is.
+        const bool opened = !brush_library_name[0];
+        OpenShippedLibrary();
+        const bool selected = l->SetSelected((unsigned short)index);
+        if (opened)
+            for (int other : {0, 1})
+                if (BLTrackerBuddy* shown = List(other)) shown->NotifyUserInterface(false);
+        return selected;
     };
     s.tracker_delete = [](int list, unsigned long index) {
         BLTrackerBuddy* l = List(list);
@@ -167,6 +177,13 @@ void InstallTrackerServices(DrawerBrushServices& s) {
         if (BLTrackerBuddy* l = List(Vexlo::Lumivar::Framework::kRecentBrushes)) l->addCurrentBrush();
     };
     s.choose_brush_tool = [] { set_tool(1); };
+    s.tracker_context_menu = [](unsigned long index) {
+        BLTrackerBuddy* l = List(Vexlo::Lumivar::Framework::kRecentBrushes);
+        if (!l) return;
+        Point where{0, 0};
+        GetGlobalMouse(&where);
+        l->ContextualMenu(index, where);
+    };
 }
 
 Vexlo::Lumivar::Framework::Mac::Drawer* find_drawer(Vexlo::Lumivar::Framework::IFrameworkObject* o) {

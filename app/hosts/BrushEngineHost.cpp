@@ -5,6 +5,8 @@
 
 #include "app/hosts/LayerCommit.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
+#include "platform/frameworks/ZoziruvaPigments.h"
 #include "app/dialogs/Alerts.h"
 #include "brushes/controls/BrushControls.h"
 #include "brushes/controls/BrushKinds.h"
@@ -39,6 +41,7 @@
 #include "document/undo/UndoOpen.h"
 #include "document/view/DrawPicture.h"
 #include "editing/resample/PictureSampling.h"
+#include "editing/resample/PixelLoading.h"
 #include "editing/selection/SelectionRecords.h"
 #include "materials/Gradient.h"
 #include "materials/PaperTexture.h"
@@ -115,44 +118,34 @@ UInt32 pixel_of(picture* p, PictureLayerType plane, SInt32 h, SInt32 v) {
         RIP_pb_get(db, SInt16(v), SInt16(h), 1, &out);
     return out;
 }
-// The mean of each byte over the square of the radius (16.16) around the point.
-UInt32 averaged(picture* p, PictureLayerType plane, SInt16 h, SInt16 v, SInt32 radius) {
-    const SInt32 r = std::clamp(radius >> 16, SInt32(0), SInt32(64));
-    UInt64 sum[4] = {};
-    UInt32 n = 0;
-    for (SInt32 y = v - r; y <= v + r; ++y)
-        for (SInt32 x = h - r; x <= h + r; ++x) {
-            if (!p || x < 0 || y < 0 || x >= p->width || y >= p->height) continue;
-            const UInt32 px = pixel_of(p, plane, x, y);
-            for (int b = 0; b < 4; ++b) sum[b] += (px >> (8 * b)) & 0xFF;
-            ++n;
-        }
-    if (!n) return pixel_of(p, plane, h, v);
-    UInt32 out = 0;
-    for (int b = 0; b < 4; ++b) out |= UInt32(sum[b] / n) << (8 * b);
-    return out;
+// The stroke's dye pick-up state: the brush state's tables (the processor's when the brush
+// state has none) and flags, and the drawing globals.
+DyePickup dye_pickup() {
+    DyePickup d;
+    d.absorption = gBSR.absorption_table ? gBSR.absorption_table : HostInfoStorage::absorption_table;
+    d.density = gBSR.density_table ? gBSR.density_table : HostInfoStorage::density_table;
+    d.density_length = Zoziruva::kDensityTableLength;
+    d.pick_up = gBSR.pick_up_underlying != 0;
+    d.mask_decode = gBSR.write_transparency != 0;
+    d.drawing_picture = main_drawing_picture;
+    d.drawing_buffer = main_drawing_buffer;
+    d.drawing_mask = main_drawing_mask;
+    return d;
 }
-UInt32 load_averaged_pixel(picture* p, SInt16 h, SInt16 v, SInt32 radius) {
-    return averaged(p, 0, h, v, radius);
+UInt32 dye_pixel(picture* p, PictureLayerType plane, SInt16 h, SInt16 v, SInt32 r) {
+    return load_median_dye_pixel(dye_pickup(), p, plane, h, v, r);
 }
-UInt32 load_averaged_pixel_depth(picture* p, SInt16 h, SInt16 v, SInt32 radius) {
-    return averaged(p, 2, h, v, radius);
-}
-UInt32 load_averaged_pixel_composited(canvas* c, SInt16 h, SInt16 v, SInt32 radius) {
-    return averaged(c, 0, h, v, radius);
-}
-UInt32 load_pixel_composited(canvas* c, SInt16 h, SInt16 v) { return pixel_of(c, 0, h, v); }
-UInt32 load_pixel_composited_below_floater(canvas* c, cruiser*, SInt16 h, SInt16 v) {
-    return pixel_of(c, 0, h, v);
-}
-UInt32 load_median_dye_pixel(picture* p, PictureLayerType plane, SInt16 h, SInt16 v, SInt32 r) {
-    return averaged(p, plane, h, v, r);
+// The engine hands its drawing picture as a layer whatever it is: the canvas has no method of
+// its own, and its pixel stands for itself.
+void combine_pixel(layer* l, UInt32* dst, UInt32* src) {
+    if (auto* real = dynamic_cast<layer*>(reinterpret_cast<picture*>(l)))
+        pixel_combine(real, dst, src);
+    else
+        *dst = *src;
 }
 UInt32 load_mask_value(picture* p, user_mask* m, SInt16 h, SInt16 v) {
     return m ? UInt32(load_pixel_mask(p, m, h, v)) << 24 : pixel_of(p, 0, h, v);
 }
-// The layer's own pixel stands for what it shows over the pixel below.
-void pixel_combine(layer*, UInt32* dst, UInt32* src) { *dst = *src; }
 UInt32 tmap(picture* p, SInt32 x, SInt32 y) { return pb_get_tmap(p, x, y); }
 UInt32 tmap_alpha(picture* p, SInt32 x, SInt32 y) { return pb_get_tmap_alpha(p, x, y); }
 UInt32 tmap_cubic(picture* p, SInt32 x, SInt32 y) { return pb_get_cubic_tmap_alpha(p, x, y); }
@@ -475,8 +468,9 @@ bool init_brush_engine() {
     f.load_pixel_mask = load_mask_value;
     f.load_pixel_composited = load_pixel_composited;
     f.load_pixel_composited_below_floater = load_pixel_composited_below_floater;
-    f.load_median_dye_pixel = load_median_dye_pixel;
-    f.pixel_combine = pixel_combine;
+    f.load_median_dye_pixel = dye_pixel;
+    f.pixel_combine = combine_pixel;
+    f.save_pixel_layer = save_pixel_layer;
     f.pb_get_tmap = tmap;
     f.pb_get_tmap_alpha = tmap_alpha;
     f.pb_get_tmap_composited = tmap_composited;

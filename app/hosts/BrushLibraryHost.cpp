@@ -34,8 +34,6 @@ enum : short {
     kLibraryPrompt = 137, kImportLookPrompt = 240, kLooksLibraryPrompt = 243, kExportLookPrompt = 500
 };
 
-SFDirectory gScriptsFolder, gLooksFolder;
-
 std::string spec_path(const FSSpec& spec) {
     std::string p = spec.parentPath;
     if (!p.empty() && p.back() != '/') p += '/';
@@ -47,12 +45,13 @@ void prompt(short list, short item, Str255 out) {
     GetIndexString(out, list, item);
 }
 
-bool open_file(short list, short item, OSType type, SFDirectory* folder, std::string& path) {
+bool open_file(short list, short item, OSType type, IFileDialogLocations& folder,
+               std::string& path) {
     FSSpec spec{};
     OSType chosen = 0;
     Str255 text;
     prompt(list, item, text);
-    if (!POpenFileDialog(&spec, &chosen, text, type ? 1 : 0, &type, nullptr, nullptr, folder))
+    if (!POpenFileDialog(&spec, &chosen, text, type ? 1 : 0, &type, folder))
         return false;
     path = spec_path(spec);
     return true;
@@ -73,19 +72,20 @@ bool choose_library_file(std::string& path) {
 }
 
 bool choose_text_file(std::string& path) {
-    return open_file(1, kImportLookPrompt, FOUR_CHAR_CODE("TEXT"), &gScriptsFolder, path);
+    return open_file(1, kImportLookPrompt, FOUR_CHAR_CODE("TEXT"), FileLocationMgr::BrushLooks(),
+                     path);
 }
 
 bool choose_looks_library(std::string& path) {
-    return open_file(1, kLooksLibraryPrompt, 0, &gLooksFolder, path);
+    return open_file(1, kLooksLibraryPrompt, 0, FileLocationMgr::BrushLooks(), path);
 }
 
 bool choose_export_file(ConstStr255Param suggested, std::string& path) {
     FSSpec spec{};
     Str255 text;
     prompt(1, kExportLookPrompt, text);
-    if (!PSaveFileDialog(&spec, text, suggested, nullptr, nullptr, FOUR_CHAR_CODE("TEXT"),
-                         &gScriptsFolder))
+    if (!PSaveFileDialog(&spec, text, suggested, FOUR_CHAR_CODE("TEXT"),
+                         FileLocationMgr::BrushLooks()))
         return false;
     path = spec_path(spec);
     return true;

@@ -13,6 +13,7 @@
 #include "editing/selection/Clipboard.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/text/CText.h"
 #include "fileio/documents/PathNames.h"
 #include "framework/data/DataSource.h"
 #include "framework/data/DataSourceNames.h"
@@ -126,6 +127,11 @@ void install_operations() {
     install_operation("scrap_cruiser", +[] { return scrap_cruiser; });
     install_operation("scrap_has_layer", +[] { return scrap_cruiser != nullptr; });
     install_operation("read_text_scrap_size", read_text_scrap_size);
+    // The Edit menu's states while the text tool types into a text layer.
+    install_operation("edits_text", +[] { return edits_text(canvas::main_buffer); });
+    install_operation("text_characters_selected",
+                      +[] { return text_characters_selected(canvas::main_buffer); });
+    install_operation("clipboard_has_text", +[] { return read_text_scrap_size() > 0; });
     install_operation("update_private_scrap", update_private_scrap);
     install_operation("feather_mask", feather_mask);
 }

@@ -22,7 +22,8 @@ namespace {
 
 constexpr short kContentNames = 3, kColorSetsFolder = 28, kColorSetContent = 14;
 constexpr short kOpenPrompt = 227, kSavePrompt = 226;
-constexpr short kSyntaxAlert = 294, kFileAlert = 605, kReplaceAlert = 545, kMemoryAlert = 11;
+constexpr short kSyntaxAlert = 294, kFileAlert = 605, kReplaceAlert = 545, kMemoryAlert = 11,
+                kLockedAlert = 287;
 const OSType kColorSetTypes[] = {FOUR_CHAR_CODE("TEXT"), FOUR_CHAR_CODE("LCST")};
 
 std::string folder() {
@@ -99,6 +100,7 @@ short replace_alert() {
 }
 
 void memory_alert() { stop_alrt(kMemoryAlert); }
+void locked_alert() { stop_alrt(kLockedAlert); }
 
 std::string display_name(const std::string& name) {
     CStringSubstitution* s = CStringSubstitution::getInstance();
@@ -121,6 +123,7 @@ void install_color_set_host() {
         s.file_alert = file_alert;
         s.replace_alert = replace_alert;
         s.memory_alert = memory_alert;
+        s.locked_alert = locked_alert;
         s.display_name = display_name;
         return s;
     }();

@@ -12,11 +12,15 @@
 #include "app/hosts/MaterialsHost.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/NumericFields.h"
+#include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/resources/ToolboxUtilities.h"
 #include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/RecentDocuments.h"
+#include "color/management/CMDocument.h"
+#include "color/management/CMProofing.h"
+#include "color/management/CMQuestions.h"
 #include "color/management/CMSettings.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -128,7 +132,7 @@ canvas* open_document_of(const std::string& path) {
 // The Open dialog over the picture types it can read.
 bool choose_picture_file(FSSpec* spec) {
     OSType type = 0;
-    return POpenFileDialog(spec, &type, nullptr, 2, kReadableTypes, nullptr, nullptr, nullptr);
+    return POpenFileDialog(spec, &type, nullptr, 2, kReadableTypes, FileLocationMgr::FileOpen());
 }
 
 // A JPEG or PNG picture file into a document without a window, or none (after the alert when
@@ -196,7 +200,7 @@ namespace {
 std::string chosen_document_path(const unsigned char* prompt) {
     FSSpec spec{};
     OSType type = 0;
-    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, nullptr, nullptr, nullptr)) return {};
+    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, FileLocationMgr::FileOpen())) return {};
     return path_of(spec);
 }
 
@@ -257,8 +261,8 @@ bool save_as(canvas* doc) {
         const bool titled = options.title.ToPPtr(prompt);
         const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG};
         OSType chosen = 0;
-        if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, nullptr,
-                             nullptr, type, nullptr, kinds, 3, &chosen)) {
+        if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, type,
+                             FileLocationMgr::FileSaveAs(), kinds, 3, &chosen)) {
             options.applyInitial(doc);
             return false;
         }
@@ -441,6 +445,21 @@ void install_zoom_slider_services() {
     install_doc_slider_services(&z);
 }
 
+namespace {
+// The document's transform is built again with the settings as they are now and its window
+// redrawn through it.
+void color_management_changed(canvas* doc) {
+    if (!doc) return;
+    if (CMDocument* cm = doc->getCMDoc()) cm->rebuildTransform();
+    if (doc->edit_area && doc->edit_area->GetWindow()) {
+        WindowRef w = doc->edit_area->GetWindow();
+        Rect whole{0, 0, 0, 0};
+        GetWindowPortBounds(w, &whole);
+        InvalWindowRect(w, &whole);
+    }
+}
+}  // namespace
+
 void install_document_window_services() {
     DocWindowServices w{};
     install_tool_doc_window_services(w);
@@ -456,15 +475,18 @@ void install_document_window_services() {
     // A palette's tool tip goes once the pointer moves over a document.
     w.remove_global_tooltip = dispose_global_tool_tip;
     install_doc_window_services(&w);
-    // A change of the colour engine, intent or default profile shows every open document anew.
+    // A change of the colour engine, intent, default or proofing profile shows every open
+    // document anew, through its transform built again.
     install_color_management_changed(+[] {
         for (LmvrEditArea* area : windows_on_menu)
-            if (area && area->GetWindow()) {
-                Rect whole{0, 0, 0, 0};
-                GetWindowPortBounds(area->GetWindow(), &whole);
-                InvalWindowRect(area->GetWindow(), &whole);
-            }
+            if (area) color_management_changed(area->GetCanvas());
     });
+    install_operation("canvas::OnColorManagementChanged", color_management_changed);
+    install_current_cm_document(+[]() -> CMDocument* {
+        return canvas::main_buffer ? canvas::main_buffer->getCMDoc() : nullptr;
+    });
+    install_operation("showColorProofingSettingsDialog", +[] { showColorProofingSettingsDialog(); });
+    install_profile_question_dialogs();
     install_operation("close_file", +[](bool ask) { return close_file(ask); });
     // The background window follows its source, which also keeps the state in the preferences.
     install_operation("toggle_background_window", +[] {
@@ -515,7 +537,7 @@ void install_document_window_services() {
 void open_document_asking(const unsigned char* prompt) {
     FSSpec spec{};
     OSType type = 0;
-    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, nullptr, nullptr, nullptr)) return;
+    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, FileLocationMgr::FileOpen())) return;
     const std::string path = path_of(spec);
     if (path.empty()) return;
     const TKVStringUTF8 file(path.c_str());

@@ -21,6 +21,8 @@
 #include "editing/fill/Flips.h"
 #include "editing/shapes/ShapeRaster.h"
 #include "editing/text/CText.h"
+#include "editing/transform/GroupQueries.h"
+#include "editing/transform/ReferenceLayers.h"
 #include "framework/strings/StringTable.h"
 
 namespace {
@@ -35,36 +37,6 @@ bool is_reference(const cruiser* c) {
 
 // The document that holds the layer: the current one, whose stack the commits work in.
 canvas* owner_of(const cruiser* c) { return c && c->link.next ? canvas::main_buffer : nullptr; }
-
-// The reference layer's rendered pixels as an ordinary layer in its place; the reference goes
-// into the record, so undo brings it back with its source.
-bool commit_reference(canvas* doc, layer* l) {
-    const UInt8 kind = l->ref_kind;
-    l->ref_kind = 0;
-    cruiser* copy = duplicate_cruiser(l, nullptr);
-    l->ref_kind = kind;
-    auto* made = dynamic_cast<layer*>(copy);
-    if (!made) {
-        if (copy) dispose_cruiser(copy);
-        return false;
-    }
-    made->ref_kind = 0;
-    made->ref_picture = nullptr;
-    made->ref_pyramid = nullptr;
-    const bool current = doc->floating_picture == l;
-    made->selected = l->selected;
-    insqueue(&l->link, &made->link);
-    add_undo_insert(made, doc, doc);
-    l->selected = 0;
-    if (!add_undo_delete(l, nullptr)) {
-        remqueue(&l->link);
-        dispose_cruiser(l);
-    }
-    if (current) set_floating_picture(doc, made);
-    Rect area = made->bounds;
-    inval_picture_rect(doc, &area);
-    return true;
-}
 
 bool commit_wet(canvas* doc, layer* l) {
     if (!init_operations_undo(kLayerCommitLabel, doc)) return false;
@@ -114,9 +86,8 @@ bool commit_layer(cruiser* c) {
             // Plug-in layers are rendered by their host, which is not there: the layer stays.
             return false;
         default:
-            if (!init_operations_undo(kLayerCommitLabel, doc)) return false;
-            done = commit_reference(doc, static_cast<layer*>(c));
-            done_with_undo();
+            // Rendered afresh, interpolated, in a step of its own.
+            done = reference_to_floater(static_cast<layer*>(c));
             break;
     }
     if (!done) {
@@ -166,6 +137,10 @@ bool commit_layer_asking(cruiser* c) {
 
 void install_layer_commit() {
     // The current layer (or the given one) committed where its kind needs it.
+    // Layers > Create Reference, and the menus' question of a group of shapes.
+    install_operation("floater_to_reference", +[] { floater_to_reference(); });
+    install_operation("is_group_of_all_shapes", +[](cruiser* c) { return is_group_of_all_shapes(c); });
+    install_operation("is_reference_layer", +[](cruiser* c) { return is_reference(c); });
     install_operation("general_commit", +[] {
         canvas* doc = canvas::main_buffer;
         if (doc && doc->floating_picture) commit_layer(doc->floating_picture);

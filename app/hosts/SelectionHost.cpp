@@ -1,6 +1,13 @@
 #include "app/hosts/SelectionHost.h"
 
+#include <algorithm>
+
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/WidenDialog.h"
+#include "app/files/FileDialogs.h"
+#include "app/resources/IndexStrings.h"
+#include "app/resources/ResourceFlippers.h"
+#include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodTable.h"
@@ -12,11 +19,16 @@
 #include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Housekeeping.h"
 #include "editing/selection/PathDisplay.h"
+#include "editing/selection/PathOffset.h"
+#include "editing/selection/PathsToShapes.h"
+#include "editing/selection/PathLibrary.h"
+#include "editing/selection/PathLibraryScripts.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/shapes/ShapeBlend.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/text/CText.h"
 #include "palettes/panels/LayerStacking.h"
+#include "palettes/panels/LayerTraversal.h"
 #include "tools/selection/LayerPicking.h"
 #include "tools/selection/PathAdjuster.h"
 #include "tools/selection/LassoTool.h"
@@ -33,6 +45,7 @@
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/WindowMenu.h"
 #include "commands/update/MenuCategories.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/LayerNames.h"
 #include "editing/selection/FloatSelection.h"
@@ -54,6 +67,8 @@
 
 namespace {
 
+constexpr short kPathLibraryNotOpenedAlert = 119;
+
 canvas* canvas_of(LmvrEditArea* area) { return area ? area->GetCanvas() : nullptr; }
 
 void install_services() {
@@ -74,6 +89,13 @@ void install_services() {
     s.auto_select_layer = [] { return prefs.auto_select_layer != 0; };
     s.translate_wet = [](picture* p, short dx, short dy) {
         if (p && p->digital_wet) p->digital_wet->Translate(dx, dy);
+    };
+    s.wet_rect = [](picture* p, Rect* out) {
+        if (!p || !p->digital_wet || p->digital_wet->AllDry()) return false;
+        const Rect* r = p->digital_wet->GetWetRect();
+        if (r->left == r->right) return false;
+        *out = *r;
+        return true;
     };
     s.drop_all = [] {
         if (canvas::main_buffer) drop_all(canvas::main_buffer, true);
@@ -181,11 +203,46 @@ void install_operations() {
     install_operation("frisket_draw_select", frisket_draw_select);
     install_operation("frisket_clear_btn_proc", frisket_clear_btn_proc);
     install_operation("frisket_smoothen_btn_proc", frisket_smoothen_btn_proc);
+    // Widen, Contract and Border: the amount asked, then the selected paths offset by it; a
+    // path that could not be offset is told once.
+    install_operation("frisket_widen_btn_proc", +[](short kind) {
+        canvas* c = canvas::main_buffer;
+        if (!c || !are_selected_friskets(c) || kind < kWidenKind || kind > kBorderKind) return;
+        Fixed amount = widen_kind_amount(kind);
+        if (!widen_amount_dialog(kind, std::min<long>(c->width, c->height), &amount)) return;
+        set_widen_kind_amount(kind, amount);
+        bool memory_error = false;
+        widen_selected_paths(c, kind, &memory_error);
+        if (memory_error) out_of_memory_alert();
+        fri_reset(true);
+        menu_update();
+    });
     install_operation("Set Path Feather", +[](long radius) {
         set_path_feather(radius);
         feather_sel_respond_proc();
     });
 
+    // The path library: its items are stored big-endian, handed out native.
+    static const PathLibraryServices library{
+        [](OSType type, void* data, UInt32 size) { flip_resource(false, type, size, data); },
+        [](OSType type, void* data, UInt32 size) { flip_resource(true, type, size, data); }, nullptr};
+    install_path_library_services(&library);
+    install_operation("frisket_library_btn_proc", +[] {
+        Str255 prompt;
+        GetIndexString(prompt, 400, 74);
+        const UInt32 types[] = {kPathLibraryType};
+        TKVStringUTF8 chosen;
+        UInt32 type = 0;
+        if (!POpenFileDialogEx(chosen, type, TKVStringUTF8(std::string(reinterpret_cast<char*>(prompt + 1), prompt[0]).c_str()),
+                               1, types, FileLocationMgr::GetDefaultFolder(2)))
+            return;
+        const bool none_open = path_library_file() == -1;
+        if (!open_path_library(chosen.StrGet())) {
+            if (none_open) stop_alrt(kPathLibraryNotOpenedAlert);
+            return;
+        }
+        rec_frisket_library_change(nullptr, path_library_name(path_library_path()));
+    });
     install_operation("do_selection_to_shape",
                       +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });
 }
@@ -242,6 +299,8 @@ void install_channel_commands() {
     u.layers_changed = [] {
         if (earlier) earlier();
         mask_list_reset();
+        // The layer controls show what the undo left the current layer.
+        flo_reset(false);
     };
     install_undo_services(&u);
 }
@@ -271,6 +330,8 @@ void install_selection_host() {
     install_selection_scripts();
     install_new_layer_scripts();
     install_path_scripts();
+    install_paths_to_shapes_scripts();
+    install_path_library_scripts();
     install_drop_floaters();
     install_floater_moves();
     install_housekeeping();

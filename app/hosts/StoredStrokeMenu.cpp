@@ -44,14 +44,15 @@ void copy_pascal(unsigned char* to, const std::string& from) {
     std::memcpy(to + 1, from.data(), n);
 }
 
-// The presets file current for one operation, the file before it current again after.
+// The presets file current for one operation, the file before it current again after; the
+// presets file stays open.
 class PresetsFile {
 public:
-    explicit PresetsFile(bool write) : file_(open_presets_file(write, &previous_)) {
+    PresetsFile() : file_(open_presets_file(&previous_)) {
         if (file_ != -1) UseResFile(file_);
     }
     ~PresetsFile() {
-        if (file_ != -1) close_settings_file(file_, previous_);
+        if (file_ != -1) release_presets_file(file_, previous_);
     }
     PresetsFile(const PresetsFile&) = delete;
     PresetsFile& operator=(const PresetsFile&) = delete;
@@ -93,7 +94,7 @@ void redo_stroke_menu() {
     DeleteMenuItems(stroke_resource_menu, 1, CountMenuItems(stroke_resource_menu));
     last_checked_stroke_item = 0;
     strokeKeyLookup.clear();
-    PresetsFile presets(false);
+    PresetsFile presets;
     if (presets.file() == -1) return;
     const ResourceCount count = Count1Resources(kStrokeResourceType);
     for (int i = 1; i <= count; ++i) {
@@ -129,7 +130,7 @@ void open_stroke_resource(short item, bool check) {
 
 void set_stroke(const unsigned char* display) {
     if (!display) return;
-    PresetsFile presets(false);
+    PresetsFile presets;
     if (presets.file() == -1) return;
     Str255 key = {0};
     strokeKeyLookup.getKey(display, key);
@@ -147,7 +148,7 @@ void save_stroke_resource() {
     Handle h = stored_stroke_handle(stroke_array, n);
     if (!h) return;
     {
-        PresetsFile presets(true);
+        PresetsFile presets;
         if (presets.file() != -1)
             save_handle_to_resource(h, presets.file(), kStrokeResourceType, stroke_name, kStrokeNameDialog,
                                     kStrokeReplaceAlert);
@@ -242,7 +243,7 @@ short delete_stroke_resource(MenuRef menu, short item) {
     Str255 key = {0};
     strokeKeyLookup.getKey(text, key);
     {
-        PresetsFile presets(true);
+        PresetsFile presets;
         if (presets.file() != -1) {
             if (Handle h = find_unloaded(kStrokeResourceType, key)) {
                 RemoveResource(h);
@@ -257,7 +258,7 @@ short delete_stroke_resource(MenuRef menu, short item) {
 
 short recheck_resource_menu(MenuRef menu, ResType type, const unsigned char* name) {
     if (!menu || !name) return 0;
-    PresetsFile presets(false);
+    PresetsFile presets;
     if (presets.file() == -1) return 0;
     const ResourceCount count = Count1Resources(type);
     short found = 0;

@@ -99,7 +99,11 @@ void install_text_settings_host() {
     install_operation("text_directional_blur_changeproc", text_directional_blur_changeproc);
     install_operation("set_font_index", set_font_index);
     install_operation("font_respond_proc", font_respond_proc);
-    install_operation("stuff_font_menu", stuff_font_menu);
+    // Chosen, the text tool's controls show its settings.
+    install_operation("stuff_font_menu", +[] {
+        stuff_font_menu();
+        show_text_choices();
+    });
     // A pop-up being read is not in the update table yet: it follows the menu here.
     install_operation("pre_stuff_font_menu", +[](popup_record* p) {
         stuff_font_menu();

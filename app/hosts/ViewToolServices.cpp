@@ -45,6 +45,7 @@
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/InfoPalette.h"
 #include "palettes/panels/ShapeOutline.h"
 #include "brushes/controls/ResetInterface.h"
@@ -408,6 +409,8 @@ void install_view_tool_services() {
         ShapeServices shapes{};
         shapes.layers_changed = [] {
             if (undo_services().layers_changed) undo_services().layers_changed();
+            // The layer controls follow a new or changed shape.
+            flo_reset(false);
             menu_update();
         };
         install_shape_services(&shapes);

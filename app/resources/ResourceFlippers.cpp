@@ -485,7 +485,7 @@ void convert(OSType type, const Flip& F) {
         for (UInt32 i = 0; i < 20; ++i) F.w(28 + 4 * i);
         F.w(108);
         break;
-    case FOUR_CHAR_CODE("DDSS"): F.w(0); F.r(4); break;
+    case FOUR_CHAR_CODE("DDSS"): F.l(0); F.r(4); break;
     case FOUR_CHAR_CODE("SCKT"):
         for (UInt32 b = 0; b + 68 <= F.len; b += 68) F.l(b + 64);
         break;

@@ -106,6 +106,8 @@
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/ChannelList.h"
 #include "palettes/panels/LayerList.h"
+#include "app/hosts/DropDownSettingsHost.h"
+#include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/LookSelector.h"
 #include "palettes/panels/MaskColor.h"
 #include "commands/menus/PaletteContextMenu.h"
@@ -135,6 +137,7 @@
 #include "window/display/MacEditArea.h"
 #include "tools/stroke/PointSpooler.h"
 #include "window/document/DocumentCreation.h"
+#include "editing/transform/Pyramid.h"
 #include "app/startup/ProgramRun.h"
 namespace {
 
@@ -150,6 +153,7 @@ void install_document_model_services() {
     install_layer_traversal_document_services(s);
     install_clone_document_services(s);
     install_native_document_services(s);
+    install_transform_document_services(s);
     s.snap_point_to_grid = snap_point_to_grid;
     // The layer list enables the align-to-path switch when a shape layer can be followed.
     s.can_align_to_path = can_align_to_path;
@@ -421,6 +425,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_channel_list_operations();
     install_layer_attribute_operations();
     install_look_selector_operations();
+    install_category_selector_operations();
+    install_drop_down_host();
     // The colour palette's procedures, in place before the palettes are read.
     install_current_color_operations();
     install_color_picker_procedures();

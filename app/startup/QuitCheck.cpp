@@ -28,6 +28,7 @@
 #include "framework/strings/StringTable.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteVisibility.h"
+#include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/CurrentColors.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/stroke/PointSpooler.h"
@@ -141,6 +142,7 @@ void clean_up() {
 namespace {
 bool selectors() {
     // The shared selector pop-up goes with the selectors that showed it.
+    CBrushCategoryDropDown::finalize();
     if (glSelectorWindow) attach_object(glSelectorWindow, nullptr);
     delete glpSelectorObject;
     glpSelectorObject = nullptr;
@@ -189,6 +191,10 @@ bool point_spooler() {
     return true;
 }
 bool nothing() { return true; }
+bool content_files() {
+    ContentsManager::GetInstance().CloseContentFiles();
+    return true;
+}
 bool thumb_list_settings() {
     if (!save_thumb_list_modes()) {
         std::fputs("Lumivar: the thumbnail sizes could not be saved.\n", stderr);
@@ -216,7 +222,7 @@ const StartUpStep kTeardown[] = {
     {"string table", string_table, 0, 0},
     {"data sources", data_sources, 0, 0},
     {"layers model", nothing, 0, 0},
-    {"content folders", nothing, 0, 0},
+    {"content folders", content_files, 0, 0},
 };
 }  // namespace
 

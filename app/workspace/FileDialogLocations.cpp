@@ -121,6 +121,8 @@ IFileDialogLocations& FileSaveAs() { return remembering("FileSaveAs"); }
 IFileDialogLocations& Movies() { return remembering("Movies"); }
 IFileDialogLocations& ColorMixerColors() { return remembering("ColorMixerColors"); }
 IFileDialogLocations& WorkspaceArchives() { return remembering("WorkspaceArchives"); }
+IFileDialogLocations& BrushLooks() { return GetDefaultFolder(3); }
+IFileDialogLocations& Sessions() { return GetDefaultFolder(4); }
 
 IFileDialogLocations& GetDefaultFolder(int kind) {
     static const char* const kKinds[] = {"Papers",  "Friskets", "BrushLooks", "Sessions",

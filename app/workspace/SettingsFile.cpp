@@ -35,9 +35,13 @@ short open_settings_file(bool write, short* previous) {
                                    previous);
 }
 
-short open_presets_file(bool write, short* previous) {
-    return open_user_resource_file(ContentsManager::GetInstance().GetLumivarPresetsPath(), write,
-                                   previous);
+short open_presets_file(short* previous) {
+    *previous = CurResFile();
+    return ContentsManager::GetInstance().GetPresetsFileRefNum();
+}
+
+void release_presets_file(short file, short previous) {
+    if (previous != kResFileNotOpened && previous != file) UseResFile(previous);
 }
 
 void close_settings_file(short file, short previous) {

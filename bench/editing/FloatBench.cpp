@@ -11,6 +11,8 @@
 // and keeps the tiled planes, so the pairing is of the operation a user asks for.
 #include <benchmark/benchmark.h>
 
+#include "bench/editing/InTurn.h"
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -33,15 +35,6 @@ using Clock = std::chrono::steady_clock;
 constexpr short kW = 4000, kH = 3000;
 
 UInt8 MaskAt(int x, int y) { return UInt8((x + y) & 0xFF); }
-
-void Report(benchmark::State& state, double ours, double peer, double units) {
-    const double n = double(state.iterations()) * units;
-    state.counters["ours_ns"] = ours * 1e9 / n;
-    if (peer > 0) {
-        state.counters["peer_ns"] = peer * 1e9 / n;
-        state.counters["ours_over_peer"] = ours / peer;
-    }
-}
 
 void BM_FloatInTurn(benchmark::State& state) {
     const bool pixman = state.range(0) != 0;

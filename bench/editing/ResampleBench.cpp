@@ -15,6 +15,8 @@
 // pairing is of the same work, not of the same numbers.
 #include <benchmark/benchmark.h>
 
+#include "bench/editing/InTurn.h"
+
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -38,13 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-UInt32 NextRandom(UInt32& s) {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-}
-
 struct Image {
     long w, h;
     std::vector<UInt32> px;
@@ -63,15 +58,6 @@ short ImageSink(void* c, UInt32* in) {
     std::memcpy(i->px.data() + size_t(i->row) * size_t(i->w), in, size_t(i->w) * 4);
     ++i->row;
     return 0;
-}
-
-void Report(benchmark::State& state, double ours, double peer, double units) {
-    const double n = double(state.iterations()) * units;
-    state.counters["ours_ns"] = ours * 1e9 / n;
-    if (peer > 0) {
-        state.counters["peer_ns"] = peer * 1e9 / n;
-        state.counters["ours_over_peer"] = ours / peer;
-    }
 }
 
 void BM_ResizeInTurn(benchmark::State& state) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/OursOverPeer.h"
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/BrushServices.h"
@@ -160,13 +161,6 @@ double replay(short id, playback_state* state = nullptr, long* tokens = nullptr)
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
-void report(benchmark::State& state, double ours, double peer) {
-    const double n = double(state.iterations());
-    state.counters["ours_ns"] = ours / n;
-    state.counters["peer_ns"] = peer / n;
-    state.counters["ours_over_peer"] = peer > 0 ? ours / peer : 0;
-}
-
 void RecordingOverLive(benchmark::State& state) {
     bind();
     Library library;
@@ -177,7 +171,7 @@ void RecordingOverLive(benchmark::State& state) {
         ours += recorded;
         peer += live_stroke();
     }
-    report(state, ours, peer);
+    report_ours_over_peer(state, ours, peer);
     unbind();
 }
 BENCHMARK(RecordingOverLive)->Unit(benchmark::kMillisecond)->Iterations(8);
@@ -192,7 +186,7 @@ void ReplayOverLive(benchmark::State& state) {
         ours += replay(id);
         peer += live_stroke();
     }
-    report(state, ours, peer);
+    report_ours_over_peer(state, ours, peer);
     unbind();
 }
 BENCHMARK(ReplayOverLive)->Unit(benchmark::kMillisecond)->Iterations(8);
@@ -251,7 +245,7 @@ void MappedOverUnmapped(benchmark::State& state) {
         mapped_first = !mapped_first;
     }
     benchmark::DoNotOptimize(doc);
-    report(state, ours, peer);
+    report_ours_over_peer(state, ours, peer);
     state.counters["tokens"] = double(tokens);
     unbind();
 }

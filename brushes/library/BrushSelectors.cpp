@@ -23,6 +23,7 @@ constexpr short kStrokeRows = 24;
 constexpr short kStrokeColumns = 151;
 
 BrushWorkspaceFilter gFilter = nullptr;
+const CategoryNameServices* gCategoryNames = nullptr;
 SelectorDataCache* gCache = nullptr;
 
 std::string Text(ConstStr255Param p) {
@@ -88,6 +89,12 @@ std::unique_ptr<CBrushCellInfo> CVariantCellInfo::clone() const {
 }
 
 void install_brush_workspace_filter(BrushWorkspaceFilter filter) { gFilter = filter; }
+
+void install_category_name_services(const CategoryNameServices* services) {
+    gCategoryNames = services;
+}
+
+const CategoryNameServices* installed_category_name_services() { return gCategoryNames; }
 
 const CBrushCellInfo* CBrushListControl::GetCell(short index) const {
     return index >= 0 && index < GetCount() ? fCells[size_t(index)].get() : nullptr;
@@ -273,6 +280,18 @@ void CBrushCategorySelector::ResetData(const std::string* library) {
         // The user's categories first; one in both folders is listed twice.
         Collect(name, 3);
         Collect(name, 0);
+        // The names come from the lookup file beside the installed library.
+        if (gCategoryNames && gCategoryNames->load && gCategoryNames->name) {
+            Str255 libraryName;
+            ToPascal(name, libraryName);
+            TKVStringUTF8 folder;
+            compute_library_path(libraryName, folder, 0);
+            gCategoryNames->load(std::string(folder));
+            for (const auto& cell : fCells) {
+                Str255 shown;
+                if (gCategoryNames->name(cell->key, shown)) cell->SetDisplayName(shown);
+            }
+        }
         SelectorDataCache::getInstance().addToCache(cacheKey, fCells);
     }
     if (!fCells.empty() && (fSelected < 0 || fSelected >= GetCount())) fSelected = 0;

@@ -40,6 +40,16 @@ using BrushWorkspaceFilter = void (*)(BrushCells& cells, const std::string& clas
                                       const std::string& itemKey);
 void install_brush_workspace_filter(BrushWorkspaceFilter filter);
 
+// Display names of categories, installed by the workspace code: the names of a library folder's
+// lookup file are loaded, then asked per key (false: the key is shown). Keys are shown while
+// none is installed.
+struct CategoryNameServices {
+    void (*load)(const std::string& libraryFolder);
+    bool (*name)(ConstStr255Param key, StringPtr name);
+};
+void install_category_name_services(const CategoryNameServices* services);
+const CategoryNameServices* installed_category_name_services();
+
 // The list model the selectors share: cells and the selected index (-1 none).
 class CBrushListControl {
 public:
@@ -98,6 +108,8 @@ public:
     explicit CBrushCategorySelector(const std::string* library);
 
     static CBrushCategorySelector* getInstance();
+    // The main instance when it has been made, else null (nothing is made or restored).
+    static CBrushCategorySelector* getExisting() { return s_brushCategorySelector.get(); }
     // Makes the main instance when there is none (and restores the last category).
     static bool valid();
     static CBrushCategorySelector* getWorkspaceInstance(const std::string& library);

@@ -21,7 +21,8 @@ void fill(const Map& names, Fw::DataSource<std::vector<std::wstring>>& list,
     shown.reserve(names.size());
     for (const auto& entry : names) shown.push_back(entry.second);
     list = shown;
-    if (!shown.empty() && std::find(shown.begin(), shown.end(), selection.getValue()) == shown.end())
+    if (!shown.empty() &&
+        std::find(shown.begin(), shown.end(), selection.getValue()) == shown.end())
         selection = shown.front();
 }
 
@@ -60,7 +61,9 @@ SettingsDialogData::SettingsDialogData()
 
 bool getAskIfProfileMismatch() { return getDataSourceValue<bool>(cm_names::kMismatch); }
 bool getAskIfProfileMissing() { return getDataSourceValue<bool>(cm_names::kMissing); }
-signed char getRGBOpenOptions() { return (signed char)getDataSourceValue<short>(cm_names::kRGBPolicy); }
+signed char getRGBOpenOptions() {
+    return (signed char)getDataSourceValue<short>(cm_names::kRGBPolicy);
+}
 signed char getCMYKOpenOptions() {
     return (signed char)getDataSourceValue<short>(cm_names::kCMYKPolicy);
 }
@@ -94,21 +97,20 @@ std::wstring getDefaultCMYKProfilePath() {
         getDataSourceValue<std::wstring>(cm_names::kCMYK));
 }
 
-std::wstring getProofingProfile() { return getDefaultCMYKProfilePath(); }
-signed char getProofingRenderingIntent() { return remapRenderingIntent(2); }
+bool run_cm_dialog(const std::string& name) {
+    std::unique_ptr<Fw::Dialog> dialog = Fw::Dialog::load(name);
+    if (!dialog) return false;
+    Fw::Button* button = dialog->doModal();
+    return button && button == dialog->getOKButton();
+}
 
 bool showColorManagementSettingsDialog() {
     SettingsDialogData record;
     const std::wstring engine = record.engine.getValue(), rgb = record.rgb.getValue();
     const short intent = record.intent.getValue();
-    std::unique_ptr<Fw::Dialog> dialog = Fw::Dialog::load("CM Settings Dialog");
-    if (!dialog) return false;
-    // The dialog puts its sources back itself when it ends with anything but OK.
-    Fw::Button* button = dialog->doModal();
-    const bool changed = button && button == dialog->getOKButton() &&
-                         (record.engine.getValue() != engine || record.intent.getValue() != intent ||
-                          record.rgb.getValue() != rgb);
-    dialog.reset();
+    const bool changed = run_cm_dialog("CM Settings Dialog") &&
+                         (record.engine.getValue() != engine ||
+                          record.intent.getValue() != intent || record.rgb.getValue() != rgb);
     if (changed) OnColorManagementChanged();
     return changed;
 }

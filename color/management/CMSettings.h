@@ -63,7 +63,7 @@ public:
 
 // The setting's value: the registered source's while one is (the open dialog's unconfirmed
 // values), else a temporary record's; false, 0 or empty for a missing source or another type.
-template <typename T>
+template <typename T, typename Record = SettingsDialogData>
 T getDataSourceValue(const std::string& name) {
     using Vexlo::Lumivar::Framework::DataSource;
     using Vexlo::Lumivar::Framework::DataSourceRegistry;
@@ -72,7 +72,7 @@ T getDataSourceValue(const std::string& name) {
         auto* s = dynamic_cast<DataSource<T>*>(found);
         return s ? s->getValue() : T{};
     }
-    SettingsDialogData record;
+    Record record;
     auto* s = dynamic_cast<DataSource<T>*>(DataSourceRegistry::instance()->find(name));
     return s ? s->getValue() : T{};
 }
@@ -90,10 +90,14 @@ uint32_t getCMMSignature(const std::wstring& name);
 uint32_t getCurrentCMMSignature();
 std::wstring getDefaultRGBProfilePath();
 std::wstring getDefaultCMYKProfilePath();
-// The proofing profile (the default CMYK profile until proofing has settings of its own) and
-// the proofing intent (relative colorimetric).
+// The proofing profile's path (empty: none) and the proofing intent, as the proofing settings
+// keep them (color/management/CMProofing.h).
 std::wstring getProofingProfile();
 signed char getProofingRenderingIntent();
+
+// Loads and runs a colour-management dialog of that layout; true when it was closed with OK
+// (with anything else the dialog has put its sources back). False when it cannot be loaded.
+bool run_cm_dialog(const std::string& name);
 
 // Runs the settings dialog; true when OK changed the module, the intent or the default RGB
 // profile (open documents were then told).

@@ -48,8 +48,8 @@ const QuietEngine gQuiet;
 }  // namespace
 
 bool ProfileDateTime::operator<(const ProfileDateTime& other) const {
-    return std::lexicographical_compare(std::begin(words), std::end(words),
-                                        std::begin(other.words), std::end(other.words));
+    return std::lexicographical_compare(std::begin(words), std::end(words), std::begin(other.words),
+                                        std::end(other.words));
 }
 
 std::wstring ProfileMap::lookup(const std::wstring& name) const {
@@ -91,7 +91,8 @@ bool ICMProfile::openFrom(std::vector<unsigned char> bytes) {
         error_ = "the profile could not be read";
         return false;
     }
-    handle_ = std::shared_ptr<void>(h, [](void* p) { cmsCloseProfile(static_cast<cmsHPROFILE>(p)); });
+    handle_ =
+        std::shared_ptr<void>(h, [](void* p) { cmsCloseProfile(static_cast<cmsHPROFILE>(p)); });
     name_ = description_of(h);
     return true;
 }
@@ -179,7 +180,13 @@ ICMTransform* createICMTransform() { return new ICMTransform(); }
 
 namespace {
 
-// The display's profile: sRGB (the screen's own profile is not known), made once.
+// Native 32-bit words on this machine: 0xAARRGGBB lies in memory as B, G, R, A and 0xCCMMYYKK
+// as K, Y, M, C.
+constexpr cmsUInt32Number kPixelRGB = TYPE_BGRA_8;
+constexpr cmsUInt32Number kPixelCMYK = TYPE_KYMC_8;
+
+}  // namespace
+
 const ICMProfile& display_profile() {
     static const ICMProfile profile = [] {
         ICMProfile p;
@@ -194,13 +201,6 @@ const ICMProfile& display_profile() {
     }();
     return profile;
 }
-
-// Native 32-bit words on this machine: 0xAARRGGBB lies in memory as B, G, R, A and 0xCCMMYYKK
-// as K, Y, M, C.
-constexpr cmsUInt32Number kPixelRGB = TYPE_BGRA_8;
-constexpr cmsUInt32Number kPixelCMYK = TYPE_KYMC_8;
-
-}  // namespace
 
 ICMTransform::ICMTransform() : engine_(getCurrentCMMSignature()) {}
 
@@ -234,7 +234,8 @@ bool ICMTransform::build(const ICMProfile& source, const ICMProfile& destination
                                        cmsUInt32Number(proofIntent),
                                        cmsFLAGS_SOFTPROOFING | cmsFLAGS_COPY_ALPHA);
     } else {
-        t = cmsCreateTransform(from, in, to, kPixelRGB, cmsUInt32Number(intent), cmsFLAGS_COPY_ALPHA);
+        t = cmsCreateTransform(from, in, to, kPixelRGB, cmsUInt32Number(intent),
+                               cmsFLAGS_COPY_ALPHA);
     }
     if (!t) return false;
     (cmyk ? cmyk_ : rgb_) = t;
@@ -299,7 +300,9 @@ void CMSManager::LoadProfilesFolder(const std::wstring& folder, int depth) {
         entries.push_back(*it);
     }
     std::sort(entries.begin(), entries.end(),
-              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+              [](const fs::directory_entry& a, const fs::directory_entry& b) {
+                  return a.path() < b.path();
+              });
     ICMProfile profile;
     for (const fs::directory_entry& entry : entries) {
         const std::wstring path = utf8_to_w(entry.path().string());
@@ -307,7 +310,8 @@ void CMSManager::LoadProfilesFolder(const std::wstring& folder, int depth) {
             LoadProfilesFolder(path, depth + 1);
             continue;
         }
-        if (!entry.is_regular_file(ec) || !profile.init(path) || profile.getName().empty()) continue;
+        if (!entry.is_regular_file(ec) || !profile.init(path) || profile.getName().empty())
+            continue;
         addProfileToMap(profile.isRGB() ? rgb_ : cmyk_, path, profile.getName(),
                         profile.calibrationDateTimeTag());
         if (profile.isProofingCapable())
@@ -324,7 +328,8 @@ void CMSManager::addProfileToMap(ProfileMap& map, const std::wstring& path,
     }
     // The newer calibration wins; a tie goes to the file found later.
     ICMProfile older;
-    const ProfileDateTime was = older.init(existing) ? older.calibrationDateTimeTag() : ProfileDateTime{};
+    const ProfileDateTime was =
+        older.init(existing) ? older.calibrationDateTimeTag() : ProfileDateTime{};
     if (date < was) return;
     map.entries().erase(existing);
     map.entries()[path] = name;
@@ -363,10 +368,20 @@ namespace {
 std::wstring (*gProfileFolder)() = nullptr;
 }
 
-std::wstring getLumivarProfileFolder() { return gProfileFolder ? gProfileFolder() : std::wstring(); }
+std::wstring getLumivarProfileFolder() {
+    return gProfileFolder ? gProfileFolder() : std::wstring();
+}
 
 void install_profile_folder_lookup(std::wstring (*lookup)()) { gProfileFolder = lookup; }
 
 std::wstring cm_string(const std::wstring& group, const std::wstring& key) {
     return Vexlo::Lumivar::Framework::String::Table::instance().getString(group, key);
+}
+
+std::wstring cm_replace(std::wstring text, const std::wstring& place, const std::wstring& value) {
+    if (place.empty()) return text;
+    for (size_t at = text.find(place); at != std::wstring::npos;
+         at = text.find(place, at + value.size()))
+        text.replace(at, place.size(), value);
+    return text;
 }

@@ -108,6 +108,9 @@ private:
     void* cmyk_ = nullptr;
 };
 
+// The display's profile: sRGB (the screen's own profile is not known), made once.
+const ICMProfile& display_profile();
+
 ICMProfile* createICMProfile();
 ICMTransform* createICMTransform();
 
@@ -161,3 +164,5 @@ std::wstring getLumivarProfileFolder();
 void install_profile_folder_lookup(std::wstring (*lookup)());
 // The text of the program's string table under group and key.
 std::wstring cm_string(const std::wstring& group, const std::wstring& key);
+// The text with every place replaced by the value; an inserted value is not scanned again.
+std::wstring cm_replace(std::wstring text, const std::wstring& place, const std::wstring& value);

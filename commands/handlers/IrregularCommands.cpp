@@ -23,6 +23,7 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/ObeyFrisket.h"
 #include "brushes/engine/BrushStateRec.h"
+#include "color/management/CMAssign.h"
 #include "color/management/CMDocument.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/selector/ToolSelector.h"
@@ -519,7 +520,11 @@ void CMDColorManagementColorProofingToggle(const CMDParams&) {
 void CMDColorManagementSettings(const CMDParams&) { showColorManagementSettingsDialog(); }
 
 void CMDColorManagementAssignProfile(const CMDParams&) {
-    if (CMDocument* cm = document() ? document()->getCMDoc() : nullptr) showAssignProfileDialog(*cm);
+    canvas* doc = document();
+    CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+    if (!cm || !showAssignProfileDialog(*cm)) return;
+    doc->changed = true;
+    call_operation("canvas::OnColorManagementChanged", doc);
 }
 
 void CMDColorManagementConvertToProfile(const CMDParams&) {

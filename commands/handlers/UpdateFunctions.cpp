@@ -54,8 +54,7 @@ bool term_holds(const std::string& term) {
     return get_update_cat_value(short(std::stoi(term))) != 0;
 }
 
-bool holds(const char* rule) {
-    const std::string text = rule;
+bool all_hold(const std::string& text) {
     size_t at = 0;
     while (at < text.size()) {
         const size_t end = std::min(text.find(' ', at), text.size());
@@ -63,6 +62,18 @@ bool holds(const char* rule) {
         at = end + 1;
     }
     return true;
+}
+
+// A rule holds when all the terms of one of its '|'-separated alternatives hold.
+bool holds(const char* rule) {
+    const std::string text = rule;
+    size_t at = 0;
+    for (;;) {
+        const size_t end = std::min(text.find('|', at), text.size());
+        if (all_hold(text.substr(at, end - at))) return true;
+        if (end >= text.size()) return false;
+        at = end + 1;
+    }
 }
 
 // The generic update, then whether the function's own rule applies now.

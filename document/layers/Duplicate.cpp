@@ -151,6 +151,12 @@ cruiser* duplicate_raster(layer* into, layer* src, const Rect* where, const Dupl
         copy->ref_picture = src->ref_picture;
         copy->ref_pyramid = src->ref_pyramid;
         if (src->ref_kind == 1 && src->ref_picture) ++src->ref_picture->use_count;
+        if (src->ref_kind == 2 && src->ref_pyramid) {
+            if (dsvc().retain_pyramid)
+                dsvc().retain_pyramid(src->ref_pyramid);
+            else
+                copy->ref_pyramid = nullptr;  // never shared without a count
+        }
     }
     const short ch = where ? short(where->left - src->bounds.left) : 0;
     const short cv = where ? short(where->top - src->bounds.top) : 0;

@@ -290,6 +290,10 @@ void perform_settings(undo_stack_entry* e, canvas* doc) {
                       reinterpret_cast<UInt8&>(e->saved_short_b));
             e->saved_short_b = e->saved_short_b ? 1 : 0;
             if (svc().update_void_dispatcher) svc().update_void_dispatcher(kOpacityCategory, true);
+            // The layer shows through its own mask differently now.
+            l->SetCacheDirty(true);
+            doc->Invalidate();
+            layers_changed();
             return;
         case 18:
             if (!l) return;
@@ -303,6 +307,10 @@ void perform_settings(undo_stack_entry* e, canvas* doc) {
         case 19:
             if (!l) return;
             std::swap(l->feather, e->saved_long);
+            // The mask was rendered from the paths at the feather undone: render it again.
+            if (usvc().refeather_paths) usvc().refeather_paths(l);
+            l->SetCacheDirty(true);
+            doc->Invalidate();
             layers_changed();
             return;
         case 20:

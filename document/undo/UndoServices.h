@@ -40,6 +40,7 @@ struct UndoServices {
     // Replaces what `to` holds by deep copies of `from`'s paths; false (`to` empty) on failure.
     bool (*copy_frisket_queue)(queue* to, queue* from);
     void (*render_friskets)(canvas* doc);                // the paths into the selection mask
+    void (*refeather_paths)(picture* layer);             // a layer's paths again with its feather
     // The selection mask came back: its marching ants are traced again.
     void (*selection_restored)(canvas* doc);
     void (*dispose_user_mask)(user_mask* m);

@@ -23,7 +23,6 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
-#include "editing/text/TextPlacement.h"
 #include "scripts/tokens/ScriptTokens.h"
 
 cruiser* scrap_cruiser = nullptr;
@@ -63,15 +62,11 @@ bool is_raster(const cruiser* c) {
                  c->kind == kCruiserLiquidInk);
 }
 
-// The text layer being edited, whose text takes the commands instead.
-CTextPlacement* edited_text(canvas* c) {
-    if (!c) return nullptr;
-    cruiser* f = c->floating_picture;
-    const SelectionServices& s = selection_services();
-    if (!f || f->kind != kCruiserText || !f->selected || !s.current_tool || s.current_tool() != kTextTool)
-        return nullptr;
-    auto* t = dynamic_cast<text_cruiser*>(f);
-    return t && t->text ? t->text->placement : nullptr;
+bool text_edit(canvas* c, TextClipboardEdit edit) {
+    if (!edits_text(c) || !text_clipboard_edit(c, edit)) return false;
+    menu_update();
+    update_state();
+    return true;
 }
 
 // n pixels of a plane from (row, column) in its own coordinates; places outside it read
@@ -229,6 +224,13 @@ void install_clipboard_services(const ClipboardServices* services) {
 }
 const ClipboardServices& clipboard_services() { return g_services; }
 
+bool edits_text(canvas* c) {
+    if (!c) return false;
+    cruiser* f = c->floating_picture;
+    const SelectionServices& s = selection_services();
+    return f && f->kind == kCruiserText && f->selected && s.current_tool && s.current_tool() == kTextTool;
+}
+
 void pend_write_mac_scrap() { private_scrap_write = true; }
 
 bool prepare_copy(canvas* c, bool& rectangular, bool& on_floater, bool& on_mask, bool& whole,
@@ -245,11 +247,7 @@ bool prepare_copy(canvas* c, bool& rectangular, bool& on_floater, bool& on_mask,
 bool copy() {
     canvas* c = canvas::main_buffer;
     if (!c) return false;
-    if (CTextPlacement* t = edited_text(c)) {
-        t->Copy();
-        menu_update();
-        return false;
-    }
+    if (text_edit(c, TextClipboardEdit::kCopy)) return false;
     bool rectangular = false, on_floater = false, on_mask = false, whole = false, selected = false;
     if (!prepare_copy(c, rectangular, on_floater, on_mask, whole, selected)) return false;
     cruiser* f = c->floating_picture;
@@ -269,6 +267,8 @@ bool copy() {
 bool copy_merged() {
     canvas* c = canvas::main_buffer;
     if (!c) return false;
+    // The characters being typed are what there is to copy.
+    if (text_edit(c, TextClipboardEdit::kCopy)) return false;
     bool rectangular = false, on_floater = false, on_mask = false, whole = false, selected = false;
     if (!prepare_copy(c, rectangular, on_floater, on_mask, whole, selected)) return false;
     const Rect r = c->selection_rect;
@@ -313,11 +313,7 @@ bool copy_merged() {
 void cut() {
     canvas* c = canvas::main_buffer;
     if (!c) return;
-    if (CTextPlacement* t = edited_text(c)) {
-        t->Cut();
-        menu_update();
-        return;
-    }
+    if (text_edit(c, TextClipboardEdit::kCut)) return;
     bool cut_done = false;
     {
         const Suspended held;
@@ -381,11 +377,7 @@ void cut() {
 
 void clear(canvas* c, bool record) {
     if (!c) return;
-    if (CTextPlacement* t = edited_text(c)) {
-        t->Clear();
-        menu_update();
-        return;
-    }
+    if (text_edit(c, TextClipboardEdit::kClear)) return;
     bool done = false;
     {
         const Suspended held;

@@ -52,6 +52,10 @@ struct ClipboardServices {
 void install_clipboard_services(const ClipboardServices* services);
 const ClipboardServices& clipboard_services();
 
+// Whether the text tool types into the document's current text layer: Cut, Copy, Paste and
+// Clear then act on its characters.
+bool edits_text(canvas* c);
+
 // Copy, Copy Merged, Cut and Clear of the current document.
 bool copy();
 bool copy_merged();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "core/geometry/FixedGeometry.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -267,19 +268,69 @@ void drag_selected_floaters(canvas* c, short dx, short dy) {
     shift(c, moving(c), dx, dy, false);
 }
 
+bool add_floater_rects_first = false;
+Rect afr_p_rect{0, 0, 0, 0}, afr_w_rect{0, 0, 0, 0};
+
+namespace {
+
+Rect united(const Rect& a, const Rect& b) {
+    return {std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
+}
+
+}  // namespace
+
+Rect floating_selection_inval_rect(cruiser* f) {
+    canvas* c = canvas::main_buffer;
+    if (!c || !f) return {0, 0, 0, 0};
+    const Rect& b = f->bounds;
+    const Point corners[4] = {{b.top, b.left}, {b.bottom, b.left}, {b.top, b.right}, {b.bottom, b.right}};
+    Fixed top = 0, left = 0, bottom = 0, right = 0;
+    for (int i = 0; i < 4; ++i) {
+        CFixedPoint2 w;
+        c->_picture_point_to_window_fixed(&corners[i], &w);
+        top = i ? std::min(top, w.y) : w.y, bottom = i ? std::max(bottom, w.y) : w.y;
+        left = i ? std::min(left, w.x) : w.x, right = i ? std::max(right, w.x) : w.x;
+    }
+    // Whole pixels: the top-left's integer part (floor), the bottom-right rounded up.
+    auto floor_of = [](Fixed v) { return int(v >> 16); };
+    auto ceiling_of = [](Fixed v) { return int((SInt64(v) + 0xFFFF) >> 16); };
+    auto* l = dynamic_cast<layer*>(f);
+    const bool handles = f->kind == kCruiserGroup || f->kind == kCruiserShape || f->kind == kCruiserPlugin ||
+                         (f->kind == kCruiserPicture && l && l->ref_kind > 0);
+    const int out = handles ? 4 : 2;
+    auto clamp = [](int v) { return short(std::clamp(v, -32768, 32767)); };
+    return {clamp(floor_of(top) - out), clamp(floor_of(left) - out), clamp(ceiling_of(bottom) + out),
+            clamp(ceiling_of(right) + out)};
+}
+
+void add_floater_rects(cruiser* f) {
+    if (!f || !canvas::main_buffer || !canvas::main_buffer->edit_area) return;
+    Rect p = f->bounds;
+    // An image layer's wet paint counts as part of it, for this reckoning only.
+    Rect wet;
+    if (auto* pic = dynamic_cast<picture*>(f); pic && f->kind == kCruiserPicture && selection_services().wet_rect &&
+                                               selection_services().wet_rect(pic, &wet))
+        p = united(p, wet);
+    const Rect w = floating_selection_inval_rect(f);
+    if (add_floater_rects_first) {
+        add_floater_rects_first = false;
+        afr_p_rect = p;
+        afr_w_rect = w;
+    } else {
+        afr_p_rect = united(afr_p_rect, p);
+        afr_w_rect = united(afr_w_rect, w);
+    }
+}
+
 void update_layer_corner_info(bool redraw) {
     canvas* c = canvas::main_buffer;
     if (!c || !c->floating_picture) return;
-    Rect all{0, 0, 0, 0};
-    bool any = false;
-    for (cruiser* o : selected(c)) {
-        const Rect& b = o->bounds;
-        all = any ? Rect{std::min(all.top, b.top), std::min(all.left, b.left), std::max(all.bottom, b.bottom),
-                         std::max(all.right, b.right)}
-                  : b;
-        any = true;
-    }
-    if (selection_services().update_floater_rect_info) selection_services().update_floater_rect_info(all, redraw);
+    add_floater_rects_first = true;
+    for (cruiser* o : selected(c)) add_floater_rects(o);
+    // A first flag still standing: no object was passed.
+    const Rect shown = add_floater_rects_first ? Rect{0, 0, 0, 0} : afr_p_rect;
+    add_floater_rects_first = false;
+    if (selection_services().update_floater_rect_info) selection_services().update_floater_rect_info(shown, redraw);
 }
 
 void translate_selection(picture* p, short dx, short dy) {

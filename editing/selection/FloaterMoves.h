@@ -32,8 +32,20 @@ void drag_selected_floaters(canvas* c, short dx, short dy);
 // it, else the one above, else its outermost group (g), else none.
 cruiser* find_next_current_floater(canvas* c, cruiser* f, cruiser* g);
 
-// The info palette's corner readout shows the selected objects' combined bounds (the empty
-// rectangle when none is selected), while the current document has a current object.
+// The window rectangle to redraw around one object of the current document: its bounds'
+// corners carried into the window, outset by 4 pixels for groups, shapes, plug-in and reference
+// layers (their handles), by 2 otherwise. Empty without a current document.
+Rect floating_selection_inval_rect(cruiser* f);
+// One object's part of a pass over objects: its bounds (an image layer's widened by its wet
+// paint) into afr_p_rect and its window rectangle into afr_w_rect, replacing them for the first
+// object of the pass (add_floater_rects_first, cleared here), else united with them.
+void add_floater_rects(cruiser* f);
+extern bool add_floater_rects_first;
+extern Rect afr_p_rect, afr_w_rect;
+
+// The info palette's corner readout shows the selected objects' combined bounds, wet paint
+// included (the empty rectangle when none is selected), while the current document has a
+// current object.
 void update_layer_corner_info(bool redraw);
 
 // The mask bytes of p moved by whole pixels, dx to the right and dy down; uncovered places come

@@ -479,9 +479,27 @@ void render_friskets(canvas* doc) {
     render_frisket_queue(doc, &doc->friskets, &changed);
 }
 
+void set_paths_feather(queue* paths, SInt32 feather) {
+    if (!paths || !paths->next) return;
+    for (queue* q = paths->next; q != paths; q = q->next) {
+        frisket* f = frisket_of(q);
+        f->feather_radius = feather;
+        if (f->group) set_paths_feather(&f->holes, feather);
+    }
+}
+
+void refeather_paths(picture* p) {
+    if (!p) return;
+    clear_selection_mask(p);
+    set_paths_feather(&p->friskets, p->feather);
+    Rect changed{0, 0, 0, 0};
+    render_frisket_queue(p, &p->friskets, &changed);
+}
+
 void install_selection_undo_services() {
     UndoServices s = undo_services();
     s.copy_frisket_queue = copy_frisket_queue;
+    s.refeather_paths = refeather_paths;
     // Paths brought back by an undo show their ants again, which removing the last path hid.
     s.render_friskets = [](canvas* doc) {
         render_friskets(doc);

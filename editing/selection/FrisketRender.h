@@ -40,6 +40,10 @@ void merge_friskets(picture_database& scratch, picture_database& target, const R
 void clear_selection_mask(picture* p);
 // The document's paths rendered afresh into its cleared mask (what undo calls).
 void render_friskets(canvas* doc);
+// Every path of the list, a group's members too, takes the feather (16.16 pixels).
+void set_paths_feather(queue* paths, SInt32 feather);
+// A layer's paths take its own feather and are rendered afresh into its cleared mask.
+void refeather_paths(picture* p);
 
 // Undo's selection hooks: copying path lists and rendering the paths.
 void install_selection_undo_services();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoServices.h"
@@ -263,7 +264,49 @@ struct save_pick {
     static constexpr save_row_proc proc = save_row<Op, V>;
 };
 
-// The document's selection bytes combined with the plane's values, by the load table.
+// A picture and a channel of its size combined tile by tile over r (the picture's own pixels):
+// the selection bytes take the channel's values (load), or the channel takes the selection's
+// (save). A channel tile holds four picture tiles side by side; it stays locked while the
+// picture's tile is loaded, so that loading the one cannot page the other out. A tile that
+// cannot be had ends the walk, the tiles done keeping their new values: false then.
+bool tile_walk(const picture_database& pixels, const picture_database& channel, const Rect& r, bool load,
+               short operation, bool v) {
+    const load_row_proc load_rule = load_row_for(operation, v);
+    const save_row_proc save_rule = save_row_for(operation, v);
+    if (!load_rule || !save_rule || !pixels.valid() || !channel.valid()) return false;
+    constexpr int kChannelTileSpan = kMaskTileWidth / kTileSize;  // picture tiles a channel tile holds
+    for (int tr = std::max(0, int(r.top)) / kTileSize; tr * kTileSize < r.bottom; ++tr) {
+        const int top = std::max<int>(r.top, tr * kTileSize) - tr * kTileSize;
+        const int bottom = std::min<int>(r.bottom, (tr + 1) * kTileSize) - tr * kTileSize;
+        for (int tc = std::max(0, int(r.left)) / kTileSize; tc * kTileSize < r.right; ++tc) {
+            const int left = std::max<int>(r.left, tc * kTileSize) - tc * kTileSize;
+            const int width = std::min<int>(r.right, (tc + 1) * kTileSize) - tc * kTileSize - left;
+            ITile* values = RIP_load_tile(channel, short(tc / kChannelTileSpan), short(tr), !load, false);
+            if (!values || !values->GetData()) return false;
+            // A lock someone else holds stays theirs.
+            const bool locked_here = !values->GetFlag(ITile::kLocked);
+            if (locked_here) values->Lock();
+            ITile* tile = RIP_load_tile(pixels, short(tc), short(tr), load, false);
+            if (!tile || !tile->GetData()) {
+                if (locked_here) values->Unlock();
+                return false;
+            }
+            UInt8* value_rows = reinterpret_cast<UInt8*>(values->GetData()) + (tc % kChannelTileSpan) * kTileSize + left;
+            UInt32* pixel_rows = tile->GetData() + left;
+            for (int y = top; y < bottom; ++y) {
+                UInt32* px = pixel_rows + y * kTileSize;
+                UInt8* vals = value_rows + y * kMaskTileWidth;
+                if (load) load_rule(px, vals, width);
+                else save_rule(px, vals, width);
+            }
+            if (locked_here) values->Unlock();
+        }
+    }
+    return true;
+}
+
+// The document's selection bytes combined with a layer mask's values (its own rectangle, read
+// at each document place), by the load table.
 void load_plane(canvas* c, const plane_place& p, bool v, short operation) {
     std::vector<UInt32> row;
     std::vector<UInt8> values;
@@ -280,23 +323,8 @@ void load_plane(canvas* c, const plane_place& p, bool v, short operation) {
 
 // A layer's transparency (its own area) and one of its channels, either way.
 void layer_channel_walk(picture* l, user_mask* m, short operation, bool load) {
-    std::vector<UInt32> row;
-    std::vector<UInt8> values;
-    const load_row_proc load_rule = load_row_for(operation, m->view_masked);
-    const save_row_proc save_rule = save_row_for(operation, m->view_masked);
-    if (!load_rule || !save_rule || !rows(row, values, l->width) || !m->pixels.valid()) return;
-    for (short y = 0; y < l->height; ++y) {
-        RIP_pb_get(l->pd, y, 0, l->width, row.data());
-        RIP_pb_get_mask_packed(m->pixels, y, 0, l->width, values.data(), false);
-        if (load)
-            load_rule(row.data(), values.data(), l->width);
-        else
-            save_rule(row.data(), values.data(), l->width);
-        if (load)
-            RIP_pb_put(l->pd, y, 0, l->width, row.data());
-        else
-            RIP_pb_put_mask_packed(m->pixels, y, 0, l->width, values.data());
-    }
+    if (!l || !m) return;
+    tile_walk(l->pd, m->pixels, Rect{0, 0, l->height, l->width}, load, operation, m->view_masked);
 }
 
 void rec_load_selection(mask_entry* e, short operation) {
@@ -374,7 +402,8 @@ void load_mask_to_selection(canvas* c, mask_entry* e, short operation) {
         plane_place p;
         if (!place_of(c, e, p)) return;
         prepare_selection(c, operation, kLoadSelectionToken);
-        load_plane(c, p, e->mask->view_masked, operation);
+        if (e->kind == kMaskCanvasChannel) tile_walk(c->pd, p.mask->pixels, whole(c), true, operation, e->mask->view_masked);
+        else load_plane(c, p, e->mask->view_masked, operation);
         done_with_undo();
         selection_loaded(c);
         mask_entry* first = get_nth_mask(c, 0);
@@ -462,7 +491,9 @@ void save_mask_from_selection(canvas* c, mask_entry* e, short operation, const u
         plane_place p;
         std::vector<UInt32> row;
         std::vector<UInt8> values;
-        if (place_of(c, e, p) && rows(row, values, c->width)) {
+        if (place_of(c, e, p) && e->kind == kMaskCanvasChannel) {
+            tile_walk(c->pd, p.mask->pixels, whole(c), false, operation, p.mask->view_masked);
+        } else if (place_of(c, e, p) && rows(row, values, c->width)) {
             const save_row_proc combine = save_row_for(operation, p.mask->view_masked);
             for (short y = 0; y < c->height; ++y) {
                 short from = 0, to = 0;

@@ -24,7 +24,6 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
-#include "editing/text/TextPlacement.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/PlaybackTransforms.h"
 #include "scripts/text/ScriptListElements.h"
@@ -38,7 +37,7 @@ namespace {
 const DocumentServices& dsvc() { return document_services(); }
 const ClipboardServices& csvc() { return clipboard_services(); }
 
-constexpr short kTextTool = 15, kLayerAdjuster = 2;
+constexpr short kLayerAdjuster = 2;
 constexpr short kUntitledItem = 6, kNewImageProgressItem = 66;
 constexpr SInt32 kPositionedPasteLength = 12;
 constexpr short kLeftLabel = 83, kTopLabel = 82;
@@ -60,12 +59,6 @@ std::string index_string(short list, short item) {
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-bool edits_text(canvas* d) {
-    cruiser* f = d->floating_picture;
-    const SelectionServices& s = selection_services();
-    return f && f->kind == kCruiserText && f->selected && s.current_tool && s.current_tool() == kTextTool;
-}
-
 // The rectangle the pasted object takes.
 Rect paste_target(canvas* d, const Rect& b, bool at_position, short left, short top) {
     const short w = short(b.right - b.left), h = short(b.bottom - b.top);
@@ -83,10 +76,9 @@ Rect paste_target(canvas* d, const Rect& b, bool at_position, short left, short 
 bool paste(bool at_position, short left, short top) {
     canvas* d = canvas::main_buffer;
     if (!d || !d->edit_area) return false;
-    if (edits_text(d)) {
-        auto* t = dynamic_cast<text_cruiser*>(d->floating_picture);
-        if (t && t->text && t->text->placement) t->text->placement->Paste();
+    if (edits_text(d) && text_clipboard_edit(d, TextClipboardEdit::kPaste)) {
         menu_update();
+        if (csvc().update_cut_copy_paste_state) csvc().update_cut_copy_paste_state();
         return true;
     }
     Rect p{0, 0, 0, 0};

@@ -8,6 +8,7 @@
 #include "document/undo/UndoOpen.h"
 #include "editing/selection/FloatSelection.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/PathsToShapes.h"
 #include "editing/selection/Marquee.h"
 #include "editing/selection/MaskTrace.h"
 #include "editing/selection/PathScripts.h"
@@ -262,7 +263,7 @@ bool do_selection_to_path(canvas* c) {
 
 bool do_selection_to_shape(canvas* c) {
     if (!c || !(has_paths(c) || c->selection_flags[kSelMaskWithoutPaths])) return false;
-    return false;
+    return convert_friskets_to_shapes(c);
 }
 
 void rec_rect_selection(const Rect& r, short style, short antialias) {

@@ -112,6 +112,8 @@ struct SelectionServices {
     bool (*drop_store_mask)() = nullptr;
     // A layer's wet-paint state follows it when it moves by whole pixels.
     void (*translate_wet)(picture* p, short dx, short dy) = nullptr;
+    // The rectangle of p's wet paint in its document's pixels; false when nothing is wet.
+    bool (*wet_rect)(picture* p, Rect* out) = nullptr;
     // The brush engine forgets the picture it draws into (that picture is going).
     void (*clear_drawing_buffer)() = nullptr;
     // The auto-select-layer preference: the layer adjuster finds the layer under the pointer

@@ -415,6 +415,23 @@ bool CText::DeleteCharacter(bool user) {
     return placement->characters.size() != before;
 }
 
+void CText::ClipboardEdit(TextClipboardEdit edit) {
+    if (!placement) return;
+    switch (edit) {
+        case TextClipboardEdit::kCut: placement->Cut(); break;
+        case TextClipboardEdit::kCopy: placement->Copy(); return;
+        case TextClipboardEdit::kPaste: placement->Paste(); break;
+        case TextClipboardEdit::kClear: placement->Clear(); break;
+    }
+    Edited();
+}
+
+bool CText::HasSelectedCharacters() const {
+    unsigned start = 0, end = 0;
+    if (placement) placement->GetSelection(start, end);
+    return start != end;
+}
+
 void CText::MoveCaret(char key) {
     if (placement) placement->MoveCaret(key);
 }
@@ -731,6 +748,19 @@ void insert_text_character(canvas* doc, UInt32 character) {
     if (!t) return;
     t->InsertCharacter(character, true);
     renamed(t);
+}
+
+bool text_clipboard_edit(canvas* doc, TextClipboardEdit edit) {
+    CText* t = text_tool_target(doc);
+    if (!t) return false;
+    t->ClipboardEdit(edit);
+    if (edit != TextClipboardEdit::kCopy) renamed(t);
+    return true;
+}
+
+bool text_characters_selected(canvas* doc) {
+    CText* t = text_tool_target(doc);
+    return t && t->HasSelectedCharacters();
 }
 
 void update_text_layer_name(text_cruiser* layer) {

@@ -24,6 +24,9 @@ class text_cruiser;
 class TKVStringUTF8;
 struct GrafPort;
 
+// The Edit menu's clipboard commands as they act on a text's characters.
+enum class TextClipboardEdit { kCut, kCopy, kPaste, kClear };
+
 class CText {
 public:
     // A text without characters of its own (no placement): edits do nothing.
@@ -45,6 +48,10 @@ public:
     void MoveCaret(char key);
     // The caret one character further (29) or back (28) with the other end of the selection kept.
     void ExtendSelection(char key);
+    // The Edit menu's clipboard commands on the selected characters (Paste: the clipboard's
+    // text in their place), each one undo step and recorded.
+    void ClipboardEdit(TextClipboardEdit edit);
+    bool HasSelectedCharacters() const;
     // A press at a document point: false outside the text box, else follows the mouse in port
     // until the button is released; shift (modifier bit 0x200) extends the selection.
     bool SelectionDown(const Vector2D& point, UInt32 modifiers, GrafPort* port);
@@ -244,6 +251,10 @@ void delete_text_character(canvas* doc);
 void text_arrow_key(canvas* doc, char arrow);
 void text_arrow_key_select(canvas* doc, char arrow);
 void insert_text_character(canvas* doc, UInt32 character);
+// The clipboard commands on the text being typed into; false when there is none.
+bool text_clipboard_edit(canvas* doc, TextClipboardEdit edit);
+// Whether the text being typed into has characters selected.
+bool text_characters_selected(canvas* doc);
 // The idle step: the caret of the text being typed into with the text tool blinks.
 void text_loop(canvas* doc);
 // Names the layer after its text (line breaks as spaces), at most 31 bytes.

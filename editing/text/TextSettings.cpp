@@ -280,6 +280,11 @@ void set_text_settings_for(short v) {
 
 short GetTextSettingsFor() { return text_settings.settings_for; }
 
+void show_text_choices() {
+    show_short(kTextSettingsForCategory, short(1 - text_settings.settings_for));
+    show_short(kTextShadowStateCategory, short(2 - text_settings.shadow_state));
+}
+
 float get_current_point_size() { return to_float(text_settings.point_size); }
 
 void update_text_state(cruiser* c) {
@@ -300,7 +305,7 @@ void update_text_state(cruiser* c) {
     show_short(kTextCurveStyleCategory, text_settings.curve_style);
     enable(kTextCurveCenteringCategory, text_settings.curve_style != 0);
     text_settings.shadow_state = t->GetShadowMethod();
-    show_short(kTextShadowStateCategory, short(2 - text_settings.shadow_state));
+    show_text_choices();
     text_angle_update_proc(true);
 }
 

@@ -272,14 +272,7 @@ bool do_place(const ref_trans& t, canvas* image, pyramid* pyr, bool retain_mask,
     l->composite_method = 0;
     l->composite_depth = 0;
     l->opacity = 0xFFFF;
-    if (doc->floating_picture) doc->floating_picture->selected = 0;
-    l->selected = 1;
-    set_active_cruiser(l);
-    doc->mask_used = 1;
-    doc->mask_inverted = 0;
-    doc->changed = true;
-    Rect area = l->bounds;
-    inval_picture_rect(doc, &area);
+    make_reference_current(doc, l);
     rec_place(path, l->ref_transform, retain_mask, build_pyramid);
     if (gServices.set_tool) gServices.set_tool(kLayerAdjuster);
     if (gServices.layers_changed) gServices.layers_changed();

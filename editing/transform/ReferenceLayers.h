@@ -6,6 +6,9 @@
 
 #include "document/layers/Cruiser.h"
 
+struct pyramid;
+class canvas;
+
 // Places of the twelve values in ref_trans::v.
 enum : int {
     kRefSourceX = 0,
@@ -43,10 +46,11 @@ Rect bounds_from_extents(const long extents[4]);
 // The backward matrix from the forward one; left as it was for a singular matrix.
 void compute_backwards(ref_trans& t);
 
-// A new reference layer of the current document over the source picture (a pyramid source is
-// not made here: `build_pyramid` is kept by the caller as the user's choice only), rendered;
-// the caller links it into the stack. The layer holds one count on the source. Null when the
-// layer's picture cannot be made.
+// A new reference layer of the current document over the source picture, or over the given
+// pyramid, or, with build_pyramid, over a pyramid built from the source (a picture source when
+// it cannot be built), rendered; the caller links it into the stack. The layer takes the
+// source's layer mask and holds one count on its source or its pyramid. Null when the layer's
+// picture cannot be made.
 layer* create_reference(picture* source, pyramid* pyr, const ref_trans& t, bool retain_mask,
                         bool build_pyramid);
 // Renders the layer's pixels from its source; false (pixels untouched) without a source, for an
@@ -55,3 +59,39 @@ bool render_reference(layer* l);
 // New bounds for the layer's transform, fresh planes, rendered. A picture that cannot be made
 // beeps and leaves the layer as it was.
 void redo_reference(layer* l);
+// The pyramid level a transform renders from: the level above the first at which an axis of the
+// forward matrix reaches one pixel (level 0 of a pyramid of one level); t's matrices become
+// the level's own.
+int pyramid_level_for(const pyramid& p, ref_trans& t);
+
+// The readable form of a transform: the length of the image of the source's x axis, the extent
+// of the image of its y axis at right angles to it, the angle (16.16 radians; the x axis drawn
+// turned by −angle) and the slant by which the y axis leans from the right angle.
+struct standard_xform {
+    SInt32 h_scale = 0x10000, v_scale = 0x10000, angle = 0, slant = 0;
+};
+void transform_to_standard_xform(const ref_trans& t, standard_xform& s);
+// The forward matrix and its inverse from the readable form; origins and destinations are left
+// as they are. False, with t unchanged, for a slant at right angles (no such matrix).
+bool standard_xform_to_transform(const standard_xform& s, ref_trans& t);
+
+// The layer's outline paths rebuilt: the source's own carried through the transform (retain
+// mask, picture source), or the transformed source rectangle as one path.
+void compute_reference_frisket(layer* l);
+// Carries every outline path of the list through the transform into p's own coordinates.
+void transform_frisket_queue(picture* p, queue* paths, const ref_trans& t);
+
+// Free transform: the current image layer of the current document becomes a reference layer in
+// its place, as one undo step; its layer mask moves to the new layer and undo gives it back.
+// False when there is nothing to turn.
+bool floater_to_reference();
+// Commit transform: a reference layer becomes an ordinary image layer rendered interpolated
+// from its source, as one undo step that brings the reference layer back. False when the layer
+// is no reference layer in the current document.
+bool reference_to_floater(layer* l);
+
+// The layer made current and selected, with the document's mask switches on, its area redrawn.
+void make_reference_current(canvas* doc, layer* l);
+
+// The free-transform and commit-transform steps, and the undo labels they carry.
+constexpr short kFreeTransformToken = 184, kCommitTransformToken = 185;

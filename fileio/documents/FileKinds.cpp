@@ -10,6 +10,8 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "fileio/formats/ImageFiles.h"
+#include "document/layers/Cruiser.h"
+#include "fileio/native/DocumentRecords.h"
 #include "fileio/native/NativeDocument.h"
 #include "platform/files/Files.h"
 
@@ -45,8 +47,16 @@ canvas* read_native(const std::string& path, bool reverting, bool with_records,
         if (report_errors) message(kCannotOpenMessage);
         return nullptr;
     }
-    return open_RIFF(in, TKVStringUTF8(path.c_str()), reverting, with_records, ask_convert_paths,
-                     reuse_paths_answer, clear_mask_byte, placing, report_errors);
+    canvas* doc = open_RIFF(in, TKVStringUTF8(path.c_str()), reverting, with_records, ask_convert_paths,
+                            reuse_paths_answer, clear_mask_byte, placing, report_errors);
+    // The file's profile is taken, the default assigned or the user asked; a question
+    // cancelled leaves the file unopened.
+    if (doc && !reverting && !placing &&
+        !take_embedded_profile(doc, TKVStringUTF8(file_name_of(path).c_str()))) {
+        dispose_picture(doc);
+        return nullptr;
+    }
+    return doc;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "color/management/CMDocument.h"
+#include "color/management/CMOpening.h"
 #include "core/KVStringUTF8.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -513,6 +514,13 @@ void read_embedded_profile(canvas* doc, RIFF_IO_Block* b) {
     if (!found || r.empty()) return;
     cm->setProfileContent(r.data(), (unsigned long)r.size());
     cm->embedProfile() = true;
+}
+
+bool take_embedded_profile(canvas* doc, const std::wstring& file) {
+    CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+    if (!cm) return true;
+    const std::vector<unsigned char> bytes = cm->profileBytes();
+    return loadingRGBProfile(*cm, bytes.empty() ? nullptr : bytes.data(), bytes.size(), file, true);
 }
 
 bool wet_rect_inside(const RIFF_Header& h, short height, short width) {

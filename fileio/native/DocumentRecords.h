@@ -76,6 +76,9 @@ bool read_resources(canvas* doc, RIFF_IO_Block* block, bool skip_paths_and_guide
 // The 'CFLG' and 'PRFL' records, which the document reader takes at its own step.
 void read_document_flags(canvas* doc, RIFF_IO_Block* block);
 void read_embedded_profile(canvas* doc, RIFF_IO_Block* block);
+// Once a file is read, its document takes the profile the file carried, the default one, one
+// asked for or none; false when a question was cancelled (the file is not to be opened).
+bool take_embedded_profile(canvas* doc, const std::wstring& file);
 
 // Whether a block header's wet-paint rectangle is none (all zero) or lies inside a document of
 // height × width with its top-left above and left of its bottom-right.

@@ -8,6 +8,7 @@
 #include "framework/data/DataSourceRegistry.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/strings/StringTable.h"
+#include "platform/events/Events.h"
 
 namespace Vexlo::Lumivar::Framework {
 
@@ -244,6 +245,12 @@ void Brush_MRU::selectBrush(const Button* button) {
     const auto* user = button ? static_cast<const BrushTrackerIndex*>(button->getUserData()) : nullptr;
     if (!user || user->index <= 0 || !list_exists(user->list)) return;
     const DrawerBrushServices& s = lists();
+    // A control-click on a recent brush opens its menu instead of choosing it.
+    if (user->list == kRecentBrushes && (GetCurrentEventKeyModifiers() & controlKey) &&
+        s.tracker_context_menu) {
+        s.tracker_context_menu((unsigned long)user->index);
+        return;
+    }
     if (s.tracker_select) s.tracker_select(user->list, (unsigned long)user->index);
     if (s.track_current_brush) s.track_current_brush();
     if (s.choose_brush_tool) s.choose_brush_tool();

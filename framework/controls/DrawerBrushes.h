@@ -100,6 +100,8 @@ struct DrawerBrushServices {
     // The current brush into the recent brushes, and the brush tool made current.
     void (*track_current_brush)() = nullptr;
     void (*choose_brush_tool)() = nullptr;
+    // The recent brushes' pop-up menu for a 1-based entry, at the mouse (a control-click).
+    void (*tracker_context_menu)(unsigned long index) = nullptr;
 };
 
 // Null takes them all away.

@@ -12,6 +12,8 @@
 #include "palettes/classic/ReadoutValues.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/PaletteUtilities.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDText.h"
@@ -241,6 +243,7 @@ edit_text_object::edit_text_object(const slider_object* source, palette* p, pale
 edit_text_object::~edit_text_object() {
     if (get_obj_with_focus() == this) forget_obj_with_focus();
     AddRemoveUpdateTable(false);
+    popup.reset();
     dispose_slider(legacy);
     TEDispose(field);
 }
@@ -270,8 +273,10 @@ void edit_text_object::make_slider_form() {
     legacy = make_slider(&r, minimum, maximum, nullptr, owner ? owner->window : nullptr,
                          sldr_changeproc_dispatcher(command_name), nullptr,
                          sldr_reportproc_dispatcher(readout_kind), step, false);
-    if (legacy)
+    if (legacy) {
         if (slider_stuffing_proc stuff = sldr_stuffingproc_dispatcher(command_name)) stuff(legacy);
+        popup = std::make_unique<CDropDownSliderControl>(legacy, this);
+    }
 }
 
 long edit_text_object::GetFixed() const {
@@ -351,6 +356,23 @@ bool edit_text_object::hit(EventRecord* event) {
     // The arrow button opens the drop-down slider window when there is one; without it the
     // click goes to the field.
     if (!field || !owner || !owner->window) return true;
+    if (popup && (flags & kObjSliderEditField)) {
+        SavePortHelper port(owner->window);
+        const Point local = event->where;
+        if (PtInRect(local, &ro_rect)) {
+            // Held: wait for a move sideways or the double-click time before the pop-up.
+            const UInt32 start = TickCount();
+            while (StillDown() && TickCount() - start < GetDblTime()) {
+                Point p;
+                GetMouse(&p);
+                if (std::abs(p.h - local.h) > 3) break;
+            }
+            Point below{short(rect.bottom + 4), rect.left};
+            LocalToGlobal(&below);
+            popup->ShowSlider(below);
+            return true;
+        }
+    }
     if (get_obj_with_focus() != this) set_obj_with_focus(this);
     SavePortHelper port(owner->window);
     RGBForeColor(&kBlack);

@@ -5,8 +5,10 @@
 // legacy slider for the same value, with a small arrow button beside it.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "palettes/classic/DropDownSlider.h"
 #include "palettes/classic/Sliders.h"
 
 enum : short {
@@ -93,6 +95,7 @@ struct edit_text_object : palette_obj, authored_object {
     bool editing() const { return IsTEditActive(field); }
 
     slider* legacy = nullptr;  // the slider form's; owned
+    std::unique_ptr<CDropDownSliderControl> popup;  // the arrow's pop-up, with the slider form
     short readout_kind = -1;
     short font_id = -1, font_size = 9;
     long minimum = 0, maximum = 0, step = 0;

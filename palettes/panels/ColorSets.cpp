@@ -8,7 +8,10 @@
 #include <iterator>
 
 #include "commands/legacy/LegacyOperations.h"
+#include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/core/MacMemory.h"
+#include "platform/system/Sound.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptListElements.h"
@@ -70,6 +73,31 @@ void take_block(Handle h, size_t count) {
 void tell_changed() {
     if (gServices && gServices->changed) gServices->changed();
 }
+
+SInt16 gSortType = 0;
+SInt16 gSwatchRowScroll = 0;
+
+// The palette objects of one category told what the set now holds.
+void notify(short category) {
+    switch (category) {
+        case kColorSetListCategory: update_void_dispatcher(category, true); break;
+        case kColorSetColumnsCategory: update_short_dispatcher(category, gLayout.cols, true); break;
+        case kColorSetGridCategory: update_bool_dispatcher(category, gLayout.spacing != 0, true); break;
+        case kColorSetTextCategory: update_bool_dispatcher(category, gLayout.textheight != 0, true); break;
+        case kColorSetLockCategory: update_bool_dispatcher(category, gLocked, true); break;
+        case kColorSetRowsCategory: update_short_dispatcher(category, gLayout.rows, true); break;
+        case kColorSetSortCategory: update_short_dispatcher(category, gSortType, true); break;
+        case kColorSetHeightCategory: update_short_dispatcher(category, gLayout.height, true); break;
+        case kColorSetWidthCategory: update_short_dispatcher(category, gLayout.width, true); break;
+        default: break;
+    }
+}
+
+void notify(std::initializer_list<short> categories) {
+    for (short c : categories) notify(c);
+}
+
+constexpr short kAddColorToken = 119;
 
 // --- The text reader -------------------------------------------------------------------------
 
@@ -330,7 +358,10 @@ SInt16& colors_in_current_set() { return gCount; }
 bool color_set_changed() { return gChanged; }
 const ColorSetLayout& color_set_layout() { return gLayout; }
 bool color_set_locked() { return gLocked; }
-void set_color_set_locked(bool locked) { gLocked = locked; }
+void set_color_set_locked(bool locked) {
+    gLocked = locked;
+    update_color_set_lock();
+}
 
 set_color color_set_entry(SInt16 index) {
     set_color e{};
@@ -386,19 +417,31 @@ bool append_to_color_set(const std::vector<ParsedColorSet::Entry>& added) {
     take_block(h, entries.size());
     gLayout = grown;
     gChanged = true;
+    notify({kColorSetRowsCategory, kColorSetColumnsCategory, kColorSetListCategory});
     tell_changed();
     return true;
 }
 
 bool add_color_to_color_set(UInt32 colour) {
+    if (gLocked && !full_playback) {
+        if (gServices && gServices->locked_alert) gServices->locked_alert();
+        return false;
+    }
     colour &= 0x00FFFFFF;
     for (SInt16 i = 0; i < gCount; ++i)
-        if (color_set_color(i) == colour) return true;
+        if (color_set_color(i) == colour) {
+            SysBeep(1);
+            return true;
+        }
     ParsedColorSet::Entry e;
     e.color = colour;
     e.alt_color = 0xFFFFFFFF;
-    return append_to_color_set({e});
+    if (!append_to_color_set({e})) return false;
+    rec_token(kAddColorToken);
+    return true;
 }
+
+bool add_current_color_to_color_set() { return add_color_to_color_set(fore_rgb_color); }
 
 void add_colors_to_set(const UInt32* colours, long count) {
     if (!colours) return;
@@ -432,6 +475,11 @@ bool make_empty_color_set() {
     gLayout = ColorSetLayout();
     gChanged = true;
     gLocked = false;
+    notify({kColorSetHeightCategory, kColorSetWidthCategory, kColorSetRowsCategory, kColorSetColumnsCategory,
+            kColorSetSortCategory, kColorSetLockCategory});
+    gSwatchRowScroll = 0;
+    notify(kColorSetListCategory);
+    update_color_set_lock();
     tell_changed();
     return true;
 }
@@ -526,11 +574,36 @@ bool replace_color_set(const ParsedColorSet& set) {
     gLayout = set.layout;
     gChanged = set.modified;
     gLocked = false;
+    gSortType = 0;
+    append_color_set_updatedispatchers();
     tell_changed();
     return true;
 }
 
 void install_color_set_services(const ColorSetServices* services) { gServices = services; }
+
+void update_color_set_lock() {
+    notify(kColorSetLockCategory);
+    // The layout's controls take no changes while the set is locked.
+    for (short c : {kColorSetColumnsCategory, kColorSetGridCategory, kColorSetTextCategory, kColorSetRowsCategory,
+                    kColorSetSortCategory, kColorSetHeightCategory, kColorSetWidthCategory})
+        enable_disable_objects_in_updt_cat(!gLocked, c, true);
+}
+
+void append_color_set_updatedispatchers() {
+    notify({kColorSetHeightCategory, kColorSetWidthCategory, kColorSetRowsCategory, kColorSetColumnsCategory,
+            kColorSetTextCategory, kColorSetGridCategory, kColorSetLockCategory, kColorSetSortCategory});
+    update_color_set_lock();
+    gSwatchRowScroll = 0;
+    notify(kColorSetListCategory);
+}
+
+SInt16 color_set_sort_type() { return gSortType; }
+
+void toggle_color_set_lock() {
+    gLocked = !gLocked;
+    update_color_set_lock();
+}
 
 std::string color_set_default_path() { return default_path(); }
 
@@ -552,6 +625,9 @@ bool save_color_set(bool to_default) {
         std::remove(temporary.c_str());
         return false;
     }
+    gSortType = 0;
+    notify({kColorSetHeightCategory, kColorSetWidthCategory, kColorSetRowsCategory, kColorSetColumnsCategory,
+            kColorSetSortCategory, kColorSetListCategory});
     tell_changed();
     return true;
 }
@@ -615,8 +691,11 @@ bool append_color_set(const std::string& given) {
         file_alert(path);
         return false;
     }
+    // Each appended colour is recorded as an added one.
+    for (size_t i = 0; i < entries.size(); ++i) rec_token(kAddColorToken);
     gLocked = false;
     gChanged = true;
+    append_color_set_updatedispatchers();
     return true;
 }
 
@@ -654,6 +733,8 @@ void install_color_set_operations() {
     install_operation("append_existing_color_set", +[] { append_existing_color_set(); });
     install_operation("new_color_set", +[] { new_color_set(); });
     install_operation("save_color_set", +[](bool to_default) { save_color_set(to_default); });
+    install_operation("toggle_color_set_lock", +[] { toggle_color_set_lock(); });
+    install_operation("add_color_to_color_set", +[] { add_current_color_to_color_set(); });
 }
 
 bool proc_color_set_change(short mode, session_channel* c, token_header* h, char** text, bool) {
@@ -716,7 +797,29 @@ bool proc_new_color_set(short mode, session_channel* c, token_header*, char** te
     }
 }
 
+bool proc_add_color_to_color_set(short mode, session_channel* c, token_header*, char** text, bool) {
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("add_color", proc_add_color_to_color_set);
+            register_token(kAddColorToken, proc_add_color_to_color_set, 0);
+            return true;
+        case kScriptTextToToken:
+            if (!text || !assure_eol(text)) return false;
+            rec_token_direct(c, kAddColorToken);
+            return true;
+        case kScriptTokenToText:
+            script_output("add_color\n");
+            return true;
+        case kScriptPlay:
+            // The current colour, whatever colour the recording added.
+            add_current_color_to_color_set();
+            return true;
+        default:
+            return true;
+    }
+}
+
 void install_color_set_scripts() {
-    static const script_handler handlers[] = {proc_color_set_change, proc_new_color_set};
-    add_script_handlers(handlers, 2);
+    static const script_handler handlers[] = {proc_color_set_change, proc_new_color_set, proc_add_color_to_color_set};
+    add_script_handlers(handlers, 3);
 }

@@ -29,6 +29,12 @@ struct ColorSetLayout {
     SInt16 spacing = 1;
 };
 
+// The palette update categories that show the set: the swatches, the columns, the grid and names
+// switches, the lock, the rows, the sort order and the swatch height and width.
+constexpr short kColorSetListCategory = 112, kColorSetColumnsCategory = 115, kColorSetGridCategory = 116,
+                kColorSetTextCategory = 117, kColorSetLockCategory = 118, kColorSetRowsCategory = 120,
+                kColorSetSortCategory = 121, kColorSetHeightCategory = 122, kColorSetWidthCategory = 123;
+
 // Limits a set and a file keep to.
 constexpr long kMaxColorSetSwatches = 16000;
 constexpr SInt16 kMaxColorSetRowsOrColumns = 1024;
@@ -47,11 +53,22 @@ set_color color_set_entry(SInt16 index);
 std::string color_set_name(SInt16 index);
 const ColorSetLayout& color_set_layout();
 bool color_set_locked();
+// Sets the lock and tells the palette (the layout's controls are disabled while it holds).
 void set_color_set_locked(bool locked);
+void toggle_color_set_lock();
+// The lock sent to its category, the layout's controls enabled exactly while unlocked.
+void update_color_set_lock();
+// Every category of the set told, the lock's update, the swatches scrolled to the top.
+void append_color_set_updatedispatchers();
+// The sort order last applied; 0 after a read or a save.
+SInt16 color_set_sort_type();
 
-// Adds the colour (its top byte cleared) unless the set already holds it; false when it is
-// full or memory runs out. The layout grows so that every entry shows.
+// Adds the colour (its top byte cleared) unless the set already holds it (a beep then); false
+// without a set, when it is full or memory runs out, and for a locked set outside full playback
+// (the lock's alert told). The layout grows so that every entry shows; "add_color" is recorded.
 bool add_color_to_color_set(UInt32 colour);
+// The same with the current (primary) colour.
+bool add_current_color_to_color_set();
 // Adds count colours in turn, each unless present.
 void add_colors_to_set(const UInt32* colours, long count);
 // No set at all (its changes dropped with it).
@@ -109,11 +126,12 @@ struct ColorSetServices {
     bool (*choose_file)(std::string* path) = nullptr;
     bool (*choose_save_file)(const std::string& default_name, std::string* path) = nullptr;
     // Alerts: 294 with the line number, 605 with the file's name, 545 (the answer) with the
-    // set's name, 11.
+    // set's name, 11, and 287 (the set is locked).
     void (*syntax_alert)(long line) = nullptr;
     void (*file_alert)(const std::string& name) = nullptr;
     short (*replace_alert)() = nullptr;
     void (*memory_alert)() = nullptr;
+    void (*locked_alert)() = nullptr;
     // The display name of a name read from a file.
     std::string (*display_name)(const std::string& name) = nullptr;
     // The set changed: the palette redraws.
@@ -143,4 +161,6 @@ struct session_channel;
 struct token_header;
 bool proc_color_set_change(short mode, session_channel* c, token_header* h, char** text, bool alternate);
 bool proc_new_color_set(short mode, session_channel* c, token_header* h, char** text, bool alternate);
+// "add_color" (token 119): adds the current colour when played.
+bool proc_add_color_to_color_set(short mode, session_channel* c, token_header* h, char** text, bool alternate);
 void install_color_set_scripts();

@@ -425,14 +425,7 @@ void set_floater_feather(long v) {
     update_fixed_dispatcher(kFeatherCategory, v, false);
 }
 
-void set_queue_feather(queue* paths, long v) {
-    if (!paths || !paths->next) return;
-    for (queue* q = paths->next; q != paths; q = q->next) {
-        frisket* f = frisket_of(q);
-        f->feather_radius = SInt32(v);
-        if (f->group) set_queue_feather(&f->holes, v);
-    }
-}
+void set_queue_feather(queue* paths, long v) { set_paths_feather(paths, SInt32(v)); }
 
 void new_feather_value(picture* p, long v, bool with_undo) {
     auto alert = [](short n) {
@@ -448,10 +441,7 @@ void new_feather_value(picture* p, long v, bool with_undo) {
     }
     p->feather_set = 1;
     p->feather = SInt32(v);
-    clear_selection_mask(p);
-    set_queue_feather(&p->friskets, v);
-    Rect changed{0, 0, 0, 0};
-    render_frisket_queue(p, &p->friskets, &changed);
+    refeather_paths(p);
     call_operation("reset_cursor");
     redraw(p);
     mark_changed();
@@ -472,6 +462,9 @@ void feather_floating_respond_proc() {
     }
     cruiser* a = active();
     if (subtool != 0 || !a || a->kind != kCruiserPicture) return;
+    // A release that changes nothing (the readout giving up the keys applies the value once
+    // more) leaves no step and no token.
+    if (static_cast<picture*>(a)->feather == floater_feather) return;
     new_feather_value(static_cast<picture*>(a), floater_feather, true);
     rec_floatwin_feather(floater_feather);
 }
@@ -516,9 +509,25 @@ void linewidth_shape_stuffer(slider* s) {
 
 void linewidth_shape_changeproc() { update_fixed_dispatcher(kStrokeWidthCategory, local_lineWidth, false); }
 
+namespace {
+
+// Whether a selected shape would change with the palette's stroke width.
+bool linewidth_differs() {
+    static bool differs = false;
+    differs = false;
+    for_all_selected_shapes([](cruiser* c) {
+        if (c->kind != kCruiserShape) return;
+        auto* s = static_cast<shape*>(c);
+        differs = differs || s->stroke_width != local_lineWidth || ((s->flags & kShapeStroked) != 0) != (local_lineWidth >= 1);
+    });
+    return differs;
+}
+
+}  // namespace
+
 void linewidth_shape_respond_proc() {
     canvas* d = doc();
-    if (!d) return;
+    if (!d || !linewidth_differs()) return;
     CMetaUndo group(d, kLineWidthToken);
     init_operations_undo(kLineWidthToken, d);
     for_all_selected_shapes(change_linewidth_proc);

@@ -10,6 +10,7 @@
 #include "document/canvas/Canvas.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerOptions.h"
+#include "editing/selection/MaskCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "tools/selector/ToolSelector.h"
 #include "document/undo/UndoStore.h"
@@ -74,13 +75,39 @@ void name_label(cruiser* c, unsigned char* label) {
     std::memcpy(label + 1, name.data(), label[0]);
 }
 
-void draw_box(const Rect& box, bool highlight, bool fill) {
-    const Rect outline = box;
-    if (fill) PaintRect(nullptr, outline, highlight ? GetHighlightColor() : 0xFFFFFF, false);
-    line(outline.left, outline.top, short(outline.right - 1), outline.top, 0x808080);
-    line(short(outline.right - 1), outline.top, short(outline.right - 1), short(outline.bottom - 1), 0x808080);
-    line(short(outline.right - 1), short(outline.bottom - 1), outline.left, short(outline.bottom - 1), 0x808080);
-    line(outline.left, short(outline.bottom - 1), outline.left, outline.top, 0x808080);
+void outline(const Rect& r, UInt32 colour) {
+    line(r.left, r.top, short(r.right - 1), r.top, colour);
+    line(short(r.right - 1), r.top, short(r.right - 1), short(r.bottom - 1), colour);
+    line(short(r.right - 1), short(r.bottom - 1), r.left, short(r.bottom - 1), colour);
+    line(r.left, short(r.bottom - 1), r.left, r.top, colour);
+}
+
+// A grey outline; inset (the entry painting goes to) two dark ones inside it, else a light one
+// shaded along its top and left.
+void draw_box(const Rect& box, bool highlight, bool inset, bool fill) {
+    const Rect inner{short(box.top + 1), short(box.left + 1), short(box.bottom - 1), short(box.right - 1)};
+    if (fill) PaintRect(nullptr, inner, highlight ? GetHighlightColor() : 0xFFFFFF, false);
+    outline(box, 0x808080);
+    if (inner.bottom - inner.top < 2 || inner.right - inner.left < 2) return;
+    if (inset) {
+        outline(inner, 0x020202);
+        const Rect second{short(inner.top + 1), short(inner.left + 1), short(inner.bottom - 1), short(inner.right - 1)};
+        if (second.bottom - second.top >= 2 && second.right - second.left >= 2) outline(second, 0x020202);
+        return;
+    }
+    outline(inner, 0xC0C0C0);
+    line(inner.left, inner.top, short(inner.right - 1), inner.top, 0x404040);
+    line(inner.left, inner.top, inner.left, short(inner.bottom - 1), 0x404040);
+}
+
+// The two red diagonals over a disabled layer mask's square.
+void draw_disabled_cross(const Rect& r) {
+    line(short(r.left + 1), short(r.top + 1), short(r.right - 1), short(r.bottom - 1), 0xFF8080);
+    line(short(r.left + 1), short(r.bottom - 1), short(r.right - 1), short(r.top + 1), 0xFF8080);
+}
+
+Rect around(Point top_left, short size) {
+    return {short(top_left.v - 1), short(top_left.h - 1), short(top_left.v + size + 1), short(top_left.h + size + 1)};
 }
 
 void draw_pixmap(PixMapHandle picture, short size, Point top_left) {
@@ -341,6 +368,7 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
                     redraw_all = mask_is_visible(chosen);
                     set_mask_visibility(d, chosen, false);
                 }
+                rec_select_mask(d, chosen);
                 update_void_dispatcher(kMaskListCategory, false);
             }
         }
@@ -560,7 +588,7 @@ void CFloThumbList::OnDrawItem(short index, const Rect& list, WindowRef window) 
     if (!thumbnails_only_) {
         PaintRect(nullptr, row, selected ? GetHighlightColor() : 0xFFFFFF, false);
         const Rect eye{short(row.top + 1), row.left, row.bottom, short(row.left + 19)};
-        draw_box(eye, selected, true);
+        draw_box(eye, selected, false, true);
         const short middle = short(eye.top + (eye.bottom - eye.top) / 2);
         draw_picture(c->IsHidden() ? kEyeHiddenPicture : kEyeShownPicture,
                      Rect{short(middle - 6), short(eye.left + 2), short(middle + 8), short(eye.left + 17)}, window);
@@ -583,20 +611,41 @@ void CFloThumbList::OnDrawItem(short index, const Rect& list, WindowRef window) 
         if (thumbnails_only_) return;
         const Rect t = GetLayerThumbnailRect(c, row);
         draw_picture(layer_type_picture(c), square_in(t, 14), window);
-        draw_box(Rect{short(t.top - 1), short(t.left - 1), short(t.bottom + 1), short(t.right + 1)}, selected, false);
+        draw_box(Rect{short(t.top - 1), short(t.left - 1), short(t.bottom + 1), short(t.right + 1)}, selected, false, false);
         DrawQDText(name, Rect{row.top, short(t.right + 2), row.bottom, short(row.right - lock_width)},
                    kLabelThemeFont, 0, false);
         return;
     }
     short x = short(row.left + 22 + (s + 8) * (std::max<short>(c->nest_level, 1) - 1));
+    // Of the layer and its mask, the one painting goes to has the inset box.
+    layer_mask* mask = c->mask;
+    const bool mask_chosen = mask && layer_mask::IsLayerMaskSelected(c, d);
     if (h > 20 && d->thumbnails) {
-        draw_pixmap(d->thumbnails->Get(c, s), s, Point{short(row.top + 3), x});
+        const Point at{short(row.top + 3), x};
+        draw_pixmap(d->thumbnails->Get(c, s), s, at);
+        if (mask) draw_box(around(at, s), selected, !mask_chosen, false);
         x = short(x + h);
+        if (mask) {
+            const Point mask_at{short(row.top + 3), x};
+            draw_pixmap(d->thumbnails->Get(mask, s), s, mask_at);
+            if (!mask->enabled) draw_disabled_cross(Rect{mask_at.v, mask_at.h, short(mask_at.v + s), short(mask_at.h + s)});
+            draw_box(around(mask_at, s), selected, mask_chosen, false);
+            x = short(x + h);
+        }
     }
     if (thumbnails_only_) return;
     if (h <= 20) {
+        auto box_at = [&](short left) { return Rect{short(row.top + 1), left, row.bottom, short(left + row.bottom - row.top - 1)}; };
         draw_picture(layer_type_picture(c), Rect{short(row.top + 3), short(x + 2), short(row.top + 17), short(x + 16)}, window);
+        if (mask) draw_box(box_at(x), selected, !mask_chosen, false);
         x = short(x + h);
+        if (mask) {
+            draw_picture(layer_type_picture(nullptr), Rect{short(row.top + 3), short(x + 2), short(row.top + 17), short(x + 16)},
+                         window);
+            if (!mask->enabled) draw_disabled_cross(box_at(x));
+            draw_box(box_at(x), selected, mask_chosen, false);
+            x = short(x + h);
+        }
     } else {
         draw_picture(layer_type_picture(c),
                      Rect{short(row.top + 3), short(row.right - 16), short(row.top + 17), short(row.right - 2)}, window);

@@ -41,6 +41,8 @@ constexpr short kFloaterFeather = 188;
 constexpr short kFloaterList = 192;
 constexpr short kFloaterMaskViewMode = 193;
 constexpr short kFloaterOpacity = 195;
+constexpr short kShapeFillCategory = 302;
+constexpr short kShapeStrokeWidth = 304;
 constexpr short kToggleFloaterLock = 389;
 // Tools that change what the layer controls may do.
 constexpr short kTransformTool = 3;
@@ -684,8 +686,6 @@ void load_plain(short method, long opacity) {
     local_item_mode = 1;
 }
 
-short mask_view_value(cruiser* c) { return c && c->mask_shown ? 1 : 0; }
-
 }  // namespace
 
 void flo_reset(bool redo_list) {
@@ -718,6 +718,7 @@ void flo_reset(bool redo_list) {
                 composite_method = short((s->flags >> 20) & 0x3F);
                 load_plain(composite_method, s->fill_opacity);
                 local_lineWidth = s->stroke_width;
+                update_bool_dispatcher(kShapeFillCategory, (s->flags & kShapeFilled) != 0, false);
                 break;
             }
             case kCruiserPlugin:
@@ -725,7 +726,8 @@ void flo_reset(bool redo_list) {
                 break;
             default: break;  // text controls follow the text layer itself
         }
-        update_short_dispatcher(kFloaterMaskViewMode, mask_view_value(active), false);
+        update_fixed_dispatcher(kShapeStrokeWidth, local_lineWidth, false);
+        update_short_dispatcher(kFloaterMaskViewMode, get_item_mask_value(), false);
         refresh_list(redo_list);
         return;
     }
@@ -736,6 +738,7 @@ void flo_reset(bool redo_list) {
     old_feather = floater_feather = 0;
     local_item_protect = local_item_inverted = false;
     local_item_mode = 1;
+    update_fixed_dispatcher(kShapeStrokeWidth, 0, false);
     update_short_dispatcher(kFloaterMaskViewMode, 0, false);
     update_short_dispatcher(kFloaterCompositeMethod, 0, false);
     update_short_dispatcher(kFloaterCompositeDepth, 0, false);

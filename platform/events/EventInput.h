@@ -28,6 +28,10 @@ struct KeyInput {
 
 void InputMouse(const MouseInput& input);
 void InputKey(const KeyInput& input);
+// The modifier keys held as the window system tells when it starts (a key held down before the
+// program's window existed sends no event of its own): they count as held until an input says
+// otherwise. No event is queued.
+void InputHeldModifiers(UInt32 modifiers);
 // The application came to the front (true) or went behind another (false).
 void InputApplicationActive(bool active);
 // The mouse left the screen window; it counts as not over any window.

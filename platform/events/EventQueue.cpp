@@ -405,6 +405,12 @@ void InputMouseLeftScreen() {
     WMMouseAt(MousePoint(), false);
 }
 
+void InputHeldModifiers(UInt32 modifiers) {
+    State& s = S();
+    s.modifiers = modifiers & kKeyModifierBits;
+    SetModifierKeyBits(s.modifiers);
+}
+
 void InputKey(const KeyInput& in) {
     State& s = S();
     s.modifiers = in.modifiers & kKeyModifierBits;

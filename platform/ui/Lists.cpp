@@ -420,6 +420,21 @@ void LAutoScroll(ListHandle l) {
         LScroll(0, short(c.v - r->visible.bottom + 1), l);
 }
 
+void LSize(short width, short height, ListHandle l) {
+    ListRec* r = rec(l);
+    if (!r) return;
+    r->rView.right = short(r->rView.left + std::max<short>(0, width));
+    r->rView.bottom = short(r->rView.top + std::max<short>(0, height));
+    if (r->vScroll) {
+        const Rect bar{short(r->rView.top - 1), r->rView.right, short(r->rView.bottom + 1),
+                       short(r->rView.right + kScrollBarWidth + 1)};
+        SetControlBounds(r->vScroll, &bar);
+    }
+    const int most = std::max(0, rows(*r) - rows_in_view(*r));
+    r->visible.top = short(std::min<int>(r->visible.top, most));
+    sync_scroll(*r);
+}
+
 void LSetDrawingMode(Boolean drawIt, ListHandle l) {
     if (ListRec* r = rec(l)) r->drawing = drawIt;
 }

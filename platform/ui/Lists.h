@@ -93,6 +93,8 @@ Cell LLastClick(ListHandle list);
 void LScroll(short dCols, short dRows, ListHandle list);
 // Scrolls the first selected cell into view.
 void LAutoScroll(ListHandle list);
+// Gives the cells' area the new width and height (its top-left stays); the scroll bar follows.
+void LSize(short width, short height, ListHandle list);
 void LSetDrawingMode(Boolean drawIt, ListHandle list);
 void LActivate(Boolean active, ListHandle list);
 // Draws the cells in view (the region is not consulted: the whole list is drawn).

@@ -442,6 +442,9 @@ void InitWindows() {
         s->showMaximized();
     }
     s->setFocus();
+    // A key held as the program starts (Shift asks whether to reset the workspace) is asked of
+    // the window system, since no event tells of it.
+    InputHeldModifiers(MacModifiersFromQt(QGuiApplication::queryKeyboardModifiers()));
     SetScreenSize(short(s->width()), short(s->height()), kMenuBarHeight);
     if (QScreen* display = s->screen(); display && display->refreshRate() > 0)
         SetScreenFrameSeconds(1.0 / display->refreshRate());

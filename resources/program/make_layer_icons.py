@@ -3,8 +3,8 @@
 pictures-layers.txt beside this script: the eye shown and hidden (15 by 14), the lock, the
 layer kinds' icons, the group's disclosure closed and open, the fourteen frames of a wet
 watercolour layer's flow and the clone source (14 by 14); then the layers palette's buttons
-(move to the top, up one, down one, to the bottom, group, ungroup and collapse) as interface
-pictures 1101 to 1107, as large as the buttons and opaque. Run from this folder."""
+(move to the top, up one, down one, to the bottom, group, ungroup, collapse and delete) as
+interface pictures 1101 to 1108, as large as the buttons and opaque. Run from this folder."""
 import math
 
 from icon_shapes import *
@@ -67,6 +67,8 @@ BUTTONS = {
     1105: ("group", [frame(3, 3, 19, 17, 1, ACCENT)] + sheet(5, 5) + sheet(9, 9)),
     1106: ("ungroup", [dashed(3, 3, 19, 17, 1, ACCENT)] + sheet(4, 5) + sheet(10, 9)),
     1107: ("collapse", sheet(4, 4) + sheet(10, 10) + [seg(13, 5, 13, 9, 1.2, ACCENT), seg(11, 7, 15, 7, 1.2, ACCENT)]),
+    1108: ("delete", [box(7, 6, 15, 17, PALE), frame(7, 6, 15, 17, 1), seg(5, 5, 17, 5, 1.5), seg(9, 3, 13, 3, 1.2),
+                      seg(9.5, 8, 9.5, 15, 1), seg(12.5, 8, 12.5, 15, 1)]),
 }
 
 

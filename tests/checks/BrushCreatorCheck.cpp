@@ -234,6 +234,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(gCheck->preview.size() == 135u * 24u, "the watercolour preview has no picture");
             need(gCheck->played && !crossed, "the watercolour preview's stroke did not finish");
             need(gCheck->preview_wet, "the watercolour preview did not paint on a watercolour layer");
+            // The dab output is chosen for the previewed brush, not left as the last stroke's.
+            need(wet > 30, "the watercolour preview shows no stroke");
             need(gCheck->sum_after == gCheck->sum_before && gCheck->layers_after == gCheck->layers_before,
                  "the open document changed");
             need(gCheck->undo_after == gCheck->undo_before, "the undo item changed");
@@ -244,6 +246,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             picture.pixels = gCheck->plain;
             if (picture.pixels.size() == 135u * 24u)
                 WritePixelsPNG(picture, png.substr(0, png.size() - 4) + "-preview.png");
+            picture.pixels = gCheck->preview;
+            if (picture.pixels.size() == 135u * 24u)
+                WritePixelsPNG(picture, png.substr(0, png.size() - 4) + "-watercolour.png");
             break;
         }
         default: break;

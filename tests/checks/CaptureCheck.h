@@ -10,5 +10,15 @@
 #include <string>
 
 void start_capture_check(const std::string& folder);
+// The same, then the brush tracker: the captured brush painted leads the recent brushes with
+// its dab, in their file too; a control-click on its recent button opens the list's pop-up
+// menu, whose Lock Variant locks it and whose Save Variant saves it as a variant; and the
+// list's file alone is moved into movedHome, emptied first, with a copy of the dab's picture
+// file as movedHome/expected-dab.jpg.
+void start_tracked_capture_check(const std::string& folder, const std::string& movedHome);
+// Run in that home: the list read at start-up leads with the locked captured brush and made
+// its dab's picture again, the same bytes; on a new document a click on its recent button
+// makes it current with the brush tool, and a click of the brush paints the captured dab.
+void start_moved_tracker_check(const std::string& folder);
 bool capture_check_started();
 bool capture_check_passed();

@@ -39,6 +39,7 @@
 #include "app/startup/MainLoop.h"
 #include "tests/checks/PaintCheck.h"
 #include "tests/checks/PenCheck.h"
+#include "tests/checks/SelectionPathCheck.h"
 #include "app/startup/MenuLoading.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "tests/checks/HookCheck.h"
@@ -80,6 +81,7 @@
 #include "tests/checks/TypingCheck.h"
 #include "tests/checks/DialogControlsCheck.h"
 #include "tests/checks/LayerCommitCheck.h"
+#include "tests/checks/ReferenceCheck.h"
 #include "tests/checks/LayersCheck.h"
 #include "tests/checks/SectionPalettesCheck.h"
 #include "tests/checks/PaletteLayoutsCheck.h"
@@ -686,6 +688,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_layer_commit_check(v[0]); },
      layer_commit_check_passed},
+    {"--reference-at-start", "DIR",
+     "paint a layer of a new document, make it a reference layer, undo,\n"
+     "make it one again, commit and undo, then place a large picture with\n"
+     "a pyramid at 25 %; compare the pixels with direct renders and the\n"
+     "screen; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_reference_check(v[0]); },
+     reference_check_passed},
     {"--transform-tool-at-start", "DIR",
      "paint strokes into a layer of a new document, drag a corner of the\n"
      "transform tool's outline and see the preview, commit it with Enter\n"
@@ -720,6 +730,22 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_capture_check(v[0]); },
      capture_check_passed},
+    {"--tracked-capture-at-start", "DIR HOME",
+     "capture a dab as --capture-at-start does and paint with it; see it\n"
+     "lead the recent brushes, lock it and save it as a variant from its\n"
+     "pop-up menu, then move the recent brushes' file alone into HOME; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_tracked_capture_check(v[0], v[1]); },
+     capture_check_passed},
+    {"--moved-tracker-at-start", "DIR",
+     "in the home a recent brushes' file was moved to: see the captured\n"
+     "brush listed and its dab's picture made again, choose it from the\n"
+     "recent brushes and paint its dab; the screen grabs go to DIR; say\n"
+     "what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_moved_tracker_check(v[0]); },
+     capture_check_passed},
     {"--brush-library-at-start", "DIR LEGACY",
      "open the shipped brush library; in a first run save a changed brush\n"
      "as a variant, copy it, make a look from a selection, apply, export\n"
@@ -749,8 +775,10 @@ const ProgramOption kCheckOptions[] = {
     {"--text-settings-at-start", "DIR",
      "make a document, type with the text tool, pick another font in the\n"
      "property bar, drag the size slider and undo it, blur the text, turn\n"
-     "the main colour red, type a second text and play the recording into\n"
-     "a new document; the screen grabs go to DIR; say what was seen, quit\n",
+     "the main colour red, type a second text, pick a colour with an\n"
+     "Alt-click, cut, clear and paste characters through the Edit menu,\n"
+     "give a text a shadow and play the recording into a new document;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_text_settings_check(v[0]); },
      text_settings_check_passed},
@@ -761,6 +789,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_pen_check(v[0]); },
      pen_check_passed},
+    {"--selection-paths-at-start", "DIR",
+     "make a document, drag out two rectangle shapes, drag an anchor of\n"
+     "the first and move the second with the layer adjuster, and play the\n"
+     "recording into a new document; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_selection_path_check(v[0]); },
+     selection_path_check_passed},
     {"--legacy-controls-at-start", "DIR",
      "say which main palettes are shown, make a document and drag its\n"
      "zoom slider to see it catch on a zoom step, hide and show all\n"
@@ -794,10 +830,18 @@ const ProgramOption kCheckOptions[] = {
     {"--workspace-at-start", "",
      "once started, say the current workspace, what its folders and the\n"
      "folders above them hold, the documents folder, and where the\n"
-     "brush-library import dialog starts, answering it with a file\n",
+     "brush-library import dialog and File > Open start, answering each\n"
+     "with a file\n",
      false, nullptr,
      [](ProgramOptionValues) { workspace_check(); },
      workspace_check_passed},
+    {"--shift-reset-at-start", "",
+     "lay out the current workspace and another with files of their own,\n"
+     "hold Shift as the program starts and answer its question Reset; once\n"
+     "started, say what the workspaces hold\n",
+     false, [](ProgramOptionValues) { shift_reset_before(); },
+     [](ProgramOptionValues) { shift_reset_check(); },
+     shift_reset_check_passed},
     {"--scripts-at-start", "",
      "once started, say the scripts of the script library\n",
      false, nullptr,

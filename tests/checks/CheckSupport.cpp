@@ -367,17 +367,17 @@ void check_end_recording(CheckRecording& r, bool close) {
     }
 }
 
-void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
-                          void (*each)(short token, bool played)) {
+namespace {
+
+// Walks the finished recording's tokens: each header is told to seen, and when it answers with
+// a handler that plays the token; the others are passed over.
+template <typename Seen>
+void walk_recording(const CheckRecording& r, Seen seen) {
     session_channel* in = session_init(0, r.recorded, 1, nullptr);
     if (!in) return;
     token_header h{};
     while (!session_get_bytes(in, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
-        script_handler handler = wanted(h.token) ? script_handler_for(&h) : nullptr;
-        if (handler) {
-            each(h.token, handler(kScriptPlay, in, &h, nullptr, false));
-            continue;
-        }
+        if (seen(h, in)) continue;
         // Passed over in pieces: a stroke's token may hold more than one read can take.
         bool read = true;
         for (SInt32 left = h.length - 8; left > 0 && read; left -= 32000)
@@ -386,6 +386,27 @@ void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
     }
     session_term(in);
     session_free(in);
+}
+
+}  // namespace
+
+void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
+                          void (*each)(short token, bool played)) {
+    walk_recording(r, [&](token_header& h, session_channel* in) {
+        script_handler handler = wanted(h.token) ? script_handler_for(&h) : nullptr;
+        if (!handler) return false;
+        each(h.token, handler(kScriptPlay, in, &h, nullptr, false));
+        return true;
+    });
+}
+
+std::vector<std::pair<short, short>> check_recorded_tokens(const CheckRecording& r) {
+    std::vector<std::pair<short, short>> out;
+    walk_recording(r, [&](const token_header& h, session_channel*) {
+        out.emplace_back(h.token, h.flags);
+        return false;
+    });
+    return out;
 }
 
 UInt8 check_channel_value(int x, int y) {

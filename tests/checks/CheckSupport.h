@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/startup/MainLoop.h"
@@ -157,3 +158,6 @@ void check_end_recording(CheckRecording& r, bool close);
 // telling each with whether its handler played it; the others are passed over.
 void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
                           void (*each)(short token, bool played));
+// The finished recording's tokens in order, each as its number and its header's flags (a
+// parameter change's flags name the parameter).
+std::vector<std::pair<short, short>> check_recorded_tokens(const CheckRecording& r);

@@ -1,13 +1,19 @@
 #include "tests/checks/ColorManagementCheck.h"
 
+#include <lcms2.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "color/management/CMDocument.h"
+#include "color/management/CMProofing.h"
 #include "color/management/CMSettings.h"
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
+#include "document/canvas/Canvas.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Controls.h"
@@ -29,7 +35,8 @@ bool gDone = false;
 fs::path user_profiles() {
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    return data && *data ? fs::path(data) / "icc" : fs::path(home ? home : "/tmp") / ".local/share/icc";
+    return data && *data ? fs::path(data) / "icc"
+                         : fs::path(home ? home : "/tmp") / ".local/share/icc";
 }
 
 // The user inside the settings dialog, from the window system's own event handling: once it
@@ -41,8 +48,10 @@ struct InDialog {
     std::string grab;
     int calls = 0, stage = 0;
     std::string title;
-    std::vector<std::string> popUps;  // each pop-up's selected item
+    std::vector<std::string> popUps;     // each pop-up's selected item
     std::vector<std::string> cmykNames;  // what the CMYK pop-up lists
+    std::string box;      // the title of the check box or radio button clicked instead of an intent
+    std::string listing;  // then the pop-up listing this item is clicked (the answerer picks)
     bool clicked = false;
 };
 InDialog gDialog;
@@ -67,6 +76,16 @@ ControlRef read_pop_ups(WindowRef w, std::vector<std::string>& shown) {
     return intents;
 }
 
+ControlRef titled_control(WindowRef w, const std::string& title) {
+    for (UInt16 i = 1; i <= CountControls(w); ++i) {
+        ControlRef c = GetIndexedControl(w, i);
+        Str255 t{};
+        GetControlTitle(c, t);
+        if (std::string(reinterpret_cast<const char*>(t + 1), t[0]) == title) return c;
+    }
+    return nullptr;
+}
+
 short intent_now() {
     auto* s = dynamic_cast<Fw::DataSource<short>*>(
         Fw::DataSourceRegistry::instance()->find(cm_names::kIntent));
@@ -89,12 +108,31 @@ bool dialog_step() {
         if (auto* names = dynamic_cast<Fw::DataSource<std::vector<std::wstring>>*>(
                 Fw::DataSourceRegistry::instance()->find(cm_names::kCMYKList)))
             for (const std::wstring& n : names->getValue()) d.cmykNames.push_back(w_to_utf8(n));
-        if (intents) check_click(check_control_centre(intents));
+        if (!d.box.empty()) {
+            if (ControlRef box = titled_control(w, d.box)) check_click(check_control_centre(box));
+        } else if (intents) {
+            check_click(check_control_centre(intents));
+        }
         d.stage = 1;
         return true;
     }
+    if (d.stage == 1 && !d.listing.empty() && d.calls >= 10) {
+        // After the double-click time, so the two clicks stay two.
+        for (UInt16 i = 1; i <= CountControls(w); ++i) {
+            ControlRef c = GetIndexedControl(w, i);
+            MenuRef menu = GetControlPopupMenuHandle(c);
+            for (short item = 1; menu && item <= CountMenuItems(menu); ++item)
+                if (item_text(menu, item) == d.listing) {
+                    check_click(check_control_centre(c));
+                    menu = nullptr;
+                }
+        }
+        d.listing.clear();
+        return true;
+    }
     if (d.stage == 1) {
-        if (intent_now() != d.wanted && d.calls < 100) return true;
+        if (d.box.empty() && intent_now() != d.wanted && d.calls < 100) return true;
+        if (!d.box.empty() && d.calls < 30) return true;
         if (!d.grab.empty()) GrabScreenToPNG(gProgress.folder + "/" + d.grab + ".png");
         // The buttons are the dialog's first controls: OK, then Cancel.
         if (ControlRef button = GetIndexedControl(w, d.ok ? 1 : 2)) {
@@ -104,21 +142,123 @@ bool dialog_step() {
         d.stage = 2;
         return true;
     }
-    return false;
+    // A dialog that stays after its button was clicked is ended at the call limit above.
+    return true;
 }
 
-// Opens the settings from the menu bar with the pick the answerer makes in the intent pop-up.
-void open_settings(bool ok, short wanted, const std::string& item, const std::string& grab) {
+// Opens the proofing settings from the menu bar; the check box that proofs the current document
+// is clicked and OK pressed.
+void open_proofing(const std::string& grab) {
+    gDialog = InDialog{};
+    gDialog.box = "Proof the current document";
+    gDialog.grab = grab;
+    if (!check_pick_menu(
+            gProgress.answers, "Canvas",
+            std::vector<std::string>{"Color Management", "Color Proofing Settings..."})) {
+        check_fail(gProgress, kName, "no item \"Color Proofing Settings...\" in the menu bar");
+        return;
+    }
+    gProgress.answers->AnswerByInput();
+    RepeatFromWindowSystem(dialog_step, 40);
+}
+
+// Assigns the warm-paper profile from the menu bar: the profile option, the profile picked from
+// its pop-up, OK.
+void open_assign(const std::string& grab) {
+    gDialog = InDialog{};
+    gDialog.box = "Profile:";
+    gDialog.listing = "Check Warm Paper";
+    gDialog.grab = grab;
+    if (!check_pick_menu(gProgress.answers, "Canvas",
+                         std::vector<std::string>{"Color Management", "Assign Profile..."})) {
+        check_fail(gProgress, kName, "no item \"Assign Profile...\" in the menu bar");
+        return;
+    }
+    gProgress.answers->AnswerByInput().PickPopUpItem({"Check Warm Paper"});
+    RepeatFromWindowSystem(dialog_step, 40);
+}
+
+// The document under test: its profile, a linear-light RGB whose paper white is warm.
+std::vector<unsigned char> gPaper;
+
+// What the engine makes of a document pixel shown in sRGB, through the proofing profile when
+// one is given.
+UInt32 engine_shows(UInt32 pixel, cmsUInt32Number intent,
+                    const std::wstring& proof = std::wstring()) {
+    cmsHPROFILE from = cmsOpenProfileFromMem(gPaper.data(), cmsUInt32Number(gPaper.size()));
+    cmsHPROFILE to = cmsCreate_sRGBProfile();
+    cmsHPROFILE device =
+        proof.empty() ? nullptr : cmsOpenProfileFromFile(w_to_utf8(proof).c_str(), "r");
+    cmsHTRANSFORM t =
+        device
+            ? cmsCreateProofingTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, device, intent,
+                                         INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_SOFTPROOFING | cmsFLAGS_COPY_ALPHA)
+            : cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, intent, cmsFLAGS_COPY_ALPHA);
+    UInt32 out = 0;
+    if (t) cmsDoTransform(t, &pixel, &out, 1);
+    if (t) cmsDeleteTransform(t);
+    if (device) cmsCloseProfile(device);
+    cmsCloseProfile(to);
+    if (from) cmsCloseProfile(from);
+    return out & 0xFFFFFF;
+}
+
+// The document's middle pixel, and what the screen shows of it now.
+UInt32 document_pixel() {
+    canvas* doc = check_document();
+    return doc ? check_canvas_pixel(doc, check_column(doc, 0.5), check_row(doc, 0.5)) : 0;
+}
+int gShown = 0;
+UInt32 shown_pixel() {
+    canvas* doc = check_document();
+    ScreenPixels screen;
+    if (!doc || !GrabScreen(&screen)) return 0xFFFFFFFFu;
+    WritePixelsPNG(screen, gProgress.folder + "/shown-" + std::to_string(++gShown) + ".png");
+    return check_shown_pixel(screen, doc, check_column(doc, 0.5), check_row(doc, 0.5), 0xFFFFFFFFu);
+}
+
+// Whether the screen shows the document's pixel as the engine does; said either way.
+bool shows_as(const std::string& what, UInt32 wanted) {
+    const UInt32 shown = shown_pixel();
+    check_say(what + ": the window shows the document's " + check_hex(document_pixel() & 0xFFFFFF) +
+              " as " + check_hex(shown) + ", the engine's transform gives " + check_hex(wanted) +
+              ".");
+    return check_near(shown, wanted, 1);
+}
+
+// Opens the settings from the menu bar with the pick the answerer makes in the intent pop-up,
+// or with a click of the check box titled box instead.
+void open_settings(bool ok, short wanted, const std::string& item, const std::string& grab,
+                   const std::string& box = std::string()) {
     gDialog = InDialog{};
     gDialog.ok = ok;
     gDialog.wanted = wanted;
     gDialog.grab = grab;
+    gDialog.box = box;
     if (!check_pick_menu(gProgress.answers, "Canvas",
                          std::vector<std::string>{"Color Management", "Color Management..."})) {
         check_fail(gProgress, kName, "no menu \"Canvas\" in the menu bar");
         return;
     }
-    gProgress.answers->AnswerByInput().PickPopUpItem({item});
+    gProgress.answers->AnswerByInput();
+    if (box.empty()) gProgress.answers->PickPopUpItem({item});
+    RepeatFromWindowSystem(dialog_step, 40);
+}
+
+std::string gSaved;
+
+// Opens the saved file from the menu bar; the mismatch question is answered by clicking its
+// embedded-profile option and OK.
+void open_saved(const std::string& grab) {
+    gDialog = InDialog{};
+    gDialog.box = "Use the embedded profile (Check Warm Paper)";
+    gDialog.grab = grab;
+    if (!check_pick_menu(gProgress.answers, "File", "Open...")) {
+        check_fail(gProgress, kName, "no item \"Open...\" in the menu bar");
+        return;
+    }
+    gProgress.answers->OpenFiles({gSaved}).AnswerByInput();
     RepeatFromWindowSystem(dialog_step, 40);
 }
 
@@ -139,6 +279,19 @@ bool lists(const std::vector<std::string>& names, const std::string& name) {
 }
 
 int gChangesBefore = 0;
+UInt32 gUnmanaged = 0, gRelative = 0, gAbsolute = 0;
+
+// Starts the step with start the first time it is reached; true once it has settled with no
+// dialog up.
+template <typename Start>
+bool settled_step(CheckProgress& c, Start start) {
+    if (!c.started) {
+        start();
+        check_started(c);
+        return false;
+    }
+    return check_settled(c) && !GetModalLoopWindow();
+}
 
 void at_wait(const EventRecord&) {
     CheckProgress& c = gProgress;
@@ -163,27 +316,58 @@ void at_wait(const EventRecord&) {
             check_next(c);
             return;
         case 1:
-            if (!c.started) {
-                gChangesBefore = color_management_changes();
-                open_settings(true, 2, "Relative Colorimetric", "settings");
-                check_started(c);
+            if (!settled_step(c, [&] {
+                    gUnmanaged = shown_pixel();
+                    open_assign("assign");
+                }))
                 return;
-            }
-            if (!check_settled(c) || GetModalLoopWindow()) return;
             {
-                const bool listed = gDialog.popUps.size() == 6 &&
-                                    gDialog.popUps[0] == "Default Color Engine" &&
-                                    gDialog.popUps[1] == "Perceptual" &&
-                                    gDialog.popUps[2] == "sRGB IEC61966-2.1" &&
-                                    gDialog.popUps[3] == "Lumivar CMYK Output" &&
-                                    gDialog.cmykNames.size() == 3 && lists(gDialog.cmykNames, "Check Grey") &&
-                                    lists(gDialog.cmykNames, "Check Press CMYK") &&
-                                    lists(gDialog.cmykNames, "Lumivar CMYK Output");
-                check_say("Canvas > Color Management > Color Management... showed \"" + gDialog.title +
-                          "\" with the pop-ups " + joined(gDialog.popUps) +
+                canvas* doc = check_document();
+                CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+                const std::string name =
+                    cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const bool managed = cm && cm->enabled() && !cm->doNotColorManage();
+                check_say("Canvas > Color Management > Assign Profile... showed \"" +
+                          gDialog.title + "\"; the profile picked and OK gave the document \"" +
+                          name + "\"" + (managed ? ", managed" : ", not managed") +
+                          (doc && doc->changed ? ", changed." : "."));
+                if (gDialog.title != "Assign Profile" || name != "Check Warm Paper" || !managed ||
+                    !doc->changed)
+                    check_fail(c, kName, "assigning did not give the document the profile picked");
+            }
+            check_say("unmanaged, the window shows the document's " +
+                      check_hex(document_pixel() & 0xFFFFFF) + " as " + check_hex(gUnmanaged) +
+                      ".");
+            if (gUnmanaged != (document_pixel() & 0xFFFFFF))
+                check_fail(c, kName, "an unmanaged document was not shown as it is");
+            if (!shows_as("given the warm-paper profile, perceptual",
+                          engine_shows(document_pixel(), INTENT_PERCEPTUAL)))
+                check_fail(c, kName, "the window does not show the document through its transform");
+            check_next(c);
+            return;
+        case 2:
+            if (!settled_step(c, [&] {
+                    gChangesBefore = color_management_changes();
+                    open_settings(true, 2, "Relative Colorimetric", "settings");
+                }))
+                return;
+            {
+                // No preset is kept yet: the preset pop-up lists none.
+                const bool listed =
+                    gDialog.popUps.size() == 7 && gDialog.popUps[0].empty() &&
+                    gDialog.popUps[1] == "Default Color Engine" &&
+                    gDialog.popUps[2] == "Perceptual" && gDialog.popUps[3] == "sRGB IEC61966-2.1" &&
+                    gDialog.popUps[4] == "Lumivar CMYK Output" && gDialog.cmykNames.size() == 3 &&
+                    lists(gDialog.cmykNames, "Check Grey") &&
+                    lists(gDialog.cmykNames, "Check Press CMYK") &&
+                    lists(gDialog.cmykNames, "Lumivar CMYK Output");
+                check_say("Canvas > Color Management > Color Management... showed \"" +
+                          gDialog.title + "\" with the pop-ups " + joined(gDialog.popUps) +
                           ", the CMYK profiles " + joined(gDialog.cmykNames) + ".");
                 if (gDialog.title != "Color Management Settings" || !listed)
-                    check_fail(c, kName, "the settings dialog did not show the engine, intent and profiles");
+                    check_fail(
+                        c, kName,
+                        "the settings dialog did not show the preset, engine, intent and profiles");
                 const short now = getRenderingIntentSelection(), kept = stored_intent();
                 const bool told = color_management_changes() == gChangesBefore + 1;
                 check_say(std::string(now == 2 && kept == 2 && told ? "" : "not ") +
@@ -192,27 +376,164 @@ void at_wait(const EventRecord&) {
                           ") and showed the open document anew.");
                 if (now != 2 || kept != 2 || !told || !gDialog.clicked)
                     check_fail(c, kName, "OK did not keep the picked intent");
+                gRelative = engine_shows(document_pixel(), INTENT_RELATIVE_COLORIMETRIC);
+                if (!shows_as("relative colorimetric", gRelative))
+                    check_fail(c, kName, "the window is not shown through the rebuilt transform");
             }
             check_next(c);
             return;
-        case 2:
-            if (!c.started) {
-                gChangesBefore = color_management_changes();
-                open_settings(false, 3, "Absolute Colorimetric", "settings-cancelled");
-                check_started(c);
+        case 3:
+            if (!settled_step(c, [&] {
+                    gChangesBefore = color_management_changes();
+                    open_settings(false, 3, "Absolute Colorimetric", "settings-cancelled");
+                }))
                 return;
-            }
-            if (!check_settled(c) || GetModalLoopWindow()) return;
             {
                 const short now = getRenderingIntentSelection(), kept = stored_intent();
                 const bool quiet = color_management_changes() == gChangesBefore;
-                const bool reopened = gDialog.popUps.size() > 1 && gDialog.popUps[1] == "Relative Colorimetric";
+                const bool reopened =
+                    gDialog.popUps.size() > 2 && gDialog.popUps[2] == "Relative Colorimetric";
+                // The values OK kept were kept as a preset too.
+                const std::string preset =
+                    gDialog.popUps.empty() ? std::string() : gDialog.popUps[0];
+                check_say("the dialog opened again on the preset \"" + preset + "\".");
+                if (preset != "Default (modified)")
+                    check_fail(c, kName, "the preset control did not keep the changed settings");
                 check_say(std::string(now == 2 && kept == 2 && quiet && reopened ? "" : "not ") +
                           "the dialog opened again on Relative Colorimetric; Absolute Colorimetric "
                           "picked and Cancel kept the stored intent (selection " +
                           std::to_string(now) + ") and told no document.");
                 if (now != 2 || kept != 2 || !quiet || !reopened || !gDialog.clicked)
                     check_fail(c, kName, "Cancel did not keep the stored intent");
+                if (!shows_as("after Cancel, still relative colorimetric", gRelative))
+                    check_fail(c, kName, "Cancel changed what the window shows");
+            }
+            check_next(c);
+            return;
+        case 4:
+            if (!settled_step(c, [] {
+                    open_settings(true, 3, "Absolute Colorimetric", "settings-absolute");
+                }))
+                return;
+            gAbsolute = engine_shows(document_pixel(), INTENT_ABSOLUTE_COLORIMETRIC);
+            if (!shows_as("Absolute Colorimetric picked and OK, the paper's warm white",
+                          gAbsolute) ||
+                gAbsolute == gRelative)
+                check_fail(c, kName,
+                           "OK with another intent did not redraw through the rebuilt transform");
+            check_next(c);
+            return;
+        case 5:
+            if (!settled_step(c, [] { open_proofing("proofing"); })) return;
+            {
+                canvas* doc = check_document();
+                const bool on = doc && doc->getCMDoc() && doc->getCMDoc()->proofing();
+                const bool listed = gDialog.popUps.size() == 2 &&
+                                    gDialog.popUps[0] == "Lumivar CMYK Output" &&
+                                    gDialog.popUps[1] == "Relative Colorimetric";
+                check_say("Canvas > Color Management > Color Proofing Settings... showed \"" +
+                          gDialog.title + "\" with the pop-ups " + joined(gDialog.popUps) +
+                          "; its check box and OK turned " + (on ? "" : "not ") + "proofing on.");
+                if (gDialog.title != "Color Proofing Settings" || !listed || !on)
+                    check_fail(c, kName,
+                               "the proofing dialog did not show its settings or turn proofing on");
+                const std::wstring device =
+                    CMSManager::instance().getProofingProfiles().lookup(L"Lumivar CMYK Output");
+                if (!shows_as("proofed on Lumivar CMYK Output",
+                              engine_shows(document_pixel(), INTENT_ABSOLUTE_COLORIMETRIC, device)))
+                    check_fail(c, kName, "the window is not shown through the proof transform");
+            }
+            check_next(c);
+            return;
+        case 6:
+            if (!c.started) {
+                check_pick_menu(
+                    gProgress.answers, "Canvas",
+                    std::vector<std::string>{"Color Management", "Color Proofing Mode"});
+                check_started(c);
+                return;
+            }
+            if (!check_settled(c)) return;
+            {
+                canvas* doc = check_document();
+                const bool off = doc && doc->getCMDoc() && !doc->getCMDoc()->proofing();
+                check_say(std::string(
+                              "Canvas > Color Management > Color Proofing Mode turned proofing ") +
+                          (off ? "off." : "not off."));
+                if (!off || !shows_as("proofing off, absolute colorimetric again", gAbsolute))
+                    check_fail(c, kName,
+                               "the proofing mode did not switch back to the display transform");
+            }
+            check_next(c);
+            return;
+        case 7:
+            if (!settled_step(c, [] {
+                    open_settings(true, 3, std::string(), "settings-ask",
+                                  "Ask when profiles differ");
+                }))
+                return;
+            check_say(
+                std::string("\"Ask when profiles differ\" clicked and OK turned the question ") +
+                (getAskIfProfileMismatch() ? "on." : "not on."));
+            if (!getAskIfProfileMismatch())
+                check_fail(c, kName, "the mismatch question was not turned on");
+            check_next(c);
+            return;
+        case 8:
+            if (!settled_step(c, [&] {
+                    // No control switches embedding yet: the document is told to carry its profile.
+                    canvas* doc = check_document();
+                    if (doc && doc->getCMDoc()) doc->getCMDoc()->embedProfile() = true;
+                    gSaved = c.folder + "/paper.rif";
+                    std::remove(gSaved.c_str());
+                    check_pick_menu(c.answers, "File", "Save As...");
+                    c.answers->SaveAs(gSaved);
+                }))
+                return;
+            {
+                std::error_code ec;
+                const bool saved = fs::file_size(gSaved, ec) > 0 && !ec;
+                check_say(std::string("File > Save As ") + (saved ? "saved" : "did not save") +
+                          " the document with its profile.");
+                if (!saved) check_fail(c, kName, "the document was not saved");
+            }
+            check_next(c);
+            return;
+        case 9:
+            if (!c.started) {
+                check_pick_menu(c.answers, "File", "Close");
+                check_started(c);
+                return;
+            }
+            if (!check_settled(c)) return;
+            if (check_document()) {
+                check_fail(c, kName, "File > Close left the document open");
+                gDone = true;
+                check_finish(c, kName);
+                return;
+            }
+            check_next(c);
+            return;
+        case 10:
+            if (!settled_step(c, [] { open_saved("mismatch"); })) return;
+            {
+                canvas* doc = check_document();
+                CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+                const std::string name =
+                    cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const bool managed = cm && cm->enabled() && !cm->doNotColorManage();
+                check_say("File > Open... asked \"" + gDialog.title +
+                          "\"; the embedded profile and OK gave the document \"" + name + "\"" +
+                          (managed ? ", managed." : ", not managed."));
+                if (gDialog.title != "Profile Mismatch" || name != "Check Warm Paper" || !managed ||
+                    !gDialog.clicked)
+                    check_fail(
+                        c, kName,
+                        "opening a file with another profile did not ask or keep its profile");
+                if (!doc || !shows_as("opened, absolute colorimetric",
+                                      engine_shows(document_pixel(), INTENT_ABSOLUTE_COLORIMETRIC)))
+                    check_fail(c, kName,
+                               "the opened document is not shown through its profile's transform");
             }
             gDone = true;
             check_finish(c, kName);
@@ -231,6 +552,8 @@ void start_color_management_check(const std::string& folder) {
     pf::write(profiles / "srgb.icc", pf::bytes_of(pf::rgb("sRGB IEC61966-2.1")));
     pf::write(profiles / "grey.icc", pf::bytes_of(pf::grey("Check Grey")));
     pf::write(profiles / "a-press.icc", pf::bytes_of(pf::cmyk("Check Press CMYK")));
+    gPaper = pf::bytes_of(pf::warm_paper_rgb("Check Warm Paper"));
+    pf::write(profiles / "paper.icc", gPaper);
     check_begin(gProgress, folder, at_wait);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "brushes/library/BrushContent.h"
+#include "brushes/library/BrushSelectors.h"
 #include "brushes/library/VariantScripts.h"
 #include "document/DocumentServices.h"
 #include "editing/selection/SelectionState.h"
@@ -33,6 +34,7 @@ const HookRow kHooks[] = {
     {"SelectionServices.update_rt_corner_info", [] { return selection_services().update_rt_corner_info != nullptr; }},
     {"VariantScriptHooks.has_clone_source", [] { return variant_script_hooks().has_clone_source != nullptr; }},
     {"BrushContentServices.current_colors", [] { return brush_content_services().current_colors != nullptr; }},
+    {"CategoryNameServices", [] { return installed_category_name_services() != nullptr; }},
     {"DocWindowServices.remove_global_tooltip", [] { return doc_window_services().remove_global_tooltip != nullptr; }},
     {"DocSliderServices.take_focus", [] { return doc_slider_services().take_focus != nullptr; }},
     {"EditWindowServices.commit_edit_window_scale",

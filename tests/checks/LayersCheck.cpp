@@ -1,15 +1,19 @@
 #include "tests/checks/LayersCheck.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
 #include "app/startup/MainLoop.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/shapes/ShapeDefaults.h"
 #include "framework/data/DataSourceRegistry.h"
+#include "palettes/classic/Buttons.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "commands/table/CommandTable.h"
@@ -59,6 +63,8 @@ const char* const kScript = "Stacking";
 enum { kShow = kLayers + 1, kLarge, kScrollDown, kScrollPage, kScrollUp, kEye, kLock, kPick, kSmall, kUpOne, kUpTwo,
        kSelectTop, kShiftMiddle, kEyeHide, kEyeShow, kCloseGroup, kOpenGroup, kOpacity, kComposite, kCaution, kUndoComposite,
        kUndoOpacity, kReplay, kMergeMode, kUndoMerge, kTransparency, kMaskSwitch, kDrag, kUndoDrag, kOptions,
+       kPickFourth, kFourthMaskOn, kPickThird, kThirdMaskOn, kPickTopAgain, kMaskInverted, kMaskOff, kMaskOn, kAllForFloat, kFloatTop, kFeather, kUndoFeather, kDeleteButton,
+       kUndoDelete, kShapeTool, kShapeDrag, kFill, kStroke, kAutoSelect, kAdjusterPick, kControlsRecorded,
        kOpenFlat, kBackToLayered, kNewAgain, kLargeAgain, kPaletteStepCount };
 const char* const kPaletteSaid[kPaletteStepCount] = {
     "File > New made a document",
@@ -93,6 +99,27 @@ const char* const kPaletteSaid[kPaletteStepCount] = {
     "a drag of the top layer's row to the fourth row moved it down the stack",
     "Edit > Undo Move Layer put it back",
     "a double click on the fourth row's name opened the answered options, renaming and moving its layer",
+    "a click on the fourth row's name selected its layer alone",
+    "the masking pop-up's On hid that layer's unpainted pixels",
+    "a click on the third row's name selected its layer alone",
+    "the masking pop-up's On hid that layer's too, showing the bottom layer under the top one",
+    "a click on the top layer's name selected it alone again",
+    "the masking pop-up's Inverted showed the top layer only where its own mask hides it",
+    "its Off showed the whole layer",
+    "its On showed the layer through its own mask",
+    "Select > All selected the canvas",
+    "Select > Float lifted the top layer's pixels into a layer with a path",
+    "a click in the middle of the feather slider feathered the floated layer's edges",
+    "Edit > Undo gave the floated layer its sharp edges again",
+    "the Delete button deleted the floated layer",
+    "Edit > Undo brought it back",
+    "the rectangle shape tool was chosen",
+    "a drag made a filled rectangle shape",
+    "a click on the Fill check box emptied the shape",
+    "a click in the middle of the stroke slider gave it a wide stroke",
+    "a click on the Auto Select check box switched layer auto-selection on",
+    "a layer adjuster click beside the shape picked the layer under it",
+    "the recording holds the mask choice, the five masking changes, feather, fill, stroke and auto-select",
     "File > Open of a flat picture showed its one row in the palette at once",
     "the layered document picked from the Window menu showed its rows again",
     "File > New showed the new document's one row",
@@ -106,6 +133,14 @@ struct Check : CheckProgress {
     UInt32 plain = 0, multiplied = 0, faded = 0;  // the top layer's shown colour at each stage
     std::string dragged_from;
     CheckRecording recording;
+    CheckRecording controls;  // of the attribute controls, from the mask choice on
+    UInt32 under = 0;        // what the right of the picture shows, where the top layer is masked
+    UInt32 sharp = 0;        // the floated layer's edge before it is feathered
+    UInt32 filled = 0;       // the shape's middle while filled
+    UInt32 beside = 0;       // just outside the shape's left edge, before it has a stroke
+    std::string floated;     // the floated layer's name
+    std::string with_float;  // the stack holding it
+    shape* rectangle = nullptr;
     canvas* layered = nullptr;  // the document of the layers, once another is opened over it
     canvas* flat = nullptr;
 };
@@ -271,6 +306,12 @@ void click_row(short h, short v) {
     if (!s.list) return fail("the layers palette has no layer list");
     const Rect& r = s.list->rect;
     check_click(Point{short(s.origin.v + r.top + v), short(s.origin.h + r.left + h)});
+}
+
+// The layer on the list's row (counted from 0).
+cruiser* row_layer(short row) {
+    const short index = CFloThumbList().GetFloatingPictureIndex(row);
+    return index < 0 ? nullptr : get_indexed_floating_picture(index);
 }
 
 // The layer on the list's top shown row.
@@ -442,6 +483,29 @@ T* palette_object(const char* name) {
 popup_object* composite_popup() { return palette_object<popup_object>("Composite"); }
 slider_object* opacity_slider() { return palette_object<slider_object>("Opacity"); }
 
+
+// The named pop-up of the palette, its item picked from the menu its click shows.
+void pick_popup(const char* name, const char* item) {
+    fresh_answers().PickPopUpItem({item});
+    if (popup_object* p = palette_object<popup_object>(name)) check_click(local_to_global(mid(p->record.item_rect)));
+    else fail(std::string("the layers palette has no ") + name + " pop-up");
+}
+
+// A click in the middle of the named slider's bar.
+void click_slider(const char* name) {
+    if (slider_object* o = palette_object<slider_object>(name); o && o->legacy)
+        check_click(local_to_global(mid(o->legacy->bar_rect)));
+    else
+        fail(std::string("the layers palette has no ") + name + " slider");
+}
+
+void click_check_box(const char* name) {
+    if (auto* c = palette_object<check_box_object>(name))
+        check_click(local_to_global(Point{short((c->rect.top + c->rect.bottom) / 2), short(c->rect.left + 6)}));
+    else
+        fail(std::string("the layers palette has no ") + name + " check box");
+}
+
 // The colour the document window shows at a picture point (white when off the screen).
 UInt32 shown_at(canvas* doc, const ScreenPixels& screen, int x, int y) {
     return check_shown_pixel(screen, doc, x, y, 0xFFFFFF);
@@ -451,6 +515,36 @@ std::string hex(UInt32 v) {
     char t[16];
     std::snprintf(t, sizeof t, "%06X", unsigned(v));
     return t;
+}
+
+UInt32 screen_at(const ScreenPixels& screen, Point at) {
+    if (at.h < 0 || at.v < 0 || at.h >= screen.width || at.v >= screen.height) return 0xFFFFFF;
+    return screen.at(at.h, at.v) & 0xFFFFFF;
+}
+int channel(UInt32 c, int shift) { return int((c >> shift) & 0xFF); }
+int darkest(UInt32 c) { return std::min({channel(c, 16), channel(c, 8), channel(c, 0)}); }
+int lightest(UInt32 c) { return std::max({channel(c, 16), channel(c, 8), channel(c, 0)}); }
+// Two shown colours alike but for rounding.
+bool near(UInt32 a, UInt32 b) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(channel(a, shift) - channel(b, shift)) > 6) return false;
+    return true;
+}
+
+std::string popup_text(const char* name) {
+    popup_object* p = palette_object<popup_object>(name);
+    if (!p) return "nothing";
+    unsigned char text[256] = {0};
+    p->GetString(text);
+    return std::string(reinterpret_cast<char*>(text + 1), text[0]);
+}
+std::string slider_readout(const char* name) {
+    slider_object* o = palette_object<slider_object>(name);
+    return o ? o->readout(true) : std::string("nothing");
+}
+bool check_box_on(const char* name) {
+    auto* c = palette_object<check_box_object>(name);
+    return c && c->GetBool();
 }
 
 void palette_run(canvas* doc, int step) {
@@ -544,6 +638,8 @@ void palette_run(canvas* doc, int step) {
                 break;
             }
             mask_list_reset();
+            check_end_recording(gCheck->recording, true);
+            if (!check_start_recording(gCheck->controls, gCheck->folder)) fail("no recording could be started");
             const short h = CFloThumbList().GetItemHeight();
             const Rect m = CFloThumbList().GetLayerMaskThumbnailRect(t, Rect{0, 0, h, 180});
             click_row_at(0, short(m.left + 2), 0, short(m.top + 2));
@@ -559,6 +655,46 @@ void palette_run(canvas* doc, int step) {
             click_row_at(3, 60);
             click_row_at(3, 60);
             break;
+        case kPickFourth: click_row_at(3, 150); break;
+        case kPickThird: click_row_at(2, 150); break;
+        case kPickTopAgain: click_row_at(0, 150); break;
+        case kMaskOff: pick_popup("Masking", "Off"); break;
+        case kMaskInverted: pick_popup("Masking", "Inverted"); break;
+        case kFourthMaskOn:
+        case kThirdMaskOn:
+        case kMaskOn: pick_popup("Masking", "On"); break;
+        case kAllForFloat: pick("Select", "All"); break;
+        case kFloatTop: pick("Select", "Float"); break;
+        case kFeather: click_slider("Feather"); break;
+        case kUndoFeather:
+        case kUndoDelete: pick("Edit", check_undo_item()); break;
+        case kDeleteButton:
+            if (auto* b = palette_object<mini_btn_object>("Delete")) check_click(local_to_global(mid(b->rect)));
+            else fail("the layers palette has no Delete button");
+            break;
+        case kShapeTool:
+            // Filled and stroked in colours of their own, unlike anything under the shape.
+            if (shape_defaults) {
+                shape_defaults->flags |= kShapeFilled | kShapeStroked;
+                shape_defaults->fill_color = 0x30C030;
+                shape_defaults->stroke_color = 0xE0E020;
+            }
+            execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true));
+            break;
+        case kShapeDrag: {
+            const Point a = check_global_point(doc, check_column(doc, 0.3), check_row(doc, 0.3));
+            const Point b = check_global_point(doc, check_column(doc, 0.7), check_row(doc, 0.7));
+            check_drag(a, b);
+            break;
+        }
+        case kFill: click_check_box("Fill"); break;
+        case kStroke: click_slider("Stroke"); break;
+        case kAutoSelect: click_check_box("Auto Select"); break;
+        case kAdjusterPick:
+            execute_command("Toolbox|Layer_Adjuster", CMDParams(0, 0, true));
+            check_click(check_global_point(doc, check_column(doc, 0.1), check_row(doc, 0.5)));
+            break;
+        case kControlsRecorded: check_end_recording(gCheck->controls, false); break;
         case kOpenFlat: {
             gCheck->layered = doc;
             const std::string path = flat_picture();
@@ -582,7 +718,7 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     const bool rows_read = step == kShow || step == kLarge || step == kScrollUp || step == kSmall ||
-                           step == kOpenGroup || step == kOptions || step == kOpenFlat || step == kBackToLayered ||
+                           step == kOpenGroup || step == kOptions || step == kUndoDelete || step == kOpenFlat || step == kBackToLayered ||
                            step == kNewAgain;
     switch (step) {
         case kShow: {
@@ -707,9 +843,27 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
             need((inside >> 24) == 0 && (outside >> 24) == 255, "the top layer's opaque half selected");
             break;
         }
-        case kMaskSwitch:
+        case kMaskSwitch: {
             need(layer_mask::IsLayerMaskSelected(gCheck->top, doc), "the top layer's mask chosen for painting");
+            // On the screen: the mask's white thumbnail beside the layer's, its box inset (painting
+            // goes to the mask), the layer's box raised.
+            const Shown sh = shown_palette();
+            if (!sh.list) break;
+            const Rect& r = sh.list->rect;
+            const Rect row0{short(r.top + 1), short(r.left + 1), short(r.top + CFloThumbList().GetItemHeight()), short(r.right - 1)};
+            const Rect t = CFloThumbList().GetLayerThumbnailRect(gCheck->top, row0);
+            const Rect m = CFloThumbList().GetLayerMaskThumbnailRect(gCheck->top, row0);
+            const short v = short((m.top + m.bottom) / 2);
+            const UInt32 inside = screen_at(screen, local_to_global(mid(m)));
+            const UInt32 mask_box = screen_at(screen, local_to_global(Point{v, m.left}));
+            const UInt32 layer_box = screen_at(screen, local_to_global(Point{v, t.left}));
+            check_say("  the mask thumbnail shows " + hex(inside) + ", its box " + hex(mask_box) + ", the layer's box " +
+                      hex(layer_box));
+            need(darkest(inside) >= 0xE0, "a white mask thumbnail");
+            need(lightest(mask_box) < 0x20, "the mask thumbnail's inset box");
+            need(lightest(layer_box) >= 0x30 && lightest(layer_box) < 0x60, "the layer thumbnail's raised box");
             break;
+        }
         case kDrag:
             check_say("  dragged from: " + gCheck->dragged_from);
             need(stack_of(doc) != gCheck->dragged_from, "a new place for the top layer");
@@ -723,6 +877,139 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
             need(m && std::string(m->name) == "Renamed" && m->bounds.top == 12 && m->bounds.left == 8,
                  "the fourth row's layer renamed and moved");
             need(gCheck->answers && gCheck->answers->failures().empty(), "the options dialog answered");
+            break;
+        }
+        case kPickFourth:
+        case kPickThird:
+        case kPickTopAgain: {
+            cruiser* want = step == kPickTopAgain ? static_cast<cruiser*>(gCheck->top) : row_layer(step == kPickThird ? 2 : 3);
+            short count = 0;
+            floating_picture_selection(nullptr, &count, nullptr);
+            need(want && count == 1 && want->selected && doc->floating_picture == want, "that layer alone selected and current");
+            check_say("  the picture shows " + hex(shown_at(doc, screen, 20, 20)) + " and " +
+                      hex(shown_at(doc, screen, doc->width * 3 / 4, 20)) + "; the masking pop-up shows " + popup_text("Masking"));
+            need(popup_text("Masking") == "Off", "the masking pop-up showing Off");
+            break;
+        }
+        case kFourthMaskOn:
+        case kThirdMaskOn:
+        case kMaskOff:
+        case kMaskInverted:
+        case kMaskOn: {
+            auto* t = dynamic_cast<layer*>(doc->floating_picture);
+            if (!t) {
+                need(false, "a current image layer");
+                break;
+            }
+            const UInt32 left = shown_at(doc, screen, 20, 20), right = shown_at(doc, screen, doc->width * 3 / 4, 20);
+            const std::string shown = popup_text("Masking");
+            check_say("  " + std::string(t->name) + ": own mask " + std::to_string(t->layer_flags[kLayerOwnMaskUsed]) +
+                      ", inverted " + std::to_string(t->layer_flags[kLayerOwnMaskInverted]) + "; shown " + hex(left) + " and " +
+                      hex(right) + "; the pop-up shows " + shown + "; " + check_undo_item());
+            const short mode = step == kMaskOff ? 0 : step == kMaskInverted ? 1 : 2;
+            need(get_item_mask_value() == mode, "the layer's masking " + std::to_string(mode));
+            need(shown == (step == kMaskOff ? "Off" : step == kMaskInverted ? "Inverted" : "On"), "the pop-up showing the choice");
+            if (step == kFourthMaskOn) need(t == row_layer(3), "the fourth row's layer current");
+            if (step == kThirdMaskOn) need(t == row_layer(2), "the third row's layer current");
+            // Under the top layer the bottom one's red now shows wherever the top one is masked.
+            if (step == kMaskInverted) {
+                gCheck->under = left;
+                need(channel(left, 16) > 2 * channel(left, 8) && !near(left, right), "the bottom layer's red on the left alone");
+            }
+            if (step == kMaskOff) need(!near(left, gCheck->under) && !near(right, gCheck->under), "the whole top layer");
+            if (step == kMaskOn) need(!near(left, gCheck->under) && near(right, gCheck->under), "the painted half alone");
+            break;
+        }
+        case kFloatTop: {
+            cruiser* f = doc->floating_picture;
+            auto* p = dynamic_cast<picture*>(f);
+            need(f && f != gCheck->top && f->kind == kCruiserPicture && p && p->friskets.next && !emptyqueue(&p->friskets),
+                 "a floated image layer with a path, current");
+            if (f) gCheck->floated = std::string(f->name);
+            gCheck->with_float = stack_of(doc);
+            gCheck->sharp = shown_at(doc, screen, doc->width / 4, 2);
+            check_say("  floated: " + gCheck->floated + ", its edge shows " + hex(gCheck->sharp) + "; the feather slider reads " +
+                      slider_readout("Feather"));
+            break;
+        }
+        case kFeather:
+        case kUndoFeather: {
+            auto* p = dynamic_cast<picture*>(doc->floating_picture);
+            const UInt32 edge = shown_at(doc, screen, doc->width / 4, 2);
+            check_say("  the floated layer's feather " + std::to_string(p ? p->feather / 65536.0 : -1.0) + " pixels, its edge shows " +
+                      hex(edge) + "; the slider reads " + slider_readout("Feather") + "; " + check_undo_item());
+            if (step == kFeather) {
+                need(p && p->feather >= 20 * 65536 && p->feather <= 30 * 65536, "a feather of about 25 pixels");
+                need(!near(edge, gCheck->sharp), "the edge faded");
+            } else {
+                need(p && p->feather == 0 && slider_readout("Feather") == "0px", "no feather, shown on the slider");
+                need(near(edge, gCheck->sharp), "the sharp edge again");
+            }
+            break;
+        }
+        case kDeleteButton:
+            check_say("  the stack: " + stack_of(doc));
+            need(stack_of(doc).find(gCheck->floated) == std::string::npos, "the floated layer gone");
+            break;
+        case kUndoDelete: need(stack_of(doc) == gCheck->with_float, "the floated layer back in its place"); break;
+        case kShapeDrag: {
+            auto* sh = dynamic_cast<shape*>(doc->floating_picture);
+            need(sh && sh->kind == kCruiserShape && (sh->flags & kShapeFilled), "a filled shape, current");
+            gCheck->rectangle = sh;
+            gCheck->filled = shown_at(doc, screen, doc->width / 2, doc->height / 2);
+            gCheck->beside = shown_at(doc, screen, check_column(doc, 0.3) - 5, doc->height / 2);
+            check_say("  the shape's middle shows " + hex(gCheck->filled) + ", beside its edge " + hex(gCheck->beside) +
+                      "; Fill " + (check_box_on("Fill") ? "on" : "off"));
+            need(check_box_on("Fill"), "the Fill check box on");
+            break;
+        }
+        case kFill:
+        case kStroke: {
+            shape* sh = gCheck->rectangle;
+            if (!sh || doc->floating_picture != sh) {
+                need(false, "the shape current");
+                break;
+            }
+            const UInt32 middle = shown_at(doc, screen, doc->width / 2, doc->height / 2);
+            const UInt32 beside = shown_at(doc, screen, check_column(doc, 0.3) - 5, doc->height / 2);
+            check_say("  the shape's flags " + hex(sh->flags) + ", stroke " + std::to_string(sh->stroke_width / 65536.0) +
+                      " pixels; its middle shows " + hex(middle) + ", beside its edge " + hex(beside) +
+                      "; the stroke slider reads " + slider_readout("Stroke") + "; " + check_undo_item());
+            need(!(sh->flags & kShapeFilled) && !check_box_on("Fill"), "the shape and its check box unfilled");
+            need(!near(middle, gCheck->filled), "the shape's middle emptied");
+            if (step == kStroke) {
+                need((sh->flags & kShapeStroked) && sh->stroke_width >= 20 * 65536 && sh->stroke_width <= 30 * 65536,
+                     "a stroke of about 25 pixels");
+                need(!near(beside, gCheck->beside), "the stroke beside the edge");
+            }
+            break;
+        }
+        case kAutoSelect:
+            need(auto_select_layer_on() && check_box_on("Auto Select"), "auto-selection and its check box on");
+            break;
+        case kAdjusterPick: {
+            const std::string now = doc->floating_picture ? std::string(doc->floating_picture->name) : "none";
+            check_say("  picked: " + now);
+            need(now == gCheck->floated, "the floated layer under the click picked (the top layer is masked there)");
+            break;
+        }
+        case kControlsRecorded: {
+            std::string said;
+            int masking = 0, mask_choice = 0, feather = 0, fill = 0, width = 0, auto_select = 0;
+            for (const auto& [token, flags] : check_recorded_tokens(gCheck->controls)) {
+                said += (said.empty() ? "" : " ") + std::to_string(token);
+                masking += token == 99 && flags == 1;
+                mask_choice += token == 282;
+                feather += token == 97;
+                fill += token == 210;
+                width += token == 213;
+                auto_select += token == 6 && (flags & 0xFF) == 126;
+            }
+            check_end_recording(gCheck->controls, true);
+            check_say("  recorded tokens: " + said);
+            need(mask_choice == 1, "one mask choice");
+            need(masking == 5, "five masking changes");
+            need(feather == 1 && fill == 1 && width == 1 && auto_select == 1, "the feather, fill, stroke and auto-select");
             break;
         }
         case kOpenFlat:

@@ -1,5 +1,6 @@
 #include "tests/checks/SelectionPaletteCheck.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,11 @@
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/PackedFrisket.h"
+#include "editing/selection/PathLibrary.h"
+#include "editing/selection/PathLibraryScripts.h"
+#include "platform/core/MacMemory.h"
+#include "document/layers/Cruiser.h"
 #include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionState.h"
 #include "palettes/classic/Buttons.h"
@@ -33,11 +39,19 @@ constexpr double kFeatherAt = 0.2;
 // Where a drag of the slider ends: three fifths of 0 to 50 pixels.
 constexpr double kFeatherDraggedTo = 0.6;
 constexpr UInt32 kPicked = 0x0000FF;
+// Widen and Border answered with these pixels.
+constexpr int kWidenBy = 6, kBorderBy = 4;
+// The library's item, a 50 x 40 rectangle, placed at this corner.
+constexpr short kPlaceLeft = 450, kPlaceTop = 140, kPlaceWidth = 50, kPlaceHeight = 40;
+// The dragged oval, below the rectangle.
+constexpr short kOvalLeft = 300, kOvalTop = 260, kOvalRight = 400, kOvalBottom = 330;
 
 enum {
     kNew, kShow, kSwatch, kFeather, kRectTool, kDrag, kDragMenu, kDragUndo, kDragAgain, kFeatherDrag, kMode, kClear,
     kClearMenu,
-    kClearUndo, kRecordOutside, kRecordInside, kEndRecording, kAnywhere, kPlayModes, kStepCount
+    kClearUndo, kRecordOutside, kRecordInside, kEndRecording, kAnywhere, kPlayModes, kUnfeather, kClearAgain,
+    kDragPlain, kWiden, kWidenMenu, kWidenUndo, kBorder, kBorderMenu, kBorderUndo, kOvalTool, kOval, kConvert,
+    kConvertMenu, kConvertUndo, kOpenLibrary, kRecordBody, kPlayBody, kPlaceUndo, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -61,6 +75,24 @@ const char* const kSaid[kStepCount] = {
     "the recording is ended",
     "a click on Anywhere let painting go anywhere",
     "the recording played set the modes again, ending inside the selection",
+    "a click at the feather slider's start took the feather back to none",
+    "the palette's Clear took the path away",
+    "a dragged rectangle made a plain path, and Widen, Contract and Border are enabled",
+    "Widen clicked and answered 6 pixels moved the ants out by 6 pixels",
+    "the Edit menu names the widening",
+    "Edit > Undo brought the ants back to the rectangle",
+    "Border clicked and answered 4 pixels made a ring: ants inside and outside the edge",
+    "the Edit menu names the bordering",
+    "Edit > Undo took the ring away",
+    "the oval selection tool is current",
+    "a dragged oval made an oval selection",
+    "Select > Convert to Shape made a shape layer of the oval, shown filled in the window",
+    "the Edit menu names the conversion",
+    "Edit > Undo took the shape layer away",
+    "Open Selections Lib opened the chosen path library, its item listed with its preview",
+    "a recording carried an item the library lacks (path_body) and its placing (place_path)",
+    "the recording played into the library and placed the item as the selection, its ants on the screen",
+    "Edit > Undo took the placed path away",
 };
 
 struct Check : CheckProgress {
@@ -68,12 +100,29 @@ struct Check : CheckProgress {
     UInt8 within = 0;   // the mask a little inside the path's edge, before the slider was dragged
     CheckRecording recording;
     int played = 0;
+    long layers = 0;  // the document's layers before the conversion
+    Bounds plain{0, 0, 0, 0};  // the plain rectangle's path
+    CheckRecording script;     // the recording that carries the library item
+    int placed = 0;            // its tokens that played
 };
 Check* gCheck = nullptr;
 
 void fail(const std::string& why) {
     gCheck->passed = false;
     check_say("selection palette check: " + why);
+}
+
+// A rectangle's outline (pixels) as a library item's stored data.
+std::vector<UInt8> rectangle_block(short l, short t, short r, short b) {
+    const BPoint p[4] = {{SInt32(l) << 16, SInt32(t) << 16}, {SInt32(r) << 16, SInt32(t) << 16},
+                         {SInt32(r) << 16, SInt32(b) << 16}, {SInt32(l) << 16, SInt32(b) << 16}};
+    frisket* f = make_polygon_frisket(p, 4);
+    Handle h = f ? pack_a_frisket(f, false) : nullptr;
+    if (f) freefrisket(f);
+    std::vector<UInt8> d;
+    if (h) d.assign(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+    if (h) DisposeHandle(h);
+    return d;
 }
 
 score_card_object* section() { return CScoreCardMgr::GetAt(kSelectionSection); }
@@ -176,7 +225,63 @@ void run(canvas* doc, int step) {
                     if (!played) fail("token " + std::to_string(token) + " did not play");
                 });
             break;
-        case kClear: press("Clear"); break;
+        case kClear:
+        case kClearAgain: press("Clear"); break;
+        case kUnfeather:
+            if (slider_object* sl = object_named<slider_object>("Feather"); sl && sl->legacy) {
+                const Rect& b = sl->legacy->bar_rect;
+                const Point o = origin();
+                check_click(Point{short(o.v + (b.top + b.bottom) / 2), short(o.h + b.left)});
+            } else {
+                fail("the palette has no feather slider");
+            }
+            break;
+        case kDragPlain: drag(doc); break;
+        case kWiden:
+        case kBorder:
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->Then(TypedAnswer({{3, std::to_string(step == kWiden ? kWidenBy : kBorderBy)}}, 1));
+            press(step == kWiden ? "Widen" : "Border");
+            break;
+        case kWidenMenu:
+        case kBorderMenu:
+        case kConvertMenu: check_pick_menu(gCheck->answers, "Edit", ""); break;
+        case kWidenUndo:
+        case kBorderUndo:
+        case kConvertUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        case kOvalTool: execute_command("Toolbox|Oval_Selection", CMDParams(0, 0, true)); break;
+        case kOval: {
+            const Point a = check_global_point(doc, kOvalLeft, kOvalTop);
+            const Point b = check_global_point(doc, kOvalRight, kOvalBottom);
+            InjectMouse(kEventMouseDown, a.h, a.v);
+            InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
+            InjectMouse(kEventMouseDragged, b.h, b.v);
+            InjectMouse(kEventMouseUp, b.h, b.v);
+            break;
+        }
+        case kConvert: check_pick_menu(gCheck->answers, "Select", "Convert to Shape"); break;
+        case kOpenLibrary:
+            // A library of one item, as another session saved it.
+            assure_path_item(false, gCheck->folder, "Paths.frs", "Seed", rectangle_block(0, 0, 20, 20));
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->OpenFiles({gCheck->folder + "/Paths.frs"});
+            execute_command("MenuGradientsPal|Open_Selections_Lib", CMDParams(0, 0, true));
+            break;
+        case kRecordBody:
+            if (!check_start_recording(gCheck->script, gCheck->folder)) fail("no recording could be started");
+            rec_frisket_body("Paths.frs", "Star", rectangle_block(0, 0, kPlaceWidth, kPlaceHeight));
+            rec_frisket_place(BPoint{SInt32(kPlaceLeft) << 16, SInt32(kPlaceTop) << 16}, "Star");
+            check_end_recording(gCheck->script, false);
+            break;
+        case kPlayBody:
+            check_play_recording(
+                gCheck->script, [](short token) { return token == kPathBodyToken || token == kPlacePathToken; },
+                [](short token, bool played) {
+                    ++gCheck->placed;
+                    if (!played) fail("token " + std::to_string(token) + " did not play");
+                });
+            break;
+        case kPlaceUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
         default: break;
     }
 }
@@ -186,6 +291,39 @@ frisket* path_of(canvas* doc) {
 }
 
 long paths_of(canvas* doc) { return doc->friskets.next ? countqueue(&doc->friskets) : 0; }
+
+long layers_of(canvas* doc) { return doc->children.next ? countqueue(&doc->children) : 0; }
+
+// The top of the stack when it is a shape.
+const shape* top_shape(canvas* doc) {
+    if (!doc->children.next || emptyqueue(&doc->children)) return nullptr;
+    return dynamic_cast<const shape*>(cruiser::FromLink(doc->children.previous));
+}
+
+// Marked screen pixels along a picture row between two columns.
+int marks_on_row(canvas* doc, const ScreenPixels& screen, int x0, int x1, int y) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) {
+        bool marked = false;
+        for (int v = y - 1; v <= y + 1; ++v) {
+            const Point g = check_global_point(doc, x, v);
+            if (g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height)
+                marked = marked || (screen.at(g.h, g.v) & 0xFFFFFF) != (doc->paper_color & 0xFFFFFF);
+        }
+        n += marked;
+    }
+    return n;
+}
+
+// The last path of the document.
+frisket* last_path(canvas* doc) {
+    return doc->friskets.next && !emptyqueue(&doc->friskets) ? frisket_of(doc->friskets.previous) : nullptr;
+}
+
+bool widen_asked() {
+    const auto& asked = gCheck->answers->asked();
+    return asked.size() == 1 && asked[0].kind == AskKind::Dialog && gCheck->answers->failures().empty();
+}
 
 UInt8 mask_at(canvas* doc, int x, int y) { return UInt8(check_canvas_pixel(doc, x, y) >> 24); }
 
@@ -202,11 +340,11 @@ int marks_in(const ScreenPixels& screen, const palette_obj* o) {
 }
 
 // Pixels along the rectangle's top edge that are not the paper: the ants run there.
-int ants_on_top(canvas* doc, const ScreenPixels& screen) {
+int ants_on_top(canvas* doc, const ScreenPixels& screen, int top = kTop) {
     int n = 0;
     for (int x = kLeft + 20; x < kRight - 20; ++x) {
         bool marked = false;
-        for (int y = kTop - 2; y <= kTop + 2; ++y) {
+        for (int y = top - 2; y <= top + 2; ++y) {
             const Point g = check_global_point(doc, x, y);
             if (g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height)
                 marked = marked || (screen.at(g.h, g.v) & 0xFFFFFF) != (doc->paper_color & 0xFFFFFF);
@@ -263,10 +401,6 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("the selection palette shows: " + read + "; the feather reads " +
                       (slider ? slider->readout(true) : std::string("nothing")));
             need(shown_mode("Anywhere").empty(), shown_mode("Anywhere"));
-            for (const char* off : {"Widen", "Contract", "Border"}) {
-                auto* b = object_named<push_btn_object>(off);
-                need(b && b->disabled, std::string(off) + " is not disabled");
-            }
             break;
         }
         case kSwatch: {
@@ -372,6 +506,139 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(get_pencil_value() == 0, "the mode is " + std::to_string(get_pencil_value()));
             need(shown_mode("Anywhere").empty(), shown_mode("Anywhere"));
             break;
+        case kUnfeather: need(frisket_palette_feather == 0, "the feather is " + std::to_string(frisket_palette_feather)); break;
+        case kClearAgain: need(paths_of(doc) == 0, "the document still has " + std::to_string(paths_of(doc)) + " paths"); break;
+        case kDragPlain:
+        case kWidenUndo:
+        case kBorderUndo: {
+            need(paths_of(doc) == 1, "the document has " + std::to_string(paths_of(doc)) + " paths");
+            need(f && f->bounds.min_x == long(kLeft) << 16 && f->bounds.min_y == long(kTop) << 16,
+                 "the path does not start at the rectangle's corner");
+            if (f && step == kDragPlain) gCheck->plain = f->bounds;
+            need(f && f->bounds.max_x == gCheck->plain.max_x && f->bounds.max_y == gCheck->plain.max_y,
+                 "the path's bounds changed");
+            need(ants_on_top(doc, screen) > 20, "no ants on the rectangle's top edge");
+            need(ants_on_top(doc, screen, kTop - kWidenBy) == 0, "ants above the rectangle");
+            for (const char* name : {"Widen", "Contract", "Border"}) {
+                auto* b = object_named<push_btn_object>(name);
+                need(b && !b->disabled, std::string(name) + " is not enabled");
+                need(b && marks_in(screen, b) > 10, std::string(name) + " is not drawn");
+            }
+            break;
+        }
+        case kWiden: {
+            need(paths_of(doc) == 1, "the document has " + std::to_string(paths_of(doc)) + " paths");
+            const Bounds& p = gCheck->plain;
+            constexpr long by = long(kWidenBy) << 16;
+            need(f && f->bounds.min_x == p.min_x - by && f->bounds.min_y == p.min_y - by &&
+                     f->bounds.max_x == p.max_x + by && f->bounds.max_y == p.max_y + by,
+                 "the path is not the rectangle widened by " + std::to_string(kWidenBy) + ": " +
+                     (f ? std::to_string(f->bounds.min_x / 65536.0) + ", " + std::to_string(f->bounds.min_y / 65536.0) +
+                              ", " + std::to_string(f->bounds.max_x / 65536.0)
+                        : std::string("no path")));
+            need(widen_asked(), "no widen dialog was asked");
+            const int moved = ants_on_top(doc, screen, kTop - kWidenBy), old = ants_on_top(doc, screen);
+            need(moved > 20, "no ants " + std::to_string(kWidenBy) + " pixels above the rectangle");
+            need(old == 0, "ants still on the rectangle's edge");
+            need(mask_at(doc, kLeft - kWidenBy + 2, (kTop + kBottom) / 2) < 10, "outside the old edge is not selected");
+            check_say("the widen dialog asked \"" + gCheck->answers->asked().front().title + "\"; the ants run " +
+                      std::to_string(kWidenBy) + " pixels out on " + std::to_string(moved) + " columns");
+            break;
+        }
+        case kWidenMenu:
+            need(check_undo_item() == "Undo Widen Selection", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
+        case kBorderMenu:
+            need(check_undo_item() == "Undo Border Selection", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
+        case kConvertMenu:
+            need(check_undo_item() == "Undo Convert to Shape", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
+        case kBorder: {
+            need(paths_of(doc) == 2, "the document has " + std::to_string(paths_of(doc)) + " paths");
+            need(widen_asked(), "no border dialog was asked");
+            const int in = mask_at(doc, kLeft + 2, (kTop + kBottom) / 2), outside = mask_at(doc, kLeft - 2, (kTop + kBottom) / 2);
+            const int middle = mask_at(doc, (kLeft + kRight) / 2, (kTop + kBottom) / 2);
+            need(outside < 10, "outside the edge is not selected (" + std::to_string(outside) + ")");
+            need(in > 245 && middle > 245, "inside the ring is selected");
+            const int outer = ants_on_top(doc, screen, kTop - kBorderBy), inner = ants_on_top(doc, screen);
+            need(outer > 20 && inner > 20, "the ring's ants: " + std::to_string(outer) + " outside, " +
+                                              std::to_string(inner) + " on the edge");
+            check_say("the border's ants run on " + std::to_string(outer) + " columns outside and " +
+                      std::to_string(inner) + " on the edge");
+            break;
+        }
+        case kOval:
+            need(paths_of(doc) == 1, "the document has " + std::to_string(paths_of(doc)) + " paths");
+            need(mask_at(doc, (kOvalLeft + kOvalRight) / 2, (kOvalTop + kOvalBottom) / 2) < 10, "the oval's middle is not selected");
+            gCheck->layers = layers_of(doc);
+            break;
+        case kConvert:
+        case kConvertUndo: {
+            const long layers = layers_of(doc);
+            const bool made = step == kConvert;
+            need(layers == gCheck->layers + (made ? 1 : 0), std::to_string(layers) + " layers");
+            const shape* s = top_shape(doc);
+            if (made) {
+                need(s && s->shape_kind == kShapeDrawn && s->count >= 4, "the top layer is no shape of the oval");
+                need(s && std::abs(s->fixed_bounds.min_x - (long(kOvalLeft) << 16)) < (3L << 16) &&
+                         std::abs(s->fixed_bounds.max_y - (long(kOvalBottom) << 16)) < (3L << 16),
+                     "the shape's bounds are not the oval's");
+            } else {
+                need(!s, "a shape layer is left");
+            }
+            const int cx = (kOvalLeft + kOvalRight) / 2, cy = (kOvalTop + kOvalBottom) / 2;
+            const UInt32 shown = check_shown_pixel(screen, doc, cx, cy, 0) & 0xFFFFFF;
+            const UInt32 paper = doc->paper_color & 0xFFFFFF;
+            const UInt32 fill = s ? s->fill_color & 0xFFFFFF : 0;
+            if (made) {
+                need(shown != paper && check_near(shown, fill, 24),
+                     "the oval's middle shows " + check_hex(shown) + ", not the fill " + check_hex(fill));
+                check_say("Convert to Shape made \"" + (s ? s->name.StrGet() : std::string()) + "\" with " +
+                          std::to_string(s ? s->count : 0) + " points; the oval's middle shows " + check_hex(shown));
+            } else {
+                need(shown == paper, "the oval's middle shows " + check_hex(shown));
+            }
+            break;
+        }
+        case kOpenLibrary: {
+            need(path_library_path() == gCheck->folder + "/Paths.frs", "the current library is \"" + path_library_path() + "\"");
+            const std::vector<path_item> items = path_library_items();
+            need(items.size() == 1 && items[0].name == "Seed", std::to_string(items.size()) + " items");
+            std::vector<UInt32> preview;
+            const bool shown = !items.empty() && path_item_preview(items[0].id, preview);
+            int black = 0;
+            for (UInt32 p : preview) black += (p & 0xFFFFFF) == 0;
+            need(shown && black > 500, "the item's preview is blank");
+            check_say("the library lists \"" + (items.empty() ? std::string() : items[0].name) + "\" with a preview of " +
+                      std::to_string(black) + " black pixels");
+            break;
+        }
+        case kRecordBody:
+            need(path_item_named("Star") == 0, "the library has the item before the script played");
+            break;
+        case kPlayBody: {
+            need(gCheck->placed == 2, std::to_string(gCheck->placed) + " tokens played");
+            need(path_item_named("Star") != 0, "the library did not gain the item");
+            frisket* placed = last_path(doc);
+            need(placed && placed->bounds.min_x == long(kPlaceLeft) << 16 && placed->bounds.min_y == long(kPlaceTop) << 16 &&
+                     placed->bounds.max_x == long(kPlaceLeft + kPlaceWidth) << 16,
+                 "the placed path is not the item at its offset");
+            need(placed && (placed->flags & kFrisketSelected) && (placed->flags & kFrisketRendered),
+                 "the placed path is not the rendered, selected selection");
+            need(mask_at(doc, kPlaceLeft + kPlaceWidth / 2, kPlaceTop + kPlaceHeight / 2) < 10, "the item's middle is not selected");
+            const int ants = marks_on_row(doc, screen, kPlaceLeft + 5, kPlaceLeft + kPlaceWidth - 5, kPlaceTop);
+            need(ants > 10, "no ants on the placed item's top edge");
+            check_say("the played script added \"Star\" to the library and placed it; its ants run on " +
+                      std::to_string(ants) + " columns");
+            break;
+        }
+        case kPlaceUndo: {
+            frisket* placed = last_path(doc);
+            need(!(placed && placed->bounds.min_x == long(kPlaceLeft) << 16), "the placed path is still there");
+            need(mask_at(doc, kPlaceLeft + kPlaceWidth / 2, kPlaceTop + kPlaceHeight / 2) > 245, "the item's middle is still selected");
+            break;
+        }
         default: break;
     }
     return out;

@@ -15,7 +15,11 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "editing/shapes/raster/CFont.h"
+#include "app/startup/MenuLoading.h"
+#include "document/undo/UndoPerform.h"
+#include "editing/selection/Clipboard.h"
 #include "editing/text/CText.h"
+#include "editing/text/TextPlacement.h"
 #include "editing/text/FontMenu.h"
 #include "editing/text/TextScripts.h"
 #include "editing/text/TextSettings.h"
@@ -26,6 +30,7 @@
 #include "palettes/classic/Sliders.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/EventInput.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/events/Events.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -36,11 +41,13 @@
 namespace {
 
 enum { kNew, kTool, kClick, kType, kFont, kSize, kUndo, kRedo, kBlur, kColour, kSecond, kSecondType,
-       kNewPlayed, kPlay, kStepCount };
+       kPick, kMoreType, kSelect, kCopy, kCut, kUndoCut, kSelectLast, kClear, kThird, kPaste,
+       kShadow, kForText, kNewPlayed, kPlay, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the text tool is the current tool, its property bar page showing the font pop-up of every "
-    "installed outline font with the chosen one checked, and the size, opacity and blur sliders",
+    "installed outline font with the chosen one checked, the size, opacity and blur sliders and "
+    "the shadow pop-up",
     "a click with it made a text layer there in the chosen font",
     "the typed keys \"Ag\" were laid out and shown",
     "another font picked in the font pop-up became the layer's font, shown differently",
@@ -51,13 +58,29 @@ const char* const kSaid[kStepCount] = {
     "a red main colour turned the text red",
     "a click elsewhere made a new text layer in the red colour and the size of the slider",
     "the typed key \"B\" was shown in red",
+    "with the main colour made blue, an Alt-click of the text tool on the paper picked its white as "
+    "the main colour, which the second text took, no longer shown, and made no text layer",
+    "with the main colour made red again the typed keys \"CD\" made it \"BCD\"; with no characters "
+    "selected Edit > Cut, Copy and Clear are greyed, and Paste too with no text on the clipboard",
+    "Shift-Left twice selected \"CD\", and Cut, Copy and Clear are offered",
+    "Edit > Copy put \"CD\" on the clipboard and changed nothing",
+    "Edit > Cut took \"CD\" away in one undo step, leaving \"B\" shown",
+    "Edit > Undo gave \"CD\" back",
+    "Shift-Left from the caret at the end selected \"D\"",
+    "Edit > Clear took \"D\" away in one undo step, the clipboard kept",
+    "a click elsewhere made a third text layer, and Paste is offered",
+    "Edit > Paste put the cut \"CD\" into the third layer in one undo step, shown there",
+    "\"Shadow\" picked in the property bar's shadow pop-up gave the third text a black shadow "
+    "behind it in one undo step, shown dark, and pointed the opacity and blur controls at the shadow",
+    "\"Text\" picked in the settings-for pop-up pointed them at the text again, the blur slider "
+    "showing the text's blur",
     "File > New made a second document",
-    "the recording of the clicks, typing, picks and drags, played into it, made the same text "
-    "layers, drawn the same",
+    "the recording of the clicks, typing, picks, drags, cut, clear, paste and shadow, played into "
+    "it, made the same text layers, drawn the same",
 };
 
 constexpr short kPropertyBar = 3, kTextPage = 12;
-constexpr UInt32 kRed = 0xCC2020;
+constexpr UInt32 kRed = 0xCC2020, kBlue = 0x2040C0;
 
 struct Check : CheckProgress {
     CheckRecording recording;
@@ -68,6 +91,8 @@ struct Check : CheckProgress {
     std::vector<UInt32> before;  // the screen over the text before a change
     Rect area{0, 0, 0, 0};       // the first text layer's rectangle, with room for a larger size
     canvas* first = nullptr;
+    UInt32 picked_colour = 0;    // the screen's colour where the Alt-click picked
+    int undo_tokens = 0;         // the undo and redo tokens met in playing the recording
 };
 Check* gCheck = nullptr;
 
@@ -137,7 +162,7 @@ std::vector<UInt32> screen_area(canvas* doc, const Rect& r, const std::string& p
 
 // Pixels of an area that are ink (not white), that are half-tones, and that are reddish.
 struct Ink {
-    int ink = 0, soft = 0, red = 0;
+    int ink = 0, soft = 0, red = 0, dark = 0;
 };
 Ink ink_of(const std::vector<UInt32>& px) {
     Ink k;
@@ -147,6 +172,7 @@ Ink ink_of(const std::vector<UInt32>& px) {
         ++k.ink;
         k.soft += std::max({r, g, b}) > 0x40 && std::max({r, g, b}) < 0xE0 && std::abs(r - g) < 0x20;
         k.red += r > g + 0x30 && r > b + 0x30;
+        k.dark += std::max({r, g, b}) < 0x50;
     }
     return k;
 }
@@ -168,9 +194,13 @@ void click_doc(canvas* doc, int x, int y) {
     InjectMouse(kEventMouseUp, at.h, at.v);
 }
 
-// The text commands. A played settings change opens no undo record, so the Undo and Redo
-// that took one back and gave it again are left out; together they change nothing.
-bool played_token(short token) { return token >= kTextCreateToken && token <= kTextClearToken; }
+// The text commands, and the Undo of the cut. A played settings change opens no undo record, so
+// the first Undo and Redo, that took the size back and gave it again, are left out; together
+// they change nothing.
+bool played_token(short token) {
+    if (token == kUndoToken || token == kRedoToken) return ++gCheck->undo_tokens > 2;
+    return token >= kTextCreateToken && token <= kTextClearToken;
+}
 
 std::string redo_item() {
     MenuRef menu = FindMenuBarMenuByTitle("Edit");
@@ -181,6 +211,36 @@ std::string redo_item() {
         if (s.rfind("Redo", 0) == 0) return s;
     }
     return "Redo";
+}
+
+// Whether the Edit menu's item is offered now.
+bool edit_offers(const std::string& item) {
+    MenuRef menu = FindMenuBarMenuByTitle("Edit");
+    // As the menu is updated when it opens.
+    UpdateMenuRef(menu);
+    for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i) {
+        Str255 text;
+        GetMenuItemText(menu, i, text);
+        if (std::string(reinterpret_cast<const char*>(text + 1), text[0]) == item)
+            return IsMenuItemEnabled(menu, i);
+    }
+    check_say("text settings check: the Edit menu has no item " + item);
+    return false;
+}
+
+std::string clipboard_text() {
+    std::vector<char> data;
+    read_text_pasteboard(data);
+    return std::string(data.begin(), data.end());
+}
+
+void key(UInt8 code, UInt32 character, UInt32 modifiers) {
+    InjectKey(code, character, modifiers, true);
+    InjectKey(code, character, modifiers, false);
+}
+
+std::string text_string(const text_cruiser* l) {
+    return l && l->text ? l->text->GetText() : std::string("(none)");
 }
 
 // A text layer drawn alone on white, the document's size.
@@ -235,7 +295,7 @@ void run_action(canvas* doc, int step) {
             if (slider_object* s = page_object<slider_object>("Size"); s && s->legacy) {
                 const Rect& t = s->legacy->indicator_rect;
                 const Point from = bar_global(short((t.left + t.right) / 2), short((t.top + t.bottom) / 2));
-                check_drag(from, Point{from.v, short(from.h + 12)});
+                check_drag(from, Point{from.v, short(from.h + 6)});
             } else {
                 fail("the text page has no size slider");
             }
@@ -257,13 +317,86 @@ void run_action(canvas* doc, int step) {
         case kColour: set_color_rgb(kRed, true); break;
         case kSecond: click_doc(doc, doc->width / 6, doc->height * 2 / 3); break;
         case kSecondType: type('B'); break;
+        case kPick: {
+            set_color_rgb(kBlue, true);
+            gCheck->before = screen_area(doc, text(doc) ? text(doc)->GetLayer()->bounds : Rect{0, 0, 0, 0});
+            // The paper right of the texts.
+            const int x = doc->width * 4 / 5, y = doc->height / 2;
+            ScreenPixels screen;
+            GrabScreen(&screen);
+            gCheck->picked_colour = check_shown_pixel(screen, doc, x, y, 0);
+            const Point at = check_global_point(doc, x, y);
+            InjectMouse(kEventMouseDown, at.h, at.v, optionKey);
+            InjectMouse(kEventMouseUp, at.h, at.v, optionKey);
+            break;
+        }
+        case kMoreType:
+            set_color_rgb(kRed, true);
+            type('C');
+            type('D');
+            break;
+        case kSelect:
+            key(kVK_LeftArrow, kLeftArrowCharCode, shiftKey);
+            key(kVK_LeftArrow, kLeftArrowCharCode, shiftKey);
+            break;
+        case kCopy:
+            gCheck->undo_before = countqueue(&doc->undo_queue);
+            check_pick_menu(gCheck->answers, "Edit", "Copy");
+            break;
+        case kCut:
+            gCheck->before = screen_area(doc, text(doc) ? text(doc)->GetLayer()->bounds : Rect{0, 0, 0, 0});
+            gCheck->undo_before = countqueue(&doc->undo_queue);
+            check_pick_menu(gCheck->answers, "Edit", "Cut");
+            break;
+        case kUndoCut:
+            check_say("the Edit menu's first item reads \"" + check_undo_item() + "\"");
+            check_pick_menu(gCheck->answers, "Edit", check_undo_item());
+            break;
+        // Undo leaves the caret after the characters it gave back.
+        case kSelectLast: key(kVK_LeftArrow, kLeftArrowCharCode, shiftKey); break;
+        case kClear:
+            gCheck->undo_before = countqueue(&doc->undo_queue);
+            check_pick_menu(gCheck->answers, "Edit", "Clear");
+            break;
+        case kThird: click_doc(doc, doc->width * 3 / 5, doc->height * 2 / 3); break;
+        case kPaste:
+            gCheck->undo_before = countqueue(&doc->undo_queue);
+            check_pick_menu(gCheck->answers, "Edit", "Paste");
+            break;
+        case kForText:
+            if (auto* p = page_object<popup_object>("Settings For")) {
+                gCheck->answers = std::make_unique<DialogAnswerer>();
+                gCheck->answers->PickPopUpItem({"Text"});
+                check_click(bar_global(short((p->record.item_rect.left + p->record.item_rect.right) / 2),
+                                       short((p->record.item_rect.top + p->record.item_rect.bottom) / 2)));
+            } else {
+                fail("the text page has no settings-for pop-up");
+            }
+            break;
+        case kShadow: {
+            auto* p = page_object<popup_object>("Shadow");
+            if (!p || !text(doc)) {
+                fail("the text page has no shadow pop-up");
+                break;
+            }
+            // Room for the shadow below and right of the text.
+            const Rect r = text(doc)->GetLayer()->bounds;
+            gCheck->area = Rect{r.top, r.left, short(r.bottom + 12), short(r.right + 12)};
+            gCheck->before = screen_area(doc, gCheck->area);
+            gCheck->undo_before = countqueue(&doc->undo_queue);
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->PickPopUpItem({"Shadow"});
+            check_click(bar_global(short((p->record.item_rect.left + p->record.item_rect.right) / 2),
+                                   short((p->record.item_rect.top + p->record.item_rect.bottom) / 2)));
+            break;
+        }
         case kNewPlayed:
             gCheck->first = doc;
             check_end_recording(gCheck->recording, false);
             check_pick_menu(gCheck->answers, "File", "New...");
             break;
         case kPlay:
-            gCheck->played = gCheck->failed = 0;
+            gCheck->played = gCheck->failed = gCheck->undo_tokens = 0;
             check_play_recording(
                 gCheck->recording, [](short token) { return played_token(token); },
                 [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
@@ -277,6 +410,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     CText* t = text(doc);
     char line[240];
+    const std::string now_reads = "the text is \"" + (t ? t->GetText() : std::string()) + "\"";
+    // An Edit menu command on the characters: the text it leaves, in one undo step, "CD" on
+    // the clipboard.
+    auto one_step = [&](const std::string& command, const char* leaves) {
+        const long records = countqueue(&doc->undo_queue) - gCheck->undo_before;
+        need(t && t->GetText() == leaves, "after " + command + " " + now_reads);
+        need(records == 1, command + " made " + std::to_string(records) + " undo records");
+        need(clipboard_text() == "CD",
+             "after " + command + " the clipboard holds \"" + clipboard_text() + "\"");
+    };
     switch (step) {
         case kTool: {
             need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 15, "another tool is current");
@@ -294,8 +437,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(font_list().getMenuList().getValue().size() == size_t(items), "the font list's names differ from the menu");
             auto* p = page_object<popup_object>("Font");
             need(p && p->record.menu == m && p->record.enabled, "the property bar has no live font pop-up");
-            need(page_object<slider_object>("Size") && page_object<slider_object>("Blur"),
-                 "the text page lacks its sliders");
+            need(page_object<slider_object>("Size") && page_object<slider_object>("Blur") &&
+                     page_object<popup_object>("Shadow"),
+                 "the text page lacks its sliders or its shadow pop-up");
+            if (auto* f = page_object<popup_object>("Settings For"))
+                need(f->GetShort() == 1, "the settings-for pop-up does not show the text");
             screen_area(doc, Rect{0, 0, 1, 1}, png);
             break;
         }
@@ -357,15 +503,117 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(k.red > 10, "the new text is not shown red");
             break;
         }
+        case kPick: {
+            const std::vector<text_cruiser*> layers = text_layers(doc);
+            need(layers.size() == 2, "the Alt-click made a text layer");
+            const UInt32 main = fore_rgb_color & 0xFFFFFF;
+            check_say("the Alt-click picked " + check_hex(main) + " where the screen shows " +
+                      check_hex(gCheck->picked_colour));
+            need(main == 0xFFFFFF && check_near(main, gCheck->picked_colour, 4),
+                 "the main colour is not the paper's white under the click");
+            need(t && (t->GetFill()->Get() & 0xFFFFFF) == main,
+                 "the second text did not take the picked colour");
+            const Ink now = ink_of(screen_area(doc, t ? t->GetLayer()->bounds : Rect{0, 0, 0, 0}, png));
+            std::snprintf(line, sizeof line, "%d ink pixels shown over the second text, %d before", now.ink,
+                          ink_of(gCheck->before).ink);
+            check_say(line);
+            need(now.ink * 4 < ink_of(gCheck->before).ink, "the second text is still shown");
+            break;
+        }
+        case kMoreType:
+            need(t && (t->GetFill()->Get() & 0xFFFFFF) == kRed, "the second text is not red again");
+            need(t && t->GetText() == "BCD", now_reads);
+            need(!edit_offers("Cut") && !edit_offers("Copy") && !edit_offers("Clear"),
+                 "Cut, Copy or Clear is offered with no characters selected");
+            need(!edit_offers("Paste"), "Paste is offered with no text on the clipboard");
+            break;
+        case kSelect:
+            need(t && t->HasSelectedCharacters(), "no characters are selected");
+            need(edit_offers("Cut") && edit_offers("Copy") && edit_offers("Clear"),
+                 "Cut, Copy or Clear is not offered with characters selected");
+            screen_area(doc, Rect{0, 0, 1, 1}, png);
+            break;
+        case kCopy:
+            check_say("the clipboard holds \"" + clipboard_text() + "\"");
+            need(clipboard_text() == "CD", "the clipboard does not hold \"CD\"");
+            need(t && t->GetText() == "BCD", "Copy changed the text");
+            need(countqueue(&doc->undo_queue) == gCheck->undo_before, "Copy made an undo record");
+            need(edit_offers("Paste"), "Paste is not offered with text on the clipboard");
+            break;
+        case kCut: {
+            one_step("Cut", "B");
+            const Ink now = ink_of(screen_area(doc, t ? t->GetLayer()->bounds : Rect{0, 0, 0, 0}, png));
+            const Ink was = ink_of(gCheck->before);
+            std::snprintf(line, sizeof line, "%d ink pixels shown after Cut, %d before", now.ink, was.ink);
+            check_say(line);
+            need(now.ink > 10 && now.ink * 2 < was.ink, line);
+            break;
+        }
+        case kUndoCut:
+            need(t && t->GetText() == "BCD" && edits_text(doc), "after Undo " + now_reads);
+            screen_area(doc, Rect{0, 0, 1, 1}, png);
+            break;
+        case kSelectLast: {
+            unsigned a = 0, b = 0;
+            if (t && t->placement) t->placement->GetSelection(a, b);
+            need(std::min(a, b) == 2 && std::max(a, b) == 3, "the selection is not the last character");
+            need(edit_offers("Clear"), "Clear is not offered");
+            break;
+        }
+        case kClear:
+            one_step("Clear", "BC");
+            screen_area(doc, Rect{0, 0, 1, 1}, png);
+            break;
+        case kThird:
+            need(text_layers(doc).size() == 3 && t && t->Empty(), "no new empty text layer is current");
+            need(edit_offers("Paste"), "Paste is not offered");
+            break;
+        case kPaste: {
+            const std::vector<text_cruiser*> layers = text_layers(doc);
+            one_step("Paste", "CD");
+            need(layers.size() == 3 && text_string(layers[1]) == "BC" && layers[2]->text == t,
+                 "the second layer reads \"" + (layers.size() > 1 ? text_string(layers[1]) : "") + "\"");
+            const Ink k = ink_of(screen_area(doc, t ? t->GetLayer()->bounds : Rect{0, 0, 0, 0}, png));
+            need(k.red > 10, "the pasted text is not shown");
+            break;
+        }
+        case kShadow: {
+            const long records = countqueue(&doc->undo_queue) - gCheck->undo_before;
+            const Ink now = ink_of(screen_area(doc, gCheck->area, png)), was = ink_of(gCheck->before);
+            std::snprintf(line, sizeof line,
+                          "the shadow method is %d after %ld undo records; %d dark pixels shown, %d before",
+                          t ? t->GetShadowMethod() : -1, records, now.dark, was.dark);
+            check_say(line);
+            need(t && t->GetShadowMethod() == 1 && records == 1, line);
+            need(now.dark > 100 && was.dark < 10, "the shadow is not shown");
+            need(GetTextSettingsFor() == 1, "the controls do not edit the shadow");
+            break;
+        }
+        case kForText: {
+            slider_object* blur = page_object<slider_object>("Blur");
+            const SInt32* value = blur && blur->legacy ? blur->legacy->value_ptr : nullptr;
+            const float shown = value ? float(*value) / 65536.0f : -1.0f;
+            std::snprintf(line, sizeof line, "the blur slider shows %.2f, the text's blur is %.2f", shown,
+                          t ? t->GetBlurAmplitude() : -1.0f);
+            check_say(line);
+            need(GetTextSettingsFor() == 0, "the controls do not edit the text");
+            need(t && t->GetShadowMethod() == 1, "the shadow went");
+            need(t && std::fabs(shown - t->GetBlurAmplitude()) < 0.01f && shown > 1, line);
+            screen_area(doc, Rect{0, 0, 1, 1}, png);
+            break;
+        }
         case kPlay: {
             need(gCheck->failed == 0, std::to_string(gCheck->failed) + " recorded tokens failed");
             const std::vector<text_cruiser*> a = text_layers(gCheck->first), b = text_layers(doc);
-            need(a.size() == 2 && b.size() == 2, "the played document does not hold two text layers");
+            need(a.size() == 3 && b.size() == 3, "the played document does not hold three text layers");
             for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
                 CText *x = a[i]->text, *y = b[i]->text;
+                if (x && y)
+                    check_say("played layer " + std::to_string(i + 1) + " reads \"" + y->GetText() + "\"");
                 need(x && y && x->GetText() == y->GetText() && x->GetFontName() == y->GetFontName() &&
                          x->GetPointSize() == y->GetPointSize() && x->GetBlurAmplitude() == y->GetBlurAmplitude() &&
-                         x->GetFill()->Get() == y->GetFill()->Get(),
+                         x->GetFill()->Get() == y->GetFill()->Get() &&
+                         x->GetShadowMethod() == y->GetShadowMethod(),
                      "played text layer " + std::to_string(i + 1) + " differs");
             }
             for (size_t i = 0; i < a.size() && i < b.size(); ++i) {

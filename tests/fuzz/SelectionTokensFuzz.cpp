@@ -1,7 +1,8 @@
 // Hostile selection tokens: a stream chunk of any bytes is read token by token, and each token
 // is handed to the handler of its number (float, rectangle selection, layer moves, the imprint
 // of the current layer, inverting, path selections with their packed paths, clearing, the
-// path-drawing mode, the channel and layer-mask commands, a new layer), or to one chosen
+// path-drawing mode, the channel and layer-mask commands, a new layer, the path library's
+// placing, item data and library change), or to one chosen
 // by its number when none has it, to be written as text, as playback reads it: a token of the wrong length or with a flag or field out
 // of range is refused before anything past it is read.
 
@@ -13,6 +14,7 @@
 #include "editing/selection/Housekeeping.h"
 #include "editing/selection/MaskCommands.h"
 #include "editing/selection/NewLayer.h"
+#include "editing/selection/PathLibraryScripts.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionPalette.h"
@@ -44,5 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                {kCopyMaskToken, proc_copy_mask},
                                {kCopyMaskToFloaterToken, proc_copy_mask_to_floater},
                                {kCreateFloaterToken, proc_create_floater},
-                               {kCopyMergedToken, proc_copy_merged}});
+                               {kCopyMergedToken, proc_copy_merged},
+                               {kPlacePathToken, proc_frisket_place},
+                               {kPathBodyToken, proc_frisket_body},
+                               {kPathLibraryChangeToken, proc_frisket_library_change}});
 }

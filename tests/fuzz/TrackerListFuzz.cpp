@@ -1,15 +1,19 @@
 // Hostile brush tracker list files: any input loads (whole, in part or not at all) without
 // touching memory it does not own and within the list's capacity, and what loaded saves into a
 // file that loads back the same entries (brought up to date) and saves again to the same.
+// Captured dabs decode into the brush folders under the fuzz folder, and only there.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "BrushLab/tracker/BrushTracker.h"
 #include "FuzzFolder.h"
 #include "brushes/BrushFileServices.h"
+#include "brushes/library/BrushContent.h"
+#include "brushes/library/BrushPaths.h"
 #include "framework/FrameworkServices.h"
 #include "tests/brushes/BrushServicesCapture.h"
 
@@ -25,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static Vexlo::Lumivar::Framework::FrameworkServices framework{};
         framework.user_folder = [] { return FuzzFolder(); };
         Vexlo::Lumivar::Framework::install_framework_services(&framework);
+        static BrushContentServices content{};
+        content.base_folder = [](short domain) {
+            return FuzzFolder() + (domain == 0 ? "/install" : "/user");
+        };
+        content.brushes_folder_name = [] { return std::string("brushes"); };
+        install_brush_content_services(&content);
+        brush_library_name[0] = 7;
+        std::memcpy(brush_library_name + 1, "Library", 7);
         return true;
     }();
     (void)installed;

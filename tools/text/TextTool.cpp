@@ -19,6 +19,8 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
     CTool::OnMouseDown(event);
     canvas* doc = event.canvas_;
     if (!doc || !event.area) return;
+    // An option-click picks up the colour under it, as the dropper does, and is taken.
+    if (DropperDownIfOptionKey(event)) return;
     // A command-click picks shapes, as the shape selection tool would.
     if (event.modifiers & cmdKey) {
         shapes_pointer_down(event);

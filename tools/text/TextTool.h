@@ -1,6 +1,7 @@
 // The text tool (tool 15): a press on the current text layer's text box places the caret or
 // selects (a drag, a double click for a word, shift to extend); a press anywhere else starts a
-// new text layer there, which becomes the current layer and takes the typing.
+// new text layer there, which becomes the current layer and takes the typing. An option-click
+// picks up a colour instead.
 #pragma once
 
 #include "tools/selector/Tool.h"

@@ -369,7 +369,7 @@ void do_mouse_down(EventRecord* event, bool) {
     WindowObject* object = find_object(w);
     mouse_up_object = nullptr;
     if (object && !member(object, kWindowObjectSelector))
-        if (WindowRef selector = visible_selector_window()) HideWindow(selector);
+        if (WindowRef selector = visible_selector_window()) deactivate_selector_window(selector);
     switch (part) {
         case inMenuBar:
             arrow();

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "color/management/CMDocument.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/CompositeServices.h"
 #include "platform/core/Ticks.h"
@@ -213,4 +214,11 @@ void LmvrMacEditArea::CursorUpdateTimer(EventLoopTimerRef timer, void* data) {
 void install_edit_area_composite_services(CompositeServices& s) {
     s.edit_area_canvas = [](const LmvrEditArea& area) { return area.GetCanvas(); };
     s.window_port = [](canvas* c) { return c && c->window ? GetWindowPort(c->window) : nullptr; };
+    // A managed document is shown through its transform; without one its pixels show as they are.
+    s.apply_color_transform = [](canvas* c, UInt32* pixels, SInt32 row_bytes, short rows) {
+        CMDocument* cm = c ? c->getCMDoc() : nullptr;
+        if (!cm || !cm->enabled() || !pixels || row_bytes <= 0 || rows <= 0) return;
+        CMSManager::ApplyTransform(cm->getCurrentTransform(), pixels, uint32_t(row_bytes),
+                                   uint32_t(rows));
+    };
 }

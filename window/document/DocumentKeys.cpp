@@ -121,7 +121,11 @@ bool ProcessTextTool(const KeyEvent& key) {
     characters[0] = key.character ? key.character : c < 0x80 ? c : 0;
     text_buffer_size = 1;
     EventRecord pending;
-    while (text_buffer_size < kTextBufferSize && GetNextEvent(keyDownMask | autoKeyMask, &pending)) {
+    // A key pressed with Command or Control is a shortcut, never typing: it and what follows
+    // it stay in the queue for their own turn.
+    const EventMask keys = keyDownMask | autoKeyMask;
+    while (text_buffer_size < kTextBufferSize && EventAvail(keys, &pending) &&
+           !(pending.modifiers & (cmdKey | controlKey)) && GetNextEvent(keys, &pending)) {
         characters[text_buffer_size] = KeyRecordCharacter(pending);
         text_buffer[text_buffer_size++] = UInt8(pending.message & charCodeMask);
     }

@@ -172,7 +172,7 @@ void SelectorWindowObject::update_event(EventRecord* event) {
 void SelectorWindowObject::activate_event(EventRecord* event) {
     if (event && !(event->modifiers & activeFlag)) {
         HideWindow(window());
-        shown = 0;
+        list = nullptr;
     }
     if (delegate) delegate->activate_event(event);
 }
@@ -194,6 +194,18 @@ void SelectorWindowObject::mouse_down_event(EventRecord* event) {
 
 short SelectorWindowObject::key_down_event(EventRecord* event) {
     return delegate ? delegate->key_down_event(event) : 0;
+}
+
+void deactivate_selector_window(WindowRef window) {
+    auto* selector = dynamic_cast<SelectorWindowObject*>(find_object(window));
+    if (!selector) {
+        if (window) HideWindow(window);
+        return;
+    }
+    EventRecord event{};
+    event.what = activateEvt;
+    event.message = long(reinterpret_cast<intptr_t>(window));
+    selector->activate_event(&event);
 }
 
 short SRW__key_down_event(WindowObject* object, EventRecord* event) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/events/Events.h"
+#include "platform/ui/Lists.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/Menus.h"
 
@@ -116,15 +117,16 @@ private:
     canvas* doc_;
 };
 
-// What the drop-down list or slider that shows the selector window answers while it is up.
+// What the drop-down list or slider that shows the selector window answers while it is up; by
+// default nothing, and no key is taken.
 class SelectorDelegate {
 public:
     virtual ~SelectorDelegate() = default;
-    virtual void update_event(EventRecord* event) = 0;
-    virtual void mouse_down_event(EventRecord* event) = 0;
-    virtual short key_down_event(EventRecord* event) = 0;
-    virtual void update_tooltip(EventRecord* event) = 0;
-    virtual void activate_event(EventRecord* event) = 0;
+    virtual void update_event(EventRecord*) {}
+    virtual void mouse_down_event(EventRecord*) {}
+    virtual short key_down_event(EventRecord*) { return 0; }
+    virtual void update_tooltip(EventRecord*) {}
+    virtual void activate_event(EventRecord*) {}
 };
 
 // The shared selector pop-up: everything goes to the control that shows it.
@@ -137,8 +139,13 @@ public:
     void mouse_down_event(EventRecord* event) override;
     short key_down_event(EventRecord* event);
     SelectorDelegate* delegate = nullptr;
-    UInt32 shown = 0;
+    // The drop-down list the window shows, disposed by whoever shows the next.
+    ListHandle list = nullptr;
 };
+
+// Takes the selector pop-up down as a click elsewhere does: hidden, and its control told of
+// the deactivation.
+void deactivate_selector_window(WindowRef window);
 
 // Keeps `object` with `window` and links it into the window list (null forgets the window's
 // object and unlinks it); the window's owner keeps the object.

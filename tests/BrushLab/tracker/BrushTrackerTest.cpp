@@ -8,6 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "BrushLab/creator/BLBrushController.h"
+#include "brushes/library/BrushContent.h"
+#include "brushes/library/BrushPaths.h"
+#include "brushes/library/CaptureDab.h"
+#include "brushes/library/CurrentBrush.h"
+#include "core/Base64.h"
 #include "framework/FrameworkServices.h"
 #include "platform/core/PascalStrings.h"
 #include "tests/brushes/BrushServicesCapture.h"
@@ -206,6 +212,180 @@ TEST_F(BrushTracker, SavesAndLoadsItsFile) {
     fs::remove(Folder() + "/Favorites.xml");
     many.LoadList(false);
     EXPECT_EQ(many.Count(), 0u);
+}
+
+// The brush content folders of these tests: both domains under the test's folder.
+class CapturedDabs : public BrushTracker {
+protected:
+    void SetUp() override {
+        BrushTracker::SetUp();
+        content.base_folder = [](short domain) {
+            return Folder() + (domain == 0 ? "/install" : "/user");
+        };
+        content.brushes_folder_name = [] { return std::string("brushes"); };
+        install_brush_content_services(&content);
+        CopyCStringToPascal("Library", brush_library_name, sizeof brush_library_name);
+    }
+    void TearDown() override {
+        install_brush_content_services(nullptr);
+        brush_library_name[0] = 0;
+        BrushTracker::TearDown();
+    }
+    static BLTrackerItem* Captured(const char* key) {
+        BLTrackerItem* item = Item(7, key);
+        BrushDefinition brush = item->getBrush();
+        brush.dab_type = kCapturedDab;
+        item->UpdateBrush(brush);
+        return item;
+    }
+    static std::string Picture(const char* key, short domain) {
+        Str255 style, k;
+        CopyCStringToPascal("Pens", style, sizeof style);
+        CopyCStringToPascal(key, k, sizeof k);
+        TKVStringUTF8 path;
+        compute_pen_picture_path(style, k, path, domain);
+        return std::string(path);
+    }
+    static void Write(const std::string& path, const std::string& bytes) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static std::string Text(const std::string& bytes) {
+        std::vector<char> out(size_t(Base64EncodeGetRequiredLength(int(bytes.size()), 0)));
+        int n = int(out.size());
+        Base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()),
+                     out.data(), &n, 0);
+        return std::string(out.data(), size_t(n));
+    }
+
+    BrushContentServices content{};
+};
+
+// A captured dab's picture travels inside the list file: moved to a home without the picture,
+// the list recreates it in the user folder. The user's picture goes before the installed one.
+TEST_F(CapturedDabs, TravelInsideTheListFile) {
+    std::string bytes(3000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + 3);
+    Write(Picture("Dab", 0), "installed");
+    Write(Picture("Dab", 3), bytes);
+    TKVStringUTF8 name("Tracker.xml");
+    BLTrackerBuddy list("", &name);
+    list.addTrackerItem(Captured("Dab"), true, false, false);
+    list.addTrackerItem(Item(2, "Round"), true, false, false);  // not captured: no dab element
+    ASSERT_TRUE(list.SaveList());
+    const std::string file = Read(list.filePath());
+    EXPECT_NE(file.find("<captured-dab size=\"3000\" data=\"\n\t\t"), std::string::npos);
+    EXPECT_EQ(file.find("<captured-dab"), file.rfind("<captured-dab"));
+
+    fs::remove_all(Folder() + "/user");
+    fs::remove_all(Folder() + "/install");
+    BLTrackerBuddy again("", &name);
+    again.LoadList(false);
+    ASSERT_EQ(again.Count(), 2u);
+    EXPECT_EQ(again.GetItem(1)->getBrush().dab_type, kCapturedDab);
+    EXPECT_EQ(Read(Picture("Dab", 3)), bytes);
+
+    // Read while no library is open, the dab is kept and written once one is; saved
+    // meanwhile, it travels from memory.
+    fs::remove_all(Folder() + "/user");
+    brush_library_name[0] = 0;
+    BLTrackerBuddy early("", &name);
+    early.LoadList(false);
+    ASSERT_TRUE(early.GetItem(1) && early.GetItem(1)->holdsDab());
+    EXPECT_FALSE(fs::exists(Folder() + "/user"));
+    ASSERT_TRUE(early.SaveList());
+    CopyCStringToPascal("Library", brush_library_name, sizeof brush_library_name);
+    BLTrackerBuddy later("", &name);
+    later.LoadList(false);
+    EXPECT_EQ(Read(Picture("Dab", 3)), bytes);
+    fs::remove(Picture("Dab", 3));
+    ASSERT_TRUE(later.GetItem(1)->restorePenPic());
+    EXPECT_EQ(Read(Picture("Dab", 3)), bytes);
+
+    // Without a user picture the installed one travels.
+    Write(Picture("Other", 0), "installed dab");
+    BLTrackerBuddy installed("", &name);
+    installed.addTrackerItem(Captured("Other"), true, false, false);
+    ASSERT_TRUE(installed.SaveList());
+    installed.LoadList(false);
+    EXPECT_EQ(Read(Picture("Other", 3)), "installed dab");
+    // Neither: the entry is written without a dab and still loads.
+    BLTrackerBuddy none("", &name);
+    none.addTrackerItem(Captured("Missing"), true, false, false);
+    ASSERT_TRUE(none.SaveList());
+    EXPECT_EQ(Read(none.filePath()).find("<captured-dab"), std::string::npos);
+    none.LoadList(false);
+    EXPECT_EQ(none.Count(), 1u);
+}
+
+// A captured dab whose text does not decode to exactly its stated size, or whose names are no
+// single names of the library, writes nothing and keeps the picture there; the entry stays.
+TEST_F(CapturedDabs, RefuseTextsThatDoNotHoldTheirStatedSize) {
+    const std::string text = Text("abcdefgh");
+    BLTrackerItem* item = Captured("Dab");
+    Write(Picture("Dab", 3), "kept");
+    struct Row {
+        std::string text;
+        long long size;
+    };
+    const Row rows[] = {{text, 9},  {text, 7},    {text, 0},   {text, -8},
+                        {text, 1ll << 40}, {"!!!!", 3}, {"", 8}};
+    for (const Row& r : rows) {
+        EXPECT_FALSE(item->DecodePenPic(r.text.data(), r.text.size(), r.size)) << r.size;
+        EXPECT_EQ(Read(Picture("Dab", 3)), "kept") << r.size;
+    }
+    EXPECT_TRUE(item->DecodePenPic(text.data(), text.size(), 8));
+    EXPECT_EQ(Read(Picture("Dab", 3)), "abcdefgh");
+    delete item;
+    for (const char* key : {"..", "a/b", "."}) {
+        BLTrackerItem* hostile = Captured(key);
+        EXPECT_FALSE(hostile->DecodePenPic(text.data(), text.size(), 8)) << key;
+        delete hostile;
+    }
+    EXPECT_FALSE(fs::exists(Folder() + "/user/brushes/Library/abcdefgh"));
+
+    // In a file: a size claiming far more than its text, and hostile names, load the entries
+    // without writing a picture.
+    TKVStringUTF8 name("Tracker.xml");
+    BLTrackerBuddy list("", &name);
+    list.addTrackerItem(Captured("Big"), true, false, false);
+    std::ostringstream out;
+    list.writeList(out);
+    std::string doc = out.str();
+    const std::string dab = "\t<captured-dab size=\"99999999999\" data=\"" + text + "\"></captured-dab>\n";
+    doc.insert(doc.find("</lumivar-tracker-item>"), dab);
+    std::ofstream(list.filePath()) << doc;
+    list.LoadList(false);
+    EXPECT_EQ(list.Count(), 1u);
+    EXPECT_FALSE(fs::exists(Picture("Big", 3)));
+}
+
+TEST_F(BrushTracker, SavesTheSelectedBrushAsAVariantAndKeepsTheUsers) {
+    static BrushDefinition saved;
+    static int saves = 0;
+    BrushTrackerServices services;
+    services.save_variant = [] {
+        saved = bdef;
+        ++saves;
+    };
+    install_brush_tracker_services(&services);
+    BLTrackerBuddy list("", nullptr);
+    list.addTrackerItem(Item(9), true, false, false);
+    list.clearAll(false);
+    list.saveVariant();  // no selection: nothing
+    EXPECT_EQ(saves, 0);
+    list.addTrackerItem(Item(9), true, false, false);
+    ASSERT_TRUE(list.SetSelected(1));
+    bdef.opacity = O(3);  // the user's brush since
+    list.saveVariant();
+    EXPECT_EQ(saves, 1);
+    EXPECT_FLOAT_EQ(saved.opacity, O(9));
+    EXPECT_FLOAT_EQ(bdef.opacity, O(3));
+    EXPECT_EQ(BLBrushController::instance().saveDepth(), 0);
 }
 
 TEST_F(BrushTracker, NamedSlotsAreTheirOwn) {

@@ -25,7 +25,8 @@ TEST(ContentsManager, DomainsAreTheInstallationAndTheUsersFoldersAndCanBeMoved) 
     m.SetInstallFolder("/tmp/i");
     EXPECT_EQ(m.GetFolder(kContentInstallDomain), "/tmp/i");
     EXPECT_EQ(m.GetFolder(kContentUserDomain), "/tmp/u");
-    EXPECT_EQ(m.GetFolder(kContentApplicationDomain), "/tmp/u");
+    EXPECT_EQ(m.GetFolder(kContentBundleDomain), "/tmp/i");
+    EXPECT_NE(m.GetFolder(kContentApplicationDomain), "/tmp/u");
     EXPECT_EQ(m.GetLumivarSettingsPath(), "/tmp/u/Lumivar Settings");
     install_contents_services();
     TKVStringUTF8 path;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -113,6 +114,42 @@ TEST(FileDialogs, ThePathDialogsStartWhereTheLocationSaysAndRememberTheFolder) {
     EXPECT_TRUE(answers.failures().empty());
 }
 
+// The classic dialogs given a kind start in its folder and keep the confirmed file's folder for
+// that kind alone; a cancelled dialog keeps nothing.
+TEST(FileDialogs, TheClassicDialogsOfAKindStartInItsFolderAndKeepTheConfirmedOne) {
+    TestTempFolder folder;
+    ASSERT_EQ(mkdir((folder / "Scripts").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder / "Looks").c_str(), 0700), 0);
+    const std::string text = folder / "Scripts/Session.txt";
+    std::ofstream(text) << "x";
+    FileDialogLocation_DefaultsToDocumentFolder scripts("ClassicScriptsTest");
+    FileDialogLocation_DefaultsToDocumentFolder looks("ClassicLooksTest");
+    scripts.set(Wide(folder.path()));
+    looks.set(Wide(folder / "Looks"));
+    Str255 prompt, name;
+    c2pstrcpy(prompt, "Import");
+    c2pstrcpy(name, "Saved.txt");
+    const OSType types[] = {FOUR_CHAR_CODE("TEXT")};
+    FSSpec spec{};
+    OSType type = 0;
+    DialogAnswerer answers;
+    answers.OpenFiles({text}).SaveAs(folder / "Looks/Saved.txt").Cancel(AskKind::PutFile);
+    ASSERT_TRUE(POpenFileDialog(&spec, &type, prompt, 1, types, scripts));
+    EXPECT_EQ(Name(spec), "Session.txt");
+    EXPECT_EQ(scripts.get(), Wide(folder / "Scripts"));
+    EXPECT_EQ(looks.get(), Wide(folder / "Looks"));
+    ASSERT_TRUE(PSaveFileDialog(&spec, prompt, name, 'TEXT', looks));
+    EXPECT_STREQ(spec.parentPath, (folder / "Looks").c_str());
+    EXPECT_FALSE(PSaveFileDialog(&spec, prompt, name, 'TEXT', scripts));
+    EXPECT_EQ(scripts.get(), Wide(folder / "Scripts"));
+    ASSERT_EQ(answers.asked().size(), 3u);
+    EXPECT_EQ(answers.asked()[0].detail, "in " + folder.path());
+    EXPECT_EQ(answers.asked()[1].detail.rfind("in " + folder / "Looks", 0), 0u)
+        << answers.asked()[1].detail;
+    EXPECT_EQ(answers.asked()[2].detail.rfind("in " + folder / "Scripts", 0), 0u)
+        << answers.asked()[2].detail;
+}
+
 TEST(FileDialogs, LocationsStartInTheirDefaultFolderUntilOneIsChosen) {
     TestTempFolder home;
     TestEnvironmentSetting home_setting("HOME", home.path());
@@ -162,4 +199,41 @@ TEST(FileDialogs, TheDocumentsFolderIsReadFromTheUserDirsText) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseDocumentsFolder(c.text, std::strlen(c.text), "/h"), c.folder) << c.text;
+}
+
+namespace {
+// What the desktop's own tool answers for the documents folder; empty when it is not there.
+std::string desktop_documents_folder() {
+    std::FILE* p = ::popen("xdg-user-dir DOCUMENTS 2>/dev/null", "r");
+    if (!p) return {};
+    std::string out;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    if (::pclose(p) != 0) return {};
+    while (!out.empty() && (out.back() == '\n' || out.back() == '/')) out.pop_back();
+    return out;
+}
+}  // namespace
+
+// The documents folder is the one the desktop's own tool names, for the texts it writes.
+TEST(FileDialogs, TheDocumentsFolderIsTheOneTheDesktopsToolNames) {
+    TestTempFolder home;
+    TestEnvironmentSetting home_setting("HOME", home.path());
+    TestEnvironmentSetting config("XDG_CONFIG_HOME", home / "config");
+    ASSERT_EQ(mkdir((home / "config").c_str(), 0700), 0);
+    if (desktop_documents_folder().empty()) GTEST_SKIP() << "xdg-user-dir is not installed";
+    for (const char* folder : {"Documents", "My Papers", "abs"})
+        ASSERT_EQ(mkdir((home / folder).c_str(), 0700), 0);
+    const std::string lines[] = {
+        "",
+        "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n",
+        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/My Papers\"\n",
+        "XDG_DOCUMENTS_DIR=\"" + home / "abs" + "\"\n",
+        "XDG_DOCUMENTS_DIR=\"$HOME/\"\n",
+        "# XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n",
+    };
+    for (const std::string& text : lines) {
+        std::ofstream(home / "config/user-dirs.dirs", std::ios::trunc) << text;
+        EXPECT_EQ(DocumentsFolder(), desktop_documents_folder()) << text;
+    }
 }

@@ -17,6 +17,7 @@
 #include "document/undo/UndoPerform.h"
 #include "document/compositing/TestLayers.h"
 #include "document/layers/Cruiser.h"
+#include "editing/resample/MipServices.h"
 #include "framework/strings/StringTable.h"
 #include "tests/framework/strings/ProgramStrings.h"
 #include "platform/core/Ticks.h"
@@ -65,6 +66,8 @@ class BrushStroke : public ViewTest {
 protected:
     void SetUp() override {
         ViewTest::SetUp();
+        // The engine's pixel reads go through the pictures' access, as start-up installs it.
+        InstallMipServices();
         ASSERT_TRUE(start_brush_engine_for_tests());
         bdef = BrushDefinition();
         starting_brush(bdef);
@@ -103,6 +106,7 @@ protected:
         wacom_available = false;
         ResetPenInput();
         canvas::main_buffer = nullptr;
+        RemoveMipServices();
         ViewTest::TearDown();
         end_brush_engine_for_tests();
     }

@@ -45,7 +45,7 @@ void record(short n, SInt32 first) {
 // The stored strokes' ids by name, read from the presets file.
 ResID stored_id(const std::string& name) {
     short previous = 0;
-    const short file = open_presets_file(false, &previous);
+    const short file = open_presets_file(&previous);
     if (file == -1) return 0;
     UseResFile(file);
     Str255 key = {0};
@@ -58,7 +58,7 @@ ResID stored_id(const std::string& name) {
         GetResInfo(h, &id, &type, n);
         ReleaseResource(h);
     }
-    close_settings_file(file, previous);
+    release_presets_file(file, previous);
     return id;
 }
 
@@ -100,11 +100,18 @@ TEST_F(StoredStrokeMenu, ASavedStrokeIsListedCheckedChosenBackAndReplacedOnlyWhe
         save_stroke_resource();
         EXPECT_TRUE(nothing.asked().empty());
     }
+    short previous = 0;
+    const short presets = open_presets_file(&previous);
+    ASSERT_NE(presets, -1);
+    release_presets_file(presets, previous);
     record(5, 100);
     save("Wave");
     record(3, 900);
     save("Loop");
     ASSERT_EQ(CountMenuItems(stroke_resource_menu), 2);
+    // One open presets file served every operation.
+    EXPECT_EQ(open_presets_file(&previous), presets);
+    EXPECT_EQ(CurResFile(), previous);
     const short loop = item_text(1) == "Loop" ? 1 : 2, wave = short(3 - loop);
     EXPECT_EQ(item_text(wave), "Wave");
     EXPECT_EQ(last_checked_stroke_item, loop);  // the one saved last
@@ -186,7 +193,7 @@ TEST_F(StoredStrokeMenu, ADamagedStoredStrokeIsRefusedWithItsMessage) {
     } flippers;
     {
         short previous = 0;
-        const short file = open_presets_file(true, &previous);
+        const short file = open_presets_file(&previous);
         ASSERT_NE(file, -1);
         UseResFile(file);
         Handle h = NewHandleClear(2 + 32);
@@ -197,7 +204,8 @@ TEST_F(StoredStrokeMenu, ADamagedStoredStrokeIsRefusedWithItsMessage) {
         ASSERT_EQ(ResError(), noErr);
         WriteResource(h);
         ReleaseResource(h);
-        close_settings_file(file, previous);
+        UpdateResFile(file);
+        release_presets_file(file, previous);
     }
     redo_stroke_menu();
     ASSERT_EQ(CountMenuItems(stroke_resource_menu), 1);

@@ -91,6 +91,18 @@ TEST(ResourceFlippers, FieldsAreConvertedWhereTheRecordsHaveThem) {
     std::memcpy(&index, layout.data() + 34 + 18, 4);
     EXPECT_EQ(index, 12);
 
+    // A drop-down list's settings: the 32-bit mode, then the list's rectangle.
+    std::vector<UInt8> ddss(12, 0);
+    ddss[3] = 2;
+    Put16(ddss, 4, 4);
+    Put16(ddss, 10, 179);
+    flip_resource(true, 'DDSS', 12, ddss.data());
+    SInt32 mode = 0;
+    std::memcpy(&mode, ddss.data(), 4);
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(Native16(ddss, 4), 4);
+    EXPECT_EQ(Native16(ddss, 10), 179);
+
     // A stroke of five 28-byte points.
     std::vector<UInt8> strk(2 + 28 * 5, 0);
     Put16(strk, 0, 5);

@@ -27,6 +27,35 @@ TEST_F(BrushSelectors, CategoriesComeFromTheirIconsUserFirst) {
     EXPECT_EQ(CBrushCategorySelector(nullptr).GetCount(), 3);
 }
 
+// The category names are those the installed library's lookup gives; a key it does not know
+// is shown as itself.
+TEST_F(BrushSelectors, CategoriesShowTheNamesOfTheInstalledLibrarysLookup) {
+    static std::vector<std::string> loaded;
+    loaded.clear();
+    static const CategoryNameServices names{
+        [](const std::string& folder) { loaded.push_back(folder); },
+        [](ConstStr255Param key, StringPtr name) {
+            if (P2S(key) != "Pens") return false;
+            CopyCStringToPascal("Pens and Markers", name);
+            return true;
+        }};
+    install_category_name_services(&names);
+    SelectorDataCache::finalize();
+    PutIcon("Pens", 3);
+    PutIcon("Oils", 0);
+    CBrushCategorySelector selector(nullptr);
+    install_category_name_services(nullptr);
+    ASSERT_EQ(Keys(selector), (std::vector<std::string>{"Pens", "Oils"}));
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].rfind(install / "brushes/Lib", 0), 0u) << loaded[0];
+    Str255 shown;
+    ASSERT_TRUE(selector.GetDisplayName(0, shown));
+    EXPECT_EQ(P2S(shown), "Pens and Markers");
+    ASSERT_TRUE(selector.GetDisplayName(1, shown));
+    EXPECT_EQ(P2S(shown), "Oils");
+    SelectorDataCache::finalize();
+}
+
 TEST_F(BrushSelectors, VariantsAreListedOnceWithTheirPicturesAndFiltered) {
     PutVariant("Pens", "b", 0, 1);
     PutVariant("Pens", "a", 3, 1);

@@ -61,6 +61,15 @@ inline cmsHPROFILE rgb(const std::string& name, double gamma = 2.2) {
     return h;
 }
 
+// An RGB profile of linear light whose media (paper) white is warm: only the absolute
+// colorimetric intent shows that white tinted.
+inline cmsHPROFILE warm_paper_rgb(const std::string& name) {
+    cmsHPROFILE h = rgb(name, 1.0);
+    const cmsCIEXYZ white = {0.93, 0.95, 0.70};
+    cmsWriteTag(h, cmsSigMediaWhitePointTag, &white);
+    return h;
+}
+
 inline cmsHPROFILE grey(const std::string& name) {
     cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
     cmsHPROFILE h = cmsCreateGrayProfile(cmsD50_xyY(), curve);

@@ -138,6 +138,35 @@ TEST_F(UpdateFunctions, EnablingFollowsTheCategoriesOfEachRule) {
     EXPECT_FALSE(Update("MenuEdit|Copy").enabled);
 }
 
+// While the text tool types into a text layer, Cut, Copy and Clear follow its selected
+// characters and Paste the clipboard's text, whatever the document's selection; else the
+// rules of the document hold.
+TEST_F(UpdateFunctions, TheClipboardItemsFollowTheTextBeingTyped) {
+    static bool typing = false, characters = false, text = false;
+    typing = characters = text = false;
+    install_operation("clear", +[](LmvrEditArea*, bool) {});
+    install_operation("edits_text", +[] { return typing; });
+    install_operation("text_characters_selected", +[] { return characters; });
+    install_operation("clipboard_has_text", +[] { return text; });
+    doc = Current(16, 16);
+    g_selection = true;
+    const char* const items[] = {"MenuEdit|Cut", "MenuEdit|Copy", "MenuEdit|Clear", "MenuEdit|Paste"};
+    for (const char* name : items) EXPECT_TRUE(Update(name).enabled) << name << " with a selection";
+    typing = true;
+    for (const char* name : items)
+        EXPECT_FALSE(Update(name).enabled) << name << " with nothing selected to type over";
+    characters = true;
+    for (const char* name : {"MenuEdit|Cut", "MenuEdit|Copy", "MenuEdit|Clear"})
+        EXPECT_TRUE(Update(name).enabled) << name << " with characters selected";
+    EXPECT_FALSE(Update("MenuEdit|Paste").enabled) << "no text on the clipboard";
+    text = true;
+    EXPECT_TRUE(Update("MenuEdit|Paste").enabled);
+    g_selection = false;
+    characters = false;
+    EXPECT_FALSE(Update("MenuEdit|Cut").enabled);
+    EXPECT_TRUE(Update("MenuEdit|Paste").enabled);
+}
+
 TEST_F(UpdateFunctions, ChecksAndLabels) {
     doc = Current(16, 16);
     EXPECT_FALSE(Update("MenuGrid|Snap_to_Grid").enabled);  // no grid shown

@@ -9,6 +9,7 @@
 #include "document/DocumentFixture.h"
 #include "document/compositing/TestLayers.h"
 #include "editing/resample/DocumentPictureAccess.h"
+#include "editing/resample/MipServices.h"
 #include "editing/resample/PictureSampling.h"
 #include "editing/resample/ResampleKernels.h"
 
@@ -27,9 +28,7 @@ protected:
     void TearDown() override {
         for (layer* l : made) dispose_picture_scrap(l);
         install_composite_services(nullptr);
-        RIP_SetPictureAccess(nullptr);
-        RIP_SetMipResampling(MipResampling{nullptr, nullptr, nullptr});
-        picture::destroy_mip = nullptr;
+        RemoveMipServices();
         DocumentTest::TearDown();
     }
     // A w × h picture whose pixel (x, y) is at(x, y).

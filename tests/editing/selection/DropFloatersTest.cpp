@@ -400,6 +400,63 @@ TEST_F(Layers, TheCornerReadoutShowsTheSelectedLayersTogether) {
     install_selection_services(nullptr);
 }
 
+picture* gWetLayer = nullptr;
+
+TEST_F(Layers, TheCornerReadoutTakesInAnImageLayersWetPaint) {
+    layer* a = Layer({4, 4, 8, 8}, 0x111111);
+    layer* b = Layer({10, 12, 15, 16}, 0x222222);
+    gWetLayer = a;
+    SelectionServices s;
+    s.update_floater_rect_info = [](const Rect& r, bool) { gCornerReadout.push_back(r); };
+    // The wet paint has spread beyond the layer's bounds, up and to the left.
+    s.wet_rect = [](picture* p, Rect* out) {
+        if (p != gWetLayer) return false;
+        *out = {1, 2, 6, 7};
+        return true;
+    };
+    install_selection_services(&s);
+    gCornerReadout.clear();
+    a->selected = b->selected = 1;
+    set_floating_picture(doc, a);
+    update_layer_corner_info(false);
+    ASSERT_FALSE(gCornerReadout.empty());
+    const Rect r = gCornerReadout.back();
+    EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}), (std::vector<int>{1, 2, 15, 16}));
+    // Widened for the reckoning only.
+    EXPECT_EQ((std::vector<int>{a->bounds.top, a->bounds.left, a->bounds.bottom, a->bounds.right}),
+              (std::vector<int>{4, 4, 8, 8}));
+    install_selection_services(nullptr);
+    gWetLayer = nullptr;
+}
+
+TEST_F(Layers, TheWindowRectangleOfALayerCoversItsCornersAndItsHandles) {
+    // Picture (0, 0) shown at window (100, 50), one and a half times larger.
+    const CFixedPoint2 picture_anchor(0, 0), window_anchor(100 << 16, 50 << 16);
+    const Fixed identity[4] = {0x10000, 0, 0, 0x10000};
+    doc->transforms.Init(&picture_anchor, &window_anchor, 0x18000, identity);
+    layer* l = Layer({10, 12, 15, 16}, 0x111111);
+    cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8("g"));
+    ASSERT_NE(g, nullptr);
+    g->bounds = l->bounds;
+    doc->AppendChild(g);
+    auto rect = [](cruiser* c) {
+        const Rect r = floating_selection_inval_rect(c);
+        return std::vector<int>{r.top, r.left, r.bottom, r.right};
+    };
+    // Rows 65 to 72.5, columns 118 to 124: the half pixel rounds out, then 2 more each side; a
+    // group's handles take 4.
+    EXPECT_EQ(rect(l), (std::vector<int>{63, 116, 75, 126}));
+    EXPECT_EQ(rect(g), (std::vector<int>{61, 114, 77, 128}));
+    add_floater_rects_first = true;
+    add_floater_rects(l);
+    add_floater_rects(g);
+    EXPECT_FALSE(add_floater_rects_first);
+    EXPECT_EQ((std::vector<int>{afr_w_rect.top, afr_w_rect.left, afr_w_rect.bottom, afr_w_rect.right}),
+              (std::vector<int>{61, 114, 77, 128}));
+    EXPECT_EQ((std::vector<int>{afr_p_rect.top, afr_p_rect.left, afr_p_rect.bottom, afr_p_rect.right}),
+              (std::vector<int>{10, 12, 15, 16}));
+}
+
 TEST_F(Layers, TranslatingTheMaskShiftsOnlyTopBytes) {
     for (short x = 0; x < 40; ++x) Put(doc, 0, x, UInt32(x) << 24 | 0x123456);
     translate_selection(doc, 3, 0);

@@ -168,6 +168,70 @@ TEST_F(MaskCommands, TheCombinersFollowTheirPerPixelRules) {
     EXPECT_EQ(load_combine(9, 9, false, 7), 9);
 }
 
+TEST_F(MaskCommands, LoadAndSaveWalkEveryTileOfAWidePictureByThePixelRules) {
+    // 1000 x 250: five picture tiles across, two channel tiles of four each, two rows of tiles.
+    canvas* wide = make_picture(250, 1000, "", 0x00FFFFFF, false);
+    ASSERT_NE(wide, nullptr);
+    canvas::main_buffer = wide;
+    mask_list_reset();
+    user_mask* m = new_user_mask(wide, wide, nullptr);
+    ASSERT_NE(m, nullptr);
+    unsigned char name[] = "\x04Wide";
+    mask_entry* e = new_mask(wide, wide, kMaskCanvasChannel, name, m);
+    ASSERT_NE(e, nullptr);
+    auto value_at = [](int x, int y) { return UInt8((x * 7 + y * 13) & 0xFF); };
+    auto selection_at = [](int x, int y) { return UInt8((x * 3 + y * 5 + 40) & 0xFF); };
+    std::vector<UInt8> values(1000);
+    std::vector<UInt32> pixels(1000);
+    auto fill = [&] {
+        for (short y = 0; y < 250; ++y) {
+            for (int x = 0; x < 1000; ++x) {
+                values[size_t(x)] = value_at(x, y);
+                pixels[size_t(x)] = UInt32(selection_at(x, y)) << 24 | 0x00FFFFFF;
+            }
+            RIP_pb_put_mask_packed(m->pixels, y, 0, 1000, values.data());
+            RIP_pb_put(wide->pd, y, 0, 1000, pixels.data());
+        }
+    };
+    // Both sides of every tile edge, and the last column and row.
+    const int xs[] = {0, 239, 240, 479, 480, 959, 960, 961, 999}, ys[] = {0, 239, 240, 249};
+    for (bool masked : {false, true}) {
+        m->view_masked = masked ? 1 : 0;
+        for (short op : {kMaskReplace, kMaskAdd, kMaskSubtract, kMaskIntersect}) {
+            fill();
+            load_mask_to_selection(wide, e, op);
+            fill();
+            save_mask_from_selection(wide, e, op, nullptr);
+            for (int y : ys)
+                for (int x : xs) {
+                    // Replace empties the selection before the channel comes in.
+                    const UInt8 s = selection_at(x, y), c = value_at(x, y);
+                    UInt32 now = 0;
+                    RIP_pb_get(wide->pd, short(y), short(x), 1, &now);
+                    EXPECT_EQ(UInt8(now >> 24), selection_at(x, y)) << "the save changed the selection at " << x;
+                    EXPECT_EQ(Value(m, x, y), save_combine(s, c, masked, op)) << op << " at " << x << ", " << y;
+                }
+            // The load's own result, read before the second fill.
+            fill();
+            load_mask_to_selection(wide, e, op);
+            for (int y : ys)
+                for (int x : xs) {
+                    const UInt8 s = op == kMaskReplace ? 255 : selection_at(x, y);
+                    UInt32 now = 0;
+                    RIP_pb_get(wide->pd, short(y), short(x), 1, &now);
+                    EXPECT_EQ(UInt8(now >> 24), load_combine(s, value_at(x, y), masked, op)) << op << " at " << x << ", " << y;
+                    EXPECT_EQ(now & 0xFFFFFF, 0xFFFFFFu) << "the colour at " << x;
+                }
+        }
+    }
+    dispose_undo_queue(&wide->undo_queue);
+    dispose_undo_queue(&wide->redo_queue);
+    delete_all_friskets(wide);
+    dispose_picture(wide);
+    canvas::main_buffer = doc;
+    mask_list_reset();
+}
+
 TEST_F(MaskCommands, SavedSelectionLoadsBackBySubtractingAndUndoes) {
     ASSERT_TRUE(make_rect_selection(doc, Rect{10, 20, 30, 40}, 0, false));
     save_mask_from_selection(doc, nullptr, kMaskReplace, nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "core/Queue.h"
 #include "core/fonts/FontList.h"
 #include "document/undo/UndoFixture.h"
 #include "document/undo/UndoPerform.h"
@@ -206,6 +207,51 @@ TEST_F(TextIdle, AnEmptyTextLayerGoesWhenEditingEnds) {
     delete_empty_text_floater(doc);
     EXPECT_EQ(cruiser::FromLink(doc->children.previous), kept);
     EXPECT_EQ(doc->floating_picture, kept);
+}
+
+// The Edit menu's clipboard commands on the characters typed into: Copy changes nothing, Cut,
+// Clear and Paste are one undo step each, and each rename the layer and fit its rectangle to
+// what is left; without a text typed into they are not the text's.
+TEST_F(TextIdle, CutCopyPasteAndClearActOnTheSelectedCharacters) {
+    install_text_undo_services();
+    canvas* doc = Doc(80, 160, 0xFFFFFFFF);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    EXPECT_FALSE(text_clipboard_edit(doc, TextClipboardEdit::kCut));
+    text_cruiser* t = new_text(Fixed(10 << 16), Fixed(50 << 16), doc, nullptr);
+    link_new_text(doc, t);
+    for (UInt32 c : {'W', 'i', 'd', 'e'}) insert_text_character(doc, c);
+    const short wide = short(t->bounds.right - t->bounds.left);
+    EXPECT_FALSE(text_characters_selected(doc));
+    t->text->ExtendSelection(28);
+    t->text->ExtendSelection(28);
+    ASSERT_TRUE(text_characters_selected(doc));
+    const long steps = countqueue(&doc->undo_queue);
+    ASSERT_TRUE(text_clipboard_edit(doc, TextClipboardEdit::kCopy));
+    EXPECT_EQ(countqueue(&doc->undo_queue), steps);
+    EXPECT_EQ(t->text->GetText(), "Wide");
+    ASSERT_TRUE(text_clipboard_edit(doc, TextClipboardEdit::kCut));
+    EXPECT_EQ(t->text->GetText(), "Wi");
+    EXPECT_EQ(std::string(t->name), "Wi");
+    EXPECT_LT(t->bounds.right - t->bounds.left, wide);
+    EXPECT_EQ(countqueue(&doc->undo_queue), steps + 1);
+    EXPECT_FALSE(text_characters_selected(doc));
+    ASSERT_TRUE(text_clipboard_edit(doc, TextClipboardEdit::kPaste));
+    ASSERT_TRUE(text_clipboard_edit(doc, TextClipboardEdit::kPaste));
+    EXPECT_EQ(t->text->GetText(), "Widede");
+    EXPECT_EQ(std::string(t->name), "Widede");
+    EXPECT_GT(t->bounds.right - t->bounds.left, wide);
+    EXPECT_EQ(countqueue(&doc->undo_queue), steps + 3);
+    t->text->ExtendSelection(28);
+    ASSERT_TRUE(text_clipboard_edit(doc, TextClipboardEdit::kClear));
+    EXPECT_EQ(t->text->GetText(), "Wided");
+    EXPECT_EQ(countqueue(&doc->undo_queue), steps + 4);
+    undo(false);
+    EXPECT_EQ(t->text->GetText(), "Widede");
+    // Not selected, the layer is not typed into.
+    t->selected = 0;
+    EXPECT_FALSE(text_clipboard_edit(doc, TextClipboardEdit::kPaste));
+    EXPECT_EQ(t->text->GetText(), "Widede");
 }
 
 // Text to layers: the text layer's place holds an image layer of the same pixels as the text

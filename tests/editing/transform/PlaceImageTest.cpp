@@ -6,6 +6,8 @@
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/transform/PlaceImage.h"
+#include "editing/transform/TransformServices.h"
+#include "editing/transform/Pyramid.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 
@@ -16,11 +18,8 @@ protected:
     void SetUp() override {
         DocumentTest::SetUp();
         InstallRecorder();
-        // A picture's mask entries go with it.
-        DocumentServices s = document_services();
-        s.dispose_mask_params = dispose_mask_params;
-        s.dispose_layer_mask = dispose_layer_mask;
-        install_document_services(&s);
+        // A picture's mask entries and paths go with it.
+        InstallTransformDocumentServices();
         PlaceServices place{};
         install_place_services(&place);
         InstallMipServices();
@@ -187,6 +186,33 @@ TEST_F(PlaceImage, UndoTakesThePlacedLayerAwayAndLeavesTheCurrentLayerItsMask) {
     redo();
     EXPECT_EQ(Top(), placed);
     EXPECT_EQ(before->mask, mask);
+}
+
+// With the pyramid box the placed layer renders from a pyramid of the image; shown at a quarter
+// of its size it reads the first halved level.
+TEST_F(PlaceImage, ThePyramidBoxBuildsAPyramidOfTheImage) {
+    canvas* image = make_picture(300, 300, "/tmp/big.png", 0x00FFFFFF, false);
+    ASSERT_NE(image, nullptr);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) Put(image->pd, y, x, UInt32((x ^ y) & 0xFF) * 0x010101u);
+    ref_trans t{};
+    t.v[kRefForwardsXX] = t.v[kRefForwardsYY] = 0x4000;
+    t.v[kRefBackwardsXX] = t.v[kRefBackwardsYY] = 0x40000;
+    ASSERT_TRUE(do_place(t, image, nullptr, false, true, nullptr));
+    layer* l = Top();
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->ref_kind, kRefPyramid);
+    ASSERT_NE(l->ref_pyramid, nullptr);
+    EXPECT_EQ(l->ref_pyramid->level_count, 3);  // 300, 150, 75
+    EXPECT_EQ(l->bounds.right, 75);
+    ref_trans working = t;
+    EXPECT_EQ(pyramid_level_for(*l->ref_pyramid, working), 1);
+    // Each shown pixel is the level-1 pixel under it: the mean of four image pixels.
+    picture* level1 = l->ref_pyramid->levels[1];
+    for (int x : {0, 10, 37, 74})
+        EXPECT_EQ(Get(l->pd, 5 - l->origin_v, x - l->origin_h),
+                  Get(level1->pd, 10, 2 * x))
+            << x;
 }
 
 }  // namespace

@@ -5,8 +5,14 @@
 #include <cmath>
 
 #include "document/DocumentFixture.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
 #include "editing/resample/DocumentPictureAccess.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/transform/GroupQueries.h"
 #include "editing/transform/ReferenceLayers.h"
+#include "editing/transform/TransformServices.h"
 
 namespace {
 
@@ -91,6 +97,9 @@ class ReferenceRender : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
+        DocumentServices s{};
+        s.free_frisket_queue = free_frisket_queue;
+        install_document_services(&s);
         InstallMipServices();
         doc = Current(40, 40, 0x00FFFFFF);
         ASSERT_NE(doc, nullptr);
@@ -183,6 +192,236 @@ TEST_F(ReferenceRender, ANewTransformGivesNewBoundsAndPixels) {
     layer* plain = make_picture_scrap(2, 2, 0);
     EXPECT_FALSE(render_reference(plain));
     dispose_picture_scrap(plain);
+}
+
+// The inverse comes from the exact products: at 1 % and less the reference layer still renders
+// from the right matrix (truncated products made it 9 % too large at 1 %).
+TEST(ReferenceTransform, TheInverseOfASmallScaleIsExact) {
+    for (SInt32 f : {655, 328, 66}) {
+        const ref_trans t = Transform(0, 0, f, 0, 0, f, 0, 0);
+        const double exact = 65536.0 * 65536.0 / f;
+        EXPECT_NEAR(t.v[kRefBackwardsXX], exact, 1.0) << f;
+        EXPECT_NEAR(t.v[kRefBackwardsYY], exact, 1.0) << f;
+    }
+}
+
+// The readable form and back: scales, angle and slant survive within a few units, and the
+// origins are left alone.
+TEST(ReferenceTransform, TheReadableFormRoundTrips) {
+    struct Case {
+        SInt32 h, v, angle, slant;
+    } cases[] = {
+        {kOne, kOne, 0, 0},
+        {2 * kOne, kOne / 2, 34315 /* 0.5236: 30° */, 0},
+        {3 * kOne / 4, 5 * kOne / 4, -100000, 20000},
+        {kOne / 100, kOne / 100, 150000, -30000},
+        {4 * kOne, 3 * kOne, 200000, 50000},
+    };
+    for (const Case& c : cases) {
+        standard_xform in;
+        in.h_scale = c.h;
+        in.v_scale = c.v;
+        in.angle = c.angle;
+        in.slant = c.slant;
+        ref_trans t = Transform(7 * kOne, 8 * kOne, kOne, 0, 0, kOne, 9 * kOne, 10 * kOne);
+        ASSERT_TRUE(standard_xform_to_transform(in, t));
+        EXPECT_EQ(t.v[kRefSourceX], 7 * kOne);
+        EXPECT_EQ(t.v[kRefDestY], 10 * kOne);
+        standard_xform out;
+        transform_to_standard_xform(t, out);
+        const double scale_slack = 4.0 + (c.h + c.v) / 20000.0;
+        EXPECT_NEAR(out.h_scale, c.h, scale_slack) << c.h << " " << c.angle;
+        EXPECT_NEAR(out.v_scale, c.v, scale_slack) << c.v << " " << c.angle;
+        EXPECT_NEAR(out.angle, c.angle, c.h < kOne / 10 ? 400 : 40) << c.angle;
+        EXPECT_NEAR(out.slant, c.slant, c.h < kOne / 10 ? 400 : 40) << c.slant;
+    }
+    // A pure turn by 30°: the x axis goes to (cos, sin) and reads back as −30°.
+    standard_xform turned;
+    transform_to_standard_xform(Transform(0, 0, 56756, -32768, 32768, 56756, 0, 0), turned);
+    EXPECT_NEAR(turned.angle, -34315, 40);
+    EXPECT_NEAR(turned.h_scale, kOne, 4);
+    EXPECT_NEAR(turned.v_scale, kOne, 4);
+    EXPECT_NEAR(turned.slant, 0, 40);
+    // A slant at right angles has no matrix: the transform stays.
+    standard_xform flat;
+    flat.slant = 102944;
+    ref_trans t = Transform(0, 0, kOne, 0, 0, kOne, 0, 0);
+    EXPECT_FALSE(standard_xform_to_transform(flat, t));
+    EXPECT_EQ(t.v[kRefForwardsXX], kOne);
+}
+
+TEST_F(ReferenceRender, TheOutlinePathIsTheTransformedSourceOrTheSourcesOwnPaths) {
+    // Doubled and moved to (10, 20): the 4 × 3 source's outline runs 10 … 18 by 20 … 26.
+    l = create_reference(source, nullptr, Transform(0, 0, 2 * kOne, 0, 0, 2 * kOne, 10 * kOne, 20 * kOne),
+                         false, false);
+    ASSERT_NE(l, nullptr);
+    compute_reference_frisket(l);
+    ASSERT_EQ(countqueue(&l->friskets), 1);
+    frisket* f = frisket_of(l->friskets.next);
+    EXPECT_EQ(f->point_count, 4);
+    EXPECT_EQ(f->flags, 0x2002);
+    const BPoint* p = frisket_points(f);
+    const long want[5][2] = {{10, 20}, {18, 20}, {18, 26}, {10, 26}, {10, 20}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(p[i].x, (want[i][0] - l->origin_h) * kOne) << i;
+        EXPECT_EQ(p[i].y, (want[i][1] - l->origin_v) * kOne) << i;
+    }
+    EXPECT_EQ(f->bounds.max_x, (18 - l->origin_h) * kOne);
+
+    // Retaining the mask of a source without paths leaves the layer without any.
+    ref_retain_mask(*l) = 1;
+    compute_reference_frisket(l);
+    EXPECT_TRUE(emptyqueue(&l->friskets));
+    // The source's own path is carried through the transform.
+    const BPoint tri[3] = {{0, 0}, {kOne, 0}, {0, kOne}};
+    frisket* own = make_polygon_frisket(tri, 3);
+    ASSERT_NE(own, nullptr);
+    if (!source->friskets.next) initqueue(&source->friskets);
+    insqueue(source->friskets.previous, &own->link);
+    compute_reference_frisket(l);
+    ASSERT_EQ(countqueue(&l->friskets), 1);
+    const BPoint* q = frisket_points(frisket_of(l->friskets.next));
+    EXPECT_EQ(q[1].x, (12 - l->origin_h) * kOne);
+    EXPECT_EQ(q[2].y, (22 - l->origin_v) * kOne);
+}
+
+TEST(GroupQueries, SearchAndJudgeMembersAtAnyDepth) {
+    auto make = [](short kind) {
+        auto* c = new cruiser_group;
+        c->kind = kind;
+        return c;
+    };
+    cruiser_group* empty = make(kCruiserGroup);
+    EXPECT_TRUE(is_group_of_all_shapes(empty));
+    EXPECT_FALSE(group_has_shapes(empty));
+    // A shape inside the second of two subgroups.
+    cruiser_group* g = make(kCruiserGroup);
+    cruiser_group* first = make(kCruiserGroup);
+    cruiser_group* second = make(kCruiserGroup);
+    first->AppendChild(make(kCruiserPicture));
+    second->AppendChild(make(kCruiserShape));
+    g->AppendChild(first);
+    g->AppendChild(second);
+    EXPECT_TRUE(group_has_shapes(g));
+    EXPECT_TRUE(group_has_real_pictures(g));
+    EXPECT_FALSE(group_has_pfloaters(g));
+    EXPECT_FALSE(group_has_lock(g));
+    EXPECT_FALSE(is_group_of_all_shapes(g));
+    EXPECT_TRUE(is_group_of_all_shapes(second));
+    EXPECT_TRUE(is_group_of_all_real_pictures(first));
+    cruiser_group* plugins = make(kCruiserGroup);
+    plugins->AppendChild(make(kCruiserPlugin));
+    EXPECT_TRUE(is_group_of_all_pfloaters(plugins));
+    cruiser::FromLink(plugins->children.next)->flags |= kCruiserLocked;
+    EXPECT_TRUE(group_has_lock(plugins));
+    // A layer that is no group answers false to all.
+    cruiser* shape = cruiser::FromLink(second->children.next);
+    EXPECT_FALSE(is_group_of_all_shapes(shape));
+    EXPECT_FALSE(group_has_shapes(shape));
+    for (cruiser* c : {static_cast<cruiser*>(empty), static_cast<cruiser*>(g),
+                       static_cast<cruiser*>(plugins)})
+        dispose_cruiser(c);
+}
+
+// Free transform and commit, with undo: the layer mask is owned by one layer at a time, and the
+// layers and the undo steps can go in any order.
+class FreeTransform : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        InstallRecorder();
+        // A picture's mask entries and paths go with it.
+        InstallTransformDocumentServices();
+        InstallMipServices();
+        doc = Current(30, 30, 0x00FFFFFF);
+        const Rect at{4, 3, 9, 11};
+        old = make_floating_picture(doc, &at, 0xFF000000);
+        ASSERT_NE(old, nullptr);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 8; ++x)
+                Put(old->pd, 4 + y - old->origin_v, 3 + x - old->origin_h,
+                    UInt32(0x00010203 * (x + 8 * y + 1)));
+        old->mask = new layer_mask;
+        mask = old->mask;
+        doc->AppendChild(old);
+        set_active_cruiser(old);
+    }
+    void TearDown() override {
+        if (doc) dispose_picture(doc);
+        RIP_SetPictureAccess(nullptr);
+        DocumentTest::TearDown();
+    }
+    layer* Top() { return dynamic_cast<layer*>(cruiser::FromLink(doc->children.previous)); }
+    UInt32 At(layer* l, int x, int y) { return Get(l->pd, y - l->origin_v, x - l->origin_h); }
+
+    canvas* doc = nullptr;
+    layer* old = nullptr;
+    layer_mask* mask = nullptr;
+};
+
+TEST_F(FreeTransform, TheLayerBecomesAReferenceAndBackWithUndo) {
+    ASSERT_TRUE(floater_to_reference());
+    layer* ref = Top();
+    ASSERT_NE(ref, old);
+    EXPECT_EQ(ref->ref_kind, kRefPicture);
+    EXPECT_EQ(ref->ref_picture, old);
+    EXPECT_EQ(doc->floating_picture, ref);
+    // Pixel for pixel the layer it was.
+    for (int y = 4; y < 9; ++y)
+        for (int x = 3; x < 11; ++x) EXPECT_EQ(At(ref, x, y), At(old, x, y)) << x << "," << y;
+    EXPECT_EQ(ref->mask, mask);
+    EXPECT_EQ(old->mask, nullptr);
+    EXPECT_FALSE(floater_to_reference());  // already a reference layer
+
+    undo(false);
+    EXPECT_EQ(Top(), old);
+    EXPECT_EQ(old->mask, mask);
+    EXPECT_EQ(ref->mask, nullptr);
+    redo();
+    EXPECT_EQ(Top(), ref);
+    EXPECT_EQ(ref->mask, mask);
+
+    // Doubled, then committed: an ordinary layer rendered interpolated, undone back to the
+    // reference layer.
+    ref->ref_transform.v[kRefForwardsXX] = ref->ref_transform.v[kRefForwardsYY] = 2 * kOne;
+    compute_backwards(ref->ref_transform);
+    redo_reference(ref);
+    ASSERT_TRUE(reference_to_floater(ref));
+    layer* done = Top();
+    ASSERT_NE(done, ref);
+    EXPECT_EQ(done->ref_kind, kRefNone);
+    EXPECT_EQ(done->bounds.right - done->bounds.left, 16);
+    EXPECT_EQ(ref_render_quality(*ref), kRenderNearest);
+    EXPECT_EQ(At(done, 3, 4), At(old, 3, 4));
+    EXPECT_FALSE(reference_to_floater(done));
+    EXPECT_EQ(done->mask, mask);
+    EXPECT_EQ(ref->mask, nullptr);
+    undo(false);
+    EXPECT_EQ(Top(), ref);
+    EXPECT_EQ(ref->ref_kind, kRefPicture);
+    EXPECT_EQ(ref->mask, mask);
+    EXPECT_EQ(done->mask, nullptr);
+    redo();
+    EXPECT_EQ(done->mask, mask);
+}
+
+TEST_F(FreeTransform, LayersAndUndoStepsGoInAnyOrder) {
+    for (int order = 0; order < 3; ++order) {
+        if (!doc) SetUp();
+        ASSERT_TRUE(floater_to_reference());
+        if (order == 1) undo(false);
+        if (order == 2) {
+            undo(false);
+            redo();
+        }
+        // The undo steps go first (order 0), or with the document, the mask freed once.
+        if (order == 0) dispose_undo_queue(&doc->undo_queue);
+        dispose_picture(doc);
+        doc = nullptr;
+        canvas::main_buffer = nullptr;
+        DocumentTest::TearDown();
+    }
+    DocumentTest::SetUp();
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/ColorSets.h"
+#include "palettes/panels/CurrentColors.h"
 #include "scripts/ScriptTestSupport.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/tokens/ScriptTokens.h"
 #include "scripts/ScriptTokenTesting.h"
 
 namespace {
@@ -192,7 +196,7 @@ TEST(ColorSets, AppendSkipsHeadersAndGrowsOnce) {
 struct TestFolder {
     static inline std::string folder_path, chosen, saved_as;
     static inline long syntax_line = 0;
-    static inline int file_alerts = 0, replace_asked = 0;
+    static inline int file_alerts = 0, replace_asked = 0, locked_alerts = 0;
     static inline short replace_answer = 1;
     ColorSetServices services;
 
@@ -203,7 +207,7 @@ struct TestFolder {
         chosen.clear();
         saved_as.clear();
         syntax_line = 0;
-        file_alerts = replace_asked = 0;
+        file_alerts = replace_asked = locked_alerts = 0;
         replace_answer = 1;
         services.folder = [] { return folder_path; };
         services.default_name = [] { return std::string("Default Colors"); };
@@ -218,6 +222,7 @@ struct TestFolder {
         };
         services.syntax_alert = [](long line) { syntax_line = line; };
         services.file_alert = [](const std::string&) { ++file_alerts; };
+        services.locked_alert = [] { ++locked_alerts; };
         services.replace_alert = [] {
             ++replace_asked;
             return replace_answer;
@@ -349,6 +354,78 @@ TEST_F(ColorSetScripts, TokensNameTheFileAndPlayOnlyInsideTheFolder) {
     EXPECT_EQ(colors_in_current_set(), 1);
     round_trip_script_line(proc_new_color_set, 118, "new_color_set", kScriptPlay);
     EXPECT_EQ(colors_in_current_set(), 0);
+}
+
+// The tokens of one kind a channel that hears every broadcast received, each an 8-byte header.
+int tokens_heard(const session_channel* c, short token) {
+    int n = 0;
+    const UInt8* b = reinterpret_cast<const UInt8*>(*c->buffer);
+    for (long at = 0; at + 8 <= c->capacity - c->room; at += 8)
+        if (((b[at] << 8) | b[at + 1]) == token) ++n;
+    return n;
+}
+
+TEST_F(ColorSetFiles, AppendingRecordsEachColourAddedAndTheLockStopsAdding) {
+    session_channel* heard = token_start(0, 1);
+    ASSERT_NE(heard, nullptr);
+    heard->flags |= kChannelReceivesBroadcast;
+    write("start.txt", "ROWS 1\nCOLS 2\nR:1,G:1,B:1 a\nR:2,G:2,B:2 b\n");
+    ASSERT_TRUE(read_color_set(folder_path + "/start.txt"));
+    write("more.txt", "R:3,G:3,B:3\nR:4,G:4,B:4\nR:5,G:5,B:5\n");
+    ASSERT_TRUE(append_color_set(folder_path + "/more.txt"));
+    EXPECT_EQ(tokens_heard(heard, 119), 3);
+    // A colour already there adds nothing and records nothing.
+    EXPECT_TRUE(add_color_to_color_set(0x030303));
+    EXPECT_EQ(tokens_heard(heard, 119), 3);
+    toggle_color_set_lock();
+    EXPECT_TRUE(color_set_locked());
+    EXPECT_FALSE(add_color_to_color_set(0x0A0B0C));
+    EXPECT_EQ(locked_alerts, 1);
+    EXPECT_EQ(colors_in_current_set(), 5);
+    // A script played in full takes no notice of the lock.
+    full_playback = true;
+    EXPECT_TRUE(add_color_to_color_set(0x0A0B0C));
+    full_playback = false;
+    EXPECT_EQ(colors_in_current_set(), 6);
+    toggle_color_set_lock();
+    fore_rgb_color = 0x00102030;
+    EXPECT_TRUE(add_current_color_to_color_set());
+    EXPECT_EQ(color_set_color(6), 0x102030u);
+    EXPECT_EQ(tokens_heard(heard, 119), 5);
+    kill_all_sessions();
+}
+
+TEST_F(ColorSetFiles, ThePaletteCategoriesHearTheLayoutAndTheLock) {
+    write("layout.txt", "ROWS 3\nCOLS 4\nWIDTH 20\nHEIGHT 22\nTEXTHEIGHT 0\nSPACING 1\nR:1,G:1,B:1\n");
+    ASSERT_TRUE(read_color_set(folder_path + "/layout.txt"));
+    struct Case {
+        short category;
+        long value;
+    } after_read[] = {{kColorSetRowsCategory, 3}, {kColorSetColumnsCategory, 4}, {kColorSetWidthCategory, 20},
+                      {kColorSetHeightCategory, 22}, {kColorSetTextCategory, 0}, {kColorSetGridCategory, 1},
+                      {kColorSetLockCategory, 0}, {kColorSetSortCategory, 0}};
+    for (const Case& c : after_read) EXPECT_EQ(last_update_value(c.category), c.value) << c.category;
+    set_color_set_locked(true);
+    EXPECT_EQ(last_update_value(kColorSetLockCategory), 1);
+    set_color_set_locked(false);
+    EXPECT_EQ(last_update_value(kColorSetLockCategory), 0);
+    // Growing to 13 colours in four columns takes a fourth row.
+    std::vector<ParsedColorSet::Entry> more;
+    for (UInt32 c = 2; c <= 13; ++c) more.push_back(entry(c));
+    ASSERT_TRUE(append_to_color_set(more));
+    EXPECT_EQ(last_update_value(kColorSetRowsCategory), 4);
+    ASSERT_TRUE(new_color_set());
+    EXPECT_EQ(last_update_value(kColorSetRowsCategory), 1);
+    EXPECT_EQ(last_update_value(kColorSetWidthCategory), 32);
+}
+
+TEST_F(ColorSetScripts, AddColorPlaysTheCurrentColour) {
+    EXPECT_EQ(round_trip_script_line(proc_add_color_to_color_set, 119, "add_color"), "add_color\n");
+    ASSERT_TRUE(make_empty_color_set());
+    fore_rgb_color = 0x00445566;
+    round_trip_script_line(proc_add_color_to_color_set, 119, "add_color", kScriptPlay);
+    ASSERT_EQ(colors_in_current_set(), 1);
+    EXPECT_EQ(color_set_color(0), 0x445566u);
 }
 
 }  // namespace

@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/FrisketRender.h"
 #include "editing/shapes/ShapeSelection.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "platform/testing/MemoryTesting.h"
@@ -277,6 +281,43 @@ TEST_F(Attributes, FeatherWithoutMaskPathsIsRefusedAndThePaletteValueReturns) {
     EXPECT_EQ(gAlerts, std::vector<short>{348});
     EXPECT_EQ(floater_feather, 0x10000);
     EXPECT_EQ(a->feather, 0);
+}
+
+TEST_F(Attributes, AFeatherRendersTheLayersPathsOnceAndItsUndoRendersThemSharpAgain) {
+    install_selection_undo_services();
+    layer* a = Add("a");
+    Select({a});
+    const BPoint corners[4] = {{5 << 16, 5 << 16}, {15 << 16, 5 << 16}, {15 << 16, 15 << 16}, {5 << 16, 15 << 16}};
+    frisket* path = make_polygon_frisket(corners, 4);
+    ASSERT_NE(path, nullptr);
+    path->flags = UInt16(path->flags | kFrisketRendered);
+    if (!a->friskets.next) initqueue(&a->friskets);
+    insqueue(a->friskets.previous, &path->link);
+    refeather_paths(a);
+    auto mask = [&](short x, short y) {
+        UInt32 v = 0;
+        RIP_pb_get(a->pd, y, x, 1, &v);
+        return int(v >> 24);
+    };
+    // One pixel inside the path's edge and one outside, sharp.
+    const int inside = mask(5, 10), outside = mask(4, 10);
+    EXPECT_EQ(inside, 0);
+    EXPECT_EQ(outside, 255);
+    set_floater_feather(4 << 16);
+    EXPECT_EQ(Recorded([] { feather_floating_respond_proc(); }), (Tokens{{97, 0, 4}}));
+    EXPECT_EQ(a->feather, 4 << 16);
+    EXPECT_GT(mask(5, 10), inside);
+    EXPECT_LT(mask(4, 10), outside);
+    // The same value again, as a slider's readout sends it when it lets go, changes nothing.
+    EXPECT_EQ(Recorded([] { feather_floating_respond_proc(); }), Tokens{});
+    undo(false);
+    EXPECT_EQ(a->feather, 0);
+    EXPECT_EQ(mask(5, 10), inside);
+    EXPECT_EQ(mask(4, 10), outside);
+    free_frisket_queue(&a->friskets);
+    UndoServices u = undo_services();
+    u.refeather_paths = nullptr;
+    install_undo_services(&u);
 }
 
 TEST_F(Attributes, ScriptLinesRoundTripAndValuesOutOfRangeAreRefused) {

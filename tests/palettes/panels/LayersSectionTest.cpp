@@ -64,7 +64,7 @@ protected:
     palette_state* layers = nullptr;
 };
 
-TEST_F(LayersSection, HoldsTheLayerListItsScrollBarAndTheStackingButtons) {
+TEST_F(LayersSection, HoldsTheLayerListItsScrollBarAndTheStackingAndDeleteButtons) {
     EXPECT_EQ(text(layers->name), "Layers");
     const auto lists = objects<quickdraw_rect_object>();
     ASSERT_EQ(lists.size(), 1u);
@@ -82,7 +82,8 @@ TEST_F(LayersSection, HoldsTheLayerListItsScrollBarAndTheStackingButtons) {
     // Each button runs a stacking or grouping command of the command table, through its picture.
     const std::vector<std::string> commands{"MenuLayers|Move_to_Top", "MenuLayers|Move_Up_One_Layer",
                                             "MenuLayers|Move_Down_One_Layer", "MenuLayers|Move_to_Bottom",
-                                            "MenuLayers|Group", "MenuLayers|Ungroup", "MenuLayers|Collapse"};
+                                            "MenuLayers|Group", "MenuLayers|Ungroup", "MenuLayers|Collapse",
+                                            "MenuLayers|Delete_Layer"};
     const auto buttons = objects<mini_btn_object>();
     ASSERT_EQ(buttons.size(), commands.size());
     for (size_t i = 0; i < buttons.size(); ++i) {
@@ -91,6 +92,31 @@ TEST_F(LayersSection, HoldsTheLayerListItsScrollBarAndTheStackingButtons) {
         EXPECT_TRUE(load_palette_pic(sections, buttons[i]->picture)) << text(buttons[i]->name);
         EXPECT_GT(buttons[i]->rect.top, lists[0]->rect.bottom);
     }
+}
+
+TEST_F(LayersSection, TheAttributeControlsStandByTheirUpdateCategories) {
+    // Each control is the one its update category reaches, so the program's values show on it.
+    struct Control {
+        palette_obj* (*of)(short category);
+        short category;
+        const char* name;
+    } controls[] = {
+        {get_slider_object, 188, "Feather"},      {get_popup_object, 193, "Masking"},
+        {get_checkbox_object, 3, "Auto Select"}, {get_slider_object, 304, "Stroke"},
+        {get_checkbox_object, 302, "Fill"},
+    };
+    for (const Control& c : controls) {
+        palette_obj* o = c.of(c.category);
+        ASSERT_NE(o, nullptr) << c.name;
+        EXPECT_EQ(text(o->name), c.name);
+    }
+    // The switches run their commands of the name tables.
+    for (const char* name : {"Auto Select", "Fill"})
+        for (check_box_object* b : objects<check_box_object>()) {
+            if (text(b->name) == name) {
+                EXPECT_GE(NameToCommand(text(b->command_name).c_str()), 0) << name;
+            }
+        }
 }
 
 TEST_F(LayersSection, ShowLayersTogglesTheSectionAndItsWindowMenuCheck) {

@@ -103,6 +103,20 @@ TEST_F(EventQueue, KeysCarryTheirCodesAndModifiersAndTheKeyMapFollows) {
     EXPECT_EQ(Next().what, keyUp);
 }
 
+// A key held as the program starts counts as held, without an event, until input says otherwise.
+TEST_F(EventQueue, ModifiersHeldAtTheStartCountUntilAnInputSaysOtherwise) {
+    InputHeldModifiers(shiftKey | 0x80000000u);
+    EXPECT_EQ(GetCurrentKeyModifiers(), UInt32(shiftKey));
+    EXPECT_EQ(TestPendingRawEvents(), 0u);
+    KeyMap keys;
+    GetKeys(keys);
+    EXPECT_TRUE(KeyIsDown(keys, kVK_Shift));
+    InputKey(KeyInput{kEventRawKeyModifiersChanged, 0, 0, 0, 0});
+    EXPECT_EQ(GetCurrentKeyModifiers(), 0u);
+    GetKeys(keys);
+    EXPECT_FALSE(KeyIsDown(keys, kVK_Shift));
+}
+
 TEST_F(EventQueue, EventAvailSeesPendingInputWithoutRunningHandlersOrRemovingIt) {
     int calls = 0;
     const EventTypeSpec types[] = {{kEventClassMouse, kEventMouseDown}};

@@ -190,4 +190,23 @@ TEST_F(ManyCellLists, ADragBelowTheListScrollsItAndSelectsOnTheWay) {
     EXPECT_EQ(Selection(), "4,0 ");
 }
 
+// A list made taller shows more rows and its scroll bar follows; made shorter with the last rows
+// in view, it keeps no empty rows below them.
+TEST_F(ManyCellLists, ResizingTheViewMovesTheBarAndKeepsTheRowsInView) {
+    LScroll(0, 3, list);
+    EXPECT_EQ((*list)->visible.top, 3);
+    LSize(100, 96, list);  // six rows of 16
+    EXPECT_EQ((*list)->rView.bottom, 10 + 96);
+    EXPECT_EQ((*list)->visible.top, 0);
+    EXPECT_EQ((*list)->visible.bottom, 6);
+    Rect bar{0, 0, 0, 0};
+    GetControlBounds((*list)->vScroll, &bar);
+    EXPECT_EQ(bar.bottom, 10 + 96 + 1);
+    EXPECT_EQ(bar.left, 110);
+    LSize(100, 32, list);  // two rows
+    EXPECT_EQ((*list)->visible.bottom - (*list)->visible.top, 2);
+    LScroll(0, 9, list);
+    EXPECT_EQ((*list)->visible.top, 4);
+}
+
 }  // namespace

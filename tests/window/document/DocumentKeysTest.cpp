@@ -103,12 +103,13 @@ protected:
         LmvrEditArea::SetCurrent(s.area);
         return s;
     }
-    static void Type(UInt8 character, UInt8 keyCode, UInt32 unicode = 0) {
+    static void Type(UInt8 character, UInt8 keyCode, UInt32 unicode = 0, UInt32 modifiers = 0) {
         KeyInput in;
         in.kind = kEventRawKeyDown;
         in.keyCode = keyCode;
         in.charCode = character;
         in.unicode = unicode ? unicode : character;
+        in.modifiers = modifiers;
         InputKey(in);
     }
 
@@ -205,6 +206,17 @@ TEST_F(DocumentKeys, TheTextToolTakesKeysTypedAheadInOnePass) {
     for (UInt8 c : {UInt8(13), UInt8(8), UInt8(0), UInt8(29)}) Type(c, 0);
     edit_key(Key(28, kVK_LeftArrow, shiftKey));
     EXPECT_EQ(log.lines, (std::vector<std::string>{"select 28", "return", "delete", "select 29"}));
+    // A shortcut typed ahead ends the pass: it and the keys after it wait for their turn.
+    log.lines.clear();
+    Type('y', kVK_ANSI_Y);
+    Type('z', kVK_ANSI_Z, 0, cmdKey);
+    Type('w', kVK_ANSI_W);
+    edit_key(Key('a', kVK_ANSI_A));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"insert 97", "insert 121"}));
+    ASSERT_TRUE(GetNextEvent(keyDownMask, &e));
+    EXPECT_EQ(e.message & charCodeMask, UInt32('z'));
+    EXPECT_TRUE(e.modifiers & cmdKey);
+    FlushEvents(everyEvent, 0);
     // Enter, the function keys and other tools are not the text tool's.
     log.lines.clear();
     log.tool = 1;

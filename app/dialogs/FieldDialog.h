@@ -1,0 +1,16 @@
+// The opening and closing that the program's one-field dialogs share: a dialog of an OK button
+// (item 1), a Cancel button (item 2) and one edit field, centred and shown modally.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/ui/Dialogs.h"
+
+// Dialog id titled `title` (a Pascal string), centred, the field showing `text` selected, shown
+// with the menus in their modal state; null when it cannot be loaded.
+DialogRef open_field_dialog(short id, const unsigned char* title, short field, const std::string& text);
+// The modal loop until Cancel, or until OK with `accept` taking the entry (it answers false to
+// keep the dialog open); then the dialog closed, the menus back from their modal state. True
+// when an entry was accepted.
+bool run_field_dialog(DialogRef d, const std::function<bool()>& accept);

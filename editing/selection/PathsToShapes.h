@@ -1,0 +1,25 @@
+// Selection paths turned into shape layers: the selected paths of a document, or the outline
+// traced from its mask when none is selected, each becoming one shape from its curve with its
+// holes as compound members running the other way; and the paths a document reader found,
+// turned into outline shapes. The script command "convert_to_shape".
+#pragma once
+
+#include "core/Queue.h"
+#include "scripts/registry/ScriptRegistry.h"
+
+class canvas;
+
+constexpr short kConvertToShapeToken = 229;  // also the kind of its undo record
+
+// Converts the canvas's selected paths, or its traced mask, to shapes on top of the stack with
+// undo, the last made current and the layer adjuster chosen; records the command. False when
+// nothing was converted (no canvas, or nothing selected and nothing traced).
+bool convert_friskets_to_shapes(canvas* c);
+// Every path of the list (members of closed groups too, open groups passed over) becomes an
+// outline shape of the canvas, neither filled nor stroked, at the top of its stack; the
+// converted paths leave the list and are freed.
+void convert_frisket_q_to_shapes(queue* paths, canvas* c);
+
+void rec_convert_to_shape();
+bool proc_convert_to_shape(short mode, session_channel* c, token_header* h, char** text, bool alt);
+void install_paths_to_shapes_scripts();

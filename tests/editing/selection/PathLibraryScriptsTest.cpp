@@ -1,0 +1,139 @@
+#include "editing/selection/PathLibraryScripts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "editing/selection/PackedFrisket.h"
+#include "editing/selection/PathLibrary.h"
+#include "platform/core/MacMemory.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "tests/editing/selection/SelectionDocument.h"
+
+namespace {
+
+constexpr SInt32 kPx = 65536;
+char gEditArea;  // stands for the document's view
+
+
+class PathLibraryScripts : public SelectionDocumentOn<ScriptLibraryFile> {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        MakeDocument(60, 80);
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+        clear_script_handlers();
+        install_path_library_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+        folder = tmp.path();
+        ASSERT_TRUE(assure_path_item(false, folder, "lib.frs", "Seed", packed_rectangle(0, 0, 4, 4)));
+        ASSERT_TRUE(open_path_library(folder + "/lib.frs"));
+    }
+    void TearDown() override {
+        close_path_library();
+        clear_script_handlers();
+        terminate_script_tables();
+        doc->edit_area = nullptr;
+        SelectionDocumentOn<ScriptLibraryFile>::TearDown();
+    }
+    template <class F>
+    static std::vector<UInt8> Recorded(F f) {
+        session_channel* c = Recording();
+        f();
+        std::vector<UInt8> bytes = written_bytes(c);
+        token_end(c);
+        session_free(c);
+        return bytes;
+    }
+    std::string folder;
+};
+
+// A body of 66 bytes is written as one line of 64 bytes and one of two, and reads back to the
+// same token; reading stops after exactly its size, and an odd size is no item's.
+TEST_F(PathLibraryScripts, TheBodyTextCarriesSixtyFourBytesALine) {
+    std::vector<UInt8> data(66);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = UInt8(i * 7);
+    const std::vector<UInt8> token = Recorded([&] { rec_frisket_body("lib.frs", "Box", data); });
+    char out[1024] = {};
+    ochan = fmemopen(out, sizeof out, "w");
+    ASSERT_TRUE(Run(token, kScriptTokenToText));
+    std::fclose(ochan);
+    ochan = nullptr;
+    const std::string text = out;
+    ASSERT_EQ(text.rfind("path_body \"lib.frs\" \"Box\" size 66\n  hex_data  0007", 0), 0u) << text;
+    const size_t second = text.find("  hex_data  ", 20);
+    const size_t third = text.find("  hex_data  ", second + 1);
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_EQ(text.substr(third), "  hex_data  C0C7\n");
+    EXPECT_EQ(third - second, 12u + 128u + 1u);
+    // Back through the text reader: the first line, then the continuation lines from the stream.
+    const std::string first = text.substr(0, text.find('\n'));
+    std::string rest = text.substr(text.find('\n') + 1);
+    std::FILE* stream = fmemopen(rest.data(), rest.size(), "r");
+    init_scriptin_stream(stream);
+    EXPECT_EQ(ToToken(first), token);
+    term_scriptin_stream();
+    std::fclose(stream);
+    std::string odd = "  hex_data  010203\n";
+    stream = fmemopen(odd.data(), odd.size(), "r");
+    init_scriptin_stream(stream);
+    EXPECT_TRUE(ToToken("path_body \"lib.frs\" \"Box\" size 3").empty());
+    term_scriptin_stream();
+    std::fclose(stream);
+}
+
+// Names that claim more than the token holds, or a place token whose name runs past it, are
+// refused without reading on.
+TEST_F(PathLibraryScripts, TokensWhoseNamesOverrunThemAreRefused) {
+    std::vector<UInt8> body = Recorded([&] { rec_frisket_body("lib.frs", "Box", {1, 2, 3}); });
+    ASSERT_GE(body.size(), 12u);
+    body[9] = 200;  // the names' length
+    EXPECT_FALSE(Run(body, kScriptPlay));
+    std::vector<UInt8> place = Recorded([&] { rec_frisket_place(BPoint{0, 0}, "Seed"); });
+    ASSERT_GE(place.size(), 17u);
+    place[16] = 90;  // the name's length byte
+    EXPECT_FALSE(Run(place, kScriptPlay));
+    EXPECT_EQ(Paths(), 0);
+}
+
+// A script carrying an item the library lacks adds it, and its place_path then places it; an
+// item that is missing ends the playback; a library named with ".." is never made.
+TEST_F(PathLibraryScripts, ABodyAddsTheItemThatPlacePathThenPlaces) {
+    EXPECT_EQ(path_item_named("Box"), 0);
+    const std::vector<UInt8> body =
+        Recorded([&] { rec_frisket_body("lib.frs", "Box", packed_rectangle(10, 10, 30, 20)); });
+    ASSERT_TRUE(Run(body, kScriptPlay));
+    EXPECT_NE(path_item_named("Box"), 0);
+    ASSERT_TRUE(Run(body, kScriptPlay));
+    EXPECT_EQ(path_library_items().size(), 2u) << "played again, the library is unchanged";
+    const std::vector<UInt8> place = Recorded([&] { rec_frisket_place(BPoint{3 * kPx, 4 * kPx}, "Box"); });
+    ASSERT_TRUE(Run(place, kScriptPlay));
+    ASSERT_EQ(Paths(), 1);
+    EXPECT_EQ(Path(0)->bounds.min_x, 13 * kPx);
+    EXPECT_EQ(Path(0)->bounds.min_y, 14 * kPx);
+    EXPECT_EQ(ToText(place), "place_path \"Box\" x    3.000 y    4.000\n");
+    EXPECT_FALSE(Run(Recorded([&] { rec_frisket_place(BPoint{0, 0}, "Missing"); }), kScriptPlay));
+    const std::vector<UInt8> evil = Recorded([&] { rec_frisket_body("../evil.frs", "Box", packed_rectangle(0, 0, 2, 2)); });
+    EXPECT_TRUE(Run(evil, kScriptPlay));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder).parent_path() / "evil.frs"));
+}
+
+// Changing to the current library does nothing and records nothing; to another one beside it
+// opens that one and records the change.
+TEST_F(PathLibraryScripts, LibraryChangeOpensOnlyAnotherLibrary) {
+    ASSERT_TRUE(assure_path_item(false, folder, "other.frs", "Dot", packed_rectangle(0, 0, 1, 1)));
+    const std::vector<UInt8> same = Recorded([&] { rec_frisket_library_change(nullptr, "lib.frs"); });
+    EXPECT_TRUE(RecordedTokens([&] { EXPECT_TRUE(Run(same, kScriptPlay)); }).empty());
+    const std::vector<UInt8> other = Recorded([&] { rec_frisket_library_change(nullptr, "other.frs"); });
+    EXPECT_EQ(RecordedTokens([&] { EXPECT_TRUE(Run(other, kScriptPlay)); }),
+              std::vector<short>{kPathLibraryChangeToken});
+    EXPECT_EQ(path_library_name(path_library_path()), "other.frs");
+    EXPECT_NE(path_item_named("Dot"), 0);
+    EXPECT_EQ(ToText(other), "path_library_change \"other.frs\"\n");
+}
+
+}  // namespace
