@@ -360,10 +360,11 @@ void click_tab(Mac::Drawer* drawer, Mac::Tabs* tabs, int index) {
     const ::Rect content = content_of(drawer->getWindowRef());
     const Vexlo::Lumivar::Framework::Rect t = tabs->getObjectRect();
     const short v = short(content.top + t.y + 20);
+    // Clicks a double-click time apart: one soon after another at the same place is its second.
     auto click = [&](short h) {
         InjectMouse(kEventMouseDown, h, v);
         InjectMouse(kEventMouseUp, h, v);
-        run_ticks(2);
+        run_ticks(GetDblTime() + 2);
     };
     for (int pages = 0; pages < tabs->getTabCount() && !tabs->isShown(index); ++pages)
         click(short(content.left + (index < tabs->getFirstShown()
@@ -690,16 +691,10 @@ void check_every_variant_paints(Mac::Drawer* drawer, Mac::Button* toggle) {
         const std::string category = w_to_utf8(library.category_name(short(tab)));
         for (short row = 0;; ++row) {
             if (!drawer->isOpen()) click_toggle(drawer, toggle);
-            // A click that lands within the double-click time of the arrows' is taken again.
-            Str255 categoryKey;
-            if (!CBrushCategorySelector::getInstance()->GetKey(short(tab), categoryKey)) categoryKey[0] = 0;
-            const auto listed = [&] {
-                return tabs->getSelectedTab() == tab &&
-                       text_of(CVariantSelector::getInstance()->category()) == text_of(categoryKey);
-            };
-            for (int tries = 0; tries < 3 && !listed(); ++tries) {
-                if (tries > 0) run_ticks(GetDblTime() + 2);
-                click_tab(drawer, tabs, tab);
+            if (tabs->getSelectedTab() != tab) click_tab(drawer, tabs, tab);
+            if (tabs->getSelectedTab() != tab || library.category_selected() != tab) {
+                fail("a click on the tab of " + category + " does not list its variants");
+                break;
             }
             if (row >= library.variant_count()) {
                 InjectMouse(kEventMouseDown, short(desktop.right - 20), short(desktop.bottom - 20));
