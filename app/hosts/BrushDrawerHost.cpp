@@ -7,6 +7,7 @@
 #include "BrushLab/tracker/BrushTracker.h"
 #include "app/hosts/BrushTrackerHost.h"
 #include "app/contents/ContentsManager.h"
+#include "brushes/library/BrushLibraries.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
@@ -54,9 +55,14 @@ void OpenShippedLibrary() {
     if (brush_library_name[0]) return;
     short shown = 0;
     if (CBrushCategorySelector* c = Categories()) shown = c->GetSelectedIndex();
-    const std::string name = ShippedLibrary();
-    CopyCStringToPascal(name.c_str(), brush_library_name, sizeof brush_library_name);
+    Str255 name;
+    CopyCStringToPascal(ShippedLibrary().c_str(), name, sizeof name);
+    if (!open_brush_library(name, false, true)) return;
+    // The open library's selectors were made while none was open, and list nothing.
+    CBrushCategorySelector::Reset();
+    CVariantSelector::Reset();
     CBrushCategorySelector* categories = Categories();
+    if (categories) categories->SelectByIndex(shown);
     Str255 key;
     if (!categories || !categories->GetKey(shown, key)) return;
     goto_brush_by_key(key, nullptr);

@@ -34,12 +34,28 @@ void draw_pane(ControlRef control, ControlPartCode) {
     if (auto* tabs = reinterpret_cast<Tabs*>(GetControlReference(control))) tabs->onDraw();
 }
 
+// A hit test only answers the part: it is asked again while a click is tracked, so a click
+// acting here would page the arrows two strips at once.
 ControlPartCode hit_pane(ControlRef control, ::Point where) {
     auto* tabs = reinterpret_cast<Tabs*>(GetControlReference(control));
     if (!tabs) return kTabPart;
     // Below the strip is the panel, which takes no click.
     if (where.v > tabs->getObjectRect().y + Tabs::kStripHeight) return kControlNoPart;
-    tabs->onClick(where);
+    tabs->notePress(where);
+    return kTabPart;
+}
+
+// The click acts once, at the press the hit test before it saw, in the pane's own coordinates;
+// the press is then followed to its release, which is the click's too.
+ControlPartCode track_pane(ControlRef control, ::Point, ControlActionUPP) {
+    auto* tabs = reinterpret_cast<Tabs*>(GetControlReference(control));
+    if (tabs) tabs->onClick(tabs->pressedAt());
+    for (;;) {
+        ::Point at;
+        MouseTrackingResult result = kMouseTrackingMouseUp;
+        if (TrackMouseLocation(nullptr, &at, &result) != noErr) break;
+        if (result == kMouseTrackingMouseUp || result == kMouseTrackingUserCancelled) break;
+    }
     return kTabPart;
 }
 
@@ -77,6 +93,9 @@ void Tabs::create() {
         ControlUserPaneHitTestUPP hit = NewControlUserPaneHitTestUPP(hit_pane);
         SetControlData(mControl, kControlEntireControl, kControlUserPaneHitTestProcTag, sizeof hit,
                        &hit);
+        ControlUserPaneTrackingUPP track = NewControlUserPaneTrackingUPP(track_pane);
+        SetControlData(mControl, kControlEntireControl, kControlUserPaneTrackingProcTag, sizeof track,
+                       &track);
         static const EventTypeSpec events[] = {
             {kEventClassMouse, kEventMouseMoved},
             {kEventClassWindow, kEventWindowCursorChange},

@@ -38,6 +38,9 @@ public:
     void DrawIcon(CGContextRef context, short index, CGFloat x, CGFloat y);
     // A press at h (local to the window): the tab there becomes the category.
     void onClick(::Point where);
+    // Where the last hit test found a press, for the click's one action.
+    void notePress(::Point where) { mPressedAt = where; }
+    ::Point pressedAt() const { return mPressedAt; }
     // The tab under h, or -1 (an arrow is no tab).
     int tabAt(short h) const;
     // -1 for the left arrow under h, 1 for the right one, 0 for none.
@@ -69,6 +72,7 @@ private:
     int mSelectedTab = 0;
     ControlRef mControl = nullptr;
     bool mTagShown = false;
+    ::Point mPressedAt{0, 0};
 };
 
 }  // namespace Vexlo::Lumivar::Framework::Mac

@@ -1017,6 +1017,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_drawer_tabs_check(v[0]); },
      framework_check_passed},
+    {"--drawer-variants-at-start", "DIR",
+     "choose every variant of the library in turn from the brush drawer by\n"
+     "clicks and paint a pen stroke with it on a fresh document, a cloner's\n"
+     "from a striped clone source (a grab of each category into DIR); say\n"
+     "what each changed, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_drawer_variants_check(v[0]); },
+     framework_check_passed},
     {"--buttons-at-start", "DIR",
      "build the framework from the layout files of DIR, read its palette\n"
      "of push, bevel and iconic buttons back and press, hold, drag and\n"

@@ -47,6 +47,7 @@
 #include "platform/system/Processes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TabletInjection.h"
 #include "platform/testing/TickClock.h"
 #include "platform/ui/HelpTags.h"
 #include "platform/ui/MacWindows.h"
@@ -58,6 +59,11 @@
 #include "app/startup/MenuLoading.h"
 #include "platform/ui/MenuTracking.h"
 #include "commands/picks/MenuPicks.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/menus/WindowMenu.h"
+#include "window/document/DocumentCreation.h"
+#include "document/view/DrawPicture.h"
+#include "brushes/controls/MethodPopups.h"
 
 namespace {
 
@@ -76,6 +82,7 @@ struct Check {
     bool custom = false;
     bool windows = false;
     bool tabs = false;  // the drawer's tabs alone, from the brush the program starts with
+    bool variants = false;  // every variant of the library, chosen from the drawer and painted
     std::string name = "drawer check";
     int waits = 0;
     bool passed = true;
@@ -138,6 +145,8 @@ void finish() {
     gCheck->done = true;
     SetMainLoopWaitObserver(nullptr);
     TestUseRealClock();
+    // The strokes' pen devices go before the toolkit does, as check_finish lets them go.
+    EndTabletInjection();
     // The strokes' document is not kept: quitting does not ask to save it.
     if (canvas* doc = check_document()) doc->changed = false;
     say(gCheck->name + (gCheck->passed ? " passed." : " failed."));
@@ -351,10 +360,11 @@ void click_tab(Mac::Drawer* drawer, Mac::Tabs* tabs, int index) {
     const ::Rect content = content_of(drawer->getWindowRef());
     const Vexlo::Lumivar::Framework::Rect t = tabs->getObjectRect();
     const short v = short(content.top + t.y + 20);
+    // Clicks a double-click time apart: one soon after another at the same place is its second.
     auto click = [&](short h) {
         InjectMouse(kEventMouseDown, h, v);
         InjectMouse(kEventMouseUp, h, v);
-        run_ticks(2);
+        run_ticks(GetDblTime() + 2);
     };
     for (int pages = 0; pages < tabs->getTabCount() && !tabs->isShown(index); ++pages)
         click(short(content.left + (index < tabs->getFirstShown()
@@ -587,6 +597,214 @@ void check_tabs_leave_a_painting_brush(Mac::Drawer* drawer, Mac::Button* toggle)
     if (!unpainted.empty()) fail("a tab click alone left a brush that does not paint");
 }
 
+// ---- every variant of the library, chosen from the drawer and painted on a fresh document
+
+constexpr short kSheetWidth = 360, kSheetHeight = 120;
+constexpr UInt32 kInk = 0x00203C8C, kCloneRed = 0x00E02020, kCloneGreen = 0x0020C020;
+constexpr int kStripe = 8;
+
+// Fills the document from column `from` on: colour bands under the stroke's right half give the
+// blenders, erasers and lifting brushes paint to work on; stripes of red and green make a clone
+// source whose pattern a cloned stroke shows.
+void lay_paint(canvas* doc, int from, bool stripes) {
+    constexpr UInt32 bands[] = {0x00E8B04C, 0x00D8584C, 0x004C8CD8, 0x0060B070};
+    std::vector<UInt32> row(size_t(doc->width - from));
+    for (size_t c = 0; c < row.size(); ++c)
+        row[c] = stripes ? ((int(c) / kStripe) % 2 ? kCloneGreen : kCloneRed) : bands[c * 4 / row.size()];
+    for (short r = 0; r < doc->height; ++r) RIP_pb_put(doc->pd, r, short(from), short(row.size()), row.data());
+    doc->changed = false;
+    Rect whole{0, 0, doc->height, doc->width};
+    Lumivar_draw_picture(doc, &whole, nullptr);
+}
+
+// A fresh document of the sheet's size, the current one, its window clear of the drawer's
+// handle; null when none was made.
+canvas* fresh_sheet() {
+    if (!new_file(kSheetWidth, kSheetHeight, 72.0, 1, 1, 1, 0xFFFFFF, 0, nullptr)) return nullptr;
+    canvas* doc = check_document();
+    if (doc && doc->window) MoveWindow(doc->window, 200, 500, true);
+    run_ticks(2);
+    return doc;
+}
+
+void close_sheet(canvas* doc) {
+    if (!doc) return;
+    make_buffer_active(doc);
+    doc->changed = false;
+    close_file(false);
+    run_ticks(2);
+}
+
+// What a painted stroke changed: the pixels of the rows about it that the grab shows otherwise
+// than before, and of those on the white half, the cloned ones that follow the source's stripes.
+struct StrokeChange {
+    int changed = 0, cloned = 0, changedOnWhite = 0, masked = 0;
+};
+
+// The document's mask bytes along the stroke's line, every fourth pixel.
+std::vector<UInt8> mask_along(canvas* doc) {
+    std::vector<UInt8> out;
+    for (int x = 8; x < kSheetWidth - 8; x += 4) out.push_back(UInt8(check_canvas_pixel(doc, x, kSheetHeight / 2) >> 24));
+    return out;
+}
+
+StrokeChange stroke_change(const ScreenPixels& before, const ScreenPixels& after, canvas* doc) {
+    StrokeChange c;
+    for (int y = kSheetHeight / 2 - 12; y <= kSheetHeight / 2 + 12; ++y)
+        for (int x = 8; x < kSheetWidth - 8; ++x) {
+            const UInt32 a = check_shown_pixel(before, doc, x, y, 0), b = check_shown_pixel(after, doc, x, y, 0);
+            if (check_near(a, b, 12)) continue;
+            ++c.changed;
+            if (x >= kSheetWidth / 2) continue;
+            ++c.changedOnWhite;
+            const int red = int((b >> 16) & 0xFF), green = int((b >> 8) & 0xFF);
+            const bool redStripe = (x / kStripe) % 2 == 0;
+            if (redStripe ? red > green + 20 : green > red + 20) ++c.cloned;
+        }
+    return c;
+}
+
+// The variants of the library one by one: the drawer opened by its toggle, the category's tab
+// and the variant's row clicked, the drawer closed by a press outside; then on a fresh document
+// (a striped one made the clone source for a cloner) a pen stroke with the brush tool, and the
+// screen grabbed before and after it. Every variant must change what the screen shows along its
+// stroke, a cloner in the source's stripes, or say why in an alert.
+void check_every_variant_paints(Mac::Drawer* drawer, Mac::Button* toggle) {
+    auto* tabs = find_child<Mac::Tabs>(drawer);
+    auto* list = find_child<Mac::BrushList>(drawer);
+    const Vexlo::Lumivar::Framework::DrawerBrushServices& library =
+        Vexlo::Lumivar::Framework::drawer_brush_services();
+    if (!tabs || !list || !library.variant_count || tabs->getTabCount() < 2) {
+        fail("the drawer has no tabs and brush list to choose the variants from");
+        return;
+    }
+    DialogAnswerer answers;
+    for (int i = 0; i < 400; ++i) answers.PressButton(AskKind::Alert, 1);
+    ::Rect desktop;
+    GetAvailableWindowPositioningBounds(nullptr, &desktop);
+    const long cell = list->getCellHeight();
+    int variants = 0, painted = 0;
+    std::string unpainted, alerted;
+    // The sheet a wet brush painted, kept for the eraser of wet paint after it.
+    canvas* wetSheet = nullptr;
+    for (int tab = 0; tab < tabs->getTabCount(); ++tab) {
+        const std::string category = w_to_utf8(library.category_name(short(tab)));
+        for (short row = 0;; ++row) {
+            if (!drawer->isOpen()) click_toggle(drawer, toggle);
+            if (tabs->getSelectedTab() != tab) click_tab(drawer, tabs, tab);
+            if (tabs->getSelectedTab() != tab || library.category_selected() != tab) {
+                fail("a click on the tab of " + category + " does not list its variants");
+                break;
+            }
+            if (row >= library.variant_count()) {
+                InjectMouse(kEventMouseDown, short(desktop.right - 20), short(desktop.bottom - 20));
+                InjectMouse(kEventMouseUp, short(desktop.right - 20), short(desktop.bottom - 20));
+                run_ticks(20 + GetDblTime());
+                break;
+            }
+            Str255 key, name;
+            if (!library.variant_entry(row, key, name)) break;
+            const std::string variant = text_of(key);
+            // The list's place in the open drawer.
+            const Vexlo::Lumivar::Framework::Rect l = list->getObjectRect();
+            const ::Rect content = content_of(drawer->getWindowRef());
+            const short rowV = short(content.top + l.y + cell * row + cell / 2);
+            if (rowV >= content.top + l.y + l.height) {
+                fail("the row of " + category + " > " + variant + " lies below the drawer's list");
+                continue;
+            }
+            InjectMouse(kEventMouseDown, short(content.left + l.x + 60), rowV);
+            InjectMouse(kEventMouseUp, short(content.left + l.x + 60), rowV);
+            run_ticks(2);
+            InjectMouse(kEventMouseDown, short(desktop.right - 20), short(desktop.bottom - 20));
+            InjectMouse(kEventMouseUp, short(desktop.right - 20), short(desktop.bottom - 20));
+            run_ticks(20);
+            ++variants;
+            const std::string chosen = text_of(CurrentBrushSelection::getVariantKey());
+            const std::string label = category + " > " + variant;
+            if (chosen != variant) {
+                fail("a click on the row of " + label + " made \"" + chosen + "\" the brush");
+                continue;
+            }
+            canvas* source = nullptr;
+            // A brush clones by its clone flag or by its method, of the cloning category.
+            const bool clones = bdef.clone_sample != 0 || get_methods_category() == 5;
+            if (clones && (source = fresh_sheet()) != nullptr) lay_paint(source, 0, true);
+            // An eraser of wet paint works on the sheet the wet brush before it painted.
+            constexpr SInt32 kWetRemoveDensity = 23, kDigitalWetRemoveDensity = 36;
+            const bool wetEraser = bdef.pen_type == kWetRemoveDensity || bdef.pen_type == kDigitalWetRemoveDensity;
+            if (wetSheet && !wetEraser) {
+                close_sheet(wetSheet);
+                wetSheet = nullptr;
+            }
+            canvas* doc = wetEraser && wetSheet ? wetSheet : fresh_sheet();
+            wetSheet = nullptr;
+            if (!doc || doc == source) {
+                fail("no fresh document for " + label);
+                close_sheet(source);
+                continue;
+            }
+            if (doc->changed)
+                make_buffer_active(doc);
+            else
+                lay_paint(doc, kSheetWidth / 2, false);
+            // The cloner's source as File > Clone Source sets it, the sheet still the current one.
+            if (source) set_clone_source(source);
+            set_tool(1);
+            set_color_rgb(kInk, true);
+            run_ticks(10);
+            ScreenPixels before, after;
+            GrabScreen(&before);
+            const std::vector<UInt8> maskBefore = mask_along(doc);
+            if (check_shown_pixel(before, doc, kSheetWidth * 3 / 4, kSheetHeight / 2, 0) == 0x00FFFFFF)
+                fail("the sheet for " + label + " does not show its bands before the stroke");
+            const size_t asked = answers.asked().size();
+            check_pen_stroke(doc, 16, kSheetWidth - 16, kSheetHeight / 2, 60);
+            run_ticks(40);
+            GrabScreen(&after);
+            StrokeChange change = stroke_change(before, after, doc);
+            // A masking brush paints the selection, which the picture does not show.
+            const std::vector<UInt8> maskAfter = mask_along(doc);
+            for (size_t i = 0; i < maskAfter.size(); ++i) change.masked += maskAfter[i] != maskBefore[i];
+            // A cloner shows the source: most of what it changed on white follows its stripes.
+            const bool shows = (change.changed >= 20 || change.masked >= 5) &&
+                               (!source || (change.changedOnWhite > 0 && change.cloned * 10 >= change.changedOnWhite * 6));
+            std::string why;
+            for (size_t i = asked; i < answers.asked().size(); ++i)
+                for (const std::string& line : answers.asked()[i].lines) {
+                    const size_t a = line.find('"'), b = line.rfind('"');
+                    const std::string text = a != std::string::npos && b > a ? line.substr(a + 1, b - a - 1) : line;
+                    if (text.size() > why.size()) why = text;
+                }
+            if (row == 0) WritePixelsPNG(after, gCheck->folder + "/family-" + std::to_string(tab + 1) + ".png");
+            say("  " + label + ": " + std::to_string(change.changed) + " pixels changed along the stroke" +
+                (change.masked ? ", the selection at " + std::to_string(change.masked) + " places along it" : std::string()) +
+                (source ? ", " + std::to_string(change.cloned) + " of " + std::to_string(change.changedOnWhite) +
+                              " on white in the source's stripes"
+                        : std::string()) +
+                (why.empty() ? "" : "; the alert \"" + why + "\""));
+            if (shows)
+                ++painted;
+            else if (!why.empty())
+                alerted += (alerted.empty() ? "" : ", ") + label;
+            else
+                unpainted += (unpainted.empty() ? "" : ", ") + label;
+            if (shows && !wetEraser && (bdef.wet || bdef.is_water_color_brush() || bdef.is_digital_wet_brush()))
+                wetSheet = doc;
+            else
+                close_sheet(doc);
+            close_sheet(source);
+        }
+    }
+    close_sheet(wetSheet);
+    say("of the library's " + std::to_string(variants) + " variants chosen from the drawer, " +
+        std::to_string(painted) + " change the screen along their stroke on a fresh document" +
+        (alerted.empty() ? "" : "; an alert says why " + alerted + " do not") +
+        (unpainted.empty() ? "." : "; " + unpainted + " paint nothing and say nothing."));
+    if (!unpainted.empty()) fail("a shipped variant paints nothing and says nothing");
+    if (variants < 90) fail("fewer variants were chosen than the library ships");
+}
+
 // The tabs' strokes on a new document, before anything else has chosen a brush.
 void run_tab_strokes() {
     Check& c = *gCheck;
@@ -603,7 +821,10 @@ void run_tab_strokes() {
         fail("File > New made no document, or there is no drawer with a toggle");
     else {
         TestSetTickCount(TickCount());
-        check_tabs_leave_a_painting_brush(drawer, toggle);
+        if (gCheck->variants)
+            check_every_variant_paints(drawer, toggle);
+        else
+            check_tabs_leave_a_painting_brush(drawer, toggle);
     }
     finish();
 }
@@ -1578,6 +1799,14 @@ void start_drawer_tabs_check(const std::string& folder) {
     static Check check;
     check.tabs = true;
     check.name = "drawer tabs check";
+    start_grabbing(folder, check);
+}
+
+void start_drawer_variants_check(const std::string& folder) {
+    static Check check;
+    check.tabs = true;
+    check.variants = true;
+    check.name = "drawer variants check";
     start_grabbing(folder, check);
 }
 

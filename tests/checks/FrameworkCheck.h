@@ -38,6 +38,10 @@ void start_drawer_check(const std::string& folder);
 // A new document; every tab of the drawer clicked alone, the drawer closed after each and a stroke
 // painted; the grab goes to the folder.
 void start_drawer_tabs_check(const std::string& folder);
+// Every variant of the library chosen from the drawer by clicks and painted with a pen stroke on
+// a fresh document, a cloner's from a striped clone source; one grab a category goes to the
+// folder.
+void start_drawer_variants_check(const std::string& folder);
 // Before start-up builds the framework: its layout files come from that folder.
 void install_button_check_layouts(const std::string& layouts);
 void install_checkbox_check_layouts(const std::string& layouts, const std::string& shots);

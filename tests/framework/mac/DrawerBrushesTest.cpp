@@ -143,9 +143,13 @@ TEST_F(DrawerBrushes, TabsSwitchTheCategoryOnAClickInTheirStrip) {
     tabs->onClick(::Point{top, short(10 + 5)});  // the margin counts as the first tab
     EXPECT_EQ(gLibrary.log, "category 0;");
     EXPECT_EQ(tabs->getSelectedTab(), 0);
-    // Below the strip the pane takes no click; in it, the click is the tab's.
+    // Below the strip the pane takes no click; in it, the click is the tab's, once: the hit test
+    // alone, asked again while a click is tracked, switches nothing.
     EXPECT_EQ(TestControl(tabs->getControlRef(), ::Point{short(10 + 60), short(10 + 60)}), kControlNoPart);
-    EXPECT_EQ(TestControl(tabs->getControlRef(), ::Point{top, short(10 + 10 + 36 * 2 + 5)}), 129);
+    const ::Point third{top, short(10 + 10 + 36 * 2 + 5)};
+    EXPECT_EQ(TestControl(tabs->getControlRef(), third), 129);
+    EXPECT_EQ(gLibrary.log, "category 0;");
+    EXPECT_EQ(TrackControl(tabs->getControlRef(), third, nullptr), 129);
     EXPECT_EQ(gLibrary.log, "category 0;category 2;");
     // The pointer over a tab names its category in a tag, which goes below the strip.
     const ::Rect content = ContentOf(drawer->getWindowRef());
