@@ -15,6 +15,8 @@
 #include "app/workspace/PreferenceRecords.h"
 #include "core/KVStringUTF8.h"
 #include "fileio/documents/PathNames.h"
+#include "palettes/panels/ColorSetEditing.h"
+#include "palettes/panels/ColorSetPalette.h"
 #include "palettes/panels/ColorSets.h"
 #include "platform/ui/Dialogs.h"
 
@@ -130,4 +132,6 @@ void install_color_set_host() {
     install_color_set_services(&services);
     install_color_set_operations();
     install_color_set_scripts();
+    install_color_set_editing();
+    install_color_set_palette();
 }
