@@ -122,6 +122,25 @@ void set_color_name(SInt16 index) {
     if (hit == 1) rename_color_set_entry(index, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
 }
 
+bool delete_color_from_color_set() {
+    if (!have_set() || colors_in_current_set() < 1 || refuse_locked()) return false;
+    const SInt32 index = gSelected;
+    if (index < 0 || index >= colors_in_current_set() || !color_set_delete_confirmed()) return false;
+    std::vector<ParsedColorSet::Entry> entries = color_set_entries();
+    std::vector<SInt32> orders(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) orders[i] = color_set_entry(SInt16(i)).order;
+    entries.erase(entries.begin() + index);
+    orders.erase(orders.begin() + index);
+    if (!rebuild_color_set(entries, orders)) return false;
+    gSelected = -1;
+    color_set_row_scroll() = 0;
+    if (index > 0) ShowEntry(SInt16(index - 1));
+    gSelected = -1;
+    notify_color_set(kColorSetListCategory);
+    set_color_set_changed();
+    return true;
+}
+
 bool step_color_set_layout(int field, int step) {
     if (!have_set() || field < 0 || field > 3 || step < 0 || step > 3 || refuse_locked()) return false;
     ColorSetLayout l = color_set_layout();
@@ -286,4 +305,5 @@ void install_color_set_editing() {
     install_operation("colorset_toggle_grid", +[] { set_cs_spacing(!colorset_grid_shown()); });
     install_operation("colorset_set_swatch_size", +[](short w, short h) { colorset_set_swatch_size(w, h); });
     install_operation("sort_colors", +[](short type) { sort_colors(type); });
+    install_operation("delete_color_from_color_set", +[] { delete_color_from_color_set(); });
 }

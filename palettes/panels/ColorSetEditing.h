@@ -20,6 +20,10 @@ bool rename_color_set_entry(SInt16 index, const std::string& name);
 // The rename dialog for the entry, answered by the user.
 void set_color_name(SInt16 index);
 
+// The palette's selected swatch deleted once the user agrees; nothing without a valid
+// selection, refused while locked. The view keeps the entry before it in sight.
+bool delete_color_from_color_set();
+
 // The layout steps: field 0 rows, 1 columns, 2 swatch height, 3 width; step 0 halve,
 // 1 decrement, 2 double, 3 increment. False when refused or nothing changed.
 bool step_color_set_layout(int field, int step);

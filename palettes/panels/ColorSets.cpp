@@ -608,6 +608,7 @@ void set_color_set_changed() {
 void set_color_set_sort_type(SInt16 type) { gSortType = type; }
 SInt16& color_set_row_scroll() { return gSwatchRowScroll; }
 void notify_color_set(short category) { notify(category); }
+bool color_set_delete_confirmed() { return !gServices || !gServices->delete_alert || gServices->delete_alert(); }
 void color_set_locked_alert() {
     if (gServices && gServices->locked_alert) gServices->locked_alert();
 }

@@ -72,6 +72,8 @@ SInt16& color_set_row_scroll();
 void notify_color_set(short category);
 // The alert that the set is locked.
 void color_set_locked_alert();
+// Whether the user lets a swatch be deleted (yes without services that ask).
+bool color_set_delete_confirmed();
 
 // Adds the colour (its top byte cleared) unless the set already holds it (a beep then); false
 // without a set, when it is full or memory runs out, and for a locked set outside full playback
@@ -150,6 +152,8 @@ struct ColorSetServices {
     std::string (*display_name)(const std::string& name) = nullptr;
     // The set changed: the palette redraws.
     void (*changed)() = nullptr;
+    // Alert 183, asking before a swatch is deleted: true to delete.
+    bool (*delete_alert)() = nullptr;
 };
 void install_color_set_services(const ColorSetServices* services);
 // The default file's path; empty while no services say it.

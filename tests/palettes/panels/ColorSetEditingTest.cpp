@@ -73,6 +73,24 @@ TEST(ColorSetEditing, TheLockRefusesEditsButNotTheSwatchSize) {
     EXPECT_TRUE(rename_color_set_entry(0, "B"));
 }
 
+TEST(ColorSetEditing, DeletesOnlyTheSelectedSwatch) {
+    make_set({entry(0x111111, "a"), entry(0x222222, "b"), entry(0x333333, "c")});
+    color_set_selected_entry() = -1;
+    EXPECT_FALSE(delete_color_from_color_set());
+    color_set_selected_entry() = 3;  // outside the set
+    EXPECT_FALSE(delete_color_from_color_set());
+    color_set_selected_entry() = 1;
+    set_color_set_locked(true);
+    EXPECT_FALSE(delete_color_from_color_set());
+    set_color_set_locked(false);
+    EXPECT_EQ(colors_in_current_set(), 3);
+    EXPECT_TRUE(delete_color_from_color_set());
+    EXPECT_EQ(colours(), (std::vector<UInt32>{0x111111, 0x333333}));
+    EXPECT_EQ(color_set_name(1), "c");
+    EXPECT_EQ(color_set_selected_entry(), -1);
+    EXPECT_TRUE(color_set_changed());
+}
+
 TEST(ColorSetEditing, LayoutStepsKeepTheirLimits) {
     struct Case {
         int field, step;
