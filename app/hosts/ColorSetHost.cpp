@@ -15,6 +15,8 @@
 #include "app/workspace/PreferenceRecords.h"
 #include "core/KVStringUTF8.h"
 #include "fileio/documents/PathNames.h"
+#include "palettes/panels/ColorSetEditing.h"
+#include "palettes/panels/ColorSetPalette.h"
 #include "palettes/panels/ColorSets.h"
 #include "platform/ui/Dialogs.h"
 
@@ -23,7 +25,7 @@ namespace {
 constexpr short kContentNames = 3, kColorSetsFolder = 28, kColorSetContent = 14;
 constexpr short kOpenPrompt = 227, kSavePrompt = 226;
 constexpr short kSyntaxAlert = 294, kFileAlert = 605, kReplaceAlert = 545, kMemoryAlert = 11,
-                kLockedAlert = 287;
+                kLockedAlert = 287, kDeleteAlert = 183;
 const OSType kColorSetTypes[] = {FOUR_CHAR_CODE("TEXT"), FOUR_CHAR_CODE("LCST")};
 
 std::string folder() {
@@ -101,6 +103,8 @@ short replace_alert() {
 
 void memory_alert() { stop_alrt(kMemoryAlert); }
 void locked_alert() { stop_alrt(kLockedAlert); }
+// The first button deletes.
+bool delete_alert() { return caution_alrt(kDeleteAlert) == 1; }
 
 std::string display_name(const std::string& name) {
     CStringSubstitution* s = CStringSubstitution::getInstance();
@@ -125,9 +129,12 @@ void install_color_set_host() {
         s.memory_alert = memory_alert;
         s.locked_alert = locked_alert;
         s.display_name = display_name;
+        s.delete_alert = delete_alert;
         return s;
     }();
     install_color_set_services(&services);
     install_color_set_operations();
     install_color_set_scripts();
+    install_color_set_editing();
+    install_color_set_palette();
 }

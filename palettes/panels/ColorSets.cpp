@@ -600,6 +600,28 @@ void append_color_set_updatedispatchers() {
 
 SInt16 color_set_sort_type() { return gSortType; }
 
+void set_color_set_layout(const ColorSetLayout& layout) { gLayout = layout; }
+void set_color_set_changed() {
+    gChanged = true;
+    tell_changed();
+}
+void set_color_set_sort_type(SInt16 type) { gSortType = type; }
+SInt16& color_set_row_scroll() { return gSwatchRowScroll; }
+void notify_color_set(short category) { notify(category); }
+bool color_set_delete_confirmed() { return !gServices || !gServices->delete_alert || gServices->delete_alert(); }
+void color_set_locked_alert() {
+    if (gServices && gServices->locked_alert) gServices->locked_alert();
+}
+std::vector<ParsedColorSet::Entry> color_set_entries() { return current_entries(); }
+
+bool rebuild_color_set(const std::vector<ParsedColorSet::Entry>& entries, const std::vector<SInt32>& orders) {
+    if (orders.size() != entries.size()) return false;
+    Handle h = build_block(entries, false, &orders);
+    if (!h) return false;
+    take_block(h, entries.size());
+    return true;
+}
+
 void toggle_color_set_lock() {
     gLocked = !gLocked;
     update_color_set_lock();

@@ -63,6 +63,18 @@ void append_color_set_updatedispatchers();
 // The sort order last applied; 0 after a read or a save.
 SInt16 color_set_sort_type();
 
+// What the editing operations and the palette change in place: the layout, the changes flag,
+// the sort order, the first swatch row the palette shows, and one category told.
+void set_color_set_layout(const ColorSetLayout& layout);
+void set_color_set_changed();
+void set_color_set_sort_type(SInt16 type);
+SInt16& color_set_row_scroll();
+void notify_color_set(short category);
+// The alert that the set is locked.
+void color_set_locked_alert();
+// Whether the user lets a swatch be deleted (yes without services that ask).
+bool color_set_delete_confirmed();
+
 // Adds the colour (its top byte cleared) unless the set already holds it (a beep then); false
 // without a set, when it is full or memory runs out, and for a locked set outside full playback
 // (the lock's alert told). The layout grows so that every entry shows; "add_color" is recorded.
@@ -107,6 +119,10 @@ ColorSetTextResult parse_color_set_text(const char* data, size_t size, ParsedCol
 // entries read have replacement 0 when the line gives none.
 ColorSetTextResult parse_appended_color_set_text(const char* data, size_t size,
                                                  std::vector<ParsedColorSet::Entry>* out);
+// The entries with their names, and the set rebuilt from entries in that order with their
+// orders (the layout and the flags kept); false, nothing changed, when memory runs out.
+std::vector<ParsedColorSet::Entry> color_set_entries();
+bool rebuild_color_set(const std::vector<ParsedColorSet::Entry>& entries, const std::vector<SInt32>& orders);
 // The parsed set becomes the current one (order by position, changes as its file said, unlocked).
 bool replace_color_set(const ParsedColorSet& set);
 // Entries added at the end; the layout grows once after them. False (nothing changed) when the
@@ -136,6 +152,8 @@ struct ColorSetServices {
     std::string (*display_name)(const std::string& name) = nullptr;
     // The set changed: the palette redraws.
     void (*changed)() = nullptr;
+    // Alert 183, asking before a swatch is deleted: true to delete.
+    bool (*delete_alert)() = nullptr;
 };
 void install_color_set_services(const ColorSetServices* services);
 // The default file's path; empty while no services say it.

@@ -16,13 +16,18 @@
 #include "palettes/classic/TextObjects.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/BrushCategoryList.h"
+#include "palettes/panels/ColorSetEditing.h"
 #include "palettes/panels/ColorSets.h"
+#include "palettes/panels/CurrentColors.h"
+#include "palettes/classic/ScoreCardPalettes.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/events/EventInput.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -326,11 +331,16 @@ std::string drop_down_unseen(int step, const ScreenPixels& shot) {
     }
 }
 
+void palette_wait(const EventRecord&);
+CheckProgress gPalette;
+
 void drop_down_wait(const EventRecord&) {
     ++gSteps.waits;
     if (gSteps.step >= kDropDownStepCount) {
         for (const std::string& f : gSteps.answers ? gSteps.answers->failures() : std::vector<std::string>{}) fail(f);
-        check_finish(kName, gPassed, gAnswers);
+        if (!gPassed) return check_finish(kName, gPassed, gAnswers);
+        set_tool_tips_on(false);
+        check_begin(gPalette, gFolder, palette_wait);
         return;
     }
     if (!gSteps.started) {
@@ -355,8 +365,237 @@ void drop_down_wait(const EventRecord&) {
     check_next(gSteps);
 }
 
+// ---- the colour-set palette, in the first run after the drop-down steps
+
+constexpr short kSwatchesSection = 9, kColorsSection = 1;
+constexpr short kListId = 2, kLockId = 4, kNamesId = 6, kCurrentColorId = 5;
+
+palette_obj* list_object() { return check_section_object(kSwatchesSection, kListId); }
+
+struct CellPlace {
+    Rect inside;
+    short per_row = 1, width = 1, height = 1;
+    bool names = false;
+};
+CellPlace cell_place() {
+    CellPlace c;
+    palette_obj* o = list_object();
+    if (!o) return c;
+    c.inside = Rect{short(o->rect.top + 1), short(o->rect.left + 1), short(o->rect.bottom - 1), short(o->rect.right - 1)};
+    const ColorSetLayout& l = color_set_layout();
+    c.names = l.textheight > 5;
+    c.width = c.names ? short(o->rect.right - o->rect.left - 1) : l.width;
+    c.height = c.names ? 16 : l.height;
+    c.per_row = color_set_swatches_per_row();
+    return c;
+}
+// The global point of the entry's swatch colour (the list at its top): the middle of its cell,
+// or of its colour patch while names show.
+Point swatch_point(long index) {
+    const CellPlace c = cell_place();
+    const short row = short(index / c.per_row), column = short(index % c.per_row);
+    const short h = short(c.inside.left + column * c.width + (c.names ? 12 : c.width / 2));
+    const short v = short(c.inside.top + row * c.height + c.height / 2);
+    return check_section_point(kSwatchesSection, h, v);
+}
+UInt32 shown_at(const ScreenPixels& shot, Point p) {
+    return p.h >= 0 && p.v >= 0 && p.h < shot.width && p.v < shot.height ? shot.at(p.h, p.v) & 0xFFFFFF : 0x1000000;
+}
+// The entries whose swatches the grab does not show in their colours; "" when all show.
+std::string swatches_unseen(const ScreenPixels& shot) {
+    std::string out;
+    for (SInt16 i = 0; i < colors_in_current_set(); ++i) {
+        const UInt32 seen = shown_at(shot, swatch_point(i));
+        if (!check_near(seen, color_set_color(i), 3))
+            out += " entry " + std::to_string(i) + " shows " + check_hex(seen) + " not " + check_hex(color_set_color(i)) + ";";
+    }
+    return out;
+}
+std::string order_of_set() {
+    std::string out;
+    for (SInt16 i = 0; i < colors_in_current_set(); ++i) out += (i ? " " : "") + check_hex(color_set_color(i));
+    return out;
+}
+
+const char* const kPaletteSteps[] = {
+    "Window > Show Swatches showed the colour-set palette with the set's swatches",
+    "a click on the fifth swatch made its colour current, the colour square following",
+    "a Command-click on the first swatch stored the current colour into it",
+    "a double click on the third swatch renamed it through the answered dialog",
+    "a click on the Names switch hid the names, the swatches in a grid",
+    "the 16 x 16 swatch size rearranged the grid",
+    "a second click on the Names switch showed one named row per swatch",
+    "a third click on the Names switch brought the grid back",
+    "the luminance sort rearranged the grid",
+    "a click on the Lock switch locked the set; a Command-click then stored nothing",
+    "a second click on the Lock switch unlocked the set",
+};
+constexpr int kPaletteStepCount = int(sizeof kPaletteSteps / sizeof kPaletteSteps[0]);
+UInt32 gStoredBefore = 0;
+short gPerRowBefore = 0;
+
+void click_switch(short id) {
+    if (palette_obj* o = check_section_object(kSwatchesSection, id))
+        check_click(check_section_centre(kSwatchesSection, o->rect));
+}
+
+void run_palette_step(int step) {
+    switch (step) {
+        case 0: {
+            score_card_object* s = check_section(kSwatchesSection);
+            if (s && score_card_visible(s)) {
+                // Shown already: hidden first, so that the menu shows it.
+                ToggleScoreCard(kSwatchesSection);
+                PumpWindowSystem();
+            }
+            check_open_section(gPalette.answers, kSwatchesSection, "Show Swatches");
+            break;
+        }
+        case 1: check_click(swatch_point(4)); break;
+        case 2: {
+            gStoredBefore = color_set_color(0);
+            const Point at = swatch_point(0);
+            InjectMouse(kEventMouseDown, at.h, at.v, cmdKey);
+            InjectMouse(kEventMouseUp, at.h, at.v, cmdKey);
+            break;
+        }
+        case 3: {
+            gPalette.answers = std::make_unique<DialogAnswerer>();
+            gPalette.answers->Then(TypedAnswer({{3, "Deep Blue"}}, 1));
+            const Point at = swatch_point(2);
+            check_click(at);
+            check_click(Point{at.v, short(at.h + 1)});
+            break;
+        }
+        case 5:
+            gPerRowBefore = color_set_swatches_per_row();
+            run_command("MenuColorSize|16_x_16_Pixels");
+            break;
+        case 4:
+        case 6:
+        case 7: click_switch(kNamesId); break;
+        case 8: run_command("MenuColorSort|LHS"); break;
+        case 9: {
+            click_switch(kLockId);
+            gStoredBefore = color_set_color(1);
+            const Point at = swatch_point(1);
+            InjectMouse(kEventMouseDown, at.h, at.v, cmdKey);
+            InjectMouse(kEventMouseUp, at.h, at.v, cmdKey);
+            break;
+        }
+        case 10: click_switch(kLockId); break;
+        default: break;
+    }
+}
+
+std::string palette_unseen(int step, const ScreenPixels& shot) {
+    std::string out;
+    switch (step) {
+        case 0: {
+            score_card_object* s = check_section(kSwatchesSection);
+            if (!s || !score_card_visible(s) || s->closed) return TickCount() - gPalette.since < 300 ? "wait" : "the section shown and open";
+            out = swatches_unseen(shot);
+            if (out.empty())
+                check_say("the palette shows " + std::to_string(colors_in_current_set()) + " swatches, " +
+                          std::to_string(color_set_swatches_per_row()) + " a row: " + order_of_set());
+            return out;
+        }
+        case 1: {
+            palette_obj* square = check_section_object(kColorsSection, kCurrentColorId);
+            const UInt32 want = color_set_color(4);
+            if (fore_rgb_color != want) return "the current colour " + check_hex(want) + " (it is " + check_hex(fore_rgb_color) + ")";
+            if (!square) return "the current colour square";
+            const UInt32 seen = shown_at(shot, check_section_centre(kColorsSection, square->rect));
+            if (!check_near(seen, want, 3)) return "the colour square in " + check_hex(want) + " (it shows " + check_hex(seen) + ")";
+            check_say("the current colour is " + check_hex(fore_rgb_color) + ", the square shows " + check_hex(seen));
+            return "";
+        }
+        case 2: {
+            if (color_set_color(0) != fore_rgb_color) return "the first entry holding " + check_hex(fore_rgb_color);
+            out = swatches_unseen(shot);
+            if (out.empty()) check_say("the first swatch now holds " + check_hex(color_set_color(0)) + " (it held " + check_hex(gStoredBefore) + ")");
+            return out;
+        }
+        case 3: {
+            if (color_set_name(2) != "Deep Blue") return "the third entry named \"Deep Blue\" (it is \"" + color_set_name(2) + "\")";
+            for (const std::string& f : gPalette.answers ? gPalette.answers->failures() : std::vector<std::string>{}) out += f;
+            if (out.empty()) check_say("the third swatch is named \"" + color_set_name(2) + "\"");
+            return out;
+        }
+        case 5: {
+            const ColorSetLayout& l = color_set_layout();
+            if (l.width != 16 || l.height != 16) return "16 x 16 swatches";
+            if (color_set_swatches_per_row() <= gPerRowBefore) return "more swatches a row";
+            out = swatches_unseen(shot);
+            if (out.empty())
+                check_say("16 x 16 swatches, " + std::to_string(color_set_swatches_per_row()) + " a row (" +
+                          std::to_string(gPerRowBefore) + " before)");
+            return out;
+        }
+        case 4:
+        case 6:
+        case 7: {
+            const bool names = step == 6;
+            if ((color_set_layout().textheight != 0) != names) return names ? "the names shown" : "the names hidden";
+            if ((color_set_swatches_per_row() == 1) != names) return "the rows following the names";
+            out = swatches_unseen(shot);
+            if (out.empty())
+                check_say(names ? "one named row per swatch" : "the grid shows " + std::to_string(color_set_swatches_per_row()) + " a row");
+            return out;
+        }
+        case 8: {
+            const std::string want = "0000FF 102030 405060 405060 3366CC 00FF00";
+            if (order_of_set() != want) return "the order " + want + " (it is " + order_of_set() + ")";
+            out = swatches_unseen(shot);
+            if (out.empty()) check_say("sorted by luminance: " + order_of_set());
+            return out;
+        }
+        case 9:
+            if (!color_set_locked()) return "the set locked";
+            if (color_set_color(1) != gStoredBefore) return "the second entry unchanged";
+            check_say("the set is locked and the Command-click stored nothing");
+            return "";
+        case 10:
+            if (color_set_locked()) return "the set unlocked";
+            return "";
+        default: return "";
+    }
+}
+
+void palette_wait(const EventRecord&) {
+    ++gPalette.waits;
+    if (gPalette.step >= kPaletteStepCount) {
+        for (const std::string& f : gPalette.answers ? gPalette.answers->failures() : std::vector<std::string>{}) fail(f);
+        check_finish(kName, gPassed, gAnswers);
+        return;
+    }
+    if (!gPalette.started) {
+        // Clicks of one step are never a double click with the last step's.
+        if (TickCount() - gPalette.since < GetDblTime() + 2) return;
+        run_palette_step(gPalette.step);
+        check_started(gPalette);
+        return;
+    }
+    if (!check_settled(gPalette)) return;
+    ScreenPixels shot;
+    GrabScreen(&shot);
+    const std::string unseen = palette_unseen(gPalette.step, shot);
+    if (unseen == "wait") return;
+    const std::string png = gPalette.folder + "/swatches" + std::to_string(gPalette.step) + ".png";
+    WritePixelsPNG(shot, png);
+    check_say(std::string(kPaletteSteps[gPalette.step]) + " (" + png + ")");
+    if (!unseen.empty()) {
+        fail(std::string(kPaletteSteps[gPalette.step]) + ": the grab does not show " + unseen);
+        check_finish(kName, gPassed, gAnswers);
+        return;
+    }
+    check_next(gPalette);
+}
+
 void again_run() {
-    if (colors_in_current_set() != 6 || color_set_color(5) != kAdded || color_set_name(3) != "Dusk")
+    // The last run stored, renamed and sorted the set.
+    if (colors_in_current_set() != 6 || color_set_color(4) != kAdded || color_set_name(1) != "Dusk" ||
+        color_set_name(0) != "Deep Blue" || color_set_color(5) != 0x00FF00)
         return fail("the set changed in the last run is not back: " + describe());
     check_say("the changed set came back at the start");
     // The category list's mode and size were kept in the settings file.
