@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -293,10 +294,22 @@ void load_prefs_libs() {
     }
 }
 
+bool shape_prefs_in_range(const shapes_prefs& p) {
+    const bool pick = p.hit_distance >= kMinPickDistance && p.hit_distance <= kMaxPickDistance;
+    return pick && p.width_a >= 0 && p.width_b >= 0 && p.value_c >= 0 && p.packed_low >= 0 &&
+           p.packed_low <= 15 && p.packed_high >= 0 && p.packed_high <= 15;
+}
+
 void load_shape_prefs() {
     SettingsFile settings(true);
     shapes_prefs stored;
-    if (settings.ok() && read_record(kShapePrefsType, kShapeId, &stored, sizeof stored)) {
+    bool read = settings.ok() && read_record(kShapePrefsType, kShapeId, &stored, sizeof stored);
+    // A record with a value no shape or tool can take is not used in part.
+    if (read && !shape_prefs_in_range(stored)) {
+        std::fprintf(stderr, "Lumivar: the shape preferences hold values out of range; the defaults are used.\n");
+        read = false;
+    }
+    if (read) {
         shapes_preferences = stored;
         init_shape_defaults();
         if (!shape_defaults) return;

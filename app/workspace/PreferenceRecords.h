@@ -108,7 +108,13 @@ shapes_prefs default_shapes_prefs();
 
 void load_prefs();
 void load_prefs_libs();
+// The shape record read at start-up; one that is short or holds a value out of range (a pick
+// distance outside 1 to 999 pixels, a negative width or flatness, an unknown cap or join) is
+// replaced by the defaults.
 void load_shape_prefs();
+// The pick distance's range, 16.16 window pixels.
+constexpr Fixed kMinPickDistance = 1 << 16, kMaxPickDistance = 999 << 16;
+bool shape_prefs_in_range(const shapes_prefs& p);
 // The main and libraries records, then the grid settings.
 bool write_prefs_records();
 // The grid definition as 'GRST' 1 "CurrentGrid" of the settings file; restoring leaves it as it

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "LumivarRIPLib/Source/CPixel.h"
@@ -23,6 +24,10 @@ class layer;
 class text_cruiser;
 class TKVStringUTF8;
 struct GrafPort;
+
+// The mouse while its button is down, from one press: false at the release (or when tracking
+// fails), else the pointer's window point and its document point.
+using TextTrack = std::function<bool(Point& window, Vector2D& picture)>;
 
 // The Edit menu's clipboard commands as they act on a text's characters.
 enum class TextClipboardEdit { kCut, kCopy, kPaste, kClear };
@@ -56,6 +61,20 @@ public:
     // until the button is released; shift (modifier bit 0x200) extends the selection.
     bool SelectionDown(const Vector2D& point, UInt32 modifiers, GrafPort* port);
     void BlinkCaret();
+
+    // Drags of the layer rectangle's handles (0 bottom-left, then clockwise: 1 left edge, 2 top-left
+    // ... 7 bottom edge) from the press at document point w, following track until the release.
+    // Each step starts again from the values at the press. Modifier bits: 0x100 command, 0x200
+    // shift, 0x800 option, 0x1000 control. True when the text changed.
+    bool AdjustDown(const Vector2D& w, int handle, UInt32 modifiers, const TextTrack& track);
+    bool RotateDown(const Vector2D& w, UInt32 modifiers, const TextTrack& track);
+    bool SkewDown(const Vector2D& w, int handle, UInt32 modifiers, const TextTrack& track);
+    // A press on a point of the curve path (or, with command or control inside the text, on the
+    // whole path) dragged until the release, with its own undo record and recording; false when
+    // nothing was under the press.
+    bool MoveCPDown(const Point& window, UInt32 modifiers, const TextTrack& track);
+    // The shadow moved by v; its stored position rounded half away from zero.
+    void MoveShadowOffset(const Vector2D& v);
     std::string GetText() const;
     bool Empty() const;
     // The whole text replaced by a UTF-8 string (at most 1,023 bytes are taken); false when it
@@ -247,6 +266,23 @@ bool text_layer_active(canvas*& doc, text_cruiser*& layer);
 // layer with its text, else null.
 CText* text_tool_target(canvas* doc);
 void text_tool_return(canvas* doc);
+// The mouse in port, in the document's points, while the button stays down.
+TextTrack text_mouse_track(canvas* doc, GrafPort* port);
+// The handle of the text layer's rectangle within tolerance window pixels of the window point
+// (numbered as CText::AdjustDown takes them), or -1.
+int text_handle_at(canvas* doc, text_cruiser* layer, Point window, int tolerance);
+// A drag from the press at document point w on a handle of the layer's rectangle: with command
+// or control a corner rotates the text and an edge skews it, else the handle scales it. One undo
+// step and one recorded settings change; false, and no step, when nothing changed.
+bool text_handle_down(text_cruiser* layer, const Vector2D& w, int handle, UInt32 modifiers,
+                      const TextTrack& track);
+// The layer adjuster's drag of a text layer's shadow: a press at document point p on the shown
+// shadow outside the text begins it with its undo record (false otherwise); each drag step moves
+// the shadow by the pointer's motion; the release records the change, or takes the record away
+// when nothing moved.
+bool text_shadow_press(text_cruiser* layer, const Vector2D& p);
+void text_shadow_drag(const Vector2D& p);
+void text_shadow_release();
 void delete_text_character(canvas* doc);
 void text_arrow_key(canvas* doc, char arrow);
 void text_arrow_key_select(canvas* doc, char arrow);

@@ -178,8 +178,11 @@ DTCurveTransformation::DTCurveTransformation() {
 DTCurveTransformation::~DTCurveTransformation() { delete fSampling; }
 
 bool DTCurveTransformation::ResetCurve() {
-    fBase.start = {0, 0};
-    fBase.segments.assign(1, DTBezier{{70, -70}, {130, -70}, {200, 0}, 0, kBezierCreated});
+    // The fresh path starts where the text stands.
+    const Vector2D at = fDisplayed.start;
+    fBase.start = at;
+    fBase.segments.assign(1, DTBezier{at + Vector2D(70, -70), at + Vector2D(130, -70), at + Vector2D(200, 0), 0,
+                                      kBezierCreated});
     fAngle = 0;
     RotateCurve();
     return true;
@@ -246,6 +249,9 @@ void DTCurveTransformation::MoveBezier(const Vector2D& p) {
     if (d.x == 0 && d.y == 0) return;
     fDisplayed.start = p;
     for (DTBezier& b : fDisplayed.segments) b.c1 += d, b.c2 += d, b.end += d;
+    // The unturned path goes along, so that turning it later does not take it back.
+    fBase.start += d;
+    for (DTBezier& b : fBase.segments) b.c1 += d, b.c2 += d, b.end += d;
     if (fSampling)
         for (Vector2D& q : fSampling->points) q += d;
     RebuildHandleList();

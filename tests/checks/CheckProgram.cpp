@@ -67,6 +67,7 @@
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/ShapeCheck.h"
 #include "tests/checks/TextCheck.h"
+#include "tests/checks/TextHandlesCheck.h"
 #include "tests/checks/TextSettingsCheck.h"
 #include "tests/checks/LegacyControlsCheck.h"
 #include "tests/checks/ChannelsCheck.h"
@@ -782,6 +783,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_text_settings_check(v[0]); },
      text_settings_check_passed},
+    {"--text-handles-at-start", "DIR",
+     "make a document, type with the text tool, drag its handles to scale,\n"
+     "turn and skew it and across its corner, bend its path, drag its\n"
+     "shadow with the layer adjuster, undo and redo each and play the\n"
+     "recording into a new document;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_text_handles_check(v[0]); },
+     text_handles_check_passed},
     {"--pen-at-start", "DIR",
      "make a document, draw a closed curve with the pen, make an anchor\n"
      "a corner, drag another, undo each step and play the recording;\n"

@@ -134,7 +134,8 @@ void check_choose(CheckProgress& check, const std::string& name, const char* cat
 int check_row(canvas* doc, double f) { return int(doc->height * f); }
 int check_column(canvas* doc, double f) { return int(doc->width * f); }
 
-std::string check_undo_item() {
+namespace {
+std::string edit_item_starting(const std::string& start) {
     // The Edit menu's texts are brought up to date when the menu bar is clicked: read them as a
     // click would show them.
     undo_paste_enables();
@@ -143,10 +144,14 @@ std::string check_undo_item() {
         Str255 text;
         GetMenuItemText(menu, i, text);
         const std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
-        if (s.rfind("Undo", 0) == 0) return s;
+        if (s.rfind(start, 0) == 0) return s;
     }
-    return "Undo";
+    return start;
 }
+}  // namespace
+
+std::string check_undo_item() { return edit_item_starting("Undo"); }
+std::string check_redo_item() { return edit_item_starting("Redo"); }
 
 Point check_global_point(canvas* doc, int x, int y) {
     SetPortWindowPort(doc->window);

@@ -55,6 +55,8 @@ std::string check_choose_answered(CheckProgress& check, const char* category, co
 
 // The Edit menu's item that starts with "Undo", as it is named now.
 std::string check_undo_item();
+// And the one that starts with "Redo".
+std::string check_redo_item();
 
 // The global screen point of a picture point of the document.
 Point check_global_point(canvas* doc, int x, int y);

@@ -1,6 +1,7 @@
 // A hostile settings file: whatever it holds, the settings are read from it (or it is kept aside
 // and written afresh) with every value in its range, the recent list and grid with them, without
-// touching memory the readers do not own and without waiting on the alert that says so.
+// touching memory the readers do not own and without waiting on the alert that says so; the
+// shape record is one whose every value is in range.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (prefs.memory_share < 10 || prefs.memory_share > 100 || !(prefs.brush_size_step > 0) ||
         !std::isfinite(prefs.brush_size_step) || !(global_grid_definition.spacing_x > 0) ||
         !std::isfinite(global_grid_definition.spacing_x) || !(global_grid_definition.spacing_y > 0) ||
-        !std::isfinite(global_grid_definition.spacing_y))
+        !std::isfinite(global_grid_definition.spacing_y) || !shape_prefs_in_range(shapes_preferences))
         std::abort();
     CloseAllResFiles();
     return 0;

@@ -12,6 +12,7 @@
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/text/CText.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "tools/cursor/CCursor.h"
@@ -69,6 +70,14 @@ LayerDragState g_move;
 UInt32 g_last_down_time = 0;
 Point g_last_down_place{0, 0};
 canvas* g_move_doc = nullptr;
+// The press took a text layer's shadow: the drag moves the shadow alone.
+bool g_shadow_drag = false;
+
+Vector2D picture_vector(const DocEvent& e) {
+    long f[2];
+    fixed_point(e, f);
+    return Vector2D(float(f[0] / 65536.0), float(f[1] / 65536.0));
+}
 
 void refresh_lists() {
     mask_list_reset();
@@ -92,6 +101,7 @@ long layer_adjuster_down(const DocEvent& e, bool option, bool current_only, bool
     canvas* c = e.canvas_;
     g_move = LayerDragState{};
     g_move_doc = nullptr;
+    g_shadow_drag = false;
     if (!c || !e.area) return 0;
     Point w = e.winPoint, p = w;
     e.area->window_point_to_picture_point(&w, &p);
@@ -160,6 +170,12 @@ long layer_adjuster_down(const DocEvent& e, bool option, bool current_only, bool
     if (!current_only) CCursor::set_cursor(kAdjusterCursor);
     refresh_lists();
     if (current_only) return 0;
+    g_shadow_drag = !copied && unit->kind == kCruiserText &&
+                    text_shadow_press(static_cast<text_cruiser*>(unit), picture_vector(e));
+    if (g_shadow_drag) {
+        g_move_doc = c;
+        return 1;
+    }
     g_move.active = true;
     g_move.copied = copied;
     g_move.press_window = e.winPoint;
@@ -174,6 +190,10 @@ void layer_adjuster_drag(const DocEvent& e) {
         return;
     }
     canvas* c = g_move_doc;
+    if (g_shadow_drag) {
+        if (c && e.canvas_ == c && e.area) text_shadow_drag(picture_vector(e));
+        return;
+    }
     if (!g_move.active || !c || e.canvas_ != c || !e.area || !c->floating_picture) return;
     const Point w = e.winPoint;
     if (!g_move.motion) {
@@ -201,6 +221,14 @@ void layer_adjuster_up(const DocEvent& e) {
         return;
     }
     canvas* c = g_move_doc;
+    if (g_shadow_drag) {
+        layer_adjuster_drag(e);
+        g_shadow_drag = false;
+        g_move_doc = nullptr;
+        text_shadow_release();
+        if (selection_services().menu_update) selection_services().menu_update();
+        return;
+    }
     g_move_doc = nullptr;
     if (!g_move.active || !c) return;
     g_move.active = false;

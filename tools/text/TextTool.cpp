@@ -15,12 +15,32 @@
 
 namespace Vexlo::Lumivar::Tools {
 
+namespace {
+// Window pixels around a handle of the text's rectangle that still press it.
+constexpr int kHandleReach = 4;
+}  // namespace
+
 void CTextTool::OnMouseDown(const DocEvent& event) {
     CTool::OnMouseDown(event);
     canvas* doc = event.canvas_;
     if (!doc || !event.area) return;
     // An option-click picks up the colour under it, as the dropper does, and is taken.
     if (DropperDownIfOptionKey(event)) return;
+    // The handles of the text's rectangle and the points of its path are taken first: a
+    // command-drag of a corner turns the text.
+    if (CText* t = text_tool_target(doc)) {
+        Point at = event.winPoint;
+        long d[2] = {0, 0};
+        event.area->window_point_to_picture_fixed(&at, d);
+        const TextTrack track = text_mouse_track(doc, GetWindowPort(event.window));
+        const int handle = text_handle_at(doc, t->GetLayer(), event.winPoint, kHandleReach);
+        if (handle >= 0) {
+            text_handle_down(t->GetLayer(), Vector2D(float(d[0] / 65536.0), float(d[1] / 65536.0)), handle,
+                             event.modifiers, track);
+            return;
+        }
+        if (t->GetCurveMode() != 0 && t->MoveCPDown(event.winPoint, event.modifiers, track)) return;
+    }
     // A command-click picks shapes, as the shape selection tool would.
     if (event.modifiers & cmdKey) {
         shapes_pointer_down(event);

@@ -168,6 +168,46 @@ TEST_F(PreferenceRecords, ShapePreferencesSetTheDefaultShape) {
     EXPECT_EQ(shape_defaults->miter_limit, 0x70000);
 }
 
+// A short record, or one with a value out of range, is not used in part: the defaults replace
+// it, in memory and in the file.
+TEST_F(PreferenceRecords, ShapePreferencesOutOfRangeGiveTheDefaults) {
+    const shapes_prefs defaults = default_shapes_prefs();
+    struct Case {
+        const char* what;
+        void (*spoil)(shapes_prefs&);
+    };
+    const Case cases[] = {
+        {"no pick distance", [](shapes_prefs& p) { p.hit_distance = 0; }},
+        {"a pick distance of 1000", [](shapes_prefs& p) { p.hit_distance = 1000 << 16; }},
+        {"a negative stroke width", [](shapes_prefs& p) { p.width_b = -1; }},
+        {"a negative miter limit", [](shapes_prefs& p) { p.width_a = -0x10000; }},
+        {"a negative flatness", [](shapes_prefs& p) { p.value_c = -2; }},
+        {"an unknown cap", [](shapes_prefs& p) { p.packed_low = 16; }},
+        {"an unknown join", [](shapes_prefs& p) { p.packed_high = -1; }},
+    };
+    for (const Case& c : cases) {
+        shapes_prefs s = defaults;
+        s.fill_color = 0x123456;
+        c.spoil(s);
+        Store(kShapePrefsType, 1, &s, sizeof s);
+        shapes_preferences = s;
+        load_shape_prefs();
+        EXPECT_EQ(shapes_preferences.hit_distance, defaults.hit_distance) << c.what;
+        EXPECT_EQ(shapes_preferences.fill_color, defaults.fill_color) << c.what;
+        const std::vector<UInt8> kept = Raw(kShapePrefsType, 1);
+        ASSERT_EQ(kept.size(), sizeof(shapes_prefs)) << c.what;
+    }
+    shapes_prefs s = defaults;
+    s.hit_distance = 7 << 16;
+    Store(kShapePrefsType, 1, &s, sizeof s - 2);
+    load_shape_prefs();
+    EXPECT_EQ(shapes_preferences.hit_distance, defaults.hit_distance);
+    // Within range it is taken.
+    Store(kShapePrefsType, 1, &s, sizeof s);
+    load_shape_prefs();
+    EXPECT_EQ(shapes_preferences.hit_distance, 7 << 16);
+}
+
 TEST_F(PreferenceRecords, TheGridSettingsGoWithTheRecordsAndComeBackWithTheMainOne) {
     global_grid_definition = grid_def{};
     global_grid_definition.spacing_x = 20.5f;

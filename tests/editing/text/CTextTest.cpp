@@ -254,6 +254,95 @@ TEST_F(TextIdle, CutCopyPasteAndClearActOnTheSelectedCharacters) {
     EXPECT_EQ(t->text->GetText(), "Widede");
 }
 
+// A track that reaches each of the document points in turn, then the release.
+TextTrack points_track(std::vector<Vector2D> points) {
+    auto at = std::make_shared<size_t>(0);
+    return [points = std::move(points), at](Point& window, Vector2D& picture) {
+        if (*at >= points.size()) return false;
+        picture = points[(*at)++];
+        window = Point{short(picture.y), short(picture.x)};
+        return true;
+    };
+}
+
+// Handle drags: scaling by a corner with Shift keeps the proportions of the wider side, an edge
+// scales only its own share, a turn with Shift snaps to 45 degrees within 0 to 2 pi, an edge
+// skew slants by the horizontal motion over the height, and a drag through the anchor that
+// would give a negative size changes nothing. Each changing drag is one undo step that Undo
+// takes back; one that changes nothing leaves none.
+TEST_F(TextIdle, HandleDragsScaleTurnAndSkewFromThePress) {
+    install_text_undo_services();
+    canvas* doc = Doc(300, 400, 0xFFFFFFFF);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    text_cruiser* layer = new_text(Fixed(50 << 16), Fixed(100 << 16), doc, nullptr);
+    link_new_text(doc, layer);
+    for (UInt32 c : {'H', 'i'}) insert_text_character(doc, c);
+    CText* t = layer->text;
+    const Rect box{60, 40, 110, 140};  // 100 wide, 50 high
+    auto reset = [&] {
+        layer->bounds = box;
+        t->SetPointSize(24);
+        t->SetRatio(0.5f);
+        t->SetAngle(0);
+        t->SetSlant(0);
+    };
+    // Handle 6 (bottom-right) from (left + 100, top + 50) to (left + 200, top + 75) with Shift:
+    // fx = 2, fy = 1.5 taken as 2.
+    reset();
+    ASSERT_TRUE(t->AdjustDown(Vector2D(140, 110), 6, 0x200, points_track({Vector2D(240, 135)})));
+    EXPECT_FLOAT_EQ(t->GetPointSize(), 48);
+    EXPECT_FLOAT_EQ(float(t->GetRatio()), 0.5f);
+    // Handle 3 (top edge) doubles the height: the horizontal share s0 * r0 stays 12.
+    reset();
+    ASSERT_TRUE(t->AdjustDown(Vector2D(90, 60), 3, 0, points_track({Vector2D(90, 10)})));
+    EXPECT_FLOAT_EQ(t->GetPointSize(), 36);
+    EXPECT_NEAR(t->GetPointSize() * t->GetRatio(), 12, 1e-4);
+    // Through the anchor (40, 60): both factors negative, the size would be negative.
+    reset();
+    EXPECT_FALSE(t->AdjustDown(Vector2D(140, 110), 6, 0, points_track({Vector2D(20, 30), Vector2D(40, 60)})));
+    EXPECT_FLOAT_EQ(t->GetPointSize(), 24);
+    EXPECT_TRUE(std::isfinite(t->GetRatio()));
+    // A turn with Shift from the right of the centre (90, 85) to just past its upper right.
+    reset();
+    ASSERT_TRUE(t->RotateDown(Vector2D(140, 85), 0x200, points_track({Vector2D(130, 40)})));
+    EXPECT_NEAR(t->GetAngle(), std::acos(-1.0) / 4, 1e-5);
+    // Turning clockwise from 0 wraps to just under 2 pi.
+    reset();
+    ASSERT_TRUE(t->RotateDown(Vector2D(140, 85), 0, points_track({Vector2D(140, 86)})));
+    EXPECT_GT(t->GetAngle(), 6.2f);
+    EXPECT_LE(t->GetAngle(), 6.2832f);
+    // Handle 7 (bottom edge) dragged 25 right: slant 25 / 50 about the top edge.
+    reset();
+    ASSERT_TRUE(t->SkewDown(Vector2D(90, 110), 7, 0x100, points_track({Vector2D(115, 110)})));
+    EXPECT_FLOAT_EQ(t->GetSlant(), 0.5f);
+    EXPECT_FLOAT_EQ(t->GetPointSize(), 24);
+    // The whole drag through its entry point: one undo step, undone.
+    reset();
+    const long steps = countqueue(&doc->undo_queue);
+    ASSERT_TRUE(text_handle_down(layer, Vector2D(140, 110), 6, 0, points_track({Vector2D(190, 135), Vector2D(240, 160)})));
+    EXPECT_EQ(countqueue(&doc->undo_queue), steps + 1);
+    EXPECT_FLOAT_EQ(t->GetPointSize(), 48);
+    undo(false);
+    EXPECT_FLOAT_EQ(t->GetPointSize(), 24);
+    const long now = countqueue(&doc->undo_queue);
+    layer->bounds = box;
+    EXPECT_FALSE(text_handle_down(layer, Vector2D(140, 110), 6, 0, points_track({Vector2D(10, 10)})));
+    EXPECT_EQ(countqueue(&doc->undo_queue), now);
+    // A command-drag of a corner turns the text.
+    layer->bounds = box;
+    ASSERT_TRUE(text_handle_down(layer, Vector2D(140, 60), 4, 0x100, points_track({Vector2D(90, 20)})));
+    EXPECT_GT(t->GetAngle(), 0.5f);
+}
+
+// The shadow moves by the vector given, its stored position rounded half away from zero.
+TEST(CText, MovingTheShadowRoundsItsStoredPosition) {
+    CText t;
+    t.MoveShadowOffset(Vector2D(0.5f, -0.5f));
+    EXPECT_EQ(t.GetShadowPosition().h, 5);
+    EXPECT_EQ(t.GetShadowPosition().v, 4);
+}
+
 // Text to layers: the text layer's place holds an image layer of the same pixels as the text
 // drew (over white, to a unit or two of rounding), named after the text; with a shadow, a group
 // of the two, the shadow below unless it is an inside shadow; Undo puts the text layer back.

@@ -120,6 +120,23 @@ TEST(CurvePath, TurnsWrapOnceAndJustificationSetsThePosition) {
     EXPECT_FALSE(c.SetCurveMode(2));
 }
 
+// A path moved with its text stays there when it is turned or reset afterwards: its unturned
+// form moves along.
+TEST(CurvePath, AMovedPathStaysWhereItWasPutWhenTurnedOrReset) {
+    DTCurveTransformation c;
+    c.MoveBezier(Vector2D(40, 50));
+    ASSERT_TRUE(c.RotateCurve(0.5));
+    EXPECT_TRUE(Near(c.Displayed().start, Vector2D(40, 50)));
+    EXPECT_TRUE(Near(c.Base().start, Vector2D(40, 50)));
+    EXPECT_TRUE(Near(c.Base().segments[0].end, Vector2D(240, 50)));
+    ASSERT_TRUE(c.ResetCurveRotation());
+    EXPECT_TRUE(Near(c.Displayed().segments[0].end, Vector2D(240, 50)));
+    c.MoveBezier(Vector2D(10, 20));
+    ASSERT_TRUE(c.ResetCurve());
+    EXPECT_TRUE(Near(c.Displayed().start, Vector2D(10, 20)));
+    EXPECT_TRUE(Near(c.Displayed().segments[0].end, Vector2D(210, 20)));
+}
+
 TEST(CurvePath, PackedCurvesReadBackEqualAndBadOnesAreRefused) {
     DTCurveTransformation c;
     c.SetCurveMode(3);
