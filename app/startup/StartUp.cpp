@@ -368,9 +368,11 @@ bool menus() {
     load_menus();
     init_stroke_menu();
     InstallApplicationEventHandlerOnAppTarget();
-    // The workspace names join the Workspace menu; a switch reads the new workspace's
+    // The workspace names join the Workspace menu and its tree filters the brush selectors; a
+    // switch reads the new workspace's
     // preferences as start-up does.
     CWorkspaceManager::GetInstance().Initialize(GetMenuInfo("MenuWorkspace|Workspace").menu);
+    CWorkspaceManager::GetInstance().InstallTree();
     install_workspace_switch_step("workspace preferences", [] { workspace_preferences(); });
     return true;
 }

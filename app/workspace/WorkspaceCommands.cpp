@@ -74,14 +74,14 @@ void colour_management() { OnColorManagementChanged(); }
 
 SwitchStep gSwitchSteps[] = {
     {"save the workspace's data", save_workspace_data},
-    {"save the workspace file", nullptr},
+    {"save the workspace file", nullptr},  // the manager's own, below
     {"stop scripts", stop_scripts},
-    {"clean up the element tree", nullptr},
+    {"clean up the element tree", nullptr},  // the manager's own, below
     {"clear name overrides", clear_name_overrides},
     {"remember the workspace", nullptr},  // the manager's own, below
     {"drop selector data", drop_selector_data},
     {"locate the folders", locate_folders},
-    {"load the element tree", nullptr},
+    {"load the element tree", nullptr},  // the manager's own, below
     {"reset the colour mixer", nullptr},
     {"workspace files", nullptr},
     {"workspace preferences", nullptr},
@@ -156,7 +156,51 @@ std::string base_name(const std::string& path) {
     return name;
 }
 
+// The tree's order for a brush selector's cells: categories by their library's element,
+// variants by their category's.
+void filter_brush_cells(BrushCells& cells, const std::string& className, const std::string& itemKey) {
+    CWSMRootElement& root = CWorkspaceManager::GetInstance().getRootElement();
+    const CWSMElement* brushes = root.findChild("brushes", "Brushes");
+    const CWSMElement* element = nullptr;
+    std::string childClass;
+    if (className == "brushlibrary") {
+        element = brushes ? brushes->findChild("brushlibrary", itemKey) : nullptr;
+        childClass = "brushcategory";
+    } else if (className == "brushcategory") {
+        std::string library, category;
+        if (CVariantWorkspacePath::Split(itemKey, library, category) && brushes)
+            if (const CWSMElement* l = brushes->findChild("brushlibrary", library))
+                element = l->findChild("brushcategory", category);
+        childClass = "variant";
+    }
+    if (!element) return;
+    std::vector<std::string> keys;
+    for (const auto& c : cells) keys.emplace_back(reinterpret_cast<const char*>(c->key + 1), c->key[0]);
+    BrushCells kept;
+    for (const size_t i : WorkspaceOrder(element, childClass, keys)) kept.push_back(std::move(cells[i]));
+    cells = std::move(kept);
+}
+
 }  // namespace
+
+std::string CWorkspaceManager::GetCurrentWorkspaceSettingsFileName() const {
+    return workspace_folder(WorkspaceSelection::GetInstance().GetCurrentWSFolderName()) +
+           "/Workspace.xml";
+}
+
+bool CWorkspaceManager::LoadCurrentWorkspaceSettings() {
+    return fRoot.Load(GetCurrentWorkspaceSettingsFileName());
+}
+
+bool CWorkspaceManager::SaveCurrentWorkspaceSettings() {
+    return fRoot.Save(GetCurrentWorkspaceSettingsFileName());
+}
+
+void CWorkspaceManager::InstallTree() {
+    LoadCurrentWorkspaceSettings();
+    install_brush_workspace_filter(filter_brush_cells);
+    if (CBrushCategorySelector::getExisting()) CBrushCategorySelector::Reset();
+}
 
 bool install_workspace_switch_step(const char* step, void (*run)()) {
     for (SwitchStep& s : gSwitchSteps)
@@ -236,7 +280,16 @@ bool CWorkspaceManager::SelectWorkspaceByName(const std::string& name, bool) {
     for (const SwitchStep& step : gSwitchSteps) {
         const std::string which = step.name;
         bool built = step.run != nullptr;
-        if (which == "remember the workspace") {
+        if (which == "save the workspace file") {
+            SaveCurrentWorkspaceSettings();
+            built = true;
+        } else if (which == "clean up the element tree") {
+            fRoot.reset();
+            built = true;
+        } else if (which == "load the element tree") {
+            LoadCurrentWorkspaceSettings();
+            built = true;
+        } else if (which == "remember the workspace") {
             selection.SelectWorkspace(name);
             built = true;
         } else if (which == "workspace menu") {
@@ -286,7 +339,10 @@ bool CWorkspaceManager::DeleteWorkspace(const std::string& name) {
 
 bool CWorkspaceManager::ExportWorkspace(const std::string& name, const std::string& archive) {
     if (!IsUsableWorkspaceName(name)) return false;
-    if (name == WorkspaceSelection::GetInstance().GetCurrentWSFolderName()) serialize_quit();
+    if (name == WorkspaceSelection::GetInstance().GetCurrentWSFolderName()) {
+        serialize_quit();
+        SaveCurrentWorkspaceSettings();
+    }
     const ArchiveResult r =
         WriteWorkspaceArchive(workspace_folder(name), preferences_root() + "/" + name, archive);
     if (r != ArchiveResult::ok) tell(kArchiveNotWritten);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/workspace/WorkspaceTree.h"
 #include "commands/table/CommandParams.h"
 #include "platform/ui/Menus.h"
 
@@ -50,6 +51,15 @@ public:
     // Never the current workspace; false when nothing was removed.
     bool DeleteWorkspace(const std::string& name);
 
+    // The element tree of the current workspace, read from and saved to its "Workspace.xml".
+    CWSMRootElement& getRootElement() { return fRoot; }
+    std::string GetCurrentWorkspaceSettingsFileName() const;
+    bool LoadCurrentWorkspaceSettings();
+    bool SaveCurrentWorkspaceSettings();
+    // The brush selectors follow the tree from now on (start-up): it is read and they are
+    // filtered again.
+    void InstallTree();
+
     // Saves the current workspace and writes it to the archive; the failure is told.
     bool ExportWorkspace(const std::string& name, const std::string& archive);
     // Imports the archive as a new workspace (its name in name) and switches to it; before the
@@ -67,6 +77,7 @@ private:
     short fChecked = 0;
     std::string fPending;
     std::vector<WorkspaceSwitchCall> fLastSwitch;
+    CWSMRootElement fRoot;
 };
 
 // Start-up: the "delayed workspace import" step.

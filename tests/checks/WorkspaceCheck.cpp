@@ -20,6 +20,9 @@
 #include "app/workspace/WorkspaceCommands.h"
 #include "app/workspace/WorkspaceSelection.h"
 #include "brushes/library/BrushLibraries.h"
+#include "brushes/library/BrushPaths.h"
+#include "brushes/library/BrushSelectors.h"
+#include "platform/core/PascalStrings.h"
 #include "fileio/formats/ImageFiles.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
@@ -246,11 +249,12 @@ std::string joined(const std::vector<std::string>& names) {
     return text.empty() ? "nothing" : text;
 }
 
-enum { kNew, kNewWorkspace, kBack, kExport, kImport, kHostile, kBackAgain, kSwitchSteps };
+enum { kNew, kHide, kNewWorkspace, kBack, kExport, kImport, kHostile, kBackAgain, kSwitchSteps };
 const char* const kSwitchSaid[kSwitchSteps] = {
     "File > New made a document",
-    "Window > Workspace > New Workspace made the workspace Workspace, switched to it and checked it",
-    "Window > Workspace > Default switched back to Default and checked it",
+    "a category hidden in the workspace's tree is gone from the brush category selector",
+    "Window > Workspace > New Workspace made the workspace Workspace, switched to it and checked it, the category shown there",
+    "Window > Workspace > Default switched back to Default and checked it, the hidden category still hidden",
     "Window > Workspace > Export Workspace wrote Default.pws, which unzip tests whole",
     "Window > Workspace > Import Workspace made the workspace Studio of Studio.pws with Default's content and preferences and switched to it",
     "Window > Workspace > Import Workspace refused Evil.pws with its alert and left nothing behind",
@@ -258,6 +262,7 @@ const char* const kSwitchSaid[kSwitchSteps] = {
 };
 
 struct SwitchCheck : CheckProgress {
+    std::string hidden;  // the category hidden in Default's tree
     std::vector<std::string> exported;  // Default's content as exported
     std::vector<std::string> workspaces_before;
 };
@@ -279,10 +284,39 @@ bool write_evil_archive(const std::string& path) {
     return zip_close(z) == 0;
 }
 
+std::vector<std::string> shown_categories() {
+    std::vector<std::string> keys;
+    if (CBrushCategorySelector* s = CBrushCategorySelector::getInstance())
+        for (short i = 0; i < s->GetCount(); ++i) {
+            Str255 key;
+            if (s->GetKey(i, key)) keys.emplace_back(reinterpret_cast<const char*>(key + 1), key[0]);
+        }
+    return keys;
+}
+
+bool category_shown(const std::string& key) {
+    const std::vector<std::string> keys = shown_categories();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
 void switch_run(canvas*, int step) {
     const std::string h = home();
     switch (step) {
         case kNew: check_pick_menu(gSwitch->answers, "File", "New..."); break;
+        case kHide: {
+            // The shipped library, as the brush selector opens it.
+            if (!brush_library_name[0]) CopyCStringToPascal("Lumivar Brushes", brush_library_name);
+            CBrushCategorySelector::Reset();
+            const std::vector<std::string> keys = shown_categories();
+            if (keys.size() < 2) break;
+            gSwitch->hidden = keys[1];
+            const std::string library(reinterpret_cast<const char*>(brush_library_name + 1),
+                                      brush_library_name[0]);
+            CWorkspaceManager::GetInstance().getRootElement().FindInTree("brushes", "")
+                ->child("brushlibrary", library)->child("brushcategory", keys[1])->setVisible(false);
+            CBrushCategorySelector::Reset();
+            break;
+        }
         case kNewWorkspace: pick_workspace_item("New Workspace"); break;
         case kBack:
         case kBackAgain: pick_workspace_item("Default"); break;
@@ -338,8 +372,15 @@ std::string switch_unseen(canvas* doc, int step, const std::string& png) {
     };
     check_say("the current workspace is " + current + "; " + say_menu(m) + ".");
     switch (step) {
+        case kHide:
+            check_say("the category " + gSwitch->hidden + " is hidden; the selector shows " +
+                      joined(shown_categories()) + ".");
+            need(!gSwitch->hidden.empty() && !category_shown(gSwitch->hidden),
+                 "the hidden category gone from the selector");
+            break;
         case kNewWorkspace: {
             need(current == "Workspace" && in_menu("Workspace"), "Workspace current and checked");
+            need(category_shown(gSwitch->hidden), "the category shown in the new workspace");
             need(is_folder(workspaces_folder() + "/Workspace/Templates"),
                  "the new workspace's content folder filled");
             need(ContentsManager::GetInstance().GetUserFolder() == workspaces_folder() + "/Workspace",
@@ -354,6 +395,13 @@ std::string switch_unseen(canvas* doc, int step, const std::string& png) {
         case kBack:
         case kBackAgain:
             need(current == "Default" && in_menu("Default"), "Default current and checked");
+            need(!category_shown(gSwitch->hidden), "the category hidden again in Default");
+            check_say("Default's tree file hides the category: " +
+                      std::string(contents_of(workspaces_folder() + "/Default/Workspace.xml")
+                                          .find("key=\"" + gSwitch->hidden + "\" visible=\"0\"") !=
+                                      std::string::npos
+                                  ? "yes"
+                                  : "no") + ".");
             need(ContentsManager::GetInstance().GetUserFolder() == workspaces_folder() + "/Default",
                  "the content folders located in Default");
             break;
