@@ -111,8 +111,9 @@ TEST(WorkspaceArchive, AnExportedWorkspaceImportsWithTheSameContentAndPreference
     write(prefs + "/Other.txt", "not taken");
     const std::string archive = home.path() + "/Studio.pws";
     ASSERT_EQ(WriteWorkspaceArchive(content, prefs, archive), ArchiveResult::ok);
-    if (fs::exists("/usr/bin/unzip"))
+    if (fs::exists("/usr/bin/unzip")) {
         EXPECT_EQ(std::system(("/usr/bin/unzip -tqq '" + archive + "'").c_str()), 0);
+    }
     EXPECT_EQ(CheckWorkspaceArchive(archive), ArchiveResult::ok);
 
     // Studio is taken, so the import is Studio1, then Studio2; preferences go beside them.
@@ -139,8 +140,9 @@ TEST(WorkspaceArchive, AFailedExportLeavesTheOldFileWhole) {
     // A workspace with a file that cannot be read fails on writing.
     write(home.path() + "/W/secret.txt", "x");
     ::chmod((home.path() + "/W/secret.txt").c_str(), 0);
-    if (::access((home.path() + "/W/secret.txt").c_str(), R_OK) != 0)
+    if (::access((home.path() + "/W/secret.txt").c_str(), R_OK) != 0) {
         EXPECT_NE(WriteWorkspaceArchive(home.path() + "/W", "", archive), ArchiveResult::ok);
+    }
     EXPECT_EQ(read(archive), "the old archive");
     EXPECT_EQ(tree(home.path()), (std::vector<std::string>{"Old.pws = the old archive", "W/",
                                                            "W/secret.txt = x"}));
