@@ -403,7 +403,16 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     PlatformSetQuitRequestProc(application_should_terminate);
     // The command line arrives as the launch event once the main loop runs.
     const std::vector<LaunchOption> launch = launch_options(options);
-    AESendLaunchEvent(argc, argv, launch.data());
+    // A workspace archive waits for the end of start-up, which imports it and switches to it.
+    std::vector<std::string> documents;
+    for (const std::string& d : AELaunchDocuments(argc, argv, launch.data())) {
+        std::string unused;
+        if (IsWorkspaceArchiveName(d))
+            CWorkspaceManager::GetInstance().ImportWorkspace(d, unused);
+        else
+            documents.push_back(d);
+    }
+    AESendLaunchDocuments(documents);
     // What each subsystem asks of those above it, before any of them starts.
     install_brush_services();
     install_material_services();

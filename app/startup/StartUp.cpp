@@ -31,6 +31,8 @@
 #include "app/resources/StringSubstitution.h"
 #include "app/resources/ToolboxUtilities.h"
 #include "app/workspace/RecentDocuments.h"
+#include "app/workspace/WorkspaceCommands.h"
+#include "commands/menus/MenuBars.h"
 #include "app/hosts/BrushLibraryHost.h"
 #include "app/hosts/StoredStrokeMenu.h"
 #include "app/workspace/Templates.h"
@@ -366,6 +368,12 @@ bool menus() {
     load_menus();
     init_stroke_menu();
     InstallApplicationEventHandlerOnAppTarget();
+    // The workspace names join the Workspace menu and its tree filters the brush selectors; a
+    // switch reads the new workspace's
+    // preferences as start-up does.
+    CWorkspaceManager::GetInstance().Initialize(GetMenuInfo("MenuWorkspace|Workspace").menu);
+    CWorkspaceManager::GetInstance().InstallTree();
+    install_workspace_switch_step("workspace preferences", [] { workspace_preferences(); });
     return true;
 }
 
@@ -572,7 +580,7 @@ const StartUpStep kStage2[] = {
     {"workspace presets", nothing, 0, 0},
     {"auto-painting loaded", nothing, 0, 0},
     {"welcome event", welcome_event, 0, 0},
-    {"delayed workspace import", nothing, 0, 0},
+    {"delayed workspace import", delayed_workspace_import, 0, 0},
     {"crash report", nothing, 0, 0},
     {"update checker", nothing, 0, 0},
     {"application loaded", application_loaded, 0, 0},

@@ -1,23 +1,89 @@
-// The workspace commands of the command table. Workspaces themselves join later; until then
-// the commands leave the current workspace as it is.
+// The workspace manager: the workspace names in the Workspace menu, the switch from one
+// workspace to another, making and removing workspaces, and workspace archives.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "app/workspace/WorkspaceTree.h"
 #include "commands/table/CommandParams.h"
+#include "platform/ui/Menus.h"
+
+// One step of a switch as it ran: built steps run their subsystem; the others only say that
+// they were called.
+struct WorkspaceSwitchCall {
+    std::string step;
+    bool built;
+};
+
+// A step of the switch that belongs to a subsystem above the workspaces (start-up's workspace
+// steps), installed by start-up under the step's name; true when it is known.
+bool install_workspace_switch_step(const char* step, void (*run)());
 
 class CWorkspaceManager {
 public:
+    static CWorkspaceManager& GetInstance();
+
     static void CMDNewWorkspace(const CMDParams& params);
     static void CMDImportWorkspace(const CMDParams& params);
     static void CMDExportWorkspace(const CMDParams& params);
     static void CMDSelectWorkspace(const CMDParams& params);
-    // Switching writes the current workspace's framework preferences, so that the next read
-    // comes from the next workspace's user folder; false when they could not be written. The
-    // loading of the next workspace joins with the workspaces.
-    static bool SelectWorkspaceByName(const std::string& name);
+
+    // The menu the names go into, in place of its first item, whose command they take; imports
+    // asked for before this are carried out by DelayImportWorkspace.
+    void Initialize(MenuRef menu);
+    bool IsMenuAttached() const { return fMenu != nullptr; }
+    // The folders of the workspaces folder whose names can name a workspace, in name order.
+    std::vector<std::string> GetWorkspaceNames() const;
+    void BuildMenu();
+    // The names the menu shows, in its order, and the current one's position (from 1; 0 none).
+    const std::vector<std::string>& GetMenuNames() const { return fNames; }
+    short GetCheckedPosition() const { return fChecked; }
+
+    // Runs every step of the switch in order; false (nothing done) for the current name or a
+    // name that is no workspace folder.
+    bool SelectWorkspaceByName(const std::string& name, bool checkVersion = true);
+    const std::vector<WorkspaceSwitchCall>& GetLastSwitch() const { return fLastSwitch; }
+    // An empty workspace, or a copy of base (plain files and folders, no link followed); false
+    // for an unusable name, one already taken or a copy that failed (which leaves nothing).
+    bool CreateNewWorkspace(const std::string& name, const std::string& base);
+    // Never the current workspace; false when nothing was removed.
+    bool DeleteWorkspace(const std::string& name);
+
+    // The element tree of the current workspace, read from and saved to its "Workspace.xml".
+    CWSMRootElement& getRootElement() { return fRoot; }
+    std::string GetCurrentWorkspaceSettingsFileName() const;
+    bool LoadCurrentWorkspaceSettings();
+    bool SaveCurrentWorkspaceSettings();
+    // The brush selectors follow the tree from now on (start-up): it is read and they are
+    // filtered again.
+    void InstallTree();
+
+    // Saves the current workspace and writes it to the archive; the failure is told.
+    bool ExportWorkspace(const std::string& name, const std::string& archive);
+    // Imports the archive as a new workspace (its name in name) and switches to it; before the
+    // menu is attached it is only remembered (the last one asked for). A refused archive is told
+    // and leaves nothing behind.
+    bool ImportWorkspace(const std::string& archive, std::string& name);
+    void DelayImportWorkspace();
+    const std::string& GetPendingImport() const { return fPending; }
+
+private:
+    CWorkspaceManager() = default;
+    MenuRef fMenu = nullptr;
+    void* fItemCommand = nullptr;
+    std::vector<std::string> fNames;
+    short fChecked = 0;
+    std::string fPending;
+    std::vector<WorkspaceSwitchCall> fLastSwitch;
+    CWSMRootElement fRoot;
 };
+
+// Start-up: the "delayed workspace import" step.
+bool delayed_workspace_import();
+// Whether a path names a workspace archive (".pws", any case).
+bool IsWorkspaceArchiveName(const std::string& path);
 
 class CustomizeDlg {
 public:

@@ -267,10 +267,9 @@ int ValuesOf(const char* option, const LaunchOption* options) {
 }
 }  // namespace
 
-OSErr AESendLaunchEvent(int argc, const char* const* argv, const LaunchOption* table) {
-    AEDescList files;
-    OSErr err = AECreateList(nullptr, 0, false, &files);
-    if (err) return err;
+std::vector<std::string> AELaunchDocuments(int argc, const char* const* argv,
+                                           const LaunchOption* table) {
+    std::vector<std::string> documents;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         if (!argv[i]) continue;
@@ -282,13 +281,24 @@ OSErr AESendLaunchEvent(int argc, const char* const* argv, const LaunchOption* t
             }
             continue;
         }
+        documents.push_back(argv[i]);
+    }
+    return documents;
+}
+
+OSErr AESendLaunchDocuments(const std::vector<std::string>& documents) {
+    AEDescList files;
+    OSErr err = AECreateList(nullptr, 0, false, &files);
+    if (err) return err;
+    for (const std::string& document : documents) {
         FSRef ref;
         Boolean folder = false;
-        const OSErr found = FSPathMakeRef(reinterpret_cast<const UInt8*>(argv[i]), &ref, &folder);
+        const OSErr found =
+            FSPathMakeRef(reinterpret_cast<const UInt8*>(document.c_str()), &ref, &folder);
         if (found == noErr && folder) continue;
         // A name that leads to no file stays in the list as its text, for the program to say so.
         if (found != noErr)
-            err = AEPutPtr(&files, 0, typeUTF8Text, argv[i], Size(std::strlen(argv[i])));
+            err = AEPutPtr(&files, 0, typeUTF8Text, document.data(), Size(document.size()));
         else
             err = AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
         if (err) break;
@@ -296,6 +306,10 @@ OSErr AESendLaunchEvent(int argc, const char* const* argv, const LaunchOption* t
     if (!err) err = SendDocuments(&files, true);
     AEDisposeDesc(&files);
     return err;
+}
+
+OSErr AESendLaunchEvent(int argc, const char* const* argv, const LaunchOption* table) {
+    return AESendLaunchDocuments(AELaunchDocuments(argc, argv, table));
 }
 
 OSErr AESendOpenDocuments(const std::vector<std::string>& paths) {

@@ -85,6 +85,10 @@ struct LaunchOption {
     int values;
 };
 OSErr AESendLaunchEvent(int argc, const char* const* argv, const LaunchOption* options = nullptr);
+// The same in two steps: the command line's documents, as given, and the launch event for them.
+std::vector<std::string> AELaunchDocuments(int argc, const char* const* argv,
+                                           const LaunchOption* options = nullptr);
+OSErr AESendLaunchDocuments(const std::vector<std::string>& documents);
 // The open-documents event for the files (folders and names that are no existing file are left
 // out); fnfErr when none is left.
 OSErr AESendOpenDocuments(const std::vector<std::string>& paths);

@@ -845,6 +845,21 @@ const ProgramOption kCheckOptions[] = {
      false, nullptr,
      [](ProgramOptionValues) { workspace_check(); },
      workspace_check_passed},
+    {"--workspace-switch-at-start", "DIR",
+     "make a workspace through Window > Workspace > New Workspace, switch\n"
+     "back to Default, export it, import the archive, import a hostile\n"
+     "archive and switch back; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_workspace_switch_check(v[0]); },
+     workspace_switch_check_passed},
+    {"--workspace-archive-at-start", "PATH",
+     "write a workspace archive to PATH before start-up (name PATH on the\n"
+     "command line too); once started, say whether it was imported and\n"
+     "made current\n",
+     false, [](ProgramOptionValues v) { workspace_archive_before(v[0]); },
+     [](ProgramOptionValues v) { workspace_archive_check(v[0]); },
+     workspace_archive_check_passed},
     {"--shift-reset-at-start", "",
      "lay out the current workspace and another with files of their own,\n"
      "hold Shift as the program starts and answer its question Reset; once\n"

@@ -1,0 +1,69 @@
+// The workspace element tree: which items the selectors show and in which order, kept in the
+// workspace's "Workspace.xml". An element has a class (its element name in the file), a key,
+// a visible flag and the name the user gave it; the fixed containers are made with the root, the
+// rest is what the file named or what was set since. Elements the selectors do not have stay
+// in the tree and are written back.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CWSMElement {
+public:
+    CWSMElement(std::string className, std::string key, bool visible = true)
+        : fClass(std::move(className)), fKey(std::move(key)), fVisible(visible) {}
+    const std::string& getClass() const { return fClass; }
+    const std::string& getKey() const { return fKey; }
+    bool isVisible() const { return fVisible; }
+    void setVisible(bool visible) { fVisible = visible; }
+    const std::string& getName() const { return fName; }
+    void setName(const std::string& name) { fName = name == fKey ? std::string() : name; }
+    short table = -1, index = -1;
+
+    size_t getNumChildren() const { return fChildren.size(); }
+    CWSMElement* getChild(size_t i) const { return i < fChildren.size() ? fChildren[i].get() : nullptr; }
+    // The child of that class and key, made (visible, at the end) when there is none.
+    CWSMElement* child(const std::string& className, const std::string& key);
+    CWSMElement* findChild(const std::string& className, const std::string& key) const;
+    // This element or the first below it of that class and key (any key when empty).
+    CWSMElement* FindInTree(const std::string& className, const std::string& key);
+    void cleanUp() { fChildren.clear(); }
+
+private:
+    std::string fClass, fKey, fName;
+    bool fVisible;
+    std::vector<std::unique_ptr<CWSMElement>> fChildren;
+};
+
+class CWSMRootElement : public CWSMElement {
+public:
+    // The root with its fixed containers: brushes; libraries with the six material lists;
+    // portfolios with the image and selection portfolios.
+    CWSMRootElement();
+    static const char* getCurrentVersion() { return "Vexlo Lumivar 11"; }
+    const std::string& getSerializedVersion() const { return fVersion; }
+    // Back to the fixed containers alone.
+    void reset();
+    // Reads the file into the tree (made fresh first); false, with the fixed tree, for a file
+    // that is missing, not a workspace file, deeper than the tree or larger than its caps.
+    bool Load(const std::string& path);
+    // The text Save writes.
+    std::string Text() const;
+    // Replaces the file whole; false (the old file left as it was) when it cannot be written.
+    bool Save(const std::string& path);
+
+private:
+    std::string fVersion;
+};
+
+// The most elements a workspace file may name, and its largest size.
+constexpr size_t kWorkspaceFileElements = 200000;
+constexpr size_t kWorkspaceFileBytes = size_t(64) << 20;
+
+// Orders and filters a selector's cell keys by the element of (className, itemKey): keys the
+// element's children name come first in their order, hidden ones are left out (the first key
+// stays when all would go), the others follow in their own order. The positions kept, in order.
+std::vector<size_t> WorkspaceOrder(const CWSMElement* element, const std::string& childClass,
+                                   const std::vector<std::string>& keys);

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/workspace/WorkspaceTree.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+const char kFresh[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+    "<document key=\"Root\" visible=\"1\" name=\"\" version=\"Vexlo Lumivar 11\">\n"
+    "\t<brushes key=\"Brushes\" visible=\"1\" name=\"\">\n"
+    "\t</brushes>\n"
+    "\t<libraries key=\"Libraries\" visible=\"1\" name=\"\">\n"
+    "\t\t<papers key=\"Papers\" visible=\"1\" name=\"\">\n\t\t</papers>\n"
+    "\t\t<patterns key=\"Patterns\" visible=\"1\" name=\"\">\n\t\t</patterns>\n"
+    "\t\t<gradients key=\"Gradients\" visible=\"1\" name=\"\">\n\t\t</gradients>\n"
+    "\t\t<weaves key=\"Weaves\" visible=\"1\" name=\"\">\n\t\t</weaves>\n"
+    "\t\t<looks key=\"Looks\" visible=\"1\" name=\"\">\n\t\t</looks>\n"
+    "\t\t<nozzles key=\"Nozzles\" visible=\"1\" name=\"\">\n\t\t</nozzles>\n"
+    "\t</libraries>\n"
+    "\t<portfolios key=\"Portfolios\" visible=\"1\" name=\"\">\n"
+    "\t\t<imageportfolio key=\"Images\" visible=\"1\" name=\"\">\n\t\t</imageportfolio>\n"
+    "\t\t<selectionportfolio key=\"Selections\" visible=\"1\" name=\"\">\n\t\t</selectionportfolio>\n"
+    "\t</portfolios>\n"
+    "</document>\n";
+
+TEST(WorkspaceTree, AFreshTreeIsWrittenInTheFixedLineFormAndReadsBack) {
+    CWSMRootElement root;
+    EXPECT_EQ(root.Text(), kFresh);
+    TestTempFolder home;
+    const std::string path = home / "Workspace.xml";
+    ASSERT_TRUE(root.Save(path));
+    EXPECT_EQ(read(path), kFresh);
+    CWSMRootElement again;
+    ASSERT_TRUE(again.Load(path));
+    EXPECT_EQ(again.getSerializedVersion(), "Vexlo Lumivar 11");
+    EXPECT_EQ(again.Text(), kFresh);
+}
+
+TEST(WorkspaceTree, ElementsReadKeepTheirOrderVisibilityNamesAndOddKeys) {
+    CWSMRootElement root;
+    CWSMElement* lib = root.FindInTree("brushes", "")->child("brushlibrary", "Lumivar Brushes");
+    lib->child("brushcategory", "Pencils")->setVisible(false);
+    CWSMElement* odd = lib->child("brushcategory", "A \"quoted\" & <odd> key");
+    odd->setName("Mine");
+    CWSMElement* v = odd->child("variant", "Soft");
+    v->table = 3;
+    v->index = 7;
+    root.FindInTree("papers", "")->child("paper", "Basic")->setVisible(false);
+    TestTempFolder home;
+    const std::string path = home / "Workspace.xml";
+    ASSERT_TRUE(root.Save(path));
+    CWSMRootElement again;
+    ASSERT_TRUE(again.Load(path));
+    EXPECT_EQ(again.Text(), root.Text());
+    const CWSMElement* l = again.FindInTree("brushlibrary", "Lumivar Brushes");
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->getNumChildren(), 2u);
+    EXPECT_FALSE(l->getChild(0)->isVisible());
+    EXPECT_EQ(l->getChild(1)->getKey(), "A \"quoted\" & <odd> key");
+    EXPECT_EQ(l->getChild(1)->getName(), "Mine");
+    EXPECT_EQ(l->getChild(1)->getChild(0)->table, 3);
+    EXPECT_NE(read(path).find("\t\t\t<brushcategory key=\"A &quot;quoted&quot; &amp; &lt;odd&gt; key\" "
+                              "visible=\"1\" name=\"Mine\">\n"),
+              std::string::npos);
+    // A start tag without a visible attribute hides an item; containers stay visible.
+    write(path, std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n") +
+                    "<document key=\"Root\">\n\t<libraries key=\"Libraries\" visible=\"0\">\n"
+                    "\t\t<papers key=\"Papers\" visible=\"0\">\n\t\t\t<paper key=\"Sand\">\n"
+                    "\t\t\t</paper>\n\t\t</papers>\n\t</libraries>\n</document>\n");
+    ASSERT_TRUE(again.Load(path));
+    EXPECT_EQ(again.getSerializedVersion(), "");
+    EXPECT_TRUE(again.FindInTree("papers", "")->isVisible());
+    EXPECT_FALSE(again.FindInTree("paper", "Sand")->isVisible());
+}
+
+TEST(WorkspaceTree, AFileThatIsNotAWorkspaceFileLeavesTheFixedTree) {
+    TestTempFolder home;
+    const std::string path = home / "Workspace.xml";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
+    std::string deep = head + "<document key=\"Root\" visible=\"1\">\n";
+    for (int i = 0; i < 8; ++i) deep += "<brushes key=\"B\" visible=\"1\">\n";
+    const std::vector<std::string> bad = {
+        "",
+        "not xml at all\n",
+        head + "<other key=\"Root\">\n</other>\n",
+        head + "<document key=\"Root\">\n\t<brushes key=\"Brushes\">\n</document>\n",
+        head + "<document key=\"Root\">\n\t<brushes key=\"Brushes\">\n",
+        head + "<document key=\"Root\">\n\t<brushes key=\"Brushes\" visible=\"1>\n",
+        deep,
+    };
+    CWSMRootElement fresh;
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(text);
+        write(path, text);
+        CWSMRootElement root;
+        root.FindInTree("papers", "")->child("paper", "Left over");
+        EXPECT_FALSE(root.Load(path));
+        EXPECT_EQ(root.Text(), fresh.Text());
+    }
+    EXPECT_FALSE(fresh.Load(home / "missing.xml"));
+}
+
+TEST(WorkspaceTree, CellsFollowTheElementsOrderAndHiddenOnesGo) {
+    CWSMElement lib("brushlibrary", "L");
+    lib.child("brushcategory", "C");
+    lib.child("brushcategory", "Gone");  // not among the cells: kept, ordering nothing
+    lib.child("brushcategory", "A")->setVisible(false);
+    lib.child("brushcategory", "B");
+    const std::vector<std::string> keys = {"A", "B", "C", "D"};
+    EXPECT_EQ(WorkspaceOrder(&lib, "brushcategory", keys), (std::vector<size_t>{2, 1, 3}));
+    EXPECT_EQ(WorkspaceOrder(nullptr, "brushcategory", keys), (std::vector<size_t>{0, 1, 2, 3}));
+    // One cell stays when every cell would go.
+    EXPECT_EQ(WorkspaceOrder(&lib, "brushcategory", {"A"}), (std::vector<size_t>{0}));
+    EXPECT_EQ(WorkspaceOrder(&lib, "brushcategory", {}), (std::vector<size_t>{}));
+}
+
+}  // namespace
