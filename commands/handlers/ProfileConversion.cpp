@@ -20,7 +20,7 @@
 namespace {
 
 constexpr short kTile = 240;
-// The undo name of the conversion's records.
+// The records' own token; the group they make is named from the string table.
 constexpr short kConvertToken = 155;
 
 // Two colours converted as two pixels of one row; each keeps its top byte.
@@ -108,7 +108,7 @@ bool convert_document_to_profile(canvas* doc, const ICMProfile& target, uint32_t
         return false;
     {
         // Merging, the pixels and the colours are one step.
-        CMetaUndo group(doc, kConvertToken);
+        CMetaUndo group(doc, L"CM Convert Dialog", L"Undo Name");
         if (flatten) drop_all(doc, true);
         std::vector<cruiser*> items;
         gCollecting = &items;

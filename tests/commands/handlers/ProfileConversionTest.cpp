@@ -127,4 +127,19 @@ TEST_F(Converting, ATargetWithoutAPathOrNotOpen) {
     EXPECT_TRUE(emptyqueue(&other->undo_queue));
 }
 
+// Merging first and converting are one step: Undo brings the layers back.
+TEST_F(Converting, MergingFirstIsUndoneWithTheConversion) {
+    canvas* doc = Doc(60, 60, 0xFF8040C0u);
+    doc->getCMDoc()->setProfile(source.data(), source.size());
+    Layer(doc, 20, 30, 0xFF20A060u);
+    ICMProfile target;
+    ASSERT_TRUE(target.init(path.wstring()));
+    ASSERT_TRUE(convert_document_to_profile(doc, target, 0, INTENT_PERCEPTUAL, true));
+    EXPECT_FALSE(doc->HasChildren());
+    undo(false);
+    EXPECT_EQ(countqueue(&doc->children), 1);
+    EXPECT_EQ(Get(doc->pd, 5, 5), 0xFF8040C0u);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+}
+
 }  // namespace
