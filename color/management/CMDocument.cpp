@@ -95,5 +95,3 @@ void CMDocument::setProfileContent(const unsigned char* data, unsigned long size
     else
         profile_bytes_.clear();
 }
-
-bool showConvertToProfileDialog(CMDocument&) { return false; }

@@ -70,5 +70,3 @@ const ICMProfile& getCurentDoNotColorManageProfile();
 
 // Runs the colour-management settings (color/management/CMSettings.h).
 bool showColorManagementSettingsDialog();
-// Converting has no dialog yet: it answers false (nothing changed).
-bool showConvertToProfileDialog(CMDocument& document);

@@ -24,6 +24,8 @@
 #include "document/pictures/ObeyFrisket.h"
 #include "brushes/engine/BrushStateRec.h"
 #include "color/management/CMAssign.h"
+#include "color/management/CMConvert.h"
+#include "commands/handlers/ProfileConversion.h"
 #include "color/management/CMDocument.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/selector/ToolSelector.h"
@@ -528,7 +530,17 @@ void CMDColorManagementAssignProfile(const CMDParams&) {
 }
 
 void CMDColorManagementConvertToProfile(const CMDParams&) {
-    if (CMDocument* cm = document() ? document()->getCMDoc() : nullptr) showConvertToProfileDialog(*cm);
+    canvas* doc = document();
+    CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+    ConvertRequest request;
+    if (!cm || !showConvertToProfileDialog(*cm, request)) return;
+    ICMProfile target;
+    // A target that does not open builds no transform: nothing is converted, the document is
+    // still marked and shown anew.
+    target.init(request.path);
+    convert_document_to_profile(doc, target, request.cmm, request.intent, request.flatten);
+    doc->changed = true;
+    call_operation("canvas::OnColorManagementChanged", doc);
 }
 
 void CMDSwapTarselColors(const CMDParams& p) {

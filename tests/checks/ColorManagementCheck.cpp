@@ -14,6 +14,7 @@
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
 #include "document/canvas/Canvas.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Controls.h"
@@ -180,6 +181,49 @@ void open_assign(const std::string& grab) {
 
 // The document under test: its profile, a linear-light RGB whose paper white is warm.
 std::vector<unsigned char> gPaper;
+
+// The colour painted into the opened document before it is converted, and the Undo item's name.
+constexpr UInt32 kPainted = 0xFF4080C0u;
+std::string gUndoName;
+
+// What the engine makes of a pixel of the warm-paper document converted to the profile the
+// manager lists first under the sRGB name.
+UInt32 engine_converts(UInt32 pixel, cmsUInt32Number intent) {
+    cmsHPROFILE from = cmsOpenProfileFromMem(gPaper.data(), cmsUInt32Number(gPaper.size()));
+    const std::wstring target =
+        CMSManager::instance().getRGBProfiles().lookup(L"sRGB IEC61966-2.1");
+    cmsHPROFILE to = cmsOpenProfileFromFile(w_to_utf8(target).c_str(), "r");
+    cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, intent,
+                                         cmsFLAGS_COPY_ALPHA);
+    UInt32 out = 0;
+    if (t) cmsDoTransform(t, &pixel, &out, 1);
+    if (t) cmsDeleteTransform(t);
+    if (to) cmsCloseProfile(to);
+    if (from) cmsCloseProfile(from);
+    return out & 0xFFFFFF;
+}
+
+// Paints the document's middle rows, then converts it to sRGB from the menu bar: the target
+// picked from its pop-up, the merge check box clicked (there is nothing to merge), OK.
+void open_convert(const std::string& grab) {
+    if (canvas* doc = check_document()) {
+        std::vector<UInt32> row(size_t(doc->width), kPainted);
+        for (int y = check_row(doc, 0.4); y < check_row(doc, 0.6); ++y)
+            RIP_pb_put(doc->pd, short(y), 0, doc->width, row.data());
+        doc->Invalidate();
+    }
+    gDialog = InDialog{};
+    gDialog.box = "Merge the layers first";
+    gDialog.listing = "sRGB IEC61966-2.1";
+    gDialog.grab = grab;
+    if (!check_pick_menu(gProgress.answers, "Canvas",
+                         std::vector<std::string>{"Color Management", "Convert to Profile..."})) {
+        check_fail(gProgress, kName, "no item \"Convert to Profile...\" in the menu bar");
+        return;
+    }
+    gProgress.answers->AnswerByInput().PickPopUpItem({"sRGB IEC61966-2.1"});
+    RepeatFromWindowSystem(dialog_step, 40);
+}
 
 // What the engine makes of a document pixel shown in sRGB, through the proofing profile when
 // one is given.
@@ -534,6 +578,43 @@ void at_wait(const EventRecord&) {
                                       engine_shows(document_pixel(), INTENT_ABSOLUTE_COLORIMETRIC)))
                     check_fail(c, kName,
                                "the opened document is not shown through its profile's transform");
+            }
+            check_next(c);
+            return;
+        case 11:
+            if (!settled_step(c, [] { open_convert("convert"); })) return;
+            {
+                canvas* doc = check_document();
+                CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+                const std::string name =
+                    cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const UInt32 now = document_pixel() & 0xFFFFFF;
+                const UInt32 wanted = engine_converts(kPainted, INTENT_PERCEPTUAL);
+                check_say("Canvas > Color Management > Convert to Profile... showed \"" +
+                          gDialog.title + "\"; sRGB picked and OK gave the document \"" + name +
+                          "\", its " + check_hex(kPainted & 0xFFFFFF) + " now " + check_hex(now) +
+                          ", the engine's transform gives " + check_hex(wanted) +
+                          (doc && doc->changed ? ", changed." : "."));
+                if (gDialog.title != "Convert to Profile" || name != "sRGB IEC61966-2.1" ||
+                    !check_near(now, wanted, 1) || now == (kPainted & 0xFFFFFF) || !doc->changed)
+                    check_fail(c, kName, "converting did not convert the pixels to the target");
+            }
+            check_next(c);
+            return;
+        case 12:
+            if (!c.started) {
+                gUndoName = check_undo_item();
+                check_pick_menu(c.answers, "Edit", gUndoName);
+                check_started(c);
+                return;
+            }
+            if (!check_settled(c)) return;
+            {
+                const UInt32 now = document_pixel() & 0xFFFFFF;
+                check_say("Edit > " + gUndoName + ": the document's pixel is " + check_hex(now) +
+                          " again.");
+                if (now != (kPainted & 0xFFFFFF))
+                    check_fail(c, kName, "Undo did not bring the pixels back");
             }
             gDone = true;
             check_finish(c, kName);
