@@ -38,6 +38,10 @@ struct PlaceServices {
 void install_place_services(const PlaceServices* services);  // null clears
 const PlaceServices& place_services();
 
+// A check box or radio button of a dialog: whether it is on, and set.
+bool dialog_check_box(DialogRef d, short item);
+void set_dialog_check_box(DialogRef d, short item, bool on);
+
 // The Place dialog's place on the screen, kept from its last OK until the program quits.
 extern UInt8 place_first_use;
 extern short place_dialog_top;

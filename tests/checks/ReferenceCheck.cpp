@@ -12,6 +12,7 @@
 #include "editing/resample/PixelLoading.h"
 #include "editing/transform/PlaceImage.h"
 #include "editing/transform/ReferenceHandles.h"
+#include "editing/transform/SetTransformDialog.h"
 #include "editing/transform/Pyramid.h"
 #include "editing/transform/ReferenceLayers.h"
 #include "platform/events/Events.h"
@@ -44,6 +45,9 @@ enum {
     kSkew,
     kOpenEditSkew,
     kUndoSkew,
+    kSetTransform,
+    kOpenEditSet,
+    kUndoSet,
     kStepCount
 };
 
@@ -67,6 +71,9 @@ const char* const kSaid[kStepCount] = {
     "the Edit menu was opened",
     "Edit > Undo gave the placed transform back",
     "a Command-drag of the right handle skewed the layer by its right edge",
+    "the Edit menu was opened",
+    "Edit > Undo gave the placed transform back",
+    "Layers > Set Transform with an angle of 30 turned the layer about its source's centre",
     "the Edit menu was opened",
     "Edit > Undo gave the placed transform back",
 };
@@ -288,12 +295,18 @@ void run(canvas* doc, int step) {
             drag(doc, whole(h[0]), whole(h[1]), whole(h[0]), whole(h[1]) + 40, cmdKey);
             break;
         }
+        case kSetTransform:
+            pick("Layers", "Set Transform...");
+            gCheck->answers->Then(TypedAnswer({{kSetTransformAngle, "30"}}, kSetTransformOK, {kSetTransformAngle}));
+            break;
         case kOpenEditScale:
         case kOpenEditRotate:
-        case kOpenEditSkew: pick("Edit", ""); break;
+        case kOpenEditSkew:
+        case kOpenEditSet: pick("Edit", ""); break;
         case kUndoScale:
         case kUndoRotate:
-        case kUndoSkew: pick("Edit", check_undo_item()); break;
+        case kUndoSkew:
+        case kUndoSet: pick("Edit", check_undo_item()); break;
         default: break;
     }
 }
@@ -405,6 +418,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kUndoScale:
         case kUndoRotate:
         case kUndoSkew:
+        case kUndoSet:
             need(c && same_transform(c->ref_transform, gCheck->placed), "the placed transform");
             break;
         case kRotate: {
@@ -433,6 +447,28 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kSkew:
             moved(c, kHandleTopRight, 0, 40, out);
             break;
+        case kSetTransform: {
+            if (!c) break;
+            standard_xform s;
+            transform_to_standard_xform(c->ref_transform, s);
+            const double degrees = s.angle / 65536.0 * 180.0 / M_PI;
+            // The source's middle, before and after.
+            const Rect r = reference_source_rect(*c);
+            long was[2] = {((long(r.left) + r.right) << 16) / 2, ((long(r.top) + r.bottom) << 16) / 2};
+            long now[2] = {was[0], was[1]};
+            reference_to_instance(gCheck->placed, was);
+            reference_to_instance(c->ref_transform, now);
+            char line[200];
+            std::snprintf(line, sizeof line, "  the dialog's angle is %.2f degrees at %.3f x %.3f; the centre moved by (%.2f, %.2f)",
+                          degrees, s.h_scale / 65536.0, s.v_scale / 65536.0, (now[0] - was[0]) / 65536.0,
+                          (now[1] - was[1]) / 65536.0);
+            check_say(line);
+            need(std::fabs(degrees - 30) < 0.01, "an angle of 30 degrees");
+            need(std::labs(now[0] - was[0]) < 0x10000 && std::labs(now[1] - was[1]) < 0x10000, "the centre in place");
+            const std::string screen = screen_differs(doc, png, {Point{short(now[1] >> 16), short(now[0] >> 16)}});
+            need(screen.empty(), screen);
+            break;
+        }
         default: break;
     }
     return out;
