@@ -34,6 +34,9 @@ struct PlaceServices {
     void (*deselect_floater)(canvas* doc) = nullptr;
     // The mask list, the Layers panel and the menus, after the stack changed.
     void (*layers_changed)() = nullptr;
+    // The image file at the full path read as a document without a window, or null (a script's
+    // place reads its file through it).
+    canvas* (*read_image)(const std::string& path) = nullptr;
 };
 void install_place_services(const PlaceServices* services);  // null clears
 const PlaceServices& place_services();

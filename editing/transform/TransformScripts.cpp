@@ -1,14 +1,18 @@
 #include "editing/transform/TransformScripts.h"
 
 #include <cstdio>
+#include <string>
 
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/FrisketRender.h"
+#include "editing/transform/PlaceImage.h"
+#include "editing/transform/ReferenceHandles.h"
 #include "editing/selection/SelectionState.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/library/ScriptLibrary.h"
 #include "scripts/registry/BareCommands.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -140,10 +144,12 @@ bool proc_set_transform(short mode, session_channel* c, token_header* h, char** 
         }
         case kScriptPlay: {
             if (!read_set_transform(c, h, s)) return false;
-            // The source origin is the current layer's own, whatever the recording's was.
-            if (canvas* doc = canvas::main_buffer; doc && doc->floating_picture) {
-                s.t.v[kRefSourceX] = SInt32(doc->floating_picture->origin_h) * 65536;
-                s.t.v[kRefSourceY] = SInt32(doc->floating_picture->origin_v) * 65536;
+            // The source origin is where the current layer's source lies, whatever the
+            // recording's was: the layer's own offset would move a placed picture away.
+            if (layer* l = current_reference()) {
+                const Rect r = reference_source_rect(*l);
+                s.t.v[kRefSourceX] = SInt32(r.left) * 65536;
+                s.t.v[kRefSourceY] = SInt32(r.top) * 65536;
             }
             if (do_set_transform(s.t, s.retain_mask != 0, s.interpolation))
                 rec_set_transform(s.t, s.retain_mask != 0, s.interpolation);
@@ -166,7 +172,96 @@ bool proc_commit_transform(short mode, session_channel* c, token_header* h, char
                         [] { reference_to_floater(current_reference()); }, proc_commit_transform);
 }
 
+namespace {
+
+struct place_token {
+    SInt16 retain_mask = 0, pyramid = 0;
+    ref_trans t{};
+    unsigned char path[256] = {0};
+};
+
+bool read_place(session_channel* c, const token_header* h, place_token& p) {
+    if (!h || h->length < kSetTransformLength + 2) return token_has_data(nullptr, 0);
+    if (session_get_bytes(c, reinterpret_cast<char*>(&p.retain_mask), 2, kElementShorts) ||
+        session_get_bytes(c, reinterpret_cast<char*>(&p.pyramid), 2, kElementShorts))
+        return false;
+    for (SInt32& v : p.t.v)
+        if (session_get_bytes(c, reinterpret_cast<char*>(&v), 4, kElementLongs)) return false;
+    if (session_get_bytes(c, reinterpret_cast<char*>(p.path), 1, kElementBytes)) return false;
+    // The path's padded size is what is left of the token, no more and no less.
+    const long n = long((p.path[0] + 2) & ~1);
+    if (n != long(h->length) - kSetTransformLength) return token_has_data(nullptr, 0);
+    if (n > 1 && session_get_bytes(c, reinterpret_cast<char*>(p.path + 1), short(n - 1), kElementBytes)) return false;
+    return p.retain_mask == 0 || p.retain_mask == 1 ? true : token_has_data(nullptr, 0);
+}
+
+}  // namespace
+
+void playback_place(const unsigned char* path, const ref_trans& t, bool retain_mask, bool pyramid) {
+    FSSpec spec{};
+    if (!path || !place_services().read_image || !pathname_to_cfs(path, &spec)) return;
+    std::string full(spec.parentPath);
+    if (!full.empty() && full.back() != '/') full += '/';
+    full.append(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+    canvas* image = place_services().read_image(full);
+    // A file that cannot be read places nothing.
+    if (image) do_place(t, image, nullptr, retain_mask, pyramid, path);
+}
+
+bool proc_place(short mode, session_channel* c, token_header* h, char** text, bool) {
+    place_token p;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("place", proc_place);
+            register_token(kPlaceToken, proc_place, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken: {
+            char line[258];
+            short retain = 0, pyramid = 0;
+            if (!text || !input_qstring(text, p.path) || !kw_short(text, "retain_mask", &retain, 0, 1) ||
+                !kw_short(text, "pyramid", &pyramid, 1, 0) || !read_four(text, p.t, 0) || !assure_eol(text) ||
+                !continuation_line(text, line, "place2") || !read_four(text, p.t, 4) || !assure_eol(text) ||
+                !continuation_line(text, line, "place3") || !read_four(text, p.t, 8) || !assure_eol(text))
+                return false;
+            const token_writer w{c};
+            w.header(kPlaceToken, SInt32(kSetTransformLength + ((p.path[0] + 2) & ~1)));
+            w.s16(retain);
+            w.s16(pyramid);
+            for (SInt32 v : p.t.v) w.s32(v);
+            w.pstring(p.path);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read_place(c, h, p)) return false;
+            const SInt32* v = p.t.v;
+            auto f = [](SInt32 x) { return x / 65536.0; };
+            const std::string name(reinterpret_cast<const char*>(p.path + 1), p.path[0]);
+            char line[900];
+            std::snprintf(line, sizeof line,
+                          "place \"%s\" retain_mask %d pyramid %d source_x %8.5f source_y %8.5f forwards_xx %8.5f "
+                          "forwards_xy %8.5f\n",
+                          name.c_str(), p.retain_mask, p.pyramid, f(v[0]), f(v[1]), f(v[2]), f(v[3]));
+            script_output(line);
+            std::snprintf(line, sizeof line,
+                          "place2 forwards_yx %8.5f forwards_yy %8.5f backwards_xx %8.5f backwards_xy %8.5f\n", f(v[4]),
+                          f(v[5]), f(v[6]), f(v[7]));
+            script_output(line);
+            std::snprintf(line, sizeof line, "place3 backwards_yx %8.5f backwards_yy %8.5f dest_x %8.5f dest_y %8.5f\n",
+                          f(v[8]), f(v[9]), f(v[10]), f(v[11]));
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay:
+            if (!read_place(c, h, p)) return false;
+            playback_place(p.path, p.t, p.retain_mask != 0, p.pyramid != 0);
+            return true;
+        default:
+            return mode == kScriptListElements ? skip_token(c, h) : true;
+    }
+}
+
 void install_transform_scripts() {
-    static const script_handler handlers[] = {proc_set_transform, proc_free_transform, proc_commit_transform};
-    add_script_handlers(handlers, 3);
+    static const script_handler handlers[] = {proc_set_transform, proc_free_transform, proc_commit_transform,
+                                              proc_place};
+    add_script_handlers(handlers, 4);
 }

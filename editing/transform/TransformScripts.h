@@ -7,6 +7,7 @@
 #include "scripts/registry/ScriptRegistry.h"
 
 constexpr short kSetTransformToken = 183;
+// "place" plays back too; its recorder is rec_place.
 // The undo kinds of the handle drags.
 constexpr short kScaleHandlesUndo = 180, kRotateHandlesUndo = 181, kSkewHandlesUndo = 182;
 
@@ -19,6 +20,11 @@ bool do_set_transform(const ref_trans& t, bool retain_mask, short interpolation)
 // The layer's area invalidated, new bounds, rendered, and the new area invalidated.
 void rerender_reference(layer* l);
 
+// Places the image file of the recorded path with the transform (recording the placing);
+// nothing when the file cannot be found or read.
+void playback_place(const unsigned char* path, const ref_trans& t, bool retain_mask, bool pyramid);
+
+bool proc_place(short mode, session_channel* c, token_header* h, char** text, bool alt);
 bool proc_set_transform(short mode, session_channel* c, token_header* h, char** text, bool alt);
 bool proc_free_transform(short mode, session_channel* c, token_header* h, char** text, bool alt);
 bool proc_commit_transform(short mode, session_channel* c, token_header* h, char** text, bool alt);

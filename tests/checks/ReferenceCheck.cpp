@@ -13,6 +13,7 @@
 #include "editing/transform/PlaceImage.h"
 #include "editing/transform/ReferenceHandles.h"
 #include "editing/transform/SetTransformDialog.h"
+#include "editing/transform/TransformScripts.h"
 #include "editing/transform/Pyramid.h"
 #include "editing/transform/ReferenceLayers.h"
 #include "platform/events/Events.h"
@@ -48,6 +49,7 @@ enum {
     kSetTransform,
     kOpenEditSet,
     kUndoSet,
+    kReplay,
     kStepCount
 };
 
@@ -76,6 +78,7 @@ const char* const kSaid[kStepCount] = {
     "Layers > Set Transform with an angle of 30 turned the layer about its source's centre",
     "the Edit menu was opened",
     "Edit > Undo gave the placed transform back",
+    "the recording of the placing and the transforms played back to the same transforms",
 };
 
 // The picture placed: 800 × 600 of 64-pixel squares, so that each square shows flat however
@@ -90,6 +93,8 @@ struct Check : CheckProgress {
     layer* painted = nullptr;
     std::vector<UInt32> painted_pixels;
     ref_trans placed{};
+    CheckRecording recording;
+    std::vector<ref_trans> made, replayed;  // by the drags and the dialog, and by their replay
     long handles[8][2] = {};  // the placed layer's handles, 16.16 picture points
 };
 Check* gCheck = nullptr;
@@ -269,6 +274,7 @@ void run(canvas* doc, int step) {
                 for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(square_colour(x, y));
             const std::string file = gCheck->folder + "/squares.png";
             if (!WritePixelsPNG(picture, file)) return fail("no picture file could be written");
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) return fail("no recording could be started");
             pick("File", "Place");
             gCheck->answers->OpenFiles({file});
             // 25 % across and down, then the pyramid box, then OK.
@@ -299,6 +305,15 @@ void run(canvas* doc, int step) {
             pick("Layers", "Set Transform...");
             gCheck->answers->Then(TypedAnswer({{kSetTransformAngle, "30"}}, kSetTransformOK, {kSetTransformAngle}));
             break;
+        case kReplay:
+            check_end_recording(gCheck->recording, false);
+            check_play_recording(
+                gCheck->recording, [](short token) { return token == kPlaceToken || token == kSetTransformToken; },
+                [](short token, bool played) {
+                    if (!played) fail("token " + std::to_string(token) + " did not play");
+                    if (layer* l = current_layer(canvas::main_buffer)) gCheck->replayed.push_back(l->ref_transform);
+                });
+            break;
         case kOpenEditScale:
         case kOpenEditRotate:
         case kOpenEditSkew:
@@ -316,6 +331,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     if (!doc) return "a document";
     layer* c = current_layer(doc);
+    if (c && (step == kScale || step == kRotate || step == kSkew || step == kSetTransform))
+        gCheck->made.push_back(c->ref_transform);
     switch (step) {
         case kNew: break;
         case kNewLayer: need(c && c->ref_kind == 0, "an image layer"); break;
@@ -467,6 +484,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(std::labs(now[0] - was[0]) < 0x10000 && std::labs(now[1] - was[1]) < 0x10000, "the centre in place");
             const std::string screen = screen_differs(doc, png, {Point{short(now[1] >> 16), short(now[0] >> 16)}});
             need(screen.empty(), screen);
+            break;
+        }
+        case kReplay: {
+            // The placing, then each change as it was made.
+            std::vector<ref_trans> want{gCheck->placed};
+            want.insert(want.end(), gCheck->made.begin(), gCheck->made.end());
+            size_t same = 0;
+            for (size_t i = 0; i < std::min(want.size(), gCheck->replayed.size()); ++i)
+                same += same_transform(want[i], gCheck->replayed[i]);
+            check_say("  " + std::to_string(gCheck->replayed.size()) + " tokens played, " + std::to_string(same) + " of " +
+                      std::to_string(want.size()) + " transforms the same");
+            need(gCheck->replayed.size() == want.size() && same == want.size(), "the recorded transforms again");
+            need(c && c->ref_kind != 0 && c != gCheck->painted, "a second placed layer");
             break;
         }
         default: break;
