@@ -427,6 +427,7 @@ void install_place_image_services() {
         if (undo_services().layers_changed) undo_services().layers_changed();
         menu_update();
     };
+    p.read_image = [](const std::string& path) { return read_picture(path, false); };
     install_place_services(&p);
 }
 

@@ -21,6 +21,7 @@
 #include "editing/fill/Flips.h"
 #include "editing/shapes/ShapeRaster.h"
 #include "editing/text/CText.h"
+#include "editing/transform/SetTransformDialog.h"
 #include "editing/transform/GroupQueries.h"
 #include "editing/transform/ReferenceLayers.h"
 #include "framework/strings/StringTable.h"
@@ -139,6 +140,8 @@ void install_layer_commit() {
     // The current layer (or the given one) committed where its kind needs it.
     // Layers > Create Reference, and the menus' question of a group of shapes.
     install_operation("floater_to_reference", +[] { floater_to_reference(); });
+    // Layers > Set Transform.
+    install_operation("set_transform_dialog", +[] { set_transform_dialog(); });
     install_operation("is_group_of_all_shapes", +[](cruiser* c) { return is_group_of_all_shapes(c); });
     install_operation("is_reference_layer", +[](cruiser* c) { return is_reference(c); });
     install_operation("general_commit", +[] {

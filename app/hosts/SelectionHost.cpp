@@ -25,10 +25,12 @@
 #include "editing/selection/PathLibraryScripts.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/shapes/ShapeBlend.h"
+#include "editing/transform/TransformScripts.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/text/CText.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "tools/selection/LayerHandles.h"
 #include "tools/selection/LayerPicking.h"
 #include "tools/selection/PathAdjuster.h"
 #include "tools/selection/LassoTool.h"
@@ -130,6 +132,9 @@ void install_services() {
     UndoServices u = undo_services();
     u.translate_floater = add_delta_group;
     u.dispose_user_mask = dispose_user_mask;
+    u.reference_changed = [](cruiser* c) {
+        if (auto* l = dynamic_cast<layer*>(c)) rerender_reference(l);
+    };
     // A layer mask a record kept goes with the record.
     u.destroy_layer_mask = [](layer_mask* m) { dispose_layer_mask(m); };
     install_undo_services(&u);
@@ -137,8 +142,15 @@ void install_services() {
     using namespace Vexlo::Lumivar::Tools;
     ToolServices t = tool_services();
     t.ptr_down = layer_adjuster_down;
-    t.ptr_drag = layer_adjuster_drag;
-    t.ptr_up = layer_adjuster_up;
+    // A press on a reference layer's handle drags the handle, not the layer.
+    t.floater_handles_proc = floater_handles_down;
+    t.rt_floater_hotspots = floater_hotspot_at;
+    t.ptr_drag = [](const DocEvent& e) {
+        if (!floater_handles_drag(e)) layer_adjuster_drag(e);
+    };
+    t.ptr_up = [](const DocEvent& e) {
+        if (!floater_handles_up(e)) layer_adjuster_up(e);
+    };
     t.frisket_pointer_down = frisket_pointer_down;
     t.frisket_pointer_drag = frisket_pointer_drag;
     t.frisket_pointer_up = frisket_pointer_up;
@@ -151,6 +163,7 @@ void install_services() {
     w.show_selection_handles = [](LmvrEditArea& area) {
         if (canvas* c = area.GetCanvas(); c && frisket_hotspots_shown) toggle_frisket_hotspot_display(c);
     };
+    w.show_layer_handles = draw_floater_handles;
     install_edit_window_services(&w);
     register_sel_rect_tool();
     register_lasso_tools();
@@ -332,6 +345,7 @@ void install_selection_host() {
     install_path_scripts();
     install_paths_to_shapes_scripts();
     install_path_library_scripts();
+    install_transform_scripts();
     install_drop_floaters();
     install_floater_moves();
     install_housekeeping();

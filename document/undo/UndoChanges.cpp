@@ -152,6 +152,7 @@ void perform_swap(undo_swap* s, bool redo) {
                 ly->ref_extra_bytes[0] = s->ref_drawing;
                 s->ref_drawing = drawing;
                 std::swap_ranges(s->ref_extra, s->ref_extra + 2, ly->ref_extra_words);
+                if (undo_services().reference_changed) undo_services().reference_changed(ly);
             }
             break;
         case kSwapGroupBounds:

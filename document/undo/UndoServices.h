@@ -57,6 +57,8 @@ struct UndoServices {
     // palette's buttons showing it.
     void (*set_path_mode)(short mode);
     void (*translate_floater)(cruiser* layer, short dh, short dv);
+    // A reference layer's transform came back: the layer is rendered again through it.
+    void (*reference_changed)(cruiser* layer);
 
     // Layer stack and palettes.
     void (*layers_changed)();  // the layer palette and the mask list follow the stack

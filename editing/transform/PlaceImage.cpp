@@ -23,6 +23,16 @@
 #include "platform/ui/MacWindows.h"
 #include "scripts/tokens/TokenWriter.h"
 
+bool dialog_check_box(DialogRef d, short item) {
+    ControlRef c = nullptr;
+    return GetDialogItemAsControl(d, item, &c) == noErr && c && GetControlValue(c) != 0;
+}
+
+void set_dialog_check_box(DialogRef d, short item, bool on) {
+    ControlRef c = nullptr;
+    if (GetDialogItemAsControl(d, item, &c) == noErr && c) SetControlValue(c, on ? 1 : 0);
+}
+
 UInt8 place_first_use = 1;
 short place_dialog_top = 0;
 short place_dialog_left = 0;
@@ -44,15 +54,8 @@ void set_cursor(int id) {
     if (document_services().set_cursor) document_services().set_cursor(id);
 }
 
-bool check_box(DialogRef d, short item) {
-    ControlRef c = nullptr;
-    return GetDialogItemAsControl(d, item, &c) == noErr && c && GetControlValue(c) != 0;
-}
-
-void set_check_box(DialogRef d, short item, bool on) {
-    ControlRef c = nullptr;
-    if (GetDialogItemAsControl(d, item, &c) == noErr && c) SetControlValue(c, on ? 1 : 0);
-}
+bool check_box(DialogRef d, short item) { return dialog_check_box(d, item); }
+void set_check_box(DialogRef d, short item, bool on) { set_dialog_check_box(d, item, on); }
 
 // Pixel-exact scale of a side: t(side · 65536 · factor · 2^-16), rounded to whole pixels.
 long scaled_side(short side, Fixed factor) {

@@ -34,9 +34,16 @@ struct PlaceServices {
     void (*deselect_floater)(canvas* doc) = nullptr;
     // The mask list, the Layers panel and the menus, after the stack changed.
     void (*layers_changed)() = nullptr;
+    // The image file at the full path read as a document without a window, or null (a script's
+    // place reads its file through it).
+    canvas* (*read_image)(const std::string& path) = nullptr;
 };
 void install_place_services(const PlaceServices* services);  // null clears
 const PlaceServices& place_services();
+
+// A check box or radio button of a dialog: whether it is on, and set.
+bool dialog_check_box(DialogRef d, short item);
+void set_dialog_check_box(DialogRef d, short item, bool on);
 
 // The Place dialog's place on the screen, kept from its last OK until the program quits.
 extern UInt8 place_first_use;

@@ -1,6 +1,7 @@
 #include "tests/checks/ReferenceCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,8 +11,12 @@
 #include "document/layers/Cruiser.h"
 #include "editing/resample/PixelLoading.h"
 #include "editing/transform/PlaceImage.h"
+#include "editing/transform/ReferenceHandles.h"
+#include "editing/transform/SetTransformDialog.h"
+#include "editing/transform/TransformScripts.h"
 #include "editing/transform/Pyramid.h"
 #include "editing/transform/ReferenceLayers.h"
+#include "platform/events/Events.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
@@ -31,6 +36,20 @@ enum {
     kOpenEditAgain,
     kUndoCommit,
     kPlace,
+    kHandles,
+    kScale,
+    kOpenEditScale,
+    kUndoScale,
+    kRotate,
+    kOpenEditRotate,
+    kUndoRotate,
+    kSkew,
+    kOpenEditSkew,
+    kUndoSkew,
+    kSetTransform,
+    kOpenEditSet,
+    kUndoSet,
+    kReplay,
     kStepCount
 };
 
@@ -46,6 +65,20 @@ const char* const kSaid[kStepCount] = {
     "the Edit menu was opened",
     "Edit > Undo brought the reference layer back",
     "File > Place with the pyramid box placed a picture at 25 % rendered from a halved level",
+    "the layer adjuster shows the placed layer's eight handles",
+    "a drag of the bottom-right handle scaled the layer about the top-left one",
+    "the Edit menu was opened",
+    "Edit > Undo gave the placed transform back",
+    "a Command-drag of the top-right handle rotated the layer by 30 degrees about its centre",
+    "the Edit menu was opened",
+    "Edit > Undo gave the placed transform back",
+    "a Command-drag of the right handle skewed the layer by its right edge",
+    "the Edit menu was opened",
+    "Edit > Undo gave the placed transform back",
+    "Layers > Set Transform with an angle of 30 turned the layer about its source's centre",
+    "the Edit menu was opened",
+    "Edit > Undo gave the placed transform back",
+    "the recording of the placing and the transforms played back to the same transforms",
 };
 
 // The picture placed: 800 × 600 of 64-pixel squares, so that each square shows flat however
@@ -59,6 +92,10 @@ UInt32 square_colour(int x, int y) {
 struct Check : CheckProgress {
     layer* painted = nullptr;
     std::vector<UInt32> painted_pixels;
+    ref_trans placed{};
+    CheckRecording recording;
+    std::vector<ref_trans> made, replayed;  // by the drags and the dialog, and by their replay
+    long handles[8][2] = {};  // the placed layer's handles, 16.16 picture points
 };
 Check* gCheck = nullptr;
 
@@ -134,6 +171,79 @@ std::string screen_differs(canvas* doc, const std::string& png, const std::vecto
     return "";
 }
 
+// A drag of the layer adjuster from picture point a to b through steps, the modifiers held.
+void drag(canvas* doc, long ax, long ay, long bx, long by, UInt32 modifiers, int steps = 8) {
+    const Point a = check_global_point(doc, int(ax), int(ay));
+    InjectMouse(kEventMouseDown, a.h, a.v, modifiers);
+    for (int i = 1; i <= steps; ++i) {
+        const Point p = check_global_point(doc, int(ax + (bx - ax) * i / steps), int(ay + (by - ay) * i / steps));
+        InjectMouse(kEventMouseDragged, p.h, p.v, modifiers);
+    }
+    const Point b = check_global_point(doc, int(bx), int(by));
+    InjectMouse(kEventMouseUp, b.h, b.v, modifiers);
+}
+
+long whole(long fixed) { return fixed >> 16; }
+
+// The rotation's drag: the top-right handle carried round the layer's centre by 30 degrees, in
+// steps, as a hand would.
+void rotate_drag(canvas* doc, layer* l) {
+    const double cx = (l->bounds.left + l->bounds.right) / 2.0, cy = (l->bounds.top + l->bounds.bottom) / 2.0;
+    const double hx = whole(gCheck->handles[kHandleTopRight][0]) + 0.5, hy = whole(gCheck->handles[kHandleTopRight][1]) + 0.5;
+    const double r = std::hypot(hx - cx, hy - cy), a0 = std::atan2(hy - cy, hx - cx);
+    const Point a = check_global_point(doc, int(hx), int(hy));
+    InjectMouse(kEventMouseDown, a.h, a.v, cmdKey);
+    Point p = a;
+    for (int i = 1; i <= 10; ++i) {
+        const double a1 = a0 + M_PI / 6 * i / 10;
+        p = check_global_point(doc, int(std::lround(cx + r * std::cos(a1))), int(std::lround(cy + r * std::sin(a1))));
+        InjectMouse(kEventMouseDragged, p.h, p.v, cmdKey);
+    }
+    InjectMouse(kEventMouseUp, p.h, p.v, cmdKey);
+}
+
+// The handle's point now, whole picture pixels.
+Point handle_now(layer* l, short code) {
+    long pts[8][2];
+    if (!l || !reference_handle_points(*l, pts)) return Point{0, 0};
+    return Point{short(whole(pts[code][1])), short(whole(pts[code][0]))};
+}
+
+bool same_transform(const ref_trans& a, const ref_trans& b) {
+    return std::equal(a.v, a.v + 12, b.v);
+}
+
+// Where the grab shows the handles: each square's middle the composited colour inverted.
+std::string handles_unseen(canvas* doc, const std::string& png) {
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return "no screen grab";
+    WritePixelsPNG(screen, png);
+    std::string out;
+    for (int i = 0; i < 8; ++i) {
+        const int x = int(whole(gCheck->handles[i][0])), y = int(whole(gCheck->handles[i][1]));
+        const UInt32 under = load_pixel_composited(doc, x, y) & 0xFFFFFF;
+        const UInt32 shown = check_shown_pixel(screen, doc, x, y, 0xFF000000u);
+        if (shown == 0xFF000000u || !check_near(shown, ~under & 0xFFFFFF, 8))
+            out += (out.empty() ? "" : "; ") + std::string("handle ") + std::to_string(i) + " at (" + std::to_string(x) +
+                   ", " + std::to_string(y) + ") shows " + check_hex(shown) + " over " + check_hex(under);
+    }
+    return out;
+}
+
+// The handle went by (dx, dy) from where the placed layer had it, and the top-left one stayed.
+void moved(layer* l, short code, int dx, int dy, std::string& out) {
+    const Point now = handle_now(l, code), tl = handle_now(l, kHandleTopLeft);
+    const long* was = gCheck->handles[code];
+    const long* o = gCheck->handles[kHandleTopLeft];
+    char line[200];
+    std::snprintf(line, sizeof line, "  handle %d went from (%ld, %ld) to (%d, %d); the top-left one is at (%d, %d)", code,
+                  whole(was[0]), whole(was[1]), now.h, now.v, tl.h, tl.v);
+    check_say(line);
+    check_need(out, std::abs(now.h - (whole(was[0]) + dx)) <= 1 && std::abs(now.v - (whole(was[1]) + dy)) <= 1,
+               "the dragged handle under the pointer");
+    check_need(out, std::abs(tl.h - whole(o[0])) <= 1 && std::abs(tl.v - whole(o[1])) <= 1, "the top-left handle in place");
+}
+
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", "New..."); break;
@@ -164,6 +274,7 @@ void run(canvas* doc, int step) {
                 for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(square_colour(x, y));
             const std::string file = gCheck->folder + "/squares.png";
             if (!WritePixelsPNG(picture, file)) return fail("no picture file could be written");
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) return fail("no recording could be started");
             pick("File", "Place");
             gCheck->answers->OpenFiles({file});
             // 25 % across and down, then the pyramid box, then OK.
@@ -171,6 +282,46 @@ void run(canvas* doc, int step) {
                                               {kPlaceHScale, kPlaceVScale, kPlacePyramid}));
             break;
         }
+        case kHandles: {
+            layer* l = current_layer(doc);
+            if (!l || !reference_handle_points(*l, gCheck->handles)) return fail("no placed reference layer");
+            gCheck->placed = l->ref_transform;
+            break;
+        }
+        case kScale: {
+            const long* h = gCheck->handles[kHandleBottomRight];
+            drag(doc, whole(h[0]), whole(h[1]), whole(h[0]) + 60, whole(h[1]) + 45, 0);
+            break;
+        }
+        case kRotate:
+            if (layer* l = current_layer(doc)) rotate_drag(doc, l);
+            break;
+        case kSkew: {
+            const long* h = gCheck->handles[kHandleRight];
+            drag(doc, whole(h[0]), whole(h[1]), whole(h[0]), whole(h[1]) + 40, cmdKey);
+            break;
+        }
+        case kSetTransform:
+            pick("Layers", "Set Transform...");
+            gCheck->answers->Then(TypedAnswer({{kSetTransformAngle, "30"}}, kSetTransformOK, {kSetTransformAngle}));
+            break;
+        case kReplay:
+            check_end_recording(gCheck->recording, false);
+            check_play_recording(
+                gCheck->recording, [](short token) { return token == kPlaceToken || token == kSetTransformToken; },
+                [](short token, bool played) {
+                    if (!played) fail("token " + std::to_string(token) + " did not play");
+                    if (layer* l = current_layer(canvas::main_buffer)) gCheck->replayed.push_back(l->ref_transform);
+                });
+            break;
+        case kOpenEditScale:
+        case kOpenEditRotate:
+        case kOpenEditSkew:
+        case kOpenEditSet: pick("Edit", ""); break;
+        case kUndoScale:
+        case kUndoRotate:
+        case kUndoSkew:
+        case kUndoSet: pick("Edit", check_undo_item()); break;
         default: break;
     }
 }
@@ -180,6 +331,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     if (!doc) return "a document";
     layer* c = current_layer(doc);
+    if (c && (step == kScale || step == kRotate || step == kSkew || step == kSetTransform))
+        gCheck->made.push_back(c->ref_transform);
     switch (step) {
         case kNew: break;
         case kNewLayer: need(c && c->ref_kind == 0, "an image layer"); break;
@@ -262,6 +415,88 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const UInt32 shown = load_pixel_composited(doc, cx, cy);
             need(check_near(shown, square_colour(4 * (cx - c->bounds.left), 4 * (cy - c->bounds.top)), 2),
                  "the picture's square at " + std::to_string(cx) + ", " + std::to_string(cy));
+            break;
+        }
+        case kHandles: {
+            const std::string shown = handles_unseen(doc, png);
+            need(shown.empty(), shown);
+            break;
+        }
+        case kScale: {
+            moved(c, kHandleBottomRight, 60, 45, out);
+            const Point br = handle_now(c, kHandleBottomRight), tl = handle_now(c, kHandleTopLeft);
+            if (!c) break;
+            need(c->ref_kind == kRefPyramid, "the layer a reference layer");
+            const short cx = short(tl.h + (br.h - tl.h) * 3 / 4), cy = short(tl.v + (br.v - tl.v) * 3 / 4);
+            const std::string screen = screen_differs(doc, png, {Point{cy, cx}, Point{short(br.v - 4), short(br.h - 4)}});
+            need(screen.empty(), screen);
+            break;
+        }
+        case kUndoScale:
+        case kUndoRotate:
+        case kUndoSkew:
+        case kUndoSet:
+            need(c && same_transform(c->ref_transform, gCheck->placed), "the placed transform");
+            break;
+        case kRotate: {
+            if (!c) break;
+            standard_xform s;
+            transform_to_standard_xform(c->ref_transform, s);
+            standard_xform p;
+            transform_to_standard_xform(gCheck->placed, p);
+            const double degrees = (s.angle - p.angle) / 65536.0 * 180.0 / M_PI;
+            char line[200];
+            std::snprintf(line, sizeof line, "  the layer turned by %.1f degrees at %.3f x %.3f", degrees,
+                          s.h_scale / 65536.0, s.v_scale / 65536.0);
+            check_say(line);
+            need(std::fabs(std::fabs(degrees) - 30) <= 1.5, "a turn of 30 degrees");
+            need(std::abs(s.h_scale - p.h_scale) < 700 && std::abs(s.v_scale - p.v_scale) < 700, "the scale kept");
+            // The corner of the turned layer's bounds lies outside the picture: the canvas shows.
+            const Point corner{short(c->bounds.top + 2), short(c->bounds.left + 2)};
+            const UInt32 there = load_pixel_composited(doc, corner.h, corner.v) & 0xFFFFFF;
+            need(check_near(there, 0xFFFFFF, 2), "the white canvas at the bounds' corner, not " + check_hex(there));
+            const std::string screen = screen_differs(doc, png, {Point{short((c->bounds.top + c->bounds.bottom) / 2),
+                                                                        short((c->bounds.left + c->bounds.right) / 2)},
+                                                                  corner});
+            need(screen.empty(), screen);
+            break;
+        }
+        case kSkew:
+            moved(c, kHandleTopRight, 0, 40, out);
+            break;
+        case kSetTransform: {
+            if (!c) break;
+            standard_xform s;
+            transform_to_standard_xform(c->ref_transform, s);
+            const double degrees = s.angle / 65536.0 * 180.0 / M_PI;
+            // The source's middle, before and after.
+            const Rect r = reference_source_rect(*c);
+            long was[2] = {((long(r.left) + r.right) << 16) / 2, ((long(r.top) + r.bottom) << 16) / 2};
+            long now[2] = {was[0], was[1]};
+            reference_to_instance(gCheck->placed, was);
+            reference_to_instance(c->ref_transform, now);
+            char line[200];
+            std::snprintf(line, sizeof line, "  the dialog's angle is %.2f degrees at %.3f x %.3f; the centre moved by (%.2f, %.2f)",
+                          degrees, s.h_scale / 65536.0, s.v_scale / 65536.0, (now[0] - was[0]) / 65536.0,
+                          (now[1] - was[1]) / 65536.0);
+            check_say(line);
+            need(std::fabs(degrees - 30) < 0.01, "an angle of 30 degrees");
+            need(std::labs(now[0] - was[0]) < 0x10000 && std::labs(now[1] - was[1]) < 0x10000, "the centre in place");
+            const std::string screen = screen_differs(doc, png, {Point{short(now[1] >> 16), short(now[0] >> 16)}});
+            need(screen.empty(), screen);
+            break;
+        }
+        case kReplay: {
+            // The placing, then each change as it was made.
+            std::vector<ref_trans> want{gCheck->placed};
+            want.insert(want.end(), gCheck->made.begin(), gCheck->made.end());
+            size_t same = 0;
+            for (size_t i = 0; i < std::min(want.size(), gCheck->replayed.size()); ++i)
+                same += same_transform(want[i], gCheck->replayed[i]);
+            check_say("  " + std::to_string(gCheck->replayed.size()) + " tokens played, " + std::to_string(same) + " of " +
+                      std::to_string(want.size()) + " transforms the same");
+            need(gCheck->replayed.size() == want.size() && same == want.size(), "the recorded transforms again");
+            need(c && c->ref_kind != 0 && c != gCheck->painted, "a second placed layer");
             break;
         }
         default: break;

@@ -219,6 +219,8 @@ bool update_canvas(LmvrEditArea& area) {
     const bool current = c && c == canvas::main_buffer;
     if (current && current_tool() == kEditLayerAdjuster && count_selected(c) > 0)
         display_floater_selection_indicators(area, c);
+    if (current && current_tool() == kEditLayerAdjuster && g_services.show_layer_handles)
+        g_services.show_layer_handles(area);
     if (g_services.draw_picture_aids) g_services.draw_picture_aids(area);
     if (current) {
         if (ask(g_services.tool_shows_control_points) && g_services.redraw_control_points)

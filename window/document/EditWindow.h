@@ -117,6 +117,8 @@ struct EditWindowServices {
     bool (*tool_shows_control_points)() = nullptr;
     void (*redraw_control_points)(LmvrEditArea& area) = nullptr;
     void (*show_selection_handles)(LmvrEditArea& area) = nullptr;
+    // The layer adjuster's handles of the current layer, drawn after a redraw painted over them.
+    void (*show_layer_handles)(LmvrEditArea& area) = nullptr;
     // The layer indicators: a layer is being moved; the layer and the shape marquees shown.
     bool (*layer_moving)() = nullptr;
     bool (*item_marquee_shown)() = nullptr;

@@ -17,6 +17,7 @@
 #include "core/KVStringUTF8.h"
 #include "document/pictures/ObeyFrisket.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/transform/SetTransformDialog.h"
 #include "editing/transform/PlaceImage.h"
 #include "framework/strings/StringTable.h"
 #include "tests/framework/strings/ProgramStrings.h"
@@ -170,6 +171,7 @@ const Template kTemplates[] = {
     {"new picture", kDialog, kNewPictureDialog},
     {"place", kDialog, kPlaceDialog},
     {"selection rectangle", kDialog, 150},
+    {"set transform", kDialog, kSetTransformDialog},
 };
 
 class ProgramTexts : public ::testing::Test {

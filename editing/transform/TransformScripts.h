@@ -1,0 +1,31 @@
+// The script commands of reference-layer transforms: "set_transform" gives the current
+// reference layer a transform, "free_transform" and "commit_transform" turn a layer into a
+// reference layer and back. Every value read from a token or a line is checked first.
+#pragma once
+
+#include "editing/transform/ReferenceLayers.h"
+#include "scripts/registry/ScriptRegistry.h"
+
+constexpr short kSetTransformToken = 183;
+// "place" plays back too; its recorder is rec_place.
+// The undo kinds of the handle drags.
+constexpr short kScaleHandlesUndo = 180, kRotateHandlesUndo = 181, kSkewHandlesUndo = 182;
+
+// Records "set_transform" with the transform (its source origin written as 0), the retain-mask
+// flag and the render quality.
+void rec_set_transform(const ref_trans& t, bool retain_mask, short interpolation);
+// Gives the current reference layer of the current document the transform, as one undo step;
+// false (nothing done) when the current layer is no reference layer.
+bool do_set_transform(const ref_trans& t, bool retain_mask, short interpolation);
+// The layer's area invalidated, new bounds, rendered, and the new area invalidated.
+void rerender_reference(layer* l);
+
+// Places the image file of the recorded path with the transform (recording the placing);
+// nothing when the file cannot be found or read.
+void playback_place(const unsigned char* path, const ref_trans& t, bool retain_mask, bool pyramid);
+
+bool proc_place(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_set_transform(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_free_transform(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_commit_transform(short mode, session_channel* c, token_header* h, char** text, bool alt);
+void install_transform_scripts();
