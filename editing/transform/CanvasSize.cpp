@@ -336,7 +336,7 @@ bool proc_margins(short mode, session_channel* c, token_header* h, char** text, 
             return true;
         }
         case kScriptListElements:
-            if (!h) return false;
+            if (!h || h->length != kTokenLength) return false;
             for (short label : kLabels) {
                 add_sl_short(label, get_session_offset(c), -32767, 32767);
                 session_get_bytes(c, nullptr, 2, kElementShorts);
