@@ -1,9 +1,13 @@
 #include "app/hosts/CanvasEditsHost.h"
 
+#include "app/dialogs/CanvasSizeDialog.h"
+
 #include "commands/legacy/LegacyOperations.h"
 #include "editing/fill/Flips.h"
 #include "editing/fill/PatternShift.h"
+#include "editing/transform/CanvasSize.h"
 #include "window/document/DocEvent.h"
+#include "window/document/EditArea.h"
 #include "window/document/EditWindow.h"
 
 void install_canvas_edits_host() {
@@ -14,6 +18,13 @@ void install_canvas_edits_host() {
     install_operation("do_flip_canvas_horizontal", do_flip_canvas_horizontal);
     install_operation("do_flip_canvas_vertical", do_flip_canvas_vertical);
     install_operation("rec_rotate_180", rec_rotate_180);
+    install_canvas_size();
+    canvas_size_parameters = canvas_size_dialog;
+    canvas_size_view_changed = [](canvas* doc) {
+        if (LmvrEditArea* area = doc ? doc->GetEditArea() : nullptr) area->set_view_transform();
+    };
+    install_operation("canvas_size", canvas_size);
+    install_operation("expand_btn_proc", expand_canvas_to_layers);
     // The hand tools start the drag on a pattern document.
     EditWindowServices w = edit_window_services();
     w.pattern_shift_down = [](const DocEvent& e) {

@@ -82,7 +82,17 @@ void keep_selection_state(undo_stack_entry* e, canvas* doc) {
     e->saved_short_b = doc->selection_state;
 }
 
-// A whole-picture exchange of doc appended to the record; null after the memory alert.
+
+bool has_paths(picture* p) { return p->friskets.next && !emptyqueue(&p->friskets); }
+
+void keep_mask_origin(undo_stack_entry* e, const Rect& full) {
+    e->channel_is_layer_mask = 1;
+    e->channel_top = full.top;
+    e->channel_left = full.left;
+}
+
+}  // namespace
+
 picture_data_swap* append_picture_swap(undo_stack_entry* e, canvas* doc, bool whole) {
     picture_data_swap* s = new_picture_data_swap();
     if (!s) {
@@ -99,16 +109,6 @@ picture_data_swap* append_picture_swap(undo_stack_entry* e, canvas* doc, bool wh
     s->origin_v = doc->origin_v;
     return s;
 }
-
-bool has_paths(picture* p) { return p->friskets.next && !emptyqueue(&p->friskets); }
-
-void keep_mask_origin(undo_stack_entry* e, const Rect& full) {
-    e->channel_is_layer_mask = 1;
-    e->channel_top = full.top;
-    e->channel_left = full.left;
-}
-
-}  // namespace
 
 bool init_undo(canvas* doc, bool mask, short token, mask_entry* entry) {
     undo_stack_entry* e = open_record(doc, kUndoPixels, token);

@@ -63,4 +63,8 @@ void save_frisket_only_undo(canvas* doc, short token);
 void save_selection_undo(canvas* doc, Rect* r, short token);
 void save_user_masks_for_undo(canvas* doc);
 void save_flip_undo(canvas* doc);
+// A whole-picture exchange of doc (its sizes, bounds and offset as they are now) appended to the
+// record; null after the memory alert.
+struct picture_data_swap;
+picture_data_swap* append_picture_swap(undo_stack_entry* e, canvas* doc, bool whole);
 void save_transform_undo(canvas* doc, Rect* r, short token);

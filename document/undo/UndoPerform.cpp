@@ -238,6 +238,10 @@ void perform_whole_pictures(undo_stack_entry* e, canvas* doc) {
             std::swap(p->digital_wet, s->digital_wet);
             std::swap(p->fd, s->wet);
             std::swap(p->wd, s->water);
+            // A size change moved the contents by its left and top margins; the sign, flipped
+            // above at each exchange, says which way.
+            if (s->whole && (s->translate_h || s->translate_v) && usvc().canvas_size_translate)
+                usvc().canvas_size_translate(doc, s->translate_h, s->translate_v);
         }
         if (s->whole && has_items(s->friskets)) {
             std::swap(doc->friskets, s->friskets);

@@ -62,6 +62,9 @@ struct UndoServices {
 
     // Layer stack and palettes.
     void (*layers_changed)();  // the layer palette and the mask list follow the stack
+    // A document whose size undo or redo just exchanged: what lies in its coordinates other
+    // than its planes and paths (its layers, selection bounds, annotations) moved by (dh, dv).
+    void (*canvas_size_translate)(canvas* doc, short dh, short dv);
 };
 
 void install_undo_services(const UndoServices* services);  // null removes them all

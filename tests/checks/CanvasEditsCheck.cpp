@@ -31,8 +31,11 @@ constexpr UInt8 kChannelValue = 77;
 constexpr int kShift = 30;  // the space-bar drag, in screen pixels
 
 enum {
-    kNew, kPaint, kOvalTool, kOval, kFeather, kTrace, kFlip, kRotate, kOpenEdit, kUndo, kPattern, kStepCount
+    kNew, kPaint, kOvalTool, kOval, kFeather, kTrace, kFlip, kRotate, kOpenEdit, kUndo, kCanvasSize,
+    kSizeOpenEdit, kSizeUndo, kOversize, kPattern, kStepCount
 };
+// The margins typed into Canvas Size: top, left, bottom, right.
+constexpr short kAddTop = 10, kAddLeft = 20, kAddBottom = 5, kAddRight = 30;
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the canvas has a red block, a blue layer and a channel",
@@ -44,6 +47,10 @@ const char* const kSaid[kStepCount] = {
     "Canvas > Rotate Canvas > 180 turned the flipped document",
     "the Edit menu names the rotation",
     "one Edit > Undo: the document is flipped as before the rotation",
+    "Canvas > Canvas Size added margins in the paper colour, the pixels, layer, path and channel kept in place",
+    "the Edit menu names Canvas Size",
+    "one Edit > Undo: the document is its old size, flipped as before",
+    "Canvas Size with a margin past the largest size showed the alert and changed nothing",
     "a space-bar drag on the pattern document shifted it with wrap-around",
 };
 
@@ -143,6 +150,21 @@ void run_action(canvas* doc, int step) {
             gCheck->undo = check_undo_item();
             pick("Edit", {gCheck->undo});
             break;
+        case kCanvasSize:
+            pick("Canvas", {"Canvas Size"});
+            gCheck->answers->Then(TypedAnswer({{5, std::to_string(kAddTop)}, {6, std::to_string(kAddLeft)},
+                                               {7, std::to_string(kAddBottom)}, {8, std::to_string(kAddRight)}},
+                                              1));
+            break;
+        case kSizeOpenEdit: pick("Edit", {""}); break;
+        case kSizeUndo:
+            gCheck->undo = check_undo_item();
+            pick("Edit", {gCheck->undo});
+            break;
+        case kOversize:
+            pick("Canvas", {"Canvas Size"});
+            gCheck->answers->Then(TypedAnswer({{8, "32767"}}, 1)).PressButton(AskKind::Alert, 1);
+            break;
         case kPattern: {
             doc->pattern_flag = 1;
             doc->pattern_type = 1;
@@ -170,29 +192,29 @@ int marked(canvas* doc, const ScreenPixels& s, int x0, int x1, int y) {
     return n;
 }
 
-// Mirrored across (mx) and down (my) from the painted document.
-std::string mirrored(canvas* doc, bool across, bool down) {
+// Mirrored across (mx) and down (my) from the painted document, then moved by (dx, dy).
+std::string mirrored(canvas* doc, bool across, bool down, int dx = 0, int dy = 0) {
     std::string out;
     auto need = [&](bool ok, const char* what) {
         if (!ok) out += std::string(out.empty() ? "" : ", ") + what;
     };
-    const int W = doc->width, H = doc->height;
-    auto X = [&](int x) { return across ? W - 1 - x : x; };
-    auto Y = [&](int y) { return down ? H - 1 - y : y; };
+    const int W = gCheck->width, H = gCheck->height;
+    auto X = [&](int x) { return (across ? W - 1 - x : x) + dx; };
+    auto Y = [&](int y) { return (down ? H - 1 - y : y) + dy; };
     need(colour(doc, X(kRedLeft), Y(kTop)) == kRed && colour(doc, X(kRedLeft + kSide - 1), Y(kBottom - 1)) == kRed,
          "the red block is not where it should be");
     need(colour(doc, X(kRedLeft + kSide), Y(kTop)) != kRed, "the red block is wider");
     layer* l = the_layer(doc);
-    const short left = short(across ? W - kLayerLeft - kSide : kLayerLeft);
-    const short top = short(down ? H - kBottom : kTop);
+    const short left = short((across ? W - kLayerLeft - kSide : kLayerLeft) + dx);
+    const short top = short((down ? H - kBottom : kTop) + dy);
     need(l && l->bounds.left == left && l->bounds.top == top, "the layer is not in its mirrored place");
     need(l && layer_colour(l, left, top) == kBlue, "the layer's pixels are not blue");
     need(channel_value(doc, X(kRedLeft), Y(kTop)) == kChannelValue, "the channel is not mirrored");
     const Bounds& p = gCheck->path;
     frisket* f = doc->friskets.next && !emptyqueue(&doc->friskets) ? frisket_of(doc->friskets.next) : nullptr;
     if (f) {
-        const SInt32 min_x = across ? SInt32(W) * 65536 - p.max_x : p.min_x;
-        const SInt32 min_y = down ? SInt32(H) * 65536 - p.max_y : p.min_y;
+        const SInt32 min_x = (across ? SInt32(W) * 65536 - p.max_x : p.min_x) + SInt32(dx) * 65536;
+        const SInt32 min_y = (down ? SInt32(H) * 65536 - p.max_y : p.min_y) + SInt32(dy) * 65536;
         need(std::abs(f->bounds.min_x - min_x) < 0x10000 && std::abs(f->bounds.min_y - min_y) < 0x10000,
              "the path is not mirrored");
     } else {
@@ -250,6 +272,38 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kRotate: out = mirrored(doc, false, true); break;
         case kOpenEdit: need(check_undo_item() == "Undo Rotate Canvas", "the Undo item names another step"); break;
         case kUndo: out = mirrored(doc, true, false); break;
+        case kCanvasSize: {
+            out = mirrored(doc, true, false, kAddLeft, kAddTop);
+            const int W = gCheck->width + kAddLeft + kAddRight, H = gCheck->height + kAddTop + kAddBottom;
+            need(doc->width == W && doc->height == H, "the document is not its new size");
+            const UInt32 paper = doc->paper_color & 0xFFFFFF;
+            need(colour(doc, 0, 0) == paper && colour(doc, W - 1, H - 1) == paper &&
+                     colour(doc, kAddLeft - 1, kAddTop + kTop) == paper,
+                 "the margins are not in the paper colour");
+            // The red block (mirrored across) on the screen at its new place, the margin beside it
+            // in the paper colour.
+            const int red = gCheck->width - kRedLeft - kSide + kAddLeft, row = kTop + kAddTop + 5;
+            need(grabbed && marked(doc, screen, red, red + kSide, row) >= kSide - 1,
+                 "the screen does not show the red block at its new place");
+            need(grabbed && marked(doc, screen, 0, kAddLeft - 1, row) == 0,
+                 "the screen does not show the left margin in the paper colour");
+            break;
+        }
+        case kSizeOpenEdit:
+            need(check_undo_item() == "Undo Canvas Size", "the Undo item names another step");
+            break;
+        case kSizeUndo:
+            out = mirrored(doc, true, false);
+            need(doc->width == gCheck->width && doc->height == gCheck->height, "the document is not its old size");
+            break;
+        case kOversize: {
+            out = mirrored(doc, true, false);
+            need(doc->width == gCheck->width && doc->height == gCheck->height, "the document changed size");
+            bool alerted = false;
+            for (const Asked& a : gCheck->answers->asked()) alerted = alerted || a.kind == AskKind::Alert;
+            need(alerted, "no alert was shown");
+            break;
+        }
         case kPattern: {
             InjectKey(kVK_Space, ' ', shiftKey, false);  // held until the drag was seen
             // The drag's screen pixels are picture pixels at this zoom.

@@ -2,8 +2,10 @@
 // through File > New with a red block, a blue layer and a channel, drags an oval selection with
 // the oval tool, turns it into a path by Select > Transform Selection and sees the path adjuster
 // show it, flips the canvas from the Canvas menu and sees the background, the layer, the path
-// and the channel mirrored, turns it by 180 degrees and goes back with one Edit > Undo, and
-// shifts it as a pattern by a space-bar drag; the screen is grabbed at each step into a folder.
+// and the channel mirrored, turns it by 180 degrees and goes back with one Edit > Undo, adds
+// margins by Canvas > Canvas Size (its dialog answered) and sees everything keep its place, goes
+// back with Edit > Undo, sees an oversized request refused with the alert, and shifts it as a
+// pattern by a space-bar drag; the screen is grabbed at each step into a folder.
 // Then it says what it saw and quits.
 #pragma once
 

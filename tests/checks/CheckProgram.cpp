@@ -551,7 +551,8 @@ const ProgramOption kCheckOptions[] = {
     {"--canvas-edits-at-start", "DIR",
      "make a document with a layer and a channel, drag an oval selection,\n"
      "turn it into a path, flip the canvas, rotate it by 180 degrees and\n"
-     "undo that once, shift it as a pattern by a space-bar drag; the screen\n"
+     "undo that once, add margins by Canvas Size and undo that, refuse an\n"
+     "oversized Canvas Size, shift it as a pattern by a space-bar drag; the screen\n"
      "grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_canvas_edits_check(v[0]); },

@@ -1,0 +1,39 @@
+#include "app/dialogs/CanvasSizeDialog.h"
+
+#include <string>
+
+#include "app/dialogs/FieldDialog.h"
+#include "app/dialogs/NumericFields.h"
+#include "app/resources/IndexStrings.h"
+#include "document/canvas/Canvas.h"
+#include "editing/transform/CanvasSize.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+constexpr short kDialog = 163, kTitles = 1, kDocumentTitle = 370, kLayerTitle = 371;
+enum : short { kWidth = 3, kHeight = 4, kTop = 5, kLeft = 6, kBottom = 7, kRight = 8 };
+constexpr long kLeast = -10000, kMost = 32767;
+
+}  // namespace
+
+bool canvas_size_dialog(picture* target, CanvasMargins* margins) {
+    if (!target || !margins) return false;
+    unsigned char title[256] = {0};
+    GetIndexString(title, kTitles, target->is_document ? kDocumentTitle : kLayerTitle);
+    DialogRef d = open_field_dialog(kDialog, title[0] ? title : nullptr, kTop, "0");
+    if (!d) return false;
+    SetDialogItemString(d, kWidth, std::to_string(target->width) + " pixels");
+    SetDialogItemString(d, kHeight, std::to_string(target->height) + " pixels");
+    for (short item : {kLeft, kBottom, kRight}) SetDialogItemString(d, item, "0");
+    return run_field_dialog(d, [&] {
+        long v[4] = {0, 0, 0, 0};
+        for (short i = 0; i < 4; ++i)
+            if (!GetLongIText(d, short(kTop + i), &v[i], kLeast, kMost)) {
+                SelectDialogItemText(d, short(kTop + i), 0, 32767);
+                return false;
+            }
+        *margins = CanvasMargins{short(v[0]), short(v[1]), short(v[2]), short(v[3])};
+        return true;
+    });
+}

@@ -1,0 +1,54 @@
+// Canvas Size: whole rows and columns added to or removed from the four sides of the document,
+// without resampling; the content keeps its place relative to the added margins and everything
+// placed in document coordinates (layers, selection paths, the selection bounds) moves with it.
+// One use is one undo step. Recorded as "canvas_size", or as "crop" when nothing grows.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+class canvas;
+class picture;
+struct session_channel;
+struct token_header;
+
+enum : short {
+    kCanvasSizeToken = 135,
+    kCropToken = 265,
+};
+
+// The four amounts, in this order everywhere; positive adds, negative removes.
+struct CanvasMargins {
+    short top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// The largest side a document may have.
+constexpr long kLargestCanvasSide = 32767;
+
+// The size the margins give a target of w x h, computed wide; false (the sizes untouched) when
+// either side would fall below 1 or rise above kLargestCanvasSide.
+bool canvas_size_result(long w, long h, const CanvasMargins& m, long* new_w, long* new_h);
+
+// The dialog, installed by the program: the target's margins; false when cancelled.
+extern bool (*canvas_size_parameters)(picture* target, CanvasMargins* margins);
+// Installed by the window: the edit area's rectangles and scroll bars follow a new document size.
+extern void (*canvas_size_view_changed)(canvas* doc);
+
+// The command: with given false the margins come from the dialog. An out-of-range result shows
+// the size alert and changes and records nothing.
+void canvas_size(bool given, short top, short left, short bottom, short right);
+// The document grown (never shrunk) just enough to hold every layer.
+void expand_canvas_to_layers();
+
+// The document itself, inside an open undo record; false (nothing changed) when the result is out
+// of range or memory runs out.
+bool do_canvas_size_on_background(canvas* doc, const CanvasMargins& m);
+// Moves what lies in the document's coordinates by (dx, dy): the layers unless leave_layers, the
+// selection paths and bounds unless leave_paths; used also by the canvas rotation.
+void canvas_size_picture_translate(canvas* doc, short dx, short dy, bool leave_layers, bool leave_paths);
+
+void rec_canvas_size(const CanvasMargins& m);
+bool proc_canvas_size(short mode, session_channel* c, token_header* h, char** text, bool);
+bool proc_crop(short mode, session_channel* c, token_header* h, char** text, bool);
+
+// Registers the two script commands.
+void install_canvas_size();

@@ -1,0 +1,259 @@
+#include "editing/transform/CanvasSize.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
+#include "document/undo/UndoStore.h"
+#include "editing/fill/FeatherMask.h"
+#include "editing/selection/FloaterMoves.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "platform/testing/MemoryTesting.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
+
+namespace {
+
+char gEditArea;
+std::vector<short> gAlerts;
+bool gDialogAnswers = false;
+CanvasMargins gTyped;
+
+// A current 40 x 60 document in a paper colour, with a view, undo and the two script commands.
+class CanvasSizing : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        TestSetPhysicalMemorySize(256L << 20);
+        ITileManager::finalize();
+        ASSERT_TRUE(ITileManager::instance()->init_tiles());
+        ITileManager::instance()->SetPhysicalMemoryUsage(20);
+        DocumentServices s{};
+        install_selection_document_services(s);
+        s.stop_alert = [](short n) -> short {
+            gAlerts.push_back(n);
+            return 1;
+        };
+        install_document_services(&s);
+        install_channel_undo_services();
+        UndoServices u = undo_services();
+        u.copy_frisket_queue = copy_frisket_queue;
+        install_undo_services(&u);
+        doc = make_picture(H, W, "", 0xFFFFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        doc->paper_color = kPaper;
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+        doc->view_rect = {0, 0, H, W};
+        canvas::main_buffer = doc;
+        gAlerts.clear();
+        canvas_size_parameters = [](picture*, CanvasMargins* m) {
+            *m = gTyped;
+            return gDialogAnswers;
+        };
+        clear_script_handlers();
+        install_canvas_size();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        canvas_size_parameters = nullptr;
+        dispose_undo_queue(&doc->undo_queue);
+        install_undo_services(nullptr);
+        clear_script_handlers();
+        terminate_script_tables();
+        canvas::main_buffer = nullptr;
+        doc->edit_area = nullptr;
+        delete_all_friskets(doc);
+        dispose_picture(doc);
+        install_document_services(nullptr);
+        ITileManager::instance()->cleanupTiles();
+        ITileManager::finalize();
+        TestSetPhysicalMemorySize(-1);
+        ScriptLibraryFile::TearDown();
+    }
+    static UInt32 Get(picture_database& db, int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(db, short(y), short(x), 1, &v);
+        return v;
+    }
+    static void Put(picture_database& db, int x, int y, UInt32 v) { RIP_pb_put(db, short(y), short(x), 1, &v); }
+    static int Channel(user_mask* m, int x, int y) {
+        UInt8 v = 0;
+        RIP_pb_get_mask_packed(m->pixels, short(y), short(x), 1, &v, false);
+        return v;
+    }
+    layer* AddLayer(short left, short top, short w, short h) {
+        layer* l = make_picture_scrap(h, w, 0x00000000);
+        l->bounds = {top, left, short(top + h), short(left + w)};
+        l->origin_h = left;
+        l->origin_v = top;
+        doc->AppendChild(l);
+        return l;
+    }
+    frisket* AddSquarePath(int left, int top, int side) {
+        const BPoint sq[4] = {{left << 16, top << 16},
+                              {(left + side) << 16, top << 16},
+                              {(left + side) << 16, (top + side) << 16},
+                              {left << 16, (top + side) << 16}};
+        frisket* f = make_polygon_frisket(sq, 4);
+        f->flags = kFrisketRendered;
+        insqueue(doc->friskets.previous, &f->link);
+        return f;
+    }
+    int Records() {
+        int n = 0;
+        for (queue* q = doc->undo_queue.next; q && q != &doc->undo_queue; q = q->next) ++n;
+        return n;
+    }
+    int PathCount() {
+        int n = 0;
+        for (queue* q = doc->friskets.next; q && q != &doc->friskets; q = q->next) ++n;
+        return n;
+    }
+    static constexpr short H = 40, W = 60;
+    static constexpr UInt32 kPaper = 0x00C0B0A0;
+    canvas* doc = nullptr;
+};
+
+TEST_F(CanvasSizing, AddingMarginsMovesEverythingAndUndoRestoresIt) {
+    Put(doc->pd, 0, 0, 0xFF112233);
+    Put(doc->pd, W - 1, H - 1, 0x7F445566);  // the selection byte goes with its pixel
+    layer* l = AddLayer(10, 4, 10, 6);
+    user_mask* channel = new_user_mask(doc, doc, nullptr);
+    ASSERT_NE(channel, nullptr);
+    const UInt8 v = 200;
+    RIP_pb_put_mask_packed(channel->pixels, 2, 1, 1, &v);
+    AddSquarePath(2, 3, 5);
+
+    canvas_size(true, 10, 20, 5, 30);
+    ASSERT_EQ(doc->width, W + 50);
+    ASSERT_EQ(doc->height, H + 15);
+    EXPECT_EQ(Get(doc->pd, 20, 10), 0xFF112233u);
+    EXPECT_EQ(Get(doc->pd, 20 + W - 1, 10 + H - 1), 0x7F445566u);
+    for (auto [x, y] : {std::pair{0, 0}, {19, 30}, {W + 20, 12}, {W + 49, H + 14}, {25, H + 10}})
+        EXPECT_EQ(Get(doc->pd, x, y), kPaper | 0xFF000000u) << x << "," << y;
+    EXPECT_EQ(l->bounds.left, 30);
+    EXPECT_EQ(l->bounds.top, 14);
+    EXPECT_EQ(Channel(channel, 21, 12), 200);
+    EXPECT_EQ(frisket_of(doc->friskets.next)->bounds.min_x, 22 << 16);
+    EXPECT_EQ(frisket_of(doc->friskets.next)->bounds.min_y, 13 << 16);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(Records(), 1);
+
+    undo(false);
+    ASSERT_EQ(doc->width, W);
+    ASSERT_EQ(doc->height, H);
+    EXPECT_EQ(Get(doc->pd, 0, 0), 0xFF112233u);
+    EXPECT_EQ(Get(doc->pd, W - 1, H - 1), 0x7F445566u);
+    EXPECT_EQ(l->bounds.left, 10);
+    EXPECT_EQ(l->bounds.top, 4);
+    EXPECT_EQ(Channel(channel, 1, 2), 200);
+    EXPECT_EQ(frisket_of(doc->friskets.next)->bounds.min_x, 2 << 16);
+
+    redo();
+    EXPECT_EQ(doc->width, W + 50);
+    EXPECT_EQ(Get(doc->pd, 20, 10), 0xFF112233u);
+    EXPECT_EQ(l->bounds.left, 30);
+}
+
+TEST_F(CanvasSizing, CropDropsPathsLeftOutsideAndKeepsTheRest) {
+    Put(doc->pd, 15, 12, 0xFF010203);
+    AddSquarePath(1, 1, 4);    // wholly in the cut margin
+    AddSquarePath(20, 20, 5);  // kept
+    canvas_size(true, -10, -10, -10, -10);
+    ASSERT_EQ(doc->width, W - 20);
+    ASSERT_EQ(doc->height, H - 20);
+    EXPECT_EQ(Get(doc->pd, 5, 2), 0xFF010203u);
+    ASSERT_EQ(PathCount(), 1);
+    EXPECT_EQ(frisket_of(doc->friskets.next)->bounds.min_x, 10 << 16);
+    undo(false);
+    EXPECT_EQ(doc->width, W);
+    EXPECT_EQ(PathCount(), 2);
+    EXPECT_EQ(Get(doc->pd, 15, 12), 0xFF010203u);
+}
+
+// Sizes outside 1 to 32767 are refused before anything is made: the size alert, no record.
+TEST_F(CanvasSizing, OutOfRangeSizesAreRefusedAndChangeNothing) {
+    Put(doc->pd, 3, 3, 0xFF0A0B0C);
+    const CanvasMargins bad[] = {
+        {0, 0, 0, 32767}, {32767, 0, 0, 0}, {0, -60, 0, 0}, {-20, 0, -20, 0}, {0, 16384, 0, 16384}, {0, 0, -41, 0},
+    };
+    for (const CanvasMargins& m : bad) {
+        gAlerts.clear();
+        canvas_size(true, m.top, m.left, m.bottom, m.right);
+        EXPECT_EQ(gAlerts, std::vector<short>{20}) << m.top << " " << m.left << " " << m.bottom << " " << m.right;
+        EXPECT_EQ(doc->width, W);
+        EXPECT_EQ(doc->height, H);
+        EXPECT_EQ(Records(), 0);
+    }
+    EXPECT_EQ(Get(doc->pd, 3, 3), 0xFF0A0B0Cu);
+    long w = 0, h = 0;
+    EXPECT_TRUE(canvas_size_result(1, 1, {0, 0, 0, 32766}, &w, &h));
+    EXPECT_EQ(w, 32767);
+    EXPECT_EQ(h, 1);
+}
+
+TEST_F(CanvasSizing, TheDialogSuppliesTheMarginsAndCancelChangesNothing) {
+    gTyped = {1, 2, 3, 4};
+    gDialogAnswers = false;
+    canvas_size(false, 0, 0, 0, 0);
+    EXPECT_EQ(doc->width, W);
+    EXPECT_EQ(Records(), 0);
+    gDialogAnswers = true;
+    canvas_size(false, 0, 0, 0, 0);
+    EXPECT_EQ(doc->width, W + 6);
+    EXPECT_EQ(doc->height, H + 4);
+}
+
+TEST_F(CanvasSizing, ExpandGrowsTheCanvasToHoldEveryLayer) {
+    AddLayer(-5, 30, 10, 20);  // past the left and bottom edges
+    AddLayer(55, -3, 10, 4);   // past the right and top edges
+    expand_canvas_to_layers();
+    EXPECT_EQ(doc->width, W + 5 + 5);
+    EXPECT_EQ(doc->height, H + 3 + 10);
+    for (queue* q = doc->children.next; q != &doc->children; q = q->next) {
+        const Rect& b = cruiser::FromLink(q)->bounds;
+        EXPECT_GE(b.left, 0);
+        EXPECT_GE(b.top, 0);
+        EXPECT_LE(b.right, doc->width);
+        EXPECT_LE(b.bottom, doc->height);
+    }
+    gAlerts.clear();
+    expand_canvas_to_layers();  // nothing outside now: nothing happens
+    EXPECT_EQ(Records(), 1);
+}
+
+TEST_F(CanvasSizing, TokensRoundTripAndBadOnesAreRefused) {
+    EXPECT_EQ(round_trip_script_line(proc_canvas_size, kCanvasSizeToken,
+                                     "canvas_size add_top 1 add_left 2 add_bottom 3 add_right 4"),
+              "canvas_size add_top 1 add_left 2 add_bottom 3 add_right 4\n");
+    EXPECT_EQ(round_trip_script_line(proc_crop, kCropToken, "crop cut_top 5 cut_left 0 cut_bottom 1 cut_right 2"),
+              "crop cut_top 5 cut_left 0 cut_bottom 1 cut_right 2\n");
+    // Negative amounts and missing fields are refused as text.
+    for (const char* line : {"canvas_size add_top -1 add_left 0 add_bottom 0 add_right 0",
+                             "canvas_size add_top 1 add_left 2 add_bottom 3", "crop cut_top 40000 cut_left 0 cut_bottom 0 cut_right 0"})
+        EXPECT_EQ(round_trip_script_line(line[0] == 'c' && line[1] == 'r' ? proc_crop : proc_canvas_size,
+                                         line[1] == 'r' ? kCropToken : kCanvasSizeToken, line),
+                  "(refused)")
+            << line;
+    // Played: the crop cuts, and an oversized one is refused with the alert.
+    EXPECT_TRUE(play_script_line(proc_crop, kCropToken, "crop cut_top 5 cut_left 0 cut_bottom 1 cut_right 2", nullptr));
+    EXPECT_EQ(doc->width, W - 2);
+    EXPECT_EQ(doc->height, H - 6);
+    EXPECT_TRUE(play_script_line(proc_canvas_size, kCanvasSizeToken,
+                                 "canvas_size add_top 0 add_left 32767 add_bottom 0 add_right 0", nullptr));
+    EXPECT_EQ(gAlerts, std::vector<short>{20});
+    EXPECT_EQ(doc->width, W - 2);
+}
+
+}  // namespace
