@@ -338,7 +338,7 @@ bool proc_resize_image(short mode, session_channel* c, token_header* h, char** t
             register_token(kResizeImageToken, proc_resize_image, kTokenNeedsDocument);
             return true;
         case kScriptTextToToken: {
-            if (!text || !kw_double(text, "scale", &scale, kSmallestResizeFactor, kLargestResizeFactor) ||
+            if (!text || !kw_real_in(text, "scale", &scale, kSmallestResizeFactor, kLargestResizeFactor) ||
                 !assure_eol(text))
                 return false;
             const token_writer w{c};

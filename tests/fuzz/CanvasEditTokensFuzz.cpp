@@ -1,16 +1,19 @@
-// Hostile tokens of the flips and the pattern shift: a stream chunk of any bytes is read token
-// by token and each is written as text by the handler of its number (or one chosen by it when
-// none has it), as playback reads it: a token of the wrong length or with a shift out of range
-// is refused before anything past it is read.
+// Hostile tokens of the flips, the pattern shift and the image resize: a stream chunk of any
+// bytes is read token by token and each is written as text by the handler of its number (or one
+// chosen by it when none has it), as playback reads it: a token of the wrong length, with a
+// shift out of range or with a resize factor out of range or not finite is refused before
+// anything past it is read.
 
 #include "TokenHandlerFuzz.h"
 #include "editing/fill/Flips.h"
 #include "editing/fill/PatternShift.h"
+#include "editing/transform/ResizeImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return fuzz_token_handlers(data, size, {{kFlipHorizontalToken, proc_flip_horizontal},
                                {kFlipVerticalToken, proc_flip_vertical},
                                {kFlipCanvasHorizontalToken, proc_flip_canvas_horizontal},
                                {kFlipCanvasVerticalToken, proc_flip_canvas_vertical},
-                               {kShiftPatternToken, proc_shift_pattern}});
+                               {kShiftPatternToken, proc_shift_pattern},
+                               {kResizeImageToken, proc_resize_image}});
 }
