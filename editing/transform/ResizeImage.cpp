@@ -243,42 +243,40 @@ void resize_shape(shape* s, SInt32 factor) {
     if (s) transform_shape(s, scale_point, &factor);
 }
 
-bool resize_image(picture* p, double scale, bool with_undo) {
-    if (!p) return false;
-    return resize_pixels(p, scale, with_undo) && [&] {
-        if (!resize_layer_mask(p, scale, with_undo)) return false;
-        SInt32 f = fixed_factor(scale);
-        for (cruiser* c : children_of(p)) {
-            bool ok = true;
-            switch (c->kind) {
-                case kCruiserShape:
-                    resize_shape(static_cast<shape*>(c), f);
-                    ok = resize_layer_mask(c, scale, with_undo);
-                    break;
-                case kCruiserText:
-                    if (with_undo) add_undo_text_parameters(c);
-                    resize_text(static_cast<text_cruiser*>(c), float(scale));
-                    ok = resize_layer_mask(c, scale, with_undo);
-                    break;
-                case kCruiserGroup:
-                    for (cruiser* member : children_of(c)) {
-                        if (member->kind == kCruiserShape) {
-                            resize_shape(static_cast<shape*>(member), f);
-                        } else if (auto* mp = dynamic_cast<picture*>(member)) {
-                            ok = ok && resize_image(mp, scale, with_undo);
-                        }
-                    }
-                    if (with_undo) add_undo_group_bounds(static_cast<cruiser_group*>(c));
-                    compute_group_rect(c);
-                    break;
-                default:
-                    if (auto* cp = dynamic_cast<picture*>(c)) ok = resize_image(cp, scale, with_undo);
-                    break;
-            }
-            if (!ok) return false;
+namespace {
+
+// One member of the layer tree: vectors scaled, pixels resampled, groups through their members.
+bool resize_member(cruiser* c, double scale, bool with_undo) {
+    switch (c->kind) {
+        case kCruiserShape:
+            resize_shape(static_cast<shape*>(c), fixed_factor(scale));
+            return resize_layer_mask(c, scale, with_undo);
+        case kCruiserText:
+            if (with_undo) add_undo_text_parameters(c);
+            resize_text(static_cast<text_cruiser*>(c), float(scale));
+            return resize_layer_mask(c, scale, with_undo);
+        case kCruiserGroup: {
+            if (with_undo) add_undo_group_bounds(static_cast<cruiser_group*>(c));  // before the members move
+            for (cruiser* member : children_of(c))
+                if (!resize_member(member, scale, with_undo)) return false;
+            compute_group_rect(c);
+            return true;
         }
-        return true;
-    }();
+        default: {
+            auto* p = dynamic_cast<picture*>(c);
+            return !p || resize_image(p, scale, with_undo);
+        }
+    }
+}
+
+}  // namespace
+
+bool resize_image(picture* p, double scale, bool with_undo) {
+    if (!p || !resize_pixels(p, scale, with_undo) || !resize_layer_mask(p, scale, with_undo)) return false;
+    // The loop stops at the first member that fails; those before keep their new planes.
+    for (cruiser* c : children_of(p))
+        if (!resize_member(c, scale, with_undo)) return false;
+    return true;
 }
 
 bool resize_the_image(double scale) {
