@@ -1,11 +1,13 @@
 #include "app/hosts/CanvasEditsHost.h"
 
 #include "app/dialogs/CanvasSizeDialog.h"
+#include "app/dialogs/ResizeDialog.h"
 
 #include "commands/legacy/LegacyOperations.h"
 #include "editing/fill/Flips.h"
 #include "editing/fill/PatternShift.h"
 #include "editing/transform/CanvasSize.h"
+#include "editing/transform/ResizeImage.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
 #include "window/document/EditWindow.h"
@@ -13,6 +15,8 @@
 void install_canvas_edits_host() {
     install_flips();
     install_pattern_shift();
+    install_resize_image();
+    install_operation("do_resize", do_resize);
     install_operation("do_flip_horizontal", do_flip_horizontal);
     install_operation("do_flip_vertical", do_flip_vertical);
     install_operation("do_flip_canvas_horizontal", do_flip_canvas_horizontal);

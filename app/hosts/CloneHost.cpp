@@ -18,6 +18,7 @@
 #include "document/canvas/EmbeddedCloneSource.h"
 #include "document/DocumentServices.h"
 #include "document/compositing/CompositeServices.h"
+#include "editing/transform/ResizeImage.h"
 #include "editing/selection/Clipboard.h"
 #include "editing/selection/DropFloaters.h"
 #include "editing/selection/NewLayer.h"
@@ -267,6 +268,7 @@ void install_embedded_source() {
         return true;
     };
     s.text = interface_text;
+    s.resize_layer = [](layer* l, double scale) { return resize_image(l, scale, false); };
     s.document_renamed = [](canvas* doc) {
         if (doc && doc->edit_area) doc->edit_area->UpdateWindowTitle();
         redo_windows_menu();

@@ -73,6 +73,27 @@ void copy_whole(canvas& source, layer& l) {
     }
 }
 
+// A larger source laid whole into a scrap, resampled there by the image resize, and its fitted
+// part copied into the layer; false (the layer untouched) when the resize is not installed or
+// could not be done.
+bool copy_resampled(canvas& source, layer& l, short width, short height, float scale) {
+    if (!svc().resize_layer) return false;
+    layer* scrap = make_picture_scrap(source.height, source.width, 0);
+    if (!scrap) return false;
+    copy_whole(source, *scrap);
+    const bool resampled = svc().resize_layer(scrap, double(scale));
+    if (resampled) {
+        const short w = std::min(width, scrap->width), h = std::min(height, scrap->height);
+        std::vector<UInt32> row(static_cast<size_t>(std::max<short>(w, 1)));
+        for (short y = 0; y < h; ++y) {
+            RIP_pb_get(scrap->pd, short(scrap->data_top + y), scrap->data_left, w, row.data());
+            RIP_pb_put(l.pd, short(l.data_top + y), l.data_left, w, row.data());
+        }
+    }
+    dispose_picture(scrap);
+    return resampled;
+}
+
 // The canvas's own plane filled with its paper colour, whatever the selection, with undo; the
 // canvas mask in each pixel's top byte stays.
 void fill_with_paper(canvas& doc) {
@@ -129,7 +150,8 @@ void canvas::EmbedCloneSourceFromCanvas(canvas& source) {
     const float scale = std::min({float(width) / float(source.width), float(height) / float(source.height), 1.0f});
     const short w = scale < 1.0f ? short(std::max(1.0f, std::floor(float(source.width) * scale + 0.5f))) : source.width;
     const short h = scale < 1.0f ? short(std::max(1.0f, std::floor(float(source.height) * scale + 0.5f))) : source.height;
-    // Fitted inside the document and centred.
+    // Fitted inside the document and centred. A larger source is laid in whole and resampled
+    // by the image resize where that is installed, else averaged down while it is copied.
     const short left = short((width - w) / 2), top = short((height - h) / 2);
     layer* l = svc().create_layer ? svc().create_layer(this, left, top, w, h, paper_color & 0x00FFFFFFu) : nullptr;
     if (!l) return;
@@ -138,7 +160,7 @@ void canvas::EmbedCloneSourceFromCanvas(canvas& source) {
     if (svc().layers_changed) svc().layers_changed(this);
     if (w == source.width && h == source.height)
         copy_whole(source, *l);
-    else
+    else if (!copy_resampled(source, *l, w, h, scale))
         copy_scaled(source, *l, w, h);
     changed = true;
     if (svc().tracing_paper_state) svc().tracing_paper_state();

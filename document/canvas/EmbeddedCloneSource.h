@@ -41,6 +41,8 @@ struct EmbeddedSourceServices {
     // The current pattern becomes the clone source; false when there is none.
     bool (*clone_from_pattern)() = nullptr;
     std::wstring (*text)(const std::wstring& table, const std::wstring& key) = nullptr;
+    // Resamples a layer and what it holds by the factor, without undo; false when it could not.
+    bool (*resize_layer)(layer* l, double scale) = nullptr;
     // The document's name changed: its window title and the Window menu follow.
     void (*document_renamed)(canvas* doc) = nullptr;
 };

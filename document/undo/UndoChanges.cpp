@@ -317,7 +317,11 @@ void dispose_picture_data_swaps(picture_data_swap* s) {
     if (!s) return;
     const DocumentServices& d = document_services();
     RIP_dispose_database(s->color);
-    if (picture* p = s->picture) {
+    if (s->resized) {
+        // A resampled picture's record holds whichever planes it had, whatever it has now.
+        for (picture_database* plane : {&s->water, &s->depth, &s->wet, &s->marker})
+            if (plane->valid()) RIP_dispose_database(*plane);
+    } else if (picture* p = s->picture) {
         if (p->wd.valid()) RIP_dispose_database(s->water);
         if (p->dd.valid()) RIP_dispose_database(s->depth);
         if (p->fd.valid()) RIP_dispose_database(s->wet);

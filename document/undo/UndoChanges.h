@@ -8,6 +8,7 @@
 class cruiser_group;
 class shape;
 class DigitalWet;
+struct layer_mask;
 
 // Types of the swap records.
 enum : short {
@@ -69,6 +70,14 @@ struct picture_data_swap {
     short origin_h, origin_v;
     Rect bounds, mask_bounds;
     DigitalWet* digital_wet;  // owned
+    // A resampled picture: its data offset and own paths are exchanged as well; a resampled
+    // layer mask (picture null) keeps its values in color, its rectangles in mask_bounds and
+    // mask_origin.
+    UInt8 resized;
+    picture_database marker;  // the marker wet plane of a resampled picture
+    short data_left, data_top;
+    layer_mask* resized_mask;
+    Rect mask_origin;
 };
 
 // Each records into the newest record of the current document (add_undo_insert: of doc, the

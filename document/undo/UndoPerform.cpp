@@ -218,12 +218,28 @@ void perform_operations(undo_stack_entry* e, canvas* doc, bool change_kind) {
     if (e->saved_friskets.next) undo_friskets(e, e->selection_saved, true);
 }
 
+// Exchanges two lists whose heads live in records: their neighbours point at the new places.
+void exchange_queues(queue& a, queue& b) {
+    if (!a.next || !b.next) return;
+    std::swap(a, b);
+    for (queue* list : {&a, &b}) {
+        if (list->next == &a || list->next == &b) {
+            initqueue(list);
+        } else {
+            list->next->previous = list;
+            list->previous->next = list;
+        }
+    }
+}
+
 void perform_whole_pictures(undo_stack_entry* e, canvas* doc) {
     for (queue* q = e->picture_swaps.next; q && q != &e->picture_swaps; q = q->next) {
         auto* s = reinterpret_cast<picture_data_swap*>(q);
         s->translate_h = short(-s->translate_h);
         s->translate_v = short(-s->translate_v);
-        if (s->channel) {
+        if (s->resized_mask) {
+            if (usvc().exchange_layer_mask) usvc().exchange_layer_mask(s);
+        } else if (s->channel) {
             if (picture_database* db =
                     usvc().user_mask_database ? usvc().user_mask_database(s->channel) : nullptr)
                 std::swap(*db, s->color);
@@ -238,23 +254,19 @@ void perform_whole_pictures(undo_stack_entry* e, canvas* doc) {
             std::swap(p->digital_wet, s->digital_wet);
             std::swap(p->fd, s->wet);
             std::swap(p->wd, s->water);
+            if (s->resized) {
+                std::swap(p->td, s->marker);
+                std::swap(p->data_left, s->data_left);
+                std::swap(p->data_top, s->data_top);
+                exchange_queues(p->friskets, s->friskets);
+                if (!p->is_document) p->SetCacheDirty(true);
+            }
             // A size change moved the contents by its left and top margins; the sign, flipped
             // above at each exchange, says which way.
             if (s->whole && (s->translate_h || s->translate_v) && usvc().canvas_size_translate)
                 usvc().canvas_size_translate(doc, s->translate_h, s->translate_v);
         }
-        if (s->whole && has_items(s->friskets)) {
-            std::swap(doc->friskets, s->friskets);
-            // The heads moved: their neighbours must point at the new places.
-            for (queue* list : {&doc->friskets, &s->friskets}) {
-                if (list->next == &s->friskets || list->next == &doc->friskets) {
-                    initqueue(list);
-                } else {
-                    list->next->previous = list;
-                    list->previous->next = list;
-                }
-            }
-        }
+        if (s->whole && has_items(s->friskets)) exchange_queues(doc->friskets, s->friskets);
     }
     if (doc == canvas::main_buffer && usvc().render_friskets) usvc().render_friskets(doc);
     if (svc().update_void_dispatcher) svc().update_void_dispatcher(kResolutionCategory, true);
@@ -720,6 +732,16 @@ void undo_redo_inner(undo_stack_entry* e) {
         case 28:
             perform_settings(e, doc);
             break;
+        case 22: {  // a resize: the planes, the shapes' outlines and the resolution
+            perform_whole_pictures(e, doc);
+            perform_swaps(e, false);
+            const double r = doc->resolution;
+            doc->resolution = float(e->saved_resolution);
+            e->saved_resolution = r;
+            doc->Invalidate();
+            layers_changed();
+            break;
+        }
         case 21:
         case 41:
         case 42:

@@ -9,6 +9,7 @@ class canvas;
 class cruiser;
 class picture;
 struct layer_mask;
+struct picture_data_swap;
 struct mask_entry;
 struct queue;
 struct undo_stack_entry;
@@ -49,6 +50,8 @@ struct UndoServices {
     // full rectangle of a layer mask; null when there is none.
     user_mask* (*selected_channel)(canvas* doc, mask_entry* entry, short* type, Rect* full);
     picture_database* (*user_mask_database)(user_mask* m);
+    // A resampled layer mask's values and rectangles exchanged with those the record keeps.
+    void (*exchange_layer_mask)(picture_data_swap* s);
     // A channel's or layer mask's settings record (kind 35): its settings and the record's
     // exchanged.
     void (*swap_mask_attributes)(undo_stack_entry* entry);

@@ -95,6 +95,7 @@
 #include "tests/checks/TransformCheck.h"
 #include "tests/checks/TransformToolCheck.h"
 #include "tests/checks/CanvasEditsCheck.h"
+#include "tests/checks/ResizeCheck.h"
 #include "app/startup/StartUp.h"
 #include "app/resources/StringSubstitution.h"
 #include "app/resources/ToolboxUtilities.h"
@@ -1115,6 +1116,14 @@ const ProgramOption kCheckOptions[] = {
      true, [](ProgramOptionValues v) { install_image_list_check_layouts(v[0], v[1]); },
      [](ProgramOptionValues) { start_image_list_check(); },
      image_list_check_passed},
+    {"--resize-at-start", "DIR",
+     "make a document with a layer, its mask, a channel, a shape and a path,\n"
+     "double it through Canvas > Resize and undo that, play a too-large and\n"
+     "a halving resize_image; the screen grabs go to DIR; say what was seen,\n"
+     "quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_resize_check(v[0]); },
+     resize_check_passed},
     {"--help", "",
      "print this and end\n",
      false, nullptr,

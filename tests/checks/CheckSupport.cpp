@@ -31,7 +31,9 @@
 #include "platform/ui/Menus.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "platform/resources/ResourceFork.h"
 #include "scripts/sessions/RecordingSession.h"
+#include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "window/document/EditArea.h"
 
@@ -419,4 +421,56 @@ UInt8 check_channel_value(int x, int y) {
     UInt8 v = 0;
     if (e && e->mask) get_mask_span_packed(e->mask, short(y), short(x), 1, &v);
     return v;
+}
+
+namespace {
+
+bool play_line_here(const std::string& line) {
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back('\r');
+    text.push_back(0);
+    char word[64];
+    char* p = text.data();
+    bool alternate = false;
+    script_handler h = getid(&p, word, false) ? script_keyword_handler(word, &alternate) : nullptr;
+    session_channel* w = token_start(0, 1);
+    if (!w) return false;
+    const bool made = h && h(kScriptTextToToken, w, nullptr, &p, alternate);
+    token_end(w);  // the channel stops taking tokens before it goes, made or not
+    const short id = w->first_id;
+    session_free(w);
+    if (!made) return false;
+    session_channel* in = session_init(0, id, 1, nullptr);
+    token_header header{};
+    const bool ok = in && !session_get_bytes(in, reinterpret_cast<char*>(&header), 8, kElementHeader) &&
+                    script_handler_for(&header) &&
+                    script_handler_for(&header)(kScriptPlay, in, &header, nullptr, false);
+    if (in) {
+        session_term(in);
+        session_free(in);
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool check_play_line(const std::string& folder, const std::string& line) {
+    const std::string path = folder + "/Played.rsrc";
+    std::remove(path.c_str());
+    FSSpec spec{};
+    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", folder.c_str());
+    spec.name[0] = UInt8(std::strlen("Played.rsrc"));
+    std::memcpy(spec.name + 1, "Played.rsrc", spec.name[0]);
+    FSRef ref;
+    if (FSpCreateResFile(&spec, 'DED1', 'RSRC', 0) != noErr ||
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
+        return false;
+    const ResFileRefNum file = FSOpenResFile(&ref, fsRdWrPerm);
+    if (file == kResFileNotOpened) return false;
+    const short previous = GetSessionRsrcid();
+    SetSessionRsrcid(file);
+    const bool played = play_line_here(line);
+    SetSessionRsrcid(previous);
+    CloseResFile(file);
+    return played;
 }

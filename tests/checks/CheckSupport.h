@@ -163,3 +163,8 @@ void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
 // The finished recording's tokens in order, each as its number and its header's flags (a
 // parameter change's flags name the parameter).
 std::vector<std::pair<short, short>> check_recorded_tokens(const CheckRecording& r);
+
+// One script line (a command's text form) turned into its token and played through its handler
+// as a script plays it, the token kept meanwhile in "<folder>/Played.rsrc"; false when the text
+// is refused or the handler did not play it.
+bool check_play_line(const std::string& folder, const std::string& line);

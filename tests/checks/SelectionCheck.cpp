@@ -124,54 +124,12 @@ int black_of(const std::vector<UInt32>& v) {
 
 // A rectangle selection in style 1 made by the script command's text, played as a script
 // plays it.
-bool play_rectangle_line(canvas* doc) {
+bool play_rectangle(canvas* doc) {
     const Rect r = played_rect(doc);
     char line[160];
-    std::snprintf(line, sizeof line, "rectangle_selection top %d left %d bottom %d right %d style 1\r",
-                  r.top, r.left, r.bottom, r.right);
-    char word[64];
-    char* p = line;
-    bool alternate = false;
-    script_handler h = getid(&p, word, false) ? script_keyword_handler(word, &alternate) : nullptr;
-    session_channel* w = token_start(0, 1);
-    if (!h || !w || !h(kScriptTextToToken, w, nullptr, &p, alternate)) {
-        if (w) session_free(w);
-        return false;
-    }
-    token_end(w);
-    const short id = w->first_id;
-    session_free(w);
-    session_channel* in = session_init(0, id, 1, nullptr);
-    token_header header{};
-    const bool ok = in && !session_get_bytes(in, reinterpret_cast<char*>(&header), 8, kElementHeader) &&
-                    script_handler_for(&header) &&
-                    script_handler_for(&header)(kScriptPlay, in, &header, nullptr, false);
-    if (in) {
-        session_term(in);
-        session_free(in);
-    }
-    return ok;
-}
-
-// The script is kept in a resource file of the check's own folder while it plays.
-bool play_rectangle(canvas* doc) {
-    const std::string path = gCheck->folder + "/Played.rsrc";
-    FSSpec spec{};
-    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", gCheck->folder.c_str());
-    spec.name[0] = UInt8(std::strlen("Played.rsrc"));
-    std::memcpy(spec.name + 1, "Played.rsrc", spec.name[0]);
-    FSRef ref;
-    if (FSpCreateResFile(&spec, 'DED1', 'RSRC', 0) != noErr ||
-        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
-        return false;
-    const ResFileRefNum file = FSOpenResFile(&ref, fsRdWrPerm);
-    if (file == kResFileNotOpened) return false;
-    const short previous = GetSessionRsrcid();
-    SetSessionRsrcid(file);
-    const bool played = play_rectangle_line(doc);
-    SetSessionRsrcid(previous);
-    CloseResFile(file);
-    return played;
+    std::snprintf(line, sizeof line, "rectangle_selection top %d left %d bottom %d right %d style 1", r.top,
+                  r.left, r.bottom, r.right);
+    return check_play_line(gCheck->folder, line);
 }
 
 void finish() {

@@ -134,6 +134,28 @@ TEST_F(EmbeddedSource, OneHiddenSourceLayerFittedAndCentred) {
     dispose_picture(empty);
 }
 
+// A source larger than the document is resampled through the image resize: its flat halves
+// stay flat and each lands in its half of the fitted layer.
+TEST_F(EmbeddedSource, ALargerSourceIsResampledIntoTheFittedLayer) {
+    canvas* source = Source(640, 400);
+    std::vector<UInt32> row(640);
+    for (size_t x = 0; x < row.size(); ++x) row[x] = 0xFF000000u | (x < 320 ? 0xC02020u : 0x2040C0u);
+    for (short y = 0; y < 400; ++y) RIP_pb_put(source->pd, y, 0, 640, row.data());
+    doc->EmbedCloneSourceFromCanvas(*source);
+    dispose_picture(source);
+    const std::vector<layer*> layers = SourceLayers(doc);
+    ASSERT_EQ(layers.size(), 1u);
+    layer* l = layers[0];
+    EXPECT_EQ(l->bounds.right - l->bounds.left, 320);
+    EXPECT_EQ(l->bounds.bottom - l->bounds.top, 200);
+    EXPECT_EQ(l->bounds.left, 0);
+    EXPECT_EQ(l->bounds.top, 0);
+    for (short y : {short(0), short(100), short(199)}) {
+        EXPECT_EQ(Pixel(l, short(l->data_left + 10), short(l->data_top + y)) & 0xFFFFFFu, 0xC02020u) << y;
+        EXPECT_EQ(Pixel(l, short(l->data_left + 300), short(l->data_top + y)) & 0xFFFFFFu, 0x2040C0u) << y;
+    }
+}
+
 // The hidden document is the document's size, in a window that is never shown nor listed, and
 // becomes the clone source; the layer's pixels land where it lies, transparent black and the
 // uncovered rest as paper; rebuilding reuses it; without the layer it goes.

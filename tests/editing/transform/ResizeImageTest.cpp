@@ -1,0 +1,139 @@
+// Resizing a document: sizes rounded from the factor without wrapping, layer places scaled and
+// brought back by undo with the planes, a size beyond the tile store refused before anything
+// changes, and the script command's factor checked on the way in.
+#include "editing/transform/ResizeImage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
+#include "editing/resample/ResampleKernels.h"
+#include "platform/testing/MemoryTesting.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
+
+namespace {
+
+std::vector<short> gAlerts;
+
+TEST(ResizedSide, RoundsFromTheFactorWithoutWrapping) {
+    struct Case {
+        short side;
+        double scale;
+        long expected;
+    } cases[] = {{100, 1.25, 125}, {100, 1.005, 100}, {1000, 2.0, 2000}, {10, 0.5, 5}, {21, 0.5, 11},
+                 {20000, 2.0, 40000}, {30000, 100.0, 3000000}, {3, 0.2, 1}, {1, 0.001, 0}};
+    for (const Case& c : cases) EXPECT_EQ(resized_side(c.side, c.scale), c.expected) << c.side << " x " << c.scale;
+}
+
+// A current 40 x 60 document with undo and the resize's script command.
+class Resizing : public ScriptLibraryFile {
+protected:
+    static constexpr short H = 40, W = 60;
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        TestSetPhysicalMemorySize(256L << 20);
+        ITileManager::finalize();
+        ASSERT_TRUE(ITileManager::instance()->init_tiles());
+        ITileManager::instance()->SetPhysicalMemoryUsage(20);
+        ASSERT_TRUE(init_cubic_tables());
+        gAlerts.clear();
+        DocumentServices s{};
+        s.stop_alert = [](short n) {
+            gAlerts.push_back(n);
+            return short(1);
+        };
+        install_document_services(&s);
+        doc = make_picture(H, W, "", 0xFFFFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        canvas::main_buffer = doc;
+        clear_script_handlers();
+        install_resize_image();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        dispose_undo_queue(&doc->undo_queue);
+        clear_script_handlers();
+        terminate_script_tables();
+        canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+        install_document_services(nullptr);
+        ITileManager::instance()->cleanupTiles();
+        ITileManager::finalize();
+        TestSetPhysicalMemorySize(-1);
+        ScriptLibraryFile::TearDown();
+    }
+    layer* AddLayer(short left, short top, short w, short h, UInt32 fill) {
+        layer* l = make_picture_scrap(h, w, fill);
+        l->bounds = {top, left, short(top + h), short(left + w)};
+        l->origin_h = left;
+        l->origin_v = top;
+        doc->AppendChild(l);
+        return l;
+    }
+    static UInt32 Get(picture_database& db, int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(db, short(y), short(x), 1, &v);
+        return v;
+    }
+    canvas* doc = nullptr;
+};
+
+// Halving: the document and the layer's planes halve, the layer at (10, 21) goes to (5, 11);
+// one undo brings back the sizes, the place and the pixels, and the resolution stays.
+TEST_F(Resizing, LayerPlacesFollowAndUndoBringsAllBack) {
+    layer* l = AddLayer(10, 21, 20, 10, 0x00336699);
+    const float resolution = doc->resolution;
+    ASSERT_TRUE(resize_the_image(0.5));
+    EXPECT_EQ(doc->width, 30);
+    EXPECT_EQ(doc->height, 20);
+    EXPECT_EQ(l->width, 10);
+    EXPECT_EQ(l->height, 5);
+    EXPECT_EQ(l->bounds.left, 5);
+    EXPECT_EQ(l->bounds.top, 11);
+    EXPECT_EQ(l->bounds.right, 15);
+    EXPECT_EQ(Get(l->pd, 4, 2) & 0x00FFFFFF, 0x336699u);
+    EXPECT_TRUE(gAlerts.empty());
+    undo(false);
+    EXPECT_EQ(doc->width, W);
+    EXPECT_EQ(doc->height, H);
+    EXPECT_EQ(l->width, 20);
+    EXPECT_EQ(l->bounds.left, 10);
+    EXPECT_EQ(l->bounds.top, 21);
+    EXPECT_EQ(Get(l->pd, 19, 9) & 0x00FFFFFF, 0x336699u);
+    EXPECT_EQ(doc->resolution, resolution);
+}
+
+// A factor whose sides pass 32,767 (or wrap in 16 bits) is refused with alert 20: no undo
+// record, the sizes and planes as they were.
+TEST_F(Resizing, SidesBeyondTheLargestAreRefusedBeforeAnyChange) {
+    AddLayer(0, 0, 30, 30, 0);
+    for (double scale : {1000.0, 1100.0, 546.15}) {
+        gAlerts.clear();
+        EXPECT_FALSE(resize_the_image(scale)) << scale;
+        EXPECT_EQ(gAlerts, std::vector<short>{20}) << scale;
+        EXPECT_EQ(doc->width, W);
+        EXPECT_EQ(doc->height, H);
+        EXPECT_EQ(newest_entry(&doc->undo_queue), nullptr);
+    }
+}
+
+// The script text takes factors from 0.01 to 100 only, and the token is written back as the
+// text form.
+TEST_F(Resizing, TheScriptFactorIsCheckedBothWays) {
+    EXPECT_EQ(round_trip_script_line(proc_resize_image, kResizeImageToken, "resize_image scale 0.5"),
+              "resize_image scale  0.50000\n");
+    for (const char* line : {"resize_image scale 200", "resize_image scale 0.001", "resize_image"})
+        EXPECT_EQ(round_trip_script_line(proc_resize_image, kResizeImageToken, line), "(refused)") << line;
+}
+
+}  // namespace
