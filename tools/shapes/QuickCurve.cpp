@@ -1,7 +1,9 @@
 #include "tools/shapes/QuickCurve.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <string>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -17,15 +19,21 @@
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ControlPointServices.h"
+#include "editing/shapes/PackedShape.h"
 #include "editing/shapes/PathPicking.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/ShapeSelection.h"
 #include "editing/shapes/ShapeWalker.h"
+#include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/MacWindows.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/shapes/CurveDrawing.h"
@@ -306,6 +314,7 @@ void quick_curve_down_finalize(const DocEvent& event, bool open_only) {
         return;
     }
     if (!selecting) {
+        rec_quick_curve_data(s);
         attach(c, s);
         end_capture();
         return;
@@ -323,6 +332,113 @@ void quick_curve_down_finalize(const DocEvent& event, bool open_only) {
 }
 
 void quick_curve_down_cancel() { end_capture(); }
+
+namespace {
+
+constexpr long kPiece = 32000;  // bytes a channel takes at once
+constexpr long kMostData = 100000000;
+
+void write_data(session_channel* channel, const std::vector<char>& bytes) {
+    const token_writer w{channel};
+    w.header(kQuickCurveDataToken, SInt32(12 + bytes.size()));
+    w.s32(SInt32(bytes.size()));
+    for (size_t at = 0; at < bytes.size(); at += size_t(kPiece))
+        w.put(bytes.data() + at, short(std::min<size_t>(size_t(kPiece), bytes.size() - at)), kElementBytes);
+}
+
+// The token's packed block, its size checked against the token's length first.
+bool read_data(session_channel* channel, const token_header* h, std::vector<char>& bytes) {
+    SInt32 size = 0;
+    if (!channel || !h || !token_has_data(h, 4) ||
+        session_get_bytes(channel, reinterpret_cast<char*>(&size), 4, kElementLongs) != 0)
+        return false;
+    if (size < 0 || size > kMostData || !token_has_data(h, 4 + size)) return false;
+    try {
+        bytes.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        out_of_memory_alert();
+        return false;
+    }
+    for (long at = 0; at < size; at += kPiece) {
+        const short n = short(std::min<long>(kPiece, size - at));
+        if (session_get_bytes(channel, bytes.data() + at, n, kElementBytes) != 0) return false;
+    }
+    return true;
+}
+
+// The played shape entered or joined as a stroke's would be.
+bool play_data(const std::vector<char>& bytes) {
+    canvas* c = canvas::main_buffer;
+    if (!c || bytes.empty()) return false;
+    Handle h = NewHandle(Size(bytes.size()));
+    if (!h) {
+        out_of_memory_alert();
+        return false;
+    }
+    std::memcpy(*h, bytes.data(), bytes.size());
+    queue list;
+    list.next = list.previous = &list;
+    const bool ok = unpack_shapes(h, &list, nullptr);
+    DisposeHandle(h);
+    shape* s = emptyqueue(&list) ? nullptr : member_shape(list.next);
+    // One shape is what the token carries; anything else is refused whole.
+    if (!ok || !s || s->kind != kCruiserShape || s->count < 1 || list.next->next != &list) {
+        while (!emptyqueue(&list)) {
+            cruiser* l = cruiser::FromLink(list.next);
+            remqueue(&l->link);
+            dispose_cruiser(l);
+        }
+        return false;
+    }
+    remqueue(&s->link);
+    rec_quick_curve_data(s);
+    scan_attach(c);
+    attach(c, s);
+    return true;
+}
+
+}  // namespace
+
+void rec_quick_curve_data(shape* s) {
+    Handle h = s ? pack_shapes(s, 1) : nullptr;
+    if (!h) return;
+    const std::vector<char> bytes(*h, *h + GetHandleSize(h));
+    DisposeHandle(h);
+    write_data(nullptr, bytes);
+}
+
+bool proc_quick_curve_data(short mode, session_channel* channel, token_header* header, char**, bool) {
+    std::vector<char> bytes;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("quick_curve_data", proc_quick_curve_data);
+            register_token(kQuickCurveDataToken, proc_quick_curve_data, kTokenNeedsDocument);
+            register_token_flags(kQuickCurveDataToken, 2);
+            return true;
+        case kScriptTextToToken:
+            // Read only from tokens: the text form is written, never taken back in.
+            return false;
+        case kScriptTokenToText: {
+            if (!read_data(channel, header, bytes)) return false;
+            std::string text = "quick_curve_data size " + std::to_string(bytes.size()) + "\n";
+            static const char kHex[] = "0123456789ABCDEF";
+            for (size_t at = 0; at < bytes.size(); at += 64) {
+                text += "  hex_data  ";
+                for (size_t i = at; i < bytes.size() && i < at + 64; ++i) {
+                    text += kHex[(UInt8(bytes[i]) >> 4) & 15];
+                    text += kHex[UInt8(bytes[i]) & 15];
+                }
+                text += "\n";
+            }
+            script_output(text.c_str());
+            return true;
+        }
+        case kScriptPlay:
+            return read_data(channel, header, bytes) && play_data(bytes);
+        default:
+            return true;
+    }
+}
 
 namespace {
 
@@ -377,8 +493,8 @@ void CShapesQuickCurveTool::OnTrackCursor(const DocEvent& event) {
 void register_quick_curve_tool() {
     CToolSelector::RegisterToolClass(kQuickCurveTool,
                                      [] { return static_cast<CTool*>(new (std::nothrow) CShapesQuickCurveTool); });
-    static const script_handler handlers[] = {proc_quick_curve_close};
-    add_script_handlers(handlers, 1);
+    static const script_handler handlers[] = {proc_quick_curve_data, proc_quick_curve_close};
+    add_script_handlers(handlers, 2);
 }
 
 }  // namespace Vexlo::Lumivar::Tools

@@ -13,6 +13,7 @@
 #include "window/document/DocEvent.h"
 
 class cruiser;
+class shape;
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -34,7 +35,12 @@ void quick_curve_down_cancel();
 int quick_curve_point_count();
 
 constexpr short kQuickCurveTool = 12;
-constexpr short kQuickCurveCloseToken = 188;
+constexpr short kQuickCurveDataToken = 187, kQuickCurveCloseToken = 188;
+
+// Records the stroke's fitted shape, packed, as "quick_curve_data"; played back it is entered
+// or joined as the stroke's was.
+void rec_quick_curve_data(shape* s);
+bool proc_quick_curve_data(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
 
 // Closes every selected open shape of the current document with a straight segment from its
 // last point to its first, each one undo step and one "quick_curve_close" token.
