@@ -65,6 +65,8 @@
 #include "tools/fill/FillTool.h"
 #include "tools/text/TextTool.h"
 #include "tools/shapes/PenTool.h"
+#include "tools/shapes/PointTools.h"
+#include "tools/shapes/QuickCurve.h"
 #include "tools/shapes/PointSelection.h"
 #include "tools/shapes/VertexEditing.h"
 #include "tools/shapes/ShapeTool.h"
@@ -387,6 +389,10 @@ void install_view_tool_services() {
     install_paint_bucket();
     Vexlo::Lumivar::Tools::register_shape_tools();
     Vexlo::Lumivar::Tools::register_pen_tool();
+    Vexlo::Lumivar::Tools::register_quick_curve_tool();
+    install_operation("quick_curve_close", &Vexlo::Lumivar::Tools::quick_curve_close);
+    Vexlo::Lumivar::Tools::register_point_tools();
+    install_operation("kill_control_points", &kill_control_points);
     Vexlo::Lumivar::Tools::register_vertex_editing();
     {
         static Vexlo::Lumivar::Tools::ToolServices tools{};

@@ -39,6 +39,7 @@
 #include "app/startup/MainLoop.h"
 #include "tests/checks/PaintCheck.h"
 #include "tests/checks/PenCheck.h"
+#include "tests/checks/QuickCurveCheck.h"
 #include "tests/checks/SelectionPathCheck.h"
 #include "app/startup/MenuLoading.h"
 #include "app/workspace/PreferenceRecords.h"
@@ -801,6 +802,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_pen_check(v[0]); },
      pen_check_passed},
+    {"--quick-curve-at-start", "DIR",
+     "make a document, pick the quick-curve and point tools from their\n"
+     "flyouts, draw a loop, a stroke and its extension, cut, add, remove\n"
+     "and clear anchors, undo each step, make a lasso selection and play\n"
+     "the recording; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_quick_curve_check(v[0]); },
+     quick_curve_check_passed},
     {"--selection-paths-at-start", "DIR",
      "make a document, drag out two rectangle shapes, drag an anchor of\n"
      "the first and move the second with the layer adjuster, and play the\n"

@@ -255,9 +255,11 @@ void run(canvas* doc, int step) {
             break;
         case kLassoPick: tool("Toolbox|Lasso"); break;
         case kLasso:
-            // Every drag is a sample of the outline.
+            // Every drag is a sample of the outline; the outline is fitted with curves, so the
+            // pen slows into each corner as a hand does, giving the fit its knots there.
             SetMouseCoalescingEnabled(false);
-            stroke(doc, {{320, 100}, {350, 100}, {380, 100}, {380, 130}, {380, 160}, {350, 160}, {320, 160}});
+            stroke(doc, {{320, 100}, {350, 100}, {377, 100}, {380, 103}, {380, 130}, {380, 157}, {377, 160},
+                         {350, 160}, {323, 160}, {320, 157}, {320, 130}, {320, 104}});
             break;
         case kPolygonPick: tool("Toolbox|PolySel"); break;
         case kPolygonOpen: {

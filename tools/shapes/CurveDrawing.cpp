@@ -7,6 +7,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/compositing/CompositeServices.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
@@ -271,6 +272,22 @@ void draw_hotspot(canvas* c, const BPoint& point, short type, bool xor_mode) {
 
 void install_shape_tool_prefs(ShapeToolPrefs (*proc)()) { g_prefs = proc; }
 ShapeToolPrefs shape_tool_prefs() { return g_prefs ? g_prefs() : ShapeToolPrefs{}; }
+
+void apply_shape_prefs(shape* s, UInt32 fill_bit, UInt32 stroke_bit) {
+    const UInt32 p = shape_tool_prefs().switches;
+    if (p & fill_bit) {
+        s->flags |= kShapeFilled;
+        s->fill_color = GetDefaultShapeFillColor();
+    } else {
+        s->flags &= ~UInt32(kShapeFilled);
+    }
+    if (p & stroke_bit) {
+        s->flags |= kShapeStroked;
+        s->stroke_color = GetDefaultShapeStrokeColor();
+    } else {
+        s->flags &= ~UInt32(kShapeStroked);
+    }
+}
 
 bool bezier_shape_rect(canvas* c, shape* s, Rect* r) {
     if (!c || !s || !r || !shape_points(s) || s->count <= 0) return true;

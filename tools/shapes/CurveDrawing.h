@@ -46,6 +46,8 @@ struct ShapeToolPrefs {
 };
 void install_shape_tool_prefs(ShapeToolPrefs (*prefs)());
 ShapeToolPrefs shape_tool_prefs();
+// The shape filled and stroked, in the default shape colours, as the preference bits given ask.
+void apply_shape_prefs(shape* s, UInt32 fill_bit, UInt32 stroke_bit);
 
 // The window rectangle of the shape's outline with every handle, widened by 4 pixels; true
 // (r left alone) when the shape has no points or nothing to frame.

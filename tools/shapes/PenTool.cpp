@@ -37,22 +37,6 @@ bool is_open_end(const shape* s, short i) {
     return s && (s->flags & kShapeOpen) && s->count > 0 && (i == 0 || i == s->count - 1);
 }
 
-void apply_prefs(shape* s, UInt32 fill_bit, UInt32 stroke_bit) {
-    const UInt32 p = shape_tool_prefs().switches;
-    if (p & fill_bit) {
-        s->flags |= kShapeFilled;
-        s->fill_color = GetDefaultShapeFillColor();
-    } else {
-        s->flags &= ~UInt32(kShapeFilled);
-    }
-    if (p & stroke_bit) {
-        s->flags |= kShapeStroked;
-        s->stroke_color = GetDefaultShapeStrokeColor();
-    } else {
-        s->flags &= ~UInt32(kShapeStroked);
-    }
-}
-
 // The drags of one click, each ending with the figure erased.
 struct Click {
     canvas* c;
@@ -158,7 +142,7 @@ void close_shape(Click& k) {
     shape_bounds(s);
     inval_shape_with_wings(s);
     s->selected = 1;
-    apply_prefs(s, kPrefsFillClosed, kPrefsStrokeClosed);
+    apply_shape_prefs(s, kPrefsFillClosed, kPrefsStrokeClosed);
     orient_shape(s, 1);
     shape_bounds(s);
     bezier_shape = nullptr;
@@ -224,7 +208,7 @@ bool do_pen_down(canvas* c, GrafPort* port, const BPoint& p1, Point window, Shap
             temp_resume_broadcasting(previous);
             return false;
         }
-        apply_prefs(s, kPrefsFillOpen, kPrefsStrokeOpen);
+        apply_shape_prefs(s, kPrefsFillOpen, kPrefsStrokeOpen);
         shape_bounds(s);
         c->AppendChild(s);
         bezier_shape = s;

@@ -1,14 +1,19 @@
 // The freehand capture the quick-curve and the lasso tools share: samples taken while the
-// button is held go into the selection paths' entry path, and the finished path is made a
-// shape that becomes the selection in the chosen style.
+// button is held are smoothed into the selection paths' entry path, and on release the thinned
+// path is fitted with Bézier segments. The quick-curve tool (12) enters the fitted shape as a
+// new layer (closed when the stroke ends near its start) or, begun on the one selected end of an
+// open shape, extends that shape; the lasso and polygon tools make it their selection.
 //
-// Only what the lasso and polygon tools need is here yet: the path is closed with straight
-// edges through its thinned points, not fitted with curves, and a stroke that is no selection
-// makes nothing. Main thread only.
+// And the Close command for open shapes. Main thread only.
 #pragma once
 
 #include "platform/core/MacTypes.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "tools/selector/Tool.h"
 #include "window/document/DocEvent.h"
+
+class cruiser;
+class shape;
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -28,5 +33,26 @@ void quick_curve_down_finalize(const DocEvent& event, bool open_only);
 void quick_curve_down_cancel();
 // Points in the entry path, while a capture runs.
 int quick_curve_point_count();
+
+constexpr short kQuickCurveTool = 12;
+constexpr short kQuickCurveDataToken = 187, kQuickCurveCloseToken = 188;
+
+// Records the stroke's fitted shape, packed, as "quick_curve_data"; played back it is entered
+// or joined as the stroke's was.
+void rec_quick_curve_data(shape* s);
+bool proc_quick_curve_data(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+
+// Closes every selected open shape of the current document with a straight segment from its
+// last point to its first, each one undo step and one "quick_curve_close" token.
+void quick_curve_close();
+bool proc_quick_curve_close(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+
+class CShapesQuickCurveTool : public CTool {
+public:
+    void OnMouseDown(const DocEvent& event) override;
+    void OnTrackCursor(const DocEvent& event) override;
+};
+
+void register_quick_curve_tool();
 
 }  // namespace Vexlo::Lumivar::Tools

@@ -1,0 +1,446 @@
+#include "tests/checks/QuickCurveCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/checks/CheckSupport.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "editing/selection/Frisket.h"
+#include "editing/shapes/SelectionPaths.h"
+#include "editing/shapes/ShapeDefaults.h"
+#include "editing/shapes/ShapePoints.h"
+#include "palettes/classic/RadioIcons.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/EventInput.h"
+#include "platform/events/Events.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/shapes/CurveDrawing.h"
+#include "tools/shapes/PenTool.h"
+#include "tools/shapes/PointSelection.h"
+#include "tools/shapes/PointTools.h"
+#include "tools/shapes/QuickCurve.h"
+#include "tools/shapes/VertexEditing.h"
+#include "window/display/Monitors.h"
+
+namespace {
+
+using Vexlo::Lumivar::Tools::kQuickCurveCloseToken;
+using Vexlo::Lumivar::Tools::kQuickCurveDataToken;
+
+constexpr UInt32 kFillColour = 0x3070C0;
+constexpr double kPi = 3.14159265358979323846;
+
+enum {
+    kNew, kQuickPick, kLoop, kArc, kExtend, kScissorsPick, kCutLoop, kCutArc, kAddPick, kAdd, kRemovePick,
+    kRemove, kUndoRemove, kUndoAdd, kUndoCutArc, kUndoCutLoop,
+    kUndoExtend, kLassoPick, kLasso, kNewForPlay, kPlay, kStepCount
+};
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "a press held on the pen's icon opened its flyout and the quick-curve button made it the current tool",
+    "an injected freehand loop became a closed Bezier curve, shown filled",
+    "an open freehand stroke became an open curve with its last point selected",
+    "a stroke begun on that end extended the same curve",
+    "the scissors, picked from the shape selection tool's flyout, are the current tool",
+    "a scissors click on the loop cut the closed curve open",
+    "a scissors click inside the open curve cut it in two",
+    "the add-point tool, picked from the flyout, is the current tool",
+    "a click on a segment added an anchor there, selected",
+    "the remove-point tool, picked from the flyout, is the current tool",
+    "a click on an anchor removed it",
+    "Edit > Undo put the removed anchor back",
+    "Edit > Undo took the added anchor away",
+    "Edit > Undo joined the cut curve again",
+    "Edit > Undo closed the loop again",
+    "Edit > Undo took the extension away",
+    "the lasso, picked from the selection tools' flyout, is the current tool",
+    "a lasso loop gave a selection of curved segments",
+    "File > New made a second document",
+    "the recording played back to the same control points in it",
+};
+
+// Every shape's records (selection bits cleared) and whether it is open.
+struct Outline {
+    bool open;
+    std::vector<control_point> points;
+};
+using Picture = std::vector<Outline>;
+
+struct Check : CheckProgress {
+    CheckRecording recording;
+    Picture at[kStepCount];
+    int played = 0, failed = 0;
+    canvas* first = nullptr;
+    EventLoopTimerRef timer = nullptr;
+    Point button{0, 0};  // the flyout button the held press goes to
+};
+Check* gCheck = nullptr;
+
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    check_say("quick-curve check: " + why);
+}
+void pick(const std::string& title, const std::string& item) {
+    if (!check_pick_menu(gCheck->answers, title, item)) fail("no menu \"" + title + "\" in the menu bar");
+}
+
+void inject(UInt32 kind, canvas* doc, double x, double y) {
+    const Point g = check_global_point(doc, int(std::lround(x)), int(std::lround(y)));
+    InjectMouse(kind, g.h, g.v);
+}
+void click(canvas* doc, double x, double y) {
+    inject(kEventMouseDown, doc, x, y);
+    inject(kEventMouseUp, doc, x, y);
+}
+// A freehand stroke through the points.
+void stroke(canvas* doc, const std::vector<std::pair<double, double>>& p) {
+    // Every drag is a sample of the stroke.
+    SetMouseCoalescingEnabled(false);
+    inject(kEventMouseDown, doc, p[0].first, p[0].second);
+    for (size_t i = 1; i < p.size(); ++i) inject(kEventMouseDragged, doc, p[i].first, p[i].second);
+    inject(kEventMouseUp, doc, p.back().first, p.back().second);
+}
+
+int side(canvas* doc) { return std::min<int>(doc->width, doc->height); }
+// The loop: a circle about (0.3, 0.35) of the side, from its right round to it again.
+std::vector<std::pair<double, double>> loop_points(canvas* doc, double cx, double cy, double r) {
+    const int s = side(doc);
+    std::vector<std::pair<double, double>> p;
+    for (int i = 0; i <= 48; ++i) {
+        const double a = 2 * kPi * i / 48;
+        p.push_back({s * cx + s * r * std::cos(a), s * cy + s * r * std::sin(a)});
+    }
+    p.back().first += 1;
+    return p;
+}
+// The arc: a wave from (0.1, 0.8) to (0.5, 0.8) of the side; the extension runs on to 0.8.
+std::vector<std::pair<double, double>> wave(canvas* doc, double from, double to) {
+    const int s = side(doc);
+    std::vector<std::pair<double, double>> p;
+    for (int i = 0; i <= 30; ++i) {
+        const double x = from + (to - from) * i / 30;
+        p.push_back({s * x, s * 0.8 + s * 0.06 * std::sin((x - 0.1) * 2 * kPi / 0.4)});
+    }
+    return p;
+}
+
+std::vector<shape*> shapes(canvas* doc) {
+    std::vector<shape*> out;
+    for (queue* q = doc ? doc->children.next : nullptr; q && q != &doc->children; q = q->next)
+        if (cruiser* c = cruiser::FromLink(q); c->kind == kCruiserShape) out.push_back(static_cast<shape*>(c));
+    return out;
+}
+Picture picture_of(canvas* doc) {
+    Picture out;
+    for (shape* s : shapes(doc)) {
+        const control_point* cp = shape_points(s);
+        Outline o{(s->flags & kShapeOpen) != 0, cp ? std::vector<control_point>(cp, cp + s->count) : std::vector<control_point>{}};
+        for (auto& p : o.points) p.flags &= ~(kCPSelected | kCPSegmentSelected | kCPAffected);
+        out.push_back(o);
+    }
+    return out;
+}
+bool same(const Picture& a, const Picture& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].open != b[i].open || a[i].points.size() != b[i].points.size()) return false;
+        for (size_t j = 0; j < a[i].points.size(); ++j) {
+            const control_point &p = a[i].points[j], &q = b[i].points[j];
+            if (p.flags != q.flags || p.anchor.x != q.anchor.x || p.anchor.y != q.anchor.y || p.c1.x != q.c1.x ||
+                p.c1.y != q.c1.y || p.c2.x != q.c2.x || p.c2.y != q.c2.y)
+                return false;
+        }
+    }
+    return true;
+}
+std::string describe(const Picture& p) {
+    std::string out;
+    for (const Outline& o : p) out += " [" + std::to_string(o.points.size()) + (o.open ? " open]" : " closed]");
+    return out.empty() ? " no shapes" : out;
+}
+// Anchors with a handle off their anchor: the outline is curved there.
+int curved(const Outline& o) {
+    int n = 0;
+    for (const control_point& p : o.points) n += (p.c1.x != p.anchor.x || p.c1.y != p.anchor.y) ? 1 : 0;
+    return n;
+}
+
+// The point of segment i at t = 0.5, in whole picture pixels.
+std::pair<double, double> middle_of(const shape* s, short i) {
+    const control_point* cp = shape_points(s);
+    const control_point &a = cp[i], &b = cp[i + 1];
+    auto m = [](double p0, double p1, double p2, double p3) { return (p0 + 3 * p1 + 3 * p2 + p3) / 8 / 65536.0; };
+    return {m(a.anchor.x, a.c1.x, a.c2.x, b.anchor.x), m(a.anchor.y, a.c1.y, a.c2.y, b.anchor.y)};
+}
+// The longest segment of the shape: a click there is far from its anchors.
+short longest(const shape* s) {
+    const control_point* cp = shape_points(s);
+    const short segments = (s->flags & kShapeOpen) ? short(s->count - 1) : s->count;
+    short best = 0;
+    double length = -1;
+    for (short i = 0; i < segments; ++i) {
+        const double d = std::hypot(double(cp[i + 1].anchor.x - cp[i].anchor.x), double(cp[i + 1].anchor.y - cp[i].anchor.y));
+        if (d > length) length = d, best = i;
+    }
+    return best;
+}
+
+// The toolbox's icon of the tool, which shares its stack's place.
+rect_rb_icon_object* icon_of(short tool) {
+    palette* toolbox = CPaletteMgr::GetAt(1);
+    if (!toolbox) return nullptr;
+    TPaletteObjectIterator it;
+    it.Init(toolbox, toolbox->current_state);
+    palette_obj* o = nullptr;
+    while (it.Next(o))
+        if (auto* icon = dynamic_cast<rect_rb_icon_object*>(o); icon && icon->id == tool) return icon;
+    return nullptr;
+}
+
+// The held press reaches its flyout: the pointer moves to the button and is let go there.
+void release_on_button(EventLoopTimerRef, void*) {
+    InjectMouse(kEventMouseDragged, short(gCheck->button.h - 3), gCheck->button.v);
+    InjectMouse(kEventMouseDragged, gCheck->button.h, gCheck->button.v);
+    InjectMouse(kEventMouseUp, gCheck->button.h, gCheck->button.v);
+}
+
+// A press held on the stack's icon (base its first tool) until its flyout opens, let go on
+// button index of the row.
+void from_flyout(short base, short index) {
+    rect_rb_icon_object* icon = icon_of(base);
+    if (!icon || !icon->owner || !icon->owner->window) return fail("no toolbox icon for tool " + std::to_string(base));
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(icon->owner->window, kWindowContentRgn, &content);
+    const short w = short(icon->rect.right - icon->rect.left), h = short(icon->rect.bottom - icon->rect.top);
+    const short left = short(content.left + icon->rect.left), top = short(content.top + icon->rect.top);
+    // The flyout's row starts 2 pixels before the icon, kept on the screen; neighbouring
+    // buttons share a pixel.
+    const short count = icon->stack ? icon->stack->member_count : short(1);
+    Rect row{top, left, short(top + h), short(left + w + (count - 1) * (w - 1))};
+    InsetRect(&row, -2, -2);
+    Monitors::instance().fitRectToScreen(row);
+    gCheck->button = {short(row.top + 2 + h / 2), short(row.left + 2 + index * (w - 1) + w / 2)};
+    if (gCheck->timer) RemoveEventLoopTimer(gCheck->timer);
+    gCheck->timer = nullptr;
+    InjectMouse(kEventMouseDown, short(left + w / 2), short(top + h / 2));
+    InstallEventLoopTimer(GetMainEventLoop(), 1.0, 0, release_on_button, nullptr, &gCheck->timer);
+}
+
+bool curve_token(short token) {
+    return token == kQuickCurveDataToken || token == kQuickCurveCloseToken || token == kScissorsToken ||
+           token == kAddPointToken || token == kRemovePointToken || token == kDeletePointsToken ||
+           token == kControlPointScanToken || token == kControlPointMoveToken || token == kFullSelectionPathToken ||
+           token == kWingChangeToken || token == kCurveMoveToken;
+}
+
+void finish() {
+    check_end_recording(gCheck->recording, true);
+    if (gCheck->timer) RemoveEventLoopTimer(gCheck->timer);
+    gCheck->timer = nullptr;
+    if (gCheck->first) gCheck->first->changed = false;
+    check_finish(*gCheck, "quick-curve");
+}
+
+shape* nth(canvas* doc, size_t i) {
+    const std::vector<shape*> all = shapes(doc);
+    return i < all.size() ? all[i] : nullptr;
+}
+
+void run_action(canvas* doc, int step) {
+    if (!doc) {
+        if (step == kNew) pick("File", "New...");
+        return;
+    }
+    const int s = side(doc);
+    switch (step) {
+        case kQuickPick: from_flyout(11, 1); break;
+        case kLoop:
+            shapes_preferences.switches |= kPrefsFillClosed;
+            if (shape_defaults) shape_defaults->fill_color = kFillColour;
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) fail("no recording could be started");
+            stroke(doc, loop_points(doc, 0.3, 0.35, 0.2));
+            break;
+        case kArc: stroke(doc, wave(doc, 0.1, 0.5)); break;
+        case kExtend: stroke(doc, wave(doc, 0.5, 0.8)); break;
+        case kScissorsPick: from_flyout(16, 1); break;
+        case kCutLoop: {
+            shape* loop = nth(doc, 0);
+            if (!loop) return;
+            const auto m = middle_of(loop, longest(loop));
+            click(doc, m.first, m.second);
+            break;
+        }
+        case kCutArc: {
+            shape* arc = nth(doc, 1);
+            if (!arc) return;
+            const auto m = middle_of(arc, longest(arc));
+            click(doc, m.first, m.second);
+            break;
+        }
+        case kAddPick: from_flyout(16, 2); break;
+        case kAdd: {
+            shape* loop = nth(doc, 0);
+            if (!loop) return;
+            const auto m = middle_of(loop, longest(loop));
+            click(doc, m.first, m.second);
+            break;
+        }
+        case kRemovePick: from_flyout(16, 3); break;
+        case kRemove:
+            if (shape* loop = nth(doc, 0); loop && loop->count > 3) {
+                const control_point& p = shape_points(loop)[2];
+                click(doc, p.anchor.x / 65536.0, p.anchor.y / 65536.0);
+            }
+            break;
+        case kUndoRemove:
+        case kUndoAdd:
+        case kUndoCutArc:
+        case kUndoCutLoop:
+        case kUndoExtend: pick("Edit", check_undo_item()); break;
+        case kLassoPick: from_flyout(4, 2); break;
+        case kLasso: stroke(doc, loop_points(doc, 0.7, 0.35, 0.15)); break;
+        case kNewForPlay:
+            gCheck->first = doc;
+            pick("File", "New...");
+            break;
+        case kPlay:
+            gCheck->played = gCheck->failed = 0;
+            check_play_recording(gCheck->recording, curve_token, [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
+            break;
+        default: (void)s; break;
+    }
+}
+
+UInt32 shown_at(canvas* doc, double x, double y, const std::string& png) {
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return 0xFFFFFFFFu;
+    if (!png.empty()) WritePixelsPNG(screen, png);
+    const Point w = check_global_point(doc, int(std::lround(x)), int(std::lround(y)));
+    if (w.h < 0 || w.v < 0 || w.h >= screen.width || w.v >= screen.height) return 0xFFFFFFFFu;
+    return screen.at(w.h, w.v) & 0x00FFFFFF;
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    using Vexlo::Lumivar::Tools::CToolSelector;
+    if (!doc) return out;
+    const int s = side(doc);
+    const Picture now = picture_of(doc);
+    gCheck->at[step] = now;
+    const std::string seen = describe(now);
+    auto tool_is = [&](short tool) {
+        need(CToolSelector::CurrentTool() == tool, "tool " + std::to_string(CToolSelector::CurrentTool()) +
+                                                       " is current, not " + std::to_string(tool));
+    };
+    auto back_to = [&](int earlier) {
+        need(same(now, gCheck->at[earlier]), "the shapes are" + seen + ", not as before:" + describe(gCheck->at[earlier]));
+        shown_at(doc, 0, 0, png);
+    };
+    switch (step) {
+        case kQuickPick: tool_is(Vexlo::Lumivar::Tools::kQuickCurveTool); break;
+        case kLoop: {
+            need(now.size() == 1 && !now[0].open, "no closed curve:" + seen);
+            if (now.size() != 1) break;
+            need(now[0].points.size() >= 3 && now[0].points.size() <= 16,
+                 std::to_string(now[0].points.size()) + " anchors");
+            need(curved(now[0]) >= 3, "the loop's segments are not curved");
+            need(nth(doc, 0) && (nth(doc, 0)->flags & kShapeFilled), "the loop is not filled");
+            const UInt32 middle = shown_at(doc, s * 0.3, s * 0.35, png);
+            need(middle == kFillColour, "the middle shows " + check_hex(middle) + ", not the fill");
+            break;
+        }
+        case kArc: {
+            need(now.size() == 2 && now[1].open, "no open second curve:" + seen);
+            shape* arc = nth(doc, 1);
+            need(arc && arc->count >= 2 && (shape_points(arc)[arc->count - 1].flags & kCPSelected),
+                 "its last point is not selected");
+            shown_at(doc, 0, 0, png);
+            break;
+        }
+        case kExtend: {
+            need(now.size() == 2 && now[1].open, "the stroke made another shape:" + seen);
+            if (now.size() == 2 && gCheck->at[kArc].size() == 2) {
+                need(now[1].points.size() > gCheck->at[kArc][1].points.size(), "the curve did not grow:" + seen);
+                const BPoint end = now[1].points.back().anchor;
+                need(std::abs((end.x >> 16) - s * 0.8) < 3, "the curve does not end where the stroke did");
+            }
+            shown_at(doc, 0, 0, png);
+            break;
+        }
+        case kScissorsPick: tool_is(kScissorsTool); break;
+        case kCutLoop:
+            need(now.size() == 2 && now[0].open && now[0].points.size() == gCheck->at[kExtend][0].points.size() + 2,
+                 "the loop is not open with its cut anchor twice and one added:" + seen);
+            shown_at(doc, 0, 0, png);
+            break;
+        case kCutArc:
+            need(now.size() == 3 && now[1].open && now[2].open, "the curve is not in two:" + seen);
+            if (now.size() == 3)
+                need(now[1].points.back().anchor.x == now[2].points.front().anchor.x,
+                     "the pieces do not meet at the cut");
+            shown_at(doc, 0, 0, png);
+            break;
+        case kAddPick: tool_is(kAddPointTool); break;
+        case kAdd:
+            need(now.size() == 3 && now[0].points.size() == gCheck->at[kCutArc][0].points.size() + 1,
+                 "no anchor was added:" + seen);
+            shown_at(doc, 0, 0, png);
+            break;
+        case kRemovePick: tool_is(kRemovePointTool); break;
+        case kRemove:
+            check_end_recording(gCheck->recording, false);
+            need(now.size() == 3 && now[0].points.size() == gCheck->at[kAdd][0].points.size() - 1,
+                 "no anchor was removed:" + seen);
+            shown_at(doc, 0, 0, png);
+            break;
+        case kUndoRemove: back_to(kAdd); break;
+        case kUndoAdd: back_to(kCutArc); break;
+        case kUndoCutArc: back_to(kCutLoop); break;
+        case kUndoCutLoop: back_to(kExtend); break;
+        case kUndoExtend: back_to(kArc); break;
+        case kLassoPick: tool_is(6); break;
+        case kLasso: {
+            const frisket* f = doc->friskets.next && doc->friskets.next != &doc->friskets ? frisket_of(doc->friskets.next) : nullptr;
+            int bent = 0, count = f ? f->cpt_count : 0;
+            const cpt* c = f ? frisket_cpts(f) : nullptr;
+            for (int i = 0; c && i < count; ++i) bent += (c[i].c1x != c[i].x || c[i].c1y != c[i].y) ? 1 : 0;
+            need(f != nullptr, "no selection path");
+            need(bent >= 3, "the selection's " + std::to_string(count) + " segments are not curved");
+            need(check_selected_at(doc, int(s * 0.7), int(s * 0.35)), "the loop's middle is not selected");
+            shown_at(doc, 0, 0, png);
+            break;
+        }
+        case kNewForPlay: need(doc != gCheck->first, "no second document"); break;
+        case kPlay:
+            need(gCheck->failed == 0, std::to_string(gCheck->failed) + " tokens failed");
+            need(gCheck->played >= 7, "only " + std::to_string(gCheck->played) + " tokens played");
+            need(same(now, gCheck->at[kRemove]), "the played shapes are" + seen + ", not" + describe(gCheck->at[kRemove]));
+            shown_at(doc, 0, 0, png);
+            break;
+        default: break;
+    }
+    return out;
+}
+
+const CheckSteps kSteps{"quick-curve", kSaid, kStepCount, run_action, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_quick_curve_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool quick_curve_check_started() { return gCheck != nullptr; }
+bool quick_curve_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
