@@ -30,7 +30,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
-#include "document/pictures/PictureMaker.h"
+#include "tools/brush/DefaultNozzle.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/ae/AppleEvents.h"
@@ -365,26 +365,6 @@ bool make_pictures(const fs::path& library, const std::string& category, const s
     return true;
 }
 
-// The image hose's nozzle the pictures are painted with while the program opens no nozzle
-// files: three cells of warm to cool colour, each darker at its right.
-layer* make_nozzle() {
-    constexpr SInt16 side = 12, cells = 3;
-    constexpr UInt32 colours[cells] = {0x00C83C28, 0x003C9646, 0x00324BB4};
-    layer* nozzle = make_picture_scrap(side, SInt16(side * cells), 0);
-    if (!nozzle) return nullptr;
-    std::vector<UInt32> row(size_t(side) * cells);
-    for (size_t c = 0; c < row.size(); ++c)
-        row[c] = c % side < size_t(side) * 2 / 3 ? colours[c / side] : (colours[c / side] >> 1) & 0x007F7F7F;
-    for (short r = 0; r < side; ++r) RIP_pb_put(nozzle->pd, r, 0, short(row.size()), row.data());
-    NozzleGeometry g;
-    g.item_width = side;
-    g.item_height = side;
-    g.rank_items[0] = cells;
-    if (set_image_hose_nozzle(nozzle, g)) return nozzle;
-    dispose_picture_scrap(nozzle);
-    return nullptr;
-}
-
 std::vector<std::string> xml_names(const fs::path& folder) {
     std::vector<std::string> out;
     std::error_code ec;
@@ -427,8 +407,8 @@ void make_library(ProgramOptionValues values) {
     CBrushCategorySelector::Reset();
     // The pictures are painted in a deep blue on white paper.
     set_color_rgb(kPictureInk, true);
-    layer* nozzle = make_nozzle();
-    if (!nozzle) fail("no nozzle for the image hose's pictures");
+    // The image hose's pictures are painted with the nozzle it paints with in the program.
+    if (!load_default_image_hose_nozzle()) fail("no nozzle for the image hose's pictures");
     int variants = 0;
     for (const std::string& category : categories) {
         const std::vector<std::string> names = xml_names(library / category);
@@ -447,7 +427,6 @@ void make_library(ProgramOptionValues values) {
             fail(category + ": its icon could not be written");
     }
     clear_image_hose_nozzle();
-    if (nozzle) dispose_picture_scrap(nozzle);
     std::printf("brush library maker: %zu categories, %d variants with their pictures.\n",
                 categories.size(), variants);
     std::fflush(stdout);

@@ -16,6 +16,7 @@
 #include "platform/tablet/TabletEvents.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/brush/ClonePointEditing.h"
+#include "tools/brush/DefaultNozzle.h"
 #include "tools/brush/StraightLineStrokes.h"
 #include "tools/stroke/DrawPointProcessor.h"
 #include "tools/stroke/PointSpooler.h"
@@ -262,8 +263,9 @@ void CBrushTool::OnMouseDown(const DocEvent& event) {
                 stop_alrt(kNoCloneSourceAlert);
                 return;
             }
-            // The image hose lays the cells of a nozzle: without one the press says so and ends.
-            if (bdef.stroke_type == kImageHoseStroke && !structured_clone_source) {
+            // The image hose lays the cells of a nozzle, the program's own while none is loaded;
+            // without one the press says so and ends.
+            if (bdef.stroke_type == kImageHoseStroke && !load_default_image_hose_nozzle()) {
                 caution_alert(kNoNozzleAlert);
                 return;
             }
