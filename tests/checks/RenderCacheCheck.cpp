@@ -20,6 +20,7 @@
 #include "platform/qd/QDRects.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
 
@@ -181,6 +182,9 @@ UInt32 shown(const ScreenPixels& s, canvas* doc, int x, int y) {
     if (!PtInRect(local, &doc->edit_area->ScreenRect())) return 0xFFFFFFFFu;
     const Point w = check_global_point(doc, x, y);
     if (w.h < 0 || w.v < 0 || w.h >= s.width || w.v >= s.height) return 0xFFFFFFFFu;
+    // Nor where another window, a palette, stands over the document window.
+    WindowRef over = nullptr;
+    if (FindWindow(w, &over) != inContent || over != doc->window) return 0xFFFFFFFFu;
     return s.at(w.h, w.v) & 0xFFFFFF;
 }
 
