@@ -217,6 +217,18 @@ void sample_stroke(int width, int height, Laid laid) {
     Vexlo::Lumivar::Tools::center_stroke();
 }
 
+// Lays the current brush's stroke once into the document as a played stroke: the method's
+// procedures chosen, the layer a wet or ink brush needs made, the stroke laid with its middle
+// at the picture's.
+void lay_stroke(canvas* doc, short h, short w, Laid laid) {
+    sample_stroke(w, h, laid);
+    const Rect centre{short(h / 2), short(w / 2), short(h / 2 + 1), short(w / 2 + 1)};
+    Rect changed;
+    Vexlo::Lumivar::Tools::choose_pen_procedures();
+    if (picture* target = Vexlo::Lumivar::Tools::stroke_target_checks() ? get_drawing_buffer() : nullptr)
+        Vexlo::Lumivar::Tools::auto_stroker(doc, target, &centre, &changed, true, 1);
+}
+
 // Paper of soft coloured bands, for the brushes that show only where there is paint to move,
 // lift or take away.
 void lay_bands(canvas* doc) {
@@ -292,20 +304,51 @@ std::vector<UInt32> paint_picture(short rows, short columns, Laid laid, bool ban
     canvas* doc = canvas::main_buffer;
     if (source) set_clone_source(source);
     if (banded) lay_bands(doc);
-    sample_stroke(w, h, laid);
-    const Rect centre{short(h / 2), short(w / 2), short(h / 2 + 1), short(w / 2 + 1)};
-    Rect changed;
-    // As a played stroke: the method's procedures chosen, the layer a wet or ink brush needs
-    // made, the stroke laid once with its middle at the picture's.
-    Vexlo::Lumivar::Tools::choose_pen_procedures();
-    picture* target = Vexlo::Lumivar::Tools::stroke_target_checks() ? get_drawing_buffer() : nullptr;
     const std::vector<UInt8> maskBefore = mask_bytes(doc);
-    if (target && painted) Vexlo::Lumivar::Tools::auto_stroker(doc, target, &centre, &changed, true, 1);
+    if (painted) lay_stroke(doc, h, w, laid);
     std::vector<UInt32> pixels = shown_pixels(doc, rows, columns);
     show_mask_change(pixels, maskBefore, mask_bytes(doc), rows, columns);
     doc->changed = false;
     close_file(false);
     close_source();
+    return pixels;
+}
+
+// Pen types of the erasers of wet paint, and the wet brushes whose wash each lifts.
+constexpr SInt32 kWetRemoveDensity = 23, kDigitalWetRemoveDensity = 36;
+const char* wash_for_eraser() {
+    if (bdef.pen_type == kWetRemoveDensity) return "Wet Diffuse";
+    if (bdef.pen_type == kDigitalWetRemoveDensity) return "Digital Wet Diffuse";
+    return nullptr;
+}
+
+bool choose_brush(const std::string& category, const std::string& variant) {
+    Str255 c, v;
+    CopyCStringToPascal(category.c_str(), c);
+    CopyCStringToPascal(variant.c_str(), v);
+    return goto_brush_by_key(c, v);
+}
+
+// An eraser of wet paint shows only where paint is wet: the picture of its stroke lifting a
+// wash its wet brush laid first. The eraser is the brush again after it; empty when either
+// brush or the document could not be had.
+std::vector<UInt32> paint_over_wash(short rows, short columns, Laid laid, const std::string& category,
+                                    const std::string& variant, const char* wash) {
+    const short h = short(rows * kScale), w = short(columns * kScale);
+    std::vector<UInt32> pixels;
+    if (new_file(w, h, 72.0, 1, 1, 1, 0xFFFFFF, 0, nullptr) && canvas::main_buffer) {
+        canvas* doc = canvas::main_buffer;
+        if (choose_brush("Wet", wash)) {
+            lay_stroke(doc, h, w, Laid::Curve);
+            if (choose_brush(category, variant)) {
+                lay_stroke(doc, h, w, laid);
+                pixels = shown_pixels(doc, rows, columns);
+            }
+        }
+        doc->changed = false;
+        close_file(false);
+    }
+    choose_brush(category, variant);
     return pixels;
 }
 
@@ -351,6 +394,15 @@ bool make_pictures(const fs::path& library, const std::string& category, const s
     }
     bdef.radius = radius;
     build_current_variant(false);
+    if (const char* wash = shows ? nullptr : wash_for_eraser()) {
+        std::vector<UInt32> lifted = paint_over_wash(kStrokeRows, kStrokeColumns, Laid::Curve, category, variant, wash);
+        std::vector<UInt32> lifting = paint_over_wash(kNibSide, kNibSide, Laid::Nudge, category, variant, wash);
+        if (!lifted.empty() && !lifting.empty()) {
+            stroke = std::move(lifted);
+            nib = std::move(lifting);
+            shows = true;
+        }
+    }
     // A variant that changes nothing, on white paper or coloured, is told, though its
     // pictures are kept.
     if (!shows)

@@ -274,13 +274,13 @@ TEST(CurveHandles, DraggingKeepsSmoothAnchorsSmoothAndTheBaseFollows) {
     ASSERT_TRUE(c.MoveHandle(2, P(210, 10), false, false));
     EXPECT_TRUE(Near(c.Displayed().segments[1].c2, Vector2D(190, 40)));
     t.ExpectBaseFollows();
-    // Anchor 0 with the whole-text flag moves the displayed path only.
+    // Anchor 0 with the whole-text flag moves the whole path, its unturned form along.
     c.SetMoveCurveTextFlag(true);
     const DTCurve before = c.Base();
     ASSERT_TRUE(c.MoveHandle(0, P(5, 7), false, false));
     EXPECT_TRUE(Near(c.Displayed().segments[1].end, Vector2D(215, 17)));
-    EXPECT_TRUE(Near(c.Base().segments[1].end, before.segments[1].end));
-    EXPECT_TRUE(Near(c.Base().start, before.start));
+    EXPECT_TRUE(Near(c.Base().segments[1].end, before.segments[1].end + Vector2D(5, 7)));
+    EXPECT_TRUE(Near(c.Base().start, before.start + Vector2D(5, 7)));
 }
 
 TEST(CurveHandles, AnchorsAreAddedOnAndOffTheCurveAndRemoved) {
