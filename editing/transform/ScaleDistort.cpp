@@ -52,7 +52,9 @@ void stop_alert(short n) {
 
 SInt32 to_fixed(double v) { return SInt32(std::trunc(v * 65536.0 + 0.5)); }
 
-bool is_image(const cruiser* c) { return c && (c->kind == kCruiserPicture || c->kind == kCruiserWatercolor); }
+bool is_image(const cruiser* c) {
+    return c && (c->kind == kCruiserPicture || c->kind == kCruiserWatercolor);
+}
 
 void start_progress(short title) {
     unsigned char text[256] = {0};
@@ -80,7 +82,8 @@ std::vector<cruiser*> members(cruiser* c) {
     std::vector<cruiser*> out;
     auto* g = dynamic_cast<cruiser_group*>(c);
     if (!g || !g->children.next) return out;
-    for (queue* q = g->children.next; q != &g->children; q = q->next) out.push_back(cruiser::FromLink(q));
+    for (queue* q = g->children.next; q != &g->children; q = q->next)
+        out.push_back(cruiser::FromLink(q));
     return out;
 }
 
@@ -132,7 +135,8 @@ placed place_scaled(const Rect& r, const scale_job& s) {
     placed p{r.top - (nh - h) / 2, r.left - (nw - w) / 2, 0, 0};
     p.right = p.left + nw;
     p.bottom = p.top + nh;
-    const double cx = (double(r.left) + r.right) * 32768.0, cy = (double(r.top) + r.bottom) * 32768.0;
+    const double cx = (double(r.left) + r.right) * 32768.0,
+                 cy = (double(r.top) + r.bottom) * 32768.0;
     const double tx = s.centre[0] + std::trunc((cx - s.centre[0]) / 65536.0 * s.a * 65536.0 + 0.5);
     const double ty = s.centre[1] + std::trunc((cy - s.centre[1]) / 65536.0 * s.b * 65536.0 + 0.5);
     const double dx = std::floor((tx - (double(p.left) + p.right) * 32768.0 + 32768.0) / 65536.0);
@@ -152,12 +156,13 @@ bool scale_fits(cruiser* c, const scale_job& s) {
     if (!is_image(c)) return true;
     const placed p = place_scaled(c->bounds, s);
     return p.right - p.left >= 1 && p.bottom - p.top >= 1 && p.right - p.left <= kLargestSide &&
-           p.bottom - p.top <= kLargestSide && fits_short(p.top) && fits_short(p.left) && fits_short(p.bottom) &&
-           fits_short(p.right);
+           p.bottom - p.top <= kLargestSide && fits_short(p.top) && fits_short(p.left) &&
+           fits_short(p.bottom) && fits_short(p.right);
 }
 
-bool resample_into(picture_database& from, short top, short left, short h, short w, picture_database& to,
-                   short to_top, short to_left, short nh, short nw, bool colour, float base, float step) {
+bool resample_into(picture_database& from, short top, short left, short h, short w,
+                   picture_database& to, short to_top, short to_left, short nh, short nw,
+                   bool colour, float base, float step) {
     resize_vars in, out;
     in.database = from;
     in.top = top;
@@ -172,8 +177,8 @@ bool resample_into(picture_database& from, short top, short left, short h, short
     out.progress_base = base;
     out.progress_step = step;
     const tile_data_type kind = colour ? tile_data_type(kResizeColour) : from->GetType();
-    return resizepic(true, h, w, nh, nw, getscan, &in, putscan, &out, false, kind, from->GetMinVal(),
-                     from->GetMaxVal()) == kResizeDone;
+    return resizepic(true, h, w, nh, nw, getscan, &in, putscan, &out, false, kind,
+                     from->GetMinVal(), from->GetMaxVal()) == kResizeDone;
 }
 
 // A new layer holding l's planes resampled by the ratios at the place worked out for it; null
@@ -181,12 +186,14 @@ bool resample_into(picture_database& from, short top, short left, short h, short
 layer* scale_picture(canvas* doc, layer* l, const scale_job& s) {
     const placed p = place_scaled(l->bounds, s);
     const Rect r{short(p.top), short(p.left), short(p.bottom), short(p.right)};
-    const short w = short(l->bounds.right - l->bounds.left), h = short(l->bounds.bottom - l->bounds.top);
+    const short w = short(l->bounds.right - l->bounds.left),
+                h = short(l->bounds.bottom - l->bounds.top);
     const short nw = short(r.right - r.left), nh = short(r.bottom - r.top);
     layer* made = make_floating_picture(doc, &r, 0xFF000000u);
     picture_database* planes[] = {&l->pd, &l->dd, &l->wd, &l->fd, &l->td};
-    picture_database* into[] = {made ? &made->pd : nullptr, made ? &made->dd : nullptr, made ? &made->wd : nullptr,
-                                made ? &made->fd : nullptr, made ? &made->td : nullptr};
+    picture_database* into[] = {made ? &made->pd : nullptr, made ? &made->dd : nullptr,
+                                made ? &made->wd : nullptr, made ? &made->fd : nullptr,
+                                made ? &made->td : nullptr};
     bool ok = made != nullptr;
     int count = 0;
     for (int i = 0; i < 5 && ok; ++i) {
@@ -209,8 +216,8 @@ layer* scale_picture(canvas* doc, layer* l, const scale_job& s) {
     int k = 0;
     for (int i = 0; i < 5 && ok; ++i) {
         if (!planes[i]->valid()) continue;
-        ok = resample_into(*planes[i], l->data_top, l->data_left, h, w, *into[i], made->data_top, made->data_left,
-                           nh, nw, i == 0, float(k++) / float(count), step);
+        ok = resample_into(*planes[i], l->data_top, l->data_left, h, w, *into[i], made->data_top,
+                           made->data_left, nh, nw, i == 0, float(k++) / float(count), step);
     }
     end_progress();
     if (!ok) {
@@ -223,7 +230,8 @@ layer* scale_picture(canvas* doc, layer* l, const scale_job& s) {
     made->bounds = r;
     made->mask_rect = r;
     // The paths scale about the layer's middle, which moves to the new layer's.
-    if (l->friskets.next && !emptyqueue(&l->friskets) && copy_frisket_queue(&made->friskets, &l->friskets)) {
+    if (l->friskets.next && !emptyqueue(&l->friskets) &&
+        copy_frisket_queue(&made->friskets, &l->friskets)) {
         long from[2] = {(long(l->bounds.left) + l->bounds.right) * 32768L,
                         (long(l->bounds.top) + l->bounds.bottom) * 32768L};
         long to[2] = {(long(r.left) + r.right) * 32768L, (long(r.top) + r.bottom) * 32768L};
@@ -261,8 +269,10 @@ bool scale_cruiser(canvas* doc, cruiser* c, const scale_job& s) {
 // Shapes scale about the common centre in 16.16.
 SInt32 shape_centre[2], shape_factor[2];
 void scale_shape_point(void*, BPoint* p) {
-    p->x = SInt32(std::trunc(double(p->x - shape_centre[0]) * shape_factor[0] / 65536.0)) + shape_centre[0];
-    p->y = SInt32(std::trunc(double(p->y - shape_centre[1]) * shape_factor[1] / 65536.0)) + shape_centre[1];
+    p->x = SInt32(std::trunc(double(p->x - shape_centre[0]) * shape_factor[0] / 65536.0)) +
+           shape_centre[0];
+    p->y = SInt32(std::trunc(double(p->y - shape_centre[1]) * shape_factor[1] / 65536.0)) +
+           shape_centre[1];
 }
 
 void transform_shapes(cruiser* c, void (*proc)(void*, BPoint*)) {
@@ -277,7 +287,9 @@ void transform_shapes(cruiser* c, void (*proc)(void*, BPoint*)) {
     }
 }
 
-bool shapes_only(cruiser* c) { return c && (c->kind == kCruiserShape || is_group_of_all_shapes(c)); }
+bool shapes_only(cruiser* c) {
+    return c && (c->kind == kCruiserShape || is_group_of_all_shapes(c));
+}
 
 // ---- distort
 
@@ -285,7 +297,8 @@ const quad* mapped_quad = nullptr;
 double reference[4];  // left, top, width and height of what the shapes' points are taken from
 
 void distort_point(double x, double y, double* ox, double* oy) {
-    quad_forward(*mapped_quad, (x - reference[0]) / reference[2], (y - reference[1]) / reference[3], ox, oy);
+    quad_forward(*mapped_quad, (x - reference[0]) / reference[2], (y - reference[1]) / reference[3],
+                 ox, oy);
 }
 void distort_shape_point(void*, BPoint* p) {
     double x = 0, y = 0;
@@ -317,10 +330,12 @@ struct inverse_map {
 };
 
 // Fills made (its place already set) from source through the inverse map, colour then depth.
-void compute_quad(const quad& q, layer* source, layer* made, bool oversampled, std::vector<UInt32>& row) {
+void compute_quad(const quad& q, layer* source, layer* made, bool oversampled,
+                  std::vector<UInt32>& row) {
     const inverse_map m{q.inverse[0], q.inverse[1], q.inverse[2], q.inverse[3], q.inverse[4],
                         q.inverse[5], q.inverse[6], q.inverse[7], q.inverse[8]};
-    const double w = source->bounds.right - source->bounds.left, h = source->bounds.bottom - source->bounds.top;
+    const double w = source->bounds.right - source->bounds.left,
+                 h = source->bounds.bottom - source->bounds.top;
     const long ox = long(source->data_left) << 16, oy = long(source->data_top) << 16;
     const Rect r = made->bounds;
     const short width = short(r.right - r.left), height = short(r.bottom - r.top);
@@ -374,8 +389,8 @@ bool distort_image(canvas* doc, layer* source, quad& q, bool oversampled) {
             lo[k] = std::min(lo[k], v);
             hi[k] = std::max(hi[k], v);
         }
-    const Rect r{short(std::floor(lo[1]) - 1), short(std::floor(lo[0]) - 1), short(std::ceil(hi[1]) + 1),
-                 short(std::ceil(hi[0]) + 1)};
+    const Rect r{short(std::floor(lo[1]) - 1), short(std::floor(lo[0]) - 1),
+                 short(std::ceil(hi[1]) + 1), short(std::ceil(hi[0]) + 1)};
     std::vector<UInt32> row;
     layer* made = nullptr;
     try {
@@ -399,7 +414,8 @@ bool distort_image(canvas* doc, layer* source, quad& q, bool oversampled) {
     made->bounds = r;
     made->origin_h = short(r.left - made->data_left);
     made->origin_v = short(r.top - made->data_top);
-    const double w = source->bounds.right - source->bounds.left, h = source->bounds.bottom - source->bounds.top;
+    const double w = source->bounds.right - source->bounds.left,
+                 h = source->bounds.bottom - source->bounds.top;
     calculate_quad(q, w, h);
     // The paths go through the same map.
     if (source->friskets.next && !emptyqueue(&source->friskets) &&
@@ -439,7 +455,8 @@ bool distort_shapes(canvas* doc, cruiser* current, quad& q) {
         u.right = std::max(u.right, c->bounds.right);
     }
     if (u.right <= u.left || u.bottom <= u.top) return false;
-    calculate_quad(q, current->bounds.right - current->bounds.left, current->bounds.bottom - current->bounds.top);
+    calculate_quad(q, current->bounds.right - current->bounds.left,
+                   current->bounds.bottom - current->bounds.top);
     mapped_quad = &q;
     reference[0] = u.left;
     reference[1] = u.top;
@@ -453,7 +470,9 @@ bool distort_shapes(canvas* doc, cruiser* current, quad& q) {
 
 // ---- tokens
 
-bool finite_fixed(double v) { return std::isfinite(v) && v >= -kLargestFixed && v <= kLargestFixed; }
+bool finite_fixed(double v) {
+    return std::isfinite(v) && v >= -kLargestFixed && v <= kLargestFixed;
+}
 
 struct distort_token {
     quad q;
@@ -484,7 +503,8 @@ bool read_distort(session_channel* c, const token_header* h, distort_token& t) {
         if (session_get_bytes(c, reinterpret_cast<char*>(&v), 8, kElementExtended)) return false;
     for (SInt16& v : t.rect)
         if (session_get_bytes(c, reinterpret_cast<char*>(&v), 2, kElementShorts)) return false;
-    if (session_get_bytes(c, reinterpret_cast<char*>(&t.oversampled), 2, kElementShorts)) return false;
+    if (session_get_bytes(c, reinterpret_cast<char*>(&t.oversampled), 2, kElementShorts))
+        return false;
     for (int i = 0; i < 16; ++i)
         if (!finite_fixed(values[i])) return token_has_data(nullptr, 0);
     for (int i = 0; i < 4; ++i) {
@@ -493,17 +513,20 @@ bool read_distort(session_channel* c, const token_header* h, distort_token& t) {
         t.q.middle[i][0] = values[8 + 2 * i];
         t.q.middle[i][1] = values[9 + 2 * i];
     }
-    const bool sound = t.rect[0] < t.rect[2] && t.rect[1] < t.rect[3] && t.rect[0] >= -kLargestSide &&
-                       t.rect[1] >= -kLargestSide && (t.oversampled == 0 || t.oversampled == 1);
+    const bool sound = t.rect[0] < t.rect[2] && t.rect[1] < t.rect[3] &&
+                       t.rect[0] >= -kLargestSide && t.rect[1] >= -kLargestSide &&
+                       (t.oversampled == 0 || t.oversampled == 1);
     return sound ? true : token_has_data(nullptr, 0);
 }
 
 const char* const kCornerNames[8] = {"p0X", "p0Y", "p1X", "p1Y", "p2X", "p2Y", "p3X", "p3Y"};
-const char* const kMiddleNames[8] = {"p01X", "p01Y", "p12X", "p12Y", "p23X", "p23Y", "p30X", "p30Y"};
+const char* const kMiddleNames[8] = {"p01X", "p01Y", "p12X", "p12Y",
+                                     "p23X", "p23Y", "p30X", "p30Y"};
 
 bool read_points(char** text, const char* const names[8], double (*points)[2]) {
     for (int i = 0; i < 8; ++i)
-        if (!kw_real_in(text, names[i], &points[i / 2][i % 2], -kLargestFixed, kLargestFixed)) return false;
+        if (!kw_real_in(text, names[i], &points[i / 2][i % 2], -kLargestFixed, kLargestFixed))
+            return false;
     return assure_eol(text);
 }
 
@@ -514,7 +537,10 @@ void scale_token(session_channel* c, float x, float y) {
     w.put(&y, 4, kElementLongs);
 }
 
-bool percent_sound(float v) { return std::isfinite(v) && v >= float(kSmallestScalePercent) && v <= float(kLargestScalePercent); }
+bool percent_sound(float v) {
+    return std::isfinite(v) && v >= float(kSmallestScalePercent) &&
+           v <= float(kLargestScalePercent);
+}
 
 bool read_scale(session_channel* c, const token_header* h, float* x, float* y) {
     if (!h || h->length != kScaleLength) return token_has_data(nullptr, 0);
@@ -554,9 +580,10 @@ void calculate_quad(quad& q, double w, double h) {
     const double a31 = x0, a32 = y0;
     const double f[8] = {a11, a12, a13, a21, a22, a23, a31, a32};
     std::copy(f, f + 8, q.forward);
-    const double inv[9] = {(a22 - a23 * a32) * w, (a13 * a32 - a12) * h, a12 * a23 - a22 * a13,
-                           (a23 * a31 - a21) * w, (a11 - a13 * a31) * h, a21 * a13 - a11 * a23,
-                           (a21 * a32 - a22 * a31) * w, (a12 * a31 - a11 * a32) * h, a11 * a22 - a21 * a12};
+    const double inv[9] = {
+        (a22 - a23 * a32) * w,       (a13 * a32 - a12) * h,       a12 * a23 - a22 * a13,
+        (a23 * a31 - a21) * w,       (a11 - a13 * a31) * h,       a21 * a13 - a11 * a23,
+        (a21 * a32 - a22 * a31) * w, (a12 * a31 - a11 * a32) * h, a11 * a22 - a21 * a12};
     std::copy(inv, inv + 9, q.inverse);
 }
 
@@ -569,7 +596,8 @@ void quad_forward(const quad& q, double u, double v, double* x, double* y) {
 
 void calculate_quad_midpoints(quad& q) {
     const double at[4][2] = {{0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}};
-    for (int i = 0; i < 4; ++i) quad_forward(q, at[i][0], at[i][1], &q.middle[i][0], &q.middle[i][1]);
+    for (int i = 0; i < 4; ++i)
+        quad_forward(q, at[i][0], at[i][1], &q.middle[i][0], &q.middle[i][1]);
 }
 
 bool perform_scale(float x_percent, float y_percent) {
@@ -644,7 +672,9 @@ bool perform_distort(quad& q, bool oversampled) {
     return true;
 }
 
-void rec_scale_selection(float x_percent, float y_percent) { scale_token(nullptr, x_percent, y_percent); }
+void rec_scale_selection(float x_percent, float y_percent) {
+    scale_token(nullptr, x_percent, y_percent);
+}
 
 void rec_distort(const quad& q, const Rect& source, bool oversampled) {
     distort_token t;
@@ -666,8 +696,10 @@ bool proc_scale_selection(short mode, session_channel* c, token_header* h, char*
             return true;
         case kScriptTextToToken: {
             double dx = 100, dy = 100;
-            if (!text || !kw_double(text, "xfactor", &dx, kSmallestScalePercent, kLargestScalePercent) ||
-                !kw_double(text, "yfactor", &dy, kSmallestScalePercent, kLargestScalePercent) || !assure_eol(text))
+            if (!text ||
+                !kw_double(text, "xfactor", &dx, kSmallestScalePercent, kLargestScalePercent) ||
+                !kw_double(text, "yfactor", &dy, kSmallestScalePercent, kLargestScalePercent) ||
+                !assure_eol(text))
                 return false;
             if (!std::isfinite(dx) || !std::isfinite(dy)) {
                 set_script_text_error(kTextBadValue);
@@ -679,7 +711,8 @@ bool proc_scale_selection(short mode, session_channel* c, token_header* h, char*
         case kScriptTokenToText: {
             if (!read_scale(c, h, &x, &y)) return false;
             char line[80];
-            std::snprintf(line, sizeof line, "scale_selection xfactor %7.2f yfactor %7.2f\n", double(x), double(y));
+            std::snprintf(line, sizeof line, "scale_selection xfactor %7.2f yfactor %7.2f\n",
+                          double(x), double(y));
             script_output(line);
             return true;
         }
@@ -714,8 +747,10 @@ bool proc_distort(short mode, session_channel* c, token_header* h, char** text, 
                 !kw_short_in(text, "right", &t.rect[3], -kLargestSide, kLargestSide))
                 return false;
             t.oversampled = kw_optional(text, "oversampled") ? 1 : 0;
-            if (!assure_eol(text) || !continuation_line(text, line, "quad1") || !read_points(text, kCornerNames, t.q.corner) ||
-                !continuation_line(text, line, "quad2") || !read_points(text, kMiddleNames, t.q.middle))
+            if (!assure_eol(text) || !continuation_line(text, line, "quad1") ||
+                !read_points(text, kCornerNames, t.q.corner) ||
+                !continuation_line(text, line, "quad2") ||
+                !read_points(text, kMiddleNames, t.q.middle))
                 return false;
             write_distort(c, t);
             return true;
@@ -723,16 +758,18 @@ bool proc_distort(short mode, session_channel* c, token_header* h, char** text, 
         case kScriptTokenToText: {
             if (!read_distort(c, h, t)) return false;
             char out[400];
-            std::snprintf(out, sizeof out, "distort top %d left %d bottom %d right %d%s\n", t.rect[0], t.rect[1],
-                          t.rect[2], t.rect[3], t.oversampled ? " oversampled" : "");
+            std::snprintf(out, sizeof out, "distort top %d left %d bottom %d right %d%s\n",
+                          t.rect[0], t.rect[1], t.rect[2], t.rect[3],
+                          t.oversampled ? " oversampled" : "");
             script_output(out);
             for (int line = 0; line < 2; ++line) {
                 const double(*p)[2] = line == 0 ? t.q.corner : t.q.middle;
                 const char* const* n = line == 0 ? kCornerNames : kMiddleNames;
-                std::snprintf(out, sizeof out,
-                              "%s %s %8.3f %s %8.3f %s %8.3f %s %8.3f %s %8.3f %s %8.3f %s %8.3f %s %8.3f\n",
-                              line == 0 ? "quad1" : "quad2", n[0], p[0][0], n[1], p[0][1], n[2], p[1][0], n[3],
-                              p[1][1], n[4], p[2][0], n[5], p[2][1], n[6], p[3][0], n[7], p[3][1]);
+                std::snprintf(
+                    out, sizeof out,
+                    "%s %s %8.3f %s %8.3f %s %8.3f %s %8.3f %s %8.3f %s %8.3f %s %8.3f %s %8.3f\n",
+                    line == 0 ? "quad1" : "quad2", n[0], p[0][0], n[1], p[0][1], n[2], p[1][0],
+                    n[3], p[1][1], n[4], p[2][0], n[5], p[2][1], n[6], p[3][0], n[7], p[3][1]);
                 script_output(out);
             }
             return true;
@@ -752,7 +789,8 @@ bool proc_distort(short mode, session_channel* c, token_header* h, char** text, 
             cruiser* current = doc ? static_cast<cruiser*>(doc->floating_picture) : nullptr;
             if (!current) return true;
             // The corners keep their place relative to the layer, wherever it now lies.
-            const float dx = float(current->bounds.left - t.rect[1]), dy = float(current->bounds.top - t.rect[0]);
+            const float dx = float(current->bounds.left - t.rect[1]),
+                        dy = float(current->bounds.top - t.rect[0]);
             for (auto& p : t.q.corner) {
                 p[0] += dx;
                 p[1] += dy;
@@ -762,7 +800,8 @@ bool proc_distort(short mode, session_channel* c, token_header* h, char** text, 
                            current->bounds.bottom - current->bounds.top);
             calculate_quad_midpoints(t.q);
             const Rect source = current->bounds;
-            if (perform_distort(t.q, t.oversampled != 0)) rec_distort(t.q, source, t.oversampled != 0);
+            if (perform_distort(t.q, t.oversampled != 0))
+                rec_distort(t.q, source, t.oversampled != 0);
             after_play();
             return true;
         }
@@ -770,11 +809,14 @@ bool proc_distort(short mode, session_channel* c, token_header* h, char** text, 
             if (!h) return false;
             if (session_get_bytes(c, nullptr, 4, kElementLongs)) return false;
             for (short i = 0; i < 33; ++i) {
-                if (i < 8) add_sl_double(short(kCornerLabel + i), get_session_offset(c), -kLargestFixed, kLargestFixed);
+                if (i < 8)
+                    add_sl_double(short(kCornerLabel + i), get_session_offset(c), -kLargestFixed,
+                                  kLargestFixed);
                 if (session_get_bytes(c, nullptr, 8, kElementExtended)) return false;
             }
             for (short i = 0; i < 4; ++i) {
-                add_sl_short(short(kRectLabel + i), get_session_offset(c), -kLargestSide, kLargestSide);
+                add_sl_short(short(kRectLabel + i), get_session_offset(c), -kLargestSide,
+                             kLargestSide);
                 if (session_get_bytes(c, nullptr, 2, kElementShorts)) return false;
             }
             add_sl_check_box(kOversampledLabel, get_session_offset(c));

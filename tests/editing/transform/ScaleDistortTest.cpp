@@ -1,10 +1,9 @@
 // Scaling and the four-corner distort: the projective map and its inverse, a layer replaced by
 // its resampled copy at the right place and brought back by undo, a side beyond 32,767 refused
 // before anything changes, and the two script commands' values checked on the way in.
-#include "editing/transform/ScaleDistort.h"
-
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,8 +12,10 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
-#include "scripts/ScriptTokenTesting.h"
 #include "editing/transform/CurrentDocument.h"
+#include "editing/transform/ScaleDistort.h"
+#include "scripts/ScriptTokenTesting.h"
+#include "scripts/tokens/TokenWriter.h"
 
 namespace {
 
@@ -28,8 +29,9 @@ quad corners(std::initializer_list<double> xy) {
 // The unit square's corners land on the quad's corners, and the inverse takes each corner back
 // to the source's own, for parallelograms and true perspectives alike.
 TEST(FourCornerMap, ForwardAndInverseMeetAtTheCorners) {
-    const quad cases[] = {corners({10, 20, 40, 20, 40, 50, 10, 50}), corners({0, 0, 30, 10, 40, 40, 10, 30}),
-                          corners({5, 5, 60, 0, 50, 45, -5, 30}), corners({0, 0, 20, 5, 20, 25, 0, 20})};
+    const quad cases[] = {
+        corners({10, 20, 40, 20, 40, 50, 10, 50}), corners({0, 0, 30, 10, 40, 40, 10, 30}),
+        corners({5, 5, 60, 0, 50, 45, -5, 30}), corners({0, 0, 20, 5, 20, 25, 0, 20})};
     const double w = 30, h = 20;
     const double unit[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (quad q : cases) {
@@ -52,8 +54,10 @@ TEST(FourCornerMap, ForwardAndInverseMeetAtTheCorners) {
 class ScalingAndDistorting : public CurrentDocument {
 protected:
     void InstallHandlers() override { install_scale_and_distort(); }
-    // A current layer of w x h at (left, top): the left half `left_colour`, the rest `right_colour`.
-    layer* AddLayer(short left, short top, short w, short h, UInt32 left_colour, UInt32 right_colour) {
+    // A current layer of w x h at (left, top): the left half `left_colour`, the rest
+    // `right_colour`.
+    layer* AddLayer(short left, short top, short w, short h, UInt32 left_colour,
+                    UInt32 right_colour) {
         const Rect r{top, left, short(top + h), short(left + w)};
         layer* l = make_floating_picture(doc, &r, 0xFF000000u);
         l->bounds = r;
@@ -62,7 +66,8 @@ protected:
         l->opacity = 0xFFFF;
         std::vector<UInt32> row(static_cast<size_t>(w));
         for (short x = 0; x < w; ++x) row[size_t(x)] = x < w / 2 ? left_colour : right_colour;
-        for (short y = 0; y < h; ++y) RIP_pb_put(l->pd, short(l->data_top + y), l->data_left, w, row.data());
+        for (short y = 0; y < h; ++y)
+            RIP_pb_put(l->pd, short(l->data_top + y), l->data_left, w, row.data());
         doc->AppendChild(l);
         l->selected = 1;
         set_floating_picture(doc, l);
@@ -159,19 +164,61 @@ TEST_F(ScalingAndDistorting, TheScriptValuesAreCheckedBothWays) {
                             "\nquad2 p01X 4 p01Y 0 p12X 8 p12Y 3 p23X 4 p23Y 6 p30X 0 p30Y 3\n";
         FILE* f = fmemopen(lines.data(), lines.size(), "r");
         init_scriptin_stream(f);
-        const std::string out = round_trip_script_line(proc_distort, kDistortToken,
-                                                       "distort top 0 left 0 bottom 6 right 8 oversampled");
+        const std::string out = round_trip_script_line(
+            proc_distort, kDistortToken, "distort top 0 left 0 bottom 6 right 8 oversampled");
         term_scriptin_stream();
         std::fclose(f);
         if (c.taken)
             EXPECT_EQ(out,
                       "distort top 0 left 0 bottom 6 right 8 oversampled\n"
-                      "quad1 p0X    0.000 p0Y    0.000 p1X    8.000 p1Y    0.000 p2X    8.000 p2Y    6.000 p3X    "
+                      "quad1 p0X    0.000 p0Y    0.000 p1X    8.000 p1Y    0.000 p2X    8.000 p2Y  "
+                      "  6.000 p3X    "
                       "0.000 p3Y    6.000\n"
-                      "quad2 p01X    4.000 p01Y    0.000 p12X    8.000 p12Y    3.000 p23X    4.000 p23Y    6.000 "
+                      "quad2 p01X    4.000 p01Y    0.000 p12X    8.000 p12Y    3.000 p23X    4.000 "
+                      "p23Y    6.000 "
                       "p30X    0.000 p30Y    3.000\n");
         else
             EXPECT_EQ(out, "(refused)") << c.corners;
+    }
+}
+
+// Tokens as a hostile file may hold them: each field is checked before the token is taken.
+TEST_F(ScalingAndDistorting, HostileTokensAreRefused) {
+    struct Case {
+        SInt32 length;
+        double corner;
+        SInt16 top, bottom, flag;
+        bool taken;
+    } cases[] = {{418, 8, 0, 6, 1, true},           {418, 40000, 0, 6, 1, false}, {418, NAN, 0, 6, 1, false},
+                 {418, INFINITY, 0, 6, 1, false},   {418, 8, 6, 0, 1, false},     {418, 8, 0, 6, 2, false},
+                 {400, 8, 0, 6, 1, false}};
+    for (const Case& c : cases) {
+        session_channel* w = token_start(0, 1);
+        rec_token_direct(w, kScriptVersionToken);
+        const token_writer t{w};
+        t.header(kDistortToken, c.length);
+        t.s32(0);
+        for (int i = 0; i < 33; ++i) t.real(i == 2 ? c.corner : 0.0);
+        for (SInt16 v : {c.top, SInt16(0), c.bottom, SInt16(8)}) t.s16(v);
+        t.s16(c.flag);
+        token_end(w);
+        const short id = w->first_id;
+        session_free(w);
+        const std::string out = replay_script_token(proc_distort, kDistortToken, id, kScriptTokenToText);
+        EXPECT_EQ(out != "(failed)", c.taken) << c.corner << " " << c.top << " " << c.flag << " " << c.length;
+    }
+    for (float x : {NAN, 0.01f, 5000.0f}) {
+        session_channel* w = token_start(0, 1);
+        rec_token_direct(w, kScriptVersionToken);
+        const token_writer t{w};
+        t.header(kScaleSelectionToken, 16);
+        t.put(&x, 4, kElementLongs);
+        t.put(&x, 4, kElementLongs);
+        token_end(w);
+        const short id = w->first_id;
+        session_free(w);
+        EXPECT_EQ(replay_script_token(proc_scale_selection, kScaleSelectionToken, id, kScriptTokenToText), "(failed)")
+            << x;
     }
 }
 
