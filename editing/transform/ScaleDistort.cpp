@@ -329,11 +329,15 @@ struct inverse_map {
     }
 };
 
+inverse_map inverse_of(const quad& q) {
+    return {q.inverse[0], q.inverse[1], q.inverse[2], q.inverse[3], q.inverse[4],
+            q.inverse[5], q.inverse[6], q.inverse[7], q.inverse[8]};
+}
+
 // Fills made (its place already set) from source through the inverse map, colour then depth.
 void compute_quad(const quad& q, layer* source, layer* made, bool oversampled,
                   std::vector<UInt32>& row) {
-    const inverse_map m{q.inverse[0], q.inverse[1], q.inverse[2], q.inverse[3], q.inverse[4],
-                        q.inverse[5], q.inverse[6], q.inverse[7], q.inverse[8]};
+    const inverse_map m = inverse_of(q);
     const double w = source->bounds.right - source->bounds.left,
                  h = source->bounds.bottom - source->bounds.top;
     const long ox = long(source->data_left) << 16, oy = long(source->data_top) << 16;
@@ -379,6 +383,33 @@ void compute_quad(const quad& q, layer* source, layer* made, bool oversampled,
         }
     }
     end_progress();
+}
+
+// The layer mask goes through the same map, each value the nearest of the old mask's.
+void distort_mask(const quad& q, layer* source, layer* made) {
+    layer_mask* from = source->mask;
+    if (!from || !from->pixels.valid()) return;
+    const Rect r = made->bounds;
+    std::vector<UInt8> row;
+    try {
+        row.resize(size_t(r.right - r.left));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (!initialize_layer_mask(made, r, r, from->outside_value)) return;
+    const inverse_map m = inverse_of(q);
+    const double w = source->bounds.right - source->bounds.left, h = source->bounds.bottom - source->bounds.top;
+    for (short y = 0; y < r.bottom - r.top; ++y) {
+        for (short x = 0; x < r.right - r.left; ++x) {
+            long u = 0, v = 0;
+            UInt8 value = from->outside_value;
+            if (m.at(r.left + x + 0.5, r.top + y + 0.5, w, h, &u, &v))
+                from->GetRow(short(source->bounds.top + (v >> 16)), short(source->bounds.left + (u >> 16)), 1, &value);
+            row[size_t(x)] = value;
+        }
+        RIP_pb_put_mask_packed(made->mask->pixels, y, 0, short(row.size()), row.data());
+    }
+    made->mask->enabled = from->enabled;
 }
 
 bool distort_image(canvas* doc, layer* source, quad& q, bool oversampled) {
@@ -434,6 +465,7 @@ bool distort_image(canvas* doc, layer* source, quad& q, bool oversampled) {
     made->feather = source->feather;
     made->mask_rect = r;
     compute_quad(q, source, made, oversampled, row);
+    distort_mask(q, source, made);
     if (init_operations_undo(kDistortToken, doc)) {
         replace_layer(doc, source, made);
         done_with_undo();

@@ -12,6 +12,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/transform/CurrentDocument.h"
 #include "editing/transform/ScaleDistort.h"
 #include "scripts/ScriptTokenTesting.h"
@@ -120,10 +121,13 @@ TEST_F(ScalingAndDistorting, ScaleBeyondTheLargestSideIsRefused) {
     EXPECT_EQ(newest_entry(&doc->undo_queue), nullptr);
 }
 
-// Corners on the layer's own give it back pixel for pixel; corners swapped left for right give
-// its mirror. Undo brings back the old layer.
+// Corners on the layer's own give it back pixel for pixel, its layer mask too; corners swapped
+// left for right give its mirror. Undo brings back the old layer.
 TEST_F(ScalingAndDistorting, DistortMapsTheLayerOntoTheCorners) {
     layer* old = AddLayer(10, 8, 8, 6, kRed, kBlue);
+    ASSERT_TRUE(initialize_layer_mask(old, old->bounds, old->bounds, 255));
+    const std::vector<UInt8> hide(3, 0);
+    for (short y = 0; y < 6; ++y) RIP_pb_put_mask_packed(old->mask->pixels, y, 5, 3, hide.data());
     quad same = corners({10, 8, 18, 8, 18, 14, 10, 14});
     ASSERT_TRUE(perform_distort(same, false));
     layer* l = Current();
@@ -132,7 +136,13 @@ TEST_F(ScalingAndDistorting, DistortMapsTheLayerOntoTheCorners) {
     EXPECT_EQ(l->bounds.top, 8);
     EXPECT_EQ(l->bounds.right, 18);
     EXPECT_EQ(l->bounds.bottom, 14);
-    for (int x = 10; x < 18; ++x) EXPECT_EQ(At(l, x, 10), x < 14 ? kRed : kBlue) << x;
+    for (int x = 10; x < 18; ++x) {
+        EXPECT_EQ(At(l, x, 10), x < 14 ? kRed : kBlue) << x;
+        UInt8 shown = 0;
+        ASSERT_NE(l->mask, nullptr);
+        l->mask->GetRow(10, short(x), 1, &shown);
+        EXPECT_EQ(shown, x < 15 ? 255 : 0) << x;
+    }
     undo(false);
     EXPECT_EQ(Current(), old);
 
