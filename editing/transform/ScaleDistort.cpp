@@ -50,7 +50,11 @@ void stop_alert(short n) {
     if (dsvc().stop_alert) dsvc().stop_alert(n);
 }
 
-SInt32 to_fixed(double v) { return SInt32(std::trunc(v * 65536.0 + 0.5)); }
+// A point mapped far off (or not at all, by a degenerate map) stays at the edge of 16.16.
+SInt32 to_fixed(double v) {
+    const double f = std::trunc(v * 65536.0 + 0.5);
+    return std::isnan(f) ? 0 : SInt32(std::clamp(f, -2147483648.0, 2147483647.0));
+}
 
 bool is_image(const cruiser* c) {
     return c && (c->kind == kCruiserPicture || c->kind == kCruiserWatercolor);
@@ -420,8 +424,14 @@ bool distort_image(canvas* doc, layer* source, quad& q, bool oversampled) {
             lo[k] = std::min(lo[k], v);
             hi[k] = std::max(hi[k], v);
         }
-    const Rect r{short(std::floor(lo[1]) - 1), short(std::floor(lo[0]) - 1),
-                 short(std::ceil(hi[1]) + 1), short(std::ceil(hi[0]) + 1)};
+    const double edges[4] = {std::floor(lo[1]) - 1, std::floor(lo[0]) - 1, std::ceil(hi[1]) + 1,
+                             std::ceil(hi[0]) + 1};
+    for (double e : edges)
+        if (!(e >= -kLargestSide && e <= kLargestSide)) {
+            stop_alert(kTooLargeAlert);
+            return false;
+        }
+    const Rect r{short(edges[0]), short(edges[1]), short(edges[2]), short(edges[3])};
     std::vector<UInt32> row;
     layer* made = nullptr;
     try {

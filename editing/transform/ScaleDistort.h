@@ -35,7 +35,8 @@ void quad_forward(const quad& q, double u, double v, double* x, double* y);
 // leave 1 to 32,767 pixels (stop alert 20) or when a plane could not be had (stop alert 249 or 11).
 bool perform_scale(float x_percent, float y_percent);
 // Maps the current layer onto q's corners, sampling 3 x 3 per pixel when oversampled. False
-// with the layer as it was when there is nothing to map or memory is short (stop alert 249).
+// with the layer as it was when there is nothing to map, when the corners reach past 32,767
+// (stop alert 20) or when memory is short (stop alert 249).
 bool perform_distort(quad& q, bool oversampled);
 
 void rec_scale_selection(float x_percent, float y_percent);

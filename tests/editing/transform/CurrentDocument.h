@@ -1,6 +1,6 @@
 // A current 40 x 60 document with undo, the tile store and the cubic tables, the stop alerts
-// collected, and the script handlers a test installs; for the commands that resample a
-// document's layers.
+// collected, layer masks and paths freed with their layers, and the script handlers a test
+// installs; for the commands that resample a document's layers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "document/undo/UndoStore.h"
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/resample/ResampleKernels.h"
+#include "editing/transform/TransformServices.h"
 #include "platform/testing/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 
@@ -39,6 +40,7 @@ protected:
             return short(1);
         };
         install_document_services(&s);
+        InstallTransformDocumentServices();
         doc = make_picture(H, W, "", 0xFFFFFFFF, false);
         ASSERT_NE(doc, nullptr);
         canvas::main_buffer = doc;

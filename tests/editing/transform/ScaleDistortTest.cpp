@@ -152,6 +152,17 @@ TEST_F(ScalingAndDistorting, DistortMapsTheLayerOntoTheCorners) {
     EXPECT_EQ(At(l, 11, 10), kBlue);
     EXPECT_EQ(At(l, 16, 10), kRed);
     EXPECT_TRUE(gAlerts.empty());
+    undo(false);
+
+    // Corners all on one point map nothing: the new layer holds no pixels, and nothing breaks.
+    quad point = corners({12, 10, 12, 10, 12, 10, 12, 10});
+    EXPECT_TRUE(perform_distort(point, false));
+    undo(false);
+    // A corner past the largest side is refused before anything is made.
+    quad far = corners({10, 8, 32767.5, 8, 18, 14, 10, 14});
+    EXPECT_FALSE(perform_distort(far, false));
+    EXPECT_EQ(gAlerts, std::vector<short>{20});
+    EXPECT_EQ(Current(), old);
 }
 
 // The text of both commands: percentages clamped to 0.0999 to 1000 and written back; the
