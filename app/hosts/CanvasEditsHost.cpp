@@ -8,6 +8,7 @@
 #include "editing/fill/PatternShift.h"
 #include "editing/transform/CanvasSize.h"
 #include "editing/transform/ResizeImage.h"
+#include "editing/transform/ScaleDistort.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
 #include "window/document/EditWindow.h"
@@ -16,6 +17,7 @@ void install_canvas_edits_host() {
     install_flips();
     install_pattern_shift();
     install_resize_image();
+    install_scale_and_distort();
     install_operation("do_resize", do_resize);
     install_operation("do_flip_horizontal", do_flip_horizontal);
     install_operation("do_flip_vertical", do_flip_vertical);

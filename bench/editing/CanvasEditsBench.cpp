@@ -7,6 +7,9 @@
 //                      its size (with the undo it keeps), against one copy of the same bytes
 //   BM_RotateChannelInTurn  a 4000 x 3000 channel turned by 30 degrees with three shears,
 //                      against the peer's affine warp with linear interpolation into the same size
+//   BM_DistortLayerInTurn  a 4000 x 3000 layer mapped onto four corners with 3 x 3 oversampling
+//                      (nine samples a pixel), against the peer's perspective warp with linear
+//                      interpolation (one sample a pixel) into the same size
 // Counters: ours_ms and peer_ms (per run) and ours_over_peer (below 1: ours is faster); for the
 // trace also fit_ms and traced_and_fitted_over_peer, and the contours found.
 #include <benchmark/benchmark.h>
@@ -21,13 +24,17 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/fill/Flips.h"
+#include "editing/resample/DocumentPictureAccess.h"
+#include "editing/resample/ResampleKernels.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketCurves.h"
 #include "editing/selection/MaskTrace.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/transform/ScaleDistort.h"
 
 #ifdef LUMIVAR_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -44,6 +51,16 @@ using Clock = std::chrono::steady_clock;
 constexpr double kPi = 3.14159265358979323846;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The counters per run; the peer's only when it ran.
+void report_ms(benchmark::State& state, double ours, double peer) {
+    const double runs = double(state.iterations());
+    state.counters["ours_ms"] = ours * 1e3 / runs;
+    if (peer > 0) {
+        state.counters["peer_ms"] = peer * 1e3 / runs;
+        state.counters["ours_over_peer"] = ours / peer;
+    }
+}
 
 void fresh_tiles() {
     ITileManager::finalize();
@@ -206,13 +223,61 @@ void BM_RotateChannelInTurn(benchmark::State& state) {
     }
     canvas::main_buffer = nullptr;
     dispose_picture(doc);
-    const double runs = double(state.iterations());
-    state.counters["ours_ms"] = ours * 1e3 / runs;
-    if (peer > 0) {
-        state.counters["peer_ms"] = peer * 1e3 / runs;
-        state.counters["ours_over_peer"] = ours / peer;
-    }
+    report_ms(state, ours, peer);
 }
 BENCHMARK(BM_RotateChannelInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_DistortLayerInTurn(benchmark::State& state) {
+    fresh_tiles();
+    init_cubic_tables();
+    InstallMipServices();
+    canvas* doc = make_picture(kH, kW, "", 0xFFFFFFFF, false);
+    canvas::main_buffer = doc;
+    const Rect r{0, 0, kH, kW};
+    layer* l = make_floating_picture(doc, &r, 0xFF000000u);
+    l->bounds = r;
+    l->origin_h = short(-l->data_left);
+    l->origin_v = short(-l->data_top);
+    std::vector<UInt32> pixels(size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) pixels[size_t(y) * kW + size_t(x)] = UInt32(x * 7 + y * 13) & 0x00FFFFFF;
+        RIP_pb_put(l->pd, short(l->data_top + y), l->data_left, kW, pixels.data() + size_t(y) * kW);
+    }
+    doc->AppendChild(l);
+    l->selected = 1;
+    set_floating_picture(doc, l);
+    // The far edge drawn in, as a plane seen at a slant.
+    const double corners[8] = {0, 0, kW, 0, kW - 600, kH, 600, kH};
+#ifdef LUMIVAR_HAVE_OPENCV
+    cv::setNumThreads(1);
+    cv::Mat from(kH, kW, CV_8UC4, pixels.data()), to(kH, kW, CV_8UC4);
+    const cv::Point2f a[4] = {{0, 0}, {kW, 0}, {kW, kH}, {0, kH}};
+    const cv::Point2f b[4] = {{0, 0}, {kW, 0}, {kW - 600, kH}, {600, kH}};
+    const cv::Mat m = cv::getPerspectiveTransform(a, b);
+#endif
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        quad q;
+        for (int i = 0; i < 4; ++i) q.corner[i][0] = corners[2 * i], q.corner[i][1] = corners[2 * i + 1];
+        auto t = Clock::now();
+        perform_distort(q, true);
+        ours += since(t);
+#ifdef LUMIVAR_HAVE_OPENCV
+        t = Clock::now();
+        cv::warpPerspective(from, to, m, to.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        peer += since(t);
+#endif
+        state.PauseTiming();
+        undo(false);  // the old layer back for the next run
+        state.ResumeTiming();
+        benchmark::ClobberMemory();
+    }
+    canvas::main_buffer = nullptr;
+    dispose_undo_queue(&doc->undo_queue);
+    dispose_picture(doc);
+    RIP_SetPictureAccess(nullptr);
+    report_ms(state, ours, peer);
+}
+BENCHMARK(BM_DistortLayerInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

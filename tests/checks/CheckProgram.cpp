@@ -1128,8 +1128,8 @@ const ProgramOption kCheckOptions[] = {
     {"--resize-at-start", "DIR",
      "make a document with a layer, its mask, a channel, a shape and a path,\n"
      "double it through Canvas > Resize and undo that, play a too-large and\n"
-     "a halving resize_image; the screen grabs go to DIR; say what was seen,\n"
-     "quit\n",
+     "a halving resize_image, a scale_selection and a distort of the layer,\n"
+     "each undone; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_resize_check(v[0]); },
      resize_check_passed},

@@ -1,6 +1,8 @@
 #include "tests/checks/ResizeCheck.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "editing/shapes/ShapeSelection.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "platform/testing/ScreenTesting.h"
+#include "scripts/text/ScriptTextInput.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {
@@ -28,7 +31,10 @@ constexpr UInt8 kChannelValue = 77;
 constexpr Rect kShapeRect{100, 60, 130, 100};
 constexpr Rect kPathRect{90, 160, 120, 200};
 
-enum { kNew, kSetup, kResize, kUndo, kTooLarge, kPlayed, kPlayedUndo, kStepCount };
+// The played distort's corners for the layer: its bottom edge widened, a true perspective.
+constexpr double kCorners[8] = {120, 30, 150, 30, 170, 70, 100, 70};
+
+enum { kNew, kSetup, kResize, kUndo, kTooLarge, kPlayed, kPlayedUndo, kScale, kScaleUndo, kDistort, kDistortUndo, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document holds a red block, a blue layer with a layer mask, a channel, a shape and a path",
@@ -37,6 +43,10 @@ const char* const kSaid[kStepCount] = {
     "a played resize_image by 100 showed the too-large alert and changed nothing",
     "a played resize_image by 0.5 halved the document",
     "Edit > Undo brought the halved document back",
+    "a played scale_selection by 200 % put a layer twice the size about the blue layer's middle, its mask scaled with it",
+    "Edit > Undo brought the blue layer back at its size",
+    "a played distort put a layer on the four corners, its mask mapped with it",
+    "Edit > Undo brought the blue layer back undistorted",
 };
 
 struct Check : CheckProgress {
@@ -126,6 +136,22 @@ void fresh_answers() {
     gCheck->answers = std::make_unique<DialogAnswerer>();
 }
 
+// The distort's text: its first line played, the corners on the lines that follow it.
+void play_distort() {
+    char lines[400];
+    std::snprintf(lines, sizeof lines,
+                  "quad1 p0X %g p0Y %g p1X %g p1Y %g p2X %g p2Y %g p3X %g p3Y %g\n"
+                  "quad2 p01X 0 p01Y 0 p12X 0 p12Y 0 p23X 0 p23Y 0 p30X 0 p30Y 0\n",
+                  kCorners[0], kCorners[1], kCorners[2], kCorners[3], kCorners[4], kCorners[5], kCorners[6],
+                  kCorners[7]);
+    FILE* f = fmemopen(lines, std::strlen(lines), "r");
+    if (f) init_scriptin_stream(f);
+    const bool played = f && check_play_line(gCheck->folder, "distort top 30 left 120 bottom 50 right 150");
+    term_scriptin_stream();
+    if (f) std::fclose(f);
+    if (!played) fail("distort did not play");
+}
+
 void run_action(canvas* doc, int step) {
     switch (step) {
         case kNew: check_pick(*gCheck, "resize", "File", "New..."); break;
@@ -146,8 +172,52 @@ void run_action(canvas* doc, int step) {
             fresh_answers();
             if (!check_play_line(gCheck->folder, "resize_image scale 0.5")) fail("resize_image did not play");
             break;
+        case kScale:
+            if (layer* l = the_layer(doc)) {
+                l->selected = 1;
+                set_floating_picture(doc, l);
+            }
+            if (!check_play_line(gCheck->folder, "scale_selection xfactor 200 yfactor 200"))
+                fail("scale_selection did not play");
+            break;
+        case kScaleUndo:
+        case kDistortUndo: check_pick(*gCheck, "resize", "Edit", check_undo_item()); break;
+        case kDistort: play_distort(); break;
         default: break;
     }
+}
+
+// What the blue layer at `want` did not show: its place, and its left part shown blue, the
+// right hidden by its mask, at the document row given (and on the screen). The layer as set up
+// does not use its transparency, so its mask is not looked for on the screen.
+std::string layer_at(canvas* doc, const Rect& want, int row, int shown_x, int hidden_x, const ScreenPixels* screen,
+                     bool masked_on_screen) {
+    std::string out;
+    layer* l = the_layer(doc);
+    check_need(out, l != nullptr, "the layer is gone");
+    if (!l) return out;
+    auto near1 = [](int a, int b) { return std::abs(a - b) <= 1; };
+    check_need(out, near1(l->bounds.left, want.left) && near1(l->bounds.top, want.top) &&
+                        near1(l->bounds.right, want.right) && near1(l->bounds.bottom, want.bottom),
+               "the layer is at " + std::to_string(l->bounds.left) + "," + std::to_string(l->bounds.top) + " to " +
+                   std::to_string(l->bounds.right) + "," + std::to_string(l->bounds.bottom));
+    check_need(out, check_near(layer_colour(l, shown_x, row), kBlue, 4) && check_near(layer_colour(l, hidden_x, row), kBlue, 4),
+               "the layer's pixels are not blue");
+    UInt8 shown = 0, hidden = 255;
+    if (l->mask) {
+        l->mask->GetRow(short(row), short(shown_x), 1, &shown);
+        l->mask->GetRow(short(row), short(hidden_x), 1, &hidden);
+    }
+    check_need(out, shown == 255 && hidden == 0,
+               "the layer mask reads " + std::to_string(shown) + " and " + std::to_string(hidden));
+    if (screen) {
+        check_need(out, check_near(check_shown_pixel(*screen, doc, shown_x, row, 0), kBlue, 8),
+                   "the screen does not show the layer's left part");
+        if (masked_on_screen)
+            check_need(out, !check_near(check_shown_pixel(*screen, doc, hidden_x, row, 0), kBlue, 40),
+                       "the screen shows the part the mask hides");
+    }
+    return out;
 }
 
 bool near(SInt32 a, SInt32 b) { return std::abs(a - b) <= 0x10000; }
@@ -244,6 +314,17 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kPlayed: out = scaled_by(doc, 1, 2, nullptr); break;
         case kPlayedUndo: out = scaled_by(doc, 1, 1, nullptr); break;
+        case kScale:
+            out = layer_at(doc, {20, 105, 60, 165}, 40, 110, 160, grabbed ? &screen : nullptr, true);
+            break;
+        case kScaleUndo:
+        case kDistortUndo:
+            out = layer_at(doc, {kLayerTop, kLayerLeft, kLayerTop + kLayerHeight, kLayerLeft + kLayerWidth}, 40, 125,
+                           145, grabbed ? &screen : nullptr, false);
+            break;
+        case kDistort:
+            out = layer_at(doc, {30, 100, 70, 170}, 60, 115, 155, grabbed ? &screen : nullptr, true);
+            break;
         default: break;
     }
     return out;

@@ -9,20 +9,15 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
-#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "editing/resample/ResampleKernels.h"
-#include "platform/testing/MemoryTesting.h"
-#include "scripts/ScriptTestSupport.h"
+#include "editing/transform/CurrentDocument.h"
 #include "scripts/ScriptTokenTesting.h"
 
 namespace {
-
-std::vector<short> gAlerts;
 
 TEST(ResizedSide, RoundsFromTheFactorWithoutWrapping) {
     struct Case {
@@ -34,44 +29,10 @@ TEST(ResizedSide, RoundsFromTheFactorWithoutWrapping) {
     for (const Case& c : cases) EXPECT_EQ(resized_side(c.side, c.scale), c.expected) << c.side << " x " << c.scale;
 }
 
-// A current 40 x 60 document with undo and the resize's script command.
-class Resizing : public ScriptLibraryFile {
+// The resize's script command on the current document.
+class Resizing : public CurrentDocument {
 protected:
-    static constexpr short H = 40, W = 60;
-    void SetUp() override {
-        ScriptLibraryFile::SetUp();
-        TestSetPhysicalMemorySize(256L << 20);
-        ITileManager::finalize();
-        ASSERT_TRUE(ITileManager::instance()->init_tiles());
-        ITileManager::instance()->SetPhysicalMemoryUsage(20);
-        ASSERT_TRUE(init_cubic_tables());
-        gAlerts.clear();
-        DocumentServices s{};
-        s.stop_alert = [](short n) {
-            gAlerts.push_back(n);
-            return short(1);
-        };
-        install_document_services(&s);
-        doc = make_picture(H, W, "", 0xFFFFFFFF, false);
-        ASSERT_NE(doc, nullptr);
-        canvas::main_buffer = doc;
-        clear_script_handlers();
-        install_resize_image();
-        ASSERT_TRUE(initialize_scripts());
-        ASSERT_TRUE(init_parsing());
-    }
-    void TearDown() override {
-        dispose_undo_queue(&doc->undo_queue);
-        clear_script_handlers();
-        terminate_script_tables();
-        canvas::main_buffer = nullptr;
-        dispose_picture(doc);
-        install_document_services(nullptr);
-        ITileManager::instance()->cleanupTiles();
-        ITileManager::finalize();
-        TestSetPhysicalMemorySize(-1);
-        ScriptLibraryFile::TearDown();
-    }
+    void InstallHandlers() override { install_resize_image(); }
     layer* AddLayer(short left, short top, short w, short h, UInt32 fill) {
         layer* l = make_picture_scrap(h, w, fill);
         l->bounds = {top, left, short(top + h), short(left + w)};
@@ -85,7 +46,6 @@ protected:
         RIP_pb_get(db, short(y), short(x), 1, &v);
         return v;
     }
-    canvas* doc = nullptr;
 };
 
 // Halving: the document and the layer's planes halve, the layer at (10, 21) goes to (5, 11);

@@ -1,0 +1,246 @@
+// Scaling and the four-corner distort: the projective map and its inverse, a layer replaced by
+// its resampled copy at the right place and brought back by undo, a side beyond 32,767 refused
+// before anything changes, and the two script commands' values checked on the way in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/transform/CurrentDocument.h"
+#include "editing/transform/ScaleDistort.h"
+#include "scripts/ScriptTokenTesting.h"
+#include "scripts/tokens/TokenWriter.h"
+
+namespace {
+
+quad corners(std::initializer_list<double> xy) {
+    quad q;
+    auto v = xy.begin();
+    for (auto& c : q.corner) c[0] = *v++, c[1] = *v++;
+    return q;
+}
+
+// The unit square's corners land on the quad's corners, and the inverse takes each corner back
+// to the source's own, for parallelograms and true perspectives alike.
+TEST(FourCornerMap, ForwardAndInverseMeetAtTheCorners) {
+    const quad cases[] = {
+        corners({10, 20, 40, 20, 40, 50, 10, 50}), corners({0, 0, 30, 10, 40, 40, 10, 30}),
+        corners({5, 5, 60, 0, 50, 45, -5, 30}), corners({0, 0, 20, 5, 20, 25, 0, 20})};
+    const double w = 30, h = 20;
+    const double unit[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (quad q : cases) {
+        calculate_quad(q, w, h);
+        for (int i = 0; i < 4; ++i) {
+            double x = 0, y = 0;
+            quad_forward(q, unit[i][0], unit[i][1], &x, &y);
+            EXPECT_NEAR(x, q.corner[i][0], 1e-9) << i;
+            EXPECT_NEAR(y, q.corner[i][1], 1e-9) << i;
+            const double* m = q.inverse;
+            const double px = q.corner[i][0], py = q.corner[i][1];
+            const double wh = m[2] * px + m[5] * py + m[8];
+            EXPECT_NEAR((m[0] * px + m[3] * py + m[6]) / wh, unit[i][0] * w, 1e-6) << i;
+            EXPECT_NEAR((m[1] * px + m[4] * py + m[7]) / wh, unit[i][1] * h, 1e-6) << i;
+        }
+    }
+}
+
+// The two script commands on the current document.
+class ScalingAndDistorting : public CurrentDocument {
+protected:
+    void InstallHandlers() override { install_scale_and_distort(); }
+    // A current layer of w x h at (left, top): the left half `left_colour`, the rest
+    // `right_colour`.
+    layer* AddLayer(short left, short top, short w, short h, UInt32 left_colour,
+                    UInt32 right_colour) {
+        const Rect r{top, left, short(top + h), short(left + w)};
+        layer* l = make_floating_picture(doc, &r, 0xFF000000u);
+        l->bounds = r;
+        l->origin_h = short(left - l->data_left);
+        l->origin_v = short(top - l->data_top);
+        l->opacity = 0xFFFF;
+        std::vector<UInt32> row(static_cast<size_t>(w));
+        for (short x = 0; x < w; ++x) row[size_t(x)] = x < w / 2 ? left_colour : right_colour;
+        for (short y = 0; y < h; ++y)
+            RIP_pb_put(l->pd, short(l->data_top + y), l->data_left, w, row.data());
+        doc->AppendChild(l);
+        l->selected = 1;
+        set_floating_picture(doc, l);
+        return l;
+    }
+    // The colour at document (x, y) of the layer, transparency included.
+    static UInt32 At(layer* l, int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &v);
+        return v;
+    }
+    layer* Current() const { return dynamic_cast<layer*>(doc->floating_picture); }
+};
+
+constexpr UInt32 kRed = 0x00D02020, kBlue = 0x002040D0;
+
+// 150 % of a 6 x 4 layer: 9 x 6, grown evenly about the old place, its halves still red and blue;
+// 100 % keeps the place and the pixels. Undo brings the old layer back in its place.
+TEST_F(ScalingAndDistorting, ScaleGrowsTheLayerAboutItsMiddleAndUndoes) {
+    layer* old = AddLayer(20, 10, 6, 4, kRed, kBlue);
+    ASSERT_TRUE(perform_scale(150, 150));
+    layer* l = Current();
+    ASSERT_NE(l, old);
+    EXPECT_EQ(l->bounds.left, 19);
+    EXPECT_EQ(l->bounds.top, 9);
+    EXPECT_EQ(l->bounds.right - l->bounds.left, 9);
+    EXPECT_EQ(l->bounds.bottom - l->bounds.top, 6);
+    EXPECT_EQ(At(l, 19, 11), kRed);
+    EXPECT_EQ(At(l, 27, 11), kBlue);
+    undo(false);
+    EXPECT_EQ(Current(), old);
+    EXPECT_EQ(old->bounds.left, 20);
+    EXPECT_EQ(At(old, 25, 13), kBlue);
+
+    ASSERT_TRUE(perform_scale(100, 100));
+    l = Current();
+    EXPECT_EQ(l->bounds.left, 20);
+    EXPECT_EQ(l->bounds.right, 26);
+    for (int x = 20; x < 26; ++x) EXPECT_EQ(At(l, x, 12), x < 23 ? kRed : kBlue) << x;
+    EXPECT_TRUE(gAlerts.empty());
+}
+
+// A percentage that takes a side past 32,767 is refused with alert 20 before any plane is made:
+// no undo record and the layer as it was.
+TEST_F(ScalingAndDistorting, ScaleBeyondTheLargestSideIsRefused) {
+    layer* old = AddLayer(0, 0, 4000, 4, kRed, kBlue);
+    EXPECT_FALSE(perform_scale(1000, 100));
+    EXPECT_EQ(gAlerts, std::vector<short>{20});
+    EXPECT_EQ(Current(), old);
+    EXPECT_EQ(newest_entry(&doc->undo_queue), nullptr);
+}
+
+// Corners on the layer's own give it back pixel for pixel, its layer mask too; corners swapped
+// left for right give its mirror. Undo brings back the old layer.
+TEST_F(ScalingAndDistorting, DistortMapsTheLayerOntoTheCorners) {
+    layer* old = AddLayer(10, 8, 8, 6, kRed, kBlue);
+    ASSERT_TRUE(initialize_layer_mask(old, old->bounds, old->bounds, 255));
+    const std::vector<UInt8> hide(3, 0);
+    for (short y = 0; y < 6; ++y) RIP_pb_put_mask_packed(old->mask->pixels, y, 5, 3, hide.data());
+    quad same = corners({10, 8, 18, 8, 18, 14, 10, 14});
+    ASSERT_TRUE(perform_distort(same, false));
+    layer* l = Current();
+    ASSERT_NE(l, old);
+    EXPECT_EQ(l->bounds.left, 10);
+    EXPECT_EQ(l->bounds.top, 8);
+    EXPECT_EQ(l->bounds.right, 18);
+    EXPECT_EQ(l->bounds.bottom, 14);
+    for (int x = 10; x < 18; ++x) {
+        EXPECT_EQ(At(l, x, 10), x < 14 ? kRed : kBlue) << x;
+        UInt8 shown = 0;
+        ASSERT_NE(l->mask, nullptr);
+        l->mask->GetRow(10, short(x), 1, &shown);
+        EXPECT_EQ(shown, x < 15 ? 255 : 0) << x;
+    }
+    undo(false);
+    EXPECT_EQ(Current(), old);
+
+    quad mirror = corners({18, 8, 10, 8, 10, 14, 18, 14});
+    ASSERT_TRUE(perform_distort(mirror, true));
+    l = Current();
+    EXPECT_EQ(At(l, 11, 10), kBlue);
+    EXPECT_EQ(At(l, 16, 10), kRed);
+    EXPECT_TRUE(gAlerts.empty());
+    undo(false);
+
+    // Corners all on one point map nothing: the new layer holds no pixels, and nothing breaks.
+    quad point = corners({12, 10, 12, 10, 12, 10, 12, 10});
+    EXPECT_TRUE(perform_distort(point, false));
+    undo(false);
+    // A corner past the largest side is refused before anything is made.
+    quad far = corners({10, 8, 32767.5, 8, 18, 14, 10, 14});
+    EXPECT_FALSE(perform_distort(far, false));
+    EXPECT_EQ(gAlerts, std::vector<short>{20});
+    EXPECT_EQ(Current(), old);
+}
+
+// The text of both commands: percentages clamped to 0.0999 to 1000 and written back; the
+// distort's eight corner and middle values must be finite and fit 16.16.
+TEST_F(ScalingAndDistorting, TheScriptValuesAreCheckedBothWays) {
+    EXPECT_EQ(round_trip_script_line(proc_scale_selection, kScaleSelectionToken,
+                                     "scale_selection xfactor 150 yfactor 5000"),
+              "scale_selection xfactor  150.00 yfactor 1000.00\n");
+    EXPECT_EQ(round_trip_script_line(proc_scale_selection, kScaleSelectionToken,
+                                     "scale_selection xfactor nan yfactor 100"),
+              "(refused)");
+    struct Case {
+        const char* corners;
+        bool taken;
+    } cases[] = {{"0 p0Y 0 p1X 8 p1Y 0 p2X 8 p2Y 6 p3X 0 p3Y 6", true},
+                 {"40000 p0Y 0 p1X 8 p1Y 0 p2X 8 p2Y 6 p3X 0 p3Y 6", false},
+                 {"0 p0Y 0 p1X inf p1Y 0 p2X 8 p2Y 6 p3X 0 p3Y 6", false}};
+    for (const Case& c : cases) {
+        std::string lines = std::string("quad1 p0X ") + c.corners +
+                            "\nquad2 p01X 4 p01Y 0 p12X 8 p12Y 3 p23X 4 p23Y 6 p30X 0 p30Y 3\n";
+        FILE* f = fmemopen(lines.data(), lines.size(), "r");
+        init_scriptin_stream(f);
+        const std::string out = round_trip_script_line(
+            proc_distort, kDistortToken, "distort top 0 left 0 bottom 6 right 8 oversampled");
+        term_scriptin_stream();
+        std::fclose(f);
+        if (c.taken)
+            EXPECT_EQ(out,
+                      "distort top 0 left 0 bottom 6 right 8 oversampled\n"
+                      "quad1 p0X    0.000 p0Y    0.000 p1X    8.000 p1Y    0.000 p2X    8.000 p2Y  "
+                      "  6.000 p3X    "
+                      "0.000 p3Y    6.000\n"
+                      "quad2 p01X    4.000 p01Y    0.000 p12X    8.000 p12Y    3.000 p23X    4.000 "
+                      "p23Y    6.000 "
+                      "p30X    0.000 p30Y    3.000\n");
+        else
+            EXPECT_EQ(out, "(refused)") << c.corners;
+    }
+}
+
+// Tokens as a hostile file may hold them: each field is checked before the token is taken.
+TEST_F(ScalingAndDistorting, HostileTokensAreRefused) {
+    struct Case {
+        SInt32 length;
+        double corner;
+        SInt16 top, bottom, flag;
+        bool taken;
+    } cases[] = {{418, 8, 0, 6, 1, true},           {418, 40000, 0, 6, 1, false}, {418, NAN, 0, 6, 1, false},
+                 {418, INFINITY, 0, 6, 1, false},   {418, 8, 6, 0, 1, false},     {418, 8, 0, 6, 2, false},
+                 {400, 8, 0, 6, 1, false}};
+    for (const Case& c : cases) {
+        session_channel* w = token_start(0, 1);
+        rec_token_direct(w, kScriptVersionToken);
+        const token_writer t{w};
+        t.header(kDistortToken, c.length);
+        t.s32(0);
+        for (int i = 0; i < 33; ++i) t.real(i == 2 ? c.corner : 0.0);
+        for (SInt16 v : {c.top, SInt16(0), c.bottom, SInt16(8)}) t.s16(v);
+        t.s16(c.flag);
+        token_end(w);
+        const short id = w->first_id;
+        session_free(w);
+        const std::string out = replay_script_token(proc_distort, kDistortToken, id, kScriptTokenToText);
+        EXPECT_EQ(out != "(failed)", c.taken) << c.corner << " " << c.top << " " << c.flag << " " << c.length;
+    }
+    for (float x : {NAN, 0.01f, 5000.0f}) {
+        session_channel* w = token_start(0, 1);
+        rec_token_direct(w, kScriptVersionToken);
+        const token_writer t{w};
+        t.header(kScaleSelectionToken, 16);
+        t.put(&x, 4, kElementLongs);
+        t.put(&x, 4, kElementLongs);
+        token_end(w);
+        const short id = w->first_id;
+        session_free(w);
+        EXPECT_EQ(replay_script_token(proc_scale_selection, kScaleSelectionToken, id, kScriptTokenToText), "(failed)")
+            << x;
+    }
+}
+
+}  // namespace
