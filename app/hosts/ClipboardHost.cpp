@@ -20,6 +20,8 @@
 #include "palettes/panels/LayerTraversal.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/shapes/PenTool.h"
+#include "tools/shapes/PointSelection.h"
+#include "tools/shapes/PointTools.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 
@@ -46,19 +48,31 @@ bool category(short n) { return get_update_cat_value(n) == 1; }
 constexpr short kDirectSelection = 16, kDirectSelectionAlt = 34, kShapePen = 11, kQuickCurve = 12,
                 kLasso = 6, kPathAdjuster = 10, kTextTool = 15;
 
-// Clear on a current shape follows the tool: the shape tools take away points, the path
-// adjuster its paths, any other tool the shape.
-void clear_shape(canvas* c, short tool) {
+// The tools under which Clear on a current shape deletes its selected points.
+bool clear_takes_points(short tool) {
     switch (tool) {
         case kDirectSelection:
         case kDirectSelectionAlt:
-            call_operation("kill_control_points", true);
-            break;
         case kShapePen:
         case kQuickCurve:
         case kLasso:
-            if (!delete_last_shapes_point(c)) call_operation("kill_control_points", true);
-            break;
+        case kScissorsTool:
+        case kAddPointTool:
+        case kRemovePointTool: return true;
+        default: return false;
+    }
+}
+
+// Clear on a current shape follows the tool: the shape tools take away points (the pen, the
+// quick curve and the lasso first the end of a shape being drawn), the path adjuster its paths,
+// any other tool the shape.
+void clear_shape(canvas* c, short tool) {
+    if (clear_takes_points(tool)) {
+        if ((tool != kShapePen && tool != kQuickCurve && tool != kLasso) || !delete_last_shapes_point(c))
+            call_operation("kill_control_points", true);
+        return;
+    }
+    switch (tool) {
         case kPathAdjuster:
             call_operation("clear_out_frisket");
             break;
@@ -71,6 +85,15 @@ void clear_shape(canvas* c, short tool) {
             }
             break;
     }
+}
+
+// Edit > Clear is offered for the points a shape tool has selected, which the selection rules
+// alone would refuse on a current shape; the points need not be on the current layer (the
+// add-point tool selects the anchor it adds and leaves the current layer as it was).
+bool control_points_to_clear() {
+    canvas* c = canvas::main_buffer;
+    const SelectionServices& s = selection_services();
+    return c && s.current_tool && clear_takes_points(s.current_tool()) && any_control_points_selected(c);
 }
 
 void view_centre(canvas* c, Fixed centre[2]) {
@@ -96,6 +119,7 @@ void install_services() {
     s.update_cut_copy_paste_state = update_cut_copy_paste_state;
     s.flo_reset = flo_reset;
     s.clear_shape = clear_shape;
+    s.points_to_clear = control_points_to_clear;
     s.view_centre = view_centre;
     s.new_picture_paper_color = [] { return new_picture_paper_color; };
     s.next_untitled_index = [] { return short(untitled_index++); };
@@ -132,6 +156,7 @@ void install_operations() {
     install_operation("text_characters_selected",
                       +[] { return text_characters_selected(canvas::main_buffer); });
     install_operation("clipboard_has_text", +[] { return read_text_scrap_size() > 0; });
+    install_operation("control_points_to_clear", control_points_to_clear);
     install_operation("update_private_scrap", update_private_scrap);
     install_operation("feather_mask", feather_mask);
 }

@@ -401,7 +401,8 @@ void clear(canvas* c, bool record) {
             if (dsvc().invalidate_view) dsvc().invalidate_view(c, nullptr);
         } else if (!selected || (on_floater && !is_raster(f))) {
             inval_floating_selection(c, f);
-            if (f && f->kind == kCruiserShape && g_services.clear_shape) {
+            const bool points = g_services.points_to_clear && g_services.points_to_clear();
+            if (((f && f->kind == kCruiserShape) || points) && g_services.clear_shape) {
                 const SelectionServices& s = selection_services();
                 g_services.clear_shape(c, s.current_tool ? s.current_tool() : 0);
             }

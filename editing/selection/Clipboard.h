@@ -36,6 +36,9 @@ struct ClipboardServices {
     // Clear on a current shape, by the current tool: control points, the pen's last point or
     // the shape itself.
     void (*clear_shape)(canvas* c, short tool) = nullptr;
+    // Whether the current tool has selected points of shapes for Clear to delete, whichever
+    // layer is current.
+    bool (*points_to_clear)() = nullptr;
     // The picture point (16.16) at the middle of the document's view.
     void (*view_centre)(canvas* c, Fixed centre[2]) = nullptr;
     // New documents: their paper colour, the next untitled number, their window.

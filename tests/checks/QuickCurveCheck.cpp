@@ -10,6 +10,7 @@
 #include "app/workspace/PreferenceRecords.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "editing/selection/Clipboard.h"
 #include "editing/selection/Frisket.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "editing/shapes/ShapeDefaults.h"
@@ -18,8 +19,10 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
+#include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/shapes/CurveDrawing.h"
 #include "tools/shapes/PenTool.h"
@@ -39,7 +42,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 enum {
     kNew, kQuickPick, kLoop, kArc, kExtend, kScissorsPick, kCutLoop, kCutArc, kAddPick, kAdd, kRemovePick,
-    kRemove, kUndoRemove, kUndoAdd, kUndoCutArc, kUndoCutLoop,
+    kRemove, kAddAgainPick, kAddAgain, kClear, kPointPick, kPickAnchor, kDeleteKey, kUndoDelete, kUndoPick, kUndoClear,
+    kUndoAddAgain, kUndoRemove, kUndoAdd, kUndoCutArc, kUndoCutLoop,
     kUndoExtend, kLassoPick, kLasso, kNewForPlay, kPlay, kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -55,6 +59,16 @@ const char* const kSaid[kStepCount] = {
     "a click on a segment added an anchor there, selected",
     "the remove-point tool, picked from the flyout, is the current tool",
     "a click on an anchor removed it",
+    "the add-point tool, picked again, is the current tool",
+    "a click on a segment added another anchor, selected, shown",
+    "Edit > Clear deleted the selected anchor, the path severed there, gone from the screen",
+    "the shape selection tool, picked from the flyout, is the current tool",
+    "a click on an anchor selected it alone",
+    "the Delete key deleted the selected anchor, gone from the screen",
+    "Edit > Undo put the deleted anchor back",
+    "Edit > Undo took back the click on the anchor, the shapes as they were",
+    "Edit > Undo put the cleared anchor back",
+    "Edit > Undo took the other added anchor away",
     "Edit > Undo put the removed anchor back",
     "Edit > Undo took the added anchor away",
     "Edit > Undo joined the cut curve again",
@@ -80,6 +94,8 @@ struct Check : CheckProgress {
     canvas* first = nullptr;
     EventLoopTimerRef timer = nullptr;
     Point button{0, 0};  // the flyout button the held press goes to
+    BPoint cleared{0, 0}, deleted{0, 0};  // the anchors Clear and the Delete key take away
+    UInt32 shown_before = 0;             // the screen at the anchor while it is selected
 };
 Check* gCheck = nullptr;
 
@@ -172,6 +188,28 @@ int curved(const Outline& o) {
     return n;
 }
 
+int anchors(const Picture& p) {
+    int n = 0;
+    for (const Outline& o : p) n += int(o.points.size());
+    return n;
+}
+bool has_anchor_at(const Picture& p, const BPoint& at) {
+    for (const Outline& o : p)
+        for (const control_point& c : o.points)
+            if (c.anchor.x == at.x && c.anchor.y == at.y) return true;
+    return false;
+}
+// The selected anchors of the document's shapes.
+std::vector<BPoint> selected_anchors(canvas* doc) {
+    std::vector<BPoint> out;
+    for (shape* s : shapes(doc)) {
+        const control_point* cp = shape_points(s);
+        for (short i = 0; cp && i < s->count; ++i)
+            if (cp[i].flags & kCPSelected) out.push_back(cp[i].anchor);
+    }
+    return out;
+}
+
 // The point of segment i at t = 0.5, in whole picture pixels.
 std::pair<double, double> middle_of(const shape* s, short i) {
     const control_point* cp = shape_points(s);
@@ -233,8 +271,9 @@ void from_flyout(short base, short index) {
     InstallEventLoopTimer(GetMainEventLoop(), 1.0, 0, release_on_button, nullptr, &gCheck->timer);
 }
 
+// The shapes' own tokens, and the tool changes and Clear, which deletes points by the tool.
 bool curve_token(short token) {
-    return token == kQuickCurveDataToken || token == kQuickCurveCloseToken || token == kScissorsToken ||
+    return token == kClearToken || token == kNewToolToken || token == kQuickCurveDataToken || token == kQuickCurveCloseToken || token == kScissorsToken ||
            token == kAddPointToken || token == kRemovePointToken || token == kDeletePointsToken ||
            token == kControlPointScanToken || token == kControlPointMoveToken || token == kFullSelectionPathToken ||
            token == kWingChangeToken || token == kCurveMoveToken;
@@ -251,6 +290,14 @@ void finish() {
 shape* nth(canvas* doc, size_t i) {
     const std::vector<shape*> all = shapes(doc);
     return i < all.size() ? all[i] : nullptr;
+}
+
+// A click in the middle of the longest segment of shape i.
+void click_longest(canvas* doc, size_t i) {
+    if (shape* s = nth(doc, i)) {
+        const auto m = middle_of(s, longest(s));
+        click(doc, m.first, m.second);
+    }
 }
 
 void run_action(canvas* doc, int step) {
@@ -270,28 +317,10 @@ void run_action(canvas* doc, int step) {
         case kArc: stroke(doc, wave(doc, 0.1, 0.5)); break;
         case kExtend: stroke(doc, wave(doc, 0.5, 0.8)); break;
         case kScissorsPick: from_flyout(16, 1); break;
-        case kCutLoop: {
-            shape* loop = nth(doc, 0);
-            if (!loop) return;
-            const auto m = middle_of(loop, longest(loop));
-            click(doc, m.first, m.second);
-            break;
-        }
-        case kCutArc: {
-            shape* arc = nth(doc, 1);
-            if (!arc) return;
-            const auto m = middle_of(arc, longest(arc));
-            click(doc, m.first, m.second);
-            break;
-        }
+        case kCutLoop: click_longest(doc, 0); break;
+        case kCutArc: click_longest(doc, 1); break;
         case kAddPick: from_flyout(16, 2); break;
-        case kAdd: {
-            shape* loop = nth(doc, 0);
-            if (!loop) return;
-            const auto m = middle_of(loop, longest(loop));
-            click(doc, m.first, m.second);
-            break;
-        }
+        case kAdd: click_longest(doc, 0); break;
         case kRemovePick: from_flyout(16, 3); break;
         case kRemove:
             if (shape* loop = nth(doc, 0); loop && loop->count > 3) {
@@ -299,6 +328,25 @@ void run_action(canvas* doc, int step) {
                 click(doc, p.anchor.x / 65536.0, p.anchor.y / 65536.0);
             }
             break;
+        case kAddAgainPick: from_flyout(16, 2); break;
+        case kAddAgain: click_longest(doc, 0); break;
+        case kClear: pick("Edit", "Clear"); break;
+        case kPointPick: from_flyout(16, 0); break;
+        case kPickAnchor: {
+            // The middle anchor of the shape with the most: never an end, never a cut.
+            shape* most = nullptr;
+            for (shape* one : shapes(doc))
+                if (!most || one->count > most->count) most = one;
+            if (!most || most->count < 3) return fail("no shape with three anchors to pick one of");
+            gCheck->deleted = shape_points(most)[most->count / 2].anchor;
+            click(doc, gCheck->deleted.x / 65536.0, gCheck->deleted.y / 65536.0);
+            break;
+        }
+        case kDeleteKey: check_key(kVK_ForwardDelete, 0x7F); break;
+        case kUndoDelete:
+        case kUndoPick:
+        case kUndoClear:
+        case kUndoAddAgain:
         case kUndoRemove:
         case kUndoAdd:
         case kUndoCutArc:
@@ -396,11 +444,47 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kRemovePick: tool_is(kRemovePointTool); break;
         case kRemove:
-            check_end_recording(gCheck->recording, false);
             need(now.size() == 3 && now[0].points.size() == gCheck->at[kAdd][0].points.size() - 1,
                  "no anchor was removed:" + seen);
             shown_at(doc, 0, 0, png);
             break;
+        case kAddAgainPick: tool_is(kAddPointTool); break;
+        case kAddAgain: {
+            need(now.size() == 3 && now[0].points.size() == gCheck->at[kRemove][0].points.size() + 1,
+                 "no anchor was added:" + seen);
+            const std::vector<BPoint> picked = selected_anchors(doc);
+            need(picked.size() == 1, std::to_string(picked.size()) + " anchors are selected, not the added one");
+            if (picked.size() != 1) break;
+            gCheck->cleared = picked[0];
+            gCheck->shown_before = shown_at(doc, picked[0].x / 65536.0, picked[0].y / 65536.0, png);
+            break;
+        }
+        case kClear:
+        case kDeleteKey: {
+            const int before = step == kClear ? kAddAgain : kPickAnchor;
+            const BPoint gone = step == kClear ? gCheck->cleared : gCheck->deleted;
+            need(anchors(now) == anchors(gCheck->at[before]) - 1 && now.size() == gCheck->at[before].size() + 1,
+                 "the selected anchor was not deleted with the path severed there:" + seen);
+            need(!has_anchor_at(now, gone), "an anchor is still where the selected one was");
+            need(selected_anchors(doc).empty(), "anchors are still selected");
+            if (step == kDeleteKey) check_end_recording(gCheck->recording, false);
+            const UInt32 at = shown_at(doc, gone.x / 65536.0, gone.y / 65536.0, png);
+            const UInt32 paper = shown_at(doc, s * 0.95, s * 0.05, "");
+            need(at == paper, "the deleted anchor's place shows " + check_hex(at) + ", not the paper " + check_hex(paper));
+            break;
+        }
+        case kPointPick: tool_is(kShapeSelectionTool); break;
+        case kPickAnchor: {
+            const std::vector<BPoint> picked = selected_anchors(doc);
+            need(picked.size() == 1 && picked[0].x == gCheck->deleted.x && picked[0].y == gCheck->deleted.y,
+                 std::to_string(picked.size()) + " anchors are selected, not the clicked one alone");
+            gCheck->shown_before = shown_at(doc, gCheck->deleted.x / 65536.0, gCheck->deleted.y / 65536.0, png);
+            break;
+        }
+        case kUndoDelete: back_to(kPickAnchor); break;
+        case kUndoPick: back_to(kClear); break;
+        case kUndoClear: back_to(kAddAgain); break;
+        case kUndoAddAgain: back_to(kRemove); break;
         case kUndoRemove: back_to(kAdd); break;
         case kUndoAdd: back_to(kCutArc); break;
         case kUndoCutArc: back_to(kCutLoop); break;
@@ -422,7 +506,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kPlay:
             need(gCheck->failed == 0, std::to_string(gCheck->failed) + " tokens failed");
             need(gCheck->played >= 7, "only " + std::to_string(gCheck->played) + " tokens played");
-            need(same(now, gCheck->at[kRemove]), "the played shapes are" + seen + ", not" + describe(gCheck->at[kRemove]));
+            need(same(now, gCheck->at[kDeleteKey]),
+                 "the played shapes are" + seen + ", not" + describe(gCheck->at[kDeleteKey]));
             shown_at(doc, 0, 0, png);
             break;
         default: break;

@@ -345,6 +345,17 @@ bool all_points_selected(const shape* s) {
     return true;
 }
 
+bool any_control_points_selected(canvas* c) {
+    bool any = false;
+    each_shape(c, [&](shape* s) {
+        with_members(s, [&](shape* m) {
+            const control_point* cp = shape_points(m);
+            for (short i = 0; cp && i < m->count && !any; ++i) any = (cp[i].flags & kCPSelected) != 0;
+        });
+    });
+    return any;
+}
+
 void pick_control_points_within(cruiser_group* g, const Bounds& r) {
     each_shape(g, [&](shape* s) {
         if (!passed_by(s) && !bounds_outside(s->fixed_bounds, r)) pick_within_shape(s, r, true);

@@ -36,6 +36,8 @@ bool search_control_points(canvas* c, const BPoint& p);
 // The topmost visible, unlocked, filled shape whose fill holds the point.
 shape* rt_pick_inside_shape(cruiser_group* group, const BPoint& p);
 bool all_points_selected(const shape* s);
+// Whether any anchor of a shape of the canvas (compound members too) is selected.
+bool any_control_points_selected(canvas* c);
 
 // Rectangles are 16.16 picture bounds.
 void pick_control_points_within(cruiser_group* group, const Bounds& r);

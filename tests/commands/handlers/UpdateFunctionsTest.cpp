@@ -9,6 +9,7 @@
 #include "commands/menus/MenuState.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/table/CommandTable.h"
+#include "commands/update/MenuCategories.h"
 #include "document/DocumentFixture.h"
 #include "framework/strings/StringTable.h"
 #include "platform/ui/Menus.h"
@@ -165,6 +166,29 @@ TEST_F(UpdateFunctions, TheClipboardItemsFollowTheTextBeingTyped) {
     characters = false;
     EXPECT_FALSE(Update("MenuEdit|Cut").enabled);
     EXPECT_TRUE(Update("MenuEdit|Paste").enabled);
+}
+
+// A current shape refuses Clear by the selection rules; the points a shape tool has selected
+// on it are offered all the same, and never while text is typed.
+TEST_F(UpdateFunctions, ClearIsOfferedForSelectedPointsOfAShape) {
+    static bool points = false, typing = false;
+    points = typing = false;
+    install_operation("clear", +[](LmvrEditArea*, bool) {});
+    install_operation("edits_text", +[] { return typing; });
+    install_operation("control_points_to_clear", +[] { return points; });
+    install_operation("floating_selection_stats", +[](canvas*, FloatingStats* f) {
+        f->shapes = 1;
+        f->has_shapes = f->shapes_only = true;
+    });
+    doc = Current(16, 16);
+    cruiser layer;
+    layer.kind = kCruiserShape;
+    doc->floating_picture = &layer;
+    EXPECT_FALSE(Update("MenuEdit|Clear").enabled) << "a shape without selected points";
+    points = true;
+    EXPECT_TRUE(Update("MenuEdit|Clear").enabled) << "a shape with selected points";
+    typing = true;
+    EXPECT_FALSE(Update("MenuEdit|Clear").enabled) << "selected points while text is typed";
 }
 
 TEST_F(UpdateFunctions, ChecksAndLabels) {

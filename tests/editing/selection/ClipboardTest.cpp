@@ -226,6 +226,30 @@ TEST_F(Clipboard, ClearAndCutLeavePaperAndUndoBringsThePixelsBack) {
     EXPECT_EQ(Colours(doc), before);
 }
 
+// Points a shape tool has selected are what Clear takes when no pixels are selected, whichever
+// layer is current; selected pixels still go first.
+TEST_F(Clipboard, ClearTakesSelectedPointsWhenNoPixelsAreSelected) {
+    static int cleared = 0;
+    static bool points = false;
+    cleared = 0;
+    points = false;
+    ClipboardServices c = clipboard_services();
+    c.clear_shape = [](canvas*, short) { ++cleared; };
+    c.points_to_clear = [] { return points; };
+    install_clipboard_services(&c);
+    const std::vector<UInt32> before = Colours(doc);
+    clear(doc, true);
+    EXPECT_EQ(cleared, 0) << "no points selected";
+    points = true;
+    clear(doc, true);
+    EXPECT_EQ(cleared, 1) << "points selected, no layer current";
+    EXPECT_EQ(Colours(doc), before);
+    ASSERT_TRUE(make_rect_selection(doc, Rect{5, 4, 15, 24}, 0, false));
+    clear(doc, true);
+    EXPECT_EQ(cleared, 1) << "pixels selected";
+    EXPECT_EQ(At(doc, 6, 5) & 0x00FFFFFF, 0x00F0E0D0u);
+}
+
 TEST_F(Clipboard, ClearOfAChannelClearsItWhatEverTheSelection) {
     user_mask* m = SelectedChannel(0xFF000000u);
     ASSERT_NE(m, nullptr);
