@@ -15,9 +15,13 @@
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapeSelection.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/ShapeDialogs.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
 #include "platform/testing/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/playback/Playback.h"
+#include "tests/SourceTree.h"
 
 namespace {
 
@@ -40,6 +44,7 @@ protected:
         install_shape_attribute_scripts();
         ASSERT_TRUE(initialize_scripts());
         ASSERT_TRUE(init_parsing());
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
     }
     void TearDown() override {
         clear_script_handlers();
@@ -57,7 +62,7 @@ protected:
     shape* Shape(cruiser_group* into, UInt32 fill) {
         const Rect r{0, 0, 10, 10};
         shape* s = make_shape(doc, &r, kShapeRectangle, 4, -1);
-        s->flags |= kShapeFilled;
+        s->flags = (s->flags & ~UInt32(kShapeStroked)) | kShapeFilled;
         s->fill_color = fill;
         into->AppendChild(s);
         return s;
@@ -177,6 +182,43 @@ TEST_F(ShapeAttrs, TheDefaultsTakeTheCurrentValuesAndAreStored) {
     EXPECT_TRUE(shape_defaults->flags & kShapeEvenOdd);
     install_shape_defaults_store(ShapeDefaultsStore{});
     clean_up_shape_defaults();
+}
+
+// The dialog over the selected shapes: its clicks change them live, Cancel takes every change
+// back, OK keeps them as one undo step and renames only shapes that shared a name.
+TEST_F(ShapeAttrs, TheDialogChangesLiveAndCancelOrOneUndoTakesItAllBack) {
+    std::vector<shape*> three{Shape(doc, 1), Shape(doc, 2), Shape(doc, 3)};
+    for (shape* s : three) s->selected = 1, s->name = TKVStringUTF8("A");
+    three[2]->name = TKVStringUTF8("B");
+    const undo_stack_entry* newest = newest_entry(&doc->undo_queue);
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({{20, "C"}}, 2, {15, 4}));
+        EXPECT_EQ(shape_name_dialog(false), 0);
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    for (shape* s : three) EXPECT_EQ(s->flags & (kShapeFilled | kShapeStroked), UInt32(kShapeFilled));
+    EXPECT_EQ(newest_entry(&doc->undo_queue), newest) << "Cancel left an undo step";
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({{20, "C"}}, 1, {15, 4}));
+        EXPECT_EQ(shape_name_dialog(false), 1);
+    }
+    for (shape* s : three) EXPECT_EQ(s->flags & (kShapeFilled | kShapeStroked), UInt32(kShapeStroked));
+    EXPECT_EQ(std::string(three[0]->name.StrGet()), "A");
+    EXPECT_EQ(std::string(three[2]->name.StrGet()), "B");
+    undo(false);
+    for (shape* s : three) EXPECT_EQ(s->flags & (kShapeFilled | kShapeStroked), UInt32(kShapeFilled));
+    // Two shapes of one name take the typed one.
+    three[2]->selected = 0;
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({{20, "C"}}, 1));
+        EXPECT_EQ(shape_name_dialog(false), 1);
+    }
+    EXPECT_EQ(std::string(three[0]->name.StrGet()), "C");
+    EXPECT_EQ(std::string(three[1]->name.StrGet()), "C");
+    EXPECT_EQ(std::string(three[2]->name.StrGet()), "B");
 }
 
 }  // namespace
