@@ -61,7 +61,11 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeGeometry.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "document/layers/CruiserIterator.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/ShapeAttributes.h"
+#include "palettes/panels/ShapeDialogs.h"
+#include "app/dialogs/ShapePrefsDialog.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
@@ -337,6 +341,36 @@ void install_selection_slider_procedures() {
     });
 }
 
+// The shape attributes: the dialogs, the property bar's shape controls and their commands.
+void install_shape_attributes() {
+    install_operation("layer_is_shape_or_shape_group", +[](cruiser* c) {
+        if (!c) return false;
+        if (c->kind == kCruiserShape) return true;
+        if (c->kind != kCruiserGroup) return false;
+        bool any = false, only = true;
+        CruiserIterator it(&static_cast<cruiser_group*>(c)->children, false, true);
+        while (cruiser* item = it.next_item()) {
+            if (item->kind == kCruiserGroup) continue;
+            any = true;
+            only = only && item->kind == kCruiserShape;
+        }
+        return any && only;
+    });
+    install_operation("shape_name_dialog", +[](bool defaults) { shape_name_dialog(defaults); });
+    install_operation("activate_prefs_dialog", activate_prefs_dialog);
+    install_operation("prefs_page_built", +[](short page) { return page == kShapePrefsPage; });
+    install_operation("set_pb_shape_stroke", set_pb_shape_stroke);
+    install_operation("set_pb_shape_fill", set_pb_shape_fill);
+    install_operation("set_pb_shape_default_stroke", set_pb_shape_default_stroke);
+    install_operation("set_pb_shape_default_fill", set_pb_shape_default_fill);
+    install_operation("ResetShapePB", ResetShapePB);
+    ShapeDefaultsStore store;
+    store.pen_switches = &shapes_preferences.switches;
+    store.save = store_shape_defaults_in_prefs;
+    install_shape_defaults_store(store);
+    install_shape_attribute_scripts();
+}
+
 void install_selection_host() {
     install_services();
     install_operations();
@@ -351,6 +385,7 @@ void install_selection_host() {
     install_housekeeping();
     install_shape_geometry_scripts();
     install_shape_blend_scripts();
+    install_shape_attributes();
     install_wand();
     install_selection_palette_scripts();
     install_channel_commands();

@@ -80,6 +80,7 @@
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
 #include "document/view/DrawPicture.h"
+#include "palettes/panels/ShapeAttributes.h"
 #include "window/document/Zoom.h"
 #include "window/frame/DocControls.h"
 #include "window/frame/DocWindow.h"
@@ -238,8 +239,9 @@ void install_tool_selection() {
     fill_palette_tool_selection_services(s);
     s.menu_update = menu_update;
     // The property bar's brush controls follow the tool.
-    s.after_tool_change = [](short) {
+    s.after_tool_change = [](short id) {
         UpdateBrushPropBar();
+        update_shape_pb_for_tool(id);
         UpdateInfoPalette();
     };
     s.beep = [] { SysBeep(3); };

@@ -333,6 +333,29 @@ void load_shape_prefs() {
                                     sizeof shapes_preferences);
 }
 
+bool save_shape_prefs() {
+    SettingsFile settings(true);
+    return settings.ok() && write_record(settings, kShapePrefsType, kShapeId, &shapes_preferences,
+                                         sizeof shapes_preferences);
+}
+
+void store_shape_defaults_in_prefs() {
+    if (shape_defaults) {
+        const shape& d = *shape_defaults;
+        shapes_preferences.default_flags = d.flags;
+        shapes_preferences.fill_color = d.fill_color;
+        shapes_preferences.stroke_color = d.stroke_color;
+        shapes_preferences.value_a = SInt32(d.fill_opacity == 0xFFFF ? -1 : d.fill_opacity);
+        shapes_preferences.value_b = SInt32(d.stroke_opacity == 0xFFFF ? -1 : d.stroke_opacity);
+        shapes_preferences.width_a = d.miter_limit;
+        shapes_preferences.width_b = d.stroke_width;
+        shapes_preferences.value_c = SInt16(d.flatness);
+        shapes_preferences.packed_low = SInt16(d.join_cap & 0xF);
+        shapes_preferences.packed_high = SInt16(d.join_cap >> 4);
+    }
+    save_shape_prefs();
+}
+
 bool write_generic_prefs_record(OSType type, const void* record) {
     const size_t size = record_size(type);
     if (!size || !record) return false;

@@ -112,6 +112,11 @@ void load_prefs_libs();
 // distance outside 1 to 999 pixels, a negative width or flatness, an unknown cap or join) is
 // replaced by the defaults.
 void load_shape_prefs();
+// The process record into the settings file (a record of another size there is replaced);
+// false when it could not be written.
+bool save_shape_prefs();
+// The default shape's attributes into the process record, then saved.
+void store_shape_defaults_in_prefs();
 // The pick distance's range, 16.16 window pixels.
 constexpr Fixed kMinPickDistance = 1 << 16, kMaxPickDistance = 999 << 16;
 bool shape_prefs_in_range(const shapes_prefs& p);

@@ -110,8 +110,12 @@ bool has(const char* operation) {
 #define SCORE_CARD(handler, index) {handler, [] { return has<void (*)(short)>("ToggleScoreCard"); }},
 #define LAUNCH_PALETTE(handler, index) \
     {handler, [] { return has<void (*)(short, bool, bool)>("ShowHideScoreCardByIndex"); }},
+// A page is there when the dialog is, unless the dialog tells which of its pages are built.
 #define PREFERENCE_PAGE(handler, page, needs) \
-    {handler, [] { return has<void (*)(short)>("activate_prefs_dialog"); }},
+    {handler, [] { \
+         return has<void (*)(short)>("activate_prefs_dialog") && \
+                query_operation("prefs_page_built", true, short(page)); \
+     }},
 #define MOVIE_MENU(handler, item) {handler, [] { return has<void (*)(short)>("process_movie_menu"); }},
 #define DEFAULT_LIBRARY(handler, operation, ask) {handler, [] { return has<void (*)()>(operation); }},
 #define EMPTY(handler) {handler, [] { return false; }},

@@ -762,8 +762,10 @@ const ProgramOption kCheckOptions[] = {
     {"--shapes-at-start", "DIR",
      "make a document, drag out a rectangle shape, see it filled, undo\n"
      "it, drag out a stroked oval under a recording and play it back,\n"
-     "move its points with an arrow key; the screen grabs go to DIR; say\n"
-     "what was seen, quit\n",
+     "move its points with an arrow key, blend, set the blend's shape\n"
+     "attributes in their dialog, set the pick distance on the shape\n"
+     "preferences page; the screen grabs go to DIR; say what was seen,\n"
+     "quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_shape_check(v[0]); },
      shape_check_passed},

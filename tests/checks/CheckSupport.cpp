@@ -223,6 +223,21 @@ Point check_control_centre(ControlRef control) {
                                short((bounds.bottom - bounds.top) / 2));
 }
 
+Rect check_dialog_item_box(DialogRef d, short item) {
+    DialogItemType kind = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    GetDialogItem(d, item, &kind, &h, &box);
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortDialogPort(d);
+    Point a{box.top, box.left}, b{box.bottom, box.right};
+    LocalToGlobal(&a);
+    LocalToGlobal(&b);
+    SetPort(saved);
+    return {a.v, a.h, b.v, b.h};
+}
+
 void check_click(Point at) {
     InjectMouse(kEventMouseDown, at.h, at.v);
     InjectMouse(kEventMouseUp, at.h, at.v);

@@ -11,6 +11,7 @@
 #include "app/startup/MainLoop.h"
 #include "platform/core/MacTypes.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/testing/Answerer.h"
 
 struct ScreenPixels;
@@ -77,6 +78,8 @@ void check_use_layout_folder(const std::string& folder);
 // The global point at (h, v) of a control's bounds, and of its middle.
 Point check_control_point(ControlRef control, short h, short v);
 Point check_control_centre(ControlRef control);
+// A dialog item's box in global coordinates.
+Rect check_dialog_item_box(DialogRef d, short item);
 // A press and release of the mouse at a global point, injected (run by the next input run).
 void check_click(Point at);
 

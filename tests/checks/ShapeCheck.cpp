@@ -22,6 +22,8 @@
 #include "editing/shapes/ShapeBlend.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapePoints.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "palettes/classic/LegacySlider.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/ShapeOutline.h"
 #include "platform/ae/AppleEvents.h"
@@ -33,6 +35,8 @@
 #include "platform/system/Processes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
@@ -56,7 +60,7 @@ constexpr UInt32 kPointColour = 0x6060FF;
 enum {
     kNew, kRectTool, kRectDrag, kOpen, kUndo, kOvalTool, kOvalDrag, kPlay, kNudge, kConvert,
     kConvertOpen, kConvertUndo, kTurned, kTurnedDrag, kBlendShut, kBlend, kBlendUndo, kBlendPlay, kTurnedOvalDrag,
-    kStepCount
+    kAttributes, kAttributesUndo, kAttributesPlay, kShapePrefs, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -87,6 +91,13 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo took the blend's group away and the screen shows what it showed before",
     "the recording's blend token played back to a group of the same three steps",
     "with the oval shape tool a drag drew the oval's 51-point outline on the turned view's ellipse, erased it and made the oval",
+    ("with the blend's group selected, Shapes > Set Shape Attributes opened its dialog on the screen; clicks on "
+     "Fill and on the stroke width slider and a new name typed changed the group's three shapes live, and OK "
+     "kept it: unfilled, the slider's width, the typed name, the screen showing less fill"),
+    "Edit > Undo Set Shape Attributes gave all three back their fill, width and name in one step",
+    "the recording's set_shape_attr token played back to the same three unfilled shapes",
+    ("Preferences > Shapes opened the shape page; 35 typed as the pick distance and OK made it the pick "
+     "distance and wrote it to the settings file"),
 };
 
 struct Check : CheckProgress {
@@ -101,6 +112,19 @@ struct Check : CheckProgress {
     std::vector<BPoint> steps;        // the first anchors of the blend's steps
     int filled_before = 0;            // fill-coloured samples over the pair before the blend
     bool blend_enabled = true;
+    // The attributes dialog, driven from a timer while its modal loop runs.
+    EventLoopTimerRef timer = nullptr;
+    int stage = 0, fires = 0;
+    std::string dialog_title;
+    SInt32 width_chosen = -1;  // the stroke width slider's value after the click
+    struct Was {
+        UInt32 flags;
+        Fixed width;
+        std::string name;
+    };
+    std::vector<Was> members_before;
+    long pick_at_start = 0;
+    std::string group_name;
 };
 Check* gCheck = nullptr;
 
@@ -294,7 +318,102 @@ int filled_over_the_pair(canvas* doc, const std::string& png) {
     return n;
 }
 
+std::vector<shape*> members(cruiser_group* g) {
+    std::vector<shape*> out;
+    for (queue* q = g ? g->children.next : nullptr; q && q != &g->children; q = q->next)
+        if (cruiser* c = cruiser::FromLink(q); c->kind == kCruiserShape) out.push_back(static_cast<shape*>(c));
+    return out;
+}
+
+std::vector<Check::Was> attributes_of(cruiser_group* g) {
+    std::vector<Check::Was> out;
+    for (shape* m : members(g)) out.push_back({m->flags, m->stroke_width, m->name.StrGet()});
+    return out;
+}
+
+// The dialog's slider titled so.
+slider* dialog_slider(DialogRef d, const char* title) {
+    for (queue* q = sliders ? sliders->next : nullptr; q && q != sliders; q = q->next) {
+        auto* sl = reinterpret_cast<slider*>(q);
+        if (sl->window == GetDialogWindow(d) && std::string(reinterpret_cast<const char*>(sl->title + 1), sl->title[0]) == title)
+            return sl;
+    }
+    return nullptr;
+}
+
+void type_text(const char* text) {
+    static const UInt8 codes[26] = {kVK_ANSI_A, kVK_ANSI_B, kVK_ANSI_C, kVK_ANSI_D, kVK_ANSI_E, kVK_ANSI_F, kVK_ANSI_G,
+                                    kVK_ANSI_H, kVK_ANSI_I, kVK_ANSI_J, kVK_ANSI_K, kVK_ANSI_L, kVK_ANSI_M, kVK_ANSI_N,
+                                    kVK_ANSI_O, kVK_ANSI_P, kVK_ANSI_Q, kVK_ANSI_R, kVK_ANSI_S, kVK_ANSI_T, kVK_ANSI_U,
+                                    kVK_ANSI_V, kVK_ANSI_W, kVK_ANSI_X, kVK_ANSI_Y, kVK_ANSI_Z};
+    for (const char* c = text; *c; ++c) check_key(codes[(*c - 'a') % 26], UInt32(*c));
+}
+
+constexpr const char* kTypedName = "bare";
+
+// The attributes dialog as a user works it: a look, a click on Fill, one on the stroke width
+// slider a fifth of the way along, the name field emptied and typed into, then OK.
+void drive_attributes(EventLoopTimerRef, void*) {
+    Check& c = *gCheck;
+    WindowRef w = FrontWindow();
+    DialogRef d = w ? GetDialogFromWindow(w) : nullptr;
+    if (!d) return;
+    if (++c.fires > 600) {
+        fail("the attributes dialog's stages did not finish");
+        check_key(kVK_Escape, 0x1B);
+        return;
+    }
+    if (c.fires < 4) return;
+    c.fires = 0;
+    switch (c.stage++) {
+        case 0: {
+            Str255 title;
+            GetWTitle(w, title);
+            c.dialog_title.assign(reinterpret_cast<const char*>(title + 1), title[0]);
+            ScreenPixels screen;
+            if (GrabScreen(&screen)) WritePixelsPNG(screen, c.folder + "/shape-attributes-dialog.png");
+            const Rect b = check_dialog_item_box(d, 15);
+            check_click({short((b.top + b.bottom) / 2), short(b.left + 8)});
+            return;
+        }
+        case 1: {
+            slider* sl = dialog_slider(d, "Stroke Width");
+            if (!sl) {
+                fail("the dialog has no stroke width slider");
+                return;
+            }
+            SetPortDialogPort(d);
+            Point at{short((sl->bar_rect.top + sl->bar_rect.bottom) / 2), short(sl->bar_rect.left + sl->track_length / 5)};
+            LocalToGlobal(&at);
+            check_click(at);
+            return;
+        }
+        case 2: {
+            if (slider* sl = dialog_slider(d, "Stroke Width")) c.width_chosen = *sl->value_ptr;
+            const Rect b = check_dialog_item_box(d, 20);
+            check_click({short((b.top + b.bottom) / 2), short(b.right - 2)});
+            return;
+        }
+        case 3:
+            for (int i = 0; i < 40; ++i) check_key(kVK_Delete, 8);
+            type_text(kTypedName);
+            return;
+        case 4: {
+            const Rect b = check_dialog_item_box(d, 1);
+            check_click({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)});
+            return;
+        }
+        default: return;
+    }
+}
+
+void stop_timer() {
+    if (gCheck->timer) RemoveEventLoopTimer(gCheck->timer);
+    gCheck->timer = nullptr;
+}
+
 void finish() {
+    stop_timer();
     SetMainLoopWaitObserver(nullptr);
     check_end_recording(gCheck->recording, true);
     gCheck->answers.reset();
@@ -307,7 +426,12 @@ void finish() {
 
 void run_action(canvas* doc, int step) {
     switch (step) {
-        case kNew: pick("File", "New..."); break;
+        case kNew:
+            // A run after one that set it starts with the distance it kept.
+            gCheck->pick_at_start = shapes_preferences.hit_distance >> 16;
+            check_say("at start the pick distance is " + std::to_string(gCheck->pick_at_start) + " pixels");
+            pick("File", "New...");
+            break;
         case kRectTool:
             set_fg_bg_colors(kFillColour, kStrokeColour);
             InjectKey(kVK_ANSI_I, 'i', 0, true);
@@ -414,6 +538,43 @@ void run_action(canvas* doc, int step) {
         case kBlendUndo:
             check_end_recording(gCheck->recording, false);
             pick("Edit", undo_item());
+            break;
+        case kAttributes: {
+            // The blend's group alone, as a click on it in the layers palette leaves it.
+            for (queue* q = doc->children.next; q != &doc->children; q = q->next) cruiser::FromLink(q)->selected = 0;
+            cruiser_group* g = blend_group(doc);
+            if (!g) break;
+            g->selected = 1;
+            set_floating_picture(doc, g);
+            gCheck->members_before = attributes_of(g);
+            gCheck->group_name = g->name.StrGet();
+            gCheck->filled_before = filled_over_the_pair(doc, "");
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) {
+                fail("no recording could be started");
+                break;
+            }
+            pick("Shapes", "Set Shape Attributes");
+            gCheck->answers->AnswerByInput();
+            gCheck->stage = gCheck->fires = 0;
+            InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive_attributes), nullptr,
+                                  &gCheck->timer);
+            break;
+        }
+        case kAttributesUndo:
+            stop_timer();
+            check_end_recording(gCheck->recording, false);
+            pick("Edit", undo_item());
+            break;
+        case kAttributesPlay:
+            gCheck->played = gCheck->failed = 0;
+            check_play_recording(
+                gCheck->recording, [](short token) { return token == 214; },
+                [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
+            break;
+        case kShapePrefs:
+            if (!check_pick_menu(gCheck->answers, "Edit", std::vector<std::string>{"Preferences", "Shapes"}))
+                fail("no Edit menu");
+            gCheck->answers->Then(TypedAnswer({{25, "35"}}, 1));
             break;
         case kBlendPlay:
             for (cruiser* c : gCheck->blended) c->selected = 1;
@@ -667,6 +828,62 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 same = again[i].x == gCheck->steps[i].x && again[i].y == gCheck->steps[i].y;
             need(same, "the played steps are not the dialog's");
             filled_over_the_pair(doc, png);
+            break;
+        }
+        case kAttributes: {
+            cruiser_group* g = blend_group(doc);
+            const std::vector<shape*> three = members(g);
+            need(gCheck->dialog_title == "Set Shape Attributes", "the dialog shown was \"" + gCheck->dialog_title + "\"");
+            need(three.size() == 3, std::to_string(three.size()) + " shapes in the blend's group");
+            need(gCheck->width_chosen > 0, "the stroke width slider took no value from the click");
+            char seen[160];
+            std::snprintf(seen, sizeof seen, "  the slider's stroke width: %.2f", gCheck->width_chosen / 65536.0);
+            check_say(seen);
+            for (shape* m : three) {
+                need(!(m->flags & kShapeFilled), "a shape is still filled");
+                need(m->stroke_width == gCheck->width_chosen, "a shape's stroke width is " + std::to_string(m->stroke_width / 65536.0));
+                need(std::string(m->name.StrGet()) == kTypedName, "a shape is named \"" + std::string(m->name.StrGet()) + "\"");
+            }
+            need(g && std::string(g->name.StrGet()) == gCheck->group_name, "the group itself was renamed");
+            const int filled = filled_over_the_pair(doc, png);
+            need(filled < gCheck->filled_before, "the screen shows " + std::to_string(filled) + " filled samples, not fewer than " +
+                                                     std::to_string(gCheck->filled_before));
+            need(undo_item().find("Set Shape Attributes") != std::string::npos, "the Undo item is \"" + undo_item() + "\"");
+            break;
+        }
+        case kAttributesUndo: {
+            const std::vector<Check::Was> now = attributes_of(blend_group(doc));
+            bool same = now.size() == gCheck->members_before.size();
+            for (size_t i = 0; same && i < now.size(); ++i)
+                same = now[i].flags == gCheck->members_before[i].flags && now[i].width == gCheck->members_before[i].width &&
+                       now[i].name == gCheck->members_before[i].name;
+            need(same, "the three shapes are not as they were before the dialog");
+            const int filled = filled_over_the_pair(doc, png);
+            need(filled == gCheck->filled_before, "the screen shows " + std::to_string(filled) + " filled samples, not the " +
+                                                      std::to_string(gCheck->filled_before) + " of before");
+            break;
+        }
+        case kAttributesPlay: {
+            need(gCheck->played == 1 && gCheck->failed == 0,
+                 "the recording played " + std::to_string(gCheck->played) + " set_shape_attr tokens, " +
+                     std::to_string(gCheck->failed) + " failed");
+            for (shape* m : members(blend_group(doc)))
+                need(!(m->flags & kShapeFilled) && m->stroke_width == gCheck->width_chosen &&
+                         std::string(m->name.StrGet()) == kTypedName,
+                     "a played shape is not as the dialog left it");
+            filled_over_the_pair(doc, png);
+            break;
+        }
+        case kShapePrefs: {
+            need(shapes_preferences.hit_distance == (35 << 16),
+                 "the pick distance is " + std::to_string(shapes_preferences.hit_distance / 65536.0));
+            // What the settings file holds now, as the next start reads it.
+            const shapes_prefs kept = shapes_preferences;
+            shapes_preferences = default_shapes_prefs();
+            load_shape_prefs();
+            need(shapes_preferences.hit_distance == (35 << 16), "the settings file keeps a pick distance of " +
+                                                                  std::to_string(shapes_preferences.hit_distance / 65536.0));
+            shapes_preferences = kept;
             break;
         }
         default: break;

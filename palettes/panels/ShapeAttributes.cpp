@@ -1,0 +1,560 @@
+#include "palettes/panels/ShapeAttributes.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "commands/menus/MenuUpdate.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/CruiserIterator.h"
+#include "document/undo/UndoChanges.h"
+#include "document/undo/UndoOpen.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/shapes/ControlPointServices.h"
+#include "editing/shapes/ShapeDefaults.h"
+#include "editing/shapes/ShapeWalker.h"
+#include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/CurrentColors.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/tokens/TokenWriter.h"
+#include "tools/selector/ToolSelector.h"
+
+namespace {
+
+ShapeAttributes g_attrs;
+bool g_scan_first = true;
+ShapeDefaultsStore g_store;
+
+// Palette update categories.
+constexpr short kFillOnCategory = 302, kPBStroke = 367, kPBFill = 368, kPBStrokeColor = 369,
+                kPBFillColor = 370, kPBDefaultStroke = 371, kPBDefaultFill = 372,
+                kPBDefaultStrokeColor = 373, kPBDefaultFillColor = 374;
+// The pen switches: filled or stroked while drawn, and once closed.
+constexpr UInt32 kPenFill = 1 | 4, kPenStroke = 2 | 8;
+
+short tool() { return Vexlo::Lumivar::Tools::CToolSelector::CurrentTool(); }
+bool drawing_rect_tool(short t) { return t == 13 || t == 14; }
+bool drawing_pen_tool(short t) { return t == 11 || t == 12; }
+bool editing_tool(short t) { return (t >= 16 && t <= 20) || t == 34; }
+
+UInt16 opacity_of(Fixed v) { return v >= 0x10000 ? UInt16(0xFFFF) : UInt16(v < 0 ? 0 : v); }
+Fixed whole_pixels(UInt16 flatness) { return Fixed(flatness) << 16; }
+UInt16 rounded_flatness(Fixed f) { return UInt16(((f < 0 ? 0 : f) + 0x8000) >> 16); }
+
+std::string shape_name(const shape* s) {
+    std::string n = s->name.StrGet();
+    if (n.size() > kMostShapeName) n.resize(kMostShapeName);
+    return n;
+}
+
+void scan_shape(shape* s) {
+    ShapeAttributes& a = g_attrs;
+    const bool has_stroke = (s->flags & kShapeStroked) != 0, has_fill = (s->flags & kShapeFilled) != 0,
+               even_odd = (s->flags & kShapeEvenOdd) != 0;
+    const short cap = short(s->join_cap & 0xF), join = short(s->join_cap >> 4);
+    const std::string name = shape_name(s);
+    if (g_scan_first) {
+        a.has_stroke = has_stroke, a.stroke = s->stroke_color & 0xFFFFFF, a.stroke_width = s->stroke_width;
+        a.stroke_opacity = s->stroke_opacity, a.cap = cap, a.join = join, a.miter_limit = s->miter_limit;
+        a.has_fill = has_fill, a.fill = s->fill_color & 0xFFFFFF, a.fill_opacity = s->fill_opacity;
+        a.even_odd = even_odd, a.flatness = whole_pixels(s->flatness), a.name = name;
+        for (bool& b : a.single) b = true;
+        g_scan_first = false;
+        return;
+    }
+    const bool same[kShapeAttrCount] = {
+        a.has_stroke == has_stroke, a.stroke == (s->stroke_color & 0xFFFFFF), a.stroke_width == s->stroke_width,
+        a.stroke_opacity == s->stroke_opacity, a.cap == cap, a.join == join, a.miter_limit == s->miter_limit,
+        a.has_fill == has_fill, a.fill == (s->fill_color & 0xFFFFFF), a.fill_opacity == s->fill_opacity,
+        a.even_odd == even_odd, a.flatness == whole_pixels(s->flatness), a.name == name};
+    for (int i = 0; i < kShapeAttrCount; ++i) a.single[i] = a.single[i] && same[i];
+}
+
+// The procedure on c, or on every shape inside it when it is a group.
+void each_shape(cruiser* c, void (*procedure)(shape*)) {
+    if (!c) return;
+    if (c->kind == kCruiserShape) {
+        procedure(static_cast<shape*>(c));
+    } else if (c->kind == kCruiserGroup) {
+        static void (*inner)(shape*) = nullptr;
+        void (*outer)(shape*) = inner;
+        inner = procedure;
+        fafg_group(static_cast<cruiser_group*>(c), [](cruiser* m) {
+            if (m->kind == kCruiserShape) inner(static_cast<shape*>(m));
+        }, false);
+        inner = outer;
+    }
+}
+
+// The attribute the setters copy, for the procedures that take no argument.
+short g_attr = 0;
+
+void set_flag(shape* s, UInt32 bit, bool on) {
+    if (on) s->flags |= bit;
+    else s->flags &= ~bit;
+}
+
+void set_one(shape* s) {
+    const ShapeAttributes& a = g_attrs;
+    switch (g_attr) {
+        case kAttrStroke: set_flag(s, kShapeStroked, a.has_stroke); break;
+        case kAttrStrokeColor: s->stroke_color = a.stroke & 0xFFFFFF; break;
+        case kAttrStrokeWidth: s->stroke_width = a.stroke_width; break;
+        case kAttrStrokeOpacity: s->stroke_opacity = a.stroke_opacity; break;
+        case kAttrCap: s->join_cap = UInt8((s->join_cap & 0xF0) | (a.cap & 0xF)); break;
+        case kAttrJoin: s->join_cap = UInt8((s->join_cap & 0x0F) | ((a.join & 0xF) << 4)); break;
+        case kAttrMiterLimit: s->miter_limit = a.miter_limit; break;
+        case kAttrFill: set_flag(s, kShapeFilled, a.has_fill); break;
+        case kAttrFillColor: s->fill_color = a.fill & 0xFFFFFF; break;
+        case kAttrFillOpacity: s->fill_opacity = a.fill_opacity; break;
+        case kAttrEvenOdd: set_flag(s, kShapeEvenOdd, a.even_odd); break;
+        case kAttrFlatness: s->flatness = rounded_flatness(a.flatness); break;
+        case kAttrName: s->name = TKVStringUTF8(a.name); break;
+        default: break;
+    }
+}
+
+// Old area first, the change, new bounds, new area: a narrower stroke leaves nothing behind.
+void set_and_redraw(shape* s) {
+    if (g_attr == kAttrFlatness) {
+        set_one(s);
+        return;
+    }
+    inval_shape_with_wings(s);
+    set_one(s);
+    shape_bounds(s);
+    inval_shape_with_wings(s);
+}
+
+void save_attributes(shape* s) { add_shape_attr_swap(s); }
+
+// The value changed, applied to the selected shapes as one undo step and recorded.
+void change_selected(short attr) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    open_shape_attr_undo(doc);
+    apply_shape_attr(attr);
+    doc->changed = true;
+    bool changed[kShapeAttrCount] = {};
+    changed[attr] = true;
+    rec_set_shape_attributes(changed);
+    menu_update();
+}
+
+}  // namespace
+
+ShapeAttributes& shape_attributes() { return g_attrs; }
+
+void start_shape_scan() { g_scan_first = true; }
+bool shape_scan_met() { return !g_scan_first; }
+
+void shape_common_features_scan(cruiser* c) { each_shape(c, scan_shape); }
+
+bool scan_selected_shapes() {
+    start_shape_scan();
+    if (canvas::main_buffer) for_all_selected_floaters(shape_common_features_scan);
+    return shape_scan_met();
+}
+
+void set_shape_attr_proc(cruiser* c, short attr) {
+    const short before = g_attr;
+    g_attr = attr;
+    each_shape(c, set_one);
+    g_attr = before;
+}
+
+void apply_shape_attr(short attr) {
+    if (!canvas::main_buffer || attr < 0 || attr >= kShapeAttrCount) return;
+    const short before = g_attr;
+    g_attr = attr;
+    for_all_selected_floaters([](cruiser* c) { each_shape(c, set_and_redraw); });
+    g_attr = before;
+}
+
+bool open_shape_attr_undo(canvas* doc) {
+    if (!doc || !init_operations_undo(kSetShapeAttrToken, doc)) return false;
+    for_all_selected_floaters([](cruiser* c) { each_shape(c, save_attributes); });
+    return true;
+}
+
+// ---- property bar -----------------------------------------------------------------------------
+
+void UpdateShapePB(cruiser* object) {
+    start_shape_scan();
+    if (object) shape_common_features_scan(object);
+    else if (canvas::main_buffer) for_all_selected_floaters(shape_common_features_scan);
+    const bool met = shape_scan_met();
+    for (short c : {kPBStroke, kPBFill, kPBFillColor, kPBStrokeColor}) enable_disable_objects_in_updt_cat(met, c, true);
+    if (!met) return;
+    update_bool_dispatcher(kPBStroke, g_attrs.has_stroke, true);
+    update_bool_dispatcher(kPBFill, g_attrs.has_fill, true);
+    update_pixel_dispatcher(kPBFillColor, g_attrs.fill, true);
+    update_pixel_dispatcher(kPBStrokeColor, g_attrs.stroke, true);
+}
+
+bool GetCurrentShapeStroke() { return g_attrs.has_stroke; }
+bool GetCurrentShapeFill() { return g_attrs.has_fill; }
+UInt32 GetCurrentShapeFillColor() { return g_attrs.fill; }
+UInt32 GetCurrentShapeStrokeColor() { return g_attrs.stroke; }
+
+void set_pb_shape_fill_color(UInt32 rgb) {
+    g_attrs.fill = rgb & 0xFFFFFF;
+    change_selected(kAttrFillColor);
+    update_pixel_dispatcher(kPBFillColor, g_attrs.fill, true);
+}
+
+void set_pb_shape_stroke_color(UInt32 rgb) {
+    g_attrs.stroke = rgb & 0xFFFFFF;
+    change_selected(kAttrStrokeColor);
+    update_pixel_dispatcher(kPBStrokeColor, g_attrs.stroke, true);
+}
+
+void set_pb_shape_fill(bool on) {
+    g_attrs.has_fill = on;
+    change_selected(kAttrFill);
+    update_bool_dispatcher(kFillOnCategory, on, true);
+    update_bool_dispatcher(kPBFill, on, true);
+}
+
+void set_pb_shape_stroke(bool on) {
+    g_attrs.has_stroke = on;
+    change_selected(kAttrStroke);
+    update_bool_dispatcher(kPBStroke, on, true);
+}
+
+void ShapesPB_OnColorPalFgChange(UInt32 rgb) {
+    const short t = tool();
+    if (t >= 11 && t <= 14) set_pb_shape_default_stroke_color(rgb);
+    else if (editing_tool(t)) set_pb_shape_stroke_color(rgb);
+}
+
+void ShapesPB_OnColorPalBgChange(UInt32 rgb) {
+    const short t = tool();
+    if (t >= 11 && t <= 14) set_pb_shape_default_fill_color(rgb);
+    else if (editing_tool(t)) set_pb_shape_fill_color(rgb);
+}
+
+// ---- defaults ---------------------------------------------------------------------------------
+
+void install_shape_defaults_store(const ShapeDefaultsStore& store) { g_store = store; }
+
+bool GetDefaultRectShapeStroke() { return shape_defaults && (shape_defaults->flags & kShapeStroked); }
+bool GetDefaultRectShapeFill() { return shape_defaults && (shape_defaults->flags & kShapeFilled); }
+bool GetDefaultPenShapeStroke() { return g_store.pen_switches && (*g_store.pen_switches & kPenStroke); }
+bool GetDefaultPenShapeFill() { return g_store.pen_switches && (*g_store.pen_switches & kPenFill); }
+
+void set_pb_shape_default_stroke_color(UInt32 rgb) {
+    set_default_shape_stroke_color(rgb);
+    update_pixel_dispatcher(kPBDefaultStrokeColor, rgb & 0xFFFFFF, true);
+}
+
+void set_pb_shape_default_fill_color(UInt32 rgb) {
+    set_default_shape_fill_color(rgb);
+    update_pixel_dispatcher(kPBDefaultFillColor, rgb & 0xFFFFFF, true);
+}
+
+namespace {
+
+void set_default_switch(bool on, UInt32 shape_bit, UInt32 pen_bits, short category) {
+    const short t = tool();
+    init_shape_defaults();
+    if (drawing_rect_tool(t) && shape_defaults) set_flag(shape_defaults, shape_bit, on);
+    else if (drawing_pen_tool(t) && g_store.pen_switches)
+        *g_store.pen_switches = on ? (*g_store.pen_switches | pen_bits) : (*g_store.pen_switches & ~pen_bits);
+    update_bool_dispatcher(category, on, true);
+}
+
+}  // namespace
+
+void set_pb_shape_default_fill(bool on) { set_default_switch(on, kShapeFilled, kPenFill, kPBDefaultFill); }
+void set_pb_shape_default_stroke(bool on) { set_default_switch(on, kShapeStroked, kPenStroke, kPBDefaultStroke); }
+
+void UpdateDefaultShapePB() {
+    const short t = tool();
+    if (drawing_rect_tool(t)) {
+        update_bool_dispatcher(kPBDefaultStroke, GetDefaultRectShapeStroke(), true);
+        update_bool_dispatcher(kPBDefaultFill, GetDefaultRectShapeFill(), true);
+    } else if (drawing_pen_tool(t)) {
+        update_bool_dispatcher(kPBDefaultStroke, GetDefaultPenShapeStroke(), true);
+        update_bool_dispatcher(kPBDefaultFill, GetDefaultPenShapeFill(), true);
+    }
+    update_pixel_dispatcher(kPBDefaultFillColor, GetDefaultShapeFillColor(), true);
+    update_pixel_dispatcher(kPBDefaultStrokeColor, GetDefaultShapeStrokeColor(), true);
+}
+
+void ResetShapePB() {
+    set_pb_shape_default_stroke_color(fore_rgb_color);
+    set_pb_shape_default_fill_color(back_rgb_color);
+    const short t = tool();
+    if (drawing_rect_tool(t)) {
+        set_pb_shape_default_fill(true);
+        set_pb_shape_default_stroke(false);
+    } else if (drawing_pen_tool(t)) {
+        set_pb_shape_default_fill(false);
+        set_pb_shape_default_stroke(true);
+    }
+}
+
+void update_shape_pb_for_tool(short t) {
+    if (t >= 11 && t <= 14) UpdateDefaultShapePB();
+    else if (editing_tool(t)) UpdateShapePB(nullptr);
+}
+
+void set_shape_defaults() {
+    const ShapeAttributes& a = g_attrs;
+    set_pb_shape_default_fill(a.has_fill);
+    set_pb_shape_default_stroke(a.has_stroke);
+    init_shape_defaults();
+    shape* d = shape_defaults;
+    if (!d) return;
+    set_flag(d, kShapeEvenOdd, a.even_odd);
+    d->fill_color = a.fill & 0xFFFFFF;
+    d->stroke_color = a.stroke & 0xFFFFFF;
+    set_fg_bg_colors(d->stroke_color, d->fill_color);
+    d->fill_opacity = a.fill_opacity;
+    d->stroke_opacity = a.stroke_opacity;
+    d->join_cap = UInt8((a.cap & 0xF) | ((a.join & 0xF) << 4));
+    d->miter_limit = a.miter_limit;
+    d->stroke_width = a.stroke_width;
+    d->flatness = rounded_flatness(a.flatness);
+    if (g_store.save) g_store.save();
+}
+
+// ---- recorded commands ------------------------------------------------------------------------
+
+namespace {
+
+// Whether an attribute travels as a short, else as a long (the name is a string).
+bool short_valued(int i) { return i == kAttrStroke || i == kAttrCap || i == kAttrJoin || i == kAttrFill || i == kAttrEvenOdd; }
+
+SInt32 long_value(const ShapeAttributes& a, int i) {
+    switch (i) {
+        case kAttrStrokeColor: return SInt32(a.stroke);
+        case kAttrStrokeWidth: return a.stroke_width;
+        case kAttrStrokeOpacity: return a.stroke_opacity;
+        case kAttrMiterLimit: return a.miter_limit;
+        case kAttrFillColor: return SInt32(a.fill);
+        case kAttrFillOpacity: return a.fill_opacity;
+        case kAttrFlatness: return a.flatness;
+        default: return 0;
+    }
+}
+
+SInt16 short_value(const ShapeAttributes& a, int i) {
+    switch (i) {
+        case kAttrStroke: return a.has_stroke ? 1 : 0;
+        case kAttrCap: return a.cap;
+        case kAttrJoin: return a.join;
+        case kAttrFill: return a.has_fill ? 1 : 0;
+        case kAttrEvenOdd: return a.even_odd ? 1 : 0;
+        default: return 0;
+    }
+}
+
+void name_pstring(const std::string& name, unsigned char* p) {
+    const size_t n = name.size() < kMostShapeName ? name.size() : kMostShapeName;
+    p[0] = UInt8(n);
+    std::memcpy(p + 1, name.data(), n);
+}
+
+void write_attributes(session_channel* channel, const bool changed[kShapeAttrCount]) {
+    const ShapeAttributes& a = g_attrs;
+    unsigned char name[257] = {0};
+    name_pstring(a.name, name);
+    SInt32 length = 8 + 2 * kShapeAttrCount;
+    for (int i = 0; i < kShapeAttrCount; ++i)
+        if (changed[i]) length += i == kAttrName ? (name[0] + 2) & ~1 : short_valued(i) ? 2 : 4;
+    const token_writer w{channel};
+    w.header(kSetShapeAttrToken, length);
+    for (int i = 0; i < kShapeAttrCount; ++i) w.s16(changed[i] ? 1 : 0);
+    for (int i = 0; i < kShapeAttrCount; ++i) {
+        if (!changed[i]) continue;
+        if (i == kAttrName) w.pstring(name);
+        else if (short_valued(i)) w.s16(short_value(a, i));
+        else w.s32(long_value(a, i));
+    }
+}
+
+// A value read from a stream, checked against what the attribute can hold.
+bool take_short(ShapeAttributes& a, int i, SInt16 v) {
+    const SInt16 most = i == kAttrCap || i == kAttrJoin ? 2 : 1;
+    if (v < 0 || v > most) return false;
+    switch (i) {
+        case kAttrStroke: a.has_stroke = v != 0; break;
+        case kAttrCap: a.cap = v; break;
+        case kAttrJoin: a.join = v; break;
+        case kAttrFill: a.has_fill = v != 0; break;
+        case kAttrEvenOdd: a.even_odd = v != 0; break;
+        default: return false;
+    }
+    return true;
+}
+
+bool take_long(ShapeAttributes& a, int i, SInt32 v) {
+    switch (i) {
+        case kAttrStrokeColor: a.stroke = UInt32(v) & 0xFFFFFF; return true;
+        case kAttrFillColor: a.fill = UInt32(v) & 0xFFFFFF; return true;
+        case kAttrStrokeOpacity:
+        case kAttrFillOpacity: {
+            if (v < 0 || v > 0x10000) return false;
+            (i == kAttrFillOpacity ? a.fill_opacity : a.stroke_opacity) = opacity_of(v);
+            return true;
+        }
+        case kAttrStrokeWidth:
+        case kAttrMiterLimit:
+        case kAttrFlatness: {
+            const Fixed most = i == kAttrFlatness ? kMostFlatness : kMostStrokeWidth;
+            if (v < 0 || v > most) return false;
+            (i == kAttrStrokeWidth ? a.stroke_width : i == kAttrMiterLimit ? a.miter_limit : a.flatness) = v;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// The flags and the carried values into a, which keeps what is not carried; false for a short
+// or malformed token.
+bool read_attributes(session_channel* channel, const token_header* h, bool changed[kShapeAttrCount],
+                     ShapeAttributes& a) {
+    if (!channel || !h || !token_has_data(h, 2 * kShapeAttrCount)) return false;
+    SInt16 flags[kShapeAttrCount] = {};
+    if (session_get_bytes(channel, reinterpret_cast<char*>(flags), 2 * kShapeAttrCount, kElementShorts)) return false;
+    SInt32 need = 2 * kShapeAttrCount;
+    for (int i = 0; i < kShapeAttrCount; ++i) {
+        changed[i] = flags[i] != 0;
+        if (changed[i] && i != kAttrName) need += short_valued(i) ? 2 : 4;
+    }
+    if (!token_has_data(h, need)) return false;
+    for (int i = 0; i < kShapeAttrCount; ++i) {
+        if (!changed[i]) continue;
+        if (i == kAttrName) {
+            unsigned char name[256] = {0};
+            if (session_get_pstring2(channel, name)) return false;
+            a.name.assign(reinterpret_cast<const char*>(name + 1), name[0] < kMostShapeName ? name[0] : kMostShapeName);
+        } else if (short_valued(i)) {
+            SInt16 v = 0;
+            if (session_get_bytes(channel, reinterpret_cast<char*>(&v), 2, kElementShorts) || !take_short(a, i, v))
+                return false;
+        } else {
+            SInt32 v = 0;
+            if (session_get_bytes(channel, reinterpret_cast<char*>(&v), 4, kElementLongs) || !take_long(a, i, v))
+                return false;
+        }
+    }
+    return true;
+}
+
+void text_of(const char* keyword, const bool changed[kShapeAttrCount], const ShapeAttributes& a) {
+    static const char* const kWords[kShapeAttrCount] = {
+        "stroke", "stroke_color", "stroke_width", "stroke_opacity", "cap", "join", "miter_limit",
+        "fill", "fill_color", "fill_opacity", "even_odd_fill", "flatness", "shape_name"};
+    std::string out = std::string(keyword) + " recordlist";
+    for (int i = 0; i < kShapeAttrCount; ++i) out += changed[i] ? " 1" : " 0";
+    out += "\n";
+    char line[120];
+    for (int i = 0; i < kShapeAttrCount; ++i) {
+        if (!changed[i]) continue;
+        if (i == kAttrName) {
+            out += std::string(kWords[i]) + " \"" + a.name + "\"\n";
+            continue;
+        }
+        const SInt32 v = short_valued(i) ? short_value(a, i) : long_value(a, i);
+        if (i == kAttrStrokeColor || i == kAttrFillColor)
+            std::snprintf(line, sizeof line, "%s red %d green %d blue %d\n", kWords[i], int((v >> 16) & 0xFF),
+                          int((v >> 8) & 0xFF), int(v & 0xFF));
+        else if (short_valued(i))
+            std::snprintf(line, sizeof line, "%s %d\n", kWords[i], int(v));
+        else
+            std::snprintf(line, sizeof line, "%s %.3f\n", kWords[i], v / 65536.0);
+        out += line;
+    }
+    out += "end_shape_attributes\n";
+    script_output(out.c_str());
+}
+
+}  // namespace
+
+void rec_set_shape_attributes(const bool changed[kShapeAttrCount]) { write_attributes(nullptr, changed); }
+
+bool proc_set_shape_attributes(short mode, session_channel* channel, token_header* header, char**, bool) {
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("set_shape_attr", proc_set_shape_attributes);
+            register_token(kSetShapeAttrToken, proc_set_shape_attributes, kTokenNeedsDocument);
+            return true;
+        case kScriptTokenToText: {
+            bool changed[kShapeAttrCount] = {};
+            ShapeAttributes a = g_attrs;
+            if (!read_attributes(channel, header, changed, a)) return false;
+            text_of("set_shape_attr", changed, a);
+            return true;
+        }
+        case kScriptPlay: {
+            bool changed[kShapeAttrCount] = {};
+            ShapeAttributes a = g_attrs;
+            canvas* doc = canvas::main_buffer;
+            if (!read_attributes(channel, header, changed, a) || !doc) return false;
+            g_attrs = a;
+            open_shape_attr_undo(doc);
+            for (int i = 0; i < kShapeAttrCount; ++i)
+                if (changed[i]) apply_shape_attr(short(i));
+            doc->changed = true;
+            rec_set_shape_attributes(changed);
+            return true;
+        }
+        // Typed scripts do not carry the attributes: the reader reports the command.
+        case kScriptTextToToken: return false;
+        default: return true;
+    }
+}
+
+void rec_set_default_shape_attributes() {
+    const ShapeAttributes& a = g_attrs;
+    const token_writer w{nullptr};
+    w.header(kSetDefaultShapeAttrToken, 8 + 5 * 2 + 7 * 4);
+    for (int i = 0; i < kAttrName; ++i) {
+        if (short_valued(i)) w.s16(short_value(a, i));
+        else w.s32(long_value(a, i));
+    }
+}
+
+bool proc_set_default_shape_attributes(short mode, session_channel* channel, token_header* header, char**, bool) {
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("set_def_shape_attr", proc_set_default_shape_attributes);
+            register_token(kSetDefaultShapeAttrToken, proc_set_default_shape_attributes, 0);
+            return true;
+        case kScriptTokenToText:
+        case kScriptPlay: {
+            if (!channel || !header || !token_has_data(header, 5 * 2 + 7 * 4)) return false;
+            ShapeAttributes a = g_attrs;
+            for (int i = 0; i < kAttrName; ++i) {
+                SInt16 s = 0;
+                SInt32 l = 0;
+                const bool bad = short_valued(i)
+                                     ? session_get_bytes(channel, reinterpret_cast<char*>(&s), 2, kElementShorts) ||
+                                           !take_short(a, i, s)
+                                     : session_get_bytes(channel, reinterpret_cast<char*>(&l), 4, kElementLongs) ||
+                                           !take_long(a, i, l);
+                if (bad) return false;
+            }
+            if (mode == kScriptTokenToText) {
+                bool all[kShapeAttrCount] = {};
+                for (int i = 0; i < kAttrName; ++i) all[i] = true;
+                text_of("set_def_shape_attr", all, a);
+                return true;
+            }
+            g_attrs = a;
+            set_shape_defaults();
+            rec_set_default_shape_attributes();
+            return true;
+        }
+        case kScriptTextToToken: return false;
+        default: return true;
+    }
+}
+
+void install_shape_attribute_scripts() {
+    static const script_handler handlers[] = {proc_set_shape_attributes, proc_set_default_shape_attributes};
+    add_script_handlers(handlers, 2);
+}
