@@ -777,12 +777,16 @@ void check_every_variant_paints(Mac::Drawer* drawer, Mac::Button* toggle) {
                     if (text.size() > why.size()) why = text;
                 }
             if (row == 0) WritePixelsPNG(after, gCheck->folder + "/family-" + std::to_string(tab + 1) + ".png");
-            say("  " + label + ": " + std::to_string(change.changed) + " pixels changed along the stroke" +
+            const std::string line =
+                label + ": " + std::to_string(change.changed) + " pixels changed along the stroke" +
                 (change.masked ? ", the selection at " + std::to_string(change.masked) + " places along it" : std::string()) +
                 (source ? ", " + std::to_string(change.cloned) + " of " + std::to_string(change.changedOnWhite) +
                               " on white in the source's stripes"
                         : std::string()) +
-                (why.empty() ? "" : "; the alert \"" + why + "\""));
+                (why.empty() ? "" : "; the alert \"" + why + "\"");
+            say("  " + line);
+            // The same lines beside the family grabs, for a reader of a run that passed.
+            std::ofstream(gCheck->folder + "/variants.txt", std::ios::app) << line << '\n';
             if (shows)
                 ++painted;
             else if (!why.empty())
@@ -802,6 +806,8 @@ void check_every_variant_paints(Mac::Drawer* drawer, Mac::Button* toggle) {
         (alerted.empty() ? "" : "; an alert says why " + alerted + " do not") +
         (unpainted.empty() ? "." : "; " + unpainted + " paint nothing and say nothing."));
     if (!unpainted.empty()) fail("a shipped variant paints nothing and says nothing");
+    // Every variant has what it needs made for it, the image hose its nozzle too.
+    if (!alerted.empty()) fail("a shipped variant raised an alert instead of painting");
     if (variants < 90) fail("fewer variants were chosen than the library ships");
 }
 
