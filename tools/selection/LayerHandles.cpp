@@ -290,6 +290,8 @@ bool floater_handles_up(const DocEvent& e) {
     return true;
 }
 
+void inval_floater_handles(LmvrEditArea& area) { inval_current_handles(area, area.GetCanvas()); }
+
 void draw_floater_handles(LmvrEditArea& area) {
     canvas* c = area.GetCanvas();
     if (!c) return;

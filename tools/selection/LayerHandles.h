@@ -23,5 +23,8 @@ bool floater_handles_drag(const DocEvent& event);
 bool floater_handles_up(const DocEvent& event);
 // Draws, or by drawing again erases, the current layer's handles.
 void draw_floater_handles(LmvrEditArea& area);
+// The squares of the current layer's handles drawn again (the tool changed to or from the layer
+// adjuster).
+void inval_floater_handles(LmvrEditArea& area);
 
 }  // namespace Vexlo::Lumivar::Tools
