@@ -22,6 +22,7 @@
 #include "platform/testing/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
+#include "scripts/TokenBytes.h"
 
 namespace {
 

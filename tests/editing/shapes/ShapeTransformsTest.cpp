@@ -15,6 +15,7 @@
 #include "platform/core/FixMath.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptTokenTesting.h"
+#include "scripts/TokenBytes.h"
 
 namespace {
 
