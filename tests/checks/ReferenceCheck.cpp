@@ -427,11 +427,11 @@ void run(canvas* doc, int step) {
                 },
                 [](short token, bool played) {
                     if (!played) fail("token " + std::to_string(token) + " did not play");
-                    canvas* doc = canvas::main_buffer;
+                    canvas* played_into = canvas::main_buffer;
                     if (token == kPlaceToken || token == kSetTransformToken) {
-                        if (layer* l = current_layer(doc)) gCheck->replayed.push_back(l->ref_transform);
+                        if (layer* l = current_layer(played_into)) gCheck->replayed.push_back(l->ref_transform);
                     } else {
-                        gCheck->replayed_outlines.push_back(anchors_of(current_shape(doc)));
+                        gCheck->replayed_outlines.push_back(anchors_of(current_shape(played_into)));
                     }
                 });
             break;
