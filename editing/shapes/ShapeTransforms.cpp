@@ -418,6 +418,16 @@ void do_shape_rots(const SInt32 m[4], SInt32 anchor_x, SInt32 anchor_y) {
     play(kRotateMap, kRotateShapesToken);
 }
 
+ref_trans& duplicate_transform() {
+    static ref_trans t = [] {
+        ref_trans d{};
+        d.v[kRefForwardsXX] = d.v[kRefForwardsYY] = d.v[kRefBackwardsXX] = d.v[kRefBackwardsYY] = 0x10000;
+        d.v[kRefDestX] = d.v[kRefDestY] = 100 << 16;
+        return d;
+    }();
+    return t;
+}
+
 void transform_cruiser(cruiser* c, const ref_trans& rt) {
     if (!c) return;
     if (c->kind == kCruiserGroup) {

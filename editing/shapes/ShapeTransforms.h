@@ -62,6 +62,11 @@ void rec_adjust_shape_handles(bool x_apply, bool y_apply, SInt32 x_factor, SInt3
 void rec_shape_skews(const SInt32 m[4], const SInt32 anchor[2]);
 void rec_shape_rots(const SInt32 m[4], const SInt32 anchor[2]);
 
+// The duplicate transform that duplicated shapes are given: its matrices scale, turn and slant
+// them about their own middle, its destination is the offset they are moved by. Identity
+// matrices and 100 pixels right and down at start; kept for the whole run.
+ref_trans& duplicate_transform();
+
 // A shape's points carried in place through the reference transform's forward mapping, with
 // its members; a group's shapes likewise and its rectangle recomputed; other layers untouched.
 void transform_cruiser(cruiser* c, const ref_trans& t);

@@ -12,6 +12,7 @@
 #include "editing/shapes/ShapeMaker.h"
 #include "editing/shapes/ShapeScriptDocument.h"
 #include "editing/transform/ReferenceLayers.h"
+#include "editing/transform/TransformScripts.h"
 #include "platform/core/FixMath.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptTokenTesting.h"
@@ -301,6 +302,38 @@ TEST_F(ShapeTransforms, HandlesSitOnAShapesBoundsAndAGroupsRectangle) {
     layer* l = make_picture_scrap(4, 4, 0);
     EXPECT_FALSE(shape_handle_points(l, h));
     dispose_picture_scrap(l);
+}
+
+// The line's scales and angles are held to their ranges as recorded; an offset that 16.16 cannot
+// hold fails the line, and a slant at right angles leaves the transform as it was.
+TEST_F(ShapeTransforms, TheDuplicateTransformIsSetFromItsLineWithinItsRanges) {
+    const ref_trans start = duplicate_transform();
+    EXPECT_EQ(start.v[kRefDestX], 100 * kOne);
+    EXPECT_EQ(round_trip_script_line(proc_set_duplicate_transform, kSetDuplicateTransformToken,
+                                     "set_duplicate_transform h_offset 10 v_offset -5 h_scale 20 v_scale 0.5 slant "
+                                     "-120 angle 30"),
+              "set_duplicate_transform h_offset 10.00 v_offset -5.00 h_scale   10.000 v_scale    0.500 slant -90.00 "
+              "angle 30.00\n");
+    EXPECT_EQ(round_trip_script_line(proc_set_duplicate_transform, kSetDuplicateTransformToken,
+                                     "set_duplicate_transform h_offset 40000 v_offset 0 h_scale 1 v_scale 1 slant 0 "
+                                     "angle 0"),
+              "(refused)");
+    EXPECT_FALSE(play_script_line(proc_set_duplicate_transform, kSetDuplicateTransformToken,
+                                  "set_duplicate_transform h_offset 1 v_offset 2 h_scale 1 v_scale 1 slant 90 angle 0",
+                                  nullptr));
+    EXPECT_TRUE(std::equal(start.v, start.v + 12, duplicate_transform().v));
+    EXPECT_TRUE(play_script_line(proc_set_duplicate_transform, kSetDuplicateTransformToken,
+                                 "set_duplicate_transform h_offset 10 v_offset -5 h_scale 2 v_scale 0.5 slant 0 angle 30",
+                                 nullptr));
+    const ref_trans& d = duplicate_transform();
+    EXPECT_EQ(d.v[kRefDestX], 10 * kOne);
+    EXPECT_EQ(d.v[kRefDestY], -327679) << "half added, then truncated toward zero";
+    standard_xform s;
+    transform_to_standard_xform(d, s);
+    EXPECT_NEAR(s.h_scale / 65536.0, 2, 0.001);
+    EXPECT_NEAR(s.v_scale / 65536.0, 0.5, 0.001);
+    EXPECT_NEAR(s.angle / 65536.0 * 180 / M_PI, 30, 0.01);
+    duplicate_transform() = start;
 }
 
 }  // namespace
