@@ -60,6 +60,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeGeometry.h"
+#include "editing/shapes/ShapeTransforms.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "document/layers/CruiserIterator.h"
 #include "palettes/classic/UpdateTable.h"
@@ -384,6 +385,7 @@ void install_selection_host() {
     install_floater_moves();
     install_housekeeping();
     install_shape_geometry_scripts();
+    install_shape_transform_scripts();
     install_shape_blend_scripts();
     install_shape_attributes();
     install_wand();

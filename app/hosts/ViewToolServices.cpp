@@ -34,6 +34,9 @@
 #include "editing/fill/PaintBucket.h"
 #include "editing/selection/Marquee.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
+#include "document/layers/CruiserIterator.h"
+#include "window/document/EditWindow.h"
 #include "palettes/classic/BrushPropertyBar.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/CompiledInterface.h"
@@ -72,7 +75,9 @@
 #include "tools/shapes/ShapeTool.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "tools/selector/Tool.h"
+#include "tools/selection/LayerHandles.h"
 #include "tools/selector/ToolSelection.h"
+#include "tools/shapes/CurveDrawing.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/tablet/PenEndStates.h"
 #include "tools/view/ViewTools.h"
@@ -231,6 +236,21 @@ void update_show_brush_caution_icon() {
 
 constexpr short kCautionGelAlert = 225, kCautionDefaultAlert = 226;
 
+// What the old tool showed over the document goes and what the new one shows comes: the layer
+// adjuster's marks and handles on the selected layers, the shape tools' control points.
+bool refresh_document_for_tool(canvas* doc, short from, short to) {
+    if (!doc) return false;
+    using namespace Vexlo::Lumivar::Tools;
+    const bool floating = is_floating(doc);
+    if ((floating && from == kEditLayerAdjuster) != (floating && to == kEditLayerAdjuster)) {
+        for_all_selected_floaters(do_floater_inval);
+        if (doc->edit_area) inval_floater_handles(*doc->edit_area);
+    }
+    auto points = [](short t) { return shows_control_points(t) || t == kEditTextTool; };
+    if (points(from) != points(to)) inval_shapes(doc, doc);
+    return false;
+}
+
 void install_tool_selection() {
     install_operation("update_brush_caution_icon", update_show_brush_caution_icon);
     install_operation("brush_caution_alert", +[] { note_alrt(layer_needs_gel ? kCautionGelAlert : kCautionDefaultAlert); });
@@ -257,6 +277,7 @@ void install_tool_selection() {
         return c && c->kind == kCruiserText && static_cast<text_cruiser*>(c)->text != nullptr;
     };
     s.text_tool_change_redraw = text_tool_change_redraw;
+    s.refresh_document_for_tool = refresh_document_for_tool;
     install_tool_selection_services(&s);
     install_classic_palettes();
 }

@@ -11,8 +11,16 @@
 //                             (load_pixel_composited, every layer blended), against twenty plain
 //                             reads of that pixel, one from each layer (load_pixel), the least
 //                             the stack's read can do
+//   BM_ReferenceHandleStepInTurn  one mouse step of the layer adjuster's bottom-right handle
+//                             drag on a 4000 x 3000 reference layer placed at 25 %: the scale
+//                             step from the press's transform, the layer's new bounds and its
+//                             nearest render (rerender_reference, as the drag renders), and the
+//                             union of its old and new rectangles composited as the display
+//                             redraws it; against the peer's affine NEAREST composite of the same
+//                             flat source to the layer's new rectangle
 // Counters: ours_ns and peer_ns (per destination pixel, per source pixel, per read) and
-// ours_over_peer, the ratio of the two times (below 1: ours is faster). The peers weigh their
+// ours_over_peer, the ratio of the two times (below 1: ours is faster); the handle step gives
+// ours_ms and peer_ms per step instead, and frame_share, the step's share of a 16 ms frame. The peers weigh their
 // samples otherwise (pixel-centred bilinear, area weights): the pairing is of the same work, not
 // of the same numbers.
 #include <benchmark/benchmark.h>
@@ -29,7 +37,10 @@
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/resample/PixelLoading.h"
 #include "editing/transform/Pyramid.h"
+#include "editing/transform/ReferenceHandles.h"
 #include "editing/transform/ReferenceLayers.h"
+#include "editing/transform/TransformScripts.h"
+#include "platform/qd/QDRects.h"
 
 #ifdef LUMIVAR_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -56,6 +67,26 @@ layer* RandomPicture(std::vector<UInt32>& flat) {
     return p;
 }
 
+#ifdef LUMIVAR_HAVE_PIXMAN
+// The peer's source read for destination pixel (i, j) of the layer's rectangle: that pixel back
+// into the source through the transform's backward matrix.
+void set_peer_transform(pixman_image_t* source, const ref_trans& t, const Rect& bounds) {
+    const SInt32* v = t.v;
+    const double b[4] = {v[kRefBackwardsXX] / 65536.0, v[kRefBackwardsXY] / 65536.0, v[kRefBackwardsYX] / 65536.0,
+                         v[kRefBackwardsYY] / 65536.0};
+    const double ox = bounds.left - v[kRefDestX] / 65536.0, oy = bounds.top - v[kRefDestY] / 65536.0;
+    pixman_transform_t m;
+    pixman_transform_init_identity(&m);
+    m.matrix[0][0] = pixman_double_to_fixed(b[0]);
+    m.matrix[0][1] = pixman_double_to_fixed(b[1]);
+    m.matrix[0][2] = pixman_double_to_fixed(b[0] * ox + b[1] * oy);
+    m.matrix[1][0] = pixman_double_to_fixed(b[2]);
+    m.matrix[1][1] = pixman_double_to_fixed(b[3]);
+    m.matrix[1][2] = pixman_double_to_fixed(b[2] * ox + b[3] * oy);
+    pixman_image_set_transform(source, &m);
+}
+#endif
+
 void BM_ReferenceRenderInTurn(benchmark::State& state) {
     canvas* doc = make_bench_document(2000, 2000);
     InstallMipServices();
@@ -77,19 +108,7 @@ void BM_ReferenceRenderInTurn(benchmark::State& state) {
     std::vector<UInt32> out(size_t(w) * h);
     pixman_image_t* source = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, flat.data(), kW * 4);
     pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, out.data(), w * 4);
-    // Destination pixel (i, j) of the layer's rectangle back into the source.
-    const double b[4] = {t.v[kRefBackwardsXX] / 65536.0, t.v[kRefBackwardsXY] / 65536.0,
-                         t.v[kRefBackwardsYX] / 65536.0, t.v[kRefBackwardsYY] / 65536.0};
-    const double ox = l->bounds.left - 400.0, oy = l->bounds.top - 10.0;
-    pixman_transform_t m;
-    pixman_transform_init_identity(&m);
-    m.matrix[0][0] = pixman_double_to_fixed(b[0]);
-    m.matrix[0][1] = pixman_double_to_fixed(b[1]);
-    m.matrix[0][2] = pixman_double_to_fixed(b[0] * ox + b[1] * oy);
-    m.matrix[1][0] = pixman_double_to_fixed(b[2]);
-    m.matrix[1][1] = pixman_double_to_fixed(b[3]);
-    m.matrix[1][2] = pixman_double_to_fixed(b[2] * ox + b[3] * oy);
-    pixman_image_set_transform(source, &m);
+    set_peer_transform(source, t, l->bounds);
     pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
 #endif
     double ours = 0, peer = 0;
@@ -115,6 +134,82 @@ void BM_ReferenceRenderInTurn(benchmark::State& state) {
     canvas::main_buffer = nullptr;
 }
 BENCHMARK(BM_ReferenceRenderInTurn)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceHandleStepInTurn(benchmark::State& state) {
+    constexpr short kDocW = 2000, kDocH = 1500;
+    canvas* doc = make_bench_document(kDocH, kDocW);
+    InstallMipServices();
+    composite_init();
+    std::vector<UInt32> flat;
+    layer* src = RandomPicture(flat);
+    ref_trans t{};
+    t.v[kRefForwardsXX] = t.v[kRefForwardsYY] = 65536 / 4;
+    t.v[kRefDestX] = 300 << 16;
+    t.v[kRefDestY] = 200 << 16;
+    compute_backwards(t);
+    layer* l = create_reference(src, nullptr, t, false, false);
+    ref_render_quality(*l) = kRenderNearest;
+    doc->AppendChild(l);
+    set_floating_picture(doc, l);
+    long corner[8][2];
+    reference_handle_points(*l, corner);
+    const reference_drag d = begin_reference_drag(*l, kHandleBottomRight, corner[kHandleBottomRight], false);
+    std::vector<UInt32> row(kDocW);
+#ifdef LUMIVAR_HAVE_PIXMAN
+    std::vector<UInt32> out(size_t(kDocW) * kDocH);
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, flat.data(), kW * 4);
+    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kDocW, kDocH, out.data(), kDocW * 4);
+    pixman_image_set_filter(source, PIXMAN_FILTER_NEAREST, nullptr, 0);
+#endif
+    double ours = 0, peer = 0;
+    int i = 0;
+    for (auto _ : state) {
+        // The pointer goes back and forth, so that every step gives a new transform.
+        const long p[2] = {corner[kHandleBottomRight][0] + ((40L + (i & 1) * 7) << 16),
+                           corner[kHandleBottomRight][1] + ((30L + (i & 1) * 5) << 16)};
+        ++i;
+        const auto t0 = Clock::now();
+        ref_trans next = l->ref_transform;
+        if (reference_scale_step(d, p, next)) {
+            Rect r = l->bounds;
+            l->ref_transform = next;
+            rerender_reference(l);
+            UnionRect(&r, &l->bounds, &r);
+            SectRect(&r, &doc->bounds, &r);
+            for (short y = r.top; y < r.bottom; ++y)
+                pb_get_composited(doc, y, r.left, short(r.right - r.left), row.data(), false, false, false);
+        }
+        const auto t1 = Clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+#ifdef LUMIVAR_HAVE_PIXMAN
+        const auto t2 = Clock::now();
+        set_peer_transform(source, l->ref_transform, l->bounds);
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, dest, 0, 0, 0, 0, 0, 0,
+                                 std::min<int>(l->bounds.right - l->bounds.left, kDocW),
+                                 std::min<int>(l->bounds.bottom - l->bounds.top, kDocH));
+        peer += std::chrono::duration<double>(Clock::now() - t2).count();
+#endif
+        benchmark::ClobberMemory();
+    }
+#ifdef LUMIVAR_HAVE_PIXMAN
+    pixman_image_unref(dest);
+    pixman_image_unref(source);
+#endif
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = ours * 1e3 / n;
+    state.counters["frame_share"] = ours * 1e3 / n / 16.0;
+    if (peer > 0) {
+        state.counters["peer_ms"] = peer * 1e3 / n;
+        state.counters["ours_over_peer"] = ours / peer;
+    }
+    state.counters["width"] = l->bounds.right - l->bounds.left;
+    state.counters["height"] = l->bounds.bottom - l->bounds.top;
+    canvas::main_buffer = doc;
+    dispose_picture(doc);
+    dispose_picture_scrap(src);
+    canvas::main_buffer = nullptr;
+}
+BENCHMARK(BM_ReferenceHandleStepInTurn)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_PyramidInTurn(benchmark::State& state) {
     canvas* doc = make_bench_document(200, 200);

@@ -21,22 +21,25 @@ long scaled(double a, double b, double unit) { return long(std::trunc(a * b / un
 
 // The anchor of a scale drag (16.16 source coordinates) and the axes the handle scales.
 void scale_anchor(const Rect& r, short code, long a[2], bool& xs, bool& ys) {
-    const long l = long(r.left) << 16, t = long(r.top) << 16, rt = long(r.right) << 16,
-               b = long(r.bottom) << 16;
-    const long mx = (l + rt) / 2, my = (t + b) / 2;
+    handle_scale_anchor(long(r.left) << 16, long(r.top) << 16, long(r.right) << 16, long(r.bottom) << 16, code, a,
+                        xs, ys);
+}
+
+}  // namespace
+
+void handle_scale_anchor(long l, long t, long r, long b, short code, long a[2], bool& xs, bool& ys) {
+    const long mx = (l + r) / 2, my = (t + b) / 2;
     static const struct {
         int x, y;  // 0 low side, 1 middle, 2 high side
         bool xs, ys;
     } kAnchor[8] = {{2, 0, true, true}, {2, 1, true, false}, {2, 2, true, true}, {1, 2, false, true},
                     {0, 2, true, true}, {0, 1, true, false}, {0, 0, true, true}, {1, 0, false, true}};
     const auto& k = kAnchor[code & 7];
-    a[0] = k.x == 0 ? l : k.x == 1 ? mx : rt;
+    a[0] = k.x == 0 ? l : k.x == 1 ? mx : r;
     a[1] = k.y == 0 ? t : k.y == 1 ? my : b;
     xs = k.xs;
     ys = k.ys;
 }
-
-}  // namespace
 
 Rect reference_source_rect(const layer& l) {
     if (l.ref_kind == kRefPicture && l.ref_picture) return l.ref_picture->bounds;

@@ -20,6 +20,10 @@ enum : short {
 };
 inline bool is_edge_handle(short code) { return (code & 1) != 0; }
 
+// The anchor of a scale drag of the handle on the box (left l, top t, right r, bottom b, any one
+// unit): the opposite handle; and whether the handle scales x and y.
+void handle_scale_anchor(long l, long t, long r, long b, short code, long a[2], bool& xs, bool& ys);
+
 // The rectangle of the layer's full source (the picture, or level 0 of its pyramid).
 Rect reference_source_rect(const layer& l);
 

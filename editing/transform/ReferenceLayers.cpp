@@ -206,9 +206,10 @@ bool render_reference(layer* l) {
     const Rect& b = l->bounds;
     const int count = b.right - b.left;
     if (count <= 0 || b.bottom <= b.top) return true;
-    std::vector<UInt32> row;
+    std::vector<UInt32> row, run;
     try {
         row.resize(size_t(count));
+        run.resize(size_t(src->width > 0 ? src->width : 1));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -233,6 +234,25 @@ bool render_reference(layer* l) {
     auto render_row = [&](long x0, long y0, bool depth_plane) {
         IPictureDatabase* db = depth_plane ? src->dd : src->pd;
         const UInt32 outside = db->GetConstValue();
+        if (quality == kRenderNearest && t.v[kRefBackwardsYX] == 0) {
+            // The row keeps one source row: the span it samples is read as one run, not a
+            // pixel at a time, and each column takes the pixel the rule below gives it.
+            const long py = (y0 + 0x8000) >> 16, step = t.v[kRefBackwardsXX];
+            const long last = x0 + step * long(count - 1);
+            const long lo = std::max(0L, (std::min(x0, last) + 0x8000) >> 16);
+            const long hi = std::min(w - 1, (std::max(x0, last) + 0x8000) >> 16);
+            std::fill(row.begin(), row.end(), outside);
+            if (y0 >= 0 && py < h && lo <= hi) {
+                RIP_pb_get(db, short(py), short(lo), short(hi - lo + 1), run.data());
+                for (int i = 0; i < count; ++i, x0 += step) {
+                    const long px = (x0 + 0x8000) >> 16;
+                    if (x0 >= 0 && px < w) row[size_t(i)] = run[size_t(px - lo)];
+                }
+            }
+            RIP_pb_put(depth_plane ? l->dd : l->pd, short(y_row - l->origin_v), short(b.left - l->origin_h),
+                       short(count), row.data());
+            return;
+        }
         for (int i = 0; i < count; ++i) {
             UInt32 pixel = outside;
             if (quality == kRenderNearest) {

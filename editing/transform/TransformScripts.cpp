@@ -1,5 +1,6 @@
 #include "editing/transform/TransformScripts.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -8,12 +9,14 @@
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/FrisketRender.h"
+#include "editing/shapes/ShapeTransforms.h"
 #include "editing/transform/PlaceImage.h"
 #include "editing/transform/ReferenceHandles.h"
 #include "editing/selection/SelectionState.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/library/ScriptLibrary.h"
 #include "scripts/registry/BareCommands.h"
+#include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/ScriptTokens.h"
@@ -260,8 +263,141 @@ bool proc_place(short mode, session_channel* c, token_header* h, char** text, bo
     }
 }
 
+namespace {
+
+constexpr SInt32 kDuplicateLength = 64;
+constexpr SInt32 kLeastScale = 655, kMostScale = 655360;  // 0.01 and 10 in 16.16
+
+struct duplicate_token {
+    double h_offset = 0, v_offset = 0, slant = 0, angle = 0;
+    SInt32 h_scale = 0x10000, v_scale = 0x10000;
+};
+
+// A value 16.16 holds, trunc(v * 65536 + 0.5); false beyond it or for no number.
+bool to_fixed(double v, SInt32& out) {
+    const double f = std::trunc(v * 65536.0 + 0.5);
+    if (!(f >= -2147483648.0 && f <= 2147483647.0)) return false;
+    out = SInt32(f);
+    return true;
+}
+
+// Degrees to 16.16 radians, through 16.16 degrees over 180 times the 16.16 pi.
+SInt32 radians(double degrees) {
+    return SInt32(std::trunc(std::trunc(degrees / 180.0 * 65536.0 + 0.5) * 205888.0 / 65536.0));
+}
+
+bool in_ranges(const duplicate_token& d) {
+    SInt32 unused = 0;
+    return to_fixed(d.h_offset, unused) && to_fixed(d.v_offset, unused) && d.h_scale >= kLeastScale &&
+           d.h_scale <= kMostScale && d.v_scale >= kLeastScale && d.v_scale <= kMostScale && d.slant >= -90 &&
+           d.slant <= 90 && d.angle >= -360 && d.angle <= 360;
+}
+
+void write_duplicate(session_channel* c, const duplicate_token& d) {
+    const token_writer w{c};
+    w.header(kSetDuplicateTransformToken, kDuplicateLength);
+    w.real(d.h_offset);
+    w.real(d.v_offset);
+    w.s32(d.h_scale);
+    w.s32(d.v_scale);
+    w.real(d.slant);
+    w.real(d.angle);
+}
+
+bool read_duplicate(session_channel* c, const token_header* h, duplicate_token& d) {
+    if (!h || h->length != kDuplicateLength) return token_has_data(nullptr, 0);
+    if (session_get_bytes(c, reinterpret_cast<char*>(&d.h_offset), 8, kElementExtended) ||
+        session_get_bytes(c, reinterpret_cast<char*>(&d.v_offset), 8, kElementExtended) ||
+        session_get_bytes(c, reinterpret_cast<char*>(&d.h_scale), 4, kElementLongs) ||
+        session_get_bytes(c, reinterpret_cast<char*>(&d.v_scale), 4, kElementLongs) ||
+        session_get_bytes(c, reinterpret_cast<char*>(&d.slant), 8, kElementExtended) ||
+        session_get_bytes(c, reinterpret_cast<char*>(&d.angle), 8, kElementExtended))
+        return false;
+    // A value no recorder writes is refused before anything changes.
+    return in_ranges(d) ? true : token_has_data(nullptr, 0);
+}
+
+}  // namespace
+
+bool do_set_duplicate_transform(double h_offset, double v_offset, SInt32 h_scale, SInt32 v_scale, double slant,
+                                double angle) {
+    const duplicate_token d{h_offset, v_offset, slant, angle, h_scale, v_scale};
+    if (!in_ranges(d)) return false;
+    ref_trans t = duplicate_transform();
+    standard_xform s;
+    s.h_scale = h_scale;
+    s.v_scale = v_scale;
+    s.slant = radians(slant);
+    s.angle = radians(angle);
+    if (!standard_xform_to_transform(s, t)) return false;
+    to_fixed(h_offset, t.v[kRefDestX]);
+    to_fixed(v_offset, t.v[kRefDestY]);
+    duplicate_transform() = t;
+    rec_set_duplicate_transform(h_offset, v_offset, h_scale, v_scale, slant, angle);
+    return true;
+}
+
+void rec_set_duplicate_transform(double h_offset, double v_offset, SInt32 h_scale, SInt32 v_scale, double slant,
+                                 double angle) {
+    write_duplicate(nullptr, duplicate_token{h_offset, v_offset, slant, angle, h_scale, v_scale});
+}
+
+bool proc_set_duplicate_transform(short mode, session_channel* c, token_header* h, char** text, bool) {
+    duplicate_token d;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("set_duplicate_transform", proc_set_duplicate_transform);
+            register_token(kSetDuplicateTransformToken, proc_set_duplicate_transform, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken: {
+            long hs = 0, vs = 0;
+            if (!text || !kw_double(text, "h_offset", &d.h_offset, 1, 0) ||
+                !kw_double(text, "v_offset", &d.v_offset, 1, 0) || !kw_fixed(text, "h_scale", &hs, 0.01, 10) ||
+                !kw_fixed(text, "v_scale", &vs, 0.01, 10) || !kw_double(text, "slant", &d.slant, -90, 90) ||
+                !kw_double(text, "angle", &d.angle, -360, 360) || !assure_eol(text))
+                return false;
+            d.h_scale = SInt32(hs);
+            d.v_scale = SInt32(vs);
+            // An offset that 16.16 cannot hold would overflow the transform.
+            if (!in_ranges(d)) {
+                set_script_text_error(kTextBadValue);
+                return false;
+            }
+            write_duplicate(c, d);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read_duplicate(c, h, d)) return false;
+            char line[300];
+            std::snprintf(line, sizeof line,
+                          "set_duplicate_transform h_offset %4.2f v_offset %4.2f h_scale %8.3f v_scale %8.3f slant "
+                          "%4.2f angle %4.2f\n",
+                          d.h_offset, d.v_offset, d.h_scale / 65536.0, d.v_scale / 65536.0, d.slant, d.angle);
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay:
+            if (!read_duplicate(c, h, d)) return false;
+            return do_set_duplicate_transform(d.h_offset, d.v_offset, d.h_scale, d.v_scale, d.slant, d.angle);
+        case kScriptListElements: {
+            if (!h || h->length != kDuplicateLength) return token_has_data(nullptr, 0);
+            auto real = [&](short label) {
+                add_sl_double(label, get_session_offset(c), -1e300, 1e300);
+                return session_get_bytes(c, nullptr, 8, kElementExtended) == 0;
+            };
+            auto fixed = [&](short label) {
+                add_sl_Fixed(label, get_session_offset(c), kLeastScale, kMostScale);
+                return session_get_bytes(c, nullptr, 4, kElementLongs) == 0;
+            };
+            return real(172) && real(173) && fixed(372) && fixed(373) && real(371) && real(264);
+        }
+        default:
+            return true;
+    }
+}
+
 void install_transform_scripts() {
     static const script_handler handlers[] = {proc_set_transform, proc_free_transform, proc_commit_transform,
-                                              proc_place};
-    add_script_handlers(handlers, 4);
+                                              proc_place, proc_set_duplicate_transform};
+    add_script_handlers(handlers, 5);
 }

@@ -28,4 +28,14 @@ bool proc_place(short mode, session_channel* c, token_header* h, char** text, bo
 bool proc_set_transform(short mode, session_channel* c, token_header* h, char** text, bool alt);
 bool proc_free_transform(short mode, session_channel* c, token_header* h, char** text, bool alt);
 bool proc_commit_transform(short mode, session_channel* c, token_header* h, char** text, bool alt);
+
+constexpr short kSetDuplicateTransformToken = 228;
+// The duplicate transform from the offsets in pixels, the scales (16.16, 0.01 to 10) and the
+// slant and angle in degrees (-90 to 90, -360 to 360), recorded; false, with it unchanged, for
+// values outside those ranges, offsets that 16.16 cannot hold or a slant at right angles.
+bool do_set_duplicate_transform(double h_offset, double v_offset, SInt32 h_scale, SInt32 v_scale, double slant,
+                                double angle);
+void rec_set_duplicate_transform(double h_offset, double v_offset, SInt32 h_scale, SInt32 v_scale, double slant,
+                                 double angle);
+bool proc_set_duplicate_transform(short mode, session_channel* c, token_header* h, char** text, bool alt);
 void install_transform_scripts();

@@ -696,7 +696,9 @@ const ProgramOption kCheckOptions[] = {
      "paint a layer of a new document, make it a reference layer, undo,\n"
      "make it one again, commit and undo, then place a large picture with\n"
      "a pyramid at 25 %; compare the pixels with direct renders and the\n"
-     "screen; the screen grabs go to DIR; say what was seen, quit\n",
+     "screen; drag its handles, set its transform, draw a rectangle shape\n"
+     "and scale and turn it by its handles, undoing each; replay the\n"
+     "recording; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_reference_check(v[0]); },
      reference_check_passed},

@@ -1,6 +1,7 @@
 #include "tests/checks/ReferenceCheck.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,9 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "editing/resample/PixelLoading.h"
+#include "editing/shapes/ShapeCreation.h"
+#include "editing/shapes/ShapePoints.h"
+#include "editing/shapes/ShapeTransforms.h"
 #include "editing/transform/PlaceImage.h"
 #include "editing/transform/ReferenceHandles.h"
 #include "editing/transform/SetTransformDialog.h"
@@ -17,10 +21,13 @@
 #include "editing/transform/Pyramid.h"
 #include "editing/transform/ReferenceLayers.h"
 #include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
+#include "platform/qd/QDRects.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolSelector.h"
 
 namespace {
 
@@ -49,6 +56,19 @@ enum {
     kSetTransform,
     kOpenEditSet,
     kUndoSet,
+    kShapeTool,
+    kShapeDraw,
+    kShapeAdjuster,
+    kShapeScale,
+    kOpenEditShapeScale,
+    kUndoShapeScale,
+    kOpenEditRedoScale,
+    kRedoShapeScale,
+    kShapeRotate,
+    kOpenEditShapeRotate,
+    kUndoShapeRotate,
+    kOpenEditRedoRotate,
+    kRedoShapeRotate,
     kReplay,
     kStepCount
 };
@@ -78,7 +98,20 @@ const char* const kSaid[kStepCount] = {
     "Layers > Set Transform with an angle of 30 turned the layer about its source's centre",
     "the Edit menu was opened",
     "Edit > Undo gave the placed transform back",
-    "the recording of the placing and the transforms played back to the same transforms",
+    "the rectangle shape tool's key made it the current tool",
+    "a drag drew a rectangle shape beside the placed layer",
+    "the layer adjuster's key made it current and it shows the rectangle's eight handles",
+    "a drag of the rectangle's bottom-right handle scaled it about the top-left one",
+    "the Edit menu was opened",
+    "Edit > Undo gave the drawn rectangle back",
+    "the Edit menu was opened",
+    "Edit > Redo scaled it again",
+    "a Ctrl-drag of the rectangle's top-right handle turned it by 30 degrees about its middle",
+    "the Edit menu was opened",
+    "Edit > Undo gave the scaled rectangle back",
+    "the Edit menu was opened",
+    "Edit > Redo turned it again",
+    "the recording of the placing, the transforms and the shape's making, scaling and turning played back to the same transforms and outlines",
 };
 
 // The picture placed: 800 × 600 of 64-pixel squares, so that each square shows flat however
@@ -96,6 +129,9 @@ struct Check : CheckProgress {
     CheckRecording recording;
     std::vector<ref_trans> made, replayed;  // by the drags and the dialog, and by their replay
     long handles[8][2] = {};  // the placed layer's handles, 16.16 picture points
+    // The rectangle's anchors as drawn, scaled and turned, and after each of their tokens played.
+    std::vector<std::vector<BPoint>> outlines, replayed_outlines;
+    std::vector<BPoint> drawn;  // the drawn rectangle's anchors, before any change
 };
 Check* gCheck = nullptr;
 
@@ -185,11 +221,9 @@ void drag(canvas* doc, long ax, long ay, long bx, long by, UInt32 modifiers, int
 
 long whole(long fixed) { return fixed >> 16; }
 
-// The rotation's drag: the top-right handle carried round the layer's centre by 30 degrees, in
-// steps, as a hand would.
-void rotate_drag(canvas* doc, layer* l) {
-    const double cx = (l->bounds.left + l->bounds.right) / 2.0, cy = (l->bounds.top + l->bounds.bottom) / 2.0;
-    const double hx = whole(gCheck->handles[kHandleTopRight][0]) + 0.5, hy = whole(gCheck->handles[kHandleTopRight][1]) + 0.5;
+// The rotation's drag: the handle at (hx, hy) carried round (cx, cy) by 30 degrees, in steps, as
+// a hand would.
+void rotate_drag(canvas* doc, double cx, double cy, double hx, double hy) {
     const double r = std::hypot(hx - cx, hy - cy), a0 = std::atan2(hy - cy, hx - cx);
     const Point a = check_global_point(doc, int(hx), int(hy));
     InjectMouse(kEventMouseDown, a.h, a.v, cmdKey);
@@ -200,6 +234,40 @@ void rotate_drag(canvas* doc, layer* l) {
         InjectMouse(kEventMouseDragged, p.h, p.v, cmdKey);
     }
     InjectMouse(kEventMouseUp, p.h, p.v, cmdKey);
+}
+
+void rotate_drag(canvas* doc, layer* l) {
+    rotate_drag(doc, (l->bounds.left + l->bounds.right) / 2.0, (l->bounds.top + l->bounds.bottom) / 2.0,
+                whole(gCheck->handles[kHandleTopRight][0]) + 0.5, whole(gCheck->handles[kHandleTopRight][1]) + 0.5);
+}
+
+shape* current_shape(canvas* doc) {
+    cruiser* c = doc ? doc->floating_picture : nullptr;
+    return c && c->kind == kCruiserShape ? static_cast<shape*>(c) : nullptr;
+}
+
+std::vector<BPoint> anchors_of(shape* s) {
+    std::vector<BPoint> out;
+    if (!s || !shape_points(s)) return out;
+    for (short i = 0; i < s->count; ++i) out.push_back(shape_points(s)[i].anchor);
+    return out;
+}
+
+bool same_points(const std::vector<BPoint>& a, const std::vector<BPoint>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](BPoint p, BPoint q) { return p.x == q.x && p.y == q.y; });
+}
+
+// The drawn rectangle: right of and below the middle of the document, clear of the placed layer.
+Rect shape_frame(canvas* doc) {
+    return Rect{short(check_row(doc, 0.62)), short(check_column(doc, 0.66)), short(check_row(doc, 0.8)),
+                short(check_column(doc, 0.84))};
+}
+
+// The middle of the shape's bounds and the 16.16 corner of its handle, in picture pixels.
+void shape_middle(shape* s, double& cx, double& cy) {
+    cx = (s->fixed_bounds.min_x + double(s->fixed_bounds.max_x)) / 2 / 65536.0;
+    cy = (s->fixed_bounds.min_y + double(s->fixed_bounds.max_y)) / 2 / 65536.0;
 }
 
 // The handle's point now, whole picture pixels.
@@ -213,17 +281,24 @@ bool same_transform(const ref_trans& a, const ref_trans& b) {
     return std::equal(a.v, a.v + 12, b.v);
 }
 
-// Where the grab shows the handles: each square's middle the composited colour inverted.
-std::string handles_unseen(canvas* doc, const std::string& png) {
+// Where the grab shows the handles: each square's middle the composited colour inverted, or, where
+// a shape's outline or anchor mark runs through the middle, one of the square's corners.
+std::string handles_unseen(canvas* doc, const std::string& png, const long (&handles)[8][2]) {
     ScreenPixels screen;
     if (!GrabScreen(&screen)) return "no screen grab";
     WritePixelsPNG(screen, png);
     std::string out;
+    static const int kAt[5][2] = {{0, 0}, {-3, -3}, {3, -3}, {-3, 3}, {3, 3}};
     for (int i = 0; i < 8; ++i) {
-        const int x = int(whole(gCheck->handles[i][0])), y = int(whole(gCheck->handles[i][1]));
-        const UInt32 under = load_pixel_composited(doc, x, y) & 0xFFFFFF;
-        const UInt32 shown = check_shown_pixel(screen, doc, x, y, 0xFF000000u);
-        if (shown == 0xFF000000u || !check_near(shown, ~under & 0xFFFFFF, 8))
+        const int x = int(whole(handles[i][0])), y = int(whole(handles[i][1]));
+        UInt32 under = 0, shown = 0;
+        bool seen = false;
+        for (const auto& d : kAt) {
+            under = load_pixel_composited(doc, x + d[0], y + d[1]) & 0xFFFFFF;
+            shown = check_shown_pixel(screen, doc, x + d[0], y + d[1], 0xFF000000u);
+            if ((seen = shown != 0xFF000000u && check_near(shown, ~under & 0xFFFFFF, 8))) break;
+        }
+        if (!seen)
             out += (out.empty() ? "" : "; ") + std::string("handle ") + std::to_string(i) + " at (" + std::to_string(x) +
                    ", " + std::to_string(y) + ") shows " + check_hex(shown) + " over " + check_hex(under);
     }
@@ -305,13 +380,59 @@ void run(canvas* doc, int step) {
             pick("Layers", "Set Transform...");
             gCheck->answers->Then(TypedAnswer({{kSetTransformAngle, "30"}}, kSetTransformOK, {kSetTransformAngle}));
             break;
+        case kShapeTool:
+            InjectKey(kVK_ANSI_I, 'i', 0, true);
+            InjectKey(kVK_ANSI_I, 'i', 0, false);
+            break;
+        case kShapeDraw: {
+            const Rect f = shape_frame(doc);
+            drag(doc, f.left, f.top, f.right, f.bottom, 0, 2);
+            break;
+        }
+        case kShapeAdjuster:
+            InjectKey(kVK_ANSI_F, 'f', 0, true);
+            InjectKey(kVK_ANSI_F, 'f', 0, false);
+            break;
+        case kShapeScale: {
+            long h[8][2];
+            if (!shape_handle_points(current_shape(doc), h)) return fail("no current shape");
+            drag(doc, whole(h[kHandleBottomRight][0]), whole(h[kHandleBottomRight][1]),
+                 whole(h[kHandleBottomRight][0]) + 40, whole(h[kHandleBottomRight][1]) + 30, 0);
+            break;
+        }
+        case kShapeRotate: {
+            shape* sh = current_shape(doc);
+            long h[8][2];
+            if (!shape_handle_points(sh, h)) return fail("no current shape");
+            double cx = 0, cy = 0;
+            shape_middle(sh, cx, cy);
+            rotate_drag(doc, cx, cy, whole(h[kHandleTopRight][0]) + 0.5, whole(h[kHandleTopRight][1]) + 0.5);
+            break;
+        }
+        case kOpenEditShapeScale:
+        case kOpenEditRedoScale:
+        case kOpenEditShapeRotate:
+        case kOpenEditRedoRotate: pick("Edit", ""); break;
+        case kUndoShapeScale:
+        case kUndoShapeRotate: pick("Edit", check_undo_item()); break;
+        case kRedoShapeScale:
+        case kRedoShapeRotate: pick("Edit", check_redo_item()); break;
         case kReplay:
             check_end_recording(gCheck->recording, false);
             check_play_recording(
-                gCheck->recording, [](short token) { return token == kPlaceToken || token == kSetTransformToken; },
+                gCheck->recording,
+                [](short token) {
+                    return token == kPlaceToken || token == kSetTransformToken || token == kMakeShapeToken ||
+                           token == kAdjustShapeHandlesToken || token == kRotateShapesToken;
+                },
                 [](short token, bool played) {
                     if (!played) fail("token " + std::to_string(token) + " did not play");
-                    if (layer* l = current_layer(canvas::main_buffer)) gCheck->replayed.push_back(l->ref_transform);
+                    canvas* played_into = canvas::main_buffer;
+                    if (token == kPlaceToken || token == kSetTransformToken) {
+                        if (layer* l = current_layer(played_into)) gCheck->replayed.push_back(l->ref_transform);
+                    } else {
+                        gCheck->replayed_outlines.push_back(anchors_of(current_shape(played_into)));
+                    }
                 });
             break;
         case kOpenEditScale:
@@ -418,7 +539,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kHandles: {
-            const std::string shown = handles_unseen(doc, png);
+            const std::string shown = handles_unseen(doc, png, gCheck->handles);
             need(shown.empty(), shown);
             break;
         }
@@ -486,7 +607,126 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(screen.empty(), screen);
             break;
         }
+        case kShapeTool: need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 13, "the rectangle shape tool current"); break;
+        case kShapeDraw: {
+            shape* sh = current_shape(doc);
+            need(sh && sh->shape_kind == kShapeRectangle, "a rectangle shape as the current layer");
+            if (!sh) break;
+            gCheck->drawn = anchors_of(sh);
+            gCheck->outlines.push_back(gCheck->drawn);
+            const Rect f = shape_frame(doc);
+            char line[200];
+            std::snprintf(line, sizeof line, "  the rectangle spans (%.1f, %.1f) to (%.1f, %.1f)",
+                          sh->fixed_bounds.min_x / 65536.0, sh->fixed_bounds.min_y / 65536.0,
+                          sh->fixed_bounds.max_x / 65536.0, sh->fixed_bounds.max_y / 65536.0);
+            check_say(line);
+            need(std::abs(int(sh->fixed_bounds.min_x >> 16) - f.left) <= 1 &&
+                     std::abs(int(sh->fixed_bounds.min_y >> 16) - f.top) <= 1,
+                 "the rectangle where it was dragged");
+            // The placed layer lies elsewhere.
+            for (queue* q = doc->children.next; q != &doc->children; q = q->next) {
+                auto* placed = dynamic_cast<layer*>(cruiser::FromLink(q));
+                Rect both;
+                if (placed && placed->ref_kind != 0)
+                    need(!SectRect(&placed->bounds, &f, &both), "the rectangle clear of the placed layer");
+            }
+            break;
+        }
+        case kShapeAdjuster: {
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 2, "the layer adjuster current");
+            long h[8][2];
+            need(shape_handle_points(current_shape(doc), h), "handles on the rectangle");
+            const std::string shown = handles_unseen(doc, png, h);
+            need(shown.empty(), shown);
+            break;
+        }
+        case kShapeScale:
+        case kRedoShapeScale: {
+            shape* sh = current_shape(doc);
+            const std::vector<BPoint> now = anchors_of(sh);
+            if (!sh || now.size() != gCheck->drawn.size()) {
+                need(false, "the rectangle's four anchors");
+                break;
+            }
+            // The top-left anchor stays; the bottom-right one goes by the drag.
+            const Bounds& b = sh->fixed_bounds;
+            long d0[2] = {0, 0};
+            for (const BPoint& p : gCheck->drawn) d0[0] = std::max<long>(d0[0], p.x), d0[1] = std::max<long>(d0[1], p.y);
+            char line[200];
+            std::snprintf(line, sizeof line, "  the rectangle spans (%.2f, %.2f) to (%.2f, %.2f)", b.min_x / 65536.0,
+                          b.min_y / 65536.0, b.max_x / 65536.0, b.max_y / 65536.0);
+            check_say(line);
+            long lo[2] = {LONG_MAX, LONG_MAX}, hi[2] = {LONG_MIN, LONG_MIN};
+            for (const BPoint& p : now)
+                lo[0] = std::min<long>(lo[0], p.x), lo[1] = std::min<long>(lo[1], p.y),
+                hi[0] = std::max<long>(hi[0], p.x), hi[1] = std::max<long>(hi[1], p.y);
+            long lo0[2] = {LONG_MAX, LONG_MAX};
+            for (const BPoint& p : gCheck->drawn) lo0[0] = std::min<long>(lo0[0], p.x), lo0[1] = std::min<long>(lo0[1], p.y);
+            need(lo[0] == lo0[0] && lo[1] == lo0[1], "the top-left corner in place");
+            need(std::labs(hi[0] - d0[0] - 40 * 65536L) <= 2 * 65536L && std::labs(hi[1] - d0[1] - 30 * 65536L) <= 2 * 65536L,
+                 "the bottom-right corner 40 right and 30 down");
+            if (step == kShapeScale) gCheck->outlines.push_back(now);
+            else need(same_points(now, gCheck->outlines[1]), "the scaled outline again");
+            // Inside the scaled rectangle where the drawn one did not reach, and its middle.
+            const short x = short((hi[0] >> 16) - 4), y = short((hi[1] >> 16) - 4);
+            const UInt32 there = load_pixel_composited(doc, x, y) & 0xFFFFFF;
+            need(!check_near(there, 0xFFFFFF, 2), "the rectangle's fill at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+            const std::string screen = screen_differs(
+                doc, png, {Point{y, x}, Point{short((lo[1] + hi[1]) >> 17), short((lo[0] + hi[0]) >> 17)}});
+            need(screen.empty(), screen);
+            break;
+        }
+        case kUndoShapeScale:
+            need(same_points(anchors_of(current_shape(doc)), gCheck->drawn), "the drawn rectangle");
+            break;
+        case kShapeRotate:
+        case kRedoShapeRotate: {
+            shape* sh = current_shape(doc);
+            const std::vector<BPoint> now = anchors_of(sh);
+            if (!sh || gCheck->outlines.size() < 2 || now.size() != gCheck->outlines[1].size()) {
+                need(false, "the rectangle's four anchors");
+                break;
+            }
+            const std::vector<BPoint>& was = gCheck->outlines[1];
+            double cx = 0, cy = 0;
+            for (const BPoint& p : was) cx += p.x / 65536.0 / was.size(), cy += p.y / 65536.0 / was.size();
+            double worst = 0, turn = 0;
+            for (size_t i = 0; i < now.size(); ++i) {
+                const double a0 = std::atan2(was[i].y / 65536.0 - cy, was[i].x / 65536.0 - cx);
+                const double a1 = std::atan2(now[i].y / 65536.0 - cy, now[i].x / 65536.0 - cx);
+                double d = (a1 - a0) * 180 / M_PI;
+                while (d > 180) d -= 360;
+                while (d < -180) d += 360;
+                turn += d / now.size();
+                worst = std::max(worst, std::fabs(std::hypot(now[i].x / 65536.0 - cx, now[i].y / 65536.0 - cy) -
+                                                  std::hypot(was[i].x / 65536.0 - cx, was[i].y / 65536.0 - cy)));
+            }
+            char line[200];
+            std::snprintf(line, sizeof line, "  the rectangle turned by %.1f degrees, its corners off their circles by at most %.3f",
+                          turn, worst);
+            check_say(line);
+            need(std::fabs(turn - 30) <= 1.5, "a turn of 30 degrees clockwise");
+            need(worst < 0.05, "the corners at their distances from the middle");
+            if (step == kShapeRotate) gCheck->outlines.push_back(now);
+            else need(same_points(now, gCheck->outlines[2]), "the turned outline again");
+            // Inside the turned rectangle, a fifth of the way from its first corner to the middle.
+            const short x = short(now[0].x / 65536.0 * 0.8 + cx * 0.2), y = short(now[0].y / 65536.0 * 0.8 + cy * 0.2);
+            const std::string screen = screen_differs(doc, png, {Point{y, x}, Point{short(cy), short(cx)}});
+            need(screen.empty(), screen);
+            break;
+        }
+        case kUndoShapeRotate:
+            need(gCheck->outlines.size() >= 2 && same_points(anchors_of(current_shape(doc)), gCheck->outlines[1]),
+                 "the scaled rectangle");
+            break;
         case kReplay: {
+            size_t same_outlines = 0;
+            for (size_t i = 0; i < std::min(gCheck->outlines.size(), gCheck->replayed_outlines.size()); ++i)
+                same_outlines += same_points(gCheck->outlines[i], gCheck->replayed_outlines[i]);
+            check_say("  " + std::to_string(gCheck->replayed_outlines.size()) + " shape tokens played, " +
+                      std::to_string(same_outlines) + " of " + std::to_string(gCheck->outlines.size()) +
+                      " outlines the same");
+            need(gCheck->replayed_outlines.size() == 3 && same_outlines == 3, "the recorded outlines again");
             // The placing, then each change as it was made.
             std::vector<ref_trans> want{gCheck->placed};
             want.insert(want.end(), gCheck->made.begin(), gCheck->made.end());
@@ -496,7 +736,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  " + std::to_string(gCheck->replayed.size()) + " tokens played, " + std::to_string(same) + " of " +
                       std::to_string(want.size()) + " transforms the same");
             need(gCheck->replayed.size() == want.size() && same == want.size(), "the recorded transforms again");
-            need(c && c->ref_kind != 0 && c != gCheck->painted, "a second placed layer");
+            int references = 0;
+            for (queue* q = doc->children.next; q != &doc->children; q = q->next)
+                if (auto* l = dynamic_cast<layer*>(cruiser::FromLink(q)); l && l->ref_kind == kRefPyramid) ++references;
+            need(references == 2, "a second placed layer");
             break;
         }
         default: break;

@@ -1,9 +1,13 @@
 #include "tools/selection/LayerHandles.h"
 
+#include <vector>
+
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
+#include "editing/shapes/ShapeTransforms.h"
+#include "editing/transform/GroupQueries.h"
 #include "editing/transform/ReferenceHandles.h"
 #include "editing/transform/TransformScripts.h"
 #include "platform/events/Events.h"
@@ -20,6 +24,14 @@ namespace Vexlo::Lumivar::Tools {
 namespace {
 
 enum DragKind { kNoDrag, kScaleDrag, kRotateDrag, kSkewDrag };
+
+// A drag of the selected shapes' handles.
+struct shape_drag {
+    ShapeHandleDrag drag;
+    canvas* doc = nullptr;
+    Point last{0, 0};
+};
+shape_drag g_shapes;
 
 struct handle_drag {
     DragKind kind = kNoDrag;
@@ -38,10 +50,16 @@ layer* reference_of(cruiser* c) {
                                                                                                         : nullptr;
 }
 
-// The handle squares' window points, by code.
-bool window_handles(LmvrEditArea& area, const layer& l, Point out[8]) {
+bool shapes_layer(cruiser* c) {
+    return c && (c->kind == kCruiserShape || (c->kind == kCruiserGroup && is_group_of_all_shapes(c)));
+}
+
+// The handle squares' window points, by code: a reference layer's, a shape's or a group of
+// shapes'.
+bool window_handles(LmvrEditArea& area, cruiser* c, Point out[8]) {
     long pts[8][2];
-    if (!reference_handle_points(l, pts)) return false;
+    layer* l = reference_of(c);
+    if (l ? !reference_handle_points(*l, pts) : !shape_handle_points(c, pts)) return false;
     for (int i = 0; i < 8; ++i) area.picture_fixed_to_window_point(pts[i], &out[i]);
     return true;
 }
@@ -51,7 +69,7 @@ bool in_square(Point centre, Point p) {
 }
 
 // The first handle of the layer under p, corners before edges.
-int hit(LmvrEditArea& area, const layer& l, Point p) {
+int hit(LmvrEditArea& area, cruiser* l, Point p) {
     static const short kOrder[8] = {kHandleTopLeft, kHandleTopRight, kHandleBottomLeft, kHandleBottomRight,
                                     kHandleTop,     kHandleLeft,     kHandleRight,      kHandleBottom};
     Point at[8];
@@ -61,16 +79,17 @@ int hit(LmvrEditArea& area, const layer& l, Point p) {
     return -1;
 }
 
+bool offers_handles(cruiser* c) {
+    return c->selected && !(c->flags & (kCruiserHidden | kCruiserLocked)) && (reference_of(c) || shapes_layer(c));
+}
+
 int hit_selected(cruiser_group* g, LmvrEditArea& area, Point p) {
     for (queue* q = g->children.next; q && q != &g->children; q = q->next) {
         cruiser* c = cruiser::FromLink(q);
-        if (auto* sub = dynamic_cast<cruiser_group*>(c); sub && c->kind == kCruiserGroup) {
+        if (offers_handles(c))
+            if (const int h = hit(area, c, p); h >= 0) return h;
+        if (auto* sub = dynamic_cast<cruiser_group*>(c); sub && c->kind == kCruiserGroup)
             if (const int h = hit_selected(sub, area, p); h >= 0) return h;
-            continue;
-        }
-        if (!c->selected || (c->flags & (kCruiserHidden | kCruiserLocked))) continue;
-        if (layer* l = reference_of(c))
-            if (const int h = hit(area, *l, p); h >= 0) return h;
     }
     return -1;
 }
@@ -112,15 +131,116 @@ int floater_hotspot_at(const DocEvent& e) {
     return hit_selected(c, *e.area, Point(e.winPoint));
 }
 
+namespace {
+
+// Guides have no snapping of their own yet: a document that snaps to them keeps the point.
+void snap_to_guides(canvas* c, Point* w) {
+    if (!c || !c->guide_info || !c->guide_info->shown || !c->guide_info->option) return;
+    (void)w;
+}
+
+// The squares round the window points drawn again, where handles were or will be.
+void inval_squares(LmvrEditArea& area, const Point* at, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const Rect r{short(at[i].v - 4), short(at[i].h - 4), short(at[i].v + 5), short(at[i].h + 5)};
+        InvalWindowRect(area.GetWindow(), &r);
+    }
+}
+
+std::vector<Point> window_points(LmvrEditArea& area, const std::vector<BPoint>& pts) {
+    std::vector<Point> out(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        long v[2] = {pts[i].x, pts[i].y};
+        area.picture_fixed_to_window_point(v, &out[i]);
+    }
+    return out;
+}
+
+void inval_current_handles(LmvrEditArea& area, canvas* c) {
+    Point at[8];
+    if (c && window_handles(area, c->floating_picture, at)) inval_squares(area, at, 8);
+}
+
+void inval_mapped_handles(LmvrEditArea& area) {
+    const std::vector<Point> at = window_points(area, g_shapes.drag.MappedHandles());
+    inval_squares(area, at.data(), at.size());
+}
+
+const int kScaleCursor[8] = {120, 118, 117, 119, 116, 118, 121, 119};
+
+bool shapes_down(DocEvent& e, short code, bool command) {
+    long fixed[2];
+    picture_fixed(e, fixed);
+    const SInt32 press[2] = {SInt32(fixed[0]), SInt32(fixed[1])};
+    using K = ShapeHandleDrag::Kind;
+    const K kind = command ? (is_edge_handle(code) ? K::kSkew : K::kRotate) : K::kAdjust;
+    // The handles shown go; the scale drag shows none, the others the shapes' turned boxes.
+    inval_current_handles(*e.area, e.canvas_);
+    if (!g_shapes.drag.Begin(kind, code, press, (e.modifiers & shiftKey) != 0)) return false;
+    g_shapes.doc = e.canvas_;
+    g_shapes.last = Point(e.winPoint);
+    CCursor::set_cursor(kind == K::kRotate ? 217
+                        : kind == K::kSkew ? (code == kHandleLeft || code == kHandleRight ? 123 : 122)
+                                           : kScaleCursor[code]);
+    return true;
+}
+
+bool shapes_drag(const DocEvent& e) {
+    if (!g_shapes.drag.Active()) return false;
+    if (e.canvas_ != g_shapes.doc || !e.area) return true;
+    Point w = Point(e.winPoint);
+    if (g_shapes.drag.GetKind() != ShapeHandleDrag::kRotate) snap_to_guides(e.canvas_, &w);
+    if (w.h == g_shapes.last.h && w.v == g_shapes.last.v) return true;
+    g_shapes.last = w;
+    long fixed[2];
+    e.area->window_point_to_picture_fixed(&w, fixed);
+    const SInt32 p[2] = {SInt32(fixed[0]), SInt32(fixed[1])};
+    inval_mapped_handles(*e.area);
+    if (g_shapes.drag.Step(p)) inval_mapped_handles(*e.area);
+    return true;
+}
+
+bool shapes_up(const DocEvent& e) {
+    if (!g_shapes.drag.Active()) return false;
+    shapes_drag(e);
+    if (e.area) inval_mapped_handles(*e.area);
+    g_shapes.drag.End();
+    if (e.area) inval_current_handles(*e.area, g_shapes.doc);
+    g_shapes = shape_drag{};
+    return true;
+}
+
+void paint_squares(LmvrEditArea& area, const Point* at, size_t n) {
+    GrafPtr saved;
+    GetPort(&saved);
+    SetPortWindowPort(area.GetWindow());
+    PenNormal();
+    PenMode(patXor);
+    for (size_t i = 0; i < n; ++i) {
+        const Rect r{short(at[i].v - 3), short(at[i].h - 3), short(at[i].v + 4), short(at[i].h + 4)};
+        PaintRect(&r);
+    }
+    PenNormal();
+    SetPort(saved);
+}
+
+}  // namespace
+
 bool floater_handles_down(DocEvent& e, long* result) {
     const int code = floater_hotspot_at(e);
     canvas* c = e.canvas_;
-    layer* l = c ? reference_of(c->floating_picture) : nullptr;
-    if (code < 0 || !l) return false;
+    if (code < 0 || !c) return false;
+    const bool command = (e.modifiers & cmdKey) != 0;
+    if (shapes_layer(c->floating_picture)) {
+        if (!shapes_down(e, short(code), command)) return false;
+        if (result) *result = 1;
+        return true;
+    }
+    layer* l = reference_of(c->floating_picture);
+    if (!l) return false;
     long press[2];
     picture_fixed(e, press);
     g_drag = handle_drag{};
-    const bool command = (e.modifiers & cmdKey) != 0;
     g_drag.kind = command ? (is_edge_handle(short(code)) ? kSkewDrag : kRotateDrag) : kScaleDrag;
     g_drag.target = l;
     g_drag.doc = c;
@@ -129,22 +249,23 @@ bool floater_handles_down(DocEvent& e, long* result) {
     g_drag.quality = ref_render_quality(*l);
     // The drag renders nearest; the release renders at the layer's quality.
     ref_render_quality(*l) = kRenderNearest;
-    static const int kScale[8] = {120, 118, 117, 119, 116, 118, 121, 119};
     CCursor::set_cursor(g_drag.kind == kRotateDrag ? 217
                         : g_drag.kind == kSkewDrag ? (code == kHandleLeft || code == kHandleRight ? 123 : 122)
-                                                   : kScale[code]);
+                                                   : kScaleCursor[code]);
     if (result) *result = 1;
     return true;
 }
 
 bool floater_handles_drag(const DocEvent& e) {
+    if (shapes_drag(e)) return true;
     if (g_drag.kind == kNoDrag) return false;
     if (e.canvas_ != g_drag.doc || !e.area) return true;
-    const Point w = Point(e.winPoint);
+    Point w = Point(e.winPoint);
+    if (g_drag.kind != kRotateDrag) snap_to_guides(e.canvas_, &w);
     if (w.h == g_drag.last.h && w.v == g_drag.last.v) return true;
     g_drag.last = w;
     long p[2];
-    picture_fixed(e, p);
+    e.area->window_point_to_picture_fixed(&w, p);
     ref_trans t = g_drag.target->ref_transform;
     const bool step = g_drag.kind == kScaleDrag    ? reference_scale_step(g_drag.d, p, t)
                       : g_drag.kind == kRotateDrag ? reference_rotate_step(g_drag.d, p, t)
@@ -154,6 +275,7 @@ bool floater_handles_drag(const DocEvent& e) {
 }
 
 bool floater_handles_up(const DocEvent& e) {
+    if (shapes_up(e)) return true;
     if (g_drag.kind == kNoDrag) return false;
     floater_handles_drag(e);
     layer* l = g_drag.target;
@@ -168,22 +290,21 @@ bool floater_handles_up(const DocEvent& e) {
     return true;
 }
 
+void inval_floater_handles(LmvrEditArea& area) { inval_current_handles(area, area.GetCanvas()); }
+
 void draw_floater_handles(LmvrEditArea& area) {
     canvas* c = area.GetCanvas();
-    layer* l = c ? reference_of(c->floating_picture) : nullptr;
-    Point at[8];
-    if (!l || l->IsHidden() || !window_handles(area, *l, at)) return;
-    GrafPtr saved;
-    GetPort(&saved);
-    SetPortWindowPort(area.GetWindow());
-    PenNormal();
-    PenMode(patXor);
-    for (const Point& p : at) {
-        const Rect r{short(p.v - 3), short(p.h - 3), short(p.v + 4), short(p.h + 4)};
-        PaintRect(&r);
+    if (!c) return;
+    if (g_shapes.drag.Active() && g_shapes.doc == c) {
+        // While the shapes are dragged their copies' boxes show, carried through the drag.
+        const std::vector<Point> at = window_points(area, g_shapes.drag.MappedHandles());
+        paint_squares(area, at.data(), at.size());
+        return;
     }
-    PenNormal();
-    SetPort(saved);
+    cruiser* l = c->floating_picture;
+    Point at[8];
+    if (!l || l->IsHidden() || !(reference_of(l) || shapes_layer(l)) || !window_handles(area, l, at)) return;
+    paint_squares(area, at, 8);
 }
 
 }  // namespace Vexlo::Lumivar::Tools

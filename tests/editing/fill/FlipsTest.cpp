@@ -22,6 +22,7 @@
 #include "platform/testing/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
+#include "scripts/TokenBytes.h"
 
 namespace {
 
@@ -110,18 +111,7 @@ protected:
     }
     // A channel reading the bytes; the handler is given the header and the channel.
     static bool Run(script_handler handler, const std::vector<UInt8>& bytes, short mode) {
-        session_channel c{};
-        c.buffer = NewHandle(Size(bytes.size()));
-        std::memcpy(*c.buffer, bytes.data(), bytes.size());
-        c.cursor = *c.buffer;
-        c.readable = c.room = c.capacity = SInt32(bytes.size());
-        c.flags = kChannelLastChunk | kChannelHoldsChunk;
-        c.next_id = 1;
-        token_header h{};
-        bool ok = session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) == 0 &&
-                  handler(mode, &c, &h, nullptr, false);
-        session_term(&c);
-        return ok;
+        return run_token_bytes(handler, bytes, mode);
     }
     static std::string TokenToText(script_handler handler, const std::vector<UInt8>& bytes) {
         char out[256] = {};

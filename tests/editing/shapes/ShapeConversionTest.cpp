@@ -17,6 +17,7 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeGeometry.h"
 #include "editing/shapes/ShapeMaker.h"
+#include "editing/shapes/ShapeScriptDocument.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "platform/testing/MemoryTesting.h"
 #include "editing/shapes/SelectionPaths.h"
@@ -29,36 +30,21 @@ namespace {
 
 using namespace shape_maker;
 
-char gEditArea;  // stands for the document's view
 std::vector<short> gAlerts;
 
 // A current document of 40 x 30 with a view: a selected closed square, a selected open path, a
 // selected group holding a closed triangle, and an unselected closed square.
-class ShapesToSelections : public ScriptLibraryFile {
+class ShapesToSelections : public ShapeScriptDocument {
 protected:
-    void SetUp() override {
-        ScriptLibraryFile::SetUp();
-        TestSetPhysicalMemorySize(256L << 20);
-        ITileManager::finalize();
-        ASSERT_TRUE(ITileManager::instance()->init_tiles());
-        ITileManager::instance()->SetPhysicalMemoryUsage(20);
-        DocumentServices s{};
+    ShapesToSelections() : ShapeScriptDocument(30, 40) {}
+    void Services(DocumentServices& s) override {
         s.stop_alert = [](short n) -> short {
             gAlerts.push_back(n);
             return 1;
         };
-        // The undo records free their selection paths through the selection's services.
-        install_selection_document_services(s);
-        install_document_services(&s);
-        max_undo_vector = kUndoPoolSize;
-        init_undo_vector();
-        install_selection_undo_services();
         gAlerts.clear();
-        doc = make_picture(30, 40, "", 0x00FFFFFF, false);
-        ASSERT_NE(doc, nullptr);
-        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
-        doc->view_rect = {0, 0, 30, 40};
-        canvas::main_buffer = doc;
+    }
+    void Populate() override {
         square = Add(Polygon({{2, 2}, {12, 2}, {12, 12}, {2, 12}}), true);
         open = Add(Polygon({{20, 2}, {30, 2}, {30, 12}}, true), true);
         group = make_empty_cruiser_group(nullptr, TKVStringUTF8());
@@ -69,33 +55,8 @@ protected:
         group->AppendChild(triangle);
         other = Add(Polygon({{30, 20}, {38, 20}, {38, 28}, {30, 28}}), false);
         doc->floating_picture = square;
-        clear_script_handlers();
-        install_shape_geometry_scripts();
-        ASSERT_TRUE(initialize_scripts());
-        ASSERT_TRUE(init_parsing());
     }
-    void TearDown() override {
-        clear_script_handlers();
-        terminate_script_tables();
-        canvas::main_buffer = nullptr;
-        doc->edit_area = nullptr;
-        delete_all_friskets(doc);
-        dispose_picture(doc);
-        dispose_undo_vector();
-        max_undo_vector = 5;
-        install_undo_services(nullptr);
-        install_document_services(nullptr);
-        ITileManager::instance()->cleanupTiles();
-        ITileManager::finalize();
-        TestSetPhysicalMemorySize(-1);
-        ScriptLibraryFile::TearDown();
-    }
-    shape* Add(shape* s, bool selected) {
-        shape_bounds(s);
-        s->selected = selected;
-        doc->AppendChild(s);
-        return s;
-    }
+    void InstallScripts() override { install_shape_geometry_scripts(); }
     static bool Listed(queue* list, cruiser* c) {
         for (queue* q = list->next; q && q != list; q = q->next)
             if (cruiser::FromLink(q) == c) return true;
@@ -111,7 +72,6 @@ protected:
         for (queue* q = doc->friskets.next; q && q != &doc->friskets; q = q->next) ++n;
         return n;
     }
-    canvas* doc = nullptr;
     shape *square = nullptr, *open = nullptr, *triangle = nullptr, *other = nullptr;
     cruiser_group* group = nullptr;
 };

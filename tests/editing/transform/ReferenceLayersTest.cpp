@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "document/DocumentFixture.h"
 #include "document/undo/UndoPerform.h"
@@ -175,6 +176,24 @@ TEST_F(ReferenceRender, NearestRoundsToTheNearestSourcePixelAndPastTheEdgeIsClea
     EXPECT_EQ(At(6, 0), Source(3, 0) - 0x010101u);  // the last column, blended by 1/65536
     EXPECT_EQ(At(7, 0), 0xFF000000u);
     EXPECT_EQ(At(0, 5), 0xFF000000u);
+}
+
+// A row that keeps one source row is read as one run: mirrored, every column still takes the
+// pixel the per-pixel rule gives it, and a sample past the edge stays clear.
+TEST_F(ReferenceRender, AMirroredNearestRowTakesEachColumnsOwnPixel) {
+    l = create_reference(source, nullptr, Transform(0, 0, -kOne, 0, 0, 2 * kOne, 10 * kOne, 0), false, false);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->bounds.left, 6);
+    ASSERT_EQ(l->bounds.right, 10);
+    std::vector<UInt32> got, want;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 6; x < 10; ++x) {
+            got.push_back(At(x, y));
+            // Source column 10 - x and row y / 2, each rounded to the nearest.
+            const int sx = 10 - x, sy = (y + 1) / 2;
+            want.push_back(sx < 4 && sy < 3 ? Source(sx, sy) : 0xFF000000u);
+        }
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(ReferenceRender, ANewTransformGivesNewBoundsAndPixels) {
