@@ -14,6 +14,10 @@
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
 #include "document/canvas/Canvas.h"
+#include "document/compositing/Composite.h"
+#include "document/layers/Cruiser.h"
+#include "editing/transform/PlaceImage.h"
+#include "platform/testing/Answerer.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -185,14 +189,22 @@ std::vector<unsigned char> gPaper;
 // The colour painted into the opened document before it is converted, and the Undo item's name.
 constexpr UInt32 kPainted = 0xFF4080C0u;
 std::string gUndoName;
+// The colour of the picture placed, and the layers before it was.
+constexpr UInt32 kPlaced = 0x30A050u;
+int gLayersBefore = 0;
+int doc_layers() {
+    canvas* doc = check_document();
+    return doc ? countqueue(&doc->children) : 0;
+}
 
 // What the engine makes of a pixel of the warm-paper document converted to the profile the
-// manager lists first under the sRGB name.
-UInt32 engine_converts(UInt32 pixel, cmsUInt32Number intent) {
-    cmsHPROFILE from = cmsOpenProfileFromMem(gPaper.data(), cmsUInt32Number(gPaper.size()));
-    const std::wstring target =
+// manager lists first under the sRGB name, or the other way round.
+UInt32 engine_converts(UInt32 pixel, cmsUInt32Number intent, bool toPaper = false) {
+    cmsHPROFILE paper = cmsOpenProfileFromMem(gPaper.data(), cmsUInt32Number(gPaper.size()));
+    const std::wstring srgb =
         CMSManager::instance().getRGBProfiles().lookup(L"sRGB IEC61966-2.1");
-    cmsHPROFILE to = cmsOpenProfileFromFile(w_to_utf8(target).c_str(), "r");
+    cmsHPROFILE other = cmsOpenProfileFromFile(w_to_utf8(srgb).c_str(), "r");
+    cmsHPROFILE from = toPaper ? other : paper, to = toPaper ? paper : other;
     cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, intent,
                                          cmsFLAGS_COPY_ALPHA);
     UInt32 out = 0;
@@ -246,6 +258,11 @@ UInt32 engine_shows(UInt32 pixel, cmsUInt32Number intent,
     cmsCloseProfile(to);
     if (from) cmsCloseProfile(from);
     return out & 0xFFFFFF;
+}
+
+// The name of the profile a document is shown in (empty: no record).
+std::string profile_name(CMDocument* cm) {
+    return cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
 }
 
 // The document's middle pixel, and what the screen shows of it now.
@@ -368,8 +385,7 @@ void at_wait(const EventRecord&) {
             {
                 canvas* doc = check_document();
                 CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
-                const std::string name =
-                    cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const std::string name = profile_name(cm);
                 const bool managed = cm && cm->enabled() && !cm->doNotColorManage();
                 check_say("Canvas > Color Management > Assign Profile... showed \"" +
                           gDialog.title + "\"; the profile picked and OK gave the document \"" +
@@ -563,8 +579,7 @@ void at_wait(const EventRecord&) {
             {
                 canvas* doc = check_document();
                 CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
-                const std::string name =
-                    cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const std::string name = profile_name(cm);
                 const bool managed = cm && cm->enabled() && !cm->doNotColorManage();
                 check_say("File > Open... asked \"" + gDialog.title +
                           "\"; the embedded profile and OK gave the document \"" + name + "\"" +
@@ -586,8 +601,7 @@ void at_wait(const EventRecord&) {
             {
                 canvas* doc = check_document();
                 CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
-                const std::string name =
-                    cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const std::string name = profile_name(cm);
                 const UInt32 now = document_pixel() & 0xFFFFFF;
                 const UInt32 wanted = engine_converts(kPainted, INTENT_PERCEPTUAL);
                 check_say("Canvas > Color Management > Convert to Profile... showed \"" +
@@ -611,11 +625,82 @@ void at_wait(const EventRecord&) {
             if (!check_settled(c)) return;
             {
                 const UInt32 now = document_pixel() & 0xFFFFFF;
+                const std::string name =
+                    profile_name(check_document() ? check_document()->getCMDoc() : nullptr);
                 check_say("Edit > " + gUndoName + ": the document's pixel is " + check_hex(now) +
-                          " again.");
+                          " again, its profile \"" + name + "\".");
                 if (now != (kPainted & 0xFFFFFF))
                     check_fail(c, kName, "Undo did not bring the pixels back");
+                if (name != "Check Warm Paper")
+                    check_fail(c, kName, "Undo did not bring the document's profile back");
+                if (!shows_as("undone, shown in its own profile again",
+                              engine_shows(document_pixel(), INTENT_ABSOLUTE_COLORIMETRIC)))
+                    check_fail(c, kName, "after Undo the window is not shown through the profile");
             }
+            check_next(c);
+            return;
+        case 13: {
+            // The document embeds its profile: its preview is shown in the default RGB one.
+            canvas* doc = check_document();
+            canvas* preview = doc ? doc->getPreview(64) : nullptr;
+            UInt32 got = 0;
+            if (preview) {
+                RIP_pb_get(preview->pd, short(preview->height / 2), short(preview->width / 2), 1,
+                           &got);
+                got &= 0xFFFFFF;
+            }
+            const UInt32 wanted = engine_converts(kPainted, INTENT_ABSOLUTE_COLORIMETRIC);
+            check_say(std::string(preview ? "the document's preview is " +
+                                                std::to_string(preview->width) + " x " +
+                                                std::to_string(preview->height)
+                                          : "no preview") +
+                      ", its middle " + check_hex(got) + ", the engine's transform to sRGB gives " +
+                      check_hex(wanted) + ".");
+            if (!preview || std::max(preview->width, preview->height) != 64 ||
+                !check_near(got, wanted, 1) || got == (kPainted & 0xFFFFFF))
+                check_fail(c, kName, "the preview was not converted into the default RGB profile");
+            if (preview) dispose_picture(preview);
+            check_next(c);
+            return;
+        }
+        case 14:
+            if (!settled_step(c, [&] {
+                    gLayersBefore = doc_layers();
+                    ScreenPixels picture;
+                    picture.width = picture.height = 40;
+                    picture.pixels.assign(40 * 40, kPlaced);
+                    const std::string file = c.folder + "/untagged.png";
+                    if (!WritePixelsPNG(picture, file)) check_fail(c, kName, "no PNG was written");
+                    check_pick_menu(c.answers, "File", "Place");
+                    c.answers->OpenFiles({file}).Then(TypedAnswer({}, kPlaceOK));
+                }))
+                return;
+            {
+                // A picture without a profile is taken to be in the default RGB one. It lies
+                // where the pointer was: its layer's middle is read.
+                canvas* doc = check_document();
+                cruiser* placed = doc ? doc->floating_picture : nullptr;
+                UInt32 now = 0;
+                if (placed)
+                    pb_get_composited(doc, short((placed->bounds.top + placed->bounds.bottom) / 2),
+                                      short((placed->bounds.left + placed->bounds.right) / 2), 1,
+                                      &now, false, false, false);
+                now &= 0xFFFFFF;
+                GrabScreenToPNG(c.folder + "/placed.png");
+                const UInt32 wanted = engine_converts(kPlaced, INTENT_ABSOLUTE_COLORIMETRIC, true);
+                check_say("File > Place of a PNG without a profile placed " +
+                          std::to_string(doc_layers() - gLayersBefore) + " layer, its " +
+                          check_hex(kPlaced) + " now " + check_hex(now) +
+                          " in the document, the engine's transform from sRGB gives " +
+                          check_hex(wanted) + ".");
+                if (doc_layers() != gLayersBefore + 1 || !check_near(now, wanted, 1) ||
+                    now == kPlaced)
+                    check_fail(c, kName,
+                               "the placed picture was not converted into the document's profile");
+            }
+            check_next(c);
+            return;
+        case 15:
             gDone = true;
             check_finish(c, kName);
             return;
