@@ -517,8 +517,12 @@ TEST_F(Settings, PlacingAnImageSettlesItsProfileAgainstTheDocuments) {
         EXPECT_EQ(image.getCurrentProfile().getName(), r.imageName) << r.what;
         const bool converted = r.converter && r.answer == kUseEmbeddedProfile;
         EXPECT_EQ(gConverted == &target, converted) << r.what;
-        if (converted) EXPECT_EQ(gConvertedTo, L"Wide RGB") << r.what;
-        if (r.placed) EXPECT_EQ(image.enabled(), !r.targetUnmanaged) << r.what;
+        if (converted) {
+            EXPECT_EQ(gConvertedTo, L"Wide RGB") << r.what;
+        }
+        if (r.placed) {
+            EXPECT_EQ(image.enabled(), !r.targetUnmanaged) << r.what;
+        }
     }
     install_document_conversion(nullptr);
     install_profile_questions(ProfileQuestions{});
