@@ -120,6 +120,8 @@ struct DocumentServices {
     bool (*area_average_on)();
     void (*destroy_cm_document)(CMDocument*);
     CMDocument* (*create_cm_document)();
+    // canvas::getPreview: the reduced document shown in the default RGB profile, or null.
+    canvas* (*make_preview)(canvas* c, int size);
 
     // The document window.
     void (*invalidate_view)(canvas* c, const TKVRect* r);  // null r: the whole view

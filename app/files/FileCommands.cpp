@@ -8,11 +8,14 @@
 #include "app/files/FilesPaths.h"
 #include "app/resources/IndexStrings.h"
 #include "app/workspace/RecentDocuments.h"
+#include "commands/handlers/ProfileConversion.h"
 #include "commands/menus/MenuUpdate.h"
+#include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "core/KVString.h"
 #include "core/files/KVFile.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
 #include "platform/ui/Dialogs.h"
 #include "scripts/tokens/ScriptTokens.h"
 
@@ -367,6 +370,11 @@ void do_file_place() {
     if (remember_folder(spec.parentPath) != 0) filepath(name.c_str(), spec.vRefNum, spec.parID, colon);
     canvas* image = gServices.read_picture(full, true);
     if (!image) return;
+    // The image's profile against the document's: asked, or the image converted into it.
+    if (!take_placed_image_profile(image, utf8_to_w(name))) {
+        dispose_picture(image);
+        return;
+    }
     Str255 path;
     pascal_from(colon, path);
     if (gServices.place_image_reference(image, nullptr, path)) update_menus();

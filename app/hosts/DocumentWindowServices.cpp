@@ -19,9 +19,11 @@
 #include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/RecentDocuments.h"
 #include "color/management/CMDocument.h"
+#include "color/management/CMOpening.h"
 #include "color/management/CMProofing.h"
 #include "color/management/CMQuestions.h"
 #include "color/management/CMSettings.h"
+#include "commands/handlers/ProfileConversion.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
@@ -488,6 +490,8 @@ void install_document_window_services() {
     });
     install_operation("showColorProofingSettingsDialog", +[] { showColorProofingSettingsDialog(); });
     install_profile_question_dialogs();
+    // A placed image's own profile winning converts the current document into it.
+    install_document_conversion(convert_current_document_into);
     install_operation("close_file", +[](bool ask) { return close_file(ask); });
     // The background window follows its source, which also keeps the state in the preferences.
     install_operation("toggle_background_window", +[] {

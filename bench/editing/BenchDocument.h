@@ -8,19 +8,22 @@
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/SelectionRecords.h"
 
-// A fresh tile pool and the selection's document services, before a benchmark makes its pictures.
-inline void start_bench_tiles_and_services() {
+// A fresh tile pool and the selection's document services (and those more adds), before a
+// benchmark makes its pictures.
+inline void start_bench_tiles_and_services(void (*more)(DocumentServices&) = nullptr) {
     ITileManager::finalize();
     ITileManager::instance()->init_tiles();
     ITileManager::instance()->SetPhysicalMemoryUsage(80);
     DocumentServices services{};
     install_selection_document_services(services);
+    if (more) more(services);
     install_document_services(&services);
 }
 
-inline canvas* make_bench_document(short height, short width) {
+inline canvas* make_bench_document(short height, short width,
+                                   void (*more)(DocumentServices&) = nullptr) {
     static char edit_area;
-    start_bench_tiles_and_services();
+    start_bench_tiles_and_services(more);
     canvas* doc = make_picture(height, width, "", 0x00FFFFFF, false);
     doc->edit_area = reinterpret_cast<LmvrEditArea*>(&edit_area);
     doc->view_rect = {0, 0, height, width};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 const ICMProfile& getCurentDoNotColorManageProfile() {
     static const ICMProfile profile = [] {
@@ -75,6 +76,20 @@ bool CMDocument::rebuildTransform() {
     if (do_not_manage_) profile_ = getCurentDoNotColorManageProfile();
     return proofing_ ? transform_->buildProofTransform(profile_)
                      : transform_->buildDisplayTransform(profile_);
+}
+
+CMDocument::ProfileState CMDocument::profileState() const {
+    return ProfileState{profile_, profile_bytes_, do_not_manage_, enabled_};
+}
+
+void CMDocument::exchangeProfileState(ProfileState& state) {
+    std::swap(profile_, state.profile);
+    std::swap(profile_bytes_, state.bytes);
+    std::swap(do_not_manage_, state.doNotManage);
+    std::swap(enabled_, state.enabled);
+    // Proofing was on the other profile; the window's transform is built again when drawn.
+    if (!enabled_) proofing_ = false;
+    stale_ = true;
 }
 
 unsigned long CMDocument::getProfileContent(unsigned char* buffer, unsigned long size) const {

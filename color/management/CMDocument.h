@@ -53,6 +53,17 @@ public:
     // Builds the display or proof transform now, with the settings as they are.
     virtual bool rebuildTransform();
 
+    // What the document is shown in, kept before a command changes it: exchanged with the
+    // record's own, undo and redo each bring the other back.
+    struct ProfileState {
+        ICMProfile profile;
+        std::vector<unsigned char> bytes;
+        bool doNotManage = true;
+        bool enabled = false;
+    };
+    ProfileState profileState() const;
+    void exchangeProfileState(ProfileState& state);
+
 private:
     bool enabled_ = false;
     bool proofing_ = false;

@@ -6,6 +6,7 @@
 
 namespace {
 ProfileQuestions gQuestions;
+DocumentConversion gConvert = nullptr;
 
 short checked(short answer) {
     return answer >= kUseEmbeddedProfile && answer <= kCancelOpening ? answer
@@ -15,6 +16,7 @@ short checked(short answer) {
 
 void install_profile_questions(const ProfileQuestions& questions) { gQuestions = questions; }
 const ProfileQuestions& profile_questions() { return gQuestions; }
+void install_document_conversion(DocumentConversion convert) { gConvert = convert; }
 
 short decide_opening_profile(const OpeningFacts& f, const ProfileQuestions& q,
                              std::wstring& chosen) {
@@ -34,6 +36,14 @@ short decide_opening_profile(const OpeningFacts& f, const ProfileQuestions& q,
 
 bool loadingRGBProfile(CMDocument& document, const unsigned char* data, size_t length,
                        const std::wstring& file, bool ask) {
+    bool convertPlaced = false;
+    return loadingRGBProfile(document, nullptr, data, length, file, convertPlaced, false, ask);
+}
+
+bool loadingRGBProfile(CMDocument& document, CMDocument* target, const unsigned char* data,
+                       size_t length, const std::wstring& file, bool& convertPlaced,
+                       bool placing, bool ask) {
+    convertPlaced = false;
     OpeningFacts f;
     f.hasData = data && length > 0;
     ICMProfile embedded;
@@ -42,25 +52,37 @@ bool loadingRGBProfile(CMDocument& document, const unsigned char* data, size_t l
     const std::wstring byDefault = getDefaultRGBProfilePath();
     if (!byDefault.empty()) f.byDefault = getDataSourceValue<std::wstring>(cm_names::kRGB);
     f.file = file;
+    f.placing = placing;
+    if (placing && target) f.document = target->getCurrentProfile().getName();
     f.ask = ask;
     f.askMissing = getAskIfProfileMissing();
     f.askMismatch = getAskIfProfileMismatch();
     f.rgbPolicy = getRGBOpenOptions();
     std::wstring chosen;
     const short choice = decide_opening_profile(f, profile_questions(), chosen);
+    // Placing into a document: the image's profile or none is the document's too.
+    CMDocument* into = placing ? target : nullptr;
     switch (choice) {
         case kUseEmbeddedProfile:
-            document.setProfile(data, length);
+            if (into && !(gConvert && gConvert(*into, embedded, data, length)))
+                into->setProfile(data, length);
+            if (!into) document.setProfile(data, length);
             break;
         case kAssignDefaultProfile:
             document.setProfile(byDefault);
             break;
         case kDoNotColorManage:
+            if (into) into->doNotColorManage(true);
             document.doNotColorManage(true);
             break;
         case kAssignChosenProfile:
             if (!chosen.empty())
                 document.setProfile(CMSManager::instance().getRGBProfiles().lookup(chosen));
+            break;
+        case kKeepDocumentProfile:
+            // The image is converted from the profile it came with into the document's.
+            if (f.valid) document.setProfile(data, length);
+            convertPlaced = !f.document.empty();
             break;
         default:
             break;

@@ -3,9 +3,11 @@
 // installs, decided by the settings' policy where no question is asked.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class CMDocument;
+class ICMProfile;
 
 // The answers of the opening decision and of its questions.
 enum ProfileChoice : short {
@@ -41,8 +43,22 @@ struct OpeningFacts {
 short decide_opening_profile(const OpeningFacts& facts, const ProfileQuestions& questions,
                              std::wstring& chosen);
 
+// Converts the document whose record is given (the current document, when a placed image's
+// own profile wins) into the profile, whose bytes it then takes as its profile; false when it
+// could not. Installed at start-up; unset, the record takes the profile without converting.
+using DocumentConversion = bool (*)(CMDocument& record, const ICMProfile& to,
+                                    const unsigned char* data, size_t length);
+void install_document_conversion(DocumentConversion convert);
+
 // Reads the document's profile from a file's embedded bytes (null: none) as the decision says
 // and switches management on unless the choice is none; a profile other than the file's marks
 // the record changed. False when the opening was cancelled.
 bool loadingRGBProfile(CMDocument& document, const unsigned char* data, size_t length,
                        const std::wstring& file, bool ask);
+// The same for an image being placed into the current document, whose record is target:
+// asked when the image's profile is named apart from the document's; the image's profile
+// winning converts the current document into it, none leaves both unmanaged. convertPlaced
+// tells the caller to convert the image into the document's profile.
+bool loadingRGBProfile(CMDocument& document, CMDocument* target, const unsigned char* data,
+                       size_t length, const std::wstring& file, bool& convertPlaced,
+                       bool placing, bool ask);

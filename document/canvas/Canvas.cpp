@@ -260,6 +260,10 @@ void canvas::setPaperTexture(Handle texture) {
     paper_texture = texture;
 }
 
+canvas* canvas::getPreview(int size) {
+    return svc().make_preview ? svc().make_preview(this, size) : nullptr;
+}
+
 void canvas::Invalidate() {
     if (edit_area && svc().invalidate_view) svc().invalidate_view(this, nullptr);
 }

@@ -128,6 +128,10 @@ public:
     // Closes and forgets the hidden document.
     void DeleteEmbeddedCloneSource();
     CMDocument* getCMDoc() const { return cm_document; }
+    // A new document of the picture reduced to size pixels on its longer side, shown in the
+    // default RGB profile when this one embeds its own; the caller owns it. Null when none can
+    // be made.
+    canvas* getPreview(int size);
     long getMetaUndoGroup() const { return meta_undo_group; }
     void setMetaUndoGroup(long g) { meta_undo_group = SInt32(g); }
 

@@ -180,6 +180,10 @@ void perform_swap(undo_swap* s, bool redo) {
             if (s->text_state && undo_services().swap_text_state)
                 undo_services().swap_text_state(l, s->type, s->text_state);
             break;
+        case kSwapDocumentState:
+            if (auto* doc = dynamic_cast<canvas*>(l); doc && s->doc_state && s->state_ops)
+                s->state_ops->exchange(doc, s->doc_state);
+            break;
         default:
             break;
     }
@@ -305,6 +309,18 @@ short add_shape_attr_swap(shape* sh) {
     return 1;
 }
 
+short add_undo_document_state(canvas* doc, void* state, const undo_state_ops* ops) {
+    if (!state || !ops) return 0;
+    undo_swap* s = nullptr;
+    if (!doc || !append_swap(doc, kSwapDocumentState, doc, &s)) {
+        ops->free(state);
+        return 0;
+    }
+    s->doc_state = state;
+    s->state_ops = ops;
+    return 1;
+}
+
 picture_data_swap* new_picture_data_swap() {
     auto* s = new (std::nothrow) picture_data_swap{};
     if (!s) return nullptr;
@@ -356,6 +372,7 @@ void dispose_undo_swap(undo_stack_entry*, undo_swap* s) {
     delete[] s->text;
     if (s->text_state && undo_services().free_text_state)
         undo_services().free_text_state(s->type, s->text_state);
+    if (s->doc_state && s->state_ops) s->state_ops->free(s->doc_state);
     if (s->type == kSwapPluginPixels) {
         if (s->has_color) RIP_dispose_database(s->color);
         if (s->has_depth) RIP_dispose_database(s->depth);

@@ -27,6 +27,15 @@ enum : short {
     kSwapTextCurveParameters = 12,
     kSwapShapeData = 13,
     kSwapShapeAttributes = 14,
+    kSwapDocumentState = 15,
+};
+
+// A document's state that a subsystem above the document model keeps (a colour-management
+// record's profile): exchanged with the document's own by undo and by redo, freed with the
+// record. The subsystem that saves the state gives both operations.
+struct undo_state_ops {
+    void (*exchange)(canvas* doc, void* state);
+    void (*free)(void* state);
 };
 
 struct undo_swap {
@@ -53,6 +62,9 @@ struct undo_swap {
     // Types 11 and 12: the text layer's settings or path as they were, exchanged with its own
     // and freed through the text layers' undo services; owned.
     void* text_state = nullptr;
+    // Type 15: the state kept and its operations; owned.
+    void* doc_state = nullptr;
+    const undo_state_ops* state_ops = nullptr;
 };
 
 // A whole-picture or channel exchange.
@@ -106,6 +118,10 @@ short add_undo_text_delete(cruiser* layer, short start, short end, const char* t
 // no memory.
 short add_undo_text_parameters(cruiser* layer);
 short add_undo_text_curve_parameters(cruiser* layer);
+
+// Keep a state of the document (see undo_state_ops) in its newest record, which the caller
+// opened; 0, with the state freed, when there is no open record or no memory.
+short add_undo_document_state(canvas* doc, void* state, const undo_state_ops* ops);
 
 picture_data_swap* new_picture_data_swap();
 void dispose_picture_data_swaps(picture_data_swap* swap);

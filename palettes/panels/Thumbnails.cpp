@@ -8,6 +8,7 @@
 
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/handlers/ProfileConversion.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
@@ -145,7 +146,7 @@ canvas* CDocumentThumbnail::GetCanvasPreview(short size, canvas* source) {
             out[size_t(j)] = line[size_t(std::min<short>(width - 1, nearest(j / scale)))] & 0x00FFFFFF;
         RIP_pb_put(preview->pd, r, 0, columns, out.data());
     }
-    // No document carries a colour profile yet, so there is none to hand on.
+    // canvas::getPreview hands the source's profile on.
     return preview;
 }
 
@@ -365,6 +366,13 @@ void invalidate_changed_thumbnails() {
 }
 
 void install_thumbnail_document_services(DocumentServices& s) {
+    s.make_preview = [](canvas* source, int size) -> canvas* {
+        if (size < 1) return nullptr;
+        canvas* preview =
+            CDocumentThumbnail::GetCanvasPreview(short(std::min(size, 0x7FFF)), source);
+        if (preview) convert_preview_to_default(source, preview);
+        return preview;
+    };
     s.create_thumbnail_container = CreateThumbnailContainer;
     s.destroy_thumbnail_container = [](CThumbnails* t) {
         if (t) t->Empty();

@@ -14,6 +14,15 @@
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
 #include "document/canvas/Canvas.h"
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
+#include "document/compositing/Composite.h"
+#include "document/pictures/PictureMaker.h"
+#include "editing/shapes/ShapeDefaults.h"
+#include "editing/text/CText.h"
+#include "document/layers/Cruiser.h"
+#include "editing/transform/PlaceImage.h"
+#include "platform/testing/Answerer.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -185,14 +194,22 @@ std::vector<unsigned char> gPaper;
 // The colour painted into the opened document before it is converted, and the Undo item's name.
 constexpr UInt32 kPainted = 0xFF4080C0u;
 std::string gUndoName;
+// The colour of the picture placed, and the layers before it was.
+constexpr UInt32 kPlaced = 0x30A050u;
+int gLayersBefore = 0;
+int doc_layers() {
+    canvas* doc = check_document();
+    return doc ? countqueue(&doc->children) : 0;
+}
 
 // What the engine makes of a pixel of the warm-paper document converted to the profile the
-// manager lists first under the sRGB name.
-UInt32 engine_converts(UInt32 pixel, cmsUInt32Number intent) {
-    cmsHPROFILE from = cmsOpenProfileFromMem(gPaper.data(), cmsUInt32Number(gPaper.size()));
-    const std::wstring target =
+// manager lists first under the sRGB name, or the other way round.
+UInt32 engine_converts(UInt32 pixel, cmsUInt32Number intent, bool toPaper = false) {
+    cmsHPROFILE paper = cmsOpenProfileFromMem(gPaper.data(), cmsUInt32Number(gPaper.size()));
+    const std::wstring srgb =
         CMSManager::instance().getRGBProfiles().lookup(L"sRGB IEC61966-2.1");
-    cmsHPROFILE to = cmsOpenProfileFromFile(w_to_utf8(target).c_str(), "r");
+    cmsHPROFILE other = cmsOpenProfileFromFile(w_to_utf8(srgb).c_str(), "r");
+    cmsHPROFILE from = toPaper ? other : paper, to = toPaper ? paper : other;
     cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, intent,
                                          cmsFLAGS_COPY_ALPHA);
     UInt32 out = 0;
@@ -225,6 +242,89 @@ void open_convert(const std::string& grab) {
     RepeatFromWindowSystem(dialog_step, 40);
 }
 
+// The layer objects the conversion reaches besides the background: a raster layer painted
+// here, a shape and a text made with their tools.
+constexpr UInt32 kLayerColour = 0x00C06030u, kShapeFill = 0x0030C060u;
+layer* gLayer = nullptr;
+
+bool add_painted_layer() {
+    canvas* doc = check_document();
+    if (!doc) return false;
+    // A clear layer over the whole picture, painted in its top-left corner only.
+    const Rect whole{0, 0, doc->height, doc->width};
+    const Rect r{short(check_row(doc, 0.05)), short(check_column(doc, 0.05)),
+                 short(check_row(doc, 0.25)), short(check_column(doc, 0.25))};
+    gLayer = make_floating_picture(doc, &whole, 0xFF000000u);
+    if (!gLayer) return false;
+    const std::vector<UInt32> row(size_t(r.right - r.left), kLayerColour);
+    for (short y = r.top; y < r.bottom; ++y)
+        RIP_pb_put(gLayer->pd, short(y + gLayer->data_top), short(r.left + gLayer->data_left),
+                   short(row.size()), row.data());
+    gLayer->bounds = r;
+    gLayer->origin_h = short(-gLayer->data_left);
+    gLayer->origin_v = short(-gLayer->data_top);
+    gLayer->opacity = 0xFFFF;
+    doc->AppendChild(gLayer);
+    doc->Invalidate();
+    return true;
+}
+
+void drag_on(canvas* doc, double x0, double y0, double x1, double y1) {
+    const Point a = check_global_point(doc, check_column(doc, x0), check_row(doc, y0));
+    const Point b = check_global_point(doc, check_column(doc, x1), check_row(doc, y1));
+    InjectMouse(kEventMouseDown, a.h, a.v);
+    InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
+    InjectMouse(kEventMouseDragged, b.h, b.v);
+    InjectMouse(kEventMouseUp, b.h, b.v);
+}
+
+cruiser* first_of_kind(canvas* doc, short kind) {
+    for (queue* q = doc->children.next; doc && q != &doc->children; q = q->next)
+        if (cruiser::FromLink(q)->kind == kind) return cruiser::FromLink(q);
+    return nullptr;
+}
+
+// The colours of the three: the layer's middle as the document composites it, the shape's fill
+// and stroke, the text's fill and shadow (without their top bytes).
+struct Colours {
+    UInt32 values[5] = {};
+    bool found[3] = {};
+    bool complete() const { return found[0] && found[1] && found[2]; }
+    std::string said() const {
+        static const char* names[5] = {"layer", "shape fill", "stroke", "text", "shadow"};
+        std::string out;
+        for (int i = 0; i < 5; ++i)
+            out += std::string(i ? ", " : "") + names[i] + " " + check_hex(values[i]);
+        return out;
+    }
+};
+Colours gBefore;
+
+Colours colours_now() {
+    Colours k;
+    canvas* doc = check_document();
+    if (!doc) return k;
+    if (gLayer && gLayer->link.next) {
+        pb_get_composited(doc, short((gLayer->bounds.top + gLayer->bounds.bottom) / 2),
+                          short((gLayer->bounds.left + gLayer->bounds.right) / 2), 1,
+                          &k.values[0], false, false, false);
+        k.found[0] = true;
+    }
+    if (auto* s = static_cast<shape*>(first_of_kind(doc, kCruiserShape))) {
+        k.values[1] = s->fill_color;
+        k.values[2] = s->stroke_color;
+        k.found[1] = true;
+    }
+    auto* t = static_cast<text_cruiser*>(first_of_kind(doc, kCruiserText));
+    if (t && t->text) {
+        k.values[3] = t->text->GetFill()->Get();
+        k.values[4] = t->text->GetShadowFill()->Get();
+        k.found[2] = true;
+    }
+    for (UInt32& v : k.values) v &= 0xFFFFFF;
+    return k;
+}
+
 // What the engine makes of a document pixel shown in sRGB, through the proofing profile when
 // one is given.
 UInt32 engine_shows(UInt32 pixel, cmsUInt32Number intent,
@@ -246,6 +346,11 @@ UInt32 engine_shows(UInt32 pixel, cmsUInt32Number intent,
     cmsCloseProfile(to);
     if (from) cmsCloseProfile(from);
     return out & 0xFFFFFF;
+}
+
+// The name of the profile a document is shown in (empty: no record).
+std::string profile_name(CMDocument* cm) {
+    return cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
 }
 
 // The document's middle pixel, and what the screen shows of it now.
@@ -368,8 +473,7 @@ void at_wait(const EventRecord&) {
             {
                 canvas* doc = check_document();
                 CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
-                const std::string name =
-                    cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const std::string name = profile_name(cm);
                 const bool managed = cm && cm->enabled() && !cm->doNotColorManage();
                 check_say("Canvas > Color Management > Assign Profile... showed \"" +
                           gDialog.title + "\"; the profile picked and OK gave the document \"" +
@@ -563,8 +667,7 @@ void at_wait(const EventRecord&) {
             {
                 canvas* doc = check_document();
                 CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
-                const std::string name =
-                    cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const std::string name = profile_name(cm);
                 const bool managed = cm && cm->enabled() && !cm->doNotColorManage();
                 check_say("File > Open... asked \"" + gDialog.title +
                           "\"; the embedded profile and OK gave the document \"" + name + "\"" +
@@ -582,12 +685,59 @@ void at_wait(const EventRecord&) {
             check_next(c);
             return;
         case 11:
+            // A raster layer, a shape and a text for the conversion to reach, the shape and the
+            // text made with their tools.
+            if (!settled_step(c, [&] {
+                    if (!add_painted_layer()) check_fail(c, kName, "the layer could not be made");
+                    if (shape_defaults) shape_defaults->fill_color = kShapeFill;
+                    execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true));
+                }))
+                return;
+            check_next(c);
+            return;
+        case 12:
+            if (!settled_step(c, [] {
+                    if (canvas* doc = check_document()) drag_on(doc, 0.7, 0.1, 0.8, 0.2);
+                }))
+                return;
+            check_next(c);
+            return;
+        case 13:
+            if (!settled_step(c, [] { execute_command("Toolbox|Text", CMDParams(0, 0, true)); }))
+                return;
+            check_next(c);
+            return;
+        case 14:
+            if (!settled_step(c, [] {
+                    canvas* doc = check_document();
+                    if (!doc) return;
+                    const Point at =
+                        check_global_point(doc, check_column(doc, 0.3), check_row(doc, 0.85));
+                    InjectMouse(kEventMouseDown, at.h, at.v);
+                    InjectMouse(kEventMouseUp, at.h, at.v);
+                }))
+                return;
+            check_next(c);
+            return;
+        case 15:
+            if (!settled_step(c, [] {
+                    InjectKey(0x0D, 'W', 0, true);
+                    InjectKey(0x0D, 'W', 0, false);
+                }))
+                return;
+            gBefore = colours_now();
+            check_say("a layer, a shape and a text were added, their colours " + gBefore.said() +
+                      ".");
+            if (!gBefore.complete())
+                check_fail(c, kName, "the layer, the shape or the text was not made");
+            check_next(c);
+            return;
+        case 16:
             if (!settled_step(c, [] { open_convert("convert"); })) return;
             {
                 canvas* doc = check_document();
                 CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
-                const std::string name =
-                    cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const std::string name = profile_name(cm);
                 const UInt32 now = document_pixel() & 0xFFFFFF;
                 const UInt32 wanted = engine_converts(kPainted, INTENT_PERCEPTUAL);
                 check_say("Canvas > Color Management > Convert to Profile... showed \"" +
@@ -598,10 +748,22 @@ void at_wait(const EventRecord&) {
                 if (gDialog.title != "Convert to Profile" || name != "sRGB IEC61966-2.1" ||
                     !check_near(now, wanted, 1) || now == (kPainted & 0xFFFFFF) || !doc->changed)
                     check_fail(c, kName, "converting did not convert the pixels to the target");
+                const Colours after = colours_now();
+                Colours wanted_colours;
+                bool all = after.complete();
+                for (int i = 0; i < 5; ++i) {
+                    wanted_colours.values[i] = engine_converts(gBefore.values[i], INTENT_PERCEPTUAL);
+                    all = all && check_near(after.values[i], wanted_colours.values[i], 1);
+                }
+                check_say("the layer, the shape and the text now hold " + after.said() +
+                          "; the engine's transform gives " + wanted_colours.said() + ".");
+                if (!all)
+                    check_fail(c, kName,
+                               "converting did not convert the layer's, shape's and text's colours");
             }
             check_next(c);
             return;
-        case 12:
+        case 17:
             if (!c.started) {
                 gUndoName = check_undo_item();
                 check_pick_menu(c.answers, "Edit", gUndoName);
@@ -611,11 +773,86 @@ void at_wait(const EventRecord&) {
             if (!check_settled(c)) return;
             {
                 const UInt32 now = document_pixel() & 0xFFFFFF;
+                const std::string name =
+                    profile_name(check_document() ? check_document()->getCMDoc() : nullptr);
                 check_say("Edit > " + gUndoName + ": the document's pixel is " + check_hex(now) +
-                          " again.");
+                          " again, its profile \"" + name + "\".");
                 if (now != (kPainted & 0xFFFFFF))
                     check_fail(c, kName, "Undo did not bring the pixels back");
+                if (name != "Check Warm Paper")
+                    check_fail(c, kName, "Undo did not bring the document's profile back");
+                const Colours back = colours_now();
+                check_say("the layer, the shape and the text hold " + back.said() + " again.");
+                if (back.said() != gBefore.said() || !back.complete())
+                    check_fail(c, kName, "Undo did not bring the layer's, shape's and text's colours back");
+                if (!shows_as("undone, shown in its own profile again",
+                              engine_shows(document_pixel(), INTENT_ABSOLUTE_COLORIMETRIC)))
+                    check_fail(c, kName, "after Undo the window is not shown through the profile");
             }
+            check_next(c);
+            return;
+        case 18: {
+            // The document embeds its profile: its preview is shown in the default RGB one.
+            canvas* doc = check_document();
+            canvas* preview = doc ? doc->getPreview(64) : nullptr;
+            UInt32 got = 0;
+            if (preview) {
+                RIP_pb_get(preview->pd, short(preview->height / 2), short(preview->width / 2), 1,
+                           &got);
+                got &= 0xFFFFFF;
+            }
+            const UInt32 wanted = engine_converts(kPainted, INTENT_ABSOLUTE_COLORIMETRIC);
+            check_say(std::string(preview ? "the document's preview is " +
+                                                std::to_string(preview->width) + " x " +
+                                                std::to_string(preview->height)
+                                          : "no preview") +
+                      ", its middle " + check_hex(got) + ", the engine's transform to sRGB gives " +
+                      check_hex(wanted) + ".");
+            if (!preview || std::max(preview->width, preview->height) != 64 ||
+                !check_near(got, wanted, 1) || got == (kPainted & 0xFFFFFF))
+                check_fail(c, kName, "the preview was not converted into the default RGB profile");
+            if (preview) dispose_picture(preview);
+            check_next(c);
+            return;
+        }
+        case 19:
+            if (!settled_step(c, [&] {
+                    gLayersBefore = doc_layers();
+                    ScreenPixels picture;
+                    picture.width = picture.height = 40;
+                    picture.pixels.assign(40 * 40, kPlaced);
+                    const std::string file = c.folder + "/untagged.png";
+                    if (!WritePixelsPNG(picture, file)) check_fail(c, kName, "no PNG was written");
+                    check_pick_menu(c.answers, "File", "Place");
+                    c.answers->OpenFiles({file}).Then(TypedAnswer({}, kPlaceOK));
+                }))
+                return;
+            {
+                // A picture without a profile is taken to be in the default RGB one. It lies
+                // where the pointer was: its layer's middle is read.
+                canvas* doc = check_document();
+                cruiser* placed = doc ? doc->floating_picture : nullptr;
+                UInt32 now = 0;
+                if (placed)
+                    pb_get_composited(doc, short((placed->bounds.top + placed->bounds.bottom) / 2),
+                                      short((placed->bounds.left + placed->bounds.right) / 2), 1,
+                                      &now, false, false, false);
+                now &= 0xFFFFFF;
+                GrabScreenToPNG(c.folder + "/placed.png");
+                const UInt32 wanted = engine_converts(kPlaced, INTENT_ABSOLUTE_COLORIMETRIC, true);
+                check_say("File > Place of a PNG without a profile placed " +
+                          std::to_string(doc_layers() - gLayersBefore) + " layer, its " +
+                          check_hex(kPlaced) + " now " + check_hex(now) +
+                          " in the document, the engine's transform from sRGB gives " +
+                          check_hex(wanted) + ".");
+                if (doc_layers() != gLayersBefore + 1 || !check_near(now, wanted, 1) ||
+                    now == kPlaced)
+                    check_fail(c, kName,
+                               "the placed picture was not converted into the document's profile");
+            }
+            check_next(c);
+            return;
+        case 20:
             gDone = true;
             check_finish(c, kName);
             return;

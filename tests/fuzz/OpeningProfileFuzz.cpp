@@ -1,12 +1,15 @@
 // Hostile embedded profile bytes under every combination of the opening settings and of the
 // questions' answers: the decision always answers one of the six choices, a question is asked
-// only when questions apply, and a profile the decision takes as valid is open and RGB.
+// only when questions apply, and a profile the decision takes as valid is open and RGB. The same
+// bytes read into a record (placing into a document's when placing) are refused only when a
+// question cancelled, and leave no record managed but switched off.
 // Input: a byte of settings, a byte of the answer, then the embedded bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "color/management/CMDocument.h"
 #include "color/management/CMOpening.h"
 #include "color/management/ColorProfiles.h"
 
@@ -55,5 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (gAsked && !f.ask && !f.placing) std::abort();
     if (!gAsked && choice == kCancelOpening) std::abort();
     if (!gAsked && choice == kUseEmbeddedProfile && !f.valid) std::abort();
+
+    install_profile_questions(q);
+    CMDocument record, target;
+    bool convertPlaced = false;
+    gAsked = false;
+    const bool read = loadingRGBProfile(record, f.placing ? &target : nullptr,
+                                        size ? data : nullptr, size, L"fuzz.png", convertPlaced,
+                                        f.placing, f.ask);
+    if (!read && !gAsked) std::abort();
+    if (convertPlaced && !f.placing) std::abort();
+    if (read && !record.enabled() && !record.doNotColorManage()) std::abort();
+    install_profile_questions(ProfileQuestions{});
     return 0;
 }

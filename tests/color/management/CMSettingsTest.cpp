@@ -454,6 +454,138 @@ TEST_F(Settings, ReadingAnRGBFileGivesItsRecordTheProfileTheDecisionChose) {
     }
 }
 
+// The current document's record as the installed conversion saw it, and the profile named.
+CMDocument* gConverted = nullptr;
+std::wstring gConvertedTo;
+
+TEST_F(Settings, PlacingAnImageSettlesItsProfileAgainstTheDocuments) {
+    const std::vector<unsigned char> paper = pf::bytes_of(pf::warm_paper_rgb("Warm Paper"));
+    const std::vector<unsigned char> wide = pf::bytes_of(pf::rgb("Wide RGB", 1.0));
+    install_profile_questions(asking());
+    struct Row {
+        const char* what;
+        const std::vector<unsigned char>* image;
+        short answer;
+        bool converter, placed, asked, convertImage, targetUnmanaged;
+        const wchar_t* targetName;
+        const wchar_t* imageName;  // the image record's profile afterwards
+    };
+    const Row rows[] = {
+        {"the image's profile: the document converted into it", &wide, kUseEmbeddedProfile, true,
+         true, true, false, false, L"Wide RGB", L"sRGB IEC61966-2.1"},
+        {"the image's profile, no conversion installed: taken as it is", &wide,
+         kUseEmbeddedProfile, false, true, true, false, false, L"Wide RGB", L"sRGB IEC61966-2.1"},
+        {"the document's profile: the image to be converted from its own", &wide,
+         kKeepDocumentProfile, true, true, true, true, false, L"Warm Paper", L"Wide RGB"},
+        {"none: both unmanaged", &wide, kDoNotColorManage, true, true, true, false, true,
+         L"sRGB IEC61966-2.1", L"sRGB IEC61966-2.1"},
+        {"cancelled: not placed", &wide, kCancelOpening, true, false, true, false, false,
+         L"Warm Paper", L"sRGB IEC61966-2.1"},
+        {"the document's name: no question, converted", &paper, kCancelOpening, true, true, false,
+         true, false, L"Warm Paper", L"Warm Paper"},
+        {"no profile: no question, converted from the default", nullptr, kCancelOpening, true,
+         true, false, true, false, L"Warm Paper", L"sRGB IEC61966-2.1"},
+    };
+    for (const Row& r : rows) {
+        CMDocument target, image;
+        target.setProfile(paper.data(), paper.size());
+        target.enabled(true);
+        gConverted = nullptr;
+        gConvertedTo.clear();
+        install_document_conversion(
+            r.converter ? +[](CMDocument& record, const ICMProfile& to, const unsigned char* data,
+                              size_t length) {
+                gConverted = &record;
+                gConvertedTo = to.getName();
+                record.setProfile(data, length);
+                return true;
+            }
+                        : nullptr);
+        gAnswer = r.answer;
+        gAsked.clear();
+        bool convertImage = false;
+        const unsigned char* data = r.image ? r.image->data() : nullptr;
+        const size_t size = r.image ? r.image->size() : 0;
+        EXPECT_EQ(loadingRGBProfile(image, &target, data, size, L"photo.png", convertImage, true,
+                                    true),
+                  r.placed)
+            << r.what;
+        EXPECT_EQ(gAsked == "place", r.asked) << r.what;
+        EXPECT_EQ(convertImage, r.convertImage) << r.what;
+        EXPECT_EQ(target.doNotColorManage(), r.targetUnmanaged) << r.what;
+        EXPECT_EQ(target.getCurrentProfile().getName(), r.targetName) << r.what;
+        EXPECT_EQ(image.getCurrentProfile().getName(), r.imageName) << r.what;
+        const bool converted = r.converter && r.answer == kUseEmbeddedProfile;
+        EXPECT_EQ(gConverted == &target, converted) << r.what;
+        if (converted) {
+            EXPECT_EQ(gConvertedTo, L"Wide RGB") << r.what;
+        }
+        if (r.placed) {
+            EXPECT_EQ(image.enabled(), !r.targetUnmanaged) << r.what;
+        }
+    }
+    install_document_conversion(nullptr);
+    install_profile_questions(ProfileQuestions{});
+}
+
+TEST_F(Settings, ThePlaceAndCMYKQuestionsNameTheProfilesAndAnswerThePick) {
+    {
+        PlaceMismatchData q(L"Wide RGB", L"Warm Paper");
+        EXPECT_EQ(q.documentCaption.getValue(),
+                  L"Convert the image to the document's profile (Warm Paper)");
+        EXPECT_EQ(q.imageCaption.getValue(), L"Convert the document to the image's profile (Wide RGB)");
+        const std::pair<const wchar_t*, short> answers[] = {{L"DocumentProfile", kKeepDocumentProfile},
+                                                            {L"ImageProfile", kUseEmbeddedProfile},
+                                                            {L"NoProfile", kDoNotColorManage},
+                                                            {L"Other", kCancelOpening}};
+        for (auto [choice, answer] : answers) {
+            q.choice = choice;
+            EXPECT_EQ(q.answer(), answer) << w_to_utf8(choice);
+        }
+    }
+    using Names = std::vector<std::wstring>;
+    const std::wstring srgb = utf8_to_w((user_profiles() / "b-srgb.icc").string());
+    const std::wstring second = utf8_to_w((user_profiles() / "z-press.icc").string());
+    {
+        // With the image's own profile: it is offered and picked first; the defaults are named.
+        ConvertFromCMYKData q(L"scan.tif", L"Scanner Inks");
+        EXPECT_EQ(q.info.getValue(),
+                  L"“scan.tif” is a CMYK image: choose the profile it was made for and the RGB "
+                  L"profile it becomes.");
+        EXPECT_EQ(q.rgbList.getValue(), (Names{L"Wide RGB", L"Default (sRGB IEC61966-2.1)"}));
+        EXPECT_EQ(q.rgb.getValue(), L"Default (sRGB IEC61966-2.1)");
+        EXPECT_EQ(q.cmykList.getValue(),
+                  (Names{L"Embedded (Scanner Inks)", L"Default (Press CMYK)", L"Second Press"}));
+        EXPECT_EQ(q.cmyk.getValue(), L"Embedded (Scanner Inks)");
+        ICMProfile cmyk, rgb;
+        const std::vector<unsigned char> inks = pf::bytes_of(pf::cmyk("Scanner Inks"));
+        ASSERT_TRUE(cmyk.init(inks.data(), inks.size()));
+        q.apply(cmyk, rgb);
+        // The image's own stays open; the default RGB is opened from its file.
+        EXPECT_EQ(cmyk.getName(), L"Scanner Inks");
+        EXPECT_EQ(rgb.getPath(), srgb);
+        q.cmyk = L"Second Press";
+        q.rgb = L"Wide RGB";
+        q.apply(cmyk, rgb);
+        EXPECT_EQ(cmyk.getPath(), second);
+        EXPECT_EQ(rgb.getName(), L"Wide RGB");
+    }
+    {
+        // Without: the default CMYK profile is picked.
+        ConvertFromCMYKData q(L"scan.tif", std::wstring());
+        EXPECT_EQ(q.cmykList.getValue(), (Names{L"Default (Press CMYK)", L"Second Press"}));
+        EXPECT_EQ(q.cmyk.getValue(), L"Default (Press CMYK)");
+        ICMProfile cmyk, rgb;
+        q.apply(cmyk, rgb);
+        EXPECT_EQ(cmyk.getName(), L"Press CMYK");
+    }
+    // No layout here: each question cancels.
+    ICMProfile cmyk, rgb;
+    EXPECT_EQ(showPlaceProfileMismatchDialog(L"a", L"b"), kCancelOpening);
+    EXPECT_FALSE(getCMYKConvertProfiles(L"scan.tif", false, cmyk, rgb));
+    EXPECT_FALSE(rgb.isOpen());
+}
+
 TEST_F(Settings, TheProfileQuestionsNameTheFileAndProfilesAndAnswerTheChoiceMade) {
     {
         ProfileQuestionData q("ProfileMismatch", L"photo.lmv", L"sRGB IEC61966-2.1", L"Warm Paper");

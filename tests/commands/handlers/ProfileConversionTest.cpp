@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "color/management/CMDocument.h"
+#include "color/management/CMOpening.h"
+#include "color/management/CMSettings.h"
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
 #include "document/layers/Cruiser.h"
@@ -105,6 +107,17 @@ TEST_F(Converting, EveryColourIsConvertedOnceAndUndoneInOneStep) {
     EXPECT_EQ(item_shape->fill_color, 0x00C08020u);
     EXPECT_EQ(item_shape->stroke_color, 0x00102030u);
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+    // The document is in its own profile again, the bytes it came with kept for saving.
+    CMDocument* cm = doc->getCMDoc();
+    EXPECT_EQ(w_to_utf8(cm->getCurrentProfile().getName()), "Check Source");
+    EXPECT_EQ(cm->getProfileContent(nullptr, 0), source.size());
+    EXPECT_TRUE(cm->enabled());
+    EXPECT_FALSE(cm->doNotColorManage());
+
+    redo();
+    EXPECT_EQ(Get(doc->pd, 250, 10), engine(0xFF8040C0u, intent));
+    EXPECT_EQ(w_to_utf8(cm->getCurrentProfile().getName()), "Check Warm Target");
+    EXPECT_EQ(w_to_utf8(cm->getCurrentProfile().getPath()), path.string());
 }
 
 // A target made in memory has no path: the pixels convert, the document keeps its profile.
@@ -140,6 +153,74 @@ TEST_F(Converting, MergingFirstIsUndoneWithTheConversion) {
     EXPECT_EQ(countqueue(&doc->children), 1);
     EXPECT_EQ(Get(doc->pd, 5, 5), 0xFF8040C0u);
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+}
+
+// The place question's answer the test gives.
+short gPlaceAnswer = kCancelOpening;
+
+// An image carrying the source profile placed into a document in the target's: the document's
+// profile kept converts the image into it; the image's winning converts the document, undone
+// with its profile in one step; a cancel places nothing.
+TEST_F(Converting, APlacedImageAndTheDocumentSettleOnOneProfile) {
+    ProfileQuestions q;
+    q.placeMismatch = [](const std::wstring&, const std::wstring&) { return gPlaceAnswer; };
+    install_profile_questions(q);
+    install_document_conversion(convert_current_document_into);
+    canvas* doc = Doc(50, 50, 0xFF20A060u);
+    doc->getCMDoc()->setProfile(path.wstring());
+    doc->getCMDoc()->enabled(true);
+    // An image read as a reader keeps its profile, the document staying current.
+    auto image = [&] {
+        canvas* read = Doc(30, 30, 0xFF8040C0u);
+        read->getCMDoc()->setProfileContent(source.data(), (unsigned long)source.size());
+        canvas::main_buffer = doc;
+        return read;
+    };
+
+    gPlaceAnswer = kKeepDocumentProfile;
+    canvas* kept = image();
+    ASSERT_TRUE(take_placed_image_profile(kept, L"photo.png"));
+    EXPECT_EQ(Get(kept->pd, 10, 10), engine(0xFF8040C0u, getRenderingIntent()));
+    EXPECT_EQ(Get(doc->pd, 10, 10), 0xFF20A060u);
+    EXPECT_TRUE(emptyqueue(&kept->undo_queue));
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+
+    gPlaceAnswer = kCancelOpening;
+    EXPECT_FALSE(take_placed_image_profile(image(), L"photo.png"));
+
+    // The image's profile: the document is converted from the target into the source.
+    gPlaceAnswer = kUseEmbeddedProfile;
+    ASSERT_TRUE(take_placed_image_profile(image(), L"photo.png"));
+    CMDocument* cm = doc->getCMDoc();
+    EXPECT_EQ(w_to_utf8(cm->getCurrentProfile().getName()), "Check Source");
+    EXPECT_NE(Get(doc->pd, 10, 10), 0xFF20A060u);
+    EXPECT_EQ(cm->getProfileContent(nullptr, 0), source.size());
+    undo(false);
+    EXPECT_EQ(Get(doc->pd, 10, 10), 0xFF20A060u);
+    EXPECT_EQ(w_to_utf8(cm->getCurrentProfile().getName()), "Check Warm Target");
+    install_document_conversion(nullptr);
+    install_profile_questions(ProfileQuestions{});
+}
+
+// A preview takes its document's profile and, when the document embeds it, is converted into
+// the target, unrecorded; otherwise it keeps the document's pixels.
+TEST_F(Converting, APreviewIsConvertedOnlyWhenItsDocumentEmbedsItsProfile) {
+    ICMProfile target;
+    ASSERT_TRUE(target.init(path.wstring()));
+    canvas* doc = Managed();
+    for (bool embeds : {false, true}) {
+        doc->getCMDoc()->embedProfile() = embeds;
+        canvas* preview = Doc(20, 20, 0xFF8040C0u);
+        canvas::main_buffer = doc;
+        convert_preview_to(doc, preview, target);
+        const UInt32 wanted = embeds ? engine(0xFF8040C0u, getRenderingIntent()) : 0xFF8040C0u;
+        EXPECT_EQ(Get(preview->pd, 5, 5), wanted) << embeds;
+        EXPECT_EQ(w_to_utf8(preview->getCMDoc()->getCurrentProfile().getName()),
+                  embeds ? "Check Warm Target" : "Check Source")
+            << embeds;
+        EXPECT_TRUE(emptyqueue(&preview->undo_queue));
+    }
+    EXPECT_EQ(w_to_utf8(doc->getCMDoc()->getCurrentProfile().getName()), "Check Source");
 }
 
 }  // namespace

@@ -65,6 +65,13 @@ TEST_F(Thumbnails, APreviewCanvasHoldsTheReducedCompositeWithoutACheckerboard) {
     dispose_picture(preview);
     EXPECT_EQ(CDocumentThumbnail::GetCanvasPreview(0, doc), nullptr);
     EXPECT_EQ(CDocumentThumbnail::GetCanvasPreview(40, nullptr), nullptr);
+    // The document's own preview is made by the same maker.
+    canvas* own = doc->getPreview(40);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->width, 40);
+    EXPECT_EQ(Get(own->pd, 5, 30) & 0xFFFFFF, 0xFF0000u);
+    dispose_picture(own);
+    EXPECT_EQ(doc->getPreview(0), nullptr);
 }
 
 TEST_F(Thumbnails, EachSizeIsBuiltOnceAndKept) {
