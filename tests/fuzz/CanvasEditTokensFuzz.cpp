@@ -1,14 +1,15 @@
-// Hostile tokens of the flips, the pattern shift, Canvas Size, the crop and the image resize: a
-// stream chunk of any bytes is read token by token and each is written as text by the handler of
-// its number (or one chosen by it when none has it), as playback reads it: a token of the wrong
-// length, with a shift or an amount out of range, or with a resize factor out of range or not
-// finite is refused before anything past it is read.
+// Hostile tokens of the flips, the pattern shift, Canvas Size, the crop, the image resize and the
+// rotations: a stream chunk of any bytes is read token by token and each is written as text by
+// the handler of its number (or one chosen by it when none has it), as playback reads it: a
+// token of the wrong length, with a shift or an amount out of range, or with a resize factor or
+// an angle out of range or not finite is refused before anything past it is read.
 
 #include "TokenHandlerFuzz.h"
 #include "editing/fill/Flips.h"
 #include "editing/fill/PatternShift.h"
 #include "editing/transform/CanvasSize.h"
 #include "editing/transform/ResizeImage.h"
+#include "editing/transform/Rotate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return fuzz_token_handlers(data, size, {{kFlipHorizontalToken, proc_flip_horizontal},
@@ -18,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                {kShiftPatternToken, proc_shift_pattern},
                                {kCanvasSizeToken, proc_canvas_size},
                                {kCropToken, proc_crop},
-                               {kResizeImageToken, proc_resize_image}});
+                               {kResizeImageToken, proc_resize_image},
+                               {kRotateLayersToken, proc_rotate},
+                               {kCanvasRotateToken, proc_canvas_rotate}});
 }
