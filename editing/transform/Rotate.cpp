@@ -44,6 +44,7 @@ constexpr short kSizeAlert = 20, kNoMemoryAlert = 249;
 constexpr SInt32 kTokenLength = 12;  // the header and the angle as a 4-byte float
 constexpr short kAngleLabel = 251;
 constexpr int kBusyCursor = 4;
+constexpr long kColumnBlock = 16;
 
 const DocumentServices& dsvc() { return document_services(); }
 
@@ -170,13 +171,14 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
             }
         }
     };
-    std::vector<UInt32> one, two, in, out;
+    std::vector<UInt32> one, two, in, columns, shifted;
     try {
         one.resize(size_t(W1) * size_t(H));
         two.resize(size_t(W1) * size_t(H2));
         result.assign(size_t(W3) * size_t(H2), fill);
-        in.resize(size_t(std::max({H, W, W1})));
-        out.resize(size_t(std::max({H2, W1, W3})));
+        in.resize(size_t(W));
+        columns.resize(size_t(kColumnBlock) * size_t(H));
+        shifted.resize(size_t(kColumnBlock) * size_t(H2));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -191,13 +193,19 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
         const double o = positive ? double(j) * t : double(H - 1) * at + double(j) * t;
         run(in.data(), W, W1, o, &one[size_t(j) * size_t(W1)]);
     }
-    double o = positive ? double(W - 1) * s : double(H - 1) * at * s;
-    for (long i = 0; i < W1; ++i, o -= s) {
-        for (long j = 0; j < H; ++j) in[size_t(j)] = one[size_t(j) * size_t(W1) + size_t(i)];
-        run(in.data(), H, H2, o, out.data());
-        for (long k = 0; k < H2; ++k) two[size_t(k) * size_t(W1) + size_t(i)] = out[size_t(k)];
+    // The columns a block at a time, so that each row's values are read and written together
+    // rather than one far-apart value per row.
+    const double first = positive ? double(W - 1) * s : double(H - 1) * at * s;
+    for (long i0 = 0; i0 < W1; i0 += kColumnBlock) {
+        const long n = std::min(kColumnBlock, W1 - i0);
+        for (long j = 0; j < H; ++j)
+            for (long b = 0; b < n; ++b) columns[size_t(b) * size_t(H) + size_t(j)] = one[size_t(j) * size_t(W1) + size_t(i0 + b)];
+        for (long b = 0; b < n; ++b)
+            run(&columns[size_t(b) * size_t(H)], H, H2, first - double(i0 + b) * s, &shifted[size_t(b) * size_t(H2)]);
+        for (long k = 0; k < H2; ++k)
+            for (long b = 0; b < n; ++b) two[size_t(k) * size_t(W1) + size_t(i0 + b)] = shifted[size_t(b) * size_t(H2) + size_t(k)];
     }
-    o = positive ? -double(W - 1) * s * t : double(H2 - 1) * at - double(W - 1) * s * t;
+    double o = positive ? -double(W - 1) * s * t : double(H2 - 1) * at - double(W - 1) * s * t;
     for (long k = 0; k < H2; ++k, o += t) run(&two[size_t(k) * size_t(W1)], W1, W3, o, &result[size_t(k) * size_t(W3)]);
     return true;
 }
