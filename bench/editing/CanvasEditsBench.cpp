@@ -132,9 +132,23 @@ void BM_TraceInTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The flip's and the turns' document: ten layers of its size over the canvas.
-canvas* ten_layer_document() {
-    canvas* doc = make_picture(kH, kW, "", 0xFF808080, false);
+// The flip's and the turns' document, current with undo while held: ten layers of its size over
+// the canvas.
+struct TenLayerDocument {
+    TenLayerDocument();
+    ~TenLayerDocument() {
+        canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+        install_undo_services(nullptr);
+    }
+    canvas* doc = nullptr;
+};
+TenLayerDocument::TenLayerDocument() {
+    fresh_tiles();
+    UndoServices u = undo_services();
+    u.copy_frisket_queue = copy_frisket_queue;
+    install_undo_services(&u);
+    doc = make_picture(kH, kW, "", 0xFF808080, false);
     canvas::main_buffer = doc;
     std::vector<UInt32> row(kW);
     for (int i = 0; i < 10; ++i) {
@@ -146,15 +160,11 @@ canvas* ten_layer_document() {
         }
         doc->AppendChild(l);
     }
-    return doc;
 }
 
 void BM_FlipCanvasInTurn(benchmark::State& state) {
-    fresh_tiles();
-    UndoServices u = undo_services();
-    u.copy_frisket_queue = copy_frisket_queue;
-    install_undo_services(&u);
-    canvas* doc = ten_layer_document();
+    const TenLayerDocument held;
+    canvas* doc = held.doc;
     // The peer: the same eleven planes' bytes copied once, plane by plane.
     std::vector<UInt32> flat(size_t(kW) * kH, 0x11223344u), copy(size_t(kW) * kH);
     double ours = 0, peer = 0;
@@ -172,9 +182,6 @@ void BM_FlipCanvasInTurn(benchmark::State& state) {
         dispose_undo_queue(&doc->undo_queue);
         benchmark::ClobberMemory();
     }
-    canvas::main_buffer = nullptr;
-    dispose_picture(doc);
-    install_undo_services(nullptr);
     const double runs = double(state.iterations());
     state.counters["ours_ms"] = ours * 1e3 / runs;
     state.counters["peer_ms"] = peer * 1e3 / runs;
@@ -183,11 +190,7 @@ void BM_FlipCanvasInTurn(benchmark::State& state) {
 BENCHMARK(BM_FlipCanvasInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_RotateDocumentInTurn(benchmark::State& state) {
-    fresh_tiles();
-    UndoServices u = undo_services();
-    u.copy_frisket_queue = copy_frisket_queue;
-    install_undo_services(&u);
-    canvas* doc = ten_layer_document();
+    const TenLayerDocument held;
     const ShearPlan plan = plan_rotation(kW, kH, kPi / 6);
 #ifdef LUMIVAR_HAVE_OPENCV
     cv::setNumThreads(1);
@@ -211,9 +214,6 @@ void BM_RotateDocumentInTurn(benchmark::State& state) {
         undo(true);  // back to the first document for the next run, untimed
         benchmark::ClobberMemory();
     }
-    canvas::main_buffer = nullptr;
-    dispose_picture(doc);
-    install_undo_services(nullptr);
     const double runs = double(state.iterations());
     state.counters["ours_ms"] = ours * 1e3 / runs;
     if (peer > 0) {
@@ -224,11 +224,7 @@ void BM_RotateDocumentInTurn(benchmark::State& state) {
 BENCHMARK(BM_RotateDocumentInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasSizeInTurn(benchmark::State& state) {
-    fresh_tiles();
-    UndoServices u = undo_services();
-    u.copy_frisket_queue = copy_frisket_queue;
-    install_undo_services(&u);
-    canvas* doc = ten_layer_document();
+    const TenLayerDocument held;
     // The peer: the document's bytes copied once into the larger size.
     std::vector<UInt32> flat(size_t(kW) * kH, 0x11223344u), copy(size_t(kW + 200) * (kH + 200));
     double ours = 0, peer = 0;
@@ -245,9 +241,6 @@ void BM_CanvasSizeInTurn(benchmark::State& state) {
         undo(true);
         benchmark::ClobberMemory();
     }
-    canvas::main_buffer = nullptr;
-    dispose_picture(doc);
-    install_undo_services(nullptr);
     const double runs = double(state.iterations());
     state.counters["ours_ms"] = ours * 1e3 / runs;
     state.counters["peer_ms"] = peer * 1e3 / runs;
