@@ -40,7 +40,7 @@ bool (*rotate_canvas_parameters)(double* degrees) = nullptr;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr short kSizeAlert = 20, kNoMemoryAlert = 249;
+constexpr short kSizeAlert = 20, kNoMemoryAlert = 249, kLayerMaskAlert = 2180;
 constexpr SInt32 kTokenLength = 12;  // the header and the angle as a 4-byte float
 constexpr short kAngleLabel = 251;
 constexpr int kBusyCursor = 4;
@@ -304,6 +304,17 @@ std::vector<cruiser*> members(cruiser* c) {
     return out;
 }
 
+// Whether an image layer to be turned, c or one of its members, has a layer mask: a mask is not
+// turned, so such a turn is refused before anything changes.
+bool masked_image_layer(cruiser* c) {
+    if (c->kind == kCruiserGroup) {
+        for (cruiser* m : members(c))
+            if (masked_image_layer(m)) return true;
+        return false;
+    }
+    return is_image_layer(c) && c->mask;
+}
+
 // The turn in progress: degrees, and the centre the layers turn about, before and after.
 struct Turn {
     double degrees = 0;
@@ -535,6 +546,11 @@ bool do_rotate_document(double degrees, bool ask) {
         stop_alert(kSizeAlert);
         return false;
     }
+    for (cruiser* c : top_layers(doc))
+        if (masked_image_layer(c)) {
+            stop_alert(kLayerMaskAlert);
+            return false;
+        }
     if (commit_for_rotate && !commit_for_rotate(doc, ask)) return false;
     if (!init_other_undo(doc, kUndoWholeCanvas, kCanvasRotateToken, false) && !doc->undo_off) {
         stop_alert(kNoMemoryAlert);
@@ -594,6 +610,11 @@ bool perform_rotate(double degrees) {
         turn.from_x = turn.to_x = (double(current->bounds.left) + current->bounds.right) / 2;
         turn.from_y = turn.to_y = (double(current->bounds.top) + current->bounds.bottom) / 2;
     }
+    for (cruiser* c : chosen)
+        if (!shapes && masked_image_layer(c)) {
+            stop_alert(kLayerMaskAlert);
+            return false;
+        }
     if (!init_operations_undo(kRotateLayersToken, doc)) return false;
     bool done = true;
     for (cruiser* c : chosen)

@@ -294,6 +294,15 @@ TEST_F(Rotating, RefusalsChangeNothing) {
     EXPECT_EQ(Records(), 0);
     EXPECT_TRUE(gAlerts.empty());
     gCommitAnswer = true;
+    layer* l = AddLayer(5, 5, 4, 4, 0x00112233);
+    layer_mask mask;
+    l->mask = &mask;  // a layer mask is not turned: the turn is refused whole
+    EXPECT_FALSE(do_rotate_document(30, true));
+    l->mask = nullptr;
+    EXPECT_EQ(gAlerts, std::vector<short>{2180});
+    EXPECT_EQ(First(), l);
+    EXPECT_EQ(doc->width, W);
+    EXPECT_EQ(Records(), 0);
     canvas_size(true, short(24000 - H), 0, 0, short(24000 - W));
     ASSERT_EQ(doc->width, 24000);
     ASSERT_EQ(doc->height, 24000);
