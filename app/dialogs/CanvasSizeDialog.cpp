@@ -1,5 +1,7 @@
 #include "app/dialogs/CanvasSizeDialog.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/dialogs/FieldDialog.h"
@@ -14,6 +16,7 @@ namespace {
 constexpr short kDialog = 163, kTitles = 1, kDocumentTitle = 370, kLayerTitle = 371;
 enum : short { kWidth = 3, kHeight = 4, kTop = 5, kLeft = 6, kBottom = 7, kRight = 8 };
 constexpr long kLeast = -10000, kMost = 32767;
+constexpr short kRotateDialog = 42, kRotateTitle = 372, kAngle = 3;
 
 }  // namespace
 
@@ -34,6 +37,29 @@ bool canvas_size_dialog(picture* target, CanvasMargins* margins) {
                 return false;
             }
         *margins = CanvasMargins{short(v[0]), short(v[1]), short(v[2]), short(v[3])};
+        return true;
+    });
+}
+
+bool rotate_canvas_dialog(double* degrees) {
+    if (!degrees) return false;
+    unsigned char title[256] = {0};
+    GetIndexString(title, kTitles, kRotateTitle);
+    const canvas* doc = canvas::main_buffer;
+    const double view = doc ? double(doc->view_angle) / 65536.0 * 180.0 / 3.14159265358979323846 : 0;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.1f", std::abs(view) < 0.05 ? 0.0 : view);
+    DialogRef d = open_field_dialog(kRotateDialog, title[0] ? title : nullptr, kAngle, shown);
+    if (!d) return false;
+    return run_field_dialog(d, [&] {
+        double v = 0;
+        if (!GetDoubleIText(d, kAngle, &v, -360, 360, true)) {
+            SelectDialogItemText(d, kAngle, 0, 32767);
+            return false;
+        }
+        if (v > 180) v -= 360;
+        if (v < -180) v += 360;
+        *degrees = v;
         return true;
     });
 }

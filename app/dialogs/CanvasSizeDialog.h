@@ -1,4 +1,5 @@
-// The Canvas Size dialog: the document's size and the pixels to add on each side.
+// The Canvas Size dialog: the document's size and the pixels to add on each side; and the
+// Rotate Canvas dialog: the angle in degrees.
 #pragma once
 
 class picture;
@@ -7,3 +8,7 @@ struct CanvasMargins;
 // The margins typed for the target; false when cancelled. A number outside -10,000 to 32,767
 // is refused with an alert and the dialog stays.
 bool canvas_size_dialog(picture* target, CanvasMargins* margins);
+
+// The angle typed, from -360 to 360, brought into -180..180 (350 is -10); the field first shows
+// the view's rotation. False when cancelled; another entry is refused and the dialog stays.
+bool rotate_canvas_dialog(double* degrees);

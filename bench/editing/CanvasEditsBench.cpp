@@ -10,6 +10,12 @@
 //   BM_DistortLayerInTurn  a 4000 x 3000 layer mapped onto four corners with 3 x 3 oversampling
 //                      (nine samples a pixel), against the peer's perspective warp with linear
 //                      interpolation (one sample a pixel) into the same size
+//   BM_RotateDocumentInTurn  Rotate Canvas by 30 degrees of a document of 4000 x 3000 with ten
+//                      layers of its size (three shears, linear interpolation, with the undo it
+//                      keeps), against the peer's affine warp with linear interpolation of the
+//                      same eleven planes into the turned size
+//   BM_CanvasSizeInTurn  Canvas Size adding 100 pixels on each side of the same document, against
+//                      one copy of the same bytes
 // Counters: ours_ms and peer_ms (per run) and ours_over_peer (below 1: ours is faster); for the
 // trace also fit_ms and traced_and_fitted_over_peer, and the contours found.
 #include <benchmark/benchmark.h>
@@ -35,6 +41,8 @@
 #include "editing/selection/MaskTrace.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/transform/ScaleDistort.h"
+#include "editing/transform/CanvasSize.h"
+#include "editing/transform/Rotate.h"
 
 #ifdef LUMIVAR_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -140,12 +148,23 @@ void BM_TraceInTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_FlipCanvasInTurn(benchmark::State& state) {
+// The flip's and the turns' document, current with undo while held: ten layers of its size over
+// the canvas.
+struct TenLayerDocument {
+    TenLayerDocument();
+    ~TenLayerDocument() {
+        canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+        install_undo_services(nullptr);
+    }
+    canvas* doc = nullptr;
+};
+TenLayerDocument::TenLayerDocument() {
     fresh_tiles();
     UndoServices u = undo_services();
     u.copy_frisket_queue = copy_frisket_queue;
     install_undo_services(&u);
-    canvas* doc = make_picture(kH, kW, "", 0xFF808080, false);
+    doc = make_picture(kH, kW, "", 0xFF808080, false);
     canvas::main_buffer = doc;
     std::vector<UInt32> row(kW);
     for (int i = 0; i < 10; ++i) {
@@ -157,6 +176,11 @@ void BM_FlipCanvasInTurn(benchmark::State& state) {
         }
         doc->AppendChild(l);
     }
+}
+
+void BM_FlipCanvasInTurn(benchmark::State& state) {
+    const TenLayerDocument held;
+    canvas* doc = held.doc;
     // The peer: the same eleven planes' bytes copied once, plane by plane.
     std::vector<UInt32> flat(size_t(kW) * kH, 0x11223344u), copy(size_t(kW) * kH);
     double ours = 0, peer = 0;
@@ -174,15 +198,71 @@ void BM_FlipCanvasInTurn(benchmark::State& state) {
         dispose_undo_queue(&doc->undo_queue);
         benchmark::ClobberMemory();
     }
-    canvas::main_buffer = nullptr;
-    dispose_picture(doc);
-    install_undo_services(nullptr);
     const double runs = double(state.iterations());
     state.counters["ours_ms"] = ours * 1e3 / runs;
     state.counters["peer_ms"] = peer * 1e3 / runs;
     state.counters["ours_over_peer"] = ours / peer;
 }
 BENCHMARK(BM_FlipCanvasInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_RotateDocumentInTurn(benchmark::State& state) {
+    const TenLayerDocument held;
+    const ShearPlan plan = plan_rotation(kW, kH, kPi / 6);
+#ifdef LUMIVAR_HAVE_OPENCV
+    cv::setNumThreads(1);
+    std::vector<UInt32> flat(size_t(kW) * kH, 0x11223344u);
+    cv::Mat from(kH, kW, CV_8UC4, flat.data()), to(int(plan.h2), int(plan.w3), CV_8UC4);
+    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kW / 2.0f, kH / 2.0f), 30.0, 1.0);
+    m.at<double>(0, 2) += (double(plan.w3) - kW) / 2.0;
+    m.at<double>(1, 2) += (double(plan.h2) - kH) / 2.0;
+#endif
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        do_rotate_document(30, false);
+        ours += since(t);
+#ifdef LUMIVAR_HAVE_OPENCV
+        t = Clock::now();
+        for (int i = 0; i < 11; ++i)
+            cv::warpAffine(from, to, m, to.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 255));
+        peer += since(t);
+#endif
+        undo(true);  // back to the first document for the next run, untimed
+        benchmark::ClobberMemory();
+    }
+    const double runs = double(state.iterations());
+    state.counters["ours_ms"] = ours * 1e3 / runs;
+    if (peer > 0) {
+        state.counters["peer_ms"] = peer * 1e3 / runs;
+        state.counters["ours_over_peer"] = ours / peer;
+    }
+}
+BENCHMARK(BM_RotateDocumentInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_CanvasSizeInTurn(benchmark::State& state) {
+    const TenLayerDocument held;
+    // The peer: the document's bytes copied once into the larger size.
+    std::vector<UInt32> flat(size_t(kW) * kH, 0x11223344u), copy(size_t(kW + 200) * (kH + 200));
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        canvas_size(true, 100, 100, 100, 100);
+        ours += since(t);
+        t = Clock::now();
+        flat[0] ^= 1;
+        for (int y = 0; y < kH; ++y)
+            std::memcpy(&copy[size_t(y + 100) * (kW + 200) + 100], &flat[size_t(y) * kW], kW * sizeof(UInt32));
+        benchmark::DoNotOptimize(copy.data());
+        peer += since(t);
+        undo(true);
+        benchmark::ClobberMemory();
+    }
+    const double runs = double(state.iterations());
+    state.counters["ours_ms"] = ours * 1e3 / runs;
+    state.counters["peer_ms"] = peer * 1e3 / runs;
+    state.counters["ours_over_peer"] = ours / peer;
+}
+BENCHMARK(BM_CanvasSizeInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_RotateChannelInTurn(benchmark::State& state) {
     fresh_tiles();

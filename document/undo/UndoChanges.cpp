@@ -255,6 +255,19 @@ short add_undo_delete(cruiser* layer, picture* picture) {
     return 1;
 }
 
+bool replace_layer_for_undo(canvas* doc, cruiser* old, cruiser* replacement) {
+    insqueue(old->link.previous, &replacement->link);
+    add_undo_insert(replacement, doc, doc);
+    const bool was_current = doc->floating_picture == old;
+    if (!add_undo_delete(old, nullptr)) {
+        if (was_current) set_floating_picture(doc, replacement);
+        remqueue(&old->link);
+        old->link = {nullptr, nullptr};
+        dispose_cruiser(old);
+    }
+    return was_current;
+}
+
 short add_undo_move(cruiser* layer) {
     undo_swap* s = nullptr;
     if (!layer || !layer->link.next || !append_swap(nullptr, kSwapMoved, layer, &s)) return 0;

@@ -97,6 +97,9 @@ struct picture_data_swap {
 short add_undo_insert(cruiser* layer, picture* picture, canvas* doc = nullptr);
 // Records the layer and the element before it, then unlinks the layer; 0 leaves it linked.
 short add_undo_delete(cruiser* layer, picture* picture);
+// The replacement takes old's place in its list, both recorded for undo (old kept by the record,
+// or freed when it cannot be); true when old was the current layer.
+bool replace_layer_for_undo(canvas* doc, cruiser* old, cruiser* replacement);
 // Records the element before the layer; the caller then moves it.
 short add_undo_move(cruiser* layer);
 // Records a translation that the caller makes.

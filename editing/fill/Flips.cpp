@@ -180,15 +180,7 @@ cruiser* flip_image_layer(canvas* doc, layer* l, bool with_position, bool horizo
     }
     copy->selected = l->selected;
     copy->flags = l->flags;
-    insqueue(l->link.previous, &copy->link);
-    add_undo_insert(copy, doc, doc);
-    const bool was_current = doc->floating_picture == l;
-    if (!add_undo_delete(l, nullptr)) {
-        if (was_current) set_floating_picture(doc, copy);
-        remqueue(&l->link);
-        l->link = {nullptr, nullptr};
-        dispose_cruiser(l);
-    }
+    const bool was_current = replace_layer_for_undo(doc, l, copy);
     // The layer's pixels lie at its data offset within planes that may be larger.
     const short left = short(b.left - copy->origin_h), top = short(b.top - copy->origin_v);
     const Rect whole{top, left, short(top + b.bottom - b.top), short(left + b.right - b.left)};

@@ -183,23 +183,7 @@ bool do_canvas_size_on_background(canvas* doc, const CanvasMargins& m) {
         s->translate_h = m.left;
         s->translate_v = m.top;
     }
-    // The old planes go into the record, or away without one.
-    auto exchange = [&](picture_database& plane, picture_database& fresh, picture_database* keep) {
-        if (!fresh.valid()) return;
-        std::swap(plane, fresh);
-        if (keep)
-            std::swap(*keep, fresh);
-        else
-            RIP_dispose_database(fresh);
-    };
-    exchange(doc->pd, colour, s ? &s->color : nullptr);
-    exchange(doc->dd, depth, s ? &s->depth : nullptr);
-    exchange(doc->fd, wet, s ? &s->wet : nullptr);
-    for (size_t i = 0; i < channels.size(); ++i) {
-        picture_data_swap* k = e ? append_picture_swap(e, doc, false) : nullptr;
-        if (k) k->channel = channels[i];
-        exchange(channels[i]->pixels, masks[i], k ? &k->color : nullptr);
-    }
+    adopt_document_planes(doc, e, s, colour, depth, wet, channels, masks);
     if (doc->td.valid()) RIP_dispose_database(doc->td);
     doc->width = short(nw);
     doc->height = short(nh);
@@ -216,6 +200,28 @@ bool do_canvas_size_on_background(canvas* doc, const CanvasMargins& m) {
     clip(doc->mask_rect);
     doc->changed = true;
     return true;
+}
+
+void adopt_document_planes(canvas* doc, undo_stack_entry* e, picture_data_swap* s, picture_database& colour,
+                           picture_database& depth, picture_database& wet, const std::vector<user_mask*>& channels,
+                           std::vector<picture_database>& masks) {
+    auto exchange = [](picture_database& plane, picture_database& fresh, picture_database* keep) {
+        if (!fresh.valid()) return;
+        std::swap(plane, fresh);
+        if (keep)
+            std::swap(*keep, fresh);
+        else
+            RIP_dispose_database(fresh);
+    };
+    exchange(doc->pd, colour, s ? &s->color : nullptr);
+    exchange(doc->dd, depth, s ? &s->depth : nullptr);
+    exchange(doc->fd, wet, s ? &s->wet : nullptr);
+    for (size_t i = 0; i < channels.size() && i < masks.size(); ++i) {
+        picture_data_swap* k = e ? append_picture_swap(e, doc, false) : nullptr;
+        if (k) k->channel = channels[i];
+        exchange(channels[i]->pixels, masks[i], k ? &k->color : nullptr);
+    }
+    if (doc->td.valid()) RIP_dispose_database(doc->td);
 }
 
 void canvas_size(bool given, short top, short left, short bottom, short right) {

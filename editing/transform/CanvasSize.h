@@ -4,9 +4,15 @@
 // One use is one undo step. Recorded as "canvas_size", or as "crop" when nothing grows.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/MacTypes.h"
 
 class canvas;
+class picture_database;
+struct picture_data_swap;
+struct undo_stack_entry;
+struct user_mask;
 class picture;
 struct session_channel;
 struct token_header;
@@ -42,6 +48,12 @@ void expand_canvas_to_layers();
 // The document itself, inside an open undo record; false (nothing changed) when the result is out
 // of range or memory runs out.
 bool do_canvas_size_on_background(canvas* doc, const CanvasMargins& m);
+// The document takes the new planes (invalid ones leave its own) and each channel its new values;
+// the old ones go into s, and one record each for the channels into e, or away without them. The
+// marker-wet plane goes.
+void adopt_document_planes(canvas* doc, undo_stack_entry* e, picture_data_swap* s, picture_database& colour,
+                           picture_database& depth, picture_database& wet, const std::vector<user_mask*>& channels,
+                           std::vector<picture_database>& masks);
 // Moves what lies in the document's coordinates by (dx, dy): the layers unless leave_layers, the
 // selection paths and bounds unless leave_paths; used also by the canvas rotation.
 void canvas_size_picture_translate(canvas* doc, short dx, short dy, bool leave_layers, bool leave_paths);

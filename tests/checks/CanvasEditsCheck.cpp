@@ -1,6 +1,7 @@
 #include "tests/checks/CanvasEditsCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -12,9 +13,12 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/selection/FloaterMoves.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/transform/Rotate.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tools/selector/ToolSelector.h"
@@ -32,8 +36,11 @@ constexpr int kShift = 30;  // the space-bar drag, in screen pixels
 
 enum {
     kNew, kPaint, kOvalTool, kOval, kFeather, kTrace, kFlip, kRotate, kOpenEdit, kUndo, kCanvasSize,
-    kSizeOpenEdit, kSizeUndo, kOversize, kPattern, kStepCount
+    kSizeOpenEdit, kSizeUndo, kOversize, kQuarter, kQuarterUndo, kArbitrary, kArbitraryUndo, kPlayed, kPlayedUndo,
+    kPattern, kExpand, kStepCount
 };
+constexpr int kAngle = 30;      // typed into Rotate Arbitrary and played as canvas_rotate
+constexpr short kPastEdge = 25;  // how far the layer is moved past the right edge before Expand
 // The margins typed into Canvas Size: top, left, bottom, right.
 constexpr short kAddTop = 10, kAddLeft = 20, kAddBottom = 5, kAddRight = 30;
 const char* const kSaid[kStepCount] = {
@@ -51,10 +58,26 @@ const char* const kSaid[kStepCount] = {
     "the Edit menu names Canvas Size",
     "one Edit > Undo: the document is its old size, flipped as before",
     "Canvas Size with a margin past the largest size showed the alert and changed nothing",
+    "Canvas > Rotate Canvas > 90° Counter-Clockwise turned the background, the layer, the path and the channel",
+    "one Edit > Undo: the document is exactly as before the quarter turn",
+    "Canvas > Rotate Canvas > Arbitrary by 30 degrees grew the canvas and turned the background, layer, path and channel",
+    "one Edit > Undo: the document is exactly as before the turn by 30 degrees",
+    "a played canvas_rotate 30 turned the document the same way",
+    "one Edit > Undo: the document is exactly as before the played turn",
     "a space-bar drag on the pattern document shifted it with wrap-around",
+    "Layers > Expand grew the canvas to hold the layer moved past its right edge",
+};
+
+// What a turn is measured against: the document as it was before it.
+struct Before {
+    std::vector<UInt32> pixels;
+    int width = 0, height = 0;
+    Rect layer{0, 0, 0, 0};
+    Bounds path{0, 0, 0, 0};
 };
 
 struct Check : CheckProgress {
+    Before before;
     Bounds path{0, 0, 0, 0};
     std::string undo;
     int width = 0, height = 0;
@@ -132,6 +155,26 @@ std::vector<UInt32> pixels(canvas* doc) {
     return v;
 }
 
+frisket* the_path(canvas* doc) {
+    return doc->friskets.next && !emptyqueue(&doc->friskets) ? frisket_of(doc->friskets.next) : nullptr;
+}
+
+void keep_before(canvas* doc) {
+    Before& b = gCheck->before;
+    b.pixels = pixels(doc);
+    b.width = doc->width;
+    b.height = doc->height;
+    layer* l = the_layer(doc);
+    b.layer = l ? l->bounds : Rect{0, 0, 0, 0};
+    frisket* f = the_path(doc);
+    b.path = f ? f->bounds : Bounds{0, 0, 0, 0};
+}
+
+void undo_step() {
+    gCheck->undo = check_undo_item();
+    pick("Edit", {gCheck->undo});
+}
+
 void run_action(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", {"New..."}); break;
@@ -164,6 +207,34 @@ void run_action(canvas* doc, int step) {
         case kOversize:
             pick("Canvas", {"Canvas Size"});
             gCheck->answers->Then(TypedAnswer({{8, "32767"}}, 1)).PressButton(AskKind::Alert, 1);
+            break;
+        case kQuarter:
+            keep_before(doc);
+            pick("Canvas", {"Rotate Canvas", "90° Counter-Clockwise"});
+            break;
+        case kArbitrary:
+            keep_before(doc);
+            pick("Canvas", {"Rotate Canvas", "Arbitrary..."});
+            gCheck->answers->Then(TypedAnswer({{3, std::to_string(kAngle)}}, 1));
+            break;
+        case kPlayed:
+            keep_before(doc);
+            if (!check_play_line(gCheck->folder, "canvas_rotate " + std::to_string(kAngle))) {
+                gCheck->passed = false;
+                check_say("canvas edits check: the canvas_rotate line did not play");
+            }
+            break;
+        case kQuarterUndo:
+        case kArbitraryUndo:
+        case kPlayedUndo: undo_step(); break;
+        case kExpand:
+            if (layer* l = the_layer(doc)) {
+                add_delta_group(l, short(doc->width - l->bounds.right + kPastEdge), 0);
+                gCheck->before.layer = l->bounds;
+                gCheck->before.width = doc->width;
+                gCheck->before.height = doc->height;
+            }
+            pick("Layers", {"Expand"});
             break;
         case kPattern: {
             doc->pattern_flag = 1;
@@ -220,6 +291,108 @@ std::string mirrored(canvas* doc, bool across, bool down, int dx = 0, int dy = 0
     } else {
         need(false, "the path is gone");
     }
+    return out;
+}
+
+// Where a point of the document before a turn by degrees lies after it (pixel centres).
+void turned(double degrees, double x, double y, double* tx, double* ty) {
+    const Before& b = gCheck->before;
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    const ShearPlan p = plan_rotation(b.width, b.height, a);
+    const double dx = x - b.width / 2.0, dy = y - b.height / 2.0;
+    *tx = p.w3 / 2.0 + dx * std::cos(a) + dy * std::sin(a);
+    *ty = p.h2 / 2.0 - dx * std::sin(a) + dy * std::cos(a);
+}
+
+// The quarter turn counter-clockwise moves whole pixels: (x, y) goes to (y, width - 1 - x).
+std::string quarter_turned(canvas* doc, const ScreenPixels& screen, bool grabbed) {
+    std::string out;
+    const Before& b = gCheck->before;
+    check_need(out, doc->width == b.height && doc->height == b.width, "the document did not swap its sides");
+    if (!out.empty()) return out;
+    const std::vector<UInt32> now = pixels(doc);
+    bool same = now.size() == b.pixels.size();
+    for (int y = 0; same && y < b.height; ++y)
+        for (int x = 0; same && x < b.width; ++x)
+            same = now[size_t(b.width - 1 - x) * size_t(doc->width) + size_t(y)] ==
+                   b.pixels[size_t(y) * size_t(b.width) + size_t(x)];
+    check_need(out, same, "the background is not turned a quarter counter-clockwise");
+    layer* l = the_layer(doc);
+    check_need(out, l && l->bounds.left == b.layer.top && l->bounds.top == b.width - b.layer.right &&
+                        l->bounds.right == b.layer.bottom && l->bounds.bottom == b.width - b.layer.left,
+               "the layer is not in its turned place");
+    check_need(out, l && layer_colour(l, l->bounds.left, l->bounds.top) == kBlue, "the layer's pixels are not blue");
+    const int cx = gCheck->width - 1 - kRedLeft, cy = kTop;  // the channel's mark, flipped before
+    check_need(out, channel_value(doc, cy, b.width - 1 - cx) == kChannelValue, "the channel is not turned");
+    frisket* f = the_path(doc);
+    check_need(out, f && std::abs(f->bounds.min_x - b.path.min_y) < 0x10000 &&
+                        std::abs(f->bounds.min_y - (SInt32(b.width) * 65536 - b.path.max_x)) < 0x10000,
+               "the path is not turned");
+    // The red block on the screen at its turned place.
+    const int red_x = kTop + kSide / 2, red_y = b.width - 1 - (gCheck->width - kRedLeft - kSide / 2);
+    check_need(out, grabbed && marked(doc, screen, red_x - kSide / 2, red_x + kSide / 2, red_y) >= kSide - 1,
+               "the screen does not show the red block at its turned place");
+    check_need(out, check_undo_item() == "Undo Rotate Canvas", "the Undo item names another step");
+    return out;
+}
+
+// A turn by kAngle: the canvas grown to the turned size with the background colour in its new
+// corners, the red block, the layer, the path and the channel about their turned places.
+std::string angle_turned(canvas* doc, const ScreenPixels& screen, bool grabbed) {
+    std::string out;
+    const Before& b = gCheck->before;
+    const ShearPlan p = plan_rotation(b.width, b.height, kAngle * 3.14159265358979323846 / 180.0);
+    check_need(out, doc->width == p.w3 && doc->height == p.h2 && doc->width > b.width,
+               "the canvas is not the turned size");
+    if (!out.empty()) return out;
+    check_need(out, colour(doc, 0, 0) == (back_rgb_color & 0xFFFFFF) &&
+                        colour(doc, doc->width - 1, doc->height - 1) == (back_rgb_color & 0xFFFFFF),
+               "the new corners are not in the background colour");
+    double x = 0, y = 0;
+    turned(kAngle, gCheck->width - kRedLeft - kSide / 2.0, kTop + kSide / 2.0, &x, &y);
+    check_need(out, colour(doc, int(x), int(y)) == kRed, "the red block's middle is not at its turned place");
+    layer* l = the_layer(doc);
+    double lx = 0, ly = 0;
+    turned(kAngle, (b.layer.left + b.layer.right) / 2.0, (b.layer.top + b.layer.bottom) / 2.0, &lx, &ly);
+    const int side = l ? l->bounds.right - l->bounds.left : 0;
+    check_need(out, l && std::abs((l->bounds.left + l->bounds.right) / 2.0 - lx) <= 1.5 &&
+                        std::abs((l->bounds.top + l->bounds.bottom) / 2.0 - ly) <= 1.5 && side >= 53 && side <= 56,
+               "the layer is not turned about its place");
+    check_need(out, l && layer_colour(l, int(lx), int(ly)) == kBlue, "the layer's middle is not blue");
+    // The turned layer's corners are clear: the screen shows the canvas through them.
+    check_need(out, grabbed && l && marked(doc, screen, l->bounds.left, l->bounds.left + 4, l->bounds.top) == 0,
+               "the screen does not show the canvas through the turned layer's corner");
+    frisket* f = the_path(doc);
+    double px = 0, py = 0;
+    turned(kAngle, (b.path.min_x + b.path.max_x) / 131072.0, (b.path.min_y + b.path.max_y) / 131072.0, &px, &py);
+    check_need(out, f && std::abs((f->bounds.min_x + f->bounds.max_x) / 131072.0 - px) < 1.5 &&
+                        std::abs((f->bounds.min_y + f->bounds.max_y) / 131072.0 - py) < 1.5,
+               "the path is not turned");
+    double mx = 0, my = 0;
+    turned(kAngle, gCheck->width - 1 - kRedLeft + 0.5, kTop + 0.5, &mx, &my);
+    int mark = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) mark = std::max(mark, channel_value(doc, int(mx) + dx, int(my) + dy));
+    check_need(out, mark > 0, "the channel's mark is not at its turned place");
+    check_need(out, grabbed && marked(doc, screen, int(x) - 5, int(x) + 5, int(y)) == 10,
+               "the screen does not show the red block at its turned place");
+    check_need(out, check_undo_item() == "Undo Rotate Canvas", "the Undo item names another step");
+    return out;
+}
+
+// After an undo: the document exactly as it was before the turn.
+std::string as_before(canvas* doc) {
+    std::string out;
+    const Before& b = gCheck->before;
+    check_need(out, doc->width == b.width && doc->height == b.height, "the document is not its old size");
+    check_need(out, out.empty() && pixels(doc) == b.pixels, "the pixels are not as they were");
+    layer* l = the_layer(doc);
+    check_need(out, l && l->bounds.left == b.layer.left && l->bounds.top == b.layer.top &&
+                        l->bounds.right == b.layer.right && l->bounds.bottom == b.layer.bottom,
+               "the layer is not in its old place");
+    frisket* f = the_path(doc);
+    check_need(out, f && f->bounds.min_x == b.path.min_x && f->bounds.min_y == b.path.min_y,
+               "the path is not in its old place");
     return out;
 }
 
@@ -302,6 +475,20 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             bool alerted = false;
             for (const Asked& a : gCheck->answers->asked()) alerted = alerted || a.kind == AskKind::Alert;
             need(alerted, "no alert was shown");
+            break;
+        }
+        case kQuarter: out = quarter_turned(doc, screen, grabbed); break;
+        case kArbitrary:
+        case kPlayed: out = angle_turned(doc, screen, grabbed); break;
+        case kQuarterUndo:
+        case kArbitraryUndo:
+        case kPlayedUndo: out = as_before(doc); break;
+        case kExpand: {
+            const Before& b = gCheck->before;
+            layer* l = the_layer(doc);
+            need(doc->width == b.layer.right && doc->height == b.height, "the canvas did not grow to the layer");
+            need(l && l->bounds.right == doc->width && l->bounds.left == b.layer.left, "the layer moved");
+            need(check_undo_item() == "Undo Canvas Size", "the Undo item names another step");
             break;
         }
         case kPattern: {

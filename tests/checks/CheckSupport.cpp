@@ -450,6 +450,8 @@ bool play_line_here(const std::string& line) {
     script_handler h = getid(&p, word, false) ? script_keyword_handler(word, &alternate) : nullptr;
     session_channel* w = token_start(0, 1);
     if (!w) return false;
+    // Without it, a stream whose first token is 256 or above reads as the old header form.
+    rec_token_direct(w, kScriptVersionToken);
     const bool made = h && h(kScriptTextToToken, w, nullptr, &p, alternate);
     token_end(w);  // the channel stops taking tokens before it goes, made or not
     const short id = w->first_id;
@@ -457,9 +459,10 @@ bool play_line_here(const std::string& line) {
     if (!made) return false;
     session_channel* in = session_init(0, id, 1, nullptr);
     token_header header{};
-    const bool ok = in && !session_get_bytes(in, reinterpret_cast<char*>(&header), 8, kElementHeader) &&
-                    script_handler_for(&header) &&
-                    script_handler_for(&header)(kScriptPlay, in, &header, nullptr, false);
+    bool ok = in && !session_get_bytes(in, reinterpret_cast<char*>(&header), 8, kElementHeader);
+    if (ok && header.token == kScriptVersionToken)
+        ok = skip_token(in, &header) && !session_get_bytes(in, reinterpret_cast<char*>(&header), 8, kElementHeader);
+    ok = ok && script_handler_for(&header) && script_handler_for(&header)(kScriptPlay, in, &header, nullptr, false);
     if (in) {
         session_term(in);
         session_free(in);

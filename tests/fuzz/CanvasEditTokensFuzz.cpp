@@ -1,9 +1,9 @@
-// Hostile tokens of the flips, the pattern shift, Canvas Size, the crop, the image resize, Scale
-// and the four-corner distort: a stream chunk of any bytes is read token by token and each is
-// written as text by the handler of its number (or one chosen by it when none has it), as
-// playback reads it: a token of the wrong length, with a shift or an amount out of range, a
-// factor or percentage out of range or not finite, a corner that is not finite or beyond 16.16,
-// a rectangle that is none or a flag beyond 1 is refused before anything past it is read.
+// Hostile tokens of the flips, the pattern shift, Canvas Size, the crop, the image resize, Scale,
+// the four-corner distort and the rotations: a stream chunk of any bytes is read token by token
+// and each is written as text by the handler of its number (or one chosen by it when none has
+// it), as playback reads it: a token of the wrong length, with a shift or an amount out of range,
+// a factor, percentage or angle out of range or not finite, a corner that is not finite or beyond
+// 16.16, a rectangle that is none or a flag beyond 1 is refused before anything past it is read.
 
 #include "TokenHandlerFuzz.h"
 #include "editing/fill/Flips.h"
@@ -11,6 +11,7 @@
 #include "editing/transform/CanvasSize.h"
 #include "editing/transform/ResizeImage.h"
 #include "editing/transform/ScaleDistort.h"
+#include "editing/transform/Rotate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return fuzz_token_handlers(data, size, {{kFlipHorizontalToken, proc_flip_horizontal},
@@ -22,5 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                {kCropToken, proc_crop},
                                {kResizeImageToken, proc_resize_image},
                                {kScaleSelectionToken, proc_scale_selection},
-                               {kDistortToken, proc_distort}});
+                               {kDistortToken, proc_distort},
+                               {kRotateLayersToken, proc_rotate},
+                               {kCanvasRotateToken, proc_canvas_rotate}});
 }

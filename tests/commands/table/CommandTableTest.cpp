@@ -91,7 +91,7 @@ const UIITEM_DATA* Row(const std::string& name) {
 
 TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     const std::vector<std::pair<std::string, int>> groups = {
-        {"Toolbox", 34}, {"MenuOther", 69}, {"MenuLayers", 41}, {"MenuWindow", 65},
+        {"Toolbox", 34}, {"MenuOther", 69}, {"MenuLayers", 42}, {"MenuWindow", 65},
         {"MenuGradientsPal", 11}, {"MenuTonalControl", 10}, {"MenuSelect", 17},
         {"MenuMasksPal", 9}, {"MenuCanvas", 25}, {"MenuShapes", 11}, {"MenuEdit", 10},
         {"MenuColorsPal", 7}, {"MenuMixerPal", 11}, {"MenuEsoterica", 11}, {"MenuGuides", 2},
@@ -131,7 +131,7 @@ TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     }
     EXPECT_EQ(seen, groups);
     EXPECT_EQ(numbered, 419);
-    EXPECT_EQ(without, 136);
+    EXPECT_EQ(without, 137);
     EXPECT_EQ(longest, 36);
     EXPECT_EQ(of36, 14);
     EXPECT_EQ(generic, 194);
@@ -141,7 +141,7 @@ TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
 TEST(CommandTableShape, HandlerKindsAndKnownRows) {
     std::map<CMDUpdateFunction, int> updates;
     for (const UIITEM_DATA& row : g_command_table) ++updates[row.update];
-    EXPECT_EQ(updates[CMDNoDocumentUpdate], 43);
+    EXPECT_EQ(updates[CMDNoDocumentUpdate], 44);
     EXPECT_EQ(updates[CMDEffectType3Update], 17);
     EXPECT_EQ(updates[CMDNoDocumentTransformUpdate], 15);
     EXPECT_EQ(updates[CMDEffectType1Update], 13);

@@ -1,0 +1,698 @@
+#include "editing/transform/Rotate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/CruiserIterator.h"
+#include "document/layers/Grouping.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoChanges.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/PathScripts.h"
+#include "editing/selection/PathTransforms.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "editing/shapes/ShapeGeometry.h"
+#include "editing/transform/CanvasSize.h"
+#include "editing/transform/Distortion.h"
+#include "editing/transform/GroupQueries.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
+
+UInt32 (*rotate_background_colour)() = nullptr;
+bool (*commit_for_rotate)(canvas* doc, bool ask) = nullptr;
+bool (*rotate_canvas_parameters)(double* degrees) = nullptr;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr short kSizeAlert = 20, kNoMemoryAlert = 249, kLayerMaskAlert = 2180;
+constexpr SInt32 kTokenLength = 12;  // the header and the angle as a 4-byte float
+constexpr short kAngleLabel = 251;
+constexpr int kBusyCursor = 4;
+constexpr long kColumnBlock = 16;
+
+const DocumentServices& dsvc() { return document_services(); }
+
+void stop_alert(short n) {
+    if (dsvc().stop_alert) dsvc().stop_alert(n);
+}
+
+bool has_paths(picture* p) { return p->friskets.next && !emptyqueue(&p->friskets); }
+
+// Offsets that are whole numbers but for rounding noise (tan 45° is a hair below 1) are taken
+// whole, so that quarter turns move whole pixels and blend nothing.
+double snapped(double d) {
+    const double n = std::nearbyint(d);
+    return std::abs(d - n) < 1e-7 ? n : d;
+}
+
+// The shear's integer and fractional parts, and the weight of the later pixel.
+struct Shift {
+    long g;
+    double f;
+    unsigned short w;
+};
+Shift shift_of(double d) {
+    d = snapped(d);
+    const double g = std::floor(std::clamp(d, -1e9, 1e9));
+    const double f = d - g;
+    return {long(g), f, static_cast<unsigned short>(std::min(65535.0, std::trunc((1.0 - f) * 65536.0)))};
+}
+
+// The common walk of a skew: fill before the run, the run through mix(previous, current), its
+// two ends through edge(), fill after it.
+template <class Mix, class First, class Last>
+void skew_run(const UInt32* v, long n, long m, double d, UInt32* out, UInt32 fill, Mix mix, First first,
+              Last last) {
+    if (m <= 0) return;
+    const Shift sh = shift_of(d);
+    long start = sh.g;
+    if (start < 0) {  // the first -g source values fall before the destination
+        const long skip = std::min(-start, std::max(n, 0L));
+        v += skip;
+        n -= skip;
+        start = 0;
+    }
+    long k = 0;
+    for (; k < std::min(start, m); ++k) out[k] = fill;
+    if (n <= 0 || start >= m) {
+        for (; k < m; ++k) out[k] = fill;
+        return;
+    }
+    if (sh.f == 0) {
+        for (long i = 0; i < n && k < m; ++i) out[k++] = v[i];
+    } else {
+        out[k++] = first(v[0], sh);
+        for (long i = 1; i < n && k < m; ++i) out[k++] = mix(v[i - 1], v[i], sh);
+        if (k < m) out[k++] = last(v[n - 1], sh);
+    }
+    for (; k < m; ++k) out[k] = fill;
+}
+
+}  // namespace
+
+ShearPlan plan_rotation(long w, long h, double a) {
+    ShearPlan p;
+    p.w = w;
+    p.h = h;
+    if (!std::isfinite(a)) a = 0;
+    a = std::fmod(a, 2 * kPi);
+    while (a < -kPi) a += 2 * kPi;
+    while (a > kPi) a -= 2 * kPi;
+    p.r = a;
+    if (a > kPi / 2) {
+        p.r = a - kPi;
+        p.half_turn = true;
+    } else if (a < -kPi / 2) {
+        p.r = a + kPi;
+        p.half_turn = true;
+    }
+    const double ar = std::abs(p.r);
+    p.w1 = long(std::trunc(double(w) + double(h) * std::tan(ar / 2) + 0.5));
+    p.h2 = long(std::trunc(double(w) * std::sin(ar) + double(h) * std::cos(ar) + 0.5));
+    p.w3 = long(std::trunc(double(h) * std::sin(ar) + double(w) * std::cos(ar) + 0.5));
+    p.t = std::tan(p.r / 2);
+    p.s = std::sin(p.r);
+    return p;
+}
+
+void skew(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill, bool wet) {
+    auto inner = [wet](UInt32 v) { return wet && v == 0 ? 0xFFFFFFFFu : v; };
+    skew_run(
+        source, n, m, d, destination, fill,
+        [&](UInt32 a, UInt32 b, const Shift& s) {
+            // Where neither side holds wet paint none is made.
+            return wet && a == 0 && b == 0 ? 0u : mix_colors_mask(inner(a), inner(b), s.w);
+        },
+        [&](UInt32 first, const Shift& s) {
+            return (first & 0x00FFFFFFu) | (mix_colors_mask(fill, first, s.w) & 0xFF000000u);
+        },
+        [&](UInt32 last, const Shift& s) {
+            return (last & 0x00FFFFFFu) | (mix_colors_mask(last, fill, s.w) & 0xFF000000u);
+        });
+}
+
+void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill) {
+    skew_run(
+        source, n, m, d, destination, fill,
+        [](UInt32 current, UInt32 next, const Shift& s) {
+            return UInt32(std::trunc(double(next) + (double(current) - double(next)) * s.f));
+        },
+        [](UInt32 first, const Shift&) { return first; }, [](UInt32 last, const Shift&) { return last; });
+}
+
+bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind, UInt32 fill,
+                   std::vector<UInt32>& result) {
+    const long W = p.w, H = p.h, W1 = p.w1, H2 = p.h2, W3 = p.w3;
+    if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1 || source.size() < size_t(W) * size_t(H)) return false;
+    auto run = [kind, fill](const UInt32* v, long n, long m, double d, UInt32* out) {
+        switch (kind) {
+            case PlaneKind::Colour: return skew(v, n, m, d, out, fill, false);
+            case PlaneKind::Wet: return skew(v, n, m, d, out, fill, true);
+            case PlaneKind::Depth: return skew_depth(v, n, m, d, out, fill);
+            case PlaneKind::Mask: {
+                // Values one a word: blended as whole numbers, the ends kept.
+                return skew_depth(v, n, m, d, out, fill);
+            }
+        }
+    };
+    std::vector<UInt32> one, two, in, columns, shifted;
+    try {
+        one.resize(size_t(W1) * size_t(H));
+        two.resize(size_t(W1) * size_t(H2));
+        result.assign(size_t(W3) * size_t(H2), fill);
+        in.resize(size_t(W));
+        columns.resize(size_t(kColumnBlock) * size_t(H));
+        shifted.resize(size_t(kColumnBlock) * size_t(H2));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const double t = p.t, s = p.s, at = std::abs(t);
+    const bool positive = p.r >= 0;
+    for (long j = 0; j < H; ++j) {
+        const UInt32* row = &source[size_t(p.half_turn ? H - 1 - j : j) * size_t(W)];
+        if (p.half_turn)
+            std::reverse_copy(row, row + W, in.begin());
+        else
+            std::copy(row, row + W, in.begin());
+        const double o = positive ? double(j) * t : double(H - 1) * at + double(j) * t;
+        run(in.data(), W, W1, o, &one[size_t(j) * size_t(W1)]);
+    }
+    // The columns a block at a time, so that each row's values are read and written together
+    // rather than one far-apart value per row.
+    const double first = positive ? double(W - 1) * s : double(H - 1) * at * s;
+    for (long i0 = 0; i0 < W1; i0 += kColumnBlock) {
+        const long n = std::min(kColumnBlock, W1 - i0);
+        for (long j = 0; j < H; ++j)
+            for (long b = 0; b < n; ++b) columns[size_t(b) * size_t(H) + size_t(j)] = one[size_t(j) * size_t(W1) + size_t(i0 + b)];
+        for (long b = 0; b < n; ++b)
+            run(&columns[size_t(b) * size_t(H)], H, H2, first - double(i0 + b) * s, &shifted[size_t(b) * size_t(H2)]);
+        for (long k = 0; k < H2; ++k)
+            for (long b = 0; b < n; ++b) two[size_t(k) * size_t(W1) + size_t(i0 + b)] = shifted[size_t(b) * size_t(H2) + size_t(k)];
+    }
+    double o = positive ? -double(W - 1) * s * t : double(H2 - 1) * at - double(W - 1) * s * t;
+    for (long k = 0; k < H2; ++k, o += t) run(&two[size_t(k) * size_t(W1)], W1, W3, o, &result[size_t(k) * size_t(W3)]);
+    return true;
+}
+
+namespace {
+
+double radians_of(double degrees) { return degrees * kPi / 180.0; }
+
+bool fits(const ShearPlan& p) { return p.w3 >= 1 && p.h2 >= 1 && p.w3 <= kLargestCanvasSide && p.h2 <= kLargestCanvasSide; }
+
+// A plane's w x h values from (row, column), read as words or, for a mask, one value a word.
+bool read_plane(picture_database& db, long row, long column, long w, long h, bool mask, std::vector<UInt32>& out) {
+    try {
+        out.assign(size_t(w) * size_t(h), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::vector<UInt8> bytes(mask ? size_t(w) : 0);
+    for (long y = 0; y < h; ++y) {
+        UInt32* to = &out[size_t(y) * size_t(w)];
+        if (!mask) {
+            RIP_pb_get(db, short(row + y), short(column), short(w), to);
+            continue;
+        }
+        RIP_pb_get_mask_packed(db, short(row + y), short(column), short(w), bytes.data(), false);
+        for (long x = 0; x < w; ++x) to[x] = bytes[size_t(x)];
+    }
+    return true;
+}
+
+void write_plane(picture_database& db, long row, long column, long w, long h, bool mask, std::vector<UInt32>& in) {
+    std::vector<UInt8> bytes(mask ? size_t(w) : 0);
+    for (long y = 0; y < h; ++y) {
+        UInt32* from = &in[size_t(y) * size_t(w)];
+        if (!mask) {
+            RIP_pb_put(db, short(row + y), short(column), short(w), from);
+            continue;
+        }
+        for (long x = 0; x < w; ++x) bytes[size_t(x)] = UInt8(std::min<UInt32>(from[x], 255));
+        RIP_pb_put_mask_packed(db, short(row + y), short(column), short(w), bytes.data());
+    }
+}
+
+// One plane of w x h at (row, column) turned into `made`, a new plane of the plan's result size
+// holding it at (0, 0) of its own.
+bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind, UInt32 fill,
+                  std::vector<UInt32>& result) {
+    std::vector<UInt32> values;
+    return read_plane(from, row, column, p.w, p.h, kind == PlaneKind::Mask, values) &&
+           rotate_values(p, values, kind, fill, result);
+}
+
+// The path state that turns a path about `from` (16.16) to land about `to`.
+void set_path_rotation(double radians, long from_x, long from_y, long to_x, long to_y) {
+    frisket_oldcenter_x = from_x;
+    frisket_oldcenter_y = from_y;
+    frisket_center_x = to_x;
+    frisket_center_y = to_y;
+    double a = std::fmod(radians, 2 * kPi);
+    frisket_xx = frisket_yy = long(std::trunc(std::cos(a) * 65536.0 + (std::cos(a) < 0 ? -0.5 : 0.5)));
+    frisket_yx = long(std::trunc(std::sin(a) * 65536.0 + (std::sin(a) < 0 ? -0.5 : 0.5)));
+    frisket_xy = -frisket_yx;
+}
+
+void turn_paths(queue* paths) {
+    rotate_frisket_queue(paths);
+    frisket_bounds_queue(paths, false);
+}
+
+// Where the centre c (pixels) goes when turned about `from` and brought to `to`, by the
+// fixed-point cosine and sine.
+void turned_point(double degrees, double cx, double cy, double fx, double fy, double tx, double ty, double* x,
+                  double* y) {
+    const double C = distort_cos(radians_of(degrees)), S = distort_sin(radians_of(degrees));
+    const double dx = cx - fx, dy = cy - fy;
+    *x = tx + C * dx + S * dy;
+    *y = ty - S * dx + C * dy;
+}
+
+bool is_image_layer(const cruiser* c) {
+    const auto* l = dynamic_cast<const layer*>(c);
+    return c && c->kind == kCruiserPicture && l && !l->is_document;
+}
+
+// The layer itself of the kind, or a group of that kind alone.
+bool only_kind(cruiser* c, short kind) {
+    if (c->kind != kCruiserGroup) return c->kind == kind;
+    return static_cast<cruiser_group*>(c)->HasChildren() && group_queries::all_of_kind(c, kind);
+}
+
+std::vector<cruiser*> members(cruiser* c) {
+    std::vector<cruiser*> out;
+    auto* g = dynamic_cast<cruiser_group*>(c);
+    if (!g || !g->children.next) return out;
+    for (queue* q = g->children.next; q != &g->children; q = q->next) out.push_back(cruiser::FromLink(q));
+    return out;
+}
+
+// Whether an image layer to be turned, c or one of its members, has a layer mask: a mask is not
+// turned, so such a turn is refused before anything changes.
+bool masked_image_layer(cruiser* c) {
+    if (c->kind == kCruiserGroup) {
+        for (cruiser* m : members(c))
+            if (masked_image_layer(m)) return true;
+        return false;
+    }
+    return is_image_layer(c) && c->mask;
+}
+
+// The turn in progress: degrees, and the centre the layers turn about, before and after.
+struct Turn {
+    double degrees = 0;
+    double from_x = 0, from_y = 0, to_x = 0, to_y = 0;
+};
+
+// An image layer replaced, for undo, by a turned copy placed about the turn's centre. False when
+// memory runs out (the layer is unchanged).
+bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
+    const Rect b = l->bounds;
+    const long W = b.right - b.left, H = b.bottom - b.top;
+    if (W < 1 || H < 1 || !l->pd.valid()) return true;  // nothing to turn
+    const ShearPlan p = plan_rotation(W, H, radians_of(turn.degrees));
+    if (!fits(p)) {
+        stop_alert(kSizeAlert);
+        return false;
+    }
+    const long row = b.top - l->origin_v, column = b.left - l->origin_h;
+    const UInt32 constant = l->pd->GetConstValue();
+    std::vector<UInt32> colour, depth, wet;
+    if (!turned_plane(p, l->pd, row, column, PlaneKind::Colour, constant, colour) ||
+        (l->dd.valid() && !turned_plane(p, l->dd, row, column, PlaneKind::Depth, l->dd->GetConstValue(), depth)) ||
+        (l->fd.valid() && !turned_plane(p, l->fd, row, column, PlaneKind::Wet, l->fd->GetConstValue(), wet))) {
+        stop_alert(kNoMemoryAlert);
+        return false;
+    }
+    double x = 0, y = 0;
+    turned_point(turn.degrees, (double(b.left) + b.right) / 2, (double(b.top) + b.bottom) / 2, turn.from_x,
+                 turn.from_y, turn.to_x, turn.to_y, &x, &y);
+    const long left = long(std::floor(x - double(p.w3) / 2 + 0.5)), top = long(std::floor(y - double(p.h2) / 2 + 0.5));
+    if (left < -kLargestCanvasSide || top < -kLargestCanvasSide || left + p.w3 > kLargestCanvasSide ||
+        top + p.h2 > kLargestCanvasSide) {
+        stop_alert(kSizeAlert);
+        return false;
+    }
+    const Rect R{short(top), short(left), short(top + p.h2), short(left + p.w3)};
+    layer* n = make_floating_picture(doc, &R, constant);
+    if (!n) {
+        stop_alert(kNoMemoryAlert);
+        return false;
+    }
+    n->origin_h = short(R.left - n->data_left);
+    n->origin_v = short(R.top - n->data_top);
+    bool made = true;
+    if (l->dd.valid()) {
+        picture_database::new_database(n->dd, n, n->width, n->height, l->dd);
+        made = n->dd.valid();
+    }
+    if (made && l->fd.valid()) {
+        picture_database::new_database(n->fd, n, n->width, n->height, l->fd);
+        made = n->fd.valid();
+    }
+    if (!made) {
+        dispose_picture_scrap(n);
+        stop_alert(kNoMemoryAlert);
+        return false;
+    }
+    write_plane(n->pd, n->data_top, n->data_left, p.w3, p.h2, false, colour);
+    if (!depth.empty()) write_plane(n->dd, n->data_top, n->data_left, p.w3, p.h2, false, depth);
+    if (!wet.empty()) write_plane(n->fd, n->data_top, n->data_left, p.w3, p.h2, false, wet);
+    // The bounds hold the turned pixels that show, not the transparent corners.
+    long t = p.h2, lft = p.w3, btm = -1, rgt = -1;
+    for (long k = 0; k < p.h2; ++k)
+        for (long i = 0; i < p.w3; ++i)
+            if ((colour[size_t(k) * size_t(p.w3) + size_t(i)] ^ constant) & 0xFF000000u) {
+                t = std::min(t, k);
+                btm = std::max(btm, k);
+                lft = std::min(lft, i);
+                rgt = std::max(rgt, i);
+            }
+    n->bounds = btm < 0 ? R : Rect{short(R.top + t), short(R.left + lft), short(R.top + btm + 1), short(R.left + rgt + 1)};
+    n->name = l->name;
+    n->note = l->note;
+    n->opacity = l->opacity;
+    n->composite_method = l->composite_method;
+    n->composite_depth = l->composite_depth;
+    // The turned corners are clear only through the layer's own mask: a layer drawn without it
+    // takes it on, the selection's limits off; one with it or with paths keeps its modes.
+    n->layer_flags[kLayerOwnMaskInverted] = l->layer_flags[kLayerOwnMaskInverted];
+    const bool keeps = l->layer_flags[kLayerOwnMaskUsed] || has_paths(l);
+    n->layer_flags[kLayerOwnMaskUsed] = 1;
+    n->selection_flags[kSelMaskWithoutPaths] = l->selection_flags[kSelMaskWithoutPaths];
+    n->selection_flags[kSelDrawModeInside] = keeps ? l->selection_flags[kSelDrawModeInside] : 0;
+    n->selection_flags[kSelDrawModeOn] = keeps ? l->selection_flags[kSelDrawModeOn] : 0;
+    n->feather_set = l->feather_set;
+    n->feather = l->feather;
+    n->selected = l->selected;
+    n->flags = l->flags;
+    if (has_paths(l)) {
+        if (!n->friskets.next) initqueue(&n->friskets);
+        copy_frisket_queue(&n->friskets, &l->friskets);
+        // A layer's paths lie in its planes' coordinates.
+        set_path_rotation(radians_of(turn.degrees), column * 65536 + W * 32768, row * 65536 + H * 32768,
+                          long(n->data_left) * 65536 + p.w3 * 32768, long(n->data_top) * 65536 + p.h2 * 32768);
+        turn_paths(&n->friskets);
+    }
+    Rect old = b;
+    inval_picture_rect(doc, &old);
+    if (replace_layer_for_undo(doc, l, n)) set_floating_picture(doc, n);
+    n->SetCacheDirty(true);
+    Rect now = n->bounds;
+    inval_picture_rect(doc, &now);
+    return true;
+}
+
+// The shapes' points turned about the turn's centre, brought to its new place.
+struct ShapeTurn {
+    double C, S, fx, fy, tx, ty;
+};
+void turn_point(void* context, BPoint* q) {
+    const auto* t = static_cast<const ShapeTurn*>(context);
+    const double dx = double(q->x) / 65536.0 - t->fx, dy = double(q->y) / 65536.0 - t->fy;
+    q->x = SInt32(std::lround((t->tx + t->C * dx + t->S * dy) * 65536.0));
+    q->y = SInt32(std::lround((t->ty - t->S * dx + t->C * dy) * 65536.0));
+}
+
+bool turn_layer(canvas* doc, cruiser* c, const Turn& turn) {
+    if (c->kind == kCruiserGroup) {
+        auto* g = static_cast<cruiser_group*>(c);
+        add_undo_group_bounds(g);
+        for (cruiser* m : members(c))
+            if (!turn_layer(doc, m, turn)) return false;
+        compute_group_rect(g);
+        return true;
+    }
+    if (c->kind == kCruiserShape) {
+        ShapeTurn t{distort_cos(radians_of(turn.degrees)), distort_sin(radians_of(turn.degrees)), turn.from_x,
+                    turn.from_y, turn.to_x, turn.to_y};
+        Rect r = c->bounds;
+        inval_picture_rect(doc, &r);
+        transform_shape(c, turn_point, &t);
+        r = c->bounds;
+        inval_picture_rect(doc, &r);
+        return true;
+    }
+    if (is_image_layer(c)) return turn_image_layer(doc, static_cast<layer*>(c), turn);
+    return true;  // other kinds stay as they are
+}
+
+// The canvas's own planes, channels and paths; the old ones go into the open record.
+bool turn_canvas(canvas* doc, const ShearPlan& p, double radians) {
+    undo_stack_entry* e = newest_entry(&doc->undo_queue);
+    const UInt32 back = (rotate_background_colour ? rotate_background_colour() : doc->paper_color) | 0xFF000000u;
+    std::vector<UInt32> colour, depth, wet;
+    if (!turned_plane(p, doc->pd, 0, 0, PlaneKind::Colour, back, colour) ||
+        (doc->dd.valid() && !turned_plane(p, doc->dd, 0, 0, PlaneKind::Depth, doc->dd->GetConstValue(), depth)) ||
+        (doc->fd.valid() && !turned_plane(p, doc->fd, 0, 0, PlaneKind::Wet, doc->fd->GetConstValue(), wet)))
+        return false;
+    // Every new plane is made before anything changes.
+    picture_database pd, dd, fd;
+    picture_database::new_database(pd, doc, short(p.w3), short(p.h2), back, doc->pd->GetType(), doc->pd.flag, 0, 0);
+    if (doc->dd.valid()) picture_database::new_database(dd, doc, short(p.w3), short(p.h2), doc->dd);
+    if (doc->fd.valid()) picture_database::new_database(fd, doc, short(p.w3), short(p.h2), doc->fd);
+    std::vector<user_mask*> channels;
+    std::vector<picture_database> masks;
+    bool made = pd.valid() && (!doc->dd.valid() || dd.valid()) && (!doc->fd.valid() || fd.valid());
+    if (made && doc->masks.next)
+        for (queue* q = doc->masks.next; q != &doc->masks && made; q = q->next) {
+            auto* m = reinterpret_cast<user_mask*>(q);
+            if (!m->pixels.valid()) continue;
+            std::vector<UInt32> values;
+            masks.emplace_back();
+            made = turned_plane(p, m->pixels, 0, 0, PlaneKind::Mask, m->pixels->GetConstValue() & 0xFF, values) &&
+                   new_mask_plane(masks.back(), p.w3, p.h2, m->pixels->GetConstValue());
+            if (made) {
+                write_plane(masks.back(), 0, 0, p.w3, p.h2, true, values);
+                channels.push_back(m);
+            }
+        }
+    picture_data_swap* s = made && e ? append_picture_swap(e, doc, true) : nullptr;
+    if (!made || (e && !s)) {
+        for (picture_database* d : {&pd, &dd, &fd}) RIP_dispose_database(*d);
+        for (picture_database& d : masks) RIP_dispose_database(d);
+        return false;
+    }
+    write_plane(pd, 0, 0, p.w3, p.h2, false, colour);
+    if (!depth.empty()) write_plane(dd, 0, 0, p.w3, p.h2, false, depth);
+    if (!wet.empty()) write_plane(fd, 0, 0, p.w3, p.h2, false, wet);
+    if (s && has_paths(doc)) copy_frisket_queue(&s->friskets, &doc->friskets);
+    adopt_document_planes(doc, e, s, pd, dd, fd, channels, masks);
+    if (has_paths(doc)) {
+        set_path_rotation(radians, long(doc->width) * 32768, long(doc->height) * 32768, p.w3 * 32768, p.h2 * 32768);
+        turn_paths(&doc->friskets);
+    }
+    doc->width = short(p.w3);
+    doc->height = short(p.h2);
+    doc->bounds = {0, 0, short(p.h2), short(p.w3)};
+    const Rect whole = doc->bounds;
+    doc->mask_rect = whole;
+    doc->selection_layer_rect = whole;
+    doc->changed = true;
+    return true;
+}
+
+std::vector<cruiser*>* collecting = nullptr;
+
+std::vector<cruiser*> top_layers(canvas* doc) {
+    std::vector<cruiser*> out;
+    if (!doc->children.next) return out;
+    for (queue* q = doc->children.next; q != &doc->children; q = q->next) out.push_back(cruiser::FromLink(q));
+    return out;
+}
+
+void after_change(canvas* doc) {
+    if (dsvc().empty_thumbnails) dsvc().empty_thumbnails(doc);
+    if (canvas_size_view_changed) canvas_size_view_changed(doc);
+    Rect r{0, 0, doc->height, doc->width};
+    inval_picture_rect(doc, &r);
+    if (selection_services().menu_update) selection_services().menu_update();
+    mask_list_reset();
+    doc->clone_source_invalid = 1;
+}
+
+void rec_rotate(bool canvas_too, double degrees) {
+    const token_writer w{nullptr};
+    w.header(canvas_too ? kCanvasRotateToken : kRotateLayersToken, kTokenLength);
+    const float v = float(degrees);
+    w.put(&v, 4, kElementLongs);
+}
+
+}  // namespace
+
+bool do_rotate_document(double degrees, bool ask) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !std::isfinite(degrees)) return false;
+    const ShearPlan p = plan_rotation(doc->width, doc->height, radians_of(degrees));
+    // Refused before anything is asked, made or recorded.
+    if (!fits(p)) {
+        stop_alert(kSizeAlert);
+        return false;
+    }
+    for (cruiser* c : top_layers(doc))
+        if (masked_image_layer(c)) {
+            stop_alert(kLayerMaskAlert);
+            return false;
+        }
+    if (commit_for_rotate && !commit_for_rotate(doc, ask)) return false;
+    if (!init_other_undo(doc, kUndoWholeCanvas, kCanvasRotateToken, false) && !doc->undo_off) {
+        stop_alert(kNoMemoryAlert);
+        return false;
+    }
+    if (dsvc().set_cursor) dsvc().set_cursor(kBusyCursor);
+    const double old_w = doc->width, old_h = doc->height;
+    bool done = turn_canvas(doc, p, radians_of(degrees));
+    if (!done) stop_alert(kNoMemoryAlert);
+    // The layers turn about the old centre and land about the new one.
+    const Turn turn{degrees, old_w / 2, old_h / 2, double(p.w3) / 2, double(p.h2) / 2};
+    std::vector<cruiser*> layers;
+    for (cruiser* c : top_layers(doc)) layers.push_back(c);
+    for (cruiser* c : layers)
+        if (done && c->link.next) done = turn_layer(doc, c, turn);
+    done_with_undo();
+    if (!done) {
+        // Never half turned: whatever was changed goes back.
+        undo(true);
+        after_change(doc);
+        return false;
+    }
+    if (has_paths(doc)) change_friskets(doc);
+    after_change(doc);
+    rec_rotate(true, degrees);
+    return true;
+}
+
+void rotate_document() {
+    double degrees = 0;
+    if (!canvas::main_buffer || !rotate_canvas_parameters || !rotate_canvas_parameters(&degrees)) return;
+    do_rotate_document(degrees, true);
+}
+
+bool perform_rotate(double degrees) {
+    canvas* doc = canvas::main_buffer;
+    cruiser* current = doc ? doc->floating_picture : nullptr;
+    if (!current || !std::isfinite(degrees)) return false;
+    const bool shapes = only_kind(current, kCruiserShape), images = only_kind(current, kCruiserPicture);
+    if (!shapes && !images) return false;
+    std::vector<cruiser*> chosen;
+    collecting = &chosen;
+    for_all_selected_floaters([](cruiser* c) { collecting->push_back(c); });
+    collecting = nullptr;
+    if (std::find(chosen.begin(), chosen.end(), current) == chosen.end()) chosen.push_back(current);
+    Turn turn{degrees, 0, 0, 0, 0};
+    if (shapes) {
+        // About the average of the selected shapes' centres.
+        double x = 0, y = 0;
+        for (cruiser* c : chosen) {
+            x += (double(c->bounds.left) + c->bounds.right) / 2;
+            y += (double(c->bounds.top) + c->bounds.bottom) / 2;
+        }
+        turn.from_x = turn.to_x = x / double(chosen.size());
+        turn.from_y = turn.to_y = y / double(chosen.size());
+    } else {
+        turn.from_x = turn.to_x = (double(current->bounds.left) + current->bounds.right) / 2;
+        turn.from_y = turn.to_y = (double(current->bounds.top) + current->bounds.bottom) / 2;
+    }
+    for (cruiser* c : chosen)
+        if (!shapes && masked_image_layer(c)) {
+            stop_alert(kLayerMaskAlert);
+            return false;
+        }
+    if (!init_operations_undo(kRotateLayersToken, doc)) return false;
+    bool done = true;
+    for (cruiser* c : chosen)
+        if (done && c->link.next) done = turn_layer(doc, c, turn);
+    done_with_undo();
+    if (!done) {
+        undo(true);
+        return false;
+    }
+    doc->changed = true;
+    mask_list_reset();
+    if (selection_services().menu_update) selection_services().menu_update();
+    rec_rotate(false, degrees);
+    return true;
+}
+
+namespace {
+
+// Exactly the header and a finite angle from -360 to 360.
+bool read_angle(session_channel* c, token_header* h, double* degrees) {
+    if (!h || h->length != kTokenLength) return token_has_data(nullptr, 0);
+    float v = 0;
+    if (session_get_bytes(c, reinterpret_cast<char*>(&v), 4, kElementLongs)) return false;
+    if (!std::isfinite(v) || v < -360.0f || v > 360.0f) return false;
+    *degrees = v;
+    return true;
+}
+
+bool proc_angle(short mode, session_channel* c, token_header* h, char** text, bool canvas_too, script_handler self) {
+    const char* keyword = canvas_too ? "canvas_rotate" : "rotate";
+    const short token = canvas_too ? kCanvasRotateToken : kRotateLayersToken;
+    double degrees = 0;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword(keyword, self);
+            register_token(token, self, canvas_too ? kTokenNeedsDocument : kTokenNeedsDocument | kTokenNeedsLayer);
+            return true;
+        case kScriptTextToToken: {
+            if (!text || !kw_real_in(text, nullptr, &degrees, -360, 360) || !assure_eol(text)) return false;
+            const token_writer w{c};
+            w.header(token, kTokenLength);
+            const float v = float(degrees);
+            w.put(&v, 4, kElementLongs);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read_angle(c, h, &degrees)) return false;
+            char line[64];
+            std::snprintf(line, sizeof line, "%s %6.2f\n", keyword, degrees);
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay:
+            if (!read_angle(c, h, &degrees) || !canvas::main_buffer) return false;
+            if (canvas_too)
+                do_rotate_document(degrees, true);
+            else
+                perform_rotate(degrees);
+            return true;
+        case kScriptListElements:
+            if (!h || h->length != kTokenLength) return false;
+            add_sl_slider_float(kAngleLabel, get_session_offset(c), -360.0f, 360.0f, 1.0f, 5);
+            return session_get_bytes(c, nullptr, 4, kElementLongs) == 0;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+bool proc_rotate(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return proc_angle(mode, c, h, text, false, proc_rotate);
+}
+bool proc_canvas_rotate(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return proc_angle(mode, c, h, text, true, proc_canvas_rotate);
+}
+
+void install_rotate() {
+    static const script_handler handlers[] = {proc_rotate, proc_canvas_rotate};
+    add_script_handlers(handlers, 2);
+}

@@ -1,0 +1,346 @@
+#include "editing/transform/Rotate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "document/canvas/Canvas.h"
+#include "document/compositing/Composite.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
+#include "document/undo/UndoStore.h"
+#include "editing/fill/FeatherMask.h"
+#include "editing/selection/FloaterMoves.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "editing/transform/CanvasSize.h"
+#include "platform/testing/MemoryTesting.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
+
+namespace {
+
+constexpr UInt32 kFill = 0xFF000000u, kBack = 0x00C0B0A0;
+
+// Skews of a three-value run into six places: whole shifts copy, a half shift blends
+// neighbours and fades the ends through transparency only, a negative shift drops what falls
+// before the start.
+TEST(Skew, ShiftsRunsByWholeAndFractionalOffsets) {
+    const UInt32 run[3] = {0x00100000, 0x00200000, 0x00300000};
+    struct Case {
+        double offset;
+        std::vector<UInt32> want;
+    };
+    const Case cases[] = {
+        {0, {0x00100000, 0x00200000, 0x00300000, kFill, kFill, kFill}},
+        {2, {kFill, kFill, 0x00100000, 0x00200000, 0x00300000, kFill}},
+        {-1, {0x00200000, 0x00300000, kFill, kFill, kFill, kFill}},
+        {5, {kFill, kFill, kFill, kFill, kFill, 0x00100000}},
+        {7, {kFill, kFill, kFill, kFill, kFill, kFill}},
+        {1.5, {kFill, 0x7F100000, 0x00180000, 0x00280000, 0x7F300000, kFill}},
+    };
+    for (const Case& c : cases) {
+        std::vector<UInt32> out(6, 0x12345678);
+        skew(run, 3, 6, c.offset, out.data(), kFill, false);
+        EXPECT_EQ(out, c.want) << c.offset;
+    }
+    // Depth keeps its ends and blends inside as whole numbers.
+    const UInt32 depth[2] = {100, 200};
+    std::vector<UInt32> out(4, 9);
+    skew_depth(depth, 2, 4, 0.25, out.data(), 7);
+    EXPECT_EQ(out, (std::vector<UInt32>{100, 175, 200, 7}));
+}
+
+TEST(Skew, PlansNormaliseTheAngleAndSizeTheResult) {
+    constexpr double kPi = 3.14159265358979323846;
+    const ShearPlan zero = plan_rotation(40, 30, 0);
+    EXPECT_EQ(zero.w1, 40);
+    EXPECT_EQ(zero.h2, 30);
+    EXPECT_EQ(zero.w3, 40);
+    EXPECT_FALSE(zero.half_turn);
+    const ShearPlan quarter = plan_rotation(40, 30, kPi / 2);  // no half turn: the shears do it
+    EXPECT_FALSE(quarter.half_turn);
+    EXPECT_EQ(quarter.w1, 70);
+    EXPECT_EQ(quarter.h2, 40);
+    EXPECT_EQ(quarter.w3, 30);
+    const ShearPlan half = plan_rotation(40, 30, kPi);
+    EXPECT_TRUE(half.half_turn);
+    EXPECT_NEAR(half.r, 0, 1e-12);
+    EXPECT_EQ(half.h2, 30);
+    const ShearPlan back = plan_rotation(40, 30, -200 * kPi / 180);  // 160: half turn, then -20
+    EXPECT_TRUE(back.half_turn);
+    EXPECT_NEAR(back.r * 180 / kPi, -20, 1e-9);
+}
+
+// Quarter and half turns move whole pixels: a 3 x 2 picture's values land where the turn says.
+TEST(Skew, QuarterAndHalfTurnsMoveWholePixels) {
+    constexpr double kPi = 3.14159265358979323846;
+    const std::vector<UInt32> in = {1, 2, 3, 4, 5, 6};  // rows {1 2 3} {4 5 6}, opaque
+    struct Case {
+        double degrees;
+        long w, h;
+        std::vector<UInt32> want;
+    };
+    const Case cases[] = {
+        {0, 3, 2, {1, 2, 3, 4, 5, 6}},
+        {90, 2, 3, {3, 6, 2, 5, 1, 4}},  // counter-clockwise
+        {-90, 2, 3, {4, 1, 5, 2, 6, 3}},
+        {270, 2, 3, {4, 1, 5, 2, 6, 3}},
+        {180, 3, 2, {6, 5, 4, 3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        const ShearPlan p = plan_rotation(3, 2, c.degrees * kPi / 180);
+        std::vector<UInt32> out;
+        ASSERT_TRUE(rotate_values(p, in, PlaneKind::Colour, kFill, out)) << c.degrees;
+        EXPECT_EQ(p.w3, c.w) << c.degrees;
+        EXPECT_EQ(p.h2, c.h) << c.degrees;
+        EXPECT_EQ(out, c.want) << c.degrees;
+    }
+}
+
+char gEditArea;
+std::vector<short> gAlerts;
+bool gCommitAnswer = true;
+
+// A current 40 x 60 document with a view, undo and the two script commands.
+class Rotating : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        TestSetPhysicalMemorySize(512L << 20);
+        ITileManager::finalize();
+        ASSERT_TRUE(ITileManager::instance()->init_tiles());
+        ITileManager::instance()->SetPhysicalMemoryUsage(20);
+        DocumentServices s{};
+        install_selection_document_services(s);
+        s.stop_alert = [](short n) -> short {
+            gAlerts.push_back(n);
+            return 1;
+        };
+        install_document_services(&s);
+        install_channel_undo_services();
+        UndoServices u = undo_services();
+        u.copy_frisket_queue = copy_frisket_queue;
+        install_undo_services(&u);
+        doc = make_picture(H, W, "", 0xFFFFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        doc->paper_color = 0x00FFFFFF;
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+        doc->view_rect = {0, 0, H, W};
+        canvas::main_buffer = doc;
+        gAlerts.clear();
+        gCommitAnswer = true;
+        rotate_background_colour = [] { return kBack; };
+        commit_for_rotate = [](canvas*, bool) { return gCommitAnswer; };
+        clear_script_handlers();
+        install_canvas_size();
+        install_rotate();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        rotate_background_colour = nullptr;
+        commit_for_rotate = nullptr;
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        install_undo_services(nullptr);
+        clear_script_handlers();
+        terminate_script_tables();
+        canvas::main_buffer = nullptr;
+        doc->edit_area = nullptr;
+        delete_all_friskets(doc);
+        dispose_picture(doc);
+        install_document_services(nullptr);
+        ITileManager::instance()->cleanupTiles();
+        ITileManager::finalize();
+        TestSetPhysicalMemorySize(-1);
+        ScriptLibraryFile::TearDown();
+    }
+    static UInt32 Get(picture_database& db, int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(db, short(y), short(x), 1, &v);
+        return v;
+    }
+    static void Put(picture_database& db, int x, int y, UInt32 v) { RIP_pb_put(db, short(y), short(x), 1, &v); }
+    static int Channel(user_mask* m, int x, int y) {
+        UInt8 v = 0;
+        RIP_pb_get_mask_packed(m->pixels, short(y), short(x), 1, &v, false);
+        return v;
+    }
+    layer* AddLayer(short left, short top, short w, short h, UInt32 colour) {
+        layer* l = make_picture_scrap(h, w, 0xFF000000u);
+        l->bounds = {top, left, short(top + h), short(left + w)};
+        l->origin_h = left;
+        l->origin_v = top;
+        std::vector<UInt32> row(size_t(w), colour);
+        for (short y = 0; y < h; ++y) RIP_pb_put(l->pd, y, 0, w, row.data());
+        doc->AppendChild(l);
+        return l;
+    }
+    layer* First() { return dynamic_cast<layer*>(cruiser::FromLink(doc->children.next)); }
+    static UInt32 LayerAt(layer* l, int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &v);
+        return v;
+    }
+    std::vector<UInt32> Pixels() {
+        std::vector<UInt32> v(size_t(doc->width) * size_t(doc->height));
+        for (short y = 0; y < doc->height; ++y) RIP_pb_get(doc->pd, y, 0, doc->width, &v[size_t(y) * size_t(doc->width)]);
+        return v;
+    }
+    int Records() {
+        int n = 0;
+        for (queue* q = doc->undo_queue.next; q && q != &doc->undo_queue; q = q->next) ++n;
+        return n;
+    }
+    static constexpr short H = 40, W = 60;
+    canvas* doc = nullptr;
+};
+
+// A quarter turn: the canvas swaps its sides, the background, layer, path and channel turn
+// counter-clockwise; undo gives back the very pixels and places, redo the turn again.
+TEST_F(Rotating, AQuarterTurnTurnsEverythingAndUndoRestoresIt) {
+    Put(doc->pd, W - 1, 0, 0xFF112233);  // top right goes to top left
+    layer* l = AddLayer(10, 4, 10, 6, 0x002040D0);
+    user_mask* channel = new_user_mask(doc, doc, nullptr);
+    ASSERT_NE(channel, nullptr);
+    const UInt8 v = 200;
+    RIP_pb_put_mask_packed(channel->pixels, 0, W - 1, 1, &v);
+    const BPoint sq[4] = {{2 << 16, 3 << 16}, {7 << 16, 3 << 16}, {7 << 16, 8 << 16}, {2 << 16, 8 << 16}};
+    frisket* f = make_polygon_frisket(sq, 4);
+    f->flags = kFrisketRendered;
+    insqueue(doc->friskets.previous, &f->link);
+    const std::vector<UInt32> before = Pixels();
+
+    ASSERT_TRUE(do_rotate_document(90, true));
+    ASSERT_EQ(doc->width, H);
+    ASSERT_EQ(doc->height, W);
+    EXPECT_EQ(Get(doc->pd, 0, 0), 0xFF112233u);
+    EXPECT_EQ(Channel(channel, 0, 0), 200);
+    layer* n = First();
+    ASSERT_NE(n, nullptr);
+    EXPECT_NE(n, l);  // replaced, the old one kept for undo
+    EXPECT_EQ(n->bounds.left, 4);
+    EXPECT_EQ(n->bounds.top, W - 20);
+    EXPECT_EQ(n->bounds.right, 10);
+    EXPECT_EQ(n->bounds.bottom, W - 10);
+    EXPECT_EQ(LayerAt(n, 4, W - 20) & 0xFFFFFF, 0x2040D0u);
+    const Bounds& b = frisket_of(doc->friskets.next)->bounds;
+    EXPECT_NEAR(b.min_x / 65536.0, 3, 0.01);
+    EXPECT_NEAR(b.min_y / 65536.0, W - 7, 0.01);
+    EXPECT_EQ(Records(), 1);
+
+    undo(false);
+    ASSERT_EQ(doc->width, W);
+    ASSERT_EQ(doc->height, H);
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_EQ(First(), l);
+    EXPECT_EQ(l->bounds.left, 10);
+    EXPECT_EQ(l->bounds.top, 4);
+    EXPECT_EQ(Channel(channel, W - 1, 0), 200);
+    EXPECT_NEAR(frisket_of(doc->friskets.next)->bounds.min_x / 65536.0, 2, 0.01);
+
+    redo();
+    EXPECT_EQ(doc->width, H);
+    EXPECT_EQ(First(), n);
+    EXPECT_EQ(n->bounds.left, 4);
+    EXPECT_EQ(Get(doc->pd, 0, 0), 0xFF112233u);
+}
+
+// Any angle: the canvas grows to hold the turned picture, the new corners in the background
+// colour, the middle kept; the layer's bounds hold only what shows.
+TEST_F(Rotating, AnArbitraryAngleGrowsTheCanvasIntoTheBackgroundColour) {
+    for (int y = H / 2 - 4; y < H / 2 + 4; ++y)
+        for (int x = W / 2 - 4; x < W / 2 + 4; ++x) Put(doc->pd, x, y, 0xFF00FF00);  // blends only at its edges
+    AddLayer(25, 15, 10, 10, 0x00FF0000);
+    ASSERT_TRUE(do_rotate_document(30, true));
+    const ShearPlan p = plan_rotation(W, H, 30 * 3.14159265358979323846 / 180);
+    EXPECT_EQ(doc->width, p.w3);
+    EXPECT_EQ(doc->height, p.h2);
+    EXPECT_GT(doc->width, W);
+    EXPECT_EQ(Get(doc->pd, 0, 0), kBack | 0xFF000000u);
+    EXPECT_EQ(Get(doc->pd, doc->width - 1, doc->height - 1), kBack | 0xFF000000u);
+    EXPECT_EQ(Get(doc->pd, doc->width / 2, doc->height / 2) & 0xFFFFFF, 0x00FF00u);
+    layer* n = First();
+    const int cx = (n->bounds.left + n->bounds.right) / 2, cy = (n->bounds.top + n->bounds.bottom) / 2;
+    EXPECT_NEAR(cx, doc->width / 2, 1);
+    EXPECT_NEAR(cy, doc->height / 2, 1);
+    const int side = n->bounds.right - n->bounds.left;
+    EXPECT_GE(side, 13);  // 10·cos 30 + 10·sin 30 = 13.7
+    EXPECT_LE(side, 15);
+    EXPECT_EQ(LayerAt(n, cx, cy) & 0xFFFFFF, 0xFF0000u);
+    // Its corners are clear, and drawn so: the canvas shows through them.
+    EXPECT_EQ(LayerAt(n, n->bounds.left, n->bounds.top) >> 24, 0xFFu);
+    UInt32 shown = 0;
+    pb_get_composited(doc, n->bounds.top, n->bounds.left, 1, &shown, false, false, true);
+    EXPECT_EQ(shown & 0xFFFFFF, Get(doc->pd, n->bounds.left, n->bounds.top) & 0xFFFFFF);
+    undo(false);
+    EXPECT_EQ(doc->width, W);
+    EXPECT_EQ(Get(doc->pd, W / 2, H / 2), 0xFF00FF00u);
+}
+
+// Refusals change and record nothing: a side past 32,767 (the size alert), a refused commit.
+TEST_F(Rotating, RefusalsChangeNothing) {
+    gCommitAnswer = false;
+    EXPECT_FALSE(do_rotate_document(90, true));
+    EXPECT_EQ(doc->width, W);
+    EXPECT_EQ(Records(), 0);
+    EXPECT_TRUE(gAlerts.empty());
+    gCommitAnswer = true;
+    layer* l = AddLayer(5, 5, 4, 4, 0x00112233);
+    layer_mask mask;
+    l->mask = &mask;  // a layer mask is not turned: the turn is refused whole
+    EXPECT_FALSE(do_rotate_document(30, true));
+    l->mask = nullptr;
+    EXPECT_EQ(gAlerts, std::vector<short>{2180});
+    EXPECT_EQ(First(), l);
+    EXPECT_EQ(doc->width, W);
+    EXPECT_EQ(Records(), 0);
+    canvas_size(true, short(24000 - H), 0, 0, short(24000 - W));
+    ASSERT_EQ(doc->width, 24000);
+    ASSERT_EQ(doc->height, 24000);
+    const int records = Records();
+    gAlerts.clear();
+    EXPECT_FALSE(do_rotate_document(45, true));  // 33,941 on a side
+    EXPECT_EQ(gAlerts, std::vector<short>{20});
+    EXPECT_EQ(doc->width, 24000);
+    EXPECT_EQ(Records(), records);
+}
+
+TEST_F(Rotating, SelectedLayersTurnAboutTheCurrentOne) {
+    layer* l = AddLayer(10, 4, 20, 6, 0x00AA0000);
+    l->selected = 1;
+    set_floating_picture(doc, l);
+    ASSERT_TRUE(perform_rotate(-90));
+    layer* n = First();
+    ASSERT_NE(n, l);
+    EXPECT_EQ(doc->floating_picture, n);
+    EXPECT_EQ(doc->width, W);  // the canvas stays
+    EXPECT_EQ(n->bounds.right - n->bounds.left, 6);
+    EXPECT_EQ(n->bounds.bottom - n->bounds.top, 20);
+    EXPECT_EQ(n->bounds.left + n->bounds.right, 10 + 30);
+    EXPECT_EQ(n->bounds.top + n->bounds.bottom, 4 + 10);
+    undo(false);
+    EXPECT_EQ(First(), l);
+    EXPECT_EQ(l->bounds.right, 30);
+}
+
+TEST_F(Rotating, TokensRoundTripPlayAndRefuseBadOnes) {
+    EXPECT_EQ(round_trip_script_line(proc_canvas_rotate, kCanvasRotateToken, "canvas_rotate 30"), "canvas_rotate  30.00\n");
+    EXPECT_EQ(round_trip_script_line(proc_rotate, kRotateLayersToken, "rotate -12.5"), "rotate -12.50\n");
+    for (const char* line : {"canvas_rotate 400", "canvas_rotate", "canvas_rotate 1 2", "canvas_rotate x"})
+        EXPECT_EQ(round_trip_script_line(proc_canvas_rotate, kCanvasRotateToken, line), "(refused)") << line;
+    EXPECT_TRUE(play_script_line(proc_canvas_rotate, kCanvasRotateToken, "canvas_rotate 270", nullptr));
+    EXPECT_EQ(doc->width, H);
+    EXPECT_EQ(doc->height, W);
+    EXPECT_EQ(Records(), 1);
+}
+
+}  // namespace
