@@ -612,6 +612,10 @@ bool color_set_delete_confirmed() { return !gServices || !gServices->delete_aler
 void color_set_locked_alert() {
     if (gServices && gServices->locked_alert) gServices->locked_alert();
 }
+
+void color_set_empty_alert() {
+    if (gServices && gServices->empty_alert) gServices->empty_alert();
+}
 std::vector<ParsedColorSet::Entry> color_set_entries() { return current_entries(); }
 
 bool rebuild_color_set(const std::vector<ParsedColorSet::Entry>& entries, const std::vector<SInt32>& orders) {

@@ -1,13 +1,17 @@
 #include "tests/checks/ColorSetCheck.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrushSelection.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "commands/table/CommandTable.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
 #include "palettes/classic/DropDownList.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteModel.h"
@@ -562,11 +566,14 @@ std::string palette_unseen(int step, const ScreenPixels& shot) {
     }
 }
 
+void begin_pictures();
+
 void palette_wait(const EventRecord&) {
     ++gPalette.waits;
     if (gPalette.step >= kPaletteStepCount) {
         for (const std::string& f : gPalette.answers ? gPalette.answers->failures() : std::vector<std::string>{}) fail(f);
-        check_finish(kName, gPassed, gAnswers);
+        if (!gPassed) return check_finish(kName, gPassed, gAnswers);
+        begin_pictures();
         return;
     }
     if (!gPalette.started) {
@@ -592,12 +599,189 @@ void palette_wait(const EventRecord&) {
     check_next(gPalette);
 }
 
+// ---- a colour set made from a picture, and posterizing to it, after the palette steps
+
+// Blocks painted on the white canvas, clear of the drawer at the window's left: red, green and blue first; then orange, light grey and a
+// dark red that the set made of the first three and white does not hold.
+struct Block {
+    short left, top;
+    UInt32 colour;
+};
+constexpr short kBlockSide = 50;
+constexpr Block kFirstBlocks[] = {{80, 30, 0xFF0000}, {150, 30, 0x00FF00}, {220, 30, 0x0000FF}};
+constexpr Block kLaterBlocks[] = {{80, 100, 0xFF8000}, {150, 100, 0xC0C0C0}, {220, 100, 0x300000}};
+// What posterizing to {white, red, green, blue} makes of the later blocks.
+constexpr UInt32 kPosterized[] = {0xFF0000, 0xFFFFFF, 0xFF0000};
+const char* const kMadeSet = "000000FF 0000FF00 00FF0000 00FFFFFF";
+
+CheckProgress gPictures;
+std::string gUndoName;
+
+void paint_blocks(canvas* doc, const Block* blocks, int count) {
+    std::vector<UInt32> row(size_t(doc->width));
+    for (int b = 0; b < count; ++b)
+        for (short y = blocks[b].top; y < blocks[b].top + kBlockSide; ++y) {
+            RIP_pb_get(doc->pd, y, 0, doc->width, row.data());
+            for (short x = blocks[b].left; x < blocks[b].left + kBlockSide; ++x)
+                row[size_t(x)] = (row[size_t(x)] & 0xFF000000u) | blocks[b].colour;
+            RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+        }
+    if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
+}
+
+// The set's colours sorted, as eight hex digits each.
+std::string sorted_set() {
+    std::vector<UInt32> c;
+    for (SInt16 i = 0; i < colors_in_current_set(); ++i) c.push_back(color_set_color(i));
+    std::sort(c.begin(), c.end());
+    std::string out;
+    char hex[16];
+    for (UInt32 v : c) {
+        std::snprintf(hex, sizeof hex, "%s%08X", out.empty() ? "" : " ", v);
+        out += hex;
+    }
+    return out;
+}
+
+const char* const kPictureSteps[] = {
+    "File > New made a document",
+    "the palette's New Color Set Image made a set of the picture's four colours, shown in the palette",
+    "Effects > Tonal Control > Posterize Using Color Set turned the later blocks into the set's nearest colours",
+    "Edit > Undo brought the later blocks back",
+};
+constexpr int kPictureStepCount = int(sizeof kPictureSteps / sizeof kPictureSteps[0]);
+
+void run_picture_step(canvas* doc, int step) {
+    switch (step) {
+        case 0:
+            if (!check_pick_menu(gPictures.answers, "File", "New...")) fail("no File menu");
+            break;
+        case 1:
+            paint_blocks(doc, kFirstBlocks, 3);
+            run_command("MenuColorSetPal|New_Color_Set_Image");
+            break;
+        case 2:
+            paint_blocks(doc, kLaterBlocks, 3);
+            if (!check_pick_menu(gPictures.answers, "Effects", std::vector<std::string>{"Tonal Control", "Posterize Using Color Set"}))
+                fail("no Effects menu");
+            break;
+        case 3:
+            gUndoName = check_undo_item();
+            if (!check_pick_menu(gPictures.answers, "Edit", gUndoName)) fail("no Edit menu");
+            break;
+        default: break;
+    }
+}
+
+// Each block's middle and a corner in the document and on the grab.
+std::string blocks_unseen(canvas* doc, const ScreenPixels& shot, const Block* blocks, const UInt32* want, int count) {
+    std::string out;
+    for (int b = 0; b < count; ++b)
+        for (const auto& [dx, dy] : {std::pair<short, short>{kBlockSide / 2, kBlockSide / 2}, {1, 1}}) {
+            const int x = blocks[b].left + dx, y = blocks[b].top + dy;
+            const UInt32 held = check_canvas_pixel(doc, x, y), shown = check_shown_pixel(shot, doc, x, y, 0x1000000);
+            if ((held & 0xFFFFFF) != want[b] || held >> 24 != 0xFF)
+                out += " the document holds " + check_hex(held) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") not " + check_hex(want[b]) + ";";
+            if (!check_near(shown, want[b], 3))
+                out += " the grab shows " + check_hex(shown) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") not " + check_hex(want[b]) + ";";
+        }
+    return out;
+}
+std::string said_blocks(const Block* blocks, int count, canvas* doc) {
+    std::string out;
+    for (int b = 0; b < count; ++b)
+        out += (b ? " " : "") + check_hex(check_canvas_pixel(doc, blocks[b].left + 1, blocks[b].top + 1));
+    return out;
+}
+
+std::string picture_unseen(canvas* doc, int step, const ScreenPixels& shot) {
+    static const UInt32 kFirst[] = {0xFF0000, 0x00FF00, 0x0000FF}, kLater[] = {0xFF8000, 0xC0C0C0, 0x300000};
+    std::string out;
+    switch (step) {
+        case 1: {
+            if (sorted_set() != kMadeSet) return "the set " + std::string(kMadeSet) + " (it is " + sorted_set() + ")";
+            const ColorSetLayout& l = color_set_layout();
+            if (l.rows != 1 || l.cols != 4 || l.width != 8 || l.height != 8 || !color_set_changed())
+                return "a changed set of one row of four 8 x 8 swatches";
+            if (color_set_selected_entry() != 3) return "the last swatch selected";
+            // The edited set was kept in the default file before the new one replaced it.
+            ParsedColorSet kept;
+            const std::string text = read_text(color_set_default_path());
+            if (parse_color_set_text(text.data(), text.size(), &kept).error != ColorSetTextError::None ||
+                kept.entries.size() != 6 || kept.entries[0].name != "Deep Blue")
+                return "the edited set kept in the default file";
+            out = blocks_unseen(doc, shot, kFirstBlocks, kFirst, 3) + swatches_unseen(shot);
+            if (out.empty())
+                check_say("the set made of the picture: " + sorted_set() + ", " + describe() +
+                          "; the edited set was kept in the default file first");
+            return out;
+        }
+        case 2:
+            out = blocks_unseen(doc, shot, kLaterBlocks, kPosterized, 3) + blocks_unseen(doc, shot, kFirstBlocks, kFirst, 3);
+            if (check_canvas_pixel(doc, 5, 5) != 0xFFFFFFFF) out += " the white canvas changed;";
+            if (out.empty()) check_say("posterized to the set: " + said_blocks(kLaterBlocks, 3, doc));
+            return out;
+        case 3:
+            if (gUndoName != "Undo Posterize Using Color Set") out = " the undo item named \"" + gUndoName + "\";";
+            out += blocks_unseen(doc, shot, kLaterBlocks, kLater, 3);
+            if (out.empty()) check_say("\"" + gUndoName + "\" brought back " + said_blocks(kLaterBlocks, 3, doc));
+            return out;
+        default: return "";
+    }
+}
+
+void pictures_wait(const EventRecord&) {
+    ++gPictures.waits;
+    canvas* doc = check_document();
+    if (gPictures.step >= kPictureStepCount) {
+        for (const std::string& f : gPictures.answers ? gPictures.answers->failures() : std::vector<std::string>{}) fail(f);
+        check_finish(kName, gPassed, gAnswers);
+        return;
+    }
+    if (!gPictures.started) {
+        if (gPictures.step > 0 && !doc) {
+            fail("no document");
+            return check_finish(kName, gPassed, gAnswers);
+        }
+        run_picture_step(doc, gPictures.step);
+        check_started(gPictures);
+        return;
+    }
+    if (!check_settled(gPictures)) return;
+    if (gPictures.step == 0) {
+        const int made = check_new_document(gPictures);
+        if (made < 0) {
+            fail("File > New made no document window");
+            return check_finish(kName, gPassed, gAnswers);
+        }
+        if (made == 0) return;
+        check_say(kPictureSteps[0]);
+        check_next(gPictures);
+        return;
+    }
+    ScreenPixels shot;
+    GrabScreen(&shot);
+    const std::string unseen = picture_unseen(doc, gPictures.step, shot);
+    const std::string png = gPictures.folder + "/pictures" + std::to_string(gPictures.step) + ".png";
+    WritePixelsPNG(shot, png);
+    check_say(std::string(kPictureSteps[gPictures.step]) + " (" + png + ")");
+    if (!unseen.empty()) {
+        fail(std::string(kPictureSteps[gPictures.step]) + ": not seen:" + unseen);
+        check_finish(kName, gPassed, gAnswers);
+        return;
+    }
+    check_next(gPictures);
+}
+
+void begin_pictures() { check_begin(gPictures, gFolder, pictures_wait); }
+
 void again_run() {
-    // The last run stored, renamed and sorted the set.
-    if (colors_in_current_set() != 6 || color_set_color(4) != kAdded || color_set_name(1) != "Dusk" ||
-        color_set_name(0) != "Deep Blue" || color_set_color(5) != 0x00FF00)
-        return fail("the set changed in the last run is not back: " + describe());
-    check_say("the changed set came back at the start");
+    // The last run's last set was the one made of its picture.
+    if (sorted_set() != kMadeSet || color_set_layout().cols != 4 || color_set_layout().width != 8)
+        return fail("the set made in the last run is not back: " + describe());
+    check_say("the set made of the last run's picture came back at the start");
     // The category list's mode and size were kept in the settings file.
     CBrushCategoryDropDown* d = categories();
     if (d->display_mode() != 2 || d->view_rect().bottom != 4 + 4 * 35)
