@@ -18,6 +18,7 @@
 #include "palettes/panels/ColorSetEditing.h"
 #include "palettes/panels/ColorSetImages.h"
 #include "palettes/panels/ColorSetPalette.h"
+#include "palettes/panels/ColorSetWindow.h"
 #include "palettes/panels/ColorSets.h"
 #include "platform/ui/Dialogs.h"
 
@@ -141,4 +142,5 @@ void install_color_set_host() {
     install_color_set_editing();
     install_color_set_palette();
     install_color_set_images();
+    install_color_set_window();
 }

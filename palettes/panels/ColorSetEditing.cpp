@@ -9,6 +9,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "core/KVUtils.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/core/MacMemory.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr short kRenameDialog = 115;
 constexpr short kSquareStoreToken = 133, kSquareStoreParameter = 70;
 constexpr SInt32 kSquareStoreLength = 10;  // the header and the 16-bit index
+// The brush's hue, saturation and value variability controls.
+constexpr short kVariabilityCategories[3] = {149, 150, 151};
 
 void write_square_store(session_channel* c, short index) {
     const token_writer w{c};
@@ -129,6 +132,19 @@ bool proc_color_set_square_store(short mode, session_channel* c, token_header* h
         default:
             return true;
     }
+}
+
+bool pick_color_set_entry(SInt16 index) {
+    if (!have_set() || index < 0 || index >= colors_in_current_set()) return false;
+    const set_color e = color_set_entry(index);
+    set_color_rgb(e.color, false);
+    const SInt32 v[3] = {e.hue_var, e.sat_var, e.val_var};
+    float* fields[3] = {&bdef.h_jitter, &bdef.s_jitter, &bdef.v_jitter};
+    for (int k = 0; k < 3; ++k) {
+        *fields[k] = float(v[k]) / 65536.0f;
+        update_fixed_dispatcher(kVariabilityCategories[k], Fixed(double(*fields[k]) * 65536 + 0.5), true);
+    }
+    return true;
 }
 
 bool rename_color_set_entry(SInt16 index, const std::string& name) {

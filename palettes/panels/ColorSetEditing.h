@@ -15,6 +15,9 @@ bool store_color_in_color_set(SInt16 index, UInt32 colour, const float variabili
 // The brush state's primary colour and the current brush's variability stored into the entry,
 // the store recorded (token 133); a locked set refuses silently unless unchecked.
 bool add_color_to_color_set_index(SInt16 index, bool check_lock);
+// The entry's colour becomes the current colour and its variability the current brush's, the
+// variability controls told; false for no such entry.
+bool pick_color_set_entry(SInt16 index);
 // Entry index takes the name (cut at 63 bytes); false for no such entry or a locked set.
 bool rename_color_set_entry(SInt16 index, const std::string& name);
 // The rename dialog for the entry, answered by the user.

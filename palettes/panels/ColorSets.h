@@ -70,6 +70,8 @@ void set_color_set_changed();
 void set_color_set_sort_type(SInt16 type);
 SInt16& color_set_row_scroll();
 void notify_color_set(short category);
+// Told after every notice of the swatches' category: the other views of the set follow it.
+void set_color_set_list_observer(void (*observer)());
 // The alert that the set is locked, and that it holds no colours.
 void color_set_locked_alert();
 void color_set_empty_alert();

@@ -21,6 +21,7 @@
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/ColorSetEditing.h"
+#include "palettes/panels/ColorSetWindow.h"
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/classic/ScoreCardPalettes.h"
@@ -648,8 +649,38 @@ const char* const kPictureSteps[] = {
     "the palette's New Color Set Image made a set of the picture's four colours, shown in the palette",
     "Effects > Tonal Control > Posterize Using Color Set turned the later blocks into the set's nearest colours",
     "Edit > Undo brought the later blocks back",
+    "a click on the Swatches section's Window button showed the colour-set window with the set's swatches",
+    "a click on the window's second swatch made its colour current, the colour square following",
+    "an Option-click on the window's first swatch stored the current colour into it",
+    "a double click on the window's third swatch renamed it through the answered dialog",
+    "a second click on the Window button hid the colour-set window",
 };
+constexpr short kWindowButtonId = 7;
 constexpr int kPictureStepCount = int(sizeof kPictureSteps / sizeof kPictureSteps[0]);
+
+std::string button_label() {
+    palette_obj* o = check_section_object(kSwatchesSection, kWindowButtonId);
+    return o ? text_of(o->caption) : std::string();
+}
+// The middle of the colour-set window's cell of the entry's swatch, global.
+Point window_cell_point(long index) {
+    const Rect cell = color_set_window_cell(index);
+    Rect content{0, 0, 0, 0};
+    if (WindowRef w = color_set_window()) GetWindowBounds(w, kWindowContentRgn, &content);
+    const ColorSetLayout& l = color_set_layout();
+    return Point{short(content.top + cell.top + l.height / 2), short(content.left + cell.left + l.width / 2)};
+}
+// The entries the window's grab does not show in their colours.
+std::string window_unseen(const ScreenPixels& shot) {
+    std::string out;
+    for (SInt16 i = 0; i < colors_in_current_set(); ++i) {
+        const UInt32 seen = shown_at(shot, window_cell_point(i));
+        if (!check_near(seen, color_set_color(i), 3))
+            out += " window entry " + std::to_string(i) + " shows " + check_hex(seen) + " not " +
+                   check_hex(color_set_color(i)) + ";";
+    }
+    return out;
+}
 
 void run_picture_step(canvas* doc, int step) {
     switch (step) {
@@ -669,6 +700,24 @@ void run_picture_step(canvas* doc, int step) {
             gUndoName = check_undo_item();
             if (!check_pick_menu(gPictures.answers, "Edit", gUndoName)) fail("no Edit menu");
             break;
+        case 4:
+        case 8: click_switch(kWindowButtonId); break;
+        case 5: check_click(window_cell_point(1)); break;
+        case 6: {
+            gStoredBefore = color_set_color(0);
+            const Point at = window_cell_point(0);
+            InjectMouse(kEventMouseDown, at.h, at.v, optionKey);
+            InjectMouse(kEventMouseUp, at.h, at.v, optionKey);
+            break;
+        }
+        case 7: {
+            gPictures.answers = std::make_unique<DialogAnswerer>();
+            gPictures.answers->Then(TypedAnswer({{3, "Window Pick"}}, 1));
+            const Point at = window_cell_point(2);
+            check_click(at);
+            check_click(Point{at.v, short(at.h + 1)});
+            break;
+        }
         default: break;
     }
 }
@@ -728,6 +777,40 @@ std::string picture_unseen(canvas* doc, int step, const ScreenPixels& shot) {
             out += blocks_unseen(doc, shot, kLaterBlocks, kLater, 3);
             if (out.empty()) check_say("\"" + gUndoName + "\" brought back " + said_blocks(kLaterBlocks, 3, doc));
             return out;
+        case 4:
+            if (!color_set_window_visible()) return "the colour-set window shown";
+            if (button_label() != "Hide Color Set") return "the button reading \"Hide Color Set\" (it reads \"" + button_label() + "\")";
+            out = window_unseen(shot);
+            if (out.empty())
+                check_say("the colour-set window shows " + std::to_string(colors_in_current_set()) + " swatches: " +
+                          order_of_set() + ", the button reads \"" + button_label() + "\"");
+            return out;
+        case 5: {
+            palette_obj* square = check_section_object(kColorsSection, kCurrentColorId);
+            const UInt32 want = color_set_color(1);
+            if (fore_rgb_color != want) return "the current colour " + check_hex(want) + " (it is " + check_hex(fore_rgb_color) + ")";
+            const UInt32 seen = square ? shown_at(shot, check_section_centre(kColorsSection, square->rect)) : 0x1000000;
+            if (!check_near(seen, want, 3)) return "the colour square in " + check_hex(want) + " (it shows " + check_hex(seen) + ")";
+            check_say("the window's pick made " + check_hex(fore_rgb_color) + " current, the square shows " + check_hex(seen));
+            return "";
+        }
+        case 6:
+            if (color_set_color(0) != fore_rgb_color) return "the first entry holding " + check_hex(fore_rgb_color);
+            out = window_unseen(shot) + swatches_unseen(shot);
+            if (out.empty())
+                check_say("the window's first swatch now holds " + check_hex(color_set_color(0)) + " (it held " +
+                          check_hex(gStoredBefore) + "), the palette's too");
+            return out;
+        case 7:
+            if (color_set_name(2) != "Window Pick") return "the third entry named \"Window Pick\" (it is \"" + color_set_name(2) + "\")";
+            for (const std::string& f : gPictures.answers ? gPictures.answers->failures() : std::vector<std::string>{}) out += f;
+            if (out.empty()) check_say("the window's third swatch is named \"" + color_set_name(2) + "\"");
+            return out;
+        case 8:
+            if (color_set_window_visible()) return "the colour-set window hidden";
+            if (button_label() != "Show Color Set") return "the button reading \"Show Color Set\" (it reads \"" + button_label() + "\")";
+            check_say("the colour-set window is hidden, the button reads \"" + button_label() + "\"");
+            return "";
         default: return "";
     }
 }
@@ -741,6 +824,8 @@ void pictures_wait(const EventRecord&) {
         return;
     }
     if (!gPictures.started) {
+        // Clicks of one step are never a double click with the last step's.
+        if (TickCount() - gPictures.since < GetDblTime() + 2) return;
         if (gPictures.step > 0 && !doc) {
             fail("no document");
             return check_finish(kName, gPassed, gAnswers);
@@ -778,10 +863,11 @@ void pictures_wait(const EventRecord&) {
 void begin_pictures() { check_begin(gPictures, gFolder, pictures_wait); }
 
 void again_run() {
-    // The last run's last set was the one made of its picture.
-    if (sorted_set() != kMadeSet || color_set_layout().cols != 4 || color_set_layout().width != 8)
+    // The last run's last set was the one made of its picture, changed through the window.
+    if (colors_in_current_set() != 4 || color_set_layout().cols != 4 || color_set_layout().width != 8 ||
+        color_set_color(0) != color_set_color(1) || color_set_name(2) != "Window Pick")
         return fail("the set made in the last run is not back: " + describe());
-    check_say("the set made of the last run's picture came back at the start");
+    check_say("the set made of the last run's picture and changed in its window came back at the start");
     // The category list's mode and size were kept in the settings file.
     CBrushCategoryDropDown* d = categories();
     if (d->display_mode() != 2 || d->view_rect().bottom != 4 + 4 * 35)
