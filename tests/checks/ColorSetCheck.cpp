@@ -21,6 +21,7 @@
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/ColorSetEditing.h"
+#include "palettes/panels/ColorSelectors.h"
 #include "palettes/panels/ColorSetWindow.h"
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
@@ -654,9 +655,23 @@ const char* const kPictureSteps[] = {
     "an Option-click on the window's first swatch stored the current colour into it",
     "a double click on the window's third swatch renamed it through the answered dialog",
     "a second click on the Window button hid the colour-set window",
+    "the main colour selector opened its list of the set's swatches",
+    "a click on the list's fourth swatch made its colour the main colour and closed the list",
 };
 constexpr short kWindowButtonId = 7;
 constexpr int kPictureStepCount = int(sizeof kPictureSteps / sizeof kPictureSteps[0]);
+
+constexpr Rect kSelectorUnder{700, 400, 716, 440};
+// The middle of the open colour selector's cell, global.
+Point selector_cell_point(long index) {
+    CMainColorSelector* m = CMainColorSelector::getInstance();
+    const Point size = m->cell_size();
+    const short columns = short(std::max(1, m->view_rect().right - m->view_rect().left) / std::max<short>(1, size.h));
+    Rect c{0, 0, 0, 0};
+    if (glSelectorWindow) GetWindowBounds(glSelectorWindow, kWindowContentRgn, &c);
+    return Point{short(c.top + m->view_rect().top + (index / columns) * size.v + size.v / 2),
+                 short(c.left + m->view_rect().left + (index % columns) * size.h + size.h / 2)};
+}
 
 std::string button_label() {
     palette_obj* o = check_section_object(kSwatchesSection, kWindowButtonId);
@@ -702,6 +717,9 @@ void run_picture_step(canvas* doc, int step) {
             break;
         case 4:
         case 8: click_switch(kWindowButtonId); break;
+        // Opened as its owner, which comes later, will open it: under a rectangle of the screen.
+        case 9: CMainColorSelector::getInstance()->ShowWindow(kSelectorUnder); break;
+        case 10: check_click(selector_cell_point(3)); break;
         case 5: check_click(window_cell_point(1)); break;
         case 6: {
             gStoredBefore = color_set_color(0);
@@ -811,6 +829,31 @@ std::string picture_unseen(canvas* doc, int step, const ScreenPixels& shot) {
             if (button_label() != "Show Color Set") return "the button reading \"Show Color Set\" (it reads \"" + button_label() + "\")";
             check_say("the colour-set window is hidden, the button reads \"" + button_label() + "\"");
             return "";
+        case 9: {
+            CMainColorSelector* m = CMainColorSelector::getInstance();
+            if (!m->is_open() || !glSelectorWindow || !IsWindowVisible(glSelectorWindow)) return "the open list";
+            if (m->GetCellCount() != static_cast<unsigned long>(colors_in_current_set())) return "a cell for every swatch";
+            for (SInt16 i = 0; i < colors_in_current_set(); ++i) {
+                const UInt32 seen = shown_at(shot, selector_cell_point(i));
+                if (!check_near(seen, color_set_color(i), 3))
+                    out += " cell " + std::to_string(i) + " shows " + check_hex(seen) + " not " + check_hex(color_set_color(i)) + ";";
+            }
+            if (out.empty())
+                check_say("the colour selector lists " + std::to_string(m->GetCellCount()) + " swatches in mode " +
+                          std::to_string(m->display_mode()));
+            return out;
+        }
+        case 10: {
+            CMainColorSelector* m = CMainColorSelector::getInstance();
+            const UInt32 want = color_set_color(3);
+            if (m->is_open()) return "the list closed";
+            if (fore_rgb_color != want) return "the main colour " + check_hex(want) + " (it is " + check_hex(fore_rgb_color) + ")";
+            palette_obj* square = check_section_object(kColorsSection, kCurrentColorId);
+            const UInt32 seen = square ? shown_at(shot, check_section_centre(kColorsSection, square->rect)) : 0x1000000;
+            if (!check_near(seen, want, 3)) return "the colour square in " + check_hex(want) + " (it shows " + check_hex(seen) + ")";
+            check_say("the colour selector made " + check_hex(fore_rgb_color) + " the main colour, the square shows " + check_hex(seen));
+            return "";
+        }
         default: return "";
     }
 }
