@@ -89,7 +89,7 @@ TEST(NameTables, TheBrushControlSectionsNameKnownCommandsAndCategories) {
     ASSERT_TRUE(in);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::regex named("\\b(command|update) \"([^\"]+)\"");
-    const std::set<std::string> own = {"Floater List", "Mask List", "Set Path Feather"};
+    const std::set<std::string> own = {"Floater List", "Mask List", "Color Set List", "Set Path Feather"};
     int commands = 0, updates = 0;
     for (std::sregex_iterator it(text.begin(), text.end(), named), end; it != end; ++it) {
         const std::string kind = (*it)[1], name = (*it)[2];
