@@ -30,6 +30,7 @@
 #include "palettes/classic/PaletteVisibility.h"
 #include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/ColorSelectors.h"
+#include "palettes/panels/ScriptSelector.h"
 #include "palettes/panels/CurrentColors.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/stroke/PointSpooler.h"
@@ -145,6 +146,7 @@ bool selectors() {
     // The shared selector pop-up goes with the selectors that showed it.
     CBrushCategoryDropDown::finalize();
     CMainColorSelector::finalize();
+    CScriptSelector::finalize();
     if (glSelectorWindow) attach_object(glSelectorWindow, nullptr);
     delete glpSelectorObject;
     glpSelectorObject = nullptr;

@@ -23,6 +23,9 @@
 #include "palettes/panels/ColorSetEditing.h"
 #include "palettes/panels/ColorSelectors.h"
 #include "palettes/panels/ColorSetWindow.h"
+#include "palettes/panels/ScriptSelector.h"
+#include "scripts/library/ScriptLibrary.h"
+#include "scripts/sessions/RecordingSession.h"
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/classic/ScoreCardPalettes.h"
@@ -657,20 +660,34 @@ const char* const kPictureSteps[] = {
     "a second click on the Window button hid the colour-set window",
     "the main colour selector opened its list of the set's swatches",
     "a click on the list's fourth swatch made its colour the main colour and closed the list",
+    "Record Script started a recording",
+    "Record Script again ended it, named through the answered dialog",
+    "the script selector opened its list of the script library's scripts",
+    "a click on the list's first script made it the current script and closed the list",
 };
 constexpr short kWindowButtonId = 7;
 constexpr int kPictureStepCount = int(sizeof kPictureSteps / sizeof kPictureSteps[0]);
 
 constexpr Rect kSelectorUnder{700, 400, 716, 440};
-// The middle of the open colour selector's cell, global.
-Point selector_cell_point(long index) {
-    CMainColorSelector* m = CMainColorSelector::getInstance();
+constexpr const char* kRecordedScript = "Swatch Picks";
+// The middle of an open drop-down list's cell, global.
+Point list_cell_point(const CDropDownListControl* m, long index) {
     const Point size = m->cell_size();
     const short columns = short(std::max(1, m->view_rect().right - m->view_rect().left) / std::max<short>(1, size.h));
     Rect c{0, 0, 0, 0};
     if (glSelectorWindow) GetWindowBounds(glSelectorWindow, kWindowContentRgn, &c);
     return Point{short(c.top + m->view_rect().top + (index / columns) * size.v + size.v / 2),
                  short(c.left + m->view_rect().left + (index % columns) * size.h + size.h / 2)};
+}
+
+Point selector_cell_point(long index) { return list_cell_point(CMainColorSelector::getInstance(), index); }
+
+// The library's scripts as the selector should list them.
+std::vector<std::string> library_scripts() {
+    std::vector<std::string> out;
+    for (const library_entry& e : library_entries(std::string()))
+        if (!e.recording) out.push_back(e.name);
+    return out;
 }
 
 std::string button_label() {
@@ -720,6 +737,19 @@ void run_picture_step(canvas* doc, int step) {
         // Opened as its owner, which comes later, will open it: under a rectangle of the screen.
         case 9: CMainColorSelector::getInstance()->ShowWindow(kSelectorUnder); break;
         case 10: check_click(selector_cell_point(3)); break;
+        case 11: run_command("MenuScriptsPal|Record_Script"); break;
+        case 12:
+            gPictures.answers = std::make_unique<DialogAnswerer>();
+            gPictures.answers->Then(TypedAnswer({{3, kRecordedScript}}, 1));
+            run_command("MenuScriptsPal|Record_Script");
+            break;
+        case 13: {
+            CScriptSelector* scripts = CScriptSelector::getInstance();
+            scripts->ResetData();
+            scripts->ShowListWindow(kSelectorUnder);
+            break;
+        }
+        case 14: check_click(list_cell_point(CScriptSelector::getInstance(), 0)); break;
         case 5: check_click(window_cell_point(1)); break;
         case 6: {
             gStoredBefore = color_set_color(0);
@@ -852,6 +882,42 @@ std::string picture_unseen(canvas* doc, int step, const ScreenPixels& shot) {
             const UInt32 seen = square ? shown_at(shot, check_section_centre(kColorsSection, square->rect)) : 0x1000000;
             if (!check_near(seen, want, 3)) return "the colour square in " + check_hex(want) + " (it shows " + check_hex(seen) + ")";
             check_say("the colour selector made " + check_hex(fore_rgb_color) + " the main colour, the square shows " + check_hex(seen));
+            return "";
+        }
+        case 11:
+            if (!full_recording) return "a recording";
+            return "";
+        case 12: {
+            if (full_recording) return "the recording ended";
+            const std::vector<std::string> names = library_scripts();
+            if (std::find(names.begin(), names.end(), kRecordedScript) == names.end())
+                return std::string("the script \"") + kRecordedScript + "\" in the library";
+            for (const std::string& f : gPictures.answers ? gPictures.answers->failures() : std::vector<std::string>{}) out += f;
+            return out;
+        }
+        case 13: {
+            CScriptSelector* scripts = CScriptSelector::getInstance();
+            const std::vector<std::string> want = library_scripts();
+            if (!scripts->is_open() || !glSelectorWindow || !IsWindowVisible(glSelectorWindow)) return "the open list";
+            if (want.empty()) return "a script in the library";
+            if (scripts->GetCellCount() != want.size()) return "a cell for every script";
+            std::string names;
+            for (size_t i = 0; i < want.size(); ++i) {
+                if (text_of(scripts->GetKey(i)) != want[i]) out += " cell " + std::to_string(i) + " named \"" + want[i] + "\";";
+                names += (i ? ", \"" : "\"") + want[i] + "\"";
+            }
+            // A cell's icon lies at its left, framed in grey: not the list's white.
+            const UInt32 icon = shown_at(shot, list_cell_point(scripts, 0));
+            if (icon == 0xFFFFFF || icon == 0x1000000) out += " the first cell's icon;";
+            if (out.empty()) check_say("the script selector lists " + std::to_string(want.size()) + " scripts: " + names);
+            return out;
+        }
+        case 14: {
+            CScriptSelector* scripts = CScriptSelector::getInstance();
+            const std::vector<std::string> want = library_scripts();
+            if (scripts->is_open()) return "the list closed";
+            if (want.empty() || current_script_name() != want[0]) return "the first script current (it is \"" + current_script_name() + "\")";
+            check_say("the current script is \"" + current_script_name() + "\"");
             return "";
         }
         default: return "";
