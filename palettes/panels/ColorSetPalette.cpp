@@ -221,7 +221,7 @@ void draw_list(const Rect& area) {
 }
 }  // namespace
 
-void CColorSetBuddy::OnHit(WindowRef window, const Rect& area, Point where, long, unsigned short modifiers) {
+void CColorSetBuddy::OnHit(WindowRef, const Rect& area, Point where, long, unsigned short modifiers) {
     const Geometry g = geometry(area);
     const long n = colors_in_current_set();
     const long index = color_set_swatch_index(short(where.h - g.inside.left), short(where.v - g.inside.top), g.per_row,
