@@ -16,7 +16,9 @@
 #include "core/KVStringUTF8.h"
 #include "fileio/documents/PathNames.h"
 #include "palettes/panels/ColorSetEditing.h"
+#include "palettes/panels/ColorSetImages.h"
 #include "palettes/panels/ColorSetPalette.h"
+#include "palettes/panels/ColorSetWindow.h"
 #include "palettes/panels/ColorSets.h"
 #include "platform/ui/Dialogs.h"
 
@@ -25,7 +27,7 @@ namespace {
 constexpr short kContentNames = 3, kColorSetsFolder = 28, kColorSetContent = 14;
 constexpr short kOpenPrompt = 227, kSavePrompt = 226;
 constexpr short kSyntaxAlert = 294, kFileAlert = 605, kReplaceAlert = 545, kMemoryAlert = 11,
-                kLockedAlert = 287, kDeleteAlert = 183;
+                kLockedAlert = 287, kDeleteAlert = 183, kEmptyAlert = 457;
 const OSType kColorSetTypes[] = {FOUR_CHAR_CODE("TEXT"), FOUR_CHAR_CODE("LCST")};
 
 std::string folder() {
@@ -103,6 +105,7 @@ short replace_alert() {
 
 void memory_alert() { stop_alrt(kMemoryAlert); }
 void locked_alert() { stop_alrt(kLockedAlert); }
+void empty_alert() { stop_alrt(kEmptyAlert); }
 // The first button deletes.
 bool delete_alert() { return caution_alrt(kDeleteAlert) == 1; }
 
@@ -130,6 +133,7 @@ void install_color_set_host() {
         s.locked_alert = locked_alert;
         s.display_name = display_name;
         s.delete_alert = delete_alert;
+        s.empty_alert = empty_alert;
         return s;
     }();
     install_color_set_services(&services);
@@ -137,4 +141,6 @@ void install_color_set_host() {
     install_color_set_scripts();
     install_color_set_editing();
     install_color_set_palette();
+    install_color_set_images();
+    install_color_set_window();
 }

@@ -11,6 +11,7 @@
 #include "commands/menus/WindowMenu.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/ControlDispatchers.h"
+#include "palettes/classic/PaletteDrawing.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ void install_shell_command_operations() {
     // The property bar's fixed-point and plain controls (the others come with the tools).
     install_operation("update_fixed_dispatcher", update_fixed_dispatcher);
     install_operation("update_void_dispatcher", update_void_dispatcher);
+    // A palette control whose label the menu update changed is redrawn with it.
+    install_operation("draw_palette", +[](palette* p, Rect* r, short flags) { draw_palette(p, r, flags); });
     // The file commands rebuild the Window menu's documents after opening, making and saving.
     FileCommandServices files = file_command_services();
     if (!files.rebuild_window_menu) files.rebuild_window_menu = redo_windows_menu;

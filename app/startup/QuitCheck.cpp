@@ -29,6 +29,8 @@
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteVisibility.h"
 #include "palettes/panels/BrushCategoryList.h"
+#include "palettes/panels/ColorSelectors.h"
+#include "palettes/panels/ScriptSelector.h"
 #include "palettes/panels/CurrentColors.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/stroke/PointSpooler.h"
@@ -143,6 +145,8 @@ namespace {
 bool selectors() {
     // The shared selector pop-up goes with the selectors that showed it.
     CBrushCategoryDropDown::finalize();
+    CMainColorSelector::finalize();
+    CScriptSelector::finalize();
     if (glSelectorWindow) attach_object(glSelectorWindow, nullptr);
     delete glpSelectorObject;
     glpSelectorObject = nullptr;

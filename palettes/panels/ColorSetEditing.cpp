@@ -1,6 +1,7 @@
 #include "palettes/panels/ColorSetEditing.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -8,16 +9,38 @@
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "core/KVUtils.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/core/MacMemory.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
+#include "scripts/tokens/TokenWriter.h"
 
 namespace {
 
 constexpr short kRenameDialog = 115;
+constexpr short kSquareStoreToken = 133, kSquareStoreParameter = 70;
+constexpr SInt32 kSquareStoreLength = 10;  // the header and the 16-bit index
+// The brush's hue, saturation and value variability controls.
+constexpr short kVariabilityCategories[3] = {149, 150, 151};
+
+void write_square_store(session_channel* c, short index) {
+    const token_writer w{c};
+    w.header(kSquareStoreToken, kSquareStoreLength);
+    w.s16(index);
+}
+
+bool read_square_store(session_channel* c, token_header* h, short* index) {
+    if (!h || h->length != kSquareStoreLength) return token_has_data(nullptr, 0);
+    return session_get_bytes(c, reinterpret_cast<char*>(index), 2, kElementShorts) == 0;
+}
 constexpr short kDefaultTextHeight = 14;
 
 SInt32 gSelected = -1;
@@ -72,7 +95,56 @@ bool store_color_in_color_set(SInt16 index, UInt32 colour, const float variabili
 bool add_color_to_color_set_index(SInt16 index, bool check_lock) {
     if (check_lock && color_set_locked()) return false;
     const float v[3] = {bdef.h_jitter, bdef.s_jitter, bdef.v_jitter};
-    return store_color_in_color_set(index, fore_rgb_color, v);
+    if (!store_color_in_color_set(index, fore_rgb_color, v)) return false;
+    write_square_store(nullptr, index);
+    return true;
+}
+
+bool proc_color_set_square_store(short mode, session_channel* c, token_header* h, char** text, bool) {
+    short index = 0;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("color_set_square_store", proc_color_set_square_store);
+            register_token(kSquareStoreToken, proc_color_set_square_store, 0);
+            return true;
+        case kScriptTextToToken:
+            // Any index a set can hold, so that every recorded store reads back from its text.
+            if (!text || !kw_short_in(text, "index", &index, 0, kMaxColorSetSwatches - 1) || !assure_eol(text))
+                return false;
+            write_square_store(c, index);
+            return true;
+        case kScriptTokenToText: {
+            if (!read_square_store(c, h, &index)) return false;
+            char line[64];
+            std::snprintf(line, sizeof line, "color_set_square_store index %d\n", int(index));
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay:
+            // No lock applies to a script; an index outside the set changes nothing.
+            if (!read_square_store(c, h, &index)) return false;
+            add_color_to_color_set_index(index, false);
+            return true;
+        case kScriptListElements:
+            if (!h || h->length != kSquareStoreLength) return false;
+            add_sl_short(kSquareStoreParameter, get_session_offset(c), 0, 10000);
+            return session_get_bytes(c, nullptr, 2, kElementShorts) == 0;
+        default:
+            return true;
+    }
+}
+
+bool pick_color_set_entry(SInt16 index) {
+    if (!have_set() || index < 0 || index >= colors_in_current_set()) return false;
+    const set_color e = color_set_entry(index);
+    set_color_rgb(e.color, false);
+    const SInt32 v[3] = {e.hue_var, e.sat_var, e.val_var};
+    float* fields[3] = {&bdef.h_jitter, &bdef.s_jitter, &bdef.v_jitter};
+    for (int k = 0; k < 3; ++k) {
+        *fields[k] = float(v[k]) / 65536.0f;
+        update_fixed_dispatcher(kVariabilityCategories[k], Fixed(double(*fields[k]) * 65536 + 0.5), true);
+    }
+    return true;
 }
 
 bool rename_color_set_entry(SInt16 index, const std::string& name) {
@@ -306,4 +378,6 @@ void install_color_set_editing() {
     install_operation("colorset_set_swatch_size", +[](short w, short h) { colorset_set_swatch_size(w, h); });
     install_operation("sort_colors", +[](short type) { sort_colors(type); });
     install_operation("delete_color_from_color_set", +[] { delete_color_from_color_set(); });
+    static const script_handler handlers[] = {proc_color_set_square_store};
+    add_script_handlers(handlers, 1);
 }

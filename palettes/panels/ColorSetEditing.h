@@ -13,8 +13,11 @@
 // and replacement stay. False when there is no such entry.
 bool store_color_in_color_set(SInt16 index, UInt32 colour, const float variability[3]);
 // The brush state's primary colour and the current brush's variability stored into the entry,
-// the store recorded; a locked set refuses silently unless unchecked.
+// the store recorded (token 133); a locked set refuses silently unless unchecked.
 bool add_color_to_color_set_index(SInt16 index, bool check_lock);
+// The entry's colour becomes the current colour and its variability the current brush's, the
+// variability controls told; false for no such entry.
+bool pick_color_set_entry(SInt16 index);
 // Entry index takes the name (cut at 63 bytes); false for no such entry or a locked set.
 bool rename_color_set_entry(SInt16 index, const std::string& name);
 // The rename dialog for the entry, answered by the user.
@@ -46,5 +49,10 @@ struct ColorSetListArea {
 ColorSetListArea& color_set_list_area();
 short color_set_swatches_per_row();
 
-// Installs the edits under the names the commands call.
+// Installs the edits under the names the commands call, and the script command
+// "color_set_square_store index N" (token 133: the index after the header), which stores the
+// current colour into entry N when played.
 void install_color_set_editing();
+struct session_channel;
+struct token_header;
+bool proc_color_set_square_store(short mode, session_channel* c, token_header* h, char** text, bool alternate);

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr short kNameRowHeight = 16, kNamePatch = 32;
-constexpr short kVariabilityCategories[3] = {149, 150, 151};
 
 struct Geometry {
     Rect inside;  // the list area less its frame
@@ -222,7 +221,7 @@ void draw_list(const Rect& area) {
 }
 }  // namespace
 
-void CColorSetBuddy::OnHit(WindowRef window, const Rect& area, Point where, long, unsigned short modifiers) {
+void CColorSetBuddy::OnHit(WindowRef, const Rect& area, Point where, long, unsigned short modifiers) {
     const Geometry g = geometry(area);
     const long n = colors_in_current_set();
     const long index = color_set_swatch_index(short(where.h - g.inside.left), short(where.v - g.inside.top), g.per_row,
@@ -233,14 +232,7 @@ void CColorSetBuddy::OnHit(WindowRef window, const Rect& area, Point where, long
     if (hit && (modifiers & cmdKey)) {
         add_color_to_color_set_index(SInt16(index), true);
     } else if (hit) {
-        const set_color e = color_set_entry(SInt16(index));
-        set_color_rgb(e.color, false);
-        const SInt32 v[3] = {e.hue_var, e.sat_var, e.val_var};
-        float* fields[3] = {&bdef.h_jitter, &bdef.s_jitter, &bdef.v_jitter};
-        for (int k = 0; k < 3; ++k) {
-            *fields[k] = float(v[k]) / 65536.0f;
-            update_fixed_dispatcher(kVariabilityCategories[k], Fixed(double(*fields[k]) * 65536 + 0.5), true);
-        }
+        pick_color_set_entry(SInt16(index));
         if (twice) set_color_name(SInt16(index));
     }
     redraw();

@@ -78,9 +78,14 @@ SInt16 gSortType = 0;
 SInt16 gSwatchRowScroll = 0;
 
 // The palette objects of one category told what the set now holds.
+void (*gListObserver)() = nullptr;
+
 void notify(short category) {
     switch (category) {
-        case kColorSetListCategory: update_void_dispatcher(category, true); break;
+        case kColorSetListCategory:
+            update_void_dispatcher(category, true);
+            if (gListObserver) gListObserver();
+            break;
         case kColorSetColumnsCategory: update_short_dispatcher(category, gLayout.cols, true); break;
         case kColorSetGridCategory: update_bool_dispatcher(category, gLayout.spacing != 0, true); break;
         case kColorSetTextCategory: update_bool_dispatcher(category, gLayout.textheight != 0, true); break;
@@ -608,9 +613,14 @@ void set_color_set_changed() {
 void set_color_set_sort_type(SInt16 type) { gSortType = type; }
 SInt16& color_set_row_scroll() { return gSwatchRowScroll; }
 void notify_color_set(short category) { notify(category); }
+void set_color_set_list_observer(void (*observer)()) { gListObserver = observer; }
 bool color_set_delete_confirmed() { return !gServices || !gServices->delete_alert || gServices->delete_alert(); }
 void color_set_locked_alert() {
     if (gServices && gServices->locked_alert) gServices->locked_alert();
+}
+
+void color_set_empty_alert() {
+    if (gServices && gServices->empty_alert) gServices->empty_alert();
 }
 std::vector<ParsedColorSet::Entry> color_set_entries() { return current_entries(); }
 

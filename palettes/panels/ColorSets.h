@@ -70,8 +70,11 @@ void set_color_set_changed();
 void set_color_set_sort_type(SInt16 type);
 SInt16& color_set_row_scroll();
 void notify_color_set(short category);
-// The alert that the set is locked.
+// Told after every notice of the swatches' category: the other views of the set follow it.
+void set_color_set_list_observer(void (*observer)());
+// The alert that the set is locked, and that it holds no colours.
 void color_set_locked_alert();
+void color_set_empty_alert();
 // Whether the user lets a swatch be deleted (yes without services that ask).
 bool color_set_delete_confirmed();
 
@@ -154,6 +157,8 @@ struct ColorSetServices {
     void (*changed)() = nullptr;
     // Alert 183, asking before a swatch is deleted: true to delete.
     bool (*delete_alert)() = nullptr;
+    // Alert 457: the set holds no colours to posterize with.
+    void (*empty_alert)() = nullptr;
 };
 void install_color_set_services(const ColorSetServices* services);
 // The default file's path; empty while no services say it.

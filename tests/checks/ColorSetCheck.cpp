@@ -1,13 +1,17 @@
 #include "tests/checks/ColorSetCheck.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrushSelection.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "commands/table/CommandTable.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
 #include "palettes/classic/DropDownList.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteModel.h"
@@ -17,6 +21,11 @@
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/ColorSetEditing.h"
+#include "palettes/panels/ColorSelectors.h"
+#include "palettes/panels/ColorSetWindow.h"
+#include "palettes/panels/ScriptSelector.h"
+#include "scripts/library/ScriptLibrary.h"
+#include "scripts/sessions/RecordingSession.h"
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/classic/ScoreCardPalettes.h"
@@ -562,11 +571,14 @@ std::string palette_unseen(int step, const ScreenPixels& shot) {
     }
 }
 
+void begin_pictures();
+
 void palette_wait(const EventRecord&) {
     ++gPalette.waits;
     if (gPalette.step >= kPaletteStepCount) {
         for (const std::string& f : gPalette.answers ? gPalette.answers->failures() : std::vector<std::string>{}) fail(f);
-        check_finish(kName, gPassed, gAnswers);
+        if (!gPassed) return check_finish(kName, gPassed, gAnswers);
+        begin_pictures();
         return;
     }
     if (!gPalette.started) {
@@ -592,12 +604,379 @@ void palette_wait(const EventRecord&) {
     check_next(gPalette);
 }
 
+// ---- a colour set made from a picture, and posterizing to it, after the palette steps
+
+// Blocks painted on the white canvas, clear of the drawer at the window's left: red, green and blue first; then orange, light grey and a
+// dark red that the set made of the first three and white does not hold.
+struct Block {
+    short left, top;
+    UInt32 colour;
+};
+constexpr short kBlockSide = 50;
+constexpr Block kFirstBlocks[] = {{80, 30, 0xFF0000}, {150, 30, 0x00FF00}, {220, 30, 0x0000FF}};
+constexpr Block kLaterBlocks[] = {{80, 100, 0xFF8000}, {150, 100, 0xC0C0C0}, {220, 100, 0x300000}};
+// What posterizing to {white, red, green, blue} makes of the later blocks.
+constexpr UInt32 kPosterized[] = {0xFF0000, 0xFFFFFF, 0xFF0000};
+const char* const kMadeSet = "000000FF 0000FF00 00FF0000 00FFFFFF";
+
+CheckProgress gPictures;
+std::string gUndoName;
+
+void paint_blocks(canvas* doc, const Block* blocks, int count) {
+    std::vector<UInt32> row(size_t(doc->width));
+    for (int b = 0; b < count; ++b)
+        for (short y = blocks[b].top; y < blocks[b].top + kBlockSide; ++y) {
+            RIP_pb_get(doc->pd, y, 0, doc->width, row.data());
+            for (short x = blocks[b].left; x < blocks[b].left + kBlockSide; ++x)
+                row[size_t(x)] = (row[size_t(x)] & 0xFF000000u) | blocks[b].colour;
+            RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+        }
+    if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
+}
+
+// The set's colours sorted, as eight hex digits each.
+std::string sorted_set() {
+    std::vector<UInt32> c;
+    for (SInt16 i = 0; i < colors_in_current_set(); ++i) c.push_back(color_set_color(i));
+    std::sort(c.begin(), c.end());
+    std::string out;
+    char hex[16];
+    for (UInt32 v : c) {
+        std::snprintf(hex, sizeof hex, "%s%08X", out.empty() ? "" : " ", v);
+        out += hex;
+    }
+    return out;
+}
+
+const char* const kPictureSteps[] = {
+    "File > New made a document",
+    "the palette's New Color Set Image made a set of the picture's four colours, shown in the palette",
+    "Effects > Tonal Control > Posterize Using Color Set turned the later blocks into the set's nearest colours",
+    "Edit > Undo brought the later blocks back",
+    "a click on the Swatches section's Window button showed the colour-set window with the set's swatches",
+    "a click on the window's second swatch made its colour current, the colour square following",
+    "an Option-click on the window's first swatch stored the current colour into it",
+    "a double click on the window's third swatch renamed it through the answered dialog",
+    "a second click on the Window button hid the colour-set window",
+    "the main colour selector opened its list of the set's swatches",
+    "a click on the list's fourth swatch made its colour the main colour and closed the list",
+    "Record Script started a recording",
+    "Record Script again ended it, named through the answered dialog",
+    "the script selector opened its list of the script library's scripts",
+    "a click on the list's first script made it the current script and closed the list",
+};
+constexpr short kWindowButtonId = 7;
+constexpr int kPictureStepCount = int(sizeof kPictureSteps / sizeof kPictureSteps[0]);
+
+constexpr Rect kSelectorUnder{700, 400, 716, 440};
+constexpr const char* kRecordedScript = "Swatch Picks";
+// The middle of an open drop-down list's cell, global.
+Point list_cell_point(const CDropDownListControl* m, long index) {
+    const Point size = m->cell_size();
+    const short columns = short(std::max(1, m->view_rect().right - m->view_rect().left) / std::max<short>(1, size.h));
+    Rect c{0, 0, 0, 0};
+    if (glSelectorWindow) GetWindowBounds(glSelectorWindow, kWindowContentRgn, &c);
+    return Point{short(c.top + m->view_rect().top + (index / columns) * size.v + size.v / 2),
+                 short(c.left + m->view_rect().left + (index % columns) * size.h + size.h / 2)};
+}
+
+Point selector_cell_point(long index) { return list_cell_point(CMainColorSelector::getInstance(), index); }
+
+// The library's scripts as the selector should list them.
+std::vector<std::string> library_scripts() {
+    std::vector<std::string> out;
+    for (const library_entry& e : library_entries(std::string()))
+        if (!e.recording) out.push_back(e.name);
+    return out;
+}
+
+std::string button_label() {
+    palette_obj* o = check_section_object(kSwatchesSection, kWindowButtonId);
+    return o ? text_of(o->caption) : std::string();
+}
+// The middle of the colour-set window's cell of the entry's swatch, global.
+Point window_cell_point(long index) {
+    const Rect cell = color_set_window_cell(index);
+    Rect content{0, 0, 0, 0};
+    if (WindowRef w = color_set_window()) GetWindowBounds(w, kWindowContentRgn, &content);
+    const ColorSetLayout& l = color_set_layout();
+    return Point{short(content.top + cell.top + l.height / 2), short(content.left + cell.left + l.width / 2)};
+}
+// The entries the window's grab does not show in their colours.
+std::string window_unseen(const ScreenPixels& shot) {
+    std::string out;
+    for (SInt16 i = 0; i < colors_in_current_set(); ++i) {
+        const UInt32 seen = shown_at(shot, window_cell_point(i));
+        if (!check_near(seen, color_set_color(i), 3))
+            out += " window entry " + std::to_string(i) + " shows " + check_hex(seen) + " not " +
+                   check_hex(color_set_color(i)) + ";";
+    }
+    return out;
+}
+
+void run_picture_step(canvas* doc, int step) {
+    switch (step) {
+        case 0:
+            if (!check_pick_menu(gPictures.answers, "File", "New...")) fail("no File menu");
+            break;
+        case 1:
+            paint_blocks(doc, kFirstBlocks, 3);
+            run_command("MenuColorSetPal|New_Color_Set_Image");
+            break;
+        case 2:
+            paint_blocks(doc, kLaterBlocks, 3);
+            if (!check_pick_menu(gPictures.answers, "Effects", std::vector<std::string>{"Tonal Control", "Posterize Using Color Set"}))
+                fail("no Effects menu");
+            break;
+        case 3:
+            gUndoName = check_undo_item();
+            if (!check_pick_menu(gPictures.answers, "Edit", gUndoName)) fail("no Edit menu");
+            break;
+        case 4:
+        case 8: click_switch(kWindowButtonId); break;
+        // Opened as its owner, which comes later, will open it: under a rectangle of the screen.
+        case 9: CMainColorSelector::getInstance()->ShowWindow(kSelectorUnder); break;
+        case 10: check_click(selector_cell_point(3)); break;
+        case 11: run_command("MenuScriptsPal|Record_Script"); break;
+        case 12:
+            gPictures.answers = std::make_unique<DialogAnswerer>();
+            gPictures.answers->Then(TypedAnswer({{3, kRecordedScript}}, 1));
+            run_command("MenuScriptsPal|Record_Script");
+            break;
+        case 13: {
+            CScriptSelector* scripts = CScriptSelector::getInstance();
+            scripts->ResetData();
+            scripts->ShowListWindow(kSelectorUnder);
+            break;
+        }
+        case 14: check_click(list_cell_point(CScriptSelector::getInstance(), 0)); break;
+        case 5: check_click(window_cell_point(1)); break;
+        case 6: {
+            gStoredBefore = color_set_color(0);
+            const Point at = window_cell_point(0);
+            InjectMouse(kEventMouseDown, at.h, at.v, optionKey);
+            InjectMouse(kEventMouseUp, at.h, at.v, optionKey);
+            break;
+        }
+        case 7: {
+            gPictures.answers = std::make_unique<DialogAnswerer>();
+            gPictures.answers->Then(TypedAnswer({{3, "Window Pick"}}, 1));
+            const Point at = window_cell_point(2);
+            check_click(at);
+            check_click(Point{at.v, short(at.h + 1)});
+            break;
+        }
+        default: break;
+    }
+}
+
+// Each block's middle and a corner in the document and on the grab.
+std::string blocks_unseen(canvas* doc, const ScreenPixels& shot, const Block* blocks, const UInt32* want, int count) {
+    std::string out;
+    for (int b = 0; b < count; ++b)
+        for (const auto& [dx, dy] : {std::pair<short, short>{kBlockSide / 2, kBlockSide / 2}, {1, 1}}) {
+            const int x = blocks[b].left + dx, y = blocks[b].top + dy;
+            const UInt32 held = check_canvas_pixel(doc, x, y), shown = check_shown_pixel(shot, doc, x, y, 0x1000000);
+            if ((held & 0xFFFFFF) != want[b] || held >> 24 != 0xFF)
+                out += " the document holds " + check_hex(held) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") not " + check_hex(want[b]) + ";";
+            if (!check_near(shown, want[b], 3))
+                out += " the grab shows " + check_hex(shown) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") not " + check_hex(want[b]) + ";";
+        }
+    return out;
+}
+std::string said_blocks(const Block* blocks, int count, canvas* doc) {
+    std::string out;
+    for (int b = 0; b < count; ++b)
+        out += (b ? " " : "") + check_hex(check_canvas_pixel(doc, blocks[b].left + 1, blocks[b].top + 1));
+    return out;
+}
+
+std::string picture_unseen(canvas* doc, int step, const ScreenPixels& shot) {
+    static const UInt32 kFirst[] = {0xFF0000, 0x00FF00, 0x0000FF}, kLater[] = {0xFF8000, 0xC0C0C0, 0x300000};
+    std::string out;
+    switch (step) {
+        case 1: {
+            if (sorted_set() != kMadeSet) return "the set " + std::string(kMadeSet) + " (it is " + sorted_set() + ")";
+            const ColorSetLayout& l = color_set_layout();
+            if (l.rows != 1 || l.cols != 4 || l.width != 8 || l.height != 8 || !color_set_changed())
+                return "a changed set of one row of four 8 x 8 swatches";
+            if (color_set_selected_entry() != 3) return "the last swatch selected";
+            // The edited set was kept in the default file before the new one replaced it.
+            ParsedColorSet kept;
+            const std::string text = read_text(color_set_default_path());
+            if (parse_color_set_text(text.data(), text.size(), &kept).error != ColorSetTextError::None ||
+                kept.entries.size() != 6 || kept.entries[0].name != "Deep Blue")
+                return "the edited set kept in the default file";
+            out = blocks_unseen(doc, shot, kFirstBlocks, kFirst, 3) + swatches_unseen(shot);
+            if (out.empty())
+                check_say("the set made of the picture: " + sorted_set() + ", " + describe() +
+                          "; the edited set was kept in the default file first");
+            return out;
+        }
+        case 2:
+            out = blocks_unseen(doc, shot, kLaterBlocks, kPosterized, 3) + blocks_unseen(doc, shot, kFirstBlocks, kFirst, 3);
+            if (check_canvas_pixel(doc, 5, 5) != 0xFFFFFFFF) out += " the white canvas changed;";
+            if (out.empty()) check_say("posterized to the set: " + said_blocks(kLaterBlocks, 3, doc));
+            return out;
+        case 3:
+            if (gUndoName != "Undo Posterize Using Color Set") out = " the undo item named \"" + gUndoName + "\";";
+            out += blocks_unseen(doc, shot, kLaterBlocks, kLater, 3);
+            if (out.empty()) check_say("\"" + gUndoName + "\" brought back " + said_blocks(kLaterBlocks, 3, doc));
+            return out;
+        case 4:
+            if (!color_set_window_visible()) return "the colour-set window shown";
+            if (button_label() != "Hide Color Set") return "the button reading \"Hide Color Set\" (it reads \"" + button_label() + "\")";
+            out = window_unseen(shot);
+            if (out.empty())
+                check_say("the colour-set window shows " + std::to_string(colors_in_current_set()) + " swatches: " +
+                          order_of_set() + ", the button reads \"" + button_label() + "\"");
+            return out;
+        case 5: {
+            palette_obj* square = check_section_object(kColorsSection, kCurrentColorId);
+            const UInt32 want = color_set_color(1);
+            if (fore_rgb_color != want) return "the current colour " + check_hex(want) + " (it is " + check_hex(fore_rgb_color) + ")";
+            const UInt32 seen = square ? shown_at(shot, check_section_centre(kColorsSection, square->rect)) : 0x1000000;
+            if (!check_near(seen, want, 3)) return "the colour square in " + check_hex(want) + " (it shows " + check_hex(seen) + ")";
+            check_say("the window's pick made " + check_hex(fore_rgb_color) + " current, the square shows " + check_hex(seen));
+            return "";
+        }
+        case 6:
+            if (color_set_color(0) != fore_rgb_color) return "the first entry holding " + check_hex(fore_rgb_color);
+            out = window_unseen(shot) + swatches_unseen(shot);
+            if (out.empty())
+                check_say("the window's first swatch now holds " + check_hex(color_set_color(0)) + " (it held " +
+                          check_hex(gStoredBefore) + "), the palette's too");
+            return out;
+        case 7:
+            if (color_set_name(2) != "Window Pick") return "the third entry named \"Window Pick\" (it is \"" + color_set_name(2) + "\")";
+            for (const std::string& f : gPictures.answers ? gPictures.answers->failures() : std::vector<std::string>{}) out += f;
+            if (out.empty()) check_say("the window's third swatch is named \"" + color_set_name(2) + "\"");
+            return out;
+        case 8:
+            if (color_set_window_visible()) return "the colour-set window hidden";
+            if (button_label() != "Show Color Set") return "the button reading \"Show Color Set\" (it reads \"" + button_label() + "\")";
+            check_say("the colour-set window is hidden, the button reads \"" + button_label() + "\"");
+            return "";
+        case 9: {
+            CMainColorSelector* m = CMainColorSelector::getInstance();
+            if (!m->is_open() || !glSelectorWindow || !IsWindowVisible(glSelectorWindow)) return "the open list";
+            if (m->GetCellCount() != static_cast<unsigned long>(colors_in_current_set())) return "a cell for every swatch";
+            for (SInt16 i = 0; i < colors_in_current_set(); ++i) {
+                const UInt32 seen = shown_at(shot, selector_cell_point(i));
+                if (!check_near(seen, color_set_color(i), 3))
+                    out += " cell " + std::to_string(i) + " shows " + check_hex(seen) + " not " + check_hex(color_set_color(i)) + ";";
+            }
+            if (out.empty())
+                check_say("the colour selector lists " + std::to_string(m->GetCellCount()) + " swatches in mode " +
+                          std::to_string(m->display_mode()));
+            return out;
+        }
+        case 10: {
+            CMainColorSelector* m = CMainColorSelector::getInstance();
+            const UInt32 want = color_set_color(3);
+            if (m->is_open()) return "the list closed";
+            if (fore_rgb_color != want) return "the main colour " + check_hex(want) + " (it is " + check_hex(fore_rgb_color) + ")";
+            palette_obj* square = check_section_object(kColorsSection, kCurrentColorId);
+            const UInt32 seen = square ? shown_at(shot, check_section_centre(kColorsSection, square->rect)) : 0x1000000;
+            if (!check_near(seen, want, 3)) return "the colour square in " + check_hex(want) + " (it shows " + check_hex(seen) + ")";
+            check_say("the colour selector made " + check_hex(fore_rgb_color) + " the main colour, the square shows " + check_hex(seen));
+            return "";
+        }
+        case 11:
+            if (!full_recording) return "a recording";
+            return "";
+        case 12: {
+            if (full_recording) return "the recording ended";
+            const std::vector<std::string> names = library_scripts();
+            if (std::find(names.begin(), names.end(), kRecordedScript) == names.end())
+                return std::string("the script \"") + kRecordedScript + "\" in the library";
+            for (const std::string& f : gPictures.answers ? gPictures.answers->failures() : std::vector<std::string>{}) out += f;
+            return out;
+        }
+        case 13: {
+            CScriptSelector* scripts = CScriptSelector::getInstance();
+            const std::vector<std::string> want = library_scripts();
+            if (!scripts->is_open() || !glSelectorWindow || !IsWindowVisible(glSelectorWindow)) return "the open list";
+            if (want.empty()) return "a script in the library";
+            if (scripts->GetCellCount() != want.size()) return "a cell for every script";
+            std::string names;
+            for (size_t i = 0; i < want.size(); ++i) {
+                if (text_of(scripts->GetKey(i)) != want[i]) out += " cell " + std::to_string(i) + " named \"" + want[i] + "\";";
+                names += (i ? ", \"" : "\"") + want[i] + "\"";
+            }
+            // A cell's icon lies at its left, framed in grey: not the list's white.
+            const UInt32 icon = shown_at(shot, list_cell_point(scripts, 0));
+            if (icon == 0xFFFFFF || icon == 0x1000000) out += " the first cell's icon;";
+            if (out.empty()) check_say("the script selector lists " + std::to_string(want.size()) + " scripts: " + names);
+            return out;
+        }
+        case 14: {
+            CScriptSelector* scripts = CScriptSelector::getInstance();
+            const std::vector<std::string> want = library_scripts();
+            if (scripts->is_open()) return "the list closed";
+            if (want.empty() || current_script_name() != want[0]) return "the first script current (it is \"" + current_script_name() + "\")";
+            check_say("the current script is \"" + current_script_name() + "\"");
+            return "";
+        }
+        default: return "";
+    }
+}
+
+void pictures_wait(const EventRecord&) {
+    ++gPictures.waits;
+    canvas* doc = check_document();
+    if (gPictures.step >= kPictureStepCount) {
+        for (const std::string& f : gPictures.answers ? gPictures.answers->failures() : std::vector<std::string>{}) fail(f);
+        check_finish(kName, gPassed, gAnswers);
+        return;
+    }
+    if (!gPictures.started) {
+        // Clicks of one step are never a double click with the last step's.
+        if (TickCount() - gPictures.since < GetDblTime() + 2) return;
+        if (gPictures.step > 0 && !doc) {
+            fail("no document");
+            return check_finish(kName, gPassed, gAnswers);
+        }
+        run_picture_step(doc, gPictures.step);
+        check_started(gPictures);
+        return;
+    }
+    if (!check_settled(gPictures)) return;
+    if (gPictures.step == 0) {
+        const int made = check_new_document(gPictures);
+        if (made < 0) {
+            fail("File > New made no document window");
+            return check_finish(kName, gPassed, gAnswers);
+        }
+        if (made == 0) return;
+        check_say(kPictureSteps[0]);
+        check_next(gPictures);
+        return;
+    }
+    ScreenPixels shot;
+    GrabScreen(&shot);
+    const std::string unseen = picture_unseen(doc, gPictures.step, shot);
+    const std::string png = gPictures.folder + "/pictures" + std::to_string(gPictures.step) + ".png";
+    WritePixelsPNG(shot, png);
+    check_say(std::string(kPictureSteps[gPictures.step]) + " (" + png + ")");
+    if (!unseen.empty()) {
+        fail(std::string(kPictureSteps[gPictures.step]) + ": not seen:" + unseen);
+        check_finish(kName, gPassed, gAnswers);
+        return;
+    }
+    check_next(gPictures);
+}
+
+void begin_pictures() { check_begin(gPictures, gFolder, pictures_wait); }
+
 void again_run() {
-    // The last run stored, renamed and sorted the set.
-    if (colors_in_current_set() != 6 || color_set_color(4) != kAdded || color_set_name(1) != "Dusk" ||
-        color_set_name(0) != "Deep Blue" || color_set_color(5) != 0x00FF00)
-        return fail("the set changed in the last run is not back: " + describe());
-    check_say("the changed set came back at the start");
+    // The last run's last set was the one made of its picture, changed through the window.
+    if (colors_in_current_set() != 4 || color_set_layout().cols != 4 || color_set_layout().width != 8 ||
+        color_set_color(0) != color_set_color(1) || color_set_name(2) != "Window Pick")
+        return fail("the set made in the last run is not back: " + describe());
+    check_say("the set made of the last run's picture and changed in its window came back at the start");
     // The category list's mode and size were kept in the settings file.
     CBrushCategoryDropDown* d = categories();
     if (d->display_mode() != 2 || d->view_rect().bottom != 4 + 4 * 35)

@@ -22,6 +22,9 @@
 #include "effects/filters/ImageProcessor.h"
 #include "effects/colour/ColourEffects.h"
 #include "effects/tonal/PixelEffects.h"
+#include "palettes/panels/ColorSetEditing.h"
+#include "palettes/panels/ColorSetImages.h"
+#include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerOptions.h"
@@ -59,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_image_processor();
         // Adjust Colors, Adjust Dye Concentration, Color Overlay and Fade likewise.
         install_colour_effects();
+        // The colour set's commands: add_color, the swatch store's index (any index played changes
+        // nothing outside the set) and posterizing to the set (onto no document here).
+        static const script_handler color_set[] = {proc_add_color_to_color_set, proc_color_set_square_store,
+                                                   proc_posterize_using_color_set};
+        add_script_handlers(color_set, int(std::size(color_set)));
         // The shape tools' commands, whose point paths and selection paths are texts too.
         static const script_handler shapes[] = {proc_shape_dig, proc_delete_back, proc_wing_change,
                                                 proc_curve_move, proc_corner_click, proc_control_point_move,

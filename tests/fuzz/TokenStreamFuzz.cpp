@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "MappedPlayback.h"
 #include "document/layers/LayerPaths.h"
@@ -14,6 +15,9 @@
 #include "effects/colour/ColourEffects.h"
 #include "effects/tonal/PixelEffects.h"
 #include "materials/PaperScripts.h"
+#include "palettes/panels/ColorSetEditing.h"
+#include "palettes/panels/ColorSetImages.h"
+#include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerOptions.h"
@@ -99,6 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_image_processor();
         // Adjust Colors, Adjust Dye Concentration, Color Overlay and Fade likewise.
         install_colour_effects();
+        // The colour set's commands: add_color, the swatch store's index (any index played changes
+        // nothing outside the set) and posterizing to the set (onto no document here).
+        static const script_handler color_set[] = {proc_add_color_to_color_set, proc_color_set_square_store,
+                                                   proc_posterize_using_color_set};
+        add_script_handlers(color_set, int(std::size(color_set)));
         // The wand's seed plays on no document here; its options set the wand.
         static const script_handler wand[] = {Vexlo::Lumivar::Tools::proc_magic_wand_down,
                                               Vexlo::Lumivar::Tools::proc_magic_wand_options};

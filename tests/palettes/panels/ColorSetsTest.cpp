@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/ColorSetEditing.h"
+#include "palettes/panels/ColorSetImages.h"
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
 #include "scripts/ScriptTestSupport.h"
@@ -258,6 +260,8 @@ struct ColorSetScripts : ScriptLibraryFile, TestFolder {
         Use();
         clear_script_handlers();
         install_color_set_scripts();
+        static const script_handler more[] = {proc_color_set_square_store, proc_posterize_using_color_set};
+        add_script_handlers(more, 2);
         ASSERT_TRUE(initialize_scripts());
         ASSERT_TRUE(init_parsing());
     }
@@ -426,6 +430,29 @@ TEST_F(ColorSetScripts, AddColorPlaysTheCurrentColour) {
     round_trip_script_line(proc_add_color_to_color_set, 119, "add_color", kScriptPlay);
     ASSERT_EQ(colors_in_current_set(), 1);
     EXPECT_EQ(color_set_color(0), 0x445566u);
+}
+
+TEST_F(ColorSetScripts, TheSwatchStoreCarriesItsIndexAndPosterizeIsBare) {
+    EXPECT_EQ(round_trip_script_line(proc_color_set_square_store, 133, "color_set_square_store index 1"),
+              "color_set_square_store index 1\n");
+    EXPECT_EQ(round_trip_script_line(proc_color_set_square_store, 133, "color_set_square_store index 15999"),
+              "color_set_square_store index 15999\n");
+    for (const char* bad : {"color_set_square_store index 16000", "color_set_square_store index -1", "color_set_square_store"})
+        EXPECT_EQ(round_trip_script_line(proc_color_set_square_store, 133, bad), "(refused)") << bad;
+    EXPECT_EQ(round_trip_script_line(proc_posterize_using_color_set, 126, "posterize_using_color_set"),
+              "posterize_using_color_set\n");
+    ASSERT_TRUE(make_empty_color_set());
+    ASSERT_TRUE(add_color_to_color_set(0x010101));
+    ASSERT_TRUE(add_color_to_color_set(0x020202));
+    set_color_set_locked(true);
+    fore_rgb_color = 0x00ABCDEF;
+    // Played, no lock applies; an index outside the set changes nothing.
+    round_trip_script_line(proc_color_set_square_store, 133, "color_set_square_store index 1", kScriptPlay);
+    round_trip_script_line(proc_color_set_square_store, 133, "color_set_square_store index 200", kScriptPlay);
+    set_color_set_locked(false);
+    ASSERT_EQ(colors_in_current_set(), 2);
+    EXPECT_EQ(color_set_color(0), 0x010101u);
+    EXPECT_EQ(color_set_color(1), 0xABCDEFu);
 }
 
 }  // namespace

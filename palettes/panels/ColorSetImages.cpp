@@ -1,0 +1,277 @@
+#include "palettes/panels/ColorSetImages.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/compositing/Composite.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
+#include "editing/resample/Quantize.h"
+#include "editing/selection/SelectionState.h"
+#include "effects/frame/EffectFrame.h"
+#include "palettes/panels/ColorSetEditing.h"
+#include "palettes/panels/ColorSets.h"
+#include "platform/qd/QDRects.h"
+#include "scripts/registry/BareCommands.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/tokens/ScriptTokens.h"
+
+namespace {
+
+constexpr short kPosterizeSetToken = 126, kReplaceUndoName = 155;
+constexpr short kQuantiseBits = 5;
+constexpr short kPosterizeSetTitle = 174;  // general message: the progress title
+constexpr long kMadeSwatchSize = 8, kMadeRowLength = 32;
+enum : int { kBusyCursor = 4, kArrowCursor = -1 };
+
+void set_cursor(int id) {
+    if (document_services().set_cursor) document_services().set_cursor(id);
+}
+
+// The part of r inside a picture of that size.
+Rect clipped(const Rect& r, short height, short width) {
+    const Rect bounds{0, 0, height, width};
+    Rect out{0, 0, 0, 0};
+    SectRect(&r, &bounds, &out);
+    return out;
+}
+
+// The median cut of the rows read into table; how many entries it filled.
+template <class Read>
+short quantise_rows(const Rect& r, UInt32* table, Read read) {
+    const short width = short(r.right - r.left);
+    if (width <= 0 || r.bottom <= r.top) return 0;
+    std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[size_t(width)]);
+    std::unique_ptr<ColorTable> colours(new (std::nothrow) ColorTable);
+    if (!row || !colours || init_quantize(kQuantiseBits) != noErr) {
+        if (effect_services().stop_alert) effect_services().stop_alert(1, 11);
+        return 0;
+    }
+    set_cursor(kBusyCursor);
+    for (short y = r.top; y < r.bottom; ++y) {
+        read(y, r.left, width, row.get());
+        add_popularity(row.get(), width, kQuantiseBits);
+    }
+    colours->ctSeed = 0;
+    colours->ctFlags = 0;
+    colours->ctSize = kColorSetTableSize - 1;
+    ColorTable* t = colours.get();
+    const short n = std::clamp<short>(do_median_cut(&t, kColorSetTableSize, kQuantiseBits, 0), 0, kColorSetTableSize);
+    term_quantize();
+    set_cursor(kArrowCursor);
+    for (short i = 0; i < n; ++i) {
+        const RGBColor& c = colours->ctTable[i].rgb;
+        table[i] = UInt32(c.red >> 8) << 16 | (c.green & 0xFF00u) | UInt32(c.blue >> 8);
+    }
+    return n;
+}
+
+}  // namespace
+
+short color_table_from_image(ColorSetSource source, UInt32* table) {
+    if (!table) return 0;
+    std::fill(table, table + kColorSetTableSize, 0u);
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return 0;
+    switch (source) {
+        case ColorSetSource::Image:
+        case ColorSetSource::Selection: {
+            Rect r{0, 0, doc->height, doc->width};
+            if (source == ColorSetSource::Selection && doc->edit_area) {
+                bool whole = false, to_layer = false;
+                is_selection_effect(doc, &whole, &to_layer, nullptr, nullptr, false);
+                r = clipped(doc->selection_rect, doc->height, doc->width);
+            }
+            return quantise_rows(r, table, [doc](short y, short x, short w, UInt32* row) {
+                pb_get_composited(doc, y, x, w, row, false, false, true);
+            });
+        }
+        case ColorSetSource::Layer: {
+            // The layer's own pixels (committed to an image layer first), else the canvas's.
+            EffectRun run;
+            if (!effect_target(run, false, true)) return 0;
+            picture* p = run.target;
+            const Rect r = run.to_layer ? run.rect : Rect{0, 0, doc->height, doc->width};
+            return quantise_rows(r, table, [p](short y, short x, short w, UInt32* row) {
+                RIP_pb_get(p->pd, y, x, w, row);
+            });
+        }
+    }
+    return 0;
+}
+
+bool make_color_set_from_table(const UInt32* table, long count) {
+    if (!table || count < 1) return false;
+    std::vector<UInt32> distinct;
+    for (long i = 0; i < count; ++i) {
+        const UInt32 c = table[i] & 0x00FFFFFF;
+        if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(c);
+    }
+    if (!test_color_set_changes()) return false;
+    ParsedColorSet set;
+    const long n = long(distinct.size());
+    set.layout.width = set.layout.height = SInt16(kMadeSwatchSize);
+    set.layout.cols = SInt16(std::min(n, kMadeRowLength));
+    set.layout.rows = SInt16((n + kMadeRowLength - 1) / kMadeRowLength);
+    set.modified = true;
+    set.entries.resize(distinct.size());
+    for (size_t i = 0; i < distinct.size(); ++i) {
+        set.entries[i].color = distinct[i];
+        set.entries[i].alt_color = 0xFFFFFFFF;
+    }
+    if (!replace_color_set(set)) return false;
+    ShowEntry(SInt16(n - 1));
+    return true;
+}
+
+bool make_color_set_from_image(ColorSetSource source) {
+    UInt32 table[kColorSetTableSize];
+    // A picture that gives no colours leaves the set as it was, rather than making one of black.
+    const short n = color_table_from_image(source, table);
+    return n > 0 && make_color_set_from_table(table, n);
+}
+
+UInt32 nearest_set_color(const UInt32* colours, long count, UInt32 pixel) {
+    const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+    long best = 0, best_distance = 0x7FFFFFFF;
+    for (long i = 0; i < count; ++i) {
+        const UInt32 c = colours[i];
+        const long dr = long(c >> 16 & 0xFF) - r, dg = long(c >> 8 & 0xFF) - g, db = long(c & 0xFF) - b;
+        const long d = dr * dr + dg * dg + db * db;
+        if (d < best_distance) {
+            best_distance = d;
+            best = i;
+            if (d == 0) break;
+        }
+    }
+    return colours[best] & 0x00FFFFFF;
+}
+
+void posterize_row_to_set(const UInt32* colours, long count, PosterizeCache& cache, UInt32* row, long width) {
+    if (!colours || count < 1 || !row) return;
+    for (long x = 0; x < width; ++x) {
+        const UInt32 c = row[x] & 0x00FFFFFF;
+        UInt32 result = 0;
+        int hit = -1;
+        for (int k = 0; k < cache.filled && hit < 0; ++k)
+            if (cache.records[k].source == c) hit = k;
+        if (hit >= 0) {
+            result = cache.records[hit].result;
+            ++cache.records[hit].uses;
+        } else {
+            result = nearest_set_color(colours, count, c);
+            int slot = cache.filled;
+            if (slot < 4) {
+                ++cache.filled;
+            } else {
+                slot = 0;
+                for (int k = 1; k < 4; ++k)
+                    if (cache.records[k].uses < cache.records[slot].uses) slot = k;
+            }
+            cache.records[slot] = {c, result, 1};
+        }
+        row[x] = (row[x] & 0xFF000000u) | result;
+    }
+}
+
+namespace {
+
+struct SetPosterize {
+    std::vector<UInt32> colours;
+    PosterizeCache cache;
+};
+SetPosterize* gRun = nullptr;
+
+void posterize_set_apply(const void*, UInt32* row, long count, bool) {
+    if (gRun) posterize_row_to_set(gRun->colours.data(), long(gRun->colours.size()), gRun->cache, row, count);
+}
+
+void rec_posterize_using_color_set() { rec_token(kPosterizeSetToken); }
+
+}  // namespace
+
+bool posterize_using_color_set(bool played_back) {
+    if (!canvas::main_buffer || !current_color_set()) return false;
+    const SInt16 n = colors_in_current_set();
+    if (n < 1) {
+        color_set_empty_alert();
+        return false;
+    }
+    EffectRun run;
+    if (!effect_target(run, played_back)) return false;
+    SetPosterize state;
+    state.colours.resize(size_t(n));
+    for (SInt16 i = 0; i < n; ++i) state.colours[size_t(i)] = color_set_color(i);
+    aborted = false;
+    effect_open_undo(run, kPosterizeSetToken, false);
+    gRun = &state;
+    const RowsEnd end = effect_rows(run.target, run.rect, run.masked, false, kPosterizeSetTitle,
+                                    {posterize_set_apply, nullptr, false});
+    gRun = nullptr;
+    if (end != RowsEnd::Done) {
+        aborted = false;
+        return false;
+    }
+    effect_finish(run, rec_posterize_using_color_set);
+    return true;
+}
+
+void swap_rgb_colors(picture* p, const Rect& rect) {
+    if (!p || !p->pd.valid()) return;
+    const Rect r = clipped(rect, p->height, p->width);
+    const short width = short(r.right - r.left);
+    if (width <= 0 || r.bottom <= r.top) return;
+    std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[size_t(width)]);
+    if (!row) return;
+    const SInt16 n = colors_in_current_set();
+    bool memo = false;
+    UInt32 memo_source = 0, memo_result = 0;
+    for (short y = r.top; y < r.bottom; ++y) {
+        RIP_pb_get(p->pd, y, r.left, width, row.get());
+        for (short x = 0; x < width; ++x) {
+            UInt32& px = row[size_t(x)];
+            const UInt32 c = px & 0x00FFFFFF;
+            if (memo && c == memo_source) {
+                px = (px & 0xFF000000u) | memo_result;
+                continue;
+            }
+            for (SInt16 i = 0; i < n; ++i) {
+                if (color_set_color(i) != c) continue;
+                memo = true;
+                memo_source = c;
+                memo_result = color_set_entry(i).alt_color;
+                px = (px & 0xFF000000u) | memo_result;
+                break;
+            }
+        }
+        RIP_pb_put(p->pd, y, r.left, width, row.get());
+    }
+}
+
+bool proc_posterize_using_color_set(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare_command(mode, c, h, text, kPosterizeSetToken, "posterize_using_color_set",
+                        +[] { posterize_using_color_set(true); }, proc_posterize_using_color_set);
+}
+
+void install_color_set_images() {
+    install_operation("do_color_set_from_image", +[] { make_color_set_from_image(ColorSetSource::Image); });
+    install_operation("do_color_set_from_selection", +[] { make_color_set_from_image(ColorSetSource::Selection); });
+    install_operation("do_color_set_from_layer", +[] { make_color_set_from_image(ColorSetSource::Layer); });
+    install_operation("spot_color_separation", +[] { posterize_using_color_set(false); });
+    install_operation("swap_rgb_colors_with_undo", +[](canvas* doc, short undo_name) {
+        if (!doc) return;
+        Rect r{0, 0, doc->height, doc->width};
+        save_for_undo(doc, &r, undo_name ? undo_name : kReplaceUndoName);
+        swap_rgb_colors(doc, r);
+        done_with_undo();
+    });
+    static const script_handler handlers[] = {proc_posterize_using_color_set};
+    add_script_handlers(handlers, 1);
+}

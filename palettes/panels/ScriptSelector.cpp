@@ -1,0 +1,110 @@
+#include "palettes/panels/ScriptSelector.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "palettes/classic/UpdateTable.h"
+#include "platform/ui/Menus.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/files/ScriptFile.h"
+#include "scripts/library/ScriptLibrary.h"
+
+namespace {
+
+constexpr short kScriptSettingsId = 10;
+constexpr MenuID kSelectorModesMenu = 3322;
+constexpr short kCurrentScriptCategory = 146;
+constexpr short kIconSide = 30, kThumbnailSide = 64;
+// What a script without a thumbnail shows.
+constexpr UInt32 kNoThumbnailGrey = 0x00D8D8D8;
+
+std::unique_ptr<CScriptSelector> g_instance;
+std::string g_current;
+
+Handle icon_for(scr_file* file, short slot) {
+    Handle h = NewPictureBlock(kIconSide, kIconSide);
+    if (!h) return nullptr;
+    auto* pixels = reinterpret_cast<UInt32*>(*h + 8);
+    std::fill(pixels, pixels + kIconSide * kIconSide, kNoThumbnailGrey);
+    std::unique_ptr<script_thumbnail> t(new (std::nothrow) script_thumbnail);
+    if (file && t && load_script_thumbnail(file, slot, t.get())) {
+        UInt32 shrunk[kIconSide * kIconSide];
+        shrink_script_thumbnail(t->pixels, shrunk);
+        std::memcpy(*h + 8, shrunk, sizeof shrunk);
+    }
+    return h;
+}
+
+}  // namespace
+
+void shrink_script_thumbnail(const UInt32* source, UInt32* target) {
+    for (int y = 0; y < kIconSide; ++y)
+        for (int x = 0; x < kIconSide; ++x) {
+            const int y0 = y * kThumbnailSide / kIconSide, y1 = std::max(y0 + 1, (y + 1) * kThumbnailSide / kIconSide);
+            const int x0 = x * kThumbnailSide / kIconSide, x1 = std::max(x0 + 1, (x + 1) * kThumbnailSide / kIconSide);
+            UInt32 sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const UInt32 p = source[sy * kThumbnailSide + sx];
+                    for (int k = 0; k < 4; ++k) sum[k] += p >> (8 * k) & 0xFF;
+                }
+            const UInt32 n = UInt32((y1 - y0) * (x1 - x0));
+            UInt32 out = 0;
+            for (int k = 0; k < 4; ++k) out |= ((sum[k] + n / 2) / n) << (8 * k);
+            target[y * kIconSide + x] = out;
+        }
+}
+
+CScriptSelector::CScriptSelector() : CDropDownListControl(0) {
+    settings_id_ = kScriptSettingsId;
+    menu_ = GetMenu(kSelectorModesMenu);
+    ReadSettings();
+}
+
+CScriptSelector::~CScriptSelector() {
+    for (CellInfo* c : items_) delete c;
+    items_.clear();
+    if (menu_) DisposeMenu(menu_);
+}
+
+CScriptSelector* CScriptSelector::getInstance() {
+    if (!g_instance) {
+        g_instance.reset(new (std::nothrow) CScriptSelector);
+        if (g_instance) g_instance->ResetData();
+    }
+    return g_instance.get();
+}
+
+void CScriptSelector::finalize() { g_instance.reset(); }
+
+void CScriptSelector::ResetData() {
+    for (CellInfo* c : items_) delete c;
+    items_.clear();
+    count_ = 0;
+    scr_file* file = GetSessionScriptFile();
+    for (const library_entry& e : library_entries(std::string())) {
+        if (e.recording) continue;
+        auto* cell = new (std::nothrow) CellInfo;
+        if (!cell) continue;
+        const size_t n = std::min<size_t>(e.name.size(), 255);
+        cell->key[0] = UInt8(n);
+        std::memcpy(cell->key + 1, e.name.data(), n);
+        cell->icon = icon_for(file, e.id);
+        items_.push_back(cell);
+    }
+    count_ = items_.size();
+    if (count_ == 0) return;
+    if (selected_ >= count_) selected_ = 0;
+    OnSelectionChanged();
+}
+
+void CScriptSelector::OnSelectionChanged() {
+    if (GetSelectedIndex() >= count_) return;
+    ConstStringPtr key = GetSelectedKey();
+    g_current.assign(reinterpret_cast<const char*>(key + 1), key[0]);
+    update_void_dispatcher(kCurrentScriptCategory, true);
+}
+
+const std::string& current_script_name() { return g_current; }

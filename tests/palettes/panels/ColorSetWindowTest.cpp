@@ -1,0 +1,57 @@
+// The colour-set window's list: its columns never more than fit the screen, its rows every
+// swatch's, and the noise a swatch with variability is drawn with.
+#include <gtest/gtest.h>
+
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "palettes/panels/ColorSetWindow.h"
+
+namespace {
+
+TEST(ColorSetWindow, TheListHoldsEverySwatchInColumnsThatFitTheScreen) {
+    struct Case {
+        SInt16 cols, width, height, textheight, spacing;
+        long n;
+        short screen;
+        short columns, rows, cell_width, cell_height;
+    };
+    for (const Case c : {Case{8, 16, 16, 0, 1, 20, 1000, 8, 3, 17, 17},
+                         // A thousand columns of 32 do not fit 1000 pixels: (1000 - 16) / 33.
+                         Case{1000, 32, 32, 14, 1, 100, 1000, 29, 4, 33, 47},
+                         Case{0, 8, 8, 0, 0, 0, 1000, 1, 1, 8, 8},
+                         Case{4, 300, 8, 0, 0, 5, 200, 1, 5, 300, 8}}) {
+        ColorSetLayout l;
+        l.cols = c.cols;
+        l.width = c.width;
+        l.height = c.height;
+        l.textheight = c.textheight;
+        l.spacing = c.spacing;
+        const ColorSetWindowGrid g = color_set_window_grid(l, c.n, c.screen);
+        EXPECT_EQ(g.columns, c.columns) << c.cols;
+        EXPECT_EQ(g.rows, c.rows) << c.cols;
+        EXPECT_EQ(g.cell.h, c.cell_width) << c.cols;
+        EXPECT_EQ(g.cell.v, c.cell_height) << c.cols;
+        EXPECT_GE(long(g.columns) * g.rows, c.n);
+    }
+}
+
+TEST(ColorSetWindow, NoiseMovesOnlyTheVariedChannelsAndStaysInRange) {
+    const UInt32 colour = 0x804020;
+    const SInt32 none[3] = {0, 0, 0};
+    const double mid[3] = {0.5, 0.5, 0.5}, low[3] = {0, 0, 0}, high[3] = {0.999, 0.999, 0.999};
+    EXPECT_EQ(color_set_noise_pixel(colour, none, low), hsb2rgb(rgb2hsb(colour)) & 0xFFFFFF);
+    // r = 0.5 moves nothing whatever the variability.
+    const SInt32 full[3] = {65536, 65536, 65536};
+    EXPECT_EQ(color_set_noise_pixel(colour, full, mid), color_set_noise_pixel(colour, none, mid));
+    // Value pushed past its ends is held to black and to the brightest.
+    const SInt32 value_only[3] = {0, 0, 65536};
+    EXPECT_EQ(color_set_noise_pixel(colour, value_only, low), 0u);
+    const UInt32 bright = color_set_noise_pixel(colour, value_only, high);
+    EXPECT_EQ(std::max({bright >> 16 & 0xFF, bright >> 8 & 0xFF, bright & 0xFF}), 255u);
+    // A half turn of hue from red gives cyan.
+    const SInt32 hue_only[3] = {32768, 0, 0};
+    const UInt32 turned = color_set_noise_pixel(0xFF0000, hue_only, low);
+    EXPECT_LT(turned >> 16 & 0xFF, 8u);
+    EXPECT_GT(turned & 0xFF, 240u);
+}
+
+}  // namespace
