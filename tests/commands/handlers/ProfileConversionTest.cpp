@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,8 +36,14 @@ protected:
         install_document_services(&s);
         source = pf::bytes_of(pf::rgb("Check Source", 1.8));
         warm = pf::bytes_of(pf::warm_paper_rgb("Check Warm Target"));
-        path = std::filesystem::temp_directory_path() / "convert-target.icc";
+        // One file a process: ctest runs these cases side by side.
+        path = std::filesystem::temp_directory_path() / ("convert-target-" + std::to_string(::getpid()) + ".icc");
         pf::write(path, warm);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        UndoTest::TearDown();
     }
 
     // What the engine itself makes of the pixel, source to target.
