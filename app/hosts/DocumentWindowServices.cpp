@@ -37,11 +37,13 @@
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/transform/PlaceImage.h"
+#include "core/KVCharacters.h"
 #include "core/Queue.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
 #include "fileio/formats/ImageFiles.h"
+#include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/open/FileOpener.h"
 #include "palettes/panels/LayersSection.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -194,6 +196,21 @@ void install_document_file_kinds() {
     k.read_picture = read_picture;
     k.write_picture = write_picture;
     install_file_kind_services(&k);
+    JPEGFormatServices j{};
+    // The message with its detail (a code, a file name) after it.
+    j.message = [](const std::wstring& text, const std::wstring& detail) {
+        if (detail.empty())
+            MessageBox::Show(text, TKVStringUTF8());
+        else
+            MessageBox::Show(text + L" (%s)", TKVStringUTF8(w_to_utf8(detail).c_str()));
+    };
+    j.convert_to_current = [](canvas* picture) {
+        canvas* current = canvas::main_buffer;
+        if (!picture || !current || !current->getCMDoc()) return;
+        convert_unrecorded(picture, current->getCMDoc()->getCurrentProfile(), getCurrentCMMSignature(),
+                           getRenderingIntent());
+    };
+    install_jpeg_format_services(&j);
 }
 
 namespace {
@@ -296,8 +313,10 @@ bool save_as(canvas* doc) {
 bool write_file(canvas* doc, bool force_dialog, bool save_alpha, bool interactive) {
     if (!doc) return false;
     if (force_dialog || doc->getPathPOSIX().Length() == 0) return save_as(doc);
-    if (write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, interactive) != 0)
-        return save_as(doc);
+    const short result = write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, interactive);
+    // The user stopped the writer (its options dialog cancelled): nothing more is asked.
+    if (result == 3) return false;
+    if (result != 0) return save_as(doc);
     return true;
 }
 

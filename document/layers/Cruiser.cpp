@@ -1,4 +1,5 @@
 #include "document/layers/Cruiser.h"
+#include "document/layers/LayerURLs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,7 @@ size_t cruiser::offsetof_link() { return offsetof(cruiser, link); }
 cruiser::cruiser() { unique_id.FromInt(static_cast<long long>(reinterpret_cast<uintptr_t>(this))); }
 
 cruiser::~cruiser() {
+    forget_cruiser_url(this);
     if (flags & kCruiserCloneSource) {
         if (svc().update_void_dispatcher)
             svc().update_void_dispatcher(kCloneSourceUpdateCategory, false);
@@ -195,7 +197,8 @@ namespace {
 
 // Flag bits that change nothing a shape draws.
 constexpr UInt32 kUndrawnShapeFlags = kShapeOutlineLocked | kCruiserHidden | kCruiserNeedsRaster |
-                                      kCruiserImageMapA | kCruiserImageMapB | kCruiserCloneSource |
+                                      kCruiserImageMapA | kCruiserImageMapB | kCruiserMapOval |
+                                      kCruiserMapPolygon | kCruiserCloneSource |
                                       kCruiserLocked | kShapeSelectionMark;
 
 // FNV-1a over bytes, continued from h.
@@ -258,6 +261,7 @@ void shape::AssignAttributes(const shape& from) {
     name = from.name;
     unique_id = from.unique_id;
     note = from.note;
+    set_cruiser_url(this, cruiser_url(&from));
     mask_shown = from.mask_shown;
     mask_view = from.mask_view;
     mask_view_aux = from.mask_view_aux;

@@ -10,6 +10,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "fileio/formats/ImageFiles.h"
+#include "fileio/formats/jpeg/JPEGFormat.h"
 #include "document/layers/Cruiser.h"
 #include "fileio/native/DocumentRecords.h"
 #include "fileio/native/NativeDocument.h"
@@ -110,8 +111,8 @@ bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_r
         const ImageFileFormat format = image_file_format(file);
         save_type = format == ImageFileFormat::PNG ? kPNG : format == ImageFileFormat::JPEG ? kJPEG : kNative;
     }
-    const bool readable = save_type == kNative || ((save_type == kPNG || save_type == kJPEG) &&
-                                                   g_services.read_picture);
+    const bool readable =
+        save_type == kNative || save_type == kJPEG || (save_type == kPNG && g_services.read_picture);
     if (!readable) {
         if (report_errors && save_type != 10) message(kUnknownKindMessage);  // EPS is write-only
         return false;
@@ -121,7 +122,9 @@ bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_r
     canvas* doc = save_type == kNative
                       ? read_native(file, reverting, with_records, ask_convert_paths,
                                     reuse_paths_answer, clear_mask_byte, placing, report_errors)
-                      : g_services.read_picture(file, report_errors);
+                      : save_type == kJPEG
+                          ? open_JPEG(path, reverting, clear_mask_byte, placing, report_errors)
+                          : g_services.read_picture(file, report_errors);
     if (!doc) return false;
     doc->setFullPathPOSIX(path);
     if (doc->file_type) doc->file_type->SetFileType(save_type);

@@ -17,6 +17,7 @@
 #include "core/Queue.h"
 #include "editing/selection/SelectionRecords.h"
 #include "fileio/documents/FileKinds.h"
+#include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/native/NativeDocument.h"
 #include "framework/strings/StringTable.h"
 #include "platform/core/MacErrors.h"
@@ -290,8 +291,8 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
     if (!doc) return -1;
     const short save_type = doc->file_type ? doc->file_type->GetFileType() : SInt16(-1);
     if (with_resources && interactive && !confirmed(doc, save_type, save_alpha)) return -2;
-    const bool written_here = save_type == kNative || ((save_type == kPNG || save_type == kJPEG) &&
-                                                       file_kind_services().write_picture);
+    const bool written_here = save_type == kNative || save_type == kJPEG ||
+                              (save_type == kPNG && file_kind_services().write_picture);
     if (!written_here) {
         message(kCannotSaveMessage);
         return -1;
@@ -304,7 +305,9 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
         message(kCannotSaveMessage);
         return -1;
     }
+    // A JPEG save asks its options (and may be cancelled: 3) only when it is the user's own.
     const short result = save_type == kNative ? save_data(doc, with_resources)
+                         : save_type == kJPEG ? create_JPEG(doc, interactive && with_resources, name)
                                               : file_kind_services().write_picture(doc, save_type);
     if (result != 0) {
         remove_reserved(std::string(doc->getFullPathPOSIX().StrGet()));

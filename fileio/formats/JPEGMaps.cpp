@@ -3,143 +3,110 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <csetjmp>
-#include <cstdio>
-// clang-format off
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
+#include <vector>
 
+#include "core/files/KVFile.h"
+#include "fileio/formats/jpeg/JpegStream.h"
 #include "platform/files/Files.h"
 
 namespace {
 
-// libjpeg reports fatal errors by calling error_exit, which must not return.
-struct ErrorJump {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void JumpOut(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1); }
-void Silent(j_common_ptr) {}
-
-// Data that ends before the picture does is refused, not padded out with grey: libjpeg only
-// warns of it, once when the file ends early and once when a scan stops at a marker.
-void WarningsOfLostData(j_common_ptr info, int level) {
-    const int code = info->err->msg_code;
-    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) JumpOut(info);
-}
-
-jpeg_error_mgr* Errors(ErrorJump& errors, bool decoding = false) {
-    jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = JumpOut;
-    errors.manager.output_message = Silent;
-    if (decoding) errors.manager.emit_message = WarningsOfLostData;
-    return &errors.manager;
-}
-
-template <typename Row>
-short Compress(const std::string& path, short width, short height, Row fill) {
-    if (width <= 0 || height <= 0) return kJPEGCodecErr;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return kJPEGFileErr;
-    jpeg_compress_struct info;
-    ErrorJump errors;
-    info.err = Errors(errors);
-    std::vector<JSAMPLE> row(size_t(width) * 3);
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_compress(&info);
-        std::fclose(file);
-        return kJPEGCodecErr;
-    }
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    for (short y = 0; y < height; ++y) {
-        fill(y, row.data());
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(file) == 0 ? kJPEGNoErr : kJPEGFileErr;
-}
-
+// Brush pictures are kept at full quality.
+constexpr float kMapQuality = 1.0f;
+constexpr UInt16 kMapDPI = 72;
+constexpr OSType kJPEGType = FOUR_CHAR_CODE("JPEG"), kCreator = FOUR_CHAR_CODE("DED1");
 // What decoding may take, whatever the file claims: a picture of the largest size callers accept
 // (a few megapixels) needs far less.
 constexpr long kDecoderMemory = 64L << 20;
-// Progressive files may hold any number of scans, each a pass over the whole picture.
-constexpr int kMostScans = 256;
 
-void LimitScans(j_common_ptr common) {
-    auto* info = reinterpret_cast<j_decompress_ptr>(common);
-    if (info->is_decompressor && info->input_scan_number > kMostScans)
-        std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1);
+struct FileHold {
+    ~FileHold() {
+        if (file) {
+            file->Close();
+            file->Release();
+        }
+    }
+    TKVFile* file = nullptr;
+};
+
+// The four-byte row of each line from fill, written to a file made (or emptied) at path.
+template <typename Fill>
+short Compress(const std::string& path, short width, short height, Fill fill) {
+    if (width <= 0 || height <= 0) return kJPEGCodecErr;
+    FileHold f;
+    TKVFile::Create(&f.file);
+    if (!f.file || f.file->SetWithFullPathName(TKVStringUTF8(path.c_str()), false) != 0) return kJPEGFileErr;
+    if (!f.file->Exists() && f.file->CreateOnDisk() != 0) return kJPEGFileErr;
+    f.file->SetPermissions(TKVFile::kFilePermReadWrite);
+    if (f.file->Open() != 0 || f.file->SetEOF(0) != 0) return kJPEGFileErr;
+    APIFileInfo info;
+    if (f.file->GetFileInfo(info) == 0) {
+        info.fType = kJPEGType;
+        info.fCreator = kCreator;
+        f.file->SetFileInfo(info);
+    }
+    JpegInfo* writer = JpegWriteCreate(f.file, nullptr, width, height, 3, kJpegRGB, false, kMapQuality, 0,
+                                       kMapDPI, 0, nullptr);
+    if (!writer) return kJPEGCodecErr;
+    std::vector<UInt32> row(static_cast<size_t>(width));
+    bool written = writer->error == kJpegFine;
+    for (short y = 0; written && y < height; ++y) {
+        fill(y, row.data());
+        written = JpegWriteScanline(writer, reinterpret_cast<const unsigned char*>(row.data())) == 0;
+    }
+    const int finished = JpegWriteDestroy(writer);
+    if (!written || (finished & kJpegWriteUnfinished)) return kJPEGCodecErr;
+    const KVErr closed = f.file->Close();
+    return closed == 0 ? kJPEGNoErr : kJPEGFileErr;
 }
 
-// Tells begin the picture's size, then hands every decoded row as RGB triples to take.
+// Tells begin the picture's size, then hands every decoded row as 0x00RRGGBB pixels to take.
+// A picture whose data ends early or breaks off is refused, not padded out.
 template <typename Begin, typename Take>
 short Decompress(const std::string& path, short maxHeight, short maxWidth, Begin begin, Take take) {
     // Pictures are regular files: a FIFO named like one must not hold the reader.
     const int fd = FSOpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
-    FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-    if (!file) {
-        if (fd >= 0) close(fd);
+    if (fd < 0) return kJPEGFileErr;
+    close(fd);
+    FileHold f;
+    TKVFile::Create(&f.file);
+    if (!f.file) return kJPEGFileErr;
+    f.file->SetPermissions(TKVFile::kFilePermRead);
+    if (f.file->SetWithFullPathName(TKVStringUTF8(path.c_str()), false) != 0 || f.file->Open() != 0)
         return kJPEGFileErr;
-    }
-    jpeg_decompress_struct info;
-    ErrorJump errors;
-    info.err = Errors(errors, true);
-    std::vector<JSAMPLE> row;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
+    JpegReadLimits limits;
+    // A limit below 1 takes no picture at all.
+    limits.max_width = maxHeight <= 0 || maxWidth <= 0 ? 0 : maxWidth;
+    limits.max_height = maxHeight <= 0 || maxWidth <= 0 ? 0 : maxHeight;
+    limits.max_memory = kDecoderMemory;
+    JpegInfo* reader = JpegReadCreateTFile(f.file, &limits);
+    if (!reader) return kJPEGCodecErr;
+    struct Destroy {
+        ~Destroy() { JpegReadDestroy(r); }
+        JpegInfo* r;
+    } destroy{reader};
+    if (reader->error == kJpegTooLarge) return kJPEGTooLargeErr;
+    const bool grey = reader->color_space == kJpegGrey;
+    if (reader->error || (!grey && reader->color_space != kJpegRGB && reader->color_space != kJpegYCbCr) ||
+        reader->output_width <= 0 || reader->output_height <= 0 || reader->output_width > 32767 ||
+        reader->output_height > 32767)
         return kJPEGCodecErr;
+    const short height = short(reader->output_height), width = short(reader->output_width);
+    if (!begin(height, width)) return kJPEGCodecErr;
+    std::vector<unsigned char> row(static_cast<size_t>(reader->row_bytes));
+    std::vector<UInt32> line(static_cast<size_t>(width));
+    for (short y = 0; y < height; ++y) {
+        if (JpegReadScanline(reader, row.data()) != 0 || reader->data_lost) return kJPEGCodecErr;
+        for (short x = 0; x < width; ++x) {
+            if (grey) {
+                line[size_t(x)] = UInt32(row[size_t(x)]) * 0x010101u;
+            } else {
+                const unsigned char* p = row.data() + 4 * size_t(x);
+                line[size_t(x)] = UInt32(p[2]) << 16 | UInt32(p[1]) << 8 | p[0];
+            }
+        }
+        take(y, line.data());
     }
-    jpeg_create_decompress(&info);
-    info.mem->max_memory_to_use = kDecoderMemory;
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = LimitScans;
-    info.progress = &progress;
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    // The size the file claims decides what decoding would take: refused before any of it.
-    if (info.image_width == 0 || info.image_height == 0 || maxHeight <= 0 || maxWidth <= 0 ||
-        info.image_width > JDIMENSION(maxWidth) || info.image_height > JDIMENSION(maxHeight)) {
-        const bool empty = info.image_width == 0 || info.image_height == 0;
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
-        return empty ? kJPEGCodecErr : kJPEGTooLargeErr;
-    }
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    if (info.output_width == 0 || info.output_height == 0 || info.output_width > 32767 ||
-        info.output_height > 32767 || info.output_components != 3) {
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
-        return kJPEGCodecErr;
-    }
-    if (!begin(short(info.output_height), short(info.output_width))) {
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
-        return kJPEGCodecErr;
-    }
-    row.resize(size_t(info.output_width) * 3);
-    while (info.output_scanline < info.output_height) {
-        const JDIMENSION y = info.output_scanline;
-        JSAMPROW rows[1] = {row.data()};
-        if (jpeg_read_scanlines(&info, rows, 1) != 1) std::longjmp(errors.jump, 1);
-        take(short(y), row.data());
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
     return kJPEGNoErr;
 }
 
@@ -147,21 +114,17 @@ short Decompress(const std::string& path, short maxHeight, short maxWidth, Begin
 
 short jCompressByteMap(const std::string& path, short width, short height, const UInt8* grey) {
     if (!grey) return kJPEGCodecErr;
-    return Compress(path, width, height, [&](short y, JSAMPLE* out) {
+    return Compress(path, width, height, [&](short y, UInt32* out) {
         const UInt8* in = grey + size_t(y) * size_t(width);
-        for (short x = 0; x < width; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[x];
+        for (short x = 0; x < width; ++x) out[x] = UInt32(in[x]) * 0x01010101u;
     });
 }
 
 short jCompressPixMap(const std::string& path, short width, short height, const UInt32* pixels) {
     if (!pixels) return kJPEGCodecErr;
-    return Compress(path, width, height, [&](short y, JSAMPLE* out) {
+    return Compress(path, width, height, [&](short y, UInt32* out) {
         const UInt32* in = pixels + size_t(y) * size_t(width);
-        for (short x = 0; x < width; ++x) {
-            out[3 * x] = JSAMPLE((in[x] >> 16) & 0xFF);
-            out[3 * x + 1] = JSAMPLE((in[x] >> 8) & 0xFF);
-            out[3 * x + 2] = JSAMPLE(in[x] & 0xFF);
-        }
+        for (short x = 0; x < width; ++x) out[x] = in[x];
     });
 }
 
@@ -177,9 +140,11 @@ short jDecompressByteMap(const std::string& path, short& height, short& width,
             out.reserve(size_t(h) * size_t(w));
             return true;
         },
-        [&](short, const JSAMPLE* in) {
-            for (short x = 0; x < w; ++x)
-                out.push_back(UInt8((30 * in[3 * x] + 59 * in[3 * x + 1] + 11 * in[3 * x + 2]) / 100));
+        [&](short, const UInt32* in) {
+            for (short x = 0; x < w; ++x) {
+                const UInt32 p = in[x];
+                out.push_back(UInt8((30 * ((p >> 16) & 0xFF) + 59 * ((p >> 8) & 0xFF) + 11 * (p & 0xFF)) / 100));
+            }
         });
     if (result != kJPEGNoErr) return result;
     height = h;
@@ -191,18 +156,7 @@ short jDecompressByteMap(const std::string& path, short& height, short& width,
 short jDecompressRows(const std::string& path, short maxHeight, short maxWidth,
                       const std::function<bool(short height, short width)>& begin,
                       const std::function<void(short y, const UInt32* pixels)>& row) {
-    std::vector<UInt32> line;
-    return Decompress(
-        path, maxHeight, maxWidth,
-        [&](short rows, short columns) {
-            line.resize(size_t(columns));
-            return begin(rows, columns);
-        },
-        [&](short y, const JSAMPLE* in) {
-            for (size_t x = 0; x < line.size(); ++x)
-                line[x] = (UInt32(in[3 * x]) << 16) | (UInt32(in[3 * x + 1]) << 8) | in[3 * x + 2];
-            row(y, line.data());
-        });
+    return Decompress(path, maxHeight, maxWidth, begin, row);
 }
 
 short jDecompressPixMap(const std::string& path, short& height, short& width,

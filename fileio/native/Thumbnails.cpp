@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <new>
+#include <ostream>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/compositing/Composite.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "fileio/formats/jpeg/JPEGFormat.h"
 #include "platform/core/FixMath.h"
 #include "platform/core/MacMemory.h"
 
@@ -165,9 +169,12 @@ Handle createThumbnail(canvas* doc) {
     return pic;
 }
 
-bool createJPEGPreview(canvas* doc, mystringbuf&) {
-    // The reduced copy of the document is written only through the JPEG writer, which does not
-    // exist yet: no preview, and the file goes without one.
-    (void)doc;
-    return false;
+bool createJPEGPreview(canvas* doc, mystringbuf& out) {
+    if (!doc) return false;
+    canvas* preview = doc->getPreview(kJPEGPreviewSide);
+    if (!preview) return false;
+    std::ostream stream(&out);
+    const bool written = create_JPEG(stream, preview, kJPEGPreviewQuality, kJPEGPreviewQuality) == 0;
+    dispose_picture(preview);
+    return written;
 }

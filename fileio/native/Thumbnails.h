@@ -13,6 +13,8 @@ class canvas;
 
 constexpr short kThumbnailSide = 120;
 constexpr short kJPEGPreviewSide = 512;
+// The preview's quality and smoothing.
+constexpr float kJPEGPreviewQuality = 0.55f;
 
 // The divisors of 240, ascending.
 extern const short kTileFactors[18];
@@ -45,6 +47,7 @@ public:
     long size() const { return long(pptr() - pbase()); }
 };
 
-// The JPEG image of the composite, 512 pixels on its longer side, into out; false when it was
-// not made (there is no JPEG writer yet, so it is never made).
+// The JPEG image of the composite, 512 pixels on its longer side (in the default RGB profile
+// when the document embeds its own), at quality and smoothing 55, into out; false when it was not
+// made (the file then goes without one).
 bool createJPEGPreview(canvas* doc, mystringbuf& out);

@@ -78,6 +78,7 @@
 #include "tests/checks/MethodsCheck.h"
 #include "tests/checks/SmearCheck.h"
 #include "tests/checks/FloatCheck.h"
+#include "tests/checks/JPEGCheck.h"
 #include "tests/checks/RenderCacheCheck.h"
 #include "tests/checks/UnbuiltCommandsCheck.h"
 #include "tests/checks/TypingCheck.h"
@@ -577,6 +578,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_float_check(v[0]); },
      float_check_passed},
+    {"--jpeg-at-start", "DIR",
+     "make and paint a document with a resolution, a profile and a layer\n"
+     "with a web address, save it as JPEG through the options dialog, turn\n"
+     "the image maps on and drag the quality slider watching the preview,\n"
+     "read the file with ImageMagick, Pillow, djpeg and exiftool, open a\n"
+     "copy, save it natively and read its JPEG preview; the screen grabs go\n"
+     "to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_jpeg_check(v[0]); },
+     jpeg_check_passed},
     {"--render-cache-at-start", "DIR",
      "make a document with an open group over an opaque layer, mask the\n"
      "group's right half and see it shown masked, draw a rectangle shape\n"

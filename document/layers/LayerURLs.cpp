@@ -1,0 +1,31 @@
+#include "document/layers/LayerURLs.h"
+
+#include <unordered_map>
+
+namespace {
+
+// Main thread only, as the layer tree is.
+std::unordered_map<const cruiser*, TKVStringUTF8>& urls() {
+    static std::unordered_map<const cruiser*, TKVStringUTF8> table;
+    return table;
+}
+
+}  // namespace
+
+const TKVStringUTF8& cruiser_url(const cruiser* c) {
+    static const TKVStringUTF8 none;
+    const auto it = urls().find(c);
+    return it == urls().end() ? none : it->second;
+}
+
+void set_cruiser_url(const cruiser* c, const TKVStringUTF8& url) {
+    if (!c) return;
+    if (url.Length() == 0)
+        urls().erase(c);
+    else
+        urls()[c] = url;
+}
+
+void forget_cruiser_url(const cruiser* c) {
+    if (!urls().empty()) urls().erase(c);
+}
