@@ -29,31 +29,12 @@
 #include "document/pictures/PictureMaker.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/RiffCodec.h"
+#include "bench/fileio/PhotoLikePlane.h"
 
 namespace {
 
 constexpr short kWidth = 4000, kRows = 3000;
 constexpr int kLayers = 10;
-
-// Smooth light and shade with fine grain, as a photograph.
-std::vector<UInt32> photo_like_plane(UInt32 seed) {
-    std::vector<UInt32> px(size_t(kWidth) * kRows);
-    auto noise = [&seed]() {
-        seed = seed * 1664525u + 1013904223u;
-        return int(seed >> 29) - 4;
-    };
-    auto clamp = [](double v) { return UInt32(v < 0 ? 0 : v > 255 ? 255 : v); };
-    for (int y = 0; y < kRows; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const double u = x / double(kWidth), v = y / double(kRows);
-            const double shade = 0.5 + 0.5 * std::sin(6.0 * u + 3.0 * v) * std::cos(4.0 * v);
-            const UInt32 r = clamp(255 * (0.3 + 0.5 * shade * u) + noise());
-            const UInt32 g = clamp(255 * (0.2 + 0.6 * shade * (1 - v)) + noise());
-            const UInt32 b = clamp(255 * (0.4 + 0.4 * shade) + noise());
-            px[size_t(y) * kWidth + size_t(x)] = (r << 16) | (g << 8) | b;
-        }
-    return px;
-}
 
 #if LUMIVAR_HAVE_LIBTIFF
 constexpr int kTiffStripRows = 64;
@@ -123,7 +104,7 @@ static void BM_NativeDocumentInTurn(benchmark::State& state) {
     ITileManager::finalize();
     ITileManager::instance()->init_tiles();
     riff_init();
-    const std::vector<UInt32> plane = photo_like_plane(12345);
+    const std::vector<UInt32> plane = photo_like_plane(12345, kWidth, kRows);
     canvas* doc = make_picture(kRows, kWidth, "/tmp/bench-native.rif", 0xFFFFFFFF, false);
     for (short y = 0; y < kRows; ++y) RIP_pb_put(doc->pd, y, 0, kWidth, &plane[size_t(y) * kWidth]);
     for (int i = 0; i < kLayers; ++i) {

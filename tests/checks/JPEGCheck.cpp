@@ -81,7 +81,7 @@ std::string run_command(const std::string& command, int* status = nullptr) {
     return out;
 }
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+std::string shell_quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -362,22 +362,22 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kFiles: {
             const std::string w = std::to_string(c.width), h = std::to_string(c.height);
-            const std::string im = run_command("/usr/bin/identify -units PixelsPerInch -format '%w %h %x' " + quoted(c.jpeg));
+            const std::string im = run_command("/usr/bin/identify -units PixelsPerInch -format '%w %h %x' " + shell_quoted(c.jpeg));
             check_say("jpeg check: ImageMagick: " + im);
             check_need(out, im.rfind(w + " " + h + " 150", 0) == 0, "ImageMagick read " + im);
             const std::string pil = run_command(
                 "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); im.load(); "
                 "print(im.size[0], im.size[1], int(round(im.info['dpi'][0])), len(im.info.get('icc_profile') or b''))\" " +
-                quoted(c.jpeg));
+                shell_quoted(c.jpeg));
             check_say("jpeg check: Pillow: " + pil);
             const size_t profile = doc && doc->getCMDoc() ? doc->getCMDoc()->getProfileContent(nullptr, 0) : 0;
             check_need(out, pil.rfind(w + " " + h + " 150 " + std::to_string(profile), 0) == 0 && profile > 0,
                        "Pillow read " + pil);
             int status = -1;
-            const std::string dj = run_command("djpeg -pnm " + quoted(c.jpeg) + " | head -c 20 | head -n 2", &status);
+            const std::string dj = run_command("djpeg -pnm " + shell_quoted(c.jpeg) + " | head -c 20 | head -n 2", &status);
             check_need(out, dj.find(w + " " + h) != std::string::npos, "djpeg read " + dj);
             const std::string ex = run_command("exiftool -s -s -s -ImageWidth -ImageHeight -XResolution "
-                                               "-ResolutionUnit -ProfileDescription " + quoted(c.jpeg));
+                                               "-ResolutionUnit -ProfileDescription " + shell_quoted(c.jpeg));
             check_say("jpeg check: exiftool: " + ex);
             std::istringstream lines(ex);
             std::string l1, l2, l3, l4, l5;
@@ -394,7 +394,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_need(out, html.find("<area shape=\"rect\" href=\"https://example.com/a?b=1&amp;c=2\" "
                                       "coords=\"30,20,130,80\" alt=\"Sky &amp; sea\">") != std::string::npos,
                        "the HTML map lacks the layer's area");
-            const std::string tidy = run_command("tidy -q -e " + quoted(c.jpeg + ".CS.htm"), &status);
+            const std::string tidy = run_command("tidy -q -e " + shell_quoted(c.jpeg + ".CS.htm"), &status);
             check_say("jpeg check: tidy said " + std::string(tidy.empty() ? "nothing" : tidy));
             check_need(out, status == 0, "the HTML map is not valid: " + tidy);
             GrabScreenToPNG(png);
@@ -430,7 +430,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 const std::string preview = c.folder + "/native-preview.jpg";
                 std::ofstream(preview, std::ios::binary) << data.substr(start, end + 2 - start);
                 int status = -1;
-                const std::string dj = run_command("djpeg -pnm " + quoted(preview) + " | head -c 20 | head -n 2", &status);
+                const std::string dj = run_command("djpeg -pnm " + shell_quoted(preview) + " | head -c 20 | head -n 2", &status);
                 check_say("jpeg check: djpeg read the native file's preview: " + dj.substr(0, dj.find('\n', 3)));
                 // The longer side is 512.
                 const std::string longer = c.width >= c.height ? "512 " : " 512";

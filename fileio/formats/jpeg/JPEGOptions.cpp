@@ -17,6 +17,7 @@
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/print/ImageMaps.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/panels/ShapeDialogs.h"
 #include "platform/events/Events.h"
 #include "platform/files/TemporaryItems.h"
 #include "platform/qd/QDDrawing.h"
@@ -59,13 +60,6 @@ void user_items(DialogRef d, DialogItemIndex item) {
     else if (item == kJPEGPreview && d == PreviewCtrl.dialog) PreviewCtrl.UpdatePreview();
 }
 
-void set_user_item(DialogRef d, short item) {
-    DialogItemType type = 0;
-    Handle h = nullptr;
-    Rect box{0, 0, 0, 0};
-    GetDialogItem(d, item, &type, &h, &box);
-    SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(NewUserItemUPP(user_items)), &box);
-}
 
 slider* make_percent_slider(DialogRef d, short item, short label, short title_space, SInt32* value) {
     Rect box = dialog_item_box(d, item);
@@ -91,6 +85,10 @@ short label_space() {
     return short(widest + 4);
 }
 
+// Where the last press was (global): a slider follows the mouse from there, wherever the mouse
+// has gone since.
+Point g_press{0, 0};
+
 // Null events keep the program's other windows alive (the dispatcher may end the dialog); a
 // press in the preview pans it.
 Boolean options_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* hit) {
@@ -102,6 +100,7 @@ Boolean options_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* hi
         return false;
     }
     if (event->what != mouseDown) return false;
+    g_press = event->where;
     WindowRef w = nullptr;
     if (FindWindow(event->where, &w) != inContent || w != GetDialogWindow(dialog)) return false;
     if (!PreviewCtrl.DoPreviewMouse(event)) return false;
@@ -223,7 +222,7 @@ bool JPEG_options(bool* ncsa, bool* cern, bool* client_side, canvas* doc) {
     if (!ncsa || !cern || !client_side || !doc || g_dialog) return false;
     DialogRef d = GetNewDialog(kJPEGOptionsDialog, nullptr, reinterpret_cast<WindowRef>(-1));
     if (!d) return false;
-    for (short item : {kJPEGQualitySlider, kJPEGSmoothingSlider, kJPEGPreview}) set_user_item(d, item);
+    for (short item : {kJPEGQualitySlider, kJPEGSmoothingSlider, kJPEGPreview}) set_dialog_user_item(d, item, user_items);
     SInt32 quality = SInt32(std::floor(quality_float * 65536.0 + 0.5));
     SInt32 smoothing = SInt32(std::floor(smooth_float * 65536.0 + 0.5));
     const short space = label_space();
@@ -284,8 +283,8 @@ bool JPEG_options(bool* ncsa, bool* cern, bool* client_side, canvas* doc) {
             case kJPEGSmoothingSlider: {
                 slider* s = hit == kJPEGQualitySlider ? g_quality_slider : g_smoothing_slider;
                 SetPortDialogPort(d);
-                Point p{0, 0};
-                GetMouse(&p);
+                Point p = g_press;
+                GlobalToLocal(&p);
                 if (!pt_in_slider(p, s)) break;
                 track_slider(s, &p);
                 if (hit == kJPEGQualitySlider) {
