@@ -18,6 +18,7 @@
 #include "document/compositing/Composite.h"
 #include "document/layers/TemporaryRasters.h"
 #include "document/pictures/PictureMaker.h"
+#include "fileio/documents/FileKinds.h"
 #include "fileio/documents/PathNames.h"
 #include "fileio/formats/jpeg/JPEGOptions.h"
 #include "fileio/formats/jpeg/JpegStream.h"
@@ -49,8 +50,12 @@ struct DiskError {
     unsigned code;
 };
 
+// The stop alert of the general message, as the other file kinds give it.
 void stop(short alert) {
-    if (document_services().stop_message_alert) document_services().stop_message_alert(alert);
+    if (file_kind_services().stop_message)
+        file_kind_services().stop_message(alert);
+    else if (document_services().stop_message_alert)
+        document_services().stop_message_alert(alert);
 }
 
 bool memory_ready() { return RIP_memory_prep(kWorkingMemory); }

@@ -229,6 +229,11 @@ boolean get_app2(j_decompress_ptr info) {
     while (remaining > 0) {
         const int n = int(remaining < long(sizeof piece) ? remaining : long(sizeof piece));
         for (int i = 0; i < n; ++i) piece[i] = static_cast<unsigned char>(next_byte(info));
+        // Bytes past the end of the data are the source's own filler, no profile: the header is cut.
+        if (codec->errors.data_lost) {
+            codec->profile_sink->clear();
+            ERREXIT(info, JERR_INPUT_EOF);
+        }
         // A sink that cannot keep the piece stops the read like any broken header.
         if (WriteProfileToMyBuffer(codec->profile_sink, piece, n) != n) ERREXIT(info, JERR_OUT_OF_MEMORY);
         remaining -= n;

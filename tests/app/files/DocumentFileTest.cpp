@@ -123,13 +123,17 @@ TEST_F(DocumentFile, TheTitleAndTheWindowMenuFollowTheFile) {
     EXPECT_EQ(Title().rfind("first.png", 0), 0u) << Title();
     EXPECT_FALSE(IsWindowModified(doc->window));
     EXPECT_TRUE(Has(WindowMenuTexts(), "first.png"));
-    Pick("Save As...", {SaveTo(jpeg)});
+    // A JPEG save asks its options; OK takes them.
+    Answer options;
+    options.kind = AskKind::Dialog;
+    options.button = 1;
+    Pick("Save As...", {SaveTo(jpeg), options});
     EXPECT_EQ(Title().rfind("second.jpg", 0), 0u) << Title();
     EXPECT_TRUE(Has(WindowMenuTexts(), "second.jpg"));
     EXPECT_FALSE(Has(WindowMenuTexts(), "first.png"));
     doc->changed = true;
     SetWindowModified(doc->window, true);
-    Pick("Save", {});
+    Pick("Save", {options});
     EXPECT_FALSE(doc->changed);
     EXPECT_FALSE(IsWindowModified(doc->window));
     KeepScreen("saved-as-jpeg");

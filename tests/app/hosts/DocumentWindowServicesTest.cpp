@@ -288,7 +288,8 @@ TEST_F(DocumentWindowServicesTest, SaveAsWritesThePictureAndSaveWritesItAgain) {
     const std::string jpeg = tmp / "saved.jpg";
     {
         DialogAnswerer answers;
-        answers.SaveAs(jpeg).Cancel(AskKind::PutFile);
+        // The JPEG options are asked and taken.
+        answers.SaveAs(jpeg).PressButton(AskKind::Dialog, 1).Cancel(AskKind::PutFile);
         do_file_save_as();
         do_file_save_as();
     }

@@ -176,7 +176,17 @@ TEST(JpegStream, AFileEndingEarlyIsPaddedAndAnEmptyOneIsFatal) {
         EXPECT_TRUE(r->data_lost);
         JpegReadDestroy(r);
     }
-    JpegInfo* r = JpegReadCreate("", 0);
+    // Cut inside its profile: the source's filler is no profile, and the header is not whole.
+    const std::string with_profile = encode(16, 8, bytes(5000, 3));
+    const std::string cut = with_profile.substr(0, with_profile.find("ICC_PROFILE") + 2000);
+    JpegReadLimits collect;
+    JpegInfo* r = JpegReadCreate(cut.data(), int(cut.size()), &collect);
+    EXPECT_EQ(r->error, kJpegFatal);
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(JpegReadGetColorProfileBuffer(r, &data, &size), 0);
+    JpegReadDestroy(r);
+    r = JpegReadCreate("", 0);
     EXPECT_EQ(r->error, kJpegFatal);
     JpegReadDestroy(r);
     const std::string text = "not a picture at all";
