@@ -53,7 +53,9 @@ void peer_save(const std::string& path, const std::vector<UInt32>& plane) {
     std::fclose(f);
 }
 
-void peer_open(const std::string& path, std::vector<UInt32>& out) {
+// Into a new buffer each time, as each open makes a new document.
+std::vector<UInt32> peer_open(const std::string& path) {
+    std::vector<UInt32> out;
     FILE* f = std::fopen(path.c_str(), "rb");
     jpeg_decompress_struct d;
     jpeg_error_mgr e;
@@ -71,6 +73,7 @@ void peer_open(const std::string& path, std::vector<UInt32>& out) {
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
     std::fclose(f);
+    return out;
 }
 
 double seconds_of(const std::chrono::steady_clock::time_point& t0) {
@@ -103,9 +106,10 @@ static void BM_JPEGDocumentInTurn(benchmark::State& state) {
         if (!back) state.SkipWithError("our open failed");
         dispose_picture(back);
         t0 = std::chrono::steady_clock::now();
-        peer_open(peer_path, decoded);
+        decoded = peer_open(peer_path);
         peer_o += seconds_of(t0);
         benchmark::DoNotOptimize(decoded.data());
+        decoded = {};
     }
     dispose_picture(doc);
     const double n = double(state.iterations());
