@@ -318,8 +318,9 @@ void set_shape_defaults() {
     shape* d = shape_defaults;
     if (!d) return;
     set_flag(d, kShapeEvenOdd, a.even_odd);
-    d->fill_color = a.fill & 0xFFFFFF;
-    d->stroke_color = a.stroke & 0xFFFFFF;
+    // Through the setters, so that the default colour swatches follow.
+    set_pb_shape_default_fill_color(a.fill);
+    set_pb_shape_default_stroke_color(a.stroke);
     set_fg_bg_colors(d->stroke_color, d->fill_color);
     d->fill_opacity = a.fill_opacity;
     d->stroke_opacity = a.stroke_opacity;
