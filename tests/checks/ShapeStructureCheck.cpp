@@ -186,9 +186,9 @@ void run_action(canvas* doc, int step) {
         case kDuplicateUndo: pick("Edit", check_undo_item()); break;
         case kPaths: {
             only_selected(doc, {});
-            const int y = doc->height * 4 / 5, step = doc->width / 10;
-            gCheck->left = open_path(doc, doc->width / 10, y, step);
-            gCheck->right = open_path(doc, doc->width / 10 + 3 * step, y, step);
+            const int y = doc->height * 4 / 5, apart = doc->width / 10;
+            gCheck->left = open_path(doc, doc->width / 10, y, apart);
+            gCheck->right = open_path(doc, doc->width / 10 + 3 * apart, y, apart);
             shape_points(gCheck->left)[2].flags |= kCPSelected;
             shape_points(gCheck->right)[0].flags |= kCPSelected;
             gCheck->left_anchors = anchors(gCheck->left);
