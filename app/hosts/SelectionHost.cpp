@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/DuplicateTransformDialog.h"
 #include "app/dialogs/WidenDialog.h"
 #include "app/files/FileDialogs.h"
 #include "app/resources/IndexStrings.h"
@@ -60,6 +61,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeGeometry.h"
+#include "editing/shapes/ShapeStructure.h"
 #include "editing/shapes/ShapeTransforms.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "document/layers/CruiserIterator.h"
@@ -184,6 +186,17 @@ void install_operations() {
     install_operation("tweenloop", +[](LmvrEditArea* area) {
         if (area) tweenloop(area->GetCanvas());
     });
+    // The Shapes menu's structure commands and their legality tests.
+    install_operation("make_compound_legal", make_compound_legal);
+    install_operation("make_compound", +[](LmvrEditArea* area) { make_compound(canvas_of(area)); });
+    install_operation("release_compound_legal", release_compound_legal);
+    install_operation("release_compound", +[](LmvrEditArea* area) { release_compound(canvas_of(area)); });
+    install_operation("average_legal", average_legal);
+    install_operation("average_cpts", +[](LmvrEditArea* area) { average_cpts(canvas_of(area)); });
+    install_operation("join_legal", +[] { return join_legal(canvas::main_buffer); });
+    install_operation("join_cpts", +[] { join_cpts(canvas::main_buffer); });
+    install_operation("duplicate", +[] { duplicate(canvas::main_buffer); });
+    install_operation("set_duplicate_transform", +[] { set_duplicate_transform(); });
     install_operation("do_select_all", do_select_all);
     install_operation("do_selection_reselect", do_selection_reselect);
     install_operation("do_selection_remove", do_selection_remove);
@@ -387,6 +400,7 @@ void install_selection_host() {
     install_shape_geometry_scripts();
     install_shape_transform_scripts();
     install_shape_blend_scripts();
+    install_shape_structure_scripts();
     install_shape_attributes();
     install_wand();
     install_selection_palette_scripts();

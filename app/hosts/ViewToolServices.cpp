@@ -442,6 +442,16 @@ void install_view_tool_services() {
             flo_reset(false);
             menu_update();
         };
+        shapes.layer_controls_changed = flo_reset;
+        shapes.selected_layer_count = [](canvas* doc) -> short {
+            if (doc != canvas::main_buffer) return 0;
+            short n = 0;
+            floating_picture_selection(nullptr, &n, nullptr);
+            return n;
+        };
+        shapes.deselect_all_layers = deselect_all_floating_selections;
+        shapes.preference_switches = [] { return UInt32(shapes_preferences.switches); };
+        shapes.menu_update = menu_update;
         install_shape_services(&shapes);
     }
     install_pen_ends();

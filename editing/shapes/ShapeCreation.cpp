@@ -101,6 +101,8 @@ void install_shape_services(const ShapeServices* services) {
     gServices = services ? *services : ShapeServices{};
 }
 
+const ShapeServices& shape_services() { return gServices; }
+
 Rect shape_tool_rect(const canvas* c, Point anchor, Point point, bool square) {
     const short pixel = screen_pixel_picture_width(c);
     scissor(c, &anchor, pixel);

@@ -15,8 +15,19 @@ constexpr SInt32 kMakeShapeLength = 20;
 struct ShapeServices {
     // The Layers panel, the mask list and the menus, after the stack changed.
     void (*layers_changed)() = nullptr;
+    // The layer controls loaded from the current layer, the list rebuilt with redo_list.
+    void (*layer_controls_changed)(bool redo_list) = nullptr;
+    // How many layers of the document the layers palette counts as selected; without it the
+    // selected layers at the top level and in open groups are counted.
+    short (*selected_layer_count)(canvas* doc) = nullptr;
+    // Every layer of the document deselected, members of groups too.
+    void (*deselect_all_layers)(canvas* doc) = nullptr;
+    // The shape preferences' switches (the fill and stroke switches of pen shapes).
+    UInt32 (*preference_switches)() = nullptr;
+    void (*menu_update)() = nullptr;
 };
 void install_shape_services(const ShapeServices* services);  // null clears
+const ShapeServices& shape_services();
 // Tells the interface that the stack or a shape's points changed (the installed entry).
 void shape_layers_changed();
 

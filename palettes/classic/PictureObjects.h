@@ -102,6 +102,7 @@ struct rect_program_object : palette_obj, authored_object {
     void SetBool(bool, bool redraw) override { Update(redraw); }
     void SetShort(short, bool redraw) override { Update(redraw); }
     void SetFixed(long, bool redraw) override { Update(redraw); }
+    void SetPixel(UInt32, bool redraw) override { Update(redraw); }
     void SetString(const unsigned char*, bool redraw) override { Update(redraw); }
     bool set_text_field(const std::string& field, const std::string& value) override;
     bool set_picture_id(short, short) override { return false; }

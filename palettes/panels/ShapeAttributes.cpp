@@ -1,5 +1,6 @@
 #include "palettes/panels/ShapeAttributes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,8 +15,17 @@
 #include "editing/shapes/ShapeWalker.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/CurrentColors.h"
+#include "palettes/panels/LayerAttributes.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "editing/selection/SelectionState.h"
+#include "palettes/classic/InterfacePictures.h"
+#include "platform/core/Ticks.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/BareCommands.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/TokenWriter.h"
 #include "tools/selector/ToolSelector.h"
 
@@ -308,8 +318,9 @@ void set_shape_defaults() {
     shape* d = shape_defaults;
     if (!d) return;
     set_flag(d, kShapeEvenOdd, a.even_odd);
-    d->fill_color = a.fill & 0xFFFFFF;
-    d->stroke_color = a.stroke & 0xFFFFFF;
+    // Through the setters, so that the default colour swatches follow.
+    set_pb_shape_default_fill_color(a.fill);
+    set_pb_shape_default_stroke_color(a.stroke);
     set_fg_bg_colors(d->stroke_color, d->fill_color);
     d->fill_opacity = a.fill_opacity;
     d->stroke_opacity = a.stroke_opacity;
@@ -444,49 +455,207 @@ bool read_attributes(session_channel* channel, const token_header* h, bool chang
     return true;
 }
 
-void text_of(const char* keyword, const bool changed[kShapeAttrCount], const ShapeAttributes& a) {
-    static const char* const kWords[kShapeAttrCount] = {
-        "stroke", "stroke_color", "stroke_width", "stroke_opacity", "cap", "join", "miter_limit",
-        "fill", "fill_color", "fill_opacity", "even_odd_fill", "flatness", "shape_name"};
-    std::string out = std::string(keyword) + " recordlist";
+const char* const kWords[kShapeAttrCount] = {
+    "stroke", "stroke_color", "stroke_width", "stroke_opacity", "cap", "join", "miter_limit",
+    "fill", "fill_color", "fill_opacity", "even_odd_fill", "flatness", "shape_name"};
+
+std::string colour_text(UInt32 rgb) {
+    char t[64];
+    std::snprintf(t, sizeof t, "red %d green %d blue %d", int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF),
+                  int(rgb & 0xFF));
+    return t;
+}
+
+// One attribute's value as its text line writes it (without the keyword).
+std::string value_text(const ShapeAttributes& a, int i) {
+    if (i == kAttrName) return "\"" + a.name + "\"";
+    if (i == kAttrStrokeColor || i == kAttrFillColor) return colour_text(UInt32(long_value(a, i)));
+    char t[64];
+    if (short_valued(i)) std::snprintf(t, sizeof t, "%d", int(short_value(a, i)));
+    else
+        std::snprintf(t, sizeof t, i == kAttrStrokeOpacity || i == kAttrFillOpacity ? "%5.3f" : "%4.1f",
+                      long_value(a, i) / 65536.0);
+    return t;
+}
+
+void text_of(const bool changed[kShapeAttrCount], const ShapeAttributes& a) {
+    std::string out = "set_shape_attr recordlist";
     for (int i = 0; i < kShapeAttrCount; ++i) out += changed[i] ? " 1" : " 0";
     out += "\n";
-    char line[120];
-    for (int i = 0; i < kShapeAttrCount; ++i) {
-        if (!changed[i]) continue;
-        if (i == kAttrName) {
-            out += std::string(kWords[i]) + " \"" + a.name + "\"\n";
-            continue;
-        }
-        const SInt32 v = short_valued(i) ? short_value(a, i) : long_value(a, i);
-        if (i == kAttrStrokeColor || i == kAttrFillColor)
-            std::snprintf(line, sizeof line, "%s red %d green %d blue %d\n", kWords[i], int((v >> 16) & 0xFF),
-                          int((v >> 8) & 0xFF), int(v & 0xFF));
-        else if (short_valued(i))
-            std::snprintf(line, sizeof line, "%s %d\n", kWords[i], int(v));
-        else
-            std::snprintf(line, sizeof line, "%s %.3f\n", kWords[i], v / 65536.0);
-        out += line;
-    }
+    for (int i = 0; i < kShapeAttrCount; ++i)
+        if (changed[i]) out += std::string(kWords[i]) + " " + value_text(a, i) + "\n";
     out += "end_shape_attributes\n";
     script_output(out.c_str());
+}
+
+void default_text_of(const ShapeAttributes& a) {
+    auto f = [&](int i, const char* form) {
+        char t[32];
+        std::snprintf(t, sizeof t, form, long_value(a, i) / 65536.0);
+        return std::string(t);
+    };
+    auto n = [&](int i) { return std::to_string(short_value(a, i)); };
+    const std::string out =
+        "set_def_shape_attr stroke " + n(kAttrStroke) + " s_color " + colour_text(a.stroke) + "\n" +
+        "set_def_shape_attr2 s_width " + f(kAttrStrokeWidth, "%4.1f") + " s_opacity " +
+        f(kAttrStrokeOpacity, "%5.3f") + " cap " + n(kAttrCap) + " join " + n(kAttrJoin) + " m_limit " +
+        f(kAttrMiterLimit, "%4.1f") + " fill " + n(kAttrFill) + "\n" + "set_def_shape_attr3 f_color " +
+        colour_text(a.fill) + "\n" + "set_def_shape_attr4 f_opacity " + f(kAttrFillOpacity, "%5.3f") +
+        " eo_fill " + n(kAttrEvenOdd) + " flatness " + f(kAttrFlatness, "%3.0f") + "\n" + "end_def_shape_attr\n";
+    script_output(out.c_str());
+}
+
+// ---- reading the text forms
+
+// A 16.16 value within [0, most]: one 16.16 cannot hold fails the line (error 7), one beyond the
+// bounds is brought within them.
+bool read_fixed(char** text, const char* keyword, Fixed most, SInt32* out) {
+    SInt32 v = 0;
+    if (!kw_fixed_in(text, keyword, &v)) return false;
+    *out = v < 0 ? 0 : v > most ? most : v;
+    return true;
+}
+
+bool read_colour(char** text, const char* keyword, SInt32* out) {
+    short r = 0, g = 0, b = 0;
+    if ((keyword && !kw_next(text, keyword)) || !kw_short(text, "red", &r, 0, 255) ||
+        !kw_short(text, "green", &g, 0, 255) || !kw_short(text, "blue", &b, 0, 255))
+        return false;
+    *out = SInt32(r) * 65536 + SInt32(g) * 256 + b;
+    return true;
+}
+
+Fixed most_of(int i) {
+    switch (i) {
+        case kAttrStrokeOpacity:
+        case kAttrFillOpacity: return 0x10000;
+        case kAttrFlatness: return kMostFlatness;
+        default: return kMostStrokeWidth;
+    }
+}
+
+// One attribute's value from the text after its keyword, into a.
+bool read_value(char** text, int i, ShapeAttributes& a) {
+    if (i == kAttrName) {
+        unsigned char name[256] = {0};
+        if (!input_qstring(text, name)) return false;
+        a.name.assign(reinterpret_cast<const char*>(name + 1), std::min<size_t>(name[0], kMostShapeName));
+        return true;
+    }
+    if (short_valued(i)) {
+        short v = 0;
+        return kw_short(text, nullptr, &v, 0, short(i == kAttrCap || i == kAttrJoin ? 2 : 1)) && take_short(a, i, v);
+    }
+    SInt32 v = 0;
+    if (i == kAttrStrokeColor || i == kAttrFillColor ? !read_colour(text, nullptr, &v)
+                                                      : !read_fixed(text, nullptr, most_of(i), &v))
+        return false;
+    return take_long(a, i, v);
+}
+
+// The command and its continuation lines into a token written to c.
+bool attributes_from_text(session_channel* c, char** text) {
+    bool changed[kShapeAttrCount] = {};
+    if (!kw_next(text, "recordlist")) return false;
+    for (bool& flag : changed) {
+        short v = 0;
+        if (!kw_short(text, nullptr, &v, 0, 1)) return false;
+        flag = v != 0;
+    }
+    if (!assure_eol(text)) return false;
+    ShapeAttributes a = g_attrs;
+    char line[258];
+    for (int i = 0; i < kShapeAttrCount; ++i) {
+        if (!changed[i]) continue;
+        if (!continuation_line(text, line, kWords[i]) || !read_value(text, i, a) || !assure_eol(text)) return false;
+    }
+    if (!continuation_line(text, line, "end_shape_attributes") || !assure_eol(text)) return false;
+    const ShapeAttributes kept = g_attrs;
+    g_attrs = a;
+    write_attributes(c, changed);
+    g_attrs = kept;
+    return true;
+}
+
+void write_defaults(session_channel* c, const ShapeAttributes& a) {
+    const token_writer w{c};
+    w.header(kSetDefaultShapeAttrToken, 8 + 5 * 2 + 7 * 4);
+    for (int i = 0; i < kAttrName; ++i) {
+        if (short_valued(i)) w.s16(short_value(a, i));
+        else w.s32(long_value(a, i));
+    }
+}
+
+bool defaults_from_text(session_channel* c, char** text) {
+    ShapeAttributes a = g_attrs;
+    char line[258];
+    SInt32 v[kAttrName] = {};
+    short sv[kAttrName] = {};
+    auto s = [&](const char* kw, int i) { return kw_short(text, kw, &sv[i], 0, short(i == kAttrCap || i == kAttrJoin ? 2 : 1)); };
+    auto f = [&](const char* kw, int i) { return read_fixed(text, kw, most_of(i), &v[i]); };
+    if (!s("stroke", kAttrStroke) || !read_colour(text, "s_color", &v[kAttrStrokeColor]) || !assure_eol(text) ||
+        !continuation_line(text, line, "set_def_shape_attr2") || !f("s_width", kAttrStrokeWidth) ||
+        !f("s_opacity", kAttrStrokeOpacity) || !s("cap", kAttrCap) || !s("join", kAttrJoin) ||
+        !f("m_limit", kAttrMiterLimit) || !s("fill", kAttrFill) || !assure_eol(text) ||
+        !continuation_line(text, line, "set_def_shape_attr3") || !read_colour(text, "f_color", &v[kAttrFillColor]) ||
+        !assure_eol(text) || !continuation_line(text, line, "set_def_shape_attr4") ||
+        !f("f_opacity", kAttrFillOpacity) || !s("eo_fill", kAttrEvenOdd) || !f("flatness", kAttrFlatness) ||
+        !assure_eol(text) || !continuation_line(text, line, "end_def_shape_attr") || !assure_eol(text))
+        return false;
+    for (int i = 0; i < kAttrName; ++i) {
+        const bool ok = short_valued(i) ? take_short(a, i, sv[i]) : take_long(a, i, v[i]);
+        if (!ok) return false;
+    }
+    write_defaults(c, a);
+    return true;
+}
+
+// The elements of the carried values, labelled 358 on in attribute order.
+constexpr short kFirstListLabel = 358;
+
+bool list_value(session_channel* c, int i) {
+    const short label = short(kFirstListLabel + i);
+    const long at = get_session_offset(c);
+    if (i == kAttrName) {
+        unsigned char name[256] = {0};
+        if (session_get_pstring2(c, name)) return false;
+        add_sl_pascal_string(label, at, short(kMostShapeName));
+        return true;
+    }
+    if (short_valued(i)) {
+        if (i == kAttrCap || i == kAttrJoin) add_sl_short(label, at, 0, 2);
+        else add_sl_check_box(label, at);
+        return session_get_bytes(c, nullptr, 2, kElementShorts) == 0;
+    }
+    if (i == kAttrStrokeColor || i == kAttrFillColor) add_sl_Pixel(label, at);
+    else add_sl_slider_fixed(label, at, 0, most_of(i), most_of(i) / 100, 0);
+    return session_get_bytes(c, nullptr, 4, kElementLongs) == 0;
+}
+
+// Each attribute's effect beyond its setter: the controls that show it follow.
+void follow_controls(int i) {
+    const ShapeAttributes& a = g_attrs;
+    if (i == kAttrStrokeWidth) set_shape_linewidth(a.stroke_width);
+    else if (i == kAttrFill) update_bool_dispatcher(kFillOnCategory, a.has_fill, true);
+    else if (i == kAttrFillOpacity) set_floater_opacity(a.fill_opacity);
 }
 
 }  // namespace
 
 void rec_set_shape_attributes(const bool changed[kShapeAttrCount]) { write_attributes(nullptr, changed); }
 
-bool proc_set_shape_attributes(short mode, session_channel* channel, token_header* header, char**, bool) {
+bool proc_set_shape_attributes(short mode, session_channel* channel, token_header* header, char** text, bool) {
     switch (mode) {
         case kScriptRegister:
             register_keyword("set_shape_attr", proc_set_shape_attributes);
             register_token(kSetShapeAttrToken, proc_set_shape_attributes, kTokenNeedsDocument);
             return true;
+        case kScriptTextToToken: return text && attributes_from_text(channel, text);
         case kScriptTokenToText: {
             bool changed[kShapeAttrCount] = {};
             ShapeAttributes a = g_attrs;
             if (!read_attributes(channel, header, changed, a)) return false;
-            text_of("set_shape_attr", changed, a);
+            text_of(changed, a);
             return true;
         }
         case kScriptPlay: {
@@ -497,36 +666,40 @@ bool proc_set_shape_attributes(short mode, session_channel* channel, token_heade
             g_attrs = a;
             open_shape_attr_undo(doc);
             for (int i = 0; i < kShapeAttrCount; ++i)
-                if (changed[i]) apply_shape_attr(short(i));
+                if (changed[i]) {
+                    apply_shape_attr(short(i));
+                    follow_controls(i);
+                }
             doc->changed = true;
             rec_set_shape_attributes(changed);
             return true;
         }
-        // Typed scripts do not carry the attributes: the reader reports the command.
-        case kScriptTextToToken: return false;
+        case kScriptListElements: {
+            if (!channel || !header || !token_has_data(header, 2 * kShapeAttrCount)) return false;
+            SInt16 flags[kShapeAttrCount] = {};
+            if (session_get_bytes(channel, reinterpret_cast<char*>(flags), 2 * kShapeAttrCount, kElementShorts))
+                return false;
+            for (int i = 0; i < kShapeAttrCount; ++i)
+                if (flags[i] && !list_value(channel, i)) return false;
+            return true;
+        }
         default: return true;
     }
 }
 
-void rec_set_default_shape_attributes() {
-    const ShapeAttributes& a = g_attrs;
-    const token_writer w{nullptr};
-    w.header(kSetDefaultShapeAttrToken, 8 + 5 * 2 + 7 * 4);
-    for (int i = 0; i < kAttrName; ++i) {
-        if (short_valued(i)) w.s16(short_value(a, i));
-        else w.s32(long_value(a, i));
-    }
-}
+void rec_set_default_shape_attributes() { write_defaults(nullptr, g_attrs); }
 
-bool proc_set_default_shape_attributes(short mode, session_channel* channel, token_header* header, char**, bool) {
+bool proc_set_default_shape_attributes(short mode, session_channel* channel, token_header* header, char** text, bool) {
     switch (mode) {
         case kScriptRegister:
             register_keyword("set_def_shape_attr", proc_set_default_shape_attributes);
             register_token(kSetDefaultShapeAttrToken, proc_set_default_shape_attributes, 0);
             return true;
+        case kScriptTextToToken: return text && defaults_from_text(channel, text);
         case kScriptTokenToText:
         case kScriptPlay: {
-            if (!channel || !header || !token_has_data(header, 5 * 2 + 7 * 4)) return false;
+            // The token's length is fixed: anything else is no recorder's.
+            if (!channel || !header || header->length != 8 + 5 * 2 + 7 * 4) return token_has_data(nullptr, 0);
             ShapeAttributes a = g_attrs;
             for (int i = 0; i < kAttrName; ++i) {
                 SInt16 s = 0;
@@ -539,9 +712,7 @@ bool proc_set_default_shape_attributes(short mode, session_channel* channel, tok
                 if (bad) return false;
             }
             if (mode == kScriptTokenToText) {
-                bool all[kShapeAttrCount] = {};
-                for (int i = 0; i < kAttrName; ++i) all[i] = true;
-                text_of("set_def_shape_attr", all, a);
+                default_text_of(a);
                 return true;
             }
             g_attrs = a;
@@ -549,12 +720,100 @@ bool proc_set_default_shape_attributes(short mode, session_channel* channel, tok
             rec_set_default_shape_attributes();
             return true;
         }
-        case kScriptTextToToken: return false;
+        case kScriptListElements: {
+            if (!channel || !header || header->length != 8 + 5 * 2 + 7 * 4) return token_has_data(nullptr, 0);
+            for (int i = 0; i < kAttrName; ++i)
+                if (!list_value(channel, i)) return false;
+            return true;
+        }
         default: return true;
     }
 }
 
+// ---- the classic palette's shape swatches -----------------------------------------------------
+
+namespace {
+
+void set_colour(cruiser* c, bool fill) {
+    canvas* doc = canvas::main_buffer;
+    if (!c || c->kind != kCruiserShape) return;
+    auto* s = static_cast<shape*>(c);
+    add_shape_attr_swap(s);
+    if (fill) s->fill_color = GetDefaultShapeFillColor();
+    else s->stroke_color = GetDefaultShapeStrokeColor();
+    if (s->flags & (fill ? kShapeFilled : kShapeStroked)) {
+        s->SetCacheDirty(true);
+        if (doc) inval_floating_selection(doc, s);
+    }
+}
+
+void apply_default_colour(bool fill) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    init_operations_undo(fill ? kShapeFillColorToken : kShapeStrokeColorToken, doc);
+    for_all_selected_floaters(fill ? set_fill_color_proc : set_stroke_color_proc);
+    doc->changed = true;
+    if (fill) rec_shape_fill_color();
+    else rec_shape_stroke_color();
+    menu_update();
+}
+
+// The ticks of the last click on each swatch, fill first.
+UInt32 g_swatch_clicks[2] = {0, 0};
+bool g_swatch_clicked[2] = {false, false};
+
+void swatch_click(bool fill) {
+    const UInt32 now = UInt32(TickCount());
+    const int k = fill ? 0 : 1;
+    if (g_swatch_clicked[k] && now - g_swatch_clicks[k] < GetDblTime()) apply_default_colour(fill);
+    g_swatch_clicks[k] = now;
+    g_swatch_clicked[k] = true;
+}
+
+void paint_swatch(char** picture, short stage, bool* changed, UInt32 rgb) {
+    if (changed) *changed = false;
+    if (stage != 2 || !picture) return;
+    UInt32* pixels = pic_pixels(picture);
+    const int w = pic_width(picture), h = pic_height(picture);
+    if (!pixels || w <= 0 || h <= 0) return;
+    std::fill(pixels, pixels + size_t(w) * size_t(h), rgb & 0x00FFFFFF);
+}
+
+}  // namespace
+
+void set_fill_color_proc(cruiser* c) { set_colour(c, true); }
+void set_stroke_color_proc(cruiser* c) { set_colour(c, false); }
+void apply_default_fill_color() { apply_default_colour(true); }
+void apply_default_stroke_color() { apply_default_colour(false); }
+void shapes_fill_hit(rect_program_object*, EventRecord*) { swatch_click(true); }
+void shapes_stroke_hit(rect_program_object*, EventRecord*) { swatch_click(false); }
+
+void compute_default_shape_fill(char** picture, Rect*, short stage, bool* changed) {
+    paint_swatch(picture, stage, changed, GetDefaultShapeFillColor());
+}
+void compute_default_shape_stroke(char** picture, Rect*, short stage, bool* changed) {
+    paint_swatch(picture, stage, changed, GetDefaultShapeStrokeColor());
+}
+
+void rec_shape_fill_color() { rec_token(kShapeFillColorToken); }
+void rec_shape_stroke_color() { rec_token(kShapeStrokeColorToken); }
+
+bool proc_shape_fill_color(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare_command(mode, c, h, text, kShapeFillColorToken, "shape_fill_color", apply_default_fill_color,
+                        proc_shape_fill_color);
+}
+
+bool proc_shape_stroke_color(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare_command(mode, c, h, text, kShapeStrokeColorToken, "shape_stroke_color", apply_default_stroke_color,
+                        proc_shape_stroke_color);
+}
+
 void install_shape_attribute_scripts() {
-    static const script_handler handlers[] = {proc_set_shape_attributes, proc_set_default_shape_attributes};
-    add_script_handlers(handlers, 2);
+    static const script_handler handlers[] = {proc_set_shape_attributes, proc_set_default_shape_attributes,
+                                              proc_shape_fill_color, proc_shape_stroke_color};
+    add_script_handlers(handlers, 4);
+    install_operation("shapes_fill_hit", shapes_fill_hit);
+    install_operation("shapes_stroke_hit", shapes_stroke_hit);
+    install_operation("compute_default_shape_fill", compute_default_shape_fill);
+    install_operation("compute_default_shape_stroke", compute_default_shape_stroke);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/MacTypes.h"
+#include "platform/events/Events.h"
 #include "scripts/registry/ScriptRegistry.h"
 
 class canvas;
@@ -114,4 +115,26 @@ bool proc_set_shape_attributes(short mode, session_channel* channel, token_heade
                                bool alternate);
 bool proc_set_default_shape_attributes(short mode, session_channel* channel, token_header* header,
                                        char** text, bool alternate);
+
+// ---- the classic palette's shape swatches
+constexpr short kShapeFillColorToken = 207, kShapeStrokeColorToken = 208;
+// A shape (not a group or another kind) given the default shape's fill or stroke colour, kept
+// for undo, redrawn when it is filled or stroked.
+void set_fill_color_proc(cruiser* c);
+void set_stroke_color_proc(cruiser* c);
+// Every selected layer given the default colour as one undo step, recorded.
+void apply_default_fill_color();
+void apply_default_stroke_color();
+// A click on a swatch: the second within the double-click time applies the default colour.
+struct rect_program_object;
+void shapes_fill_hit(rect_program_object* object, EventRecord* event);
+void shapes_stroke_hit(rect_program_object* object, EventRecord* event);
+// The swatches are painted in the default shape's colours.
+void compute_default_shape_fill(char** picture, Rect* area, short stage, bool* changed);
+void compute_default_shape_stroke(char** picture, Rect* area, short stage, bool* changed);
+void rec_shape_fill_color();
+void rec_shape_stroke_color();
+bool proc_shape_fill_color(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+bool proc_shape_stroke_color(short mode, session_channel* channel, token_header* header, char** text,
+                             bool alternate);
 void install_shape_attribute_scripts();

@@ -39,6 +39,7 @@
 #include "app/startup/MainLoop.h"
 #include "tests/checks/PaintCheck.h"
 #include "tests/checks/PenCheck.h"
+#include "tests/checks/ShapeStructureCheck.h"
 #include "tests/checks/QuickCurveCheck.h"
 #include "tests/checks/SelectionPathCheck.h"
 #include "app/startup/MenuLoading.h"
@@ -810,6 +811,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_text_handles_check(v[0]); },
      text_handles_check_passed},
+    {"--shape-structure-at-start", "DIR",
+     "make a document with two rectangles, make them a compound and release\n"
+     "it, join two open paths, average two anchors, set the duplicate\n"
+     "transform and duplicate, undoing each, and play attribute lines;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_shape_structure_check(v[0]); },
+     shape_structure_check_passed},
     {"--pen-at-start", "DIR",
      "make a document, draw a closed curve with the pen, make an anchor\n"
      "a corner, drag another, undo each step and play the recording;\n"

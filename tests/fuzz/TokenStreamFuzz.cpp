@@ -23,6 +23,8 @@
 #include "palettes/panels/LayerOptions.h"
 #include "palettes/panels/LayerStacking.h"
 #include "editing/shapes/ShapeGeometry.h"
+#include "editing/shapes/ShapeStructure.h"
+#include "palettes/panels/ShapeAttributes.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
@@ -93,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The paper change trusts its names only as far as the token reaches.
         install_paper_scripts();
         install_shape_geometry_scripts();
+        // The shape structure commands and the shape attribute commands: every field checked,
+        // played onto no document here but the defaults, which need none.
+        install_shape_structure_scripts();
+        install_shape_attribute_scripts();
         // Posterize, Negative and Video Legal Colors: their one value clamped in text, any value
         // played (onto no document here), any other length refused.
         install_pixel_effects();

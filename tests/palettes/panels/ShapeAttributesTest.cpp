@@ -20,6 +20,8 @@
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
+#include "editing/shapes/ShapeSelection.h"
 #include "scripts/playback/Playback.h"
 #include "tests/SourceTree.h"
 
@@ -222,3 +224,121 @@ TEST_F(ShapeAttrs, TheDialogChangesLiveAndCancelOrOneUndoTakesItAllBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command's first line and its continuation lines through the handler into a token and
+// back to text.
+std::string round_trip_lines(script_handler handler, short token, const std::string& first,
+                             std::string continued) {
+    FILE* f = fmemopen(continued.data(), continued.size(), "r");
+    init_scriptin_stream(f);
+    const std::string out = round_trip_script_line(handler, token, first);
+    term_scriptin_stream();
+    std::fclose(f);
+    return out;
+}
+
+}  // namespace
+
+// The text forms carry each attribute in its own line and format; 16.16 values beyond their
+// bounds are brought within them, values 16.16 cannot hold and missing or misplaced lines fail.
+TEST_F(ShapeAttrs, TheAttributeCommandsAreReadAndWrittenInTheirTextForms) {
+    EXPECT_EQ(round_trip_lines(proc_set_shape_attributes, kSetShapeAttrToken,
+                               "set_shape_attr recordlist 0 1 1 1 0 0 0 0 0 0 0 0 1",
+                               "stroke_color red 10 green 20 blue 300\nstroke_width 72.5\nstroke_opacity 1\n"
+                               "shape_name \"Ring\"\nend_shape_attributes\n"),
+              "set_shape_attr recordlist 0 1 1 1 0 0 0 0 0 0 0 0 1\nstroke_color red 10 green 20 blue 255\n"
+              "stroke_width 50.0\nstroke_opacity 1.000\nshape_name \"Ring\"\nend_shape_attributes\n");
+    EXPECT_EQ(round_trip_lines(proc_set_shape_attributes, kSetShapeAttrToken,
+                               "set_shape_attr recordlist 0 0 0 0 0 0 0 0 0 0 0 0 1",
+                               "shape_name \"Odd\"\nend_shape_attributes\n"),
+              "set_shape_attr recordlist 0 0 0 0 0 0 0 0 0 0 0 0 1\nshape_name \"Odd\"\nend_shape_attributes\n");
+    struct Refused {
+        const char* first;
+        const char* continued;
+    } refused[] = {
+        {"set_shape_attr recordlist 0 0 1 0 0 0 0 0 0 0 0 0 0", "stroke_width 1e12\nend_shape_attributes\n"},
+        {"set_shape_attr recordlist 0 0 1 0 0 0 0 0 0 0 0 0 0", "end_shape_attributes\n"},
+        {"set_shape_attr recordlist 0 0 1 0 0 0 0 0 0 0 0 0 0", "stroke_width 3\n"},
+        {"set_shape_attr recordlist 0 0 1 0 0 0 0 0 0 0 0 0 1", "shape_name \"a\"\nstroke_width 3\nend_shape_attributes\n"},
+        {"set_shape_attr recordlist 0 0 1 0 0 0 0 0 0 0 0 0", "stroke_width 3\nend_shape_attributes\n"},
+    };
+    for (const Refused& r : refused)
+        EXPECT_EQ(round_trip_lines(proc_set_shape_attributes, kSetShapeAttrToken, r.first, r.continued), "(refused)")
+            << r.first << " / " << r.continued;
+
+    const std::string defaults =
+        "set_def_shape_attr2 s_width  4.5 s_opacity 0.500 cap 2 join 1 m_limit  7.0 fill 1\n"
+        "set_def_shape_attr3 f_color red 1 green 2 blue 3\n"
+        "set_def_shape_attr4 f_opacity 1.000 eo_fill 1 flatness   3\nend_def_shape_attr\n";
+    EXPECT_EQ(round_trip_lines(proc_set_default_shape_attributes, kSetDefaultShapeAttrToken,
+                               "set_def_shape_attr stroke 1 s_color red 40 green 50 blue 60", defaults),
+              "set_def_shape_attr stroke 1 s_color red 40 green 50 blue 60\n" + defaults);
+    std::string bad = defaults;
+    bad.replace(bad.find("flatness   3"), 12, "flatness 1e9");
+    EXPECT_EQ(round_trip_lines(proc_set_default_shape_attributes, kSetDefaultShapeAttrToken,
+                               "set_def_shape_attr stroke 1 s_color red 40 green 50 blue 60", bad),
+              "(refused)");
+    EXPECT_EQ(round_trip_lines(proc_set_default_shape_attributes, kSetDefaultShapeAttrToken,
+                               "set_def_shape_attr stroke 1 s_color red 40 green 50 blue 60",
+                               defaults.substr(0, defaults.find("set_def_shape_attr4"))),
+              "(refused)");
+}
+
+// Played, the defaults take every value and new shapes are made from them; a token of another
+// length is refused.
+TEST_F(ShapeAttrs, PlayedDefaultsReachNewShapes) {
+    init_shape_defaults();
+    const std::string defaults =
+        "set_def_shape_attr2 s_width  6.0 s_opacity 1.000 cap 1 join 1 m_limit  7.0 fill 1\n"
+        "set_def_shape_attr3 f_color red 200 green 100 blue 0\n"
+        "set_def_shape_attr4 f_opacity 1.000 eo_fill 0 flatness   1\nend_def_shape_attr\n";
+    std::string lines = defaults;
+    FILE* f = fmemopen(lines.data(), lines.size(), "r");
+    init_scriptin_stream(f);
+    EXPECT_TRUE(play_script_line(proc_set_default_shape_attributes, kSetDefaultShapeAttrToken,
+                                 "set_def_shape_attr stroke 1 s_color red 0 green 0 blue 250", nullptr));
+    term_scriptin_stream();
+    std::fclose(f);
+    EXPECT_EQ(GetDefaultShapeFillColor(), 0xC86400u);
+    EXPECT_EQ(shape_defaults->stroke_width, 6 << 16);
+    const Rect r{0, 0, 10, 10};
+    shape* s = make_shape(doc, &r, kShapeRectangle, 4, -1);
+    ASSERT_NE(s, nullptr);
+    // The stroke and fill switches follow the current tool's kind of shape: none is current here.
+    EXPECT_EQ(s->stroke_width, 6 << 16);
+    dispose_cruiser(s);
+    std::vector<UInt8> token = Recorded([] { rec_set_default_shape_attributes(); });
+    ASSERT_EQ(token.size(), 46u);
+    token.push_back(0), token.push_back(0);
+    token[7] = 48;
+    EXPECT_FALSE(Run(token, kScriptPlay));
+}
+
+// One click changes nothing; the second within the double-click time gives every selected
+// shape the default colour of that swatch only, as one undo step, recorded.
+TEST_F(ShapeAttrs, ASwatchDoubleClickGivesTheSelectedShapesTheDefaultColour) {
+    init_shape_defaults();
+    set_default_shape_fill_color(0x00AA00);
+    set_default_shape_stroke_color(0x0000BB);
+    shape* s = Shape(doc, 0x123456);
+    s->stroke_color = 0x111111;
+    s->selected = 1;
+    shape* other = Shape(doc, 0x654321);
+    shapes_fill_hit(nullptr, nullptr);
+    EXPECT_EQ(s->fill_color, 0x123456u);
+    const std::vector<UInt8> token = Recorded([] { shapes_fill_hit(nullptr, nullptr); });
+    EXPECT_EQ(s->fill_color, 0x00AA00u);
+    EXPECT_EQ(s->stroke_color, 0x111111u);
+    EXPECT_EQ(other->fill_color, 0x654321u);
+    ASSERT_EQ(token.size(), 8u);
+    EXPECT_EQ(token[1], kShapeFillColorToken);
+    done_with_undo();
+    undo(false);
+    EXPECT_EQ(s->fill_color, 0x123456u);
+    shapes_stroke_hit(nullptr, nullptr);
+    shapes_stroke_hit(nullptr, nullptr);
+    EXPECT_EQ(s->stroke_color, 0x0000BBu);
+    EXPECT_EQ(s->fill_color, 0x123456u);
+}
