@@ -136,9 +136,6 @@ void canvas_size_picture_translate(canvas* doc, short dx, short dy, bool leave_l
     }
     doc->selection_layer_rect = moved(doc->selection_layer_rect, dx, dy);
     doc->mask_rect = moved(doc->mask_rect, dx, dy);
-    // The view stays on the content it showed.
-    doc->picture_anchor.x += Fixed(SInt32(dx) * 65536);
-    doc->picture_anchor.y += Fixed(SInt32(dy) * 65536);
     if (dsvc().translate_annotations) dsvc().translate_annotations(doc, dx, dy);
 }
 
