@@ -1,5 +1,7 @@
 // Colour quantisation against peer libraries, one thread, ours and each peer timed in turn in
-// every iteration so that a shared machine's load falls on all alike.
+// every iteration so that a shared machine's load falls on all alike. Each time runs from the
+// pixels in memory to the indices and palette; the peers' own pixel layouts are made in it too.
+// The mean errors are measured outside the times.
 //   BM_QuantizeInTurn   a 4000 x 3000 synthetic photograph (smooth colour fields, edges and
 //                       grain) reduced to 256 colours and mapped onto them: ours counts the
 //                       histogram at 5 bits, cuts it, fills the inverse table at resolution 5
@@ -54,13 +56,20 @@ std::vector<UInt32> photograph() {
     return px;
 }
 
-double distance(UInt32 p, int r, int g, int b) {
-    const int dr = int((p >> 16) & 0xFF) - r, dg = int((p >> 8) & 0xFF) - g, db = int(p & 0xFF) - b;
-    return std::sqrt(double(dr * dr + dg * dg + db * db));
+// The mean distance in 8-bit RGB between each pixel and the palette colour (0xRRGGBB) it became.
+double mean_error(const std::vector<UInt32>& px, const std::vector<UInt8>& out, const std::vector<UInt32>& palette) {
+    double error = 0;
+    for (size_t i = 0; i < px.size(); ++i) {
+        const UInt32 p = px[i], c = palette[out[i]];
+        const int dr = int((p >> 16) & 0xFF) - int(c >> 16), dg = int((p >> 8) & 0xFF) - int((c >> 8) & 0xFF),
+                  db = int(p & 0xFF) - int(c & 0xFF);
+        error += std::sqrt(double(dr * dr + dg * dg + db * db));
+    }
+    return error / double(px.size());
 }
 
-// Ours: histogram, cut, inverse table and diffusion; the mean error of the result.
-double ours(const std::vector<UInt32>& px, std::vector<UInt8>& out) {
+// Ours: histogram, cut, inverse table and diffusion into out; the palette.
+void ours(const std::vector<UInt32>& px, std::vector<UInt8>& out, std::vector<UInt32>& palette) {
     init_quantize(5);
     for (int y = 0; y < kHeight; ++y) add_popularity(px.data() + size_t(y) * kWidth, kWidth, 5);
     ColorTable table;
@@ -75,16 +84,15 @@ double ours(const std::vector<UInt32>& px, std::vector<UInt8>& out) {
         diffusion_calc(px.data() + size_t(y) * kWidth, out.data() + size_t(y) * kWidth, kWidth);
     diffusion_term();
     DisposeHandle(itab);
-    double error = 0;
-    for (size_t i = 0; i < px.size(); ++i) {
-        const RGBColor& c = table.ctTable[out[i]].rgb;
-        error += distance(px[i], c.red >> 8, c.green >> 8, c.blue >> 8);
+    for (int i = 0; i < 256; ++i) {
+        const RGBColor& c = table.ctTable[i].rgb;
+        palette[size_t(i)] = UInt32(c.red >> 8) << 16 | UInt32(c.green >> 8) << 8 | UInt32(c.blue >> 8);
     }
-    return error / double(px.size());
 }
 
 #ifdef LUMIVAR_HAVE_IMAGEQUANT
-double imagequant(const std::vector<UInt32>& px, std::vector<UInt32>& rgba, std::vector<UInt8>& out) {
+void imagequant(const std::vector<UInt32>& px, std::vector<UInt32>& rgba, std::vector<UInt8>& out,
+                std::vector<UInt32>& palette) {
     for (size_t i = 0; i < px.size(); ++i) {
         const UInt32 p = px[i];
         // Memory order R, G, B, A.
@@ -94,27 +102,22 @@ double imagequant(const std::vector<UInt32>& px, std::vector<UInt32>& rgba, std:
     liq_set_max_colors(attr, 256);
     liq_image* image = liq_image_create_rgba(attr, rgba.data(), kWidth, kHeight, 0);
     liq_result* result = nullptr;
-    double error = -1;
     if (image && liq_image_quantize(image, attr, &result) == LIQ_OK) {
         liq_set_dithering_level(result, 1.0f);
         liq_write_remapped_image(result, image, out.data(), out.size());
         const liq_palette* pal = liq_get_palette(result);
-        error = 0;
-        for (size_t i = 0; i < px.size(); ++i) {
-            const liq_color& c = pal->entries[out[i]];
-            error += distance(px[i], c.r, c.g, c.b);
-        }
-        error /= double(px.size());
+        for (unsigned i = 0; i < pal->count; ++i)
+            palette[i] = UInt32(pal->entries[i].r) << 16 | UInt32(pal->entries[i].g) << 8 | pal->entries[i].b;
         liq_result_destroy(result);
     }
     if (image) liq_image_destroy(image);
     liq_attr_destroy(attr);
-    return error;
 }
 #endif
 
 #ifdef LUMIVAR_HAVE_GIFLIB
-double gif(const std::vector<UInt32>& px, std::vector<GifByteType> (&planes)[3], std::vector<UInt8>& out) {
+void gif(const std::vector<UInt32>& px, std::vector<GifByteType> (&planes)[3], std::vector<UInt8>& out,
+         std::vector<UInt32>& palette) {
     for (size_t i = 0; i < px.size(); ++i) {
         planes[0][i] = GifByteType(px[i] >> 16);
         planes[1][i] = GifByteType(px[i] >> 8);
@@ -124,10 +127,8 @@ double gif(const std::vector<UInt32>& px, std::vector<GifByteType> (&planes)[3],
     GifColorType map[256];
     if (GifQuantizeBuffer(kWidth, kHeight, &size, planes[0].data(), planes[1].data(), planes[2].data(), out.data(),
                           map) != GIF_OK)
-        return -1;
-    double error = 0;
-    for (size_t i = 0; i < px.size(); ++i) error += distance(px[i], map[out[i]].Red, map[out[i]].Green, map[out[i]].Blue);
-    return error / double(px.size());
+        return;
+    for (int i = 0; i < size; ++i) palette[size_t(i)] = UInt32(map[i].Red) << 16 | UInt32(map[i].Green) << 8 | map[i].Blue;
 }
 #endif
 
@@ -142,25 +143,25 @@ void BM_QuantizeInTurn(benchmark::State& state) {
     std::vector<GifByteType> planes[3] = {std::vector<GifByteType>(px.size()), std::vector<GifByteType>(px.size()),
                                           std::vector<GifByteType>(px.size())};
 #endif
+    std::vector<UInt32> palette(256, 0);
     double t_ours = 0, t_peer = 0, t_gif = 0, e_ours = 0, e_peer = 0, e_gif = 0;
+    // Each run in turn, timed from the pixels to the indices; its error measured after.
+    auto run = [&](auto quantise, double& time, double& error) {
+        std::fill(palette.begin(), palette.end(), 0u);
+        const auto a = Clock::now();
+        quantise();
+        time += std::chrono::duration<double>(Clock::now() - a).count();
+        error = mean_error(px, out, palette);
+        benchmark::DoNotOptimize(out.data());
+    };
     for (auto _ : state) {
-        auto a = Clock::now();
-        e_ours = ours(px, out);
-        auto b = Clock::now();
-        t_ours += std::chrono::duration<double>(b - a).count();
+        run([&] { ours(px, out, palette); }, t_ours, e_ours);
 #ifdef LUMIVAR_HAVE_IMAGEQUANT
-        a = Clock::now();
-        e_peer = imagequant(px, rgba, out);
-        b = Clock::now();
-        t_peer += std::chrono::duration<double>(b - a).count();
+        run([&] { imagequant(px, rgba, out, palette); }, t_peer, e_peer);
 #endif
 #ifdef LUMIVAR_HAVE_GIFLIB
-        a = Clock::now();
-        e_gif = gif(px, planes, out);
-        b = Clock::now();
-        t_gif += std::chrono::duration<double>(b - a).count();
+        run([&] { gif(px, planes, out, palette); }, t_gif, e_gif);
 #endif
-        benchmark::DoNotOptimize(out.data());
     }
     const double pixels = double(px.size());
     Report(state, t_ours, t_peer, pixels);

@@ -234,8 +234,6 @@ struct Diffusion {
 };
 Diffusion gDiffusion;
 
-constexpr int floor_div(int e, int d) { return e >= 0 ? e / d : -((-e + d - 1) / d); }
-
 }  // namespace
 
 bool init_quantize(short bits) {
@@ -439,22 +437,30 @@ void diffusion_calc(const UInt32* pixels, UInt8* indices, short width) {
         const int shift = 16 - 8 * c;
         for (int x = 0; x < m; ++x) cur[x + 1] = SInt16(cur[x + 1] + int((pixels[x] >> shift) & 0xFF) * 16);
     }
+    SInt16* cur[3] = {d.rows[0][0], d.rows[1][0], d.rows[2][0]};
+    SInt16* next[3] = {d.rows[0][1], d.rows[1][1], d.rows[2][1]};
+    SInt16* after[3] = {d.rows[0][2], d.rows[1][2], d.rows[2][2]};
+    const SInt16* palette = d.palette.data();
+    // What each pixel passes to the one on its right is carried in a register, not through the row.
+    int carry[3] = {0, 0, 0};
     for (int x = 0; x < m; ++x) {
-        int coord[3];
-        for (int c = 0; c < 3; ++c) coord[c] = std::clamp(d.rows[c][0][x + 1] >> (12 - r), 0, top);
+        int value[3], coord[3];
+        for (int c = 0; c < 3; ++c) {
+            value[c] = SInt16(cur[c][x + 1] + carry[c]);
+            coord[c] = std::clamp(value[c] >> (12 - r), 0, top);
+        }
         const UInt8 index = inverse[(coord[0] << (2 * r)) | (coord[1] << r) | coord[2]];
         indices[x] = index;
+        const SInt16* chosen = palette + 3 * index;
         for (int c = 0; c < 3; ++c) {
-            SInt16* cur = d.rows[c][0];
-            SInt16* next = d.rows[c][1];
-            SInt16* after = d.rows[c][2];
-            const int e = std::clamp(cur[x + 1] - d.palette[size_t(3 * index + c)], -L, L);
-            const int quarter = floor_div(e, 4), eighth = floor_div(e, 8);
-            next[x] = SInt16(next[x] + 7 * e / 32);
-            cur[x + 2] = SInt16(cur[x + 2] + quarter);
-            next[x + 1] = SInt16(next[x + 1] + quarter);
-            next[x + 2] = SInt16(next[x + 2] + eighth);
-            after[x + 2] = SInt16(after[x + 2] + eighth);
+            const int e = std::clamp(value[c] - chosen[c], -L, L);
+            // Arithmetic shifts round toward minus infinity, without a branch on the sign.
+            const int quarter = e >> 2, eighth = e >> 3;
+            next[c][x] = SInt16(next[c][x] + 7 * e / 32);
+            carry[c] = quarter;
+            next[c][x + 1] = SInt16(next[c][x + 1] + quarter);
+            next[c][x + 2] = SInt16(next[c][x + 2] + eighth);
+            after[c][x + 2] = SInt16(after[c][x + 2] + eighth);
         }
     }
     const size_t row = size_t(d.width) + 4;
