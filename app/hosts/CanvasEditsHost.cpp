@@ -1,7 +1,9 @@
 #include "app/hosts/CanvasEditsHost.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "app/dialogs/AlignDialog.h"
 #include "app/dialogs/CanvasSizeDialog.h"
 #include "app/dialogs/ResizeDialog.h"
 #include "app/hosts/LayerCommit.h"
@@ -9,13 +11,19 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
+#include "document/undo/UndoServices.h"
 #include "editing/fill/Flips.h"
 #include "editing/fill/PatternShift.h"
+#include "editing/transform/Align.h"
 #include "editing/transform/CanvasSize.h"
+#include "editing/transform/Crop.h"
 #include "editing/transform/ResizeImage.h"
 #include "editing/transform/Rotate.h"
 #include "editing/transform/ScaleDistort.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/CurrentColors.h"
+#include "platform/ui/Menus.h"
+#include "tools/transform/CropTool.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
 #include "window/document/EditWindow.h"
@@ -23,6 +31,17 @@
 namespace {
 
 std::vector<cruiser*>* gCollecting = nullptr;
+
+// A document of a new size: its view centre held inside it, its edit area following.
+void view_follows_size(canvas* doc) {
+    LmvrEditArea* area = doc ? doc->GetEditArea() : nullptr;
+    if (!area) return;
+    CFixedPoint2& a = doc->picture_anchor;
+    a.x = std::clamp<Fixed>(a.x, 0, Fixed(SInt32(doc->width) * 65536));
+    a.y = std::clamp<Fixed>(a.y, 0, Fixed(SInt32(doc->height) * 65536));
+    area->set_view_transform();
+}
+constexpr short kCropMenu = 9400;
 
 // Before the canvas turns: every layer that must become an image layer, asked about once. A
 // layer no commit exists for (a plug-in layer without its host) stops the rotation first.
@@ -42,9 +61,43 @@ bool commit_layers_for_rotate(canvas* doc, bool ask) {
     return true;
 }
 
+// The crop tool's context menu over the document: Crop or Cancel.
+void crop_context_menu(const EventRecord& click) {
+    MenuRef menu = GetMenu(kCropMenu);
+    if (!menu) return;
+    const long pick = PopUpMenuSelect(menu, click.where.v, click.where.h, 1);
+    const DocEvent e(click, false, true);
+    if ((pick & 0xFFFF) == 1) Vexlo::Lumivar::Tools::crop(e);
+    if ((pick & 0xFFFF) == 2) Vexlo::Lumivar::Tools::crop_tool_cancel(e);
+}
+
+void install_crop_host() {
+    install_crop();
+    Vexlo::Lumivar::Tools::register_crop_tool();
+    CropServices c;
+    c.update_short = [](short category, short value) { update_short_dispatcher(category, value, false); };
+    c.update_fixed = [](short category, long value) { update_fixed_dispatcher(category, value, false); };
+    c.update_bool = [](short category, bool value) { update_bool_dispatcher(category, value, false); };
+    c.update_selection_rect_info = [](const Rect& r) { update_selection_rect_info(r, false); };
+    install_crop_services(&c);
+    install_operation("set_crop_ratio_width", set_crop_ratio_width);
+    install_operation("set_crop_ratio_height", set_crop_ratio_height);
+    install_operation("toggle_crop_aspect_ratio", toggle_crop_aspect_ratio);
+    install_operation("update_crop_info", update_crop_info);
+    install_operation("trim_btn_proc", trim_btn_proc);
+    install_align();
+    align_parameters = get_align;
+    install_operation("align", align);
+}
+
 }  // namespace
 
+void tool_context_menu(const EventRecord& click, short tool) {
+    if (tool == Vexlo::Lumivar::Tools::kCropTool) crop_context_menu(click);
+}
+
 void install_canvas_edits_host() {
+    install_crop_host();
     install_flips();
     install_pattern_shift();
     install_resize_image();
@@ -57,9 +110,10 @@ void install_canvas_edits_host() {
     install_operation("rec_rotate_180", rec_rotate_180);
     install_canvas_size();
     canvas_size_parameters = canvas_size_dialog;
-    canvas_size_view_changed = [](canvas* doc) {
-        if (LmvrEditArea* area = doc ? doc->GetEditArea() : nullptr) area->set_view_transform();
-    };
+    canvas_size_view_changed = view_follows_size;
+    UndoServices u = undo_services();
+    u.canvas_resized = view_follows_size;
+    install_undo_services(&u);
     install_operation("canvas_size", canvas_size);
     install_operation("expand_btn_proc", expand_canvas_to_layers);
     install_rotate();

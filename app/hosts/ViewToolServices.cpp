@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/hosts/CanvasEditsHost.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/dialogs/Alerts.h"
 #include "app/hosts/BrushEngineHost.h"
@@ -313,6 +314,7 @@ void install_edit_area() {
     s.erase_ghost = [](LmvrEditArea& area) {
         if (auto* tool = CToolSelector::GetCurrentTool()) tool->EraseGhost(&area, false);
     };
+    s.tool_context_menu = tool_context_menu;
     s.show_scroll_bars = [](LmvrEditArea& area, bool show) {
         LmvrDocWindow* frame = area.GetDocWindow();
         if (!frame) return;

@@ -1,6 +1,8 @@
 #include "app/startup/EventDispatch.h"
 
 #include "editing/selection/Clipboard.h"
+#include "editing/transform/Crop.h"
+#include "tools/transform/CropTool.h"
 
 #include "app/workspace/PreferenceRecords.h"
 #include "commands/menus/EditMenu.h"
@@ -115,6 +117,13 @@ void install_main_dispatcher_services() {
     s.process_tablet_event = [](const TKVTabletEventData& data) {
         TKVTabletEventData event = data;
         process_KVTablet_event(event);
+    };
+    // The crop tool's rectangle runs its ants while the tool is current.
+    s.animate_crop = Vexlo::Lumivar::Tools::animate_crop;
+    s.remove_crop_rect = Vexlo::Lumivar::Tools::remove_crop_rect;
+    s.crop_shown = [](canvas* c) {
+        const crop_info_record* r = crop_info_of(c);
+        return r && r->shown != 0;
     };
     // The cursor tracking animates the ants while the current document has a selection.
     s.is_selection = [](canvas* c) { return is_selection(c, nullptr); };

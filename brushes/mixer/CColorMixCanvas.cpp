@@ -198,7 +198,7 @@ void CColorMixCanvas::ResetInvLut() {
 
 bool CColorMixCanvas::DoMixerColorSet() {
     constexpr short kBits = 5, kColours = 256;
-    if (!fPicture || !fPicture->RowPointer(0) || init_quantize(kBits) != noErr) return false;
+    if (!fPicture || !fPicture->RowPointer(0) || !init_quantize(kBits)) return false;
     if (glbFunc.RIP_memory_prep) glbFunc.RIP_memory_prep(UInt64(fWidth) * sizeof(UInt32));
     std::vector<UInt32> row(static_cast<size_t>(fWidth));
     for (long y = 0; y < fHeight; ++y) {
@@ -206,16 +206,9 @@ bool CColorMixCanvas::DoMixerColorSet() {
             row[size_t(x)] = ToggleAlpha(gPixelBlend(Pixel(int(y), int(x)), fPadColour));
         add_popularity(row.data(), fWidth, kBits);
     }
-    ColorTable table;
-    for (int i = 0; i < kColours; ++i) table.ctTable[i].value = short(i);
-    ColorTable* tablePtr = &table;
-    const short n = do_median_cut(&tablePtr, kColours, kBits, 0);
-    term_quantize();
     UInt32 colours[kColours];
-    for (short i = 0; i < n; ++i) {
-        const RGBColor& c = table.ctTable[i].rgb;
-        colours[i] = UInt32(c.red >> 8) << 16 | UInt32(c.green >> 8) << 8 | UInt32(c.blue >> 8);
-    }
+    const short n = median_cut_colours(kColours, kBits, colours);
+    term_quantize();
     if (gHooks.add_colours) gHooks.add_colours(colours, n);
     return true;
 }

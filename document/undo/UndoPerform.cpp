@@ -233,6 +233,7 @@ void exchange_queues(queue& a, queue& b) {
 }
 
 void perform_whole_pictures(undo_stack_entry* e, canvas* doc) {
+    const short width = doc->width, height = doc->height;
     for (queue* q = e->picture_swaps.next; q && q != &e->picture_swaps; q = q->next) {
         auto* s = reinterpret_cast<picture_data_swap*>(q);
         s->translate_h = short(-s->translate_h);
@@ -269,6 +270,7 @@ void perform_whole_pictures(undo_stack_entry* e, canvas* doc) {
         if (s->whole && has_items(s->friskets)) exchange_queues(doc->friskets, s->friskets);
     }
     if (doc == canvas::main_buffer && usvc().render_friskets) usvc().render_friskets(doc);
+    if ((doc->width != width || doc->height != height) && usvc().canvas_resized) usvc().canvas_resized(doc);
     if (svc().update_void_dispatcher) svc().update_void_dispatcher(kResolutionCategory, true);
 }
 

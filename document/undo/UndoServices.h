@@ -68,6 +68,8 @@ struct UndoServices {
     // A document whose size undo or redo just exchanged: what lies in its coordinates other
     // than its planes and paths (its layers, selection bounds, annotations) moved by (dh, dv).
     void (*canvas_size_translate)(canvas* doc, short dh, short dv);
+    // A document whose size undo or redo just exchanged: its views follow the new size.
+    void (*canvas_resized)(canvas* doc);
 };
 
 void install_undo_services(const UndoServices* services);  // null removes them all

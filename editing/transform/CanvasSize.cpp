@@ -35,7 +35,7 @@ namespace {
 
 constexpr short kMemoryAlert = 11, kSizeAlert = 20, kNoUndoAlert = 249;
 constexpr SInt32 kTokenLength = 16;  // the header and four 16-bit amounts
-constexpr short kLabels[4] = {255, 256, 257, 258};
+constexpr short kLabels[2][4] = {{255, 256, 257, 258}, {403, 404, 405, 406}};
 constexpr int kBusyCursor = 4;
 
 const DocumentServices& dsvc() { return document_services(); }
@@ -292,13 +292,14 @@ void rec_canvas_size(const CanvasMargins& m) {
 namespace {
 
 // A token of exactly 16 bytes with four amounts; the command decides whether their sum fits.
-bool read_margins(session_channel* c, token_header* h, CanvasMargins& m) {
+bool read_margins(session_channel* c, token_header* h, CanvasMargins& m, bool crop) {
     if (!h || h->length != kTokenLength) return token_has_data(nullptr, 0);
     short v[4] = {0, 0, 0, 0};
     for (short& x : v)
         if (session_get_bytes(c, reinterpret_cast<char*>(&x), 2, kElementShorts)) return false;
+    // A crop only cuts: its four amounts run from 0 to 32,767.
     for (short x : v)
-        if (x < -32767) return false;
+        if (x < (crop ? 0 : -32767)) return false;
     m = {v[0], v[1], v[2], v[3]};
     return true;
 }
@@ -327,7 +328,7 @@ bool proc_margins(short mode, session_channel* c, token_header* h, char** text, 
             return true;
         }
         case kScriptTokenToText: {
-            if (!read_margins(c, h, m)) return false;
+            if (!read_margins(c, h, m, crop)) return false;
             char line[128];
             std::snprintf(line, sizeof line, "%s %s %d %s %d %s %d %s %d\n", keyword, names[0], int(m.top), names[1],
                           int(m.left), names[2], int(m.bottom), names[3], int(m.right));
@@ -335,7 +336,7 @@ bool proc_margins(short mode, session_channel* c, token_header* h, char** text, 
             return true;
         }
         case kScriptPlay: {
-            if (!read_margins(c, h, m) || !canvas::main_buffer) return false;
+            if (!read_margins(c, h, m, crop) || !canvas::main_buffer) return false;
             const short sign = crop ? -1 : 1;
             canvas_size(true, short(sign * m.top), short(sign * m.left), short(sign * m.bottom),
                         short(sign * m.right));
@@ -343,8 +344,8 @@ bool proc_margins(short mode, session_channel* c, token_header* h, char** text, 
         }
         case kScriptListElements:
             if (!h || h->length != kTokenLength) return false;
-            for (short label : kLabels) {
-                add_sl_short(label, get_session_offset(c), -32767, 32767);
+            for (short label : kLabels[crop ? 1 : 0]) {
+                add_sl_short(label, get_session_offset(c), crop ? 0 : -32767, 32767);
                 session_get_bytes(c, nullptr, 2, kElementShorts);
             }
             return true;

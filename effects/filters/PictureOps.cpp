@@ -77,28 +77,15 @@ void compute_color_set_database(picture_database db, const Rect* rect, short cou
         if (effect_services().stop_alert) effect_services().stop_alert(1, 11);
         return;
     }
-    if (init_quantize(5) != noErr) return;
+    if (!init_quantize(5)) return;
     for (short y = r.top; y < r.bottom; ++y) {
         RIP_pb_get(db, y, r.left, r.width(), row.get());
         add_popularity(row.get(), r.width(), 5);
         report(progress, r, y);
     }
-    std::unique_ptr<ColorTable> table(new (std::nothrow) ColorTable);
-    if (!table) {
-        term_quantize();
-        return;
-    }
-    table->ctSeed = 0;
-    table->ctFlags = 0;
-    table->ctSize = short(count - 1);
-    for (short i = 0; i < count; ++i) table->ctTable[i].value = i;
-    ColorTable* t = table.get();
-    do_median_cut(&t, count, 5, 0);
+    const short n = median_cut_colours(count, 5, colours);
     term_quantize();
-    for (short i = 0; i < count; ++i) {
-        const RGBColor& c = table->ctTable[i].rgb;
-        colours[i] = UInt32(c.red >> 8) << 16 | (c.green & 0xFF00u) | UInt32(c.blue >> 8);
-    }
+    std::fill(colours + n, colours + count, 0u);
 }
 
 namespace {

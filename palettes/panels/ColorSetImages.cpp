@@ -49,8 +49,7 @@ short quantise_rows(const Rect& r, UInt32* table, Read read) {
     const short width = short(r.right - r.left);
     if (width <= 0 || r.bottom <= r.top) return 0;
     std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[size_t(width)]);
-    std::unique_ptr<ColorTable> colours(new (std::nothrow) ColorTable);
-    if (!row || !colours || init_quantize(kQuantiseBits) != noErr) {
+    if (!row || !init_quantize(kQuantiseBits)) {
         if (effect_services().stop_alert) effect_services().stop_alert(1, 11);
         return 0;
     }
@@ -59,17 +58,9 @@ short quantise_rows(const Rect& r, UInt32* table, Read read) {
         read(y, r.left, width, row.get());
         add_popularity(row.get(), width, kQuantiseBits);
     }
-    colours->ctSeed = 0;
-    colours->ctFlags = 0;
-    colours->ctSize = kColorSetTableSize - 1;
-    ColorTable* t = colours.get();
-    const short n = std::clamp<short>(do_median_cut(&t, kColorSetTableSize, kQuantiseBits, 0), 0, kColorSetTableSize);
+    const short n = median_cut_colours(kColorSetTableSize, kQuantiseBits, table);
     term_quantize();
     set_cursor(kArrowCursor);
-    for (short i = 0; i < n; ++i) {
-        const RGBColor& c = colours->ctTable[i].rgb;
-        table[i] = UInt32(c.red >> 8) << 16 | (c.green & 0xFF00u) | UInt32(c.blue >> 8);
-    }
     return n;
 }
 

@@ -98,6 +98,7 @@
 #include "tests/checks/TransformCheck.h"
 #include "tests/checks/TransformToolCheck.h"
 #include "tests/checks/CanvasEditsCheck.h"
+#include "tests/checks/CropCheck.h"
 #include "tests/checks/ResizeCheck.h"
 #include "app/startup/StartUp.h"
 #include "app/resources/StringSubstitution.h"
@@ -561,6 +562,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_canvas_edits_check(v[0]); },
      canvas_edits_check_passed},
+    {"--crop-at-start", "DIR",
+     "make a document with three layers, pick the crop tool in the toolbox,\n"
+     "drag a crop rectangle and see its outline, drag a square with Shift,\n"
+     "click inside it to crop and undo that, trim a layer by Layers > Trim\n"
+     "and undo that, align the three layers through the Align dialog; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_crop_check(v[0]); },
+     crop_check_passed},
     {"--selection-palette-at-start", "DIR",
      "make a document, show the selection palette from the Window menu\n"
      "and read its texts, set the feather slider, drag a rectangle that\n"

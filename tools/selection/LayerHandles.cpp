@@ -18,6 +18,7 @@
 #include "tools/cursor/CCursor.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
+#include "window/document/EditWindow.h"
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -132,12 +133,6 @@ int floater_hotspot_at(const DocEvent& e) {
 }
 
 namespace {
-
-// Guides have no snapping of their own yet: a document that snaps to them keeps the point.
-void snap_to_guides(canvas* c, Point* w) {
-    if (!c || !c->guide_info || !c->guide_info->shown || !c->guide_info->option) return;
-    (void)w;
-}
 
 // The squares round the window points drawn again, where handles were or will be.
 void inval_squares(LmvrEditArea& area, const Point* at, size_t n) {

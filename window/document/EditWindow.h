@@ -44,6 +44,9 @@ Rect edit_rectangle(const LmvrEditArea& area, bool forClicks);
 // 1 to 8 near a corner or side clockwise from the top left, 9 inside near no edge.
 short point_near_rect(LmvrEditArea& area, Point windowPoint, const Rect& pictureRect,
                       short tolerance);
+// A window point of a drag moved onto the document's guides where they exist and are shown;
+// guides have no positions of their own yet, so the point stays.
+void snap_to_guides(canvas* c, Point* windowPoint);
 
 // The cursor a brush shows while painting: the ghost's when the preferences ask for the ghost,
 // else the painting cursor of the preference (an index outside 0 to 8 is reset to 0 in the

@@ -276,8 +276,10 @@ TEST(MixerPad, ItsColoursMakeAColourSet) {
                 x < 200 ? 0xFFFF0000 : 0x800000FF;
     ASSERT_TRUE(pad.DoMixerColorSet());
     std::sort(added.begin(), added.end());
-    // Blue at half cover over white is 0x8080FF, 16 of 31 on the 5-bit lattice.
-    EXPECT_EQ(added, (std::vector<UInt32>{0x8484FF, 0xFF0000, 0xFFFFFF}));
+    // Blue at half cover over white is 0x8080FF, cell (16, 16, 31) on the 5-bit lattice. Each
+    // colour fills its box's one cell, so it comes back as that cell's centre (index * 8 + 4),
+    // but the box that reaches the cube's white corner comes back pure white.
+    EXPECT_EQ(added, (std::vector<UInt32>{0x8484FC, 0xFC0404, 0xFFFFFF}));
     install_mixer_palette_hooks(nullptr);
     gSetColours = nullptr;
 }

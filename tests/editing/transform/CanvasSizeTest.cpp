@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/transform/Align.h"
+#include "editing/transform/Crop.h"
 #include "platform/testing/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
@@ -62,6 +65,7 @@ protected:
         };
         clear_script_handlers();
         install_canvas_size();
+        install_align();
         ASSERT_TRUE(initialize_scripts());
         ASSERT_TRUE(init_parsing());
     }
@@ -254,6 +258,169 @@ TEST_F(CanvasSizing, TokensRoundTripAndBadOnesAreRefused) {
                                  "canvas_size add_top 0 add_left 32767 add_bottom 0 add_right 0", nullptr));
     EXPECT_EQ(gAlerts, std::vector<short>{20});
     EXPECT_EQ(doc->width, W - 2);
+}
+
+
+// Crop, Trim and Align: a layer of transparent pixels with an opaque block painted in it.
+layer* PaintedLayer(canvas* doc, Rect r, Rect paint, UInt32 colour) {
+    const short w = short(r.right - r.left), h = short(r.bottom - r.top);
+    layer* l = make_picture_scrap(h, w, 0xFF000000);
+    l->bounds = r;
+    l->origin_h = r.left;
+    l->origin_v = r.top;
+    std::vector<UInt32> row(size_t(paint.right - paint.left), colour);
+    for (short y = paint.top; y < paint.bottom; ++y)
+        RIP_pb_put(l->pd, short(y - r.top), short(paint.left - r.left), short(row.size()), row.data());
+    doc->AppendChild(l);
+    return l;
+}
+
+bool Same(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+TEST_F(CanvasSizing, TrimCutsALayerToItsPaintAndUndoRestoresIt) {
+    // 3 clear rows on top, 2 at the bottom, 5 clear columns on each side.
+    layer* l = PaintedLayer(doc, {4, 10, 24, 40}, {7, 15, 22, 35}, 0x00123456);
+    doc->floating_picture = l;
+    trim_btn_proc();
+    EXPECT_TRUE(Same(l->bounds, {7, 15, 22, 35}));
+    EXPECT_EQ(l->width, 20);
+    EXPECT_EQ(l->height, 15);
+    EXPECT_EQ(Get(l->pd, 0, 0), 0x00123456u);
+    EXPECT_EQ(Get(l->pd, 19, 14), 0x00123456u);
+    EXPECT_EQ(Records(), 1);
+    undo(false);
+    EXPECT_TRUE(Same(l->bounds, {4, 10, 24, 40}));
+    EXPECT_EQ(l->width, 30);
+    EXPECT_EQ(Get(l->pd, 5, 3), 0x00123456u);
+    EXPECT_EQ(Get(l->pd, 4, 3), 0xFF000000u);
+    redo();
+    EXPECT_TRUE(Same(l->bounds, {7, 15, 22, 35}));
+}
+
+TEST_F(CanvasSizing, TrimOfAClearLayerOrAGroupMemberByMember) {
+    layer* clear = PaintedLayer(doc, {0, 0, 10, 10}, {0, 0, 0, 0}, 0);
+    doc->floating_picture = clear;
+    trim_btn_proc();
+    EXPECT_TRUE(Same(clear->bounds, {0, 0, 10, 10})) << "a wholly transparent layer is left";
+    EXPECT_EQ(Records(), 0) << "and no step is left for it";
+    // A group of two painted layers: each is trimmed and the group's rectangle follows.
+    auto* g = new cruiser_group;
+    g->kind = kCruiserGroup;
+    layer* a = make_picture_scrap(10, 10, 0xFF000000);
+    a->bounds = {10, 10, 20, 20};
+    a->origin_h = 10;
+    a->origin_v = 10;
+    const UInt32 ink = 0x00FF0000;
+    Put(a->pd, 2, 3, ink);
+    layer* b = make_picture_scrap(10, 10, 0xFF000000);
+    b->bounds = {20, 30, 30, 40};
+    b->origin_h = 30;
+    b->origin_v = 20;
+    Put(b->pd, 9, 9, ink);
+    g->AppendChild(a);
+    g->AppendChild(b);
+    g->bounds = {10, 10, 30, 40};
+    doc->AppendChild(g);
+    doc->floating_picture = g;
+    trim_btn_proc();
+    EXPECT_TRUE(Same(a->bounds, {13, 12, 14, 13}));
+    EXPECT_TRUE(Same(b->bounds, {29, 39, 30, 40}));
+    EXPECT_TRUE(Same(g->bounds, {13, 12, 30, 40}));
+    undo(false);
+    EXPECT_TRUE(Same(a->bounds, {10, 10, 20, 20}));
+    EXPECT_TRUE(Same(b->bounds, {20, 30, 30, 40}));
+}
+
+std::map<short, long> gTold;
+
+TEST_F(CanvasSizing, TheCropRectangleCropsAndTheRatioSettingsAreTold) {
+    CropServices s;
+    s.update_fixed = [](short c, long v) { gTold[c] = v; };
+    s.update_short = [](short c, short v) { gTold[c] = v; };
+    s.update_bool = [](short c, bool v) { gTold[c] = v; };
+    install_crop_services(&s);
+    set_crop_ratio_width(4 << 16);
+    set_crop_ratio_height(3 << 16);
+    EXPECT_DOUBLE_EQ(crop_settings().aspect_ratio, 4.0 / 3.0);
+    EXPECT_EQ(gTold[kCropRatioWidthCategory], 4 << 16);
+    EXPECT_EQ(gTold[kCropRatioHeightCategory], 3 << 16);
+    set_crop_ratio_height(0);
+    EXPECT_DOUBLE_EQ(crop_settings().aspect_ratio, 1.0) << "a height part of 0 counts as 1";
+    toggle_crop_aspect_ratio(true);
+    EXPECT_EQ(gTold[kCropUseRatioCategory], 1);
+    toggle_crop_aspect_ratio(false);
+    set_crop_ratio_height(1 << 16);
+    set_crop_ratio_width(1 << 16);
+
+    Put(doc->pd, 25, 12, 0xFF0A0B0C);
+    crop_info_record* r = create_crop_info(doc);
+    ASSERT_NE(r, nullptr);
+    *r = crop_info_record{10, 20, 30, 50};
+    update_crop_info();
+    EXPECT_EQ(gTold[kCropWidthCategory], 30);
+    EXPECT_EQ(gTold[kCropHeightCategory], 20);
+    EXPECT_EQ(gTold[kCropRightCategory], 50);
+    apply_crop(doc);
+    EXPECT_EQ(doc->width, 30);
+    EXPECT_EQ(doc->height, 20);
+    EXPECT_EQ(Get(doc->pd, 5, 2), 0xFF0A0B0Cu);
+    EXPECT_TRUE(r->Empty()) << "the rectangle is cleared after the crop";
+    apply_crop(doc);  // an empty rectangle changes nothing
+    EXPECT_EQ(doc->width, 30);
+    EXPECT_EQ(Records(), 1);
+    undo(false);
+    EXPECT_EQ(doc->width, W);
+    destroy_crop_info(doc);
+    EXPECT_EQ(doc->crop_info, nullptr);
+    install_crop_services(nullptr);
+}
+
+TEST_F(CanvasSizing, AlignLinesUpTheSelectedLayersByTheirPaint) {
+    // Paint 10 pixels inside the first layer's left edge; an odd difference of heights.
+    layer* a = PaintedLayer(doc, {2, 0, 12, 20}, {2, 10, 7, 20}, 0x00FF0000);
+    layer* b = PaintedLayer(doc, {20, 30, 30, 40}, {20, 30, 30, 40}, 0x0000FF00);
+    layer* c = PaintedLayer(doc, {5, 45, 9, 55}, {5, 45, 9, 55}, 0x000000FF);
+    layer* unselected = PaintedLayer(doc, {0, 0, 4, 4}, {0, 0, 4, 4}, 0x00FFFFFF);
+    for (layer* l : {a, b, c}) l->selected = 1;
+    align_proc(kAlignLeft, kAlignCentre);
+    // The target: left 10 (a's paint), top 2, bottom 30: centre rows 2 + 30.
+    Rect p;
+    for (layer* l : {a, b, c}) {
+        ASSERT_TRUE(compute_minimum_picture_bounds(l, &p));
+        EXPECT_EQ(p.left, 10);
+        EXPECT_LE(std::abs(p.top + p.bottom - 32), 1);
+    }
+    EXPECT_TRUE(Same(a->bounds, {13, 0, 23, 20})) << "a moves by (2 + 30 - 2 - 7) / 2 = 11 rows";
+    EXPECT_TRUE(Same(unselected->bounds, {0, 0, 4, 4}));
+    EXPECT_EQ(Records(), 1);
+    undo(false);
+    EXPECT_TRUE(Same(a->bounds, {2, 0, 12, 20}));
+    EXPECT_TRUE(Same(c->bounds, {5, 45, 9, 55}));
+    // No movement on either axis still makes a step and marks the document.
+    doc->changed = false;
+    align_proc(kAlignNone, kAlignNone);
+    EXPECT_TRUE(doc->changed);
+    EXPECT_TRUE(Same(b->bounds, {20, 30, 30, 40}));
+    align_proc(4, 0);  // out of range: nothing
+    EXPECT_TRUE(Same(b->bounds, {20, 30, 30, 40}));
+    align_proc(kAlignRight, kAlignLeft);
+    EXPECT_EQ(b->bounds.right, 55);
+    EXPECT_EQ(c->bounds.top, 2);
+}
+
+TEST_F(CanvasSizing, AlignTokensRoundTripAndBadOnesAreRefused) {
+    EXPECT_EQ(round_trip_script_line(proc_align, kAlignToken, "align h_just 2 v_just 0"), "align h_just 2 v_just 0\n");
+    for (const char* line : {"align h_just 4 v_just 0", "align h_just 1", "align v_just 1 h_just 1",
+                             "align h_just -1 v_just 3"})
+        EXPECT_EQ(round_trip_script_line(proc_align, kAlignToken, line), "(refused)") << line;
+    layer* l = PaintedLayer(doc, {20, 30, 30, 40}, {20, 30, 30, 40}, 0x0000FF00);
+    layer* m = PaintedLayer(doc, {0, 0, 4, 4}, {0, 0, 4, 4}, 0x0000FF00);
+    l->selected = m->selected = 1;
+    EXPECT_TRUE(play_script_line(proc_align, kAlignToken, "align h_just 0 v_just 3", nullptr));
+    EXPECT_EQ(l->bounds.left, 0);
+    EXPECT_EQ(l->bounds.top, 20);
 }
 
 }  // namespace
