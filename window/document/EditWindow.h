@@ -50,7 +50,7 @@ short point_near_rect(LmvrEditArea& area, Point windowPoint, const Rect& picture
 // record), tinted with the preferences' cursor colour.
 void set_painting_cursor();
 // The painting cursors by preference index.
-extern const short paint_cursors[9];
+extern short paint_cursors[9];
 
 // The last pointer position given to the info palette, 16.16 picture coordinates.
 extern long last_mouse_pt[2];
