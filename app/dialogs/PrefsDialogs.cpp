@@ -441,7 +441,7 @@ short prefs_dialog(general_settings* s) {
             }
             take_general(d, page);
             s->unit = unit;
-            result = hit == kGenOK ? kPrefsApply : page_item;
+            result = hit == kGenOK ? short(kPrefsApply) : page_item;
         } else if (hit == kGenCancel) {
             set_paint_brush_cursor(s->brush_cursor_type);
             result = kPrefsCancel;

@@ -392,9 +392,9 @@ std::string switch_unseen(canvas* doc, int step, const std::string& png) {
             // The workspace's own steps, in the order their parts ran.
             std::string steps;
             for (const std::string& line : CWorkspaceManager::GetStepTrace()) {
-                const std::string step = line.substr(0, line.find(':'));
-                if (steps.size() < step.size() || steps.compare(steps.size() - step.size(), step.size(), step) != 0)
-                    steps += (steps.empty() ? "" : ", ") + step;
+                const std::string name = line.substr(0, line.find(':'));
+                if (steps.size() < name.size() || steps.compare(steps.size() - name.size(), name.size(), name) != 0)
+                    steps += (steps.empty() ? "" : ", ") + name;
             }
             check_say("the switch ran the workspace steps " + steps + ".");
             need(!m.GetLastSwitch().empty(), "the switch's steps");

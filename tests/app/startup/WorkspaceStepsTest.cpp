@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -20,7 +21,8 @@
 namespace {
 
 // The preferences step over an installation folder of the test's: a brush library folder in it
-// or not, and the preference record remembering a library by name.
+// or not, and the preference record remembering a library by name. The content items are not
+// found here: the presets folder is opened, not made.
 class WorkspacePrefsStep : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -30,6 +32,8 @@ protected:
         install_contents_services();
         std::filesystem::create_directories(install_ / "brushes");
         ContentsManager::GetInstance().SetInstallFolder(install_.path());
+        // The content folders step has made the workspace's folder.
+        std::filesystem::create_directories(user_ / "Lumivar");
         ContentsManager::GetInstance().SetUserFolder(user_ / "Lumivar");
         CWorkspaceManager::ClearStepTrace();
     }
@@ -47,7 +51,13 @@ protected:
     }
     static bool Traced(const std::string& part) {
         const auto& trace = CWorkspaceManager::GetStepTrace();
-        return std::find(trace.begin(), trace.end(), "workspace preferences: " + part) != trace.end();
+        // A part ends its line or is followed by what came of it.
+        const std::string wanted = "workspace preferences: " + part;
+        const bool found = std::any_of(trace.begin(), trace.end(),
+                                       [&](const std::string& t) { return t == wanted || t.rfind(wanted + " ", 0) == 0; });
+        if (!found)
+            for (const std::string& line : trace) std::printf("traced: %s\n", line.c_str());
+        return found;
     }
     TestTempFolder install_, user_;
 };
