@@ -94,10 +94,7 @@ bool CWorkspaceManager::InitWorkspaceFiles() {
     load_prefs_libs();
     part(step, "remembered library paths");
     part(step, "lighting library (the lights are the program's own)");
-    // A remembered looks library that is no longer there leaves the workspace's own.
-    open_start_up_looks_library(prefs_libraries.paths[2]);
-    update_void_dispatcher(kCurrentBrushLook, true);
-    part(step, "brush looks");
+    part(step, "brush looks (opened once the brush module is ready, with the preferences)");
     init_global_ramp();
     update_void_dispatcher(kCurrentGrad, true);
     part(step, "gradients");
@@ -125,6 +122,10 @@ bool CWorkspaceManager::InitWorkspacePrefs() {
     load_default_color_set();
     brush_preferences_loaded();
     part(step, "preference records");
+    // A remembered looks library that is no longer there leaves the workspace's own.
+    open_start_up_looks_library(prefs_libraries.paths[2]);
+    update_void_dispatcher(kCurrentBrushLook, true);
+    part(step, "brush looks");
     // The brush library is found here; it is opened by its first use, which makes its default
     // brush current.
     {
