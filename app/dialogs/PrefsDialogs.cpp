@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -69,10 +70,13 @@ void store_name(char* field, size_t size, const unsigned char* name) {
     std::memcpy(field, name + 1, std::min<size_t>(name[0], size - 1));
 }
 
-// A page's dialog, centred unshown, then at the remembered corner; null when it cannot be had.
-DialogRef open_page(short id) {
+// A page's dialog, centred unshown, then at the remembered corner, its separator lines drawn;
+// null when it cannot be had.
+DialogRef open_page(short id, std::initializer_list<short> separators = {}) {
     DialogRef d = GetCenterDialogNoShow(id, nullptr, reinterpret_cast<WindowRef>(-1));
-    if (d) reposition_dialog(d);
+    if (!d) return nullptr;
+    reposition_dialog(d);
+    for (short item : separators) set_dialog_user_item(d, item, draw_separator_line_proc);
     return d;
 }
 
@@ -492,11 +496,9 @@ short prefs_dialog(general_settings* s) {
 
 short do_undo_prefs(short* levels) {
     if (!levels) return kPrefsCancel;
-    DialogRef d = open_page(kUndoPrefsDialog);
+    DialogRef d = open_page(kUndoPrefsDialog, {7, 9});
     if (!d) return kPrefsCancel;
     ParamText(reinterpret_cast<const unsigned char*>("\00232"), nullptr, nullptr, nullptr);
-    set_dialog_user_item(d, 7, draw_separator_line_proc);
-    set_dialog_user_item(d, 9, draw_separator_line_proc);
     SetDialogItemString(d, 3, std::to_string(*levels));
     SelectDialogItemText(d, 3, 0, 32767);
     short page_item = kUndoPage;
@@ -536,10 +538,8 @@ short do_undo_prefs(short* levels) {
 
 short do_palettes_prefs(palettes_settings* s) {
     if (!s) return kPrefsCancel;
-    DialogRef d = open_page(kPalettesPrefsDialog);
+    DialogRef d = open_page(kPalettesPrefsDialog, {12, 13});
     if (!d) return kPrefsCancel;
-    set_dialog_user_item(d, 12, draw_separator_line_proc);
-    set_dialog_user_item(d, 13, draw_separator_line_proc);
     SInt16* options[4] = {&s->option_a, &s->option_b, &s->option_c, &s->option_d};
     const short option_items[4] = {3, 5, 6, 7};
     for (int i = 0; i < 4; ++i) set_dialog_box(d, option_items[i], *options[i] != 0);
@@ -588,7 +588,7 @@ short do_palettes_prefs(palettes_settings* s) {
 
 short do_memory_prefs(memory_settings* s) {
     if (!s) return kPrefsCancel;
-    DialogRef d = open_page(kMemoryPrefsDialog);
+    DialogRef d = open_page(kMemoryPrefsDialog, {3, 9});
     if (!d) return kPrefsCancel;
     MenuRef volumes = NewMenu(kVolumesMenu, reinterpret_cast<const unsigned char*>("\0"));
     short chosen = 1;
@@ -616,8 +616,6 @@ short do_memory_prefs(memory_settings* s) {
         SetMenuItemText(volumes, item, name);
         if (from_pascal(name) == stored) chosen = short(item);
     }
-    set_dialog_user_item(d, 3, draw_separator_line_proc);
-    set_dialog_user_item(d, 9, draw_separator_line_proc);
     SetDialogItemString(d, 7, std::to_string(s->percentage));
     SelectDialogItemText(d, 7, 0, 32767);
     short page_item = kMemoryPage;
