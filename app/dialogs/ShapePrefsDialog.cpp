@@ -130,13 +130,3 @@ short shape_prefs_dialog(shapes_prefs* record) {
     DisposeDialog(d);
     return result;
 }
-
-void activate_prefs_dialog(short page) {
-    if (page != kShapePrefsPage) {
-        SysBeep(1);
-        return;
-    }
-    shapes_prefs working;
-    read_shapes_settings(&working);
-    if (shape_prefs_dialog(&working) == kPrefsPageOK) write_shapes_settings(&working);
-}

@@ -1,9 +1,9 @@
 // The shape page of the preferences: the pen tools' fill and stroke switches, the colours of
 // shape outlines, selected points and handles, large control-point markers, and the distance
-// within which a click picks a shape. Only the shape page is built: the preferences dialog
-// shows it alone.
+// within which a click picks a shape.
 #pragma once
 
+#include "app/dialogs/PrefsDialogs.h"
 #include "app/workspace/PreferenceRecords.h"
 
 constexpr short kShapePrefsDialog = 309;
@@ -17,5 +17,3 @@ void read_shapes_settings(shapes_prefs* record);
 void write_shapes_settings(const shapes_prefs* record);
 // The page over a working copy: 8 OK, 9 cancel or failure.
 short shape_prefs_dialog(shapes_prefs* record);
-// The preferences dialog opened at a page; only the shape page is there.
-void activate_prefs_dialog(short page);

@@ -174,10 +174,7 @@ void toggle_auto_build_brush() {
     write_generic_prefs_record(kPrefsType, &prefs);
 }
 
-void brush_preferences_loaded() {
-    set_auto_build_brush(prefs.auto_build_brushes != 0);
-    open_start_up_looks_library(prefs_libraries.paths[kLooksEntry]);
-}
+void brush_preferences_loaded() { set_auto_build_brush(prefs.auto_build_brushes != 0); }
 
 void install_brush_library_host() {
     static const VariantCommandHooks variants{nullptr, nullptr, category_key, modal_menu_state,

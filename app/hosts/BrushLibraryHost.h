@@ -4,8 +4,7 @@
 #pragma once
 
 void install_brush_library_host();
-// Once the preferences are read: the automatic dab building they keep, and the looks library
-// they remember, else the default one.
+// Once the preferences are read: the automatic dab building they keep.
 void brush_preferences_loaded();
 // The automatic dab building switch of the preferences, flipped and stored.
 void toggle_auto_build_brush();

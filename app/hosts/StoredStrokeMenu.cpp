@@ -17,6 +17,7 @@
 #include "document/pictures/ObeyFrisket.h"
 #include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
+#include "platform/ui/DialogTemplates.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/stroke/StoredStrokes.h"
@@ -34,7 +35,7 @@ namespace {
 constexpr short kUseStrokeDataCategory = 106;
 constexpr short kMessages = 1, kDefaultNameIndex = 6;
 constexpr short kStrokeTexts = 33, kDeleteQuestion = 6;
-enum : short { kOK = 1, kCancel = 2, kNameField = 4 };
+enum : short { kOK = 1, kCancel = 2, kStrokeNameField = 4 };
 
 std::string text_of(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
@@ -162,8 +163,17 @@ bool get_resource_name(unsigned char* name, short dialog) {
     DialogRef d = GetNewDialog(dialog, nullptr, reinterpret_cast<WindowRef>(-1));
     if (!d) return false;
     CenterWindow(GetDialogWindow(d));
-    SetDialogItemString(d, kNameField, text_of(name));
-    SelectDialogItemText(d, kNameField, 0, 32767);
+    // The name is the dialog's first edit item: the stroke dialog's fourth, the preset one's third.
+    short name_field = kStrokeNameField;
+    for (DialogItemIndex i = CountDITL(d); i >= 1; --i) {
+        DialogItemType type = 0;
+        Handle h = nullptr;
+        Rect box{0, 0, 0, 0};
+        GetDialogItem(d, i, &type, &h, &box);
+        if ((type & 0x7F) == editText) name_field = short(i);
+    }
+    SetDialogItemString(d, name_field, text_of(name));
+    SelectDialogItemText(d, name_field, 0, 32767);
     InitCursor();
     ShowWindow(GetDialogWindow(d));
     SetDialogDefaultItem(d, kOK);
@@ -173,16 +183,16 @@ bool get_resource_name(unsigned char* name, short dialog) {
     auto ok_state = [&] {
         ControlRef c = nullptr;
         if (GetDialogItemAsControl(d, kOK, &c) == noErr && c)
-            HiliteControl(c, GetDialogItemString(d, kNameField).empty() ? 255 : 0);
+            HiliteControl(c, GetDialogItemString(d, name_field).empty() ? 255 : 0);
     };
     ok_state();
     for (;;) {
         DialogItemIndex hit = 0;
         ModalDialog(nullptr, &hit);
         if (hit == kCancel) break;
-        if (hit == kNameField) ok_state();
+        if (hit == name_field) ok_state();
         if (hit != kOK) continue;
-        const std::string typed = GetDialogItemString(d, kNameField);
+        const std::string typed = GetDialogItemString(d, name_field);
         if (typed.empty()) continue;
         copy_pascal(name, typed);
         confirmed = true;

@@ -10,6 +10,7 @@
 
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/hosts/PresetsHost.h"
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/hosts/ClipboardHost.h"
@@ -139,6 +140,7 @@
 #include "window/document/DocumentCreation.h"
 #include "editing/transform/Pyramid.h"
 #include "app/startup/ProgramRun.h"
+
 namespace {
 
 // Each subsystem answers its share of what the document model asks of the ones above it.
@@ -496,6 +498,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_brush_tracker_host();
     install_brush_drawer_host();
     install_brush_library_host();
+    install_presets_host();
     install_quit_hooks();
     wk_suppress_progress = 1;
     if (!main_init1()) {

@@ -278,13 +278,7 @@ bool alert_utilities() {
 
 bool compositing_buffers() { return composite_init(); }
 
-bool workspace_files() {
-    redo_max_undo_vector(read_undo_max_level());
-    load_prefs_libs();
-    // A missing paper library leaves the paper flat; the program runs on.
-    open_default_materials();
-    return true;
-}
+bool workspace_files() { return CWorkspaceManager::InitWorkspaceFiles(); }
 
 bool bring_program_to_front() {
     FlushEvents(everyEvent, everyEvent);
@@ -324,16 +318,7 @@ bool colour_picker_colours() {
     return true;
 }
 
-bool workspace_preferences() {
-    load_prefs();
-    set_fg_bg_colors(prefs.current_color & 0x00FFFFFF, prefs.background_color & 0x00FFFFFF);
-    load_shape_prefs();
-    get_BTST_resource();
-    brush_preferences_loaded();
-    // The default colour set; the program starts without one when it cannot be read.
-    load_default_color_set();
-    return true;
-}
+bool workspace_preferences() { return CWorkspaceManager::InitWorkspacePrefs(); }
 
 // Every data source registered so far takes its stored value; later ones do as they register.
 bool data_sources() {
@@ -373,7 +358,12 @@ bool menus() {
     // preferences as start-up does.
     CWorkspaceManager::GetInstance().Initialize(GetMenuInfo("MenuWorkspace|Workspace").menu);
     CWorkspaceManager::GetInstance().InstallTree();
-    install_workspace_switch_step("workspace preferences", [] { workspace_preferences(); });
+    // A switch ignores the steps' results.
+    install_workspace_switch_step("workspace files", [] { CWorkspaceManager::InitWorkspaceFiles(); });
+    install_workspace_switch_step("workspace preferences", [] { CWorkspaceManager::InitWorkspacePrefs(); });
+    install_workspace_switch_step("workspace palettes", [] { CWorkspaceManager::InitWorkspacePalettes(); });
+    install_workspace_switch_step("workspace interface", [] { CWorkspaceManager::InitWorkspaceUI(); });
+    install_workspace_switch_step("workspace presets", [] { CWorkspaceManager::InitWorkspacePresets(); });
     return true;
 }
 
@@ -394,12 +384,7 @@ bool mixing_and_transfer_tables() {
 
 // The interface state record and the pictures the palettes share; the fixed palettes, read
 // before, go where the record left them.
-bool workspace_palettes() {
-    load_interface_state();
-    restore_button_parts(application_resource_file());
-    if (!bCallCleanupPalettes) restore_palette_places();
-    return true;
-}
+bool workspace_palettes() { return CWorkspaceManager::InitWorkspacePalettes(); }
 
 bool classic_interface_data() {
     resize_property_bar();
@@ -408,22 +393,9 @@ bool classic_interface_data() {
 
 // The section palettes from the record, the palettes arranged by default on a first run, and
 // the workspace's parts of the menus.
-bool workspace_interface() {
-    build_new_brush_controls_palette();
-    if (bCallCleanupPalettes) arrange_palettes_by_default();
-    // The colour palette shows the wheel and the colour information as the preferences left them.
-    restore_color_wheel_mode();
-    // What a window manager's title bar or frame takes from the screen window after these
-    // places were chosen moves the palettes, never leaves them cut off.
-    g_app_event_services.desktop_changed = keep_palettes_inside;
-    score_card_update_all_menus();
-    rebuild_palette_layout_menu();
-    rebuild_template_vector();
-    build_templates_menu();
-    start_script_library();
-    start_brush_trackers();
-    return true;
-}
+bool workspace_interface() { return CWorkspaceManager::InitWorkspaceUI(); }
+
+bool workspace_presets() { return CWorkspaceManager::InitWorkspacePresets(); }
 
 bool recent_documents() {
     load_recent_documents();
@@ -577,7 +549,7 @@ const StartUpStep kStage2[] = {
     {"first menu update", first_menu_update, 0, 0},
     {"selector window", selector_window, 0, 0},
     {"welcome palettes", nothing, 0, 0},
-    {"workspace presets", nothing, 0, 0},
+    {"workspace presets", workspace_presets, 0, 0},
     {"auto-painting loaded", nothing, 0, 0},
     {"welcome event", welcome_event, 0, 0},
     {"delayed workspace import", delayed_workspace_import, 0, 0},

@@ -41,6 +41,8 @@ constexpr short kMessageSettingsReset = 720;
 // The memory share is a percentage: below the least, the tile pool cannot hold a stroke.
 constexpr SInt32 kLeastMemoryShare = 10, kMostMemoryShare = 100;
 
+void copy_name(char* field, size_t size, const std::string& name);
+
 // A record read from a file may hold any bits: each value is held to what it can be.
 void hold_to_ranges(prefs_record& r) {
     const prefs_record defaults = default_prefs_record();
@@ -52,6 +54,12 @@ void hold_to_ranges(prefs_record& r) {
     // Names end inside their fields whatever the file held.
     for (char* name : {r.library_7, r.paging_volume, r.brush_library, r.library_3, r.library_9, r.color_set})
         name[name == r.paging_volume ? sizeof r.paging_volume - 1 : sizeof r.library_7 - 1] = 0;
+    // A library name is a file of the workspace folder: one that would lead elsewhere is the
+    // default library's (an empty one stands for the default already).
+    const std::pair<char*, short> libraries[] = {
+        {r.library_7, 7}, {r.brush_library, 16}, {r.library_3, 3}, {r.library_9, 9}, {r.color_set, 14}};
+    for (const auto& [field, kind] : libraries)
+        if (field[0] && !is_single_name(field)) copy_name(field, sizeof r.library_7, ContentsManager::GetDefaultFileName(kind));
 }
 
 void copy_name(char* field, size_t size, const std::string& name) {
@@ -208,6 +216,12 @@ void hand_to_raster_processor() {
 
 }  // namespace
 
+bool is_single_name(const char* name) {
+    if (!name || !*name) return false;
+    const std::string n(name);
+    return n != "." && n != ".." && n.find('/') == std::string::npos;
+}
+
 prefs_record default_prefs_record() {
     prefs_record r;
     std::memset(&r, 0, sizeof r);
@@ -361,6 +375,46 @@ bool write_generic_prefs_record(OSType type, const void* record) {
     if (!size || !record) return false;
     SettingsFile settings(true);
     return settings.ok() && write_record(settings, type, kMainId, record, size);
+}
+
+bool read_first_settings_record(OSType type, void* out, size_t size) {
+    SettingsFile settings(false);
+    if (!settings.ok() || !out) return false;
+    Handle h = Get1IndResource(type, 1);
+    if (!h) return false;
+    const bool fits = GetHandleSize(h) == Size(size) && *h;
+    if (fits) std::memcpy(out, *h, size);
+    ReleaseResource(h);
+    return fits;
+}
+
+bool replace_first_settings_record(OSType type, const void* record, size_t size) {
+    if (!record) return false;
+    SettingsFile settings(true);
+    if (!settings.ok()) return false;
+    Handle h = NewHandle(Size(size));
+    if (!h) return false;
+    std::memcpy(*h, record, size);
+    // The new one is added before the old one goes, so that a refusal leaves the old one.
+    Handle old = Get1IndResource(type, 1);
+    const short id = Unique1ID(type);
+    unsigned char name[5] = {4, UInt8(type >> 24), UInt8(type >> 16), UInt8(type >> 8), UInt8(type)};
+    AddResource(h, type, id, name);
+    if (ResError() != noErr) {
+        DisposeHandle(h);
+        if (old) ReleaseResource(old);
+        return false;
+    }
+    if (old) {
+        RemoveResource(old);
+        if (ResError() == noErr)
+            DisposeHandle(old);
+        else
+            ReleaseResource(old);
+    }
+    const bool written = settings.update_and_flush();
+    ReleaseResource(h);
+    return written;
 }
 
 bool write_prefs_records() {

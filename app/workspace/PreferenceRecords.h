@@ -106,6 +106,11 @@ extern shapes_prefs shapes_preferences;
 prefs_record default_prefs_record();
 shapes_prefs default_shapes_prefs();
 
+// A name that stays inside the folder it is looked up in: not empty, no separator, not "." or
+// "..".
+bool is_single_name(const char* name);
+// The record of the settings file, or the defaults; the library names it holds are used only when
+// they are single names.
 void load_prefs();
 void load_prefs_libs();
 // The shape record read at start-up; one that is short or holds a value out of range (a pick
@@ -128,6 +133,12 @@ constexpr OSType kGridSettingsType = FOUR_CHAR_CODE("GRST");
 constexpr short kGridSettingsId = 1;
 bool save_grid_settings();
 bool restore_grid_settings();
+// The first resource of the type in the settings file when it has exactly size bytes; false
+// (out untouched) otherwise.
+bool read_first_settings_record(OSType type, void* out, size_t size);
+// The first resource of the type replaced by a new one of a fresh id named by its type; false
+// when it could not be written (the file then keeps what it held).
+bool replace_first_settings_record(OSType type, const void* record, size_t size);
 // Writes one record as id 2 of its type; false when nothing could be written.
 bool write_generic_prefs_record(OSType type, const void* record);
 bool get_prefs_preserve_transparency();

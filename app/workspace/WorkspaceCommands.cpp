@@ -202,6 +202,19 @@ void CWorkspaceManager::InstallTree() {
     if (CBrushCategorySelector::getExisting()) CBrushCategorySelector::Reset();
 }
 
+namespace {
+std::vector<std::string>& step_trace() {
+    static std::vector<std::string> trace;
+    return trace;
+}
+}  // namespace
+
+void CWorkspaceManager::RecordStepPart(const std::string& step, const std::string& part) {
+    step_trace().push_back(step + ": " + part);
+}
+const std::vector<std::string>& CWorkspaceManager::GetStepTrace() { return step_trace(); }
+void CWorkspaceManager::ClearStepTrace() { step_trace().clear(); }
+
 bool install_workspace_switch_step(const char* step, void (*run)()) {
     for (SwitchStep& s : gSwitchSteps)
         if (std::string(s.name) == step) {
@@ -277,6 +290,7 @@ bool CWorkspaceManager::SelectWorkspaceByName(const std::string& name, bool) {
         !is_real_folder(workspace_folder(name)))
         return false;
     fLastSwitch.clear();
+    ClearStepTrace();
     for (const SwitchStep& step : gSwitchSteps) {
         const std::string which = step.name;
         bool built = step.run != nullptr;

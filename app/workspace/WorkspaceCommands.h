@@ -30,6 +30,18 @@ public:
     static void CMDExportWorkspace(const CMDParams& params);
     static void CMDSelectWorkspace(const CMDParams& params);
 
+    // The five start-up steps of the current workspace, run by start-up in this order (other
+    // subsystems' steps between them) and again by every switch. False ends start-up.
+    static bool InitWorkspaceFiles();
+    static bool InitWorkspacePrefs();
+    static bool InitWorkspacePalettes();
+    static bool InitWorkspaceUI();
+    static bool InitWorkspacePresets();
+    // What the steps did, one line a part, "<step>: <part>", since the trace was cleared.
+    static void RecordStepPart(const std::string& step, const std::string& part);
+    static const std::vector<std::string>& GetStepTrace();
+    static void ClearStepTrace();
+
     // The menu the names go into, in place of its first item, whose command they take; imports
     // asked for before this are carried out by DelayImportWorkspace.
     void Initialize(MenuRef menu);

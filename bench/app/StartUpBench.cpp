@@ -6,6 +6,8 @@
 // usage and end, which costs the process, its libraries and nothing of the start-up. Counters:
 //   times_bare_window   our start-up over the bare window program's (the goal: at most 2)
 //   times_usage         our start-up over the usage run's
+//   workspace_steps_ms  the five workspace steps (files, preferences, palettes, interface,
+//                       presets) together, and workspace_steps_share their part of start-up
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -172,6 +174,15 @@ void BM_ProgramStartUpAndQuit(benchmark::State& state) {
     state.counters["times_usage"] = usage_total > 0 ? start_total / usage_total : 0;
     state.counters["times_bare_window"] = bare_total > 0 ? start_total / bare_total : 0;
     state.counters["bare_window_ms"] = bare_total * 1000.0 / runs;
+    // The workspace's own steps, whatever their stage numbers.
+    double workspace_ms = 0;
+    for (const auto& [name, ms] : steps)
+        for (const char* step : {"workspace files", "workspace preferences", "workspace palettes",
+                                 "workspace interface", "workspace presets"})
+            if (name.size() >= std::strlen(step) && name.compare(name.size() - std::strlen(step), std::string::npos, step) == 0)
+                workspace_ms += ms;
+    state.counters["workspace_steps_ms"] = workspace_ms / runs;
+    state.counters["workspace_steps_share"] = start_total > 0 ? workspace_ms / 1000.0 / start_total : 0;
     std::vector<std::pair<double, std::string>> slowest;
     for (const auto& [name, ms] : steps) slowest.push_back({ms / runs, name});
     std::sort(slowest.rbegin(), slowest.rend());

@@ -209,7 +209,8 @@ void dispose_undo_vector() {
 }
 
 short undo_levels_from_setting(const void* data, long size) {
-    if (!data || size < 1) return kUndoPoolSize;
+    // The record is one byte: one of another size is no record of levels.
+    if (!data || size != 1) return kUndoPoolSize;
     const short levels = *static_cast<const UInt8*>(data);
     if (levels < 1) return kUndoPoolSize;
     return levels > kUndoPoolSize ? short(kUndoPoolSize) : levels;

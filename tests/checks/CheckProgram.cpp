@@ -67,6 +67,7 @@
 #include "tests/checks/EffectsCheck.h"
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
+#include "tests/checks/PrefsCheck.h"
 #include "tests/checks/ShapeCheck.h"
 #include "tests/checks/TextCheck.h"
 #include "tests/checks/TextHandlesCheck.h"
@@ -783,6 +784,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_brush_library_check(v[0], v[1]); },
      brush_library_check_passed},
+    {"--prefs-at-start", "DIR",
+     "first: say what the workspace steps did, open Preferences > General\n"
+     "from the menu bar, pick another brush cursor type, go to the Undo\n"
+     "page, type the levels and press OK, quit keeping them; again: see\n"
+     "both kept, do the same and press Cancel, see nothing changed (grabs\n"
+     "into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_prefs_check(v[0]); },
+     prefs_check_passed},
     {"--shapes-at-start", "DIR",
      "make a document, drag out a rectangle shape, see it filled, undo\n"
      "it, drag out a stroked oval under a recording and play it back,\n"

@@ -389,6 +389,14 @@ std::string switch_unseen(canvas* doc, int step, const std::string& png) {
             for (const WorkspaceSwitchCall& c : m.GetLastSwitch())
                 (c.built ? built : recorded) += (c.built ? built : recorded).empty() ? c.step : ", " + c.step;
             check_say("the switch ran " + built + "; and only recorded " + recorded + ".");
+            // The workspace's own steps, in the order their parts ran.
+            std::string steps;
+            for (const std::string& line : CWorkspaceManager::GetStepTrace()) {
+                const std::string name = line.substr(0, line.find(':'));
+                if (steps.size() < name.size() || steps.compare(steps.size() - name.size(), name.size(), name) != 0)
+                    steps += (steps.empty() ? "" : ", ") + name;
+            }
+            check_say("the switch ran the workspace steps " + steps + ".");
             need(!m.GetLastSwitch().empty(), "the switch's steps");
             break;
         }

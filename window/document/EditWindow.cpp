@@ -12,7 +12,7 @@
 #include "window/document/EditArea.h"
 
 long last_mouse_pt[2] = {0, 0};
-const short paint_cursors[9] = {128, 213, 132, 130, 135, 129, 134, 131, 133};
+short paint_cursors[9] = {128, 213, 132, 130, 135, 129, 134, 131, 133};
 
 namespace {
 

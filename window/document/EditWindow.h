@@ -53,7 +53,7 @@ void snap_to_guides(canvas* c, Point* windowPoint);
 // record), tinted with the preferences' cursor colour.
 void set_painting_cursor();
 // The painting cursors by preference index.
-extern const short paint_cursors[9];
+extern short paint_cursors[9];
 
 // The last pointer position given to the info palette, 16.16 picture coordinates.
 extern long last_mouse_pt[2];

@@ -140,6 +140,9 @@ TEST_F(UndoPool, SettingsLevelsAreClampedAndBelowOneCountsAsMissing) {
                   c.levels)
             << c.stored;
     }
+    // A record of another size than its one byte is none.
+    const UInt8 two[2] = {10, 0};
+    EXPECT_EQ(undo_levels_from_setting(two, 2), 32);
 }
 
 TEST_F(UndoPool, APoolWithoutLevelsNeverHandsOutItsListHead) {

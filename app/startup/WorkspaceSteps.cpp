@@ -1,0 +1,242 @@
+// The current workspace's five start-up steps. Start-up runs them in order with other
+// subsystems' steps between them, and every workspace switch runs them again; each part says
+// what it did in the step trace.
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/contents/ContentsManager.h"
+#include "app/dialogs/Alerts.h"
+#include "app/dialogs/PrefsDialogs.h"
+#include "app/hosts/BrushLibraryHost.h"
+#include "app/hosts/BrushTrackerHost.h"
+#include "app/hosts/MaterialsHost.h"
+#include "app/hosts/ScriptShellServices.h"
+#include "app/startup/MenuLoading.h"
+#include "app/startup/StartUp.h"
+#include "app/workspace/InterfaceStateFile.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "app/workspace/SettingsFile.h"
+#include "app/workspace/Templates.h"
+#include "app/workspace/WorkspaceCommands.h"
+#include "brushes/library/BrushLibraries.h"
+#include "brushes/library/BrushLooks.h"
+#include "commands/menus/TemplatesMenu.h"
+#include "document/pictures/DisplayBuffers.h"
+#include "document/undo/UndoStore.h"
+#include "editing/selection/PathLibrary.h"
+#include "materials/Gradient.h"
+#include "painting-aids/presets/PresetRecords.h"
+#include "palettes/classic/InterfaceState.h"
+#include "palettes/classic/PaletteLayouts.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/ColorSets.h"
+#include "palettes/panels/ColorWheelPanel.h"
+#include "palettes/panels/CurrentColors.h"
+#include "platform/ui/Menus.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptTextInput.h"
+
+namespace {
+
+constexpr short kStartUpAlerts = 9876, kScriptModuleFailure = 2;
+// The palettes that show the libraries opened.
+constexpr short kCurrentBrushLook = 135, kCurrentGrad = 139, kCurrentWeave = 148, kCurrentPattern = 144,
+                kCurrentNozzle = 141;
+constexpr short kSelectionsContent = 3;
+
+void part(const char* step, const std::string& what) { CWorkspaceManager::RecordStepPart(step, what); }
+
+std::string field(const char* name, size_t size) { return std::string(name, strnlen(name, size)); }
+
+// The workspace's selection library: opened from the workspace folder (copied there from the
+// program's copy when missing).
+class SelectionsItem : public DataFile {};
+
+SelectionsItem& selections_item() {
+    static SelectionsItem item;
+    return item;
+}
+
+// A library that is there but cannot be read is moved aside, never deleted: the user may want
+// its paths back.
+bool move_aside(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return false;
+    std::filesystem::rename(path, path + kDamagedSuffix, ec);
+    return !ec;
+}
+
+}  // namespace
+
+bool CWorkspaceManager::InitWorkspaceFiles() {
+    const char* step = "workspace files";
+    ContentsManager& contents = ContentsManager::GetInstance();
+    // The token and keyword tables together, as a switch finds them in use.
+    if (!initialize_scripts() || !init_parsing()) {
+        part(step, "script module failed");
+        stop_alert(kStartUpAlerts, kScriptModuleFailure, nullptr);
+        return false;
+    }
+    part(step, "script module");
+    // The settings file is opened for each read or write; a folder that cannot be written keeps
+    // the program running on the defaults, and quitting says so.
+    {
+        short previous = 0;
+        const short file = open_settings_file(true, &previous);
+        if (file != -1) close_settings_file(file, previous);
+        part(step, file != -1 ? "settings file" : "settings file not writable");
+    }
+    part(step, contents.GetPresetsFileRefNum() != -1 ? "presets file" : "presets file not opened");
+    part(step, "shortcut keys");
+    load_prefs_libs();
+    part(step, "remembered library paths");
+    part(step, "lighting library (the lights are the program's own)");
+    part(step, "brush looks (opened once the brush module is ready, with the preferences)");
+    init_global_ramp();
+    update_void_dispatcher(kCurrentGrad, true);
+    part(step, "gradients");
+    update_void_dispatcher(kCurrentWeave, true);
+    part(step, "weaves (none are kept yet)");
+    get_BTST_resource();
+    part(step, "brush tracking defaults");
+    redo_max_undo_vector(read_undo_max_level());
+    part(step, "undo levels " + std::to_string(max_undo_vector));
+    GetInstance().LoadCurrentWorkspaceSettings();
+    part(step, "workspace file");
+    return true;
+}
+
+bool CWorkspaceManager::InitWorkspacePrefs() {
+    const char* step = "workspace preferences";
+    ContentsManager& contents = ContentsManager::GetInstance();
+    bool failed = false;
+    load_prefs();
+    init_cursors();
+    load_shape_prefs();
+    // The colours and the colour set are read here, before the palettes that show them are
+    // built; the program starts without a colour set when the workspace's cannot be read.
+    set_fg_bg_colors(prefs.current_color & 0x00FFFFFF, prefs.background_color & 0x00FFFFFF);
+    load_default_color_set();
+    brush_preferences_loaded();
+    part(step, "preference records");
+    // A remembered looks library that is no longer there leaves the workspace's own.
+    open_start_up_looks_library(prefs_libraries.paths[2]);
+    update_void_dispatcher(kCurrentBrushLook, true);
+    part(step, "brush looks");
+    // The brush library is found here; it is opened by its first use, which makes its default
+    // brush current.
+    {
+        std::vector<std::string> libraries;
+        EnumerateBrushLibraries(libraries);
+        auto found = [&](const std::string& name) {
+            for (const std::string& l : libraries)
+                if (l == name) return true;
+            return false;
+        };
+        const std::string remembered = field(prefs.brush_library, sizeof prefs.brush_library);
+        const std::string shipped = ContentsManager::GetDefaultFileName(kContentDefaultBrushLibrary);
+        if (found(remembered)) {
+            part(step, "brush library " + remembered);
+        } else if (remembered != shipped && found(shipped)) {
+            part(step, "brush library " + shipped + " in place of " + remembered);
+        } else {
+            part(step, "no brush library " + remembered);
+            failed = true;
+        }
+    }
+    {
+        const int opened = contents.GetPresetsFolder().Open(ContentsManager::GetDefaultFileName(kContentPresetsFolder),
+                                                            kContentUserDomain, 0, true);
+        part(step, opened == 0 ? "presets folder" : "presets folder not opened");
+    }
+    if (failed) return false;
+    if (!open_default_materials()) failed = true;
+    part(step, failed ? "papers failed" : "papers");
+    {
+        std::string name = field(prefs.library_3, sizeof prefs.library_3);
+        const std::string shipped = ContentsManager::GetDefaultFileName(kSelectionsContent);
+        SelectionsItem& item = selections_item();
+        item.Initialize(contents.GetInstallFolder(), &contents.GetUserFolder());
+        int opened = item.Open(name, kContentUserDomain);
+        if (opened != 0 && name != shipped && !shipped.empty()) {
+            name = shipped;
+            opened = item.Open(name, kContentUserDomain);
+        }
+        std::string path = opened == 0 ? item.GetPath(name) : std::string();
+        if (!path.empty() && !open_path_library(path)) {
+            // Unreadable under both names: kept aside, and a fresh copy takes its place.
+            const bool moved = move_aside(path);
+            part(step, moved ? "selection library " + name + " moved aside" : "selection library unreadable");
+            path = moved && item.Open(name, kContentUserDomain) == 0 ? item.GetPath(name) : std::string();
+            if (!path.empty()) open_path_library(path);
+        }
+        part(step, path.empty() ? "no selection library" : "selection library " + name);
+    }
+    part(step, "image portfolio (none is kept yet)");
+    if (!failed) update_void_dispatcher(kCurrentPattern, true);
+    part(step, "patterns");
+    if (!failed) update_void_dispatcher(kCurrentNozzle, true);
+    part(step, "nozzles");
+    part(step, "script library (with the interface)");
+    {
+        const int opened = contents.GetTemplatesFolder().Open(ContentsManager::GetDefaultFileName(kContentTemplatesFolder),
+                                                              kContentUserDomain, 0, true);
+        if (opened != 0) failed = true;
+        part(step, opened == 0 ? "templates folder" : "templates folder failed");
+    }
+    return !failed;
+}
+
+bool CWorkspaceManager::InitWorkspacePalettes() {
+    const char* step = "workspace palettes";
+    load_interface_state();
+    restore_button_parts(application_rsrcid);
+    if (!bCallCleanupPalettes) restore_palette_places();
+    part(step, "palette parts and places");
+    palettes_settings settings;
+    read_palettes_settings(&settings);
+    window_background_color = settings.background_color & 0xFFFFFF;
+    part(step, "window background");
+    return true;
+}
+
+bool CWorkspaceManager::InitWorkspaceUI() {
+    const char* step = "workspace interface";
+    build_new_brush_controls_palette();
+    DrawMenuBar();
+    part(step, "custom palettes");
+    part(step, "colour set (read with the preferences)");
+    if (bCallCleanupPalettes) arrange_palettes_by_default();
+    // The colour palette shows the wheel and the colour information as the preferences left them.
+    restore_color_wheel_mode();
+    // What a window manager's title bar or frame takes from the screen window after these
+    // places were chosen moves the palettes, never leaves them cut off.
+    g_app_event_services.desktop_changed = keep_palettes_inside;
+    score_card_update_all_menus();
+    rebuild_palette_layout_menu();
+    part(step, "palettes");
+    rebuild_template_vector();
+    build_templates_menu();
+    part(step, "templates");
+    start_script_library();
+    part(step, "script library");
+    start_brush_trackers();
+    part(step, "brush tracker");
+    return true;
+}
+
+bool CWorkspaceManager::InitWorkspacePresets() {
+    const char* step = "workspace presets";
+    init_golden_grid_palette();
+    update_golden_grid_controls(true);
+    part(step, "golden-ratio grid");
+    init_layout_grid_palette();
+    update_layout_grid_controls(true);
+    part(step, "layout grid");
+    InitUnderpaintingStyles();
+    part(step, "underpainting styles");
+    return true;
+}
