@@ -216,7 +216,8 @@ canvas* read_path(const std::string& path, bool reverting, bool report_errors, c
     // A file open in a window keeps what its saving leaves beside it.
     if (reverting || !open_document_of(path)) remove_leftover_temporaries(path);
     canvas* doc = nullptr;
-    if (!open_and_read_buffer(TKVStringUTF8(path.c_str()), reverting, true, &doc, nullptr, true,
+    // Reverting takes the file back as it is; opening asks about the paths it stores.
+    if (!open_and_read_buffer(TKVStringUTF8(path.c_str()), reverting, true, &doc, nullptr, !reverting,
                               false, false, false, report_errors))
         return nullptr;
     if (name && name->Length() > 0) doc->setFileName(*name);

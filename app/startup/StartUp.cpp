@@ -1,4 +1,5 @@
 #include "app/startup/StartUp.h"
+#include "app/hosts/SelectionHost.h"
 
 #include <chrono>
 #include <algorithm>
@@ -330,6 +331,7 @@ bool workspace_preferences() {
     load_shape_prefs();
     get_BTST_resource();
     brush_preferences_loaded();
+    path_library_preferences_loaded();
     // The default colour set; the program starts without one when it cannot be read.
     load_default_color_set();
     return true;
