@@ -233,7 +233,9 @@ canvas* read_path(const std::string& path, bool reverting, bool report_errors, c
     // A file open in a window keeps what its saving leaves beside it.
     if (reverting || !open_document_of(path)) remove_leftover_temporaries(path);
     canvas* doc = nullptr;
-    if (!open_and_read_buffer(TKVStringUTF8(path.c_str()), reverting, true, &doc, nullptr, true,
+    // A document's saved selection paths come back as its selection: nothing asks to turn them
+    // into shapes, which would drop them.
+    if (!open_and_read_buffer(TKVStringUTF8(path.c_str()), reverting, true, &doc, nullptr, false,
                               false, false, false, report_errors))
         return nullptr;
     if (name && name->Length() > 0) doc->setFileName(*name);

@@ -1,9 +1,14 @@
 #include "app/hosts/SelectionHost.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DuplicateTransformDialog.h"
+#include "app/dialogs/MessageBox.h"
+#include "app/dialogs/PathItemDialog.h"
+#include "app/resources/StringSubstitution.h"
 #include "app/dialogs/WidenDialog.h"
 #include "app/files/FileDialogs.h"
 #include "app/resources/IndexStrings.h"
@@ -29,7 +34,9 @@
 #include "editing/transform/TransformScripts.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/text/CText.h"
+#include "materials/LostItems.h"
 #include "palettes/panels/LayerStacking.h"
+#include "palettes/panels/SelectionList.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "tools/selection/LayerHandles.h"
 #include "tools/selection/LayerPicking.h"
@@ -77,6 +84,51 @@
 namespace {
 
 constexpr short kPathLibraryNotOpenedAlert = 119;
+// The path library's slot among the remembered libraries, and the old names' substitution list.
+constexpr size_t kPathLibraryEntry = 1;
+constexpr short kLegacyPathNames = 17600;
+
+void remember_path_library(const std::string& path) {
+    char* entry = prefs_libraries.paths[kPathLibraryEntry];
+    std::strncpy(entry, path.c_str(), sizeof prefs_libraries.paths[kPathLibraryEntry] - 1);
+    entry[sizeof prefs_libraries.paths[kPathLibraryEntry] - 1] = 0;
+}
+
+std::string pascal_text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+void pascal_of(const std::string& s, unsigned char* out) {
+    const size_t n = std::min<size_t>(s.size(), 255);
+    out[0] = UInt8(n);
+    std::memcpy(out + 1, s.data(), n);
+}
+
+void install_path_library() {
+    // The items are stored big-endian, handed out native; the list follows the library.
+    static const PathLibraryServices library{
+        [](OSType type, void* data, UInt32 size) { flip_resource(false, type, size, data); },
+        [](OSType type, void* data, UInt32 size) { flip_resource(true, type, size, data); },
+        redo_friskets,
+        [](const std::string& name, std::string& key) {
+            CStringSubstitution* s = CStringSubstitution::getInstance();
+            unsigned char given[256], found[256] = {0};
+            pascal_of(name, given);
+            if (!s || !s->getKeyFromLegacyString(given, kLegacyPathNames, found)) return false;
+            key = pascal_text(found);
+            return true;
+        },
+        [](const std::string& name) {
+            CStringSubstitution* s = CStringSubstitution::getInstance();
+            std::string shown = name;
+            if (s) s->getDisplayString(name, shown);
+            return shown;
+        }};
+    install_path_library_services(&library);
+    static const PathLibraryScriptServices scripts{
+        [](const std::string& name) { return handle_lost_lib_item(kLostPathItem, name, 0); }, update_rt_corner_info,
+        menu_update};
+    install_path_library_script_services(&scripts);
+    install_convert_paths_question(
+        [] { return MessageBox::Show("Convert Paths To Shapes", MessageBox::kYesNo); });
+}
 
 canvas* canvas_of(LmvrEditArea* area) { return area ? area->GetCanvas() : nullptr; }
 
@@ -119,6 +171,9 @@ void install_services() {
         if (glbLumivar.bdef && glbLumivar.main_buffer) set_pen_type();
     };
     s.clone_source = [] { return clone_source; };
+    // Selected paths dragged onto the path library's list are saved there as an item.
+    s.over_path_library = over_selection_list;
+    s.save_paths_to_library = [](canvas* c) { save_frisket(c); };
     s.reset_clone_source = [] {
         clone_source = nullptr;
         call_operation("set_clone_to_pattern");
@@ -253,11 +308,7 @@ void install_operations() {
         feather_sel_respond_proc();
     });
 
-    // The path library: its items are stored big-endian, handed out native.
-    static const PathLibraryServices library{
-        [](OSType type, void* data, UInt32 size) { flip_resource(false, type, size, data); },
-        [](OSType type, void* data, UInt32 size) { flip_resource(true, type, size, data); }, nullptr};
-    install_path_library_services(&library);
+    install_path_library();
     install_operation("frisket_library_btn_proc", +[] {
         Str255 prompt;
         GetIndexString(prompt, 400, 74);
@@ -272,6 +323,7 @@ void install_operations() {
             if (none_open) stop_alrt(kPathLibraryNotOpenedAlert);
             return;
         }
+        remember_path_library(path_library_path());
         rec_frisket_library_change(nullptr, path_library_name(path_library_path()));
     });
     install_operation("do_selection_to_shape",
@@ -338,8 +390,16 @@ void install_channel_commands() {
 
 }  // namespace
 
+void path_library_preferences_loaded() {
+    // The library last chosen opens again; one that is gone leaves none open, without an alert.
+    const char* remembered = prefs_libraries.paths[kPathLibraryEntry];
+    if (remembered[0] && path_library_file() == -1) open_path_library(remembered);
+}
+
 void install_selection_slider_procedures() {
     using namespace Vexlo::Lumivar::Tools;
+    // The path library's list, its scroll bar and the preview beside it.
+    install_selection_list();
     // Dragged, the feather slider moves the feather itself and the selected paths follow it.
     install_operation("path_feather_stuffer", +[](slider* s) {
         if (s) s->value_ptr = &frisket_palette_feather;

@@ -1,4 +1,5 @@
 #include "app/startup/StartUp.h"
+#include "app/hosts/SelectionHost.h"
 
 #include <chrono>
 #include <algorithm>

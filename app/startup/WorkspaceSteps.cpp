@@ -13,6 +13,7 @@
 #include "app/hosts/BrushTrackerHost.h"
 #include "app/hosts/MaterialsHost.h"
 #include "app/hosts/ScriptShellServices.h"
+#include "app/hosts/SelectionHost.h"
 #include "app/startup/MenuLoading.h"
 #include "app/startup/StartUp.h"
 #include "app/workspace/InterfaceStateFile.h"
@@ -155,7 +156,11 @@ bool CWorkspaceManager::InitWorkspacePrefs() {
     if (failed) return false;
     if (!open_default_materials()) failed = true;
     part(step, failed ? "papers failed" : "papers");
-    {
+    // The path library chosen last opens again; without one, the workspace's own.
+    path_library_preferences_loaded();
+    if (path_library_file() != -1) {
+        part(step, "remembered selection library");
+    } else {
         std::string name = field(prefs.library_3, sizeof prefs.library_3);
         const std::string shipped = ContentsManager::GetDefaultFileName(kSelectionsContent);
         SelectionsItem& item = selections_item();

@@ -23,6 +23,8 @@ namespace {
 PathLibraryServices gServices;
 short gFile = -1;
 std::string gPath;
+short gCurrentItem = 0;
+std::string gCurrentName;
 
 constexpr size_t kMaxCrossings = 50;
 constexpr UInt32 kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
@@ -353,6 +355,8 @@ bool open_path_library(const std::string& path) {
     UseResFile(saved);
     gFile = ref;
     gPath = path;
+    gCurrentItem = 0;
+    gCurrentName.clear();
     friskets_to_fspi(gFile);
     items_changed();
     return true;
@@ -366,6 +370,8 @@ void close_path_library() {
     }
     gFile = -1;
     gPath.clear();
+    gCurrentItem = 0;
+    gCurrentName.clear();
 }
 
 short path_library_file() { return gFile; }
@@ -430,6 +436,30 @@ short path_item_named(const std::string& name) {
     });
 }
 
+bool is_legacy_frisket(std::string& name) {
+    std::string key;
+    if (!gServices.legacy_key || !gServices.legacy_key(name, key) || key.empty() || key == name) return false;
+    name = key;
+    return true;
+}
+
+std::string path_item_display_name(const std::string& name) {
+    return gServices.display_name ? gServices.display_name(name) : name;
+}
+
+short current_path_item() { return gCurrentItem; }
+const std::string& current_path_item_name() { return gCurrentName; }
+
+bool set_path(short id) {
+    for (const path_item& item : path_library_items())
+        if (item.id == id) {
+            gCurrentItem = id;
+            gCurrentName = item.name;
+            return true;
+        }
+    return false;
+}
+
 short save_path_item(canvas* c, const std::string& name) {
     if (!c || gFile == -1 || name.empty() || name.size() > size_t(kPathItemNameLength) ||
         !are_selected_friskets(c))
@@ -454,7 +484,8 @@ short save_path_item(canvas* c, const std::string& name) {
 }
 
 bool assure_path_item(bool check_only, const std::string& folder, const std::string& library,
-                      const std::string& name, const std::vector<UInt8>& data) {
+                      const std::string& given, const std::vector<UInt8>& data) {
+    std::string name = given;
     if (name.empty() || name.size() > 255) return false;
     if (!safe_library_name(library) || folder.empty()) return false;
     const std::string path = folder + (folder.back() == '/' ? "" : "/") + library;
@@ -476,12 +507,17 @@ bool assure_path_item(bool check_only, const std::string& folder, const std::str
         if (file == -1) return false;
     }
     const bool there = in_file(file, [&] {
-        Str255 pname;
-        pascal(name, pname);
-        SetResLoad(false);
-        const bool has = Get1NamedResource(kPathItemType, pname) != nullptr;
-        SetResLoad(true);
-        if (has) return true;
+        auto has = [&] {
+            Str255 pname;
+            pascal(name, pname);
+            SetResLoad(false);
+            const bool found = Get1NamedResource(kPathItemType, pname) != nullptr;
+            SetResLoad(true);
+            return found;
+        };
+        if (has()) return true;
+        // An older script names the item by the display string its key now stands for.
+        if (is_legacy_frisket(name) && has()) return true;
         // Only data the reader takes is added.
         queue check{nullptr, nullptr};
         if (check_only || !stored_paths(data, &check)) return false;

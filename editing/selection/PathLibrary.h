@@ -34,6 +34,11 @@ struct PathLibraryServices {
     void (*to_native_form)(OSType type, void* data, UInt32 size) = nullptr;
     // The library's list is to show its items again.
     void (*items_changed)() = nullptr;
+    // The substitution key of a name older libraries stored as its display string; false when
+    // the name is none of those.
+    bool (*legacy_key)(const std::string& name, std::string& key) = nullptr;
+    // What a stored name shows as (a key's display string); unset, the name itself.
+    std::string (*display_name)(const std::string& name) = nullptr;
 };
 void install_path_library_services(const PathLibraryServices* services);  // null clears
 
@@ -87,6 +92,18 @@ bool assure_path_item(bool check_only, const std::string& folder, const std::str
                       const std::string& name, const std::vector<UInt8>& data);
 // The id of the current library's item of the name, 0 when none.
 short path_item_named(const std::string& name);
+// A name older libraries stored as a display string becomes its substitution key; false, the
+// name unchanged, for any other.
+bool is_legacy_frisket(std::string& name);
+// What an item's stored name shows as.
+std::string path_item_display_name(const std::string& name);
+
+// The item the library list chose: its id (0 for none) and name. Opening another library
+// forgets it.
+short current_path_item();
+const std::string& current_path_item_name();
+// Makes the current library's item current; false, nothing changed, when it has no such item.
+bool set_path(short id);
 // Places the current library's item as the document's selection, moved by offset (16.16), with
 // undo; false when the item is missing or refused.
 bool install_path_item(canvas* c, const BPoint& offset, short id);

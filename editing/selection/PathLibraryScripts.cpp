@@ -6,7 +6,11 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/PathLibrary.h"
 #include "editing/selection/SelectionPalette.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/PlaybackTransforms.h"
+#include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -14,6 +18,8 @@
 #include "scripts/tokens/TokenWriter.h"
 
 namespace {
+
+PathLibraryScriptServices gScriptServices;
 
 constexpr short kLibraryLabel = 225, kChangeLabel = 233, kXLabel = 234, kYLabel = 235,
                 kPlaceItemLabel = 236;
@@ -134,6 +140,49 @@ bool quoted(char** text, std::string& out) {
 
 }  // namespace
 
+void install_path_library_script_services(const PathLibraryScriptServices* services) {
+    gScriptServices = services ? *services : PathLibraryScriptServices{};
+}
+
+bool ok_frisket_place(const std::string& item) {
+    if (!script_fully_self_contained) return true;
+    const short id = path_item_named(item);
+    std::vector<UInt8> data;
+    if (!id || !path_item_data(id, data)) return false;
+    rec_frisket_body(path_library_name(path_library_path()), item, data);
+    return true;
+}
+
+namespace {
+
+// The placed item shown as the selection: its ants, painting inside it.
+void assure_frisket_display(canvas* c) {
+    set_marquee_state(c, true);
+    c->selection_flags[kSelSelectionActive] = 1;
+    frisket_draw_select(2);
+    if (gScriptServices.menu_update) gScriptServices.menu_update();
+}
+
+std::string item_name_of(short id) {
+    for (const path_item& item : path_library_items())
+        if (item.id == id) return item.name;
+    return {};
+}
+
+}  // namespace
+
+bool place_path_item(canvas* c, const BPoint& offset, short id) {
+    if (!c) return false;
+    const std::string name = item_name_of(id);
+    if (name.empty() || !install_path_item(c, offset, id)) return false;
+    assure_frisket_display(c);
+    fri_reset(true);
+    if (gScriptServices.update_rt_corner_info) gScriptServices.update_rt_corner_info(false);
+    ok_frisket_place(name);
+    rec_frisket_place(offset, name);
+    return true;
+}
+
 std::string path_library_name(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -237,11 +286,20 @@ bool proc_frisket_place(short mode, session_channel* c, token_header* h, char** 
             if (!read_place(c, h, t)) return false;
             canvas* doc = canvas::main_buffer;
             if (!doc || !doc->edit_area) return true;
-            const short id = path_item_named(t.item);
-            // An item the library lacks ends the playback.
-            if (!id || !install_path_item(doc, BPoint{t.x, t.y}, id)) return false;
-            fri_reset(true);
-            rec_frisket_place(BPoint{t.x, t.y}, t.item);
+            SInt32 at[2] = {t.x, t.y};
+            // Played into another rectangle, the item lands where the recorded place maps to.
+            if (const playback_state* mapping = mapping_of(text)) xform_fixed_pnt(mapping, at);
+            short id = path_item_named(t.item);
+            if (std::string key = t.item; !id && is_legacy_frisket(key)) id = path_item_named(key);
+            if (!id) {
+                // The user chooses between the current item and stopping.
+                if (!gScriptServices.lost_item || !gScriptServices.lost_item(t.item)) {
+                    aborted = true;
+                    return false;
+                }
+                id = current_path_item();
+            }
+            place_path_item(doc, BPoint{at[0], at[1]}, id);
             return true;
         }
         case kScriptListElements: {

@@ -14,10 +14,29 @@
 constexpr short kPlacePathToken = 233, kPathBodyToken = 236, kPathLibraryChangeToken = 238;
 constexpr long kPathBodyLimit = 1000000;
 
+class canvas;
+
+// What placing needs of the program; start-up installs it.
+struct PathLibraryScriptServices {
+    // Asks what to do about an item a playing script names that the library lacks; true to
+    // place the current item instead, false to stop the playback.
+    bool (*lost_item)(const std::string& name) = nullptr;
+    // The selection's corner readout follows the placed item.
+    void (*update_rt_corner_info)(bool) = nullptr;
+    void (*menu_update)() = nullptr;
+};
+void install_path_library_script_services(const PathLibraryScriptServices* services);  // null clears
+
 // Tokens to every recording channel (or, for the change, to one).
 void rec_frisket_place(const BPoint& offset, const std::string& item);
 void rec_frisket_body(const std::string& library, const std::string& item, const std::vector<UInt8>& data);
 void rec_frisket_library_change(session_channel* channel, const std::string& library);
+// While a script is recorded fully self-contained, the item's stored data ("path_body") goes
+// before its placing; otherwise nothing is sent. False when the item could not be read.
+bool ok_frisket_place(const std::string& item);
+// The current library's item placed as the document's selection, moved by offset, its ants
+// shown, and recorded; false when the item is missing or refused.
+bool place_path_item(canvas* c, const BPoint& offset, short id);
 // The library's file name (the last part of its path).
 std::string path_library_name(const std::string& path);
 

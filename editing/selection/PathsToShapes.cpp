@@ -36,6 +36,7 @@ std::vector<shape*> gMade;
 canvas* gCanvas = nullptr;
 bool gDataLoss = false;
 bool gInverted = false;
+short (*gQuestion)() = nullptr;
 
 // The path's curve, fitted when it has none; false when it still has none.
 bool has_curve(frisket* f) {
@@ -212,6 +213,19 @@ void convert_frisket_q_to_shapes(queue* paths, canvas* c) {
     }
     gMade.clear();
     gCanvas = nullptr;
+}
+
+void install_convert_paths_question(short (*show)()) { gQuestion = show; }
+
+short ask_to_convert_paths_to_shapes() {
+    if (!gQuestion) return -1;
+    // The box's two buttons: Yes converts, No drops the paths and the file still opens.
+    switch (gQuestion()) {
+        case 1: return 1;
+        case 2:
+        case 3: return 0;
+        default: return 2;
+    }
 }
 
 void rec_convert_to_shape() { rec_token(kConvertToShapeToken); }

@@ -20,6 +20,13 @@ bool convert_friskets_to_shapes(canvas* c);
 // converted paths leave the list and are freed.
 void convert_frisket_q_to_shapes(queue* paths, canvas* c);
 
+// The question whether the paths a document file stores become outline shapes: the box start-up
+// installs answers 1 (yes) or any other button; unset, nothing is asked and the paths stay.
+void install_convert_paths_question(short (*show)());
+// 1 convert, 0 drop the paths and go on reading, 2 stop reading the file; -1 when no box is
+// installed.
+short ask_to_convert_paths_to_shapes();
+
 void rec_convert_to_shape();
 bool proc_convert_to_shape(short mode, session_channel* c, token_header* h, char** text, bool alt);
 void install_paths_to_shapes_scripts();

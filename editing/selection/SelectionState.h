@@ -130,6 +130,10 @@ struct SelectionServices {
     // place when there is one).
     picture* (*clone_source)() = nullptr;
     void (*reset_clone_source)() = nullptr;
+    // Whether a global point lies over the path library's list, where dragged paths are
+    // dropped, and the document's selected paths saved there as an item (asking its name).
+    bool (*over_path_library)(Point global) = nullptr;
+    void (*save_paths_to_library)(canvas* c) = nullptr;
 };
 void install_selection_services(const SelectionServices* services);
 const SelectionServices& selection_services();

@@ -11,6 +11,7 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/PackedFrisket.h"
+#include "editing/selection/PathsToShapes.h"
 #include "fileio/native/RiffCodec.h"
 #include "fileio/native/Thumbnails.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
@@ -368,7 +369,12 @@ short write_resources(canvas* doc, RIFF_IO_Block* b, bool with_previews) {
     return 0;
 }
 
-bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool, bool) {
+namespace {
+// The last answer to the paths question, repeated while files are read with the answer reused.
+short g_convert_paths_reply = 1;
+}  // namespace
+
+bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool ask, bool reuse) {
     g_damaged.clear();
     if (!doc) return true;
     doc->paper_color = 0xFFFFFFFFu;
@@ -401,7 +407,16 @@ bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool, bool) {
             damaged(FOUR_CHAR_CODE("FSKT"));
             found = false;
         }
-        if (!found && emptyqueue(&doc->friskets)) {
+        // Asked, the stored paths become outline shapes or go.
+        short answer = -1;
+        if (found && ask && !emptyqueue(&doc->friskets)) {
+            answer = reuse ? g_convert_paths_reply : ask_to_convert_paths_to_shapes();
+            if (answer >= 0) g_convert_paths_reply = answer;
+            if (answer == 1) convert_frisket_q_to_shapes(&doc->friskets, doc);
+            if (answer >= 0) free_frisket_queue(&doc->friskets);
+            if (answer == 2) return false;
+        }
+        if ((!found || answer >= 0) && emptyqueue(&doc->friskets)) {
             doc->selection_rect = Rect{0, 0, doc->height, doc->width};
             std::fill(std::begin(doc->selection_flags), std::end(doc->selection_flags), UInt8(0));
         }

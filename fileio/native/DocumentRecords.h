@@ -69,8 +69,9 @@ float float_swap(float value);
 // The document records of a block (nothing without a block). 0, or 1 when memory for the
 // document's paths runs out.
 short write_resources(canvas* doc, RIFF_IO_Block* block, bool with_previews);
-// False only when the user cancelled in the paths question (never asked here: the paths are
-// kept as they were read). Without a block the paper colour becomes −1.
+// With ask_convert_paths, stored paths are asked about (or given the last answer again with
+// reuse_paths_answer): they become outline shapes or go. False only when the user cancelled
+// in that question. Without a block the paper colour becomes −1.
 bool read_resources(canvas* doc, RIFF_IO_Block* block, bool skip_paths_and_guides,
                     bool ask_convert_paths, bool reuse_paths_answer);
 // The 'CFLG' and 'PRFL' records, which the document reader takes at its own step.

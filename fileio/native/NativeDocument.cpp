@@ -583,6 +583,8 @@ struct Reader {
     }
 
     bool document_block(RIFF_IO_Block* b, bool with_records, bool clear_mask_byte, bool& seen);
+    // Whether stored paths are asked about, and the last answer given again.
+    bool ask_convert_paths = false, reuse_paths_answer = false;
     // 1 read, 0 reading stops (the document so far is kept), -1 failure.
     int layer_block(RIFF_IO_Block* b, cruiser*& previous);
 };
@@ -613,7 +615,7 @@ bool Reader::document_block(RIFF_IO_Block* b, bool with_records, bool clear_mask
     channel_records(b, doc);
     for (user_mask* m : channels_of(doc))
         if (m->view_masked) RIP_invert_mask_database(m->pixels, doc->height, doc->width);
-    if (with_records && !read_resources(doc, b, false, false, false)) return false;
+    if (with_records && !read_resources(doc, b, false, ask_convert_paths, reuse_paths_answer)) return false;
     doc->selection_rect = Rect{0, 0, doc->height, doc->width};
     return true;
 }
@@ -1146,7 +1148,7 @@ shape* fileunpack_shape(std::istream& in, SInt64 end) {
 }
 
 canvas* open_RIFF(std::istream& in, const TKVStringUTF8& name, bool reverting, bool with_records,
-                  bool, bool, bool clear_mask_byte, bool, bool) {
+                  bool ask_convert_paths, bool reuse_paths_answer, bool clear_mask_byte, bool, bool) {
     in.clear();
     in.seekg(0, std::ios::end);
     const SInt64 size = SInt64(in.tellg());
@@ -1168,6 +1170,8 @@ canvas* open_RIFF(std::istream& in, const TKVStringUTF8& name, bool reverting, b
         return nullptr;
     }
     Reader r(in);
+    r.ask_convert_paths = ask_convert_paths;
+    r.reuse_paths_answer = reuse_paths_answer;
     r.is_new = h.version >= kRiffVersionExtended;
     r.factor = 65535.0 / double(size);
     // A document of no rows or columns, or of a negative count, is a damaged header.

@@ -13,6 +13,7 @@
 #include "scripts/tokens/TokenWriter.h"
 
 bool full_recording = false;
+bool script_fully_self_contained = false;
 session_channel* rec_chan = nullptr;
 session_channel* always_chan = nullptr;
 bool record_state = true;

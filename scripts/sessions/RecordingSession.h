@@ -9,6 +9,8 @@ extern bool full_recording;
 extern session_channel* rec_chan;
 extern session_channel* always_chan;
 extern bool record_state;  // a full recording starts with the seeds, state and colours
+// Library items a recording uses travel inside it, for machines whose libraries lack them.
+extern bool script_fully_self_contained;
 
 constexpr short kScriptVersionNumber = 11;
 short GetScriptVersionNumber();

@@ -25,6 +25,7 @@
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
+#include "palettes/panels/SelectionList.h"
 #include "platform/events/EventInput.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -51,7 +52,9 @@ enum {
     kClearMenu,
     kClearUndo, kRecordOutside, kRecordInside, kEndRecording, kAnywhere, kPlayModes, kUnfeather, kClearAgain,
     kDragPlain, kWiden, kWidenMenu, kWidenUndo, kBorder, kBorderMenu, kBorderUndo, kOvalTool, kOval, kConvert,
-    kConvertMenu, kConvertUndo, kOpenLibrary, kRecordBody, kPlayBody, kPlaceUndo, kStepCount
+    kConvertMenu, kConvertUndo, kOpenLibrary, kRecordBody, kPlayBody, kPlaceUndo, kLibraryPath, kAdjuster,
+    kDropOnList, kDropMenu, kDropUndo, kPickItem, kSecondDocument, kPlaceFromList, kPlaceFromListMenu,
+    kPlaceFromListUndo, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -93,6 +96,17 @@ const char* const kSaid[kStepCount] = {
     "a recording carried an item the library lacks (path_body) and its placing (place_path)",
     "the recording played into the library and placed the item as the selection, its ants on the screen",
     "Edit > Undo took the placed path away",
+    "a dragged rectangle made the path to keep",
+    "the selection adjuster is current",
+    "the path dragged by the selection adjuster onto the library list, named \"Box\" in the dialog, is listed with its "
+    "preview, the path left where it was",
+    "the drop left nothing to undo: the Edit menu names the rectangle",
+    "Edit > Undo took the rectangle away and the library keeps the item",
+    "a click on the item in the list made it current, the preview showing it",
+    "File > New made a second document",
+    "a double click on the item in the list placed it into the second document with its ants, recorded",
+    "the Edit menu names the placing",
+    "Edit > Undo took the placed item away from the second document",
 };
 
 struct Check : CheckProgress {
@@ -104,6 +118,8 @@ struct Check : CheckProgress {
     Bounds plain{0, 0, 0, 0};  // the plain rectangle's path
     CheckRecording script;     // the recording that carries the library item
     int placed = 0;            // its tokens that played
+    canvas* first = nullptr;   // the document the item was dragged from
+    CheckRecording listing;    // the recording of the placing from the list
 };
 Check* gCheck = nullptr;
 
@@ -159,6 +175,21 @@ void drag(canvas* doc) {
     InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
     InjectMouse(kEventMouseDragged, b.h, b.v);
     InjectMouse(kEventMouseUp, b.h, b.v);
+}
+
+// The library list's row of the item, where a click lands on it (-1, -1 when not shown).
+Point row_point(short row) {
+    auto* list = object_named<quickdraw_rect_object>("Selection List");
+    if (!list || row < selection_list_top()) return Point{-1, -1};
+    const short v = short(list->rect.top + 1 + (row - selection_list_top()) * kSelectionRowHeight + kSelectionRowHeight / 2);
+    return global(short(list->rect.left + 60), v);
+}
+
+short row_of(const std::string& name) {
+    const std::vector<path_item> items = path_library_items();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].name == name) return short(i);
+    return -1;
 }
 
 void press(const char* name) {
@@ -281,7 +312,41 @@ void run(canvas* doc, int step) {
                     if (!played) fail("token " + std::to_string(token) + " did not play");
                 });
             break;
-        case kPlaceUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        case kPlaceUndo:
+        case kDropUndo:
+        case kPlaceFromListUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        case kDropMenu:
+        case kPlaceFromListMenu: check_pick_menu(gCheck->answers, "Edit", ""); break;
+        case kLibraryPath:
+            execute_command("Toolbox|Rectangular_Selection", CMDParams(0, 0, true));
+            drag(doc);
+            break;
+        case kAdjuster: execute_command("Toolbox|Selection_Adjuster", CMDParams(0, 0, true)); break;
+        case kDropOnList: {
+            gCheck->first = doc;
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->Then(TypedAnswer({{3, "Box"}}, 1));
+            auto* list = object_named<quickdraw_rect_object>("Selection List");
+            if (!list) {
+                fail("the palette has no library list");
+                break;
+            }
+            // Pressed on the path's top edge clear of its handles, released over the list.
+            const Point a = check_global_point(doc, kLeft + 20, kTop), b = middle(list);
+            InjectMouse(kEventMouseDown, a.h, a.v);
+            InjectMouse(kEventMouseDragged, short(a.h + 10), short(a.v + 10));
+            InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
+            InjectMouse(kEventMouseDragged, b.h, b.v);
+            InjectMouse(kEventMouseUp, b.h, b.v);
+            break;
+        }
+        case kPickItem: check_click(row_point(row_of("Box"))); break;
+        case kSecondDocument: check_pick_menu(gCheck->answers, "File", "New..."); break;
+        case kPlaceFromList:
+            if (!check_start_recording(gCheck->listing, gCheck->folder)) fail("no recording could be started");
+            check_click(row_point(row_of("Box")));
+            check_click(row_point(row_of("Box")));
+            break;
         default: break;
     }
 }
@@ -639,12 +704,96 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(mask_at(doc, kPlaceLeft + kPlaceWidth / 2, kPlaceTop + kPlaceHeight / 2) > 245, "the item's middle is still selected");
             break;
         }
+        case kLibraryPath:
+            need(paths_of(doc) == 1 && f && f->bounds.min_x == long(kLeft) << 16, "no rectangle path to drag");
+            break;
+        case kDropOnList: {
+            const auto& asked = gCheck->answers->asked();
+            need(asked.size() == 1 && asked[0].kind == AskKind::Dialog, "no dialog asked the item's name");
+            std::string lines;
+            if (!asked.empty())
+                for (const std::string& l : asked[0].lines) lines += (lines.empty() ? "" : ", ") + l;
+            need(!asked.empty() && asked[0].title == "Save Selection", "the dialog is titled \"" +
+                                                                        (asked.empty() ? std::string() : asked[0].title) + "\"");
+            need(lines.find("Name:") != std::string::npos && lines.find("OK") != std::string::npos &&
+                     lines.find("Cancel") != std::string::npos,
+                 "the dialog shows " + lines);
+            const short row = row_of("Box");
+            need(row >= 0 && path_item_named("Box") != 0, "the library has no \"Box\"");
+            need(selection_list_count() == short(path_library_items().size()), "the list does not show every item");
+            need(paths_of(doc) == 1 && f && f->bounds.min_x == long(kLeft) << 16 && f->bounds.min_y == long(kTop) << 16,
+                 "the dragged path did not stay where it was");
+            // The row's preview drawn in the list: black pixels of the rectangle.
+            const Point at = row_point(row);
+            int dark = 0;
+            for (int v = at.v - 14; v < at.v + 14; ++v)
+                for (int h = at.h - 57; h < at.h - 29; ++h)
+                    if (h >= 0 && v >= 0 && h < screen.width && v < screen.height)
+                        dark += (screen.at(h, v) & 0xFFFFFF) < 0x202020;
+            need(dark > 100, "the list row shows no preview (" + std::to_string(dark) + " dark pixels)");
+            check_say("the dialog \"" + (asked.empty() ? std::string() : asked[0].title) + "\" showed " + lines +
+                      "; the list shows \"Box\" with a preview of " + std::to_string(dark) + " dark pixels");
+            break;
+        }
+        case kDropMenu:
+            need(check_undo_item() == "Undo Rectangular Selection", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
+        case kDropUndo:
+            need(!(f && f->bounds.min_x == long(kLeft) << 16 && f->bounds.min_y == long(kTop) << 16),
+                 "the rectangle's path is still there");
+            need(path_item_named("Box") != 0, "the library lost the item");
+            break;
+        case kPickItem: {
+            need(current_path_item() == path_item_named("Box"), "the current item is \"" + current_path_item_name() + "\"");
+            auto* preview = object_named<quickdraw_rect_object>("Selection Preview");
+            int dark = 0;
+            if (preview) {
+                const Point a = global(preview->rect.left, preview->rect.top), b = global(preview->rect.right, preview->rect.bottom);
+                for (int v = a.v + 2; v < b.v - 2; ++v)
+                    for (int h = a.h + 2; h < b.h - 2; ++h)
+                        if (h >= 0 && v >= 0 && h < screen.width && v < screen.height)
+                            dark += (screen.at(h, v) & 0xFFFFFF) < 0x202020;
+            }
+            need(preview && dark > 100, "the preview shows no item (" + std::to_string(dark) + " dark pixels)");
+            check_say("the preview shows the chosen item with " + std::to_string(dark) + " dark pixels");
+            break;
+        }
+        case kSecondDocument: need(doc != gCheck->first, "the document is the first one"); break;
+        case kPlaceFromList: {
+            check_end_recording(gCheck->listing, false);
+            bool recorded = false;
+            for (const auto& [token, flags] : check_recorded_tokens(gCheck->listing)) recorded = recorded || token == kPlacePathToken;
+            need(recorded, "the placing was not recorded");
+            need(doc != gCheck->first, "the item went into the first document");
+            frisket* placed = last_path(doc);
+            need(placed && placed->bounds.min_x == long(kLeft) << 16 && placed->bounds.min_y == long(kTop) << 16,
+                 "the placed path is not the item where it was saved");
+            need(placed && (placed->flags & kFrisketSelected) && (placed->flags & kFrisketRendered),
+                 "the placed path is not the rendered, selected selection");
+            need(mask_at(doc, (kLeft + kRight) / 2, (kTop + kBottom) / 2) < 10, "the item's middle is not selected");
+            const int ants = ants_on_top(doc, screen);
+            need(ants > 20, "no ants on the placed item's top edge");
+            check_say("the item placed into the second document, recorded as place_path; its ants run on " +
+                      std::to_string(ants) + " columns");
+            break;
+        }
+        case kPlaceFromListMenu:
+            need(check_undo_item() == "Undo Place Path", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
+        case kPlaceFromListUndo:
+            need(paths_of(doc) == 0, "the placed path is still there");
+            need(mask_at(doc, (kLeft + kRight) / 2, (kTop + kBottom) / 2) > 245, "the item's middle is still selected");
+            break;
         default: break;
     }
     return out;
 }
 
-void finish() { check_finish(*gCheck, "selection palette"); }
+void finish() {
+    // The document the item was dragged from is left without asking to save it, as the current one is.
+    if (gCheck->first) gCheck->first->changed = false;
+    check_finish(*gCheck, "selection palette");
+}
 
 const CheckSteps kSteps{"selection-palette", kSaid, kStepCount, run, unseen, finish};
 

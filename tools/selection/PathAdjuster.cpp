@@ -391,13 +391,24 @@ void move_drag(canvas* c, const DocEvent& e) {
     }
 }
 
-void move_up(canvas* c) {
+void move_up(canvas* c, const DocEvent& e) {
     if (g_state.onscreen) xor_rect(c, g_drag.outline);
+    const long tx = g_state.total[0], ty = g_state.total[1];
+    // Released over the path library's list, the paths stay where they were and become an item.
+    const Point global{short(e.globalPoint.y), short(e.globalPoint.x)};
+    const bool dropped = !g_drag.undo_saved && svc().over_path_library && svc().over_path_library(global);
+    if (dropped) {
+        translate_selected(c, -tx, -ty);
+        inval_clipped(c, g_drag.outline);
+        invalidate_friskets();
+        if (svc().save_paths_to_library) svc().save_paths_to_library(c);
+    }
     fri_list_traverse_init();
     fri_list_traverse(c, scg_proc, 1);
     fri_list_traverse_term();
-    const long tx = g_state.total[0], ty = g_state.total[1];
-    if (tx || ty) {
+    if (dropped) {
+        // Nothing moved: no undo record and nothing recorded.
+    } else if (tx || ty) {
         if (!g_drag.undo_saved) {
             // The record holds the paths where they were.
             translate_selected(c, -tx, -ty);
@@ -594,7 +605,7 @@ void frisket_pointer_up(const DocEvent& e) {
     }
     frisket_pointer_drag(e);
     switch (g_state.drag) {
-        case PathDrag::kMove: move_up(c); break;
+        case PathDrag::kMove: move_up(c, e); break;
         case PathDrag::kBand: band_up(c, e); break;
         case PathDrag::kScale:
         case PathDrag::kRotate:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -9,6 +10,8 @@
 #include "editing/selection/PathLibrary.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptTestSupport.h"
+#include "scripts/playback/Playback.h"
+#include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tests/editing/selection/SelectionDocument.h"
@@ -117,6 +120,7 @@ TEST_F(PathLibraryScripts, ABodyAddsTheItemThatPlacePathThenPlaces) {
     EXPECT_EQ(Path(0)->bounds.min_y, 14 * kPx);
     EXPECT_EQ(ToText(place), "place_path \"Box\" x    3.000 y    4.000\n");
     EXPECT_FALSE(Run(Recorded([&] { rec_frisket_place(BPoint{0, 0}, "Missing"); }), kScriptPlay));
+    aborted = false;
     const std::vector<UInt8> evil = Recorded([&] { rec_frisket_body("../evil.frs", "Box", packed_rectangle(0, 0, 2, 2)); });
     EXPECT_TRUE(Run(evil, kScriptPlay));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder).parent_path() / "evil.frs"));
@@ -134,6 +138,84 @@ TEST_F(PathLibraryScripts, LibraryChangeOpensOnlyAnotherLibrary) {
     EXPECT_EQ(path_library_name(path_library_path()), "other.frs");
     EXPECT_NE(path_item_named("Dot"), 0);
     EXPECT_EQ(ToText(other), "path_library_change \"other.frs\"\n");
+}
+
+// Plays a token with the playback state the handlers read their mapping from.
+bool PlayWith(const std::vector<UInt8>& token, playback_state* state) {
+    session_channel* w = token_start(0, 1);
+    token_put_inner(w, reinterpret_cast<const char*>(token.data()), short(token.size()), kElementBytes);
+    token_end(w);
+    const short id = w->first_id;
+    session_free(w);
+    session_channel* r = session_init(0, id, 1, nullptr);
+    if (!r) return false;
+    token_header h{};
+    bool ok = false;
+    if (!session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
+        script_handler handler = script_handler_for(&h);
+        ok = handler && handler(kScriptPlay, r, &h, reinterpret_cast<char**>(state), false);
+    }
+    session_term(r);
+    session_free(r);
+    return ok;
+}
+
+int gLostAsked = 0;
+bool gLostAnswer = false;
+
+// An item the library lacks is asked about: refused, the playback stops with nothing placed;
+// accepted, the current item is placed instead and recorded under its own name.
+TEST_F(PathLibraryScripts, ALostItemIsAskedAboutAndTheCurrentItemTakesItsPlace) {
+    PathLibraryScriptServices s;
+    s.lost_item = [](const std::string& name) {
+        ++gLostAsked;
+        EXPECT_EQ(name, "Missing");
+        return gLostAnswer;
+    };
+    install_path_library_script_services(&s);
+    gLostAsked = 0;
+    const std::vector<UInt8> missing = Recorded([&] { rec_frisket_place(BPoint{2 * kPx, 3 * kPx}, "Missing"); });
+    gLostAnswer = false;
+    EXPECT_FALSE(Run(missing, kScriptPlay));
+    EXPECT_TRUE(aborted);
+    aborted = false;
+    EXPECT_EQ(Paths(), 0);
+    ASSERT_TRUE(set_path(path_item_named("Seed")));
+    gLostAnswer = true;
+    const std::vector<short> tokens = RecordedTokens([&] { EXPECT_TRUE(Run(missing, kScriptPlay)); });
+    EXPECT_EQ(gLostAsked, 2);
+    ASSERT_EQ(Paths(), 1);
+    EXPECT_EQ(Path(0)->bounds.min_x, 2 * kPx);
+    EXPECT_EQ(Path(0)->bounds.max_y, 7 * kPx);
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens.back(), kPlacePathToken);
+    install_path_library_script_services(nullptr);
+}
+
+// Played into another rectangle, the offset goes through the playback's mapping; while a script
+// is recorded self-contained, placing sends the item's data before its placing.
+TEST_F(PathLibraryScripts, TheOffsetIsMappedAndASelfContainedScriptCarriesTheItem) {
+    const std::vector<UInt8> place = Recorded([&] { rec_frisket_place(BPoint{10 * kPx, 10 * kPx}, "Seed"); });
+    playback_state state{};
+    state.mapping_active = true;
+    state.ref_origin_x = state.ref_origin_y = 0;
+    state.scale_x = state.scale_y = 2 * kPx;
+    state.cur_origin_x = 5 * kPx;
+    state.cur_origin_y = 1 * kPx;
+    ASSERT_TRUE(PlayWith(place, &state));
+    ASSERT_EQ(Paths(), 1);
+    EXPECT_EQ(Path(0)->bounds.min_x, 25 * kPx);
+    EXPECT_EQ(Path(0)->bounds.min_y, 21 * kPx);
+    script_fully_self_contained = true;
+    const std::vector<short> tokens =
+        RecordedTokens([&] { EXPECT_TRUE(place_path_item(doc, BPoint{0, 0}, path_item_named("Seed"))); });
+    script_fully_self_contained = false;
+    ASSERT_GE(tokens.size(), 2u);
+    EXPECT_EQ(tokens[tokens.size() - 2], kPathBodyToken);
+    EXPECT_EQ(tokens.back(), kPlacePathToken);
+    const std::vector<short> plain =
+        RecordedTokens([&] { EXPECT_TRUE(place_path_item(doc, BPoint{0, 0}, path_item_named("Seed"))); });
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), kPathBodyToken), 0);
 }
 
 }  // namespace

@@ -187,3 +187,43 @@ TEST_F(PathLibrary, OpeningBringsThePreviewsInStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys of the display strings older libraries stored.
+bool legacy_key(const std::string& name, std::string& key) {
+    if (name != "Triangle") return false;
+    key = "<str t=17600 i=003>";
+    return true;
+}
+
+// An item stored under its key is found by the display string older scripts name it by; the
+// list's current item is one the library has, and another library forgets it.
+TEST_F(PathLibrary, OldNamesFindTheirKeysAndTheCurrentItemFollowsTheLibrary) {
+    PathLibraryServices s;
+    s.legacy_key = legacy_key;
+    install_path_library_services(&s);
+    const std::vector<UInt8> data = packed_rectangle(0, 0, 10, 10);
+    ASSERT_TRUE(assure_path_item(false, folder.path(), "lib.frs", "<str t=17600 i=003>", data));
+    EXPECT_TRUE(assure_path_item(true, folder.path(), "lib.frs", "Triangle", data));
+    EXPECT_FALSE(assure_path_item(true, folder.path(), "lib.frs", "Moon", data));
+    ASSERT_TRUE(open_path_library(folder.path() + "/lib.frs"));
+    EXPECT_EQ(path_library_items().size(), 1u) << "the old name added nothing";
+    std::string name = "Triangle";
+    EXPECT_TRUE(is_legacy_frisket(name));
+    EXPECT_EQ(name, "<str t=17600 i=003>");
+    name = "Moon";
+    EXPECT_FALSE(is_legacy_frisket(name));
+    EXPECT_EQ(name, "Moon");
+    const short id = path_library_items()[0].id;
+    EXPECT_FALSE(set_path(short(id + 1)));
+    EXPECT_EQ(current_path_item(), 0);
+    ASSERT_TRUE(set_path(id));
+    EXPECT_EQ(current_path_item_name(), "<str t=17600 i=003>");
+    ASSERT_TRUE(assure_path_item(false, folder.path(), "other.frs", "Dot", data));
+    ASSERT_TRUE(open_path_library(folder.path() + "/other.frs"));
+    EXPECT_EQ(current_path_item(), 0);
+    install_path_library_services(nullptr);
+}
+
+}  // namespace

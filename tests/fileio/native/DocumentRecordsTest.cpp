@@ -11,6 +11,7 @@
 #include "document/DocumentFixture.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/PackedFrisket.h"
+#include "editing/selection/PathsToShapes.h"
 #include "fileio/native/DocumentRecords.h"
 #include "fileio/native/RiffCodec.h"
 #include "platform/core/ByteOrder.h"
@@ -78,12 +79,12 @@ protected:
         DocumentTest::TearDown();
     }
     // Reads the block into `back`.
-    bool ReadBack(const std::string& file, bool skip = false) {
+    bool ReadBack(const std::string& file, bool skip = false, bool ask = false, bool reuse = false) {
         std::stringstream s(file, std::ios::in | std::ios::out | std::ios::binary);
         RIFF_IO_Block* r = ri_open(s, 256, 0);
         EXPECT_NE(r, nullptr);
         if (!r) return false;
-        const bool ok = read_resources(back, r, skip, false, false);
+        const bool ok = read_resources(back, r, skip, ask, reuse);
         read_document_flags(back, r);
         read_embedded_profile(back, r);
         ri_close(r);
@@ -199,6 +200,50 @@ TEST_F(DocumentRecords, EveryRecordSurvivesAWriteAndARead) {
     ASSERT_EQ(countqueue(&back->friskets), 2);
     EXPECT_EQ(frisket_of(back->friskets.previous)->bounds.min_x, 9 << 16);
     EXPECT_EQ(packed_paths(back), packed_paths(doc));
+}
+
+short gAnswer = 0;
+int gAsked = 0;
+
+long layers_of(canvas* c) { return c->children.next ? countqueue(&c->children) : 0; }
+long paths_of(canvas* c) { return c->friskets.next ? countqueue(&c->friskets) : 0; }
+
+// A reader that asks about stored paths turns them into outline shapes on Yes and leaves them
+// out on No; any other answer stops the read. Reused, the last answer is given without asking;
+// with no question to ask, the paths stay.
+TEST_F(DocumentRecords, StoredPathsAreAskedAboutWhenTheReaderAsks) {
+    for (SInt32 at : {2, 9}) {
+        const BPoint tri[3] = {{at << 16, 3 << 16}, {(at + 8) << 16, 3 << 16}, {at << 16, 12 << 16}};
+        frisket* path = make_polygon_frisket(tri, 3);
+        ASSERT_NE(path, nullptr);
+        insqueue(doc->friskets.previous, &path->link);
+    }
+    const std::string file = write_block(doc);
+    install_convert_paths_question([] {
+        ++gAsked;
+        return gAnswer;
+    });
+    gAsked = 0;
+    gAnswer = 1;
+    ASSERT_TRUE(ReadBack(file, false, true));
+    EXPECT_EQ(paths_of(back), 0);
+    const long shapes = layers_of(back);
+    EXPECT_EQ(shapes, 2);
+    gAnswer = 3;
+    ASSERT_TRUE(ReadBack(file, false, true));
+    EXPECT_EQ(paths_of(back), 0);
+    EXPECT_EQ(layers_of(back), shapes) << "No made shapes";
+    gAnswer = 1;
+    ASSERT_TRUE(ReadBack(file, false, true, true));
+    EXPECT_EQ(gAsked, 2) << "a reused answer is not asked again";
+    EXPECT_EQ(layers_of(back), shapes) << "the reused answer was No";
+    gAnswer = 5;
+    EXPECT_FALSE(ReadBack(file, false, true));
+    install_convert_paths_question(nullptr);
+    ASSERT_TRUE(ReadBack(file, false, true));
+    EXPECT_EQ(paths_of(back), 2);
+    EXPECT_TRUE(ReadBack(file));
+    EXPECT_EQ(paths_of(back), 2) << "not asked, the paths are read as they are";
 }
 
 // The records converted here, against their bytes in the file (no flippers are installed in

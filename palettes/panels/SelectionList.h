@@ -1,0 +1,46 @@
+// The path library's list in the Selection Portfolio: one row an item of the current library,
+// its 30 x 30 preview and its name. A click makes the item current (the section's preview shows
+// it), a double click places it into the current document; selected paths dragged by the
+// selection adjuster and released over the list become a new item. It is the helper the palette
+// kit makes for the "Selection List" quickdraw rectangle. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "palettes/classic/PalettedBuddy.h"
+#include "palettes/panels/RowClicks.h"
+
+class CSelectionBuddy : public CPalettedBuddy {
+public:
+    CSelectionBuddy();
+    ~CSelectionBuddy() override;
+    // The list the section shows, or none.
+    static CSelectionBuddy* getInstance();
+
+    void OnHit(WindowRef window, const Rect& area, Point where, long when, unsigned short modifiers) override;
+    void OnDraw(WindowRef window, const Rect& area) override;
+    void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    // The items again from the current library.
+    void ResetData() override;
+
+private:
+    RowClicks clicks_;
+};
+
+// The items' rows: how high one is, and the row under a point of the list's area (-1 none).
+constexpr short kSelectionRowHeight = 34;
+short selection_list_row_at(const Rect& area, Point where);
+// The list's first shown row, the current row (-1 none) and how many items it holds.
+short selection_list_top();
+short selection_list_current();
+short selection_list_count();
+// Makes the row current (the library's current item) and shows it; false for no such row.
+bool sel_set_current(short row);
+// The list and the preview drawn again after the library changed.
+void redo_friskets();
+// Whether a global point lies over the list, shown on the screen (where dragged paths drop).
+bool over_selection_list(Point global);
+
+// Installs the helper's factory ("CSelectionBuddy"), its scroll bar's procedures and the
+// preview's drawing.
+void install_selection_list();
