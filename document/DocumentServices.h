@@ -134,6 +134,10 @@ struct DocumentServices {
     short (*write_native)(std::ostream& out, canvas* c);  // 0 on success
     canvas* (*read_native)(std::istream& in, const TKVStringUTF8& file_name);
     bool (*open_frame_stack)(canvas* c);  // the sheets and the window of c's frame stack
+    // A closing document's frame stack: its frame committed and its file closed.
+    void (*end_frame_access)(canvas* c);
+    // The neighbouring frame the tracing paper shows over a frame stack's frame, or null.
+    picture* (*frame_stack_tracing)(canvas* c);
 };
 
 // The stop alert that says there is not enough memory for the operation.

@@ -218,6 +218,41 @@ bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, sh
     return true;
 }
 
+bool POpenFilesDialog(std::vector<std::string>& paths, const unsigned char* prompt, short numTypes,
+                      const OSType* types, IFileDialogLocations& kind) {
+    SFDirectory dir = starting_folder(kind);
+    state = DialogState{};
+    if (types && numTypes > 0) state.types.assign(types, types + numTypes);
+    state.start = &dir;
+    NavDialogCreationOptions o = options(prompt, false);
+    o.optionFlags |= kNavAllowMultipleFiles;
+    NavDialogRef dialog = nullptr;
+    const OSStatus err = NavCreateGetFileDialog(&o, nullptr, event_proc, nullptr, filter_proc, nullptr, &dialog);
+    release(o);
+    if (err != noErr || !dialog) return false;
+    NavDialogRun(dialog);
+    NavReplyRecord reply{};
+    paths.clear();
+    if (NavDialogGetReply(dialog, &reply) == noErr && reply.validRecord) {
+        long count = 0;
+        AECountItems(&reply.selection, &count);
+        for (long i = 1; i <= count; ++i) {
+            FSRef ref;
+            AEKeyword key;
+            DescType actual;
+            Size size = 0;
+            if (AEGetNthPtr(&reply.selection, i, typeFSRef, &key, &actual, &ref, sizeof ref, &size) == noErr)
+                paths.emplace_back(ref.path);
+        }
+        NavDisposeReply(&reply);
+    }
+    NavDialogDispose(dialog);
+    if (paths.empty()) return false;
+    FSSpec made{};
+    if (spec_of(paths[0], &made)) kind.set(utf8_to_w(made.parentPath));
+    return true;
+}
+
 bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
                      OSType type, IFileDialogLocations& kind, const OSType* kinds,
                      short kindCount, OSType* chosen) {

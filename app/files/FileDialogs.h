@@ -2,6 +2,9 @@
 // show and the folder they start in and remember.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/files/FileTypes.h"
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
@@ -32,6 +35,9 @@ class TKVStringUTF8;
 // kind the chosen file's folder once the user confirmed; a cancelled dialog changes nothing.
 bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, short numTypes,
                      const OSType* types, IFileDialogLocations& kind);
+// The open dialog letting more than one file be chosen; the full paths chosen.
+bool POpenFilesDialog(std::vector<std::string>& paths, const unsigned char* prompt, short numTypes,
+                      const OSType* types, IFileDialogLocations& kind);
 bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
                      OSType type, IFileDialogLocations& kind, const OSType* kinds = nullptr,
                      short kindCount = 0, OSType* chosen = nullptr);

@@ -10,6 +10,7 @@
 #include "app/files/FileDialogs.h"
 #include "app/files/FileTypes.h"
 #include "app/hosts/MaterialsHost.h"
+#include "app/hosts/MoviesHost.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/NumericFields.h"
 #include "app/workspace/FileDialogLocations.h"
@@ -44,6 +45,8 @@
 #include "fileio/documents/SavingDocuments.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
+#include "fileio/movies/FrameStackFile.h"
+#include "fileio/movies/FrameStackWindow.h"
 #include "fileio/open/FileOpener.h"
 #include "palettes/panels/LayersSection.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -328,7 +331,18 @@ namespace {
 // window brought forward instead.
 void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStringUTF8* frame,
                    const TKVStringUTF8* name, bool report_errors) {
-    canvas* doc = read_file(file ? *file : TKVStringUTF8(), false, report_errors, name);
+    // The Open dialog may choose two numbered files (a range to import) or a frame stack.
+    std::vector<std::string> paths;
+    if (file && file->Length() > 0) {
+        paths.emplace_back(file->StrGet());
+    } else {
+        std::vector<OSType> kinds(std::begin(kDocumentTypes), std::end(kDocumentTypes));
+        kinds.push_back(kFrameStackFileType);
+        if (!POpenFilesDialog(paths, nullptr, short(kinds.size()), kinds.data(), FileLocationMgr::FileOpen()))
+            return;
+    }
+    if (open_movie_paths(paths)) return;
+    canvas* doc = read_file(TKVStringUTF8(paths[0].c_str()), false, report_errors, name);
     if (!doc) return;
     if (!make_edit_window(doc, false, frame)) return;
     doc->changed = false;
@@ -534,6 +548,7 @@ void install_document_window_services() {
         update_short_dispatcher(kTracingPaperCategory, clone_tracing ? 1 : 0, true);
         layers_section_follow_front_document();
         frisket_new_file();
+        frame_stack_follows_document(doc);
         menu_update();
     };
     install_document_creation_services(&c);

@@ -108,6 +108,7 @@
 #include "palettes/panels/ChannelList.h"
 #include "palettes/panels/LayerList.h"
 #include "app/hosts/DropDownSettingsHost.h"
+#include "app/hosts/MoviesHost.h"
 #include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/LookSelector.h"
 #include "palettes/panels/MaskColor.h"
@@ -493,6 +494,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_thumb_list_operations();
     install_shell_command_operations();
     install_document_window_services();
+    install_movies_host();
     install_menu_picks();
     install_main_dispatcher_services();
     install_brush_tracker_host();

@@ -143,6 +143,8 @@ void canvas::RestoreLayoutGridSettings(const RIFF_Layout_Grid* in) {
 canvas::~canvas() {
     if (main_drawing_buffer == this) main_drawing_buffer = nullptr;
     if (main_buffer == this) main_buffer = nullptr;
+    // The frame on show goes back into its frame stack while the document is still whole.
+    if (is_document && frame_stack && svc().end_frame_access) svc().end_frame_access(this);
     if (is_document) {
         DeleteEmbeddedCloneSource();
         if (impasto_map && svc().destroy_impasto_map) svc().destroy_impasto_map(this);

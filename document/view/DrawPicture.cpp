@@ -5,6 +5,7 @@
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
 #include "document/compositing/CompositeServices.h"
 #include "document/view/Rasterize.h"
 #include "platform/qd/QDRects.h"
@@ -39,6 +40,9 @@ bool allocate_span_buffer() {
 }
 
 picture* tracing_source(canvas* c) {
+    // A frame stack's tracing paper is the frame before the one painted.
+    if (c->frame_stack && document_services().frame_stack_tracing)
+        if (picture* sheet = document_services().frame_stack_tracing(c)) return sheet;
     const bool tracing = svc().tracing_paper_shown ? svc().tracing_paper_shown(c)
                                                    : svc().clone_tracing && svc().clone_tracing();
     if (tracing && c->clone_source_invalid && !(c->flags & kCruiserCloneSource)) c->UpdateEmbeddedCloneSource();

@@ -38,6 +38,10 @@ struct FileObject {
 
 }  // namespace
 
+bool volume_free_space(const std::string& folder, UInt64& free_bytes) {
+    return g_free_space(folder, free_bytes);
+}
+
 void set_free_space_probe(FreeSpaceProbe probe) {
     g_free_space = probe ? probe : statvfs_free_space;
 }

@@ -26,6 +26,8 @@ constexpr short kWriteFailureAlert = 20;
 typedef bool (*FreeSpaceProbe)(const std::string& folder, UInt64& free_bytes);
 // Null puts back the file system's own answer (statvfs).
 void set_free_space_probe(FreeSpaceProbe probe);
+// The free bytes through the probe in use.
+bool volume_free_space(const std::string& folder, UInt64& free_bytes);
 
 // The output of a writer. Destroyed without a commit, it removes what it wrote.
 class OutputFileStream : public std::ofstream {

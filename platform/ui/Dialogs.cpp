@@ -140,6 +140,7 @@ WindowClass class_of(SInt16 procID) {
         case plainDBox: return kPlainWindowClass;
         case altDBoxProc: return kModalWindowClass;
         case movableDBoxProc: return kMovableModalWindowClass;
+        case floatProc: return kFloatingWindowClass;
         default: return kDocumentWindowClass;
     }
 }

@@ -34,7 +34,7 @@ inline void DisposeUserItemUPP(UserItemUPP) {}
 enum : DialogItemIndex { kNoItem = 0 };
 // The old window definitions a template names.
 enum : SInt16 { documentProc = 0, dBoxProc = 1, plainDBox = 2, altDBoxProc = 3,
-                noGrowDocProc = 4, movableDBoxProc = 5 };
+                noGrowDocProc = 4, movableDBoxProc = 5, floatProc = 1985 };
 
 // A null text leaves that parameter as it was.
 void ParamText(ConstStr255Param p0, ConstStr255Param p1, ConstStr255Param p2, ConstStr255Param p3);

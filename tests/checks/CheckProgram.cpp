@@ -81,6 +81,7 @@
 #include "tests/checks/SmearCheck.h"
 #include "tests/checks/FloatCheck.h"
 #include "tests/checks/JPEGCheck.h"
+#include "tests/checks/FrameStackCheck.h"
 #include "tests/checks/RenderCacheCheck.h"
 #include "tests/checks/UnbuiltCommandsCheck.h"
 #include "tests/checks/TypingCheck.h"
@@ -582,6 +583,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_selection_palette_check(v[0]); },
      selection_palette_check_passed},
+    {"--frame-stacks-at-start", "DIR INPUT",
+     "make a frame stack with File > New, step, paint, play and stop it\n"
+     "from its window, import INPUT's numbered pictures in001.png to\n"
+     "in003.png and export them to DIR/out; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_frame_stack_check(v[0], v[1]); },
+     frame_stack_check_passed},
     {"--float-at-start", "DIR",
      "make and paint a document, select all, float and see the floater\n"
      "hold the pixels and paths over a paper hole, undo, float a copy\n"

@@ -1,0 +1,253 @@
+#include "app/hosts/MoviesHost.h"
+
+#include <algorithm>
+
+#include "app/dialogs/Alerts.h"
+#include "app/dialogs/MessageBox.h"
+#include "app/dialogs/Progress.h"
+#include "app/files/FileCommands.h"
+#include "app/files/FileDialogs.h"
+#include "app/resources/IndexStrings.h"
+#include "app/workspace/FileDialogLocations.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "commands/handlers/IrregularCommands.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuState.h"
+#include "commands/menus/MenuUpdate.h"
+#include "commands/menus/WindowMenu.h"
+#include "core/KVStringUTF8.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/view/DrawPicture.h"
+#include "fileio/documents/FileKinds.h"
+#include "fileio/documents/SavingDocuments.h"
+#include "fileio/movies/FrameStackFile.h"
+#include "fileio/movies/FrameStackWindow.h"
+#include "fileio/movies/NumberedFiles.h"
+#include "framework/strings/StringTable.h"
+#include "platform/system/Sound.h"
+#include "platform/ui/Dialogs.h"
+#include "tools/clone/ClonePoints.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+constexpr short kFrameStackTexts = 9700;
+constexpr short kGeneralMessageList = 1;
+constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_CODE("JPEG"),
+                 kTypePNG = FOUR_CHAR_CODE("PNGf");
+
+std::string text_of(short index) {
+    TKVStringUTF8 s;
+    GetIndexString(s, kFrameStackTexts, index);
+    return s.StrGet();
+}
+
+void pascal_of(const std::string& s, Str255 out) {
+    out[0] = UInt8(std::min<size_t>(s.size(), 255));
+    std::copy(s.begin(), s.begin() + out[0], out + 1);
+}
+
+std::string folder_of(const FSSpec& spec) {
+    std::string folder = spec.parentPath;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+std::string name_of(const FSSpec& spec) { return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]); }
+
+void update_title(canvas* doc) {
+    if (!doc) return;
+    if (doc->window)
+        if (LmvrEditArea* area = LmvrEditArea::GetFromWindow(doc->window)) area->UpdateWindowTitle();
+    redo_windows_menu();
+}
+
+std::string ask_new_path(const std::string& name, const std::string& prompt) {
+    Str255 p, n;
+    pascal_of(prompt, p);
+    pascal_of(name, n);
+    FSSpec spec{};
+    if (!PSaveFileDialog(&spec, p, n, kFrameStackFileType, FileLocationMgr::Movies())) return {};
+    return folder_of(spec) + name_of(spec);
+}
+
+std::string ask_open_path(const std::string& prompt) {
+    Str255 p;
+    pascal_of(prompt, p);
+    FSSpec spec{};
+    OSType type = 0;
+    const OSType types[] = {kFrameStackFileType};
+    if (!POpenFileDialog(&spec, &type, p, 1, types, FileLocationMgr::Movies())) return {};
+    return folder_of(spec) + name_of(spec);
+}
+
+canvas* new_document(short width, short height, double resolution, short wu, short hu, short ru, UInt32 paper) {
+    const size_t before = buffers.size();
+    if (!new_file(width, height, resolution, wu, hu, ru, paper, 0, nullptr) || buffers.size() <= before)
+        return nullptr;
+    return buffers.back();
+}
+
+// The export's names: the Save dialog over the picture kinds the program writes; the document
+// takes the folder, the name and the kind.
+bool ask_numbered_name(canvas* doc) {
+    SaveDlgOptions options(doc, "SaveOpen Dialog|Save Numbered Title");
+    Str255 prompt{}, name{};
+    const bool titled = options.title.ToPPtr(prompt);
+    std::string base(doc->getFileName().StrGet());
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base.resize(dot);
+    pascal_of(base + "001.png", name);
+    const OSType kinds[] = {kTypePNG, kTypeJPEG, kTypeNative};
+    OSType chosen = 0;
+    FSSpec spec{};
+    if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, kTypePNG, FileLocationMgr::FileSaveAs(), kinds,
+                         3, &chosen)) {
+        options.applyInitial(doc);
+        return false;
+    }
+    const TKVStringUTF8 reply(name_of(spec).c_str());
+    const short by_name = get_file_type(reply);
+    options.reply.save_type = by_name == 1 || by_name == 3 || by_name == 9
+                                  ? by_name
+                                  : LmvrFileType::type2sot(chosen ? chosen : kTypePNG);
+    options.reply.folder = TKVStringUTF8(folder_of(spec).c_str());
+    options.setFileName(reply);
+    options.applyReply(doc);
+    return true;
+}
+
+void progress_begin(const std::string& title) {
+    Str255 t;
+    pascal_of(title, t);
+    wk_start(t);
+}
+
+void install_file_services() {
+    FrameStackFileServices f{};
+    f.stop_alert = [](short id) { stop_alert(id); };
+    f.message_box = [](const char* key, const std::string& parameter) {
+        const std::wstring text = Vexlo::Lumivar::Framework::String::Table::instance().getString(std::string(key));
+        MessageBox::Show(text, TKVStringUTF8(parameter.c_str()));
+    };
+    f.tracing_paper_on = [] { return clone_tracing; };
+    f.invalidate = [](canvas* doc) {
+        doc->Invalidate();
+        draw_picture(doc, nullptr, nullptr);
+    };
+    f.dispose_window = dispose_frame_stack_window;
+    f.menu_update = menu_update;
+    install_frame_stack_file_services(&f);
+
+    FrameStackWindowServices w{};
+    w.stop_alert = [](short id) { stop_alert(id); };
+    w.set_tracing_paper = [](bool on) {
+        clone_tracing = on;
+        inval_all_buffers();
+    };
+    w.modal_menus = modal_menu_state;
+    w.menu_update = menu_update;
+    w.update_title = update_title;
+    w.drop_selection = [](canvas* doc) {
+        if (document_services().do_selection_none) document_services().do_selection_none(doc);
+    };
+    w.draw_document = [](canvas* doc) { draw_picture(doc, nullptr, nullptr); };
+    w.text = text_of;
+    install_frame_stack_window_services(&w);
+
+    FrameStackCreationServices c{};
+    c.stop_alert = [](short id) { stop_alert(id); };
+    c.stop_alert_params = [](short id, const std::string& p0, const std::string& p1) {
+        TKVStringUTF8 format;
+        GetIndexString(format, kGeneralMessageList, id);
+        std::string text(format.StrGet());
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"^0", p0}, {"^1", p1}})
+            for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+                text.replace(at, mark.size(), value);
+        stop_alert_text(text);
+    };
+    c.ask_new_path = ask_new_path;
+    c.ask_open_path = ask_open_path;
+    c.new_document = new_document;
+    c.open_window = [](canvas* doc) { return make_edit_window(doc, false, nullptr); };
+    c.close_document = [](canvas* doc) {
+        if (doc && doc == canvas::main_buffer) {
+            doc->changed = false;
+            close_file(false);
+        }
+    };
+    c.ask_numbered_name = ask_numbered_name;
+    c.write_document = [](canvas* doc, bool interactive) {
+        return write_out_file(doc, 0, true, false, interactive);
+    };
+    c.progress_begin = progress_begin;
+    c.progress_step = [](long value) { return !wk_fraction(UInt16(value), true); };
+    c.progress_end = wk_done;
+    c.update_title = update_title;
+    c.menu_update = menu_update;
+    c.beep = [] { SysBeep(1); };
+    c.text = text_of;
+    install_frame_stack_creation_services(&c);
+}
+
+void install_document_hooks() {
+    DocumentServices d = document_services();
+    d.end_frame_access = end_frame_access;
+    d.frame_stack_tracing = frame_stack_tracing_sheet;
+    install_document_services(&d);
+}
+
+void install_file_command_hooks() {
+    FileCommandServices s = file_command_services();
+    s.new_frame_output = [](SInt16 frames, const new_picture_request& r) -> canvas* {
+        return new_frame_output(frames, r.width, r.height, r.dpu, r.width_unit, r.height_unit, r.resol_unit,
+                                r.paper_color, nullptr)
+                   ? canvas::main_buffer
+                   : nullptr;
+    };
+    s.doing_frame_stack = doing_frame_stack;
+    s.save_current_frame = [] { return save_current_frame(frame_chan); };
+    s.save_movie_dialog = [](SInt16* choice) { return save_movie_dialog(choice, kMovieSaveRate); };
+    s.save_numbered_files = [] { save_numbered_files(); };
+    s.movie_full_path = [] { return frame_chan ? frame_chan->getFullPath() : TKVStringUTF8(); };
+    s.movie_file_name = [] { return frame_chan ? frame_chan->getFileName() : TKVStringUTF8(); };
+    install_file_command_services(&s);
+}
+
+void install_movie_operations() {
+    install_operation("doing_frame_stack", +[] { return doing_frame_stack(); });
+    install_operation("frame_chan_clear_new_frames", +[] { return frame_chan && frame_chan->clear_new_frames; });
+    install_operation("frame_movie", +[] { frame_movie(); });
+    install_operation("frame_page_down", +[] { frame_page_down(); });
+    install_operation("frame_page_up", +[] { frame_page_up(true); });
+    install_operation("frame_goto_start", +[] { frame_goto_start(); });
+    install_operation("frame_goto_end", +[] { frame_goto_end(); });
+    install_operation("revert_frame", +[] { revert_frame(); });
+}
+
+}  // namespace
+
+void install_movies_host() {
+    install_file_services();
+    install_document_hooks();
+    install_file_command_hooks();
+    install_movie_operations();
+}
+
+bool open_movie_paths(const std::vector<std::string>& paths) {
+    if (paths.size() == 2) {
+        const size_t a = paths[0].rfind('/'), b = paths[1].rfind('/');
+        const std::string folder = a == std::string::npos ? "" : paths[0].substr(0, a + 1);
+        std::string first = paths[0].substr(a == std::string::npos ? 0 : a + 1);
+        std::string last = paths[1].substr(b == std::string::npos ? 0 : b + 1);
+        // The dialog may list the two in either order.
+        if (first.size() == last.size() && last < first) std::swap(first, last);
+        open_numbered_files(first, last, folder, false);
+        return true;
+    }
+    if (paths.size() != 1 || settled_file_type(paths[0]) != kFrameStackFileType) return false;
+    TKVStringUTF8 path(paths[0].c_str());
+    start_frame_input(path, false);
+    return true;
+}

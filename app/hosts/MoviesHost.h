@@ -1,0 +1,15 @@
+// Frame stacks in the running program: the file, window and creation services of the movies
+// installed over the shell's dialogs, alerts, documents and menus, the File commands' movie
+// hooks, the key and play commands' operations, and the open path's frame stacks and
+// numbered ranges.
+#pragma once
+
+#include <string>
+#include <vector>
+
+void install_movies_host();
+
+// The Open dialog's answer: a frame-stack file opens as its frame stack, two files that form a
+// numbered range import as a new frame stack; true when the paths were taken here (whatever
+// came of it), false when they are for the ordinary open.
+bool open_movie_paths(const std::vector<std::string>& paths);
