@@ -30,6 +30,7 @@
 #include "palettes/classic/PaletteVisibility.h"
 #include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/ColorSelectors.h"
+#include "palettes/panels/LookSelector.h"
 #include "palettes/panels/ScriptSelector.h"
 #include "palettes/panels/CurrentColors.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -145,6 +146,8 @@ namespace {
 bool selectors() {
     // The shared selector pop-up goes with the selectors that showed it.
     CBrushCategoryDropDown::finalize();
+    CVariantDropDown::finalize();
+    CLookDropDown::finalize();
     CMainColorSelector::finalize();
     CScriptSelector::finalize();
     if (glSelectorWindow) attach_object(glSelectorWindow, nullptr);
