@@ -26,6 +26,7 @@
 #include "framework/data/DataSourceRegistry.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/strings/StringTable.h"
+#include "materials/PaperSelector.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteVisibility.h"
 #include "palettes/panels/BrushCategoryList.h"
@@ -148,6 +149,7 @@ bool selectors() {
     CBrushCategoryDropDown::finalize();
     CVariantDropDown::finalize();
     CLookDropDown::finalize();
+    CPaperSelector::finalize();
     CMainColorSelector::finalize();
     CScriptSelector::finalize();
     if (glSelectorWindow) attach_object(glSelectorWindow, nullptr);
