@@ -86,3 +86,25 @@ bool first_paper_name(Str255 name) {
         return name[0] > 0;
     });
 }
+
+std::vector<std::string> paper_names() {
+    std::vector<std::string> out;
+    if (gLibrary == kResFileNotOpened) return out;
+    in_library([&] {
+        const ResourceCount n = Count1Resources(record_type());
+        SetResLoad(false);
+        for (ResourceIndex i = 1; i <= n; ++i) {
+            Handle r = Get1IndResource(record_type(), i);
+            if (!r) continue;
+            ResID id;
+            ResType type;
+            Str255 name{0};
+            GetResInfo(r, &id, &type, name);
+            ReleaseResource(r);
+            if (name[0]) out.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+        }
+        SetResLoad(true);
+        return true;
+    });
+    return out;
+}

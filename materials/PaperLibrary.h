@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/MacTypes.h"
 
@@ -22,3 +23,5 @@ short GetGrainRsrcid();
 Handle get_paper_handle_by_name(ConstStr255Param name);
 // The name of the library's first paper; false when it has none.
 bool first_paper_name(Str255 name);
+// The names of the library's papers in the order it holds them; none without a library.
+std::vector<std::string> paper_names();

@@ -15,6 +15,7 @@
 #include "app/workspace/PreferenceRecords.h"
 #include "core/KVStringUTF8.h"
 #include "fileio/documents/PathNames.h"
+#include "palettes/panels/ColorSetDialogs.h"
 #include "palettes/panels/ColorSetEditing.h"
 #include "palettes/panels/ColorSetImages.h"
 #include "palettes/panels/ColorSetPalette.h"
@@ -109,12 +110,7 @@ void empty_alert() { stop_alrt(kEmptyAlert); }
 // The first button deletes.
 bool delete_alert() { return caution_alrt(kDeleteAlert) == 1; }
 
-std::string display_name(const std::string& name) {
-    CStringSubstitution* s = CStringSubstitution::getInstance();
-    std::string out = name;
-    if (s && !name.empty()) s->getDisplayString(name, out);
-    return out;
-}
+std::string display_name(const std::string& name) { return display_string_of(name); }
 
 }  // namespace
 
@@ -143,4 +139,5 @@ void install_color_set_host() {
     install_color_set_palette();
     install_color_set_images();
     install_color_set_window();
+    install_color_set_dialogs();
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/resources/ResourceFiles.h"
+#include "app/resources/StringSubstitution.h"
 #include "app/workspace/SettingsFile.h"
 #include "commands/picks/MenuPicks.h"
 #include "palettes/classic/DropDownList.h"
@@ -51,4 +52,5 @@ const DropDownSettingsStore kStore{read_state, write_state};
 void install_drop_down_host() {
     install_drop_down_settings(&kStore);
     install_drop_down_menu_command([](long pick) { do_menu(pick, 0, nullptr); });
+    install_drop_down_display_string(display_string_of);
 }

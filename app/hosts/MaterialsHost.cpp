@@ -12,6 +12,7 @@
 #include "editing/fill/FillState.h"
 #include "materials/Gradient.h"
 #include "materials/PaperButton.h"
+#include "materials/PaperSelector.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperScripts.h"
 #include "materials/PaperTexture.h"
@@ -29,6 +30,7 @@ using IEventResponderKeeper = const Vexlo::Lumivar::Framework::IEventResponder*;
 void install_material_services() {
     static const PaperServices paper{material_stop_alert};
     install_paper_services(&paper);
+    install_paper_selector_operations();
     // A played paper of another library is looked for beside the shipped one.
     static const PaperScriptServices paper_scripts{[](const std::string& file_name) {
         const std::string shipped = ContentsManager::GetInstance().GetInstallFolder() + "/" + kDefaultPaperLibrary;

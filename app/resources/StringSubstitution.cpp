@@ -280,3 +280,9 @@ bool CStringSubstitution::getSubstitutionIndex(const TKVStringUTF8& path, short&
     index = short(p.index);
     return true;
 }
+
+std::string display_string_of(const std::string& key) {
+    std::string out = key;
+    if (CStringSubstitution* s = CStringSubstitution::getInstance(); s && !key.empty()) s->getDisplayString(key, out);
+    return out;
+}

@@ -67,3 +67,6 @@ private:
     short file_ = -1;
     std::map<std::string, std::string> overrides_;
 };
+
+// The key's display string through the program's substitution; the key itself without one.
+std::string display_string_of(const std::string& key);

@@ -110,7 +110,9 @@
 #include "app/hosts/DropDownSettingsHost.h"
 #include "app/hosts/MoviesHost.h"
 #include "palettes/panels/BrushCategoryList.h"
+#include "palettes/panels/ColorSelectors.h"
 #include "palettes/panels/LookSelector.h"
+#include "palettes/panels/ScriptSelector.h"
 #include "palettes/panels/MaskColor.h"
 #include "commands/menus/PaletteContextMenu.h"
 #include "palettes/panels/LayerAttributes.h"
@@ -438,6 +440,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_layer_attribute_operations();
     install_look_selector_operations();
     install_category_selector_operations();
+    install_color_selectors();
+    install_script_selector_operations();
     install_drop_down_host();
     // The colour palette's procedures, in place before the palettes are read.
     install_current_color_operations();

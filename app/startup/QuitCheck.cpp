@@ -26,10 +26,12 @@
 #include "framework/data/DataSourceRegistry.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/strings/StringTable.h"
+#include "materials/PaperSelector.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteVisibility.h"
 #include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/ColorSelectors.h"
+#include "palettes/panels/LookSelector.h"
 #include "palettes/panels/ScriptSelector.h"
 #include "palettes/panels/CurrentColors.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -145,6 +147,9 @@ namespace {
 bool selectors() {
     // The shared selector pop-up goes with the selectors that showed it.
     CBrushCategoryDropDown::finalize();
+    CVariantDropDown::finalize();
+    CLookDropDown::finalize();
+    CPaperSelector::finalize();
     CMainColorSelector::finalize();
     CScriptSelector::finalize();
     if (glSelectorWindow) attach_object(glSelectorWindow, nullptr);

@@ -135,6 +135,8 @@ public:
     ~CVariantSelector() override;
 
     static CVariantSelector* getInstance();
+    // The main instance when it has been made, else null.
+    static CVariantSelector* getExisting() { return s_variantSelector.get(); }
     static CVariantSelector* getWorkspaceInstance(const std::string& path);
     static void VariantSetChanged(ConstStr255Param category);
     static void Reset();

@@ -22,3 +22,8 @@ void grid_def_unpacker(const void* record) {
     float& thickness = global_grid_definition.thickness;
     if (!std::isfinite(thickness) || thickness < 0) thickness = defaults.thickness;
 }
+
+UInt32 get_vertical_grid_color() { return global_grid_definition.vertical_color & 0xFFFFFF; }
+UInt32 get_horizontal_grid_color() { return global_grid_definition.horizontal_color & 0xFFFFFF; }
+void set_vertical_grid_color(UInt32 colour) { global_grid_definition.vertical_color = colour & 0xFFFFFF; }
+void set_horizontal_grid_color(UInt32 colour) { global_grid_definition.horizontal_color = colour & 0xFFFFFF; }

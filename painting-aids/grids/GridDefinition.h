@@ -46,6 +46,12 @@ static_assert(offsetof(grid_def, reset_position) == 62);
 
 extern grid_def global_grid_definition;
 
+// The grid overlay's vertical and horizontal line colours (0x00RRGGBB).
+UInt32 get_vertical_grid_color();
+UInt32 get_horizontal_grid_color();
+void set_vertical_grid_color(UInt32 colour);
+void set_horizontal_grid_color(UInt32 colour);
+
 // The record's image as the settings file keeps it (in memory order; the resource layer turns
 // it big-endian), and back.
 void grid_def_packer(void* record);

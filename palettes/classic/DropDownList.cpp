@@ -194,6 +194,19 @@ ConstStringPtr CDropDownListControl::GetDisplayName(unsigned long index) const {
     return c->display_name[0] ? c->display_name : c->key;
 }
 
+namespace {
+std::string (*g_display_string)(const std::string&) = nullptr;
+}
+void install_drop_down_display_string(std::string (*display)(const std::string& key)) { g_display_string = display; }
+
+std::string CDropDownListControl::ShownName(unsigned long index) const {
+    const CellInfo* c = GetCell(index);
+    if (!c) return std::string();
+    if (c->display_name[0]) return std::string(reinterpret_cast<const char*>(c->display_name + 1), c->display_name[0]);
+    const std::string key(reinterpret_cast<const char*>(c->key + 1), c->key[0]);
+    return g_display_string && !key.empty() ? g_display_string(key) : key;
+}
+
 Handle CDropDownListControl::GetIcon(unsigned long index) const {
     const CellInfo* c = GetCell(index);
     return c ? c->icon : nullptr;
@@ -370,6 +383,15 @@ long CDropDownListControl::cell_at(Point p) const {
     const long first = list_ ? (*list_)->visible.top : 0;
     const long index = column + columns * (first + row - 1) - 1;
     return index < long(count_) ? index : -1;
+}
+
+Rect WindowRectToGlobal(WindowRef window, const Rect& local) {
+    if (!window) return local;
+    SavePortHelper port(window);
+    Point tl{local.top, local.left}, br{local.bottom, local.right};
+    LocalToGlobal(&tl);
+    LocalToGlobal(&br);
+    return Rect{tl.v, tl.h, br.v, br.h};
 }
 
 void CDropDownListControl::SelectorMouseDown(Rect globalControlRect, EventRecord* event) {
@@ -551,10 +573,9 @@ void CDropDownListControl::update_tooltip(EventRecord* event) {
 void CDropDownListControl::show_tool_tip(Point local) {
     const long index = cell_at(local);
     if (index < 0) return;
-    ConstStringPtr name = GetDisplayName(ULong(index));
-    if (!name || !name[0]) return;
-    set_global_tool_tip(create_tool_tip(TKVStringUTF8(std::string(reinterpret_cast<const char*>(name + 1), name[0])),
-                                        local, list_window_));
+    const std::string name = ShownName(ULong(index));
+    if (name.empty()) return;
+    set_global_tool_tip(create_tool_tip(TKVStringUTF8(name), local, list_window_));
 }
 
 // ---- drawing
@@ -625,7 +646,9 @@ void CDropDownListControl::OnListDraw(unsigned char selected, const Rect* cellRe
         DrawPictureBlock(c->icon, icon);
         const Rect name{inner.top, short(icon.right + 3), inner.bottom,
                         short(inner.left + list_cell_width_ - right_margin_)};
-        DrawQDText(GetDisplayName(index), name, kLabelThemeFont, 0, UInt32(0));
+        Str255 shown;
+        copy_pascal(shown, ShownName(index));
+        DrawQDText(shown, name, kLabelThemeFont, 0, UInt32(0));
     } else {
         Rect square = inner;
         DrawPictureBlock(c->icon, square);

@@ -29,6 +29,8 @@ Handle ClonePictureBlock(Handle block);
 // Draws a whole block scaled into dest of the current port; nothing for a block that does not
 // hold its pixels.
 void DrawPictureBlock(Handle block, const Rect& dest);
+// A rectangle local to the window in global coordinates (as it is without a window).
+Rect WindowRectToGlobal(WindowRef window, const Rect& local);
 
 // An item of the selector lists: its icon and its key, the identity of the item.
 class CListItem {
@@ -115,6 +117,9 @@ public:
     // The display name, else the key; null for a missing item.
     ConstStringPtr GetDisplayName(unsigned long index) const;
     ConstStringPtr GetSelectedDisplayName() const { return GetDisplayName(selected_); }
+    // What an item shows (list names, tooltips): its display name, else its key's display
+    // string; empty for a missing item.
+    std::string ShownName(unsigned long index) const;
     Handle GetIcon(unsigned long index) const;
     // The first item whose key (name) is the same bytes; -1 for none.
     long GetIndexByKey(ConstStr255Param key) const;
@@ -190,6 +195,9 @@ public:
     static void (*g_menu_command)(long pick);
 };
 void install_drop_down_menu_command(void (*command)(long pick));
+// The display string of a key (the display-name substitution), installed at start-up; keys are
+// shown as they are while none is.
+void install_drop_down_display_string(std::string (*display)(const std::string& key));
 
 // Where the settings of the drop-down lists are kept ('DDSS' resources of the settings file),
 // installed at start-up; without it nothing is read or written.

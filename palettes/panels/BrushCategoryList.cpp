@@ -15,13 +15,14 @@
 
 namespace {
 
-constexpr short kCurrentBrush = 134;
-constexpr short kCategorySettingsId = 2;
-constexpr UInt8 kBrushCategoriesKind = 1;
+constexpr short kCurrentBrush = 134, kCurrentVariant = 353;
+constexpr short kCategorySettingsId = 2, kVariantSettingsId = 3;
+constexpr UInt8 kBrushCategoriesKind = 1, kBrushVariantsKind = 2;
 constexpr MenuID kSelectorModesMenu = 3322;
 constexpr short kIconSide = 30;
 
 std::unique_ptr<CBrushCategoryDropDown> g_instance;
+std::unique_ptr<CVariantDropDown> g_variants;
 
 Handle icon_block(const std::vector<UInt32>& pixels) {
     if (pixels.size() < size_t(kIconSide) * kIconSide) return nullptr;
@@ -32,33 +33,28 @@ Handle icon_block(const std::vector<UInt32>& pixels) {
 
 }  // namespace
 
-CBrushCategoryDropDown::CBrushCategoryDropDown() : CDropDownListControl(0) {
-    settings_id_ = kCategorySettingsId;
-    kind_code_ = kBrushCategoriesKind;
+CBrushListDropDown::CBrushListDropDown(short settingsId, UInt8 kind, short category)
+    : CDropDownListControl(0), category_(category) {
+    settings_id_ = settingsId;
+    kind_code_ = kind;
     menu_ = GetMenu(kSelectorModesMenu);
     ReadSettings();
 }
 
-CBrushCategoryDropDown::~CBrushCategoryDropDown() {
+CBrushListDropDown::~CBrushListDropDown() {
+    for (CellInfo* c : items_) delete c;
+    items_.clear();
     if (menu_) DisposeMenu(menu_);
 }
 
-CBrushCategoryDropDown* CBrushCategoryDropDown::getInstance() {
-    if (!g_instance) g_instance = std::make_unique<CBrushCategoryDropDown>();
-    return g_instance.get();
-}
-
-void CBrushCategoryDropDown::finalize() { g_instance.reset(); }
-
-void CBrushCategoryDropDown::ResetData() {
+void CBrushListDropDown::ResetData() {
     for (CellInfo* c : items_) delete c;
     items_.clear();
     count_ = 0;
-    // Drawing never makes the brush selector, whose making restores the last brush.
-    CBrushCategorySelector* model = CBrushCategorySelector::getExisting();
-    if (!model) return;
-    for (short i = 0; i < model->GetCount(); ++i) {
-        const CBrushCellInfo* from = model->GetCell(i);
+    CBrushListControl* list = model(false);
+    if (!list) return;
+    for (short i = 0; i < list->GetCount(); ++i) {
+        const CBrushCellInfo* from = list->GetCell(i);
         if (!from) continue;
         auto* cell = new (std::nothrow) CellInfo;
         if (!cell) continue;
@@ -68,43 +64,73 @@ void CBrushCategoryDropDown::ResetData() {
         items_.push_back(cell);
     }
     count_ = items_.size();
-    selected_ = model->GetSelectedIndex() >= 0 ? static_cast<unsigned long>(model->GetSelectedIndex()) : 0;
+    selected_ = list->GetSelectedIndex() >= 0 ? static_cast<unsigned long>(list->GetSelectedIndex()) : 0;
     if (selected_ >= count_) selected_ = 0;
 }
 
-void CBrushCategoryDropDown::OnSelectionChanged() {
-    CBrushCategorySelector* model = CBrushCategorySelector::getExisting();
-    if (!model || GetSelectedIndex() >= static_cast<unsigned long>(model->GetCount())) return;
-    model->SelectByIndex(short(GetSelectedIndex()));
-    model->OnSelectionChanged();
-    update_void_dispatcher(kCurrentBrush, true);
+void CBrushListDropDown::OnSelectionChanged() {
+    CBrushListControl* list = model(false);
+    if (!list || GetSelectedIndex() >= static_cast<unsigned long>(list->GetCount())) return;
+    list->SelectByIndex(short(GetSelectedIndex()));
+    list->OnSelectionChanged();
+    update_void_dispatcher(category_, true);
 }
 
-void draw_category_selector(quickdraw_rect_object* object, Rect*) {
-    if (!object || !object->owner || !object->owner->window) return;
-    CBrushCategoryDropDown* list = CBrushCategoryDropDown::getInstance();
+CBrushCategoryDropDown::CBrushCategoryDropDown() : CBrushListDropDown(kCategorySettingsId, kBrushCategoriesKind, kCurrentBrush) {}
+
+CBrushCategoryDropDown* CBrushCategoryDropDown::getInstance() {
+    if (!g_instance) g_instance = std::make_unique<CBrushCategoryDropDown>();
+    return g_instance.get();
+}
+
+void CBrushCategoryDropDown::finalize() { g_instance.reset(); }
+
+CBrushListControl* CBrushCategoryDropDown::model(bool make) const {
+    // Drawing never makes the brush selector, whose making restores the last brush.
+    if (make) CBrushCategorySelector::valid();
+    return CBrushCategorySelector::getExisting();
+}
+
+CVariantDropDown::CVariantDropDown() : CBrushListDropDown(kVariantSettingsId, kBrushVariantsKind, kCurrentVariant) {}
+
+CVariantDropDown* CVariantDropDown::getInstance() {
+    if (!g_variants) g_variants = std::make_unique<CVariantDropDown>();
+    return g_variants.get();
+}
+
+void CVariantDropDown::finalize() { g_variants.reset(); }
+
+CBrushListControl* CVariantDropDown::model(bool make) const {
+    return make ? CVariantSelector::getInstance() : CVariantSelector::getExisting();
+}
+
+void draw_brush_list(CBrushListDropDown* list, quickdraw_rect_object* object) {
+    if (!object || !object->owner || !object->owner->window || !list) return;
     if (!list->is_open()) list->ResetData();
     list->OnDraw(object->owner->window, object->rect, true);
 }
 
-void category_selector_hit(quickdraw_rect_object* object, EventRecord* event) {
-    if (!object || !object->owner || !object->owner->window) return;
-    CBrushCategoryDropDown* list = CBrushCategoryDropDown::getInstance();
-    CBrushCategorySelector::valid();
+void brush_list_hit(CBrushListDropDown* list, quickdraw_rect_object* object, EventRecord* event) {
+    if (!object || !object->owner || !object->owner->window || !list) return;
+    list->model(true);
     list->ResetData();
     list->OnDraw(object->owner->window, object->rect, true);
-    Rect global = object->rect;
-    {
-        SavePortHelper port(object->owner->window);
-        Point tl{global.top, global.left}, br{global.bottom, global.right};
-        LocalToGlobal(&tl);
-        LocalToGlobal(&br);
-        global = Rect{tl.v, tl.h, br.v, br.h};
-    }
+    const Rect global = WindowRectToGlobal(object->owner->window, object->rect);
     list->SelectorMouseDown(global, event);
+}
+
+void draw_category_selector(quickdraw_rect_object* object, Rect*) { draw_brush_list(CBrushCategoryDropDown::getInstance(), object); }
+void category_selector_hit(quickdraw_rect_object* object, EventRecord* event) {
+    brush_list_hit(CBrushCategoryDropDown::getInstance(), object, event);
+}
+void draw_variant_selector(quickdraw_rect_object* object, Rect*) { draw_brush_list(CVariantDropDown::getInstance(), object); }
+void variant_selector_hit(quickdraw_rect_object* object, EventRecord* event) {
+    brush_list_hit(CVariantDropDown::getInstance(), object, event);
 }
 
 void install_category_selector_operations() {
     install_operation("draw_selector", draw_category_selector);
     install_operation("selector_hit", category_selector_hit);
+    install_operation("draw_variant_selector", draw_variant_selector);
+    install_operation("variant_selector_hit", variant_selector_hit);
 }

@@ -145,8 +145,83 @@ UInt32 nearest_set_color(const UInt32* colours, long count, UInt32 pixel) {
     return colours[best] & 0x00FFFFFF;
 }
 
+namespace {
+constexpr int kMemoBits = 16;
+}
+
+void NearestColorGrid::build(const UInt32* colours, long count) {
+    colours_ = colours;
+    count_ = count;
+    // About two colours a cube: 1 to 32 cubes a side, a power of two.
+    side_ = 1, shift_ = 8;
+    while (side_ < 32 && long(side_) * 2 * side_ * 2 * side_ * 2 <= std::max<long>(count / 2, 1)) side_ *= 2, --shift_;
+    const size_t cubes = size_t(side_) * size_t(side_) * size_t(side_);
+    starts_.assign(cubes + 1, 0);
+    auto cube_of = [this](UInt32 c) {
+        return (size_t(c >> 16 & 0xFF) >> shift_) * size_t(side_) * size_t(side_) + (size_t(c >> 8 & 0xFF) >> shift_) * size_t(side_) +
+               (size_t(c & 0xFF) >> shift_);
+    };
+    for (long i = 0; i < count; ++i) ++starts_[cube_of(colours[i]) + 1];
+    for (size_t k = 0; k < cubes; ++k) starts_[k + 1] += starts_[k];
+    packed_.assign(size_t(count), 0);
+    order_.assign(size_t(count), 0);
+    std::vector<UInt32> next(starts_.begin(), starts_.end() - 1);
+    for (long i = 0; i < count; ++i) {
+        const UInt32 at = next[cube_of(colours[i])]++;
+        packed_[at] = colours[i] & 0xFFFFFF;
+        order_[at] = UInt32(i);
+    }
+}
+
+UInt32 NearestColorGrid::nearest(UInt32 pixel) const {
+    const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+    const int cr = r >> shift_, cg = g >> shift_, cb = b >> shift_, size = 1 << shift_;
+    long best_distance = 0x7FFFFFFF;
+    UInt32 best = 0xFFFFFFFF, best_colour = 0;
+    for (int k = 0; k < side_; ++k) {
+        // A cube k steps away lies at least (k - 1) x size + 1 away on one channel.
+        if (k > 0) {
+            const long near = long(k - 1) * size + 1;
+            if (near * near > best_distance) break;
+        }
+        auto scan = [&](int i, int j, int l) {
+            const size_t cube = (size_t(i) * size_t(side_) + size_t(j)) * size_t(side_) + size_t(l);
+            for (UInt32 at = starts_[cube]; at < starts_[cube + 1]; ++at) {
+                const UInt32 c = packed_[at];
+                const long dr = long(c >> 16 & 0xFF) - r, dg = long(c >> 8 & 0xFF) - g, db = long(c & 0xFF) - b;
+                const long d = dr * dr + dg * dg + db * db;
+                // The first entry of the set wins among equal distances.
+                if (d < best_distance || (d == best_distance && order_[at] < best)) {
+                    best_distance = d;
+                    best = order_[at];
+                    best_colour = c;
+                }
+            }
+        };
+        const int lo = std::max(cb - k, 0), hi = std::min(cb + k, side_ - 1);
+        for (int i = std::max(cr - k, 0); i <= std::min(cr + k, side_ - 1); ++i)
+            for (int j = std::max(cg - k, 0); j <= std::min(cg + k, side_ - 1); ++j) {
+                if (k == 0 || i == cr - k || i == cr + k || j == cg - k || j == cg + k) {
+                    for (int l = lo; l <= hi; ++l) scan(i, j, l);
+                } else {
+                    // Inside the shell's red and green faces only its two blue ends are new.
+                    if (cb - k >= 0) scan(i, j, cb - k);
+                    if (cb + k <= side_ - 1) scan(i, j, cb + k);
+                }
+            }
+    }
+    return best_colour;
+}
+
 void posterize_row_to_set(const UInt32* colours, long count, PosterizeCache& cache, UInt32* row, long width) {
     if (!colours || count < 1 || !row) return;
+    // Small sets are searched straight through; larger ones through the grid.
+    const bool gridded = count > 64;
+    if (!cache.grid.built_for(colours, count)) {
+        cache.grid.build(colours, count);
+        cache.memo.clear();
+    }
+    if (cache.memo.empty()) cache.memo.assign(size_t(1) << kMemoBits, 0);
     for (long x = 0; x < width; ++x) {
         const UInt32 c = row[x] & 0x00FFFFFF;
         UInt32 result = 0;
@@ -157,7 +232,13 @@ void posterize_row_to_set(const UInt32* colours, long count, PosterizeCache& cac
             result = cache.records[hit].result;
             ++cache.records[hit].uses;
         } else {
-            result = nearest_set_color(colours, count, c);
+            UInt64& slot_of_memo = cache.memo[size_t((c * 2654435761u) >> (32 - kMemoBits))];
+            if (UInt32(slot_of_memo >> 32) == (c | 1u << 24)) {
+                result = UInt32(slot_of_memo);
+            } else {
+                result = gridded ? cache.grid.nearest(c) : nearest_set_color(colours, count, c);
+                slot_of_memo = UInt64(c | 1u << 24) << 32 | result;
+            }
             int slot = cache.filled;
             if (slot < 4) {
                 ++cache.filled;

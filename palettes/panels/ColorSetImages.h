@@ -4,6 +4,8 @@
 // colours that match entries by the entries' replacement colours. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/MacTypes.h"
 
 class canvas;
@@ -26,6 +28,23 @@ bool make_color_set_from_image(ColorSetSource source);
 // The nearest entry of colours (distance: the sum of the squared 8-bit channel differences,
 // the first of equal ones) to the pixel's low 24 bits; the count must be above 0.
 UInt32 nearest_set_color(const UInt32* colours, long count, UInt32 pixel);
+// The same search through the colours sorted into a grid of cubes of the colour space, nearer
+// cubes first, stopping once no nearer colour can lie further out: the same result, far fewer
+// distances for large sets. Built once for a run's colours.
+class NearestColorGrid {
+public:
+    void build(const UInt32* colours, long count);
+    bool built_for(const UInt32* colours, long count) const { return colours_ == colours && count_ == count; }
+    UInt32 nearest(UInt32 pixel) const;
+
+private:
+    const UInt32* colours_ = nullptr;
+    long count_ = 0;
+    int side_ = 1, shift_ = 8;       // cubes a side, and the bits a channel drops for its cube
+    std::vector<UInt32> starts_;     // each cube's first place in the lists below, then the end
+    std::vector<UInt32> packed_;     // the colours cube by cube, in set order within a cube
+    std::vector<UInt32> order_;      // their indexes in the set
+};
 // Posterizes count pixels in place to the nearest of colours, the top bytes kept; the last four
 // colours looked up are kept in cache between calls (the least used replaced).
 struct PosterizeCache {
@@ -34,6 +53,10 @@ struct PosterizeCache {
     };
     Record records[4];
     int filled = 0;
+    NearestColorGrid grid;
+    // Behind the four records, the results of many more colours, one slot a hash: a slot
+    // holds the colour with 1 << 24 set, then its result.
+    std::vector<UInt64> memo;
 };
 void posterize_row_to_set(const UInt32* colours, long count, PosterizeCache& cache, UInt32* row, long width);
 // The current document (its selected layer, or within its selection) posterized to the set's

@@ -619,6 +619,10 @@ void color_set_locked_alert() {
     if (gServices && gServices->locked_alert) gServices->locked_alert();
 }
 
+void color_set_memory_alert() {
+    if (gServices && gServices->memory_alert) gServices->memory_alert();
+}
+
 void color_set_empty_alert() {
     if (gServices && gServices->empty_alert) gServices->empty_alert();
 }

@@ -72,8 +72,9 @@ SInt16& color_set_row_scroll();
 void notify_color_set(short category);
 // Told after every notice of the swatches' category: the other views of the set follow it.
 void set_color_set_list_observer(void (*observer)());
-// The alert that the set is locked, and that it holds no colours.
+// The alert that the set is locked, that memory ran out, and that it holds no colours.
 void color_set_locked_alert();
+void color_set_memory_alert();
 void color_set_empty_alert();
 // Whether the user lets a swatch be deleted (yes without services that ask).
 bool color_set_delete_confirmed();

@@ -5,8 +5,13 @@
 #include <memory>
 #include <new>
 
+#include "commands/legacy/LegacyOperations.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/UpdateTable.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/ui/Menus.h"
+#include "window/document/SavePortHelper.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
@@ -72,7 +77,10 @@ CScriptSelector::~CScriptSelector() {
 CScriptSelector* CScriptSelector::getInstance() {
     if (!g_instance) {
         g_instance.reset(new (std::nothrow) CScriptSelector);
-        if (g_instance) g_instance->ResetData();
+        if (g_instance) {
+            g_instance->ResetData();
+            g_instance->ApplyFilter();
+        }
     }
     return g_instance.get();
 }
@@ -108,3 +116,26 @@ void CScriptSelector::OnSelectionChanged() {
 }
 
 const std::string& current_script_name() { return g_current; }
+
+void draw_script_selector(quickdraw_rect_object* object, Rect*) {
+    if (!object || !object->owner || !object->owner->window) return;
+    CScriptSelector* scripts = CScriptSelector::getInstance();
+    if (!scripts) return;
+    const WindowRef& window = object->owner->window;
+    scripts->OnDraw(window, object->rect);
+}
+
+void script_selector_hit(quickdraw_rect_object* object, EventRecord* event) {
+    if (!object || !object->owner || !object->owner->window) return;
+    CScriptSelector* scripts = CScriptSelector::getInstance();
+    if (!scripts) return;
+    // The library may have changed since the list was last filled.
+    scripts->ResetData();
+    const Rect global = WindowRectToGlobal(object->owner->window, object->rect);
+    scripts->SelectorMouseDown(global, event);
+}
+
+void install_script_selector_operations() {
+    install_operation("draw_script_selector", draw_script_selector);
+    install_operation("script_selector_hit", script_selector_hit);
+}

@@ -19,6 +19,13 @@ public:
     void OnSelectionChanged() override;
 };
 
+// The script palette's selector: drawn in its normal form, a press opening the list.
+struct quickdraw_rect_object;
+void draw_script_selector(quickdraw_rect_object* object, Rect* area);
+void script_selector_hit(quickdraw_rect_object* object, EventRecord* event);
+// Installs both as the procedures of the "Current Script" objects.
+void install_script_selector_operations();
+
 // The script the selector chose last; empty before any choice.
 const std::string& current_script_name();
 

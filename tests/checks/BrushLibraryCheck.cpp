@@ -1,5 +1,6 @@
 #include "tests/checks/BrushLibraryCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "palettes/panels/LookSelector.h"
+#include "window/objects/WindowObjects.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
 #include "tests/checks/CheckSupport.h"
@@ -168,6 +171,26 @@ Point LookSelectorPoint() {
     return Point{short(c.top + (o->rect.top + o->rect.bottom) / 2), short(c.left + o->rect.left + 16)};
 }
 
+// The look's cell in the open list, and the middle of a cell on the screen.
+long LookIndex(const char* name) {
+    CLookDropDown* list = CLookDropDown::getInstance();
+    for (unsigned long i = 0; i < list->GetCellCount(); ++i) {
+        ConstStringPtr k = list->GetKey(i);
+        if (std::string(reinterpret_cast<const char*>(k + 1), k[0]) == name) return long(i);
+    }
+    return -1;
+}
+Point LookCellPoint(long index) {
+    CLookDropDown* list = CLookDropDown::getInstance();
+    const Point size = list->cell_size();
+    const short columns = short(std::max(1, list->view_rect().right - list->view_rect().left) / std::max<short>(1, size.h));
+    Rect c{0, 0, 0, 0};
+    if (glSelectorWindow) GetWindowBounds(glSelectorWindow, kWindowContentRgn, &c);
+    if (index < 0) return Point{-1, -1};
+    return Point{short(c.top + list->view_rect().top + (index / columns) * size.v + size.v / 2),
+                 short(c.left + list->view_rect().left + (index % columns) * size.h + size.h / 2)};
+}
+
 void GoToVariant(const std::string& category, const std::string& variant) {
     Str255 c, v;
     Pascal(category, c);
@@ -189,7 +212,7 @@ void PaintArea(canvas* doc) {
 // ---- the first run
 
 enum {
-    kNew, kOpen, kSave, kCopy, kSelect, kNewLook, kApplyLook, kExportLook, kImportLook, kPickLook,
+    kNew, kOpen, kSave, kCopy, kSelect, kNewLook, kApplyLook, kExportLook, kImportLook, kOpenLooks, kPickLook,
     kImportBlank, kLegacy, kLibraryDialog, kFirstCount
 };
 const char* const kFirstSaid[kFirstCount] = {
@@ -202,7 +225,8 @@ const char* const kFirstSaid[kFirstCount] = {
     "after another variant was chosen, applying the look made its variant the brush again",
     "Export Look wrote the look's recording as script text",
     "Import Look read the text back as a second look",
-    "the look selector on the brush selector bar listed both looks and the one picked made its variant the brush",
+    "a click on the look selector of the brush selector bar opened its list of both looks",
+    "a click on the list's cell of the look made its variant the brush",
     "Import Look of a blank text was refused with its message, the looks as they were",
     "Import Brush Library converted the legacy file and opened it, its categories listed",
     "the library dialog lists the libraries and opens the one chosen",
@@ -255,10 +279,15 @@ void FirstRun(canvas* doc, int step) {
             Answers().OpenFiles({c.progress.folder + "/Check Look.txt"});
             Run("MenuOther|Import_Look");
             break;
-        case kPickLook: {
+        case kOpenLooks: {
             ChooseAnotherVariant();
-            Answers().PickPopUpItem({kLook});
             const Point at = LookSelectorPoint();
+            InjectMouse(kEventMouseDown, at.h, at.v);
+            InjectMouse(kEventMouseUp, at.h, at.v);
+            break;
+        }
+        case kPickLook: {
+            const Point at = LookCellPoint(LookIndex(kLook));
             InjectMouse(kEventMouseDown, at.h, at.v);
             InjectMouse(kEventMouseUp, at.h, at.v);
             break;
@@ -338,12 +367,15 @@ std::string FirstUnseen(canvas*, int step, const std::string& png) {
             need(Listed(CLookSelector::getInstance(), "Check Look.txt"),
                  "the imported look is not listed");
             break;
-        case kPickLook: {
+        case kOpenLooks: {
             need(LookSelector() != nullptr, "the brush selector bar has no look selector");
-            need(Shown("the looks' pop-up").empty(), Shown("the looks' pop-up"));
-            const DialogAnswerer* a = c.progress.answers.get();
-            need(a && !a->asked().empty() && a->asked()[0].lines.size() == 2,
-                 "the pop-up did not list the two looks");
+            CLookDropDown* list = CLookDropDown::getInstance();
+            need(list->is_open() && glSelectorWindow && IsWindowVisible(glSelectorWindow), "the looks' list is not open");
+            need(list->GetCellCount() == 2 && LookIndex(kLook) >= 0, "the list does not hold the two looks");
+            break;
+        }
+        case kPickLook: {
+            need(!CLookDropDown::getInstance()->is_open(), "the looks' list stayed open");
             need(Text(CurrentBrushSelection::getVariantKey()) == c.lookVariant,
                  "the look's variant is not the brush (it is \"" +
                      Text(CurrentBrushSelection::getVariantKey()) + "\")");

@@ -16,10 +16,12 @@
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteToolTips.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/TextObjects.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/BrushCategoryList.h"
+#include "editing/shapes/ShapeDefaults.h"
 #include "palettes/panels/ColorSetEditing.h"
 #include "palettes/panels/ColorSelectors.h"
 #include "palettes/panels/ColorSetWindow.h"
@@ -664,8 +666,19 @@ const char* const kPictureSteps[] = {
     "Record Script again ended it, named through the answered dialog",
     "the script selector opened its list of the script library's scripts",
     "a click on the list's first script made it the current script and closed the list",
+    "the rectangle shape tool put the property bar on its page of new shapes' switches and colours",
+    "a click on the property bar's fill colour of new shapes opened its list of the set's swatches",
+    "a click on the list's third swatch made it new shapes' fill colour, the selector showing it",
+    "the paint bucket put the property bar on its page, the fill source showing the main colour",
+    "a click on the fill source opened its list of the set's swatches",
+    "a click on the list's second swatch made it the main colour, the fill source showing it",
+    "the palette's Find Swatch found the entry named \"Window Pick\" through the answered dialog and made it current",
+    "the palette's Swatch Size > Customize made the swatches 12 x 10 through the answered dialog, then a cancelled one kept them",
 };
 constexpr short kWindowButtonId = 7;
+// The property bar's pages of the shape drawing tools and of the paint bucket, and their colour
+// selectors.
+constexpr short kShapesPage = 9, kBucketPage = 8, kDefaultFillId = 5, kFillSourceId = 3;
 constexpr int kPictureStepCount = int(sizeof kPictureSteps / sizeof kPictureSteps[0]);
 
 constexpr Rect kSelectorUnder{700, 400, 716, 440};
@@ -714,6 +727,72 @@ std::string window_unseen(const ScreenPixels& shot) {
     return out;
 }
 
+palette* property_bar() { return CPaletteMgr::GetAt(kPropertyBar); }
+bool bar_shows(short page) {
+    palette* p = property_bar();
+    return p && p->current_state && p->current_state->number == page;
+}
+// The object of the property bar's page, and its rectangle's middle on the screen.
+palette_obj* bar_object(short page, short id) {
+    palette* p = property_bar();
+    if (!p) return nullptr;
+    for (queue* q = p->states.next; q && q != &p->states; q = q->next) {
+        palette_state* st = state_of(q);
+        if (st->number != page) continue;
+        TPaletteObjectIterator it;
+        it.Init(p, st);
+        palette_obj* o = nullptr;
+        while (it.Next(o))
+            if (o->id == id) return o;
+    }
+    return nullptr;
+}
+Point bar_centre(short page, short id) {
+    palette_obj* o = bar_object(page, id);
+    Point at{0, 0};
+    if (property_bar()) get_palette_location(property_bar(), at);
+    if (!o) return at;
+    return Point{short(at.v + (o->rect.top + o->rect.bottom) / 2), short(at.h + (o->rect.left + o->rect.right) / 2)};
+}
+// The colour square at a closed colour selector's left, on the grab.
+UInt32 selector_square(const ScreenPixels& shot, short page, short id) {
+    palette_obj* o = bar_object(page, id);
+    Point at{0, 0};
+    if (!o || !property_bar()) return 0x1000000;
+    get_palette_location(property_bar(), at);
+    const short side = short(o->rect.bottom - o->rect.top);
+    return shown_at(shot, Point{short(at.v + (o->rect.top + o->rect.bottom) / 2), short(at.h + o->rect.left + side / 2)});
+}
+CBaseColorSelector* bar_selector(short page, short id) {
+    auto* q = dynamic_cast<quickdraw_rect_object*>(bar_object(page, id));
+    if (page == kBucketPage) return GetMainColorSelector();
+    return q ? dynamic_cast<CBaseColorSelector*>(q->buddy) : nullptr;
+}
+std::string open_list_unseen(const ScreenPixels& shot, CBaseColorSelector* s) {
+    if (!s) return "the selector";
+    if (!s->is_open() || !glSelectorWindow || !IsWindowVisible(glSelectorWindow)) return "the open list";
+    if (s->GetCellCount() != static_cast<unsigned long>(colors_in_current_set())) return "a cell for every swatch";
+    std::string out;
+    for (SInt16 i = 0; i < colors_in_current_set(); ++i) {
+        const UInt32 seen = shown_at(shot, list_cell_point(s, i));
+        if (!check_near(seen, color_set_color(i), 3))
+            out += " cell " + std::to_string(i) + " shows " + check_hex(seen) + " not " + check_hex(color_set_color(i)) + ";";
+    }
+    return out;
+}
+// Every text the answered dialog showed, none of its labels empty.
+std::string dialog_texts(const char* title) {
+    if (!gPictures.answers) return " no answered dialog;";
+    for (const Asked& a : gPictures.answers->asked()) {
+        if (a.title != title) continue;
+        std::string out;
+        for (const std::string& line : a.lines) out += (out.empty() ? "" : " | ") + line;
+        return out;
+    }
+    return "";
+}
+UInt32 gMainBefore = 0;
+
 void run_picture_step(canvas* doc, int step) {
     switch (step) {
         case 0:
@@ -750,6 +829,25 @@ void run_picture_step(canvas* doc, int step) {
             break;
         }
         case 14: check_click(list_cell_point(CScriptSelector::getInstance(), 0)); break;
+        case 15: run_command("Toolbox|Rectangular_Shape"); break;
+        case 16: check_click(bar_centre(kShapesPage, kDefaultFillId)); break;
+        case 17: check_click(list_cell_point(bar_selector(kShapesPage, kDefaultFillId), 2)); break;
+        case 18: run_command("Toolbox|Paint_Bucket"); break;
+        case 19: check_click(bar_centre(kBucketPage, kFillSourceId)); break;
+        case 20: check_click(list_cell_point(GetMainColorSelector(), 1)); break;
+        case 21:
+            gMainBefore = fore_rgb_color;
+            gPictures.answers = std::make_unique<DialogAnswerer>();
+            gPictures.answers->Then(TypedAnswer({{5, "Window Pick"}}, 1, {6}));
+            run_command("MenuColorSetPal|Find_Swatch");
+            break;
+        case 22:
+            gPictures.answers = std::make_unique<DialogAnswerer>();
+            gPictures.answers->Then(TypedAnswer({{6, "12"}, {8, "10"}}, 1));
+            gPictures.answers->Then(TypedAnswer({{6, "30"}, {8, "30"}}, 2));
+            run_command("MenuColorSize|Customize");
+            run_command("MenuColorSize|Customize");
+            break;
         case 5: check_click(window_cell_point(1)); break;
         case 6: {
             gStoredBefore = color_set_color(0);
@@ -920,6 +1018,67 @@ std::string picture_unseen(canvas* doc, int step, const ScreenPixels& shot) {
             check_say("the current script is \"" + current_script_name() + "\"");
             return "";
         }
+        case 15:
+            if (!bar_shows(kShapesPage)) return "the property bar on the shape tools' page";
+            if (!bar_selector(kShapesPage, kDefaultFillId)) return "the fill colour selector of new shapes on the page";
+            if (!check_near(selector_square(shot, kShapesPage, kDefaultFillId), GetDefaultShapeFillColor(), 3))
+                return "the selector showing new shapes' fill colour " + check_hex(GetDefaultShapeFillColor()) + " (it shows " +
+                       check_hex(selector_square(shot, kShapesPage, kDefaultFillId)) + ")";
+            check_say("the shape page's selector shows new shapes' fill colour " + check_hex(GetDefaultShapeFillColor()));
+            return "";
+        case 16:
+        case 19:
+            out = open_list_unseen(shot, bar_selector(step == 16 ? kShapesPage : kBucketPage, step == 16 ? kDefaultFillId : kFillSourceId));
+            if (out.empty()) check_say("the list shows the set's " + std::to_string(colors_in_current_set()) + " swatches");
+            return out;
+        case 17: {
+            const UInt32 want = color_set_color(2);
+            if (bar_selector(kShapesPage, kDefaultFillId)->is_open()) return "the list closed";
+            if (GetDefaultShapeFillColor() != want)
+                return "new shapes' fill colour " + check_hex(want) + " (it is " + check_hex(GetDefaultShapeFillColor()) + ")";
+            const UInt32 seen = selector_square(shot, kShapesPage, kDefaultFillId);
+            if (!check_near(seen, want, 3)) return "the selector showing " + check_hex(want) + " (it shows " + check_hex(seen) + ")";
+            check_say("new shapes are filled with " + check_hex(want) + ", the selector shows " + check_hex(seen));
+            return "";
+        }
+        case 18: {
+            if (!bar_shows(kBucketPage)) return "the property bar on the paint bucket's page";
+            const UInt32 seen = selector_square(shot, kBucketPage, kFillSourceId);
+            if (!check_near(seen, fore_rgb_color, 3))
+                return "the fill source showing the main colour " + check_hex(fore_rgb_color) + " (it shows " + check_hex(seen) + ")";
+            check_say("the fill source shows the main colour " + check_hex(seen));
+            return "";
+        }
+        case 20: {
+            const UInt32 want = color_set_color(1);
+            if (GetMainColorSelector()->is_open()) return "the list closed";
+            if (fore_rgb_color != want) return "the main colour " + check_hex(want) + " (it is " + check_hex(fore_rgb_color) + ")";
+            const UInt32 seen = selector_square(shot, kBucketPage, kFillSourceId);
+            if (!check_near(seen, want, 3)) return "the fill source showing " + check_hex(want) + " (it shows " + check_hex(seen) + ")";
+            check_say("the fill source made " + check_hex(want) + " the main colour and shows it");
+            return "";
+        }
+        case 21: {
+            for (const std::string& f : gPictures.answers ? gPictures.answers->failures() : std::vector<std::string>{}) out += f;
+            const std::string texts = dialog_texts("Find Color");
+            if (texts.find("Find by name:") == std::string::npos || texts.find("Search") == std::string::npos)
+                out += " the dialog's texts (it showed: " + texts + ");";
+            if (fore_rgb_color != color_set_color(2)) out += " the main colour " + check_hex(color_set_color(2)) + ";";
+            if (color_set_selected_entry() != 2) out += " the third swatch selected;";
+            if (out.empty()) check_say("Find Color showed: " + texts + "; it made " + check_hex(fore_rgb_color) + " current");
+            return out;
+        }
+        case 22: {
+            for (const std::string& f : gPictures.answers ? gPictures.answers->failures() : std::vector<std::string>{}) out += f;
+            const std::string texts = dialog_texts("Swatch Size");
+            if (texts.find("Width:") == std::string::npos || texts.find("Height:") == std::string::npos)
+                out += " the dialog's texts (it showed: " + texts + ");";
+            if (color_set_layout().width != 12 || color_set_layout().height != 10)
+                out += " swatches of 12 x 10 (they are " + std::to_string(color_set_layout().width) + " x " +
+                       std::to_string(color_set_layout().height) + ");";
+            if (out.empty()) check_say("the swatch-size dialog showed: " + texts + "; the swatches are 12 x 10");
+            return out;
+        }
         default: return "";
     }
 }
@@ -973,7 +1132,7 @@ void begin_pictures() { check_begin(gPictures, gFolder, pictures_wait); }
 
 void again_run() {
     // The last run's last set was the one made of its picture, changed through the window.
-    if (colors_in_current_set() != 4 || color_set_layout().cols != 4 || color_set_layout().width != 8 ||
+    if (colors_in_current_set() != 4 || color_set_layout().cols != 4 || color_set_layout().width != 12 ||
         color_set_color(0) != color_set_color(1) || color_set_name(2) != "Window Pick")
         return fail("the set made in the last run is not back: " + describe());
     check_say("the set made of the last run's picture and changed in its window came back at the start");

@@ -90,6 +90,32 @@ TEST(ColorSetImages, PosterizingKeepsTopBytesAndItsCacheGivesThePlainSearchesRes
     EXPECT_EQ(kept, before);
 }
 
+TEST(ColorSetImages, TheGriddedSearchFindsWhatThePlainSearchFinds) {
+    UInt32 seed = 11;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (long count : {65L, 256L, 3000L, 16000L}) {
+        SCOPED_TRACE(count);
+        std::vector<UInt32> colours;
+        for (long i = 0; i < count; ++i) colours.push_back(next() >> 8);
+        // Repeated colours and colours clustered in one corner: ties and empty cubes.
+        for (long i = 0; i < count / 8; ++i) colours[size_t(next() % UInt32(count))] = colours[size_t(i)];
+        for (long i = 0; i < count / 8; ++i) colours[size_t(next() % UInt32(count))] = next() >> 8 & 0x0F0F0F;
+        NearestColorGrid grid;
+        grid.build(colours.data(), count);
+        for (int k = 0; k < 3000; ++k) {
+            const UInt32 pixel = k < count ? colours[size_t(k)] | 0xFF000000u : next();
+            ASSERT_EQ(grid.nearest(pixel), nearest_set_color(colours.data(), count, pixel)) << std::hex << pixel;
+        }
+    }
+    // Equally far entries in different cubes: the first one.
+    const UInt32 tie[] = {0x800000, 0x7E0000, 0x820000};
+    std::vector<UInt32> many(100, 0xFFFFFF);
+    many[40] = tie[2], many[70] = tie[1];
+    NearestColorGrid grid;
+    grid.build(many.data(), long(many.size()));
+    EXPECT_EQ(grid.nearest(0x800000), nearest_set_color(many.data(), long(many.size()), 0x800000));
+}
+
 class ColorSetPictures : public TileStoreTest {
 protected:
     void SetUp() override { UsePool(20); }

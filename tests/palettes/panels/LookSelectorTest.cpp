@@ -1,7 +1,9 @@
 // The look selector on the brush selector bar: it shows the selected look's icon, and a click
-// lists the looks of the open library and makes the one picked the selected look.
+// opens the drop-down list of the open library's looks; the one chosen becomes the selected
+// look.
 #include "palettes/panels/LookSelector.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,10 +20,11 @@
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/TempFolder.h"
+#include "window/objects/WindowObjects.h"
 
 namespace {
 
-constexpr UInt32 kRed = 0xCC2020, kBlue = 0x2020CC, kNoLook = 0x787878;
+constexpr UInt32 kRed = 0xCC2020, kBlue = 0x2020CC, kNoLook = 0xC8C8C8;
 constexpr short kBrushSelectorBar = 2;
 
 class LookSelectorObject : public PaletteFixture {
@@ -34,11 +37,41 @@ protected:
         ASSERT_TRUE(open_brush_looks_file(path));
         install_look_selector_operations();
         owner.number = kBrushSelectorBar;
+        const Rect bounds{0, 0, 1, 1};
+        ASSERT_EQ(CreateNewWindow(kModalWindowClass, kWindowNoAttributes, &bounds, &listWindow), noErr);
+        listObject = new SelectorWindowObject;
+        attach_object(listWindow, listObject);
+        glSelectorWindow = listWindow;
+        glpSelectorObject = listObject;
     }
     void TearDown() override {
+        CLookDropDown::finalize();
+        attach_object(listWindow, nullptr);
+        delete listObject;
+        glpSelectorObject = nullptr;
+        glSelectorWindow = nullptr;
+        DisposeWindow(listWindow);
         close_brush_looks_library();
         CLookSelector::finalize();
         PaletteFixture::TearDown();
+    }
+    // A press on the open list's cell, as the selector window hands it on.
+    void PressCell(long index) {
+        CLookDropDown* d = CLookDropDown::getInstance();
+        const Point size = d->cell_size();
+        const short columns = short(std::max(1, d->view_rect().right - d->view_rect().left) / std::max<short>(1, size.h));
+        EventRecord e{};
+        e.what = mouseDown;
+        e.where = Point{short(d->view_rect().top + (index / columns) * size.v + size.v / 2),
+                        short(d->view_rect().left + (index % columns) * size.h + size.h / 2)};
+        // The press and its release where the list shows the cell, for the tracking.
+        Rect content{0, 0, 0, 0};
+        GetWindowBounds(listWindow, kWindowContentRgn, &content);
+        Mouse(kEventMouseDown, short(content.left + e.where.h), short(content.top + e.where.v));
+        EventRecord taken{};
+        GetNextEvent(mDownMask, &taken);
+        Mouse(kEventMouseUp, short(content.left + e.where.h), short(content.top + e.where.v));
+        d->mouse_down_event(&e);
     }
     // A look of one flat colour, its preview a single pixel.
     void AddLook(short id, const char* name, UInt32 colour) {
@@ -73,7 +106,9 @@ protected:
         GetCPixel(short(kRect.left + 16), short((kRect.top + kRect.bottom) / 2), &c);
         return UInt32(c.red >> 8) << 16 | UInt32(c.green >> 8) << 8 | UInt32(c.blue >> 8);
     }
-    static constexpr Rect kRect{7, 116, 41, 216};
+    static constexpr Rect kRect{7, 116, 41, 150};
+    WindowRef listWindow = nullptr;
+    SelectorWindowObject* listObject = nullptr;
     TestTempFolder folder;
     std::string path;
     quickdraw_rect_object* selector = nullptr;
@@ -87,16 +122,15 @@ TEST_F(LookSelectorObject, ShowsTheSelectedLookAndAppliesTheOnePickedFromItsList
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(IconPixel(), kRed);
 
-    DialogAnswerer answers;
-    answers.PickPopUpItem({"Blue Look"});
-    EventRecord e{};
-    e.where = Point{20, 150};
+    // A click on the control, released where it was pressed.
+    EventRecord e = Press(Point{24, 130}, {}, Point{24, 130});
     EXPECT_TRUE(selector->hit(&e));
-    EXPECT_TRUE(answers.failures().empty());
-    ASSERT_EQ(answers.asked().size(), 1u);
-    EXPECT_EQ(answers.asked()[0].kind, AskKind::PopUpMenu);
-    // Each item after its mark column.
-    EXPECT_EQ(answers.asked()[0].lines, (std::vector<std::string>{"  Red Look", "  Blue Look"}));
+    CLookDropDown* list = CLookDropDown::getInstance();
+    ASSERT_TRUE(list->is_open());
+    ASSERT_EQ(list->GetCellCount(), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(list->GetKey(1) + 1), list->GetKey(1)[0]), "Blue Look");
+    PressCell(1);
+    EXPECT_FALSE(list->is_open());
     EXPECT_EQ(CLookSelector::getInstance()->GetSelectedRsrcid(), 201);
     EXPECT_EQ(IconPixel(), kBlue);
 }
@@ -106,11 +140,12 @@ TEST_F(LookSelectorObject, AnEmptyLibraryShowsNoLookAndAClickListsNothing) {
     selector = Selector();
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(IconPixel(), kNoLook);
-    DialogAnswerer answers;
-    EventRecord e{};
-    e.where = Point{20, 150};
+    EventRecord e = Press(Point{24, 130}, {}, Point{24, 130});
     selector->hit(&e);
-    EXPECT_TRUE(answers.asked().empty());
+    // The list opens empty; a press on it chooses nothing.
+    CLookDropDown* list = CLookDropDown::getInstance();
+    EXPECT_EQ(list->GetCellCount(), 0u);
+    PressCell(0);
     EXPECT_EQ(CLookSelector::getInstance()->GetSelectedIndex(), -1);
 }
 

@@ -1,0 +1,104 @@
+#include "materials/PaperSelector.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "commands/legacy/LegacyOperations.h"
+#include "materials/PaperLibrary.h"
+#include "materials/PaperScripts.h"
+#include "materials/PaperTexture.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/UpdateTable.h"
+#include "platform/ui/Menus.h"
+
+namespace {
+
+constexpr short kCurrentPaper = 143;
+constexpr short kPaperSettingsId = 4;
+constexpr UInt8 kPapersKind = 3;
+constexpr MenuID kSelectorModesMenu = 3322;
+constexpr short kIconSide = 30;
+constexpr UInt32 kNoIconGrey = 0x00B0B0B0;
+
+std::unique_ptr<CPaperSelector> g_instance;
+
+}  // namespace
+
+CPaperSelector::CPaperSelector() : CDropDownListControl(0) {
+    settings_id_ = kPaperSettingsId;
+    kind_code_ = kPapersKind;
+    menu_ = GetMenu(kSelectorModesMenu);
+    ReadSettings();
+}
+
+CPaperSelector::~CPaperSelector() {
+    for (CellInfo* c : items_) delete c;
+    items_.clear();
+    if (menu_) DisposeMenu(menu_);
+}
+
+CPaperSelector* CPaperSelector::getInstance() {
+    if (!g_instance) {
+        g_instance.reset(new (std::nothrow) CPaperSelector);
+        if (g_instance) {
+            g_instance->ResetData();
+            g_instance->ApplyFilter();
+        }
+    }
+    return g_instance.get();
+}
+
+void CPaperSelector::finalize() { g_instance.reset(); }
+
+void CPaperSelector::ResetData() {
+    for (CellInfo* c : items_) delete c;
+    items_.clear();
+    count_ = 0;
+    selected_ = 0;
+    for (const std::string& name : paper_names()) {
+        auto* cell = new (std::nothrow) CellInfo;
+        if (!cell) continue;
+        const size_t n = std::min<size_t>(name.size(), 255);
+        cell->key[0] = UInt8(n);
+        std::memcpy(cell->key + 1, name.data(), n);
+        cell->icon = NewPictureBlock(kIconSide, kIconSide);
+        if (cell->icon) {
+            auto* pixels = reinterpret_cast<UInt32*>(*cell->icon + 8);
+            std::fill(pixels, pixels + kIconSide * kIconSide, kNoIconGrey);
+        }
+        if (cur_grain_name[0] == n && std::memcmp(cur_grain_name + 1, name.data(), n) == 0) selected_ = items_.size();
+        items_.push_back(cell);
+    }
+    count_ = items_.size();
+}
+
+void CPaperSelector::OnSelectionChanged() {
+    if (GetSelectedIndex() >= count_) return;
+    if (set_paper(GetSelectedKey())) rec_paper_change(grain_file_name, cur_grain_name);
+    update_void_dispatcher(kCurrentPaper, true);
+}
+
+void draw_paper_selector(quickdraw_rect_object* object, Rect*) {
+    if (!object || !object->owner || !object->owner->window) return;
+    CPaperSelector* papers = CPaperSelector::getInstance();
+    if (!papers) return;
+    if (!papers->is_open()) papers->ResetData();
+    papers->OnDraw(object->owner->window, object->rect, true);
+}
+
+void paper_selector_hit(quickdraw_rect_object* object, EventRecord* event) {
+    if (!object || !object->owner || !object->owner->window) return;
+    CPaperSelector* papers = CPaperSelector::getInstance();
+    if (!papers) return;
+    papers->ResetData();
+    papers->OnDraw(object->owner->window, object->rect, true);
+    papers->SelectorMouseDown(WindowRectToGlobal(object->owner->window, object->rect), event);
+}
+
+void install_paper_selector_operations() {
+    install_operation("draw_paper_selector", draw_paper_selector);
+    install_operation("paper_selector_hit", paper_selector_hit);
+}
