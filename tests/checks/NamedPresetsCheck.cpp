@@ -11,8 +11,12 @@
 #include "app/workspace/WorkspaceCommands.h"
 #include "painting-aids/presets/PresetRecords.h"
 #include "painting-aids/presets/PresetResources.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MacWindows.h"
 #include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
 
@@ -25,6 +29,12 @@ struct Check {
     MenuRef menu = nullptr;  // the pop-up the palette will hold
     short value = -1;
     bool done = false;
+    // The modal window worked by input: its grab's name, what it showed, the item that ends it.
+    std::string shot, shown;
+    short ending = 0;
+    AskKind kind = AskKind::Dialog;
+    int fires = 0;
+    EventLoopTimerRef timer = nullptr;
 };
 Check* gCheck = nullptr;
 
@@ -73,13 +83,92 @@ std::string last_asked(AskKind kind) {
     return out;
 }
 
+// What the front modal window shows, item by item, as it is on the screen.
+std::string shown_items(DialogRef d) {
+    std::string out;
+    for (const std::string& line : DescribeDialogItems(d)) out += (out.empty() ? "" : ", ") + line;
+    return out;
+}
+
+void click_item(DialogRef d, short item) {
+    const Rect b = check_dialog_item_box(d, item);
+    check_click({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)});
+}
+
+// Types the name the user would: "Seven levels".
+void type_name() {
+    for (int i = 0; i < 10; ++i) check_key(kVK_Delete, 8);
+    const std::pair<UInt8, char> keys[] = {{kVK_ANSI_S, 'S'}, {kVK_ANSI_E, 'e'}, {kVK_ANSI_V, 'v'}, {kVK_ANSI_E, 'e'},
+                                           {kVK_ANSI_N, 'n'}, {kVK_Space, ' '}, {kVK_ANSI_L, 'l'}, {kVK_ANSI_E, 'e'},
+                                           {kVK_ANSI_V, 'v'}, {kVK_ANSI_E, 'e'}, {kVK_ANSI_L, 'l'}, {kVK_ANSI_S, 's'}};
+    for (const auto& [code, character] : keys) check_key(code, UInt32(UInt8(character)));
+}
+
+void stop_timer() {
+    if (gCheck->timer) RemoveEventLoopTimer(gCheck->timer);
+    gCheck->timer = nullptr;
+}
+
+// The modal window on the screen: grabbed and read, the name typed when it has an edit field,
+// then its ending item clicked.
+void drive(EventLoopTimerRef, void*) {
+    Check& c = *gCheck;
+    WindowRef w = FrontWindow();
+    DialogRef d = w ? GetDialogFromWindow(w) : nullptr;
+    if (++c.fires > 600) {
+        fail("the modal window did not come or did not end");
+        stop_timer();
+        check_key(kVK_Escape, 0x1B);
+        return;
+    }
+    if (!d || c.fires < 4) return;
+    if (c.shown.empty()) {
+        // Only the window awaited: the name dialog has the edit field, the question none.
+        const std::string shown = shown_items(d);
+        if ((shown.find("edit text") != std::string::npos) != (c.kind == AskKind::Dialog)) return;
+        GrabScreenToPNG(c.progress.folder + "/" + c.shot);
+        c.shown = shown;
+        if (c.kind == AskKind::Dialog) {
+            type_name();
+            c.fires = 0;
+            return;
+        }
+    }
+    click_item(d, c.ending);
+    stop_timer();
+}
+
+// The next modal window worked by input as above.
+void work_by_input(AskKind kind, const std::string& shot, short ending) {
+    Check& c = *gCheck;
+    c.kind = kind;
+    c.shot = shot;
+    c.shown.clear();
+    c.ending = ending;
+    c.fires = 0;
+    Answer by_input;
+    by_input.kind = kind;
+    by_input.byInput = true;
+    c.progress.answers->Then(by_input);
+    InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive), nullptr, &c.timer);
+}
+
+Str255 g_added = {0};
+
+bool add_now() {
+    g_added[0] = 0;
+    const bool added = add_preset(kGoldenPresetsCategory, kGoldenPresetType, kGoldenPresetLength, golden_grid_packer,
+                                  preset_unique_id, g_added);
+    stop_timer();
+    return added;
+}
+
+// A name typed by the answerer; replace, when given, answers the replace question.
 bool add(const std::string& typed, short replace) {
     gCheck->progress.answers = std::make_unique<DialogAnswerer>();
     gCheck->progress.answers->Then(TypedAnswer({{3, typed}}, 1));
     if (replace) gCheck->progress.answers->PressButton(AskKind::Alert, replace);
-    Str255 name = {0};
-    return add_preset(kGoldenPresetsCategory, kGoldenPresetType, kGoldenPresetLength, golden_grid_packer,
-                      preset_unique_id, name);
+    return add_now();
 }
 
 void restore(const char* name) {
@@ -97,25 +186,36 @@ void at_wait(const EventRecord&) {
     if (preset_services().presets_file() == -1) fail("the presets file is not open");
     use_check_popup();
 
+    // The first name typed into the dialog on the screen.
     g_golden_grid_settings.levels = 7;
-    if (!add("Seven levels", 0)) fail("the first preset was not saved");
-    const std::string dialog = last_asked(AskKind::Dialog);
-    say("the name dialog showed " + dialog);
-    if (dialog.find("Save Preset") == std::string::npos || dialog.find("Save the preset as:") == std::string::npos)
-        fail("the name dialog's title or prompt is missing");
+    c.progress.answers = std::make_unique<DialogAnswerer>();
+    work_by_input(AskKind::Dialog, "name-dialog.png", 1);
+    if (!add_now()) fail("the first preset was not saved");
+    say("the name dialog on the screen showed " + c.shown);
+    if (c.shown.find("Save the preset as:") == std::string::npos || c.shown.find("\"Untitled\"") == std::string::npos ||
+        c.shown.find("\"OK\"") == std::string::npos || c.shown.find("\"Cancel\"") == std::string::npos)
+        fail("the name dialog's prompt, default name or buttons are missing");
+    say("the name typed saved " + text(g_added));
+    if (text(g_added) != "Seven levels") fail("the typed name was not the preset's");
     for (const std::string& f : c.progress.answers->failures()) fail(f);
+    const std::string dialog = last_asked(AskKind::Dialog);
+    say("the name dialog was " + dialog.substr(0, dialog.find('\n')));
+    if (dialog.find("Save Preset") == std::string::npos) fail("the name dialog's title is missing");
     g_golden_grid_settings.levels = 3;
     if (!add("Three levels", 0)) fail("the second preset was not saved");
     for (const std::string& f : c.progress.answers->failures()) fail(f);
     say("the pop-up lists " + listed() + ", item " + std::to_string(c.value) + " chosen");
     if (listed() != "Seven levels, Three levels" || c.value != 1) fail("the pop-up does not list both, the new one chosen");
 
+    // A taken name: the replace question on the screen, declined.
     g_golden_grid_settings.levels = 9;
-    if (add("Seven levels", 2)) fail("a taken name was replaced though the question was declined");
-    const std::string alert = last_asked(AskKind::Alert);
-    say("the replace question showed " + alert);
-    if (alert.find("A preset of this name is kept already. Replace it?") == std::string::npos ||
-        alert.find("Replace") == std::string::npos || alert.find("Cancel") == std::string::npos)
+    c.progress.answers = std::make_unique<DialogAnswerer>();
+    c.progress.answers->Then(TypedAnswer({{3, "Seven levels"}}, 1));
+    work_by_input(AskKind::Alert, "replace-alert.png", 2);
+    if (add_now()) fail("a taken name was replaced though the question was declined");
+    say("the replace question on the screen showed " + c.shown);
+    if (c.shown.find("A preset of this name is kept already. Replace it?") == std::string::npos ||
+        c.shown.find("\"Replace\"") == std::string::npos || c.shown.find("\"Cancel\"") == std::string::npos)
         fail("the replace question's text or buttons are missing");
     for (const std::string& f : c.progress.answers->failures()) fail(f);
 
@@ -130,7 +230,6 @@ void at_wait(const EventRecord&) {
     build_preset_popup_menu(kGoldenPresetsCategory, kGoldenPresetType, nullptr);
     say("the presets file lists " + listed());
     if (listed() != "Three levels") fail("the deleted preset is still kept, or the other is gone");
-    GrabScreenToPNG(c.progress.folder + "/presets.png");
     check_finish(c.progress, kName);
 }
 
