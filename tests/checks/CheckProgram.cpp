@@ -68,6 +68,7 @@
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/PrefsCheck.h"
+#include "tests/checks/NamedPresetsCheck.h"
 #include "tests/checks/ShapeCheck.h"
 #include "tests/checks/TextCheck.h"
 #include "tests/checks/TextHandlesCheck.h"
@@ -802,6 +803,21 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_prefs_check(v[0]); },
      prefs_check_passed},
+    {"--named-presets-at-start", "DIR",
+     "save two golden-ratio grid presets under names typed into the name\n"
+     "dialog, see them listed, decline replacing one, restore it, delete\n"
+     "it and list the presets file again (grabs into DIR); say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_named_presets_check(v[0]); },
+     named_presets_check_passed},
+    {"--missing-brush-library-at-start", "DIR",
+     "start from a copy of the install folder in DIR without its brush\n"
+     "libraries; say the step that ends start-up, what it did and the\n"
+     "alerts shown\n",
+     true, [](ProgramOptionValues v) { start_missing_brush_library_check(v[0]); },
+     [](ProgramOptionValues) { missing_brush_library_reached_the_main_loop(); },
+     nullptr},
     {"--shapes-at-start", "DIR",
      "make a document, drag out a rectangle shape, see it filled, undo\n"
      "it, drag out a stroked oval under a recording and play it back,\n"
