@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <string>
 
@@ -111,11 +112,24 @@ void too_large_alert() {
     stop_alert_text(fill_first(format.StrGet(), "%d", std::to_string(kMaxPictureSide)));
 }
 constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_CODE("JPEG"),
-                 kTypePNG = FOUR_CHAR_CODE("PNGf");
+                 kTypePNG = FOUR_CHAR_CODE("PNGf"), kTypeTIFF = FOUR_CHAR_CODE("TIFF"),
+                 kTypeBMP = FOUR_CHAR_CODE("BMP "), kTypePCX = FOUR_CHAR_CODE("PCX "),
+                 kTypeTarga = FOUR_CHAR_CODE("TPIC");
 // The picture types Place reads, and the kinds of document Open reads.
-const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG};
-const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG};
-constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3;
+const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG, kTypeBMP, kTypePCX, kTypeTarga};
+const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG, kTypeBMP, kTypePCX, kTypeTarga};
+constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,
+                 kFileTypeBMP = 5, kFileTypePCX = 6, kFileTypeTarga = 7;
+// The kinds Save As writes.
+bool saved_here(SInt16 type) {
+    return type == kFileTypeNative || type == kFileTypeJPEG || type == kFileTypePNG ||
+           type == kFileTypeTIFF || type == kFileTypeBMP || type == kFileTypePCX || type == kFileTypeTarga;
+}
+// Pictures read by their own kind's reader rather than as JPEG or PNG.
+bool read_by_kind(const std::string& path) {
+    const short kind = LmvrFileType::type2sot(settled_file_type(path));
+    return kind == kFileTypeBMP || kind == kFileTypePCX || kind == kFileTypeTarga;
+}
 
 std::string path_of(const FSSpec& spec) {
     FSRef ref;
@@ -134,12 +148,19 @@ canvas* open_document_of(const std::string& path) {
 // The Open dialog over the picture types it can read.
 bool choose_picture_file(FSSpec* spec) {
     OSType type = 0;
-    return POpenFileDialog(spec, &type, nullptr, 2, kReadableTypes, FileLocationMgr::FileOpen());
+    return POpenFileDialog(spec, &type, nullptr, short(std::size(kReadableTypes)), kReadableTypes,
+                           FileLocationMgr::FileOpen());
 }
 
 // A JPEG or PNG picture file into a document without a window, or none (after the alert when
 // told to report).
 canvas* read_picture(const std::string& path, bool report_errors) {
+    if (read_by_kind(path)) {
+        canvas* doc = nullptr;
+        open_and_read_buffer(TKVStringUTF8(path.c_str()), false, true, &doc, nullptr, false, false,
+                             false, true, report_errors);
+        return doc;
+    }
     // Rows go straight into the document: the picture is never held whole a second time.
     canvas* doc = nullptr;
     const short err = read_image_rows(
@@ -202,7 +223,8 @@ namespace {
 std::string chosen_document_path(const unsigned char* prompt) {
     FSSpec spec{};
     OSType type = 0;
-    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, FileLocationMgr::FileOpen())) return {};
+    if (!POpenFileDialog(&spec, &type, prompt, short(std::size(kDocumentTypes)), kDocumentTypes,
+                         FileLocationMgr::FileOpen())) return {};
     return path_of(spec);
 }
 
@@ -251,7 +273,7 @@ bool save_as(canvas* doc) {
         SaveDlgOptions options(doc, "SaveOpen Dialog|Save Image Title");
         // An untitled document, or one of a kind not written here, is offered as native.
         const short current = options.initial.save_type;
-        const OSType type = current == kFileTypeJPEG || current == kFileTypePNG
+        const OSType type = current != kFileTypeNative && saved_here(current)
                                 ? LmvrFileType::sot2type(current)
                                 : kTypeNative;
         FSSpec spec{};
@@ -261,10 +283,10 @@ bool save_as(canvas* doc) {
         std::copy(file.begin(), file.begin() + name[0], name + 1);
         Str255 prompt{};
         const bool titled = options.title.ToPPtr(prompt);
-        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG};
+        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG, kTypeTIFF, kTypeBMP, kTypePCX, kTypeTarga};
         OSType chosen = 0;
         if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, type,
-                             FileLocationMgr::FileSaveAs(), kinds, 3, &chosen)) {
+                             FileLocationMgr::FileSaveAs(), kinds, short(std::size(kinds)), &chosen)) {
             options.applyInitial(doc);
             return false;
         }
@@ -274,14 +296,17 @@ bool save_as(canvas* doc) {
         // A name's extension of a kind written here says the kind; else the kind chosen.
         const TKVStringUTF8 reply_name(chosen_name.c_str());
         const short by_name = get_file_type(reply_name);
-        options.reply.save_type =
-            by_name == kFileTypeNative || by_name == kFileTypePNG || by_name == kFileTypeJPEG
-                ? by_name
-                : LmvrFileType::type2sot(chosen ? chosen : type);
+        options.reply.save_type = saved_here(by_name) ? by_name : LmvrFileType::type2sot(chosen ? chosen : type);
         options.reply.folder = TKVStringUTF8(folder.c_str());
         options.setFileName(reply_name);
         options.applyReply(doc);
-        const short result = write_out_file(doc, 0, true, prefs.keep_backup != 0, true);
+        // A TIFF file takes the first channel as its fourth sample, a Targa file only when the
+        // document can keep alpha; other kinds save none.
+        const short save_type = options.reply.save_type;
+        const short save_alpha = save_type == kFileTypeTIFF      ? 1
+                                 : save_type == kFileTypeTarga ? short(options.can_save_alpha)
+                                                               : 0;
+        const short result = write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, true);
         if (result == 0) return true;
         // The user stopped the writer: nothing more is asked.
         if (result == 3) {
@@ -327,7 +352,7 @@ OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool*) {
 void set_save_format(canvas* doc, SInt16 type, bool) {
     if (doc && doc->file_type)
         doc->file_type->SetFileType(
-            type == kFileTypeJPEG || type == kFileTypePNG || type == kFileTypeNative ? type : -1);
+            saved_here(type) ? type : -1);
 }
 
 // Revert reads the file before the document is emptied: a file that cannot be read leaves the
@@ -542,7 +567,8 @@ void install_document_window_services() {
 void open_document_asking(const unsigned char* prompt) {
     FSSpec spec{};
     OSType type = 0;
-    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, FileLocationMgr::FileOpen())) return;
+    if (!POpenFileDialog(&spec, &type, prompt, short(std::size(kDocumentTypes)), kDocumentTypes,
+                         FileLocationMgr::FileOpen())) return;
     const std::string path = path_of(spec);
     if (path.empty()) return;
     const TKVStringUTF8 file(path.c_str());
