@@ -10,6 +10,8 @@
 
 #include "FormatFixture.h"
 #include "editing/selection/MaskCommands.h"
+#include "fileio/documents/FileKinds.h"
+#include "fileio/documents/SavingDocuments.h"
 #include "fileio/formats/FlatImageFiles.h"
 #include "fileio/formats/FormatSupport.h"
 
@@ -230,6 +232,70 @@ TEST_F(FlatImages, AnEmptyDocumentIsNotSaved) {
     doc->width = 2;
     EXPECT_EQ(Alerts(), std::vector<short>{kFormatEmptyAlert});
     EXPECT_TRUE(Bytes(At("none.bmp")).empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<short> g_messages;
+
+// Saving through the document's own kind and reading by type: each kind written by its writer
+// beside the document and read back by its reader, the file's kind settled by its extension.
+class ByKind : public FlatImages {
+protected:
+    void SetUp() override {
+        FlatImages::SetUp();
+        g_messages.clear();
+        FileKindServices k{};
+        k.stop_message = [](short n) -> short {
+            g_messages.push_back(n);
+            return 1;
+        };
+        k.type_from_extension = [](const TKVStringUTF8& name, UInt32* type) {
+            const std::string s(name.StrGet());
+            const std::string ext = s.substr(s.rfind('.') + 1);
+            if (ext == "bmp") *type = FOUR_CHAR_CODE("BMP ");
+            if (ext == "pcx") *type = FOUR_CHAR_CODE("PCX ");
+            if (ext == "tga") *type = FOUR_CHAR_CODE("TPIC");
+            if (ext == "tif") *type = FOUR_CHAR_CODE("TIFF");
+        };
+        install_file_kind_services(&k);
+    }
+    void TearDown() override {
+        install_file_kind_services(nullptr);
+        FlatImages::TearDown();
+    }
+};
+
+TEST_F(ByKind, EachKindIsSavedByItsWriterAndOpenedByItsReader) {
+    const struct {
+        const char* name;
+        short type;
+        bool reads;
+    } kinds[] = {{"k.bmp", 5, true}, {"k.pcx", 6, true}, {"k.tga", 7, true}, {"k.tif", 2, false}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        canvas* doc = Picture(12, 17, k.name, 144.0f);
+        doc->file_type->SetFileType(k.type);
+        ASSERT_EQ(write_out_file(doc, k.type == 2 ? 1 : 0, true, false, false), 0);
+        EXPECT_FALSE(Bytes(At(k.name)).empty());
+        canvas* back = nullptr;
+        short type = 0;
+        g_messages.clear();
+        const bool read = open_and_read_buffer(TKVStringUTF8(At(k.name).c_str()), false, true, &back, &type,
+                                               false, false, false, false, true);
+        Keep(back);
+        ASSERT_EQ(read, k.reads);
+        if (!k.reads) {
+            // TIFF files are written here; their reader is not part of this build yet.
+            EXPECT_EQ(g_messages, std::vector<short>{kUnknownKindMessage});
+            continue;
+        }
+        EXPECT_EQ(type, k.type);
+        EXPECT_EQ(back->file_type->GetFileType(), k.type);
+        EXPECT_EQ(Pixels(back), Pixels(doc));
+    }
 }
 
 }  // namespace
