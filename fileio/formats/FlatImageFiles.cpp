@@ -196,7 +196,7 @@ canvas* open_Targa(std::istream& in, const TKVStringUTF8& name, bool reverting, 
             } else {
                 for (int x = 0; x < width && complete;) {
                     if (run_left == 0) {
-                        UInt8 packet;
+                        UInt8 packet = 0;
                         if (!source.get(packet)) {
                             complete = false;
                             break;
@@ -389,7 +389,7 @@ canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting, bo
                     k += n;
                     continue;
                 }
-                UInt8 b, v;
+                UInt8 b = 0, v = 0;
                 if (!source.get(b)) {
                     complete = false;
                     break;

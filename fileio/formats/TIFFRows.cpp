@@ -201,7 +201,7 @@ bool next_input(UInt8& b) {
 bool next_packbits_scan(UInt8* row, size_t len) {
     size_t k = 0;
     while (k < len) {
-        UInt8 header, b;
+        UInt8 header = 0, b = 0;
         if (!next_input(header)) return false;
         const auto n = SInt8(header);
         if (n >= 0) {
@@ -233,7 +233,7 @@ bool next_tscan_scan(UInt8* row, size_t row_bytes, SInt32 width) {
     static const int kTwo[4] = {0, 1, 99, -1};
     static const int kThree[8] = {0, 1, 2, 3, 99, -3, -2, -1};
     while (x < width) {
-        UInt8 b;
+        UInt8 b = 0;
         if (!next_input(b)) return false;
         switch (b >> 6) {
             case 0:
