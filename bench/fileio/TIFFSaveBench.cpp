@@ -1,9 +1,11 @@
 // Saving a 4000 x 3000 document as an uncompressed TIFF file: ours (the composited rows turned
 // into samples and written in strips, the file made beside the document and put in its place)
 // against libtiff writing the same pixels (the document's rows read from its plane) as the same
-// strips, in turn in every iteration. Counters: ours_ns, peer_ns and ours_over_peer (lower is
-// better).
+// strips, in turn in every iteration. Ours also flushes the new file to the disk before it
+// replaces the old one, so libtiff is timed a second time with its file flushed. Counters: ours_ns,
+// peer_ns and ours_over_peer (lower is better), and ours_over_libtiff_flushed.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #if LUMIVAR_HAVE_LIBTIFF
@@ -17,7 +19,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
-#include "OursOverPeer.h"
+#include "bench/OursOverPeer.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/formats/TIFFFiles.h"
@@ -82,7 +84,7 @@ static void BM_TIFFSaveInTurn(benchmark::State& state) {
         }
         RIP_pb_put(doc->pd, y, 0, kWidth, row.data());
     }
-    double ours_ns = 0, peer_ns = 0;
+    double ours_ns = 0, peer_ns = 0, flushed_ns = 0;
     for (auto _ : state) {
         ours_ns += nanoseconds([&] {
             if (create_TIFF(doc, false, false)) state.SkipWithError("our save failed");
@@ -90,11 +92,18 @@ static void BM_TIFFSaveInTurn(benchmark::State& state) {
         peer_ns += nanoseconds([&] {
             if (!libtiff_save(peer, doc)) state.SkipWithError("libtiff's save failed");
         });
+        flushed_ns += nanoseconds([&] {
+            if (!libtiff_save(peer, doc)) state.SkipWithError("libtiff's save failed");
+            const int fd = ::open(peer.c_str(), O_RDONLY);
+            if (fd < 0 || ::fsync(fd) != 0) state.SkipWithError("libtiff's file not flushed");
+            if (fd >= 0) ::close(fd);
+        });
     }
     ::unlink(ours.c_str());
     ::unlink(peer.c_str());
     dispose_picture(doc);
     report_ours_over_peer(state, ours_ns, peer_ns);
+    state.counters["ours_over_libtiff_flushed"] = flushed_ns > 0 ? ours_ns / flushed_ns : 0;
 }
 BENCHMARK(BM_TIFFSaveInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
 #endif
