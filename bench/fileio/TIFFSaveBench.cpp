@@ -33,7 +33,9 @@ template <class F>
 double nanoseconds(F&& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+    return double(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+            .count());
 }
 
 bool libtiff_save(const std::string& path, canvas* doc) {

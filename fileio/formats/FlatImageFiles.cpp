@@ -30,7 +30,8 @@ constexpr short kImageFileTitles = 9600, kWritingBMPTitle = 1;
 // The steps every writer shares: the document's rows composited one at a time, from the
 // bottom row up or from the top, after the header; true when the save failed.
 bool write_flat_image(canvas* doc, long estimate, OSType type, bool alert_when_not_opened,
-                      const std::vector<UInt8>& header, short title_list, short title, bool bottom_up,
+                      const std::vector<UInt8>& header, short title_list, short title,
+                      bool bottom_up,
                       const std::function<void(std::ostream&, UInt32*, short)>& put_row) {
     if (document_services().set_cursor) document_services().set_cursor(4);
     if (!doc || doc->width < 1 || doc->height < 1) {
@@ -125,16 +126,24 @@ UInt32 from_555(UInt32 v) {
 // Whether the pixel depth is one the image type is stored in.
 bool targa_depth_fits(int type, int depth) {
     switch (type) {
-        case 1: case 9: return depth == 8 || depth == 16;
-        case 2: case 10: return depth == 15 || depth == 16 || depth == 24 || depth == 32;
-        case 3: case 11: return depth == 8;
-        default: return false;
+        case 1:
+        case 9:
+            return depth == 8 || depth == 16;
+        case 2:
+        case 10:
+            return depth == 15 || depth == 16 || depth == 24 || depth == 32;
+        case 3:
+        case 11:
+            return depth == 8;
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
-canvas* open_Targa(std::istream& in, const TKVStringUTF8& name, bool reverting, bool clear_mask_byte) {
+canvas* open_Targa(std::istream& in, const TKVStringUTF8& name, bool reverting,
+                   bool clear_mask_byte) {
     UInt8 h[18];
     in.clear();
     in.seekg(0);
@@ -176,7 +185,8 @@ canvas* open_Targa(std::istream& in, const TKVStringUTF8& name, bool reverting, 
                 return nullptr;
             }
             if (i >= kept) continue;
-            const UInt32 c = entry_bytes == 2 ? from_555(get_le16(e)) : UInt32(e[2]) << 16 | UInt32(e[1]) << 8 | e[0];
+            const UInt32 c = entry_bytes == 2 ? from_555(get_le16(e))
+                                              : UInt32(e[2]) << 16 | UInt32(e[1]) << 8 | e[0];
             map[size_t(i)] = c | mask;
         }
     }
@@ -192,7 +202,8 @@ canvas* open_Targa(std::istream& in, const TKVStringUTF8& name, bool reverting, 
         const UInt32 f_mask = clear_mask_byte ? 0 : 0xFF000000u;
         for (int i = 0; i < height; ++i) {
             if (type < 9) {
-                complete = complete && source.read(raw.data(), size_t(width) * bpp) == size_t(width) * bpp;
+                complete =
+                    complete && source.read(raw.data(), size_t(width) * bpp) == size_t(width) * bpp;
             } else {
                 for (int x = 0; x < width && complete;) {
                     if (run_left == 0) {
@@ -208,7 +219,8 @@ canvas* open_Targa(std::istream& in, const TKVStringUTF8& name, bool reverting, 
                     const int n = std::min(run_left, width - x);
                     UInt8* to = raw.data() + size_t(x) * bpp;
                     if (run_repeats) {
-                        for (int k = 0; k < n; ++k) std::copy(run_value, run_value + bpp, to + size_t(k) * bpp);
+                        for (int k = 0; k < n; ++k)
+                            std::copy(run_value, run_value + bpp, to + size_t(k) * bpp);
                     } else if (source.read(to, size_t(n) * bpp) != size_t(n) * bpp) {
                         complete = false;
                     }
@@ -225,9 +237,13 @@ canvas* open_Targa(std::istream& in, const TKVStringUTF8& name, bool reverting, 
                     // An index outside the map gives black.
                     out = index >= 0 && index < kept ? map[size_t(index)] : mask;
                 } else if (type == 2 || type == 10) {
-                    if (bpp == 2) out = from_555(get_le16(p)) | 0xFF000000u;
-                    else if (bpp == 3) out = UInt32(p[2]) << 16 | UInt32(p[1]) << 8 | p[0] | f_mask;
-                    else out = UInt32(255 - p[3]) << 24 | UInt32(p[2]) << 16 | UInt32(p[1]) << 8 | p[0];
+                    if (bpp == 2)
+                        out = from_555(get_le16(p)) | 0xFF000000u;
+                    else if (bpp == 3)
+                        out = UInt32(p[2]) << 16 | UInt32(p[1]) << 8 | p[0] | f_mask;
+                    else
+                        out = UInt32(255 - p[3]) << 24 | UInt32(p[2]) << 16 | UInt32(p[1]) << 8 |
+                              p[0];
                 } else {
                     out = UInt32(p[0]) * 0x010101u | f_mask;
                 }
@@ -305,10 +321,9 @@ bool save_PCX(canvas* doc, bool) {
     put_le16(&header[68], 1);
     put_le16(&header[70], 640);
     put_le16(&header[72], 480);
-    return write_flat_image(doc, estimate, FOUR_CHAR_CODE("PCX "), false, header, kGeneralList,
-                            kWritingPCXTitle, false, [&](std::ostream& out, UInt32* row, short) {
-                                putPCXscan(out, row, doc->width);
-                            });
+    return write_flat_image(
+        doc, estimate, FOUR_CHAR_CODE("PCX "), false, header, kGeneralList, kWritingPCXTitle, false,
+        [&](std::ostream& out, UInt32* row, short) { putPCXscan(out, row, doc->width); });
 }
 
 void read_PCX_size(std::istream& in, short* height, short* width) {
@@ -319,7 +334,8 @@ void read_PCX_size(std::istream& in, short* height, short* width) {
     *width = SInt16(get_le16(h + 8) - get_le16(h + 4) + 1);
 }
 
-canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting, bool clear_mask_byte) {
+canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting,
+                 bool clear_mask_byte) {
     const long long length = input_length(in);
     UInt8 h[128];
     const bool got = read_exactly(in, h, sizeof h);
@@ -348,7 +364,8 @@ canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting, bo
     if (!reader_buffers(pixels, raw, size_t(width) + 16, size_t(width) * 4 + 64)) return nullptr;
     std::array<UInt32, 256> palette{};
     if (version == 3 && bits == 1 && planes == 3) {
-        const UInt32 fixed[8] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+        const UInt32 fixed[8] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF,
+                                 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
         std::copy(fixed, fixed + 8, palette.begin());
     } else if (version == 3 || (bits == 8 && planes == 1)) {
         // Greys spread from black to white (a file of 8-bit greys has no palette of its own).
@@ -356,7 +373,8 @@ canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting, bo
         for (int i = 0; i < n; ++i) palette[size_t(i)] = UInt32(i * 255 / (n - 1)) * 0x010101u;
     } else if (colours) {
         for (int i = 0; i < std::min(colours, 16); ++i)
-            palette[size_t(i)] = UInt32(h[16 + 3 * i]) << 16 | UInt32(h[17 + 3 * i]) << 8 | h[18 + 3 * i];
+            palette[size_t(i)] =
+                UInt32(h[16 + 3 * i]) << 16 | UInt32(h[17 + 3 * i]) << 8 | h[18 + 3 * i];
     }
     if (version == 5 && bits == 8 && planes == 1 && length >= 128 + 769) {
         UInt8 tail[769];
@@ -364,7 +382,8 @@ canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting, bo
         in.seekg(std::streamoff(length - 769));
         if (read_exactly(in, tail, sizeof tail) && tail[0] == 12)
             for (int i = 0; i < 256; ++i)
-                palette[size_t(i)] = UInt32(tail[1 + 3 * i]) << 16 | UInt32(tail[2 + 3 * i]) << 8 | tail[3 + 3 * i];
+                palette[size_t(i)] =
+                    UInt32(tail[1 + 3 * i]) << 16 | UInt32(tail[2 + 3 * i]) << 8 | tail[3 + 3 * i];
     }
     const UInt32 mask = clear_mask_byte ? 0 : 0xFF000000u;
     for (UInt32& p : palette) p = (p & 0x00FFFFFFu) | mask;
@@ -474,10 +493,9 @@ bool create_Bitmap(canvas* doc, bool) {
         put_le32(&header[38], per_metre);
         put_le32(&header[42], per_metre);
     }
-    return write_flat_image(doc, size, FOUR_CHAR_CODE("BMP "), true, header, kImageFileTitles,
-                            kWritingBMPTitle, true, [&](std::ostream& out, UInt32* row, short) {
-                                putBMPscan(out, row, doc->width);
-                            });
+    return write_flat_image(
+        doc, size, FOUR_CHAR_CODE("BMP "), true, header, kImageFileTitles, kWritingBMPTitle, true,
+        [&](std::ostream& out, UInt32* row, short) { putBMPscan(out, row, doc->width); });
 }
 
 void read_BMP_size(std::istream& in, short* height, short* width) {
@@ -490,15 +508,16 @@ void read_BMP_size(std::istream& in, short* height, short* width) {
     *width = SInt16(get_le32(h + 18));
 }
 
-canvas* open_BMP(std::istream& in, const TKVStringUTF8& name, bool reverting, bool clear_mask_byte) {
+canvas* open_BMP(std::istream& in, const TKVStringUTF8& name, bool reverting,
+                 bool clear_mask_byte) {
     const long long length = input_length(in);
     UInt8 h[54];
     const bool got = read_exactly(in, h, sizeof h);
     // The sizes are the header's 32-bit values; a negative height (rows stored top-down) and
     // sizes no document can have are refused.
     const auto width = SInt32(get_le32(h + 18)), height = SInt32(get_le32(h + 22));
-    if (!got || h[0] != 'B' || h[1] != 'M' || width <= 4 || height <= 4 || width > kMaxPictureSide ||
-        height > kMaxPictureSide) {
+    if (!got || h[0] != 'B' || h[1] != 'M' || width <= 4 || height <= 4 ||
+        width > kMaxPictureSide || height > kMaxPictureSide) {
         format_alert(kBMPSizeAlert);
         return nullptr;
     }
@@ -517,7 +536,9 @@ canvas* open_BMP(std::istream& in, const TKVStringUTF8& name, bool reverting, bo
     }
     std::vector<UInt32> pixels;
     std::vector<UInt8> raw;
-    if (!reader_buffers(pixels, raw, size_t(width) + 16, std::max(size_t(width) * 4 + 64, row_bytes))) return nullptr;
+    if (!reader_buffers(pixels, raw, size_t(width) + 16,
+                        std::max(size_t(width) * 4 + 64, row_bytes)))
+        return nullptr;
     const UInt32 mask = clear_mask_byte ? 0 : 0xFF000000u;
     std::array<UInt32, 256> palette{};
     if (bits != 24) {
@@ -526,7 +547,8 @@ canvas* open_BMP(std::istream& in, const TKVStringUTF8& name, bool reverting, bo
         in.seekg(std::streamoff(14 + info_size));
         in.read(reinterpret_cast<char*>(entries), sizeof entries);
         for (size_t i = 0; i < 256; ++i)
-            palette[i] = UInt32(entries[4 * i + 2]) << 16 | UInt32(entries[4 * i + 1]) << 8 | entries[4 * i] | mask;
+            palette[i] = UInt32(entries[4 * i + 2]) << 16 | UInt32(entries[4 * i + 1]) << 8 |
+                         entries[4 * i] | mask;
     }
     canvas* doc = new_read_document(short(height), short(width), name, reverting);
     if (!doc) return nullptr;
@@ -542,9 +564,13 @@ canvas* open_BMP(std::istream& in, const TKVStringUTF8& name, bool reverting, bo
             }
             for (SInt32 x = 0; x < width; ++x) {
                 const UInt8* p = raw.data();
-                if (bits == 4) pixels[size_t(x)] = palette[(p[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
-                else if (bits == 8) pixels[size_t(x)] = palette[p[x]];
-                else pixels[size_t(x)] = UInt32(p[3 * x + 2]) << 16 | UInt32(p[3 * x + 1]) << 8 | p[3 * x] | mask;
+                if (bits == 4)
+                    pixels[size_t(x)] = palette[(p[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
+                else if (bits == 8)
+                    pixels[size_t(x)] = palette[p[x]];
+                else
+                    pixels[size_t(x)] =
+                        UInt32(p[3 * x + 2]) << 16 | UInt32(p[3 * x + 1]) << 8 | p[3 * x] | mask;
             }
             RIP_pb_put(doc->pd, short(height - 1 - i), 0, short(width), pixels.data());
             progress.step(i, height);

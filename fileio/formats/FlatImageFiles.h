@@ -22,7 +22,8 @@ constexpr short kBMPKindAlert = 147;
 
 // Writers: true when the save failed (after their alert), false when written. with_resources
 // changes nothing in the file. The Targa writer's file_name goes into the file's ID field.
-bool create_Targa(canvas* document, bool save_alpha, bool with_resources, const std::string& file_name);
+bool create_Targa(canvas* document, bool save_alpha, bool with_resources,
+                  const std::string& file_name);
 bool save_PCX(canvas* document, bool with_resources);
 bool create_Bitmap(canvas* document, bool with_resources);
 
@@ -35,7 +36,8 @@ size_t encode_pcx_runs(const UInt8* in, size_t n, UInt8* out);
 
 // Readers: a new document (or the current one refilled when reverting), null after an alert.
 // clear_mask_byte stores 0 instead of 255 in the pixels' fourth byte.
-canvas* open_Targa(std::istream& in, const TKVStringUTF8& name, bool reverting, bool clear_mask_byte);
+canvas* open_Targa(std::istream& in, const TKVStringUTF8& name, bool reverting,
+                   bool clear_mask_byte);
 canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting, bool clear_mask_byte);
 canvas* open_BMP(std::istream& in, const TKVStringUTF8& name, bool reverting, bool clear_mask_byte);
 

@@ -117,13 +117,15 @@ void mergeAlphaChannel(canvas* document, short row, short column, short count, U
     if (!m || !pixels || count <= 0) return;
     std::vector<UInt8> values(static_cast<size_t>(count));
     RIP_pb_get_mask_packed(m->pixels, row, column, count, values.data(), false);
-    for (short x = 0; x < count; ++x) pixels[x] = (pixels[x] & 0x00FFFFFFu) | UInt32(values[size_t(x)]) << 24;
+    for (short x = 0; x < count; ++x)
+        pixels[x] = (pixels[x] & 0x00FFFFFFu) | UInt32(values[size_t(x)]) << 24;
 }
 
 canvas* new_read_document(short height, short width, const TKVStringUTF8& name, bool reverting) {
     canvas* doc = nullptr;
     if (height >= 1 && width >= 1 && height <= kMaxPictureSide && width <= kMaxPictureSide)
-        doc = reverting ? revert_picture(height, width, false) : make_picture(height, width, name, 0, true);
+        doc = reverting ? revert_picture(height, width, false)
+                        : make_picture(height, width, name, 0, true);
     if (!doc) format_alert(kFormatNoPictureAlert);
     return doc;
 }

@@ -53,7 +53,8 @@ TIFFLayout tiff_layout(long width, long height, bool fourth_sample, UInt32 profi
     const UInt32 full = l.rows_per_strip * l.row_bytes;
     UInt32 at = l.data_offset;
     for (UInt32 s = 0; s < l.strips; ++s) {
-        const UInt32 rows = std::min<UInt32>(l.rows_per_strip, UInt32(height) - s * l.rows_per_strip);
+        const UInt32 rows =
+            std::min<UInt32>(l.rows_per_strip, UInt32(height) - s * l.rows_per_strip);
         l.strip_offsets.push_back(at);
         l.strip_counts.push_back(rows == l.rows_per_strip ? full : rows * l.row_bytes);
         at += l.strip_counts.back();
@@ -61,7 +62,8 @@ TIFFLayout tiff_layout(long width, long height, bool fourth_sample, UInt32 profi
     return l;
 }
 
-void putTIFFscan(std::ostream& out, const UInt32* row, long width, bool fourth_sample, UInt8* buffer) {
+void putTIFFscan(std::ostream& out, const UInt32* row, long width, bool fourth_sample,
+                 UInt8* buffer) {
     UInt8* b = buffer;
     if (fourth_sample) {
         for (long x = 0; x < width; ++x, b += 4) {
@@ -177,16 +179,19 @@ bool read_tiff_header(std::istream& in, bool& swap, UInt32& first) {
     in.clear();
     in.seekg(0);
     if (!read_exactly(in, h, sizeof h)) return false;
-    if (h[0] == 'I' && h[1] == 'I') swap = false;
-    else if (h[0] == 'M' && h[1] == 'M') swap = true;
-    else return false;
+    if (h[0] == 'I' && h[1] == 'I')
+        swap = false;
+    else if (h[0] == 'M' && h[1] == 'M')
+        swap = true;
+    else
+        return false;
     const UInt16 version = swap ? ReadBigEndian16(h + 2) : get_le16(h + 2);
     first = swap ? ReadBigEndian32(h + 4) : get_le32(h + 4);
     return version == 42;
 }
 
-bool read_tiff_directory(std::istream& in, bool swap, UInt32 offset, std::vector<TIFFEntry>& entries,
-                         UInt32& next) {
+bool read_tiff_directory(std::istream& in, bool swap, UInt32 offset,
+                         std::vector<TIFFEntry>& entries, UInt32& next) {
     entries.clear();
     in.clear();
     in.seekg(std::streamoff(offset));
@@ -204,13 +209,20 @@ bool read_tiff_directory(std::istream& in, bool swap, UInt32 offset, std::vector
         t.value = get_le32(e + 8);
         if (swap) {
             switch (t.type) {
-                case 1: case 2: if (t.count > 1) t.value = EndianU32_Swap(t.value); break;
-                case 3:
-                    t.value = t.count == 1 ? (t.value & 0xFFFF0000u) | EndianU16_Swap(UInt16(t.value))
-                                           : EndianU32_Swap(t.value);
+                case 1:
+                case 2:
+                    if (t.count > 1) t.value = EndianU32_Swap(t.value);
                     break;
-                case 6: break;
-                default: t.value = EndianU32_Swap(t.value); break;
+                case 3:
+                    t.value = t.count == 1
+                                  ? (t.value & 0xFFFF0000u) | EndianU16_Swap(UInt16(t.value))
+                                  : EndianU32_Swap(t.value);
+                    break;
+                case 6:
+                    break;
+                default:
+                    t.value = EndianU32_Swap(t.value);
+                    break;
             }
         }
         entries.push_back(t);

@@ -29,7 +29,8 @@ TIFFLayout tiff_layout(long width, long height, bool fourth_sample, UInt32 profi
 
 // One document row as the file's samples: red, green, blue and, with the fourth sample,
 // 255 less the row's fourth byte.
-void putTIFFscan(std::ostream& out, const UInt32* row, long width, bool fourth_sample, UInt8* buffer);
+void putTIFFscan(std::ostream& out, const UInt32* row, long width, bool fourth_sample,
+                 UInt8* buffer);
 
 // One entry of an image file directory, its value field brought to host order by its type.
 struct TIFFEntry {
@@ -43,8 +44,8 @@ struct TIFFEntry {
 bool read_tiff_header(std::istream& in, bool& swap, UInt32& first);
 // The entries of the directory at offset and the next one's offset; false when it cannot be
 // read whole.
-bool read_tiff_directory(std::istream& in, bool swap, UInt32 offset, std::vector<TIFFEntry>& entries,
-                         UInt32& next);
+bool read_tiff_directory(std::istream& in, bool swap, UInt32 offset,
+                         std::vector<TIFFEntry>& entries, UInt32& next);
 // The first directory of a full-resolution image (SubfileType 1, neither a reduced image nor
 // a transparency mask): its entries, or false when the chain has none. Directories are
 // followed at most a thousand deep and never twice.

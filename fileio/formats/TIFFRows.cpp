@@ -37,7 +37,9 @@ bool allocate_TIFF_rows() {
     // No strip holds more than the file.
     if (s.file_length > 0) s.packsize = UInt32(std::min<long long>(s.packsize, s.file_length));
     // A row's conversion reads up to five samples of every pixel, whatever the depth claims.
-    const size_t scan = std::max<size_t>(s.len, size_t(s.imagewidth) * std::max<size_t>(s.samplesperpixel, 5)) + 512;
+    const size_t scan =
+        std::max<size_t>(s.len, size_t(s.imagewidth) * std::max<size_t>(s.samplesperpixel, 5)) +
+        512;
     const int planes = s.maxcolor + 1;
     UInt64 strip = UInt64(s.rowsperstrip) * s.len;
     // LZW gives at most 4,096 bytes for each 9 bits of its input.
@@ -113,7 +115,8 @@ bool LZW_uncompress(const UInt8* in, size_t in_bytes, UInt8* out, size_t out_siz
     auto code_of = [&](int width, int& code) {
         if (bit + size_t(width) > bits) return false;
         code = 0;
-        for (int k = 0; k < width; ++k, ++bit) code = (code << 1) | ((in[bit >> 3] >> (7 - (bit & 7))) & 1);
+        for (int k = 0; k < width; ++k, ++bit)
+            code = (code << 1) | ((in[bit >> 3] >> (7 - (bit & 7))) & 1);
         return true;
     };
     // Writes the string of a code ending at out + at + its length, back to front.
@@ -165,14 +168,18 @@ bool LZW_uncompress(const UInt8* in, size_t in_bytes, UInt8* out, size_t out_siz
         }
         previous = code;
         if (next < kTableSize) ++next;
-        if (next == 511) width = 10;
-        else if (next == 1023) width = 11;
-        else if (next == 2047) width = 12;
+        if (next == 511)
+            width = 10;
+        else if (next == 1023)
+            width = 11;
+        else if (next == 2047)
+            width = 12;
     }
     return false;
 }
 
-// ---- PackBits, ThunderScan and CCITT -------------------------------------------------------------
+// ---- PackBits, ThunderScan and CCITT
+// -------------------------------------------------------------
 
 void start_scan_unpack(const UInt8* strip, size_t bytes) {
     TIFFRowState& s = S();
@@ -286,47 +293,50 @@ struct Code {
 
 // ITU-T T.4 modified Huffman codes: terminating runs 0 to 63, make-up runs from 64.
 constexpr Code kWhite[] = {
-    {0x35, 8, 0}, {0x7, 6, 1}, {0x7, 4, 2}, {0x8, 4, 3}, {0xB, 4, 4}, {0xC, 4, 5}, {0xE, 4, 6},
-    {0xF, 4, 7}, {0x13, 5, 8}, {0x14, 5, 9}, {0x7, 5, 10}, {0x8, 5, 11}, {0x8, 6, 12},
-    {0x3, 6, 13}, {0x34, 6, 14}, {0x35, 6, 15}, {0x2A, 6, 16}, {0x2B, 6, 17}, {0x27, 7, 18},
-    {0xC, 7, 19}, {0x8, 7, 20}, {0x17, 7, 21}, {0x3, 7, 22}, {0x4, 7, 23}, {0x28, 7, 24},
-    {0x2B, 7, 25}, {0x13, 7, 26}, {0x24, 7, 27}, {0x18, 7, 28}, {0x2, 8, 29}, {0x3, 8, 30},
-    {0x1A, 8, 31}, {0x1B, 8, 32}, {0x12, 8, 33}, {0x13, 8, 34}, {0x14, 8, 35}, {0x15, 8, 36},
-    {0x16, 8, 37}, {0x17, 8, 38}, {0x28, 8, 39}, {0x29, 8, 40}, {0x2A, 8, 41}, {0x2B, 8, 42},
-    {0x2C, 8, 43}, {0x2D, 8, 44}, {0x4, 8, 45}, {0x5, 8, 46}, {0xA, 8, 47}, {0xB, 8, 48},
-    {0x52, 8, 49}, {0x53, 8, 50}, {0x54, 8, 51}, {0x55, 8, 52}, {0x24, 8, 53}, {0x25, 8, 54},
-    {0x58, 8, 55}, {0x59, 8, 56}, {0x5A, 8, 57}, {0x5B, 8, 58}, {0x4A, 8, 59}, {0x4B, 8, 60},
-    {0x32, 8, 61}, {0x33, 8, 62}, {0x34, 8, 63},
-    {0x1B, 5, 64}, {0x12, 5, 128}, {0x17, 6, 192}, {0x37, 7, 256}, {0x36, 8, 320},
-    {0x37, 8, 384}, {0x64, 8, 448}, {0x65, 8, 512}, {0x68, 8, 576}, {0x67, 8, 640},
-    {0xCC, 9, 704}, {0xCD, 9, 768}, {0xD2, 9, 832}, {0xD3, 9, 896}, {0xD4, 9, 960},
-    {0xD5, 9, 1024}, {0xD6, 9, 1088}, {0xD7, 9, 1152}, {0xD8, 9, 1216}, {0xD9, 9, 1280},
-    {0xDA, 9, 1344}, {0xDB, 9, 1408}, {0x98, 9, 1472}, {0x99, 9, 1536}, {0x9A, 9, 1600},
-    {0x18, 6, 1664}, {0x9B, 9, 1728},
+    {0x35, 8, 0},    {0x7, 6, 1},     {0x7, 4, 2},     {0x8, 4, 3},     {0xB, 4, 4},
+    {0xC, 4, 5},     {0xE, 4, 6},     {0xF, 4, 7},     {0x13, 5, 8},    {0x14, 5, 9},
+    {0x7, 5, 10},    {0x8, 5, 11},    {0x8, 6, 12},    {0x3, 6, 13},    {0x34, 6, 14},
+    {0x35, 6, 15},   {0x2A, 6, 16},   {0x2B, 6, 17},   {0x27, 7, 18},   {0xC, 7, 19},
+    {0x8, 7, 20},    {0x17, 7, 21},   {0x3, 7, 22},    {0x4, 7, 23},    {0x28, 7, 24},
+    {0x2B, 7, 25},   {0x13, 7, 26},   {0x24, 7, 27},   {0x18, 7, 28},   {0x2, 8, 29},
+    {0x3, 8, 30},    {0x1A, 8, 31},   {0x1B, 8, 32},   {0x12, 8, 33},   {0x13, 8, 34},
+    {0x14, 8, 35},   {0x15, 8, 36},   {0x16, 8, 37},   {0x17, 8, 38},   {0x28, 8, 39},
+    {0x29, 8, 40},   {0x2A, 8, 41},   {0x2B, 8, 42},   {0x2C, 8, 43},   {0x2D, 8, 44},
+    {0x4, 8, 45},    {0x5, 8, 46},    {0xA, 8, 47},    {0xB, 8, 48},    {0x52, 8, 49},
+    {0x53, 8, 50},   {0x54, 8, 51},   {0x55, 8, 52},   {0x24, 8, 53},   {0x25, 8, 54},
+    {0x58, 8, 55},   {0x59, 8, 56},   {0x5A, 8, 57},   {0x5B, 8, 58},   {0x4A, 8, 59},
+    {0x4B, 8, 60},   {0x32, 8, 61},   {0x33, 8, 62},   {0x34, 8, 63},   {0x1B, 5, 64},
+    {0x12, 5, 128},  {0x17, 6, 192},  {0x37, 7, 256},  {0x36, 8, 320},  {0x37, 8, 384},
+    {0x64, 8, 448},  {0x65, 8, 512},  {0x68, 8, 576},  {0x67, 8, 640},  {0xCC, 9, 704},
+    {0xCD, 9, 768},  {0xD2, 9, 832},  {0xD3, 9, 896},  {0xD4, 9, 960},  {0xD5, 9, 1024},
+    {0xD6, 9, 1088}, {0xD7, 9, 1152}, {0xD8, 9, 1216}, {0xD9, 9, 1280}, {0xDA, 9, 1344},
+    {0xDB, 9, 1408}, {0x98, 9, 1472}, {0x99, 9, 1536}, {0x9A, 9, 1600}, {0x18, 6, 1664},
+    {0x9B, 9, 1728},
 };
 constexpr Code kBlack[] = {
-    {0x37, 10, 0}, {0x2, 3, 1}, {0x3, 2, 2}, {0x2, 2, 3}, {0x3, 3, 4}, {0x3, 4, 5}, {0x2, 4, 6},
-    {0x3, 5, 7}, {0x5, 6, 8}, {0x4, 6, 9}, {0x4, 7, 10}, {0x5, 7, 11}, {0x7, 7, 12},
-    {0x4, 8, 13}, {0x7, 8, 14}, {0x18, 9, 15}, {0x17, 10, 16}, {0x18, 10, 17}, {0x8, 10, 18},
-    {0x67, 11, 19}, {0x68, 11, 20}, {0x6C, 11, 21}, {0x37, 11, 22}, {0x28, 11, 23},
-    {0x17, 11, 24}, {0x18, 11, 25}, {0xCA, 12, 26}, {0xCB, 12, 27}, {0xCC, 12, 28},
-    {0xCD, 12, 29}, {0x68, 12, 30}, {0x69, 12, 31}, {0x6A, 12, 32}, {0x6B, 12, 33},
-    {0xD2, 12, 34}, {0xD3, 12, 35}, {0xD4, 12, 36}, {0xD5, 12, 37}, {0xD6, 12, 38},
-    {0xD7, 12, 39}, {0x6C, 12, 40}, {0x6D, 12, 41}, {0xDA, 12, 42}, {0xDB, 12, 43},
-    {0x54, 12, 44}, {0x55, 12, 45}, {0x56, 12, 46}, {0x57, 12, 47}, {0x64, 12, 48},
-    {0x65, 12, 49}, {0x52, 12, 50}, {0x53, 12, 51}, {0x24, 12, 52}, {0x37, 12, 53},
-    {0x38, 12, 54}, {0x27, 12, 55}, {0x28, 12, 56}, {0x58, 12, 57}, {0x59, 12, 58},
-    {0x2B, 12, 59}, {0x2C, 12, 60}, {0x5A, 12, 61}, {0x66, 12, 62}, {0x67, 12, 63},
-    {0xF, 10, 64}, {0xC8, 12, 128}, {0xC9, 12, 192}, {0x5B, 12, 256}, {0x33, 12, 320},
-    {0x34, 12, 384}, {0x35, 12, 448}, {0x6C, 13, 512}, {0x6D, 13, 576}, {0x4A, 13, 640},
-    {0x4B, 13, 704}, {0x4C, 13, 768}, {0x4D, 13, 832}, {0x72, 13, 896}, {0x73, 13, 960},
-    {0x74, 13, 1024}, {0x75, 13, 1088}, {0x76, 13, 1152}, {0x77, 13, 1216}, {0x52, 13, 1280},
-    {0x53, 13, 1344}, {0x54, 13, 1408}, {0x55, 13, 1472}, {0x5A, 13, 1536}, {0x5B, 13, 1600},
-    {0x64, 13, 1664}, {0x65, 13, 1728},
+    {0x37, 10, 0},    {0x2, 3, 1},      {0x3, 2, 2},      {0x2, 2, 3},      {0x3, 3, 4},
+    {0x3, 4, 5},      {0x2, 4, 6},      {0x3, 5, 7},      {0x5, 6, 8},      {0x4, 6, 9},
+    {0x4, 7, 10},     {0x5, 7, 11},     {0x7, 7, 12},     {0x4, 8, 13},     {0x7, 8, 14},
+    {0x18, 9, 15},    {0x17, 10, 16},   {0x18, 10, 17},   {0x8, 10, 18},    {0x67, 11, 19},
+    {0x68, 11, 20},   {0x6C, 11, 21},   {0x37, 11, 22},   {0x28, 11, 23},   {0x17, 11, 24},
+    {0x18, 11, 25},   {0xCA, 12, 26},   {0xCB, 12, 27},   {0xCC, 12, 28},   {0xCD, 12, 29},
+    {0x68, 12, 30},   {0x69, 12, 31},   {0x6A, 12, 32},   {0x6B, 12, 33},   {0xD2, 12, 34},
+    {0xD3, 12, 35},   {0xD4, 12, 36},   {0xD5, 12, 37},   {0xD6, 12, 38},   {0xD7, 12, 39},
+    {0x6C, 12, 40},   {0x6D, 12, 41},   {0xDA, 12, 42},   {0xDB, 12, 43},   {0x54, 12, 44},
+    {0x55, 12, 45},   {0x56, 12, 46},   {0x57, 12, 47},   {0x64, 12, 48},   {0x65, 12, 49},
+    {0x52, 12, 50},   {0x53, 12, 51},   {0x24, 12, 52},   {0x37, 12, 53},   {0x38, 12, 54},
+    {0x27, 12, 55},   {0x28, 12, 56},   {0x58, 12, 57},   {0x59, 12, 58},   {0x2B, 12, 59},
+    {0x2C, 12, 60},   {0x5A, 12, 61},   {0x66, 12, 62},   {0x67, 12, 63},   {0xF, 10, 64},
+    {0xC8, 12, 128},  {0xC9, 12, 192},  {0x5B, 12, 256},  {0x33, 12, 320},  {0x34, 12, 384},
+    {0x35, 12, 448},  {0x6C, 13, 512},  {0x6D, 13, 576},  {0x4A, 13, 640},  {0x4B, 13, 704},
+    {0x4C, 13, 768},  {0x4D, 13, 832},  {0x72, 13, 896},  {0x73, 13, 960},  {0x74, 13, 1024},
+    {0x75, 13, 1088}, {0x76, 13, 1152}, {0x77, 13, 1216}, {0x52, 13, 1280}, {0x53, 13, 1344},
+    {0x54, 13, 1408}, {0x55, 13, 1472}, {0x5A, 13, 1536}, {0x5B, 13, 1600}, {0x64, 13, 1664},
+    {0x65, 13, 1728},
 };
 // Shared by both colours.
 constexpr Code kExtended[] = {
-    {0x8, 11, 1792}, {0xC, 11, 1856}, {0xD, 11, 1920}, {0x12, 12, 1984}, {0x13, 12, 2048},
+    {0x8, 11, 1792},  {0xC, 11, 1856},  {0xD, 11, 1920},  {0x12, 12, 1984}, {0x13, 12, 2048},
     {0x14, 12, 2112}, {0x15, 12, 2176}, {0x16, 12, 2240}, {0x17, 12, 2304}, {0x1C, 12, 2368},
     {0x1D, 12, 2432}, {0x1E, 12, 2496}, {0x1F, 12, 2560},
 };
@@ -353,7 +363,8 @@ long get_run(bool white) {
             int zeros = 0;
             while (zeros < 3 && !s.input_exhausted && nextbit() == 0) ++zeros;
             if (zeros < 3 || s.input_exhausted) return run;
-            while (!s.input_exhausted && nextbit() == 0) {}
+            while (!s.input_exhausted && nextbit() == 0) {
+            }
             bits = 0;
             length = 0;
             continue;
@@ -431,8 +442,8 @@ void tiff_cmyk_to_rgb(CMConvertFromCMYK* conversion, UInt32* in, UInt32* out, in
     } else {
         for (int i = 0; i < count; ++i) {
             const UInt32 w = in[i];
-            make_RGB_pixel_from_CMYK(&out[i], int(w & 0xFF), int((w >> 8) & 0xFF), int((w >> 16) & 0xFF),
-                                     int(w >> 24));
+            make_RGB_pixel_from_CMYK(&out[i], int(w & 0xFF), int((w >> 8) & 0xFF),
+                                     int((w >> 16) & 0xFF), int(w >> 24));
         }
     }
     for (int i = 0; i < count; ++i) out[i] = (out[i] & 0x00FFFFFFu) | s.f_mask;
@@ -442,12 +453,12 @@ void tiff_cmyk_to_rgb(CMConvertFromCMYK* conversion, UInt32* in, UInt32* out, in
 
 namespace {
 
-void fill_row(UInt32* out, UInt32 value) {
-    std::fill_n(out, size_t(S().imagewidth), value);
-}
+void fill_row(UInt32* out, UInt32 value) { std::fill_n(out, size_t(S().imagewidth), value); }
 
 // A word of the row's bytes, little-endian: the samples in the file's order.
-UInt32 word_at(const UInt8* p) { return UInt32(p[0]) | UInt32(p[1]) << 8 | UInt32(p[2]) << 16 | UInt32(p[3]) << 24; }
+UInt32 word_at(const UInt8* p) {
+    return UInt32(p[0]) | UInt32(p[1]) << 8 | UInt32(p[2]) << 16 | UInt32(p[3]) << 24;
+}
 
 // Reads a strip's compressed bytes for a plane; false when none of them are in the file.
 bool read_strip(std::istream& in, int plane, UInt32 offset, UInt32 strip) {
@@ -455,7 +466,9 @@ bool read_strip(std::istream& in, int plane, UInt32 offset, UInt32 strip) {
     size_t want = s.packsize;
     if (strip < s.strip_bytes[plane].size() && s.strip_bytes[plane][strip] > 0)
         want = std::min<size_t>(want, s.strip_bytes[plane][strip]);
-    if (s.file_length > 0) want = size_t(std::min<long long>((long long)want, std::max<long long>(0, s.file_length - offset)));
+    if (s.file_length > 0)
+        want = size_t(
+            std::min<long long>((long long)want, std::max<long long>(0, s.file_length - offset)));
     in.clear();
     in.seekg(std::streamoff(offset));
     in.read(reinterpret_cast<char*>(s.packscan[plane].data()), std::streamsize(want));
@@ -495,8 +508,8 @@ void next_TIFF_scan(CMConvertFromCMYK* conversion, std::istream& in, UInt32* out
                 bool ok = read_strip(in, p, offset, index);
                 if (ok && s.compression == kTIFFLZW) {
                     s.unpackrun[p] = 0;
-                    ok = LZW_uncompress(s.packscan[p].data(), s.packed_bytes[p], s.unpackscan[p].data(),
-                                        s.unpacksize);
+                    ok = LZW_uncompress(s.packscan[p].data(), s.packed_bytes[p],
+                                        s.unpackscan[p].data(), s.unpacksize);
                 } else if (ok && p == 0) {
                     start_scan_unpack(s.packscan[0].data(), s.packed_bytes[0]);
                 }
@@ -553,7 +566,9 @@ void next_TIFF_scan(CMConvertFromCMYK* conversion, std::istream& in, UInt32* out
     const SInt32 w = s.imagewidth;
     const UInt32 spp = std::max<UInt32>(s.samplesperpixel, 1);
     const bool chunky_colour = s.color_tiff && !s.tiff_planar && !s.tiff_palette;
-    const UInt32 stride = s.color_masked ? spp : chunky_colour ? (s.photometricinterpretation == 5 ? 4 : 3) : 1;
+    const UInt32 stride = s.color_masked  ? spp
+                          : chunky_colour ? (s.photometricinterpretation == 5 ? 4 : 3)
+                                          : 1;
     if (s.horiz_diff) {
         for (int p = 0; p < planes; ++p) {
             UInt8* b = s.scanbuf[p].data();
@@ -566,7 +581,8 @@ void next_TIFF_scan(CMConvertFromCMYK* conversion, std::istream& in, UInt32* out
     const UInt32 f = UInt32(s.f_byte) << 24;
     if (s.tiff_palette) {
         for (SInt32 x = 0; x < w; ++x) {
-            const UInt8 index = s.bitspixel == 4 ? UInt8((b[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F) : b[x];
+            const UInt8 index =
+                s.bitspixel == 4 ? UInt8((b[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F) : b[x];
             out[x] = s.palette_map[index];
         }
     } else if (s.color_masked) {
@@ -578,7 +594,8 @@ void next_TIFF_scan(CMConvertFromCMYK* conversion, std::istream& in, UInt32* out
                 tiff_cmyk_to_rgb(conversion, &out[x], &out[x], 1);
                 out[x] = (out[x] & 0x00FFFFFFu) | UInt32(255 - (spp > 4 ? p[4] : 255)) << 24;
             } else {
-                out[x] = UInt32(p[0]) << 16 | UInt32(p[1]) << 8 | p[2] | UInt32(255 - (spp > 3 ? p[3] : 255)) << 24;
+                out[x] = UInt32(p[0]) << 16 | UInt32(p[1]) << 8 | p[2] |
+                         UInt32(255 - (spp > 3 ? p[3] : 255)) << 24;
             }
         }
     } else if (s.color_tiff && s.tiff_planar) {
@@ -594,15 +611,21 @@ void next_TIFF_scan(CMConvertFromCMYK* conversion, std::istream& in, UInt32* out
         for (SInt32 x = 0; x < w; ++x) {
             UInt32 v;
             switch (s.bitspixel) {
-                case 1: v = (b[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0; break;
-                case 4: v = s.tiff_map[(b[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F]; break;
+                case 1:
+                    v = (b[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+                    break;
+                case 4:
+                    v = s.tiff_map[(b[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F];
+                    break;
                 case 6: {
                     const UInt8* t = b + size_t(x / 4) * 3;
                     const UInt32 bits24 = UInt32(t[0]) << 16 | UInt32(t[1]) << 8 | t[2];
                     v = s.tiff_map[(bits24 >> (18 - 6 * (x % 4))) & 0x3F];
                     break;
                 }
-                default: v = b[x]; break;
+                default:
+                    v = b[x];
+                    break;
             }
             out[x] = v * 0x010101u | f;
         }

@@ -26,14 +26,14 @@ struct TIFFRowState {
     SInt32 imagewidth = 0, imagelength = 0;
     UInt16 samplesperpixel = 0, photometricinterpretation = 0, compression = kTIFFNone;
     SInt32 rowsperstrip = -1;
-    UInt32 nstrips = 0;                        // strips per plane
-    std::vector<UInt32> s_sptr[4];             // per plane, its strips' offsets
-    std::vector<UInt32> strip_bytes[4];        // per plane, its strips' byte counts (none: unknown)
+    UInt32 nstrips = 0;                  // strips per plane
+    std::vector<UInt32> s_sptr[4];       // per plane, its strips' offsets
+    std::vector<UInt32> strip_bytes[4];  // per plane, its strips' byte counts (none: unknown)
     UInt16 bitspixel = 1;
     bool color_tiff = false, color_masked = false, inverted = false, tiff_palette = false,
          tiff_planar = false, horiz_diff = false;
     UInt16 maxcolor = 0;
-    UInt32 packsize = 0;                       // bytes of the largest compressed strip
+    UInt32 packsize = 0;  // bytes of the largest compressed strip
     long long file_length = 0;
     UInt32 palette_map[256] = {};
     UInt8 f_byte = 255;
@@ -45,8 +45,8 @@ struct TIFFRowState {
     // Derived and working state.
     UInt32 scanwidth = 0, len = 0, unpacksize = 0;
     std::vector<UInt8> scanbuf[4], packscan[4], unpackscan[4];
-    UInt32 packed_bytes[4] = {};               // bytes of the strip read into packscan
-    std::vector<UInt32> buffer;                // one output row
+    UInt32 packed_bytes[4] = {};  // bytes of the strip read into packscan
+    std::vector<UInt32> buffer;   // one output row
     UInt8 tiff_map[256] = {};
     bool tiff_abort = false;
     // Strip stepping.

@@ -39,7 +39,9 @@ struct Check : CheckProgress {
 };
 Check* gCheck = nullptr;
 
-void pick(const std::string& title, const std::string& item) { check_pick(*gCheck, "picture files", title, item); }
+void pick(const std::string& title, const std::string& item) {
+    check_pick(*gCheck, "picture files", title, item);
+}
 
 UInt32 stripe(int x, int y) {
     static const UInt32 colours[] = {0xC02020, 0x20A040, 0x2040C0, 0xE0C020};
@@ -50,22 +52,29 @@ std::string file(const char* name) { return gCheck->folder + "/" + name; }
 
 const char* kind_file(int step) {
     switch (step) {
-        case kTIFF: return "saved.tif";
-        case kBMP: return "saved.bmp";
-        case kPCX: return "saved.pcx";
-        default: return "saved.tga";
+        case kTIFF:
+            return "saved.tif";
+        case kBMP:
+            return "saved.bmp";
+        case kPCX:
+            return "saved.pcx";
+        default:
+            return "saved.tga";
     }
 }
 
 // The pixel (x, y) of the BMP file another writer makes.
-UInt32 made_pixel(int x, int y) { return UInt32((x * 37 + y * 11) & 255) << 16 | UInt32((x * 5 + y * 53) & 255) << 8 | UInt32((x * y + 7) & 255); }
+UInt32 made_pixel(int x, int y) {
+    return UInt32((x * 37 + y * 11) & 255) << 16 | UInt32((x * 5 + y * 53) & 255) << 8 |
+           UInt32((x * y + 7) & 255);
+}
 
 void le(std::string& out, UInt32 v, int bytes) {
     for (int i = 0; i < bytes; ++i) out += char((v >> (8 * i)) & 255);
 }
 
-// A BMP of kMadeWidth x kMadeHeight in millions of colours written here byte by byte from the format's own table,
-// with no part of the program's writer in it.
+// A BMP of kMadeWidth x kMadeHeight in millions of colours written here byte by byte from the
+// format's own table, with no part of the program's writer in it.
 std::string made_by_another_writer() {
     const int w = kMadeWidth, h = kMadeHeight, row = (3 * w + 3) / 4 * 4;
     std::string out = "BM";
@@ -87,7 +96,9 @@ std::string made_by_another_writer() {
 
 void run(canvas* doc, int step) {
     switch (step) {
-        case kNew: pick("File", "New..."); break;
+        case kNew:
+            pick("File", "New...");
+            break;
         case kStripes: {
             std::vector<UInt32> row(size_t(doc->width));
             for (short y = 0; y < doc->height; ++y) {
@@ -107,20 +118,24 @@ void run(canvas* doc, int step) {
             gCheck->answers->SaveAs(file(kind_file(step)));
             break;
         case kDamaged: {
-            std::ofstream(file("damaged.bmp"), std::ios::binary) << std::string("BM\0\0\0\0", 6) << std::string(60, '\x01');
+            std::ofstream(file("damaged.bmp"), std::ios::binary)
+                << std::string("BM\0\0\0\0", 6) << std::string(60, '\x01');
             pick("File", "Open...");
             gCheck->answers->OpenFiles({file("damaged.bmp")});
             gCheck->answers->PressButton(AskKind::Alert, 1);
             break;
         }
-        case kClose: pick("File", "Close"); break;
+        case kClose:
+            pick("File", "Close");
+            break;
         case kOpen: {
             const std::string made = made_by_another_writer();
             pick("File", "Open...");
             gCheck->answers->OpenFiles({made});
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -137,15 +152,23 @@ bool read_back(int step, short& height, short& width, std::vector<UInt32>& pixel
     std::ifstream in(file(kind_file(step)), std::ios::binary);
     if (!in) return false;
     switch (step) {
-        case kTIFF: read_TIFF_size(in, &height, &width); return true;
-        case kBMP: read_BMP_size(in, &height, &width); break;
-        case kPCX: read_PCX_size(in, &height, &width); break;
-        default: read_Targa_size(in, &height, &width); break;
+        case kTIFF:
+            read_TIFF_size(in, &height, &width);
+            return true;
+        case kBMP:
+            read_BMP_size(in, &height, &width);
+            break;
+        case kPCX:
+            read_PCX_size(in, &height, &width);
+            break;
+        default:
+            read_Targa_size(in, &height, &width);
+            break;
     }
     in.clear();
     in.seekg(0);
     const TKVStringUTF8 name(file(kind_file(step)).c_str());
-    canvas* back = step == kBMP ? open_BMP(in, name, false, false)
+    canvas* back = step == kBMP   ? open_BMP(in, name, false, false)
                    : step == kPCX ? open_PCX(in, name, false, false)
                                   : open_Targa(in, name, false, false);
     if (!back) return false;
@@ -175,7 +198,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     switch (step) {
         case kStripes: {
             int match = 0;
-            for (int x = 0; x < 48; ++x) match += check_shown_pixel(screen, doc, 20 + x, 30, kWhite) == stripe(20 + x, 30);
+            for (int x = 0; x < 48; ++x)
+                match += check_shown_pixel(screen, doc, 20 + x, 30, kWhite) == stripe(20 + x, 30);
             need(match > 40, "the stripes on the screen");
             gCheck->pixels = pixels_of(doc);
             gCheck->width = doc->width;
@@ -190,28 +214,38 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 const std::string offered = asked_lines(AskKind::PutFile);
                 check_say("  the Save dialog offered: " + offered);
                 for (const char* kind : {"TIFF", "BMP", "PCX", "TPIC"})
-                    need(offered.find(kind) != std::string::npos, std::string("the ") + kind + " kind offered");
+                    need(offered.find(kind) != std::string::npos,
+                         std::string("the ") + kind + " kind offered");
             }
             short h = 0, w = 0;
             std::vector<UInt32> px;
             const bool read = read_back(step, h, w, px);
-            check_say("  " + std::string(kind_file(step)) + " is " + std::to_string(w) + " x " + std::to_string(h) +
-                      (step == kTIFF ? "" : px == gCheck->pixels ? ", its pixels the document's" : ", its pixels not the document's"));
+            check_say("  " + std::string(kind_file(step)) + " is " + std::to_string(w) + " x " +
+                      std::to_string(h) +
+                      (step == kTIFF          ? ""
+                       : px == gCheck->pixels ? ", its pixels the document's"
+                                              : ", its pixels not the document's"));
             need(read && h == gCheck->height && w == gCheck->width, "the file's size");
             if (step != kTIFF) need(px == gCheck->pixels, "the file's pixels");
-            need(doc && std::string(doc->getFileName().StrGet()) == kind_file(step), "the document named after it");
+            need(doc && std::string(doc->getFileName().StrGet()) == kind_file(step),
+                 "the document named after it");
             break;
         }
         case kDamaged: {
             const std::string alert = asked_lines(AskKind::Alert);
             check_say("  the alert read: " + alert);
-            need(alert.find("The BMP file cannot be read") != std::string::npos, "the BMP alert's text");
-            need(doc && std::string(doc->getFileName().StrGet()) == "saved.tga", "the saved document still current");
+            need(alert.find("The BMP file cannot be read") != std::string::npos,
+                 "the BMP alert's text");
+            need(doc && std::string(doc->getFileName().StrGet()) == "saved.tga",
+                 "the saved document still current");
             break;
         }
-        case kClose: need(doc == nullptr, "no document left"); break;
+        case kClose:
+            need(doc == nullptr, "no document left");
+            break;
         case kOpen: {
-            need(doc && doc->width == kMadeWidth && doc->height == kMadeHeight, "a document of the file's size");
+            need(doc && doc->width == kMadeWidth && doc->height == kMadeHeight,
+                 "a document of the file's size");
             if (!doc || doc->width != kMadeWidth || doc->height != kMadeHeight) break;
             int same = 0, shown = 0, looked = 0;
             for (int y = 0; y < kMadeHeight; ++y)
@@ -219,16 +253,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                     same += (check_canvas_pixel(doc, x, y) & 0x00FFFFFF) == made_pixel(x, y);
                     if (x < kHiddenColumns) continue;
                     ++looked;
-                    shown += check_near(check_shown_pixel(screen, doc, x, y, kWhite), made_pixel(x, y), 2);
+                    shown += check_near(check_shown_pixel(screen, doc, x, y, kWhite),
+                                        made_pixel(x, y), 2);
                 }
-            check_say("  " + std::to_string(same) + " of " + std::to_string(kMadeWidth * kMadeHeight) +
+            check_say("  " + std::to_string(same) + " of " +
+                      std::to_string(kMadeWidth * kMadeHeight) +
                       " pixels as the other writer wrote them, " + std::to_string(shown) + " of " +
                       std::to_string(looked) + " looked at so on the screen");
             need(same == kMadeWidth * kMadeHeight, "the other writer's pixels");
             need(shown * 10 >= looked * 9, "the pixels on the screen");
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return out;
 }

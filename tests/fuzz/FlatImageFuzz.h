@@ -30,7 +30,8 @@ inline bool flat_fuzz_set_up() {
     return true;
 }
 
-inline int fuzz_flat_file(const uint8_t* data, size_t size, FlatReader read, FlatSizeReader read_size) {
+inline int fuzz_flat_file(const uint8_t* data, size_t size, FlatReader read,
+                          FlatSizeReader read_size) {
     static const bool ready = flat_fuzz_set_up();
     if (!ready || size < 1) return 0;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -40,7 +41,8 @@ inline int fuzz_flat_file(const uint8_t* data, size_t size, FlatReader read, Fla
     std::istringstream in(bytes);
     canvas* doc = read(in, TKVStringUTF8("input"), false, (data[0] & 1) != 0);
     if (doc) {
-        if (doc->height != height || doc->width != width || doc->height < 1 || doc->width < 1) std::abort();
+        if (doc->height != height || doc->width != width || doc->height < 1 || doc->width < 1)
+            std::abort();
         dispose_picture(doc);
     }
     canvas::main_buffer = nullptr;

@@ -23,7 +23,8 @@ constexpr Kind kKinds[] = {
     {2, 3, 8, false}, {2, 3, 8, true},  {2, 4, 8, false}, {2, 6, 8, false}, {5, 4, 8, false},
     {5, 5, 8, false}, {3, 1, 4, false}, {3, 1, 8, false}, {2, 3, 4, false},
 };
-constexpr UInt16 kCompressions[] = {kTIFFNone, kTIFFLZW, kTIFFPackBits, kTIFFThunderScan, kTIFFCCITT};
+constexpr UInt16 kCompressions[] = {kTIFFNone, kTIFFLZW, kTIFFPackBits, kTIFFThunderScan,
+                                    kTIFFCCITT};
 
 }  // namespace
 
@@ -40,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.maxcolor = k.planar ? 2 : 0;
     s.inverted = k.photometric == 0;
     s.tiff_palette = k.photometric == 3;
-    s.color_tiff = (k.photometric == 2 && k.spp == 3) || k.photometric == 3 || (k.photometric == 5 && k.spp == 4);
-    s.color_masked = (k.photometric == 2 && k.spp >= 4) || k.photometric == 3 || (k.photometric == 5 && k.spp >= 5);
+    s.color_tiff = (k.photometric == 2 && k.spp == 3) || k.photometric == 3 ||
+                   (k.photometric == 5 && k.spp == 4);
+    s.color_masked = (k.photometric == 2 && k.spp >= 4) || k.photometric == 3 ||
+                     (k.photometric == 5 && k.spp >= 5);
     s.imagewidth = 1 + (data[2] | (data[3] & 1) << 8);
     s.imagelength = 1 + data[4] % 64;
     s.rowsperstrip = 1 + data[5] % s.imagelength;

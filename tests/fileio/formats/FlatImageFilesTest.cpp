@@ -22,24 +22,26 @@ std::string le32(unsigned v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
 class FlatImages : public FormatTest {
 protected:
-    canvas* Open(const std::string& path, canvas* (*reader)(std::istream&, const TKVStringUTF8&, bool, bool),
+    canvas* Open(const std::string& path,
+                 canvas* (*reader)(std::istream&, const TKVStringUTF8&, bool, bool),
                  bool clear_mask_byte = false) {
         std::ifstream in(path, std::ios::binary);
         return Keep(reader(in, TKVStringUTF8(path.c_str()), false, clear_mask_byte));
     }
-    static std::string Header18(int id, int map_type, int type, int first, int length, int entry_bits, int w,
-                                int h, int depth, int descriptor) {
-        return std::string{char(id), char(map_type), char(type)} + le16(unsigned(first)) + le16(unsigned(length)) +
-               char(entry_bits) + le16(0) + le16(0) + le16(unsigned(w)) + le16(unsigned(h)) + char(depth) +
-               char(descriptor);
+    static std::string Header18(int id, int map_type, int type, int first, int length,
+                                int entry_bits, int w, int h, int depth, int descriptor) {
+        return std::string{char(id), char(map_type), char(type)} + le16(unsigned(first)) +
+               le16(unsigned(length)) + char(entry_bits) + le16(0) + le16(0) + le16(unsigned(w)) +
+               le16(unsigned(h)) + char(depth) + char(descriptor);
     }
 };
 
 TEST_F(FlatImages, ABMPOfThreeByThreeHasRowsOfTwelveBytesAndNinetyInAll) {
     canvas* doc = Picture(3, 3, "small.bmp", 72.0f);
     ASSERT_FALSE(create_Bitmap(doc, false));
-    std::string want = "BM" + le32(90) + le32(0) + le32(54) + le32(40) + le32(3) + le32(3) + le16(1) +
-                       le16(24) + le32(0) + le32(36) + le32(2835) + le32(2835) + le32(0) + le32(0);
+    std::string want = "BM" + le32(90) + le32(0) + le32(54) + le32(40) + le32(3) + le32(3) +
+                       le16(1) + le16(24) + le32(0) + le32(36) + le32(2835) + le32(2835) + le32(0) +
+                       le32(0);
     for (int y = 2; y >= 0; --y) {
         for (int x = 0; x < 3; ++x) {
             const UInt32 p = Pattern(y, x);
@@ -53,9 +55,9 @@ TEST_F(FlatImages, ABMPOfThreeByThreeHasRowsOfTwelveBytesAndNinetyInAll) {
 TEST_F(FlatImages, APCXOfOddWidthPadsEachPlaneToAnEvenLine) {
     canvas* doc = Picture(2, 3, "odd.pcx", 150.4f);
     ASSERT_FALSE(save_PCX(doc, false));
-    std::string want = std::string{10, 5, 1, 8} + le16(0) + le16(0) + le16(2) + le16(1) + le16(150) + le16(150) +
-                       std::string(48, '\0') + std::string{0, 3} + le16(4) + le16(1) + le16(640) + le16(480) +
-                       std::string(54, '\0');
+    std::string want = std::string{10, 5, 1, 8} + le16(0) + le16(0) + le16(2) + le16(1) +
+                       le16(150) + le16(150) + std::string(48, '\0') + std::string{0, 3} + le16(4) +
+                       le16(1) + le16(640) + le16(480) + std::string(54, '\0');
     for (int y = 0; y < 2; ++y) {
         std::vector<UInt8> plain;
         for (int k = 0; k < 3; ++k) {
@@ -94,7 +96,8 @@ TEST_F(FlatImages, ATargaWithAlphaTakesTheChannelAsItsFourthBytesAndItsNameAsIts
     for (int y = 4; y >= 0; --y)
         for (int x = 0; x < 6; ++x) {
             const UInt32 p = Pattern(y, x);
-            want += std::string{char(p & 255), char((p >> 8) & 255), char((p >> 16) & 255), char(x * 40 + y)};
+            want += std::string{char(p & 255), char((p >> 8) & 255), char((p >> 16) & 255),
+                                char(x * 40 + y)};
         }
     EXPECT_EQ(Bytes(At("alpha.tga")), want);
 }
@@ -108,7 +111,8 @@ TEST_F(FlatImages, WrittenFilesReadBackAlikeHereAndInTheIndependentReader) {
     } kinds[] = {
         {"w.bmp", [](canvas* d) { return create_Bitmap(d, false); }, open_BMP, read_BMP_size},
         {"w.pcx", [](canvas* d) { return save_PCX(d, false); }, open_PCX, read_PCX_size},
-        {"w.tga", [](canvas* d) { return create_Targa(d, false, false, "w.tga"); }, open_Targa, read_Targa_size},
+        {"w.tga", [](canvas* d) { return create_Targa(d, false, false, "w.tga"); }, open_Targa,
+         read_Targa_size},
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.name);
@@ -134,9 +138,10 @@ TEST_F(FlatImages, FilesAnotherWriterMadeOpenWithTheirPixels) {
     const struct {
         const char* kind;
         canvas* (*read)(std::istream&, const TKVStringUTF8&, bool, bool);
-    } kinds[] = {{"bmp24", open_BMP},  {"bmp8", open_BMP},     {"bmp4", open_BMP},      {"tga24", open_Targa},
-                 {"tga24rle", open_Targa}, {"tgagrey", open_Targa}, {"tgamapped", open_Targa},
-                 {"tga32top", open_Targa}, {"pcx24", open_PCX},     {"pcx8", open_PCX}};
+    } kinds[] = {{"bmp24", open_BMP},       {"bmp8", open_BMP},       {"bmp4", open_BMP},
+                 {"tga24", open_Targa},     {"tga24rle", open_Targa}, {"tgagrey", open_Targa},
+                 {"tgamapped", open_Targa}, {"tga32top", open_Targa}, {"pcx24", open_PCX},
+                 {"pcx8", open_PCX}};
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.kind);
         const std::string path = At(std::string("made.") + std::string(k.kind).substr(0, 3));
@@ -149,11 +154,14 @@ TEST_F(FlatImages, FilesAnotherWriterMadeOpenWithTheirPixels) {
         if (m) {
             alpha.resize(px.size());
             for (short y = 0; y < doc->height; ++y)
-                RIP_pb_get_mask_packed(m->pixels, y, 0, doc->width, alpha.data() + size_t(y) * size_t(doc->width), false);
+                RIP_pb_get_mask_packed(m->pixels, y, 0, doc->width,
+                                       alpha.data() + size_t(y) * size_t(doc->width), false);
         }
         EXPECT_EQ(m != nullptr, std::string(k.kind) == "tga32top");
         EXPECT_EQ(Listing(doc->width, doc->height, px, m ? alpha.data() : nullptr), listing);
-        for (UInt32 p : px) ASSERT_EQ(p >> 24, UInt32(m ? 255 - ((((p >> 16) & 255) + ((p >> 8) & 255)) & 255) : 255));
+        for (UInt32 p : px)
+            ASSERT_EQ(p >> 24,
+                      UInt32(m ? 255 - ((((p >> 16) & 255) + ((p >> 8) & 255)) & 255) : 255));
     }
 }
 
@@ -161,10 +169,11 @@ TEST_F(FlatImages, TargaMapsTopDownMirroredAndRunsAcrossRows) {
     // 5 x 5, colour map of 3 entries from index 16, pixels 16..18,
     // one index outside the map; rows stored top-down and right to left; one run crossing rows.
     std::string file = Header18(0, 1, 9, 16, 3, 24, 5, 5, 8, 0x30);
-    file += std::string{0, 0, char(255)} + std::string{0, char(255), 0} + std::string{char(255), 0, 0};
-    file += std::string{char(0x80 | 5), 17};           // six pixels of 17: a row and one more
-    file += std::string{3, 16, 18, 16, 99};            // four raw pixels, 99 outside the map
-    file += std::string{char(0x80 | 14), 18};          // the three rows left
+    file +=
+        std::string{0, 0, char(255)} + std::string{0, char(255), 0} + std::string{char(255), 0, 0};
+    file += std::string{char(0x80 | 5), 17};   // six pixels of 17: a row and one more
+    file += std::string{3, 16, 18, 16, 99};    // four raw pixels, 99 outside the map
+    file += std::string{char(0x80 | 14), 18};  // the three rows left
     Write(At("mapped.tga"), file);
     canvas* doc = Open(At("mapped.tga"), open_Targa);
     ASSERT_NE(doc, nullptr);
@@ -180,15 +189,15 @@ TEST_F(FlatImages, TargaMapsTopDownMirroredAndRunsAcrossRows) {
 TEST_F(FlatImages, DamagedFilesAreRefusedWithTheirAlertsAndNoDocument) {
     const std::string bmp_head = "BM" + le32(0) + le32(0) + le32(54) + le32(40);
     auto bmp = [&](int w, int h, int bits, int compression, int rows) {
-        std::string f = bmp_head + le32(unsigned(w)) + le32(unsigned(h)) + le16(1) + le16(unsigned(bits)) +
-                        le32(unsigned(compression)) + std::string(20, '\0');
+        std::string f = bmp_head + le32(unsigned(w)) + le32(unsigned(h)) + le16(1) +
+                        le16(unsigned(bits)) + le32(unsigned(compression)) + std::string(20, '\0');
         return f + std::string(size_t(rows) * size_t((w * bits + 31) / 32 * 4), '\x40');
     };
-    std::string pcx_head = std::string{10, 5, 1, 8} + le16(0) + le16(0) + le16(9) + le16(9) + le16(72) + le16(72) +
-                           std::string(48, '\0');
+    std::string pcx_head = std::string{10, 5, 1, 8} + le16(0) + le16(0) + le16(9) + le16(9) +
+                           le16(72) + le16(72) + std::string(48, '\0');
     auto pcx = [&](int planes, int line) {
-        return pcx_head + std::string{0, char(planes)} + le16(unsigned(line)) + std::string(58, '\0') +
-               std::string(300, '\x05');
+        return pcx_head + std::string{0, char(planes)} + le16(unsigned(line)) +
+               std::string(58, '\0') + std::string(300, '\x05');
     };
     const struct {
         const char* name;
@@ -203,12 +212,17 @@ TEST_F(FlatImages, DamagedFilesAreRefusedWithTheirAlertsAndNoDocument) {
         {"sixteen.bmp", bmp(8, 8, 16, 0, 8), open_BMP, kBMPKindAlert},
         {"rle.bmp", bmp(8, 8, 8, 1, 8), open_BMP, kBMPKindAlert},
         {"nobm.bmp", "XY" + bmp(8, 8, 24, 0, 8).substr(2), open_BMP, kBMPSizeAlert},
-        {"four.tga", Header18(0, 0, 2, 0, 0, 0, 4, 9, 24, 0) + std::string(200, '\0'), open_Targa, kTargaHeaderAlert},
-        {"depth.tga", Header18(0, 0, 2, 0, 0, 0, 9, 9, 8, 0) + std::string(200, '\0'), open_Targa, kTargaHeaderAlert},
-        {"map.tga", Header18(0, 1, 1, 0, 2, 8, 9, 9, 8, 0) + std::string(200, '\0'), open_Targa, kTargaHeaderAlert},
-        {"cut.tga", Header18(0, 0, 10, 0, 0, 0, 9, 9, 24, 0) + std::string{char(0x80 | 20), 1, 2, 3}, open_Targa,
+        {"four.tga", Header18(0, 0, 2, 0, 0, 0, 4, 9, 24, 0) + std::string(200, '\0'), open_Targa,
          kTargaHeaderAlert},
-        {"raw.tga", Header18(0, 0, 2, 0, 0, 0, 9, 9, 24, 0) + std::string(100, '\0'), open_Targa, kTargaHeaderAlert},
+        {"depth.tga", Header18(0, 0, 2, 0, 0, 0, 9, 9, 8, 0) + std::string(200, '\0'), open_Targa,
+         kTargaHeaderAlert},
+        {"map.tga", Header18(0, 1, 1, 0, 2, 8, 9, 9, 8, 0) + std::string(200, '\0'), open_Targa,
+         kTargaHeaderAlert},
+        {"cut.tga",
+         Header18(0, 0, 10, 0, 0, 0, 9, 9, 24, 0) + std::string{char(0x80 | 20), 1, 2, 3},
+         open_Targa, kTargaHeaderAlert},
+        {"raw.tga", Header18(0, 0, 2, 0, 0, 0, 9, 9, 24, 0) + std::string(100, '\0'), open_Targa,
+         kTargaHeaderAlert},
         {"line.pcx", pcx(3, 4), open_PCX, kPCXHeaderAlert},
         {"wide.pcx", pcx(3, 400), open_PCX, kPCXHeaderAlert},
         {"planes.pcx", pcx(2, 10), open_PCX, kPCXHeaderAlert},
@@ -283,8 +297,8 @@ TEST_F(ByKind, EachKindIsSavedByItsWriterAndOpenedByItsReader) {
         canvas* back = nullptr;
         short type = 0;
         g_messages.clear();
-        const bool read = open_and_read_buffer(TKVStringUTF8(At(k.name).c_str()), false, true, &back, &type,
-                                               false, false, false, false, true);
+        const bool read = open_and_read_buffer(TKVStringUTF8(At(k.name).c_str()), false, true,
+                                               &back, &type, false, false, false, false, true);
         Keep(back);
         ASSERT_EQ(read, k.reads);
         if (!k.reads) {

@@ -38,7 +38,8 @@ protected:
     std::string At(const std::string& name) const { return tmp.path() + "/" + name; }
 
     static UInt32 Pattern(int y, int x) {
-        return UInt32((x * 37 + y * 11) & 255) << 16 | UInt32((x * 5 + y * 53) & 255) << 8 | UInt32((x * y + 7) & 255);
+        return UInt32((x * 37 + y * 11) & 255) << 16 | UInt32((x * 5 + y * 53) & 255) << 8 |
+               UInt32((x * y + 7) & 255);
     }
     // A document of h x w holding the pattern, named to be saved as name.
     canvas* Picture(short h, short w, const std::string& name, float resolution = 72.0f) {
@@ -84,10 +85,12 @@ protected:
     }
     // What the independent reader (or, with a kind, writer) of the tests prints.
     static std::string Independent(const std::string& args) {
-        return Run("python3 -I " + SourceTreePath("tests/fileio/formats/flat_images.py") + " " + args);
+        return Run("python3 -I " + SourceTreePath("tests/fileio/formats/flat_images.py") + " " +
+                   args);
     }
     // The listing flat_images.py prints for pixels (RRGGBB, with alpha RRGGBBAA).
-    static std::string Listing(short w, short h, const std::vector<UInt32>& px, const UInt8* alpha = nullptr) {
+    static std::string Listing(short w, short h, const std::vector<UInt32>& px,
+                               const UInt8* alpha = nullptr) {
         std::ostringstream out;
         out << w << " " << h << "\n";
         char hex[16];
@@ -97,7 +100,8 @@ protected:
                 std::snprintf(hex, sizeof hex, "%06X", p & 0xFFFFFF);
                 out << hex;
                 if (alpha) {
-                    std::snprintf(hex, sizeof hex, "%02X", alpha[size_t(y) * size_t(w) + size_t(x)]);
+                    std::snprintf(hex, sizeof hex, "%02X",
+                                  alpha[size_t(y) * size_t(w) + size_t(x)]);
                     out << hex;
                 }
             }

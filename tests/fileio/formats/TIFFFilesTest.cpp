@@ -44,9 +44,10 @@ TEST_F(TIFFFiles, AHundredByFiftyPictureIsOneStripAfterFourteenEntries) {
     canvas* doc = Picture(50, 100, "one.tif", 300.0f);
     ASSERT_FALSE(create_TIFF(doc, true, false));  // no channel: three samples all the same
     std::string want = "II" + le16(42) + le32(8) + le16(14);
-    want += entry(254, 4, 1, 0) + entry(256, 3, 1, 100) + entry(257, 3, 1, 50) + entry(258, 3, 3, 198) +
-            entry(259, 3, 1, 1) + entry(262, 3, 1, 2) + entry(273, 4, 1, 212) + entry(277, 3, 1, 3) +
-            entry(278, 4, 1, 106) + entry(279, 4, 1, 15000) + entry(282, 5, 1, 182) + entry(283, 5, 1, 190) +
+    want += entry(254, 4, 1, 0) + entry(256, 3, 1, 100) + entry(257, 3, 1, 50) +
+            entry(258, 3, 3, 198) + entry(259, 3, 1, 1) + entry(262, 3, 1, 2) +
+            entry(273, 4, 1, 212) + entry(277, 3, 1, 3) + entry(278, 4, 1, 106) +
+            entry(279, 4, 1, 15000) + entry(282, 5, 1, 182) + entry(283, 5, 1, 190) +
             entry(284, 3, 1, 1) + entry(296, 3, 1, 2) + le32(0);
     want += le32(3000000) + le32(10000) + le32(3000000) + le32(10000);
     want += le16(8) + le16(8) + le16(8) + le32(212) + le32(15000);
@@ -105,7 +106,8 @@ TEST_F(TIFFFiles, AnEmbeddedProfileIsTheFifteenthEntryBeforeTheSampleSizes) {
 
 #if LUMIVAR_HAVE_LIBTIFF
 // The file's RGB samples and fourth samples as libtiff reads them, row by row.
-bool ReadWithLibtiff(const std::string& path, UInt32& w, UInt32& h, std::vector<UInt8>& samples, uint16_t& spp) {
+bool ReadWithLibtiff(const std::string& path, UInt32& w, UInt32& h, std::vector<UInt8>& samples,
+                     uint16_t& spp) {
     TIFFSetWarningHandler(nullptr);
     TIFF* t = TIFFOpen(path.c_str(), "r");
     if (!t) return false;
@@ -114,7 +116,8 @@ bool ReadWithLibtiff(const std::string& path, UInt32& w, UInt32& h, std::vector<
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
     samples.assign(size_t(w) * h * spp, 0);
     bool ok = true;
-    for (UInt32 y = 0; y < h && ok; ++y) ok = TIFFReadScanline(t, samples.data() + size_t(y) * w * spp, y, 0) == 1;
+    for (UInt32 y = 0; y < h && ok; ++y)
+        ok = TIFFReadScanline(t, samples.data() + size_t(y) * w * spp, y, 0) == 1;
     TIFFClose(t);
     return ok;
 }
@@ -123,11 +126,16 @@ TEST_F(TIFFFiles, LibtiffReadsTheSamplesAndTheChannelAsWritten) {
     const struct {
         short h, w;
         bool channel, inverted;
-    } cases[] = {{300, 120, true, false}, {31, 257, true, true}, {50, 100, false, false}, {2, 16382, true, false}};
+    } cases[] = {{300, 120, true, false},
+                 {31, 257, true, true},
+                 {50, 100, false, false},
+                 {2, 16382, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.w);
         canvas* doc = Picture(c.h, c.w, "lib.tif", 96.0f);
-        if (c.channel) Channel(doc, [](int y, int x) { return (x * 3 + y * 5) & 255; })->view_masked = c.inverted;
+        if (c.channel)
+            Channel(doc, [](int y, int x) { return (x * 3 + y * 5) & 255; })->view_masked =
+                c.inverted;
         ASSERT_FALSE(create_TIFF(doc, true, false));
         UInt32 w = 0, h = 0;
         uint16_t spp = 0;
@@ -147,11 +155,13 @@ TEST_F(TIFFFiles, LibtiffReadsTheSamplesAndTheChannelAsWritten) {
             }
         EXPECT_TRUE(same);
         const std::string info = Run("tiffinfo " + At("lib.tif") + " 2>&1");
-        EXPECT_NE(info.find("Image Width: " + std::to_string(c.w) + " Image Length: " + std::to_string(c.h)),
+        EXPECT_NE(info.find("Image Width: " + std::to_string(c.w) +
+                            " Image Length: " + std::to_string(c.h)),
                   std::string::npos)
             << info;
         // libtiff warns that the fourth sample is not said to be alpha, which it is left to be.
-        const std::string copied_out = Run("tiffcp -c lzw " + At("lib.tif") + " " + At("copy.tif") + " 2>&1");
+        const std::string copied_out =
+            Run("tiffcp -c lzw " + At("lib.tif") + " " + At("copy.tif") + " 2>&1");
         EXPECT_EQ(copied_out.find("rror"), std::string::npos) << copied_out;
         EXPECT_EQ(copied_out.find("failed"), std::string::npos) << copied_out;
         UInt32 w2 = 0, h2 = 0;
@@ -166,10 +176,10 @@ TEST_F(TIFFFiles, LibtiffReadsTheSamplesAndTheChannelAsWritten) {
 TEST_F(TIFFFiles, TheProbeTakesTheFirstFullImageInEitherByteOrder) {
     // Big-endian: a reduced-resolution image of 8 x 6, then the full one of 300 x 200.
     std::string be = "MM" + be16(42) + be32(8);
-    be += be16(3) + be16(254) + be16(4) + be32(1) + be32(1) + be16(256) + be16(3) + be32(1) + be16(8) + be16(0) +
-          be16(257) + be16(3) + be32(1) + be16(6) + be16(0) + be32(50);
-    be += be16(3) + be16(254) + be16(4) + be32(1) + be32(0) + be16(256) + be16(3) + be32(1) + be16(300) + be16(0) +
-          be16(257) + be16(4) + be32(1) + be32(200) + be32(0);
+    be += be16(3) + be16(254) + be16(4) + be32(1) + be32(1) + be16(256) + be16(3) + be32(1) +
+          be16(8) + be16(0) + be16(257) + be16(3) + be32(1) + be16(6) + be16(0) + be32(50);
+    be += be16(3) + be16(254) + be16(4) + be32(1) + be32(0) + be16(256) + be16(3) + be32(1) +
+          be16(300) + be16(0) + be16(257) + be16(4) + be32(1) + be32(200) + be32(0);
     // A chain that comes back to its first directory, none of them a full image.
     std::string loop = "II" + le16(42) + le32(8) + le16(1) + entry(254, 4, 1, 1) + le32(8);
     const struct {

@@ -3,12 +3,12 @@
 // separated, planar and with an extra sample) decoded into the pixels their samples give, and
 // hand-built strips for each decoder's edges, damaged strips ending the image's rows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -28,8 +28,8 @@ protected:
         tiff_rows = TIFFRowState{};
     }
     // One strip of bytes at offset 8 of an input, the image a single plane of one sample.
-    void Strip(const std::string& bytes, UInt16 compression, SInt32 width, SInt32 height, UInt16 bits,
-               UInt16 photometric = 1) {
+    void Strip(const std::string& bytes, UInt16 compression, SInt32 width, SInt32 height,
+               UInt16 bits, UInt16 photometric = 1) {
         input.str(std::string(8, '\0') + bytes);
         TIFFRowState& s = tiff_rows;
         s.imagewidth = width;
@@ -88,13 +88,16 @@ TEST_F(TIFFRows, LZWStripsDecodeTheirCodes) {
     } cases[] = {
         {"a string code", {{256, 9}, {'A', 9}, {'B', 9}, {258, 9}, {257, 9}}, "ABAB"},
         {"the next free code after a clear", {{256, 9}, {'X', 9}, {258, 9}, {257, 9}}, "XXX"},
-        {"a clear in the middle", {{256, 9}, {'A', 9}, {256, 9}, {'C', 9}, {'D', 9}, {258, 9}, {257, 9}}, "ACDCD"},
+        {"a clear in the middle",
+         {{256, 9}, {'A', 9}, {256, 9}, {'C', 9}, {'D', 9}, {258, 9}, {257, 9}},
+         "ACDCD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string in = Codes(c.codes);
         std::vector<UInt8> out(c.bytes.size() + 2000);
-        ASSERT_TRUE(LZW_uncompress(reinterpret_cast<const UInt8*>(in.data()), in.size(), out.data(), out.size()));
+        ASSERT_TRUE(LZW_uncompress(reinterpret_cast<const UInt8*>(in.data()), in.size(), out.data(),
+                                   out.size()));
         EXPECT_EQ(std::string(out.begin(), out.begin() + long(c.bytes.size())), c.bytes);
     }
 }
@@ -112,33 +115,37 @@ TEST_F(TIFFRows, LZWCodesWidenAtTheTablesBoundaries) {
     codes.push_back({257, 10});
     const std::string in = Codes(codes);
     std::vector<UInt8> out(want.size() + 2000);
-    ASSERT_TRUE(LZW_uncompress(reinterpret_cast<const UInt8*>(in.data()), in.size(), out.data(), out.size()));
+    ASSERT_TRUE(LZW_uncompress(reinterpret_cast<const UInt8*>(in.data()), in.size(), out.data(),
+                               out.size()));
     EXPECT_EQ(std::string(out.begin(), out.begin() + long(want.size())), want);
 }
 
 TEST_F(TIFFRows, DamagedLZWStripsFail) {
     const std::vector<std::vector<std::pair<int, int>>> cases = {
-        {{'A', 9}, {257, 9}},                       // no clear code first
-        {{256, 9}, {'A', 9}, {300, 9}, {257, 9}},   // a code beyond the next free one
-        {{256, 9}, {'A', 9}, {'B', 9}},             // no end code before the input ends
-        {{256, 9}, {260, 9}},                       // after a clear, a code that is no byte
+        {{'A', 9}, {257, 9}},                      // no clear code first
+        {{256, 9}, {'A', 9}, {300, 9}, {257, 9}},  // a code beyond the next free one
+        {{256, 9}, {'A', 9}, {'B', 9}},            // no end code before the input ends
+        {{256, 9}, {260, 9}},                      // after a clear, a code that is no byte
     };
     for (const auto& codes : cases) {
         const std::string in = Codes(codes);
         std::vector<UInt8> out(2100);
-        EXPECT_FALSE(LZW_uncompress(reinterpret_cast<const UInt8*>(in.data()), in.size(), out.data(), out.size()));
+        EXPECT_FALSE(LZW_uncompress(reinterpret_cast<const UInt8*>(in.data()), in.size(),
+                                    out.data(), out.size()));
     }
     // A strip that decodes beyond its buffer fails as well.
     std::vector<std::pair<int, int>> codes{{256, 9}};
     for (int i = 0; i < 300; ++i) codes.push_back({'Z', 9});
     const std::string in = Codes(codes);
     std::vector<UInt8> small(1100);
-    EXPECT_FALSE(LZW_uncompress(reinterpret_cast<const UInt8*>(in.data()), in.size(), small.data(), small.size()));
+    EXPECT_FALSE(LZW_uncompress(reinterpret_cast<const UInt8*>(in.data()), in.size(), small.data(),
+                                small.size()));
 }
 
 TEST_F(TIFFRows, PackBitsRowsStayWithinTheirStrip) {
     Strip(std::string{2, 10, 20, 30, char(0xFE), 40, char(0x80), 0, 50}, kTIFFPackBits, 6, 3, 8);
-    EXPECT_EQ(Row(), (std::vector<UInt32>{Grey(10), Grey(20), Grey(30), Grey(40), Grey(40), Grey(40)}));
+    EXPECT_EQ(Row(),
+              (std::vector<UInt32>{Grey(10), Grey(20), Grey(30), Grey(40), Grey(40), Grey(40)}));
     // The second row wants six bytes and the strip holds two: this row and the rest are damaged.
     EXPECT_EQ(Row(), std::vector<UInt32>(6, 0x00FFFFFFu));
     EXPECT_TRUE(tiff_rows.tiff_abort);
@@ -148,7 +155,8 @@ TEST_F(TIFFRows, PackBitsRowsStayWithinTheirStrip) {
 TEST_F(TIFFRows, ThunderScanRunsAndDeltasGiveFourBitGreys) {
     // The value 5, three more of it, deltas +0 +1 (and a no-pixel), +1 (and a no-pixel).
     Strip(std::string{char(0xC5), 0x03, 0x46, char(0x8C)}, kTIFFThunderScan, 7, 1, 4);
-    EXPECT_EQ(Row(), (std::vector<UInt32>{Grey(80), Grey(80), Grey(80), Grey(80), Grey(80), Grey(96), Grey(112)}));
+    EXPECT_EQ(Row(), (std::vector<UInt32>{Grey(80), Grey(80), Grey(80), Grey(80), Grey(80),
+                                          Grey(96), Grey(112)}));
     Strip(std::string{char(0xC5)}, kTIFFThunderScan, 7, 1, 4);
     Row();
     EXPECT_TRUE(tiff_rows.tiff_abort);
@@ -161,11 +169,27 @@ TEST_F(TIFFRows, CCITTRunsAlternateFromWhiteAndEndWithTheStrip) {
         SInt32 width;
         std::string row;  // 1 black
     } cases[] = {
-        {"white 3, black 2, white 5", "1000" "11" "1100", 10, "0001100000"},
+        {"white 3, black 2, white 5",
+         "1000"
+         "11"
+         "1100",
+         10, "0001100000"},
         {"a white run longer than the row", "1111", 4, "0000"},
-        {"make-up and terminating codes", "010011011" "00110101", 1728, std::string(1728, '0')},
-        {"black make-up 64 and 0", "1011" "0000001111" "0000110111" "1011", 72, "0000" + std::string(64, '1') + "0000"},
-        {"an end of line passed over", "000000000001" "1000" "11", 5, "00011"},
+        {"make-up and terminating codes",
+         "010011011"
+         "00110101",
+         1728, std::string(1728, '0')},
+        {"black make-up 64 and 0",
+         "1011"
+         "0000001111"
+         "0000110111"
+         "1011",
+         72, "0000" + std::string(64, '1') + "0000"},
+        {"an end of line passed over",
+         "000000000001"
+         "1000"
+         "11",
+         5, "00011"},
         {"the strip used up", "1000", 100, std::string(100, '0')},
     };
     for (const auto& c : cases) {
@@ -211,7 +235,10 @@ TEST(CMYKPixels, InksWithoutSeparationTablesByTheirFormula) {
     const struct {
         int c, m, y, k;
         UInt32 rgb;
-    } cases[] = {{0, 0, 0, 0, 0xFFFFFF}, {0, 0, 0, 255, 0}, {255, 0, 0, 0, 0x00FFFF}, {100, 50, 25, 200, 0x00051E}};
+    } cases[] = {{0, 0, 0, 0, 0xFFFFFF},
+                 {0, 0, 0, 255, 0},
+                 {255, 0, 0, 0, 0x00FFFF},
+                 {100, 50, 25, 200, 0x00051E}};
     for (const auto& c : cases) {
         UInt32 out = 0;
         make_RGB_pixel_from_CMYK(&out, c.c, c.m, c.y, c.k);
@@ -233,7 +260,8 @@ UInt32 Expected(const Form& f, int y, int x, const uint16_t* map) {
     auto s = [&](int k) { return Sample(y, x, k); };
     switch (f.photometric) {
         case PHOTOMETRIC_RGB:
-            return UInt32(f.spp > 3 ? 255 - s(3) : 255) << 24 | UInt32(s(0)) << 16 | UInt32(s(1)) << 8 | s(2);
+            return UInt32(f.spp > 3 ? 255 - s(3) : 255) << 24 | UInt32(s(0)) << 16 |
+                   UInt32(s(1)) << 8 | s(2);
         case PHOTOMETRIC_SEPARATED: {
             UInt32 out = 0;
             make_RGB_pixel_from_CMYK(&out, s(0), s(1), s(2), s(3));
@@ -241,10 +269,13 @@ UInt32 Expected(const Form& f, int y, int x, const uint16_t* map) {
         }
         case PHOTOMETRIC_PALETTE: {
             const int i = s(0) & 15;
-            return 0xFF000000u | UInt32(map[i] >> 8) << 16 | UInt32(map[16 + i] >> 8) << 8 | UInt32(map[32 + i] >> 8);
+            return 0xFF000000u | UInt32(map[i] >> 8) << 16 | UInt32(map[16 + i] >> 8) << 8 |
+                   UInt32(map[32 + i] >> 8);
         }
-        case PHOTOMETRIC_MINISWHITE: return (s(0) & 1) ? 0xFF000000u : 0xFFFFFFFFu;
-        default: return 0xFF000000u | (f.bits == 4 ? (s(0) & 15) * 16u : s(0)) * 0x010101u;
+        case PHOTOMETRIC_MINISWHITE:
+            return (s(0) & 1) ? 0xFF000000u : 0xFFFFFFFFu;
+        default:
+            return 0xFF000000u | (f.bits == 4 ? (s(0) & 15) * 16u : s(0)) * 0x010101u;
     }
 }
 
@@ -277,9 +308,12 @@ bool WriteForm(const std::string& path, const Form& f, UInt32 w, UInt32 h, const
                 for (int k = 0; k < per_row; ++k) {
                     const UInt8 v = Sample(int(y), int(x), planes > 1 ? p : k);
                     const size_t i = size_t(x) * size_t(per_row) + size_t(k);
-                    if (f.bits == 8) row[i] = v;
-                    else if (f.bits == 4) row[i / 2] |= UInt8((v & 15) << (i % 2 ? 0 : 4));
-                    else row[i / 8] |= UInt8((v & 1) << (7 - i % 8));
+                    if (f.bits == 8)
+                        row[i] = v;
+                    else if (f.bits == 4)
+                        row[i / 2] |= UInt8((v & 15) << (i % 2 ? 0 : 4));
+                    else
+                        row[i / 8] |= UInt8((v & 1) << (7 - i % 8));
                 }
             ok = TIFFWriteScanline(t, row.data(), y, uint16_t(p)) == 1;
         }
@@ -316,8 +350,10 @@ bool Prepare(const std::string& path, std::stringstream& input) {
     s.horiz_diff = compression == kTIFFLZW && predictor == 2;
     s.inverted = photometric == 0;
     s.tiff_palette = photometric == 3;
-    s.color_tiff = (photometric == 2 && spp == 3) || photometric == 3 || (photometric == 5 && spp == 4);
-    s.color_masked = (photometric == 2 && spp >= 4) || photometric == 3 || (photometric == 5 && spp >= 5);
+    s.color_tiff =
+        (photometric == 2 && spp == 3) || photometric == 3 || (photometric == 5 && spp == 4);
+    s.color_masked =
+        (photometric == 2 && spp >= 4) || photometric == 3 || (photometric == 5 && spp >= 5);
     uint64_t *offsets = nullptr, *counts = nullptr;
     TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets);
     TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts);
@@ -332,7 +368,8 @@ bool Prepare(const std::string& path, std::stringstream& input) {
     uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
     if (s.tiff_palette && TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b))
         for (int i = 0; i < (1 << bits); ++i)
-            s.palette_map[i] = UInt32(r[i] >> 8) << 16 | UInt32(g[i] >> 8) << 8 | UInt32(b[i] >> 8) | s.f_mask;
+            s.palette_map[i] =
+                UInt32(r[i] >> 8) << 16 | UInt32(g[i] >> 8) << 8 | UInt32(b[i] >> 8) | s.f_mask;
     TIFFClose(t);
     std::ifstream in(path, std::ios::binary);
     input.str(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
@@ -344,18 +381,24 @@ TEST_F(TIFFRows, FilesLibtiffWroteDecodeInEveryForm) {
     const Form forms[] = {
         {"RGB", COMPRESSION_NONE, PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_CONTIG, 1, 7},
         {"RGB in LZW", COMPRESSION_LZW, PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_CONTIG, 1, 16},
-        {"RGB in LZW, differenced", COMPRESSION_LZW, PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_CONTIG, 2, 40},
+        {"RGB in LZW, differenced", COMPRESSION_LZW, PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_CONTIG, 2,
+         40},
         {"RGB in PackBits", COMPRESSION_PACKBITS, PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_CONTIG, 1, 5},
         {"RGB planes", COMPRESSION_NONE, PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_SEPARATE, 1, 9},
         {"RGB planes in LZW", COMPRESSION_LZW, PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_SEPARATE, 1, 9},
-        {"RGB with alpha in LZW", COMPRESSION_LZW, PHOTOMETRIC_RGB, 4, 8, PLANARCONFIG_CONTIG, 1, 8},
+        {"RGB with alpha in LZW", COMPRESSION_LZW, PHOTOMETRIC_RGB, 4, 8, PLANARCONFIG_CONTIG, 1,
+         8},
         {"CMYK", COMPRESSION_NONE, PHOTOMETRIC_SEPARATED, 4, 8, PLANARCONFIG_CONTIG, 1, 11},
         {"CMYK in LZW", COMPRESSION_LZW, PHOTOMETRIC_SEPARATED, 4, 8, PLANARCONFIG_CONTIG, 1, 11},
         {"grey", COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 1, 8, PLANARCONFIG_CONTIG, 1, 30},
-        {"grey of four bits in PackBits", COMPRESSION_PACKBITS, PHOTOMETRIC_MINISBLACK, 1, 4, PLANARCONFIG_CONTIG, 1, 6},
-        {"WhiteIsZero bilevel", COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE, 1, 1, PLANARCONFIG_CONTIG, 1, 12},
-        {"WhiteIsZero bilevel in CCITT runs", COMPRESSION_CCITTRLE, PHOTOMETRIC_MINISWHITE, 1, 1, PLANARCONFIG_CONTIG, 1, 12},
-        {"palette of four bits in LZW", COMPRESSION_LZW, PHOTOMETRIC_PALETTE, 1, 4, PLANARCONFIG_CONTIG, 1, 10},
+        {"grey of four bits in PackBits", COMPRESSION_PACKBITS, PHOTOMETRIC_MINISBLACK, 1, 4,
+         PLANARCONFIG_CONTIG, 1, 6},
+        {"WhiteIsZero bilevel", COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE, 1, 1, PLANARCONFIG_CONTIG,
+         1, 12},
+        {"WhiteIsZero bilevel in CCITT runs", COMPRESSION_CCITTRLE, PHOTOMETRIC_MINISWHITE, 1, 1,
+         PLANARCONFIG_CONTIG, 1, 12},
+        {"palette of four bits in LZW", COMPRESSION_LZW, PHOTOMETRIC_PALETTE, 1, 4,
+         PLANARCONFIG_CONTIG, 1, 10},
     };
     uint16_t map[48];
     for (int i = 0; i < 16; ++i) {
@@ -379,8 +422,9 @@ TEST_F(TIFFRows, FilesLibtiffWroteDecodeInEveryForm) {
             gettiffscan(nullptr, input, row.data());
             for (UInt32 x = 0; x < w && same; ++x) {
                 same = row[x] == Expected(f, int(y), int(x), map);
-                if (!same) ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << row[x] << " not "
-                                         << Expected(f, int(y), int(x), map);
+                if (!same)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << row[x]
+                                  << " not " << Expected(f, int(y), int(x), map);
             }
         }
         EXPECT_FALSE(tiff_rows.tiff_abort);
