@@ -1,5 +1,9 @@
 #include "tests/checks/PictureFilesCheck.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -14,6 +18,8 @@
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 
+extern char** environ;
+
 namespace {
 
 enum { kNew, kStripes, kTIFF, kBMP, kPCX, kTarga, kDamaged, kClose, kOpen, kStepCount };
@@ -26,16 +32,17 @@ const char* const kSaid[kStepCount] = {
     "File > Save As saved a Targa file",
     "File > Open refused a damaged BMP file with its alert",
     "File > Close closed the document",
-    "File > Open opened a BMP file another writer made",
+    "File > Open opened a BMP file ImageMagick made",
 };
 
 constexpr UInt32 kWhite = 0x00FFFFFF;
-// The BMP another writer makes; its left columns may lie under the window's neighbours.
+// The BMP ImageMagick makes; its left columns may lie under the window's neighbours.
 constexpr int kMadeWidth = 97, kMadeHeight = 61, kHiddenColumns = 48;
 
 struct Check : CheckProgress {
     std::vector<UInt32> pixels;  // the document's as saved
     short width = 0, height = 0;
+    std::string made_failure;  // why ImageMagick's BMP could not be made
 };
 Check* gCheck = nullptr;
 
@@ -63,35 +70,42 @@ const char* kind_file(int step) {
     }
 }
 
-// The pixel (x, y) of the BMP file another writer makes.
+// The pixel (x, y) of the BMP file ImageMagick makes.
 UInt32 made_pixel(int x, int y) {
     return UInt32((x * 37 + y * 11) & 255) << 16 | UInt32((x * 5 + y * 53) & 255) << 8 |
            UInt32((x * y + 7) & 255);
 }
 
-void le(std::string& out, UInt32 v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += char((v >> (8 * i)) & 255);
-}
-
-// A BMP of kMadeWidth x kMadeHeight in millions of colours written here byte by byte from the
-// format's own table, with no part of the program's writer in it.
-std::string made_by_another_writer() {
-    const int w = kMadeWidth, h = kMadeHeight, row = (3 * w + 3) / 4 * 4;
-    std::string out = "BM";
-    le(out, UInt32(54 + row * h), 4);
-    le(out, 0, 4);
-    le(out, 54, 4);
-    for (UInt32 v : {40u, UInt32(w), UInt32(h)}) le(out, v, 4);
-    le(out, 1, 2);
-    le(out, 24, 2);
-    for (UInt32 v : {0u, UInt32(row * h), 3780u, 3780u, 0u, 0u}) le(out, v, 4);
-    for (int y = h - 1; y >= 0; --y) {
-        for (int x = 0; x < w; ++x) le(out, made_pixel(x, y), 3);
-        out.append(size_t(row - 3 * w), '\0');
+// A BMP of kMadeWidth x kMadeHeight that ImageMagick writes, in its own default BMP form, from a
+// PPM of the pattern written here; empty, with the reason in why, when it could not be made.
+std::string made_by_imagemagick(std::string& why) {
+    const std::string ppm = file("made.ppm"), bmp = file("made.bmp");
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << kMadeWidth << " " << kMadeHeight << "\n255\n";
+        for (int y = 0; y < kMadeHeight; ++y)
+            for (int x = 0; x < kMadeWidth; ++x) {
+                const UInt32 p = made_pixel(x, y);
+                out << char((p >> 16) & 255) << char((p >> 8) & 255) << char(p & 255);
+            }
     }
-    const std::string path = file("made.bmp");
-    std::ofstream(path, std::ios::binary) << out;
-    return path;
+    std::remove(bmp.c_str());
+    const char* const convert = "/usr/bin/convert";
+    if (access(convert, X_OK) != 0) {
+        why = "ImageMagick is missing (/usr/bin/convert): install imagemagick";
+        return "";
+    }
+    std::string target = "BMP:" + bmp;
+    std::vector<char*> argv{const_cast<char*>(convert), const_cast<char*>(ppm.c_str()),
+                            target.data(), nullptr};
+    pid_t pid = -1;
+    int status = -1;
+    if (posix_spawn(&pid, convert, nullptr, nullptr, argv.data(), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        why = "ImageMagick could not write the BMP";
+        return "";
+    }
+    return bmp;
 }
 
 void run(canvas* doc, int step) {
@@ -129,7 +143,8 @@ void run(canvas* doc, int step) {
             pick("File", "Close");
             break;
         case kOpen: {
-            const std::string made = made_by_another_writer();
+            const std::string made = made_by_imagemagick(gCheck->made_failure);
+            if (made.empty()) break;
             pick("File", "Open...");
             gCheck->answers->OpenFiles({made});
             break;
@@ -244,6 +259,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(doc == nullptr, "no document left");
             break;
         case kOpen: {
+            need(gCheck->made_failure.empty(), gCheck->made_failure);
             need(doc && doc->width == kMadeWidth && doc->height == kMadeHeight,
                  "a document of the file's size");
             if (!doc || doc->width != kMadeWidth || doc->height != kMadeHeight) break;
@@ -258,9 +274,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 }
             check_say("  " + std::to_string(same) + " of " +
                       std::to_string(kMadeWidth * kMadeHeight) +
-                      " pixels as the other writer wrote them, " + std::to_string(shown) + " of " +
+                      " pixels as ImageMagick wrote them, " + std::to_string(shown) + " of " +
                       std::to_string(looked) + " looked at so on the screen");
-            need(same == kMadeWidth * kMadeHeight, "the other writer's pixels");
+            need(same == kMadeWidth * kMadeHeight, "ImageMagick's pixels");
             need(shown * 10 >= looked * 9, "the pixels on the screen");
             break;
         }

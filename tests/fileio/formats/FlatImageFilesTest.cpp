@@ -1,7 +1,7 @@
 // Targa, PCX and BMP pictures: the bytes written against files built by hand from the formats'
-// tables, every file written read back by an independent reader with the same size and pixels,
-// files that reader's writer made opened by ours, and damaged files refused with their alerts
-// and no document left.
+// tables, every file written read back by ImageMagick and Pillow with the same size and pixels,
+// files those tools (and a writer of hand-laid layouts) made opened by ours, and damaged files
+// refused with their alerts and no document left.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -33,6 +33,19 @@ protected:
         return std::string{char(id), char(map_type), char(type)} + le16(unsigned(first)) +
                le16(unsigned(length)) + char(entry_bits) + le16(0) + le16(0) + le16(unsigned(w)) +
                le16(unsigned(h)) + char(depth) + char(descriptor);
+    }
+    // The listing of an opened document, with the alpha of its channel when it has one.
+    static std::string OpenedListing(canvas* doc) {
+        const std::vector<UInt32> px = Pixels(doc);
+        std::vector<UInt8> alpha;
+        user_mask* m = first_channel(doc);
+        if (m) {
+            alpha.resize(px.size());
+            for (short y = 0; y < doc->height; ++y)
+                RIP_pb_get_mask_packed(m->pixels, y, 0, doc->width,
+                                       alpha.data() + size_t(y) * size_t(doc->width), false);
+        }
+        return Listing(doc->width, doc->height, px, m ? alpha.data() : nullptr);
     }
 };
 
@@ -102,29 +115,42 @@ TEST_F(FlatImages, ATargaWithAlphaTakesTheChannelAsItsFourthBytesAndItsNameAsIts
     EXPECT_EQ(Bytes(At("alpha.tga")), want);
 }
 
-TEST_F(FlatImages, WrittenFilesReadBackAlikeHereAndInTheIndependentReader) {
+TEST_F(FlatImages, WrittenFilesReadBackAlikeHereAndInImageMagickAndPillow) {
     const struct {
         const char* name;
         bool (*write)(canvas*);
         canvas* (*read)(std::istream&, const TKVStringUTF8&, bool, bool);
         void (*size)(std::istream&, short*, short*);
+        bool alpha;
     } kinds[] = {
-        {"w.bmp", [](canvas* d) { return create_Bitmap(d, false); }, open_BMP, read_BMP_size},
-        {"w.pcx", [](canvas* d) { return save_PCX(d, false); }, open_PCX, read_PCX_size},
+        {"w.bmp", [](canvas* d) { return create_Bitmap(d, false); }, open_BMP, read_BMP_size,
+         false},
+        {"w.pcx", [](canvas* d) { return save_PCX(d, false); }, open_PCX, read_PCX_size, false},
         {"w.tga", [](canvas* d) { return create_Targa(d, false, false, "w.tga"); }, open_Targa,
-         read_Targa_size},
+         read_Targa_size, false},
+        {"a.tga", [](canvas* d) { return create_Targa(d, true, false, "a.tga"); }, open_Targa,
+         read_Targa_size, true},
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.name);
         canvas* doc = Picture(33, 71, k.name, 300.0f);
+        std::vector<UInt8> alpha(33 * 71);
+        for (int y = 0; y < 33; ++y)
+            for (int x = 0; x < 71; ++x) alpha[size_t(y) * 71 + size_t(x)] = UInt8(x * 3 + y * 7);
+        if (k.alpha) Channel(doc, [&](int y, int x) { return alpha[size_t(y) * 71 + size_t(x)]; });
         ASSERT_FALSE(k.write(doc));
         const std::vector<UInt32> want = Pixels(doc);
-        EXPECT_EQ(Independent("read " + At(k.name)), Listing(71, 33, want));
+        const std::string listing = Listing(71, 33, want, k.alpha ? alpha.data() : nullptr);
+        for (const char* tool : {"magick", "pil"})
+            EXPECT_EQ(
+                Tool(std::string("read ") + tool + " " + At(k.name) + (k.alpha ? " alpha" : "")),
+                listing)
+                << tool;
         canvas* back = Open(At(k.name), k.read);
         ASSERT_NE(back, nullptr);
         ASSERT_EQ(back->width, 71);
         ASSERT_EQ(back->height, 33);
-        EXPECT_EQ(Pixels(back), want);
+        EXPECT_EQ(OpenedListing(back), listing);
         short h = 0, w = 0;
         std::ifstream in(At(k.name), std::ios::binary);
         k.size(in, &h, &w);
@@ -134,7 +160,38 @@ TEST_F(FlatImages, WrittenFilesReadBackAlikeHereAndInTheIndependentReader) {
     EXPECT_TRUE(Alerts().empty());
 }
 
-TEST_F(FlatImages, FilesAnotherWriterMadeOpenWithTheirPixels) {
+TEST_F(FlatImages, FilesImageMagickAndPillowWroteOpenWithTheirPixels) {
+    const struct {
+        const char* tool;
+        const char* kind;
+        canvas* (*read)(std::istream&, const TKVStringUTF8&, bool, bool);
+    } kinds[] = {
+        {"magick", "bmp24", open_BMP},     {"magick", "bmpv5", open_BMP},
+        {"magick", "bmp8", open_BMP},      {"magick", "bmp4", open_BMP},
+        {"magick", "tga24", open_Targa},   {"magick", "tga24rle", open_Targa},
+        {"magick", "tgagrey", open_Targa}, {"magick", "tgamapped", open_Targa},
+        {"magick", "tga32", open_Targa},   {"magick", "pcx24", open_PCX},
+        {"magick", "pcx8", open_PCX},      {"pil", "bmp24", open_BMP},
+        {"pil", "bmp8", open_BMP},         {"pil", "bmpgrey", open_BMP},
+        {"pil", "tga24", open_Targa},      {"pil", "tga24rle", open_Targa},
+        {"pil", "tgagrey", open_Targa},    {"pil", "tgamapped", open_Targa},
+        {"pil", "tga32", open_Targa},      {"pil", "pcx24", open_PCX},
+        {"pil", "pcx8", open_PCX},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(std::string(k.tool) + " " + k.kind);
+        const std::string path = At(std::string(k.tool) + "." + std::string(k.kind).substr(0, 3));
+        const std::string listing =
+            Tool(std::string("write ") + k.tool + " " + k.kind + " " + path);
+        ASSERT_EQ(listing.find("missing"), std::string::npos) << listing;
+        canvas* doc = Open(path, k.read);
+        ASSERT_NE(doc, nullptr) << listing;
+        EXPECT_EQ(OpenedListing(doc), listing);
+        EXPECT_TRUE(Alerts().empty());
+    }
+}
+
+TEST_F(FlatImages, FilesLaidOutByHandOpenWithTheirPixels) {
     const struct {
         const char* kind;
         canvas* (*read)(std::istream&, const TKVStringUTF8&, bool, bool);
@@ -149,16 +206,9 @@ TEST_F(FlatImages, FilesAnotherWriterMadeOpenWithTheirPixels) {
         canvas* doc = Open(path, k.read);
         ASSERT_NE(doc, nullptr);
         const std::vector<UInt32> px = Pixels(doc);
-        std::vector<UInt8> alpha;
         user_mask* m = first_channel(doc);
-        if (m) {
-            alpha.resize(px.size());
-            for (short y = 0; y < doc->height; ++y)
-                RIP_pb_get_mask_packed(m->pixels, y, 0, doc->width,
-                                       alpha.data() + size_t(y) * size_t(doc->width), false);
-        }
         EXPECT_EQ(m != nullptr, std::string(k.kind) == "tga32top");
-        EXPECT_EQ(Listing(doc->width, doc->height, px, m ? alpha.data() : nullptr), listing);
+        EXPECT_EQ(OpenedListing(doc), listing);
         for (UInt32 p : px)
             ASSERT_EQ(p >> 24,
                       UInt32(m ? 255 - ((((p >> 16) & 255) + ((p >> 8) & 255)) & 255) : 255));

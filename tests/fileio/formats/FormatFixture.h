@@ -1,7 +1,7 @@
 // Documents saved to and read from picture files in a folder of their own, with the alerts the
-// formats show recorded, and the independent readers the files are checked with: libtiff for
-// TIFF, a small reader of the tests' own (flat_images.py, the standard library only) for BMP,
-// Targa and PCX.
+// formats show recorded, and the outside readers and writers the files are checked with:
+// ImageMagick and Pillow (picture_tools.py) for every kind, libtiff's tools for TIFF, and a small
+// writer of the tests' own (flat_images.py) for layouts those tools never write.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -83,11 +83,19 @@ protected:
         }
         return out;
     }
-    // What the independent reader (or, with a kind, writer) of the tests prints.
-    static std::string Independent(const std::string& args) {
-        return Run("python3 -I " + SourceTreePath("tests/fileio/formats/flat_images.py") + " " +
-                   args);
+    // Debian's Python, where python3-pil is installed.
+    static std::string Python(const std::string& script, const std::string& args) {
+        return Run("/usr/bin/python3 -I " + SourceTreePath("tests/fileio/formats/" + script) + " " +
+                   args + " 2>&1");
     }
+    // What the tests' own writer of hand-laid files prints for a kind it writes.
+    static std::string Independent(const std::string& args) {
+        return Python("flat_images.py", args);
+    }
+    // The listing ImageMagick ("magick") or Pillow ("pil") reads from a file ("read TOOL FILE
+    // [alpha]"), or writes a test picture of a kind to one ("write TOOL KIND FILE"); a missing
+    // tool prints which package to install, so the comparison fails saying so.
+    static std::string Tool(const std::string& args) { return Python("picture_tools.py", args); }
     // The listing flat_images.py prints for pixels (RRGGBB, with alpha RRGGBBAA).
     static std::string Listing(short w, short h, const std::vector<UInt32>& px,
                                const UInt8* alpha = nullptr) {

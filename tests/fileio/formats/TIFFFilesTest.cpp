@@ -1,6 +1,7 @@
 // The TIFF writer and size probe: the bytes of small files against the layout built by hand,
 // every file written read back by libtiff (and tiffinfo and tiffcp) with the same size, pixels
-// and fourth sample, and the probe walking directory chains of either byte order.
+// and fourth sample and by ImageMagick and Pillow with the same size and pixels, and the probe
+// walking directory chains of either byte order.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -154,6 +155,15 @@ TEST_F(TIFFFiles, LibtiffReadsTheSamplesAndTheChannelAsWritten) {
                        (!c.channel || s[3] == (c.inverted ? 255 - v : v));
             }
         EXPECT_TRUE(same);
+        if (c.w < 1000) {
+            std::vector<UInt32> want(size_t(c.w) * size_t(c.h));
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    want[size_t(y) * size_t(c.w) + size_t(x)] = Pattern(y, x);
+            const std::string listing = Listing(c.w, c.h, want);
+            for (const char* tool : {"magick", "pil"})
+                EXPECT_EQ(Tool(std::string("read ") + tool + " " + At("lib.tif")), listing) << tool;
+        }
         const std::string info = Run("tiffinfo " + At("lib.tif") + " 2>&1");
         EXPECT_NE(info.find("Image Width: " + std::to_string(c.w) +
                             " Image Length: " + std::to_string(c.h)),

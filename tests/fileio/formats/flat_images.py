@@ -1,134 +1,14 @@
-#!/usr/bin/env python3
-"""Independent reader and writer of BMP, Targa and PCX pictures, with the standard library only.
+#!/usr/bin/python3
+"""A writer of BMP, Targa and PCX pictures laid out by hand, with the standard library only: the
+layouts ImageMagick and Pillow never write (a Targa colour map starting at index 16, a top-down
+Targa with alpha, runs cut at every row, PCX runs marking every high single byte).
 
-read FILE            prints "WIDTH HEIGHT" then one line per row, top row first, of RRGGBB[AA]
-                     values (AA for pictures that carry alpha)
-write KIND FILE      writes the test picture of KIND (a name below) to FILE
+write KIND FILE      writes the test picture of KIND (a name below) to FILE and prints "WIDTH
+                     HEIGHT" then one line per row, top row first, of RRGGBB[AA] values (AA for
+                     pictures that carry alpha)
 """
 import struct
 import sys
-
-
-def read_bmp(data):
-    if data[:2] != b"BM":
-        raise ValueError("no BM")
-    offset, = struct.unpack_from("<I", data, 10)
-    _, width, height, planes, bits, compression = struct.unpack_from("<IiiHHI", data, 14)
-    info, = struct.unpack_from("<I", data, 14)
-    if planes != 1 or compression != 0:
-        raise ValueError("kind")
-    palette = []
-    if bits <= 8:
-        colours, = struct.unpack_from("<I", data, 46)
-        colours = colours or (1 << bits)
-        for i in range(colours):
-            b, g, r, _ = data[14 + info + 4 * i:18 + info + 4 * i]
-            palette.append((r, g, b))
-    row_bytes = (width * bits + 31) // 32 * 4
-    rows = []
-    for i in range(abs(height)):
-        start = offset + i * row_bytes
-        line = data[start:start + row_bytes]
-        row = []
-        for x in range(width):
-            if bits == 24:
-                b, g, r = line[3 * x:3 * x + 3]
-                row.append((r, g, b))
-            elif bits == 8:
-                row.append(palette[line[x]])
-            elif bits == 4:
-                row.append(palette[(line[x // 2] >> (0 if x % 2 else 4)) & 15])
-        rows.append(row)
-    if height > 0:
-        rows.reverse()
-    return width, abs(height), rows, False
-
-
-def read_tga(data):
-    id_length, map_type, kind = data[0], data[1], data[2]
-    first, length, entry_bits = struct.unpack_from("<HHB", data, 3)
-    width, height, depth, descriptor = struct.unpack_from("<HHBB", data, 12)
-    at = 18 + id_length
-    palette = []
-    if map_type:
-        size = (entry_bits + 7) // 8
-        for i in range(length):
-            e = data[at + i * size:at + (i + 1) * size]
-            palette.append((e[2], e[1], e[0]))
-        at += length * size
-    bpp = (depth + 7) // 8
-    count = width * height
-    pixels = []
-    if kind < 9:
-        pixels = [data[at + i * bpp:at + (i + 1) * bpp] for i in range(count)]
-    else:
-        while len(pixels) < count:
-            h = data[at]
-            at += 1
-            n = (h & 0x7F) + 1
-            if h & 0x80:
-                pixels += [data[at:at + bpp]] * n
-                at += bpp
-            else:
-                pixels += [data[at + i * bpp:at + (i + 1) * bpp] for i in range(n)]
-                at += n * bpp
-    rows = []
-    for y in range(height):
-        row = []
-        for p in pixels[y * width:(y + 1) * width]:
-            if kind in (1, 9):
-                row.append(palette[(p[0] if bpp == 1 else p[0] | p[1] << 8) - first])
-            elif kind in (3, 11):
-                row.append((p[0], p[0], p[0]))
-            elif bpp == 4:
-                row.append((p[2], p[1], p[0], p[3]))
-            else:
-                row.append((p[2], p[1], p[0]))
-        if descriptor & 0x10:
-            row.reverse()
-        rows.append(row)
-    if not descriptor & 0x20:
-        rows.reverse()
-    return width, height, rows, bpp == 4 and kind in (2, 10)
-
-
-def read_pcx(data):
-    if data[0] != 10:
-        raise ValueError("no PCX")
-    bits, x0, y0, x1, y1 = struct.unpack_from("<BHHHH", data, 3)
-    planes = data[65]
-    line, = struct.unpack_from("<H", data, 66)
-    width, height = x1 - x0 + 1, y1 - y0 + 1
-    decoded = bytearray()
-    at = 128
-    total = line * planes * height
-    while len(decoded) < total:
-        b = data[at]
-        at += 1
-        if b >= 0xC0:
-            decoded += bytes([data[at]]) * (b & 0x3F)
-            at += 1
-        else:
-            decoded.append(b)
-    palette = None
-    if bits == 8 and planes == 1 and data[-769] == 12:
-        palette = [tuple(data[-768 + 3 * i:-765 + 3 * i]) for i in range(256)]
-    rows = []
-    for y in range(height):
-        base = y * line * planes
-        row = []
-        for x in range(width):
-            if planes == 3 and bits == 8:
-                row.append((decoded[base + x], decoded[base + line + x], decoded[base + 2 * line + x]))
-            elif planes == 1 and bits == 8:
-                row.append(palette[decoded[base + x]])
-            elif bits == 1:
-                index = 0
-                for k in range(planes):
-                    index |= ((decoded[base + k * line + x // 8] >> (7 - x % 8)) & 1) << k
-                row.append(tuple(data[16 + 3 * index:19 + 3 * index]))
-        rows.append(row)
-    return width, height, rows, False
 
 
 def picture(width, height):
@@ -245,15 +125,9 @@ def print_picture(width, height, rows, alpha):
 
 
 def main():
-    if sys.argv[1] == "write":
-        write(sys.argv[2], sys.argv[3])
-        return
-    with open(sys.argv[2], "rb") as f:
-        data = f.read()
-    name = sys.argv[2].lower()
-    reader = read_bmp if name.endswith(".bmp") else read_tga if name.endswith(".tga") else read_pcx
-    width, height, rows, alpha = reader(data)
-    print_picture(width, height, rows, alpha)
+    if len(sys.argv) != 4 or sys.argv[1] != "write":
+        raise SystemExit(__doc__)
+    write(sys.argv[2], sys.argv[3])
 
 
 main()
