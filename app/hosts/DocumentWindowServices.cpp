@@ -1,23 +1,23 @@
 #include "app/hosts/DocumentWindowServices.h"
 
-
 #include <algorithm>
-#include <iterator>
 #include <cctype>
+#include <iterator>
 #include <string>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/DialogPlacement.h"
+#include "app/dialogs/MessageBox.h"
+#include "app/dialogs/NumericFields.h"
 #include "app/files/FileCommands.h"
 #include "app/files/FileDialogs.h"
 #include "app/files/FileTypes.h"
 #include "app/hosts/MaterialsHost.h"
-#include "app/dialogs/MessageBox.h"
-#include "app/dialogs/NumericFields.h"
-#include "app/workspace/FileDialogLocations.h"
-#include "app/workspace/PreferenceRecords.h"
-#include "app/dialogs/DialogPlacement.h"
 #include "app/resources/ToolboxUtilities.h"
+#include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/NewPictureDialog.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/RecentDocuments.h"
 #include "color/management/CMDocument.h"
 #include "color/management/CMOpening.h"
@@ -27,43 +27,42 @@
 #include "commands/handlers/ProfileConversion.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
-#include "commands/menus/WindowMenu.h"
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/menus/WindowMenu.h"
+#include "core/Queue.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
-#include "document/layers/TemporaryRasters.h"
 #include "document/layers/Cruiser.h"
+#include "document/layers/TemporaryRasters.h"
+#include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/transform/PlaceImage.h"
-#include "core/Queue.h"
-#include "document/pictures/PictureMaker.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/open/FileOpener.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteToolTips.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayersSection.h"
-#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
-#include "editing/selection/SelectionPalette.h"
+#include "tools/clone/ClonePoints.h"
+#include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolWindowServices.h"
+#include "tools/stroke/StrokeDrawing.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 #include "window/frame/BackgroundWindowState.h"
 #include "window/frame/DocSlider.h"
 #include "window/frame/DocWindow.h"
-#include "palettes/classic/LegacySlider.h"
-#include "palettes/classic/PaletteToolTips.h"
-#include "palettes/classic/PaletteWindows.h"
-#include "palettes/classic/UpdateTable.h"
-#include "tools/clone/ClonePoints.h"
-#include "tools/cursor/CCursor.h"
-#include "tools/stroke/StrokeDrawing.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -116,19 +115,22 @@ constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_COD
                  kTypeBMP = FOUR_CHAR_CODE("BMP "), kTypePCX = FOUR_CHAR_CODE("PCX "),
                  kTypeTarga = FOUR_CHAR_CODE("TPIC");
 // The picture types Place reads, and the kinds of document Open reads.
-const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG, kTypeBMP, kTypePCX, kTypeTarga};
-const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG, kTypeBMP, kTypePCX, kTypeTarga};
+const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG, kTypeTIFF, kTypeBMP, kTypePCX, kTypeTarga};
+const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG,  kTypeTIFF,
+                                 kTypeBMP,    kTypePCX,  kTypeTarga};
 constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,
                  kFileTypeBMP = 5, kFileTypePCX = 6, kFileTypeTarga = 7;
 // The kinds Save As writes.
 bool saved_here(SInt16 type) {
     return type == kFileTypeNative || type == kFileTypeJPEG || type == kFileTypePNG ||
-           type == kFileTypeTIFF || type == kFileTypeBMP || type == kFileTypePCX || type == kFileTypeTarga;
+           type == kFileTypeTIFF || type == kFileTypeBMP || type == kFileTypePCX ||
+           type == kFileTypeTarga;
 }
 // Pictures read by their own kind's reader rather than as JPEG or PNG.
 bool read_by_kind(const std::string& path) {
     const short kind = LmvrFileType::type2sot(settled_file_type(path));
-    return kind == kFileTypeBMP || kind == kFileTypePCX || kind == kFileTypeTarga;
+    return kind == kFileTypeTIFF || kind == kFileTypeBMP || kind == kFileTypePCX ||
+           kind == kFileTypeTarga;
 }
 
 std::string path_of(const FSSpec& spec) {
@@ -166,7 +168,8 @@ canvas* read_picture(const std::string& path, bool report_errors) {
     const short err = read_image_rows(
         path, kMaxPictureSide,
         [&](short width, short height) {
-            doc = new_canvas(width, height, 72.0, 1, 1, 1, 0xFFFFFF, TKVStringUTF8(path.c_str()), true);
+            doc = new_canvas(width, height, 72.0, 1, 1, 1, 0xFFFFFF, TKVStringUTF8(path.c_str()),
+                             true);
             return doc != nullptr;
         },
         [&](short row, const UInt32* pixels) { RIP_pb_put(doc->pd, row, 0, doc->width, pixels); });
@@ -185,7 +188,8 @@ canvas* read_picture(const std::string& path, bool report_errors) {
 // The document as the picture it shows (its layers composited), in PNG or JPEG, to its own
 // file; the resolution goes into a PNG file.
 short write_picture(canvas* doc, short save_type) {
-    const ImageFileFormat format = save_type == kFileTypeJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
+    const ImageFileFormat format =
+        save_type == kFileTypeJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
     const short width = doc->width, height = doc->height;
     std::vector<UInt32> pixels(size_t(width) * size_t(height));
     // Shapes are laid from rasters made once for the whole picture, not drawn afresh each row.
@@ -199,7 +203,6 @@ short write_picture(canvas* doc, short save_type) {
     if (err != kImageReadNoErr) stop_alert(kMessageCannotSave);
     return err;
 }
-
 
 }  // namespace
 
@@ -224,12 +227,14 @@ std::string chosen_document_path(const unsigned char* prompt) {
     FSSpec spec{};
     OSType type = 0;
     if (!POpenFileDialog(&spec, &type, prompt, short(std::size(kDocumentTypes)), kDocumentTypes,
-                         FileLocationMgr::FileOpen())) return {};
+                         FileLocationMgr::FileOpen()))
+        return {};
     return path_of(spec);
 }
 
 // The file at path read into a new document without a window, or none.
-canvas* read_path(const std::string& path, bool reverting, bool report_errors, const TKVStringUTF8* name) {
+canvas* read_path(const std::string& path, bool reverting, bool report_errors,
+                  const TKVStringUTF8* name) {
     // Brush libraries and looks files are opened from their own panels.
     if (is_brush_library_kind(settled_file_type(path))) {
         if (report_errors) stop_alert(kLibraryKindMessage);
@@ -283,10 +288,12 @@ bool save_as(canvas* doc) {
         std::copy(file.begin(), file.begin() + name[0], name + 1);
         Str255 prompt{};
         const bool titled = options.title.ToPPtr(prompt);
-        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG, kTypeTIFF, kTypeBMP, kTypePCX, kTypeTarga};
+        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG, kTypeTIFF,
+                                kTypeBMP,    kTypePCX, kTypeTarga};
         OSType chosen = 0;
         if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, type,
-                             FileLocationMgr::FileSaveAs(), kinds, short(std::size(kinds)), &chosen)) {
+                             FileLocationMgr::FileSaveAs(), kinds, short(std::size(kinds)),
+                             &chosen)) {
             options.applyInitial(doc);
             return false;
         }
@@ -296,14 +303,15 @@ bool save_as(canvas* doc) {
         // A name's extension of a kind written here says the kind; else the kind chosen.
         const TKVStringUTF8 reply_name(chosen_name.c_str());
         const short by_name = get_file_type(reply_name);
-        options.reply.save_type = saved_here(by_name) ? by_name : LmvrFileType::type2sot(chosen ? chosen : type);
+        options.reply.save_type =
+            saved_here(by_name) ? by_name : LmvrFileType::type2sot(chosen ? chosen : type);
         options.reply.folder = TKVStringUTF8(folder.c_str());
         options.setFileName(reply_name);
         options.applyReply(doc);
         // A TIFF file takes the first channel as its fourth sample, a Targa file only when the
         // document can keep alpha; other kinds save none.
         const short save_type = options.reply.save_type;
-        const short save_alpha = save_type == kFileTypeTIFF      ? 1
+        const short save_alpha = save_type == kFileTypeTIFF    ? 1
                                  : save_type == kFileTypeTarga ? short(options.can_save_alpha)
                                                                : 0;
         const short result = write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, true);
@@ -337,7 +345,8 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
     if (!make_edit_window(doc, false, frame)) return;
     doc->changed = false;
     if (add_to_recent)
-        add_file_to_recent_documents_list(doc->getFullPathPOSIX(), doc->getFileName(), doc->getFrame(), false);
+        add_file_to_recent_documents_list(doc->getFullPathPOSIX(), doc->getFileName(),
+                                          doc->getFrame(), false);
 }
 
 OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool*) {
@@ -350,9 +359,7 @@ OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool*) {
 }
 
 void set_save_format(canvas* doc, SInt16 type, bool) {
-    if (doc && doc->file_type)
-        doc->file_type->SetFileType(
-            saved_here(type) ? type : -1);
+    if (doc && doc->file_type) doc->file_type->SetFileType(saved_here(type) ? type : -1);
 }
 
 // Revert reads the file before the document is emptied: a file that cannot be read leaves the
@@ -412,7 +419,8 @@ bool read_file_again(canvas* doc) {
             return false;
     } else {
         for (short row = 0; row < doc->height; ++row)
-            RIP_pb_put(doc->pd, row, 0, doc->width, g_revert.pixels.data() + size_t(row) * size_t(doc->width));
+            RIP_pb_put(doc->pd, row, 0, doc->width,
+                       g_revert.pixels.data() + size_t(row) * size_t(doc->width));
         g_revert = {};
     }
     dispose_undo_queue(&doc->undo_queue);
@@ -513,17 +521,22 @@ void install_document_window_services() {
     install_current_cm_document(+[]() -> CMDocument* {
         return canvas::main_buffer ? canvas::main_buffer->getCMDoc() : nullptr;
     });
-    install_operation("showColorProofingSettingsDialog", +[] { showColorProofingSettingsDialog(); });
+    install_operation(
+        "showColorProofingSettingsDialog", +[] { showColorProofingSettingsDialog(); });
     install_profile_question_dialogs();
     // A placed image's own profile winning converts the current document into it.
     install_document_conversion(convert_current_document_into);
-    install_operation("close_file", +[](bool ask) { return close_file(ask); });
+    install_operation(
+        "close_file", +[](bool ask) { return close_file(ask); });
     // The background window follows its source, which also keeps the state in the preferences.
-    install_operation("toggle_background_window", +[] {
-        backgroundWindowStateDS = backgroundWindowStateDS.getValue() > 0 ? kBackgroundWindowFramed
-                                                                         : kBackgroundWindowMaximized;
-    });
-    install_operation("background_window_full", +[] { return backgroundWindowStateDS.getValue() > 0; });
+    install_operation(
+        "toggle_background_window", +[] {
+            backgroundWindowStateDS = backgroundWindowStateDS.getValue() > 0
+                                          ? kBackgroundWindowFramed
+                                          : kBackgroundWindowMaximized;
+        });
+    install_operation(
+        "background_window_full", +[] { return backgroundWindowStateDS.getValue() > 0; });
 
     install_tool_window_object_services();
     install_zoom_slider_services();
@@ -549,7 +562,8 @@ void install_document_window_services() {
     f.write_file = write_file;
     f.update_window_title = [](canvas* doc) {
         if (!doc->window) return;
-        if (LmvrEditArea* area = LmvrEditArea::GetFromWindow(doc->window)) area->UpdateWindowTitle();
+        if (LmvrEditArea* area = LmvrEditArea::GetFromWindow(doc->window))
+            area->UpdateWindowTitle();
         if (!doc->brush_lab_canvas) SetWindowModified(doc->window, bool(doc->changed));
     };
     f.set_save_format = set_save_format;
@@ -568,7 +582,8 @@ void open_document_asking(const unsigned char* prompt) {
     FSSpec spec{};
     OSType type = 0;
     if (!POpenFileDialog(&spec, &type, prompt, short(std::size(kDocumentTypes)), kDocumentTypes,
-                         FileLocationMgr::FileOpen())) return;
+                         FileLocationMgr::FileOpen()))
+        return;
     const std::string path = path_of(spec);
     if (path.empty()) return;
     const TKVStringUTF8 file(path.c_str());

@@ -649,8 +649,8 @@ const ProgramOption kCheckOptions[] = {
     {"--picture-files-at-start", "DIR",
      "make a document with colour stripes, save it through File > Save As as\n"
      "TIFF, BMP, PCX and Targa files and read each back, open a damaged BMP\n"
-     "and read its alert, close the document and open a BMP ImageMagick\n"
-     "made; the screen grabs go to DIR; say what was seen, quit\n",
+     "and read its alert, close the document and open a BMP and a TIFF\n"
+     "ImageMagick made; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_picture_files_check(v[0]); },
      picture_files_check_passed},

@@ -14,6 +14,7 @@
 #include "document/canvas/Canvas.h"
 #include "fileio/formats/FlatImageFiles.h"
 #include "fileio/formats/TIFFFiles.h"
+#include "fileio/formats/TIFFReading.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
@@ -22,7 +23,7 @@ extern char** environ;
 
 namespace {
 
-enum { kNew, kStripes, kTIFF, kBMP, kPCX, kTarga, kDamaged, kClose, kOpen, kStepCount };
+enum { kNew, kStripes, kTIFF, kBMP, kPCX, kTarga, kDamaged, kClose, kOpen, kOpenTIFF, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "colour stripes lie over the canvas",
@@ -33,6 +34,7 @@ const char* const kSaid[kStepCount] = {
     "File > Open refused a damaged BMP file with its alert",
     "File > Close closed the document",
     "File > Open opened a BMP file ImageMagick made",
+    "File > Open opened an LZW TIFF file ImageMagick made",
 };
 
 constexpr UInt32 kWhite = 0x00FFFFFF;
@@ -76,10 +78,12 @@ UInt32 made_pixel(int x, int y) {
            UInt32((x * y + 7) & 255);
 }
 
-// A BMP of kMadeWidth x kMadeHeight that ImageMagick writes, in its own default BMP form, from a
-// PPM of the pattern written here; empty, with the reason in why, when it could not be made.
-std::string made_by_imagemagick(std::string& why) {
-    const std::string ppm = file("made.ppm"), bmp = file("made.bmp");
+// A picture of kMadeWidth x kMadeHeight that ImageMagick writes to name (a BMP in its own
+// default form, a TIFF in LZW strips) from a PPM of the pattern written here; empty, with the
+// reason in why, when it could not be made.
+std::string made_by_imagemagick(const char* name, std::string& why) {
+    const std::string ppm = file("made.ppm"), bmp = file(name);
+    const bool tiff = std::string(name).find(".tif") != std::string::npos;
     {
         std::ofstream out(ppm, std::ios::binary);
         out << "P6\n" << kMadeWidth << " " << kMadeHeight << "\n255\n";
@@ -95,14 +99,16 @@ std::string made_by_imagemagick(std::string& why) {
         why = "ImageMagick is missing (/usr/bin/convert): install imagemagick";
         return "";
     }
-    std::string target = "BMP:" + bmp;
-    std::vector<char*> argv{const_cast<char*>(convert), const_cast<char*>(ppm.c_str()),
-                            target.data(), nullptr};
+    std::string target = (tiff ? "TIFF:" : "BMP:") + bmp;
+    std::string compress = "-compress", lzw = "LZW";
+    std::vector<char*> argv{const_cast<char*>(convert), const_cast<char*>(ppm.c_str())};
+    if (tiff) argv.insert(argv.end(), {compress.data(), lzw.data()});
+    argv.insert(argv.end(), {target.data(), nullptr});
     pid_t pid = -1;
     int status = -1;
     if (posix_spawn(&pid, convert, nullptr, nullptr, argv.data(), environ) != 0 ||
         waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        why = "ImageMagick could not write the BMP";
+        why = std::string("ImageMagick could not write ") + name;
         return "";
     }
     return bmp;
@@ -142,8 +148,10 @@ void run(canvas* doc, int step) {
         case kClose:
             pick("File", "Close");
             break;
-        case kOpen: {
-            const std::string made = made_by_imagemagick(gCheck->made_failure);
+        case kOpen:
+        case kOpenTIFF: {
+            const std::string made =
+                made_by_imagemagick(step == kOpen ? "made.bmp" : "made.tif", gCheck->made_failure);
             if (made.empty()) break;
             pick("File", "Open...");
             gCheck->answers->OpenFiles({made});
@@ -169,7 +177,7 @@ bool read_back(int step, short& height, short& width, std::vector<UInt32>& pixel
     switch (step) {
         case kTIFF:
             read_TIFF_size(in, &height, &width);
-            return true;
+            break;
         case kBMP:
             read_BMP_size(in, &height, &width);
             break;
@@ -183,7 +191,8 @@ bool read_back(int step, short& height, short& width, std::vector<UInt32>& pixel
     in.clear();
     in.seekg(0);
     const TKVStringUTF8 name(file(kind_file(step)).c_str());
-    canvas* back = step == kBMP   ? open_BMP(in, name, false, false)
+    canvas* back = step == kTIFF  ? open_TIFF(in, name, false, false, false, false)
+                   : step == kBMP ? open_BMP(in, name, false, false)
                    : step == kPCX ? open_PCX(in, name, false, false)
                                   : open_Targa(in, name, false, false);
     if (!back) return false;
@@ -237,11 +246,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const bool read = read_back(step, h, w, px);
             check_say("  " + std::string(kind_file(step)) + " is " + std::to_string(w) + " x " +
                       std::to_string(h) +
-                      (step == kTIFF          ? ""
-                       : px == gCheck->pixels ? ", its pixels the document's"
-                                              : ", its pixels not the document's"));
+                      (px == gCheck->pixels ? ", its pixels the document's"
+                                            : ", its pixels not the document's"));
             need(read && h == gCheck->height && w == gCheck->width, "the file's size");
-            if (step != kTIFF) need(px == gCheck->pixels, "the file's pixels");
+            need(px == gCheck->pixels, "the file's pixels");
             need(doc && std::string(doc->getFileName().StrGet()) == kind_file(step),
                  "the document named after it");
             break;
@@ -258,8 +266,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kClose:
             need(doc == nullptr, "no document left");
             break;
-        case kOpen: {
+        case kOpen:
+        case kOpenTIFF: {
             need(gCheck->made_failure.empty(), gCheck->made_failure);
+            need(doc && std::string(doc->getFileName().StrGet()) ==
+                            (step == kOpen ? "made.bmp" : "made.tif"),
+                 "the document named after the file");
             need(doc && doc->width == kMadeWidth && doc->height == kMadeHeight,
                  "a document of the file's size");
             if (!doc || doc->width != kMadeWidth || doc->height != kMadeHeight) break;

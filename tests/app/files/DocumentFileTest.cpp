@@ -556,14 +556,15 @@ TEST_F(NativeDocumentFile, RevertReadsTheSavedLayersAgain) {
     EXPECT_EQ(std::string(static_cast<layer*>(items[0])->name.StrGet()), "Second");
 }
 
-// Files of kinds without a reader here, brush libraries and a damaged native document say so in
-// words and open nothing.
+// Files of kinds without a reader here, brush libraries, a damaged native document and a
+// damaged TIFF say so in words and open nothing.
 TEST_F(NativeDocumentFile, KindsWithoutAReaderSaySo) {
     const struct {
         const char* name;
         const char* said;
     } cases[] = {
-        {"scan.tif", "The document is of a kind that cannot be opened."},
+        {"scan.tif", "The file is not a TIFF file, or its header is damaged."},
+        {"scan.gif", "The document is of a kind that cannot be opened."},
         {"notes.txt", "The document is of a kind that cannot be opened."},
         {"inks.brs", "Brush libraries and looks files are opened from the brush selector"},
         {"damaged.rif", "The document is damaged and cannot be read."},

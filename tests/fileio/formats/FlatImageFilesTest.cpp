@@ -336,8 +336,7 @@ TEST_F(ByKind, EachKindIsSavedByItsWriterAndOpenedByItsReader) {
     const struct {
         const char* name;
         short type;
-        bool reads;
-    } kinds[] = {{"k.bmp", 5, true}, {"k.pcx", 6, true}, {"k.tga", 7, true}, {"k.tif", 2, false}};
+    } kinds[] = {{"k.bmp", 5}, {"k.pcx", 6}, {"k.tga", 7}, {"k.tif", 2}};
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.name);
         canvas* doc = Picture(12, 17, k.name, 144.0f);
@@ -350,12 +349,7 @@ TEST_F(ByKind, EachKindIsSavedByItsWriterAndOpenedByItsReader) {
         const bool read = open_and_read_buffer(TKVStringUTF8(At(k.name).c_str()), false, true,
                                                &back, &type, false, false, false, false, true);
         Keep(back);
-        ASSERT_EQ(read, k.reads);
-        if (!k.reads) {
-            // TIFF files are written here; their reader is not part of this build yet.
-            EXPECT_EQ(g_messages, std::vector<short>{kUnknownKindMessage});
-            continue;
-        }
+        ASSERT_TRUE(read);
         EXPECT_EQ(type, k.type);
         EXPECT_EQ(back->file_type->GetFileType(), k.type);
         EXPECT_EQ(Pixels(back), Pixels(doc));

@@ -67,6 +67,9 @@ WIDTH, HEIGHT = 23, 9
 
 
 def pixel(form, x, y):
+    if form == "bilevel":
+        v = 255 if (x // 3 + y) % 2 else 0
+        return (v, v, v, 255)
     if form == "grey":
         v = (x * 29 + y * 13) & 255
         return (v, v, v, 255)
@@ -95,6 +98,20 @@ KINDS = {
     "tga32": ("alpha", ["-type", "TrueColorAlpha", "-orient", "TopLeft", "-compress", "None",
                         "TGA:"],
               ("TGA", "RGBA", {})),
+    "tifrgb": ("rgb", ["-type", "TrueColor", "-compress", "None", "TIFF:"], ("TIFF", "RGB", {})),
+    "tiflzw": ("rgb", ["-type", "TrueColor", "-compress", "LZW", "TIFF:"],
+               ("TIFF", "RGB", {"compression": "tiff_lzw"})),
+    "tifpackbits": ("rgb", ["-type", "TrueColor", "-compress", "RLE", "TIFF:"],
+                    ("TIFF", "RGB", {"compression": "packbits"})),
+    "tifmsb": ("rgb", ["-type", "TrueColor", "-endian", "MSB", "-compress", "None", "TIFF:"], None),
+    "tifgrey": ("grey", ["-type", "Grayscale", "-compress", "None", "TIFF:"], ("TIFF", "L", {})),
+    "tifpalette": ("colours40", ["-type", "Palette", "-compress", "None", "TIFF:"],
+                   ("TIFF", "P", {})),
+    "tifalpha": ("alpha", ["-type", "TrueColorAlpha", "-compress", "None", "TIFF:"],
+                 ("TIFF", "RGBA", {})),
+    "tifbilevel": ("bilevel", ["-type", "Bilevel", "-depth", "1", "-define",
+                               "quantum:polarity=min-is-white", "-compress", "None", "TIFF:"],
+                   ("TIFF", "1", {})),
     "pcx24": ("rgb", ["-type", "TrueColor", "PCX:"], ("PCX", "RGB", {})),
     "pcx8": ("colours40", ["-type", "Palette", "PCX:"], ("PCX", "P", {})),
 }
