@@ -115,6 +115,19 @@ TEST_F(TIFFReading, OurFilesOpenWithTheirPixelsChannelAndResolution) {
     EXPECT_TRUE(Alerts().empty());
 }
 
+TEST_F(TIFFReading, AnEmbeddedProfileComesBackForTheDocumentToSettle) {
+    canvas* doc = Picture(6, 9, "profile.tif");
+    std::vector<unsigned char> profile(560);
+    for (size_t i = 0; i < profile.size(); ++i) profile[i] = UInt8(i * 7);
+    doc->getCMDoc()->setProfileContent(profile.data(), 560);
+    doc->getCMDoc()->embedProfile() = true;
+    ASSERT_FALSE(create_TIFF(doc, false, false));
+    canvas* back = Open(At("profile.tif"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getCMDoc()->profileBytes(), profile);
+    EXPECT_EQ(Pixels(back), Pixels(doc));
+}
+
 TEST_F(TIFFReading, FilesImageMagickAndPillowWroteOpenWithTheirPixels) {
     const struct {
         const char* tool;
