@@ -352,7 +352,9 @@ canvas* open_TIFF(std::istream& in, const TKVStringUTF8& path, bool reverting, b
         ok = doc != nullptr;
     }
     const unsigned char* bytes = profile.empty() ? nullptr : profile.data();
-    if (ok && s.photometricinterpretation == 5 && doc->getCMDoc())
+    // The conversion is built only when separation tables turn the samples through it; while
+    // none load, the rows are made RGB by formula and a missing CMYK profile refuses nothing.
+    if (ok && s.photometricinterpretation == 5 && s.tiff_seps != 0 && doc->getCMDoc())
         ok = conversion.prepare(*doc->getCMDoc(), bytes, profile.size(), placing, report_errors);
     // An RGB file's own profile is settled as the document opens, as the program's own
     // documents' are.

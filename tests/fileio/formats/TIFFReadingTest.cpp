@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "fileio/formats/FormatSupport.h"
 #include "fileio/formats/TIFFFiles.h"
 #include "fileio/formats/TIFFReading.h"
+#include "fileio/formats/TIFFRows.h"
 
 namespace {
 
@@ -162,6 +164,32 @@ TEST_F(TIFFReading, FilesImageMagickAndPillowWroteOpenWithTheirPixels) {
         }
         EXPECT_TRUE(Alerts().empty());
     }
+}
+
+TEST_F(TIFFReading, ASeparatedFileOpensInRGBByTheFormulaWhileNoSeparationTablesLoad) {
+    const std::string path = At("cmyk.tif");
+    const std::string listing = Tool("write pil tifcmyk " + path);
+    ASSERT_EQ(listing.find("missing"), std::string::npos) << listing;
+    canvas* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    std::istringstream rows(listing);
+    int w = 0, h = 0;
+    rows >> w >> h;
+    ASSERT_EQ(doc->width, w);
+    ASSERT_EQ(doc->height, h);
+    const std::vector<UInt32> px = Pixels(doc);
+    for (int y = 0; y < h; ++y) {
+        std::string line;
+        rows >> line;
+        for (int x = 0; x < w; ++x) {
+            const UInt32 cmyk = UInt32(std::stoul(line.substr(size_t(x) * 8, 8), nullptr, 16));
+            UInt32 want = 0;
+            make_RGB_pixel_from_CMYK(&want, int(cmyk >> 24), int((cmyk >> 16) & 255),
+                                     int((cmyk >> 8) & 255), int(cmyk & 255));
+            ASSERT_EQ(px[size_t(y) * size_t(w) + size_t(x)], want | 0xFF000000u) << x << ", " << y;
+        }
+    }
+    EXPECT_TRUE(Alerts().empty());
 }
 
 TEST_F(TIFFReading, FilesTiffcpRewroteOpenInEachCompressionAndLayout) {

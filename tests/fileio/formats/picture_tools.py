@@ -112,6 +112,8 @@ KINDS = {
     "tifbilevel": ("bilevel", ["-type", "Bilevel", "-depth", "1", "-define",
                                "quantum:polarity=min-is-white", "-compress", "None", "TIFF:"],
                    ("TIFF", "1", {})),
+    # The alpha form's four bytes taken as cyan, magenta, yellow and black samples.
+    "tifcmyk": ("alpha", None, ("TIFF", "CMYK", {})),
     "pcx24": ("rgb", ["-type", "TrueColor", "PCX:"], ("PCX", "RGB", {})),
     "pcx8": ("colours40", ["-type", "Palette", "PCX:"], ("PCX", "P", {})),
 }
@@ -130,7 +132,9 @@ def write(tool, kind, path):
         Image = pillow()
         image = Image.frombytes("RGBA", (WIDTH, HEIGHT), raw)
         fmt, mode, extra = pil
-        if mode == "P":
+        if mode == "CMYK":
+            image = Image.frombytes("CMYK", (WIDTH, HEIGHT), raw)
+        elif mode == "P":
             image = image.convert("RGB").quantize(colors=256, method=Image.Quantize.MAXCOVERAGE,
                                                   dither=Image.Dither.NONE)
         else:
