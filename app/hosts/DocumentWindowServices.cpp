@@ -1,11 +1,15 @@
 #include "app/hosts/DocumentWindowServices.h"
 
-
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/DialogPlacement.h"
+#include "app/dialogs/MessageBox.h"
+#include "app/dialogs/NumericFields.h"
 #include "app/files/FileCommands.h"
 #include "app/files/FileDialogs.h"
 #include "app/files/FileTypes.h"
@@ -13,11 +17,11 @@
 #include "app/hosts/MoviesHost.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/NumericFields.h"
-#include "app/workspace/FileDialogLocations.h"
-#include "app/workspace/PreferenceRecords.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/resources/ToolboxUtilities.h"
+#include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/NewPictureDialog.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/RecentDocuments.h"
 #include "color/management/CMDocument.h"
 #include "color/management/CMOpening.h"
@@ -27,20 +31,21 @@
 #include "commands/handlers/ProfileConversion.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
-#include "commands/menus/WindowMenu.h"
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/menus/WindowMenu.h"
+#include "core/Queue.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
-#include "document/layers/TemporaryRasters.h"
 #include "document/layers/Cruiser.h"
+#include "document/layers/TemporaryRasters.h"
+#include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/transform/PlaceImage.h"
 #include "core/KVCharacters.h"
-#include "core/Queue.h"
-#include "document/pictures/PictureMaker.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
 #include "fileio/formats/ImageFiles.h"
@@ -48,26 +53,24 @@
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/FrameStackWindow.h"
 #include "fileio/open/FileOpener.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteToolTips.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayersSection.h"
-#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
-#include "editing/selection/SelectionPalette.h"
+#include "tools/clone/ClonePoints.h"
+#include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolWindowServices.h"
+#include "tools/stroke/StrokeDrawing.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 #include "window/frame/BackgroundWindowState.h"
 #include "window/frame/DocSlider.h"
 #include "window/frame/DocWindow.h"
-#include "palettes/classic/LegacySlider.h"
-#include "palettes/classic/PaletteToolTips.h"
-#include "palettes/classic/PaletteWindows.h"
-#include "palettes/classic/UpdateTable.h"
-#include "tools/clone/ClonePoints.h"
-#include "tools/cursor/CCursor.h"
-#include "tools/stroke/StrokeDrawing.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -116,11 +119,27 @@ void too_large_alert() {
     stop_alert_text(fill_first(format.StrGet(), "%d", std::to_string(kMaxPictureSide)));
 }
 constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_CODE("JPEG"),
-                 kTypePNG = FOUR_CHAR_CODE("PNGf");
+                 kTypePNG = FOUR_CHAR_CODE("PNGf"), kTypeTIFF = FOUR_CHAR_CODE("TIFF"),
+                 kTypeBMP = FOUR_CHAR_CODE("BMP "), kTypePCX = FOUR_CHAR_CODE("PCX "),
+                 kTypeTarga = FOUR_CHAR_CODE("TPIC");
 // The picture types Place reads, and the kinds of document Open reads.
-const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG};
-const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG};
-constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3;
+const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG, kTypeTIFF, kTypeBMP, kTypePCX, kTypeTarga};
+const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG,  kTypeTIFF,
+                                 kTypeBMP,    kTypePCX,  kTypeTarga};
+constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,
+                 kFileTypeBMP = 5, kFileTypePCX = 6, kFileTypeTarga = 7;
+// The kinds Save As writes.
+bool saved_here(SInt16 type) {
+    return type == kFileTypeNative || type == kFileTypeJPEG || type == kFileTypePNG ||
+           type == kFileTypeTIFF || type == kFileTypeBMP || type == kFileTypePCX ||
+           type == kFileTypeTarga;
+}
+// Pictures read by their own kind's reader rather than as JPEG or PNG.
+bool read_by_kind(const std::string& path) {
+    const short kind = LmvrFileType::type2sot(settled_file_type(path));
+    return kind == kFileTypeTIFF || kind == kFileTypeBMP || kind == kFileTypePCX ||
+           kind == kFileTypeTarga;
+}
 
 std::string path_of(const FSSpec& spec) {
     FSRef ref;
@@ -139,18 +158,26 @@ canvas* open_document_of(const std::string& path) {
 // The Open dialog over the picture types it can read.
 bool choose_picture_file(FSSpec* spec) {
     OSType type = 0;
-    return POpenFileDialog(spec, &type, nullptr, 2, kReadableTypes, FileLocationMgr::FileOpen());
+    return POpenFileDialog(spec, &type, nullptr, short(std::size(kReadableTypes)), kReadableTypes,
+                           FileLocationMgr::FileOpen());
 }
 
 // A JPEG or PNG picture file into a document without a window, or none (after the alert when
 // told to report).
 canvas* read_picture(const std::string& path, bool report_errors) {
+    if (read_by_kind(path)) {
+        canvas* doc = nullptr;
+        open_and_read_buffer(TKVStringUTF8(path.c_str()), false, true, &doc, nullptr, false, false,
+                             false, true, report_errors);
+        return doc;
+    }
     // Rows go straight into the document: the picture is never held whole a second time.
     canvas* doc = nullptr;
     const short err = read_image_rows(
         path, kMaxPictureSide,
         [&](short width, short height) {
-            doc = new_canvas(width, height, 72.0, 1, 1, 1, 0xFFFFFF, TKVStringUTF8(path.c_str()), true);
+            doc = new_canvas(width, height, 72.0, 1, 1, 1, 0xFFFFFF, TKVStringUTF8(path.c_str()),
+                             true);
             return doc != nullptr;
         },
         [&](short row, const UInt32* pixels) { RIP_pb_put(doc->pd, row, 0, doc->width, pixels); });
@@ -169,7 +196,8 @@ canvas* read_picture(const std::string& path, bool report_errors) {
 // The document as the picture it shows (its layers composited), in PNG or JPEG, to its own
 // file; the resolution goes into a PNG file.
 short write_picture(canvas* doc, short save_type) {
-    const ImageFileFormat format = save_type == kFileTypeJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
+    const ImageFileFormat format =
+        save_type == kFileTypeJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
     const short width = doc->width, height = doc->height;
     std::vector<UInt32> pixels(size_t(width) * size_t(height));
     // Shapes are laid from rasters made once for the whole picture, not drawn afresh each row.
@@ -183,7 +211,6 @@ short write_picture(canvas* doc, short save_type) {
     if (err != kImageReadNoErr) stop_alert(kMessageCannotSave);
     return err;
 }
-
 
 }  // namespace
 
@@ -222,12 +249,15 @@ namespace {
 std::string chosen_document_path(const unsigned char* prompt) {
     FSSpec spec{};
     OSType type = 0;
-    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, FileLocationMgr::FileOpen())) return {};
+    if (!POpenFileDialog(&spec, &type, prompt, short(std::size(kDocumentTypes)), kDocumentTypes,
+                         FileLocationMgr::FileOpen()))
+        return {};
     return path_of(spec);
 }
 
 // The file at path read into a new document without a window, or none.
-canvas* read_path(const std::string& path, bool reverting, bool report_errors, const TKVStringUTF8* name) {
+canvas* read_path(const std::string& path, bool reverting, bool report_errors,
+                  const TKVStringUTF8* name) {
     // Brush libraries and looks files are opened from their own panels.
     if (is_brush_library_kind(settled_file_type(path))) {
         if (report_errors) stop_alert(kLibraryKindMessage);
@@ -273,7 +303,7 @@ bool save_as(canvas* doc) {
         SaveDlgOptions options(doc, "SaveOpen Dialog|Save Image Title");
         // An untitled document, or one of a kind not written here, is offered as native.
         const short current = options.initial.save_type;
-        const OSType type = current == kFileTypeJPEG || current == kFileTypePNG
+        const OSType type = current != kFileTypeNative && saved_here(current)
                                 ? LmvrFileType::sot2type(current)
                                 : kTypeNative;
         FSSpec spec{};
@@ -283,10 +313,12 @@ bool save_as(canvas* doc) {
         std::copy(file.begin(), file.begin() + name[0], name + 1);
         Str255 prompt{};
         const bool titled = options.title.ToPPtr(prompt);
-        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG};
+        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG, kTypeTIFF,
+                                kTypeBMP,    kTypePCX, kTypeTarga};
         OSType chosen = 0;
         if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, type,
-                             FileLocationMgr::FileSaveAs(), kinds, 3, &chosen)) {
+                             FileLocationMgr::FileSaveAs(), kinds, short(std::size(kinds)),
+                             &chosen)) {
             options.applyInitial(doc);
             return false;
         }
@@ -297,13 +329,17 @@ bool save_as(canvas* doc) {
         const TKVStringUTF8 reply_name(chosen_name.c_str());
         const short by_name = get_file_type(reply_name);
         options.reply.save_type =
-            by_name == kFileTypeNative || by_name == kFileTypePNG || by_name == kFileTypeJPEG
-                ? by_name
-                : LmvrFileType::type2sot(chosen ? chosen : type);
+            saved_here(by_name) ? by_name : LmvrFileType::type2sot(chosen ? chosen : type);
         options.reply.folder = TKVStringUTF8(folder.c_str());
         options.setFileName(reply_name);
         options.applyReply(doc);
-        const short result = write_out_file(doc, 0, true, prefs.keep_backup != 0, true);
+        // A TIFF file takes the first channel as its fourth sample, a Targa file only when the
+        // document can keep alpha; other kinds save none.
+        const short save_type = options.reply.save_type;
+        const short save_alpha = save_type == kFileTypeTIFF    ? 1
+                                 : save_type == kFileTypeTarga ? short(options.can_save_alpha)
+                                                               : 0;
+        const short result = write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, true);
         if (result == 0) return true;
         // The user stopped the writer: nothing more is asked.
         if (result == 3) {
@@ -347,7 +383,8 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
     if (!make_edit_window(doc, false, frame)) return;
     doc->changed = false;
     if (add_to_recent)
-        add_file_to_recent_documents_list(doc->getFullPathPOSIX(), doc->getFileName(), doc->getFrame(), false);
+        add_file_to_recent_documents_list(doc->getFullPathPOSIX(), doc->getFileName(),
+                                          doc->getFrame(), false);
 }
 
 OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool*) {
@@ -360,9 +397,7 @@ OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool*) {
 }
 
 void set_save_format(canvas* doc, SInt16 type, bool) {
-    if (doc && doc->file_type)
-        doc->file_type->SetFileType(
-            type == kFileTypeJPEG || type == kFileTypePNG || type == kFileTypeNative ? type : -1);
+    if (doc && doc->file_type) doc->file_type->SetFileType(saved_here(type) ? type : -1);
 }
 
 // Revert reads the file before the document is emptied: a file that cannot be read leaves the
@@ -422,7 +457,8 @@ bool read_file_again(canvas* doc) {
             return false;
     } else {
         for (short row = 0; row < doc->height; ++row)
-            RIP_pb_put(doc->pd, row, 0, doc->width, g_revert.pixels.data() + size_t(row) * size_t(doc->width));
+            RIP_pb_put(doc->pd, row, 0, doc->width,
+                       g_revert.pixels.data() + size_t(row) * size_t(doc->width));
         g_revert = {};
     }
     dispose_undo_queue(&doc->undo_queue);
@@ -523,17 +559,22 @@ void install_document_window_services() {
     install_current_cm_document(+[]() -> CMDocument* {
         return canvas::main_buffer ? canvas::main_buffer->getCMDoc() : nullptr;
     });
-    install_operation("showColorProofingSettingsDialog", +[] { showColorProofingSettingsDialog(); });
+    install_operation(
+        "showColorProofingSettingsDialog", +[] { showColorProofingSettingsDialog(); });
     install_profile_question_dialogs();
     // A placed image's own profile winning converts the current document into it.
     install_document_conversion(convert_current_document_into);
-    install_operation("close_file", +[](bool ask) { return close_file(ask); });
+    install_operation(
+        "close_file", +[](bool ask) { return close_file(ask); });
     // The background window follows its source, which also keeps the state in the preferences.
-    install_operation("toggle_background_window", +[] {
-        backgroundWindowStateDS = backgroundWindowStateDS.getValue() > 0 ? kBackgroundWindowFramed
-                                                                         : kBackgroundWindowMaximized;
-    });
-    install_operation("background_window_full", +[] { return backgroundWindowStateDS.getValue() > 0; });
+    install_operation(
+        "toggle_background_window", +[] {
+            backgroundWindowStateDS = backgroundWindowStateDS.getValue() > 0
+                                          ? kBackgroundWindowFramed
+                                          : kBackgroundWindowMaximized;
+        });
+    install_operation(
+        "background_window_full", +[] { return backgroundWindowStateDS.getValue() > 0; });
 
     install_tool_window_object_services();
     install_zoom_slider_services();
@@ -560,7 +601,8 @@ void install_document_window_services() {
     f.write_file = write_file;
     f.update_window_title = [](canvas* doc) {
         if (!doc->window) return;
-        if (LmvrEditArea* area = LmvrEditArea::GetFromWindow(doc->window)) area->UpdateWindowTitle();
+        if (LmvrEditArea* area = LmvrEditArea::GetFromWindow(doc->window))
+            area->UpdateWindowTitle();
         if (!doc->brush_lab_canvas) SetWindowModified(doc->window, bool(doc->changed));
     };
     f.set_save_format = set_save_format;
@@ -578,7 +620,9 @@ void install_document_window_services() {
 void open_document_asking(const unsigned char* prompt) {
     FSSpec spec{};
     OSType type = 0;
-    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, FileLocationMgr::FileOpen())) return;
+    if (!POpenFileDialog(&spec, &type, prompt, short(std::size(kDocumentTypes)), kDocumentTypes,
+                         FileLocationMgr::FileOpen()))
+        return;
     const std::string path = path_of(spec);
     if (path.empty()) return;
     const TKVStringUTF8 file(path.c_str());

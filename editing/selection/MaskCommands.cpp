@@ -514,6 +514,15 @@ void save_mask_from_selection(canvas* c, mask_entry* e, short operation, const u
     menus();
 }
 
+bool create_alpha_from_selection(canvas* c) {
+    if (!c || !c->pd.valid()) return false;
+    user_mask* m = new_user_mask(c, c, nullptr);
+    if (!m) return false;
+    if (tile_walk(c->pd, m->pixels, whole(c), false, kMaskReplace, m->view_masked)) return true;
+    delete_user_mask(c, m);
+    return false;
+}
+
 // ---- channels
 
 void do_new_mask() {

@@ -37,6 +37,10 @@ void layer_mask_to_selection();
 void save_mask_from_selection(canvas* c, mask_entry* entry, short operation,
                               const unsigned char* name);
 
+// A new channel of the document holding its selection, as a file that carries transparency
+// leaves it; no undo step, nothing recorded. False (no channel) when it cannot be made.
+bool create_alpha_from_selection(canvas* c);
+
 void do_new_mask();
 // The selected entry's values copied into a new document channel or onto destination (its
 // display settings too).

@@ -9,9 +9,11 @@
 #include "core/files/KVFile.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
-#include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "document/layers/Cruiser.h"
+#include "fileio/formats/FlatImageFiles.h"
+#include "fileio/formats/ImageFiles.h"
+#include "fileio/formats/TIFFReading.h"
 #include "fileio/native/DocumentRecords.h"
 #include "fileio/native/NativeDocument.h"
 #include "platform/files/Files.h"
@@ -20,7 +22,7 @@ namespace {
 
 FileKindServices g_services;
 
-constexpr short kNative = 1, kPNG = 3, kJPEG = 9;
+constexpr short kNative = 1, kTIFF = 2, kPNG = 3, kBMP = 5, kPCX = 6, kTarga = 7, kJPEG = 9;
 constexpr short kCannotOpenMessage = 2;
 constexpr float kLeastResolution = 0.2f;
 
@@ -33,23 +35,26 @@ std::string file_name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The native reader over a regular file only: a FIFO would hold the program, a folder has
+// A reader's input over a regular file only: a FIFO would hold the program, a folder has
 // nothing to read. The descriptor checked is the one read, not the name again.
-canvas* read_native(const std::string& path, bool reverting, bool with_records,
-                    bool ask_convert_paths, bool reuse_paths_answer, bool clear_mask_byte,
-                    bool placing, bool report_errors) {
-    std::ifstream in;
+bool open_regular(std::ifstream& in, const std::string& path, bool report_errors) {
     const int fd = FSOpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         in.open("/proc/self/fd/" + std::to_string(fd), std::ios::binary);
         close(fd);
     }
-    if (!in.is_open()) {
-        if (report_errors) message(kCannotOpenMessage);
-        return nullptr;
-    }
-    canvas* doc = open_RIFF(in, TKVStringUTF8(path.c_str()), reverting, with_records, ask_convert_paths,
-                            reuse_paths_answer, clear_mask_byte, placing, report_errors);
+    if (!in.is_open() && report_errors) message(kCannotOpenMessage);
+    return in.is_open();
+}
+
+canvas* read_native(const std::string& path, bool reverting, bool with_records,
+                    bool ask_convert_paths, bool reuse_paths_answer, bool clear_mask_byte,
+                    bool placing, bool report_errors) {
+    std::ifstream in;
+    if (!open_regular(in, path, report_errors)) return nullptr;
+    canvas* doc =
+        open_RIFF(in, TKVStringUTF8(path.c_str()), reverting, with_records, ask_convert_paths,
+                  reuse_paths_answer, clear_mask_byte, placing, report_errors);
     // The file's profile is taken, the default assigned or the user asked; a question
     // cancelled leaves the file unopened.
     if (doc && !reverting && !placing &&
@@ -58,6 +63,36 @@ canvas* read_native(const std::string& path, bool reverting, bool with_records,
         return nullptr;
     }
     return doc;
+}
+
+// The Targa, PCX and BMP readers.
+canvas* read_flat(short save_type, const std::string& path, bool reverting, bool clear_mask_byte,
+                  bool report_errors) {
+    std::ifstream in;
+    if (!open_regular(in, path, report_errors)) return nullptr;
+    const TKVStringUTF8 name(path.c_str());
+    return save_type == kBMP   ? open_BMP(in, name, reverting, clear_mask_byte)
+           : save_type == kPCX ? open_PCX(in, name, reverting, clear_mask_byte)
+                               : open_Targa(in, name, reverting, clear_mask_byte);
+}
+
+canvas* read_tiff(const std::string& path, bool reverting, bool clear_mask_byte, bool placing,
+                  bool report_errors) {
+    std::ifstream in;
+    if (!open_regular(in, path, report_errors)) return nullptr;
+    canvas* doc = open_TIFF(in, TKVStringUTF8(path.c_str()), reverting, clear_mask_byte, placing,
+                            report_errors);
+    // The file's RGB profile is settled as a native document's is.
+    if (doc && !reverting && !placing &&
+        !take_embedded_profile(doc, TKVStringUTF8(file_name_of(path).c_str()))) {
+        dispose_picture(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
+bool is_flat(short save_type) {
+    return save_type == kBMP || save_type == kPCX || save_type == kTarga;
 }
 
 }  // namespace
@@ -109,22 +144,26 @@ bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_r
     // Nothing says what the file is: its first bytes do.
     if (save_type < 0 && (type == 0 || type == FOUR_CHAR_CODE("????"))) {
         const ImageFileFormat format = image_file_format(file);
-        save_type = format == ImageFileFormat::PNG ? kPNG : format == ImageFileFormat::JPEG ? kJPEG : kNative;
+        save_type = format == ImageFileFormat::PNG    ? kPNG
+                    : format == ImageFileFormat::JPEG ? kJPEG
+                                                      : kNative;
     }
-    const bool readable =
-        save_type == kNative || save_type == kJPEG || (save_type == kPNG && g_services.read_picture);
+    const bool readable = save_type == kNative || save_type == kJPEG || save_type == kTIFF ||
+                          is_flat(save_type) || (save_type == kPNG && g_services.read_picture);
     if (!readable) {
         if (report_errors && save_type != 10) message(kUnknownKindMessage);  // EPS is write-only
         return false;
     }
     if (type_out) *type_out = save_type;
     if (document_services().set_cursor) document_services().set_cursor(4);
-    canvas* doc = save_type == kNative
-                      ? read_native(file, reverting, with_records, ask_convert_paths,
-                                    reuse_paths_answer, clear_mask_byte, placing, report_errors)
-                      : save_type == kJPEG
-                          ? open_JPEG(path, reverting, clear_mask_byte, placing, report_errors)
-                          : g_services.read_picture(file, report_errors);
+    canvas* doc =
+        save_type == kNative
+            ? read_native(file, reverting, with_records, ask_convert_paths, reuse_paths_answer,
+                          clear_mask_byte, placing, report_errors)
+        : save_type == kJPEG ? open_JPEG(path, reverting, clear_mask_byte, placing, report_errors)
+        : save_type == kTIFF ? read_tiff(file, reverting, clear_mask_byte, placing, report_errors)
+        : is_flat(save_type) ? read_flat(save_type, file, reverting, clear_mask_byte, report_errors)
+                             : g_services.read_picture(file, report_errors);
     if (!doc) return false;
     doc->setFullPathPOSIX(path);
     if (doc->file_type) doc->file_type->SetFileType(save_type);

@@ -79,6 +79,7 @@
 #include "tests/checks/ImageHoseCheck.h"
 #include "tests/checks/SourceImageCheck.h"
 #include "tests/checks/MethodsCheck.h"
+#include "tests/checks/PictureFilesCheck.h"
 #include "tests/checks/SmearCheck.h"
 #include "tests/checks/FloatCheck.h"
 #include "tests/checks/JPEGCheck.h"
@@ -678,6 +679,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_variant_strokes_check(v[0]); },
      variant_strokes_check_passed},
+    {"--picture-files-at-start", "DIR",
+     "make a document with colour stripes, save it through File > Save As as\n"
+     "TIFF, BMP, PCX and Targa files and read each back, open a damaged BMP\n"
+     "and read its alert, close the document and open a BMP and a TIFF\n"
+     "ImageMagick made; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_picture_files_check(v[0]); },
+     picture_files_check_passed},
     {"--smear-at-start", "DIR",
      "make a document with colour stripes and paint pen strokes with shipped\n"
      "variants: a Blender dragging the stripes and undo, another Blender, and\n"

@@ -38,7 +38,7 @@ bool set_up() {
     return riff_init();
 }
 
-const char* const kNames[] = {"input.rif", "input.png", "input.jpg", "input.tif",
+const char* const kNames[] = {"input.rif", "input.png", "input.jpg", "input.tif", "input.bmp", "input.pcx", "input.tga",
                               "input",     "input.eps", "input.brs", "input.RIFF"};
 
 }  // namespace

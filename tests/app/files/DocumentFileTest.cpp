@@ -161,7 +161,7 @@ TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
     ASSERT_GE(answers.asked().size(), 2u);
     const Asked& save = answers.asked()[1];
-    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'RIFF' 'PNGf' 'JPEG'"), save.lines.end())
+    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'RIFF' 'PNGf' 'JPEG' 'TIFF' 'BMP ' 'PCX ' 'TPIC'"), save.lines.end())
         << (save.lines.empty() ? "" : save.lines[0]);
     EXPECT_TRUE(std::filesystem::exists(tmp / "study.rif"));
     EXPECT_FALSE(std::filesystem::exists(tmp / "study"));
@@ -172,6 +172,10 @@ TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     ASSERT_TRUE(std::filesystem::exists(written));
     EXPECT_EQ(doc->file_type->GetFileType(), 3);
     EXPECT_EQ(PngPixelsPerMetre(written), 5906u);  // 150 per inch
+    // The kinds written by their own writers, a Targa file named by its extension.
+    Pick("Save As...", {SaveTo(tmp / "study.tga")});
+    EXPECT_TRUE(std::filesystem::exists(tmp / "study.tga"));
+    EXPECT_EQ(doc->file_type->GetFileType(), 7);
 }
 
 // A layered document saved as a native file through the dialog and opened again, from the Open
@@ -556,14 +560,15 @@ TEST_F(NativeDocumentFile, RevertReadsTheSavedLayersAgain) {
     EXPECT_EQ(std::string(static_cast<layer*>(items[0])->name.StrGet()), "Second");
 }
 
-// Files of kinds without a reader here, brush libraries and a damaged native document say so in
-// words and open nothing.
+// Files of kinds without a reader here, brush libraries, a damaged native document and a
+// damaged TIFF say so in words and open nothing.
 TEST_F(NativeDocumentFile, KindsWithoutAReaderSaySo) {
     const struct {
         const char* name;
         const char* said;
     } cases[] = {
-        {"scan.tif", "The document is of a kind that cannot be opened."},
+        {"scan.tif", "The file is not a TIFF file, or its header is damaged."},
+        {"scan.gif", "The document is of a kind that cannot be opened."},
         {"notes.txt", "The document is of a kind that cannot be opened."},
         {"inks.brs", "Brush libraries and looks files are opened from the brush selector"},
         {"damaged.rif", "The document is damaged and cannot be read."},

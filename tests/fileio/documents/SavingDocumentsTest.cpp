@@ -179,7 +179,7 @@ TEST_F(SavingDocuments, ASaveThroughALinkToAnotherFileSystemWritesBesideItsTarge
 
 // A save type without a writer answers -1 and says so; nothing is written, the name stays.
 TEST_F(SavingDocuments, ATypeWithoutAWriterWritesNothing) {
-    doc->file_type->SetFileType(2);
+    doc->file_type->SetFileType(-1);
     EXPECT_EQ(write_out_file(doc, 0, true, false, true), -1);
     EXPECT_EQ(g_messages, std::vector<short>{3});
     EXPECT_EQ(Entries(), 0u);

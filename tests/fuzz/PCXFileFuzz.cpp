@@ -1,0 +1,7 @@
+// Hostile PCX files: the first byte chooses the clear-mask-byte option, the rest is the file.
+#include "FlatImageFuzz.h"
+#include "fileio/formats/FlatImageFiles.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return fuzz_flat_file(data, size, open_PCX, read_PCX_size);
+}
