@@ -617,9 +617,11 @@ struct Block {
 constexpr short kBlockSide = 50;
 constexpr Block kFirstBlocks[] = {{80, 30, 0xFF0000}, {150, 30, 0x00FF00}, {220, 30, 0x0000FF}};
 constexpr Block kLaterBlocks[] = {{80, 100, 0xFF8000}, {150, 100, 0xC0C0C0}, {220, 100, 0x300000}};
-// What posterizing to {white, red, green, blue} makes of the later blocks.
-constexpr UInt32 kPosterized[] = {0xFF0000, 0xFFFFFF, 0xFF0000};
-const char* const kMadeSet = "000000FF 0000FF00 00FF0000 00FFFFFF";
+// The quantiser gives a box that one cell dominates that cell's centre, so the set made of the
+// pure blocks holds FC0404, 04FC04 and 0404FC; white is kept exact. Posterizing the later blocks
+// to that set gives these.
+constexpr UInt32 kPosterized[] = {0xFC0404, 0xFFFFFF, 0xFC0404};
+const char* const kMadeSet = "000404FC 0004FC04 00FC0404 00FFFFFF";
 
 CheckProgress gPictures;
 std::string gUndoName;
