@@ -916,7 +916,10 @@ std::string picture_unseen(canvas* doc, int step, const ScreenPixels& shot) {
             return out;
         }
         case 2:
-            out = blocks_unseen(doc, shot, kLaterBlocks, kPosterized, 3) + blocks_unseen(doc, shot, kFirstBlocks, kFirst, 3);
+            // The first blocks take the set's own colours, the cell centres they were made into.
+            static const UInt32 kFirstPosterized[] = {0xFC0404, 0x04FC04, 0x0404FC};
+            out = blocks_unseen(doc, shot, kLaterBlocks, kPosterized, 3) +
+                  blocks_unseen(doc, shot, kFirstBlocks, kFirstPosterized, 3);
             if (check_canvas_pixel(doc, 5, 5) != 0xFFFFFFFF) out += " the white canvas changed;";
             if (out.empty()) check_say("posterized to the set: " + said_blocks(kLaterBlocks, 3, doc));
             return out;
