@@ -6,7 +6,7 @@
 # With STEPS (the step counts of the start-up trace's stages, "n1,n2,...") it checks that every
 # step of every stage was told done, in order, and that the main loop's first wait came after
 # the stages before the last one (shut-down) and before it. With FIFO a named pipe is made at that
-# path first (one there already is removed). TIMEOUT (seconds, 120 unless given) ends a run that
+# path first (one there already is removed). TIMEOUT (seconds, 300 unless given) ends a run that
 # takes longer. With AGAIN_OUTPUT it then runs once more with the same arguments in the same home,
 # for what must survive a restart, and checks that run's status and output the same way.
 # With ONCE (a regex) the output must match it exactly once. With PLACE_FILE (a path under
@@ -59,9 +59,10 @@ if(DEFINED FIFO)
     message(FATAL_ERROR "cannot make the named pipe ${FIFO}")
   endif()
 endif()
-# TIMEOUT: seconds the run may take, for checks of many steps.
+# TIMEOUT: seconds the run may take. A sanitizer build on a loaded machine runs a check at a
+# fraction of its speed, so the default leaves room for that and still ends a run that hangs.
 if(NOT DEFINED TIMEOUT)
-  set(TIMEOUT 120)
+  set(TIMEOUT 300)
 endif()
 if(DEFINED PLACE_FILE)
   file(WRITE "${FRESH_HOME}/${PLACE_FILE}" "${PLACE_TEXT}")

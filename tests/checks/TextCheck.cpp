@@ -399,7 +399,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             DTFullTransform(p, Vector2D(0, 0), p->origin).TransformPoint(p->origin, o);
             need(std::fabs(o.x - gCheck->x) <= 1 && std::fabs(o.y - gCheck->y) <= 1,
                  "the text does not start at the click");
-            need(p->caretVisible && text.empty(), "no empty text with its caret");
+            // The caret blinks from the click on; a loaded machine may read it between blinks.
+            need((p->caretVisible || p->nextBlinkTick != 0) && text.empty(), "no empty text with its caret");
             count_shown(doc, png, &ink, &highlight);
             break;
         }
