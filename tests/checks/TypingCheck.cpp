@@ -137,6 +137,8 @@ void drive_new_image(EventLoopTimerRef, void*) {
             // The caret at the text's end, then Shift+Home back to its start.
             const Rect b = item_box(d, kResolution);
             check_click(at(d, kResolution, short(b.right - b.left - 2), short((b.bottom - b.top) / 2)));
+            // End as well: a click a loaded machine delivers late can be taken with the last one.
+            key(kVK_End, kEndCharCode, 0);
             key(kVK_Home, kHomeCharCode, shiftKey);
             type("100");
             break;
