@@ -449,7 +449,9 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_color_wheel_panel();
     install_color_swatch_panel();
     static const ColorWheelServices wheel{[] { return prefs.wheel_mode; },
-                                          [](short mode) { prefs.wheel_mode = mode; }, nullptr};
+                                          [](short mode) { prefs.wheel_mode = mode; },
+                                          [] { return prefs.color_tooltip != 0; },
+                                          [](bool on) { prefs.color_tooltip = on ? 1 : 0; }, nullptr};
     install_color_wheel_services(&wheel);
     install_info_palette();
     static const InfoPaletteServices info{[] { return prefs.units; },

@@ -36,6 +36,7 @@
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/ColorWheelPanel.h"
 #include "palettes/panels/CurrentColors.h"
+#include "palettes/panels/InfoPalette.h"
 #include "platform/ui/Menus.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -217,6 +218,8 @@ bool CWorkspaceManager::InitWorkspaceUI() {
     if (bCallCleanupPalettes) arrange_palettes_by_default();
     // The colour palette shows the wheel and the colour information as the preferences left them.
     restore_color_wheel_mode();
+    // The Info section's row icons for the tool current at start.
+    UpdateInfoPalette();
     // What a window manager's title bar or frame takes from the screen window after these
     // places were chosen moves the palettes, never leaves them cut off.
     g_app_event_services.desktop_changed = keep_palettes_inside;

@@ -247,7 +247,7 @@ prefs_record default_prefs_record() {
     r.background_window = 1;
     r.keep_backup = 1;
     r.wheel_mode = 1;
-    r.carried_712 = 1;
+    r.color_tooltip = 1;
     return r;
 }
 

@@ -52,7 +52,7 @@ struct prefs_record {
     UInt8 keep_backup;            // 708
     UInt8 reserved_709;
     SInt16 wheel_mode;            // 710, kept in memory order in the file too
-    UInt8 carried_712;
+    UInt8 color_tooltip;          // 712: the colour wheel names the colour under the pointer
     UInt8 reserved_713;
 };
 

@@ -305,7 +305,7 @@ bool CColorWheelBuddy::OnKeyDown(unsigned char code, unsigned long modifiers) {
 }
 
 void CColorWheelBuddy::OnToolTip(const Rect&, Point, unsigned char* text) {
-    if (!g_tooltip || !text) return;
+    if (!color_tooltip_shown() || !text) return;
     const UInt32 modifiers = GetCurrentKeyModifiers();
     char b[64];
     const UInt32 rgb = cur_rgb_color ? *cur_rgb_color : fore_rgb_color;
@@ -363,8 +363,11 @@ void restore_color_wheel_mode() {
     if (!compact && (stored == kWheelOnly || stored == kInfoOnly)) SetColorWheelOptions(ColorWheelMode(stored));
 }
 
-bool color_tooltip_shown() { return g_tooltip; }
-void set_color_tooltip_shown(bool on) { g_tooltip = on; }
+bool color_tooltip_shown() { return g_services.stored_tooltip ? g_services.stored_tooltip() : g_tooltip; }
+void set_color_tooltip_shown(bool on) {
+    g_tooltip = on;
+    if (g_services.store_tooltip) g_services.store_tooltip(on);
+}
 
 void install_color_wheel_services(const ColorWheelServices* services) {
     g_services = services ? *services : ColorWheelServices{};

@@ -60,10 +60,12 @@ void restore_color_wheel_mode();
 bool color_tooltip_shown();
 void set_color_tooltip_shown(bool on);
 
-// Where the preferences keep the mode; unset, the mode lives for the run only.
+// Where the preferences keep the mode and the tooltip switch; unset, they live for the run only.
 struct ColorWheelServices {
     short (*stored_mode)() = nullptr;
     void (*store_mode)(short mode) = nullptr;
+    bool (*stored_tooltip)() = nullptr;
+    void (*store_tooltip)(bool on) = nullptr;
     // The current brush variant shows its colours grey.
     bool (*grey_display)() = nullptr;
 };

@@ -3,18 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/PaletteObject.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "palettes/panels/Thumbnails.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
 #include "platform/resources/Resources.h"
 #include "tools/selector/ToolSelector.h"
 
@@ -24,6 +29,7 @@ constexpr short kLabels = 9878, kDimensionWords = 6;
 constexpr short kDropperTool = 29, kPerspectiveGridTool = 25;
 constexpr short kInfoSection = 36;
 constexpr short kFirstCategory = 355, kLastCategory = 360;
+constexpr short kHSVIcon = 361, kRGBIcon = 362, kBottomRightIcon = 363, kTopLeftIcon = 364;
 constexpr short kRGBModeCategories[3] = {121, 122, 123};
 constexpr short kUnitPixels = 1;
 constexpr UInt32 kGrey = 0xAAAAAA;
@@ -229,14 +235,46 @@ void InfoPalDrawPreview(quickdraw_rect_object* o, Rect*) {
     }
     erase(r);
     if (g_preview == 0) return frame(draw_thumbnail(doc, r));
-    // The page layout needs the print session, which this program does not have: the preview
-    // shows the frame of an empty page.
-    const Rect empty{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2), short((r.top + r.bottom) / 2),
-                     short((r.left + r.right) / 2)};
-    frame(empty);
+    InfoPageFormat format;
+    const bool have = g_services.page_format && g_services.page_format(format);
+    const InfoPageLayout layout = info_page_layout(short(r.right - r.left), short(r.bottom - r.top), doc->width,
+                                                   doc->height, resolution(doc), have ? &format : nullptr);
+    // The paper centred in the object; the image placed on it.
+    const short dh = short(r.left + (r.right - r.left - layout.paper.right) / 2);
+    const short dv = short(r.top + (r.bottom - r.top - layout.paper.bottom) / 2);
+    Rect paper = layout.paper, image = layout.image;
+    OffsetRect(&paper, dh, dv);
+    OffsetRect(&image, dh, dv);
+    if (paper.right > paper.left && paper.bottom > paper.top) {
+        PaintRect(nullptr, paper, kGrey, false);
+        frame(paper);
+    }
+    Rect on_paper{0, 0, 0, 0};
+    if (!SectRect(&image, &paper, &on_paper)) {
+        // Nothing to place (no usable print setup): the frame of an empty rectangle.
+        const Rect empty{dv, dh, dv, dh};
+        return frame(empty);
+    }
+    frame(draw_thumbnail(doc, on_paper));
 }
 
 void redraw(short category) { update_void_dispatcher(category, true); }
+
+// Shows or hides the icons of two categories. A picture without a draw procedure does not
+// redraw itself, so the places each leaves and takes are drawn here.
+void show_icons(std::initializer_list<short> categories, bool show) {
+    for (short c : categories) {
+        std::vector<std::pair<palette_obj*, Rect>> was;
+        for (palette_obj* o = get_next_obj_in_upd_cat(nullptr, c); o; o = get_next_obj_in_upd_cat(o, c))
+            was.emplace_back(o, o->rect);
+        show_hide_objects_in_updt_cat(show, c, false);
+        for (const auto& [o, r] : was) {
+            if (r.left == o->rect.left) continue;
+            o->palette_obj::Update(true, r);
+            o->palette_obj::Update(true, o->rect);
+        }
+    }
+}
 
 }  // namespace
 
@@ -283,9 +321,37 @@ Rect InfoPal_GetSelRect() { return g_rect; }
 void InfoPal_SetMousePt(Point where) { g_mouse = where; }
 Point InfoPal_GetMousePt() { return g_mouse; }
 
+InfoPageLayout info_page_layout(short object_width, short object_height, long doc_width, long doc_height,
+                                double resolution, const InfoPageFormat* format) {
+    InfoPageLayout out;
+    if (!format || doc_width <= 0 || doc_height <= 0 || !(resolution > 0)) return out;
+    const InfoPageFormat& f = *format;
+    const double pw = f.page_right - f.page_left, ph = f.page_bottom - f.page_top;
+    const double paper_w = f.paper_right - f.paper_left, paper_h = f.paper_bottom - f.paper_top;
+    if (!(pw > 0 && ph > 0 && paper_w > 0 && paper_h > 0)) return out;
+    double iw = double(doc_width) * 72 / resolution, ih = double(doc_height) * 72 / resolution;
+    if (f.size_to_fit) {
+        const double fit = std::min(pw / 72 / double(doc_width), ph / 72 / double(doc_height)) * 72;
+        iw = double(doc_width) * fit, ih = double(doc_height) * fit;
+    }
+    // The image centred on the page, in the paper's coordinates.
+    const double il = f.page_left + (pw - iw) / 2 - f.paper_left, it = f.page_top + (ph - ih) / 2 - f.paper_top;
+    const double scale = std::min(object_width / paper_w, object_height / paper_h);
+    if (!(scale > 0)) return out;
+    const auto px = [](double v) { return short(std::clamp(std::floor(v + 0.5), -32000.0, 32000.0)); };
+    out.paper = Rect{0, 0, px(paper_h * scale), px(paper_w * scale)};
+    out.image = Rect{px(it * scale), px(il * scale), px((it + ih) * scale), px((il + iw) * scale)};
+    return out;
+}
+
 void UpdateInfoPalette() {
     score_card_object* section = CScoreCardMgr::GetAt(kInfoSection);
     if (!section) return;
+    // With the dropper the colour rows' icons stand where the selection corners' do.
+    const bool dropper = tool() == kDropperTool;
+    // Hidden first, so that the shown ones are drawn last over the places they share.
+    show_icons({dropper ? kTopLeftIcon : kHSVIcon, dropper ? kBottomRightIcon : kRGBIcon}, false);
+    show_icons({dropper ? kHSVIcon : kTopLeftIcon, dropper ? kRGBIcon : kBottomRightIcon}, true);
     for (short c = kFirstCategory; c <= kLastCategory; ++c) update_void_dispatcher(c, false);
     if (section->owner && section->owner->window && score_card_visible(section))
         InvalWindowRect(section->owner->window, &section->rect);

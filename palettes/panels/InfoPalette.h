@@ -33,11 +33,29 @@ std::string info_hsv_text(UInt32 hls, int channel);
 // The tools whose selection rectangle the section shows.
 bool info_shows_selection(short tool);
 
+// The print session's validated page format, in points: the adjusted page and paper rectangles
+// (the page within the paper's coordinates) and the size-to-fit choice.
+struct InfoPageFormat {
+    double page_top = 0, page_left = 0, page_bottom = 0, page_right = 0;
+    double paper_top = 0, paper_left = 0, paper_bottom = 0, paper_right = 0;
+    bool size_to_fit = false;
+};
+// The page preview's paper and image rectangles, relative to the paper's top-left, for an object
+// of that size and a document of that many pixels at that resolution (pixels per inch). Without
+// a format, or for a page of no area, both are empty.
+struct InfoPageLayout {
+    Rect paper{0, 0, 0, 0}, image{0, 0, 0, 0};
+};
+InfoPageLayout info_page_layout(short object_width, short object_height, long doc_width, long doc_height,
+                                double resolution, const InfoPageFormat* format);
+
 // What lives above the palettes: the units preference and the conversion from pixels at a
-// resolution (pixels per inch) to a unit; unset, pixels.
+// resolution (pixels per inch) to a unit, unset pixels; the print session's page format, false
+// when the session reports an error (unset: no printing, the page preview stays empty).
 struct InfoPaletteServices {
     short (*units)() = nullptr;
     double (*pixels_to_units)(double pixels, short unit, double resolution) = nullptr;
+    bool (*page_format)(InfoPageFormat& format) = nullptr;
 };
 void install_info_palette_services(const InfoPaletteServices* services);
 

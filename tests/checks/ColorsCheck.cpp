@@ -84,6 +84,8 @@ constexpr short kColorsSection = 1, kRingObject = 2, kCurrentSquare = 5, kSwapBu
                 kGreenSlider = 10, kBlueSlider = 11;
 constexpr UInt32 kTypedGreen = 200;
 constexpr short kMixerSection = 2, kSwatchStrip = 2, kInfoSection = 36;
+// The Info section's row icons: the selection's corners, or the dropper's colour rows.
+constexpr short kTopLeftIcon = 8, kBottomRightIcon = 9, kHSVIcon = 10, kRGBIcon = 11;
 // Document pixels the Info steps point at and drag between.
 // They lie right of where the Info section first shows, over the document's top-left.
 constexpr short kInfoX = 400, kInfoY = 330, kSelLeft = 300, kSelTop = 300, kSelRight = 420, kSelBottom = 380,
@@ -94,8 +96,8 @@ palette* colors() {
     return s ? s->owner : nullptr;
 }
 
-palette_obj* object(short id) {
-    score_card_object* s = section();
+palette_obj* object(short id, short card = kColorsSection) {
+    score_card_object* s = CScoreCardMgr::GetAt(card);
     if (!s) return nullptr;
     TPaletteObjectIterator it;
     it.Init(s->owner, nullptr, s);
@@ -444,10 +446,28 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             if (step == kInfoPen) need(std::abs(m.h - kPenX) <= 1 && std::abs(m.v - kPenY) <= 1, "the point is not the pen's");
             if (step == kInfoDropper)
                 need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 29, "the dropper is not current");
+            // The corners' icons for the selection tools, the colour rows' with the dropper; a
+            // hidden object stands 10,000 pixels to the right.
+            const bool dropper = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 29;
+            for (short id : {kTopLeftIcon, kBottomRightIcon, kHSVIcon, kRGBIcon}) {
+                palette_obj* icon = object(id, kInfoSection);
+                const bool want = (id == kHSVIcon || id == kRGBIcon) == dropper;
+                need(icon && (icon->rect.left < 5000) == want,
+                     "the Info section's icon " + std::to_string(id) + (want ? " is not shown" : " is shown"));
+            }
             if (s && s->owner && s->owner->window) {
                 Rect c{0, 0, 0, 0};
                 GetWindowBounds(s->owner->window, kWindowContentRgn, &c);
-                screen_at(Point{c.top, c.left}, png);
+                // The RGB icon's red bar, or the top-left icon's corner, on the screen.
+                const palette_obj* icon = object(dropper ? kRGBIcon : kTopLeftIcon, kInfoSection);
+                const UInt32 at = icon ? screen_at(Point{short(c.top + icon->rect.top + (dropper ? 6 : 2)),
+                                                         short(c.left + icon->rect.left + 2)}, png)
+                                       : screen_at(Point{c.top, c.left}, png);
+                if (step == kInfoSelection || step == kInfoDropper)
+                    need(dropper ? near(at, 0xD22828, 40) : near(at, 0x282828, 40),
+                         "the Info section's row icon shows " + hex(at) + " at " +
+                             (icon ? std::to_string(icon->rect.left) + ", " + std::to_string(icon->rect.top) : "") +
+                             " of the window at " + std::to_string(c.left) + ", " + std::to_string(c.top));
             }
             break;
         }

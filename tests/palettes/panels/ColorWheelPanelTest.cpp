@@ -157,6 +157,18 @@ TEST_F(Wheel, TheModeIsKeptWhereThePreferencesKeepIt) {
     EXPECT_EQ(color_wheel_mode(), kWheelOnly) << "an unknown mode is refused";
     SetColorWheelOptions(kWheelAndInfo);
     EXPECT_EQ(stored, kWheelAndInfo);
+    // The tooltip switch too: what the preferences hold decides, and the command's change lands there.
+    static bool tip = false;
+    s.stored_tooltip = [] { return tip; };
+    s.store_tooltip = [](bool on) { tip = on; };
+    install_color_wheel_services(&s);
+    unsigned char t[256] = {0};
+    wheel.OnToolTip(kArea, Point{10, 10}, t);
+    EXPECT_EQ(t[0], 0) << "the preferences have the tooltip off";
+    set_color_tooltip_shown(true);
+    EXPECT_TRUE(tip);
+    wheel.OnToolTip(kArea, Point{10, 10}, t);
+    EXPECT_GT(t[0], 0);
 }
 
 // ---- the swatch strip

@@ -1,6 +1,8 @@
 // The Info section's values as it writes them, and the tools whose selection it shows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "palettes/panels/InfoPalette.h"
 
 namespace {
@@ -37,6 +39,37 @@ TEST(InfoPalette, ModesOutsideTheirRangeAreRefused) {
     InfoPal_SetPreviewMode(0);
     InfoPal_SetSelRect(Rect{10, 20, 110, 220});
     EXPECT_EQ(InfoPal_GetSelRect().right, 220);
+}
+
+TEST(InfoPalette, ThePagePreviewPlacesTheImageOnThePaperOrShowsNothing) {
+    // Letter paper with a quarter-inch margin; a 720 x 360 document at 144 pixels per inch is
+    // 360 x 180 points, centred on the page.
+    InfoPageFormat letter;
+    letter.paper_top = -18, letter.paper_left = -18, letter.paper_bottom = 774, letter.paper_right = 594;
+    letter.page_top = 0, letter.page_left = 0, letter.page_bottom = 756, letter.page_right = 576;
+    const InfoPageLayout at = info_page_layout(80, 80, 720, 360, 144, &letter);
+    // Scale min(80 / 612, 80 / 792): the paper is 62 x 80.
+    EXPECT_EQ(at.paper.bottom, 80);
+    EXPECT_EQ(at.paper.right, 62);
+    const double k = 80.0 / 792;
+    EXPECT_EQ(at.image.left, short(std::floor((18 + 108) * k + 0.5)));
+    EXPECT_EQ(at.image.top, short(std::floor((18 + 288) * k + 0.5)));
+    EXPECT_EQ(at.image.right, short(std::floor((18 + 468) * k + 0.5)));
+    EXPECT_EQ(at.image.bottom, short(std::floor((18 + 468) * k + 0.5)));
+    // Size to fit fills the page's width.
+    letter.size_to_fit = true;
+    const InfoPageLayout fit = info_page_layout(80, 80, 720, 360, 144, &letter);
+    EXPECT_EQ(fit.image.left, short(std::floor(18 * k + 0.5)));
+    EXPECT_EQ(fit.image.right, short(std::floor((18 + 576) * k + 0.5)));
+    // No print session, a page of no area, or no pixels: nothing but empty rectangles.
+    InfoPageFormat flat = letter;
+    flat.page_bottom = flat.page_top;
+    for (const InfoPageLayout& none : {info_page_layout(80, 80, 720, 360, 144, nullptr),
+                                       info_page_layout(80, 80, 720, 360, 144, &flat),
+                                       info_page_layout(80, 80, 0, 360, 144, &letter)}) {
+        EXPECT_EQ(none.paper.right - none.paper.left, 0);
+        EXPECT_EQ(none.image.bottom - none.image.top, 0);
+    }
 }
 
 }  // namespace
