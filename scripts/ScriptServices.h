@@ -48,6 +48,8 @@ struct ScriptServices {
     void (*set_brush_seed)(SInt32 seed);
     // Playback of a script of version 6 or later: the brush library those scripts name is open.
     void (*assure_version6_brushes)();
+    // Every playback has ended (the session is finished): what was held for it is given back.
+    void (*playback_finished)();
 };
 
 void install_script_services(const ScriptServices* services);  // null removes them all

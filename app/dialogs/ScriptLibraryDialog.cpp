@@ -485,6 +485,24 @@ void session_options() {
     DisposeDialog(d);
 }
 
+namespace {
+
+// Menus stay disabled while a script the user started plays; the playback's end gives them back.
+bool gMenusModalForPlayback = false;
+
+// Any playback stopped, then the script started with the menus in modal state; when it cannot
+// start, the menus are given back at once.
+bool start_user_playback(short id) {
+    playback_stop(true);
+    if (!gMenusModalForPlayback) modal_menu_state(true);
+    gMenusModalForPlayback = true;
+    if (playback_init(id, 1)) return true;
+    playback_menus_released();
+    return false;
+}
+
+}  // namespace
+
 void execute_recording() {
     const UInt32 until = UInt32(TickCount()) + 120;
     EventRecord e{};
@@ -500,8 +518,14 @@ void execute_recording() {
         SysBeep(1);
         return;
     }
-    playback_stop(true);
-    if (!playback_init(id, 1)) menu_update();
+    start_user_playback(id);
+}
+
+void playback_menus_released() {
+    if (!gMenusModalForPlayback) return;
+    gMenusModalForPlayback = false;
+    modal_menu_state(false);
+    menu_update();
 }
 
 namespace {
@@ -521,14 +545,12 @@ bool recording_now() { return full_recording; }
 // place of any playing, one token at each idle pass.
 void play_chosen() {
     const short id = slib_dialog(-1, kPlaybackTitle);
-    if (id < 0) return;
-    playback_stop(true);
-    playback_init(id, 1);
+    if (id >= 0) start_user_playback(id);
 }
 
 void library_command() {
     const short id = slib_dialog(-1, -1);
-    if (id >= 0 && !global_pbs) playback_init(id, 1);
+    if (id >= 0 && !global_pbs) start_user_playback(id);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/hosts/ScriptShellServices.h"
 
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/ScriptLibraryDialog.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/resources/IndexStrings.h"
 #include "app/dialogs/MessageBox.h"
@@ -229,6 +230,7 @@ void install_script_shell_services() {
         .meets_requirement = meets_requirement,
         .set_brush_seed = set_new_brush_seed,
         .assure_version6_brushes = assure_lumivar6_brush_file,
+        .playback_finished = playback_menus_released,
     };
     install_script_services(&services);
     install_header_token_scripts();

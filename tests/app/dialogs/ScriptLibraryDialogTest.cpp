@@ -9,7 +9,10 @@
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "app/hosts/ScriptShellServices.h"
 #include "platform/resources/Resources.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuState.h"
 #include "platform/testing/Answerer.h"
+#include "scripts/playback/Playback.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/WindowsInternal.h"
@@ -208,6 +211,29 @@ TEST_F(LibraryDialog, AnotherLibraryOpensAsAResourceFileOrAsAScriptFileByItsType
     ASSERT_NE(GetSessionScriptFile(), nullptr);
     Script("Kept");
     EXPECT_EQ(Names(), std::vector<std::string>{"Kept"});
+}
+
+// A script the user plays runs with the menus disabled, and they come back when the playback
+// ends; a script that cannot be read gives them back at once.
+TEST_F(LibraryDialog, APlayedScriptHoldsTheMenusUntilItsPlaybackEnds) {
+    install_script_commands();
+    const short chosen = Script("Chosen");
+    set_current_library_script(chosen);
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 1);
+        ASSERT_TRUE(call_operation("do_playback_script"));
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    ASSERT_NE(global_pbs, nullptr);
+    EXPECT_EQ(global_pbs->channel->slot, chosen);
+    EXPECT_TRUE(in_modal_menu_state);
+    while (playback_step(global_pbs, false)) {
+    }
+    playback_stop(true);
+    session_finished();
+    EXPECT_EQ(global_pbs, nullptr);
+    EXPECT_FALSE(in_modal_menu_state);
 }
 
 }  // namespace
