@@ -34,8 +34,12 @@ struct ScriptServices {
     // recording and a brush look start from it.
     void (*record_state)(session_channel* channel);
     // What only a full recording starts from, after that state, into one channel: the current
-    // tool, the layer painting switches and the current and background colours.
+    // and background colours.
     void (*record_session_state)(session_channel* channel);
+    // The whole document state a full recording starts from, in its order (the brush variant,
+    // the paper and its settings, the tool, the layer painting switches, the wind); when none is
+    // installed a full recording starts from record_state.
+    void (*record_full_state)(session_channel* channel);
     // Playback: the current document (null when none), and whether a requirement bit of a
     // token (a layer, a selection, the clipboard, undo, a watercolour layer) is met on it.
     void* (*current_document)();
@@ -44,6 +48,8 @@ struct ScriptServices {
     void (*set_brush_seed)(SInt32 seed);
     // Playback of a script of version 6 or later: the brush library those scripts name is open.
     void (*assure_version6_brushes)();
+    // Every playback has ended (the session is finished): what was held for it is given back.
+    void (*playback_finished)();
 };
 
 void install_script_services(const ScriptServices* services);  // null removes them all

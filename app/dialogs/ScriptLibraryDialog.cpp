@@ -53,6 +53,7 @@ constexpr short kPlaybackTitle = 158;
 constexpr short kExportPrompt = 231;
 constexpr short kImportPrompt = 240;
 constexpr short kUntitled = 6;
+constexpr UInt64 kNewScriptFileBytes = 1000;
 
 enum : DialogItemIndex {
     kPlay = 1, kCancel = 2, kDelete = 3, kInfo = 4, kOtherLibrary = 5, kList = 6,
@@ -210,9 +211,11 @@ void import_text() {
         delete_last_recording(c);
     } else if (c->kind == 1 && c->file) {
         set_script_name(c->file, c->slot, name);
+        save_blank_thumbnail(c->slot);
         gCurrentScript = c->slot;
     } else if (c->kind == 0) {
         name_stream_chunk(c->res_file, c->first_type, c->first_id, name);
+        save_blank_thumbnail(c->first_id);
         gCurrentScript = c->first_id;
     }
     if (c->kind == 1 && c->file) sync_script_file_header(c->file, false);
@@ -249,9 +252,21 @@ void choose_library() {
         return;
     FSRef ref;
     const std::string path = spec_path(spec);
-    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
+    FSCatalogInfo info{};
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr ||
+        FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo | kFSCatInfoDataSizes, &info, nullptr, nullptr,
+                         nullptr) != noErr) {
         create_script_file(&spec);
-    open_session_file(&spec, true);
+        open_session_file(&spec, true);
+        gCurrentScript = -1;
+        return;
+    }
+    const OSType type = reinterpret_cast<const FileInfo*>(&info.finderInfo)->fileType;
+    // A script file too short to hold its header is a new one, named but never written. A file
+    // whose type is not known (no type was ever stored) is taken for a script file as before.
+    const bool script_file = type == 'L4SD' || type == 0;
+    if (type == 'L4SD' && info.dataLogicalSize < kNewScriptFileBytes) create_script_file(&spec);
+    open_session_file(&spec, script_file);
     gCurrentScript = -1;
 }
 
@@ -470,6 +485,24 @@ void session_options() {
     DisposeDialog(d);
 }
 
+namespace {
+
+// Menus stay disabled while a script the user started plays; the playback's end gives them back.
+bool gMenusModalForPlayback = false;
+
+// Any playback stopped, then the script started with the menus in modal state; when it cannot
+// start, the menus are given back at once.
+bool start_user_playback(short id) {
+    playback_stop(true);
+    if (!gMenusModalForPlayback) modal_menu_state(true);
+    gMenusModalForPlayback = true;
+    if (playback_init(id, 1)) return true;
+    playback_menus_released();
+    return false;
+}
+
+}  // namespace
+
 void execute_recording() {
     const UInt32 until = UInt32(TickCount()) + 120;
     EventRecord e{};
@@ -485,8 +518,14 @@ void execute_recording() {
         SysBeep(1);
         return;
     }
-    playback_stop(true);
-    if (!playback_init(id, 1)) menu_update();
+    start_user_playback(id);
+}
+
+void playback_menus_released() {
+    if (!gMenusModalForPlayback) return;
+    gMenusModalForPlayback = false;
+    modal_menu_state(false);
+    menu_update();
 }
 
 namespace {
@@ -506,14 +545,12 @@ bool recording_now() { return full_recording; }
 // place of any playing, one token at each idle pass.
 void play_chosen() {
     const short id = slib_dialog(-1, kPlaybackTitle);
-    if (id < 0) return;
-    playback_stop(true);
-    playback_init(id, 1);
+    if (id >= 0) start_user_playback(id);
 }
 
 void library_command() {
     const short id = slib_dialog(-1, -1);
-    if (id >= 0 && !global_pbs) playback_init(id, 1);
+    if (id >= 0 && !global_pbs) start_user_playback(id);
 }
 
 }  // namespace

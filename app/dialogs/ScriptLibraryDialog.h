@@ -12,6 +12,9 @@ void get_session_info(const unsigned char* display_name);
 void session_options();
 // Plays the script whose name ends in a backslash and the key pressed within two seconds.
 void execute_recording();
+// A playback the user started (play, the library, play by key) has ended: the menus it put into
+// modal state are enabled again.
+void playback_menus_released();
 
 // The recording options.
 extern bool save_frames_on_playback;

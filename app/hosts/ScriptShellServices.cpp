@@ -1,6 +1,7 @@
 #include "app/hosts/ScriptShellServices.h"
 
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/ScriptLibraryDialog.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/resources/IndexStrings.h"
 #include "app/dialogs/MessageBox.h"
@@ -16,7 +17,9 @@
 #include "document/canvas/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "app/dialogs/DialogPlacement.h"
+#include "brushes/library/BrushLibraries.h"
 #include "brushes/library/BrushPaths.h"
+#include "platform/resources/Resources.h"
 #include "brushes/library/CurrentBrushSelection.h"
 #include "brushes/library/VariantScripts.h"
 #include "platform/qd/Cursors.h"
@@ -153,22 +156,43 @@ void record_brush_state(session_channel* channel) {
     rec_current_variant_complete_direct(channel);
 }
 
-// The state a full recording or a brush look starts from: the wind direction and the brush.
+// The state a brush look starts from: the wind direction and the brush.
 void record_starting_state(session_channel* channel) {
     rec_wind_direction_change_direct(channel);
     record_brush_state(channel);
 }
 
-// What a full recording starts from beyond that, each part by its own recorder and played by
-// its own handler: the paper and its settings, the current tool, the layer painting switches and
-// the two colours. A brush look leaves them out, so that applying one changes only the brush.
-// Gradients, weaves, patterns and nozzles have no recorders yet.
-void record_session_state(session_channel* channel) {
+// The state a full recording starts from, each part by its own recorder and played by its own
+// handler, in the order a recording holds it: the brush, the paper and its settings, the current
+// tool, the layer painting switches and the wind. Gradients, weaves, patterns, nozzles and the
+// portfolio have no recorders yet.
+void record_full_state(session_channel* channel) {
+    record_brush_state(channel);
     rec_paper_state_direct(channel);
     rec_new_mode_direct(channel, Vexlo::Lumivar::Tools::CToolSelector::CurrentTool());
     rec_short_parameter_change_direct(channel, kPreserveTransparencyParameter,
                                       preserve_transparency_on() ? 1 : 0);
     if (pick_up_underlying_color()) rec_short_parameter_change_direct(channel, kPickUpUnderlyingParameter, 1);
+    rec_wind_direction_change_direct(channel);
+}
+
+// A script of version 6 or later names its variants in the remembered brush library: that one
+// is opened unless it is the current library already. The current resource file stays.
+void assure_lumivar6_brush_file() {
+    const size_t n = strnlen(prefs.brush_library, sizeof prefs.brush_library);
+    if (!n) return;
+    if (brush_library_name[0] == n && std::memcmp(brush_library_name + 1, prefs.brush_library, n) == 0)
+        return;
+    Str255 name;
+    name[0] = UInt8(n);
+    std::memcpy(name + 1, prefs.brush_library, n);
+    const ResFileRefNum current = CurResFile();
+    open_brush_library(name, true, true);
+    UseResFile(current);
+}
+
+// The two colours, behind the state.
+void record_session_state(session_channel* channel) {
     rec_color_change_direct(channel, 1, brush_fore_color());
     rec_color_change_direct(channel, 0, brush_back_color());
 }
@@ -201,10 +225,12 @@ void install_script_shell_services() {
         .random_seeds = random_seeds,
         .record_state = record_starting_state,
         .record_session_state = record_session_state,
+        .record_full_state = record_full_state,
         .current_document = current_document,
         .meets_requirement = meets_requirement,
         .set_brush_seed = set_new_brush_seed,
-        .assure_version6_brushes = nullptr,
+        .assure_version6_brushes = assure_lumivar6_brush_file,
+        .playback_finished = playback_menus_released,
     };
     install_script_services(&services);
     install_header_token_scripts();

@@ -16,10 +16,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace {
 
 constexpr short kCannotOpenLibraryAlert = 174;
+constexpr UInt32 kBlankThumbnailPixel = 0x00FFFFFF;  // opaque white
 Str255 gSessionFileName = {0};
 
 std::string spec_path(const FSSpec* spec) {
@@ -172,6 +176,30 @@ bool delete_library_script(short id) {
     for (int next = id + 1; next <= 32767 && remove_stream_chunk(file, 'RECC', short(next)); ++next) {
     }
     return true;
+}
+
+bool save_blank_thumbnail(short id) {
+    std::unique_ptr<script_thumbnail> t(new (std::nothrow) script_thumbnail);
+    if (!t) return false;
+    t->top = t->left = 0;
+    t->bottom = t->right = 64;
+    std::fill(std::begin(t->pixels), std::end(t->pixels), kBlankThumbnailPixel);
+    if (session_storage_type == 1) {
+        scr_file* file = GetSessionScriptFile();
+        return file && add_script_thumbnail(file, id, t.get());
+    }
+    // A resource library keeps it big-endian under the script's id.
+    std::vector<UInt8> bytes(sizeof(script_thumbnail));
+    UInt8* b = bytes.data();
+    for (SInt16 v : {t->top, t->left, t->bottom, t->right}) {
+        *b++ = UInt8(UInt16(v) >> 8);
+        *b++ = UInt8(v);
+    }
+    for (UInt32 p : t->pixels)
+        for (int shift = 24; shift >= 0; shift -= 8) *b++ = UInt8(p >> shift);
+    const short file = GetSessionRsrcid();
+    remove_stream_chunk(file, 'SESP', id);
+    return add_stream_chunk(file, 'SESP', id, bytes.data(), SInt32(bytes.size()));
 }
 
 short script_for_key(char key) {

@@ -39,6 +39,9 @@ library_entry find_library_entry(const std::string& name, const std::string& bac
 long library_script_size(short id);
 // Deletes the script with every chunk and its thumbnail; false when it is not found.
 bool delete_library_script(short id);
+// Gives the script of the library a white thumbnail (an imported script has no picture of its
+// own); false when it cannot be stored.
+bool save_blank_thumbnail(short id);
 // The first script whose name is at least 2 characters and ends in a backslash and `key`
 // (letters compared upper-cased), or -1.
 short script_for_key(char key);

@@ -134,6 +134,7 @@ bool playback_stop(bool all) {
     } while (global_pbs && (aborted || all));
     if (!global_pbs) aborted = false;
     stopping = false;
+    if (!global_pbs && script_services().playback_finished) script_services().playback_finished();
     return result;
 }
 
@@ -161,6 +162,7 @@ void session_finished() {
     global_pbs = nullptr;
     full_playback = false;
     single_stepping = single_stepping_continue = false;
+    if (script_services().playback_finished) script_services().playback_finished();
 }
 
 void session_exit_playback_single_step() { single_stepping = single_stepping_continue = false; }

@@ -142,7 +142,10 @@ session_channel* start_recording_session(bool full) {
         rec_playback_reference(c, r);
     if (full) {
         rec_start_rnd_direct(c);
-        record_state_stuff_direct(c);
+        if (script_services().record_full_state)
+            script_services().record_full_state(c);
+        else
+            record_state_stuff_direct(c);
         if (script_services().record_session_state) script_services().record_session_state(c);
     }
     return c;

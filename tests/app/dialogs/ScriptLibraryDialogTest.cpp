@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,7 +9,10 @@
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "app/hosts/ScriptShellServices.h"
 #include "platform/resources/Resources.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuState.h"
 #include "platform/testing/Answerer.h"
+#include "scripts/playback/Playback.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/WindowsInternal.h"
@@ -53,6 +57,13 @@ protected:
         sync_script_file_header(c->file, false);
         session_free(c);
         return slot;
+    }
+    // Item 5 of the library dialog with the file picked, then the dialog cancelled.
+    static void ChooseLibrary(const std::string& path) {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 5).SaveAs(path).PressButton(AskKind::Dialog, 2);
+        EXPECT_EQ(slib_dialog(-1, -1), -1);
+        EXPECT_TRUE(answers.failures().empty()) << answers.failures()[0];
     }
     static std::vector<std::string> Names() {
         std::vector<std::string> out;
@@ -140,6 +151,89 @@ TEST_F(LibraryDialog, TheOptionsRefuseAnIntervalOutsideOneToAThousand) {
     session_options();
     EXPECT_EQ(frame_time_delta, 150);
     EXPECT_TRUE(record_state);
+}
+
+TEST_F(LibraryDialog, AnImportedScriptIsNamedAndGetsABlankThumbnail) {
+    const std::string text = tmp / "Wash.txt";
+    {
+        std::FILE* f = std::fopen(text.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("is_lumivar_3\n", f);
+        std::fclose(f);
+    }
+    DialogAnswerer answers;
+    answers.PressButton(AskKind::Dialog, 8)
+        .OpenFiles({text})
+        .Then(TypedAnswer({{3, "Washed"}}, 1))
+        .PressButton(AskKind::Dialog, 2);
+    EXPECT_EQ(slib_dialog(-1, -1), -1);
+    EXPECT_TRUE(answers.failures().empty()) << answers.failures()[0];
+    const short slot = find_library_entry("Washed", "").id;
+    ASSERT_GE(slot, 0);
+    script_thumbnail t{};
+    ASSERT_TRUE(load_script_thumbnail(GetSessionScriptFile(), slot, &t));
+    EXPECT_EQ(t.bottom, 64);
+    EXPECT_EQ(t.right, 64);
+    for (UInt32 p : t.pixels) ASSERT_EQ(p, 0x00FFFFFFu);
+}
+
+// The other library file picked in the dialog opens by its type: a resource file as a resource
+// library, a new (short) script file made an empty script file first.
+TEST_F(LibraryDialog, AnotherLibraryOpensAsAResourceFileOrAsAScriptFileByItsType) {
+    const std::string rsrc = tmp / "Old Scripts";
+    FSSpec spec{};
+    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
+    spec.name[0] = UInt8(std::strlen("Old Scripts"));
+    std::memcpy(spec.name + 1, "Old Scripts", spec.name[0]);
+    ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'RSRC', 0), noErr);
+    ChooseLibrary(rsrc);
+    EXPECT_EQ(session_storage_type, 0);
+    EXPECT_NE(GetSessionRsrcid(), -1);
+    EXPECT_EQ(GetSessionScriptFile(), nullptr);
+    EXPECT_TRUE(Names().empty());
+
+    const std::string fresh = tmp / "New Scripts";
+    {
+        std::FILE* f = std::fopen(fresh.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not yet a script file", f);
+        std::fclose(f);
+        FSRef ref;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(fresh.c_str()), &ref, nullptr), noErr);
+        FSCatalogInfo info{};
+        reinterpret_cast<FileInfo*>(&info.finderInfo)->fileType = 'L4SD';
+        reinterpret_cast<FileInfo*>(&info.finderInfo)->fileCreator = 'DED1';
+        ASSERT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info), noErr);
+    }
+    ChooseLibrary(fresh);
+    EXPECT_EQ(session_storage_type, 1);
+    EXPECT_EQ(GetSessionRsrcid(), -1);
+    ASSERT_NE(GetSessionScriptFile(), nullptr);
+    Script("Kept");
+    EXPECT_EQ(Names(), std::vector<std::string>{"Kept"});
+}
+
+// A script the user plays runs with the menus disabled, and they come back when the playback
+// ends; a script that cannot be read gives them back at once.
+TEST_F(LibraryDialog, APlayedScriptHoldsTheMenusUntilItsPlaybackEnds) {
+    install_script_commands();
+    const short chosen = Script("Chosen");
+    set_current_library_script(chosen);
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 1);
+        ASSERT_TRUE(call_operation("do_playback_script"));
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    ASSERT_NE(global_pbs, nullptr);
+    EXPECT_EQ(global_pbs->channel->slot, chosen);
+    EXPECT_TRUE(in_modal_menu_state);
+    while (playback_step(global_pbs, false)) {
+    }
+    playback_stop(true);
+    session_finished();
+    EXPECT_EQ(global_pbs, nullptr);
+    EXPECT_FALSE(in_modal_menu_state);
 }
 
 }  // namespace

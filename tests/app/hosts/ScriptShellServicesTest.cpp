@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/dialogs/Alerts.h"
 #include "app/hosts/ScriptShellServices.h"
@@ -10,6 +12,12 @@
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
 #include "scripts/ScriptServices.h"
+#include "brushes/controls/WindDirection.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/library/ScriptLibrary.h"
+#include "scripts/sessions/RecordingSession.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "tools/selector/ToolSelection.h"
 
 namespace {
 
@@ -33,6 +41,38 @@ TEST(ScriptShellServices, MessagesAreShownInTheirOwnWords) {
     };
     EXPECT_TRUE(shows(answerer.asked()[0], script_error_text(12)));
     EXPECT_TRUE(shows(answerer.asked()[1], "session_get_bytes: bad token type"));
+    install_script_services(nullptr);
+    CloseAllResFiles();
+}
+
+// A full recording starts from the state in its order: the tool, the painting switches and the
+// wind behind the seeds, then the current and the background colour. (No brush library and no
+// paper are open here: their tokens are left out.)
+TEST(ScriptShellServices, AFullRecordingStartsFromTheStateInItsOrder) {
+    ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+    install_script_shell_services();
+    TestTempFolder tmp;
+    ASSERT_TRUE(open_session_file((tmp / "Scripts").c_str(), true));
+    session_channel* c = start_recording_session(true);
+    ASSERT_NE(c, nullptr);
+    token_end(c);
+    const short slot = c->slot;
+    session_free(c);
+    std::vector<std::pair<short, short>> tokens;
+    session_channel* in = session_init(1, slot, 1, nullptr);
+    ASSERT_NE(in, nullptr);
+    token_header h{};
+    while (!session_get_bytes(in, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
+        tokens.emplace_back(h.token, h.flags);
+        if (h.length > 8 && session_get_bytes(in, nullptr, short(h.length - 8), kElementBytes)) break;
+    }
+    session_term(in);
+    session_free(in);
+    const std::vector<std::pair<short, short>> want = {
+        {263, 0}, {13, 0}, {11, 0}, {105, 0}, {kNewToolToken, 0}, {6, 127}, {kWindDirectionToken, 0},
+        {7, 1}, {7, 0}};
+    EXPECT_EQ(tokens, want);
+    terminate_scripts();
     install_script_services(nullptr);
     CloseAllResFiles();
 }

@@ -6,7 +6,9 @@
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "scripts/channels/ResourceChunks.h"
+#include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
+#include "platform/core/MacMemory.h"
 
 namespace {
 
@@ -69,6 +71,26 @@ TEST_F(Library, RecordedPathsComeBackAsSpecificationsEvenOfFilesNotYetWritten) {
     ASSERT_TRUE(pathname_to_cfs(recorded, &spec));
     EXPECT_EQ(std::string(spec.parentPath), tmp.path());
     EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), "later.txt");
+}
+
+// A resource library keeps a script's blank thumbnail under the script's id, white and
+// big-endian, and deleting the script takes it too.
+TEST_F(Library, ABlankThumbnailIsKeptBesideAResourceScriptAndGoesWithIt) {
+    const short id = Script("Imported");
+    ASSERT_TRUE(save_blank_thumbnail(id));
+    ASSERT_TRUE(save_blank_thumbnail(id));  // a second one replaces the first
+    Handle h = load_stream_chunk(library, 'SESP', id, nullptr);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(GetHandleSize(h), SInt32(sizeof(script_thumbnail)));
+    const auto* b = reinterpret_cast<const UInt8*>(*h);
+    EXPECT_EQ((b[4] << 8) | b[5], 64);
+    EXPECT_EQ((b[6] << 8) | b[7], 64);
+    EXPECT_EQ(b[8], 0x00);  // opaque
+    EXPECT_EQ(b[9], 0xFF);
+    EXPECT_EQ(b[sizeof(script_thumbnail) - 1], 0xFF);
+    DisposeHandle(h);
+    ASSERT_TRUE(delete_library_script(id));
+    EXPECT_FALSE(stream_chunk_exists(library, 'SESP', id));
 }
 
 }  // namespace
