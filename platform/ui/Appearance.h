@@ -148,12 +148,21 @@ struct ThemeButtonDrawInfo {
     ThemeButtonValue value;
     ThemeButtonAdornment adornment;
 };
+// The caller's background under a button, and its label inside it; depth 32, colour.
+typedef void (*ThemeEraseProcPtr)(const Rect* bounds, void* userData, SInt16 depth, Boolean isColorDev);
+typedef void (*ThemeButtonDrawProcPtr)(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info,
+                                       void* userData, SInt16 depth, Boolean isColorDev);
+typedef ThemeEraseProcPtr ThemeEraseUPP;
+typedef ThemeButtonDrawProcPtr ThemeButtonDrawUPP;
 // Draws the button filling the rectangle (a check box's or radio's mark at its left edge,
-// centred up and down); the previous look and the procedures are not used: every draw is
-// whole, and the label is the caller's. paramErr for an unknown kind.
+// centred up and down). The erase procedure, when given, paints the background of the whole
+// drawn area first (the focus ring's too); without one what lies under the button's corners
+// stays. The label procedure, when given, draws into the content bounds after the face.
+// The previous look is the one the button showed: the change is drawn at once, whole. paramErr
+// for an unknown kind.
 OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info,
-                         const ThemeButtonDrawInfo* previous = nullptr, void* eraseProc = nullptr,
-                         void* labelProc = nullptr, void* userData = nullptr);
+                         const ThemeButtonDrawInfo* previous = nullptr, ThemeEraseUPP eraseProc = nullptr,
+                         ThemeButtonDrawUPP labelProc = nullptr, void* userData = nullptr);
 // Where the button's mark or label goes within it.
 OSStatus GetThemeButtonContentBounds(const Rect* bounds, ThemeButtonKind kind,
                                      const ThemeButtonDrawInfo* info, Rect* content);

@@ -215,10 +215,14 @@ OSStatus GetThemeButtonContentBounds(const Rect* bounds, ThemeButtonKind kind,
 }
 
 OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info,
-                         const ThemeButtonDrawInfo*, void*, void*, void*) {
+                         const ThemeButtonDrawInfo*, ThemeEraseUPP eraseProc, ThemeButtonDrawUPP labelProc,
+                         void* userData) {
     if (!bounds || !info) return paramErr;
+    if (kind > kThemeSmallRadioButton || kind == 7 || (kind > kThemeLargeBevelButton && kind < kThemeSmallCheckBox))
+        return paramErr;
     Rect shown = *bounds;
     if (info->adornment & kThemeAdornmentFocus) InsetRect(&shown, -3, -3);
+    if (eraseProc) eraseProc(&shown, userData, 32, true);
     Drawing d(shown);
     if (!d.ok()) return paramErr;
     const Rect& b = *bounds;
@@ -275,6 +279,11 @@ OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeBu
         const RGBColor c = Colour(Brush(kThemeBrushFocusHighlight));
         RGBForeColor(&c);
         FrameRect(&outer);
+    }
+    if (labelProc) {
+        Rect content = b;
+        GetThemeButtonContentBounds(&b, kind, info, &content);
+        labelProc(&content, kind, info, userData, 32, true);
     }
     return noErr;
 }

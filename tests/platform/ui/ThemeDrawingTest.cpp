@@ -207,4 +207,52 @@ TEST(ThemeDrawing, BrushesAndTextColoursAsColours) {
     EXPECT_EQ(GetThemeTextColor(555, 32, true, &c), paramErr);
 }
 
+// The caller's erase procedure paints under the whole drawn area (the focus ring's too) before
+// the button, and its label procedure draws inside the content bounds after the face; both get
+// the caller's data. An unknown kind calls neither.
+TEST(ThemeDrawing, TheEraseAndLabelProceduresFrameTheButtonsDrawing) {
+    struct Seen {
+        Rect erased{0, 0, 0, 0}, labelled{0, 0, 0, 0};
+        int erases = 0, labels = 0;
+        ThemeButtonKind kind = 99;
+    } seen;
+    auto erase = +[](const Rect* r, void* data, SInt16 depth, Boolean colour) {
+        auto* s = static_cast<Seen*>(data);
+        s->erased = *r, ++s->erases;
+        EXPECT_EQ(depth, 32);
+        EXPECT_TRUE(colour);
+        const RGBColor red{0xFFFF, 0, 0};
+        RGBForeColor(&red);
+        PaintRect(r);
+    };
+    auto label = +[](const Rect* r, ThemeButtonKind kind, const ThemeButtonDrawInfo*, void* data, SInt16, Boolean) {
+        auto* s = static_cast<Seen*>(data);
+        s->labelled = *r, s->kind = kind, ++s->labels;
+        const RGBColor blue{0, 0, 0xFFFF};
+        RGBForeColor(&blue);
+        Rect dot{short(r->top + 2), short(r->left + 2), short(r->top + 4), short(r->left + 4)};
+        PaintRect(&dot);
+    };
+    QDTestPort port(64, 24);
+    const Rect b{4, 4, 20, 40};
+    const ThemeButtonDrawInfo focused{kThemeStateActive, 0, kThemeAdornmentFocus};
+    ASSERT_EQ(DrawThemeButton(&b, kThemePushButton, &focused, nullptr, erase, label, &seen), noErr);
+    EXPECT_EQ(seen.erases, 1);
+    EXPECT_EQ(seen.erased.top, 1);  // the ring's area, 3 outside
+    EXPECT_EQ(seen.erased.right, 43);
+    EXPECT_EQ(port.at(0, 0), kW);            // outside the erased area
+    EXPECT_EQ(port.at(44, 12), kW);
+    EXPECT_EQ(port.at(22, 12), kFace);       // the face over the erased background
+    EXPECT_EQ(seen.labels, 1);
+    EXPECT_EQ(seen.kind, kThemePushButton);
+    Rect content{0, 0, 0, 0};
+    GetThemeButtonContentBounds(&b, kThemePushButton, &focused, &content);
+    EXPECT_EQ(seen.labelled.top, content.top);
+    EXPECT_EQ(seen.labelled.left, content.left);
+    EXPECT_EQ(port.at(short(content.left + 2), short(content.top + 2)), 0x0000FFu);  // the label over the face
+    EXPECT_EQ(DrawThemeButton(&b, ThemeButtonKind(11), &focused, nullptr, erase, label, &seen), paramErr);
+    EXPECT_EQ(seen.erases, 1);
+    EXPECT_EQ(seen.labels, 1);
+}
+
 }  // namespace
