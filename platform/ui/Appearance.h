@@ -114,14 +114,16 @@ enum : ThemeButtonKind {
     kThemeArrowButton = 4,  // a face with the pop-up arrow
     kThemePopupButton = 5,
     kThemeDisclosureButton = 6,
+    kThemeIncDecButton = 7,  // little arrows: a pair of up and down arrows, one above the other
     kThemeSmallBevelButton = 8,
     kThemeLargeBevelButton = 9,
+    kThemeListHeaderButton = 10,  // a column's header: flat, shaded while on (the sort column)
     kThemeSmallCheckBox = 13,
     kThemeSmallRadioButton = 14,
 };
-// More states than the text's: PressedDown is the lower half of a pair of arrows held, which
-// the kinds here have not, so they draw it as active.
-enum : ThemeDrawState { kThemeStatePressedDown = 3 };
+// More states than the text's: PressedUp and PressedDown are the upper and lower half of a pair
+// of little arrows held; other kinds draw PressedDown as active.
+enum : ThemeDrawState { kThemeStatePressedUp = 2, kThemeStatePressedDown = 3 };
 typedef UInt16 ThemeButtonValue;
 enum : ThemeButtonValue {
     kThemeButtonOff = 0,
@@ -142,6 +144,7 @@ enum : ThemeButtonAdornment {
     kThemeAdornmentArrowUpArrow = 1 << 7,
     kThemeAdornmentArrowDoubleArrow = 1 << 8,
     kThemeAdornmentArrowDownArrow = 1 << 9,
+    kThemeAdornmentHeaderButtonSortUp = 1 << 10,  // a sorted header's arrow points up
 };
 struct ThemeButtonDrawInfo {
     ThemeDrawState state;
@@ -166,6 +169,9 @@ OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeBu
 // Where the button's mark or label goes within it.
 OSStatus GetThemeButtonContentBounds(const Rect* bounds, ThemeButtonKind kind,
                                      const ThemeButtonDrawInfo* info, Rect* content);
+
+// A placard: a flat framed face filling the rectangle, for a status text or a small picture.
+OSStatus DrawThemePlacard(const Rect* bounds, ThemeDrawState state);
 
 // An edit field's frame: one pixel just outside the rectangle.
 OSStatus DrawThemeEditTextFrame(const Rect* r, ThemeDrawState state);

@@ -255,4 +255,36 @@ TEST(ThemeDrawing, TheEraseAndLabelProceduresFrameTheButtonsDrawing) {
     EXPECT_EQ(seen.labels, 1);
 }
 
+// Little arrows are two faces, the held half pressed; a list header is flat, shaded while it
+// is the sort column with its arrow at the right; a placard is a framed flat face.
+TEST(ThemeDrawing, LittleArrowsListHeadersAndPlacards) {
+    const Rect arrows{2, 2, 22, 15}, header{2, 2, 18, 60};
+    Check({
+        {"arrows active", kThemeIncDecButton, {kThemeStateActive, 0, 0}, arrows,
+         {{2, 2, kFrame}, {8, 12, kFrame}, {3, 3, kW}, {8, 6, 0x000000}, {8, 17, 0x000000}, {5, 16, kFace}}},
+        {"upper arrow held", kThemeIncDecButton, {kThemeStatePressedUp, 0, 0}, arrows,
+         {{4, 5, kPressed}, {5, 16, kFace}}},
+        {"lower arrow held", kThemeIncDecButton, {kThemeStatePressedDown, 0, 0}, arrows,
+         {{4, 5, kFace}, {5, 16, kPressed}}},
+        {"header", kThemeListHeaderButton, {kThemeStateActive, kThemeButtonOff, 0}, header,
+         {{20, 8, kFace}, {20, 17, kFrame}, {59, 8, kFrame}, {51, 10, kFace}, {60, 8, kW}}},
+        {"sorted header", kThemeListHeaderButton, {kThemeStateActive, kThemeButtonOn, 0}, header,
+         {{20, 8, kShade}, {51, 9, 0x000000}, {51, 11, 0x000000}}},
+    });
+    Rect content{0, 0, 0, 0};
+    const ThemeButtonDrawInfo on{kThemeStateActive, kThemeButtonOn, 0};
+    ASSERT_EQ(GetThemeButtonContentBounds(&header, kThemeListHeaderButton, &on, &content), noErr);
+    EXPECT_EQ(content.right, 44);  // clear of the sort arrow
+    QDTestPort port(64, 24);
+    const Rect placard{2, 2, 18, 40};
+    ASSERT_EQ(DrawThemePlacard(&placard, kThemeStateActive), noErr);
+    EXPECT_EQ(port.at(2, 2), kFrame);
+    EXPECT_EQ(port.at(3, 3), kW);
+    EXPECT_EQ(port.at(20, 10), kFace);
+    EXPECT_EQ(port.at(41, 10), kW);
+    ASSERT_EQ(DrawThemePlacard(&placard, kThemeStateInactive), noErr);
+    EXPECT_EQ(port.at(2, 2), kFrameOff);
+    EXPECT_EQ(port.at(20, 10), kFaceOff);
+}
+
 }  // namespace
