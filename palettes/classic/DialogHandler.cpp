@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "commands/menus/MenuUpdate.h"
+#include "palettes/panels/PaletteUtilities.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/Cursors.h"
@@ -13,6 +14,7 @@
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDText.h"
+#include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
@@ -34,6 +36,37 @@ void DialogGenericHandler(DialogRef d, DialogItemIndex item) {
     if (h) h->HandleItem(item);
 }
 
+constexpr OSType kPiktType = FOUR_CHAR_CODE("PIKT");
+
+// A picture's size (v height, h width); 0 by 0 for an id of no picture.
+Point picture_size(short id) {
+    Point size{0, 0};
+    if (!id) return size;
+    Handle h = GetResource(kPiktType, id);
+    if (!h) return size;
+    ByteSwapPIKT(h, true);
+    if (PictureBlockHolds(h)) {
+        Rect r{0, 0, 0, 0};
+        std::memcpy(&r, *h, sizeof r);
+        size = Point{short(r.bottom - r.top), short(r.right - r.left)};
+    }
+    ByteSwapPIKT(h, false);
+    ReleaseResource(h);
+    return size;
+}
+
+// The picture at the rectangle's top-left, repeated across its width when it is narrower:
+// a tab's middle is stretched so.
+void draw_picture_across(short id, const Rect& r, WindowRef w) {
+    const Point size = picture_size(id);
+    if (size.h <= 0 || size.v <= 0) return;
+    for (short x = r.left; x < r.right; x = short(x + size.h)) {
+        const Rect at{r.top, x, short(r.top + size.v), short(x + size.h)};
+        const Rect clip{r.top, x, r.bottom, std::min<short>(r.right, at.right)};
+        DrawPikt(id, at, clip, w);
+    }
+}
+
 void centre(WindowRef w) {
     Rect screen{0, 0, 768, 1024}, s{0, 0, 0, 0}, c{0, 0, 0, 0};
     GetAvailableWindowPositioningBounds(nullptr, &screen);
@@ -48,6 +81,48 @@ void centre(WindowRef w) {
 
 void CDialogSliderChangeCallBack() {
     if (gCurrentDialogHandler) gCurrentDialogHandler->UpdateFromSlider(gCurrentSlider);
+}
+
+// The pop-up's own drawing, with the chain put back into the window while it runs.
+void PopupCHandler(DialogRef d, DialogItemIndex item) {
+    auto* h = reinterpret_cast<CDialogHandler*>(GetWRefCon(GetDialogWindow(d)));
+    if (h) h->StdRefCon();
+    popup_dialog_update(d, item);
+    if (h) h->CustRefCon();
+}
+
+// --- Pop-ups ------------------------------------------------------------------------------------
+
+short Popup::Install(short resourceFile, CDialogHandler* handler, short n, short item, short titleItem, short menuId,
+                     MenuRef menu, short* value, UserItemUPP drawProc, bool recheck, bool flag) {
+    count = 0;
+    installed = true;
+    if (!handler || !handler->dialog()) return 0;
+    handler->StdRefCon();
+    popup_install(&record, resourceFile, handler->dialog(), n, item, titleItem, menuId, menu, value,
+                  drawProc ? drawProc : PopupCHandler, recheck, flag);
+    handler->CustRefCon();
+    count = record.menu ? short(CountMenuItems(record.menu)) : 0;
+    return count;
+}
+
+void Popup::Clear() {
+    installed = false;
+    count = 0;
+    record.menu_id = -1;
+    record.draw_upp = nullptr;
+}
+
+void Popup::Empty() {
+    if (record.menu)
+        for (short i = short(CountMenuItems(record.menu)); i >= 1; --i) DeleteMenuItem(record.menu, MenuItemIndex(i));
+    count = 0;
+}
+
+void Popup::Resize(CDialogHandler* handler) {
+    if (handler) handler->StdRefCon();
+    resize_popup(&record);
+    if (handler) handler->CustRefCon();
 }
 
 // --- Radio sets ---------------------------------------------------------------------------------
@@ -75,6 +150,12 @@ bool CRadioSetDialog::SelectTool(short item) {
 void CTabGroup::Init(short sl, short sm, short sr, short ul, short um, short ur, short extra) {
     const short ids[7] = {sl, sm, sr, ul, um, ur, extra};
     std::copy(ids, ids + 7, pictures_);
+    const Point first = picture_size(sl);
+    pictured_ = first.v > 0;
+    if (!pictured_) return;
+    tab_height = first.v;
+    selected_ends_ = short(first.h + picture_size(sr).h);
+    unselected_ends_ = short(picture_size(ul).h + picture_size(ur).h);
 }
 
 void CTabGroup::show_items(const TabInfoPlus& t, bool show) {
@@ -138,21 +219,36 @@ void CTabGroup::Draw() {
     SetPortDialogPort(d);
     const Rect strip = owner_->ItemRect(selected_);
     if (strip.left >= kHiddenLeft) return;
+    WindowRef w = GetDialogWindow(d);
     ForeColor(blackColor);
     MoveTo(strip.left, short(strip.bottom - 1));
     LineTo(short(strip.right - 1), short(strip.bottom - 1));
     for (const TabInfoPlus& t : tabs_) {
         const bool on = t.last == selected_;
-        Rect r{short(strip.bottom - tab_height - (on ? 0 : -2)), short(strip.left + t.offset), strip.bottom,
-               short(strip.left + t.offset + t.width)};
-        if (!on) r.bottom = short(r.bottom - 1);
-        RGBColor face = on ? RGBColor{0xFFFF, 0xFFFF, 0xFFFF} : RGBColor{0xD000, 0xD000, 0xD000};
-        RGBForeColor(&face);
-        PaintRect(&r);
+        const short left = short(strip.left + t.offset), right = short(strip.left + t.offset + t.width);
+        if (pictured_) {
+            const short* look = pictures_ + (on ? 0 : 3);
+            const short lw = picture_size(look[0]).h, rw = picture_size(look[2]).h;
+            const short top = short(strip.bottom - tab_height);
+            draw_picture_across(look[0], Rect{top, left, strip.bottom, short(left + lw)}, w);
+            draw_picture_across(look[1], Rect{top, short(left + lw), strip.bottom, short(right - rw)}, w);
+            draw_picture_across(look[2], Rect{top, short(right - rw), strip.bottom, right}, w);
+            SetPortDialogPort(d);
+        } else {
+            Rect r{short(strip.bottom - tab_height - (on ? 0 : -2)), left, strip.bottom, right};
+            if (!on) r.bottom = short(r.bottom - 1);
+            RGBColor face = on ? RGBColor{0xFFFF, 0xFFFF, 0xFFFF} : RGBColor{0xD000, 0xD000, 0xD000};
+            RGBForeColor(&face);
+            PaintRect(&r);
+            ForeColor(blackColor);
+            FrameRect(&r);
+        }
         ForeColor(blackColor);
-        FrameRect(&r);
-        const short w = TextWidth(t.name + 1, 0, t.name[0]);
-        MoveTo(short(r.left + (r.right - r.left - w) / 2), short(strip.bottom - 4));
+        const short nw = TextWidth(t.name + 1, 0, t.name[0]);
+        const short lw = pictured_ ? picture_size(pictures_[on ? 0 : 3]).h : 0;
+        const short rw = pictured_ ? picture_size(pictures_[on ? 2 : 5]).h : 0;
+        const short middle = short(right - rw - (left + lw));
+        MoveTo(short(left + lw + (middle - nw) / 2), short(strip.bottom - 4));
         DrawString(t.name);
     }
 }
@@ -192,6 +288,8 @@ CDialogHandler::CDialogHandler(short id, WindowRef editWindow, const Point* loca
     if (location) MoveWindow(w, location->h, location->v, false);
     else centre(w);
     SetDialogDefaultItem(dialog_, 1);
+    popup_initialize(dialog_);
+    std_refcon_ = GetWRefCon(w);
     SetWRefCon(w, long(reinterpret_cast<intptr_t>(this)));
 }
 
@@ -203,6 +301,10 @@ CDialogHandler::~CDialogHandler() {
             s->legacy = nullptr;
         }
     if (gCurrentDialogHandler == this) gCurrentDialogHandler = nullptr;
+    if (dialog_ && std_refcon_) {
+        StdRefCon();
+        popup_terminate(dialog_);
+    }
     if (dialog_) DisposeDialog(dialog_);
 }
 
@@ -295,6 +397,44 @@ void CDialogHandler::InvalidRectangle(short item) {
     Rect r = ItemRect(item);
     InvalWindowRect(GetDialogWindow(dialog_), &r);
 }
+void CDialogHandler::MoveControl(short item, Point delta) {
+    if (!dialog_) return;
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect r{0, 0, 0, 0};
+    GetDialogItem(dialog_, item, &type, &h, &r);
+    OffsetRect(&r, delta.h, delta.v);
+    SetDialogItem(dialog_, item, type, h, &r);
+    ControlRef c = nullptr;
+    if (GetDialogItemAsControl(dialog_, item, &c) == noErr && c) {
+        Rect b{0, 0, 0, 0};
+        GetControlBounds(c, &b);
+        ::MoveControl(c, short(b.left + delta.h), short(b.top + delta.v));
+    }
+    CDialogControl* k = FindControl(item);
+    if (k && k->kind == CDialogControl::kSlider)
+        if (auto* s = static_cast<CSlider*>(k->object); s && s->legacy) {
+            OffsetRect(&s->legacy->bar_rect, delta.h, delta.v);
+            OffsetRect(&s->legacy->frame_rect, delta.h, delta.v);
+            OffsetRect(&s->legacy->indicator_rect, delta.h, delta.v);
+        }
+}
+
+void CDialogHandler::StdRefCon() {
+    if (!dialog_) return;
+    WindowRef w = GetDialogWindow(dialog_);
+    if (GetWRefCon(w) == long(reinterpret_cast<intptr_t>(this))) SetWRefCon(w, std_refcon_);
+}
+
+void CDialogHandler::CustRefCon() {
+    if (!dialog_) return;
+    WindowRef w = GetDialogWindow(dialog_);
+    const long self = long(reinterpret_cast<intptr_t>(this));
+    if (GetWRefCon(w) == self) return;
+    std_refcon_ = GetWRefCon(w);
+    SetWRefCon(w, self);
+}
+
 void CDialogHandler::AddHandler(short item) {
     DialogItemType type = 0;
     Handle h = nullptr;
@@ -499,7 +639,7 @@ void CDialogHandler::UpdateFromEditSlider(short editItem, bool rewrite) {
     if (rewrite) UpdateEditSlider(editItem);
 }
 
-void CDialogHandler::DrawSquare(short item, short, bool selected, bool inset) {
+void CDialogHandler::DrawSquare(short item, short pictureId, bool selected, bool inset) {
     if (!dialog_) return;
     SetPortDialogPort(dialog_);
     const Rect r = ItemRect(item);
@@ -508,6 +648,10 @@ void CDialogHandler::DrawSquare(short item, short, bool selected, bool inset) {
     RGBColor grey{0xC000, 0xC000, 0xC000};
     RGBForeColor(&grey);
     PaintRect(&face);
+    if (pictureId) {
+        DrawPikt(pictureId, face, face, GetDialogWindow(dialog_));
+        SetPortDialogPort(dialog_);
+    }
     RGBColor border = selected ? RGBColor{0xFFFF, 0, 0} : RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
     RGBForeColor(&border);
     PenSize(2, 2);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/LegacySlider.h"
 #include "platform/core/MacTypes.h"
 #include "platform/ui/Dialogs.h"
@@ -48,7 +49,9 @@ private:
 class CTabGroup {
 public:
     explicit CTabGroup(CDialogHandler* owner) : owner_(owner) {}
-    // The looks' pictures: selected left, middle, right, the same unselected, and one more.
+    // The looks' pictures ('PIKT'): selected left, middle, right, the same unselected, and one
+    // more that is loaded and not drawn. The tab height is the first picture's, the end widths
+    // are the pictures'; ids of no picture leave the drawn boxes and their sizes.
     void Init(short sl, short sm, short sr, short ul, short um, short ur, short extra);
     // The tab of items first..last; last is its strip and the item after it holds its name.
     void AddTab(short first, short last);
@@ -73,7 +76,28 @@ private:
     short selected_ = -1;
     Point origin_{0, 0};
     short pictures_[7] = {0};
+    bool pictured_ = false;
     short selected_ends_ = 12, unselected_ends_ = 10;
+};
+
+// A legacy pop-up in a handler's dialog: its chain lives in the window's reference constant,
+// which holds the handler, so every call into it switches the two. The handler's end removes
+// its pop-ups from the chain, so a pop-up outlives the handler (a member of the derived dialog,
+// or made before it).
+class Popup {
+public:
+    // The menu's item count (0 without a menu). drawProc null: the pop-up's own drawing, behind
+    // the same switch.
+    short Install(short resourceFile, CDialogHandler* handler, short n, short item, short titleItem, short menuId,
+                  MenuRef menu, short* value, UserItemUPP drawProc, bool recheck, bool flag);
+    // Forgets the pop-up without touching its menu.
+    void Clear();
+    // Every menu item deleted, from the last.
+    void Empty();
+    void Resize(CDialogHandler* handler);
+    popup_record record;
+    bool installed = false;
+    short count = 0;
 };
 
 class CDialogHandler {
@@ -117,7 +141,13 @@ public:
     bool GetLong(short item, long& n);
     void SetControlValue(short item, short value);
     void InvalidRectangle(short item);
+    // The item moved by the delta, its control too, and a slider item's bar, frame and
+    // indicator with it.
+    void MoveControl(short item, Point delta);
     void AddHandler(short item);
+    // The window's reference constant as the pop-up chain wants it, and back to the handler.
+    void StdRefCon();
+    void CustRefCon();
     CDialogControl* FindControl(short item);
     void SetRadioValue(short item, bool on);
 
@@ -157,6 +187,7 @@ protected:
     DialogRef dialog_ = nullptr;
     std::vector<CDialogControl> controls_;
     long last_item_ = -1;
+    long std_refcon_ = 0;
     short click_item_ = 0;
     UInt32 click_time_ = 0;
 

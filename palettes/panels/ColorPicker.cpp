@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/output/Jitter.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "core/CRandom.h"
 #include "commands/update/MenuCategories.h"
 #include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/LegacySlider.h"
@@ -298,27 +301,65 @@ bool map_of(char** picture, short status, bool* changed, Map& m) {
     return m.px && m.width > 0 && m.height > 0;
 }
 
+// The brush's colour-modify procedure when it varies the colour now, else null.
+BrushColorModifyProc active_variability() {
+    BrushColorModifyProc cmp = glbLumivar.colormodifyproc ? *glbLumivar.colormodifyproc : nullptr;
+    if (!cmp || !glbLumivar.bdef) return nullptr;
+    BrushTrackingState still{};
+    UInt32 probe = 0;
+    return cmp(kCMPChanges, &still, &probe) ? cmp : nullptr;
+}
+
+// The colour as one dab of the brush would vary it, in the procedure's own form.
+UInt32 variable_around(BrushColorModifyProc cmp, UInt32 rgb) {
+    BrushTrackingState still{};
+    UInt32 probe = rgb;
+    if (cmp(kCMPWorksInHSV, &still, &probe)) {
+        UInt32 hsv = rgb2hsv(rgb);
+        cmp(kCMPModify, &still, &hsv);
+        return hsv2rgb(hsv);
+    }
+    cmp(kCMPModify, &still, &rgb);
+    return rgb;
+}
+
+// The preview draws from the brush's random sequence and gives it back as it was, so the next
+// stroke is the one it would have been.
+class KeptRandom {
+public:
+    KeptRandom() : seed_(seed), going_(random_going) {}
+    ~KeptRandom() { seed = seed_, random_going = going_; }
+
+private:
+    SInt32 seed_;
+    bool going_;
+};
+
+UInt32 displayed(UInt32 c) { return grey_form(c); }
+
 // A square of the colour framed black, the frame two pixels thick when `active`; with `old`
-// the right half of the interior shows the old colour.
-void framed_square(const Map& m, UInt32 colour, bool active, const UInt32* old) {
+// the right half of the interior shows the old colour. With the brush's colour variability
+// every inside pixel is a colour of its own, varied around the colour (or the old one).
+void framed_square(const Map& m, UInt32 colour, bool active, const UInt32* old, BrushColorModifyProc vary = nullptr) {
     const int n = m.width, split = 2 + (n - 4) / 2;
+    KeptRandom kept;
     for (int y = 0; y < m.height; ++y)
         for (int x = 0; x < n; ++x) {
             const bool edge = y == 0 || y == m.height - 1 || x == 0 || x == n - 1;
             const bool inner = y == 1 || y == m.height - 2 || x == 1 || x == n - 2;
             UInt32 c = old && x >= split ? *old : colour;
             if (edge || (inner && active)) c = 0;
+            else if (vary) c = displayed(variable_around(vary, c));
             m.px[y * n + x] = c & 0x00FFFFFF;
         }
 }
-
-UInt32 displayed(UInt32 c) { return grey_form(c); }
 
 void compute_cur_color(char** picture, Rect*, short status, bool* changed) {
     Map m{};
     if (!map_of(picture, status, changed, m)) return;
     const UInt32 old = last_picked_color;
-    framed_square(m, displayed(brush_word(0)), primary_is_active(), picking_color ? &old : nullptr);
+    framed_square(m, displayed(brush_word(0)), primary_is_active(), picking_color ? &old : nullptr,
+                  active_variability());
 }
 void compute_bkg_color(char** picture, Rect*, short status, bool* changed) {
     Map m{};
@@ -329,6 +370,16 @@ void compute_flat_color(char** picture, Rect*, short status, bool* changed) {
     Map m{};
     if (!map_of(picture, status, changed, m)) return;
     std::fill(m.px, m.px + m.width * m.height, displayed(brush_word(0)) & 0x00FFFFFF);
+}
+// The variability preview: every pixel a dab's colour of its own while the brush varies its
+// colour, else the flat colour.
+void compute_variable_color(char** picture, Rect* area, short status, bool* changed) {
+    BrushColorModifyProc vary = active_variability();
+    if (!vary) return compute_flat_color(picture, area, status, changed);
+    Map m{};
+    if (!map_of(picture, status, changed, m)) return;
+    KeptRandom kept;
+    for (int i = 0; i < m.width * m.height; ++i) m.px[i] = displayed(variable_around(vary, fore_rgb_color)) & 0x00FFFFFF;
 }
 
 void compute_hsv_square(char** picture, Rect* area, short status, bool* changed) {
@@ -425,7 +476,7 @@ void install_color_picker_procedures() {
     install_operation("compute_cur_color", compute_cur_color);
     install_operation("compute_bkg_color", compute_bkg_color);
     install_operation("compute_flat_color", compute_flat_color);
-    install_operation("compute_variable_color", compute_flat_color);
+    install_operation("compute_variable_color", compute_variable_color);
     install_operation("compute_hsv_square", compute_hsv_square);
     install_operation("get_report_rgb", get_report_rgb);
     install_operation("int_report_proc", int_report_proc);

@@ -20,6 +20,7 @@
 #include "document/undo/UndoStore.h"
 #include "editing/selection/FloaterMoves.h"
 #include "editing/selection/LayerTransparency.h"
+#include "palettes/classic/DialogHandler.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerAttributes.h"
@@ -610,30 +611,72 @@ bool do_liquid_ink_layer_options(cruiser* c) {
 
 // ---- document information ---------------------------------------------------------------------
 
+namespace {
+
+// The document's note and name on one tab, its size, resolution and layers on the other; the
+// tabs are drawn from their pictures.
+enum : short { kInfoNote = 3, kInfoName = 4, kInfoKeep = 5, kNoteStrip = 6, kImageFirst = 8, kImageStrip = 11 };
+constexpr short kTabPictures = 12200;
+
+class DocumentInfoDialog : public CDialogHandler {
+public:
+    explicit DocumentInfoDialog(canvas* d) : CDialogHandler(kInfoDialog, nullptr, nullptr, nullptr), doc(d), tabs(this) {
+        if (!dialog()) return;
+        tabs.Init(kTabPictures, kTabPictures + 1, kTabPictures + 2, kTabPictures + 3, kTabPictures + 4,
+                  kTabPictures + 5, kTabPictures + 6);
+        tabs.AddTab(kInfoNote, kNoteStrip);
+        tabs.AddTab(kImageFirst, kImageStrip);
+        long layers = 0;
+        CruiserIterator it(&d->children, false, true);
+        while (it.next_item()) ++layers;
+        Str255 n[4];
+        const long values[4] = {d->width, d->height, std::lround(d->resolution > 0 ? d->resolution : 72.0), layers};
+        for (int i = 0; i < 4; ++i) {
+            const std::string text = std::to_string(values[i]);
+            n[i][0] = UInt8(text.size());
+            std::memcpy(n[i] + 1, text.data(), text.size());
+        }
+        ParamText(n[0], n[1], n[2], n[3]);
+        SetDialogItemString(dialog(), kInfoNote, std::string(d->note));
+        SetDialogItemString(dialog(), kInfoName, std::string(d->getFileName()));
+        SelectText(kInfoNote);
+        SetControlValue(kInfoKeep, (d->flags & kDocumentInfoOption) != 0);
+    }
+    short OnEvent(short item, EventRecord* event) override {
+        if (item == kInfoKeep) SetControlValue(kInfoKeep, !value_of(dialog(), kInfoKeep));
+        return CDialogHandler::OnEvent(item, event);
+    }
+    short OnDeactivate(EventRecord* e) override {
+        // Other windows wait for the dialog to end; their update is taken so it does not come back.
+        if (e->what == updateEvt) {
+            BeginUpdate(reinterpret_cast<WindowRef>(e->message));
+            EndUpdate(reinterpret_cast<WindowRef>(e->message));
+        }
+        return 0;
+    }
+    void OnEventEditWindow(EventRecord*, Point) override {}
+    void NullEventEditWindow(EventRecord*, Point) override {}
+    bool OnOk() override {
+        doc->AddNote(TKVStringUTF8(GetDialogItemString(dialog(), kInfoNote)));
+        if (value_of(dialog(), kInfoKeep)) doc->flags |= kDocumentInfoOption;
+        else doc->flags &= ~kDocumentInfoOption;
+        doc->changed = true;
+        return true;
+    }
+    void OnCancel() override {}
+
+    canvas* doc;
+    CTabGroup tabs;
+};
+
+}  // namespace
+
 void get_picture_info() {
     canvas* d = doc();
     if (!d) return;
-    DialogRef dlg = GetNewDialog(kInfoDialog, nullptr, reinterpret_cast<WindowRef>(-1));
-    if (!dlg) return;
-    SetDialogItemString(dlg, 3, std::string(d->note));
-    SetDialogItemString(dlg, 4, std::string(d->getFileName()));
-    SelectDialogItemText(dlg, 3, 0, 32767);
-    set_value(dlg, 5, (d->flags & kDocumentInfoOption) != 0);
-    show(dlg, true);
-    for (;;) {
-        DialogItemIndex hit = 0;
-        ModalDialog(nullptr, &hit);
-        if (hit == 5) set_value(dlg, 5, !value_of(dlg, 5));
-        if (hit == kCancel) break;
-        if (hit != kOK) continue;
-        d->AddNote(TKVStringUTF8(GetDialogItemString(dlg, 3)));
-        if (value_of(dlg, 5)) d->flags |= kDocumentInfoOption;
-        else d->flags &= ~kDocumentInfoOption;
-        d->changed = true;
-        break;
-    }
-    modal_menu_state(false);
-    DisposeDialog(dlg);
+    DocumentInfoDialog dialog(d);
+    if (!dialog.dialog()) return;
+    dialog.DoModal(false);
 }
 
 // ---- transparency -----------------------------------------------------------------------------

@@ -114,14 +114,16 @@ enum : ThemeButtonKind {
     kThemeArrowButton = 4,  // a face with the pop-up arrow
     kThemePopupButton = 5,
     kThemeDisclosureButton = 6,
+    kThemeIncDecButton = 7,  // little arrows: a pair of up and down arrows, one above the other
     kThemeSmallBevelButton = 8,
     kThemeLargeBevelButton = 9,
+    kThemeListHeaderButton = 10,  // a column's header: flat, shaded while on (the sort column)
     kThemeSmallCheckBox = 13,
     kThemeSmallRadioButton = 14,
 };
-// More states than the text's: PressedDown is the lower half of a pair of arrows held, which
-// the kinds here have not, so they draw it as active.
-enum : ThemeDrawState { kThemeStatePressedDown = 3 };
+// More states than the text's: PressedUp and PressedDown are the upper and lower half of a pair
+// of little arrows held; other kinds draw PressedDown as active.
+enum : ThemeDrawState { kThemeStatePressedUp = 2, kThemeStatePressedDown = 3 };
 typedef UInt16 ThemeButtonValue;
 enum : ThemeButtonValue {
     kThemeButtonOff = 0,
@@ -142,21 +144,34 @@ enum : ThemeButtonAdornment {
     kThemeAdornmentArrowUpArrow = 1 << 7,
     kThemeAdornmentArrowDoubleArrow = 1 << 8,
     kThemeAdornmentArrowDownArrow = 1 << 9,
+    kThemeAdornmentHeaderButtonSortUp = 1 << 10,  // a sorted header's arrow points up
 };
 struct ThemeButtonDrawInfo {
     ThemeDrawState state;
     ThemeButtonValue value;
     ThemeButtonAdornment adornment;
 };
+// The caller's background under a button, and its label inside it; depth 32, colour.
+typedef void (*ThemeEraseProcPtr)(const Rect* bounds, void* userData, SInt16 depth, Boolean isColorDev);
+typedef void (*ThemeButtonDrawProcPtr)(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info,
+                                       void* userData, SInt16 depth, Boolean isColorDev);
+typedef ThemeEraseProcPtr ThemeEraseUPP;
+typedef ThemeButtonDrawProcPtr ThemeButtonDrawUPP;
 // Draws the button filling the rectangle (a check box's or radio's mark at its left edge,
-// centred up and down); the previous look and the procedures are not used: every draw is
-// whole, and the label is the caller's. paramErr for an unknown kind.
+// centred up and down). The erase procedure, when given, paints the background of the whole
+// drawn area first (the focus ring's too); without one what lies under the button's corners
+// stays. The label procedure, when given, draws into the content bounds after the face.
+// The previous look is the one the button showed: the change is drawn at once, whole. paramErr
+// for an unknown kind.
 OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info,
-                         const ThemeButtonDrawInfo* previous = nullptr, void* eraseProc = nullptr,
-                         void* labelProc = nullptr, void* userData = nullptr);
+                         const ThemeButtonDrawInfo* previous = nullptr, ThemeEraseUPP eraseProc = nullptr,
+                         ThemeButtonDrawUPP labelProc = nullptr, void* userData = nullptr);
 // Where the button's mark or label goes within it.
 OSStatus GetThemeButtonContentBounds(const Rect* bounds, ThemeButtonKind kind,
                                      const ThemeButtonDrawInfo* info, Rect* content);
+
+// A placard: a flat framed face filling the rectangle, for a status text or a small picture.
+OSStatus DrawThemePlacard(const Rect* bounds, ThemeDrawState state);
 
 // An edit field's frame: one pixel just outside the rectangle.
 OSStatus DrawThemeEditTextFrame(const Rect* r, ThemeDrawState state);

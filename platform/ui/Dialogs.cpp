@@ -675,10 +675,17 @@ void SelectDialogItemText(DialogRef d, DialogItemIndex i, SInt16 start, SInt16 e
     SetPort(saved);
 }
 
+// An edit field's frame and focus ring lie outside its box: they go and come with it.
+static void inval_item(DialogRef d, const Item& it) {
+    Rect r = it.box;
+    if (it.kind() == editText) InsetRect(&r, -3, -3);
+    InvalWindowRect(d->window, &r);
+}
+
 void HideDialogItem(DialogRef d, DialogItemIndex i) {
     Item* it = item_of(d, i);
     if (!it || it->hidden) return;
-    InvalWindowRect(d->window, &it->box);
+    inval_item(d, *it);
     it->hidden = true;
     OffsetRect(&it->box, 16384, 0);
     if (it->control) HideControl(it->control);
@@ -691,7 +698,7 @@ void ShowDialogItem(DialogRef d, DialogItemIndex i) {
     it->hidden = false;
     OffsetRect(&it->box, -16384, 0);
     if (it->control) ShowControl(it->control);
-    InvalWindowRect(d->window, &it->box);
+    inval_item(d, *it);
 }
 
 OSErr SetDialogDefaultItem(DialogRef d, DialogItemIndex i) {

@@ -201,12 +201,18 @@ OSStatus GetThemeButtonContentBounds(const Rect* bounds, ThemeButtonKind kind,
             InsetRect(content, 2, 2);
             content->right = short(std::max<int>(content->left, content->right - 16));
             return noErr;
+        case kThemeListHeaderButton:
+            // The sort arrow keeps the right end.
+            InsetRect(content, 2, 1);
+            content->right = short(std::max<int>(content->left, content->right - 14));
+            return noErr;
         case kThemePushButton:
         case kThemeBevelButton:
         case kThemeSmallBevelButton:
         case kThemeLargeBevelButton:
         case kThemeArrowButton:
         case kThemeDisclosureButton:
+        case kThemeIncDecButton:
             InsetRect(content, 2, 2);
             return noErr;
         default:
@@ -215,10 +221,13 @@ OSStatus GetThemeButtonContentBounds(const Rect* bounds, ThemeButtonKind kind,
 }
 
 OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info,
-                         const ThemeButtonDrawInfo*, void*, void*, void*) {
+                         const ThemeButtonDrawInfo*, ThemeEraseUPP eraseProc, ThemeButtonDrawUPP labelProc,
+                         void* userData) {
     if (!bounds || !info) return paramErr;
+    if (kind > kThemeSmallRadioButton || (kind > kThemeListHeaderButton && kind < kThemeSmallCheckBox)) return paramErr;
     Rect shown = *bounds;
     if (info->adornment & kThemeAdornmentFocus) InsetRect(&shown, -3, -3);
+    if (eraseProc) eraseProc(&shown, userData, 32, true);
     Drawing d(shown);
     if (!d.ok()) return paramErr;
     const Rect& b = *bounds;
@@ -249,6 +258,34 @@ OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeBu
             }
             break;
         }
+        case kThemeIncDecButton: {
+            // Two halves, each its own face; the half held is drawn pressed.
+            const short mid = short((b.top + b.bottom) / 2);
+            const Rect up{b.top, b.left, short(mid + 1), b.right}, down{mid, b.left, b.bottom, b.right};
+            ThemeButtonDrawInfo top = *info, bottom = *info;
+            if (info->state == kThemeStatePressedUp) bottom.state = kThemeStateActive;
+            else if (info->state == kThemeStatePressedDown) top.state = kThemeStateActive, bottom.state = kThemeStatePressed;
+            Face(up, top, false);
+            Face(down, bottom, false);
+            const short ch = short((b.left + b.right) / 2);
+            Arrow(ch, short((up.top + up.bottom) / 2 - 1), true, MarkColour(info->state));
+            Arrow(ch, short((down.top + down.bottom) / 2 - 1), false, MarkColour(info->state));
+            break;
+        }
+        case kThemeListHeaderButton: {
+            const bool on = info->value == kThemeButtonOn;
+            const UInt32 face = Pressed(info->state) ? Brush(kThemeBrushButtonFacePressed)
+                                : Inactive(info->state) ? Brush(kThemeBrushButtonFaceInactive)
+                                : on                   ? kShadeRGB
+                                                       : Brush(kThemeBrushButtonFaceActive);
+            Fill(b, face);
+            const UInt32 edge = FrameColour(info->state);
+            Line(b.left, short(b.bottom - 1), short(b.right - 1), short(b.bottom - 1), edge);
+            Line(short(b.right - 1), b.top, short(b.right - 1), short(b.bottom - 1), edge);
+            if (on) Arrow(short(b.right - 9), short((b.top + b.bottom) / 2 - 1),
+                          (info->adornment & kThemeAdornmentHeaderButtonSortUp) != 0, MarkColour(info->state));
+            break;
+        }
         case kThemeDisclosureButton:
             Triangle(b, info->value,
                      Pressed(info->state) ? 0x000000
@@ -275,6 +312,26 @@ OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeBu
         const RGBColor c = Colour(Brush(kThemeBrushFocusHighlight));
         RGBForeColor(&c);
         FrameRect(&outer);
+    }
+    if (labelProc) {
+        Rect content = b;
+        GetThemeButtonContentBounds(&b, kind, info, &content);
+        labelProc(&content, kind, info, userData, 32, true);
+    }
+    return noErr;
+}
+
+OSStatus DrawThemePlacard(const Rect* r, ThemeDrawState state) {
+    if (!r) return paramErr;
+    Drawing d(*r);
+    if (!d.ok()) return paramErr;
+    Rect inside = *r;
+    InsetRect(&inside, 1, 1);
+    Fill(inside, Inactive(state) ? Brush(kThemeBrushButtonFaceInactive) : Brush(kThemeBrushButtonFaceActive));
+    Frame(*r, FrameColour(state));
+    if (!Inactive(state) && !EmptyRect(&inside)) {
+        Line(inside.left, inside.top, short(inside.right - 1), inside.top, kWhiteRGB);
+        Line(inside.left, inside.top, inside.left, short(inside.bottom - 1), kWhiteRGB);
     }
     return noErr;
 }

@@ -88,6 +88,7 @@
 #include "tests/checks/UnbuiltCommandsCheck.h"
 #include "tests/checks/TypingCheck.h"
 #include "tests/checks/DialogControlsCheck.h"
+#include "tests/checks/DocumentInfoCheck.h"
 #include "tests/checks/LayerCommitCheck.h"
 #include "tests/checks/ReferenceCheck.h"
 #include "tests/checks/LayersCheck.h"
@@ -764,6 +765,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_unbuilt_commands_check(v[0]); },
      unbuilt_commands_check_passed},
+    {"--document-info-at-start", "DIR",
+     "make a document, open File > Document Info..., see its Note tab drawn\n"
+     "from the tab pictures, click its Image tab and read the document's\n"
+     "size, click back, type a note and OK; the screen grabs go to DIR; say\n"
+     "what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_document_info_check(v[0]); },
+     document_info_check_passed},
     {"--bucket-at-start", "DIR",
      "make a document, paint a ring, take the paint bucket, click inside\n"
      "the ring and see the region filled, undo, fill within a dragged\n"

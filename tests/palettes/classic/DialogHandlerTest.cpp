@@ -16,7 +16,11 @@
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
 
 namespace {
 
@@ -29,12 +33,23 @@ const unsigned char* P(const char* text) {
     return out;
 }
 
+UInt32 WindowPixel(WindowRef w, short h, short v) {
+    SetPortWindowPort(w);
+    RGBColor c;
+    GetCPixel(h, v, &c);
+    return UInt32(c.red >> 8) << 16 | UInt32(c.green >> 8) << 8 | UInt32(c.blue >> 8);
+}
+
+// The program's tab pictures: the selected look's ends are 6 wide, the other's 5, all 18 high.
+constexpr short kTabPictures = 12200;
+
 class KitDialog : public CDialogHandler {
 public:
-    KitDialog() : CDialogHandler(3101, nullptr, nullptr, nullptr), tabs(this) {
+    explicit KitDialog(short pictures = 0) : CDialogHandler(3101, nullptr, nullptr, nullptr), tabs(this) {
         if (!dialog()) return;
         RegisterSlider(3, 4, &size, 0.0, 1.0, "Size", 0.01);
-        tabs.Init(0, 0, 0, 0, 0, 0, 0);
+        auto id = [&](short n) { return short(pictures ? pictures + n : 0); };
+        tabs.Init(id(0), id(1), id(2), id(3), id(4), id(5), id(6));
         tabs.AddTab(3, 5);
         tabs.AddTab(7, 8);
         RegisterFrame(10);
@@ -144,6 +159,123 @@ TEST_F(DialogKit, TheScriptAcceptsOnlyWhenOkAgreesAndCancelCallsOnCancel) {
         EXPECT_EQ(d.oks, 0);  // accepting while OK is off keeps the dialog
         EXPECT_TRUE(d.cancelled);
     }
+}
+
+// The strip's tabs come from their pictures: their height and ends set the tabs' sizes, the
+// selected tab stands 2 pixels higher with its lighter face, and its name is drawn over it.
+TEST_F(DialogKit, TabsAreDrawnFromTheirPicturesAtTheirSizes) {
+    KitDialog d(kTabPictures);
+    ASSERT_NE(d.dialog(), nullptr);
+    EXPECT_EQ(d.tabs.tab_height, 18);
+    const auto& tabs = d.tabs.tabs();
+    ASSERT_EQ(tabs.size(), 2u);
+    const Rect strip = d.ItemRect(5);
+    // The spare width is shared out: together the tabs fill the strip.
+    EXPECT_EQ(tabs[0].offset, 0);
+    EXPECT_EQ(tabs[1].offset, tabs[0].width);
+    EXPECT_EQ(tabs[0].width + tabs[1].width, strip.right - strip.left);
+    WindowRef w = GetDialogWindow(d.dialog());
+    ShowWindow(w);
+    d.HandleItem(5);
+    const short top = short(strip.bottom - 18);
+    const short second = short(strip.left + tabs[1].offset);
+    struct Case {
+        const char* what;
+        short h, v;
+        UInt32 colour;
+    } cases[] = {
+        {"the selected tab's top edge", short(strip.left + 4), top, 0x404040},
+        {"the selected tab's face", short(strip.left + 3), short(strip.bottom - 3), 0xF2F2F2},
+        {"the other tab's top edge, 2 lower", short(second + 4), short(top + 2), 0x404040},
+        {"the other tab's face", short(second + 2), short(strip.bottom - 4), 0xD6D6D6},
+        {"the other tab's foot", short(second + 2), short(strip.bottom - 1), 0x404040},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WindowPixel(w, c.h, c.v), c.colour) << c.what;
+    // The selected name is drawn in black somewhere over the middle of its tab.
+    bool inked = false;
+    for (short x = short(strip.left + 6); x < strip.left + tabs[0].width - 6 && !inked; ++x)
+        for (short y = short(top + 4); y < strip.bottom - 2 && !inked; ++y) inked = WindowPixel(w, x, y) == 0;
+    EXPECT_TRUE(inked);
+    // A click on the other tab selects it: the looks swap.
+    EventRecord e{};
+    e.what = mouseDown;
+    Point at{short(strip.bottom - 5), short(second + tabs[1].width / 2)};
+    SetPortDialogPort(d.dialog());
+    LocalToGlobal(&at);
+    e.where = at;
+    d.OnEvent(5, &e);
+    EXPECT_EQ(d.tabs.GetSelected(), 8);
+    d.HandleItem(8);
+    EXPECT_EQ(WindowPixel(w, short(strip.left + 2), short(strip.bottom - 4)), 0xD6D6D6u);
+}
+
+// MoveControl takes the item's rectangle, its control and a slider's own rectangles along.
+TEST_F(DialogKit, MovingAnItemMovesItsControlAndItsSlider) {
+    KitDialog d;
+    ASSERT_NE(d.dialog(), nullptr);
+    const Rect button = d.ItemRect(1), sliderItem = d.ItemRect(3);
+    const Rect bar = d.size.legacy->bar_rect, indicator = d.size.legacy->indicator_rect;
+    d.MoveControl(1, Point{5, -7});
+    d.MoveControl(3, Point{-4, 9});
+    EXPECT_EQ(d.ItemRect(1).top, button.top + 5);
+    EXPECT_EQ(d.ItemRect(1).left, button.left - 7);
+    ControlRef c = nullptr;
+    ASSERT_EQ(GetDialogItemAsControl(d.dialog(), 1, &c), noErr);
+    Rect bounds{0, 0, 0, 0};
+    GetControlBounds(c, &bounds);
+    EXPECT_EQ(bounds.top, button.top + 5);
+    EXPECT_EQ(bounds.left, button.left - 7);
+    EXPECT_EQ(d.ItemRect(3).left, sliderItem.left + 9);
+    EXPECT_EQ(d.size.legacy->bar_rect.top, bar.top - 4);
+    EXPECT_EQ(d.size.legacy->bar_rect.left, bar.left + 9);
+    EXPECT_EQ(d.size.legacy->indicator_rect.left, indicator.left + 9);
+}
+
+// A pop-up in a handler's dialog: its chain is kept apart from the handler in the window's
+// reference constant, so the pop-up draws through the chain and the handler is found after.
+TEST_F(DialogKit, APopupKeepsItsChainBesideTheHandler) {
+    Popup popup;  // outlives the dialog, whose end removes it from the chain
+    MenuRef menu = NewMenu(MenuID(12200), P("Kinds"));
+    for (const char* item : {"Chalk", "Charcoal", "Pastel"}) AppendMenu(menu, P(item));
+    {
+        KitDialog d;
+        ASSERT_NE(d.dialog(), nullptr);
+        WindowRef w = GetDialogWindow(d.dialog());
+        const long self = long(reinterpret_cast<intptr_t>(&d));
+        short value = 2;
+        EXPECT_EQ(popup.Install(CurResFile(), &d, 0, 10, -1, -1, menu, &value, nullptr, false, false), 3);
+        EXPECT_TRUE(popup.installed);
+        EXPECT_EQ(GetWRefCon(w), self);
+        d.StdRefCon();
+        EXPECT_EQ(GetWRefCon(w), long(reinterpret_cast<intptr_t>(&popup.record)));  // the chain's head
+        d.CustRefCon();
+        EXPECT_EQ(GetWRefCon(w), self);
+        // The item's procedure draws the pop-up's box through the chain and leaves the handler.
+        ShowWindow(w);
+        const Rect r = d.ItemRect(10);
+        const UInt32 before = WindowPixel(w, short(r.right - 9), short((r.top + r.bottom) / 2));
+        DialogItemType type = 0;
+        Handle h = nullptr;
+        Rect box;
+        GetDialogItem(d.dialog(), 10, &type, &h, &box);
+        ASSERT_NE(h, nullptr);
+        SetPortDialogPort(d.dialog());
+        reinterpret_cast<UserItemUPP>(h)(d.dialog(), 10);
+        EXPECT_EQ(GetWRefCon(w), self);
+        int changed = 0;
+        for (short x = r.left; x < r.right; ++x)
+            changed += WindowPixel(w, x, short((r.top + r.bottom) / 2)) != before;
+        EXPECT_GT(changed, 0);
+        popup.Empty();
+        EXPECT_EQ(popup.count, 0);
+        EXPECT_EQ(CountMenuItems(menu), 0);
+        popup.Clear();
+        EXPECT_FALSE(popup.installed);
+        EXPECT_EQ(popup.record.menu_id, -1);
+    }
+    // A menu the caller made stays the caller's, inserted as a submenu by the pop-up.
+    DeleteMenu(MenuID(12200));
+    DisposeMenu(menu);
 }
 
 TEST(DialogKitText, EditFieldNumbers) {

@@ -1,10 +1,16 @@
 // The colour palette's hit and indicator geometry and the HSV square's texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "brushes/BrushDefinition.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/output/Jitter.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "core/CRandom.h"
+#include "palettes/classic/InterfacePictures.h"
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
@@ -110,6 +116,53 @@ TEST(HsvSquare, ValueTextsAndModes) {
     EXPECT_EQ(next_report_mode(2, false), 0);
     EXPECT_EQ(next_report_mode(0, false), 1);
     EXPECT_EQ(next_report_mode(1, false), 0);
+}
+
+// The variability preview and the current-colour square show the brush's colour variability,
+// a colour of its own for every inside pixel, and leave the brush's random sequence as it was;
+// without variability the preview is the flat colour.
+TEST(ColorSquares, TheVariabilityPreviewShowsTheBrushsVariability) {
+    install_current_color_operations();
+    install_color_picker_procedures();
+    BrushDefinition bdef{};
+    BrushColorModifyProc slot = jitter_hsvcolor;
+    BrushDefinition* savedDef = glbLumivar.bdef;
+    BrushColorModifyProc* savedSlot = glbLumivar.colormodifyproc;
+    glbLumivar.bdef = &bdef;
+    glbLumivar.colormodifyproc = &slot;
+    const UInt32 savedFore = fore_rgb_color;
+    fore_rgb_color = 0x00B04020;
+    pic_handle pic = make_new_pic(12, 16);
+    ASSERT_NE(pic, nullptr);
+    auto colours = [&](const char* operation) {
+        bool changed = true;
+        Rect area{0, 0, 12, 16};
+        EXPECT_TRUE(call_operation(operation, static_cast<char**>(pic), &area, short(2), &changed));
+        std::vector<UInt32> inside;
+        for (int y = 2; y < 10; ++y)
+            for (int x = 2; x < 14; ++x) inside.push_back(pic_pixels(pic)[y * 16 + x]);
+        return inside;
+    };
+    auto distinct = [](std::vector<UInt32> v) {
+        std::sort(v.begin(), v.end());
+        return std::unique(v.begin(), v.end()) - v.begin();
+    };
+    EXPECT_EQ(distinct(colours("compute_variable_color")), 1);  // no variability: flat
+    bdef.h_jitter = 0.2f;
+    bdef.v_jitter = 0.2f;
+    set_rnd_seed(1234);
+    const SInt32 before = seed;
+    const std::vector<UInt32> varied = colours("compute_variable_color");
+    EXPECT_GT(distinct(varied), 20);
+    EXPECT_EQ(seed, before);  // the brush's next random value is the one it would have drawn
+    EXPECT_EQ(colours("compute_variable_color"), varied);
+    EXPECT_GT(distinct(colours("compute_cur_color")), 20);
+    bdef.h_jitter = bdef.v_jitter = 0;
+    EXPECT_EQ(distinct(colours("compute_cur_color")), 1);
+    dispose_pic(pic);
+    fore_rgb_color = savedFore;
+    glbLumivar.bdef = savedDef;
+    glbLumivar.colormodifyproc = savedSlot;
 }
 
 // The command handlers reach the colour operations by these names and argument types.

@@ -273,6 +273,32 @@ TEST_F(DialogManager, DialogsDrawIntoTheirPorts) {
     DisposeDialog(d);
 }
 
+// A field's frame and focus ring lie outside its box: hiding or showing it redraws them too,
+// so a tab's field leaves no frame behind on the next tab.
+TEST_F(DialogManager, HidingAFieldRedrawsItsFrameAndRing) {
+    DialogRef d = GetNewDialog(200, nullptr, nullptr);
+    WindowRef w = GetDialogWindow(d);
+    RgnHandle update = NewRgn();
+    Rect content;
+    GetWindowBounds(w, kWindowContentRgn, &content);
+    auto pending = [&](short v, short h) {  // the region is global
+        GetWindowRegion(w, kWindowUpdateRgn, update);
+        return PtInRgn(Point{short(content.top + v), short(content.left + h)}, update) != 0;
+    };
+    BeginUpdate(w);
+    EndUpdate(w);
+    EXPECT_FALSE(pending(47, 60));
+    HideDialogItem(d, 4);  // the field at 50, 10, 66, 120
+    EXPECT_TRUE(pending(47, 60));
+    EXPECT_TRUE(pending(68, 122));
+    BeginUpdate(w);
+    EndUpdate(w);
+    ShowDialogItem(d, 4);
+    EXPECT_TRUE(pending(47, 8));
+    DisposeRgn(update);
+    DisposeDialog(d);
+}
+
 TEST_F(DialogManager, AlertsClimbTheirStagesAndShowTheParameterTexts) {
     DialogAnswerer answerer;
     answerer.PressButton(AskKind::Alert, 3).PressButton(AskKind::Alert, 1).Cancel(AskKind::Alert);

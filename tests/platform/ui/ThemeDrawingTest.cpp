@@ -207,4 +207,84 @@ TEST(ThemeDrawing, BrushesAndTextColoursAsColours) {
     EXPECT_EQ(GetThemeTextColor(555, 32, true, &c), paramErr);
 }
 
+// The caller's erase procedure paints under the whole drawn area (the focus ring's too) before
+// the button, and its label procedure draws inside the content bounds after the face; both get
+// the caller's data. An unknown kind calls neither.
+TEST(ThemeDrawing, TheEraseAndLabelProceduresFrameTheButtonsDrawing) {
+    struct Seen {
+        Rect erased{0, 0, 0, 0}, labelled{0, 0, 0, 0};
+        int erases = 0, labels = 0;
+        ThemeButtonKind kind = 99;
+    } seen;
+    auto erase = +[](const Rect* r, void* data, SInt16 depth, Boolean colour) {
+        auto* s = static_cast<Seen*>(data);
+        s->erased = *r, ++s->erases;
+        EXPECT_EQ(depth, 32);
+        EXPECT_TRUE(colour);
+        const RGBColor red{0xFFFF, 0, 0};
+        RGBForeColor(&red);
+        PaintRect(r);
+    };
+    auto label = +[](const Rect* r, ThemeButtonKind kind, const ThemeButtonDrawInfo*, void* data, SInt16, Boolean) {
+        auto* s = static_cast<Seen*>(data);
+        s->labelled = *r, s->kind = kind, ++s->labels;
+        const RGBColor blue{0, 0, 0xFFFF};
+        RGBForeColor(&blue);
+        Rect dot{short(r->top + 2), short(r->left + 2), short(r->top + 4), short(r->left + 4)};
+        PaintRect(&dot);
+    };
+    QDTestPort port(64, 24);
+    const Rect b{4, 4, 20, 40};
+    const ThemeButtonDrawInfo focused{kThemeStateActive, 0, kThemeAdornmentFocus};
+    ASSERT_EQ(DrawThemeButton(&b, kThemePushButton, &focused, nullptr, erase, label, &seen), noErr);
+    EXPECT_EQ(seen.erases, 1);
+    EXPECT_EQ(seen.erased.top, 1);  // the ring's area, 3 outside
+    EXPECT_EQ(seen.erased.right, 43);
+    EXPECT_EQ(port.at(0, 0), kW);            // outside the erased area
+    EXPECT_EQ(port.at(44, 12), kW);
+    EXPECT_EQ(port.at(22, 12), kFace);       // the face over the erased background
+    EXPECT_EQ(seen.labels, 1);
+    EXPECT_EQ(seen.kind, kThemePushButton);
+    Rect content{0, 0, 0, 0};
+    GetThemeButtonContentBounds(&b, kThemePushButton, &focused, &content);
+    EXPECT_EQ(seen.labelled.top, content.top);
+    EXPECT_EQ(seen.labelled.left, content.left);
+    EXPECT_EQ(port.at(short(content.left + 2), short(content.top + 2)), 0x0000FFu);  // the label over the face
+    EXPECT_EQ(DrawThemeButton(&b, ThemeButtonKind(11), &focused, nullptr, erase, label, &seen), paramErr);
+    EXPECT_EQ(seen.erases, 1);
+    EXPECT_EQ(seen.labels, 1);
+}
+
+// Little arrows are two faces, the held half pressed; a list header is flat, shaded while it
+// is the sort column with its arrow at the right; a placard is a framed flat face.
+TEST(ThemeDrawing, LittleArrowsListHeadersAndPlacards) {
+    const Rect arrows{2, 2, 22, 15}, header{2, 2, 18, 60};
+    Check({
+        {"arrows active", kThemeIncDecButton, {kThemeStateActive, 0, 0}, arrows,
+         {{2, 2, kFrame}, {8, 12, kFrame}, {3, 3, kW}, {8, 6, 0x000000}, {8, 17, 0x000000}, {5, 16, kFace}}},
+        {"upper arrow held", kThemeIncDecButton, {kThemeStatePressedUp, 0, 0}, arrows,
+         {{4, 5, kPressed}, {5, 16, kFace}}},
+        {"lower arrow held", kThemeIncDecButton, {kThemeStatePressedDown, 0, 0}, arrows,
+         {{4, 5, kFace}, {5, 16, kPressed}}},
+        {"header", kThemeListHeaderButton, {kThemeStateActive, kThemeButtonOff, 0}, header,
+         {{20, 8, kFace}, {20, 17, kFrame}, {59, 8, kFrame}, {51, 10, kFace}, {60, 8, kW}}},
+        {"sorted header", kThemeListHeaderButton, {kThemeStateActive, kThemeButtonOn, 0}, header,
+         {{20, 8, kShade}, {51, 9, 0x000000}, {51, 11, 0x000000}}},
+    });
+    Rect content{0, 0, 0, 0};
+    const ThemeButtonDrawInfo on{kThemeStateActive, kThemeButtonOn, 0};
+    ASSERT_EQ(GetThemeButtonContentBounds(&header, kThemeListHeaderButton, &on, &content), noErr);
+    EXPECT_EQ(content.right, 44);  // clear of the sort arrow
+    QDTestPort port(64, 24);
+    const Rect placard{2, 2, 18, 40};
+    ASSERT_EQ(DrawThemePlacard(&placard, kThemeStateActive), noErr);
+    EXPECT_EQ(port.at(2, 2), kFrame);
+    EXPECT_EQ(port.at(3, 3), kW);
+    EXPECT_EQ(port.at(20, 10), kFace);
+    EXPECT_EQ(port.at(41, 10), kW);
+    ASSERT_EQ(DrawThemePlacard(&placard, kThemeStateInactive), noErr);
+    EXPECT_EQ(port.at(2, 2), kFrameOff);
+    EXPECT_EQ(port.at(20, 10), kFaceOff);
+}
+
 }  // namespace

@@ -1,0 +1,172 @@
+#include "tests/checks/DocumentInfoCheck.h"
+
+#include <string>
+#include <vector>
+
+#include "document/canvas/Canvas.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/KeyCodes.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MacWindows.h"
+#include "tests/checks/CheckSupport.h"
+
+namespace {
+
+constexpr const char* kName = "document info";
+// The note, and the strip items of the Note and Image tabs (in one place, one shown at a time).
+constexpr short kOK = 1, kNote = 3, kNoteStrip = 6, kImageStrip = 11;
+// The selected tab's edge, as its pictures draw it.
+constexpr UInt32 kTabEdge = 0x404040;
+
+enum { kNew, kInfo, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "File > Document Info... showed its tabs, and OK kept the note typed on the Note tab",
+};
+
+struct Driven {
+    int phase = 0, fires = 0;
+    EventLoopTimerRef timer = nullptr;
+    std::string note_tab, image_tab, title;
+    UInt32 edge = 0;
+};
+CheckProgress* gCheck = nullptr;
+Driven gDriven;
+
+// The texts the dialog shows, in item order; hidden ones left out.
+std::string shown_texts(DialogRef d) {
+    std::string out;
+    for (const std::string& line : DescribeDialogItems(d)) {
+        const size_t quote = line.find('"');
+        if (quote == std::string::npos || line.find("(hidden)") != std::string::npos) continue;
+        const std::string text = line.substr(quote + 1, line.rfind('"') - quote - 1);
+        if (!text.empty()) out += (out.empty() ? "" : ", ") + text;
+    }
+    return out;
+}
+
+void stop() {
+    if (gDriven.timer) RemoveEventLoopTimer(gDriven.timer);
+    gDriven.timer = nullptr;
+}
+
+void click_at(const Rect& r, short h) { check_click(Point{short(r.bottom - 5), h}); }
+
+// The dialog as a user works it, one action a few fires apart.
+void drive(EventLoopTimerRef, void*) {
+    Driven& c = gDriven;
+    WindowRef w = FrontWindow();
+    DialogRef d = w ? GetDialogFromWindow(w) : nullptr;
+    if (!d) return;
+    if (++c.fires > 600) {
+        check_say(std::string(kName) + " check: the dialog did not go on");
+        check_key(kVK_Escape, 0x1B);
+        stop();
+        return;
+    }
+    if (c.fires < 6) return;
+    c.fires = 0;
+    const Rect strip = check_dialog_item_box(d, c.phase == 1 ? kImageStrip : kNoteStrip);
+    switch (c.phase) {
+        case 0: {
+            Str255 title;
+            GetWTitle(w, title);
+            c.title = std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+            GrabScreenToPNG(gCheck->folder + "/info-note.png");
+            ScreenPixels screen;
+            if (GrabScreen(&screen) && strip.left + 4 < screen.width && strip.bottom - 18 < screen.height)
+                c.edge = screen.at(strip.left + 4, strip.bottom - 18);
+            c.note_tab = shown_texts(d);
+            click_at(strip, short(strip.right - 40));  // the Image tab, right of the Note tab
+            break;
+        }
+        case 1:
+            GrabScreenToPNG(gCheck->folder + "/info-image.png");
+            c.image_tab = shown_texts(d);
+            click_at(strip, short(strip.left + 30));
+            break;
+        case 2: {
+            const Rect note = check_dialog_item_box(d, kNote);
+            check_click(Point{short(note.top + 8), short(note.left + 20)});
+            break;
+        }
+        case 3:
+            for (auto [code, ch] : std::vector<std::pair<UInt8, char>>{
+                     {kVK_ANSI_D, 'd'}, {kVK_ANSI_U, 'u'}, {kVK_ANSI_S, 's'}, {kVK_ANSI_K, 'k'}})
+                check_key(code, UInt32(ch));
+            break;
+        case 4: {
+            GrabScreenToPNG(gCheck->folder + "/info-typed.png");
+            const Rect ok = check_dialog_item_box(d, kOK);
+            check_click(Point{short((ok.top + ok.bottom) / 2), short((ok.left + ok.right) / 2)});
+            stop();
+            break;
+        }
+        default: return;
+    }
+    ++c.phase;
+}
+
+void pick(const std::string& title, const std::vector<std::string>& path) {
+    if (!check_pick_menu(gCheck->answers, title, path))
+        check_say(std::string(kName) + " check: no \"" + path.back() + "\" in the " + title + " menu");
+}
+
+void run(canvas*, int step) {
+    switch (step) {
+        case kNew: pick("File", {"New..."}); break;
+        case kInfo:
+            pick("File", {"Document Info..."});
+            gCheck->answers->AnswerByInput();
+            InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive), nullptr,
+                                  &gDriven.timer);
+            break;
+        default: break;
+    }
+}
+
+std::string unseen(canvas* doc, int step, const std::string&) {
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    if (step != kInfo) return out;
+    const Driven& c = gDriven;
+    need(c.phase == 5, "the dialog was not worked to its end");
+    check_say("the dialog \"" + c.title + "\" showed on its Note tab: " + c.note_tab);
+    check_say("the selected tab's edge in the grab is " + check_hex(c.edge));
+    check_say("on its Image tab: " + c.image_tab);
+    const std::string size = "Size: " + std::to_string(doc->width) + " by " + std::to_string(doc->height) + " pixels";
+    need(c.title == "Document Information", "the dialog's title");
+    need(c.note_tab.find("Keep the note with the document") != std::string::npos, "the Note tab's check box");
+    need(c.note_tab.find("Size:") == std::string::npos, "the Image tab's texts on the Note tab");
+    need(c.edge == kTabEdge, "the tab drawn from its pictures");
+    need(c.image_tab.find(size) != std::string::npos, "\"" + size + "\" on the Image tab");
+    need(c.image_tab.find("pixels per inch") != std::string::npos && c.image_tab.find("Layers: ") != std::string::npos,
+         "the resolution and layers on the Image tab");
+    need(c.image_tab.find("Keep the note") == std::string::npos, "the Note tab's items on the Image tab");
+    const std::string note(doc->note);
+    check_say("OK left the note \"" + note + "\"" + (doc->changed ? ", the document changed" : ""));
+    need(note == "dusk" && doc->changed, "the note typed kept by OK");
+    for (const std::string& f : gCheck->answers->failures()) need(false, f);
+    return out;
+}
+
+void finish() {
+    stop();
+    check_finish(*gCheck, kName);
+}
+
+const CheckSteps kSteps{"info", kSaid, kStepCount, run, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_document_info_check(const std::string& folder) {
+    static CheckProgress check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool document_info_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
