@@ -55,6 +55,8 @@ void render_line_proc_prgrid(void* context, long* start, long* end, unsigned lon
     double a[2], b[2];
     c->area->GetCanvas()->transforms.picture_fixed_to_window_real64(&s, a);
     c->area->GetCanvas()->transforms.picture_fixed_to_window_real64(&e, b);
+    // Window 16.16 kept in full, then taken to pixels.
+    for (double* v : {a, b}) v[0] /= 65536.0, v[1] /= 65536.0;
     draw(context, a, b, width, colour);
 }
 

@@ -188,6 +188,16 @@ TEST_F(GridOverlay, ThePerspectiveGridPlacesItsHandlesAndTakesASpacingOfNoneAsTe
     g.drawing_option = 1;
     Lines(*s.area, Rect{0, 0, 200, 400});
     EXPECT_EQ(gLines.size(), 3u);  // the horizon, its tick and the wall line
+    // Drawn into the band: the horizon's row, a quarter down the picture, in its colour.
+    g.horizontal_color = 0x000000FF;
+    Rect band;
+    const std::vector<UInt32> px = Band(*s.area, band);
+    Point w{0, 0};
+    Point p{50, 200};
+    s.area->picture_point_to_window_point(&p, &w);
+    int blue = 0;
+    for (int v = w.v - 1; v <= w.v; ++v) blue += (px[size_t(v) * 600 + w.h] & 0xFF) > 0x80 && (px[size_t(v) * 600 + w.h] >> 16 & 0xFF) < 0xC0;
+    EXPECT_GE(blue, 1);
 }
 
 TEST_F(GridOverlay, TheCompositionGridsAreDrawnWithTheOverlayOff) {
