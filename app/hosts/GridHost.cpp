@@ -2,6 +2,7 @@
 
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/update/MenuCategories.h"
+#include "effects/generative/GridPaper.h"
 #include "painting-aids/grids/GridDefinition.h"
 #include "painting-aids/grids/GridSnapping.h"
 #include "tools/selector/ToolSelector.h"
@@ -68,5 +69,8 @@ void install_grid_host() {
     install_operation("toggle_snap_to_grid", toggle_snap_to_grid);
     install_operation("grid_tracing", +[] { return grid_tracing; });
     install_operation("grid_snapping", +[] { return grid_snapping; });
+    install_operation("do_grid_paper", +[](bool fromScript) { do_grid_paper(fromScript); });
+    set_grid_paper_options_dialog([](grid_def* g) { return query_operation("grid_options", false, g); });
+    install_grid_paper();
     install_operation("grid_is_perspective", +[] { return global_grid_definition.perspective_shown != 0; });
 }
