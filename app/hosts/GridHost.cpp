@@ -1,5 +1,5 @@
 #include "app/hosts/GridHost.h"
-
+#include "app/dialogs/GridOptionsDialog.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/update/MenuCategories.h"
 #include "effects/generative/GridPaper.h"
@@ -70,7 +70,8 @@ void install_grid_host() {
     install_operation("grid_tracing", +[] { return grid_tracing; });
     install_operation("grid_snapping", +[] { return grid_snapping; });
     install_operation("do_grid_paper", +[](bool fromScript) { do_grid_paper(fromScript); });
-    set_grid_paper_options_dialog([](grid_def* g) { return query_operation("grid_options", false, g); });
+    install_operation("grid_options", grid_options);
+    set_grid_paper_options_dialog(grid_options);
     install_grid_paper();
     install_operation("grid_is_perspective", +[] { return global_grid_definition.perspective_shown != 0; });
 }

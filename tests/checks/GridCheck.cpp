@@ -12,10 +12,12 @@
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "painting-aids/grids/GridDefinition.h"
+#include "painting-aids/grids/GridRendering.h"
 #include "painting-aids/grids/GridSnapping.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/KeyCodes.h"
+#include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
@@ -36,7 +38,7 @@ using Vexlo::Lumivar::Tools::segmented_strokes;
 
 enum {
     kNew, kGrid, kVertical, kHorizontal, kDots, kZoomed, kTurned, kPerspective, kDragPoint,
-    kSnapped, kDelegate, kStepCount
+    kSnapped, kDelegate, kPaper, kUndoPaper, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -50,6 +52,8 @@ const char* const kSaid[kStepCount] = {
     "the perspective tool dragged the grid's vanishing point",
     "a straight line started with snapping on has its origin on a grid point",
     "a test dialog's delegate got the document click and no stroke started",
+    "Effects > Esoterica > Grid Paper through its Grid Options dialog painted the grid into the canvas",
+    "Edit > Undo took the grid paper away",
 };
 
 constexpr UInt32 kWhite = 0x00FFFFFF;
@@ -196,6 +200,13 @@ void run(canvas* doc, int step) {
             InjectMouse(kEventMouseUp, b.h, b.v);
             break;
         }
+        case kPaper:
+            grid_paper_definition.spacing_x = grid_paper_definition.spacing_y = 12;
+            grid_paper_definition.line_color = 0x00008000;
+            pick("Effects", {"Esoterica", "Grid Paper"});
+            if (gCheck->answers) gCheck->answers->PressButton(AskKind::Dialog, 1);
+            break;
+        case kUndoPaper: pick("Edit", {check_undo_item()}); break;
         default: break;
     }
 }
@@ -297,6 +308,29 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             modal_menu_state(false);
             break;
         }
+        case kPaper: {
+            if (gCheck->answers)
+                for (const Asked& a : gCheck->answers->asked())
+                    if (a.kind == AskKind::Dialog) {
+                        std::string shown;
+                        for (const std::string& l : a.lines) shown += (shown.empty() ? "" : " | ") + l;
+                        check_say("  the dialog \"" + a.title + "\" showed: " + shown);
+                        need(a.title == "Grid Options", "the Grid Options dialog");
+                        need(shown.find("Horizontal spacing:") != std::string::npos && shown.find("12.0") != std::string::npos,
+                             "the spacing in the dialog");
+                    }
+            const UInt32 line = check_canvas_pixel(doc, 11, 30) & 0x00FFFFFF,
+                         cell = check_canvas_pixel(doc, 30, 30) & 0x00FFFFFF;
+            check_say("  the canvas at a line " + check_hex(line) + ", in a cell " + check_hex(cell) +
+                      "; the Edit menu offers \"" + check_undo_item() + "\"");
+            need(line == 0x008000, "the grid's line colour on the canvas");
+            need(cell == kWhite, "the background in the cells");
+            need(check_undo_item() == "Undo Grid Paper", "the undo item of the grid paper");
+            break;
+        }
+        case kUndoPaper:
+            need((check_canvas_pixel(doc, 11, 30) & 0x00FFFFFF) == kWhite, "the paper white again");
+            break;
         default: break;
     }
     return out;
