@@ -4,6 +4,7 @@
 #include "commands/update/MenuCategories.h"
 #include "effects/generative/GridPaper.h"
 #include "painting-aids/grids/GridDefinition.h"
+#include "painting-aids/grids/GridPresets.h"
 #include "painting-aids/grids/GridSnapping.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/view/GridOverlay.h"
@@ -73,5 +74,12 @@ void install_grid_host() {
     install_operation("grid_options", grid_options);
     set_grid_paper_options_dialog(grid_options);
     install_grid_paper();
+    install_operation("PB_add_grid_preset", PB_add_grid_preset);
+    install_operation("PB_delete_grid_preset", PB_delete_grid_preset);
+    install_operation("PB_build_grid_preset_menu", PB_build_grid_preset_menu);
+    install_operation("PB_select_grid_preset", PB_select_grid_preset);
+    grid_invalidate_window = [] {
+        if (LmvrEditArea* area = LmvrEditArea::GetCurrent()) area->Invalidate();
+    };
     install_operation("grid_is_perspective", +[] { return global_grid_definition.perspective_shown != 0; });
 }
