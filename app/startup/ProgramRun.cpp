@@ -11,6 +11,7 @@
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/hosts/PresetsHost.h"
+#include "app/hosts/GridHost.h"
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/hosts/ClipboardHost.h"
@@ -181,6 +182,7 @@ void install_composite_model_services() {
     install_shape_overlay_composite_services(s);
     install_text_composite_services(s);
     install_clone_composite_services(s);
+    install_grid_composite_services(s);
     install_composite_services(&s);
     install_shape_tool_prefs([] {
         return ShapeToolPrefs{shapes_preferences.switches, shapes_preferences.edit_color,
@@ -471,6 +473,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_stored_stroke_menu();
     // Cloning, the straight-line style and the edit window's document commands.
     install_clone_host();
+    // The grid overlay's toggles and the perspective tool's handles.
+    install_grid_host();
     install_script_shell_services();
     install_script_commands();
     install_color_scripts();

@@ -81,6 +81,7 @@
 #include "tests/checks/MethodsCheck.h"
 #include "tests/checks/PictureFilesCheck.h"
 #include "tests/checks/SmearCheck.h"
+#include "tests/checks/GridCheck.h"
 #include "tests/checks/FloatCheck.h"
 #include "tests/checks/JPEGCheck.h"
 #include "tests/checks/FrameStackCheck.h"
@@ -688,6 +689,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_picture_files_check(v[0]); },
      picture_files_check_passed},
+    {"--grid-at-start", "DIR",
+     "make a document, show the grid from the Canvas menu in each kind,\n"
+     "zoomed in and turned, show the perspective grid and drag its\n"
+     "vanishing point, start a straight line snapped to the grid, let a test\n"
+     "dialog's delegate take a document click; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_grid_check(v[0]); },
+     grid_check_passed},
     {"--smear-at-start", "DIR",
      "make a document with colour stripes and paint pen strokes with shipped\n"
      "variants: a Blender dragging the stripes and undo, another Blender, and\n"

@@ -1,6 +1,6 @@
 // Hostile preference and preset records: the first byte picks the record kind (the preferences,
-// the palette settings, the undo levels, the remembered library paths, or a preset kind), the
-// rest is the record as the file holds it, of any length. Whatever it holds, the readers use a
+// the palette settings, the undo levels, the remembered library paths, the grid, or a preset
+// kind), the rest is the record as the file holds it, of any length. Whatever it holds, the readers use a
 // record only at its own size, keep every library name a single name, the undo levels within 1
 // to 32, and touch no memory they do not own.
 #include <cstddef>
@@ -17,6 +17,8 @@
 #include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/SettingsFile.h"
 #include "document/undo/UndoStore.h"
+#include "painting-aids/grids/GridDefinition.h"
+#include "painting-aids/grids/GridPresets.h"
 #include "painting-aids/presets/PresetRecords.h"
 #include "painting-aids/presets/PresetResources.h"
 #include "platform/core/MacMemory.h"
@@ -37,6 +39,8 @@ constexpr Kind kKinds[] = {
     {kUnderpaintPresetType, 128},
     {kGoldenPresetType, 128},
     {kLayoutPresetType, 128},
+    {kGridSettingsType, kGridSettingsId},
+    {kGridPresetType, 128},
 };
 
 bool store(const std::string& path, ResType type, short id, const uint8_t* data, size_t size) {
@@ -88,6 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((kind.type != FOUR_CHAR_CODE("PSTS") || size - 1 != sizeof palettes) &&
         std::memcmp(&palettes, &defaults, sizeof palettes) != 0)
         std::abort();
+    // The grid: taken from its record only at its own size.
+    global_grid_definition = grid_def{};
+    const grid_def built_in;
+    const bool grid_read = restore_grid_settings();
+    if (grid_read != (kind.type == kGridSettingsType && size - 1 == sizeof(grid_def))) std::abort();
+    if (!grid_read && std::memcmp(&built_in, &global_grid_definition, sizeof built_in) != 0) std::abort();
+    global_grid_definition = grid_def{};
     const short levels = read_undo_max_level();
     if (levels < 1 || levels > 32) std::abort();
     // The presets: restored from the same file as their kinds' records.
@@ -101,7 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         restore_resource(kUnderpaintPresetType, name, file, kUnderpaintPresetLength, underpaint_style_unpacker, true);
         restore_resource(kGoldenPresetType, name, file, kGoldenPresetLength, golden_grid_unpacker, true);
         restore_resource(kLayoutPresetType, name, file, kLayoutPresetLength, layout_grid_unpacker, true);
+        restore_resource(kGridPresetType, name, file, kGridPresetLength, perspective_grid_preset_unpacker, true);
         const size_t length = size - 1;
+        const grid_def grid_before;
+        if ((kind.type != kGridPresetType || length != kGridPresetLength) &&
+            std::memcmp(&grid_before, &global_grid_definition, sizeof grid_before) != 0)
+            std::abort();
+        global_grid_definition = grid_def{};
         if ((kind.type != kUnderpaintPresetType || length != kUnderpaintPresetLength) &&
             std::memcmp(&underpaint, &g_underpaint_style, sizeof underpaint) != 0)
             std::abort();

@@ -13,6 +13,7 @@
 #include "effects/tonal/CorrectColors.h"
 #include "effects/filters/ImageProcessor.h"
 #include "effects/colour/ColourEffects.h"
+#include "effects/generative/GridPaper.h"
 #include "effects/tonal/PixelEffects.h"
 #include "materials/PaperScripts.h"
 #include "palettes/panels/ColorSetEditing.h"
@@ -102,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Posterize, Negative and Video Legal Colors: their one value clamped in text, any value
         // played (onto no document here), any other length refused.
         install_pixel_effects();
+        install_grid_paper();
         // Brightness/Contrast, Correct Colors and Equalize: their values in text within their
         // ranges, Correct Colors' curves of exactly 256 bytes, played values kept within range.
         install_transfer_effects();

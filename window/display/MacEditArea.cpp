@@ -10,6 +10,7 @@
 #include "window/dispatch/MainDispatcher.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditWindow.h"
+#include "window/document/EventDelegate.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -148,8 +149,10 @@ OSStatus LmvrMacEditArea::Click(EventRef event) {
     DocEvent e(GetWindow(), WinPoint(where), false, mods);
     e.when = UInt32(EventTimeToTicks(GetEventTime(event)));
     if (ask(svc().modal_dialog_up)) {
-        // The dialog's filter sees the press; the tools never do.
+        // The dialog's filter sees the press; the tools never do. A dialog that takes clicks
+        // in the document gets this one as its document event.
         PostEvent(mouseDown, 0);
+        if (IEventDelegate* d = modalDelegate()) d->doMouseDown(e);
         return noErr;
     }
     if (svc().erase_ghost) svc().erase_ghost(this);

@@ -11,6 +11,7 @@
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRegions.h"
 #include "window/document/DocEvent.h"
+#include "window/document/EventDelegate.h"
 #include "window/document/SavePortHelper.h"
 
 const PadMargins PadArray[2] = {{0, 0, 0, 0}, {34, 380, 34, 9}};
@@ -69,11 +70,14 @@ LmvrEditArea::LmvrEditArea(const TKVRect& bounds, canvas& doc, WindowRef window,
 }
 
 LmvrEditArea::~LmvrEditArea() {
+    for (IEventDelegate* d : delegates_) d->area_ = nullptr;
     auto it = registry().find(window_);
     if (it != registry().end() && it->second == this) registry().erase(it);
     if (current_ == this) current_ = nullptr;
     if (doc_->edit_area == this) doc_->edit_area = nullptr;
 }
+
+void LmvrEditArea::setModalDelegate(IEventDelegate* delegate) { delegate_ = delegate; }
 
 LmvrEditArea* LmvrEditArea::GetFromWindow(WindowRef window) {
     auto it = registry().find(window);

@@ -14,6 +14,7 @@
 
 class LmvrDocWindow;
 class DocEvent;
+class IEventDelegate;
 
 // Document-window margins: top, left, bottom, right.
 struct PadMargins {
@@ -103,6 +104,11 @@ public:
     // The window box of the whole picture, clipped to the edit rectangle.
     const Rect& ScreenRect() const { return screen_rect_; }
 
+    // The modal dialog's click handler (at most one; null clears). An area that goes away
+    // first leaves every delegate that named it without an area, so their end touches nothing.
+    void setModalDelegate(IEventDelegate* delegate);
+    IEventDelegate* modalDelegate() const { return delegate_; }
+
 private:
     void bind_view();
 
@@ -111,6 +117,10 @@ private:
     LmvrDocWindow* doc_window_ = nullptr;
     std::vector<Fixed> snap_factors_;
     Rect screen_rect_{0, 0, 0, 0};
+    IEventDelegate* delegate_ = nullptr;
+    // Every delegate that names this area, installed now or replaced since.
+    std::vector<IEventDelegate*> delegates_;
+    friend class IEventDelegate;
 
     inline static LmvrEditArea* current_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "window/display/LiveEditAreaFixture.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditWindow.h"
+#include "window/document/EventDelegate.h"
 
 namespace {
 
@@ -139,6 +140,74 @@ TEST_F(ClickInTheEditArea, WhileAModalDialogIsUpAClickIsPostedForTheDialogAndNev
     EXPECT_TRUE(WaitNextEvent(mDownMask, &e, 0, nullptr));  // the posted press
     EXPECT_TRUE(gSeen.empty());
     gModal = false;
+}
+
+namespace {
+
+// A dialog's click handler that notes each press it is given.
+class NotingDelegate : public IEventDelegate {
+public:
+    explicit NotingDelegate(const char* name) : name_(name) {}
+    void doMouseDown(const DocEvent& e) override { gSeen.push_back(At(name_, e)); }
+
+private:
+    const char* name_;
+};
+
+}  // namespace
+
+TEST_F(ClickInTheEditArea, WhileAModalDialogIsUpItsDelegateGetsTheClickAndNoStrokeStarts) {
+    Open(300, 200);
+    UseRecordingTool(1);  // a brush: a press that reached it would start a stroke
+    EditWindowServices w = edit_window_services();
+    w.modal_dialog_up = [] { return gModal; };
+    install_edit_window_services(&w);
+    gModal = true;
+    {
+        NotingDelegate first("first"), second("second");
+        first.Init(area, nullptr);
+        second.Init(area, nullptr);  // installing replaces
+        EXPECT_EQ(area->modalDelegate(), &second);
+        Mouse(kEventMouseDown, short(kLeft + 100), short(kTop + 90));
+        Mouse(kEventMouseUp, short(kLeft + 100), short(kTop + 90));
+        EventRecord e;
+        EXPECT_TRUE(WaitNextEvent(mDownMask, &e, 0, nullptr));  // the dialog's filter sees it too
+        EXPECT_EQ(gSeen, std::vector<std::string>{"second 100,90"});
+    }
+    EXPECT_EQ(area->modalDelegate(), nullptr);
+    // Without the modal state the tool has the clicks again, delegate or not.
+    gModal = false;
+    Settle();
+    gSeen.clear();
+    NotingDelegate idle("idle");
+    idle.Init(area, nullptr);
+    Stroke(100, 100, false);
+    ASSERT_FALSE(gSeen.empty());
+    EXPECT_EQ(gSeen.front(), "down 100,100");
+}
+
+TEST_F(ClickInTheEditArea, ADelegateEndsCleanlyWhateverWentBefore) {
+    Open(300, 200);
+    {
+        NotingDelegate unplaced("none");
+        unplaced.Init(nullptr, nullptr);  // no area: nothing installed, nothing touched after
+        EXPECT_EQ(area->modalDelegate(), nullptr);
+    }
+    auto* first = new NotingDelegate("first");
+    NotingDelegate second("second");
+    first->Init(area, nullptr);
+    second.Init(area, nullptr);
+    delete first;  // destroying either clears the slot
+    EXPECT_EQ(area->modalDelegate(), nullptr);
+    second.Init(area, nullptr);
+    // The area going first leaves the delegate without one, so its end touches nothing freed.
+    attach_object(window, nullptr);
+    delete object;
+    object = nullptr;
+    LmvrEditArea::SetCurrent(nullptr);
+    delete area;
+    area = new LmvrMacEditArea(TKVRect{0, 0, 600, 400}, *doc, window, false);
+    EXPECT_EQ(second.GetEditArea(), nullptr);
 }
 
 TEST_F(ClickInTheEditArea, TheCursorTimerLetsTheBrushToolTrackTheRestingPointer) {

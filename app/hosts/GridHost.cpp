@@ -1,0 +1,85 @@
+#include "app/hosts/GridHost.h"
+#include "app/dialogs/GridOptionsDialog.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/update/MenuCategories.h"
+#include "effects/generative/GridPaper.h"
+#include "painting-aids/grids/GridDefinition.h"
+#include "painting-aids/grids/GridPresets.h"
+#include "painting-aids/grids/GridSnapping.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/view/GridOverlay.h"
+#include "tools/view/PerspectiveGridTool.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+// The menus follow the grid; a shown grid takes the place of the tracing paper.
+void grid_changed(LmvrEditArea* area) {
+    update_menu_category(93, grid_tracing ? 1 : 0);
+    update_menu_category(94, grid_tracing ? 1 : 0);
+    inval_all_buffers();
+    if (grid_tracing && query_operation("clone_tracing", false)) {
+        call_operation("set_clone_tracing", false);
+        update_menu_category(86, 0);
+        call_operation("update_frames_for_tracing_paper");
+    }
+    area->Invalidate();
+}
+
+}  // namespace
+
+void toggle_grid() {
+    LmvrEditArea* area = LmvrEditArea::GetCurrent();
+    if (!area) return;
+    grid_def& g = global_grid_definition;
+    if (g.perspective_shown)
+        g.perspective_shown = 0;
+    else
+        grid_tracing = !grid_tracing;
+    grid_changed(area);
+}
+
+void toggle_perspective_grid() {
+    LmvrEditArea* area = LmvrEditArea::GetCurrent();
+    if (!area) return;
+    grid_def& g = global_grid_definition;
+    if (g.perspective_shown) {
+        grid_tracing = !grid_tracing;
+        g.perspective_shown = grid_tracing ? 1 : 0;
+    } else {
+        g.perspective_shown = 1;
+        grid_tracing = true;
+    }
+    grid_changed(area);
+    if (grid_tracing)
+        Vexlo::Lumivar::Tools::CToolSelector::Instance().SetNewTool(
+            Vexlo::Lumivar::Tools::kPerspectiveGridTool);
+}
+
+void toggle_snap_to_grid() { grid_snapping = !grid_snapping; }
+
+void install_grid_composite_services(CompositeServices& s) {
+    Vexlo::Lumivar::Tools::install_grid_composite_services(s);
+}
+
+void install_grid_host() {
+    Vexlo::Lumivar::Tools::perspective_grid_tracing = [] { return grid_tracing; };
+    install_operation("toggle_grid", toggle_grid);
+    install_operation("toggle_perspective_grid", toggle_perspective_grid);
+    install_operation("toggle_snap_to_grid", toggle_snap_to_grid);
+    install_operation("grid_tracing", +[] { return grid_tracing; });
+    install_operation("grid_snapping", +[] { return grid_snapping; });
+    install_operation("do_grid_paper", +[](bool fromScript) { do_grid_paper(fromScript); });
+    install_operation("grid_options", grid_options);
+    set_grid_paper_options_dialog(grid_options);
+    install_grid_paper();
+    install_operation("PB_add_grid_preset", PB_add_grid_preset);
+    install_operation("PB_delete_grid_preset", PB_delete_grid_preset);
+    install_operation("PB_build_grid_preset_menu", PB_build_grid_preset_menu);
+    install_operation("PB_select_grid_preset", PB_select_grid_preset);
+    grid_invalidate_window = [] {
+        if (LmvrEditArea* area = LmvrEditArea::GetCurrent()) area->Invalidate();
+    };
+    install_operation("grid_is_perspective", +[] { return global_grid_definition.perspective_shown != 0; });
+}

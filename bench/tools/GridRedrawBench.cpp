@@ -1,0 +1,82 @@
+// A full redraw of a 2,000 × 1,500 document view with the grid overlays shown (the rectangular
+// grid, then the perspective grid), against the same redraws with no grid: the cost the grids add
+// to every repaint the user waits on.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/OursOverPeer.h"
+#include "app/startup/ProgramRun.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/view/DrawPicture.h"
+#include "painting-aids/grids/GridDefinition.h"
+#include "painting-aids/grids/GridSnapping.h"
+#include "platform/testing/TestApplication.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/WindowsInternal.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct View {
+    canvas* doc = nullptr;
+    WindowRef window = nullptr;
+    LmvrEditArea* area = nullptr;
+};
+
+View& view() {
+    static View* v = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        StartTestApplication();
+        WMResetForTests();
+        SetScreenSize(2200, 1700, 20);
+        InitWindows();
+        install_composite_model_services();
+        RIP_init();
+        auto* made = new View;
+        made->doc = make_picture(1500, 2000, "/tmp/grid-redraw.lmv", 0x00FFFFFF, false);
+        // The edit rectangle is the content less the scroll-bar bands: 2,000 × 1,500.
+        Rect content{40, 20, 40 + 1515, 20 + 2015};
+        CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content, &made->window);
+        ShowWindow(made->window);
+        made->area = new LmvrEditArea(TKVRect{0, 0, 2015, 1515}, *made->doc, made->window, false);
+        canvas::main_buffer = made->doc;
+        LmvrEditArea::SetCurrent(made->area);
+        Lumivar_draw_picture(made->doc, nullptr, nullptr);
+        return made;
+    }();
+    return *v;
+}
+
+double redraw_ns() {
+    const auto t0 = Clock::now();
+    Lumivar_draw_picture(view().doc, nullptr, nullptr);
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
+}
+
+void GridRedraw(benchmark::State& state) {
+    View& v = view();
+    global_grid_definition = grid_def{};
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        grid_tracing = true;
+        global_grid_definition.perspective_shown = 0;
+        ours += redraw_ns();
+        global_grid_definition.perspective_shown = 1;
+        ours += redraw_ns();
+        grid_tracing = false;
+        peer += redraw_ns();
+        peer += redraw_ns();
+    }
+    (void)v;
+    global_grid_definition = grid_def{};
+    report_ours_over_peer(state, ours, peer);
+}
+BENCHMARK(GridRedraw)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
