@@ -57,6 +57,9 @@ EngineTestHost& clone_host() {
     h.undo_saving = false;
     h.main_drawing_undo = nullptr;
     h.clone_source = reinterpret_cast<picture*>(&h);
+    // The host stands in for the document without being one: the offset clone reads the
+    // layer's own pixels, not a composite of a canvas that is not there.
+    glbFunc.pb_get_composited = nullptr;
     glbFunc.pb_get_tmap_neighborhood = neighbourhood;
     glbFunc.interpolate_neighborhood = blend;
     return h;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodProcedures.h"
@@ -94,14 +96,92 @@ bool source_bounds(SourceBounds& s) {
     return true;
 }
 
+// The source's colour plane read from its own tiles while a span runs: a 2 x 2 neighbourhood
+// that lies inside an untiled source and inside one tile is taken from the tile, as the host's
+// neighbourhood reads it (the position less half a pixel, its fractions halved); one that
+// reaches an edge, a tile seam or a pattern's wrap is left to the host. The tile last read
+// stays held until the span ends, so a run of samples costs no host call each.
+class SourceTiles {
+public:
+    explicit SourceTiles(const SourceBounds& s) {
+        if (s.tiled || !s.pic || !glbFunc.get_picture_database) return;
+        IPictureDatabase* db = glbFunc.get_picture_database(s.pic, 0);
+        if (!db || !db->IsValid()) return;
+        db_ = db;
+        width_ = s.width;
+        height_ = s.height;
+    }
+    ~SourceTiles() { release(); }
+    SourceTiles(const SourceTiles&) = delete;
+    SourceTiles& operator=(const SourceTiles&) = delete;
+
+    bool take(SInt32 X, SInt32 Y, UInt32* upper, UInt32* lower, UInt16* fx, UInt16* fy) {
+        if (!db_ || X < 0x8000 || Y < 0x8000) return false;
+        const SInt32 x = X - 0x8000, y = Y - 0x8000, c = x >> 16, r = y >> 16;
+        if (c + 1 >= width_ || r + 1 >= height_) return false;
+        SInt32 ic = c - left_, ir = r - top_;
+        if (UInt32(ic) >= UInt32(kTileSize) || UInt32(ir) >= UInt32(kTileSize)) {
+            if (!hold(c / kTileSize, r / kTileSize)) return false;
+            ic = c - left_;
+            ir = r - top_;
+        }
+        if (ic + 1 >= kTileSize || ir + 1 >= kTileSize) return false;
+        if (data_) {
+            const UInt32* p = data_ + size_t(ir) * kTileSize + size_t(ic);
+            upper[0] = p[0];
+            upper[1] = p[1];
+            lower[0] = p[kTileSize];
+            lower[1] = p[kTileSize + 1];
+        } else {
+            upper[0] = upper[1] = lower[0] = lower[1] = constant_;
+        }
+        *fx = UInt16((x & 0xFFFF) >> 1);
+        *fy = UInt16((y & 0xFFFF) >> 1);
+        return true;
+    }
+
+private:
+    bool hold(SInt32 tc, SInt32 tr) {
+        release();
+        if (tc >= db_->GetXTiles() || tr >= db_->GetYTiles()) return false;
+        // A constant tile is read from its value, not made into pixels.
+        const ITileControl* e = db_->GetTileControl(int(tr) * db_->GetXTiles() + int(tc));
+        if (e->IsConstant()) {
+            constant_ = e->GetConstValue();
+        } else {
+            tile_ = db_->HoldTile(int(tc), int(tr), false);
+            if (!tile_) return false;
+            data_ = tile_->GetData();
+        }
+        left_ = tc * kTileSize;
+        top_ = tr * kTileSize;
+        return true;
+    }
+    void release() {
+        if (tile_) tile_->Unpin();
+        tile_ = nullptr;
+        data_ = nullptr;
+        // Far from any position, so that the next sample holds its own tile.
+        left_ = top_ = -2 * kTileSize;
+    }
+
+    IPictureDatabase* db_ = nullptr;
+    SInt32 width_ = 0, height_ = 0;
+    SInt32 left_ = -2 * kTileSize, top_ = -2 * kTileSize;  // the held tile's first pixel
+    ITile* tile_ = nullptr;
+    const UInt32* data_ = nullptr;
+    UInt32 constant_ = 0;
+};
+
 // One pixel of a span: the source's interpolated pixel when (X, Y) lies in it, else the
 // destination's own with the outside mark.
-void sample_into(const SourceBounds& s, SInt32 X, SInt32 Y, UInt32& out) {
+void sample_into(const SourceBounds& s, SourceTiles& tiles, SInt32 X, SInt32 Y, UInt32& out) {
     if (s.tiled || (X >= 0 && Y >= 0 && (X >> 16) < s.width && (Y >> 16) < s.height)) {
         UInt32 upper[2] = {}, lower[2] = {};
         UInt16 fx = 0, fy = 0;
         if (glbFunc.pb_get_tmap_neighborhood && glbFunc.interpolate_neighborhood) {
-            glbFunc.pb_get_tmap_neighborhood(s.pic, 0, X, Y, upper, lower, &fx, &fy, nullptr, 0);
+            if (!tiles.take(X, Y, upper, lower, &fx, &fy))
+                glbFunc.pb_get_tmap_neighborhood(s.pic, 0, X, Y, upper, lower, &fx, &fy, nullptr, 0);
             out = glbFunc.interpolate_neighborhood(upper, lower, fx, fy);
             return;
         }
@@ -113,11 +193,12 @@ void sample_into(const SourceBounds& s, SInt32 X, SInt32 Y, UInt32& out) {
 void quad_span(UInt8 type, SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
     SourceBounds s;
     if (!source_bounds(s)) return;
+    SourceTiles tiles(s);
     for (SInt16 k = 0; k < count; ++k) {
         const double in[2] = {h + k + 0.5, v + 0.5};
         double p[2] = {in[0], in[1]};
         quad_map(in, p, type);
-        sample_into(s, to_fixed(p[0]), to_fixed(p[1]), out[k]);
+        sample_into(s, tiles, to_fixed(p[0]), to_fixed(p[1]), out[k]);
     }
 }
 
@@ -280,8 +361,9 @@ void get_affine_clone_span(SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
     const double x = h + 0.5, y = v + 0.5;
     SInt32 X = to_fixed(l[0] * x + l[2] * y + l[4]), Y = to_fixed(l[1] * x + l[3] * y + l[5]);
     const SInt32 dX = to_fixed(l[0]), dY = to_fixed(l[1]);
+    SourceTiles tiles(s);
     for (SInt16 k = 0; k < count; ++k) {
-        sample_into(s, X, Y, out[k]);
+        sample_into(s, tiles, X, Y, out[k]);
         // Positions far outside the picture wrap as the fixed-point steps always have; they
         // stay defined by stepping in unsigned arithmetic.
         X = SInt32(UInt32(X) + UInt32(dX));

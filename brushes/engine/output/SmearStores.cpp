@@ -158,12 +158,14 @@ void comb_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
         const UInt32 c = coverage[i], P = px[i], m = P >> 24;
         const SInt32 x16 = SInt32(x0 + i) * 65536 + 32768;
         if (d.mask_mode == 1) {
+            const UInt32 f = std::min<UInt32>(UInt32(d.state->opacity_257) * c, 0xFFFF);
+            // The mix takes half the fraction: below 2 it leaves the pixel as it is.
+            if (f < 2) continue;
             const SInt32 w = SInt32(c * 256);
             const SInt32 a = displace(d.dx, w), b = displace(d.dy, w);
             picture* from = d.kind == Smear::CloneComb ? d.source : d.pic;
             const UInt32 A = pixel_at(d.block, from, kColourPlane, (x16 - a) >> 16, (d.y16 - b) >> 16);
             const UInt32 B = pixel_at(d.block, from, kColourPlane, (x16 + a) >> 16, (d.y16 + b) >> 16);
-            const UInt32 f = std::min<UInt32>(UInt32(d.state->opacity_257) * c, 0xFFFF);
             px[i] = (P & 0xFF000000u) | mix_colors(P, combed(A, B, P), UInt16(f));
             continue;
         }

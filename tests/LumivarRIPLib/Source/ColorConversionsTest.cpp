@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
@@ -122,6 +123,21 @@ TEST(ColorMix, EndsAreExact) {
         }
     EXPECT_EQ(mix_colors_mask(0x00000000, 0xFFFFFFFF, 65535), 0xFFFFFFFFu);
     EXPECT_EQ(mix_colors_mask(0x80000000, 0x00000000, 0), 0x80000000u);
+}
+
+TEST(ColorMix, EveryChannelPairAndFractionFollowsTheFloorRule) {
+    // Each byte: a + floor(((b - a) * (fraction / 2) + 16383) / 32768), worked in doubles; the
+    // three channels apart, the top byte 0.
+    for (int f = 0; f < 65536; f += 251)
+        for (int a = 0; a < 256; a += 3)
+            for (int b = 0; b < 256; b += 5) {
+                const int d = f >> 1;
+                const int want = a + int(std::floor(((b - a) * double(d) + 16383.0) / 32768.0));
+                const UInt32 got = mix_colors(0xAB000000u | UInt32(a) << 16 | UInt32(b) << 8 | UInt32(a),
+                                              UInt32(b) << 16 | UInt32(a) << 8 | UInt32(b), UInt16(f));
+                const int back = b + int(std::floor(((a - b) * double(d) + 16383.0) / 32768.0));
+                ASSERT_EQ(got, UInt32(want) << 16 | UInt32(back) << 8 | UInt32(want)) << f << " " << a << " " << b;
+            }
 }
 
 TEST(ColorMix, HalfwayRoundsDifferentlyPerFamily) {

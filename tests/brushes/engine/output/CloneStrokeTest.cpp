@@ -187,6 +187,80 @@ TEST_F(CloneStroke, AffineAndPerspectiveClonesPaintTheWarpedSource) {
     expect_near_pixel(at(lay->pd, 150, 250), source_pixel(34, 34), 3);
 }
 
+// The runs read the source's tiles themselves where a neighbourhood lies inside one tile;
+// every pixel must equal the host's neighbourhood of the same position, across tile seams, the
+// source's edges, a constant tile, a pattern source and the quad maps.
+TEST_F(CloneStroke, ClonedRunsEqualTheHostsSamplesAcrossTilesEdgesAndPatterns) {
+    constexpr short kH = 530, kW = 610;
+    layer* big = make_picture_scrap(kH, kW, 0x00336699);
+    ASSERT_NE(big, nullptr);
+    std::vector<UInt32> row(kW);
+    for (short r = 0; r < kH; ++r) {
+        // Tile (1, 1) keeps its constant value.
+        const bool middle = r >= 240 && r < 480;
+        for (int c = 0; c < kW; ++c) row[size_t(c)] = UInt32(c * 7 + r * 13) * 2654435761u;
+        if (!middle) {
+            RIP_pb_put(big->pd, r, 0, kW, row.data());
+        } else {
+            RIP_pb_put(big->pd, r, 0, 240, row.data());
+            RIP_pb_put(big->pd, r, 480, kW - 480, row.data() + 480);
+        }
+    }
+    host.clone_source = big;
+    // The host alone: what every pixel was before the runs read tiles.
+    auto by_host = [](void (*span)(SInt16, SInt16, SInt16, UInt32*), SInt16 h, SInt16 v, SInt16 n) {
+        auto* saved = glbFunc.get_picture_database;
+        glbFunc.get_picture_database = nullptr;
+        std::vector<UInt32> out(size_t(n), 0x00ABCDEFu);
+        span(h, v, n, out.data());
+        glbFunc.get_picture_database = saved;
+        return out;
+    };
+    auto compare = [&](void (*span)(SInt16, SInt16, SInt16, UInt32*)) {
+        for (SInt16 v = -20; v < 720; v += 37) {
+            std::vector<UInt32> ours(700, 0x00ABCDEFu);
+            span(-40, v, 700, ours.data());
+            const std::vector<UInt32> want = by_host(span, -40, v, 700);
+            for (size_t k = 0; k < ours.size(); ++k)
+                if (ours[k] != want[k]) {
+                    ADD_FAILURE() << "row " << v << " pixel " << k << std::hex << ": " << ours[k] << " not " << want[k];
+                    return;
+                }
+        }
+    };
+    auto affine = [&](const char* name, std::initializer_list<std::pair<Point, Point>> pairs) {
+        SCOPED_TRACE(name);
+        host.bdef.clone_type = pairs.size() == 2 ? 2 : 6;
+        points(pairs);
+        compare(get_affine_clone_span);
+    };
+    // Turned, scaled and mirrored maps whose runs cross seams and leave the source both ways.
+    affine("turn and scale", {{P(0, 0), P(30, -10)}, {P(100, 0), P(160, 60)}});
+    affine("shear", {{P(0, 0), P(5, 5)}, {P(100, 0), P(95, -12)}, {P(0, 100), P(20, 90)}});
+    affine("whole pixels", {{P(0, 0), P(3, 2)}, {P(100, 0), P(103, 2)}, {P(0, 100), P(3, 102)}});
+    affine("mirror", {{P(0, 0), P(600, 10)}, {P(100, 0), P(500, 10)}, {P(0, 100), P(600, 110)}});
+    const double dest[8] = {0, 0, 600, 0, 600, 500, 0, 500};
+    const double source[8] = {-30, 20, 640, -10, 580, 560, 10, 470};
+    for (int i = 0; i < 8; ++i) {
+        host.clone_dest[i] = dest[i];
+        host.clone_src[i] = source[i];
+    }
+    host.shorts[15] = host.shorts[16] = 4;
+    for (UInt8 type : {UInt8(7), UInt8(8)}) {
+        SCOPED_TRACE(int(type));
+        host.bdef.clone_type = type;
+        refigure_clone_mapping();
+        compare(type == 7 ? get_bilinear_clone_span : get_perspective_clone_span);
+    }
+    // A pattern source wraps: the host reads all of it.
+    big->pattern_flag = 1;
+    big->pattern_type = 1;
+    affine("pattern", {{P(0, 0), P(5, 5)}, {P(100, 0), P(95, -12)}, {P(0, 100), P(20, 90)}});
+    big->pattern_flag = 0;
+    host.clone_source = src;
+    dispose_picture_scrap(big);
+}
+
 TEST_F(CloneStroke, AWellVariantCarriesTheColoursItPicksUpAcrossTheCanvas) {
     fill(lay->pd, 0, 200, 0x00E00000);  // red, then blue
     fill(lay->pd, 200, kWidth, 0x000000E0);

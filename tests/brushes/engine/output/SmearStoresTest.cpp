@@ -146,12 +146,12 @@ TEST_F(SmearStores, CombMixesEachPixelWithTheTwoSamplesAlongTheStroke) {
     EXPECT_EQ(fake.touch_kind, 0);
     EXPECT_EQ(fake.touched.left, 8);
     EXPECT_EQ(fake.touched.right, 11);
-    // Full coverage reaches grain x radius (4 pixels) each way, half coverage half as far, none
-    // samples the pixel itself.
-    const std::vector<std::pair<int, int>> want{{4, 12}, {7, 11}, {10, 10}};
+    // Full coverage reaches grain x radius (4 pixels) each way, half coverage half as far; a
+    // pixel without coverage would mix nothing in, so it samples nothing.
+    const std::vector<std::pair<int, int>> want{{4, 12}, {7, 11}};
     const auto fetched = fake.fetches();
-    ASSERT_EQ(fetched.size(), 6u);
-    for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(fetched.size(), 4u);
+    for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(fetched[2 * i].h, want[i].first) << i;
         EXPECT_EQ(fetched[2 * i + 1].h, want[i].second) << i;
         EXPECT_EQ(fetched[2 * i].v, 5);
@@ -217,7 +217,7 @@ TEST_F(SmearStores, TheCloneCombSamplesTheCloneSource) {
     host.clone_source = reinterpret_cast<picture*>(&source);
     dab(clone_comb_store);
     const auto fetched = fake.fetches();
-    ASSERT_EQ(fetched.size(), 6u);
+    ASSERT_EQ(fetched.size(), 4u);  // the two covered pixels' pairs
     for (const auto& e : fetched) EXPECT_EQ(e.from, host.clone_source);
     EXPECT_EQ(fetched[0].h, 4);
     EXPECT_EQ(fetched[1].h, 12);
