@@ -1,6 +1,6 @@
 // Hostile preference and preset records: the first byte picks the record kind (the preferences,
-// the palette settings, the undo levels, the remembered library paths, or a preset kind), the
-// rest is the record as the file holds it, of any length. Whatever it holds, the readers use a
+// the palette settings, the undo levels, the remembered library paths, a preset kind or the New
+// Image values), the rest is the record as the file holds it, of any length. Whatever it holds, the readers use a
 // record only at its own size, keep every library name a single name, the undo levels within 1
 // to 32, and touch no memory they do not own.
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/PrefsDialogs.h"
 #include "app/resources/ResourceFlippers.h"
+#include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/SettingsFile.h"
 #include "document/undo/UndoStore.h"
@@ -37,6 +38,7 @@ constexpr Kind kKinds[] = {
     {kUnderpaintPresetType, 128},
     {kGoldenPresetType, 128},
     {kLayoutPresetType, 128},
+    {kNewPictureParmsType, 0},
 };
 
 bool store(const std::string& path, ResType type, short id, const uint8_t* data, size_t size) {
@@ -88,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((kind.type != FOUR_CHAR_CODE("PSTS") || size - 1 != sizeof palettes) &&
         std::memcmp(&palettes, &defaults, sizeof palettes) != 0)
         std::abort();
+    // The New Image values: only a record of its own size is read.
+    new_picture_parms parms;
+    const bool newp = read_new_picture_parms(&parms);
+    if (newp != (kind.type == kNewPictureParmsType && size - 1 == sizeof(save_new_parms))) std::abort();
     const short levels = read_undo_max_level();
     if (levels < 1 || levels > 32) std::abort();
     // The presets: restored from the same file as their kinds' records.
