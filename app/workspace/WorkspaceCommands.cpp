@@ -21,6 +21,7 @@
 #include "app/workspace/CategoryNames.h"
 #include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/WorkspaceArchive.h"
+#include "app/workspace/WorkspaceDialogs.h"
 #include "app/workspace/WorkspaceSelection.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
@@ -400,16 +401,14 @@ bool delayed_workspace_import() {
 }
 
 void CWorkspaceManager::CMDNewWorkspace(const CMDParams&) {
-    // Until the dialog that asks for a name comes, a new empty workspace takes the first free
-    // name of "Workspace".
     CWorkspaceManager& m = GetInstance();
-    const std::string name =
-        FreeWorkspaceName(WorkspaceSelection::GetInstance().GetWorkspacesFolder(), "Workspace");
-    if (name.empty() || !m.CreateNewWorkspace(name, std::string())) {
+    CAddWorkspaceDlg dialog(WorkspaceSelection::GetInstance().GetCurrentWSFolderName());
+    if (dialog.DoDialog(true) != 0) return;
+    if (!m.CreateNewWorkspace(dialog.GetNewWorkspaceName(), dialog.GetBaseWorkspace())) {
         tell(kWorkspaceNotMade);
         return;
     }
-    m.SelectWorkspaceByName(name, true);
+    m.SelectWorkspaceByName(dialog.GetNewWorkspaceName(), true);
 }
 
 void CWorkspaceManager::CMDImportWorkspace(const CMDParams&) {
@@ -439,8 +438,6 @@ void CWorkspaceManager::CMDSelectWorkspace(const CMDParams& params) {
     if (params.item >= 1 && size_t(params.item) <= m.fNames.size())
         m.SelectWorkspaceByName(m.fNames[size_t(params.item) - 1], true);
 }
-
-void CustomizeDlg::CMDCustomizeWorkspace(const CMDParams&) {}
 
 const CommandHook kWorkspaceCommandHooks[] = {
     {"CWorkspaceManager::CMDNewWorkspace", CWorkspaceManager::CMDNewWorkspace, nullptr},
