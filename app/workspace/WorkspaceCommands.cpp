@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -178,7 +179,16 @@ void filter_brush_cells(BrushCells& cells, const std::string& className, const s
     std::vector<std::string> keys;
     for (const auto& c : cells) keys.emplace_back(reinterpret_cast<const char*>(c->key + 1), c->key[0]);
     BrushCells kept;
-    for (const size_t i : WorkspaceOrder(element, childClass, keys)) kept.push_back(std::move(cells[i]));
+    for (const size_t i : WorkspaceOrder(element, childClass, keys)) {
+        // A name the user gave the entry in the workspace is the one shown.
+        if (const CWSMElement* child = element->findChild(childClass, keys[i]); child && !child->getName().empty()) {
+            Str255 shown;
+            shown[0] = UInt8(std::min<size_t>(child->getName().size(), 255));
+            std::memcpy(shown + 1, child->getName().data(), shown[0]);
+            cells[i]->SetDisplayName(shown);
+        }
+        kept.push_back(std::move(cells[i]));
+    }
     cells = std::move(kept);
 }
 
