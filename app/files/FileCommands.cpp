@@ -101,7 +101,7 @@ void install_file_commands() {
     s.caution_alert = [](short alert) { return short(CautionAlert(alert, nullptr)); };
     s.add_to_recent_documents = [](const TKVStringUTF8& path, const TKVStringUTF8& name,
                                    const TKVStringUTF8& frame) {
-        add_file_to_recent_documents_list(path, name, frame, false);
+        add_file_to_recent_documents_list(path, name, frame, true);
     };
     s.remove_iterations_from_recent_documents = remove_iterations_from_recent_documents_list;
     install_file_command_services(&s);

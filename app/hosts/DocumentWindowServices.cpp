@@ -98,7 +98,7 @@ bool test_changes(canvas* doc) {
             const FileCommandServices& files = file_command_services();
             if (!files.write_file || !files.write_file(doc, false, false, false)) return false;
             add_file_to_recent_documents_list(doc->getFullPathPOSIX(), doc->getFileName(),
-                                              doc->getFrame(), false);
+                                              doc->getFrame(), true);
             return true;
         }
         case 2:
@@ -384,7 +384,7 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
     doc->changed = false;
     if (add_to_recent)
         add_file_to_recent_documents_list(doc->getFullPathPOSIX(), doc->getFileName(),
-                                          doc->getFrame(), false);
+                                          doc->getFrame(), true);
 }
 
 OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool*) {
@@ -543,6 +543,7 @@ void install_document_window_services() {
     w.menu_update = menu_update;
     w.rebuild_window_menu = redo_windows_menu;
     w.test_changes = test_changes;
+    w.document_closing = close_file_recent_documents_list;
     // A stroke's buffers never outlive the document they point into.
     w.clear_drawing_buffer = clear_drawing_buffer;
     w.background_window_state = [] { return short(prefs.background_window); };

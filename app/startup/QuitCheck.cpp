@@ -37,6 +37,7 @@
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/stroke/PointSpooler.h"
 #include "window/objects/WindowObjects.h"
+#include "app/workspace/RecentDocuments.h"
 #include "brushes/library/CurrentBrush.h"
 #include "core/resources/KVResourceFile.h"
 #include "document/undo/UndoStore.h"
@@ -57,7 +58,11 @@ bool quit_check() {
     if (!were_done) {
         if (gServices.movie_playing && gServices.movie_playing()) return false;
         if (doing_mosaic) return false;
-        if (gServices.close_all_documents && !gServices.close_all_documents(true)) return false;
+        // The documents closed now stay marked to be reopened.
+        gQuittingDocuments = true;
+        const bool closed = !gServices.close_all_documents || gServices.close_all_documents(true);
+        gQuittingDocuments = false;
+        if (!closed) return false;
         if (!serialize_quit()) return false;
         if (gServices.save_auto_painting) gServices.save_auto_painting();
         term_utility();

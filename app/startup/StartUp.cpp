@@ -32,6 +32,7 @@
 #include "app/resources/StringSubstitution.h"
 #include "app/resources/ToolboxUtilities.h"
 #include "app/workspace/RecentDocuments.h"
+#include "framework/items/OptionObjects.h"
 #include "app/workspace/WorkspaceCommands.h"
 #include "commands/menus/MenuBars.h"
 #include "app/hosts/BrushLibraryHost.h"
@@ -474,6 +475,9 @@ bool application_loaded() {
 }
 
 bool reopen_documents() {
+    // The layouts' switch asks for it once.
+    if (Vexlo::Lumivar::Framework::option_switches().reopen_documents) gReopenDocuments = true;
+    Vexlo::Lumivar::Framework::option_switches().reopen_documents = false;
     reopen_recent_documents();
     return true;
 }

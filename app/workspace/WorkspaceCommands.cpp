@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -21,6 +22,7 @@
 #include "app/workspace/CategoryNames.h"
 #include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/WorkspaceArchive.h"
+#include "app/workspace/WorkspaceDialogs.h"
 #include "app/workspace/WorkspaceSelection.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
@@ -177,7 +179,16 @@ void filter_brush_cells(BrushCells& cells, const std::string& className, const s
     std::vector<std::string> keys;
     for (const auto& c : cells) keys.emplace_back(reinterpret_cast<const char*>(c->key + 1), c->key[0]);
     BrushCells kept;
-    for (const size_t i : WorkspaceOrder(element, childClass, keys)) kept.push_back(std::move(cells[i]));
+    for (const size_t i : WorkspaceOrder(element, childClass, keys)) {
+        // A name the user gave the entry in the workspace is the one shown.
+        if (const CWSMElement* child = element->findChild(childClass, keys[i]); child && !child->getName().empty()) {
+            Str255 shown;
+            shown[0] = UInt8(std::min<size_t>(child->getName().size(), 255));
+            std::memcpy(shown + 1, child->getName().data(), shown[0]);
+            cells[i]->SetDisplayName(shown);
+        }
+        kept.push_back(std::move(cells[i]));
+    }
     cells = std::move(kept);
 }
 
@@ -400,16 +411,14 @@ bool delayed_workspace_import() {
 }
 
 void CWorkspaceManager::CMDNewWorkspace(const CMDParams&) {
-    // Until the dialog that asks for a name comes, a new empty workspace takes the first free
-    // name of "Workspace".
     CWorkspaceManager& m = GetInstance();
-    const std::string name =
-        FreeWorkspaceName(WorkspaceSelection::GetInstance().GetWorkspacesFolder(), "Workspace");
-    if (name.empty() || !m.CreateNewWorkspace(name, std::string())) {
+    CAddWorkspaceDlg dialog(WorkspaceSelection::GetInstance().GetCurrentWSFolderName());
+    if (dialog.DoDialog(true) != 0) return;
+    if (!m.CreateNewWorkspace(dialog.GetNewWorkspaceName(), dialog.GetBaseWorkspace())) {
         tell(kWorkspaceNotMade);
         return;
     }
-    m.SelectWorkspaceByName(name, true);
+    m.SelectWorkspaceByName(dialog.GetNewWorkspaceName(), true);
 }
 
 void CWorkspaceManager::CMDImportWorkspace(const CMDParams&) {
@@ -439,8 +448,6 @@ void CWorkspaceManager::CMDSelectWorkspace(const CMDParams& params) {
     if (params.item >= 1 && size_t(params.item) <= m.fNames.size())
         m.SelectWorkspaceByName(m.fNames[size_t(params.item) - 1], true);
 }
-
-void CustomizeDlg::CMDCustomizeWorkspace(const CMDParams&) {}
 
 const CommandHook kWorkspaceCommandHooks[] = {
     {"CWorkspaceManager::CMDNewWorkspace", CWorkspaceManager::CMDNewWorkspace, nullptr},

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,18 @@ CWSMElement* CWSMElement::child(const std::string& className, const std::string&
     if (CWSMElement* found = findChild(className, key)) return found;
     fChildren.push_back(std::make_unique<CWSMElement>(className, key));
     return fChildren.back().get();
+}
+
+bool CWSMElement::swapChildren(CWSMElement* a, CWSMElement* b) {
+    auto at = [&](CWSMElement* e) {
+        for (size_t i = 0; i < fChildren.size(); ++i)
+            if (fChildren[i].get() == e) return i;
+        return fChildren.size();
+    };
+    const size_t i = at(a), j = at(b);
+    if (i == fChildren.size() || j == fChildren.size()) return false;
+    std::swap(fChildren[i], fChildren[j]);
+    return true;
 }
 
 CWSMElement* CWSMElement::FindInTree(const std::string& className, const std::string& key) {

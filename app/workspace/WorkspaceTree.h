@@ -30,6 +30,8 @@ public:
     // This element or the first below it of that class and key (any key when empty).
     CWSMElement* FindInTree(const std::string& className, const std::string& key);
     void cleanUp() { fChildren.clear(); }
+    // The two children change places; false when either is not a child.
+    bool swapChildren(CWSMElement* a, CWSMElement* b);
 
 private:
     std::string fClass, fKey, fName;

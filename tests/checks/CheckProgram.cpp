@@ -67,6 +67,7 @@
 #include "tests/checks/EffectsCheck.h"
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
+#include "tests/checks/NewImageCheck.h"
 #include "tests/checks/PrefsCheck.h"
 #include "tests/checks/NamedPresetsCheck.h"
 #include "tests/checks/ShapeCheck.h"
@@ -831,6 +832,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_prefs_check(v[0]); },
      prefs_check_passed},
+    {"--new-image-at-start", "DIR",
+     "first: File > New from the menu bar, the width unit set to inches,\n"
+     "a width and a resolution typed, the summary read, OK; the next New\n"
+     "read and cancelled; a picture opened through File > Open found in\n"
+     "Open Recent, quit with it open; again: see it open and listed\n"
+     "(grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_new_image_check(v[0]); },
+     new_image_check_passed},
     {"--named-presets-at-start", "DIR",
      "save two golden-ratio grid presets under names typed into the name\n"
      "dialog, see them listed, decline replacing one, restore it, delete\n"

@@ -82,12 +82,17 @@ bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string
     return check_pick_menu(answers, title, std::vector<std::string>{item});
 }
 
-bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
-                     const std::vector<std::string>& path) {
+namespace {
+
+bool pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
+               const std::vector<std::string>& path, bool by_input) {
     answers.reset();
     answers = std::make_unique<DialogAnswerer>();
     answers->PickMenuItem(title, path);
-    if (path.size() == 1 && path[0] == "New...") answers->PressButton(AskKind::Dialog, 1);
+    if (by_input)
+        answers->AnswerByInput();
+    else if (path.size() == 1 && path[0] == "New...")
+        answers->PressButton(AskKind::Dialog, 1);
     Rect bounds{};
     MenuRef menu = FindMenuBarMenuByTitle(title);
     if (!menu || !GetMenuTitleBounds(menu, &bounds)) return false;
@@ -95,6 +100,18 @@ bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string
     InjectMouse(kEventMouseDown, h, v);
     InjectMouse(kEventMouseUp, h, v);
     return true;
+}
+
+}  // namespace
+
+bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
+                     const std::vector<std::string>& path) {
+    return pick_menu(answers, title, path, false);
+}
+
+bool check_pick_menu_by_input(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
+                              const std::vector<std::string>& path) {
+    return pick_menu(answers, title, path, true);
 }
 
 bool check_choose_shipped_variant(const char* category, const char* variant) {

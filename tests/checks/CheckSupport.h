@@ -45,6 +45,10 @@ bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string
 // The same through a submenu: the items from the menu's to the one picked.
 bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
                      const std::vector<std::string>& path);
+// The same with the dialog the pick opens left to injected input (its modal loop runs on the
+// real events).
+bool check_pick_menu_by_input(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
+                              const std::vector<std::string>& path);
 
 // A shipped variant chosen from the shipped library by its keys, as the brush selector chooses
 // it; true when it is the selected variant after.

@@ -317,7 +317,12 @@ void switch_run(canvas*, int step) {
             CBrushCategorySelector::Reset();
             break;
         }
-        case kNewWorkspace: pick_workspace_item("New Workspace"); break;
+        case kNewWorkspace:
+            // Its dialog: the name typed, the workspace it copies set to none.
+            pick_workspace_item("New Workspace");
+            gSwitch->answers->Then(TypedAnswer({{3, "Workspace"}}, 1, {4}))
+                .PickPopUpItem({"None (empty workspace)"});
+            break;
         case kBack:
         case kBackAgain: pick_workspace_item("Default"); break;
         case kExport:

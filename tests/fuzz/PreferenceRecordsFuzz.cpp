@@ -1,8 +1,8 @@
 // Hostile preference and preset records: the first byte picks the record kind (the preferences,
-// the palette settings, the undo levels, the remembered library paths, the grid, or a preset
-// kind), the rest is the record as the file holds it, of any length. Whatever it holds, the readers use a
-// record only at its own size, keep every library name a single name, the undo levels within 1
-// to 32, and touch no memory they do not own.
+// the palette settings, the undo levels, the remembered library paths, the grid, a preset kind or
+// the New Image values), the rest is the record as the file holds it, of any length. Whatever it
+// holds, the readers use a record only at its own size, keep every library name a single name,
+// the undo levels within 1 to 32, and touch no memory they do not own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/PrefsDialogs.h"
 #include "app/resources/ResourceFlippers.h"
+#include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/SettingsFile.h"
 #include "document/undo/UndoStore.h"
@@ -41,6 +42,7 @@ constexpr Kind kKinds[] = {
     {kLayoutPresetType, 128},
     {kGridSettingsType, kGridSettingsId},
     {kGridPresetType, 128},
+    {kNewPictureParmsType, 0},
 };
 
 bool store(const std::string& path, ResType type, short id, const uint8_t* data, size_t size) {
@@ -99,6 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (grid_read != (kind.type == kGridSettingsType && size - 1 == sizeof(grid_def))) std::abort();
     if (!grid_read && std::memcmp(&built_in, &global_grid_definition, sizeof built_in) != 0) std::abort();
     global_grid_definition = grid_def{};
+    // The New Image values: only a record of its own size is read.
+    new_picture_parms parms;
+    const bool newp = read_new_picture_parms(&parms);
+    if (newp != (kind.type == kNewPictureParmsType && size - 1 == sizeof(save_new_parms))) std::abort();
     const short levels = read_undo_max_level();
     if (levels < 1 || levels > 32) std::abort();
     // The presets: restored from the same file as their kinds' records.

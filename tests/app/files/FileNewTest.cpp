@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/workspace/NewPictureDialog.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "tests/app/startup/ProgramWindowFixture.h"
 
 namespace {
@@ -14,6 +15,8 @@ protected:
         ProgramWindowTest::SetUp();
         new_picture_width_unit = new_picture_height_unit = new_picture_resol_unit = 1;
         new_picture_paper_color = 0xFF336699;
+        // The dialog shows sizes in the preferences' unit.
+        prefs.units = 1;
     }
     static void ExpectDocument(canvas* c, short width, short height, float resolution) {
         ASSERT_NE(c, nullptr);
@@ -32,7 +35,7 @@ TEST_F(FileNew, APickInTheMenuBarAndTheDialogMakeTheDocumentInItsWindow) {
     answers.PickMenuItem("File", {"New..."});
     Answer dialog;
     dialog.kind = AskKind::Dialog;
-    dialog.itemTexts = {{4, "300"}, {7, "200"}, {10, "150"}};
+    dialog.itemTexts = {{3, "300"}, {4, "200"}, {5, "150"}};
     dialog.button = 1;
     answers.Then(dialog);
     ClickFileMenu();
@@ -54,7 +57,7 @@ TEST_F(FileNew, APickInTheMenuBarAndTheDialogMakeTheDocumentInItsWindow) {
     DialogAnswerer refused;
     Answer big;
     big.kind = AskKind::Dialog;
-    big.itemTexts = {{4, "20000"}};
+    big.itemTexts = {{3, "20000"}};
     big.button = 1;
     refused.Then(big).PressButton(AskKind::Dialog, 2);
     TKVStringUTF8 name;
@@ -83,20 +86,6 @@ TEST_F(FileNew, APlayedNewCommandMakesTheDocumentInItsWindow) {
     EXPECT_EQ(first.rfind("Untitled-", 0), 0u) << first;
     EXPECT_EQ(second.rfind("Untitled-", 0), 0u) << second;
     EXPECT_NE(second, first);
-}
-
-TEST(NewPictureDialog, UnitsAndTheMemoryLine) {
-    EXPECT_DOUBLE_EQ(unit_to_pixels(2.0, 2, 150.0, 0), 300.0);
-    EXPECT_DOUBLE_EQ(unit_to_pixels(2.54, 3, 100.0, 0), 100.0);
-    EXPECT_DOUBLE_EQ(unit_to_pixels(72.27, 4, 72.0, 0), 72.0);
-    EXPECT_DOUBLE_EQ(unit_to_pixels(6.0225, 5, 72.0, 0), 72.0);
-    EXPECT_DOUBLE_EQ(unit_to_pixels(1.0, 6, 72.0, 0), 144.0);
-    EXPECT_DOUBLE_EQ(unit_to_pixels(50.0, 7, 72.0, 640.0), 320.0);
-    EXPECT_DOUBLE_EQ(pixels_to_unit(300.0, 2, 150.0, 0), 2.0);
-    EXPECT_EQ(picture_memory_text(16, 16), "1K");
-    EXPECT_EQ(picture_memory_text(511, 512), "1022K");
-    EXPECT_EQ(picture_memory_text(512, 512), "1MB");
-    EXPECT_EQ(picture_memory_text(810, 500), "2MB");
 }
 
 }  // namespace

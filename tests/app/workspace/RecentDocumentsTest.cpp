@@ -3,23 +3,41 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/contents/ContentsManager.h"
 #include "app/files/FileCommands.h"
+#include "app/resources/ResourceFiles.h"
+#include "app/workspace/SettingsFile.h"
 #include "commands/menus/MenuBars.h"
 #include "core/KVStringUTF8.h"
+#include "framework/FrameworkServices.h"
+#include "framework/data/DataSourceSerializer.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
 
-// The list kept in a settings file of a temporary user folder.
+using Vexlo::Lumivar::Framework::DataSourceSerializer;
+
+std::string gUser;
+
+// The list kept in the preferences file of a temporary user folder.
 class RecentDocuments : public ::testing::Test {
 protected:
     void SetUp() override {
-        ContentsManager::GetInstance().SetUserFolder(tmp.path() + "/user");
+        gUser = tmp.path() + "/user";
+        std::filesystem::create_directories(gUser);
+        ContentsManager::GetInstance().SetUserFolder(gUser);
+        Vexlo::Lumivar::Framework::FrameworkServices services{};
+        services.user_folder = [] { return gUser; };
+        services.content_file_name = ContentsManager::GetDefaultFileName;
+        Vexlo::Lumivar::Framework::install_framework_services(&services);
+        DataSourceSerializer::FinalizeInstances();
         global_recent_documents = {};
         current_recent_document = -1;
         current_recent_document_menu_index = -1;
@@ -27,12 +45,21 @@ protected:
     void TearDown() override {
         global_recent_documents = {};
         install_file_command_services(nullptr);
+        DataSourceSerializer::FinalizeInstances();
+        Vexlo::Lumivar::Framework::install_framework_services(nullptr);
         CloseAllResFiles();
         ContentsManager::GetInstance().SetUserFolder("");
     }
-    static void Add(const std::string& path, const char* frame = "1 2 3 4") {
-        add_file_to_recent_documents_list(TKVStringUTF8(path), TKVStringUTF8(""),
-                                          TKVStringUTF8(frame), false);
+    static void Add(const std::string& path, const char* frame = "1 2 3 4", bool top = true,
+                    const char* title = "") {
+        add_file_to_recent_documents_list(TKVStringUTF8(path), TKVStringUTF8(title),
+                                          TKVStringUTF8(frame), top);
+    }
+    // The list as the next run reads it: the preferences written, read again from the file.
+    static void Restart() {
+        ASSERT_TRUE(DataSourceSerializer::FinalizeInstances());
+        global_recent_documents = {};
+        load_recent_documents();
     }
     static std::vector<std::string> Paths() {
         std::vector<std::string> out;
@@ -43,22 +70,101 @@ protected:
     TestTempFolder tmp;
 };
 
-TEST_F(RecentDocuments, NewestFirstOnceAtMostFifteenAndKeptInTheSettings) {
+TEST_F(RecentDocuments, NewestFirstOnceAtMostFifteenAndKeptInThePreferences) {
     Add("/p/a.png");
-    Add("/p/b.png");
+    Add("/p/b.png", "1 2 3 4", true, "Bee");
     Add("/p/a.png", "5 6 7 8");
     EXPECT_EQ(Paths(), (std::vector<std::string>{"/p/a.png", "/p/b.png"}));
-    EXPECT_EQ(std::string(TKVStringUTF8(global_recent_documents.entries[0].name)), "a.png");
+    // An empty title shows the path.
+    EXPECT_EQ(global_recent_documents.entries[0].name, L"/p/a.png");
+    EXPECT_EQ(global_recent_documents.entries[1].name, L"Bee");
+    Add("", "9 9 9 9");  // never recorded
+    EXPECT_EQ(global_recent_documents.count(), 2);
     for (int i = 0; i < 20; ++i) Add("/p/f" + std::to_string(i) + ".png");
     EXPECT_EQ(global_recent_documents.count(), 15);
     EXPECT_EQ(Paths().front(), "/p/f19.png");
 
-    global_recent_documents = {};
-    load_recent_documents();
+    Restart();
     ASSERT_EQ(global_recent_documents.count(), 15);
     EXPECT_EQ(Paths().front(), "/p/f19.png");
     EXPECT_EQ(Paths().back(), "/p/f5.png");
     EXPECT_EQ(global_recent_documents.entries[0].frame, "1 2 3 4");
+    EXPECT_TRUE(global_recent_documents.entries[0].reopen);
+    const std::string prefs = ContentsManager::GetInstance().GetUserFolder() + "/UserPrefs.xml";
+    std::ifstream in(prefs);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("MostRecentlyUsedList-count"), std::string::npos) << prefs;
+    EXPECT_NE(text.find("MostRecentlyUsedList-frame-14"), std::string::npos);
+}
+
+// Saving an entry moves it up; opening it again without that only marks it open, saving
+// nothing; a window that closes clears the mark unless the program is quitting.
+TEST_F(RecentDocuments, OpenFlagsAndFramesFollowOpeningSavingAndClosing) {
+    for (const char* p : {"/p/d.png", "/p/c.png", "/p/b.png", "/p/a.png"}) Add(p);
+    close_file_recent_documents_list(TKVStringUTF8("/p/d.png"), TKVStringUTF8("0 0 10 10"));
+    EXPECT_FALSE(global_recent_documents.entries[3].reopen);
+    EXPECT_EQ(global_recent_documents.entries[3].frame, "0 0 10 10");
+    Add("/p/d.png", "1 1 5 5", false);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/p/a.png", "/p/b.png", "/p/c.png", "/p/d.png"}));
+    EXPECT_TRUE(global_recent_documents.entries[3].reopen);
+    Add("/p/d.png", "2 2 6 6", true);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/p/d.png", "/p/a.png", "/p/b.png", "/p/c.png"}));
+    gQuittingDocuments = true;
+    close_file_recent_documents_list(TKVStringUTF8("/p/a.png"), TKVStringUTF8("7 7 8 8"));
+    gQuittingDocuments = false;
+    close_file_recent_documents_list(TKVStringUTF8("/p/b.png"), TKVStringUTF8("3 3 4 4"));
+    close_file_recent_documents_list(TKVStringUTF8("/p/none.png"), TKVStringUTF8("3 3 4 4"));
+    Restart();
+    ASSERT_EQ(global_recent_documents.count(), 4);
+    const auto& e = global_recent_documents.entries;
+    EXPECT_TRUE(e[0].reopen);
+    EXPECT_TRUE(e[1].reopen);  // closed while quitting
+    EXPECT_EQ(e[1].frame, "7 7 8 8");
+    EXPECT_FALSE(e[2].reopen);
+    EXPECT_TRUE(e[3].reopen);
+}
+
+// A list an older run kept in the settings file is taken into the preferences once and removed.
+TEST_F(RecentDocuments, AnOlderSettingsFileListIsTakenInOnceAndRemoved) {
+    Add("/p/new.png");
+    ASSERT_TRUE(DataSourceSerializer::FinalizeInstances());
+    const std::string older = "1\t0 0 9 9\t/p/old.png\n0\t\t/p/new.png\n";
+    short previous = 0;
+    short file = open_settings_file(true, &previous);
+    ASSERT_NE(file, -1);
+    short id = 1;
+    ASSERT_TRUE(add_resource(file, long(older.size()), const_cast<char*>(older.data()),
+                             kRecentDocumentsType, id, nullptr, true));
+    close_settings_file(file, previous);
+    global_recent_documents = {};
+    load_recent_documents();
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/p/new.png", "/p/old.png"}));
+    EXPECT_TRUE(global_recent_documents.entries[1].reopen);
+    file = open_settings_file(false, &previous);
+    ASSERT_NE(file, -1);
+    UseResFile(file);
+    EXPECT_EQ(Get1Resource(kRecentDocumentsType, 1), nullptr);
+    close_settings_file(file, previous);
+    Restart();
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/p/new.png", "/p/old.png"}));
+}
+
+TEST_F(RecentDocuments, LongTitlesAreShortenedInTheirMiddle) {
+    EXPECT_EQ(shortened_recent_title(L"abcdefghijklmnopqrstuvwxy"), L"abcdefghijklmnopqrstuvwxy");
+    EXPECT_EQ(shortened_recent_title(L"abcdefghijklmnopqrstuvwxyz"), L"abcdefghijk...pqrstuvwxyz");
+    EXPECT_EQ(shortened_recent_title(L""), L"");
+}
+
+// Paths are bytes: one that is no UTF-8, or holds the code points that stand for kept bytes,
+// comes back from the preferences' text byte for byte.
+TEST_F(RecentDocuments, PathBytesSurviveThePreferencesText) {
+    for (const std::string& path : {std::string("/p/caf\xE9.png"), std::string("/p/\xF4\x8F\xBC\x80.png"),
+                                   std::string("/p/plain \xC3\xA9.png"), std::string("/\xFF\xFE")})
+        EXPECT_EQ(recent_path_bytes(recent_path_text(path)), path);
+    EXPECT_EQ(recent_path_text("/p/\xC3\xA9"), L"/p/\u00E9");
+    Add("/p/caf\xE9.png");
+    Restart();
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/p/caf\xE9.png"}));
 }
 
 TEST_F(RecentDocuments, OnlyTheNumberedFilesOfASeriesAreRemoved) {
@@ -131,8 +237,6 @@ TEST_F(RecentDocuments, MenuItemsOpenTheirEntriesAndStartUpReopensTheFlaggedOnes
     Add("/p/caf\xE9.png", "c");
     Add("/p/b.png", "b");
     Add("/p/a.png", "a");
-    global_recent_documents.entries[0].reopen = true;
-    global_recent_documents.entries[2].reopen = true;
     current_recent_document_menu_index = 3;
     FileCommandServices s{};
     s.open_document = [](const TKVStringUTF8* path, bool, const TKVStringUTF8* frame,
@@ -158,6 +262,9 @@ TEST_F(RecentDocuments, MenuItemsOpenTheirEntriesAndStartUpReopensTheFlaggedOnes
     EXPECT_EQ(gOpened.size(), 1u);
 
     gOpened.clear();
+    global_recent_documents.entries[0].reopen = true;
+    global_recent_documents.entries[1].reopen = false;
+    global_recent_documents.entries[2].reopen = true;
     reopen_recent_documents();
     EXPECT_TRUE(gOpened.empty());  // not asked for
     gReopenDocuments = true;
@@ -182,7 +289,7 @@ TEST_F(RecentDocuments, TheSubmenuShowsTheListWithTheOpenRecentCommand) {
     ASSERT_EQ(CountMenuItems(menu), 3);
     Str255 text;
     GetMenuItemText(menu, 1, text);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "a (1).png");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "/p/a (1).png");  // no title: the path
     GetMenuItemText(menu, 3, text);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Clear");
     EXPECT_EQ(GetMenuItemData(menu, 2), command);
@@ -191,7 +298,7 @@ TEST_F(RecentDocuments, TheSubmenuShowsTheListWithTheOpenRecentCommand) {
     Add("/p/b.png");
     EXPECT_EQ(CountMenuItems(menu), 3);
     GetMenuItemText(menu, 1, text);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "b.png");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "/p/b.png");
     SetMenuInfo("MenuFile|Recent", MENU_INFO{});
     add_recent_documents_list_to_menu();
     DisposeMenu(menu);

@@ -130,3 +130,15 @@ TEST(WorkspaceTree, CellsFollowTheElementsOrderAndHiddenOnesGo) {
 }
 
 }  // namespace
+
+// Dragging in the Customize dialog swaps two children; the selectors' order follows.
+TEST(WorkspaceTreeOrder, SwappedChildrenChangeTheSelectorsOrder) {
+    CWSMElement category("brushcategory", "Pens");
+    CWSMElement* a = category.child("variant", "a");
+    CWSMElement* b = category.child("variant", "b");
+    CWSMElement stranger("variant", "c");
+    EXPECT_TRUE(category.swapChildren(b, a));
+    EXPECT_EQ(category.getChild(0), b);
+    EXPECT_FALSE(category.swapChildren(a, &stranger));
+    EXPECT_EQ(WorkspaceOrder(&category, "variant", {"a", "b", "c"}), (std::vector<size_t>{1, 0, 2}));
+}
