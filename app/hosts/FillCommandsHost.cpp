@@ -61,9 +61,9 @@ void install_fill_commands_host() {
         return p;
     };
     g.grain = [](short v, short h) {
-        UInt8 g = 0;
-        grain_get(v, h, 1, &g);
-        return g;
+        UInt8 grain = 0;
+        grain_get(v, h, 1, &grain);
+        return grain;
     };
     g.current_colour = brush_fore_color;
     g.stop_alert = [](short n) { stop_alrt(n); };

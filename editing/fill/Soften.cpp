@@ -9,6 +9,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/ObeyFrisket.h"
+#include "editing/selection/MaskRestore.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "editing/fill/FillCommand.h"
@@ -178,11 +179,126 @@ Rect soften_area(const Rect& rect, Fixed radius, short height, short width) {
     return clipped(geometry(rect, radius).D, height, width);
 }
 
-bool soften(Rect* rect, Fixed radius, bool wraps, picture* p) {
+namespace {
+
+// The area the passes touch held in memory, with the selection's weights beside it: every run is
+// read, averaged and blended back by the selection there as the plane's own runs would be, and
+// the area goes back to the plane once at the end.
+class SoftenPlane {
+public:
+    SoftenPlane(picture* p, const Rect& D, bool wraps) : p_(p) {
+        // A wrapping run reads the far end of its row or column, which must be held too.
+        const bool full_width = wraps && (D.left < 0 || D.right > p->width);
+        const bool full_height = wraps && (D.top < 0 || D.bottom > p->height);
+        area_ = clipped(D, p->height, p->width);
+        if (full_width) area_.left = 0, area_.right = p->width;
+        if (full_height) area_.top = 0, area_.bottom = p->height;
+        columns_ = std::max(0, area_.right - area_.left);
+        rows_ = std::max(0, area_.bottom - area_.top);
+        canvas* c = canvas::main_buffer;
+        weighed_ = c && c->selection_flags[kSelDrawModeOn] != 0;
+        own_mask_ = p == static_cast<picture*>(c);
+    }
+    bool load() {
+        try {
+            pixels_.resize(size_t(rows_) * size_t(columns_));
+            if (weighed_ && !own_mask_) mask_.resize(pixels_.size());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        canvas* c = canvas::main_buffer;
+        for (long y = 0; y < rows_; ++y) {
+            RIP_pb_get(p_->pd, short(area_.top + y), area_.left, short(columns_), row(y));
+            if (!mask_.empty())
+                RIP_pb_get_extended(c->pd, short(area_.top + y + p_->origin_v), short(area_.left + p_->origin_h),
+                                    short(columns_), mask_.data() + size_t(y) * size_t(columns_));
+        }
+        return true;
+    }
+    void store() {
+        for (long y = 0; y < rows_; ++y) RIP_pb_put(p_->pd, short(area_.top + y), area_.left, short(columns_), row(y));
+    }
+    // A run of count pixels along row `at` (or column) from `start`, read as the plane's runs read.
+    void get(long at, long start, long count, UInt32* out, bool wraps, bool column) const {
+        const long n = column ? p_->height : p_->width, across = column ? p_->width : p_->height;
+        const long fixed = std::clamp(at, 0L, across - 1);
+        for (long i = 0; i < count; ++i) {
+            const long k = source_index(start + i, n, wraps);
+            out[i] = column ? pixel(k, fixed) : pixel(fixed, k);
+        }
+    }
+    // The part of the run inside the picture written back, blended by the selection.
+    void put(long at, long start, long count, UInt32* values, bool column) {
+        const long n = column ? p_->height : p_->width, across = column ? p_->width : p_->height;
+        if (at < 0 || at >= across) return;
+        const long first = std::max(start, 0L), end = std::min(start + count, n);
+        for (long k = first; k < end; ++k) {
+            UInt32& old = column ? pixel(k, at) : pixel(at, k);
+            UInt32 v = values[k - start];
+            if (!weighed_)
+                v = (old & 0xFF000000u) | (v & 0x00FFFFFFu);
+            else if (own_mask_)
+                mask_restore(&v, &old, 1);
+            else
+                mask_restore(&v, &old, &mask_[index(column ? k : at, column ? at : k)], 1);
+            old = v;
+        }
+    }
+
+private:
+    size_t index(long y, long x) const { return size_t(y - area_.top) * size_t(columns_) + size_t(x - area_.left); }
+    UInt32* row(long y) { return pixels_.data() + size_t(y) * size_t(columns_); }
+    UInt32& pixel(long y, long x) { return pixels_[index(y, x)]; }
+    UInt32 pixel(long y, long x) const { return pixels_[index(y, x)]; }
+    picture* p_;
+    Rect area_{0, 0, 0, 0};
+    long rows_ = 0, columns_ = 0;
+    bool weighed_ = false, own_mask_ = false;
+    std::vector<UInt32> pixels_, mask_;
+};
+
+// The passes over the grown rectangles; get and put read and write one run. False once cancelled.
+template <class Get, class Put>
+bool soften_passes(const Geometry& g, picture* p, std::vector<UInt32>& one, std::vector<UInt32>& two, Get get,
+                   Put put) {
+    const long w1 = 2 * g.r1 + 1, w2 = 2 * g.r2 + 1;
+    const double total = double(g.A.bottom - g.A.top) + double(g.B.right - g.B.left) +
+                         (g.r2 > 0 ? double(g.B.bottom - g.B.top) + double(g.D.right - g.D.left) : 0.0);
+    bool going = true;
+    Progress progress(total);
+    // Rows of `rows`, each across `across`, then the columns of `across` down it.
+    auto pass = [&](const Rect& rows, const Rect& across, long window) {
+        const long W = across.right - across.left, H = across.bottom - across.top;
+        for (long y = rows.top; y < rows.bottom && going; ++y) {
+            if (y >= 0 && y < p->height) {
+                get(y, across.left, W, one.data(), false);
+                soften_1d(one.data(), two.data(), W, window);
+                put(y, across.left, W, two.data(), false);
+            }
+            going = progress.step();
+        }
+        for (long x = across.left; x < across.right && going; ++x) {
+            if (x >= 0 && x < p->width) {
+                get(x, across.top, H, one.data(), true);
+                soften_1d(one.data(), two.data(), H, window);
+                put(x, across.top, H, two.data(), true);
+            }
+            going = progress.step();
+        }
+    };
+    pass(g.A, g.B, w1);
+    if (going && g.r2 > 0) {
+        if (w2 != w1) make_table(w2);
+        pass(g.B, g.D, w2);
+    }
+    return going;
+}
+
+bool soften_with(Rect* rect, Fixed radius, bool wraps, picture* p, bool in_memory) {
     if (!rect || !p || p->height <= 0 || p->width <= 0) return false;
     const Geometry g = geometry(*rect, radius);
     if (g.C <= 0) return true;
-    const long w1 = 2 * g.r1 + 1, w2 = 2 * g.r2 + 1;
+    const long w1 = 2 * g.r1 + 1;
     const long longest = std::max(g.D.right - g.D.left, g.D.bottom - g.D.top);
     std::vector<UInt32> one, two;
     bool ok = RIP_memory_prep(UInt64(w1) * 256 + UInt64(longest) * 8 + 128) && make_table(w1);
@@ -199,40 +315,38 @@ bool soften(Rect* rect, Fixed radius, bool wraps, picture* p) {
         if (document_services().stop_alert) document_services().stop_alert(kMemoryAlert);
         return false;
     }
-    const double total = double(g.A.bottom - g.A.top) + double(g.B.right - g.B.left) +
-                         (g.r2 > 0 ? double(g.B.bottom - g.B.top) + double(g.D.right - g.D.left) : 0.0);
     bool going = true;
-    {
-        Progress progress(total);
-        // Rows from..to, each across [start, start + length), then the columns of that span.
-        auto pass = [&](const Rect& rows, const Rect& across, long window) {
-            const long W = across.right - across.left, H = across.bottom - across.top;
-            for (long y = rows.top; y < rows.bottom && going; ++y) {
-                if (y >= 0 && y < p->height) {
-                    xpb_get(p, y, across.left, W, one.data(), wraps);
-                    soften_1d(one.data(), two.data(), W, window);
-                    xpb_put(p, y, across.left, W, two.data());
-                }
-                going = progress.step();
-            }
-            for (long x = across.left; x < across.right && going; ++x) {
-                if (x >= 0 && x < p->width) {
-                    xpb_get_column(p, x, across.top, H, one.data(), wraps);
-                    soften_1d(one.data(), two.data(), H, window);
-                    xpb_put_column(p, x, across.top, H, two.data());
-                }
-                going = progress.step();
-            }
-        };
-        pass(g.A, g.B, w1);
-        if (going && g.r2 > 0) {
-            if (w2 != w1) make_table(w2);
-            pass(g.B, g.D, w2);
-        }
+    SoftenPlane plane(p, g.D, wraps);
+    // Short of memory for the area, the passes go a run at a time through the plane.
+    if (in_memory && plane.load()) {
+        going = soften_passes(
+            g, p, one, two,
+            [&](long at, long start, long count, UInt32* out, bool column) {
+                plane.get(at, start, count, out, wraps, column);
+            },
+            [&](long at, long start, long count, UInt32* values, bool column) { plane.put(at, start, count, values, column); });
+        plane.store();
+    } else {
+        going = soften_passes(
+            g, p, one, two,
+            [&](long at, long start, long count, UInt32* out, bool column) {
+                column ? xpb_get_column(p, at, start, count, out, wraps) : xpb_get(p, at, start, count, out, wraps);
+            },
+            [&](long at, long start, long count, UInt32* values, bool column) {
+                column ? xpb_put_column(p, at, start, count, values) : xpb_put(p, at, start, count, values);
+            });
     }
     std::vector<UInt8>().swap(ftable);
     *rect = clipped(g.D, p->height, p->width);
     return going;
+}
+
+}  // namespace
+
+bool soften(Rect* rect, Fixed radius, bool wraps, picture* p) { return soften_with(rect, radius, wraps, p, true); }
+
+bool soften_by_runs(Rect* rect, Fixed radius, bool wraps, picture* p) {
+    return soften_with(rect, radius, wraps, p, false);
 }
 
 void soften_selection(bool played_back) {

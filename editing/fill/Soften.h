@@ -25,6 +25,9 @@ Rect soften_area(const Rect& rect, Fixed radius, short height, short width);
 // area that may have changed. False after stop alert 11 (nothing changed) or a cancel
 // (`aborted` set, the passes stopped where they were).
 bool soften(Rect* rect, Fixed radius, bool wraps, picture* p);
+// The same passes a run at a time through the plane's accessors below: the form taken when
+// memory for the area runs out.
+bool soften_by_runs(Rect* rect, Fixed radius, bool wraps, picture* p);
 // One run of length pixels, window odd: colour bytes i from window / 2 to length - window / 2 - 1
 // become the average of the window centred on them; the rest is copied.
 void soften_1d(const UInt32* source, UInt32* destination, long length, long window);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -286,6 +287,47 @@ TEST_F(FillCommands, WrappingReadsTheOppositeEdgeAndTheMaskBytePassesThrough) {
     EXPECT_EQ(Colour(58, 20), 0xCCCCCCu);
     EXPECT_EQ(Colour(57, 20), 0xFFFFFFu);
     EXPECT_EQ(Mask(59, 20), 0x5A);
+}
+
+// The area held in memory gives the plane's own run-by-run passes exactly, wrapping or not,
+// through a soft selection on the document and on a layer that lies partly off it.
+TEST_F(FillCommands, SoftenInMemoryMatchesThePassesRunByRun) {
+    layer* l = make_picture_scrap(30, 50, 0x00000000);
+    ASSERT_NE(l, nullptr);
+    l->origin_h = 25;
+    l->origin_v = -6;
+    l->bounds = {-6, 25, 24, 75};
+    doc->AppendChild(l);
+    auto noise = [](int x, int y) { return UInt32((x * 37 + y * 91) * 2654435761u) >> 8; };
+    auto fresh = [&] {
+        for (int y = 0; y < doc->height; ++y)
+            for (int x = 0; x < doc->width; ++x)
+                Put(doc, x, y, (UInt32(std::min(255, x * 6)) << 24) | (noise(x, y) & 0xFFFFFF));
+        for (int y = 0; y < l->height; ++y)
+            for (int x = 0; x < l->width; ++x) Put(l, x, y, (UInt32(y * 8) << 24) | (noise(y, x) & 0xFFFFFF));
+    };
+    auto plane = [](picture* p) {
+        std::vector<UInt32> v;
+        for (int y = 0; y < p->height; ++y)
+            for (int x = 0; x < p->width; ++x) v.push_back(At(p, x, y));
+        return v;
+    };
+    for (bool weighed : {false, true})
+        for (bool wraps : {false, true})
+            for (picture* p : {static_cast<picture*>(doc), static_cast<picture*>(l)}) {
+                doc->selection_flags[kSelDrawModeOn] = weighed;
+                const Rect area{2, 3, SInt16(p->height - 1), SInt16(p->width - 4)};
+                fresh();
+                Rect a = area, b = area;
+                ASSERT_TRUE(soften(&a, 5 << 16, wraps, p));
+                const std::vector<UInt32> in_memory = plane(p);
+                fresh();
+                ASSERT_TRUE(soften_by_runs(&b, 5 << 16, wraps, p));
+                EXPECT_EQ(plane(p), in_memory) << "weighed " << weighed << " wraps " << wraps;
+                EXPECT_EQ(a.top, b.top);
+                EXPECT_EQ(a.right, b.right);
+            }
+    doc->selection_flags[kSelDrawModeOn] = 0;
 }
 
 TEST_F(FillCommands, SoftenAsksAndRecordsAndACancelChangesNothing) {
