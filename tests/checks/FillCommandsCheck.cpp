@@ -10,14 +10,29 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
+#include "app/hosts/BrushEngineHost.h"
+#include "commands/legacy/FunctionDispatcher.h"
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
+#include "editing/fill/BucketSettings.h"
 #include "editing/fill/FillCommand.h"
+#include "editing/fill/PaintBucket.h"
+#include "editing/fill/SeedFill.h"
 #include "editing/fill/FillState.h"
 #include "editing/fill/GenerateMask.h"
 #include "editing/fill/Soften.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
+#include "palettes/classic/Buttons.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/events/EventInput.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
@@ -25,7 +40,10 @@
 
 namespace {
 
-enum { kNew, kPaint, kFill, kUndo, kReplay, kSoften, kSoftenReplay, kAutoSelect, kAutoSelectReplay, kStepCount };
+enum {
+    kNew, kPaint, kFill, kUndo, kReplay, kSoften, kSoftenReplay, kAutoSelect, kAutoSelectReplay,
+    kBucketPage, kExactClick, kExactUndo, kToleranceDrag, kTolerantClick, kResetBucket, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "a pattern is painted and a rectangle of it selected",
@@ -37,6 +55,12 @@ const char* const kSaid[kStepCount] = {
     "the recorded Super Soften played back onto the picture before it gave the same pixels",
     "Select > Auto Select showed its dialog; Image Luminance picked and OK selected the dark pixels",
     "the recorded Auto Select played back onto the selection before it gave the same selection",
+    "with the paint bucket current its property-bar page shows the gradient, the fill selector, both sliders and the anti-alias box",
+    "at tolerance 0 a click filled only the band of one grey",
+    "Edit > Undo put the bands back",
+    "an injected click on the tolerance slider raised the tolerance, and the slider shows it",
+    "the next click filled both greys",
+    "Reset Paint Bucket put the colour source, the colour region, tolerance 32, no feather and anti-aliasing back",
 };
 
 // Where the preview is compared with the result: the grabbed preview and its visible area.
@@ -144,6 +168,54 @@ void stop_timer() {
     gCheck->timer = nullptr;
 }
 
+// The property bar's paint bucket page and its objects by name.
+constexpr short kPropertyBar = 3, kBucketPageNumber = 8;
+palette* bar() { return CPaletteMgr::GetAt(kPropertyBar); }
+std::string text_of(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+template <typename T>
+T* page_object(const char* name) {
+    palette* p = bar();
+    if (!p) return nullptr;
+    for (queue* q = p->states.next; q && q != &p->states; q = q->next) {
+        palette_state* st = state_of(q);
+        if (st->number != kBucketPageNumber) continue;
+        TPaletteObjectIterator it;
+        it.Init(p, st);
+        palette_obj* o = nullptr;
+        while (it.Next(o))
+            if (auto* t = dynamic_cast<T*>(o); t && text_of(o->name) == name) return t;
+    }
+    return nullptr;
+}
+Point bar_global(short h, short v) {
+    Point o{0, 0};
+    if (bar()) get_palette_location(bar(), o);
+    return Point{short(o.v + v), short(o.h + h)};
+}
+
+constexpr UInt32 kGreyA = 0x00808080, kGreyB = 0x00909090, kBucketColour = 0x00C02040;
+constexpr int kBandX = 200, kBandY = 150;
+
+// Two bands of greys sixteen levels apart, left and right.
+void paint_bands(canvas* doc) {
+    std::vector<UInt32> row(size_t(doc->width));
+    for (short x = 0; x < doc->width; ++x) row[size_t(x)] = x < doc->width / 2 ? kGreyA : kGreyB;
+    for (short y = 0; y < doc->height; ++y) RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+    doc->Invalidate();
+}
+
+int count_colour(canvas* doc, UInt32 colour) {
+    int n = 0;
+    for (const UInt32 v : pixels(doc)) n += (v & 0xFFFFFF) == colour;
+    return n;
+}
+
+void bucket_click(canvas* doc) {
+    const Point a = check_global_point(doc, kBandX, kBandY);
+    InjectMouse(kEventMouseDown, a.h, a.v, 0);
+    InjectMouse(kEventMouseUp, a.h, a.v, 0);
+}
+
 // What the answerer recorded of the last dialog: its title and texts.
 std::string dialog_texts() {
     std::string out;
@@ -239,6 +311,40 @@ void run(canvas* doc, int step) {
                     if (!played) fail("the Auto Select token did not play");
                     ++gCheck->played;
                 });
+            break;
+        case kBucketPage:
+            check_end_recording(c.select_recording, true);
+            do_selection_none(doc);
+            paint_bands(doc);
+            execute_command("Toolbox|Paint_Bucket", CMDParams(0, 0, true));
+            break;
+        case kExactClick:
+            // The settings the check starts from; the drag below is the user's.
+            set_bucket_tolerance(0);
+            set_bucket_color_feather(0);
+            toggle_bucket_antialias(false);
+            external_set_fill_with(0);
+            c.before = pixels(doc);
+            set_brush_colors(kBucketColour, brush_back_color());
+            bucket_click(doc);
+            break;
+        case kExactUndo:
+            menu_update();
+            if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
+            break;
+        case kToleranceDrag:
+            c.played = fill_tolerance;
+            if (slider_object* t = page_object<slider_object>("Tolerance"); t && t->legacy) {
+                const Rect& b = t->legacy->bar_rect;
+                check_click(bar_global(short(b.left + 3 * (b.right - b.left) / 4), short((b.top + b.bottom) / 2)));
+            } else {
+                fail("the bucket page has no tolerance slider");
+            }
+            break;
+        case kTolerantClick: bucket_click(doc); break;
+        case kResetBucket:
+            // The command the legacy palettes send by name.
+            function_dispatcher(reinterpret_cast<const unsigned char*>("\x12" "Reset Paint Bucket"), nullptr, 0, 0);
             break;
         default: break;
     }
@@ -348,8 +454,59 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kAutoSelectReplay:
             need(c.played == 1, "the Auto Select recording held " + std::to_string(c.played) + " tokens");
             need(masks(pixels(doc)) == masks(c.selected_mask), "the played Auto Select gave another selection");
-            check_end_recording(c.select_recording, true);
             break;
+        case kBucketPage: {
+            palette* p = bar();
+            need(p && p->current_state && p->current_state->number == kBucketPageNumber,
+                 "the property bar shows another page");
+            auto* t = page_object<slider_object>("Tolerance");
+            auto* f = page_object<slider_object>("Feather");
+            auto* a = page_object<check_box_object>("Anti-Alias");
+            need(t && f && a, "the page lacks a slider or the anti-alias box");
+            need(page_object<palette_obj>("Fill Color") && page_object<palette_obj>("Gradient"),
+                 "the page lacks the fill selector or the gradient");
+            if (a) need(a->GetBool() == (fill_antialias != 0), "the anti-alias box does not show the setting");
+            if (t) check_say("fill commands check: the bucket page's tolerance reads " + t->readout(true));
+            break;
+        }
+        case kExactClick: {
+            const int filled = count_colour(doc, kBucketColour);
+            std::snprintf(text, sizeof text, "at tolerance 0 the click filled %d of %d pixels", filled,
+                          doc->width * doc->height);
+            check_say(std::string("fill commands check: ") + text);
+            need(filled == (doc->width / 2) * doc->height, text);
+            c.filled.assign(1, UInt32(filled));
+            break;
+        }
+        case kExactUndo: need(pixels(doc) == c.before, "undo did not put the bands back"); break;
+        case kToleranceDrag: {
+            auto* t = page_object<slider_object>("Tolerance");
+            check_say("fill commands check: the tolerance went from " + std::to_string(c.played) + " to " +
+                      std::to_string(fill_tolerance));
+            need(fill_tolerance > 16, "the tolerance did not rise past the bands' difference");
+            need(t && t->GetFixed() == slider_fill_tolerance, "the slider does not show the new tolerance");
+            break;
+        }
+        case kTolerantClick: {
+            const int filled = count_colour(doc, kBucketColour);
+            std::snprintf(text, sizeof text, "at tolerance %d the click filled %d of %d pixels", fill_tolerance, filled,
+                          doc->width * doc->height);
+            check_say(std::string("fill commands check: ") + text);
+            need(filled == doc->width * doc->height, text);
+            break;
+        }
+        case kResetBucket: {
+            auto* t = page_object<slider_object>("Tolerance");
+            auto* f = page_object<slider_object>("Feather");
+            auto* a = page_object<check_box_object>("Anti-Alias");
+            need(fill_tolerance == 32 && fill_feather == 0 && fill_antialias && fill_with == 0 && layer_to_fill == 0,
+                 "the settings are not the bucket's first ones");
+            need(t && f && a, "the page lost a control");
+            if (t && f && a)
+                check_say("fill commands check: after the reset the sliders read " + t->readout(true) + " and " +
+                          f->readout(true) + ", the box " + (a->GetBool() ? "on" : "off"));
+            break;
+        }
         default: break;
     }
     GrabScreenToPNG(png);
