@@ -448,7 +448,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                           dark_selected, light_unselected, wrong);
             check_say(std::string("fill commands check: ") + text);
             need(wrong == 0 && dark_selected > 100 && light_unselected > 100, text);
-            need(check_selected_at(doc, 20, 2) == (check_canvas_pixel(doc, 20, 2) & 0xFF) < 64, "the marquee's selection is not the mask");
+            need(check_selected_at(doc, 20, 2) == ((check_canvas_pixel(doc, 20, 2) & 0xFF) < 64), "the marquee's selection is not the mask");
             break;
         }
         case kAutoSelectReplay:
