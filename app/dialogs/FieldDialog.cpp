@@ -20,7 +20,8 @@ DialogRef open_field_dialog(short id, const unsigned char* title, short field, c
     return d;
 }
 
-bool run_field_dialog(DialogRef d, const std::function<bool()>& accept) {
+bool run_field_dialog(DialogRef d, const std::function<bool()>& accept,
+                      const std::function<void(short)>& other) {
     bool accepted = false;
     for (;;) {
         DialogItemIndex hit = 0;
@@ -30,6 +31,7 @@ bool run_field_dialog(DialogRef d, const std::function<bool()>& accept) {
             accepted = true;
             break;
         }
+        if (hit > 2 && other) other(hit);
     }
     modal_menu_state(false);
     DisposeDialog(d);

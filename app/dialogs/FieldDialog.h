@@ -13,4 +13,6 @@ DialogRef open_field_dialog(short id, const unsigned char* title, short field, c
 // The modal loop until Cancel, or until OK with `accept` taking the entry (it answers false to
 // keep the dialog open); then the dialog closed, the menus back from their modal state. True
 // when an entry was accepted.
-bool run_field_dialog(DialogRef d, const std::function<bool()>& accept);
+// Other items hit go to `other`.
+bool run_field_dialog(DialogRef d, const std::function<bool()>& accept,
+                      const std::function<void(short)>& other = nullptr);

@@ -351,6 +351,16 @@ void install_paint_bucket() {
     install_operation("toggle_bucket_antialias", toggle_bucket_antialias);
     install_operation("external_set_what_to_fill", external_set_what_to_fill);
     install_operation("external_set_fill_with", external_set_fill_with);
+    install_operation("reset_paint_bucket", reset_paint_bucket);
+    // The property bar's sliders show the settings' slider values and apply them when dragged.
+    install_operation("bucket_tolerance_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = &slider_fill_tolerance;
+    });
+    install_operation("bucket_color_feather_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = &slider_fill_feather;
+    });
+    install_operation("bucket_tolerance_changeproc", bucket_tolerance_changeproc);
+    install_operation("bucket_color_feather_changeproc", bucket_color_feather_changeproc);
     Vexlo::Lumivar::Tools::register_fill_tool();
     Vexlo::Lumivar::Tools::register_text_tool();
     Vexlo::Lumivar::Tools::bucket_current_colour = brush_fore_color;

@@ -16,6 +16,7 @@
 #include "app/hosts/LayerCommit.h"
 #include "app/hosts/ClipboardHost.h"
 #include "app/hosts/EffectsHost.h"
+#include "app/hosts/FillCommandsHost.h"
 #include "editing/selection/Clipboard.h"
 #include "app/hosts/BrushControlsHost.h"
 #include "app/hosts/BrushDrawerHost.h"
@@ -488,6 +489,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_selection_host();
     install_canvas_edits_host();
     install_effects_host();
+    install_fill_commands_host();
     install_clipboard_host();
     install_dropper_host();
     install_layer_traversal_operations();

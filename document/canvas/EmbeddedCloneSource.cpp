@@ -132,7 +132,7 @@ void canvas::EmbedCloneSourceFromSelf() {
         if (svc().drop_all) svc().drop_all(this);
         if (svc().dry_wet_paint) svc().dry_wet_paint(this);
         EmbedCloneSourceFromCanvas(*this);
-        fill_with_paper(*this);
+        if (!svc().fill_with_paper || !svc().fill_with_paper(this)) fill_with_paper(*this);
     }
     // "name.jpg" becomes "name" and the suffix: the painting is not the picture it came from.
     std::string name(getFileName());

@@ -43,6 +43,9 @@ struct EmbeddedSourceServices {
     std::wstring (*text)(const std::wstring& table, const std::wstring& key) = nullptr;
     // Resamples a layer and what it holds by the factor, without undo; false when it could not.
     bool (*resize_layer)(layer* l, double scale) = nullptr;
+    // The document filled with its paper colour through its selection, with undo; false when
+    // it was not (the whole canvas is then filled here).
+    bool (*fill_with_paper)(canvas* doc) = nullptr;
     // The document's name changed: its window title and the Window menu follow.
     void (*document_renamed)(canvas* doc) = nullptr;
 };

@@ -91,6 +91,14 @@ void init_bucket_palette() {
     push_bool(kBucketAntialiasCategory, fill_antialias != 0);
 }
 
+void reset_paint_bucket() {
+    external_set_fill_with(0);
+    external_set_what_to_fill(0);
+    set_bucket_tolerance(32L << 16);
+    set_bucket_color_feather(0);
+    toggle_bucket_antialias(true);
+}
+
 void reset_bucket_settings() {
     what_to_fill = kFillColourRegion;
     layer_to_fill = 0;

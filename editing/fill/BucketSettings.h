@@ -43,5 +43,8 @@ void bucket_tolerance_changeproc();
 void bucket_color_feather_changeproc();
 // Every setting to its control, when the paint bucket becomes the current tool.
 void init_bucket_palette();
+// "Reset Paint Bucket": the colour as the source, the colour region, tolerance 32, no colour
+// feather, anti-aliasing on, each pushed to its control.
+void reset_paint_bucket();
 // The settings a program starts with.
 void reset_bucket_settings();

@@ -10,6 +10,8 @@ class picture;
 // The fill sources; 1 fills with the current gradient.
 constexpr SInt16 kFillWithGradient = 1;
 constexpr SInt16 kFillWithClone = 2;
+// The fourth source, the document's paper colour (in the place weaves would take).
+constexpr SInt16 kFillWithPaperColour = 3;
 
 extern Rect totrect;
 extern SInt16 gseedx, gseedy;

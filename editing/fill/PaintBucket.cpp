@@ -87,6 +87,10 @@ void fill_source_row(UInt32* out, int x, int y, int n) {
         for (int i = 0; i < n; ++i) out[i] &= 0xFFFFFF;
         return;
     }
+    if (fill_with == kFillWithPaperColour && pb_buffer) {
+        std::fill(out, out + n, pb_buffer->paper_color & 0xFFFFFF);
+        return;
+    }
     std::fill(out, out + n, fill_pix & 0xFFFFFF);
     picture* clone = fill_with == kFillWithClone && fill_clone_source ? fill_clone_source() : nullptr;
     if (!clone || !pb_picture) return;

@@ -28,8 +28,8 @@ extern UInt32 lockout_pix;
 extern bool (*fill_preserve_transparency)();
 
 // The source of a run of n pixels from (x, y) of pb_picture: the current colour, the current
-// gradient, or the clone source (the current colour where it does not reach); the weave is not
-// bound, and it and any other source paint the current colour.
+// gradient, the clone source (the current colour where it does not reach) or the document's
+// paper colour; any other source paints the current colour.
 void fill_source_row(UInt32* out, int x, int y, int n);
 
 // The converters; false when a row buffer cannot be had (nothing changed then).

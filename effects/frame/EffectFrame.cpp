@@ -200,7 +200,7 @@ Rect gPreviewRect{0, 0, 0, 0};
 
 // The preview item: the effect's own routine over the part in view.
 void draw_preview_item(DialogRef, DialogItemIndex item) {
-    if (item != kPreviewItem || !gDialog || !gDialog->preview) return;
+    if (!gDialog || item != gDialog->preview_item || !gDialog->preview) return;
     set_cursor(kBusyCursor);
     picture* p = nullptr;
     Rect visible{0, 0, 0, 0};
@@ -238,7 +238,7 @@ Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
     }
     if (e->what == mouseDown && in_preview(dialog, *e)) {
         preview_mouse_down(e);
-        *hit = kPreviewItem;
+        *hit = gDialog ? gDialog->preview_item : kPreviewItem;
         return true;
     }
     if (e->what == updateEvt && reinterpret_cast<WindowRef>(e->message) != GetDialogWindow(dialog)) {
@@ -283,8 +283,8 @@ bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
     DialogItemType kind = 0;
     Handle h = nullptr;
     Rect box{0, 0, 0, 0};
-    GetDialogItem(d, kPreviewItem, &kind, &h, &box);
-    SetDialogItem(d, kPreviewItem, kind, reinterpret_cast<Handle>(NewUserItemUPP(draw_preview_item)), &box);
+    GetDialogItem(d, spec.preview_item, &kind, &h, &box);
+    SetDialogItem(d, spec.preview_item, kind, reinterpret_cast<Handle>(NewUserItemUPP(draw_preview_item)), &box);
     gPreviewRect = box;
     const EffectDialog* outer = gDialog;
     const DialogRef outer_ref = gDialogRef;
@@ -336,7 +336,7 @@ bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
             close();
             return false;
         }
-        if (hit == kPreviewItem) continue;
+        if (hit == spec.preview_item) continue;
         if (spec.item && spec.item(d, hit)) preview_inval();
     }
 }

@@ -101,10 +101,11 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
 // document marked changed, the menus brought up to date, then the effect recorded.
 void effect_finish(const EffectRun& run, void (*record)());
 
-// The modal dialog of an effect. Items 1 OK, 2 Cancel, 3 the live preview, the rest the
-// effect's.
+// The modal dialog of an effect. Items 1 OK, 2 Cancel, preview_item the live preview, the rest
+// the effect's.
 struct EffectDialog {
     short id = 0;
+    short preview_item = 3;
     void (*fill)(DialogRef dialog) = nullptr;  // the controls from the parameters
     void (*keep)() = nullptr;                  // the parameters copied for Cancel
     void (*restore)() = nullptr;               // and put back

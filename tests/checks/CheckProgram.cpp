@@ -65,6 +65,7 @@
 #include "tests/checks/WandCheck.h"
 #include "tests/checks/PreviewCheck.h"
 #include "tests/checks/EffectsCheck.h"
+#include "tests/checks/FillCommandsCheck.h"
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/NewImageCheck.h"
@@ -504,6 +505,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_effects_check(v[0]); },
      effects_check_passed},
+    {"--fill-commands-at-start", "DIR",
+     "make a document through File > New, paint it and select a rectangle,\n"
+     "pick Edit > Fill, click its gradient button, look at the live preview\n"
+     "and press OK; undo, play the recording back; run Effects > Focus >\n"
+     "Super Soften and Select > Auto Select by luminance with their dialogs\n"
+     "answered and play each recording back; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_fill_commands_check(v[0]); },
+     fill_commands_check_passed},
     {"--filters-at-start", "DIR",
      "make a document through File > New and paint it, pick Effects > Focus >\n"
      "Soften, compare its dialog's live preview with the square kernel, click\n"

@@ -24,8 +24,8 @@ struct Opened {
 
 const Opened kOpened[] = {
     {"Effects", {"Focus", "Zoom Blur"}, "MenuFocus|Focus",
-     {"Camera Motion Blur", "Depth of Field", "Glass Distortion", "Motion Blur", "Super Soften", "Zoom Blur"},
-     {"Sharpen", "Soften"}},
+     {"Camera Motion Blur", "Depth of Field", "Glass Distortion", "Motion Blur", "Zoom Blur"},
+     {"Sharpen", "Soften", "Super Soften"}},
     {"Effects", {"Tonal Control", "Match Palette"}, "MenuTonalControl|Tonal_Control",
      {"Adjust Selected Colors...", "Match Palette"},
      {"Adjust Colors", "Brightness/Contrast...", "Correct Colors", "Equalize", "Negative", "Posterize",

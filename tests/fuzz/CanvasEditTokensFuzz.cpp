@@ -1,4 +1,4 @@
-// Hostile tokens of the flips, the pattern shift, Canvas Size, the crop, the image resize, Scale,
+// Hostile tokens of Fill, Super Soften, Auto Select and Auto Mask, the flips, the pattern shift, Canvas Size, the crop, the image resize, Scale,
 // the four-corner distort, the rotations and Align: a stream chunk of any bytes is read token by token
 // and each is written as text by the handler of its number (or one chosen by it when none has
 // it), as playback reads it: a token of the wrong length, with a shift or an amount out of range,
@@ -7,7 +7,10 @@
 // refused before anything past it is read.
 
 #include "TokenHandlerFuzz.h"
+#include "editing/fill/FillCommand.h"
 #include "editing/fill/Flips.h"
+#include "editing/fill/GenerateMask.h"
+#include "editing/fill/Soften.h"
 #include "editing/fill/PatternShift.h"
 #include "editing/transform/Align.h"
 #include "editing/transform/CanvasSize.h"
@@ -28,5 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                {kDistortToken, proc_distort},
                                {kRotateLayersToken, proc_rotate},
                                {kCanvasRotateToken, proc_canvas_rotate},
-                               {kAlignToken, proc_align}});
+                               {kAlignToken, proc_align},
+                               {kFillToken, proc_fill},
+                               {kFill3Token, proc_lumivar3_fill},
+                               {kOpacityFillToken, proc_lv3_fill_with_opacity},
+                               {kSoftenToken, proc_super_soften},
+                               {kGenerateToken, proc_generate_mask}});
 }

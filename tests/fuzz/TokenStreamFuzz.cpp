@@ -10,6 +10,9 @@
 
 #include "MappedPlayback.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/fill/FillCommand.h"
+#include "editing/fill/GenerateMask.h"
+#include "editing/fill/Soften.h"
 #include "effects/tonal/CorrectColors.h"
 #include "effects/filters/ImageProcessor.h"
 #include "effects/colour/ColourEffects.h"
@@ -111,6 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_image_processor();
         // Adjust Colors, Adjust Dye Concentration, Color Overlay and Fade likewise.
         install_colour_effects();
+        // Fill, Super Soften, Auto Select and Auto Mask: one length each, the source, opacity,
+        // radius and property within range (played onto no document here).
+        install_fill_command();
+        install_soften();
+        install_generate_mask();
         // The colour set's commands: add_color, the swatch store's index (any index played changes
         // nothing outside the set) and posterizing to the set (onto no document here).
         static const script_handler color_set[] = {proc_add_color_to_color_set, proc_color_set_square_store,

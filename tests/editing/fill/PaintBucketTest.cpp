@@ -322,6 +322,33 @@ TEST_F(Bucket, TheSettersRoundTheirValuesAndTellTheirControls) {
     EXPECT_EQ(match_luminance_min, 255);
 }
 
+TEST_F(Bucket, ResetPaintBucketPutsEverySettingBackAndTellsItsControl) {
+    BucketControlServices c;
+    c.push_fixed = [](short category, long v) { gPushed.push_back({category, v}); };
+    c.push_short = [](short category, short v) { gPushed.push_back({category, v}); };
+    c.push_bool = [](short category, bool v) { gPushed.push_back({category, v ? 1 : 0}); };
+    install_bucket_control_services(&c);
+    external_set_fill_with(kFillWithGradient);
+    external_set_what_to_fill(1);
+    set_bucket_tolerance(200L << 16);
+    set_bucket_color_feather(9L << 16);
+    toggle_bucket_antialias(false);
+    gPushed.clear();
+    reset_paint_bucket();
+    EXPECT_EQ(fill_with, 0);
+    EXPECT_EQ(layer_to_fill, 0);
+    EXPECT_EQ(fill_tolerance, 32);
+    EXPECT_EQ(fill_feather, 0);
+    EXPECT_EQ(fill_total_tolerance, 32);
+    EXPECT_NE(fill_antialias, 0);
+    const std::vector<std::pair<short, long>> pushed = {{kFillWithSourceCategory, 0},
+                                                       {kWhatToFillCategory, 0},
+                                                       {kBucketToleranceCategory, 32L << 16},
+                                                       {kBucketFeatherCategory, 0},
+                                                       {kBucketAntialiasCategory, 1}};
+    EXPECT_EQ(gPushed, pushed);
+}
+
 TEST_F(Bucket, TheCloneSourceIsCopiedAndWithoutOneNothingIsFilled) {
     DocumentServices s = document_services();
     s.stop_message_alert = [](short n) {

@@ -265,3 +265,28 @@ TEST_F(BucketScripts, APlayedClickFillsByExactColourWithinAScriptedLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Played tokens keep the bucket's guards: a limit far past the picture is held to it, a source
+// number the fills do not know paints the current colour, and a mask mode with no mask selected
+// fills the colour region under the click.
+TEST_F(BucketScripts, PlayedTokensKeepTheBucketsGuards) {
+    fill_pix = 0x000000FF;
+    Played("paint_bucket_limit_rect top -32767 left -32767 bottom 32767 right 32767");
+    Played("paint_bucket_options_3 layer 0 with 200");
+    EXPECT_EQ(fill_with, 200);
+    Played("paint_bucket_click x 30000 y -30000");  // clamped to the nearest corner
+    EXPECT_EQ(At(19, 0), 0x0000FFu);
+    EXPECT_EQ(At(0, 11), 0x0000FFu);
+    // The whole white picture was the region: a red dot stays out of the next fill.
+    Put(5, 5, 0x00FF0000);
+    what_to_fill = kFillMaskInRect;
+    fill_pix = 0x0000FF00;
+    fill_with = 0;
+    EXPECT_EQ(Played("paint_bucket_click x 1 y 1"), std::vector<short>{52});
+    EXPECT_EQ(At(1, 1), 0x00FF00u);
+    EXPECT_EQ(At(5, 5), 0xFF0000u);
+}
+
+}  // namespace
