@@ -162,8 +162,16 @@ short AddTempBrushObject(palette_obj* o, palette* p, palette_state* s, palette_o
 
 short AddTempBrushControl(short category, palette* p, palette_state* s, palette_obj*& after, short& x) {
     palette_obj* made = nullptr;
-    if (auto* source = dynamic_cast<slider_object*>(get_slider_object(category)))
-        made = new (std::nothrow) edit_text_object(source, p, s);
+    if (auto* source = dynamic_cast<slider_object*>(get_slider_object(category))) {
+        auto* field = new (std::nothrow) edit_text_object(source, p, s);
+        // The fields of a tool that lends its own brush edit and show that brush.
+        long lent = 0;
+        if (field && subst_controls_on) {
+            field->acts_on_substitute = true;
+            if (substitute_control_value(category, &lent)) field->SetFixed(lent, false);
+        }
+        made = field;
+    }
     else if (auto* box = dynamic_cast<check_box_object*>(get_checkbox_object(category)))
         made = new (std::nothrow) check_box_object(box, p, s);
     if (!made) return 0;

@@ -129,17 +129,6 @@ Shown shown_on(short number) {
     }
     return s;
 }
-edit_text_object* temporary_field(short number, const char* update) {
-    palette_state* st = page(number);
-    if (!st) return nullptr;
-    TPaletteObjectIterator it;
-    it.Init(bar(), st);
-    palette_obj* o = nullptr;
-    while (it.Next(o))
-        if (auto* f = dynamic_cast<edit_text_object*>(o); f && (o->flags & kObjTemporaryBrushControl) && text(f->update_name) == update)
-            return f;
-    return nullptr;
-}
 // The property bar's own Size slider of the brush page.
 slider_object* bar_size_slider() {
     palette_state* st = page(kBrushPage);
@@ -151,17 +140,6 @@ slider_object* bar_size_slider() {
         if (auto* s = dynamic_cast<slider_object*>(o); s && text(s->update_name) == "Brush Size") return s;
     return nullptr;
 }
-Point bar_point(const Rect& r) {
-    Rect c{0, 0, 0, 0};
-    if (bar() && bar()->window) GetWindowBounds(bar()->window, kWindowContentRgn, &c);
-    return Point{short(c.top + (r.top + r.bottom) / 2), short(c.left + (r.left + r.right) / 2)};
-}
-
-void key(UInt8 code, UInt32 character) {
-    InjectKey(code, character, 0, true);
-    InjectKey(code, character, 0, false);
-}
-
 bool grab(const std::string& png) {
     ScreenPixels s;
     return GrabScreen(&s) && WritePixelsPNG(s, png);
@@ -216,22 +194,7 @@ void run(canvas*, int step) {
             break;
         case kVariant: choose(1); break;
         case kMethod: pick_in("Method", "Drip"); break;
-        case kTypeSize:
-            // The section palettes may cover the bar's right-hand end, where the brush fields are:
-            // the bar goes where nothing covers it first.
-            if (bar() && bar()->window) MoveWindow(bar()->window, 20, 760, true);
-            check_run_ticks(2);
-            if (edit_text_object* f = temporary_field(kBrushPage, "Brush Size")) {
-                check_click(bar_point(f->rect));
-                for (int i = 0; i < 8; ++i) {
-                    key(kVK_Delete, 8);
-                    key(kVK_ForwardDelete, 0x7F);
-                }
-                key(kVK_ANSI_3, '3');
-                key(kVK_ANSI_0, '0');
-                key(kVK_Return, 13);
-            }
-            break;
+        case kTypeSize: check_type_bar_field(kBrushPage, "Brush Size", "30"); break;
         case kDabType: pick_in("Dab Type", "Camel Hair"); break;
         case kEraser: execute_command("Toolbox|Eraser", CMDParams(0, 0, true)); break;
         case kPlayback:
