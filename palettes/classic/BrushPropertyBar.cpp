@@ -87,6 +87,11 @@ short category_of_item(short item) {
     return -1;
 }
 
+bool has_temp_control(short category) {
+    return dynamic_cast<slider_object*>(get_slider_object(category)) ||
+           dynamic_cast<check_box_object*>(get_checkbox_object(category));
+}
+
 bool is_grain_item(short item) { return category_of_item(item) == category_of_item(kGrainItem); }
 
 // The tools whose controls act on the brush that stands in for the main one.
@@ -216,6 +221,8 @@ void update_brush_prop_bar(short tool) {
         if (item == kDivider) {
             AddTempBrushDivider(p, s, after, x);
         } else {
+            // A control no palette holds is left out with its label.
+            if (!has_temp_control(category_of_item(item))) continue;
             Str255 label;
             GetIndString(label, kPropertyBarLabels, item);
             if (label[0]) {

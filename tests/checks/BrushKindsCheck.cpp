@@ -94,9 +94,9 @@ palette_state* page(short number) {
 }
 
 // The temporary controls of a property-bar page: labels by their text, fields by their update
-// category's name.
+// category's name, and the labels that stand before no control.
 struct Shown {
-    std::vector<std::string> labels, fields;
+    std::vector<std::string> labels, fields, bare_labels;
     std::string all() const {
         std::string out;
         for (const std::string& l : labels) out += (out.empty() ? "" : " ") + l;
@@ -122,11 +122,16 @@ Shown shown_on(short number) {
     TPaletteObjectIterator it;
     it.Init(bar(), st);
     palette_obj* o = nullptr;
+    std::string pending;
     while (it.Next(o)) {
         if (!(o->flags & kObjTemporaryBrushControl)) continue;
-        if (auto* t = dynamic_cast<text_object*>(o)) s.labels.push_back(text(t->name));
+        if (!pending.empty() && !dynamic_cast<edit_text_object*>(o) && !dynamic_cast<check_box_object*>(o))
+            s.bare_labels.push_back(pending);
+        pending.clear();
+        if (auto* t = dynamic_cast<text_object*>(o)) s.labels.push_back(pending = text(t->name));
         if (auto* f = dynamic_cast<edit_text_object*>(o)) s.fields.push_back(text(f->update_name));
     }
+    if (!pending.empty()) s.bare_labels.push_back(pending);
     return s;
 }
 // The property bar's own Size slider of the brush page.
@@ -225,6 +230,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     const Shown s = shown_on(step == kEraser ? kEraserPage : kBrushPage);
+    // Every label of the bar's brush items names a control beside it.
+    for (const std::string& label : s.bare_labels) need(false, "the property bar's label \"" + label + "\" has no control");
     switch (step) {
         case kGeneral: {
             score_card_object* g = general();
@@ -276,6 +283,7 @@ std::string unseen(canvas*, int step, const std::string& png) {
             need(grain && grain->disabled, "the Grain slider is not greyed");
             need(opacity && !opacity->disabled, "the Opacity slider is greyed");
             need(s.label("Resat:") && s.label("Bleed:") && s.label("Feature:"), "the camel hair's labels are missing");
+            need(s.field("Feature Size"), "the camel hair's Feature field is missing");
             need(!s.field("Brush Grain"), "a grain field is shown for a brush without grain");
             break;
         }
