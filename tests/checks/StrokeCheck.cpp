@@ -41,7 +41,7 @@ constexpr Rect kOutline{220, 220, 280, 360};
 enum {
     kNew, kBrush, kPen, kSecondNew, kReplay, kEraserTool, kErase, kEraseAgain, kEraserSize, kEraseWide, kBrushAgain,
     kRecordStroke, kPlaybackOn, kStamp, kSelectForAuto, kAuto, kPlaybackOff, kSelectOutline,
-    kStrokeSelection, kStepCount
+    kStrokeSelection, kSizeDrag, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -63,6 +63,7 @@ const char* const kSaid[kStepCount] = {
     "Playback Stroke is off again",
     "a second rectangle selection was dragged",
     "Select > Stroke Selection painted along the ants",
+    "a Command-Option drag of 30 pixels with the brush tool made the brush 60 pixels across, the Size field following",
 };
 
 struct Check : CheckProgress {
@@ -240,6 +241,16 @@ void run(canvas* doc, int step) {
             gCheck->paths_before = path_count(doc);
             pick("Select", "Stroke Selection");
             break;
+        case kSizeDrag: {
+            command("Toolbox|Brush");
+            SetMouseCoalescingEnabled(false);
+            const Point a = check_global_point(doc, 200, 150), b = check_global_point(doc, 230, 150);
+            InjectMouse(kEventMouseDown, a.h, a.v, cmdKey | optionKey);
+            InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), a.v, cmdKey | optionKey);
+            InjectMouse(kEventMouseDragged, b.h, b.v, cmdKey | optionKey);
+            InjectMouse(kEventMouseUp, b.h, b.v, cmdKey | optionKey);
+            break;
+        }
         default: break;
     }
 }
@@ -393,6 +404,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             // Two pixels outside the selection's edge: the paint, where the ants moving along the
             // edge itself show white as often as black.
             need(on_screen((kOutline.left + kOutline.right) / 2, kOutline.top - 2), "the outline is not on the screen");
+            break;
+        }
+        case kSizeDrag: {
+            const std::string shown = check_bar_field_text(kBrushPage, "Brush Size");
+            std::snprintf(text, sizeof text, "stroke check: the brush is %.1f pixels across; its Size field shows %s",
+                          2.0 * bdef.radius, shown.c_str());
+            check_say(text);
+            need(std::fabs(bdef.radius - 30.0f) < 0.6f, "the brush is not 60 pixels across");
+            need(shown == "60.0", "the Size field does not show 60.0");
+            need(painted_in(doc, box(140, 190, 160, 240)) == 0, "the drag painted");
             break;
         }
         default: break;
