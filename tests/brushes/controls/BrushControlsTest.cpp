@@ -312,8 +312,11 @@ TEST_F(BrushControlsTest, TheLentBrushsFieldsEditAndShowItAlone) {
     EXPECT_NEAR(lent.radius, 40.0, 0.01);
     EXPECT_EQ(bdef, user);
     ASSERT_FALSE(refreshed.empty());
-    for (const Refresh& r : refreshed)
-        if (r.category == 80) EXPECT_EQ(r.value, FixLog(40 << 16)) << "a size refresh showed another brush";
+    for (const Refresh& r : refreshed) {
+        if (r.category == 80) {
+            EXPECT_EQ(r.value, FixLog(40 << 16)) << "a size refresh showed another brush";
+        }
+    }
     set_brush_opacity(0x10000, true);
     EXPECT_NEAR(lent.opacity, 1.0, 1e-4);
     set_brush_grain(0x4000, true);
