@@ -26,6 +26,7 @@
 #include "tools/selector/ToolSelector.h"
 #include "palettes/classic/UpdateTable.h"
 #include "tools/cursor/CCursor.h"
+#include "tools/substitution/BrushSubstitution.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ void install_brush_controls_host() {
     hooks.enable_disable = enable_disable_objects_in_updt_cat;
     hooks.reset_cursor = [] { Vexlo::Lumivar::CCursor::set_cursor(-1, false, nullptr); };
     hooks.property_bar_follows = UpdateBrushPropBar;
+    // The eraser, rubber stamp, dodge and burn lend their own brush: its controls edit that one.
+    hooks.substitute_brush = [] { return Vexlo::Lumivar::Tools::BrushSubstitution::instance()->getSubstitution(); };
     hooks.zoom = document_zoom;
     hooks.one_pixel = document_one_pixel;
     hooks.picture_pixels = picture_pixels;

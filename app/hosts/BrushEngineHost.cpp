@@ -598,6 +598,10 @@ bool init_brush_engine() {
     tool.caution_alert = [](short index) { caution_alert(index); };
     tool.set_painting_cursor = set_painting_cursor;
     tool.commit_to_floater_dialog = [](cruiser* window) { commit_layer_asking(window); };
+    // Command-Option drag: the size follows the circle from the press to the pointer.
+    tool.brush_size_change = [](const DocEvent& event) {
+        if (event.window) brush_size_change(GetWindowPort(event.window), Point(event.winPoint));
+    };
     Vexlo::Lumivar::Tools::install_brush_tool_services(&tool);
 
     gApplicationRsrcId = brush_resource_file();

@@ -9,6 +9,7 @@
 #include "app/dialogs/Alerts.h"
 #include "app/resources/IndexStrings.h"
 #include "app/workspace/SettingsFile.h"
+#include "brushes/controls/BrushControls.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/CurrentBrushSelection.h"
@@ -151,6 +152,7 @@ void install_stroke_host() {
     static SubstituteBrushStore store;
     store.read = read_substitute;
     store.write = write_substitute;
+    store.brush_shown = follow_substitute_brush;
     install_substitute_brush_store(&store);
     static const BrushCategoryAccess categories{category_key, select_category, cloners_key};
     install_brush_category_access(&categories);

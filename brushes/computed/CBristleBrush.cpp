@@ -259,22 +259,30 @@ void CBristleBrush::PaintVector(BrushTrackingState* previous, BrushTrackingState
     ComputeBristles(previous, current, modifier);
     const bool deformable = use_deformable_brush();
     if (first) {
-        if (deformable)
+        if (deformable) {
             DeformableMediaFirstPoint(fSpeckles, current);
-        else
+        } else {
+            PlainFirstPoint(current);
             PaintFirstPoint(previous, current);
+        }
     } else if (deformable) {
         DeformableMediaNextPoint(fSpeckles, previous, current, sampleOnly, changed);
     } else {
+        PlainNextPoint();
         PaintNextPoint(previous, current, sampleOnly, changed);
     }
     Update(changed, false);
 }
 
 void CBristleBrush::EndStroke(CRect& changed) {
+    // A stroke of one click paints its dab at its end: what it changed is shown and saved.
     if (use_deformable_brush()) {
         DeformableMediaEndStroke(fSpeckles, changed);
+        Update(changed, false);
         CDeformableBristleBrush::UpdateDeformableMedia(fSpeckles, nullptr, false);
+    } else if (fLine) {
+        PlainEndStroke(changed);
+        Update(changed, false);
     }
     SetUp();
     changed.Nullify();
@@ -434,6 +442,15 @@ void CBristleBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingSt
     // The ink's pixels follow its planes at every point update.
     if (fLiquidInkLayer && !changed.Null())
         fLiquidInkLayer->m2d_draw_R(changed.top, changed.left, changed.bottom, changed.right);
+}
+
+void CBristleBrush::BeforeClickDab() {
+    // Each bristle's line of the click spans the pixel it stands on.
+    for (SInt32 i = 0; fSpeckles.bristles && i < fSpeckles.bristle_count; ++i) {
+        TBristlePoint& b = fSpeckles.bristles[i];
+        b.prev_x = b.cur_x - 0.5f;
+        b.cur_x += 0.5f;
+    }
 }
 
 void CBristleBrush::MoveBristle(TBristlePoint& b, bool segmented, float damping, bool jittered,

@@ -30,6 +30,7 @@ public:
     void PaintFirstPoint(BrushTrackingState* previous, BrushTrackingState* current) override;
     void PaintNextPoint(BrushTrackingState* previous, BrushTrackingState* current,
                         bool sampleOnly, CRect& changed) override;
+    void BeforeClickDab() override;
 
     const TSpeckleDef& Speckles() const { return fSpeckles; }
 

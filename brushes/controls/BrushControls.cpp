@@ -72,15 +72,20 @@ FW::DataSource<long>& subst_max_radius_log() {
 
 BrushDefinition* substitute() { return gHooks.substitute_brush ? gHooks.substitute_brush() : nullptr; }
 
+// Set while the substitute values are taken from the lent brush: the brush keeps its own.
+bool following_substitute = false;
+
 class SubstitutionRadiusListener : public FW::IDataListener {
 public:
     void onSourceChanged(const FW::IDataSource*) override {
+        if (following_substitute) return;
         if (BrushDefinition* s = substitute()) s->radius = float(FixExp(Fixed(subst_max_radius_log().getValue()))) / 65536.0f;
     }
 };
 class SubstitutionOpacityListener : public FW::IDataListener {
 public:
     void onSourceChanged(const FW::IDataSource*) override {
+        if (following_substitute) return;
         if (BrushDefinition* s = substitute()) s->opacity = float(subst_opacity().getValue()) / 65536.0f;
     }
 };
@@ -733,6 +738,8 @@ constexpr short kSizeParameter = 25, kMaxSizeParameter = 105, kPlusMinusParamete
 
 BrushDefinition& main_brush() { return bdef; }
 Fixed radius_fixed(float radius) { return round_fixed(double(radius)); }
+// While a tool lends its brush the size controls show the lent brush's size.
+Fixed shown_radius_log() { return substitute() ? subst_max_radius_log_value() : pdw_max_radius_log; }
 }  // namespace
 
 float GetRadiusValue() {
@@ -748,11 +755,11 @@ float GetRadiusValue() {
 }
 
 void change_radius(bool setUp) {
+    // The lent brush's size follows its own value, as it changes, alone.
     main_brush().radius = GetRadiusValue();
-    if (BrushDefinition* s = substitute()) s->radius = float(FixExp(subst_max_radius_log_value())) / 65536.0f;
     if (setUp && main_brush().is_computed_brush()) set_up_current();
     refresh_void(kPreviewCategory);
-    refresh_fixed(kSizeCategory, pdw_max_radius_log, true);
+    refresh_fixed(kSizeCategory, shown_radius_log(), true);
     ghost();
 }
 
@@ -786,27 +793,38 @@ void set_min_radius_fraction(long f) {
     preview_and_ghost();
 }
 
+namespace {
+// The lent brush's size changed: the user's brush is left exactly as it is, not even rounded.
+void lent_radius_changed() {
+    refresh_void(kPreviewCategory);
+    refresh_fixed(kSizeCategory, shown_radius_log(), true);
+    ghost();
+}
+}  // namespace
+
 void set_max_radius(long r, bool substitute_brush) {
     if (substitute_brush) {
         if (BrushDefinition* s = substitute()) {
             s->radius = float(double(r) / 65536.0);
             subst_max_radius_log() = long(FixLog(round_fixed(double(r) / 65536.0)));
         }
-    } else {
-        main_brush().radius = float(double(r) / 65536.0);
-        pdw_max_radius_log = FixLog(radius_fixed(bdef.radius));
+        lent_radius_changed();
+        return;
     }
-    refresh_fixed(kSizeCategory, pdw_max_radius_log, false);
+    main_brush().radius = float(double(r) / 65536.0);
+    pdw_max_radius_log = FixLog(radius_fixed(bdef.radius));
+    refresh_fixed(kSizeCategory, shown_radius_log(), false);
     change_radius(true);
 }
 
 void set_max_radius_log(long v, bool substitute_brush) {
     if (substitute_brush) {
         if (substitute()) subst_max_radius_log() = v;
-    } else {
-        pdw_max_radius_log = Fixed(v);
+        lent_radius_changed();
+        return;
     }
-    refresh_fixed(kSizeCategory, pdw_max_radius_log, false);
+    pdw_max_radius_log = Fixed(v);
+    refresh_fixed(kSizeCategory, shown_radius_log(), false);
     change_radius(true);
 }
 
@@ -880,7 +898,7 @@ void set_brush_grain(long v, bool substitute_brush) {
         global_grain = Fixed(v);
         main_brush().grain = float(Fixed(v)) / 65536.0f;
     }
-    refresh_fixed(kGrainCategory, global_grain, false);
+    refresh_fixed(kGrainCategory, substitute() ? subst_grain : global_grain, false);
 }
 void grain_stuffer(slider* s) { point_slider_at(s, subst_controls_on ? &subst_grain : &global_grain); }
 void grain_changeproc() {
@@ -909,7 +927,31 @@ void set_brush_opacity(long v, bool substitute_brush) {
         global_opacity = Fixed(v);
         main_brush().opacity = float(Fixed(v)) / 65536.0f;
     }
-    refresh_fixed(kOpacityCategory, global_opacity, false);
+    refresh_fixed(kOpacityCategory, substitute() ? subst_opacity_value() : global_opacity, false);
+}
+
+void follow_substitute_brush() {
+    BrushDefinition* s = substitute();
+    if (s) {
+        following_substitute = true;
+        subst_max_radius_log() = long(fixed_trunc(double(std::log(s->radius)) * 65536.0 + 0.5));
+        subst_opacity() = long(round_fixed(double(s->opacity)));
+        subst_grain = round_fixed(double(s->grain));
+        following_substitute = false;
+    }
+    refresh_fixed(kSizeCategory, shown_radius_log(), false);
+    refresh_fixed(kOpacityCategory, s ? subst_opacity_value() : global_opacity, false);
+    refresh_fixed(kGrainCategory, s ? subst_grain : global_grain, false);
+}
+
+bool substitute_control_value(short category, long* value) {
+    if (!substitute() || !value) return false;
+    switch (category) {
+        case kSizeCategory: *value = subst_max_radius_log_value(); return true;
+        case kOpacityCategory: *value = subst_opacity_value(); return true;
+        case kGrainCategory: *value = subst_grain; return true;
+        default: return false;
+    }
 }
 void opacity_stuffer(slider* s) {
     if (subst_controls_on) {
@@ -1058,11 +1100,7 @@ void update_brush_globals() {
     update_digital_water_globals();
     update_deformable_media_globals();
     rendered_brush_update();
-    if (BrushDefinition* s = substitute()) {
-        subst_max_radius_log() = long(fixed_trunc(double(std::log(s->radius)) * 65536.0 + 0.5));
-        subst_grain = round_fixed(s->grain);
-        subst_opacity() = long(round_fixed(s->opacity));
-    }
+    follow_substitute_brush();
     // The shown controls follow.
     refresh_fixed(kSizeCategory, pdw_max_radius_log, false);
     refresh_fixed(kOpacityCategory, global_opacity, false);

@@ -37,6 +37,11 @@ extern Fixed subst_max_radius_log_value();
 extern Fixed subst_opacity_value();
 extern Fixed subst_grain;
 extern bool subst_controls_on;
+// The lent brush's values are taken into the controls' substitute values (when a tool lends or
+// takes back its brush); the value of a size, opacity or grain category for the lent brush, false
+// for another category or without a lent brush.
+void follow_substitute_brush();
+bool substitute_control_value(short category, long* value);
 
 // What the controls need of the layers above, installed at start-up. Null entries: nothing is
 // refreshed or drawn, there is no substitute brush, the zoom is 1.

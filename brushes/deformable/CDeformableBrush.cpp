@@ -188,14 +188,39 @@ void CDeformableBristleBrush::InitializeDeformableMedia(TSpeckleDef& speckles, S
     fBristleProfiles = new (std::nothrow) double[size_t(fBristleCount)]();
 }
 
+namespace {
+// A copy of the state with a point of its own, or null.
+BrushTrackingState* kept_state(const BrushTrackingState* state) {
+    if (!state || !state->pnt) return nullptr;
+    auto* kept = new (std::nothrow) BrushTrackingState(*state);
+    if (kept) kept->pnt = new (std::nothrow) BrushSavePnt(*state->pnt);
+    if (kept && !kept->pnt) free_state(kept);
+    return kept;
+}
+}  // namespace
+
+void CDeformableBristleBrush::PlainFirstPoint(BrushTrackingState* state) {
+    free_state(fFirstState);
+    fFirstState = kept_state(state);
+    fPointCount = 0;
+}
+
+void CDeformableBristleBrush::PlainEndStroke(CRect& changed) {
+    if (fPointCount <= 0 && fFirstState) {
+        // A click: the bristles loaded at its point paint there once.
+        changed.Nullify();
+        PaintFirstPoint(fFirstState, fFirstState);
+        BeforeClickDab();
+        PaintNextPoint(fFirstState, fFirstState, false, changed);
+    }
+    free_state(fFirstState);
+    fPointCount = 0;
+}
+
 void CDeformableBristleBrush::DeformableMediaFirstPoint(TSpeckleDef& speckles,
                                                         BrushTrackingState* state) {
     free_state(fFirstState);
-    if (state && state->pnt) {
-        fFirstState = new (std::nothrow) BrushTrackingState(*state);
-        if (fFirstState) fFirstState->pnt = new (std::nothrow) BrushSavePnt(*state->pnt);
-        if (fFirstState && !fFirstState->pnt) free_state(fFirstState);
-    }
+    fFirstState = kept_state(state);
     if (fMedia) fMedia->Reset();
     const double boost = glbLumivar.bdef ? glbLumivar.bdef->boost : 0.0;
     // At least one point, so that the ramp never divides by zero.
@@ -228,6 +253,7 @@ void CDeformableBristleBrush::DeformableMediaEndStroke(TSpeckleDef& speckles, CR
         PaintFirstPoint(fFirstState, fFirstState);
         fPointCount = fDelayPoints;
         UpdateDeformableMedia(speckles, fFirstState, false);
+        BeforeClickDab();
         PaintNextPoint(fFirstState, fFirstState, false, changed);
     }
     free_state(fFirstState);

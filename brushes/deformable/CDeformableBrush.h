@@ -86,6 +86,9 @@ public:
     virtual void PaintFirstPoint(BrushTrackingState* previous, BrushTrackingState* current) = 0;
     virtual void PaintNextPoint(BrushTrackingState* previous, BrushTrackingState* current,
                                 bool sampleOnly, CRect& changed) = 0;
+    // Before the next-point painting of a click: a bristle that has not moved would paint a line
+    // of no length, which is nothing.
+    virtual void BeforeClickDab() {}
 
     void InitializeDeformableMedia(TSpeckleDef& speckles, SInt32 dabType, SInt32 oilProfile,
                                    double fanness, double roundness, double profile,
@@ -95,6 +98,11 @@ public:
     void DeformableMediaNextPoint(TSpeckleDef& speckles, BrushTrackingState* previous,
                                   BrushTrackingState* current, bool sampleOnly, CRect& changed);
     void DeformableMediaEndStroke(TSpeckleDef& speckles, CRect& changed);
+    // The stroke's first state kept for its end, and the points painted after it counted, for a
+    // bristle brush without a head: a stroke of one click paints its dab there at its end.
+    void PlainFirstPoint(BrushTrackingState* state);
+    void PlainNextPoint() { ++fPointCount; }
+    void PlainEndStroke(CRect& changed);
     void UpdateDeformableMedia(TSpeckleDef& speckles, BrushTrackingState* state, bool first);
     void TerminateDeformableMedia();
     void SetGhostConvexHull(TSpeckleDef& speckles);

@@ -87,6 +87,11 @@ short category_of_item(short item) {
     return -1;
 }
 
+bool has_temp_control(short category) {
+    return dynamic_cast<slider_object*>(get_slider_object(category)) ||
+           dynamic_cast<check_box_object*>(get_checkbox_object(category));
+}
+
 bool is_grain_item(short item) { return category_of_item(item) == category_of_item(kGrainItem); }
 
 // The tools whose controls act on the brush that stands in for the main one.
@@ -162,8 +167,16 @@ short AddTempBrushObject(palette_obj* o, palette* p, palette_state* s, palette_o
 
 short AddTempBrushControl(short category, palette* p, palette_state* s, palette_obj*& after, short& x) {
     palette_obj* made = nullptr;
-    if (auto* source = dynamic_cast<slider_object*>(get_slider_object(category)))
-        made = new (std::nothrow) edit_text_object(source, p, s);
+    if (auto* source = dynamic_cast<slider_object*>(get_slider_object(category))) {
+        auto* field = new (std::nothrow) edit_text_object(source, p, s);
+        // The fields of a tool that lends its own brush edit and show that brush.
+        long lent = 0;
+        if (field && subst_controls_on) {
+            field->acts_on_substitute = true;
+            if (substitute_control_value(category, &lent)) field->SetFixed(lent, false);
+        }
+        made = field;
+    }
     else if (auto* box = dynamic_cast<check_box_object*>(get_checkbox_object(category)))
         made = new (std::nothrow) check_box_object(box, p, s);
     if (!made) return 0;
@@ -208,6 +221,8 @@ void update_brush_prop_bar(short tool) {
         if (item == kDivider) {
             AddTempBrushDivider(p, s, after, x);
         } else {
+            // A control no palette holds is left out with its label.
+            if (!has_temp_control(category_of_item(item))) continue;
             Str255 label;
             GetIndString(label, kPropertyBarLabels, item);
             if (label[0]) {

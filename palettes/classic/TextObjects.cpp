@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands/legacy/LegacyOperations.h"
+#include "palettes/classic/Buttons.h"
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
@@ -319,7 +320,9 @@ void edit_text_object::Enable(bool enable, bool redraw) {
     Update(redraw);
 }
 
-void edit_text_object::Commit() { run_button_command(command_name, this, nullptr); }
+void edit_text_object::Commit() {
+    run_button_command_pick(command_name, this, 0, acts_on_substitute ? short(cmdKey) : short(0));
+}
 
 bool edit_text_object::draw(char**, Rect* area, short pass) {
     if (pass != kDrawWindow || !area_meets(bounds, area) || !owner || !owner->window) return false;

@@ -90,8 +90,10 @@ struct edit_text_object : palette_obj, authored_object {
     bool set_flag_field(const std::string& field, UInt8 value) override;
     bool set_number_field(const std::string& field, const long* values, int count) override;
 
-    // Runs the command with the field's value; when editing ends.
+    // Runs the command with the field's value; when editing ends. A field made for a tool that
+    // lends its own brush runs it with the modifier flag, which sends the value to that brush.
     void Commit();
+    bool acts_on_substitute = false;
     bool editing() const { return IsTEditActive(field); }
 
     slider* legacy = nullptr;  // the slider form's; owned

@@ -94,9 +94,9 @@ palette_state* page(short number) {
 }
 
 // The temporary controls of a property-bar page: labels by their text, fields by their update
-// category's name.
+// category's name, and the labels that stand before no control.
 struct Shown {
-    std::vector<std::string> labels, fields;
+    std::vector<std::string> labels, fields, bare_labels;
     std::string all() const {
         std::string out;
         for (const std::string& l : labels) out += (out.empty() ? "" : " ") + l;
@@ -122,23 +122,17 @@ Shown shown_on(short number) {
     TPaletteObjectIterator it;
     it.Init(bar(), st);
     palette_obj* o = nullptr;
+    std::string pending;
     while (it.Next(o)) {
         if (!(o->flags & kObjTemporaryBrushControl)) continue;
-        if (auto* t = dynamic_cast<text_object*>(o)) s.labels.push_back(text(t->name));
+        if (!pending.empty() && !dynamic_cast<edit_text_object*>(o) && !dynamic_cast<check_box_object*>(o))
+            s.bare_labels.push_back(pending);
+        pending.clear();
+        if (auto* t = dynamic_cast<text_object*>(o)) s.labels.push_back(pending = text(t->name));
         if (auto* f = dynamic_cast<edit_text_object*>(o)) s.fields.push_back(text(f->update_name));
     }
+    if (!pending.empty()) s.bare_labels.push_back(pending);
     return s;
-}
-edit_text_object* temporary_field(short number, const char* update) {
-    palette_state* st = page(number);
-    if (!st) return nullptr;
-    TPaletteObjectIterator it;
-    it.Init(bar(), st);
-    palette_obj* o = nullptr;
-    while (it.Next(o))
-        if (auto* f = dynamic_cast<edit_text_object*>(o); f && (o->flags & kObjTemporaryBrushControl) && text(f->update_name) == update)
-            return f;
-    return nullptr;
 }
 // The property bar's own Size slider of the brush page.
 slider_object* bar_size_slider() {
@@ -151,17 +145,6 @@ slider_object* bar_size_slider() {
         if (auto* s = dynamic_cast<slider_object*>(o); s && text(s->update_name) == "Brush Size") return s;
     return nullptr;
 }
-Point bar_point(const Rect& r) {
-    Rect c{0, 0, 0, 0};
-    if (bar() && bar()->window) GetWindowBounds(bar()->window, kWindowContentRgn, &c);
-    return Point{short(c.top + (r.top + r.bottom) / 2), short(c.left + (r.left + r.right) / 2)};
-}
-
-void key(UInt8 code, UInt32 character) {
-    InjectKey(code, character, 0, true);
-    InjectKey(code, character, 0, false);
-}
-
 bool grab(const std::string& png) {
     ScreenPixels s;
     return GrabScreen(&s) && WritePixelsPNG(s, png);
@@ -216,22 +199,7 @@ void run(canvas*, int step) {
             break;
         case kVariant: choose(1); break;
         case kMethod: pick_in("Method", "Drip"); break;
-        case kTypeSize:
-            // The section palettes may cover the bar's right-hand end, where the brush fields are:
-            // the bar goes where nothing covers it first.
-            if (bar() && bar()->window) MoveWindow(bar()->window, 20, 760, true);
-            check_run_ticks(2);
-            if (edit_text_object* f = temporary_field(kBrushPage, "Brush Size")) {
-                check_click(bar_point(f->rect));
-                for (int i = 0; i < 8; ++i) {
-                    key(kVK_Delete, 8);
-                    key(kVK_ForwardDelete, 0x7F);
-                }
-                key(kVK_ANSI_3, '3');
-                key(kVK_ANSI_0, '0');
-                key(kVK_Return, 13);
-            }
-            break;
+        case kTypeSize: check_type_bar_field(kBrushPage, "Brush Size", "30"); break;
         case kDabType: pick_in("Dab Type", "Camel Hair"); break;
         case kEraser: execute_command("Toolbox|Eraser", CMDParams(0, 0, true)); break;
         case kPlayback:
@@ -262,6 +230,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     const Shown s = shown_on(step == kEraser ? kEraserPage : kBrushPage);
+    // Every label of the bar's brush items names a control beside it.
+    for (const std::string& label : s.bare_labels) need(false, "the property bar's label \"" + label + "\" has no control");
     switch (step) {
         case kGeneral: {
             score_card_object* g = general();
@@ -313,6 +283,7 @@ std::string unseen(canvas*, int step, const std::string& png) {
             need(grain && grain->disabled, "the Grain slider is not greyed");
             need(opacity && !opacity->disabled, "the Opacity slider is greyed");
             need(s.label("Resat:") && s.label("Bleed:") && s.label("Feature:"), "the camel hair's labels are missing");
+            need(s.field("Feature Size"), "the camel hair's Feature field is missing");
             need(!s.field("Brush Grain"), "a grain field is shown for a brush without grain");
             break;
         }

@@ -17,6 +17,10 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionRecords.h"
 #include "framework/FrameworkServices.h"
+#include "palettes/classic/BrushPropertyBar.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/TextObjects.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
@@ -263,6 +267,55 @@ void check_click(Point at) {
 void check_key(UInt8 code, UInt32 character) {
     InjectKey(code, character, 0, true);
     InjectKey(code, character, 0, false);
+}
+
+edit_text_object* check_bar_field(short page, const char* update) {
+    constexpr short kPropertyBar = 3;
+    palette* bar = CPaletteMgr::GetAt(kPropertyBar);
+    if (!bar) return nullptr;
+    for (queue* q = bar->states.next; q && q != &bar->states; q = q->next) {
+        if (state_of(q)->number != page) continue;
+        TPaletteObjectIterator it;
+        it.Init(bar, state_of(q));
+        palette_obj* o = nullptr;
+        while (it.Next(o))
+            if (auto* f = dynamic_cast<edit_text_object*>(o);
+                f && (o->flags & kObjTemporaryBrushControl) &&
+                std::string(reinterpret_cast<const char*>(f->update_name + 1), f->update_name[0]) == update)
+                return f;
+    }
+    return nullptr;
+}
+
+std::string check_bar_field_text(short page, const char* update) {
+    edit_text_object* field = check_bar_field(page, update);
+    if (!field) return "";
+    unsigned char text[256];
+    field->GetString(text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+bool check_type_bar_field(short page, const char* update, const char* digits) {
+    palette* bar = CPaletteMgr::GetAt(3);
+    if (!bar || !bar->window) return false;
+    MoveWindow(bar->window, 20, 760, true);
+    check_run_ticks(2);
+    edit_text_object* field = check_bar_field(page, update);
+    if (!field) return false;
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(bar->window, kWindowContentRgn, &content);
+    const Rect& r = field->rect;
+    check_click(Point{short(content.top + (r.top + r.bottom) / 2), short(content.left + (r.left + r.right) / 2)});
+    for (int i = 0; i < 8; ++i) {
+        check_key(kVK_Delete, 8);
+        check_key(kVK_ForwardDelete, 0x7F);
+    }
+    static constexpr UInt8 kDigitKeys[10] = {kVK_ANSI_0, kVK_ANSI_1, kVK_ANSI_2, kVK_ANSI_3, kVK_ANSI_4,
+                                             kVK_ANSI_5, kVK_ANSI_6, kVK_ANSI_7, kVK_ANSI_8, kVK_ANSI_9};
+    for (const char* c = digits; *c; ++c)
+        if (*c >= '0' && *c <= '9') check_key(kDigitKeys[*c - '0'], UInt32(*c));
+    check_key(kVK_Return, 13);
+    return true;
 }
 
 void check_run_ticks(UInt32 ticks) {

@@ -15,6 +15,7 @@
 #include "platform/testing/Answerer.h"
 
 struct ScreenPixels;
+struct edit_text_object;
 struct CheckProgress;
 
 class canvas;
@@ -89,6 +90,13 @@ void check_click(Point at);
 
 // A press and release of a key that types the character, injected.
 void check_key(UInt8 code, UInt32 character);
+// Clicks the property bar's brush field of the page (the bar's state number) named by its update
+// category, replaces its text by the digits typed and ends with Return, after moving the bar
+// where the section palettes do not cover its fields; false when the page shows no such field.
+bool check_type_bar_field(short page, const char* update, const char* digits);
+// That field, or null; and the text it shows.
+edit_text_object* check_bar_field(short page, const char* update);
+std::string check_bar_field_text(short page, const char* update);
 
 // Runs the input waiting and the windows' updates, then the given ticks of the stopped clock
 // with its timers, the input and updates after each.

@@ -8,6 +8,7 @@
 #include "tests/checks/CheckSupport.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "document/canvas/Canvas.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/Answerer.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-enum { kNew, kStripes, kWater, kUndoWater, kHard, kRake, kUndoRake, kStepCount };
+enum { kNew, kStripes, kWater, kUndoWater, kHard, kRake, kUndoRake, kBristleClick, kWash, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "red and blue stripes lie over the upper part of the canvas",
@@ -25,11 +26,14 @@ const char* const kSaid[kStepCount] = {
     "Blenders > Hard Blender dragged the stripes along its stroke",
     "Basics > Bristle Rake laid separate bristle lines on the paper",
     "Edit > Undo took the bristle lines away",
+    "a single click with Oils and Acrylics > Round Camel Oil, a bristle brush, left paint where it fell",
+    "Watercolour > Wash Round, a computed watercolour brush, laid its dye along its stroke",
 };
 
 constexpr UInt32 kRed = 0x00C02020, kBlue = 0x002040C0, kWhite = 0x00FFFFFF;
 constexpr int kStripe = 8;
-constexpr double kStripesEnd = 0.6, kWaterRow = 0.2, kHardRow = 0.45, kRakeRow = 0.8;
+constexpr double kStripesEnd = 0.6, kWaterRow = 0.2, kHardRow = 0.45, kRakeRow = 0.8, kLowRow = 0.93;
+constexpr double kClickColumn = 0.12;
 
 struct Check : CheckProgress {
     std::vector<UInt32> before_rake;
@@ -96,6 +100,17 @@ void run(canvas* doc, int step) {
             gCheck->before_rake = rake_column(doc);
             choose("Basics", "Bristle Rake");
             check_pen_stroke(doc, cols(doc, 0.2), cols(doc, 0.8), rows(doc, kRakeRow));
+            break;
+        case kBristleClick: {
+            choose("Oils and Acrylics", "Round Camel Oil");
+            const Point g = check_global_point(doc, cols(doc, kClickColumn), rows(doc, kLowRow));
+            InjectMouse(kEventMouseDown, g.h, g.v);
+            InjectMouse(kEventMouseUp, g.h, g.v);
+            break;
+        }
+        case kWash:
+            choose("Watercolour", "Wash Round");
+            check_pen_stroke(doc, cols(doc, 0.3), cols(doc, 0.8), rows(doc, kLowRow));
             break;
         default: break;
     }
@@ -176,6 +191,37 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kUndoRake: need(rake_column(doc) == gCheck->before_rake, "the paper back"); break;
+        case kBristleClick: {
+            const int x0 = cols(doc, kClickColumn), y0 = rows(doc, kLowRow);
+            int painted = 0, shown_painted = 0;
+            for (int y = y0 - 6; y <= y0 + 6; ++y)
+                for (int x = x0 - 6; x <= x0 + 6; ++x) {
+                    painted += canvas_rgb(x, y) != kWhite;
+                    shown_painted += shown(x, y) != kWhite;
+                }
+            check_say("  the click painted " + std::to_string(painted) + " pixels around it, " +
+                      std::to_string(shown_painted) + " on the screen");
+            need(painted > 20, "paint where the click fell");
+            need(shown_painted > 20, "the click's paint on the screen");
+            break;
+        }
+        case kWash: {
+            auto* w = dynamic_cast<water_color_layer*>(doc->floating_picture);
+            const int y = rows(doc, kLowRow);
+            int dyed = 0, shown_dyed = 0, n = 0;
+            for (int x = cols(doc, 0.4); x < cols(doc, 0.7); x += 4, ++n) {
+                UInt32 a = 0;
+                if (w) RIP_pb_get(w->fd, short(y - w->origin_v), short(x - w->origin_h), 1, &a);
+                dyed += a != 0;
+                shown_dyed += shown(x, y) != kWhite;
+            }
+            check_say("  " + std::to_string(dyed) + " of " + std::to_string(n) + " points along the wash hold dye, " +
+                      std::to_string(shown_dyed) + " show it");
+            need(w != nullptr, "a watercolour layer");
+            need(dyed == n, "the dye along the stroke");
+            need(shown_dyed * 10 >= n * 9, "the dye on the screen");
+            break;
+        }
         default: break;
     }
     return out;

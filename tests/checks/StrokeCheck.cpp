@@ -32,15 +32,16 @@ using namespace Vexlo::Lumivar::Tools;
 
 // Where each step paints, in picture pixels.
 constexpr int kPenRow = 40, kPenLeft = 60, kPenRight = 340;
-constexpr int kEraseColumn = 200, kBleachColumn = 240;
+constexpr int kEraseColumn = 200, kBleachColumn = 240, kWideColumn = 100;
+constexpr short kBrushPage = 4, kEraserPage = 22;
 constexpr int kStampRow = 100, kStampA = 200, kStampB = 300;
 constexpr Rect kAutoArea{150, 40, 200, 160};
 constexpr Rect kOutline{220, 220, 280, 360};
 
 enum {
-    kNew, kBrush, kPen, kSecondNew, kReplay, kEraserTool, kErase, kEraseAgain, kBrushAgain,
+    kNew, kBrush, kPen, kSecondNew, kReplay, kEraserTool, kErase, kEraseAgain, kEraserSize, kEraseWide, kBrushAgain,
     kRecordStroke, kPlaybackOn, kStamp, kSelectForAuto, kAuto, kPlaybackOff, kSelectOutline,
-    kStrokeSelection, kStepCount
+    kStrokeSelection, kSizeDrag, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -51,7 +52,9 @@ const char* const kSaid[kStepCount] = {
     "the eraser is the current tool and the user's brush is still the brush",
     "an eraser stroke crossed the stroke",
     "the erasing stroke took the paint away where it crossed",
-    "the brush is the current tool with the user's brush",
+    "80 typed into the eraser's Size field of the property bar made the eraser's brush 80 pixels across and left the user's brush as it was",
+    "the next eraser stroke took the paint away about 80 pixels wide and the user's brush is the brush",
+    "the brush is the current tool with the user's brush, its size in the property bar",
     "Record Stroke captured the next stroke",
     "Playback Stroke is on",
     "two clicks stamped the recorded stroke at each",
@@ -60,6 +63,7 @@ const char* const kSaid[kStepCount] = {
     "Playback Stroke is off again",
     "a second rectangle selection was dragged",
     "Select > Stroke Selection painted along the ants",
+    "a Command-Option drag of 30 pixels with the brush tool made the brush 60 pixels across, the Size field following",
 };
 
 struct Check : CheckProgress {
@@ -203,6 +207,13 @@ void run(canvas* doc, int step) {
                 vertical(doc, kBleachColumn, kPenRow - 25, kPenRow + 25);
             }
             break;
+        case kEraserSize:
+            if (!check_type_bar_field(kEraserPage, "Brush Size", "80")) fail("the eraser's page shows no Size field");
+            break;
+        case kEraseWide:
+            if (!gCheck->eraser_painted) set_brush_colors(doc->paper_color & 0xFFFFFF, back_rgb_color);
+            vertical(doc, kWideColumn, kPenRow - 35, kPenRow + 45);
+            break;
         case kBrushAgain: command("Toolbox|Brush"); break;
         case kRecordStroke:
             command("MenuBrushPalette|Record_Stroke");
@@ -230,6 +241,16 @@ void run(canvas* doc, int step) {
             gCheck->paths_before = path_count(doc);
             pick("Select", "Stroke Selection");
             break;
+        case kSizeDrag: {
+            command("Toolbox|Brush");
+            SetMouseCoalescingEnabled(false);
+            const Point a = check_global_point(doc, 200, 150), b = check_global_point(doc, 230, 150);
+            InjectMouse(kEventMouseDown, a.h, a.v, cmdKey | optionKey);
+            InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), a.v, cmdKey | optionKey);
+            InjectMouse(kEventMouseDragged, b.h, b.v, cmdKey | optionKey);
+            InjectMouse(kEventMouseUp, b.h, b.v, cmdKey | optionKey);
+            break;
+        }
         default: break;
     }
 }
@@ -306,10 +327,42 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(bdef == gCheck->user, "the user's brush is not the brush again");
             break;
         }
+        case kEraserSize: {
+            const BrushDefinition* e = BrushSubstitution::instance()->getSubstitution();
+            std::snprintf(text, sizeof text, "stroke check: the eraser's brush is %.1f pixels across, the user's %.1f",
+                          e ? 2.0 * e->radius : 0.0, 2.0 * bdef.radius);
+            check_say(text);
+            need(e && std::fabs(e->radius - 40.0f) < 0.2f, "the eraser's brush is not 80 pixels across");
+            need(bdef == gCheck->user, "the user's brush changed");
+            break;
+        }
+        case kEraseWide: {
+            if (!gCheck->eraser_painted) set_brush_colors(gCheck->colour, back_rgb_color);
+            // The columns of the pen stroke's row, from its start on, that lost at least half
+            // their paint: the stroke's left end to 40 pixels past the eraser's centre.
+            const int reference = darkness(doc, kWideColumn + 75, kPenRow);
+            int erased = 0;
+            for (int x = kPenLeft + 5; x <= kWideColumn + 65; ++x) erased += darkness(doc, x, kPenRow) * 2 < reference;
+            std::snprintf(text, sizeof text, "stroke check: the wide eraser stroke took the paint from %d columns", erased);
+            check_say(text);
+            need(erased >= 55 && erased <= 95, "the wide eraser stroke did not erase about 80 pixels wide");
+            const std::string shown = check_bar_field_text(kEraserPage, "Brush Size");
+            check_say("stroke check: the eraser's Size field shows " + shown);
+            need(shown == "80.0", "the eraser's Size field does not show its brush's size after its stroke");
+            need(bdef == gCheck->user, "the user's brush is not the brush after the wide eraser stroke");
+            break;
+        }
         case kBrushAgain:
             need(CToolSelector::CurrentTool() == 1, "the brush is not current");
             need(bdef == gCheck->user, "the user's brush is not the brush");
             need(BrushSubstitution::instance()->getSubstitution() == nullptr, "a substitute is still set");
+            {
+                char size[32];
+                std::snprintf(size, sizeof size, "%.1f", 2.0 * gCheck->user.radius);
+                const std::string shown = check_bar_field_text(kBrushPage, "Brush Size");
+                check_say("stroke check: the brush's Size field shows " + shown);
+                need(shown == size, "the brush's Size field does not show the user's brush's size");
+            }
             break;
         case kRecordStroke:
             std::snprintf(text, sizeof text, "stroke check: the recorded stroke holds %d points", int(nstroke));
@@ -351,6 +404,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             // Two pixels outside the selection's edge: the paint, where the ants moving along the
             // edge itself show white as often as black.
             need(on_screen((kOutline.left + kOutline.right) / 2, kOutline.top - 2), "the outline is not on the screen");
+            break;
+        }
+        case kSizeDrag: {
+            const std::string shown = check_bar_field_text(kBrushPage, "Brush Size");
+            std::snprintf(text, sizeof text, "stroke check: the brush is %.1f pixels across; its Size field shows %s",
+                          2.0 * bdef.radius, shown.c_str());
+            check_say(text);
+            need(std::fabs(bdef.radius - 30.0f) < 0.6f, "the brush is not 60 pixels across");
+            need(shown == "60.0", "the Size field does not show 60.0");
+            need(painted_in(doc, box(140, 190, 160, 240)) == 0, "the drag painted");
             break;
         }
         default: break;

@@ -83,6 +83,9 @@ void BrushSubstitution::switchToMain() {
     if (!active_) return;
     *substitute_ = bdef;
     bdef = *savedMain_;
+    // The user's brush is in place: what its build tells the controls reads the lent brush from
+    // its own record, not from bdef.
+    active_ = false;
     BrushDefinition& built = global(glbLumivar.built_bdef);
     if (SwitchPenToMain()) {
         // The user's pen is the one built for this brush: the build finds nothing to do.
@@ -92,7 +95,6 @@ void BrushSubstitution::switchToMain() {
     } else {
         built = bdef;
     }
-    active_ = false;
 }
 
 BrushDefinition* BrushSubstitution::getMainBrush() { return active_ ? savedMain_ : &bdef; }

@@ -283,6 +283,55 @@ TEST_F(BrushControlsTest, TheSizeModelIsLogarithmic) {
     EXPECT_EQ(pointed, &pdw_max_radius_log);
 }
 
+TEST_F(BrushControlsTest, TheLentBrushsFieldsEditAndShowItAlone) {
+    // A tool lends its own brush: the controls' substitute values start from it, the setters with
+    // the substitute flag change it and show its values, and the user's brush stays as it was.
+    static BrushDefinition lent;
+    lent = BrushDefinition{};
+    lent.radius = 15.0f;
+    lent.opacity = 0.3f;
+    lent.grain = 0.5f;
+    BrushControlHooks hooks = brush_control_hooks();
+    hooks.substitute_brush = [] { return &lent; };
+    install_brush_control_hooks(&hooks);
+    set_max_radius(10 << 16, false);
+    set_brush_opacity(0x8000, false);
+    bdef.radius = 9.996f;  // a variant's size, which the size field's two decimals would round
+    const BrushDefinition user = bdef;
+    follow_substitute_brush();
+    EXPECT_NEAR(lent.radius, 15.0, 1e-6) << "following the lent brush changed it";
+    long shown = 0;
+    ASSERT_TRUE(substitute_control_value(80, &shown));
+    EXPECT_NEAR(double(FixExp(Fixed(shown))) / 65536.0, 15.0, 0.01);
+    ASSERT_TRUE(substitute_control_value(75, &shown));
+    EXPECT_NEAR(shown, 0x4CCD, 1);
+    EXPECT_FALSE(substitute_control_value(81, &shown));
+
+    refreshed.clear();
+    set_max_radius_log(FixLog(40 << 16), true);
+    EXPECT_NEAR(lent.radius, 40.0, 0.01);
+    EXPECT_EQ(bdef, user);
+    ASSERT_FALSE(refreshed.empty());
+    for (const Refresh& r : refreshed) {
+        if (r.category == 80) {
+            EXPECT_EQ(r.value, FixLog(40 << 16)) << "a size refresh showed another brush";
+        }
+    }
+    set_brush_opacity(0x10000, true);
+    EXPECT_NEAR(lent.opacity, 1.0, 1e-4);
+    set_brush_grain(0x4000, true);
+    EXPECT_NEAR(lent.grain, 0.25, 1e-4);
+    EXPECT_EQ(bdef, user);
+    // The user's own size, set without the flag, leaves the lent brush alone.
+    set_max_radius_log(FixLog(12 << 16), false);
+    EXPECT_NEAR(bdef.radius, 12.0, 0.01);
+    EXPECT_NEAR(lent.radius, 40.0, 0.01);
+
+    hooks.substitute_brush = nullptr;
+    install_brush_control_hooks(&hooks);
+    EXPECT_FALSE(substitute_control_value(80, &shown));
+}
+
 TEST_F(BrushControlsTest, SizesWithoutALogarithmAreMended) {
     // A fraction at or below 0 is taken like 0: half the size's logarithm.
     pdw_max_radius_log = FixLog(30 << 16);

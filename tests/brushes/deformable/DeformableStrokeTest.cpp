@@ -135,6 +135,18 @@ TEST_F(DeformableStrokes, TheFirstPointPaintsNothingAndAClickPaintsAFullDab) {
     EXPECT_EQ(painted_near(300, 150, 1000), painted_near(300, 150, 30));
 }
 
+TEST_F(DeformableStrokes, AClickWithABristleBrushPaintsWithAndWithoutAHead) {
+    for (bool deformable : {false, true}) {
+        SCOPED_TRACE(deformable ? "with a head" : "rigid");
+        clear();
+        ASSERT_NE(choose(5, deformable), nullptr);
+        stroke({BrushSavePnt{SInt32(300 << 16), SInt32(150 << 16), 0, 0x10000, 0, 0, 0, 0}});
+        const int near = painted_near(300, 150, 30);
+        EXPECT_GT(near, 20) << "the click left no paint";
+        EXPECT_EQ(painted_near(300, 150, 1000), near);
+    }
+}
+
 TEST_F(DeformableStrokes, TheSplayStaysWithinItsCapAndTheSetUpKeepsASettledHead) {
     CBristleBrush* brush = choose(5, true);
     ASSERT_NE(brush, nullptr);
