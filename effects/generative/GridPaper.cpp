@@ -1,5 +1,6 @@
 #include "effects/generative/GridPaper.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,17 +38,6 @@ void grid_apply_at(const void* context, UInt32* pixels, long count, short v, sho
     for (long i = 0; i < count; ++i) pixels[i] = (pixels[i] & ~kColourMask) | (g->row[size_t(i)] & kColourMask);
 }
 
-UInt32 bits_of(float f) {
-    UInt32 u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-float float_of(UInt32 u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
 // The token's values as they come: exactly its length, every field read whole.
 bool read_values(session_channel* c, token_header* h, grid_def* g) {
     if (!h || h->length != kGridPaperLength) return token_has_data(nullptr, 0);
@@ -56,11 +46,11 @@ bool read_values(session_channel* c, token_header* h, grid_def* g) {
     if (session_get_bytes(c, reinterpret_cast<char*>(longs), sizeof longs, kElementLongs) != 0 ||
         session_get_bytes(c, reinterpret_cast<char*>(shorts), sizeof shorts, kElementShorts) != 0)
         return false;
-    g->origin_x = float_of(UInt32(longs[0]));
-    g->origin_y = float_of(UInt32(longs[1]));
-    g->spacing_x = float_of(UInt32(longs[2]));
-    g->spacing_y = float_of(UInt32(longs[3]));
-    g->thickness = float_of(UInt32(longs[4]));
+    g->origin_x = std::bit_cast<float>(UInt32(longs[0]));
+    g->origin_y = std::bit_cast<float>(UInt32(longs[1]));
+    g->spacing_x = std::bit_cast<float>(UInt32(longs[2]));
+    g->spacing_y = std::bit_cast<float>(UInt32(longs[3]));
+    g->thickness = std::bit_cast<float>(UInt32(longs[4]));
     g->line_color = UInt32(longs[5]);
     g->background_color = UInt32(longs[6]);
     g->kind = shorts[0];
@@ -74,7 +64,7 @@ bool read_values(session_channel* c, token_header* h, grid_def* g) {
 void write_token(session_channel* c, const grid_def& g) {
     const token_writer w{c};
     w.header(kGridPaperToken, kGridPaperLength);
-    for (float f : {g.origin_x, g.origin_y, g.spacing_x, g.spacing_y, g.thickness}) w.s32(SInt32(bits_of(f)));
+    for (float f : {g.origin_x, g.origin_y, g.spacing_x, g.spacing_y, g.thickness}) w.s32(SInt32(std::bit_cast<UInt32>(f)));
     w.s32(SInt32(g.line_color));
     w.s32(SInt32(g.background_color));
     for (SInt16 s : {g.kind, g.spacing_x_unit, g.spacing_y_unit, g.thickness_unit}) w.s16(s);

@@ -9,6 +9,8 @@
 
 #include "app/startup/AppleEventHandlers.h"
 #include "app/startup/MainLoop.h"
+#include "app/files/FileCommands.h"
+#include "app/workspace/NewPictureDialog.h"
 #include "commands/menus/EditMenu.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "platform/core/PascalStrings.h"
@@ -377,6 +379,20 @@ int check_new_document(const CheckProgress& check) {
     return TickCount() - check.since > 300 ? -1 : 0;
 }
 
+void check_offer_new_size(short width, short height) {
+    new_picture_width = width;
+    new_picture_height = height;
+    new_picture_parms kept;
+    if (!read_new_picture_parms(&kept)) {
+        kept.resolution = new_picture_dpu;
+        kept.resolution_unit = new_picture_resol_unit;
+        kept.paper_color = new_picture_paper_color;
+    }
+    kept.width = width;
+    kept.height = height;
+    write_new_picture_parms(kept);
+}
+
 void check_finish(CheckProgress& check, const std::string& name) {
     check_finish(name, check.passed, check.answers);
 }
@@ -400,6 +416,7 @@ void check_steps_wait(CheckProgress& c, const CheckSteps& steps) {
         return;
     }
     if (!check_settled(c)) return;
+    if (steps.busy && steps.busy() && TickCount() - c.since < 1800) return;
     if (c.step == 0) {
         const int made = check_new_document(c);
         if (made < 0) {

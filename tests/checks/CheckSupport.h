@@ -139,6 +139,9 @@ bool check_settled(const CheckProgress& check);
 // After File > New: 1 when its document has come, 0 while it may still come, -1 when it has
 // not within 300 ticks.
 int check_new_document(const CheckProgress& check);
+// The size File > New offers next: the New Image dialog shows the values it kept last, so a
+// check asking for a size of its own stores it there as well as in the program's values.
+void check_offer_new_size(short width, short height);
 // check_finish with the check's own result and answers.
 void check_finish(CheckProgress& check, const std::string& name);
 
@@ -154,6 +157,9 @@ struct CheckSteps {
     void (*finish)();
     // The step whose action runs with no document open (one that opens one); -1 for none.
     int without_document = -1;
+    // While this answers true (a playback still running, say), a step is judged later, for up
+    // to 30 seconds; null for none.
+    bool (*busy)() = nullptr;
 };
 // One main-loop wait of such a check.
 void check_steps_wait(CheckProgress& check, const CheckSteps& steps);

@@ -212,8 +212,7 @@ bool wanted(short token) {
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew:
-            new_picture_width = kWidth;
-            new_picture_height = kHeight;
+            check_offer_new_size(kWidth, kHeight);
             pick("File", "New...");
             break;
         case kSourcePicture:

@@ -111,8 +111,8 @@ void run_action(canvas* doc, int step) {
         case kNew:
             c.answers = std::make_unique<DialogAnswerer>();
             c.answers->PickMenuItem("File", {"New..."});
-            // Three inches by two at 72 pixels an inch, a movie of three frames.
-            c.answers->Then(TypedAnswer({{4, "3"}, {7, "2"}, {18, std::to_string(kFrames)}}, 1, {15}));
+            // 216 by 144 pixels (the sizes come in pixels), a movie of three frames.
+            c.answers->Then(TypedAnswer({{3, "216"}, {4, "144"}, {14, std::to_string(kFrames)}}, 1, {13}));
             c.answers->SaveAs(c.folder + "/painted.fs");
             c.answers->PressButton(AskKind::Dialog, 1);
             click_menu_title("File");

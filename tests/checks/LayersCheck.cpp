@@ -1041,7 +1041,9 @@ void finish() {
     check_finish(*gCheck, "layers");
 }
 
-const CheckSteps kSteps{"layers", kSaid, kStepCount, run, unseen, finish};
+// A step is judged once the playback it started has played to its end.
+bool playing() { return global_pbs != nullptr; }
+const CheckSteps kSteps{"layers", kSaid, kStepCount, run, unseen, finish, -1, playing};
 const CheckSteps kPaletteSteps{"layers", kPaletteSaid, kPaletteStepCount, palette_run, palette_unseen, finish};
 const CheckSteps* gSteps = &kSteps;
 

@@ -105,8 +105,7 @@ bool play_recording(const CheckRecording& r) {
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew:
-            new_picture_width = kWidth;
-            new_picture_height = kHeight;
+            check_offer_new_size(kWidth, kHeight);
             pick("File", "New...");
             break;
         case kRecord: {
@@ -155,8 +154,7 @@ void run(canvas* doc, int step) {
             check_end_recording(gCheck->recording, false);
             break;
         case kNewTarget:
-            new_picture_width = kTargetWidth;
-            new_picture_height = kTargetHeight;
+            check_offer_new_size(kTargetWidth, kTargetHeight);
             pick("File", "New...");
             break;
         case kPlay:

@@ -167,6 +167,8 @@ bool dialog_step() {
     }
     if (d.stage == 1) {
         if (Fw::DataSource<std::wstring>* s = name_source()) d.typed = s->getValue();
+        // A loaded machine may not have taken every typed key yet: a few firings more.
+        if (d.typed != std::wstring(d.name.begin(), d.name.end()) && d.calls < 100) return true;
         if (!d.grabName.empty()) grab(d.grabName);
         // The buttons are the dialog's first controls: OK, then Cancel.
         ControlRef button = GetIndexedControl(w, d.ok ? 1 : 2);

@@ -31,13 +31,14 @@ const char* const kSaid[kStepCount] = {
 };
 
 // The New Image dialog's edit items and OK.
-constexpr DialogItemIndex kOK = 1, kCancel = 2, kWidth = 4, kHeight = 7, kResolution = 10;
+constexpr DialogItemIndex kOK = 1, kCancel = 2, kWidth = 3, kHeight = 4, kResolution = 5;
 // A standard alert's buttons and its two texts.
 constexpr DialogItemIndex kAlertOK = 1, kAlertCancel = 2, kAlertMessage = 4, kAlertDetail = 5;
 
 struct Check : CheckProgress {
     EventLoopTimerRef timer = nullptr;
     int phase = 0;
+    int waits_for_keys = 0;  // firings spent waiting for typed keys to arrive
     std::string width, height, resolution;  // as the dialog showed them before OK
     bool dialog_seen = false;
     // The alert as the grab showed it.
@@ -127,11 +128,11 @@ void drive_new_image(EventLoopTimerRef, void*) {
             for (int i = 0; i < 3; ++i) check_click(p);
             break;
         }
-        case 1: type("4"); break;
+        case 1: type("400"); break;
         case 2:
             check_click(middle(d, kHeight));
             key(kVK_ANSI_A, 'a', cmdKey);
-            type("3");
+            type("300");
             break;
         case 3: {
             // The caret at the text's end, then Shift+Home back to its start.
@@ -144,6 +145,11 @@ void drive_new_image(EventLoopTimerRef, void*) {
             break;
         }
         case 4:
+            // A loaded machine may not have taken every typed key yet: a few firings more.
+            if (item_text(d, kResolution) != "100" && ++gCheck->waits_for_keys < 20) {
+                --gCheck->phase;
+                break;
+            }
             gCheck->width = item_text(d, kWidth);
             gCheck->height = item_text(d, kHeight);
             gCheck->resolution = item_text(d, kResolution);
@@ -278,9 +284,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       "\", resolution \"" + gCheck->resolution + "\"; the document is " +
                       std::to_string(doc->width) + " x " + std::to_string(doc->height) + " pixels");
             need(gCheck->dialog_seen, "the dialog driven");
-            // The first run's units are inches.
-            need(gCheck->width == "4", "the width replaced after a triple click");
-            need(gCheck->height == "3", "the height replaced after Ctrl+A");
+            // The first run's sizes are in pixels.
+            need(gCheck->width == "400", "the width replaced after a triple click");
+            need(gCheck->height == "300", "the height replaced after Ctrl+A");
             need(gCheck->resolution == "100", "the resolution replaced after Shift+Home");
             need(doc->width == 400 && doc->height == 300, "the document of the typed size");
             break;
