@@ -418,10 +418,12 @@ void install_view_tool_services() {
         SetArrowCursor();
     });
     install_zoom();
+    // The bucket's slider stuffers before the tool selection reads the palettes, which point
+    // each slider at its setting as it is read.
+    install_paint_bucket();
     install_tool_selection();
     Vexlo::Lumivar::Tools::register_view_tools();
     install_transform_tool_host();
-    install_paint_bucket();
     Vexlo::Lumivar::Tools::register_shape_tools();
     Vexlo::Lumivar::Tools::register_pen_tool();
     Vexlo::Lumivar::Tools::register_quick_curve_tool();

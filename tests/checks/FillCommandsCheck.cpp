@@ -466,6 +466,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(page_object<palette_obj>("Fill Color") && page_object<palette_obj>("Gradient"),
                  "the page lacks the fill selector or the gradient");
             if (a) need(a->GetBool() == (fill_antialias != 0), "the anti-alias box does not show the setting");
+            if (t) need(t->GetFixed() == slider_fill_tolerance, "the tolerance slider does not show the setting");
             if (t) check_say("fill commands check: the bucket page's tolerance reads " + t->readout(true));
             break;
         }
@@ -502,6 +503,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(fill_tolerance == 32 && fill_feather == 0 && fill_antialias && fill_with == 0 && layer_to_fill == 0,
                  "the settings are not the bucket's first ones");
             need(t && f && a, "the page lost a control");
+            if (t && f)
+                need(t->GetFixed() == 32 << 16 && f->GetFixed() == 0, "the sliders do not show the reset values");
             if (t && f && a)
                 check_say("fill commands check: after the reset the sliders read " + t->readout(true) + " and " +
                           f->readout(true) + ", the box " + (a->GetBool() ? "on" : "off"));
