@@ -206,7 +206,10 @@ void Reader::resources(long long end) {
                 for (UInt32 k = 0; k < count; ++k) {
                     const SInt32 location = SInt32(in_.u32());
                     const UInt8 direction = in_.u8();
-                    const Fixed at = Fixed(double(location / 32) * 65536.0 + 0.5);
+                    // A guide beyond any picture's side has no place to go.
+                    const SInt32 pixel = location / 32;
+                    if (pixel < -0x7FFF || pixel > 0x7FFF) continue;
+                    const Fixed at = Fixed(double(pixel) * 65536.0 + 0.5);
                     (direction == 0 ? vertical_ : horizontal_).push_back(at);
                 }
             } else if (id >= kFirstPathResource && id <= kLastPathRead) {

@@ -406,6 +406,19 @@ TEST_F(PSDFiles, FilesImageMagickWroteOpen) {
     RIP_pb_get(half->pd, short(half->data_top + 2), short(half->data_left + 2), 1, &px);
     EXPECT_EQ(px & 0xFFFFFF, 0x00FF00u);
     EXPECT_NEAR(double(255 - (px >> 24)), 128.0, 2.0);
+    // Grey and CMYK pictures without layers: their composites.
+    ASSERT_EQ(Run("/usr/bin/convert -size 9x7 gradient:white-black -depth 8 " + At("grey.psd")), "");
+    ASSERT_EQ(Run("/usr/bin/convert -size 8x6 xc:#204080 -colorspace CMYK -depth 8 " + At("cmyk.psd")), "");
+    canvas* grey = Open(Bytes(At("grey.psd")));
+    ASSERT_NE(grey, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+    EXPECT_EQ(Get(grey->pd, 0, 4) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(Get(grey->pd, 6, 4) & 0xFFFFFF, 0u);
+    canvas* cmyk = Open(Bytes(At("cmyk.psd")));
+    ASSERT_NE(cmyk, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+    const UInt32 c = Get(cmyk->pd, 3, 3);
+    EXPECT_NEAR(double((c >> 16) & 255), 0x20, 3);
+    EXPECT_NEAR(double((c >> 8) & 255), 0x40, 3);
+    EXPECT_NEAR(double(c & 255), 0x80, 3);
 }
 
 TEST_F(PSDFiles, DamagedFilesAreRefusedWithTheirAlerts) {
