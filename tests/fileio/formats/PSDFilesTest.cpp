@@ -200,6 +200,11 @@ protected:
         insqueue(doc->friskets.previous, &path->link);
         add_guide_direct(doc, Fixed(10.5 * 65536), true);
         add_guide_direct(doc, Fixed(7 << 16), false);
+        if (CMDocument* cm = doc->getCMDoc()) {
+            const unsigned char profile[13] = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e'};
+            cm->setProfileContent(profile, sizeof profile);
+            cm->embedProfile() = true;
+        }
         return doc;
     }
 
@@ -286,6 +291,9 @@ TEST_F(PSDFiles, SavedDocumentsReadBackWhole) {
                 }
             }
         }
+        ASSERT_NE(back->getCMDoc(), nullptr);
+        EXPECT_EQ(std::string(back->getCMDoc()->profileBytes().begin(), back->getCMDoc()->profileBytes().end()),
+                  "not a profile");
         user_mask* ch = first_channel(back);
         ASSERT_NE(ch, nullptr);
         EXPECT_EQ(std::string(ch->name.StrGet()), "Stencil");
@@ -452,6 +460,15 @@ TEST_F(PSDFiles, DamagedFilesAreRefusedWithTheirAlerts) {
         EXPECT_EQ(Open(c.bytes, &alerts), nullptr) << c.what;
         EXPECT_EQ(alerts, std::vector<short>{c.alert}) << c.what;
     }
+    // A guide count beyond what its resource holds reads the guides there are.
+    const size_t guides = good.find(std::string("8BIM\x04\x08", 6));
+    ASSERT_NE(guides, std::string::npos);
+    canvas* counted = Open(with(guides + 24, be32s(0xFFFFFFFF)));
+    ASSERT_NE(counted, nullptr);
+    size_t n = 0;
+    for (queue* list : {&counted->guide_info->vertical, &counted->guide_info->horizontal})
+        for (queue* q = list->next; q != list; q = q->next) ++n;
+    EXPECT_EQ(n, 2u);
     // Every truncation is refused, none read past its end.
     for (size_t n = 0; n < good.size(); n += std::max<size_t>(1, good.size() / 300))
         EXPECT_EQ(Open(good.substr(0, n)), nullptr) << n;
@@ -464,6 +481,22 @@ TEST_F(PSDFiles, DamagedFilesAreRefusedWithTheirAlerts) {
     read_plopper_size(large, &rows, &cols);
     EXPECT_EQ(rows, 0);
     EXPECT_EQ(cols, 0);
+}
+
+TEST_F(PSDFiles, ASaveThatWouldDropTheDrawingModesPathsCanBeCancelled) {
+    canvas* doc = Rich("paths.psd");
+    doc->selection_flags[kSelDrawModeOn] = 1;
+    DocumentServices s = document_services();
+    static int asked;
+    asked = 0;
+    s.caution_alert = [](short number) -> short {
+        asked = number;
+        return 2;
+    };
+    install_document_services(&s);
+    EXPECT_EQ(create_PhotoShop(doc, 1, true, true), 3);
+    EXPECT_EQ(asked, kPSDUnrenderedPathsAlert);
+    EXPECT_FALSE(std::ifstream(At("paths.psd")).good());
 }
 
 TEST_F(PSDFiles, AGroupEndWithoutItsBeginningIsRefused) {
