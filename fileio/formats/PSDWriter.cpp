@@ -15,6 +15,7 @@
 #include "document/layers/Cruiser.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/text/CText.h"
 #include "fileio/formats/FormatSupport.h"
 #include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/PSDFormat.h"
@@ -29,6 +30,7 @@ namespace {
 const DocumentServices& svc() { return document_services(); }
 
 constexpr short kWritingTitle = 2, kBackgroundName = 3;
+constexpr short kGeneralList = 1, kShadowSuffix = 259;
 // The grid cycle written with guides, in pixels: the program keeps no grid of its own here.
 constexpr UInt32 kGridCycle = 18;
 
@@ -66,12 +68,40 @@ std::string background_name() {
 
 layer* as_layer(cruiser* c) { return dynamic_cast<layer*>(c); }
 
-void add_image(std::vector<Record>& out, layer* l, cruiser* owner) {
+// The records of a document and the layers made for them only (a text's rasters), which go
+// with it.
+struct Records {
+    std::vector<Record> list;
+    std::vector<layer*> made;
+    Records() = default;
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+    ~Records() {
+        for (layer* l : made) dispose_picture(l);
+    }
+};
+
+// At most 31 bytes of the text, never half a character.
+std::string leading(const std::string& text, size_t most) {
+    size_t n = std::min(text.size(), most);
+    while (n > 0 && n < text.size() && (UInt8(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+std::string shadow_name(const std::string& text_name) {
+    unsigned char suffix[256] = {0};
+    if (svc().get_index_string) svc().get_index_string(suffix, kGeneralList, kShadowSuffix);
+    std::string s(reinterpret_cast<const char*>(suffix + 1), suffix[0]);
+    if (s.empty()) s = "Shadow";
+    return leading(text_name, s.size() < 31 ? 31 - s.size() : 0) + " " + s;
+}
+
+void add_image(std::vector<Record>& out, layer* l, cruiser* owner, const std::string* name = nullptr) {
     if (!l) return;
     Record r;
     r.pixels = l;
     r.mask = owner->mask;
-    r.name = std::string(owner->name.StrGet());
+    r.name = name ? *name : std::string(owner->name.StrGet());
     r.bounds = l->bounds;
     r.method = l->composite_method;
     r.wet = l->digital_wet != nullptr;
@@ -80,8 +110,38 @@ void add_image(std::vector<Record>& out, layer* l, cruiser* owner) {
     out.push_back(r);
 }
 
+// A text's rasters: its text and, when shown, its shadow, in the order they lie; none for an
+// empty text.
+void add_text(Records& records, text_cruiser* t) {
+    if (!t->text) return;
+    const std::string words = t->text->GetText();
+    if (words.empty()) return;
+    layer *text = nullptr, *shadow = nullptr;
+    bool below = false;
+    const std::string name = leading(words, 31);
+    if (!t->text->RasterizeTextIntoLayers(text, shadow, below, TKVStringUTF8(name.c_str()))) {
+        dispose_picture(text);
+        dispose_picture(shadow);
+        return;
+    }
+    if (text) records.made.push_back(text);
+    if (shadow) records.made.push_back(shadow);
+    const std::string shadow_named = shadow_name(name);
+    const bool shadow_on = t->text->GetShadowMethod() != 0 && t->text->GetShadowOpacity() > 0;
+    if (shadow && !shadow_on) shadow = nullptr;
+    if (text && t->text->GetOpacity() <= 0) text = nullptr;
+    if (below) {
+        add_image(records.list, shadow, t, &shadow_named);
+        add_image(records.list, text, t, &name);
+    } else {
+        add_image(records.list, text, t, &name);
+        add_image(records.list, shadow, t, &shadow_named);
+    }
+}
+
 // The records of one layer object, groups below the top level written as their members only.
-void add_object(std::vector<Record>& out, cruiser* c, bool top_level) {
+void add_object(Records& records, cruiser* c, bool top_level) {
+    std::vector<Record>& out = records.list;
     if (c->kind == kCruiserGroup) {
         auto* g = static_cast<cruiser_group*>(c);
         Record lower;
@@ -91,7 +151,7 @@ void add_object(std::vector<Record>& out, cruiser* c, bool top_level) {
         if (top_level) out.push_back(lower);
         if (g->children.next)
             for (queue* q = g->children.next; q != &g->children; q = q->next)
-                add_object(out, cruiser::FromLink(q), false);
+                add_object(records, cruiser::FromLink(q), false);
         if (top_level) {
             Record upper = lower;
             upper.kind = Kind::Upper;
@@ -108,16 +168,20 @@ void add_object(std::vector<Record>& out, cruiser* c, bool top_level) {
             return;
         }
     }
+    if (c->kind == kCruiserText) {
+        add_text(records, static_cast<text_cruiser*>(c));
+        return;
+    }
     if (layer* l = as_layer(c)) {
         add_image(out, l, c);
         return;
     }
-    // Shapes without rasters and text are written as they are drawn.
+    // Shapes without rasters are written as they are drawn.
     if (cruiser* cached = c->CreateLMCache()) add_image(out, as_layer(cached), c);
 }
 
-std::vector<Record> records_of(canvas* doc) {
-    std::vector<Record> out;
+void records_of(canvas* doc, Records& records) {
+    std::vector<Record>& out = records.list;
     Record bg;
     bg.kind = Kind::Background;
     bg.pixels = doc;
@@ -126,7 +190,7 @@ std::vector<Record> records_of(canvas* doc) {
     out.push_back(bg);
     if (doc->children.next)
         for (queue* q = doc->children.next; q != &doc->children; q = q->next)
-            add_object(out, cruiser::FromLink(q), true);
+            add_object(records, cruiser::FromLink(q), true);
     // Running ids: a group's lower record takes the id after its upper one.
     UInt32 id = 1;
     for (size_t i = 0; i < out.size(); ++i) {
@@ -143,7 +207,6 @@ std::vector<Record> records_of(canvas* doc) {
             out[i].id = id++;
         }
     }
-    return out;
 }
 
 struct NameUnits {
@@ -657,7 +720,9 @@ short Writer::run() {
         paths_.resize(size_t(kMostPaths));
         if (svc().stop_alert) svc().stop_alert(kPSDTooManyPathsAlert);
     }
-    const std::vector<Record> records = records_of(doc_);
+    Records made;
+    records_of(doc_, made);
+    const std::vector<Record>& records = made.list;
     long widest = doc_->width;
     for (const Record& r : records) {
         widest = std::max(widest, r.width());
@@ -775,7 +840,11 @@ long calc_layer_size(long channels, long extra, long width, long height, long ma
 
 long calc_bg_size(long width, long height, long extra) { return 58 + 3 * width * height + extra; }
 
-PSDSectionSizes psd_section_sizes(canvas* doc) { return sizes_of(records_of(doc)); }
+PSDSectionSizes psd_section_sizes(canvas* doc) {
+    Records records;
+    records_of(doc, records);
+    return sizes_of(records.list);
+}
 
 short write_PhotoShop(std::ostream& out, canvas* doc, bool save_alpha, bool raw) {
     if (!doc || doc->width < 1 || doc->height < 1 || !doc->pd.valid()) {

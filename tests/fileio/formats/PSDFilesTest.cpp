@@ -13,6 +13,8 @@
 #include "document/canvas/Guides.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/text/CText.h"
+#include "editing/text/TextFonts.h"
 #include "fileio/formats/FormatSupport.h"
 #include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/PSDFormat.h"
@@ -335,7 +337,9 @@ TEST_F(PSDFiles, SectionLengthsAreTheFormulasAndTheBytesWritten) {
         const std::string b = Save(doc, raw);
         const size_t at = SectionAt(b);
         const UInt32 section = ReadBigEndian32(b.data() + at);
-        if (raw) EXPECT_EQ(section, sizes.section);
+        if (raw) {
+            EXPECT_EQ(section, sizes.section);
+        }
         // The section ends where the composite's compression stands.
         ASSERT_LT(at + 4 + section, b.size());
         EXPECT_EQ(ReadBigEndian16(b.data() + at + 4 + section), raw ? 0 : 1);
@@ -465,10 +469,10 @@ TEST_F(PSDFiles, DamagedFilesAreRefusedWithTheirAlerts) {
     ASSERT_NE(guides, std::string::npos);
     canvas* counted = Open(with(guides + 24, be32s(0xFFFFFFFF)));
     ASSERT_NE(counted, nullptr);
-    size_t n = 0;
+    size_t kept = 0;
     for (queue* list : {&counted->guide_info->vertical, &counted->guide_info->horizontal})
-        for (queue* q = list->next; q != list; q = q->next) ++n;
-    EXPECT_EQ(n, 2u);
+        for (queue* q = list->next; q != list; q = q->next) ++kept;
+    EXPECT_EQ(kept, 2u);
     // Every truncation is refused, none read past its end.
     for (size_t n = 0; n < good.size(); n += std::max<size_t>(1, good.size() / 300))
         EXPECT_EQ(Open(good.substr(0, n)), nullptr) << n;
@@ -497,6 +501,45 @@ TEST_F(PSDFiles, ASaveThatWouldDropTheDrawingModesPathsCanBeCancelled) {
     EXPECT_EQ(create_PhotoShop(doc, 1, true, true), 3);
     EXPECT_EQ(asked, kPSDUnrenderedPathsAlert);
     EXPECT_FALSE(std::ifstream(At("paths.psd")).good());
+}
+
+class PSDTextFiles : public PSDFiles {
+protected:
+    void SetUp() override {
+        PSDFiles::SetUp();
+        DocumentServices s = document_services();
+        install_text_document_services(s);
+        install_document_services(&s);
+    }
+    TextFonts fonts;
+};
+
+TEST_F(PSDTextFiles, TextIsWrittenAsItsPixelsAndEmptyTextNotAtAll) {
+    canvas* doc = Picture(40, 80, "text.psd");
+    text_cruiser* t = new_text(Fixed(3 << 16), Fixed(20 << 16), doc, &doc->transforms);
+    t->text->ChangeText("Hi there");
+    t->text->SetPointSize(14);
+    t->text->UpdateFloaterBounds();
+    t->name.FromCPtr("Greeting");
+    doc->AppendChild(t);
+    text_cruiser* empty = new_text(Fixed(3 << 16), Fixed(5 << 16), doc, &doc->transforms);
+    doc->AppendChild(empty);
+    EXPECT_EQ(psd_section_sizes(doc).records, 2);
+    canvas* back = Open(Save(doc, false));
+    ASSERT_NE(back, nullptr);
+    const std::vector<cruiser*> items = Items(back);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(std::string(items[0]->name.StrGet()), "Hi there");
+    EXPECT_EQ(items[0]->kind, kCruiserPicture);
+    // Some of its pixels are covered.
+    auto* l = static_cast<layer*>(items[0]);
+    int covered = 0;
+    std::vector<UInt32> row(size_t(l->bounds.right - l->bounds.left));
+    for (short y = 0; y < l->bounds.bottom - l->bounds.top; ++y) {
+        RIP_pb_get(l->pd, short(l->data_top + y), l->data_left, short(row.size()), row.data());
+        for (UInt32 p : row) covered += (p >> 24) < 0x80;
+    }
+    EXPECT_GT(covered, 10);
 }
 
 TEST_F(PSDFiles, AGroupEndWithoutItsBeginningIsRefused) {
