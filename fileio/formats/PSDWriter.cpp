@@ -767,6 +767,11 @@ short Writer::run() {
     }
 
     const PSDSectionSizes sizes = sizes_of(records);
+    // The file counts its records in a signed 16-bit field.
+    if (records.size() > 0x7FFF) {
+        format_alert(kFormatMemoryAlert);
+        return 1;
+    }
     if (records.size() < 2) {
         be32(0);
     } else {
@@ -776,8 +781,7 @@ short Writer::run() {
             section_start = pos();
             be32(sizes.layer_info);
         } else {
-            if (!store_.Init(UInt16(std::min<size_t>(records.size(), 0xFFFF)), &out_) ||
-                records.size() > 0xFFFF) {
+            if (!store_.Init(UInt16(records.size()), &out_)) {
                 format_alert(kFormatMemoryAlert);
                 return 1;
             }
