@@ -122,23 +122,28 @@ constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_COD
                  kTypePNG = FOUR_CHAR_CODE("PNGf"), kTypeTIFF = FOUR_CHAR_CODE("TIFF"),
                  kTypeBMP = FOUR_CHAR_CODE("BMP "), kTypePCX = FOUR_CHAR_CODE("PCX "),
                  kTypeTarga = FOUR_CHAR_CODE("TPIC");
+constexpr OSType kTypePSD = FOUR_CHAR_CODE("8BPS");
 // The picture types Place reads, and the kinds of document Open reads.
 const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG, kTypeTIFF, kTypeBMP, kTypePCX, kTypeTarga};
 const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG,  kTypeTIFF,
-                                 kTypeBMP,    kTypePCX,  kTypeTarga};
+                                 kTypeBMP,    kTypePCX,  kTypeTarga,
+                                 kTypePSD};
 constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,
                  kFileTypeBMP = 5, kFileTypePCX = 6, kFileTypeTarga = 7;
+constexpr SInt16 kFileTypePSD = 4;
 // The kinds Save As writes.
 bool saved_here(SInt16 type) {
     return type == kFileTypeNative || type == kFileTypeJPEG || type == kFileTypePNG ||
            type == kFileTypeTIFF || type == kFileTypeBMP || type == kFileTypePCX ||
-           type == kFileTypeTarga;
+           type == kFileTypeTarga ||
+           type == kFileTypePSD;
 }
 // Pictures read by their own kind's reader rather than as JPEG or PNG.
 bool read_by_kind(const std::string& path) {
     const short kind = LmvrFileType::type2sot(settled_file_type(path));
     return kind == kFileTypeTIFF || kind == kFileTypeBMP || kind == kFileTypePCX ||
-           kind == kFileTypeTarga;
+           kind == kFileTypeTarga ||
+           kind == kFileTypePSD;
 }
 
 std::string path_of(const FSSpec& spec) {
@@ -314,7 +319,8 @@ bool save_as(canvas* doc) {
         Str255 prompt{};
         const bool titled = options.title.ToPPtr(prompt);
         const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG, kTypeTIFF,
-                                kTypeBMP,    kTypePCX, kTypeTarga};
+                                kTypeBMP,    kTypePCX, kTypeTarga,
+                                kTypePSD};
         OSType chosen = 0;
         if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, type,
                              FileLocationMgr::FileSaveAs(), kinds, short(std::size(kinds)),
@@ -336,7 +342,7 @@ bool save_as(canvas* doc) {
         // A TIFF file takes the first channel as its fourth sample, a Targa file only when the
         // document can keep alpha; other kinds save none.
         const short save_type = options.reply.save_type;
-        const short save_alpha = save_type == kFileTypeTIFF    ? 1
+        const short save_alpha = save_type == kFileTypeTIFF || save_type == kFileTypePSD ? 1
                                  : save_type == kFileTypeTarga ? short(options.can_save_alpha)
                                                                : 0;
         const short result = write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, true);

@@ -1,4 +1,5 @@
 #include "document/canvas/Canvas.h"
+#include "document/canvas/Guides.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -176,6 +177,7 @@ canvas::~canvas() {
         file_type = nullptr;
     }
     delete ruler_info;
+    free_guides(guide_info);
     delete guide_info;
     ruler_info = nullptr;
     guide_info = nullptr;

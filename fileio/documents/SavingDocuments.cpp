@@ -18,6 +18,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/formats/FlatImageFiles.h"
+#include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/TIFFFiles.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/native/NativeDocument.h"
@@ -293,7 +294,7 @@ namespace {
 constexpr short kTIFF = 2, kBMP = 5, kPCX = 6, kTarga = 7;
 
 bool written_by_format(short save_type) {
-    return save_type == kTIFF || save_type == kBMP || save_type == kPCX || save_type == kTarga;
+    return save_type == kPSD || save_type == kTIFF || save_type == kBMP || save_type == kPCX || save_type == kTarga;
 }
 
 // The TIFF, BMP, PCX and Targa writers: 0 written, 1 failed (after the writer's alert). A
@@ -302,6 +303,7 @@ short write_by_format(canvas* doc, short save_type, short save_alpha, bool with_
                       const TKVStringUTF8& name) {
     bool failed = true;
     switch (save_type) {
+        case kPSD: return create_PhotoShop(doc, save_alpha, with_resources, true);
         case kTIFF: failed = create_TIFF(doc, save_alpha != 0, with_resources); break;
         case kBMP: failed = create_Bitmap(doc, with_resources); break;
         case kPCX: failed = save_PCX(doc, with_resources); break;

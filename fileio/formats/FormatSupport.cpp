@@ -103,13 +103,19 @@ bool read_exactly(std::istream& in, void* out, size_t n) {
     return in.gcount() == std::streamsize(n);
 }
 
-user_mask* first_channel(canvas* document) {
-    if (!document || !document->masks.next) return nullptr;
-    for (queue* q = document->masks.next; q != &document->masks; q = q->next) {
+std::vector<user_mask*> channels_of(picture* p) {
+    std::vector<user_mask*> out;
+    if (!p || !p->masks.next) return out;
+    for (queue* q = p->masks.next; q != &p->masks; q = q->next) {
         auto* m = reinterpret_cast<user_mask*>(q);
-        if (m->pixels.valid()) return m;
+        if (m->pixels.valid()) out.push_back(m);
     }
-    return nullptr;
+    return out;
+}
+
+user_mask* first_channel(canvas* document) {
+    const std::vector<user_mask*> channels = channels_of(document);
+    return channels.empty() ? nullptr : channels.front();
 }
 
 void mergeAlphaChannel(canvas* document, short row, short column, short count, UInt32* pixels) {

@@ -91,6 +91,9 @@ long long input_length(std::istream& in);
 // Reads exactly n bytes at the current position.
 bool read_exactly(std::istream& in, void* out, size_t n);
 
+// The picture's channels that hold values, in list order.
+class picture;
+std::vector<user_mask*> channels_of(picture* p);
 // The document's first channel with values, or null.
 user_mask* first_channel(canvas* document);
 // The fourth byte of count pixels becomes the first channel's value at row from column 0;

@@ -21,6 +21,7 @@
 #include "editing/transform/ReferenceLayers.h"
 #include "editing/shapes/PackedShape.h"
 #include "editing/text/CText.h"
+#include "fileio/formats/FormatSupport.h"
 #include "fileio/native/DocumentRecords.h"
 #include "fileio/native/OutputFiles.h"
 #include "fileio/native/RiffCodec.h"
@@ -108,16 +109,6 @@ void take_reference(layer* l, layer* src, const RIFF_Layer_Properties& p) {
     l->ref_picture = src;
     l->ref_kind = kRefPicture;
     ++src->use_count;
-}
-
-std::vector<user_mask*> channels_of(picture* p) {
-    std::vector<user_mask*> out;
-    if (!p->masks.next) return out;
-    for (queue* q = p->masks.next; q != &p->masks; q = q->next) {
-        auto* m = reinterpret_cast<user_mask*>(q);
-        if (m->pixels.valid()) out.push_back(m);
-    }
-    return out;
 }
 
 // The progress display over the rows of one call.

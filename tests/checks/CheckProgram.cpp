@@ -82,6 +82,7 @@
 #include "tests/checks/SourceImageCheck.h"
 #include "tests/checks/MethodsCheck.h"
 #include "tests/checks/PictureFilesCheck.h"
+#include "tests/checks/PSDFilesCheck.h"
 #include "tests/checks/SmearCheck.h"
 #include "tests/checks/GridCheck.h"
 #include "tests/checks/FloatCheck.h"
@@ -701,6 +702,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_picture_files_check(v[0]); },
      picture_files_check_passed},
+    {"--psd-files-at-start", "DIR",
+     "make a document with colour stripes and two layers (one in a group),\n"
+     "save it through File > Save As as a PSD file, close it and open the file\n"
+     "through File > Open; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_psd_files_check(v[0]); },
+     psd_files_check_passed},
     {"--grid-at-start", "DIR",
      "make a document, show the grid from the Canvas menu in each kind,\n"
      "zoomed in and turned, show the perspective grid and drag its\n"

@@ -161,7 +161,7 @@ TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
     ASSERT_GE(answers.asked().size(), 2u);
     const Asked& save = answers.asked()[1];
-    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'RIFF' 'PNGf' 'JPEG' 'TIFF' 'BMP ' 'PCX ' 'TPIC'"), save.lines.end())
+    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'RIFF' 'PNGf' 'JPEG' 'TIFF' 'BMP ' 'PCX ' 'TPIC' '8BPS'"), save.lines.end())
         << (save.lines.empty() ? "" : save.lines[0]);
     EXPECT_TRUE(std::filesystem::exists(tmp / "study.rif"));
     EXPECT_FALSE(std::filesystem::exists(tmp / "study"));

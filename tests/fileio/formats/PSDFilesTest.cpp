@@ -1,0 +1,560 @@
+// The layered '8BPS' files: the PackBits coder against hand-worked rows, the blend keys, names and
+// path points, the length store, the section lengths against the bytes written, documents saved
+// and read back whole, the files listed by psd-tools and ImageMagick, files ImageMagick wrote,
+// and damaged files refused with their alerts.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FormatFixture.h"
+#include "color/management/CMDocument.h"
+#include "document/canvas/Guides.h"
+#include "document/layers/CruiserIterator.h"
+#include "document/pictures/PictureMaker.h"
+#include "editing/text/CText.h"
+#include "editing/text/TextFonts.h"
+#include "fileio/formats/FormatSupport.h"
+#include "fileio/formats/PSDFiles.h"
+#include "fileio/formats/PSDFormat.h"
+#include "fileio/formats/PSDOffsets.h"
+#include "platform/core/ByteOrder.h"
+
+namespace {
+
+using Bytes = std::vector<UInt8>;
+
+Bytes Encode(const Bytes& in) {
+    Bytes out(psd::packbits_room(in.size()) + 8, 0xEE);
+    const UInt8 none = 0;
+    long n = -1;
+    EXPECT_TRUE(psd::CompressRLE(in.empty() ? &none : in.data(), out.data(), long(in.size()), &n));
+    out.resize(size_t(n));
+    return out;
+}
+
+TEST(PSDPackBits, RowsCodeAsWorkedByHand) {
+    const Bytes v200(200, 7), v129(129, 7), v130(130, 7);
+    Bytes distinct(300);
+    for (size_t i = 0; i < distinct.size(); ++i) distinct[i] = UInt8(i * 7 + i / 256);
+    const struct {
+        Bytes in, want;
+    } cases[] = {
+        {{0x41, 0x41, 0x41, 0x42}, {0xFE, 0x41, 0x00, 0x42}},
+        {{0x41, 0x41, 0x42, 0x43}, {0x03, 0x41, 0x41, 0x42, 0x43}},
+        {{0x41, 0x41, 0x42, 0x42}, {0x01, 0x41, 0x41, 0x01, 0x42, 0x42}},
+        {v200, {0x81, 7, 0xB9, 7}},
+        {v129, {0x81, 7, 0x00, 7}},
+        {v130, {0x81, 7, 0x01, 7, 7}},
+        {{9}, {0x00, 9}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Encode(c.in), c.want);
+    const Bytes coded = Encode(distinct);
+    ASSERT_EQ(coded.size(), 303u);
+    EXPECT_EQ(coded[0], 127);
+    EXPECT_EQ(coded[129], 127);
+    EXPECT_EQ(coded[258], 43);
+    long n = 0;
+    EXPECT_FALSE(psd::CompressRLE(nullptr, distinct.data(), 3, &n));
+}
+
+TEST(PSDPackBits, DecodingGivesTheRowBackAndNeverRunsPastIt) {
+    Bytes row;
+    for (int i = 0; i < 1000; ++i) row.push_back(UInt8(i % 37 < 20 ? 5 : i * 13));
+    const Bytes coded = Encode(row);
+    Bytes back(row.size());
+    ASSERT_TRUE(psd::unpack_bits(coded.data(), coded.size(), back.data(), back.size()));
+    EXPECT_EQ(back, row);
+    // A run longer than the row stops at the row's end; a code that runs out is refused.
+    Bytes three(3 + 4, 0xAB);
+    const Bytes run = {0x81, 1};
+    ASSERT_TRUE(psd::unpack_bits(run.data(), run.size(), three.data(), 3));
+    EXPECT_EQ(three, (Bytes{1, 1, 1, 0xAB, 0xAB, 0xAB, 0xAB}));
+    const Bytes literal_short = {0x05, 1, 2};
+    EXPECT_FALSE(psd::unpack_bits(literal_short.data(), literal_short.size(), three.data(), 3));
+    EXPECT_FALSE(psd::unpack_bits(run.data(), 1, three.data(), 3));
+}
+
+TEST(PSDRecords, BlendKeysNamesAndPoints) {
+    EXPECT_EQ(psd::blend_key_of(1, true), FOUR_CHAR_CODE("mul "));
+    EXPECT_EQ(psd::blend_key_of(1, false), FOUR_CHAR_CODE("dark"));
+    EXPECT_EQ(psd::blend_key_of(12, false), FOUR_CHAR_CODE("scrn"));
+    EXPECT_EQ(psd::blend_key_of(20, false), 0u);
+    for (short m : {8, 9, 11, 12, 13, 14, 15, 17, 18, 19, 21, 22, 23, 24})
+        EXPECT_EQ(psd::composite_method_of(psd::blend_key_of(m, false), -1), m) << m;
+    EXPECT_EQ(psd::composite_method_of(FOUR_CHAR_CODE("xxxx"), 3), 3);
+
+    unsigned char name[256];
+    psd::pascal_name_of(std::string(40, 'n'), name);
+    EXPECT_EQ(psd::PSD_GetNumWideChar(name), 32);
+    psd::pascal_name_of("\xC3\xA9t\xC3\xA9", name);  // été
+    UInt16 units[256];
+    ASSERT_TRUE(psd::PSD_MultiByteToWideChar(name, units));
+    EXPECT_EQ(units[0], 3);
+    EXPECT_EQ(units[1], 0xE9);
+    EXPECT_EQ(psd::name_of_pascal(name + 1, name[0]), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(psd::name_of_pascal(reinterpret_cast<const unsigned char*>("\xE9t"), 2), "\xC3\xA9t");
+
+    cpt corner{};
+    corner.x = 300 << 16;
+    corner.y = 200 << 16;
+    psd::RUDPoint p;
+    psd::lumivar_to_ps(corner, p, 0, 200, 300);
+    EXPECT_EQ(p.v, 1 << 24);
+    EXPECT_EQ(p.h, 1 << 24);
+    cpt back{};
+    psd::ps_to_lumivar(p, back, 1, 200, 300);
+    EXPECT_EQ(back.c1x, 300 << 16);
+    EXPECT_EQ(back.c1y, 200 << 16);
+}
+
+TEST(PSDLengthStore, PlaceholdersAreWrittenOnceAndStoredInPlace) {
+    std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
+    PSD_Offsets_Storage store;
+    ASSERT_TRUE(store.Init(2, &s));
+    EXPECT_FALSE(store.InitLayer(2, 4, 10));
+    EXPECT_FALSE(store.AddToLayerEntry(-1, 0, 2));
+    s.write("ab", 2);
+    store.AddToLayerEntry(1, 0, 2);  // the channel entry's length, at 2
+    store.AddToMiscEntry(5);         // at 6
+    store.AddToMiscEntry(6);         // no second placeholder
+    ASSERT_TRUE(store.InitLayer(1, 1, 10));
+    ASSERT_TRUE(store.InitChannel(1, 0, nullptr, false));  // the table at 10
+    store.AddToLayerEntry(1, 0, 20);
+    for (long r = 0; r < 10; ++r) ASSERT_TRUE(store.SetLayerCacheValue(1, 0, r, 2));
+    s.write("tail", 4);
+    ASSERT_TRUE(store.Store());
+    EXPECT_EQ(long(s.tellp()), 34);
+    const std::string b = s.str();
+    ASSERT_EQ(b.size(), 34u);
+    EXPECT_EQ(ReadBigEndian32(b.data() + 2), 42u);  // 2 + 20 + 10 rows of 2
+    EXPECT_EQ(ReadBigEndian32(b.data() + 6), 11u);
+    for (int r = 0; r < 10; ++r) EXPECT_EQ(ReadBigEndian16(b.data() + 10 + 2 * r), 2u);
+
+    std::stringstream untouched(std::string("same"), std::ios::in | std::ios::out | std::ios::binary);
+    untouched.seekp(2);
+    PSD_Offsets_Storage idle;
+    ASSERT_TRUE(idle.Init(1, &untouched));
+    ASSERT_TRUE(idle.Store());
+    EXPECT_EQ(untouched.str(), "same");
+    EXPECT_EQ(long(untouched.tellp()), 2);
+    PSD_Offsets_Storage none;
+    EXPECT_FALSE(none.Store());
+}
+
+class PSDFiles : public FormatTest {
+protected:
+    void SetUp() override {
+        FormatTest::SetUp();
+        DocumentServices s = document_services();
+        s.create_cm_document = [] { return new CMDocument; };
+        s.destroy_cm_document = [](CMDocument* cm) { delete cm; };
+        install_document_services(&s);
+    }
+
+    layer* Image(canvas* doc, const Rect& r, UInt32 seed, const char* name, cruiser_group* in = nullptr) {
+        layer* l = make_floating_picture(doc, &r, 0xFF000000);
+        l->bounds = r;
+        l->origin_h = short(r.left - l->data_left);
+        l->origin_v = short(r.top - l->data_top);
+        l->opacity = 0xFFFF;
+        l->composite_method = 8;
+        l->name.FromCPtr(name);
+        for (int y = 0; y < r.bottom - r.top; ++y)
+            for (int x = 0; x < r.right - r.left; ++x) {
+                // Opaque but for a clear column and a half-covered one.
+                const UInt32 alpha = x == 0 ? 0xFF000000u : x == 1 ? 0x80000000u : 0;
+                Put(l->pd, l->data_top + y, l->data_left + x, ((Pattern(y, x) ^ seed) & 0xFFFFFF) | alpha);
+            }
+        (in ? in : static_cast<cruiser_group*>(doc))->AppendChild(l);
+        return l;
+    }
+
+    // A document with every part the file keeps: three layers (one hidden, one screened at
+    // half opacity with a mask), a group of two, a channel, a path and guides.
+    canvas* Rich(const std::string& name) {
+        canvas* doc = Picture(24, 40, name, 150.0f);
+        layer* sky = Image(doc, Rect{2, 3, 14, 20}, 0x102030, "Sky");
+        initialize_layer_mask(sky, Rect{1, 2, 9, 12}, Rect{1, 2, 9, 12}, 0x40);
+        UInt8 v = 0xC8;
+        RIP_pb_put_mask_packed(sky->mask->pixels, 3, 4, 1, &v);
+        sky->mask->enabled = 0;
+        layer* glow = Image(doc, Rect{-3, 30, 10, 45}, 0x0F0F0F, "Glow \xC3\xA9t\xC3\xA9");
+        glow->composite_method = 12;
+        glow->opacity = 0x8080;
+        cruiser_group* g = make_empty_cruiser_group(nullptr, "Folder");
+        g->group_open = 1;
+        doc->AppendChild(g);
+        Image(doc, Rect{5, 5, 9, 9}, 0x777777, "Inside A", g);
+        layer* hidden = Image(doc, Rect{10, 0, 24, 8}, 0x00FF00, "Inside B", g);
+        hidden->flags |= kCruiserHidden;
+        Image(doc, Rect{0, 0, 4, 4}, 0xABCDEF, "Top");
+        user_mask* ch = Channel(doc, [](int y, int x) { return x * 6 + y; });
+        ch->name.FromCPtr("Stencil");
+        ch->color = 0xFF00FF00u;
+        const BPoint tri[3] = {{4 << 16, 3 << 16}, {12 << 16, 3 << 16}, {4 << 16, 9 << 16}};
+        frisket* path = make_polygon_frisket(tri, 3);
+        path->name[0] = 5;
+        std::memcpy(path->name + 1, "Route", 5);
+        if (!doc->friskets.next) initqueue(&doc->friskets);
+        insqueue(doc->friskets.previous, &path->link);
+        add_guide_direct(doc, Fixed(10.5 * 65536), true);
+        add_guide_direct(doc, Fixed(7 << 16), false);
+        if (CMDocument* cm = doc->getCMDoc()) {
+            const unsigned char profile[13] = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e'};
+            cm->setProfileContent(profile, sizeof profile);
+            cm->embedProfile() = true;
+        }
+        return doc;
+    }
+
+    std::string Save(canvas* doc, bool raw, bool save_alpha = true) {
+        std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
+        EXPECT_EQ(write_PhotoShop(s, doc, save_alpha, raw), 0);
+        return s.str();
+    }
+    canvas* Open(const std::string& bytes, std::vector<short>* alerts = nullptr) {
+        calls.alerts.clear();
+        std::stringstream s(bytes, std::ios::in | std::ios::binary);
+        canvas* doc = Keep(open_PhotoShop(s, TKVStringUTF8("read.psd"), false, false, false, false, true));
+        if (alerts) *alerts = calls.alerts;
+        return doc;
+    }
+    static std::vector<cruiser*> Items(canvas* doc) {
+        std::vector<cruiser*> out;
+        CruiserIterator it(&doc->children, true, true);
+        while (cruiser* c = it.next_item()) out.push_back(c);
+        return out;
+    }
+    static std::vector<UInt32> Rows(picture* p, const Rect& r) {
+        std::vector<UInt32> out(size_t(r.right - r.left) * size_t(r.bottom - r.top));
+        for (short y = 0; y < r.bottom - r.top; ++y)
+            RIP_pb_get(p->pd, short(r.top - p->origin_v + y), short(r.left - p->origin_h),
+                       short(r.right - r.left), out.data() + size_t(y) * size_t(r.right - r.left));
+        // Where nothing shows, the colour is not kept.
+        for (UInt32& px : out)
+            if ((px >> 24) == 0xFF) px = 0xFF000000u;
+        return out;
+    }
+    // Where the layer section starts (its length field) in a file the writer made.
+    static size_t SectionAt(const std::string& b) {
+        size_t at = 26;
+        at += 4 + ReadBigEndian32(b.data() + at);
+        at += 4 + ReadBigEndian32(b.data() + at);
+        return at;
+    }
+};
+
+TEST_F(PSDFiles, SavedDocumentsReadBackWhole) {
+    for (bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "uncompressed" : "PackBits");
+        canvas* doc = Rich("rich.psd");
+        canvas* back = Open(Save(doc, raw));
+        ASSERT_NE(back, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+        EXPECT_EQ(back->height, 24);
+        EXPECT_EQ(back->width, 40);
+        EXPECT_NEAR(back->resolution, 150.0f, 0.01f);
+        EXPECT_EQ(Pixels(back), Pixels(doc));
+        const std::vector<cruiser*> a = Items(doc), b = Items(back);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(a[i]->name.StrGet());
+            EXPECT_EQ(b[i]->kind, a[i]->kind);
+            EXPECT_EQ(std::string(b[i]->name.StrGet()), std::string(a[i]->name.StrGet()));
+            EXPECT_EQ(b[i]->IsHidden(), a[i]->IsHidden());
+            EXPECT_EQ(b[i]->nest_level, a[i]->nest_level);
+            if (a[i]->kind == kCruiserGroup) {
+                EXPECT_EQ(b[i]->group_open, a[i]->group_open);
+                continue;
+            }
+            auto* la = static_cast<layer*>(a[i]);
+            auto* lb = static_cast<layer*>(b[i]);
+            EXPECT_EQ(lb->bounds.top, la->bounds.top);
+            EXPECT_EQ(lb->bounds.left, la->bounds.left);
+            EXPECT_EQ(lb->bounds.bottom, la->bounds.bottom);
+            EXPECT_EQ(lb->bounds.right, la->bounds.right);
+            EXPECT_EQ(lb->composite_method, la->composite_method);
+            EXPECT_EQ(lb->opacity / 257, la->opacity / 257);
+            EXPECT_EQ(Rows(lb, lb->bounds), Rows(la, la->bounds));
+            ASSERT_EQ(lb->mask != nullptr, la->mask != nullptr);
+            if (la->mask) {
+                const Rect ra = la->mask->GetFullRect(), rb = lb->mask->GetFullRect();
+                EXPECT_EQ(rb.top, ra.top);
+                EXPECT_EQ(rb.right, ra.right);
+                EXPECT_EQ(lb->mask->outside_value, la->mask->outside_value);
+                EXPECT_EQ(lb->mask->enabled, la->mask->enabled);
+                UInt8 va[20], vb[20];
+                for (short y = 0; y < ra.bottom - ra.top; ++y) {
+                    RIP_pb_get_mask_packed(la->mask->pixels, y, 0, short(ra.right - ra.left), va, false);
+                    RIP_pb_get_mask_packed(lb->mask->pixels, y, 0, short(ra.right - ra.left), vb, false);
+                    EXPECT_EQ(0, std::memcmp(va, vb, size_t(ra.right - ra.left)));
+                }
+            }
+        }
+        ASSERT_NE(back->getCMDoc(), nullptr);
+        EXPECT_EQ(std::string(back->getCMDoc()->profileBytes().begin(), back->getCMDoc()->profileBytes().end()),
+                  "not a profile");
+        user_mask* ch = first_channel(back);
+        ASSERT_NE(ch, nullptr);
+        EXPECT_EQ(std::string(ch->name.StrGet()), "Stencil");
+        EXPECT_EQ(ch->color & 0xFFFFFF, 0x00FF00u);
+        UInt8 row[40];
+        RIP_pb_get_mask_packed(ch->pixels, 5, 0, 40, row, false);
+        for (int x = 0; x < 40; ++x) EXPECT_EQ(row[x], UInt8(x * 6 + 5));
+        // Guides: 10.5 pixels is 336/32 of a pixel, read back at whole pixels.
+        ASSERT_NE(back->guide_info, nullptr);
+        ASSERT_FALSE(emptyqueue(&back->guide_info->vertical));
+        EXPECT_EQ(guide_of(back->guide_info->vertical.next)->position, 10 << 16);
+        EXPECT_EQ(guide_of(back->guide_info->horizontal.next)->position, 7 << 16);
+        // The path, as its knots.
+        ASSERT_TRUE(back->friskets.next && !emptyqueue(&back->friskets));
+        frisket* f = frisket_of(back->friskets.next);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(f->name + 1), f->name[0]), "Route");
+        ASSERT_EQ(f->cpt_count, 4);  // three corners and the closing point
+        EXPECT_EQ(frisket_cpts(f)[1].x, 12 << 16);
+        EXPECT_EQ(frisket_cpts(f)[1].y, 3 << 16);
+    }
+}
+
+TEST_F(PSDFiles, SectionLengthsAreTheFormulasAndTheBytesWritten) {
+    canvas* doc = Picture(6, 10, "sizes.psd");
+    layer* l = Image(doc, Rect{1, 2, 4, 7}, 0x222222, "Layer one");  // 9 bytes: 8 + luni 20
+    initialize_layer_mask(l, Rect{0, 0, 2, 3}, Rect{0, 0, 2, 3}, 0);
+    cruiser_group* g = make_empty_cruiser_group(nullptr, "G");
+    doc->AppendChild(g);
+    const long bg_extra = calc_ed_size(10, 10, false);  // "Background"
+    const long layer_extra = calc_ed_size(9, 9, true);
+    EXPECT_EQ(layer_extra, 212 + 20 + 8 + 20);
+    const long group = 132 + calc_group_ed_size(1, 1, false) + calc_group_ed_size(1, 1, true);
+    const long sum = calc_bg_size(10, 6, bg_extra) + calc_layer_size(5, layer_extra, 5, 3, 3, 2) + group;
+    const PSDSectionSizes sizes = psd_section_sizes(doc);
+    EXPECT_EQ(sizes.records, 4);
+    EXPECT_EQ(long(sizes.section), sum + (sum & 1) + 10);
+    EXPECT_EQ(sizes.layer_info, sizes.section - 8);
+    for (bool raw : {true, false}) {
+        const std::string b = Save(doc, raw);
+        const size_t at = SectionAt(b);
+        const UInt32 section = ReadBigEndian32(b.data() + at);
+        if (raw) {
+            EXPECT_EQ(section, sizes.section);
+        }
+        // The section ends where the composite's compression stands.
+        ASSERT_LT(at + 4 + section, b.size());
+        EXPECT_EQ(ReadBigEndian16(b.data() + at + 4 + section), raw ? 0 : 1);
+        EXPECT_EQ(ReadBigEndian32(b.data() + at + 4), section - 8);
+        EXPECT_EQ(ReadBigEndian16(b.data() + at + 8), 4);
+    }
+}
+
+TEST_F(PSDFiles, ADocumentWithoutLayersIsItsCompositeOnly) {
+    canvas* doc = Picture(5, 7, "flat.psd");
+    const std::string b = Save(doc, false, false);
+    EXPECT_EQ(ReadBigEndian16(b.data() + 12), 3);
+    EXPECT_EQ(ReadBigEndian32(b.data() + SectionAt(b)), 0u);
+    canvas* back = Open(b);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Pixels(back), Pixels(doc));
+    EXPECT_TRUE(Items(back).empty());
+}
+
+TEST_F(PSDFiles, OutsideReadersListTheSameLayers) {
+    canvas* doc = Rich("listed.psd");
+    Write(At("listed.psd"), Save(doc, false));
+    const std::string tools = Python("psd_listing.py", "layers psd-tools " + At("listed.psd"));
+    EXPECT_EQ(tools.find("(failed)"), std::string::npos) << tools;
+    std::istringstream lines(tools);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(line.substr(0, line.rfind('|')));
+    const std::vector<std::string> want = {
+        "layer|Background|0|0|40|24|NORMAL|True",
+        "layer|Sky|3|2|20|14|NORMAL|True",
+        "layer|Glow \xC3\xA9t\xC3\xA9|30|-3|45|10|SCREEN|True",
+        "group-begin|Folder",
+        "layer|Inside A|5|5|9|9|NORMAL|True",
+        "layer|Inside B|0|10|8|24|NORMAL|False",
+        "group-end",
+        "layer|Top|0|0|4|4|NORMAL|True",
+    };
+    ASSERT_EQ(rows.size(), want.size()) << tools;
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(rows[i].substr(0, want[i].size()), want[i]) << tools;
+    // ImageMagick: the same names, places and pixels.
+    const std::string magick = Python("psd_listing.py", "layers magick " + At("listed.psd"));
+    EXPECT_EQ(magick.find("(failed)"), std::string::npos) << magick;
+    for (const char* name : {"Sky|+3|+2|17|12", "Inside A|+5|+5|4|4", "Inside B|+0|+10|8|14", "Top|+0|+0|4|4"})
+        EXPECT_NE(magick.find(name), std::string::npos) << name << "\n" << magick;
+    auto digest_of = [](const std::string& listing, const std::string& name) {
+        const size_t at = listing.find(name + "|");
+        if (at == std::string::npos) return std::string("none");
+        const size_t end = listing.find('\n', at);
+        const std::string line = listing.substr(at, end - at);
+        return line.substr(line.rfind('|') + 1);
+    };
+    for (const char* name : {"Sky", "Top", "Inside A"})
+        EXPECT_EQ(digest_of(tools, std::string("layer|") + name), digest_of(magick, name)) << name;
+    // The composite, without the channel either reader might take for transparency.
+    Write(At("merged.psd"), Save(doc, false, false));
+    EXPECT_EQ(Python("psd_listing.py", "composite psd-tools " + At("merged.psd")),
+              Python("psd_listing.py", "composite magick " + At("merged.psd")));
+}
+
+TEST_F(PSDFiles, FilesImageMagickWroteOpen) {
+    const std::string made = Python("psd_listing.py", "write-magick " + At("im.psd"));
+    ASSERT_EQ(made, "");
+    canvas* doc = Open(Bytes(At("im.psd")));
+    ASSERT_NE(doc, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+    EXPECT_EQ(doc->width, 40);
+    EXPECT_EQ(doc->height, 30);
+    std::vector<std::string> names;
+    for (cruiser* c : Items(doc)) names.push_back(c->name.StrGet());
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[names.size() - 2], "Gradient");
+    EXPECT_EQ(names.back(), "Half");
+    auto* half = static_cast<layer*>(Items(doc).back());
+    EXPECT_EQ(half->bounds.left, 20);
+    EXPECT_EQ(half->bounds.top, 10);
+    UInt32 px = 0;
+    RIP_pb_get(half->pd, short(half->data_top + 2), short(half->data_left + 2), 1, &px);
+    EXPECT_EQ(px & 0xFFFFFF, 0x00FF00u);
+    EXPECT_NEAR(double(255 - (px >> 24)), 128.0, 2.0);
+    // Grey and CMYK pictures without layers: their composites.
+    ASSERT_EQ(Run("/usr/bin/convert -size 9x7 gradient:white-black -depth 8 " + At("grey.psd")), "");
+    ASSERT_EQ(Run("/usr/bin/convert -size 8x6 xc:#204080 -colorspace CMYK -depth 8 " + At("cmyk.psd")), "");
+    canvas* grey = Open(Bytes(At("grey.psd")));
+    ASSERT_NE(grey, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+    EXPECT_EQ(Get(grey->pd, 0, 4) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(Get(grey->pd, 6, 4) & 0xFFFFFF, 0u);
+    canvas* cmyk = Open(Bytes(At("cmyk.psd")));
+    ASSERT_NE(cmyk, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+    const UInt32 c = Get(cmyk->pd, 3, 3);
+    EXPECT_NEAR(double((c >> 16) & 255), 0x20, 3);
+    EXPECT_NEAR(double((c >> 8) & 255), 0x40, 3);
+    EXPECT_NEAR(double(c & 255), 0x80, 3);
+}
+
+TEST_F(PSDFiles, DamagedFilesAreRefusedWithTheirAlerts) {
+    canvas* doc = Rich("hostile.psd");
+    const std::string good = Save(doc, false);
+    auto with = [&](size_t at, const std::string& bytes) {
+        std::string b = good;
+        b.replace(at, bytes.size(), bytes);
+        return b;
+    };
+    auto be16s = [](unsigned v) { return std::string{char(v >> 8), char(v)}; };
+    auto be32s = [&](unsigned v) { return be16s(v >> 16) + be16s(v & 0xFFFF); };
+    const size_t section = SectionAt(good);
+    // The first record's channel count stands after the count and the rectangle.
+    const size_t first_record = section + 4 + 4 + 2;
+    const struct {
+        const char* what;
+        std::string bytes;
+        short alert;
+    } cases[] = {
+        {"no signature", with(0, "8BPX"), kPSDDamagedAlert},
+        {"version 2", with(4, be16s(2)), kPSDDamagedAlert},
+        {"rows beyond 16 bits", with(14, be32s(0x10018)), kPSDTooLargeAlert},
+        {"sixteen bits", with(22, be16s(16)), kPSDDepthAlert},
+        {"Lab", with(24, be16s(9)), kPSDModeAlert},
+        {"two channels of RGB", with(12, be16s(2)), kPSDDamagedAlert},
+        {"a huge channel count", with(first_record + 16, be16s(0xFFFF)), kPSDDamagedAlert},
+    };
+    for (const auto& c : cases) {
+        std::vector<short> alerts;
+        EXPECT_EQ(Open(c.bytes, &alerts), nullptr) << c.what;
+        EXPECT_EQ(alerts, std::vector<short>{c.alert}) << c.what;
+    }
+    // A guide count beyond what its resource holds reads the guides there are.
+    const size_t guides = good.find(std::string("8BIM\x04\x08", 6));
+    ASSERT_NE(guides, std::string::npos);
+    canvas* counted = Open(with(guides + 24, be32s(0xFFFFFFFF)));
+    ASSERT_NE(counted, nullptr);
+    size_t kept = 0;
+    for (queue* list : {&counted->guide_info->vertical, &counted->guide_info->horizontal})
+        for (queue* q = list->next; q != list; q = q->next) ++kept;
+    EXPECT_EQ(kept, 2u);
+    // Every truncation is refused, none read past its end.
+    for (size_t n = 0; n < good.size(); n += std::max<size_t>(1, good.size() / 300))
+        EXPECT_EQ(Open(good.substr(0, n)), nullptr) << n;
+    short rows = -1, cols = -1;
+    std::istringstream probe(good);
+    read_plopper_size(probe, &rows, &cols);
+    EXPECT_EQ(rows, 24);
+    EXPECT_EQ(cols, 40);
+    std::istringstream large(with(18, be32s(70000)));
+    read_plopper_size(large, &rows, &cols);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(cols, 0);
+}
+
+TEST_F(PSDFiles, ASaveThatWouldDropTheDrawingModesPathsCanBeCancelled) {
+    canvas* doc = Rich("paths.psd");
+    doc->selection_flags[kSelDrawModeOn] = 1;
+    DocumentServices s = document_services();
+    static int asked;
+    asked = 0;
+    s.caution_alert = [](short number) -> short {
+        asked = number;
+        return 2;
+    };
+    install_document_services(&s);
+    EXPECT_EQ(create_PhotoShop(doc, 1, true, true), 3);
+    EXPECT_EQ(asked, kPSDUnrenderedPathsAlert);
+    EXPECT_FALSE(std::ifstream(At("paths.psd")).good());
+}
+
+class PSDTextFiles : public PSDFiles {
+protected:
+    void SetUp() override {
+        PSDFiles::SetUp();
+        DocumentServices s = document_services();
+        install_text_document_services(s);
+        install_document_services(&s);
+    }
+    TextFonts fonts;
+};
+
+TEST_F(PSDTextFiles, TextIsWrittenAsItsPixelsAndEmptyTextNotAtAll) {
+    canvas* doc = Picture(40, 80, "text.psd");
+    text_cruiser* t = new_text(Fixed(3 << 16), Fixed(20 << 16), doc, &doc->transforms);
+    t->text->ChangeText("Hi there");
+    t->text->SetPointSize(14);
+    t->text->UpdateFloaterBounds();
+    t->name.FromCPtr("Greeting");
+    doc->AppendChild(t);
+    text_cruiser* empty = new_text(Fixed(3 << 16), Fixed(5 << 16), doc, &doc->transforms);
+    doc->AppendChild(empty);
+    EXPECT_EQ(psd_section_sizes(doc).records, 2);
+    canvas* back = Open(Save(doc, false));
+    ASSERT_NE(back, nullptr);
+    const std::vector<cruiser*> items = Items(back);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(std::string(items[0]->name.StrGet()), "Hi there");
+    EXPECT_EQ(items[0]->kind, kCruiserPicture);
+    // Some of its pixels are covered.
+    auto* l = static_cast<layer*>(items[0]);
+    int covered = 0;
+    std::vector<UInt32> row(size_t(l->bounds.right - l->bounds.left));
+    for (short y = 0; y < l->bounds.bottom - l->bounds.top; ++y) {
+        RIP_pb_get(l->pd, short(l->data_top + y), l->data_left, short(row.size()), row.data());
+        for (UInt32 p : row) covered += (p >> 24) < 0x80;
+    }
+    EXPECT_GT(covered, 10);
+}
+
+TEST_F(PSDFiles, AGroupEndWithoutItsBeginningIsRefused) {
+    canvas* doc = Picture(6, 6, "groups.psd");
+    cruiser_group* g = make_empty_cruiser_group(nullptr, "G");
+    doc->AppendChild(g);
+    std::string b = Save(doc, true);
+    // Records: background, divider ('lsct' 3), folder ('lsct' 1 or 2); make the divider a folder.
+    const size_t lsct = b.find("lsct");
+    ASSERT_NE(lsct, std::string::npos);
+    ASSERT_EQ(ReadBigEndian32(b.data() + lsct + 8), 3u);
+    b[lsct + 11] = 1;
+    std::vector<short> alerts;
+    EXPECT_EQ(Open(b, &alerts), nullptr);
+    EXPECT_EQ(alerts, std::vector<short>{kPSDGroupsAlert});
+}
+
+}  // namespace

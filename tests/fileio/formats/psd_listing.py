@@ -1,0 +1,105 @@
+#!/usr/bin/python3
+"""Layered image files as two outside readers list them, for the tests to compare.
+
+layers psd-tools FILE   one line per layer, bottom first: "kind|name|left|top|right|bottom|blend|
+                        visible|digest", kind "group-begin"/"group-end" around a group's layers,
+                        digest a hash of the layer's RGBA pixels (or "-")
+layers magick FILE      one line per layer as ImageMagick reads it: "name|left|top|width|height|
+                        compose|digest"
+composite TOOL FILE     "WIDTH HEIGHT" and a digest of the composite RGB pixels
+write-magick FILE       has ImageMagick write a small layered file and prints nothing
+A missing tool ends with status 2 and says which.
+"""
+import hashlib
+import os
+import subprocess
+import sys
+
+CONVERT = "/usr/bin/convert"
+
+
+def fail(message):
+    print(message)
+    sys.exit(2)
+
+
+def psd_tools():
+    try:
+        import psd_tools
+    except ImportError:
+        fail("psd-tools is missing: install python3-psd-tools")
+    return psd_tools
+
+
+def digest(data):
+    return hashlib.sha1(data).hexdigest()[:16]
+
+
+def layers_psd_tools(path):
+    psd = psd_tools().PSDImage.open(path)
+
+    def walk(group):
+        for layer in group:
+            if layer.is_group():
+                print("group-begin|%s|%s" % (layer.name, layer.visible))
+                walk(layer)
+                print("group-end|%s" % layer.name)
+                continue
+            image = layer.topil()
+            pixels = "-" if image is None else digest(image.convert("RGBA").tobytes())
+            blend = str(layer.blend_mode).split(".")[-1]
+            print("layer|%s|%d|%d|%d|%d|%s|%s|%s" % (layer.name, layer.left, layer.top,
+                                                    layer.right, layer.bottom, blend,
+                                                    layer.visible, pixels))
+    walk(psd)
+
+
+def layers_magick(path):
+    if not os.access(CONVERT, os.X_OK):
+        fail("ImageMagick is missing: install imagemagick")
+    out = subprocess.run(["/usr/bin/identify", "-format", "%[label]|%X|%Y|%w|%h|%[compose]\n",
+                          path], capture_output=True, text=True, check=True).stdout
+    lines = out.strip().split("\n")
+    # Frame 0 is the composite.
+    for i, line in enumerate(lines[1:], start=1):
+        data = subprocess.run([CONVERT, "%s[%d]" % (path, i), "-depth", "8", "rgba:-"],
+                              capture_output=True, check=True).stdout
+        print("%s|%s" % (line, digest(data)))
+
+
+def composite(tool, path):
+    if tool == "psd-tools":
+        image = psd_tools().PSDImage.open(path).topil().convert("RGB")
+        print("%d %d %s" % (image.size[0], image.size[1], digest(image.tobytes())))
+    else:
+        out = subprocess.run([CONVERT, path + "[0]", "-depth", "8", "rgb:-"], capture_output=True,
+                             check=True).stdout
+        size = subprocess.run(["/usr/bin/identify", "-format", "%w %h", path + "[0]"],
+                              capture_output=True, text=True, check=True).stdout
+        print("%s %s" % (size, digest(out)))
+
+
+def write_magick(path):
+    # Two layers of their own sizes and places over a flat background.
+    subprocess.run([CONVERT, "-size", "40x30", "xc:#336699",
+                    "(", "-size", "40x30", "xc:#336699", ")",
+                    "(", "-size", "10x8", "gradient:red-blue", "-set", "page", "+5+4",
+                    "-set", "label", "Gradient", ")",
+                    "(", "-size", "6x6", "xc:#00FF00", "-alpha", "set", "-channel", "A",
+                    "-evaluate", "set", "50%", "+channel", "-set", "page", "+20+10",
+                    "-set", "label", "Half", ")",
+                    "-depth", "8", path], check=True)
+
+
+def main():
+    args = sys.argv[1:]
+    if args[0] == "layers":
+        (layers_psd_tools if args[1] == "psd-tools" else layers_magick)(args[2])
+    elif args[0] == "composite":
+        composite(args[1], args[2])
+    elif args[0] == "write-magick":
+        write_magick(args[1])
+
+
+if __name__ == "__main__":
+    main()
