@@ -295,8 +295,8 @@ bool read_pixmap(Input& in, PixMapInfo& p) {
     if (!in.read(f, sizeof f)) return false;
     p.bounds = {SInt16(be16(f)), SInt16(be16(f + 2)), SInt16(be16(f + 4)), SInt16(be16(f + 6))};
     p.pack_type = be16(f + 10);
-    p.pixel_size = be16(f + 28);
-    p.cmp_count = be16(f + 30);
+    p.pixel_size = be16(f + 26);
+    p.cmp_count = be16(f + 28);
     return true;
 }
 
