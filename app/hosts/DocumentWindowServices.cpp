@@ -293,8 +293,8 @@ bool save_as(canvas* doc) {
         std::copy(file.begin(), file.begin() + name[0], name + 1);
         Str255 prompt{};
         const bool titled = options.title.ToPPtr(prompt);
-        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG, kTypeTIFF,
-                                kTypeBMP,    kTypePCX, kTypeTarga};
+        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG,  kTypeTIFF,
+                                kTypeBMP,    kTypePCX, kTypeTarga, kTypePICT};
         OSType chosen = 0;
         if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, type,
                              FileLocationMgr::FileSaveAs(), kinds, short(std::size(kinds)),

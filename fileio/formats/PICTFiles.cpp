@@ -654,10 +654,12 @@ canvas* open_PICT(std::istream& stream, const TKVStringUTF8& path, bool revertin
 void read_PICT_size(std::istream& stream, short* height, short* width) {
     const long long length = input_length(stream);
     Input in(stream, length < 0 ? 0 : length);
-    Rect16 space, frame;
+    Rect16 space, frame, unused;
     double dpi = 72;
-    // A version 1 picture, or one without the extended header, gives its frame.
-    const bool version2 = read_header(in, (long long)kHeaderZeros, space, dpi, &frame);
+    // As the reader takes it: after the 512 bytes of application data, else from the start; a
+    // version 1 picture, or one without the extended header, gives its frame.
+    const bool version2 = read_header(in, (long long)kHeaderZeros, space, dpi, &frame) ||
+                          read_header(in, 0, space, dpi, &unused);
     const Rect16& r = version2 ? space : frame;
     if (r.height() > 0 && r.width() > 0) {
         *height = short(r.height());

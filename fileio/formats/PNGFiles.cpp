@@ -134,6 +134,7 @@ bool read_rows(png_structp png, ReadJob* job) {
 struct Transfer {
     ReadJob* job = nullptr;
     IPictureDatabase* target = nullptr;
+    short top = 0, left = 0;  // where the picture's first pixel lies in the target
     bool rgb = false, palette = false, grey_alpha = false, trans_grey = false;
     UInt8 depth = 8;
     unsigned trans_value = 0;
@@ -162,7 +163,7 @@ void deliver_row(void* context, png_uint_32 y, png_const_bytep row) {
         }
         out = p;
     }
-    RIP_pb_put(t->target, short(y), 0, short(width), out);
+    RIP_pb_put(t->target, short(t->top + long(y)), t->left, short(width), out);
     if (t->progress) t->progress->step(long(y), long(t->job->height));
 }
 
@@ -406,6 +407,8 @@ canvas* open_PNG(std::istream& in, const TKVStringUTF8& path, bool reverting, bo
             return nullptr;
         }
         t.target = l->pd;
+        t.top = l->data_top;
+        t.left = l->data_left;
     }
     job.deliver = deliver_row;
     job.context = &t;

@@ -49,7 +49,8 @@ protected:
         layer* l = doc->IsHidden() ? FirstLayer(doc) : nullptr;
         std::vector<UInt32> px(size_t(doc->width) * size_t(doc->height));
         for (short y = 0; y < doc->height; ++y)
-            RIP_pb_get(l ? l->pd : doc->pd, y, 0, doc->width, px.data() + size_t(y) * doc->width);
+            RIP_pb_get(l ? l->pd : doc->pd, short(y + (l ? l->data_top : 0)),
+                       l ? l->data_left : 0, doc->width, px.data() + size_t(y) * doc->width);
         std::vector<UInt8> alpha(px.size());
         for (size_t i = 0; i < px.size(); ++i) alpha[i] = l ? UInt8(255 - (px[i] >> 24)) : 255;
         return Listing(doc->width, doc->height, px, alpha.data());
@@ -168,11 +169,12 @@ TEST_F(PNGFiles, AHiddenBackgroundIsWrittenAsAlphaOnlyWhenAsked) {
     ASSERT_NE(l, nullptr);
     // Half the layer covered by red, the rest clear.
     for (short y = 0; y < 5; ++y)
-        for (short x = 0; x < 3; ++x) Put(l->pd, y, x, 0x00FF0000u);
+        for (short x = 0; x < 3; ++x) Put(l->pd, y + l->data_top, x + l->data_left, 0x00FF0000u);
     ASSERT_FALSE(create_PNG(doc, true, false));
-    // The clear half of the layer is clear in the file.
+    // The layer's red half covers, its other half is clear.
     const std::string with_alpha = Tool("read pil " + At("layered.png") + " alpha");
-    EXPECT_NE(with_alpha.find("00\n"), std::string::npos);
+    EXPECT_EQ(with_alpha.substr(0, 4 + 48 + 1),
+              "6 5\nFF0000FFFF0000FFFF0000FF000000000000000000000000\n");
     ASSERT_FALSE(create_PNG(doc, false, false));
     EXPECT_EQ(Tool("read pil " + At("layered.png") + " alpha").find("00\n"), std::string::npos);
     // The layered file opens as a layer again.
