@@ -109,8 +109,7 @@ bool read_header(png_structp png, png_infop info, ReadJob* job) {
     return true;
 }
 
-// The image data and its end; false after a library error, job->delivered telling the rows
-// that reached their target before it.
+// The image data and its end; false after a library error.
 bool read_rows(png_structp png, ReadJob* job) {
     if (setjmp(png_jmpbuf(png))) return false;
     if (job->passes == 1) {
@@ -349,7 +348,7 @@ canvas* open_PNG(std::istream& in, const TKVStringUTF8& path, bool reverting, bo
     ReadJob job;
     job.in = &in;
     if (!read_header(s.png, s.info, &job)) {
-        if (report_errors) format_alert(kFormatNoPictureAlert);
+        if (report_errors) format_alert(kPNGDamagedAlert);
         return nullptr;
     }
     // The size is checked whole before any row is made: a document side is a short.
@@ -381,7 +380,7 @@ canvas* open_PNG(std::istream& in, const TKVStringUTF8& path, bool reverting, bo
     const size_t least = rgb ? size_t(job.width) * 4 : t.grey_alpha ? size_t(job.width) * 2
                                                                      : (size_t(job.width) * t.depth + 7) / 8;
     if (job.row_bytes < least) {
-        if (report_errors) format_alert(kFormatNoPictureAlert);
+        if (report_errors) format_alert(kPNGDamagedAlert);
         return nullptr;
     }
     std::vector<png_byte> rows;
@@ -418,12 +417,13 @@ canvas* open_PNG(std::istream& in, const TKVStringUTF8& path, bool reverting, bo
         t.progress = &progress;
         whole = read_rows(s.png, &job);
     }
-    if (!whole && job.delivered == 0) {
-        if (report_errors) format_alert(kFormatNoPictureAlert);
+    // A picture cut short or damaged in its rows is refused whole: half a picture under the
+    // file's name would pass for all of it.
+    if (!whole) {
+        if (report_errors) format_alert(kPNGDamagedAlert);
         discard_read_document(doc, reverting);
         return nullptr;
     }
-    if (!whole && report_errors) format_alert(kPNGTruncatedAlert);
     double dpi = 72.0;
     png_uint_32 x_ppu = 0, y_ppu = 0;
     int unit = 0;

@@ -13,7 +13,7 @@ class layer;
 class TKVStringUTF8;
 
 // The reader's own stop alerts (messages of the general list).
-constexpr short kPNGTruncatedAlert = 13000;
+constexpr short kPNGDamagedAlert = 13000;
 constexpr short kPNGTooLargeAlert = 13001;
 
 // True when the save failed (after alert 20 or the output's own report). Alpha is written
@@ -22,9 +22,9 @@ constexpr short kPNGTooLargeAlert = 13001;
 bool create_PNG(canvas* document, bool save_alpha, bool with_resources);
 
 // A new document of the file's picture (or the current one refilled when reverting), null when
-// the file is no PNG picture or cannot be read, or the profile question was cancelled. A
-// library error in the image data keeps the rows read before it (with alert 13000 when
-// reporting). placing and report_errors go to colour management.
+// the file is no PNG picture (no alert), is damaged or cut short anywhere (alert 13000 when
+// reporting), or the profile question was cancelled. placing and report_errors go to colour
+// management.
 canvas* open_PNG(std::istream& in, const TKVStringUTF8& path, bool reverting,
                  bool clear_mask_byte, bool placing, bool report_errors);
 

@@ -1,7 +1,7 @@
 // PNG files: pictures of every colour type and depth opened with the pixels ImageMagick reads
 // from them, a transparent one into a layer over a hidden background; our own files passing
 // pngcheck and read by ImageMagick and Pillow with their pixels, density and profile; damaged
-// files refused, a file cut in its image data keeping the rows before the cut.
+// or cut files refused.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -197,7 +197,7 @@ TEST_F(PNGFiles, DamagedFilesAreRefusedAndACutImageKeepsItsFirstRows) {
     bytes[29] = char(bytes[29] ^ 1);
     Write(At("crc.png"), bytes);
     EXPECT_EQ(Open(At("crc.png")), nullptr);
-    EXPECT_EQ(Alerts(), (std::vector<short>{kFormatNoPictureAlert, kFormatNoPictureAlert}));
+    EXPECT_EQ(Alerts(), (std::vector<short>{kPNGDamagedAlert, kPNGDamagedAlert}));
     calls.alerts.clear();
     // A size above a document's, refused before any row is made.
     bytes = Bytes(Made("rgb-8"));
@@ -214,14 +214,14 @@ TEST_F(PNGFiles, DamagedFilesAreRefusedAndACutImageKeepsItsFirstRows) {
     EXPECT_EQ(Open(At("w.png")), nullptr);
     EXPECT_EQ(Alerts(), std::vector<short>{kPNGTooLargeAlert});
     calls.alerts.clear();
-    // Cut in the image data: the rows before the cut stay, the alert says so.
+    // Cut in the image data, or damaged there: refused whole, never half a picture.
     const std::string whole = Bytes(Made("rgb-8"));
-    canvas* cut = Open(Made("rgb-8", int(whole.size()) - 40));
-    if (cut) {
-        EXPECT_EQ(Alerts(), std::vector<short>{kPNGTruncatedAlert});
-    } else {
-        EXPECT_EQ(Alerts(), std::vector<short>{kFormatNoPictureAlert});
-    }
+    EXPECT_EQ(Open(Made("rgb-8", int(whole.size()) - 40)), nullptr);
+    bytes = whole;
+    bytes[bytes.size() - 30] = char(bytes[bytes.size() - 30] ^ 0x55);
+    Write(At("data.png"), bytes);
+    EXPECT_EQ(Open(At("data.png")), nullptr);
+    EXPECT_EQ(Alerts(), (std::vector<short>{kPNGDamagedAlert, kPNGDamagedAlert}));
     short h = -1, w = -1;
     std::istringstream none("nothing");
     read_PNG_size(none, &h, &w);
