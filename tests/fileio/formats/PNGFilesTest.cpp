@@ -112,6 +112,20 @@ TEST_F(PNGFiles, EveryColourTypeAndDepthOpensWithThePixelsImageMagickReads) {
         // 5906 pixels a metre.
         EXPECT_NEAR(doc->resolution, 150.01, 0.01);
     }
+    // Interlaced, as ImageMagick rewrites them.
+    const std::pair<const char*, const char*> interlaced[] = {
+        {"rgba-8", "PNG32:"}, {"palette-4", "PNG8:"}, {"grey-2", "PNG:"}};
+    for (const auto& [kind, form] : interlaced) {
+        SCOPED_TRACE(std::string("interlaced ") + kind);
+        const std::string path = At(std::string("interlaced-") + kind + ".png");
+        Run("/usr/bin/convert " + Made(kind) + " -interlace PNG " + form + path);
+        ASSERT_NE(Run("/usr/bin/pngcheck -v " + path).find("interlaced"), std::string::npos);
+        // No colours given a transparency of their own: those are blended, not layered.
+        ASSERT_EQ(Run("/usr/bin/pngcheck -v " + path).find("tRNS"), std::string::npos);
+        canvas* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(Masked(Shown(doc)), Masked(Tool("read magick " + path + " alpha")));
+    }
     EXPECT_TRUE(Alerts().empty());
 }
 
@@ -158,6 +172,10 @@ TEST_F(PNGFiles, OurFilesPassPngcheckAndOtherReadersTakeTheirPixelsDensityAndPro
     canvas* back = Open(path);
     ASSERT_NE(back, nullptr);
     EXPECT_NEAR(back->resolution, 299.9994, 0.0005);
+    // The file's profile is the document's once opened.
+    std::vector<unsigned char> kept(icc.size() + 16);
+    EXPECT_EQ(back->getCMDoc()->getProfileContent(kept.data(), kept.size()), icc.size());
+    EXPECT_EQ(std::string(kept.begin(), kept.begin() + long(icc.size())), icc);
     // Written with alpha, it opens as a layer whose pixels are the document's, all opaque.
     EXPECT_EQ(Masked(Shown(back)), Masked(Tool("read magick " + path + " alpha")));
     EXPECT_EQ(Shown(back).find("00\n"), std::string::npos);
