@@ -36,10 +36,18 @@ protected:
 };
 
 TEST_F(PICTFiles, OurPicturesReadBackWithTheirPixelsChannelAndResolution) {
-    for (short w : {1, 2, 23, 62, 63, 300}) {
+    // 2,100 wide: rows that do not pack take more than their plain bytes and 64 more.
+    for (short w : {1, 2, 23, 62, 63, 300, 2100}) {
         SCOPED_TRACE(w);
         const std::string name = "ours" + std::to_string(w) + ".pct";
         canvas* doc = Picture(9, w, name, 150.0f);
+        if (w == 2100)
+            for (short y = 0; y < 9; ++y) {
+                std::vector<UInt32> row(static_cast<size_t>(w), 0u);
+                UInt32 seed = UInt32(y) * 7919u + 1;
+                for (UInt32& p : row) p = (seed = seed * 1664525u + 1013904223u) >> 8;
+                RIP_pb_put(doc->pd, y, 0, w, row.data());
+            }
         Channel(doc, [](int y, int x) { return (x * 13 + y * 7) & 255; });
         ASSERT_FALSE(save_PICT(doc, false));
         canvas* back = Open(At(name));
