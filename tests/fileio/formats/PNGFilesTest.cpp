@@ -4,6 +4,9 @@
 // or cut files refused.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -203,7 +206,31 @@ TEST_F(PNGFiles, AHiddenBackgroundIsWrittenAsAlphaOnlyWhenAsked) {
     EXPECT_EQ(Masked(Shown(back)), Masked(Tool("read magick " + At("layered.png") + " alpha")));
 }
 
-TEST_F(PNGFiles, DamagedFilesAreRefusedAndACutImageKeepsItsFirstRows) {
+TEST_F(PNGFiles, AWriteThatFallsShortFailsTheSaveAndKeepsTheOldFile) {
+    canvas* doc = Picture(200, 200, "short.png");
+    std::vector<UInt32> row(200);
+    UInt32 seed = 99;
+    for (short y = 0; y < 200; ++y) {
+        for (UInt32& p : row) p = 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
+        RIP_pb_put(doc->pd, y, 0, 200, row.data());
+    }
+    Write(At("short.png"), "the old file");
+    // Files of this process may grow to 4,000 bytes: the picture's rows pass that.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool failed = create_PNG(doc, false, false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(Alerts(), std::vector<short>{kFormatWriteFailedAlert});
+    EXPECT_EQ(Bytes(At("short.png")), "the old file");
+}
+
+TEST_F(PNGFiles, DamagedOrCutFilesAreRefused) {
     // Not a PNG file: nothing, no alert.
     Write(At("text.png"), "not a picture at all");
     EXPECT_EQ(Open(At("text.png")), nullptr);
