@@ -109,7 +109,7 @@ bool test_changes(canvas* doc) {
 }
 
 // Messages of the one-message alert.
-constexpr short kMessageCannotOpen = 2, kMessageCannotSave = 3, kMessageUnreadable = 4;
+constexpr short kMessageCannotOpen = 2, kMessageUnreadable = 4;
 constexpr short kGeneralMessages = 1, kMessageTooLarge = 722;
 
 // A picture refused for its size says so, with the largest side a document can have.
@@ -121,28 +121,27 @@ void too_large_alert() {
 constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_CODE("JPEG"),
                  kTypePNG = FOUR_CHAR_CODE("PNGf"), kTypeTIFF = FOUR_CHAR_CODE("TIFF"),
                  kTypeBMP = FOUR_CHAR_CODE("BMP "), kTypePCX = FOUR_CHAR_CODE("PCX "),
-                 kTypeTarga = FOUR_CHAR_CODE("TPIC");
+                 kTypeTarga = FOUR_CHAR_CODE("TPIC"), kTypePICT = FOUR_CHAR_CODE("PICT");
 constexpr OSType kTypePSD = FOUR_CHAR_CODE("8BPS");
 // The picture types Place reads, and the kinds of document Open reads.
-const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG, kTypeTIFF, kTypeBMP, kTypePCX, kTypeTarga};
-const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG,  kTypeTIFF,
-                                 kTypeBMP,    kTypePCX,  kTypeTarga,
-                                 kTypePSD};
+const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG,   kTypeTIFF, kTypeBMP,
+                                 kTypePCX,  kTypeTarga, kTypePICT};
+const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG,   kTypeTIFF, kTypeBMP,
+                                 kTypePCX,    kTypeTarga, kTypePICT, kTypePSD};
 constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,
-                 kFileTypeBMP = 5, kFileTypePCX = 6, kFileTypeTarga = 7;
+                 kFileTypeBMP = 5, kFileTypePCX = 6, kFileTypeTarga = 7, kFileTypePICT = 11;
 constexpr SInt16 kFileTypePSD = 4;
 // The kinds Save As writes.
 bool saved_here(SInt16 type) {
     return type == kFileTypeNative || type == kFileTypeJPEG || type == kFileTypePNG ||
            type == kFileTypeTIFF || type == kFileTypeBMP || type == kFileTypePCX ||
-           type == kFileTypeTarga ||
-           type == kFileTypePSD;
+           type == kFileTypeTarga || type == kFileTypePICT || type == kFileTypePSD;
 }
-// Pictures read by their own kind's reader rather than as JPEG or PNG.
+// Pictures read by their own kind's reader rather than as a JPEG picture.
 bool read_by_kind(const std::string& path) {
     const short kind = LmvrFileType::type2sot(settled_file_type(path));
-    return kind == kFileTypeTIFF || kind == kFileTypeBMP || kind == kFileTypePCX ||
-           kind == kFileTypeTarga ||
+    return kind == kFileTypeTIFF || kind == kFileTypePNG || kind == kFileTypeBMP ||
+           kind == kFileTypePCX || kind == kFileTypeTarga || kind == kFileTypePICT ||
            kind == kFileTypePSD;
 }
 
@@ -167,7 +166,7 @@ bool choose_picture_file(FSSpec* spec) {
                            FileLocationMgr::FileOpen());
 }
 
-// A JPEG or PNG picture file into a document without a window, or none (after the alert when
+// A picture file into a document without a window, or none (after the alert when
 // told to report).
 canvas* read_picture(const std::string& path, bool report_errors) {
     if (read_by_kind(path)) {
@@ -198,25 +197,6 @@ canvas* read_picture(const std::string& path, bool report_errors) {
     return doc;
 }
 
-// The document as the picture it shows (its layers composited), in PNG or JPEG, to its own
-// file; the resolution goes into a PNG file.
-short write_picture(canvas* doc, short save_type) {
-    const ImageFileFormat format =
-        save_type == kFileTypeJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
-    const short width = doc->width, height = doc->height;
-    std::vector<UInt32> pixels(size_t(width) * size_t(height));
-    // Shapes are laid from rasters made once for the whole picture, not drawn afresh each row.
-    rasterize_all_shapes_temporary(doc, false);
-    for (short row = 0; row < height; ++row)
-        pb_get_composited(doc, row, 0, width, pixels.data() + size_t(row) * size_t(width), false,
-                          false, true);
-    release_all_shapes_temporary(doc);
-    const short err = write_image_file(std::string(doc->getFullPathPOSIX().StrGet()), format, width,
-                                       height, pixels, doc->resolution);
-    if (err != kImageReadNoErr) stop_alert(kMessageCannotSave);
-    return err;
-}
-
 }  // namespace
 
 void install_document_file_kinds() {
@@ -228,8 +208,6 @@ void install_document_file_kinds() {
         GetFileTypeFromExt(name, &t);
         *type = t;
     };
-    k.read_picture = read_picture;
-    k.write_picture = write_picture;
     install_file_kind_services(&k);
     JPEGFormatServices j{};
     // The message with its detail (a code, a file name) after it.
@@ -318,9 +296,8 @@ bool save_as(canvas* doc) {
         std::copy(file.begin(), file.begin() + name[0], name + 1);
         Str255 prompt{};
         const bool titled = options.title.ToPPtr(prompt);
-        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG, kTypeTIFF,
-                                kTypeBMP,    kTypePCX, kTypeTarga,
-                                kTypePSD};
+        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG,  kTypeTIFF, kTypeBMP,
+                                kTypePCX,    kTypeTarga, kTypePICT, kTypePSD};
         OSType chosen = 0;
         if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, type,
                              FileLocationMgr::FileSaveAs(), kinds, short(std::size(kinds)),

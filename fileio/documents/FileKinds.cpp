@@ -13,6 +13,8 @@
 #include "document/layers/Cruiser.h"
 #include "fileio/formats/FlatImageFiles.h"
 #include "fileio/formats/ImageFiles.h"
+#include "fileio/formats/PICTFiles.h"
+#include "fileio/formats/PNGFiles.h"
 #include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/TIFFReading.h"
 #include "fileio/native/DocumentRecords.h"
@@ -23,8 +25,9 @@ namespace {
 
 FileKindServices g_services;
 
-constexpr short kNative = 1, kTIFF = 2, kPNG = 3, kPSD = 4, kBMP = 5, kPCX = 6, kTarga = 7, kJPEG = 9;
-constexpr short kCannotOpenMessage = 2;
+constexpr short kNative = 1, kTIFF = 2, kPNG = 3, kPSD = 4, kBMP = 5, kPCX = 6, kTarga = 7,
+                kJPEG = 9, kPICT = 11;
+constexpr short kCannotOpenMessage = 2, kUnreadableMessage = 4;
 constexpr float kLeastResolution = 0.2f;
 
 void message(short index) {
@@ -107,6 +110,25 @@ canvas* read_psd(const std::string& path, bool reverting, bool reuse_paths_answe
     return doc;
 }
 
+canvas* read_png(const std::string& path, bool reverting, bool clear_mask_byte, bool placing,
+                 bool report_errors) {
+    std::ifstream in;
+    if (!open_regular(in, path, report_errors)) return nullptr;
+    canvas* doc = open_PNG(in, TKVStringUTF8(path.c_str()), reverting, clear_mask_byte, placing,
+                           report_errors);
+    // A file named as PNG that is none says so, as any other unreadable file does.
+    if (!doc && report_errors && image_file_format(path) != ImageFileFormat::PNG)
+        message(kUnreadableMessage);
+    return doc;
+}
+
+canvas* read_pict(const std::string& path, bool reverting, bool clear_mask_byte,
+                  bool report_errors) {
+    std::ifstream in;
+    if (!open_regular(in, path, report_errors)) return nullptr;
+    return open_PICT(in, TKVStringUTF8(path.c_str()), reverting, clear_mask_byte);
+}
+
 bool is_flat(short save_type) {
     return save_type == kBMP || save_type == kPCX || save_type == kTarga;
 }
@@ -165,8 +187,8 @@ bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_r
                                                       : kNative;
     }
     const bool readable = save_type == kNative || save_type == kJPEG || save_type == kTIFF ||
-                          save_type == kPSD ||
-                          is_flat(save_type) || (save_type == kPNG && g_services.read_picture);
+                          save_type == kPNG || save_type == kPICT || save_type == kPSD ||
+                          is_flat(save_type);
     if (!readable) {
         if (report_errors && save_type != 10) message(kUnknownKindMessage);  // EPS is write-only
         return false;
@@ -181,8 +203,9 @@ bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_r
         : save_type == kTIFF ? read_tiff(file, reverting, clear_mask_byte, placing, report_errors)
         : save_type == kPSD  ? read_psd(file, reverting, reuse_paths_answer, clear_mask_byte, placing,
                                         report_errors)
-        : is_flat(save_type) ? read_flat(save_type, file, reverting, clear_mask_byte, report_errors)
-                             : g_services.read_picture(file, report_errors);
+        : save_type == kPNG  ? read_png(file, reverting, clear_mask_byte, placing, report_errors)
+        : save_type == kPICT ? read_pict(file, reverting, clear_mask_byte, report_errors)
+                             : read_flat(save_type, file, reverting, clear_mask_byte, report_errors);
     if (!doc) return false;
     doc->setFullPathPOSIX(path);
     if (doc->file_type) doc->file_type->SetFileType(save_type);

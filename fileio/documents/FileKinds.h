@@ -38,11 +38,6 @@ struct FileKindServices {
     short (*ask)(const char* key) = nullptr;
     // Sets *type from the name's extension unless it is one of the table's types already.
     void (*type_from_extension)(const TKVStringUTF8& name, UInt32* type) = nullptr;
-    // The picture reader and writer behind the PNG and JPEG kinds: a document without a
-    // window or none (after the alert when told to report); 0 when written, else the writer's
-    // nonzero code after its alert.
-    canvas* (*read_picture)(const std::string& path, bool report_errors) = nullptr;
-    short (*write_picture)(canvas* doc, short save_type) = nullptr;
 };
 void install_file_kind_services(const FileKindServices* services);  // null clears
 const FileKindServices& file_kind_services();

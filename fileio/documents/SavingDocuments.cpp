@@ -18,6 +18,8 @@
 #include "editing/selection/SelectionRecords.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/formats/FlatImageFiles.h"
+#include "fileio/formats/PICTFiles.h"
+#include "fileio/formats/PNGFiles.h"
 #include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/TIFFFiles.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
@@ -291,13 +293,14 @@ private:
 
 namespace {
 
-constexpr short kTIFF = 2, kBMP = 5, kPCX = 6, kTarga = 7;
+constexpr short kTIFF = 2, kBMP = 5, kPCX = 6, kTarga = 7, kPICT = 11;
 
 bool written_by_format(short save_type) {
-    return save_type == kPSD || save_type == kTIFF || save_type == kBMP || save_type == kPCX || save_type == kTarga;
+    return save_type == kPSD || save_type == kTIFF || save_type == kPNG || save_type == kBMP ||
+           save_type == kPCX || save_type == kTarga || save_type == kPICT;
 }
 
-// The TIFF, BMP, PCX and Targa writers: 0 written, 1 failed (after the writer's alert). A
+// The TIFF, PNG, BMP, PCX, Targa and PICT writers: 0 written, 1 failed (after the writer's alert). A
 // Targa file carries the name the document is saved under.
 short write_by_format(canvas* doc, short save_type, short save_alpha, bool with_resources,
                       const TKVStringUTF8& name) {
@@ -305,6 +308,8 @@ short write_by_format(canvas* doc, short save_type, short save_alpha, bool with_
     switch (save_type) {
         case kPSD: return create_PhotoShop(doc, save_alpha, with_resources, true);
         case kTIFF: failed = create_TIFF(doc, save_alpha != 0, with_resources); break;
+        case kPNG: failed = create_PNG(doc, save_alpha != 0, with_resources); break;
+        case kPICT: failed = save_PICT(doc, with_resources); break;
         case kBMP: failed = create_Bitmap(doc, with_resources); break;
         case kPCX: failed = save_PCX(doc, with_resources); break;
         default: failed = create_Targa(doc, save_alpha != 0, with_resources, std::string(name.StrGet())); break;
@@ -319,8 +324,7 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
     if (!doc) return -1;
     const short save_type = doc->file_type ? doc->file_type->GetFileType() : SInt16(-1);
     if (with_resources && interactive && !confirmed(doc, save_type, save_alpha)) return -2;
-    const bool written_here = save_type == kNative || save_type == kJPEG || written_by_format(save_type) ||
-                              (save_type == kPNG && file_kind_services().write_picture);
+    const bool written_here = save_type == kNative || save_type == kJPEG || written_by_format(save_type);
     if (!written_here) {
         message(kCannotSaveMessage);
         return -1;
@@ -336,9 +340,7 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
     // A JPEG save asks its options (and may be cancelled: 3) only when it is the user's own.
     const short result = save_type == kNative ? save_data(doc, with_resources)
                          : save_type == kJPEG ? create_JPEG(doc, interactive && with_resources, name)
-                         : written_by_format(save_type)
-                             ? write_by_format(doc, save_type, save_alpha, with_resources, name)
-                             : file_kind_services().write_picture(doc, save_type);
+                         : write_by_format(doc, save_type, save_alpha, with_resources, name);
     if (result != 0) {
         remove_reserved(std::string(doc->getFullPathPOSIX().StrGet()));
         doc->setFileName(name);

@@ -12,7 +12,10 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/CruiserIterator.h"
 #include "fileio/formats/FlatImageFiles.h"
+#include "fileio/formats/PICTFiles.h"
+#include "fileio/formats/PNGFiles.h"
 #include "fileio/formats/TIFFFiles.h"
 #include "fileio/formats/TIFFReading.h"
 #include "platform/testing/Answerer.h"
@@ -23,23 +26,29 @@ extern char** environ;
 
 namespace {
 
-enum { kNew, kStripes, kTIFF, kBMP, kPCX, kTarga, kDamaged, kClose, kOpen, kOpenTIFF, kStepCount };
+enum {
+    kNew, kStripes, kTIFF, kBMP, kPCX, kTarga, kPNG, kPICT, kDamaged, kClose, kOpen, kOpenTIFF,
+    kOpenPNG, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "colour stripes lie over the canvas",
-    "File > Save As offered TIFF, BMP, PCX and Targa and saved a TIFF file",
+    "File > Save As offered TIFF, BMP, PCX, Targa, PNG and PICT and saved a TIFF file",
     "File > Save As saved a BMP file",
     "File > Save As saved a PCX file",
     "File > Save As saved a Targa file",
+    "File > Save As saved a PNG file",
+    "File > Save As saved a PICT file",
     "File > Open refused a damaged BMP file with its alert",
     "File > Close closed the document",
     "File > Open opened a BMP file ImageMagick made",
     "File > Open opened an LZW TIFF file ImageMagick made",
+    "File > Open opened a transparent PNG file ImageMagick made as a layer over a hidden background",
 };
 
 constexpr UInt32 kWhite = 0x00FFFFFF;
 // The BMP ImageMagick makes; its left columns may lie under the window's neighbours.
-constexpr int kMadeWidth = 97, kMadeHeight = 61, kHiddenColumns = 48;
+constexpr int kMadeWidth = 97, kMadeHeight = 61, kHiddenColumns = 48, kClearColumns = 60;
 
 struct Check : CheckProgress {
     std::vector<UInt32> pixels;  // the document's as saved
@@ -67,6 +76,10 @@ const char* kind_file(int step) {
             return "saved.bmp";
         case kPCX:
             return "saved.pcx";
+        case kPNG:
+            return "saved.png";
+        case kPICT:
+            return "saved.pct";
         default:
             return "saved.tga";
     }
@@ -84,6 +97,7 @@ UInt32 made_pixel(int x, int y) {
 std::string made_by_imagemagick(const char* name, std::string& why) {
     const std::string ppm = file("made.ppm"), bmp = file(name);
     const bool tiff = std::string(name).find(".tif") != std::string::npos;
+    const bool png = std::string(name).find(".png") != std::string::npos;
     {
         std::ofstream out(ppm, std::ios::binary);
         out << "P6\n" << kMadeWidth << " " << kMadeHeight << "\n255\n";
@@ -99,10 +113,17 @@ std::string made_by_imagemagick(const char* name, std::string& why) {
         why = "ImageMagick is missing (/usr/bin/convert): install imagemagick";
         return "";
     }
-    std::string target = (tiff ? "TIFF:" : "BMP:") + bmp;
+    std::string target = (tiff ? "TIFF:" : png ? "PNG32:" : "BMP:") + bmp;
     std::string compress = "-compress", lzw = "LZW";
+    // The PNG's columns left of kClearColumns are clear.
+    std::string alpha = "-alpha", set = "set", region = "-region",
+                area = std::to_string(kClearColumns) + "x" + std::to_string(kMadeHeight) + "+0+0",
+                transparent = "transparent", end_region = "+region";
     std::vector<char*> argv{const_cast<char*>(convert), const_cast<char*>(ppm.c_str())};
     if (tiff) argv.insert(argv.end(), {compress.data(), lzw.data()});
+    if (png)
+        argv.insert(argv.end(), {alpha.data(), set.data(), region.data(), area.data(),
+                                 alpha.data(), transparent.data(), end_region.data()});
     argv.insert(argv.end(), {target.data(), nullptr});
     pid_t pid = -1;
     int status = -1;
@@ -112,6 +133,18 @@ std::string made_by_imagemagick(const char* name, std::string& why) {
         return "";
     }
     return bmp;
+}
+
+const char* made_name(int step) {
+    return step == kOpen ? "made.bmp" : step == kOpenTIFF ? "made.tif" : "made.png";
+}
+
+// The image layer a transparent picture opened into.
+layer* first_layer(canvas* doc) {
+    CruiserIterator it(&doc->children, false, true);
+    while (cruiser* c = it.next_item())
+        if (c->kind == kCruiserPicture) return static_cast<layer*>(c);
+    return nullptr;
 }
 
 void run(canvas* doc, int step) {
@@ -133,6 +166,8 @@ void run(canvas* doc, int step) {
         case kBMP:
         case kPCX:
         case kTarga:
+        case kPNG:
+        case kPICT:
             std::remove(file(kind_file(step)).c_str());
             pick("File", "Save As...");
             gCheck->answers->SaveAs(file(kind_file(step)));
@@ -149,9 +184,10 @@ void run(canvas* doc, int step) {
             pick("File", "Close");
             break;
         case kOpen:
-        case kOpenTIFF: {
+        case kOpenTIFF:
+        case kOpenPNG: {
             const std::string made =
-                made_by_imagemagick(step == kOpen ? "made.bmp" : "made.tif", gCheck->made_failure);
+                made_by_imagemagick(made_name(step), gCheck->made_failure);
             if (made.empty()) break;
             pick("File", "Open...");
             gCheck->answers->OpenFiles({made});
@@ -162,10 +198,13 @@ void run(canvas* doc, int step) {
     }
 }
 
+// The document's pixels, or its layer's over a hidden background.
 std::vector<UInt32> pixels_of(canvas* doc) {
     std::vector<UInt32> out(size_t(doc->width) * size_t(doc->height));
+    layer* l = doc->IsHidden() ? first_layer(doc) : nullptr;
     for (short y = 0; y < doc->height; ++y)
-        RIP_pb_get(doc->pd, y, 0, doc->width, out.data() + size_t(y) * size_t(doc->width));
+        RIP_pb_get(l ? l->pd : doc->pd, short(y + (l ? l->data_top : 0)), l ? l->data_left : 0,
+                   doc->width, out.data() + size_t(y) * size_t(doc->width));
     for (UInt32& p : out) p &= 0x00FFFFFF;
     return out;
 }
@@ -184,6 +223,12 @@ bool read_back(int step, short& height, short& width, std::vector<UInt32>& pixel
         case kPCX:
             read_PCX_size(in, &height, &width);
             break;
+        case kPNG:
+            read_PNG_size(in, &height, &width);
+            break;
+        case kPICT:
+            read_PICT_size(in, &height, &width);
+            break;
         default:
             read_Targa_size(in, &height, &width);
             break;
@@ -194,6 +239,8 @@ bool read_back(int step, short& height, short& width, std::vector<UInt32>& pixel
     canvas* back = step == kTIFF  ? open_TIFF(in, name, false, false, false, false)
                    : step == kBMP ? open_BMP(in, name, false, false)
                    : step == kPCX ? open_PCX(in, name, false, false)
+                   : step == kPNG ? open_PNG(in, name, false, false, false, false)
+                   : step == kPICT ? open_PICT(in, name, false, false)
                                   : open_Targa(in, name, false, false);
     if (!back) return false;
     pixels = pixels_of(back);
@@ -233,11 +280,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kTIFF:
         case kBMP:
         case kPCX:
-        case kTarga: {
+        case kTarga:
+        case kPNG:
+        case kPICT: {
             if (step == kTIFF) {
                 const std::string offered = asked_lines(AskKind::PutFile);
                 check_say("  the Save dialog offered: " + offered);
-                for (const char* kind : {"TIFF", "BMP", "PCX", "TPIC"})
+                for (const char* kind : {"TIFF", "BMP", "PCX", "TPIC", "PNGf", "PICT"})
                     need(offered.find(kind) != std::string::npos,
                          std::string("the ") + kind + " kind offered");
             }
@@ -259,7 +308,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  the alert read: " + alert);
             need(alert.find("The BMP file cannot be read") != std::string::npos,
                  "the BMP alert's text");
-            need(doc && std::string(doc->getFileName().StrGet()) == "saved.tga",
+            need(doc && std::string(doc->getFileName().StrGet()) == "saved.pct",
                  "the saved document still current");
             break;
         }
@@ -267,23 +316,54 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(doc == nullptr, "no document left");
             break;
         case kOpen:
-        case kOpenTIFF: {
+        case kOpenTIFF:
+        case kOpenPNG: {
             need(gCheck->made_failure.empty(), gCheck->made_failure);
-            need(doc && std::string(doc->getFileName().StrGet()) ==
-                            (step == kOpen ? "made.bmp" : "made.tif"),
+            need(doc && std::string(doc->getFileName().StrGet()) == made_name(step),
                  "the document named after the file");
             need(doc && doc->width == kMadeWidth && doc->height == kMadeHeight,
                  "a document of the file's size");
             if (!doc || doc->width != kMadeWidth || doc->height != kMadeHeight) break;
-            int same = 0, shown = 0, looked = 0;
+            // A transparent picture lies in a layer over a hidden background: its clear
+            // columns show the window's backdrop, not white paper.
+            layer* l = step == kOpenPNG ? first_layer(doc) : nullptr;
+            if (step == kOpenPNG) {
+                need(doc->IsHidden(), "the background hidden");
+                need(l != nullptr, "the picture in a layer");
+                if (!l) break;
+            }
+            int same = 0, shown = 0, looked = 0, clear = 0;
             for (int y = 0; y < kMadeHeight; ++y)
                 for (int x = 0; x < kMadeWidth; ++x) {
-                    same += (check_canvas_pixel(doc, x, y) & 0x00FFFFFF) == made_pixel(x, y);
+                    UInt32 p = 0;
+                    if (l) {
+                        RIP_pb_get(l->pd, short(y + l->data_top), short(x + l->data_left), 1, &p);
+                        if (x < kClearColumns) {
+                            clear += (p >> 24) == 255;
+                            continue;
+                        }
+                        p &= 0x00FFFFFF;
+                    } else {
+                        p = check_canvas_pixel(doc, x, y) & 0x00FFFFFF;
+                    }
+                    same += p == made_pixel(x, y);
                     if (x < kHiddenColumns) continue;
                     ++looked;
                     shown += check_near(check_shown_pixel(screen, doc, x, y, kWhite),
                                         made_pixel(x, y), 2);
                 }
+            if (l) {
+                check_say("  " + std::to_string(clear) + " of " +
+                          std::to_string(kClearColumns * kMadeHeight) + " pixels clear in the layer");
+                need(clear == kClearColumns * kMadeHeight, "the clear columns clear");
+                const int covered = (kMadeWidth - kClearColumns) * kMadeHeight;
+                check_say("  " + std::to_string(same) + " of " + std::to_string(covered) +
+                          " covered pixels as ImageMagick wrote them, " + std::to_string(shown) +
+                          " of " + std::to_string(looked) + " looked at so on the screen");
+                need(same == covered, "ImageMagick's pixels");
+                need(shown * 10 >= looked * 9, "the pixels on the screen");
+                break;
+            }
             check_say("  " + std::to_string(same) + " of " +
                       std::to_string(kMadeWidth * kMadeHeight) +
                       " pixels as ImageMagick wrote them, " + std::to_string(shown) + " of " +

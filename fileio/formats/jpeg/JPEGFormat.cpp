@@ -208,16 +208,9 @@ canvas* jpCPP1(const TKVStringUTF8& path, bool reverting, bool placing, bool rep
     const unsigned char* profile = nullptr;
     size_t length = 0;
     if (!JpegReadGetColorProfileBuffer(info, &profile, &length)) profile = nullptr, length = 0;
-    if (CMDocument* cm = doc->getCMDoc()) {
-        canvas* current = canvas::main_buffer;
-        CMDocument* target = placing && current && current != doc ? current->getCMDoc() : nullptr;
-        bool convert = false;
-        const std::wstring file = utf8_to_w(GetFileNameFromPathName(path).StrGet());
-        if (!loadingRGBProfile(*cm, target, profile, length, file, convert, placing, report_errors)) {
-            if (!reverting) dispose_picture(doc);
-            return nullptr;
-        }
-        if (convert && g_services.convert_to_current) g_services.convert_to_current(doc);
+    if (!settle_read_profile(doc, profile, length, path, placing, report_errors)) {
+        if (!reverting) dispose_picture(doc);
+        return nullptr;
     }
     return doc;
 }
@@ -302,6 +295,20 @@ short jCompress(const std::string& path, int width, int height, canvas* doc) {
 
 void install_jpeg_format_services(const JPEGFormatServices* services) {
     g_services = services ? *services : JPEGFormatServices{};
+}
+
+bool settle_read_profile(canvas* doc, const unsigned char* profile, size_t length,
+                         const TKVStringUTF8& path, bool placing, bool report_errors) {
+    CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+    if (!cm) return true;
+    canvas* current = canvas::main_buffer;
+    CMDocument* target = placing && current && current != doc ? current->getCMDoc() : nullptr;
+    bool convert = false;
+    const std::wstring file = utf8_to_w(GetFileNameFromPathName(path).StrGet());
+    if (!loadingRGBProfile(*cm, target, profile, length, file, convert, placing, report_errors))
+        return false;
+    if (convert && g_services.convert_to_current) g_services.convert_to_current(doc);
+    return true;
 }
 
 canvas* open_JPEG(const TKVStringUTF8& path, bool reverting, bool clear_mask_byte, bool placing,

@@ -36,6 +36,12 @@ struct JPEGFormatServices {
 };
 void install_jpeg_format_services(const JPEGFormatServices* services);  // null clears
 
+// The profile of a picture just read (its embedded bytes, null when none) settled on its new
+// document as the opening decision says, converted into the current document's when placing
+// asks it; false when the opening was cancelled (the caller gives the document up).
+bool settle_read_profile(canvas* doc, const unsigned char* profile, size_t length,
+                         const TKVStringUTF8& path, bool placing, bool report_errors);
+
 // A JPEG file into a new document without a window (reverting: into the current document), or
 // none after its alert when report_errors is set.
 canvas* open_JPEG(const TKVStringUTF8& path, bool reverting, bool clear_mask_byte, bool placing,

@@ -161,7 +161,7 @@ TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
     ASSERT_GE(answers.asked().size(), 2u);
     const Asked& save = answers.asked()[1];
-    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'RIFF' 'PNGf' 'JPEG' 'TIFF' 'BMP ' 'PCX ' 'TPIC' '8BPS'"), save.lines.end())
+    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'RIFF' 'PNGf' 'JPEG' 'TIFF' 'BMP ' 'PCX ' 'TPIC' 'PICT' '8BPS'"), save.lines.end())
         << (save.lines.empty() ? "" : save.lines[0]);
     EXPECT_TRUE(std::filesystem::exists(tmp / "study.rif"));
     EXPECT_FALSE(std::filesystem::exists(tmp / "study"));
@@ -171,7 +171,7 @@ TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     const std::string written = tmp / "study.png";
     ASSERT_TRUE(std::filesystem::exists(written));
     EXPECT_EQ(doc->file_type->GetFileType(), 3);
-    EXPECT_EQ(PngPixelsPerMetre(written), 5906u);  // 150 per inch
+    EXPECT_EQ(PngPixelsPerMetre(written), 5905u);  // 150 per inch, truncated
     // The kinds written by their own writers, a Targa file named by its extension.
     Pick("Save As...", {SaveTo(tmp / "study.tga")});
     EXPECT_TRUE(std::filesystem::exists(tmp / "study.tga"));

@@ -17,6 +17,7 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TempFolder.h"
 #include "app/hosts/DocumentWindowServices.h"
+#include "app/hosts/DocumentShellServices.h"
 #include "app/files/FileCommands.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "document/DocumentFixture.h"
@@ -45,6 +46,10 @@ protected:
         saved_ = file_command_services();
         install_file_commands();
         install_document_window_services();
+        // The formats' own alerts, as start-up shows them.
+        DocumentServices d = document_services();
+        install_shell_document_services(d);
+        install_document_services(&d);
     }
     void TearDown() override {
         close_all_documents(false);
