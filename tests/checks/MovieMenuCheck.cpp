@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/handlers/IrregularCommands.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -45,7 +46,7 @@ const char* const kSaid[kStepCount] = {
     "File > Save As offered the movie as numbered PNG frames and wrote one file a frame",
     "Make Nozzle From Movie made a nozzle of the 5 frames",
     "File > Open of a movie file showed the alert and opened nothing",
-    "Grab Video is greyed",
+    "Grab Video is greyed, and its handler run anyway stops with its alert",
 };
 
 constexpr int kFrames = 3;
@@ -217,6 +218,13 @@ void run_action(canvas* doc, int step) {
             click_menu_title("File");
             break;
         }
+        case kGrabVideo:
+            c.documents = buffers.size();
+            fresh().PressButton(AskKind::Alert, 1);
+            // The table refuses the greyed command; its handler, reached anyway, cannot start.
+            execute_command("MenuMacOther|Grab_Video_1", CMDParams{});
+            CMDGrabVideo(1);
+            break;
         default: break;
     }
 }
@@ -338,6 +346,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_need(out, !is_command_enabled("MenuMacOther|Grab_Video_1") &&
                                 !is_command_enabled("MenuMacOther|Grab_Video_2"),
                        "Grab Video is enabled");
+            {
+                const std::string said = alerts();
+                check_need(out, said.find("Video capture is not available") != std::string::npos,
+                           "the alert read:" + said);
+                check_need(out, buffers.size() == c.documents, "a document was made");
+            }
             break;
         default: break;
     }
