@@ -43,26 +43,27 @@ void modal(bool on) {
 // The frame stack shows its current index again without committing the document first: the
 // frame there may now be another one.
 void reestablish(multiframe_file* f) {
-    SInt32 index = std::clamp<SInt32>(f->current_frame, 0, f->header.frame_count);
+    const SInt32 index = std::clamp<SInt32>(f->current_frame, 0, f->header.frame_count);
     establish_frame(f, index, false);
     if (f == frame_chan) inval_thumbnails();
     after_frame_change(f);
 }
 
+// Frame i of one stack stored as frame j of another (or the same), as bytes.
 bool copy_frame(multiframe_file* from, SInt32 i, multiframe_file* to, SInt32 j) {
-    return read_stored_frame(from, i) && (from == to || to->frame_buffer.size() == from->frame_buffer.size()) &&
-           (from == to ? write_stored_frame(to, j)
-                       : (std::copy(from->frame_buffer.begin(), from->frame_buffer.end(), to->frame_buffer.begin()),
-                          write_stored_frame(to, j)));
+    if (!read_stored_frame(from, i)) return false;
+    if (from != to) {
+        if (to->frame_buffer.size() != from->frame_buffer.size()) return false;
+        std::copy(from->frame_buffer.begin(), from->frame_buffer.end(), to->frame_buffer.begin());
+    }
+    return write_stored_frame(to, j);
 }
 
-// Grows the file to hold frames frame count + n; stop alert 20 and the length put back when it
+// Grows the file to hold frame count + n frames; stop alert 20 and the length put back when it
 // cannot.
 bool grow_by(multiframe_file* f, SInt64 n) {
     const SInt64 count = f->header.frame_count;
-    if (count + n > INT32_MAX || SetEOF(f, f->frame_offset(count + n))) {
-        if (count + n <= INT32_MAX) return true;
-    }
+    if (count + n <= INT32_MAX && SetEOF(f, f->frame_offset(count + n))) return true;
     alert(kFrameWriteAlert);
     SetEOF(f, f->frame_offset(count));
     return false;

@@ -229,7 +229,7 @@ void run_action(canvas* doc, int step) {
     }
 }
 
-std::string unseen(canvas* doc, int step, const std::string& png) {
+std::string unseen(canvas*, int step, const std::string& png) {
     Check& c = *gCheck;
     ScreenPixels screen;
     if (GrabScreen(&screen)) WritePixelsPNG(screen, png);

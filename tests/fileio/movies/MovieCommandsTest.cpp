@@ -21,7 +21,7 @@ namespace {
 std::vector<short> g_alerts;
 std::vector<std::pair<int, int>> g_pieces;
 int g_played = 0;
-bool g_play_fails_at = false;
+int g_play_fails_at = -1;  // the frame whose playback fails
 canvas* g_new = nullptr;
 
 // Frame k of a stack holds k + 1 in its blue byte, so each frame tells which one it is.
@@ -34,6 +34,7 @@ protected:
         g_alerts.clear();
         g_pieces.clear();
         g_played = 0;
+        g_play_fails_at = -1;
         g_new = nullptr;
         movie_settings = MovieSettings{};
         FrameStackFileServices f{};
@@ -50,6 +51,7 @@ protected:
             return true;
         };
         m.play_script = [](short) {
+            if (frame_chan->current_frame == g_play_fails_at) return false;
             ++g_played;
             fill_picture(frame_chan->document, 0xFFAA0000u | UInt32(frame_chan->current_frame));
             return true;
@@ -277,6 +279,14 @@ TEST_F(MovieCommands, AScriptIsPlayedOnEveryFrameAndEachIsCommittedThenTheStartF
     }
     dispose_picture(p);
     EXPECT_EQ(file->current_frame, 2);
+    // A playback that fails ends the loop at its frame; the frames before it keep the script.
+    Make(4, kDepth32, 3);
+    g_played = 0;
+    g_play_fails_at = 1;
+    EXPECT_FALSE(apply_session_to_movie(7));
+    EXPECT_EQ(g_played, 1);
+    EXPECT_EQ(Frames(), (std::vector<int>{0, 2, 3, 4}));
+    EXPECT_EQ(file->current_frame, 3);
 }
 
 TEST_F(MovieCommands, TheLastStrokeIsSpreadOverTheFramesInOverlappingPiecesEndingAtItsLastPoint) {
