@@ -25,6 +25,8 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/view/DrawPicture.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
 #include "fileio/movies/FrameStackFile.h"
@@ -261,6 +263,8 @@ void install_movie_commands() {
     };
     m.draw_document = [](canvas* doc) { draw_picture(doc, nullptr, nullptr); };
     m.update_title = update_title;
+    m.has_mask_selection = [](canvas* doc) { return is_selection(doc, nullptr); };
+    m.select_whole = [](canvas*) { new_frame_select_all(); };
     m.progress_begin = progress_begin;
     m.progress_step = [](long value) { return !wk_fraction(UInt16(value), true); };
     m.progress_end = wk_done;
