@@ -357,6 +357,8 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
     } else {
         std::vector<OSType> kinds(std::begin(kDocumentTypes), std::end(kDocumentTypes));
         kinds.push_back(kFrameStackFileType);
+        // Movie files are listed so that one picked is told what opens instead.
+        kinds.push_back(FOUR_CHAR_CODE("MooV"));
         if (!POpenFilesDialog(paths, nullptr, short(kinds.size()), kinds.data(), FileLocationMgr::FileOpen()))
             return;
     }

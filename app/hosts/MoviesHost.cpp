@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/Progress.h"
+#include "app/dialogs/ScriptLibraryDialog.h"
 #include "app/files/FileCommands.h"
 #include "app/files/FileDialogs.h"
 #include "app/resources/IndexStrings.h"
@@ -15,14 +17,21 @@
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/WindowMenu.h"
+#include "core/CRandom.h"
 #include "core/KVStringUTF8.h"
+#include "materials/PaperTexture.h"
+#include "scripts/playback/Playback.h"
+#include "tools/stroke/StrokeTokens.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/view/DrawPicture.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/FrameStackWindow.h"
+#include "fileio/movies/MovieCommands.h"
 #include "fileio/movies/NumberedFiles.h"
 #include "framework/strings/StringTable.h"
 #include "platform/system/Sound.h"
@@ -34,7 +43,12 @@
 namespace {
 
 constexpr short kFrameStackTexts = 9700;
+// General messages: the movie file refused at open, and the library dialog's apply button.
+constexpr short kMovieOpenAlert = 13302, kApplyScriptButton = 13303;
+// Video capture is not offered here: a Grab Video played from a script stops with this.
+constexpr short kNoVideoAlert = 13304;
 constexpr short kGeneralMessageList = 1;
+constexpr OSType kMovieFileType = FOUR_CHAR_CODE("MooV");
 constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_CODE("JPEG"),
                  kTypePNG = FOUR_CHAR_CODE("PNGf");
 
@@ -91,7 +105,7 @@ canvas* new_document(short width, short height, double resolution, short wu, sho
 
 // The export's names: the Save dialog over the picture kinds the program writes; the document
 // takes the folder, the name and the kind.
-bool ask_numbered_name(canvas* doc) {
+bool ask_numbered_name(canvas* doc, bool png_only) {
     SaveDlgOptions options(doc, "SaveOpen Dialog|Save Numbered Title");
     Str255 prompt{}, name{};
     const bool titled = options.title.ToPPtr(prompt);
@@ -103,13 +117,15 @@ bool ask_numbered_name(canvas* doc) {
     OSType chosen = 0;
     FSSpec spec{};
     if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, kTypePNG, FileLocationMgr::FileSaveAs(), kinds,
-                         3, &chosen)) {
+                         png_only ? 1 : 3, &chosen)) {
         options.applyInitial(doc);
         return false;
     }
     const TKVStringUTF8 reply(name_of(spec).c_str());
     const short by_name = get_file_type(reply);
-    options.reply.save_type = by_name == 1 || by_name == 3 || by_name == 9
+    // The frames of a movie are PNG files whatever the name says.
+    options.reply.save_type = png_only ? LmvrFileType::type2sot(kTypePNG)
+                              : by_name == 1 || by_name == 3 || by_name == 9
                                   ? by_name
                                   : LmvrFileType::type2sot(chosen ? chosen : kTypePNG);
     options.reply.folder = TKVStringUTF8(folder_of(spec).c_str());
@@ -210,12 +226,87 @@ void install_file_command_hooks() {
     s.save_current_frame = [] { return save_current_frame(frame_chan); };
     s.save_movie_dialog = [](SInt16* choice) { return save_movie_dialog(choice, kMovieSaveRate); };
     s.save_numbered_files = [] { save_numbered_files(); };
+    // No movie format is written on this platform: a movie is its numbered PNG frames.
+    s.frame_stack_to_movie = [](SInt16) { save_numbered_files(true); };
     s.movie_full_path = [] { return frame_chan ? frame_chan->getFullPath() : TKVStringUTF8(); };
     s.movie_file_name = [] { return frame_chan ? frame_chan->getFileName() : TKVStringUTF8(); };
     install_file_command_services(&s);
 }
 
+std::string general_text(short index) {
+    TKVStringUTF8 s;
+    GetIndexString(s, kGeneralMessageList, index);
+    return s.StrGet();
+}
+
+void install_movie_commands() {
+    MovieCommandServices m{};
+    m.stop_alert = [](short id) { stop_alert(id); };
+    m.beep = [] { SysBeep(1); };
+    m.modal_menus = modal_menu_state;
+    m.centre_window = CenterWindow;
+    m.menu_update = menu_update;
+    m.text = general_text;
+    m.ask_frame_stack_path = ask_open_path;
+    m.choose_script = [] { return slib_dialog(kApplyScriptButton, -1); };
+    m.play_script = [](short script) {
+        const bool held = wk_suppress_progress;
+        wk_suppress_progress = true;
+        const bool played = playback_session(script, 3);
+        wk_suppress_progress = held;
+        return played;
+    };
+    m.save_frames_on_playback = [](bool on) {
+        const bool was = save_frames_on_playback;
+        save_frames_on_playback = on;
+        return was;
+    };
+    m.draw_document = [](canvas* doc) { draw_picture(doc, nullptr, nullptr); };
+    m.update_title = update_title;
+    m.has_mask_selection = [](canvas* doc) { return is_selection(doc, nullptr); };
+    m.select_whole = [](canvas*) { new_frame_select_all(); };
+    m.progress_begin = progress_begin;
+    m.progress_step = [](long value) { return !wk_fraction(UInt16(value), true); };
+    m.progress_end = wk_done;
+    m.stroke_points = [] { return int(Vexlo::Lumivar::Tools::nstroke); };
+    m.stroke_begin = Vexlo::Lumivar::Tools::begin_stroke_pieces;
+    m.stroke_piece = Vexlo::Lumivar::Tools::replay_stroke_piece;
+    m.stroke_end = Vexlo::Lumivar::Tools::end_stroke_pieces;
+    m.paper_size = [](short* rows, short* columns) {
+        *rows = grain_nrows;
+        *columns = grain_ncols;
+    };
+    m.set_paper_origin = [](short row, short column) {
+        grain_row_org = row;
+        grain_col_org = column;
+    };
+    m.random16 = FixRand;
+    m.make_clone_source = [](canvas* doc) { set_clone_source(doc); };
+    m.new_document = [](short height, short width, UInt32 fill, const std::string& name) -> canvas* {
+        const TKVStringUTF8 title(name.c_str());
+        const size_t before = buffers.size();
+        if (!new_file(width, height, 72.0, 1, 1, 1, fill, 0, name.empty() ? nullptr : &title) ||
+            buffers.size() <= before)
+            return nullptr;
+        return buffers.back();
+    };
+    m.after_new_document = [](canvas* doc) {
+        doc->Invalidate();
+        draw_picture(doc, nullptr, nullptr);
+        update_title(doc);
+    };
+    install_movie_command_services(&m);
+}
+
 void install_movie_operations() {
+    install_operation("process_movie_menu", +[](short item) { process_movie_menu(item); });
+    install_operation("movie_to_structured_clone", +[] { movie_to_structured_clone(); });
+    install_operation("update_frames_for_tracing_paper", +[] { update_frames_for_tracing_paper(); });
+    // No video source on this platform: capture stops at once, as a capture that cannot start.
+    install_operation("start_qtvideo", +[](short) {
+        stop_alert(kNoVideoAlert);
+        aborted = true;
+    });
     install_operation("doing_frame_stack", +[] { return doing_frame_stack(); });
     install_operation("frame_chan_clear_new_frames", +[] { return frame_chan && frame_chan->clear_new_frames; });
     install_operation("frame_movie", +[] { frame_movie(); });
@@ -232,6 +323,7 @@ void install_movies_host() {
     install_file_services();
     install_document_hooks();
     install_file_command_hooks();
+    install_movie_commands();
     install_movie_operations();
 }
 
@@ -244,6 +336,11 @@ bool open_movie_paths(const std::vector<std::string>& paths) {
         // The dialog may list the two in either order.
         if (first.size() == last.size() && last < first) std::swap(first, last);
         open_numbered_files(first, last, folder, false);
+        return true;
+    }
+    if (paths.size() == 1 && settled_file_type(paths[0]) == kMovieFileType) {
+        // No movie reader here: nothing opens, and the alert says what does.
+        stop_alert(kMovieOpenAlert);
         return true;
     }
     if (paths.size() != 1 || settled_file_type(paths[0]) != kFrameStackFileType) return false;

@@ -12,3 +12,5 @@ void init_movies(const Rect* r) {
 
 Point frame_stack_position() { return g_frame_stack; }
 void set_frame_stack_position(Point at) { g_frame_stack = at; }
+
+void read_QT_size(const FSSpec*, short*, short*, long*) {}

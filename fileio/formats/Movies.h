@@ -9,3 +9,8 @@
 void init_movies(const Rect* frameStack);
 Point frame_stack_position();
 void set_frame_stack_position(Point at);
+
+struct FSSpec;
+// A movie file's frame size and frame count for file previews. No movie reader is part of this
+// platform: the outputs are left as they were.
+void read_QT_size(const FSSpec* spec, short* height, short* width, long* frames);

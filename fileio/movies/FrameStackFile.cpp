@@ -535,6 +535,29 @@ bool SetEOF(multiframe_file* file, SInt64 length) {
     return ftruncate(file->fd, off_t(length)) == 0;
 }
 
+bool read_stored_frame(multiframe_file* file, SInt32 index) {
+    if (!file || file->fd < 0 || index < 0 || index >= file->header.frame_count) return false;
+    return read_at(file->fd, file->frame_buffer.data(), file->frame_buffer.size(), file->frame_offset(index));
+}
+
+bool write_stored_frame(multiframe_file* file, SInt32 index) {
+    if (!file || file->fd < 0 || index < 0) return false;
+    return write_at(file->fd, file->frame_buffer.data(), file->frame_buffer.size(), file->frame_offset(index));
+}
+
+void fill_blank_frame(multiframe_file* file, UInt32 paper) {
+    if (!file) return;
+    if (frame_bytes_per_pixel(file->header.depth) != 4) {
+        std::fill(file->frame_buffer.begin(), file->frame_buffer.end(), UInt8(255));
+        return;
+    }
+    UInt8 pixel[4];
+    put32(pixel, paper | 0xFF000000, file->big_endian);
+    for (size_t i = 0; i + 4 <= file->frame_buffer.size(); i += 4) std::memcpy(&file->frame_buffer[i], pixel, 4);
+}
+
+bool rewrite_frame_header(multiframe_file* file) { return file && file->fd >= 0 && write_header(file); }
+
 bool increment_number_of_frames(multiframe_file* file) {
     if (!file || file->fd < 0) return false;
     // The frame just appended must lie where 64-bit offsets reach.

@@ -150,6 +150,13 @@ void pro_rate_picture(picture* p, short factor);
 void frame_thumbnail_size(short height, short width, short* thumb_height, short* thumb_width);
 
 bool SetEOF(multiframe_file* file, SInt64 length);
+// Stored frames as bytes, through the frame buffer: no pixel is converted.
+bool read_stored_frame(multiframe_file* file, SInt32 index);
+bool write_stored_frame(multiframe_file* file, SInt32 index);
+// The frame buffer holds a blank frame: the paper colour (opaque) at 32 bits in the file's
+// byte order, every byte 255 at the other depths (white, or palette entry 255 at 8-bit colour).
+void fill_blank_frame(multiframe_file* file, UInt32 paper);
+bool rewrite_frame_header(multiframe_file* file);
 // Commits the document to its current frame (appending the new-frame slot).
 bool save_current_frame(multiframe_file* file);
 bool increment_number_of_frames(multiframe_file* file);

@@ -142,10 +142,10 @@ void inval_item(short item) {
     InvalWindowRect(GetDialogWindow(fs_window), &r);
 }
 
-// The document shows its new frame: no selection paths, no undo across frames, the title and
-// the Window menu anew.
+}  // namespace
+
 void after_frame_change(multiframe_file* file) {
-    canvas* doc = file->document;
+    canvas* doc = file ? file->document : nullptr;
     if (!doc) return;
     if (g_services.drop_selection) g_services.drop_selection(doc);
     doc->Invalidate();
@@ -153,6 +153,8 @@ void after_frame_change(multiframe_file* file) {
     dispose_undo_queue(&doc->undo_queue);
     dispose_undo_queue(&doc->redo_queue);
 }
+
+namespace {
 
 // Whether the mouse is over the box of the window now (the window may have gone meanwhile).
 bool mouse_in(const Rect& box) {

@@ -60,6 +60,9 @@ void fps_report_proc(long value, unsigned char* text, bool flag);
 void frame_stack_follows_document(canvas* doc);
 
 bool goto_frame(multiframe_file* file, SInt32 index, bool clearing_allowed);
+// The document shows its new frame: no selection paths, no undo across frames, the title and
+// the Window menu anew.
+void after_frame_change(multiframe_file* file);
 void frame_page_down();
 void frame_page_up(bool clearing_allowed);
 void frame_goto_start();

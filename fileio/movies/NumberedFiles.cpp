@@ -145,6 +145,8 @@ void install_frame_stack_creation_services(const FrameStackCreationServices* ser
     g_services = services ? *services : FrameStackCreationServices{};
 }
 
+const FrameStackCreationServices& frame_stack_creation_services() { return g_services; }
+
 // ---- numbered names
 
 bool increment_filename(std::string& name) {
@@ -412,7 +414,7 @@ bool open_numbered_files(const std::string& first, const std::string& last, cons
     return !cancelled;
 }
 
-bool save_numbered_files() {
+bool save_numbered_files(bool png_only) {
     multiframe_file* file = frame_chan;
     canvas* doc = canvas::main_buffer;
     if (!file || !doc || doc->frame_stack != file || !g_services.ask_numbered_name || !g_services.write_document)
@@ -426,7 +428,7 @@ bool save_numbered_files() {
         if (doc->file_type) doc->file_type->SetFileType(kind);
         if (g_services.update_title) g_services.update_title(doc);
     };
-    if (!g_services.ask_numbered_name(doc)) return false;
+    if (!g_services.ask_numbered_name(doc, png_only)) return false;
     const SInt32 count = file->header.frame_count;
     std::string out(doc->getFileName().StrGet());
     if (!test_numbered_filename(out, count)) {

@@ -88,6 +88,7 @@
 #include "tests/checks/FloatCheck.h"
 #include "tests/checks/JPEGCheck.h"
 #include "tests/checks/FrameStackCheck.h"
+#include "tests/checks/MovieMenuCheck.h"
 #include "tests/checks/RenderCacheCheck.h"
 #include "tests/checks/UnbuiltCommandsCheck.h"
 #include "tests/checks/TypingCheck.h"
@@ -608,6 +609,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_frame_stack_check(v[0], v[1]); },
      frame_stack_check_passed},
+    {"--movie-menu-at-start", "DIR",
+     "make a frame stack with File > New, add, delete, insert and erase\n"
+     "frames and apply the last stroke and a recorded script to every frame\n"
+     "from the Movie menu, save it as numbered PNG frames into DIR/movie,\n"
+     "make a nozzle of it, open a movie file and see Grab Video greyed; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_movie_menu_check(v[0]); },
+     movie_menu_check_passed},
     {"--float-at-start", "DIR",
      "make and paint a document, select all, float and see the floater\n"
      "hold the pixels and paths over a paper hole, undo, float a copy\n"

@@ -330,7 +330,8 @@ void draw_first_point(BrushSavePnt* p) {
         return;
     }
     draw_in_output_point = true;
-    recording_stroke = stroke_record;
+    // Every stroke is kept as the last stroke: the stroke commands replay it.
+    recording_stroke = true;
     recording_for_multi = false;
     if (no_source) return;
     last_dab_color = gEngine->well_init(p, colour, bdef.clone_sample != 0, false);

@@ -656,6 +656,47 @@ void stroke_max_rect(Rect* r) {
     r->bottom = SInt16(whole(stroke_bounds[3]) + 1);
 }
 
+namespace {
+bool g_pieces_playback = false;
+}  // namespace
+
+bool begin_stroke_pieces() {
+    if (nstroke <= 0 || (bdef.clone_sample && !has_clone_source())) return false;
+    g_pieces_playback = stroke_playback;
+    stroke_playback = true;
+    unoffset_stroke(true);
+    return true;
+}
+
+bool replay_stroke_piece(int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, int(nstroke));
+    if (from >= to || !set_drawing_buffer()) return false;
+    draw_in_output_point = true;
+    // A frame keeps no undo of its own: the frame stack's file is its record.
+    const bool owned = stroke_undo_owned;
+    stroke_undo_owned = true;
+    const UInt32 colour = glbLumivar.fore_rgb_color ? *glbLumivar.fore_rgb_color : 0;
+    BrushSavePnt p0 = stroke_array[from];
+    last_dab_color = stroke_well_init(&p0, colour, bdef.clone_sample != 0, true);
+    replaying_stroke = 1;
+    brush_first_point(&p0);
+    for (int i = from + 1; i < to; ++i) {
+        BrushSavePnt p = stroke_array[i];
+        brush_next_point(&p, false);
+    }
+    replaying_stroke = 0;
+    end_engine_stroke();
+    finish_batch_draw();
+    stroke_undo_owned = owned;
+    return true;
+}
+
+void end_stroke_pieces() {
+    unoffset_stroke(false);
+    stroke_playback = g_pieces_playback;
+}
+
 bool replay_stroke(SInt32 ox, SInt32 oy, SInt32 px, SInt32 py, UInt32 colour, bool check, short step,
                    short budget) {
     if (nstroke <= 0) return false;

@@ -84,6 +84,12 @@ void unoffset_stroke(bool forward);
 void stroke_max_rect(Rect* r);
 // Paints the saved stroke once, moved by the origin and the offset; false when it painted
 // nothing or was cancelled.
+// The saved stroke replayed in pieces where it was painted (a frame stack's frames each take
+// one): begin puts its points back in place, end centres them again. A piece paints points
+// from, up to but not including, to, the first as a first point; false when nothing was drawn.
+bool begin_stroke_pieces();
+bool replay_stroke_piece(int from, int to);
+void end_stroke_pieces();
 bool replay_stroke(SInt32 ox, SInt32 oy, SInt32 px, SInt32 py, UInt32 colour, bool check,
                    short step, short budget);
 // Paints the saved stroke the brush's multi-stroke count of times, each moved by a random offset

@@ -301,7 +301,7 @@ TEST_F(CommandTable, ACommandWhoseOperationIsMissingIsDisabledUntilItIsInstalled
     const Case cases[] = {
         {"MenuOther|Insert_Script_Delay", [] { install_operation("rec_delay", +[](short) {}); }},
         {"MenuPreferences|General", [] { install_operation("activate_prefs_dialog", +[](short) {}); }},
-        {"MenuMacOther|Grab_Video_1", [] { install_operation("start_qtvideo", +[](short) {}); }},
+        {"MenuMacOther|Grab_Video_1", [] { install_operation("video_source", +[] { return true; }); }},
         {"MenuColorsPal|Show_Hide_Color_Wheel", [] {
              const CommandHook hook[] = {{"CMDShowHideColorWheel", +[](const CMDParams&) {}, nullptr}};
              install_command_hooks(hook, 1);

@@ -147,6 +147,30 @@ TEST_F(StrokeDrawing, TheScreenIsUpdatedOnceADisplayFrameForAllThatWasPainted) {
     EXPECT_EQ(stroke_extents.bottom, 50);
 }
 
+// Every stroke is kept as the last stroke without Record Stroke; replayed in pieces it paints
+// each piece's points where they were painted, the first as a first point.
+TEST_F(StrokeDrawing, TheLastStrokeIsKeptAndReplaysInPiecesWhereItWasPainted) {
+    using namespace Vexlo::Lumivar::Tools;
+    BrushSavePnt points[] = {at(10, 20), at(12, 21), at(14, 22), at(16, 23), at(18, 24)};
+    draw_first_point(&points[0]);
+    for (int i = 1; i < 5; ++i) draw_next_point(&points[i]);
+    draw_end();
+    ASSERT_EQ(nstroke, 5);
+    gEngine.clear();
+    ASSERT_TRUE(begin_stroke_pieces());
+    EXPECT_TRUE(replay_stroke_piece(1, 4));
+    EXPECT_FALSE(replay_stroke_piece(4, 4));
+    end_stroke_pieces();
+    ASSERT_EQ(gEngine.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(gEngine[size_t(i)].h, (12 + 2 * i) << 16);
+        EXPECT_EQ(gEngine[size_t(i)].v, (21 + i) << 16);
+    }
+    // Centred again for the stroke commands that stamp it.
+    EXPECT_EQ(stroke_array[2].h, 0);
+    EXPECT_EQ(stroke_array[2].v, 0);
+}
+
 // A multi-stroke only saves its points while it is drawn; its end paints the saved stroke its
 // count of times, each replay moved by its own offset within the jitter and all shown as one
 // update, and empties the saved stroke.

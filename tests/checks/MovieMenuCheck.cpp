@@ -1,0 +1,381 @@
+#include "tests/checks/MovieMenuCheck.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/handlers/IrregularCommands.h"
+#include "commands/table/CommandTable.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
+#include "fileio/movies/FrameStackFile.h"
+#include "fileio/movies/FrameStackWindow.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+#include "tests/checks/CheckSupport.h"
+#include "window/document/DocumentCreation.h"
+
+namespace {
+
+enum {
+    kNew, kWindow, kAdd, kDelete, kInsert, kGoTo, kPaint, kErase, kStrokeAll, kRecord, kScriptStroke, kStop, kScriptAll,
+    kSaveAs, kNozzle, kOpenMovie, kGrabVideo, kStepCount
+};
+const char* const kSaid[kStepCount] = {
+    "File > New with the movie option made a frame stack of 3 frames",
+    "its frame-stack window is dragged off the document",
+    "Movie > Add Frames added 2 blank frames at the end: 5 frames",
+    "Movie > Delete Frames deleted frames 4 to 5: 3 frames",
+    "Movie > Insert Movie inserted a frame stack of 2 red frames at the end: 5 frames",
+    "Movie > Go to Frame went to frame 1",
+    "a stroke painted frame 1",
+    "Movie > Erase Frames erased frame 1 to paper",
+    "Movie > Apply Stroke to Movie painted a piece of the last stroke on every frame",
+    "Window > Scripts > Record Script started a recording",
+    "a stroke was recorded on frame 1",
+    "Window > Scripts > Stop Recording Script... named the script",
+    "Movie > Apply Script to Movie played the script on every frame",
+    "File > Save As offered the movie as numbered PNG frames and wrote one file a frame",
+    "Make Nozzle From Movie made a nozzle of the 5 frames",
+    "File > Open of a movie file showed the alert and opened nothing",
+    "Grab Video is greyed, and its handler run anyway stops with its alert",
+};
+
+constexpr int kFrames = 3;
+constexpr short kWidth = 216, kHeight = 144;
+constexpr UInt32 kRed = 0xFFC02020;
+constexpr const char* kScriptName = "Frames";
+
+struct Check : CheckProgress {
+    canvas* stack = nullptr;
+    int stroke_row = 0, script_row = 0;
+    std::vector<std::vector<UInt32>> before;  // each frame's row before a step paints it
+    size_t documents = 0;
+};
+Check* gCheck = nullptr;
+
+std::vector<UInt32> row_of(picture* p, int y) {
+    std::vector<UInt32> v(size_t(p->width));
+    RIP_pb_get(p->pd, short(y), 0, p->width, v.data());
+    for (UInt32& x : v) x &= 0x00FFFFFF;
+    return v;
+}
+
+bool all_of(const std::vector<UInt32>& row, UInt32 colour) {
+    for (UInt32 v : row)
+        if (v != (colour & 0x00FFFFFF)) return false;
+    return !row.empty();
+}
+
+// Row y of every stored frame, read from the file.
+std::vector<std::vector<UInt32>> frame_rows(multiframe_file* f, int y) {
+    std::vector<std::vector<UInt32>> rows;
+    layer* sheet = make_picture_scrap(f->header.height, f->header.width, 0);
+    if (!sheet) return rows;
+    for (SInt32 k = 0; k < f->header.frame_count; ++k)
+        rows.push_back(load_frame_from_file(f, k, sheet) ? row_of(sheet, y) : std::vector<UInt32>{});
+    dispose_picture_scrap(sheet);
+    return rows;
+}
+
+// A frame stack of two red frames of the check's size, written as the program writes them.
+void write_red_stack(const std::string& path) {
+    if (!make_multiframe_file(TKVStringUTF8(path.c_str()), kHeight, kWidth, kDepth32, 2, false)) return;
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(kFrameStackHeaderSize);
+    const std::vector<UInt32> frame(size_t(kHeight) * kWidth, kRed);
+    for (int i = 0; i < 2; ++i)
+        out.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size() * 4));
+}
+
+void click_menu_title(const char* title) {
+    Rect bounds{};
+    MenuRef menu = FindMenuBarMenuByTitle(title);
+    if (menu && GetMenuTitleBounds(menu, &bounds))
+        check_click(Point{short((bounds.top + bounds.bottom) / 2), short(bounds.left + 2)});
+    else
+        check_fail(*gCheck, "movie menu", std::string("no menu ") + title);
+}
+
+DialogAnswerer& fresh() {
+    gCheck->answers = std::make_unique<DialogAnswerer>();
+    return *gCheck->answers;
+}
+
+void movie_pick(const char* item) {
+    fresh().PickMenuItem("Movie", {item});
+}
+
+void run_action(canvas* doc, int step) {
+    Check& c = *gCheck;
+    // The frame stack File > New made: later steps make other documents current.
+    if (!c.stack && doc && doc->frame_stack) c.stack = doc;
+    multiframe_file* f = c.stack ? c.stack->frame_stack : nullptr;
+    switch (step) {
+        case kNew:
+            fresh().PickMenuItem("File", {"New..."});
+            c.answers->Then(TypedAnswer({{3, std::to_string(kWidth)}, {4, std::to_string(kHeight)},
+                                         {14, std::to_string(kFrames)}},
+                                        1, {13}));
+            c.answers->SaveAs(c.folder + "/movie.fs");
+            c.answers->PressButton(AskKind::Dialog, 1);
+            click_menu_title("File");
+            break;
+        case kWindow: {
+            // Dragged by its title bar, clear of where the strokes go.
+            if (!fs_window) break;
+            Rect content{};
+            GetWindowBounds(GetDialogWindow(fs_window), kWindowContentRgn, &content);
+            const short h = short(content.left + 60), v = short(content.top - 6);
+            InjectMouse(kEventMouseDown, h, v);
+            for (int i = 1; i <= 8; ++i) InjectMouse(kEventMouseDragged, short(h + 40 * i), short(v + 60 * i));
+            InjectMouse(kEventMouseUp, short(h + 320), short(v + 480));
+            break;
+        }
+        case kAdd:
+            movie_pick("Add Frames");
+            // Two frames, at the end (item 7).
+            c.answers->Then(TypedAnswer({{3, "2"}}, 1, {7}));
+            click_menu_title("Movie");
+            break;
+        case kDelete:
+            movie_pick("Delete Frames");
+            c.answers->Then(TypedAnswer({{3, "4"}, {4, "5"}}, 1));
+            click_menu_title("Movie");
+            break;
+        case kInsert:
+            write_red_stack(c.folder + "/red.fs");
+            movie_pick("Insert Movie");
+            c.answers->Then(TypedAnswer({}, 1, {6}));
+            c.answers->OpenFiles({c.folder + "/red.fs"});
+            click_menu_title("Movie");
+            break;
+        case kGoTo:
+            movie_pick("Go to Frame");
+            c.answers->Then(TypedAnswer({{3, "1"}}, 1));
+            click_menu_title("Movie");
+            break;
+        case kPaint:
+        case kScriptStroke: {
+            int& row = step == kPaint ? c.stroke_row : c.script_row;
+            row = check_row(doc, step == kPaint ? 0.35 : 0.7);
+            check_pen_stroke(doc, check_column(doc, 0.3), check_column(doc, 0.8), row);
+            break;
+        }
+        case kErase:
+            movie_pick("Erase Frames");
+            c.answers->Then(TypedAnswer({{3, "1"}, {4, "1"}}, 1));
+            click_menu_title("Movie");
+            break;
+        case kStrokeAll:
+            if (f) c.before = frame_rows(f, c.stroke_row);
+            movie_pick("Apply Stroke to Movie");
+            click_menu_title("Movie");
+            break;
+        case kRecord:
+            fresh().PickMenuItem("Window", {"Scripts", "Record Script"});
+            click_menu_title("Window");
+            break;
+        case kStop:
+            fresh().PickMenuItem("Window", {"Scripts", "Stop Recording Script..."});
+            c.answers->Then(TypedAnswer({{3, kScriptName}}, 1));
+            click_menu_title("Window");
+            break;
+        case kScriptAll:
+            if (f) c.before = frame_rows(f, c.script_row);
+            movie_pick("Apply Script to Movie");
+            // The library dialog opens on the script just recorded: Apply.
+            c.answers->PressButton(AskKind::Dialog, 1);
+            click_menu_title("Movie");
+            break;
+        case kSaveAs:
+            std::filesystem::create_directories(c.folder + "/movie");
+            fresh().PickMenuItem("File", {"Save As..."});
+            // The second choice: the movie.
+            c.answers->Then(TypedAnswer({}, 1, {4}));
+            c.answers->SaveAs(c.folder + "/movie/frame001.png");
+            click_menu_title("File");
+            break;
+        case kNozzle:
+            c.documents = buffers.size();
+            // As the nozzle palette's menu runs it: by its name.
+            execute_command("MenuOther|Make_Nozzle_From_Movie", CMDParams{});
+            break;
+        case kOpenMovie: {
+            std::ofstream(c.folder + "/clip.mov", std::ios::binary) << std::string("\0\0\0\x14" "ftypqt  ", 12);
+            c.documents = buffers.size();
+            fresh().PickMenuItem("File", {"Open..."});
+            c.answers->OpenFiles({c.folder + "/clip.mov"});
+            c.answers->PressButton(AskKind::Alert, 1);
+            click_menu_title("File");
+            break;
+        }
+        case kGrabVideo:
+            c.documents = buffers.size();
+            fresh().PressButton(AskKind::Alert, 1);
+            // The table refuses the greyed command; its handler, reached anyway, cannot start.
+            execute_command("MenuMacOther|Grab_Video_1", CMDParams{});
+            CMDGrabVideo(1);
+            break;
+        default: break;
+    }
+}
+
+std::string unseen(canvas*, int step, const std::string& png) {
+    Check& c = *gCheck;
+    ScreenPixels screen;
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
+    std::string out;
+    canvas* stack = c.stack;
+    multiframe_file* f = stack ? stack->frame_stack : nullptr;
+    if (!f) return "the document is no frame stack";
+    const SInt32 count = f->header.frame_count;
+    auto frames = [&](SInt32 want) {
+        check_need(out, count == want, std::to_string(count) + " frames");
+        check_need(out, std::filesystem::file_size(c.folder + "/movie.fs") ==
+                            std::uintmax_t(20 + SInt64(count) * f->header.frame_size),
+                   "the file does not end after its frames");
+    };
+    auto alerts = [&] {
+        std::string said;
+        if (c.answers)
+            for (const Asked& a : c.answers->asked())
+                if (a.kind == AskKind::Alert)
+                    for (const std::string& line : a.lines) said += " " + line;
+        return said;
+    };
+    switch (step) {
+        case kNew: frames(kFrames); break;
+        case kWindow: {
+            Rect content{};
+            if (fs_window) GetWindowBounds(GetDialogWindow(fs_window), kWindowContentRgn, &content);
+            check_need(out, fs_window && content.top > 300, "the window was not dragged");
+            break;
+        }
+        case kAdd: {
+            frames(5);
+            const auto rows = frame_rows(f, 10);
+            for (SInt32 k = 3; k < SInt32(rows.size()); ++k)
+                check_need(out, all_of(rows[size_t(k)], 0xFFFFFF), "frame " + std::to_string(k + 1) + " is not blank");
+            break;
+        }
+        case kDelete: frames(3); break;
+        case kInsert: {
+            frames(5);
+            const auto rows = frame_rows(f, 10);
+            for (SInt32 k = 0; k < SInt32(rows.size()); ++k)
+                check_need(out, all_of(rows[size_t(k)], k >= 3 ? kRed : 0xFFFFFF),
+                           "frame " + std::to_string(k + 1) + (k >= 3 ? " is not red" : " is not blank"));
+            break;
+        }
+        case kGoTo:
+            check_need(out, f->current_frame == 0, "frame " + std::to_string(f->current_frame + 1) + " is current");
+            break;
+        case kPaint:
+        case kScriptStroke:
+            check_need(out, !all_of(row_of(stack, step == kPaint ? c.stroke_row : c.script_row), 0xFFFFFF),
+                       "the stroke left no paint");
+            break;
+        case kErase:
+            check_need(out, all_of(row_of(stack, c.stroke_row), 0xFFFFFF), "the document still shows the stroke");
+            check_need(out, all_of(frame_rows(f, c.stroke_row)[0], 0xFFFFFF), "frame 1 is not paper in the file");
+            break;
+        case kStrokeAll:
+        case kScriptAll: {
+            const auto rows = frame_rows(f, step == kStrokeAll ? c.stroke_row : c.script_row);
+            check_need(out, rows.size() == 5 && c.before.size() == 5, "the frames were not read");
+            for (size_t k = 0; k < rows.size() && k < c.before.size(); ++k) {
+                // Frame 1 already holds the recorded stroke itself.
+                const bool painted = step == kScriptAll && k == 0 ? !all_of(rows[k], 0xFFFFFF) : rows[k] != c.before[k];
+                check_need(out, painted, "frame " + std::to_string(k + 1) + " was not painted");
+            }
+            check_need(out, f->current_frame == 0, "the frame stack did not come back to frame 1");
+            break;
+        }
+        case kRecord: break;
+        case kStop: break;
+        case kSaveAs:
+            for (int i = 1; i <= 5; ++i) {
+                const std::string name = c.folder + "/movie/frame00" + std::to_string(i) + ".png";
+                ScreenPixels read;
+                check_need(out, ReadPixelsPNG(name, &read) && read.width == kWidth && read.height == kHeight,
+                           name + " is not a PNG of the frame's size");
+            }
+            check_need(out, !std::filesystem::exists(c.folder + "/movie/frame006.png"), "a sixth file was written");
+            {
+                bool offered = false;
+                for (const Asked& a : c.answers->asked())
+                    for (const std::string& line : a.lines)
+                        offered = offered || line.find("numbered PNG frames") != std::string::npos;
+                check_need(out, offered, "the Save As choice does not say it writes numbered PNG frames");
+            }
+            break;
+        case kNozzle: {
+            canvas* nozzle = canvas::main_buffer;
+            check_need(out, buffers.size() == c.documents + 1 && nozzle && nozzle != stack, "no new document");
+            if (nozzle && nozzle != stack) {
+                check_need(out, nozzle->height == 2 * kHeight && nozzle->width == 3 * kWidth,
+                           "the nozzle is " + std::to_string(nozzle->width) + " × " + std::to_string(nozzle->height));
+                check_need(out, std::string(nozzle->note.StrGet()) == "image hose 5 items (height 144, width 216)",
+                           "the nozzle's note reads \"" + std::string(nozzle->note.StrGet()) + "\"");
+                // Cell 4 holds the first red frame; the sixth cell keeps the black fill.
+                check_need(out, (check_canvas_pixel(nozzle, kWidth + 5, kHeight + 5) & 0xFFFFFF) == (kRed & 0xFFFFFF),
+                           "cell 5 is not the red frame");
+                check_need(out, (check_canvas_pixel(nozzle, 2 * kWidth + 5, kHeight + 5) & 0xFFFFFF) == 0,
+                           "the empty cell is not black");
+            }
+            break;
+        }
+        case kOpenMovie: {
+            const std::string said = alerts();
+            check_need(out, said.find("Movie files cannot be opened here") != std::string::npos &&
+                                said.find("Numbered frames can") != std::string::npos,
+                       "the alert read:" + said);
+            check_need(out, buffers.size() == c.documents, "a document was opened");
+            break;
+        }
+        case kGrabVideo:
+            check_need(out, !is_command_enabled("MenuMacOther|Grab_Video_1") &&
+                                !is_command_enabled("MenuMacOther|Grab_Video_2"),
+                       "Grab Video is enabled");
+            {
+                const std::string said = alerts();
+                check_need(out, said.find("Video capture is not available") != std::string::npos,
+                           "the alert read:" + said);
+                check_need(out, buffers.size() == c.documents, "a document was made");
+            }
+            break;
+        default: break;
+    }
+    if (c.answers)
+        for (const std::string& why : c.answers->failures()) check_need(out, false, why);
+    return out;
+}
+
+void finish() {
+    for (canvas* doc : buffers)
+        if (doc) doc->changed = false;
+    check_finish(*gCheck, "movie menu");
+}
+
+const CheckSteps kSteps{"movie menu", kSaid, kStepCount, run_action, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_movie_menu_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool movie_menu_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
