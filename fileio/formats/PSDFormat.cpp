@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 
 #include "platform/core/ByteOrder.h"
 
@@ -237,13 +238,18 @@ UInt32 short_vector_sum(const UInt16* values, long count) {
 
 namespace {
 
+// A point far outside the picture (a hostile file's fraction) is held at the field's range.
+SInt32 clamped(double v) {
+    return SInt32(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+}
+
 SInt32 to_fraction(SInt32 value, long side) {
     const double units = double(value) / 65536.0;
-    return SInt32(side ? units / double(side) * 16777216.0 : units * 16777216.0);
+    return clamped(side ? units / double(side) * 16777216.0 : units * 16777216.0);
 }
 
 SInt32 from_fraction(SInt32 value, long side) {
-    return SInt32(double(value) / 16777216.0 * double(side) * 65536.0 + 0.5);
+    return clamped(double(value) / 16777216.0 * double(side) * 65536.0 + 0.5);
 }
 
 }  // namespace
