@@ -122,23 +122,26 @@ constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_COD
                  kTypePNG = FOUR_CHAR_CODE("PNGf"), kTypeTIFF = FOUR_CHAR_CODE("TIFF"),
                  kTypeBMP = FOUR_CHAR_CODE("BMP "), kTypePCX = FOUR_CHAR_CODE("PCX "),
                  kTypeTarga = FOUR_CHAR_CODE("TPIC");
+constexpr OSType kTypeGIF = FOUR_CHAR_CODE("GIFf");
 // The picture types Place reads, and the kinds of document Open reads.
-const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG, kTypeTIFF, kTypeBMP, kTypePCX, kTypeTarga};
+const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG, kTypeTIFF, kTypeBMP, kTypePCX, kTypeTarga,
+                                 kTypeGIF};
 const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG,  kTypeTIFF,
-                                 kTypeBMP,    kTypePCX,  kTypeTarga};
+                                 kTypeBMP,    kTypePCX,  kTypeTarga, kTypeGIF};
 constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,
                  kFileTypeBMP = 5, kFileTypePCX = 6, kFileTypeTarga = 7;
+constexpr SInt16 kFileTypeGIF = 8;
 // The kinds Save As writes.
 bool saved_here(SInt16 type) {
     return type == kFileTypeNative || type == kFileTypeJPEG || type == kFileTypePNG ||
            type == kFileTypeTIFF || type == kFileTypeBMP || type == kFileTypePCX ||
-           type == kFileTypeTarga;
+           type == kFileTypeTarga || type == kFileTypeGIF;
 }
 // Pictures read by their own kind's reader rather than as JPEG or PNG.
 bool read_by_kind(const std::string& path) {
     const short kind = LmvrFileType::type2sot(settled_file_type(path));
     return kind == kFileTypeTIFF || kind == kFileTypeBMP || kind == kFileTypePCX ||
-           kind == kFileTypeTarga;
+           kind == kFileTypeTarga || kind == kFileTypeGIF;
 }
 
 std::string path_of(const FSSpec& spec) {
@@ -314,7 +317,7 @@ bool save_as(canvas* doc) {
         Str255 prompt{};
         const bool titled = options.title.ToPPtr(prompt);
         const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG, kTypeTIFF,
-                                kTypeBMP,    kTypePCX, kTypeTarga};
+                                kTypeBMP,    kTypePCX, kTypeTarga, kTypeGIF};
         OSType chosen = 0;
         if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, type,
                              FileLocationMgr::FileSaveAs(), kinds, short(std::size(kinds)),

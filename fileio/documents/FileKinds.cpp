@@ -13,6 +13,7 @@
 #include "document/layers/Cruiser.h"
 #include "fileio/formats/FlatImageFiles.h"
 #include "fileio/formats/ImageFiles.h"
+#include "fileio/formats/gif/GIFFormat.h"
 #include "fileio/formats/TIFFReading.h"
 #include "fileio/native/DocumentRecords.h"
 #include "fileio/native/NativeDocument.h"
@@ -23,6 +24,7 @@ namespace {
 FileKindServices g_services;
 
 constexpr short kNative = 1, kTIFF = 2, kPNG = 3, kBMP = 5, kPCX = 6, kTarga = 7, kJPEG = 9;
+constexpr short kGIF = 8;
 constexpr short kCannotOpenMessage = 2;
 constexpr float kLeastResolution = 0.2f;
 
@@ -91,6 +93,12 @@ canvas* read_tiff(const std::string& path, bool reverting, bool clear_mask_byte,
     return doc;
 }
 
+canvas* read_gif(const std::string& path, bool reverting, bool clear_mask_byte, bool report_errors) {
+    std::ifstream in;
+    if (!open_regular(in, path, report_errors)) return nullptr;
+    return open_GIF(in, TKVStringUTF8(path.c_str()), reverting, clear_mask_byte);
+}
+
 bool is_flat(short save_type) {
     return save_type == kBMP || save_type == kPCX || save_type == kTarga;
 }
@@ -149,7 +157,7 @@ bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_r
                                                       : kNative;
     }
     const bool readable = save_type == kNative || save_type == kJPEG || save_type == kTIFF ||
-                          is_flat(save_type) || (save_type == kPNG && g_services.read_picture);
+                          is_flat(save_type) || save_type == kGIF || (save_type == kPNG && g_services.read_picture);
     if (!readable) {
         if (report_errors && save_type != 10) message(kUnknownKindMessage);  // EPS is write-only
         return false;
@@ -163,6 +171,7 @@ bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_r
         : save_type == kJPEG ? open_JPEG(path, reverting, clear_mask_byte, placing, report_errors)
         : save_type == kTIFF ? read_tiff(file, reverting, clear_mask_byte, placing, report_errors)
         : is_flat(save_type) ? read_flat(save_type, file, reverting, clear_mask_byte, report_errors)
+        : save_type == kGIF  ? read_gif(file, reverting, clear_mask_byte, report_errors)
                              : g_services.read_picture(file, report_errors);
     if (!doc) return false;
     doc->setFullPathPOSIX(path);
