@@ -21,6 +21,7 @@
 #include "document/view/DrawPicture.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
+#include "fileio/formats/gif/GIFFormat.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/FrameStackWindow.h"
 #include "fileio/movies/NumberedFiles.h"
@@ -69,6 +70,16 @@ std::string ask_new_path(const std::string& name, const std::string& prompt) {
     pascal_of(name, n);
     FSSpec spec{};
     if (!PSaveFileDialog(&spec, p, n, kFrameStackFileType, FileLocationMgr::Movies())) return {};
+    return folder_of(spec) + name_of(spec);
+}
+
+// The animated GIF's file, asked with the GIF type.
+std::string ask_gif_path(const std::string& name, const std::string& prompt) {
+    Str255 p, n;
+    pascal_of(prompt, p);
+    pascal_of(name, n);
+    FSSpec spec{};
+    if (!PSaveFileDialog(&spec, p, n, FOUR_CHAR_CODE("GIFf"), FileLocationMgr::Movies())) return {};
     return folder_of(spec) + name_of(spec);
 }
 
@@ -189,6 +200,10 @@ void install_file_services() {
     c.beep = [] { SysBeep(1); };
     c.text = text_of;
     install_frame_stack_creation_services(&c);
+
+    GIFFormatServices g{};
+    g.ask_path = ask_gif_path;
+    install_gif_format_services(&g);
 }
 
 void install_document_hooks() {
@@ -210,6 +225,7 @@ void install_file_command_hooks() {
     s.save_current_frame = [] { return save_current_frame(frame_chan); };
     s.save_movie_dialog = [](SInt16* choice) { return save_movie_dialog(choice, kMovieSaveRate); };
     s.save_numbered_files = [] { save_numbered_files(); };
+    s.create_animation = [] { create_GIF_animation(); };
     s.movie_full_path = [] { return frame_chan ? frame_chan->getFullPath() : TKVStringUTF8(); };
     s.movie_file_name = [] { return frame_chan ? frame_chan->getFileName() : TKVStringUTF8(); };
     install_file_command_services(&s);

@@ -30,7 +30,6 @@ UInt8 disposeMethod = 0;
 namespace {
 
 constexpr UInt32 kWebGrey = 0xC0C0C0;
-constexpr short kGeneralList = 1, kWritingGIFTitle = 405;
 constexpr long kITabBytes = 20000;
 
 void set_entry(ColorTable& t, short i, UInt32 rgb) {
@@ -161,7 +160,7 @@ int add_one_part_to_popularity(canvas* doc) {
     if (!doc) return -1;
     std::vector<UInt32> row;
     if (!allocate(row, size_t(doc->width) + 16)) return -1;
-    FormatProgress progress(kGeneralList, kWritingGIFTitle);
+    FormatProgress progress(kGIFTexts, kGIFWritingTitle);
     add_rows(doc, row, &progress, 0, doc->height);
     return 0;
 }

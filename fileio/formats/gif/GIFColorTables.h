@@ -28,6 +28,9 @@ extern UInt16 frameDelay;
 extern UInt8 disposeMethod;
 
 constexpr short kColorSetBits = 9;
+// The GIF texts' string list: the writing and reading progress titles, the animation's prompt.
+constexpr short kGIFTexts = 13200;
+enum : short { kGIFWritingTitle = 1, kGIFReadingTitle = 2, kGIFAnimationPrompt = 3 };
 constexpr short kGIFQuantizeBits = 5;
 
 // The bits for a choice: bits itself (1 to 8), or for the colour set (use_color_set and at

@@ -15,6 +15,7 @@
 #include "fileio/formats/FormatSupport.h"
 #include "fileio/formats/gif/GIFColorTables.h"
 #include "fileio/formats/gif/GIFLZW.h"
+#include "fileio/formats/gif/GIFOptions.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/FrameStackWindow.h"
@@ -24,8 +25,7 @@ namespace {
 
 GIFFormatServices g_services;
 
-constexpr short kGeneralList = 1;
-constexpr short kWritingTitle = 405, kReadingTitle = 406, kAnimationPrompt = 275, kUntitled = 6;
+constexpr short kGeneralList = 1, kUntitled = 6;
 constexpr UInt64 kWorkingMemory = 200000;
 constexpr OSType kGIFType = FOUR_CHAR_CODE("GIFf");
 constexpr size_t kSubBlock = 255;
@@ -39,9 +39,9 @@ void busy_cursor() {
     if (document_services().set_cursor) document_services().set_cursor(4);
 }
 
-std::string text_of(short index) {
+std::string text_of(short list, short index) {
     unsigned char s[256] = {0};
-    if (document_services().get_index_string) document_services().get_index_string(s, kGeneralList, index);
+    if (document_services().get_index_string) document_services().get_index_string(s, list, index);
     return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
 
@@ -197,7 +197,7 @@ int create_GIF(canvas* doc, bool show_options, const TKVStringUTF8& real_name) {
         format_alert(kFormatMemoryAlert);
         return kGIFFailed;
     }
-    if (show_options && g_services.still_options && !g_services.still_options(doc)) return kGIFCancelled;
+    if (show_options && !save_as_GIF_options(doc)) return kGIFCancelled;
     busy_cursor();
     n_bits = gif_bits_for(n_bits, g_use_color_set);
     const short count = short(1 << n_bits);
@@ -208,7 +208,7 @@ int create_GIF(canvas* doc, bool show_options, const TKVStringUTF8& real_name) {
     std::unique_ptr<OutputFileStream> out(
         hsave_open(doc, long(doc->width) * doc->height + 1024, kGIFType, kImageCreator));
     if (!out) return kGIFFailed;
-    FormatProgress progress(kGeneralList, kWritingTitle);
+    FormatProgress progress(kGIFTexts, kGIFWritingTitle);
     // A frame stack's still picture is its current frame alone: no other frame is loaded.
     GIFTables tables;
     if (gif_tables_for(doc, tables, count, g_use_color_set, GIFtransparent, backgroundWWW, false) != 0) {
@@ -243,9 +243,9 @@ int create_GIF_animation() {
         return kGIFFailed;
     }
     if (!g_services.ask_path) return kGIFCancelled;
-    const std::string path = g_services.ask_path(text_of(kUntitled), text_of(kAnimationPrompt));
+    const std::string path = g_services.ask_path(text_of(kGeneralList, kUntitled), text_of(kGIFTexts, kGIFAnimationPrompt));
     if (path.empty()) return kGIFCancelled;
-    if (g_services.animation_options && !g_services.animation_options(doc)) return kGIFCancelled;
+    if (!save_as_GIF_anim_options(doc)) return kGIFCancelled;
     // The document stays the frame stack's: it writes the animation under the name chosen and
     // takes its own back afterwards.
     const TKVStringUTF8 own_path = doc->getFullPathPOSIX();
@@ -265,7 +265,7 @@ int create_GIF_animation() {
     std::unique_ptr<OutputFileStream> out(
         hsave_open(doc, long(doc->width) * doc->height + 1024, kGIFType, kImageCreator));
     if (!out) return kGIFFailed;
-    FormatProgress progress(kGeneralList, kWritingTitle);
+    FormatProgress progress(kGIFTexts, kGIFWritingTitle);
     // The frame being edited goes into the stack first; if it cannot, nothing is exported.
     if (!save_current_frame(stack)) {
         format_alert(kFrameWriteAlert);
@@ -432,7 +432,7 @@ canvas* open_GIF(std::istream& stream, const TKVStringUTF8& name, bool reverting
     } else if (clear_mask_byte) {
         for (UInt32& p : palette) p &= 0x00FFFFFFu;
     }
-    FormatProgress progress(kGeneralList, kReadingTitle);
+    FormatProgress progress(kGIFTexts, kGIFReadingTitle);
     size_t pending = 0, have = 0;
     bool data_end = false, decoding = true, first = true;
     short row = 0;

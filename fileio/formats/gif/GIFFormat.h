@@ -21,14 +21,8 @@ constexpr short kGIFNotGIFAlert = 408, kGIFVersionAlert = 409, kGIFDecodeAlert =
 
 // What the format asks of the program around it.
 struct GIFFormatServices {
-    // The still-image options dialog on the document: true on OK (the settings stored).
-    bool (*still_options)(canvas* doc) = nullptr;
-    // The animation's options dialog: true on OK.
-    bool (*animation_options)(canvas* doc) = nullptr;
     // The save dialog for the animation: the path chosen (default name and prompt), or empty.
     std::string (*ask_path)(const std::string& name, const std::string& prompt) = nullptr;
-    // Moves the frame stack to a frame (committing the current one first).
-    bool (*goto_frame)(SInt32 index) = nullptr;
 };
 void install_gif_format_services(const GIFFormatServices* services);  // null clears
 

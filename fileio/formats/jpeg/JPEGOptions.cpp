@@ -14,6 +14,7 @@
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
 #include "fileio/documents/SavingDocuments.h"
+#include "fileio/formats/OptionsDialogs.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/print/ImageMaps.h"
 #include "palettes/classic/LegacySlider.h"
@@ -45,14 +46,7 @@ slider* g_smoothing_slider = nullptr;
 
 void arrow_cursor() { Vexlo::Lumivar::CCursor::set_cursor(-1); }
 
-ControlRef item_control(DialogRef d, short item) {
-    ControlRef c = nullptr;
-    return GetDialogItemAsControl(d, item, &c) == noErr ? c : nullptr;
-}
-
-void set_box(DialogRef d, short item, bool on) {
-    if (ControlRef c = item_control(d, item)) SetControlValue(c, on ? 1 : 0);
-}
+void set_box(DialogRef d, short item, bool on) { set_options_box(d, item, on); }
 
 void user_items(DialogRef d, DialogItemIndex item) {
     if (item == kJPEGQualitySlider && g_quality_slider) draw_slider(g_quality_slider);
@@ -92,20 +86,7 @@ Point g_press{0, 0};
 // Null events keep the program's other windows alive (the dispatcher may end the dialog); a
 // press in the preview pans it.
 Boolean options_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* hit) {
-    if (event->what == nullEvent) {
-        if (!process_modal_event(event, dialog, false, nullptr)) {
-            *hit = kJPEGCancel;
-            return true;
-        }
-        return false;
-    }
-    if (event->what != mouseDown) return false;
-    g_press = event->where;
-    WindowRef w = nullptr;
-    if (FindWindow(event->where, &w) != inContent || w != GetDialogWindow(dialog)) return false;
-    if (!PreviewCtrl.DoPreviewMouse(event)) return false;
-    *hit = kJPEGPreview;
-    return true;
+    return options_dialog_filter(dialog, event, hit, PreviewCtrl, kJPEGCancel, kJPEGPreview, &g_press);
 }
 
 }  // namespace
@@ -182,21 +163,7 @@ void CJPEGPreviewCtrl::DrawPreview(PixMapHandle, const Rect& source, const Rect&
         pb_get_composited(preview_, short(source.top + y), source.left, width, line, false, false, false);
         if (cm && cm->enabled()) CMSManager::ApplyTransform(cm->getCurrentTransform(), line, UInt32(width) * 4, 1);
     }
-    CGrafPtr port = GetDialogPort(dialog);
-    RGBColor fore, back;
-    GetForeColor(&fore);
-    GetBackColor(&back);
-    ForeColor(blackColor);
-    BackColor(whiteColor);
-    PixMap map;
-    map.baseAddr = reinterpret_cast<Ptr>(shown.data());
-    map.rowBytes = SInt32(width) * 4;
-    map.bounds = {0, 0, height, width};
-    const Rect from{0, 0, height, width};
-    CopyBits(&map, GetPortBitMapForCopyBits(port), &from, &destination, srcCopy, nullptr);
-    RGBForeColor(&fore);
-    RGBBackColor(&back);
-    QDFlushPortBuffer(port, nullptr);
+    DrawPixels(shown.data(), width, height, destination);
 }
 
 short QualityFromSlider(float q) {
