@@ -3,52 +3,50 @@
 namespace {
 
 constexpr int kCodes = 4096;
-constexpr int kBuckets = 1029;
 constexpr int kFullTable = 4094;
 constexpr long kLeastRoom = 2000;
 constexpr long kLongestString = 10000;
 
 // ---- compressor -------------------------------------------------------------------------------
 
-// A string is found by the hash of all its indices and its length; two strings of the table
-// are equal exactly when their prefixes' codes and last indices are, every string of the table
-// being unique and its prefix one of the table's, so comparing those two is comparing the
-// strings.
-struct EncodeEntry {
-    UInt32 hash;
-    SInt16 length;
-    SInt16 prefix;  // -1 for a single index
-    UInt8 last;
-    SInt16 next;    // the next entry of the same chain, -1 at its end
+// The strings of the table are found by their prefix's code and last index: every string of the
+// table is unique and its prefix is one of the table's, so that pair names the string. They sit
+// in an open-addressed table whose slots of an older table are told apart by a stamp, so that a
+// fresh table costs nothing.
+constexpr int kSlotBits = 14;
+constexpr UInt32 kSlotMask = (1u << kSlotBits) - 1;
+struct Slot {
+    UInt32 key = 0;  // (prefix code << 8) | last index
+    UInt16 code = 0;
+    UInt16 stamp = 0;
 };
 
 struct Encoder {
-    EncodeEntry entries[kCodes];
-    SInt16 heads[kBuckets];
+    Slot slots[1 << kSlotBits];
+    UInt16 stamp = 0;
     long room = 0;
     int next_free = 0, width = 0, clear = 0;
     short bits = 0;
     int pending_length = 0, pending_code = 0;
-    UInt32 hash = 0;
     UInt32 accumulator = 0;
     int bits_used = 0;
     bool open = false;
 };
 Encoder g_enc;
 
+inline UInt32 slot_of(UInt32 key) { return (key * 2654435761u) >> (32 - kSlotBits); }
+
 void encode_init(short b) {
     Encoder& e = g_enc;
-    for (SInt16& h : e.heads) h = -1;
-    const int singles = 1 << b;
-    for (int i = 0; i < singles; ++i) {
-        e.entries[i] = EncodeEntry{UInt32(i), 1, -1, UInt8(i), -1};
-        e.heads[i] = SInt16(i);
+    if (++e.stamp == 0) {
+        for (Slot& s : e.slots) s.stamp = 0;
+        e.stamp = 1;
     }
+    const int singles = 1 << b;
     e.room = kLZWStoreBytes - singles;
     e.next_free = singles + 2;
     e.width = b + 1;
     e.pending_length = 0;
-    e.hash = 0;
 }
 
 struct Output {
@@ -117,21 +115,18 @@ bool LZW_compress(const UInt8* indices, long count, UInt8* out, long* out_length
     const UInt8 index_mask = UInt8(e.clear - 1);
     for (long i = 0; i < count; ++i) {
         const UInt8 x = indices[i] & index_mask;
-        const UInt32 hash = ((e.hash << 7) | (e.hash >> 25)) + x;
-        const int length = e.pending_length + 1;
-        const SInt16 prefix = e.pending_length > 0 ? SInt16(e.pending_code) : SInt16(-1);
-        int found = -1;
-        for (int k = e.heads[hash % kBuckets]; k >= 0; k = e.entries[k].next) {
-            const EncodeEntry& en = e.entries[k];
-            if (en.hash == hash && en.length == length && en.prefix == prefix && en.last == x) {
-                found = k;
-                break;
-            }
+        if (e.pending_length == 0) {
+            e.pending_code = x;
+            e.pending_length = 1;
+            continue;
         }
-        if (found >= 0) {
-            e.pending_code = found;
+        const int length = e.pending_length + 1;
+        const UInt32 key = UInt32(e.pending_code) << 8 | x;
+        UInt32 at = slot_of(key);
+        while (e.slots[at].stamp == e.stamp && e.slots[at].key != key) at = (at + 1) & kSlotMask;
+        if (e.slots[at].stamp == e.stamp) {
+            e.pending_code = e.slots[at].code;
             e.pending_length = length;
-            e.hash = hash;
             continue;
         }
         o.emit(e.pending_code);
@@ -141,13 +136,9 @@ bool LZW_compress(const UInt8* indices, long count, UInt8* out, long* out_length
             *out_length = o.n;
             return false;
         }
-        const int code = e.next_free++;
-        const int bucket = int(hash % kBuckets);
-        e.entries[code] = EncodeEntry{hash, SInt16(length), prefix, x, e.heads[bucket]};
-        e.heads[bucket] = SInt16(code);
+        e.slots[at] = Slot{key, UInt16(e.next_free++), e.stamp};
         if (e.next_free == (1 << e.width) + 1 && e.width < 12) ++e.width;
         e.pending_length = 1;
-        e.hash = x;
         e.pending_code = x;
         if (table_full()) {
             if (i == count - 1 && last) break;

@@ -29,10 +29,8 @@ CGIFPreviewCtrl GIFPreviewCtrl;
 
 namespace {
 
-constexpr short kSliderLabels = 2, kThresholdLabel = 75;
+constexpr short kThresholdLabel = 75;
 constexpr short kNoMemoryAlert = 11, kNumberAlert = 12;
-constexpr long kFixedOne = 0x10000;
-constexpr long kPercentStep = 655;
 
 DialogRef g_dialog = nullptr;
 slider* g_threshold = nullptr;
@@ -134,18 +132,9 @@ bool run_dialog(canvas* doc, bool animation) {
     if (c.bits < 2 && !c.use_set) c.bits = 2;
     set_dialog_user_item(d, kGIFPreview, user_items);
     set_dialog_user_item(d, kGIFThreshold, user_items);
-    Rect box = dialog_item_box(d, kGIFThreshold);
-    box.top = short(box.top + 1);
-    box.bottom = short(box.bottom - 1);
-    unsigned char title[256] = {0};
-    GetIndString(title, kSliderLabels, kThresholdLabel);
-    char name[32] = {0};
-    std::memcpy(name, title + 1, std::min<int>(title[0], 31));
-    apply_slider_space(&box, GetDialogWindow(d), short(slider_space_string(title, 3, 9) + 4),
-                       slider_space_string(reinterpret_cast<const unsigned char*>("\x05" "99.00"), 4, 9));
     SInt32 value = SInt32((c.threshold >> 24) * 257);
-    g_threshold = make_slider(&box, 0, kFixedOne, &value, GetDialogWindow(d), nullptr, name,
-                              percent_report_proc, kPercentStep, true);
+    g_threshold = make_options_percent_slider(d, kGIFThreshold, kThresholdLabel, options_slider_title_space({kThresholdLabel}),
+                                              reinterpret_cast<const unsigned char*>("\x05" "99.00"), &value);
     if (!g_threshold) {
         DisposeDialog(d);
         stop(kNoMemoryAlert);

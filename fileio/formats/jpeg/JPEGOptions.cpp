@@ -35,10 +35,9 @@ CJPEGPreviewCtrl PreviewCtrl;
 
 namespace {
 
-constexpr short kSliderLabels = 2, kQualityLabel = 150, kSmoothingLabel = 151;
+constexpr short kQualityLabel = 150, kSmoothingLabel = 151;
+const unsigned char* const kWidestPercent = reinterpret_cast<const unsigned char*>("\x04" "100%");
 constexpr short kNoMemoryAlert = 11;
-constexpr long kFixedOne = 0x10000;
-constexpr long kPercentStep = 655;  // 1/100 in 16.16
 
 DialogRef g_dialog = nullptr;
 slider* g_quality_slider = nullptr;
@@ -55,29 +54,6 @@ void user_items(DialogRef d, DialogItemIndex item) {
 }
 
 
-slider* make_percent_slider(DialogRef d, short item, short label, short title_space, SInt32* value) {
-    Rect box = dialog_item_box(d, item);
-    box.top = short(box.top + 1);
-    box.bottom = short(box.bottom - 1);
-    unsigned char title[256] = {0};
-    GetIndString(title, kSliderLabels, label);
-    char name[32] = {0};
-    std::memcpy(name, title + 1, std::min<int>(title[0], 31));
-    apply_slider_space(&box, GetDialogWindow(d), title_space,
-                       slider_space_string(reinterpret_cast<const unsigned char*>("\x04" "100%"), 4, 9));
-    return make_slider(&box, 0, kFixedOne, value, GetDialogWindow(d), nullptr, name,
-                       percent_report_proc, kPercentStep, true);
-}
-
-short label_space() {
-    short widest = 0;
-    for (short label : {kQualityLabel, kSmoothingLabel}) {
-        unsigned char title[256] = {0};
-        GetIndString(title, kSliderLabels, label);
-        widest = std::max(widest, slider_space_string(title, 3, 9));
-    }
-    return short(widest + 4);
-}
 
 // Where the last press was (global): a slider follows the mouse from there, wherever the mouse
 // has gone since.
@@ -192,9 +168,10 @@ bool JPEG_options(bool* ncsa, bool* cern, bool* client_side, canvas* doc) {
     for (short item : {kJPEGQualitySlider, kJPEGSmoothingSlider, kJPEGPreview}) set_dialog_user_item(d, item, user_items);
     SInt32 quality = SInt32(std::floor(quality_float * 65536.0 + 0.5));
     SInt32 smoothing = SInt32(std::floor(smooth_float * 65536.0 + 0.5));
-    const short space = label_space();
-    g_quality_slider = make_percent_slider(d, kJPEGQualitySlider, kQualityLabel, space, &quality);
-    g_smoothing_slider = make_percent_slider(d, kJPEGSmoothingSlider, kSmoothingLabel, space, &smoothing);
+    const short space = options_slider_title_space({kQualityLabel, kSmoothingLabel});
+    g_quality_slider = make_options_percent_slider(d, kJPEGQualitySlider, kQualityLabel, space, kWidestPercent, &quality);
+    g_smoothing_slider =
+        make_options_percent_slider(d, kJPEGSmoothingSlider, kSmoothingLabel, space, kWidestPercent, &smoothing);
     auto finish = [&]() {
         dispose_slider(g_quality_slider);
         dispose_slider(g_smoothing_slider);
