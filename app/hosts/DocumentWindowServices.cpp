@@ -122,27 +122,28 @@ constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_COD
                  kTypePNG = FOUR_CHAR_CODE("PNGf"), kTypeTIFF = FOUR_CHAR_CODE("TIFF"),
                  kTypeBMP = FOUR_CHAR_CODE("BMP "), kTypePCX = FOUR_CHAR_CODE("PCX "),
                  kTypeTarga = FOUR_CHAR_CODE("TPIC"), kTypePICT = FOUR_CHAR_CODE("PICT");
-constexpr OSType kTypePSD = FOUR_CHAR_CODE("8BPS");
+constexpr OSType kTypePSD = FOUR_CHAR_CODE("8BPS"), kTypeGIF = FOUR_CHAR_CODE("GIFf");
 // The picture types Place reads, and the kinds of document Open reads.
 const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG,   kTypeTIFF, kTypeBMP,
-                                 kTypePCX,  kTypeTarga, kTypePICT};
-const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG,   kTypeTIFF, kTypeBMP,
-                                 kTypePCX,    kTypeTarga, kTypePICT, kTypePSD};
+                                 kTypePCX,  kTypeTarga, kTypePICT, kTypeGIF};
+const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG,  kTypePNG,  kTypeTIFF, kTypeBMP,
+                                 kTypePCX,    kTypeTarga, kTypePICT, kTypePSD,  kTypeGIF};
 constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,
                  kFileTypeBMP = 5, kFileTypePCX = 6, kFileTypeTarga = 7, kFileTypePICT = 11;
-constexpr SInt16 kFileTypePSD = 4;
+constexpr SInt16 kFileTypePSD = 4, kFileTypeGIF = 8;
 // The kinds Save As writes.
 bool saved_here(SInt16 type) {
     return type == kFileTypeNative || type == kFileTypeJPEG || type == kFileTypePNG ||
            type == kFileTypeTIFF || type == kFileTypeBMP || type == kFileTypePCX ||
-           type == kFileTypeTarga || type == kFileTypePICT || type == kFileTypePSD;
+           type == kFileTypeTarga || type == kFileTypePICT || type == kFileTypePSD ||
+           type == kFileTypeGIF;
 }
 // Pictures read by their own kind's reader rather than as a JPEG picture.
 bool read_by_kind(const std::string& path) {
     const short kind = LmvrFileType::type2sot(settled_file_type(path));
     return kind == kFileTypeTIFF || kind == kFileTypePNG || kind == kFileTypeBMP ||
            kind == kFileTypePCX || kind == kFileTypeTarga || kind == kFileTypePICT ||
-           kind == kFileTypePSD;
+           kind == kFileTypePSD || kind == kFileTypeGIF;
 }
 
 std::string path_of(const FSSpec& spec) {
@@ -296,8 +297,8 @@ bool save_as(canvas* doc) {
         std::copy(file.begin(), file.begin() + name[0], name + 1);
         Str255 prompt{};
         const bool titled = options.title.ToPPtr(prompt);
-        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG,  kTypeTIFF, kTypeBMP,
-                                kTypePCX,    kTypeTarga, kTypePICT, kTypePSD};
+        const OSType kinds[] = {kTypeNative, kTypePNG,   kTypeJPEG, kTypeTIFF, kTypeBMP,
+                                kTypePCX,    kTypeTarga, kTypePICT, kTypePSD,  kTypeGIF};
         OSType chosen = 0;
         if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, type,
                              FileLocationMgr::FileSaveAs(), kinds, short(std::size(kinds)),

@@ -29,6 +29,7 @@
 #include "editing/selection/SelectionState.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
+#include "fileio/formats/gif/GIFFormat.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/FrameStackWindow.h"
 #include "fileio/movies/MovieCommands.h"
@@ -83,6 +84,16 @@ std::string ask_new_path(const std::string& name, const std::string& prompt) {
     pascal_of(name, n);
     FSSpec spec{};
     if (!PSaveFileDialog(&spec, p, n, kFrameStackFileType, FileLocationMgr::Movies())) return {};
+    return folder_of(spec) + name_of(spec);
+}
+
+// The animated GIF's file, asked with the GIF type.
+std::string ask_gif_path(const std::string& name, const std::string& prompt) {
+    Str255 p, n;
+    pascal_of(prompt, p);
+    pascal_of(name, n);
+    FSSpec spec{};
+    if (!PSaveFileDialog(&spec, p, n, FOUR_CHAR_CODE("GIFf"), FileLocationMgr::Movies())) return {};
     return folder_of(spec) + name_of(spec);
 }
 
@@ -205,6 +216,10 @@ void install_file_services() {
     c.beep = [] { SysBeep(1); };
     c.text = text_of;
     install_frame_stack_creation_services(&c);
+
+    GIFFormatServices g{};
+    g.ask_path = ask_gif_path;
+    install_gif_format_services(&g);
 }
 
 void install_document_hooks() {
@@ -228,6 +243,7 @@ void install_file_command_hooks() {
     s.save_numbered_files = [] { save_numbered_files(); };
     // No movie format is written on this platform: a movie is its numbered PNG frames.
     s.frame_stack_to_movie = [](SInt16) { save_numbered_files(true); };
+    s.create_animation = [] { create_GIF_animation(); };
     s.movie_full_path = [] { return frame_chan ? frame_chan->getFullPath() : TKVStringUTF8(); };
     s.movie_file_name = [] { return frame_chan ? frame_chan->getFileName() : TKVStringUTF8(); };
     install_file_command_services(&s);

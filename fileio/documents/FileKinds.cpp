@@ -16,6 +16,7 @@
 #include "fileio/formats/PICTFiles.h"
 #include "fileio/formats/PNGFiles.h"
 #include "fileio/formats/PSDFiles.h"
+#include "fileio/formats/gif/GIFFormat.h"
 #include "fileio/formats/TIFFReading.h"
 #include "fileio/native/DocumentRecords.h"
 #include "fileio/native/NativeDocument.h"
@@ -26,7 +27,7 @@ namespace {
 FileKindServices g_services;
 
 constexpr short kNative = 1, kTIFF = 2, kPNG = 3, kPSD = 4, kBMP = 5, kPCX = 6, kTarga = 7,
-                kJPEG = 9, kPICT = 11;
+                kGIF = 8, kJPEG = 9, kPICT = 11;
 constexpr short kCannotOpenMessage = 2, kUnreadableMessage = 4;
 constexpr float kLeastResolution = 0.2f;
 
@@ -129,6 +130,12 @@ canvas* read_pict(const std::string& path, bool reverting, bool clear_mask_byte,
     return open_PICT(in, TKVStringUTF8(path.c_str()), reverting, clear_mask_byte);
 }
 
+canvas* read_gif(const std::string& path, bool reverting, bool clear_mask_byte, bool report_errors) {
+    std::ifstream in;
+    if (!open_regular(in, path, report_errors)) return nullptr;
+    return open_GIF(in, TKVStringUTF8(path.c_str()), reverting, clear_mask_byte);
+}
+
 bool is_flat(short save_type) {
     return save_type == kBMP || save_type == kPCX || save_type == kTarga;
 }
@@ -188,7 +195,7 @@ bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_r
     }
     const bool readable = save_type == kNative || save_type == kJPEG || save_type == kTIFF ||
                           save_type == kPNG || save_type == kPICT || save_type == kPSD ||
-                          is_flat(save_type);
+                          save_type == kGIF || is_flat(save_type);
     if (!readable) {
         if (report_errors && save_type != 10) message(kUnknownKindMessage);  // EPS is write-only
         return false;
@@ -205,6 +212,7 @@ bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_r
                                         report_errors)
         : save_type == kPNG  ? read_png(file, reverting, clear_mask_byte, placing, report_errors)
         : save_type == kPICT ? read_pict(file, reverting, clear_mask_byte, report_errors)
+        : save_type == kGIF  ? read_gif(file, reverting, clear_mask_byte, report_errors)
                              : read_flat(save_type, file, reverting, clear_mask_byte, report_errors);
     if (!doc) return false;
     doc->setFullPathPOSIX(path);

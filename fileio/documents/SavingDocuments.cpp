@@ -22,6 +22,7 @@
 #include "fileio/formats/PNGFiles.h"
 #include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/TIFFFiles.h"
+#include "fileio/formats/gif/GIFFormat.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/native/NativeDocument.h"
 #include "framework/strings/StringTable.h"
@@ -32,6 +33,7 @@
 namespace {
 
 constexpr short kNative = 1, kPNG = 3, kEPS = 10, kJPEG = 9;
+constexpr short kGIF = 8;
 constexpr short kCannotSaveMessage = 3;
 // The names a save makes beside the document: the temporary infix and the backup suffix.
 constexpr short kSavingNamesList = 4001;
@@ -324,7 +326,8 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
     if (!doc) return -1;
     const short save_type = doc->file_type ? doc->file_type->GetFileType() : SInt16(-1);
     if (with_resources && interactive && !confirmed(doc, save_type, save_alpha)) return -2;
-    const bool written_here = save_type == kNative || save_type == kJPEG || written_by_format(save_type);
+    const bool written_here = save_type == kNative || save_type == kJPEG || save_type == kGIF ||
+                              written_by_format(save_type);
     if (!written_here) {
         message(kCannotSaveMessage);
         return -1;
@@ -337,9 +340,10 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
         message(kCannotSaveMessage);
         return -1;
     }
-    // A JPEG save asks its options (and may be cancelled: 3) only when it is the user's own.
+    // A JPEG or GIF save asks its options (and may be cancelled: 3) only when it is the user's own.
     const short result = save_type == kNative ? save_data(doc, with_resources)
                          : save_type == kJPEG ? create_JPEG(doc, interactive && with_resources, name)
+                         : save_type == kGIF  ? short(create_GIF(doc, interactive && with_resources, name))
                          : write_by_format(doc, save_type, save_alpha, with_resources, name);
     if (result != 0) {
         remove_reserved(std::string(doc->getFullPathPOSIX().StrGet()));

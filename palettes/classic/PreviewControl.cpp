@@ -11,6 +11,7 @@
 #include "document/layers/Cruiser.h"
 #include "platform/events/Events.h"
 #include "platform/files/TemporaryItems.h"
+#include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/MacWindows.h"
@@ -169,4 +170,23 @@ OSErr CPreviewCtrl::GetTempFS(FSSpec* spec) {
     std::memcpy(full + 1, path.data(), full[0]);
     const OSErr e = FSMakeFSSpec(0, 0, full, spec);
     return e == fnfErr ? noErr : e;
+}
+
+void CPreviewCtrl::DrawPixels(const UInt32* pixels, short width, short height, const Rect& destination) {
+    if (!dialog || !pixels || width <= 0 || height <= 0) return;
+    CGrafPtr port = GetDialogPort(dialog);
+    RGBColor fore, back;
+    GetForeColor(&fore);
+    GetBackColor(&back);
+    ForeColor(blackColor);
+    BackColor(whiteColor);
+    PixMap map;
+    map.baseAddr = reinterpret_cast<Ptr>(const_cast<UInt32*>(pixels));
+    map.rowBytes = SInt32(width) * 4;
+    map.bounds = {0, 0, height, width};
+    const Rect from{0, 0, height, width};
+    CopyBits(&map, GetPortBitMapForCopyBits(port), &from, &destination, srcCopy, nullptr);
+    RGBForeColor(&fore);
+    RGBBackColor(&back);
+    QDFlushPortBuffer(port, nullptr);
 }

@@ -58,6 +58,9 @@ public:
     void OnMouseUp();
     // The rectangles UpdatePreview passes on.
     void PreviewRects(Rect& source, Rect& destination) const;
+    // width x height pixels (0x00RRGGBB, row by row) copied to the destination in the dialog's
+    // port, black on white as the copy wants, the port's colours kept.
+    void DrawPixels(const UInt32* pixels, short width, short height, const Rect& destination);
 
     // A new empty file "PreviewTmpFile<n>.tmp" in the user's private temporary folder, with the
     // first n from 1 whose name is free, created exclusively (never an existing file or link).

@@ -86,6 +86,7 @@
 #include "tests/checks/SmearCheck.h"
 #include "tests/checks/GridCheck.h"
 #include "tests/checks/FloatCheck.h"
+#include "tests/checks/GIFCheck.h"
 #include "tests/checks/JPEGCheck.h"
 #include "tests/checks/FrameStackCheck.h"
 #include "tests/checks/MovieMenuCheck.h"
@@ -626,6 +627,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_float_check(v[0]); },
      float_check_passed},
+    {"--gif-at-start", "DIR",
+     "make and paint a document, save it as GIF through the options dialog,\n"
+     "choose four colours watching the preview, read the file with\n"
+     "ImageMagick, Pillow and giftext, open a copy and a truncated copy,\n"
+     "make a frame stack of three painted frames and save it as an animated\n"
+     "GIF with a delay and looping; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_gif_check(v[0]); },
+     gif_check_passed},
     {"--jpeg-at-start", "DIR",
      "make and paint a document with a resolution, a profile and a layer\n"
      "with a web address, save it as JPEG through the options dialog, turn\n"

@@ -14,6 +14,7 @@
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
 #include "fileio/documents/SavingDocuments.h"
+#include "fileio/formats/OptionsDialogs.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/print/ImageMaps.h"
 #include "palettes/classic/LegacySlider.h"
@@ -34,10 +35,9 @@ CJPEGPreviewCtrl PreviewCtrl;
 
 namespace {
 
-constexpr short kSliderLabels = 2, kQualityLabel = 150, kSmoothingLabel = 151;
+constexpr short kQualityLabel = 150, kSmoothingLabel = 151;
+const unsigned char* const kWidestPercent = reinterpret_cast<const unsigned char*>("\x04" "100%");
 constexpr short kNoMemoryAlert = 11;
-constexpr long kFixedOne = 0x10000;
-constexpr long kPercentStep = 655;  // 1/100 in 16.16
 
 DialogRef g_dialog = nullptr;
 slider* g_quality_slider = nullptr;
@@ -45,14 +45,7 @@ slider* g_smoothing_slider = nullptr;
 
 void arrow_cursor() { Vexlo::Lumivar::CCursor::set_cursor(-1); }
 
-ControlRef item_control(DialogRef d, short item) {
-    ControlRef c = nullptr;
-    return GetDialogItemAsControl(d, item, &c) == noErr ? c : nullptr;
-}
-
-void set_box(DialogRef d, short item, bool on) {
-    if (ControlRef c = item_control(d, item)) SetControlValue(c, on ? 1 : 0);
-}
+void set_box(DialogRef d, short item, bool on) { set_options_box(d, item, on); }
 
 void user_items(DialogRef d, DialogItemIndex item) {
     if (item == kJPEGQualitySlider && g_quality_slider) draw_slider(g_quality_slider);
@@ -61,29 +54,6 @@ void user_items(DialogRef d, DialogItemIndex item) {
 }
 
 
-slider* make_percent_slider(DialogRef d, short item, short label, short title_space, SInt32* value) {
-    Rect box = dialog_item_box(d, item);
-    box.top = short(box.top + 1);
-    box.bottom = short(box.bottom - 1);
-    unsigned char title[256] = {0};
-    GetIndString(title, kSliderLabels, label);
-    char name[32] = {0};
-    std::memcpy(name, title + 1, std::min<int>(title[0], 31));
-    apply_slider_space(&box, GetDialogWindow(d), title_space,
-                       slider_space_string(reinterpret_cast<const unsigned char*>("\x04" "100%"), 4, 9));
-    return make_slider(&box, 0, kFixedOne, value, GetDialogWindow(d), nullptr, name,
-                       percent_report_proc, kPercentStep, true);
-}
-
-short label_space() {
-    short widest = 0;
-    for (short label : {kQualityLabel, kSmoothingLabel}) {
-        unsigned char title[256] = {0};
-        GetIndString(title, kSliderLabels, label);
-        widest = std::max(widest, slider_space_string(title, 3, 9));
-    }
-    return short(widest + 4);
-}
 
 // Where the last press was (global): a slider follows the mouse from there, wherever the mouse
 // has gone since.
@@ -92,20 +62,7 @@ Point g_press{0, 0};
 // Null events keep the program's other windows alive (the dispatcher may end the dialog); a
 // press in the preview pans it.
 Boolean options_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* hit) {
-    if (event->what == nullEvent) {
-        if (!process_modal_event(event, dialog, false, nullptr)) {
-            *hit = kJPEGCancel;
-            return true;
-        }
-        return false;
-    }
-    if (event->what != mouseDown) return false;
-    g_press = event->where;
-    WindowRef w = nullptr;
-    if (FindWindow(event->where, &w) != inContent || w != GetDialogWindow(dialog)) return false;
-    if (!PreviewCtrl.DoPreviewMouse(event)) return false;
-    *hit = kJPEGPreview;
-    return true;
+    return options_dialog_filter(dialog, event, hit, PreviewCtrl, kJPEGCancel, kJPEGPreview, &g_press);
 }
 
 }  // namespace
@@ -182,21 +139,7 @@ void CJPEGPreviewCtrl::DrawPreview(PixMapHandle, const Rect& source, const Rect&
         pb_get_composited(preview_, short(source.top + y), source.left, width, line, false, false, false);
         if (cm && cm->enabled()) CMSManager::ApplyTransform(cm->getCurrentTransform(), line, UInt32(width) * 4, 1);
     }
-    CGrafPtr port = GetDialogPort(dialog);
-    RGBColor fore, back;
-    GetForeColor(&fore);
-    GetBackColor(&back);
-    ForeColor(blackColor);
-    BackColor(whiteColor);
-    PixMap map;
-    map.baseAddr = reinterpret_cast<Ptr>(shown.data());
-    map.rowBytes = SInt32(width) * 4;
-    map.bounds = {0, 0, height, width};
-    const Rect from{0, 0, height, width};
-    CopyBits(&map, GetPortBitMapForCopyBits(port), &from, &destination, srcCopy, nullptr);
-    RGBForeColor(&fore);
-    RGBBackColor(&back);
-    QDFlushPortBuffer(port, nullptr);
+    DrawPixels(shown.data(), width, height, destination);
 }
 
 short QualityFromSlider(float q) {
@@ -225,9 +168,10 @@ bool JPEG_options(bool* ncsa, bool* cern, bool* client_side, canvas* doc) {
     for (short item : {kJPEGQualitySlider, kJPEGSmoothingSlider, kJPEGPreview}) set_dialog_user_item(d, item, user_items);
     SInt32 quality = SInt32(std::floor(quality_float * 65536.0 + 0.5));
     SInt32 smoothing = SInt32(std::floor(smooth_float * 65536.0 + 0.5));
-    const short space = label_space();
-    g_quality_slider = make_percent_slider(d, kJPEGQualitySlider, kQualityLabel, space, &quality);
-    g_smoothing_slider = make_percent_slider(d, kJPEGSmoothingSlider, kSmoothingLabel, space, &smoothing);
+    const short space = options_slider_title_space({kQualityLabel, kSmoothingLabel});
+    g_quality_slider = make_options_percent_slider(d, kJPEGQualitySlider, kQualityLabel, space, kWidestPercent, &quality);
+    g_smoothing_slider =
+        make_options_percent_slider(d, kJPEGSmoothingSlider, kSmoothingLabel, space, kWidestPercent, &smoothing);
     auto finish = [&]() {
         dispose_slider(g_quality_slider);
         dispose_slider(g_smoothing_slider);

@@ -161,7 +161,7 @@ TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
     ASSERT_GE(answers.asked().size(), 2u);
     const Asked& save = answers.asked()[1];
-    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'RIFF' 'PNGf' 'JPEG' 'TIFF' 'BMP ' 'PCX ' 'TPIC' 'PICT' '8BPS'"), save.lines.end())
+    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'RIFF' 'PNGf' 'JPEG' 'TIFF' 'BMP ' 'PCX ' 'TPIC' 'PICT' '8BPS' 'GIFf'"), save.lines.end())
         << (save.lines.empty() ? "" : save.lines[0]);
     EXPECT_TRUE(std::filesystem::exists(tmp / "study.rif"));
     EXPECT_FALSE(std::filesystem::exists(tmp / "study"));
@@ -560,15 +560,15 @@ TEST_F(NativeDocumentFile, RevertReadsTheSavedLayersAgain) {
     EXPECT_EQ(std::string(static_cast<layer*>(items[0])->name.StrGet()), "Second");
 }
 
-// Files of kinds without a reader here, brush libraries, a damaged native document and a
-// damaged TIFF say so in words and open nothing.
+// Files of kinds without a reader here, brush libraries, a damaged native document, a damaged
+// TIFF and a damaged GIF say so in words and open nothing.
 TEST_F(NativeDocumentFile, KindsWithoutAReaderSaySo) {
     const struct {
         const char* name;
         const char* said;
     } cases[] = {
         {"scan.tif", "The file is not a TIFF file, or its header is damaged."},
-        {"scan.gif", "The document is of a kind that cannot be opened."},
+        {"scan.gif", "The file is not a GIF picture, or it is damaged before its picture begins."},
         {"notes.txt", "The document is of a kind that cannot be opened."},
         {"inks.brs", "Brush libraries and looks files are opened from the brush selector"},
         {"damaged.rif", "The document is damaged and cannot be read."},

@@ -116,6 +116,9 @@ KINDS = {
     "tifcmyk": ("alpha", None, ("TIFF", "CMYK", {})),
     "pcx24": ("rgb", ["-type", "TrueColor", "PCX:"], ("PCX", "RGB", {})),
     "pcx8": ("colours40", ["-type", "Palette", "PCX:"], ("PCX", "P", {})),
+    "gif": ("colours40", ["-type", "Palette", "GIF:"], ("GIF", "P", {})),
+    "gifinterlaced": ("colours12", ["-type", "Palette", "-interlace", "GIF", "GIF:"],
+                      ("GIF", "P", {"interlace": True})),
 }
 
 
