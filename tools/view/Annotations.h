@@ -50,7 +50,6 @@ bool annotations_in_group(picture* pict);
 
 // The menu's commands.
 void toggle_display_annotations();
-void reset_show_hide_annotations(std::wstring* label);
 // Removes the selected annotation (its rectangle redrawn); false when none is selected.
 bool delete_selected_annotation(LmvrEditArea* area);
 
