@@ -113,7 +113,6 @@ struct DocumentServices {
     void (*inval_back)(canvas* c, cruiser* layer, Rect* area, bool a, bool b);
     void (*picture_gone_as_clone_source)(picture*);
     void (*free_annotation)(queue* record);
-    void (*translate_annotations)(picture*, short dh, short dv);
     void (*free_mosaic_record)(queue* record);
     void (*snap_point_to_grid)(long* fixed_point);
     short (*preferred_document_unit)();

@@ -11,6 +11,7 @@
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/hosts/PresetsHost.h"
+#include "app/hosts/AnnotationHost.h"
 #include "app/hosts/GridHost.h"
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/LayerCommit.h"
@@ -184,6 +185,7 @@ void install_composite_model_services() {
     install_text_composite_services(s);
     install_clone_composite_services(s);
     install_grid_composite_services(s);
+    install_annotation_composite_services(s);
     install_composite_services(&s);
     install_shape_tool_prefs([] {
         return ShapeToolPrefs{shapes_preferences.switches, shapes_preferences.edit_color,
@@ -476,6 +478,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_clone_host();
     // The grid overlay's toggles and the perspective tool's handles.
     install_grid_host();
+    // Annotations: the annotate dialog, their display and token 87.
+    install_annotation_host();
     install_script_shell_services();
     install_script_commands();
     install_color_scripts();

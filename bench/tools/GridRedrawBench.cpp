@@ -1,6 +1,6 @@
 // A full redraw of a 2,000 × 1,500 document view with the grid overlays shown (the rectangular
 // grid, then the perspective grid), against the same redraws with no grid: the cost the grids add
-// to every repaint the user waits on.
+// to every repaint the user waits on; and the same with 100 annotations drawn over them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include "platform/testing/TestApplication.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
+#include "tools/view/Annotations.h"
 #include "window/document/EditArea.h"
 
 namespace {
@@ -78,5 +79,41 @@ void GridRedraw(benchmark::State& state) {
     report_ours_over_peer(state, ours, peer);
 }
 BENCHMARK(GridRedraw)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The grid, the perspective grid and 100 annotations shown, against the same redraw with none.
+void GridAndAnnotationsRedraw(benchmark::State& state) {
+    View& v = view();
+    global_grid_definition = grid_def{};
+    v.doc->annotations.clear();
+    for (int i = 0; i < 100; ++i) {
+        Annotation a;
+        a.src_v = SInt16(15 * i), a.src_h = SInt16(20 * i);
+        a.dst_v = SInt16(15 * i + 40), a.dst_h = SInt16(20 * i + 90);
+        set_annotation_label(a, "Cadmium Yellow Deep*");
+        v.doc->annotations.push_back(a);
+    }
+    // The labels are drawn into the document's window.
+    WindowRef was = v.doc->window;
+    v.doc->window = v.window;
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        grid_tracing = true;
+        annotations_shown = true;
+        global_grid_definition.perspective_shown = 0;
+        ours += redraw_ns();
+        global_grid_definition.perspective_shown = 1;
+        ours += redraw_ns();
+        grid_tracing = false;
+        annotations_shown = false;
+        peer += redraw_ns();
+        peer += redraw_ns();
+    }
+    v.doc->annotations.clear();
+    v.doc->window = was;
+    annotations_shown = true;
+    global_grid_definition = grid_def{};
+    report_ours_over_peer(state, ours, peer);
+}
+BENCHMARK(GridAndAnnotationsRedraw)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -115,6 +115,8 @@ struct CompositeServices {
     void (*apply_color_transform)(canvas* c, UInt32* pixels, SInt32 row_bytes, short rows);
     void (*draw_tool_overlay)(const LmvrEditArea& area);
     void (*draw_guides)(canvas* c);
+    // Drawn last, over the guides: the document's annotations while they are shown.
+    void (*draw_annotations)(canvas* c);
 };
 
 // Null removes them all.

@@ -101,7 +101,6 @@ cruiser_group::~cruiser_group() {
 
 picture::picture() {
     initqueue(&friskets);
-    initqueue(&annotations);
     initqueue(&masks);
 }
 
@@ -110,9 +109,6 @@ picture::~picture() {
     if (svc().picture_gone_as_clone_source) svc().picture_gone_as_clone_source(this);
     if (mip && destroy_mip) destroy_mip(mip);
     mip = nullptr;
-    drain(&annotations, [](queue* q) {
-        if (svc().free_annotation) svc().free_annotation(q);
-    });
     wd.release();
     fd.release();
     td.release();

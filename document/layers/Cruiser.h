@@ -10,6 +10,7 @@
 #include "core/KVStringUTF8.h"
 #include "core/KVUtils.h"
 #include "core/Queue.h"
+#include "document/canvas/Annotations.h"
 #include "platform/core/MacTypes.h"
 
 class canvas;
@@ -143,6 +144,8 @@ public:
     // the subsystem that owns the record type.
     static void (*destroy_mip)(Mip*);
 
+    // The colour call-outs of the document or of an image layer, in creation order.
+    AnnotationList annotations;
     Rect selection_rect{0, 0, 0, 0};
     Rect selection_layer_rect{0, 0, 0, 0};
     Rect selection_screen_rect{0, 0, 0, 0};
@@ -162,7 +165,6 @@ public:
     UInt8 feather_set = 0;
     SInt32 feather = 0;
     UInt8 selection_flags[7] = {};  // indexed by selection_flag
-    queue annotations;
     // Pattern state: repeats as a pattern; 1 rectangular, 2 rows shifted, 3 columns shifted;
     // the shift in pixels; two further attributes.
     UInt8 pattern_flag = 0;

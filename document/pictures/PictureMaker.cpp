@@ -255,7 +255,7 @@ void normalize_orphan_layer_border(layer* l, int canvas_height, int canvas_width
         l->data_top = short(l->data_top + dv);
         long offset[2] = {long(dh) << 16, long(dv) << 16};
         if (svc().translate_frisket_queue) svc().translate_frisket_queue(&l->friskets, offset);
-        if (svc().translate_annotations) svc().translate_annotations(l, dh, dv);
+        translate_annotations(l->annotations, dh, dv);
         if (l->mask_rect.bottom > l->mask_rect.top && l->mask_rect.right > l->mask_rect.left) {
             l->mask_rect.top = short(l->mask_rect.top + dv);
             l->mask_rect.bottom = short(l->mask_rect.bottom + dv);
@@ -478,11 +478,7 @@ canvas* revert_picture(short height, short width, bool full) {
     if (full || resized) {
         c->selection_flags[kSelMarqueeTraced] = 0;
         if (svc().free_frisket_queue) svc().free_frisket_queue(&c->friskets);
-        while (!emptyqueue(&c->annotations)) {
-            queue* q = c->annotations.next;
-            remqueue(q);
-            if (svc().free_annotation) svc().free_annotation(q);
-        }
+        c->annotations.clear();
         // The background becomes the current layer.
         c->floating_picture = nullptr;
         c->mask_used = c->mask_inverted = 0;

@@ -210,6 +210,7 @@ bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update
         ClipRect(&plane);
     }
     if (c->guide_info && c->guide_info->shown && svc().draw_guides) svc().draw_guides(c);
+    if (port && svc().draw_annotations) svc().draw_annotations(c);
     return interrupted;
 }
 

@@ -235,7 +235,6 @@ bool paste_into_new_picture() {
         Rect all = m->mask_rect;
         render_frisket_queue(m, &m->friskets, &all);
     }
-    if (!m->annotations.next) initqueue(&m->annotations);
     m->paper_color = paper;
     m->changed = true;
     if (dsvc().set_cursor) dsvc().set_cursor(-1);

@@ -136,7 +136,7 @@ void canvas_size_picture_translate(canvas* doc, short dx, short dy, bool leave_l
     }
     doc->selection_layer_rect = moved(doc->selection_layer_rect, dx, dy);
     doc->mask_rect = moved(doc->mask_rect, dx, dy);
-    if (dsvc().translate_annotations) dsvc().translate_annotations(doc, dx, dy);
+    translate_annotations(doc->annotations, dx, dy);
 }
 
 bool do_canvas_size_on_background(canvas* doc, const CanvasMargins& m) {

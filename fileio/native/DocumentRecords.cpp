@@ -315,8 +315,8 @@ short write_resources(canvas* doc, RIFF_IO_Block* b, bool with_previews) {
     }
     if (Handle texture = doc->getPaperTexture())
         ro_AddResource(b, texture, FOUR_CHAR_CODE("FSPG"), 0, kPaperTextureName);
-    if (!doc->kept_annotations.empty())
-        add(b, doc->kept_annotations, FOUR_CHAR_CODE("ANNO"), kAnnotationsName);
+    if (!doc->annotations.empty())
+        add(b, pack_annotations(doc->annotations), FOUR_CHAR_CODE("ANNO"), kAnnotationsName);
     if (doc->note.Length() > 0) {
         Bytes note(kNoteRecordSize, 0);
         store_pascal_text(doc->note, note.data(), note.size());
@@ -422,12 +422,10 @@ bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool ask, bool reu
         }
     }
 
-    doc->kept_annotations.clear();
+    // Whole records only: a remainder is left unread.
+    doc->annotations.clear();
     r = get_record(b, FOUR_CHAR_CODE("ANNO"), found);
-    if (found && r.size() % kAnnotationEntrySize == 0)
-        doc->kept_annotations = r;
-    else if (found)
-        damaged(FOUR_CHAR_CODE("ANNO"));
+    if (found) unpack_annotations(doc->annotations, r.data(), r.size());
     r = get_record(b, FOUR_CHAR_CODE("NOTE"), found);
     if (found && !r.empty()) {
         if (r[0] >= r.size())

@@ -305,6 +305,10 @@ bool Writer::raster_block(RIFF_IO_Block* b, layer* l) {
         ro_AddResource(b, paths, kFrisketType, 0, kFrisketsName);
         DisposeHandle(paths);
     }
+    if (l->kind == kCruiserPicture && !l->annotations.empty()) {
+        const std::vector<UInt8> notes = pack_annotations(l->annotations);
+        ro_AddResource(b, notes.data(), long(notes.size()), FOUR_CHAR_CODE("ANNO"), 0, kAnnotationsName);
+    }
     note_record(b, l);
     return true;
 }
@@ -744,6 +748,14 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
                 li->li_flag = q.flag;
             }
             if (ink) DisposeHandle(ink);
+        }
+        if (l->kind == kCruiserPicture) {
+            // Whole records only, as for the document's own.
+            if (Handle notes = ri_GetResource(b, FOUR_CHAR_CODE("ANNO"), 0, nullptr, nullptr)) {
+                unpack_annotations(l->annotations, reinterpret_cast<const UInt8*>(*notes),
+                                   size_t(GetHandleSize(notes)));
+                DisposeHandle(notes);
+            }
         }
         l->note = note_of(b);
         remqueue(&l->link);

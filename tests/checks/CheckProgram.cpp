@@ -84,6 +84,7 @@
 #include "tests/checks/PictureFilesCheck.h"
 #include "tests/checks/PSDFilesCheck.h"
 #include "tests/checks/SmearCheck.h"
+#include "tests/checks/AnnotationCheck.h"
 #include "tests/checks/GridCheck.h"
 #include "tests/checks/FloatCheck.h"
 #include "tests/checks/GIFCheck.h"
@@ -739,6 +740,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_grid_check(v[0]); },
      grid_check_passed},
+    {"--annotation-at-start", "DIR",
+     "make a document, add an annotation by a drag with the Annotate dialog\n"
+     "open, save, close and reopen the document; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_annotation_check(v[0]); },
+     annotation_check_passed},
     {"--smear-at-start", "DIR",
      "make a document with colour stripes and paint pen strokes with shipped\n"
      "variants: a Blender dragging the stripes and undo, another Blender, and\n"

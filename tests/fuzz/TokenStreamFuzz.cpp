@@ -17,6 +17,7 @@
 #include "effects/filters/ImageProcessor.h"
 #include "effects/colour/ColourEffects.h"
 #include "effects/generative/GridPaper.h"
+#include "tools/view/Annotations.h"
 #include "effects/tonal/PixelEffects.h"
 #include "materials/PaperScripts.h"
 #include "palettes/panels/ColorSetEditing.h"
@@ -107,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // played (onto no document here), any other length refused.
         install_pixel_effects();
         install_grid_paper();
+        // Annotations: four signed shorts, exactly; played onto no document here.
+        install_annotation_scripts();
         // Brightness/Contrast, Correct Colors and Equalize: their values in text within their
         // ranges, Correct Colors' curves of exactly 256 bytes, played values kept within range.
         install_transfer_effects();

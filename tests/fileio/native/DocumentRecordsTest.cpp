@@ -115,7 +115,11 @@ TEST_F(DocumentRecords, EveryRecordSurvivesAWriteAndARead) {
     Handle texture = NewHandle(30);
     std::memcpy(*texture, filled(30, 1).data(), 30);
     doc->setPaperTexture(texture);
-    doc->kept_annotations = filled(80, 2);
+    Annotation a;
+    a.src_v = -3, a.src_h = 300, a.dst_v = 1200, a.dst_h = -32768;
+    set_annotation_label(a, "Raw Sienna*");
+    doc->annotations = {a, a};
+    set_annotation_label(doc->annotations[1], std::string(32, 'q'));
     doc->note = TKVStringUTF8("Ébauche — 2 couches");
     doc->wrap_around = 1;
     doc->wrap_mode = 3;
@@ -162,7 +166,7 @@ TEST_F(DocumentRecords, EveryRecordSurvivesAWriteAndARead) {
     EXPECT_EQ(back->paper_color, 0x00F0E0D0u);
     ASSERT_NE(back->getPaperTexture(), nullptr);
     EXPECT_EQ(Bytes(*back->getPaperTexture(), *back->getPaperTexture() + 30), filled(30, 1));
-    EXPECT_EQ(back->kept_annotations, doc->kept_annotations);
+    EXPECT_EQ(pack_annotations(back->annotations), pack_annotations(doc->annotations));
     EXPECT_EQ(std::string(back->note), std::string(doc->note));
     EXPECT_EQ(back->wrap_around, 1);
     EXPECT_EQ(back->wrap_mode, 3);
@@ -327,7 +331,7 @@ TEST_F(DocumentRecords, DamagedRecordsAreSkippedAndTheRestReads) {
     Bytes wrap(12, 0);
     wrap[2] = 2;  // mode 2
     back->note = TKVStringUTF8("kept");
-    back->kept_annotations = filled(40, 1);
+    back->annotations.resize(3);
     const std::string file = write_block(nullptr, {{'GGIO', Bytes(67, 1)},
                                                    {'ANNO', Bytes(41, 1)},
                                                    {'NOTE', note},
@@ -338,11 +342,13 @@ TEST_F(DocumentRecords, DamagedRecordsAreSkippedAndTheRestReads) {
                                                    {'WRAP', wrap}});
     ASSERT_TRUE(ReadBack(file));
     EXPECT_EQ(last_damaged_records(),
-              (std::vector<OSType>{'ANNO', 'NOTE', 'GUID', 'RULR', 'EIMP', 'GGIO'}));
+              (std::vector<OSType>{'NOTE', 'GUID', 'RULR', 'EIMP', 'GGIO'}));
     EXPECT_EQ(back->paper_color, colour);
     EXPECT_EQ(back->wrap_mode, 2);
     EXPECT_EQ(std::string(back->note), "kept");
-    EXPECT_TRUE(back->kept_annotations.empty());
+    // The whole record read, the odd byte left; the file's list in place of the one before.
+    ASSERT_EQ(back->annotations.size(), 1u);
+    EXPECT_EQ(std::string(back->annotations[0].label), std::string(32, '\x01'));
     EXPECT_FALSE(back->SaveGoldenGridSettings(nullptr));
     EXPECT_TRUE(back->kept_guides.empty());
 }

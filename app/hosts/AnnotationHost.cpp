@@ -1,0 +1,35 @@
+#include "app/hosts/AnnotationHost.h"
+
+#include "app/dialogs/AnnotateDialog.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "document/canvas/Canvas.h"
+#include "document/compositing/CompositeServices.h"
+#include "palettes/panels/ColorSetDialogs.h"
+#include "palettes/panels/ColorSets.h"
+#include "tools/view/Annotations.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+void nearest_name(UInt32 pixel, std::string* name, bool* exact) {
+    bool same = false;
+    const SInt16 index = lookup_color2(pixel, &same);
+    *name = index >= 0 ? color_set_name(index) : std::string();
+    *exact = index >= 0 && same;
+}
+
+void draw(canvas* c) {
+    if (annotations_shown && c && c->edit_area) draw_annotations(*c->edit_area, c);
+}
+
+}  // namespace
+
+void install_annotation_composite_services(CompositeServices& s) { s.draw_annotations = draw; }
+
+void install_annotation_host() {
+    annotation_color_name = nearest_name;
+    install_operation("do_annotation", do_annotation);
+    install_operation("toggle_display_annotations", toggle_display_annotations);
+    install_operation("display_annotations", +[] { return annotations_shown; });
+    install_annotation_scripts();
+}

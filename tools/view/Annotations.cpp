@@ -1,0 +1,404 @@
+#include "tools/view/Annotations.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/canvas/Canvas.h"
+#include "editing/resample/PixelLoading.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
+#include "platform/qd/QDText.h"
+#include "platform/ui/MacWindows.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/Playback.h"
+#include "scripts/playback/PlaybackTransforms.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
+#include "window/document/DocEvent.h"
+#include "window/document/EditArea.h"
+
+void (*annotation_color_name)(UInt32 pixel, std::string* name, bool* exact) = nullptr;
+bool annotations_shown = true;
+AnnotationSelection annotation_selection;
+
+namespace {
+
+constexpr short kLabelFont = 0, kLabelSize = 9, kSystemSize = 12;
+constexpr SInt32 kTokenLength = 8 + 4 * 2;
+
+bool is_image(const cruiser* c) { return c && (c->is_document || c->kind == kCruiserPicture); }
+
+// The owner's offset in the document: none for the document itself.
+Point offset_of(const picture* owner) {
+    if (!owner || owner->is_document) return Point{0, 0};
+    return Point{owner->origin_v, owner->origin_h};
+}
+
+// The image layers directly below g (groups searched through), in list order.
+template <typename F>
+void each_image_layer(cruiser_group* g, F&& f) {
+    if (!g || !g->children.next) return;
+    for (queue* q = g->children.next; q && q != &g->children; q = q->next) {
+        cruiser* c = cruiser::FromLink(q);
+        if (c->kind == kCruiserPicture)
+            f(static_cast<picture*>(c));
+        else if (c->kind == kCruiserGroup)
+            each_image_layer(static_cast<cruiser_group*>(c), f);
+    }
+}
+
+short label_width(const Annotation& a) {
+    return TextWidth(a.label, 0, short(strnlen(a.label, kAnnotationLabelBytes)));
+}
+
+void set_label_font() {
+    TextFont(kLabelFont);
+    TextSize(kLabelSize);
+}
+void set_system_font() {
+    TextFont(0);
+    TextSize(kSystemSize);
+}
+
+Rect text_rect(const LmvrEditArea& area, const picture* owner, const Annotation& a) {
+    Point s{0, 0}, d{0, 0};
+    compute_annotation_src_dest(a, area, owner, &s, &d);
+    return compute_annotation_text_rect(s, d, label_width(a));
+}
+
+void relabel(canvas* doc, Annotation& a, Point doc_src) {
+    std::string name;
+    bool exact = false;
+    const UInt32 pixel = doc ? load_pixel_composited(doc, doc_src.h, doc_src.v) : 0;
+    if (annotation_color_name) annotation_color_name(pixel & 0x00FFFFFF, &name, &exact);
+    set_annotation_label(a, annotation_label(name, exact));
+}
+
+void invalidate(LmvrEditArea* area, const picture* owner, const Annotation& a) {
+    if (area) area->InvalidateWindow(annotation_rect(*area, owner, a));
+}
+
+void invalidate_selection(LmvrEditArea* area) {
+    if (Annotation* s = annotation_selection.get()) invalidate(area, annotation_selection.owner, *s);
+}
+
+bool read_values(session_channel* c, const token_header* h, SInt16 v[4]) {
+    if (!h || h->length != kTokenLength) return token_has_data(nullptr, 0);
+    for (int i = 0; i < 4; ++i)
+        if (session_get_bytes(c, reinterpret_cast<char*>(&v[i]), 2, kElementShorts)) return false;
+    return true;
+}
+
+void write_values(session_channel* c, const SInt16 v[4]) {
+    const token_writer w{c};
+    w.header(kAnnotationToken, kTokenLength);
+    for (int i = 0; i < 4; ++i) w.s16(v[i]);
+}
+
+}  // namespace
+
+Annotation* AnnotationSelection::get() const {
+    return owner && index < owner->annotations.size() ? &owner->annotations[index] : nullptr;
+}
+
+void compute_annotation_src_dest(const Annotation& a, const LmvrEditArea& area, const picture* owner,
+                                 Point* src, Point* dst) {
+    const Point o = offset_of(owner);
+    const Point s{SInt16(a.src_v + o.v), SInt16(a.src_h + o.h)}, d{SInt16(a.dst_v + o.v), SInt16(a.dst_h + o.h)};
+    area.picture_point_to_window_point(&s, src);
+    area.picture_point_to_window_point(&d, dst);
+}
+
+Rect annotation_rect(const LmvrEditArea& area, const picture* owner, const Annotation& a) {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    if (canvas* doc = area.GetCanvas(); doc && doc->window) SetPortWindowPort(doc->window);
+    set_label_font();
+    Point s{0, 0}, d{0, 0};
+    compute_annotation_src_dest(a, area, owner, &s, &d);
+    const Rect label = compute_annotation_text_rect(s, d, label_width(a));
+    set_system_font();
+    if (saved) SetPort(saved);
+    Rect r{std::min(s.v, d.v), std::min(s.h, d.h), std::max(s.v, d.v), std::max(s.h, d.h)};
+    r.top = std::min(r.top, label.top), r.left = std::min(r.left, label.left);
+    r.bottom = std::max(r.bottom, label.bottom), r.right = std::max(r.right, label.right);
+    InsetRect(&r, -1, -1);
+    return r;
+}
+
+void make_annotation(LmvrEditArea* area, picture* owner, Point src, Point dst) {
+    if (!area || !is_image(owner)) return;
+    canvas* doc = area->GetCanvas();
+    Annotation a;
+    const Point o = owner == doc ? Point{0, 0} : offset_of(owner);
+    a.src_v = SInt16(src.v - o.v), a.src_h = SInt16(src.h - o.h);
+    a.dst_v = SInt16(dst.v - o.v), a.dst_h = SInt16(dst.h - o.h);
+    relabel(doc, a, src);
+    owner->annotations.push_back(a);
+    invalidate(area, owner, owner->annotations.back());
+    rec_annotation(src, dst);
+    invalidate_selection(area);
+    annotation_selection = {owner, owner->annotations.size() - 1};
+}
+
+void back_annotate(LmvrEditArea* area, picture* owner, Annotation& a, UInt32 pixel) {
+    invalidate(area, owner, a);
+    std::string name;
+    bool exact = false;
+    if (annotation_color_name) annotation_color_name(pixel & 0x00FFFFFF, &name, &exact);
+    set_annotation_label(a, annotation_label(name, exact));
+    invalidate(area, owner, a);
+}
+
+void draw_annotations(LmvrEditArea& area, picture* pict) {
+    canvas* doc = area.GetCanvas();
+    if (!doc || !doc->window || !pict) return;
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortWindowPort(doc->window);
+    ClipRect(&doc->view_rect);
+    ForeColor(blackColor);
+    PenNormal();
+    set_label_font();
+    const Annotation* selected = annotation_selection.get();
+    for (const Annotation& a : pict->annotations) {
+        Point s{0, 0}, d{0, 0};
+        compute_annotation_src_dest(a, area, pict, &s, &d);
+        MoveTo(s.h, s.v);
+        LineTo(d.h, d.v);
+        Rect label = compute_annotation_text_rect(s, d, label_width(a));
+        MoveTo(short(label.left + 2), short(label.top + 9));
+        DrawText(a.label, 0, short(strnlen(a.label, kAnnotationLabelBytes)));
+        if (&a == selected) InvertRect(&label);
+    }
+    set_system_font();
+    each_image_layer(pict, [&](picture* layer) {
+        if (!layer->annotations.empty()) draw_annotations(area, layer);
+    });
+    const Rect plane{-32767, -32767, 32767, 32767};
+    ClipRect(&plane);
+    if (saved) SetPort(saved);
+}
+
+Annotation* pick_annotation(const LmvrEditArea& area, picture* pict, Point window_point, picture** owner,
+                            size_t* index) {
+    if (!pict) return nullptr;
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    if (canvas* doc = area.GetCanvas(); doc && doc->window) SetPortWindowPort(doc->window);
+    set_label_font();
+    Annotation* hit = nullptr;
+    for (size_t i = 0; i < pict->annotations.size() && !hit; ++i) {
+        const Rect r = text_rect(area, pict, pict->annotations[i]);
+        if (PtInRect(window_point, &r)) {
+            hit = &pict->annotations[i];
+            if (owner) *owner = pict;
+            if (index) *index = i;
+        }
+    }
+    set_system_font();
+    if (saved) SetPort(saved);
+    if (!hit)
+        each_image_layer(pict, [&](picture* layer) {
+            if (!hit) hit = pick_annotation(area, layer, window_point, owner, index);
+        });
+    return hit;
+}
+
+Rect total_annotation_rect(const LmvrEditArea& area, picture* pict) {
+    Rect total{0, 0, 0, 0};
+    if (!is_image(pict)) return total;
+    auto unite = [&](Rect r) {
+        if (r.top >= r.bottom || r.left >= r.right) return;
+        if (total.top >= total.bottom || total.left >= total.right)
+            total = r;
+        else
+            UnionRect(&total, &r, &total);
+    };
+    const TKVRect& b = area.GetBounds();
+    auto clamp = [](long x) { return SInt16(std::clamp<long>(x, -32767, 32767)); };
+    const Rect bounds{clamp(b.top), clamp(b.left), clamp(b.bottom), clamp(b.right)};
+    for (const Annotation& a : pict->annotations) {
+        Rect r = annotation_rect(area, pict, a);
+        SectRect(&r, &bounds, &r);
+        unite(r);
+    }
+    each_image_layer(pict, [&](picture* layer) { unite(total_annotation_rect(area, layer)); });
+    return total;
+}
+
+bool annotations_in_group(picture* pict) {
+    if (!pict) return false;
+    if (is_image(pict) && !pict->annotations.empty()) return true;
+    bool any = false;
+    each_image_layer(pict, [&](picture* layer) { any = any || !layer->annotations.empty(); });
+    return any;
+}
+
+void toggle_display_annotations() {
+    LmvrEditArea* area = LmvrEditArea::GetCurrent();
+    if (!area) return;
+    annotations_shown = !annotations_shown;
+    area->Invalidate();
+}
+
+bool delete_selected_annotation(LmvrEditArea* area) {
+    Annotation* a = annotation_selection.get();
+    if (!a) return false;
+    invalidate(area, annotation_selection.owner, *a);
+    AnnotationList& list = annotation_selection.owner->annotations;
+    list.erase(list.begin() + long(annotation_selection.index));
+    annotation_selection = {};
+    return true;
+}
+
+void rec_annotation(Point src, Point dst) {
+    const SInt16 v[4] = {src.h, src.v, dst.h, dst.v};
+    write_values(nullptr, v);
+}
+
+bool proc_annotation(short mode, session_channel* c, token_header* h, char** text, bool) {
+    SInt16 v[4] = {};
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("annotation", proc_annotation);
+            register_token(kAnnotationToken, proc_annotation, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken:
+            // Signed 16-bit values, no range beyond that.
+            if (!text || !kw_next(text, "source") || !kw_short(text, "x", &v[0], 1, 0) ||
+                !kw_short(text, "y", &v[1], 1, 0) || !kw_next(text, "dest") || !kw_short(text, "x", &v[2], 1, 0) ||
+                !kw_short(text, "y", &v[3], 1, 0) || !assure_eol(text))
+                return false;
+            write_values(c, v);
+            return true;
+        case kScriptTokenToText: {
+            if (!read_values(c, h, v)) return false;
+            char line[120];
+            std::snprintf(line, sizeof line, "annotation source x %d y %d dest x %d y %d\n", v[0], v[1], v[2], v[3]);
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay: {
+            if (!read_values(c, h, v)) return false;
+            Point src{v[1], v[0]}, dst{v[3], v[2]};
+            if (const playback_state* m = mapping_of(text)) {
+                xform_pnt(m, &src);
+                xform_pnt(m, &dst);
+            }
+            canvas* doc = canvas::main_buffer;
+            if (doc && doc->edit_area) {
+                cruiser* current = cruiser::active_cruiser;
+                picture* owner = current && current != doc && current->kind == kCruiserPicture
+                                     ? static_cast<picture*>(current)
+                                     : static_cast<picture*>(doc);
+                make_annotation(doc->edit_area, owner, src, dst);
+            }
+            return true;
+        }
+        case kScriptListElements:
+            if (!h || h->length != kTokenLength) return false;
+            for (short i = 0; i < 4; ++i) {
+                add_sl_parameter(short(4 + i), get_session_offset(c), false, false, false);
+                if (session_get_bytes(c, nullptr, 2, kElementBytes)) return false;
+            }
+            return true;
+        default: return true;
+    }
+}
+
+void install_annotation_scripts() {
+    static const script_handler handlers[] = {proc_annotation};
+    add_script_handlers(handlers, 1);
+}
+
+picture* annotation_owner_at(canvas* doc, Point src) {
+    if (!doc) return nullptr;
+    picture* found = nullptr;
+    // Top down: the children list runs bottom up.
+    std::function<void(cruiser_group*)> search = [&](cruiser_group* g) {
+        if (!g->children.next) return;
+        for (queue* q = g->children.previous; q && q != &g->children && !found; q = q->previous) {
+            cruiser* c = cruiser::FromLink(q);
+            if (c->IsHidden()) continue;
+            if (c->kind == kCruiserGroup) {
+                search(static_cast<cruiser_group*>(c));
+                continue;
+            }
+            if (c->kind != kCruiserPicture || !PtInRect(src, &c->bounds)) continue;
+            auto* layer = static_cast<picture*>(c);
+            UInt32 pixel = 0;
+            RIP_pb_get(layer->pd, short(src.v - c->origin_v), short(src.h - c->origin_h), 1, &pixel);
+            // Painted there: its coverage byte set.
+            if ((pixel >> 24) != 0) found = layer;
+        }
+    };
+    search(doc);
+    return found ? found : doc;
+}
+
+void AnnotateEventDelegate::Init(LmvrEditArea* area, DialogRef dialog, bool* changed) {
+    changed_ = changed;
+    IEventDelegate::Init(area, dialog);
+}
+
+void AnnotateEventDelegate::doMouseDown(const DocEvent& event) {
+    ++presses_;
+    LmvrEditArea* area = GetEditArea() ? GetEditArea() : event.area;
+    canvas* doc = area ? area->GetCanvas() : nullptr;
+    if (!doc || !doc->window) return;
+    const Point start = Point(event.winPoint);
+    picture* owner = nullptr;
+    size_t index = 0;
+    if (pick_annotation(*area, doc, start, &owner, &index)) {
+        invalidate_selection(area);
+        annotation_selection = {owner, index};
+        invalidate_selection(area);
+        return;
+    }
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    GrafPtr port = GetWindowPort(doc->window);
+    SetPort(port);
+    PenNormal();
+    PenMode(patXor);
+    Point last = start;
+    bool drawn = false;
+    for (;;) {
+        Point where{0, 0};
+        MouseTrackingResult result = kMouseTrackingMouseUp;
+        if (TrackMouseLocation(port, &where, &result) != noErr || result == kMouseTrackingMouseUp ||
+            result == kMouseTrackingUserCancelled)
+            break;
+        if (where.h == last.h && where.v == last.v) continue;
+        if (drawn) {
+            MoveTo(start.h, start.v);
+            LineTo(last.h, last.v);
+        }
+        MoveTo(start.h, start.v);
+        LineTo(where.h, where.v);
+        drawn = true;
+        last = where;
+    }
+    if (drawn) {
+        MoveTo(start.h, start.v);
+        LineTo(last.h, last.v);
+    }
+    PenMode(patCopy);
+    if (saved) SetPort(saved);
+    if (last.h == start.h && last.v == start.v) return;
+    Point from = start, to = last, src{0, 0}, dst{0, 0};
+    area->window_point_to_picture_point(&from, &src);
+    area->window_point_to_picture_point(&to, &dst);
+    if (src.h == dst.h && src.v == dst.v) return;
+    make_annotation(area, annotation_owner_at(doc, src), src, dst);
+    if (changed_) *changed_ = true;
+}
