@@ -857,7 +857,8 @@ const ProgramOption kCheckOptions[] = {
      "Window > Workspace > Customize Workspace from the menu bar: Add\n"
      "answered in New Workspace, the pop-up switching back and forth,\n"
      "Delete confirmed, Done; see the workspace added, switched to and\n"
-     "deleted (grabs into DIR), quit\n",
+     "deleted; again by injected input: a variant's box clicked, another\n"
+     "renamed, Done; see the variant selector follow (grabs into DIR), quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_customize_workspace_check(v[0]); },
      customize_workspace_check_passed},
