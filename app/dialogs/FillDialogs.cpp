@@ -12,6 +12,7 @@
 #include "document/canvas/Canvas.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
+#include "document/view/DrawPicture.h"
 #include "editing/fill/FillCommand.h"
 #include "editing/fill/FillState.h"
 #include "editing/fill/GenerateMask.h"
@@ -36,6 +37,10 @@ SInt32 local_fill_opacity = 0x10000;
 void* fw_sl_opacity = nullptr;
 SInt16 seen_fill_with = 0;
 bool slider_failed = false;
+// The document shows the fill as the dialog's settings make it; redrawn when they change.
+picture* fill_target = nullptr;
+Rect fill_area{0, 0, 0, 0};
+bool fill_masked = false, document_stale = true;
 
 ControlRef item_control(DialogRef d, short item) {
     ControlRef c = nullptr;
@@ -49,6 +54,7 @@ void check_source(DialogRef d) {
 
 void fw_preview_update() {
     fill_opacity = double(local_fill_opacity) / 65536.0;
+    document_stale = true;
     preview_inval();
 }
 
@@ -57,7 +63,33 @@ void fw_useritemproc(DialogRef, DialogItemIndex item) {
         effect_services().slider_draw(fw_sl_opacity);
 }
 
+// A modal dialog takes no update events for the other windows: the document is drawn now.
+void draw_document_now() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !doc->edit_area) return;
+    // The dialog's own drawing goes on in its port.
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    draw_picture(doc, nullptr, nullptr);
+    SetPort(saved);
+}
+
+void show_in_document() {
+    fill_document_preview_show();
+    document_stale = false;
+    draw_document_now();
+}
+
 void fill_preview(picture* p, const Rect& visible, bool masked) {
+    if (fill_document_preview_on()) {
+        // The document holds the previewed fill: the dialog's view shows it as it is.
+        if (document_stale) show_in_document();
+        EffectRule rule;
+        rule.honours_masks = false;
+        rule.apply_at = [](const void*, UInt32*, long, short, short) {};
+        effect_rows(p, visible, false, true, 0, rule);
+        return;
+    }
     if (!fill_rect(p, totrect, true)) return;
     EffectRule rule;
     rule.honours_masks = false;
@@ -88,19 +120,24 @@ void fill_controls(DialogRef d) {
     fill_with = local_fill_type;
     seen_fill_with = fill_with;
     check_source(d);
+    document_stale = true;
+    if (fill_document_preview_start(fill_target, fill_area, fill_masked)) show_in_document();
 }
 
 bool fill_item(DialogRef d, short item) {
     // The fill-source palette may have changed the source while the dialog is open.
     if (fill_with != seen_fill_with) {
-        local_fill_type = fill_with;
+        local_fill_type = seen_fill_with = fill_with;
         check_source(d);
+        document_stale = true;
+        preview_inval();
     }
     if (item >= kFirstSource && item <= kLastSource) {
         if (item - kFirstSource == kFillWithClone && !clone_source) return false;
         local_fill_type = SInt16(item - kFirstSource);
         fill_with = seen_fill_with = local_fill_type;
         check_source(d);
+        document_stale = true;
         return true;
     }
     if (item == kOpacityItem && fw_sl_opacity && effect_services().slider_click) {
@@ -109,12 +146,15 @@ bool fill_item(DialogRef d, short item) {
         GetMouse(&where);
         if (!effect_services().slider_click(fw_sl_opacity, where)) return false;
         fill_opacity = double(local_fill_opacity) / 65536.0;
+        document_stale = true;
         return true;
     }
     return false;
 }
 
 void fill_closing(DialogRef) {
+    // The picture as it was, before the fill on OK saves it for undo.
+    fill_document_preview_end();
     if (fw_sl_opacity && effect_services().slider_dispose) effect_services().slider_dispose(fw_sl_opacity);
     fw_sl_opacity = nullptr;
 }
@@ -151,10 +191,18 @@ bool fill_dialog(picture* target, const Rect& area) {
     run.doc = canvas::main_buffer;
     run.target = target;
     run.rect = area;
-    bool rectangular = false, on_floater = false;
-    if (run.doc) is_selection_effect(run.doc, &rectangular, &on_floater, nullptr, nullptr, true);
+    bool rectangular = false, on_floater = false, on_mask = false;
+    if (run.doc) is_selection_effect(run.doc, &rectangular, &on_floater, &on_mask, nullptr, true);
     run.masked = !rectangular;
-    return run_effect_dialog(spec, run);
+    // A channel's fill is shown in the dialog only: the document's colours are not its target.
+    fill_target = on_mask ? nullptr : target;
+    fill_area = area;
+    fill_masked = run.masked;
+    const bool ok = run_effect_dialog(spec, run);
+    // Ended already as the dialog closed; here for a dialog that never opened.
+    fill_document_preview_end();
+    fill_target = nullptr;
+    return ok;
 }
 
 bool soften_dialog(Fixed* radius, bool* wraps) {

@@ -12,6 +12,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/undo/UndoServices.h"
+#include "editing/fill/BucketSettings.h"
 #include "editing/fill/Flips.h"
 #include "editing/fill/PatternShift.h"
 #include "editing/transform/Align.h"
@@ -41,7 +42,7 @@ void view_follows_size(canvas* doc) {
     a.y = std::clamp<Fixed>(a.y, 0, Fixed(SInt32(doc->height) * 65536));
     area->set_view_transform();
 }
-constexpr short kCropMenu = 9400;
+constexpr short kCropMenu = 9400, kPaintBucketTool = 30;
 
 // Before the canvas turns: every layer that must become an image layer, asked about once. A
 // layer no commit exists for (a plug-in layer without its host) stops the rotation first.
@@ -94,6 +95,7 @@ void install_crop_host() {
 
 void tool_context_menu(const EventRecord& click, short tool) {
     if (tool == Vexlo::Lumivar::Tools::kCropTool) crop_context_menu(click);
+    if (tool == kPaintBucketTool) CBucketContextMenu::Show(click.where);
 }
 
 void install_canvas_edits_host() {

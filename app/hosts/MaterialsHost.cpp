@@ -10,6 +10,7 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
 #include "editing/fill/FillState.h"
+#include "materials/FillPreview.h"
 #include "materials/Gradient.h"
 #include "materials/PaperButton.h"
 #include "materials/PaperSelector.h"
@@ -64,6 +65,7 @@ void install_material_services() {
     install_operation("compute_grad_square", +[](char** pic, Rect* area, short status, bool* changed) {
         compute_grad_square(pic, area, status, changed && *changed);
     });
+    install_operation("compute_fill_with", compute_fill_with);
     install_operation("compute_linear_grad", +[](char** pic, Rect* area, short status, bool* changed) {
         compute_linear_grad(pic, area, status, changed && *changed);
     });

@@ -629,6 +629,38 @@ void customize_workspace() {
 
 }  // namespace
 
+DialogRef CustomizeDialogShown() { return gC ? gC->dialog : nullptr; }
+
+bool CustomizeTreeRow(const std::string& className, const std::string& key, Rect* row) {
+    if (!gC || !gC->browser || !row) return false;
+    for (size_t i = 0; i < gC->items.size(); ++i) {
+        const CWSMElement* e = gC->items[i].element;
+        if (e->getClass() != className || e->getKey() != key) continue;
+        const DataBrowserItemID id = DataBrowserItemID(i + 1);
+        RevealDataBrowserItem(gC->browser, id, FOUR_CHAR_CODE("medi"), false);
+        return GetDataBrowserItemPartBounds(gC->browser, id, FOUR_CHAR_CODE("medi"), 0, row) == noErr &&
+               !EmptyRect(row);
+    }
+    return false;
+}
+
+std::vector<std::string> CustomizeListKeys() {
+    std::vector<std::string> out;
+    for (short r = 0; gC && gC->list && r < LRowCount(gC->list); ++r)
+        if (CWSMElement* e = element_in_row(r)) out.push_back(e->getKey());
+    return out;
+}
+
+bool CustomizeListRow(const std::string& key, Rect* row) {
+    for (short r = 0; gC && gC->list && row && r < LRowCount(gC->list); ++r) {
+        CWSMElement* e = element_in_row(r);
+        if (!e || e->getKey() != key) continue;
+        LRect(row, Cell{r, 0}, gC->list);
+        return SectRect(row, &gC->children, row);
+    }
+    return false;
+}
+
 void CustomizeDlg::CMDCustomizeWorkspace(const CMDParams&) {
     // The library and category in use when it opened come back after it.
     Str255 library{0}, category{0};

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/MacTypes.h"
+#include "platform/ui/Dialogs.h"
+
 struct popup_record;
 class CWSMElement;
 
@@ -47,3 +50,11 @@ struct CustomizeTreeEntry {
     short depth;
 };
 std::vector<CustomizeTreeEntry> CustomizeTreeEntries(CWSMElement* root);
+
+// The open Customize dialog (null when none), for the running checks: the row of the tree
+// element of that class and key, brought into view, and the rows of the children list with
+// their keys; rectangles local to the dialog's window, false when not shown.
+DialogRef CustomizeDialogShown();
+bool CustomizeTreeRow(const std::string& className, const std::string& key, Rect* row);
+std::vector<std::string> CustomizeListKeys();
+bool CustomizeListRow(const std::string& key, Rect* row);

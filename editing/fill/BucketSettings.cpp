@@ -3,6 +3,7 @@
 #include "editing/fill/FillState.h"
 #include "editing/fill/PaintBucket.h"
 #include "editing/fill/SeedFill.h"
+#include "platform/ui/Menus.h"
 
 Fixed slider_fill_tolerance = 32 << 16;
 Fixed slider_fill_feather = 0;
@@ -111,4 +112,22 @@ void reset_bucket_settings() {
     set_mask_threshold(0);
     do_lockout = false;
     lockout_pix = 0;
+}
+
+bool CBucketContextMenu::Respond(long pick) {
+    const short item = short(pick & 0xFFFF);
+    if (item < 1 || item > 3) return false;
+    external_set_fill_with(short(item - 1));
+    return true;
+}
+
+void CBucketContextMenu::Show(Point where) {
+    MenuRef menu = GetMenu(kMenu);
+    if (!menu) return;
+    // The current source is the item the menu opens on, where it is one of the three.
+    const short current = fill_with >= 0 && fill_with <= 2 ? short(fill_with + 1) : 1;
+    for (short item = 1; item <= 3; ++item) CheckMenuItem(menu, item, item == current);
+    const long pick = PopUpMenuSelect(menu, where.v, where.h, current);
+    DisposeMenu(menu);
+    Respond(pick);
 }

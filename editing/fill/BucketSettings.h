@@ -48,3 +48,14 @@ void init_bucket_palette();
 void reset_paint_bucket();
 // The settings a program starts with.
 void reset_bucket_settings();
+
+// The paint bucket's context menu: its items 1, 2 and 3 make the current colour, the gradient
+// or the clone source the fill source.
+class CBucketContextMenu {
+public:
+    static constexpr short kMenu = 12602;
+    // A pick as the pop-up menu gives it (the item in the low word); false for none.
+    static bool Respond(long pick);
+    // The menu at the click's point, its pick answered.
+    static void Show(Point where);
+};

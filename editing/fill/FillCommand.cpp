@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoStore.h"
@@ -15,6 +17,8 @@
 #include "editing/fill/PaintBucket.h"
 #include "editing/fill/SeedFill.h"
 #include "editing/resample/PixelLoading.h"
+#include "document/pictures/ObeyFrisket.h"
+#include "document/pictures/PictureMaker.h"
 #include "editing/selection/SelectionState.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -169,6 +173,81 @@ void fill_preview_row(UInt32* pixels, short x, short y, short count) {
         const UInt32 top = pixels[i] & 0xFF000000u;
         pixels[i] = (o == 0xFFFF ? s : mix_colors(pixels[i], s, o) & 0xFFFFFF) | top;
     }
+}
+
+namespace {
+
+struct DocumentPreview {
+    picture* target = nullptr;
+    Rect area{0, 0, 0, 0};
+    bool masked = false;
+    std::vector<UInt32> kept;
+    short width() const { return short(area.right - area.left); }
+};
+DocumentPreview g_preview;
+
+void preview_inval_target() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !g_preview.target) return;
+    if (g_preview.target == static_cast<picture*>(doc)) {
+        Rect r = g_preview.area;
+        inval_picture_rect(doc, &r);
+    } else {
+        inval_floating_selection(doc, g_preview.target);
+    }
+}
+
+void put_kept_rows() {
+    const short w = g_preview.width();
+    for (short y = g_preview.area.top; y < g_preview.area.bottom; ++y)
+        RIP_pb_put(g_preview.target->pd, y, g_preview.area.left, w,
+                   g_preview.kept.data() + size_t(y - g_preview.area.top) * size_t(w));
+}
+
+}  // namespace
+
+bool fill_document_preview_start(picture* p, const Rect& area, bool masked) {
+    fill_document_preview_end();
+    if (!p || !p->pd || area.right <= area.left || area.bottom <= area.top) return false;
+    DocumentPreview next;
+    next.target = p;
+    next.area = area;
+    next.masked = masked;
+    const size_t w = size_t(next.width()), h = size_t(area.bottom - area.top);
+    try {
+        next.kept.resize(w * h);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (short y = area.top; y < area.bottom; ++y)
+        RIP_pb_get(p->pd, y, area.left, short(w), next.kept.data() + size_t(y - area.top) * w);
+    g_preview = std::move(next);
+    return true;
+}
+
+bool fill_document_preview_on() { return g_preview.target != nullptr; }
+
+void fill_document_preview_show() {
+    if (!g_preview.target) return;
+    const short w = g_preview.width();
+    if (!fill_rect(g_preview.target, g_preview.area, true)) return;
+    std::vector<UInt32> row(static_cast<size_t>(w));
+    for (short y = g_preview.area.top; y < g_preview.area.bottom; ++y) {
+        const UInt32* before = g_preview.kept.data() + size_t(y - g_preview.area.top) * size_t(w);
+        std::copy(before, before + w, row.begin());
+        fill_preview_row(row.data(), g_preview.area.left, y, w);
+        if (g_preview.masked)
+            restore_frisket_mask(g_preview.target, y, g_preview.area.left, w, row.data(), before, false);
+        RIP_pb_put(g_preview.target->pd, y, g_preview.area.left, w, row.data());
+    }
+    preview_inval_target();
+}
+
+void fill_document_preview_end() {
+    if (!g_preview.target) return;
+    put_kept_rows();
+    preview_inval_target();
+    g_preview = DocumentPreview{};
 }
 
 void fill_with_checkerboard(picture* p, short plane, UInt32 value_a, UInt32 value_b, short cell) {

@@ -57,6 +57,15 @@ bool fill_rect(picture* p, const Rect& rect, bool preview);
 // the source mixed over them at fill_opacity (the selection is the preview's business).
 void fill_preview_row(UInt32* pixels, short x, short y, short count);
 
+// The fill shown in the document itself while its dialog is open: the target's pixels over the
+// area are kept, the fill is drawn into the target at each change, through the selection when
+// masked, and the kept pixels go back at the end, so that the real fill and its undo start from
+// the picture as it was. Start is false (and nothing shown) when the copy cannot be had.
+bool fill_document_preview_start(picture* p, const Rect& area, bool masked);
+void fill_document_preview_show();
+void fill_document_preview_end();
+bool fill_document_preview_on();
+
 void fill_with_checkerboard(picture* p, short plane, UInt32 value_a, UInt32 value_b, short cell);
 
 void rec_lv3_fill_with_opacity();

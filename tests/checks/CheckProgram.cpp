@@ -69,6 +69,7 @@
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/NewImageCheck.h"
+#include "tests/checks/CustomizeWorkspaceCheck.h"
 #include "tests/checks/PrefsCheck.h"
 #include "tests/checks/NamedPresetsCheck.h"
 #include "tests/checks/ShapeCheck.h"
@@ -889,6 +890,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_new_image_check(v[0]); },
      new_image_check_passed},
+    {"--customize-workspace-at-start", "DIR",
+     "Window > Workspace > Customize Workspace from the menu bar: Add\n"
+     "answered in New Workspace, the pop-up switching back and forth,\n"
+     "Delete confirmed, Done; see the workspace added, switched to and\n"
+     "deleted; again by injected input: a variant's box clicked, another\n"
+     "renamed, Done; see the variant selector follow (grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_customize_workspace_check(v[0]); },
+     customize_workspace_check_passed},
     {"--named-presets-at-start", "DIR",
      "save two golden-ratio grid presets under names typed into the name\n"
      "dialog, see them listed, decline replacing one, restore it, delete\n"

@@ -27,6 +27,7 @@
 #include "effects/preview/DialogPreview.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/Sliders.h"
@@ -42,7 +43,8 @@ namespace {
 
 enum {
     kNew, kPaint, kFill, kUndo, kReplay, kSoften, kSoftenReplay, kAutoSelect, kAutoSelectReplay,
-    kBucketPage, kExactClick, kExactUndo, kToleranceDrag, kTolerantClick, kResetBucket, kStepCount
+    kBucketPage, kExactClick, kExactUndo, kToleranceDrag, kTolerantClick, kResetBucket, kWithPopUp, kContextMenu,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -61,6 +63,8 @@ const char* const kSaid[kStepCount] = {
     "an injected click on the tolerance slider raised the tolerance, and the slider shows it",
     "the next click filled both greys",
     "Reset Paint Bucket put the colour source, the colour region, tolerance 32, no feather and anti-aliasing back",
+    "a pick of Gradient in the page's With pop-up made the gradient the source, and the fill preview shows it",
+    "a secondary click in the document showed the bucket's menu, and Current Color made the colour the source again",
 };
 
 // Where the preview is compared with the result: the grabbed preview and its visible area.
@@ -70,7 +74,7 @@ struct Check : CheckProgress {
     EventLoopTimerRef timer = nullptr;
     int fires = 0, stage = 0;
     bool dialog_seen = false;
-    std::vector<UInt32> preview;
+    std::vector<UInt32> preview, in_document;
     Rect visible{0, 0, 0, 0};
     short preview_columns = 0;
     ScreenPixels grab;
@@ -155,6 +159,7 @@ void drive(EventLoopTimerRef, void*) {
             preview_clip_rect(&p, &c.visible, false);
             c.preview_columns = s.columns;
             if (s.shown) c.preview.assign(s.shown, s.shown + size_t(s.rows) * size_t(s.columns));
+            c.in_document = pixels(canvas::main_buffer);
             c.grabbed = GrabScreen(&c.grab);
             check_click(dialog_point(d, 1));
             return;
@@ -346,8 +351,40 @@ void run(canvas* doc, int step) {
             // The command the legacy palettes send by name.
             function_dispatcher(reinterpret_cast<const unsigned char*>("\x12" "Reset Paint Bucket"), nullptr, 0, 0);
             break;
+        case kWithPopUp:
+            c.answers = std::make_unique<DialogAnswerer>();
+            c.answers->PickPopUpItem({"Gradient"});
+            if (popup_object* w = page_object<popup_object>("With")) {
+                const Rect& b = w->record.item_rect;
+                check_click(bar_global(short((b.left + b.right) / 2), short((b.top + b.bottom) / 2)));
+            } else {
+                fail("the bucket page has no With pop-up");
+            }
+            break;
+        case kContextMenu: {
+            c.answers = std::make_unique<DialogAnswerer>();
+            c.answers->PickPopUpItem({"Current Color"});
+            const Point a = check_global_point(doc, kBandX, kBandY);
+            c.before = pixels(doc);
+            // The secondary button asks the document window for its context menu.
+            InjectMouse(kEventMouseDown, a.h, a.v, 0, kEventMouseButtonSecondary);
+            InjectMouse(kEventMouseUp, a.h, a.v, 0, kEventMouseButtonSecondary);
+            break;
+        }
         default: break;
     }
+}
+
+// What the last pop-up menu the answerer saw showed.
+std::string popup_texts() {
+    std::string out;
+    if (!gCheck->answers) return out;
+    for (const Asked& a : gCheck->answers->asked())
+        if (a.kind == AskKind::PopUpMenu) {
+            out = "\"" + a.title + "\":";
+            for (const std::string& l : a.lines) out += " [" + l + "]";
+        }
+    return out;
 }
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
@@ -396,6 +433,28 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                           compared);
             check_say(std::string("fill commands check: ") + text);
             need(compared > 100 && wrong == 0, text);
+            // The document itself showed the fill while the dialog was open, and on the screen.
+            int held_wrong = 0, held_outside = 0, shown_wrong = 0, shown_compared = 0;
+            for (int y = 0; y < doc->height && c.in_document.size() == now.size(); ++y)
+                for (int x = 0; x < doc->width; ++x) {
+                    const size_t i = size_t(y) * size_t(doc->width) + size_t(x);
+                    const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                    if (in) held_wrong += !check_near(c.in_document[i] & 0xFFFFFF, now[i] & 0xFFFFFF, 2);
+                    else held_outside += (c.in_document[i] & 0xFFFFFF) != (c.before[i] & 0xFFFFFF);
+                    if (!c.grabbed || !in || x % 7 || y % 7) continue;
+                    const UInt32 seen = check_shown_pixel(c.grab, doc, x, y, 0x1000000);
+                    if (seen == 0x1000000) continue;
+                    ++shown_compared;
+                    shown_wrong += !check_near(seen & 0xFFFFFF, now[i] & 0xFFFFFF, 3);
+                }
+            std::snprintf(text, sizeof text,
+                          "while the dialog was open the document held %d selected pixels other than the fill and %d "
+                          "changed outside; the screen showed %d of %d sampled selected pixels other than the fill",
+                          held_wrong, held_outside, shown_wrong, shown_compared);
+            check_say(std::string("fill commands check: ") + text);
+            need(c.in_document.size() == now.size() && held_wrong == 0 && held_outside == 0 && shown_compared > 20 &&
+                     shown_wrong == 0,
+                 text);
             if (c.grabbed) {
                 WritePixelsPNG(c.grab, png);
                 return out;
@@ -508,6 +567,46 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             if (t && f && a)
                 check_say("fill commands check: after the reset the sliders read " + t->readout(true) + " and " +
                           f->readout(true) + ", the box " + (a->GetBool() ? "on" : "off"));
+            auto* what = page_object<popup_object>("Fill");
+            need(what && what->current == 1, "the Fill pop-up does not show the colour region");
+            break;
+        }
+        case kWithPopUp: {
+            const std::string shown = popup_texts();
+            check_say("fill commands check: the With pop-up showed " + shown);
+            size_t at = 0;
+            for (const char* item : {"Current Color]", "Gradient]", "Clone Source]", "Paper Color]"})
+                at = at == std::string::npos ? at : shown.find(item, at);
+            need(at != std::string::npos, "the With pop-up did not show the four sources");
+            need(fill_with == kFillWithGradient, "the pick did not make the gradient the source");
+            auto* w = page_object<popup_object>("With");
+            need(w && w->current == 2, "the With pop-up does not show Gradient");
+            // The preview's two ends differ where the gradient runs across it.
+            ScreenPixels shot;
+            palette_obj* pv = page_object<palette_obj>("Fill Preview");
+            need(pv != nullptr, "the page has no fill preview");
+            if (pv && GrabScreen(&shot)) {
+                const Rect& b = pv->rect;
+                const Point l = bar_global(short(b.left + 2), short((b.top + b.bottom) / 2));
+                const Point rt = bar_global(short(b.right - 3), short((b.top + b.bottom) / 2));
+                const bool inside = l.h >= 0 && rt.h < shot.width && l.v >= 0 && l.v < shot.height;
+                const UInt32 left = inside ? shot.at(l.h, l.v) & 0xFFFFFF : 0, right = inside ? shot.at(rt.h, rt.v) & 0xFFFFFF : 0;
+                std::snprintf(text, sizeof text, "the fill preview runs from %06X to %06X", unsigned(left), unsigned(right));
+                check_say(std::string("fill commands check: ") + text);
+                need(inside && !check_near(left, right, 8), text);
+            }
+            break;
+        }
+        case kContextMenu: {
+            const std::string shown = popup_texts();
+            check_say("fill commands check: the bucket's menu showed " + shown);
+            need(shown.find("Current Color] [") != std::string::npos && shown.find("Gradient] [") != std::string::npos &&
+                     shown.find("Clone Source]") != std::string::npos,
+                 "the bucket's menu did not show its three sources");
+            need(fill_with == 0, "the pick did not make the colour the source");
+            auto* w = page_object<popup_object>("With");
+            need(w && w->current == 1, "the With pop-up does not show Current Color");
+            need(pixels(doc) == c.before, "the secondary click filled");
             break;
         }
         default: break;

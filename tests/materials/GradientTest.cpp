@@ -6,6 +6,9 @@
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "editing/fill/FillState.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/WindowMenu.h"
+#include "materials/FillPreview.h"
 #include "materials/Gradient.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "platform/core/FixMath.h"
@@ -372,6 +375,44 @@ TEST_F(Gradient, PreviewsDrawTheRampInItsType) {
     compute_grad_square(odd, nullptr, 2, false);
     EXPECT_EQ(pixels(odd)[64 * 47 + 63], 0u);
     DisposeHandle(odd);
+}
+
+// The bucket's fill-source preview shows what a fill would paint from each source.
+TEST_F(Gradient, TheFillPreviewShowsTheSourceAFillPaints) {
+    make_current(colour_list({0x00000000, 0x00FFFFFF}));
+    ramp_type_index = kRampLinear;
+    Handle square = picture_block(64, 64);
+    compute_grad_square(square, nullptr, 2, false);
+    Handle pic = picture_block(24, 20);
+    const SInt16 kept_with = fill_with;
+    fill_with = kFillWithGradient;
+    compute_fill_with(pic, nullptr, 1, nullptr);  // not status 2: nothing
+    EXPECT_EQ(pixels(pic)[0], 0u);
+    compute_fill_with(pic, nullptr, 2, nullptr);
+    // The square's middle: from column 32 - 12 and row 32 - 10.
+    for (int y : {0, 19})
+        for (int x : {0, 23}) EXPECT_EQ(pixels(pic)[y * 24 + x], pixels(square)[(22 + y) * 64 + 20 + x] & 0xFFFFFF);
+    // Without a clone source the picture is left as it was.
+    fill_with = kFillWithClone;
+    picture* kept_clone = clone_source;
+    clone_source = nullptr;
+    std::memset(*pic + sizeof(Rect), 0, 24 * 20 * 4);
+    compute_fill_with(pic, nullptr, 2, nullptr);
+    EXPECT_EQ(pixels(pic)[5], 0u);
+    clone_source = kept_clone;
+    // The paper colour without a document is white.
+    fill_with = kFillWithPaperColour;
+    compute_fill_with(pic, nullptr, 2, nullptr);
+    EXPECT_EQ(pixels(pic)[24 * 20 - 1], 0x00FFFFFFu);
+    // The colour goes through the colour palettes' flat square.
+    static int flat = 0;
+    install_operation("compute_flat_color", +[](char**, Rect*, short, bool*) { ++flat; });
+    fill_with = 0;
+    compute_fill_with(pic, nullptr, 2, nullptr);
+    EXPECT_EQ(flat, 1);
+    fill_with = kept_with;
+    DisposeHandle(pic);
+    DisposeHandle(square);
 }
 
 }  // namespace

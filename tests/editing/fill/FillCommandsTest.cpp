@@ -182,6 +182,52 @@ TEST_F(FillCommands, AFillThroughAPixelSelectionFollowsItsValues) {
     EXPECT_EQ(Mask(10, 10), 0);  // the selection itself is left
 }
 
+// The dialog's preview drawn into the document shows what OK fills, through the selection, and
+// leaves the picture exactly as it was when it ends; nothing is saved for undo meanwhile.
+TEST_F(FillCommands, TheDocumentPreviewShowsTheFillAndPutsThePictureBack) {
+    for (int y = 0; y < doc->height; ++y)
+        for (int x = 0; x < doc->width; ++x)
+            Put(doc, x, y, UInt32((x * 4) & 0xFF) | (UInt32(x < 30 ? 0 : x == 30 ? 128 : 255) << 24));
+    doc->selection_flags[kSelSelectionActive] = 1;
+    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    doc->mask_rect = {0, 0, 40, 31};
+    std::vector<UInt32> before;
+    for (int y = 0; y < doc->height; ++y)
+        for (int x = 0; x < doc->width; ++x) before.push_back(At(doc, x, y));
+    const auto all = [&] {
+        std::vector<UInt32> v;
+        for (int y = 0; y < doc->height; ++y)
+            for (int x = 0; x < doc->width; ++x) v.push_back(At(doc, x, y));
+        return v;
+    };
+    const int steps = undo_steps_in_use();
+    fill_opacity = 0.5;
+    const Rect area{0, 0, 40, 60};
+    ASSERT_TRUE(fill_document_preview_start(doc, area, true));
+    EXPECT_TRUE(fill_document_preview_on());
+    fill_document_preview_show();
+    const std::vector<UInt32> shown = all();
+    // Shown again after a change of source: drawn over the kept pixels, not over the last preview.
+    g_colour = 0x0000FF00;
+    fill_document_preview_show();
+    g_colour = 0x00FF0000;
+    fill_document_preview_show();
+    EXPECT_EQ(all(), shown);
+    EXPECT_EQ(undo_steps_in_use(), steps);
+    fill_document_preview_end();
+    EXPECT_FALSE(fill_document_preview_on());
+    EXPECT_EQ(all(), before);
+    do_fill(0, 1.0, false);
+    const std::vector<UInt32> filled = all();
+    for (size_t i = 0; i < filled.size(); ++i) {
+        ASSERT_EQ(filled[i] >> 24, shown[i] >> 24) << i;
+        for (int shift : {0, 8, 16}) ASSERT_NEAR(int(filled[i] >> shift & 0xFF), int(shown[i] >> shift & 0xFF), 2) << i;
+    }
+    EXPECT_NE(filled, before);
+    EXPECT_FALSE(fill_document_preview_start(nullptr, area, true));
+    EXPECT_FALSE(fill_document_preview_start(doc, Rect{5, 5, 5, 9}, true));
+}
+
 TEST_F(FillCommands, ALayerLargerThanTheDocumentIsFilledOnlyOverIt) {
     layer* l = make_picture_scrap(50, 80, 0x00000000);
     ASSERT_NE(l, nullptr);

@@ -322,6 +322,19 @@ TEST_F(Bucket, TheSettersRoundTheirValuesAndTellTheirControls) {
     EXPECT_EQ(match_luminance_min, 255);
 }
 
+// The context menu's three items pick the colour, the gradient and the clone source; a pick
+// outside them (the menu dismissed) changes nothing.
+TEST_F(Bucket, TheContextMenusItemsPickTheFirstThreeSources) {
+    for (const auto& [pick, source] : std::vector<std::pair<long, short>>{
+             {(12602L << 16) | 2, kFillWithGradient}, {3, kFillWithClone}, {1, 0}}) {
+        EXPECT_TRUE(CBucketContextMenu::Respond(pick));
+        EXPECT_EQ(fill_with, source);
+    }
+    external_set_fill_with(kFillWithPaperColour);
+    for (long none : {0L, 4L, 12602L << 16}) EXPECT_FALSE(CBucketContextMenu::Respond(none));
+    EXPECT_EQ(fill_with, kFillWithPaperColour);
+}
+
 TEST_F(Bucket, ResetPaintBucketPutsEverySettingBackAndTellsItsControl) {
     BucketControlServices c;
     c.push_fixed = [](short category, long v) { gPushed.push_back({category, v}); };

@@ -304,7 +304,9 @@ TEST_F(PaletteMenus, TheProgramsPalettesHoldTheirAuthoredPopUps) {
     } cases[] = {{3, 1, "Zoom", 17, "Set Zoom Factor"},
                  {4, 24, "Dab Type", 27, "Set Dab Type"},
                  {4, 24, "Method", 0, "Set Brush Method"},
-                 {4, 12, "Expression", 11, "Set Expression Size"}};
+                 {4, 12, "Expression", 11, "Set Expression Size"},
+                 {3, 8, "Fill", 2, "Set What To Fill"},
+                 {3, 8, "With", 4, "Set Fill With"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         popup_object* found = nullptr;
@@ -317,7 +319,8 @@ TEST_F(PaletteMenus, TheProgramsPalettesHoldTheirAuthoredPopUps) {
         EXPECT_LT(found->record.title_rect.left, found->record.title_rect.right);
     }
     EXPECT_EQ(ObjectsOfPage<rect_picture_object>(3, 1).size(), 1u);
-    EXPECT_EQ(ObjectsOfPage<rect_program_object>(3, 8).size(), 1u);
+    // The paint bucket's page: the gradient square and the fill-source preview.
+    EXPECT_EQ(ObjectsOfPage<rect_program_object>(3, 8).size(), 2u);
     EXPECT_EQ(ObjectsOfPage<rect_program_object>(4, 24).size(), 1u);
     dispose_classic_palettes();
     set_palette_windows_enabled(true);
