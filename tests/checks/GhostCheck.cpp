@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/workspace/PreferenceRecords.h"
 #include "brushes/controls/BrushControls.h"
@@ -12,6 +13,11 @@
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
+#include "brushes/engine/pen/DabPreviews.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/Sliders.h"
+#include "tools/ghost/HardMediaSliders.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/ghost/BrushGhost.h"
 #include "tools/selector/ToolSelector.h"
@@ -25,15 +31,20 @@ constexpr int kRadius = 12;
 // The two hover points, in picture pixels.
 constexpr int kAx = 120, kAy = 120, kBx = 260, kBy = 150;
 
-enum { kNew, kBrushTool, kHoverA, kHoverB, kStepCount };
+enum { kNew, kBrushTool, kHoverA, kHoverB, kHardMediaOpen, kHardMediaDrag, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the brush is the current tool, its radius 12 and the plain ghost preferred",
     "a pointer move over the document shows the ghost's outline at the brush's size round the pointer",
     "a move elsewhere shows it there and leaves no trace where it was",
+    "the Hard Media section is open with its seven sliders, the brush squeezed when laid flat",
+    "a drag of the Vert. Max slider made the dab laid flat taller",
 };
 
-struct Check : CheckProgress {};
+struct Check : CheckProgress {
+    int flatHeight = 0;
+    Fixed vmaxBefore = 0;
+};
 Check* gCheck = nullptr;
 
 void key(UInt8 code, UInt32 character) {
@@ -85,6 +96,22 @@ Grab grab(const std::string& png) {
     return g;
 }
 
+constexpr short kHardMediaSection = 46, kVMaxSlider = 3;
+
+// The rows the current dab covers at half coverage or more, laid flat (tilt 1).
+int flat_dab_height() {
+    constexpr short kSide = 96;
+    std::vector<UInt32> px(size_t(kSide) * kSide, 0xFFFFFFFFu);
+    const float tilt = bdef.mouse_tilt;
+    bdef.mouse_tilt = 1.0f;
+    display_brush_dab(nullptr, SInt32(kRadius) * 65536 * 2, 0, px.data(), kSide, kSide, 4 * kSide);
+    bdef.mouse_tilt = tilt;
+    int rows = 0;
+    for (int y = 0; y < kSide; ++y)
+        if ((px[size_t(y) * kSide + kSide / 2] & 0xFF) < 128) ++rows;
+    return rows;
+}
+
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew: check_pick_menu(gCheck->answers, "File", "New..."); break;
@@ -96,6 +123,20 @@ void run(canvas* doc, int step) {
             break;
         case kHoverA: hover(doc, kAx, kAy); break;
         case kHoverB: hover(doc, kBx, kBy); break;
+        case kHardMediaOpen:
+            // Upright the dab is round; laid flat it is squeezed to a third of its height.
+            bdef.max_x_squeeze = bdef.max_y_squeeze = bdef.min_x_squeeze = 1.0f;
+            bdef.min_y_squeeze = 0.3f;
+            bdef.transition_start = 0.0f;
+            bdef.transition_finish = 0.5f;
+            Vexlo::Lumivar::Tools::update_hard_media_globals();
+            check_open_section(gCheck->answers, kHardMediaSection, "Show Hard Media");
+            break;
+        case kHardMediaDrag:
+            gCheck->flatHeight = flat_dab_height();
+            gCheck->vmaxBefore = Vexlo::Lumivar::Tools::global_vmax_squeeze;
+            check_drag_thumb(kHardMediaSection, kVMaxSlider, 40);
+            break;
         default: break;
     }
 }
@@ -151,6 +192,29 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need_outline(out, g, doc, ghost, kBx, kBy, "at the second point");
             const int left = g.marked_square(check_global_point(doc, kAx, kAy), 2 * kRadius, doc->paper_color);
             need(left == 0, "the first ghost left " + std::to_string(left) + " pixels behind");
+            break;
+        }
+        case kHardMediaOpen: {
+            score_card_object* sc = check_section(kHardMediaSection);
+            need(sc && score_card_visible(sc) && !sc->closed, "the Hard Media section is not open");
+            int sliders = 0;
+            for (short id = 2; id <= 8; ++id) sliders += check_section_slider(kHardMediaSection, id) != nullptr;
+            need(sliders == 7, "the section has " + std::to_string(sliders) + " sliders, not seven");
+            slider_object* v = check_section_slider(kHardMediaSection, kVMaxSlider);
+            need(v && v->GetFixed() == Vexlo::Lumivar::Tools::global_vmax_squeeze,
+                 "the Vert. Max slider does not show the brush's squeeze");
+            break;
+        }
+        case kHardMediaDrag: {
+            using Vexlo::Lumivar::Tools::global_vmax_squeeze;
+            const int height = flat_dab_height();
+            check_say("ghost check: the flat squeeze went from " + std::to_string(gCheck->vmaxBefore) + " to " +
+                      std::to_string(global_vmax_squeeze) + " (16.16), the dab laid flat from " +
+                      std::to_string(gCheck->flatHeight) + " to " + std::to_string(height) + " rows");
+            need(global_vmax_squeeze > gCheck->vmaxBefore, "the slider's value did not grow");
+            need(std::fabs(bdef.min_y_squeeze - global_vmax_squeeze / 65536.0) < 1e-4,
+                 "the brush's flat squeeze does not follow the slider");
+            need(height > gCheck->flatHeight, "the dab laid flat is no taller");
             break;
         }
         default: break;
