@@ -805,19 +805,19 @@ short set_scaling(BTST_resource* r) {
     DialogRef d = open_page(kBrushTrackingDialog, {10, 12});
     if (!d) return kPrefsCancel;
     for (short item = kPad; item < kFirstTrackingSlider + 4; ++item) set_dialog_user_item(d, item, tracking_item_draw);
-    struct SliderSpec {
+    struct SliderRange {
         short label;
         SInt32* value;
         long low, high, step;
     };
-    const SliderSpec specs[4] = {{13, &r->vscale, kLeastVScale, kMostVScale, 0x10000},
+    const SliderRange ranges[4] = {{13, &r->vscale, kLeastVScale, kMostVScale, 0x10000},
                                  {14, &r->vpower, -kMostPower, kMostPower, 6554},
                                  {20, &r->pscale, kLeastPScale, kMostPScale, 655},
                                  {21, &r->ppower, -kMostPower, kMostPower, 6554}};
     unsigned char labels[4][256] = {};
     short widest = 0;
     for (int i = 0; i < 4; ++i) {
-        GetIndexString(labels[i], kSliderLabels, specs[i].label);
+        GetIndexString(labels[i], kSliderLabels, ranges[i].label);
         widest = std::max(widest, slider_space_string(labels[i], 3, 9));
     }
     const short readout = slider_space_string(reinterpret_cast<const unsigned char*>("\x05" "99.00"), 3, 9);
@@ -827,9 +827,9 @@ short set_scaling(BTST_resource* r) {
         apply_slider_space(&track, GetDialogWindow(d), short(widest + 4), readout);
         char name[32] = {0};
         std::memcpy(name, labels[i] + 1, std::min<size_t>(labels[i][0], 31));
-        *specs[i].value = SInt32(std::clamp<long>(*specs[i].value, specs[i].low, specs[i].high));
-        g_tracking_sliders[i] = make_slider(&track, specs[i].low, specs[i].high, specs[i].value, GetDialogWindow(d),
-                                            nullptr, name, f42_report_proc, specs[i].step, true);
+        *ranges[i].value = SInt32(std::clamp<long>(*ranges[i].value, ranges[i].low, ranges[i].high));
+        g_tracking_sliders[i] = make_slider(&track, ranges[i].low, ranges[i].high, ranges[i].value, GetDialogWindow(d),
+                                            nullptr, name, f42_report_proc, ranges[i].step, true);
         made = made && g_tracking_sliders[i];
     }
     if (!made) {
