@@ -32,7 +32,9 @@ TEST_F(TiltMapperTest, EveryBandGivesAFiniteRisingTableFromNearZeroToNearOne) {
             EXPECT_TRUE(std::isfinite(m.entry(i))) << s << " " << f << " " << i;
             EXPECT_GE(m.entry(i), -0.01) << s << " " << f << " " << i;
             EXPECT_LE(m.entry(i), 1.01) << s << " " << f << " " << i;
-            if (i > 0) EXPECT_GE(m.entry(i), m.entry(i - 1) - 1e-9) << s << " " << f << " " << i;
+            if (i > 0) {
+                EXPECT_GE(m.entry(i), m.entry(i - 1) - 1e-9) << s << " " << f << " " << i;
+            }
         }
         EXPECT_LT(m.entry(0), 0.1) << s << " " << f;
         EXPECT_GT(m.entry(90), 0.9) << s << " " << f;
