@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -20,12 +21,19 @@
 #include "document/pictures/DisplayBuffers.h"
 #include "document/undo/UndoStore.h"
 #include "palettes/classic/LegacyPopup.h"
+#include "palettes/classic/LegacySlider.h"
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "tools/stroke/BrushTracking.h"
+#include "tools/stroke/PointSpooler.h"
+#include "platform/ui/MacWindows.h"
 #include "palettes/panels/ShapeDialogs.h"
 #include "platform/color/ColorPicker.h"
 #include "platform/core/MacMemory.h"
 #include "platform/files/Volumes.h"
 #include "platform/qd/Cursors.h"
 #include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDText.h"
+#include "platform/core/Ticks.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
 #include "platform/ui/Controls.h"
@@ -685,6 +693,181 @@ short do_unoffered_prefs(short page) {
     return close_page(d, result);
 }
 
+
+// ---- the Brush Tracking page
+
+namespace {
+
+constexpr short kBrushTrackingDialog = 20;
+constexpr short kPad = 3, kFirstTrackingSlider = 4, kTrackingPagePopup = 11;
+constexpr short kSliderLabels = 2, kPadPrompt = 76;
+
+slider* g_tracking_sliders[4] = {};
+// The press that reached the page last: the spooler finds its packet by its time and place.
+EventRecord g_tracking_press{};
+
+Boolean tracking_filter(DialogRef, EventRecord* event, DialogItemIndex*) {
+    if (event && event->what == mouseDown) g_tracking_press = *event;
+    return false;
+}
+
+void tracking_item_draw(DialogRef d, DialogItemIndex item) {
+    if (item >= kFirstTrackingSlider && item < kFirstTrackingSlider + 4) {
+        if (slider* s = g_tracking_sliders[item - kFirstTrackingSlider]) draw_slider(s);
+        return;
+    }
+    if (item != kPad) return;
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortDialogPort(d);
+    const Rect pad = dialog_item_box(d, kPad);
+    EraseRect(&pad);
+    FrameRect(&pad);
+    unsigned char prompt[256] = {0};
+    if (GetIndexString(prompt, 1, kPadPrompt)) {
+        const short width = StringWidth(prompt);
+        MoveTo(short((pad.left + pad.right - width) / 2), short((pad.top + pad.bottom - 9) / 2));
+        DrawString(prompt);
+    }
+    SetPort(saved);
+}
+
+// The test stroke: measured at raw, linear pressure, its dots painted in the pad in a hue that
+// follows the speed; the sliders then take what it tells.
+void tracking_test_stroke(DialogRef d, Point where, UInt32 when) {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortDialogPort(d);
+    const Rect pad = dialog_item_box(d, kPad);
+    const SInt32 savedScale = pscale, savedPower = ppower;
+    pscale = ppower = 0x10000;
+    CSpooler* spooler = CSpooler::getInstance();
+    spooler->tableCalc(true);
+    Point local = where;
+    const bool started = spooler->mouseDown(local, when);
+    EraseRect(&pad);
+    FrameRect(&pad);
+    Point origin{0, 0};
+    GlobalToLocal(&origin);
+    BrushTrackingStroke stroke;
+    RgnHandle clip = NewRgn();
+    GetClip(clip);
+    ClipRect(&pad);
+    while (started && spooler->notDoneStroke()) {
+        SInt32 x = 0, y = 0, pressure = 0, time = 0, tilt = 0, bearing = 0, wheel = 0, rotation = 0;
+        if (!spooler->dragEvent(&x, &y, &pressure, &time, &tilt, &bearing, &wheel, &rotation)) continue;
+        x += SInt32(origin.h) * 65536;
+        y += SInt32(origin.v) * 65536;
+        const SInt32 speed = stroke.add(x, y, pressure, time);
+        const Point p{short((y + 0x8000) >> 16), short((x + 0x8000) >> 16)};
+        if (speed < 0 || !PtInRect(p, &pad)) continue;
+        const short r = short(std::lround(5.0 * pressure / 65536.0));
+        const Rect dot{short(p.v - r), short(p.h - r), short(p.v + r + 1), short(p.h + r + 1)};
+        UInt32 hue = UInt32(SInt32(std::trunc(65536.0 * (speed >> 16) / 4915200.0)) / 257);
+        if (hue > 255) hue = 0;
+        const UInt32 rgb = hsv2rgb((hue << 24) | (255u << 16) | (128u << 8));
+        RGBColor c{UInt16(((rgb >> 16) & 0xFF) * 257), UInt16(((rgb >> 8) & 0xFF) * 257), UInt16((rgb & 0xFF) * 257)};
+        RGBForeColor(&c);
+        PaintOval(&dot);
+        QDFlushPortBuffer(GetDialogPort(d), nullptr);
+    }
+    SetClip(clip);
+    DisposeRgn(clip);
+    if (started) spooler->mouseUp();
+    pscale = savedScale;
+    ppower = savedPower;
+    spooler->tableCalc(true);
+    ForeColor(blackColor);
+    BTST_resource told{*g_tracking_sliders[0]->value_ptr, *g_tracking_sliders[1]->value_ptr,
+                       *g_tracking_sliders[2]->value_ptr, *g_tracking_sliders[3]->value_ptr};
+    if (stroke.derive(told)) {
+        const SInt32 values[4] = {told.vscale, told.vpower, told.pscale, told.ppower};
+        for (int i = 0; i < 4; ++i) set_slider(g_tracking_sliders[i], values[i], false);
+    }
+    SetPort(saved);
+}
+
+void dispose_tracking_sliders() {
+    for (slider*& s : g_tracking_sliders) {
+        dispose_slider(s);
+        s = nullptr;
+    }
+}
+
+}  // namespace
+
+const slider* brush_tracking_slider(int index) {
+    return index >= 0 && index < 4 ? g_tracking_sliders[index] : nullptr;
+}
+
+short set_scaling(BTST_resource* r) {
+    if (!r) return kPrefsCancel;
+    DialogRef d = open_page(kBrushTrackingDialog, {10, 12});
+    if (!d) return kPrefsCancel;
+    for (short item = kPad; item < kFirstTrackingSlider + 4; ++item) set_dialog_user_item(d, item, tracking_item_draw);
+    struct SliderRange {
+        short label;
+        SInt32* value;
+        long low, high, step;
+    };
+    const SliderRange ranges[4] = {{13, &r->vscale, kLeastVScale, kMostVScale, 0x10000},
+                                 {14, &r->vpower, -kMostPower, kMostPower, 6554},
+                                 {20, &r->pscale, kLeastPScale, kMostPScale, 655},
+                                 {21, &r->ppower, -kMostPower, kMostPower, 6554}};
+    unsigned char labels[4][256] = {};
+    short widest = 0;
+    for (int i = 0; i < 4; ++i) {
+        GetIndexString(labels[i], kSliderLabels, ranges[i].label);
+        widest = std::max(widest, slider_space_string(labels[i], 3, 9));
+    }
+    const short readout = slider_space_string(reinterpret_cast<const unsigned char*>("\x05" "99.00"), 3, 9);
+    bool made = true;
+    for (int i = 0; i < 4; ++i) {
+        Rect track = dialog_item_box(d, short(kFirstTrackingSlider + i));
+        apply_slider_space(&track, GetDialogWindow(d), short(widest + 4), readout);
+        char name[32] = {0};
+        std::memcpy(name, labels[i] + 1, std::min<size_t>(labels[i][0], 31));
+        *ranges[i].value = SInt32(std::clamp<long>(*ranges[i].value, ranges[i].low, ranges[i].high));
+        g_tracking_sliders[i] = make_slider(&track, ranges[i].low, ranges[i].high, ranges[i].value, GetDialogWindow(d),
+                                            nullptr, name, f42_report_proc, ranges[i].step, true);
+        made = made && g_tracking_sliders[i];
+    }
+    if (!made) {
+        dispose_tracking_sliders();
+        return close_page(d, kPrefsCancel);
+    }
+    short page_item = kBrushTrackingPage;
+    popup_record page_popup;
+    popup_initialize(d);
+    install_page_popup(page_popup, d, kTrackingPagePopup, &page_item);
+    show_page(d);
+    short result = 0;
+    while (!result) {
+        DialogItemIndex hit = 0;
+        ModalDialog(tracking_filter, &hit);
+        if (hit == 0 || hit == 2) {
+            result = kPrefsCancel;
+        } else if (hit == 1) {
+            result = kPrefsApply;
+        } else if (hit == kTrackingPagePopup) {
+            if (popup_respond(&page_popup) && page_item != kBrushTrackingPage) result = page_item;
+        } else if (hit == kPad || (hit >= kFirstTrackingSlider && hit < kFirstTrackingSlider + 4)) {
+            SetPortDialogPort(d);
+            Point p{0, 0};
+            GetMouse(&p);
+            if (hit == kPad) {
+                Point press = g_tracking_press.where;
+                GlobalToLocal(&press);
+                tracking_test_stroke(d, press, UInt32(g_tracking_press.when));
+            } else if (slider* s = g_tracking_sliders[hit - kFirstTrackingSlider]; s && pt_in_slider(p, s)) {
+                track_slider(s, &p);
+            }
+        }
+    }
+    dispose_tracking_sliders();
+    return close_page(d, result);
+}
+
 void activate_prefs_dialog(short page) {
     short levels = 0;
     read_undo_settings(&levels);
@@ -696,6 +879,8 @@ void activate_prefs_dialog(short page) {
     read_memory_settings(&memory);
     palettes_settings palettes;
     read_palettes_settings(&palettes);
+    BTST_resource tracking{};
+    read_brushtracking_settings(&tracking);
     set_topleft_position(nullptr, kGeneralPrefsDialog);
     for (;;) {
         switch (page) {
@@ -704,7 +889,7 @@ void activate_prefs_dialog(short page) {
             case kShapesPage: page = shape_prefs_dialog(&shapes); break;
             case kPalettesPage: page = do_palettes_prefs(&palettes); break;
             case kMemoryPage: page = do_memory_prefs(&memory); break;
-            case kBrushTrackingPage:
+            case kBrushTrackingPage: page = set_scaling(&tracking); break;
             case kShortcutKeysPage: page = do_unoffered_prefs(page); break;
             default: return;
         }
@@ -720,5 +905,7 @@ void activate_prefs_dialog(short page) {
     write_memory_settings(&memory);
     write_general_settings(&general);
     write_palettes_settings(&palettes);
+    write_brushtracking_settings(&tracking);
+    put_BTST_resource();
     menu_update();
 }

@@ -85,6 +85,12 @@ short prefs_dialog(general_settings* s);
 short do_undo_prefs(short* levels);
 short do_palettes_prefs(palettes_settings* s);
 short do_memory_prefs(memory_settings* s);
+// The Brush Tracking page on the record of the pressure and speed settings.
+struct BTST_resource;
+short set_scaling(BTST_resource* record);
+// The page's speed scale, speed power, pressure scale and pressure power sliders while it is up.
+struct slider;
+const slider* brush_tracking_slider(int index);
 // A page whose settings are not offered yet: only its page pop-up, OK and Cancel.
 short do_unoffered_prefs(short page);
 

@@ -1,4 +1,6 @@
 #include "app/hosts/BrushControlsHost.h"
+#include "tools/ghost/HardMediaSliders.h"
+#include "window/document/EditArea.h"
 
 #include <cstring>
 
@@ -118,6 +120,8 @@ void install_brush_controls_host() {
     hooks.update_bool = update_bool_dispatcher;
     hooks.update_void = update_void_dispatcher;
     hooks.enable_disable = enable_disable_objects_in_updt_cat;
+    hooks.invalidate_ghost = LmvrEditArea::invalidateBrushGhost;
+    hooks.globals_follow = Vexlo::Lumivar::Tools::update_hard_media_globals;
     hooks.reset_cursor = [] { Vexlo::Lumivar::CCursor::set_cursor(-1, false, nullptr); };
     hooks.property_bar_follows = UpdateBrushPropBar;
     // The eraser, rubber stamp, dodge and burn lend their own brush: its controls edit that one.
@@ -170,5 +174,8 @@ void install_brush_controls_host() {
     install_operation("wind_direction_hit", wind_direction_hit);
     install_operation("wind_direction_calc", wind_direction_calc);
     for (const BrushControlOperation& op : brush_control_operations())
+        legacy_operations::install(op.name, op.type, op.function);
+    Vexlo::Lumivar::Tools::install_hard_media_scripts();
+    for (const auto& op : Vexlo::Lumivar::Tools::hard_media_operations())
         legacy_operations::install(op.name, op.type, op.function);
 }

@@ -19,6 +19,8 @@
 #include "commands/menus/WindowMenu.h"
 #include "app/hosts/BrushServices.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "tools/ghost/BrushGhost.h"
+#include "tools/ghost/TiltMapper.h"
 #include "app/dialogs/Progress.h"
 #include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/engine/BrushEngineBoundary.h"
@@ -483,6 +485,8 @@ bool init_brush_engine() {
     f.GetOrgY = org_y;
     f.set_arrow_cursor = nothing;
     f.set_wait_cursor = nothing;
+    f.SetFibrantGhost = Vexlo::Lumivar::Tools::SetFibrantGhost;
+    f.GetMappedTiltHelper = Vexlo::Lumivar::Tools::GetMappedTiltHelper;
     f.inval_picture_rect = inval_rect;
     f.save_for_undo = save_doc_undo;
     f.save_floating_for_undo = save_layer_undo;
@@ -597,6 +601,8 @@ bool init_brush_engine() {
     tool.stop_alert = stroke_stop_alert;
     tool.caution_alert = [](short index) { caution_alert(index); };
     tool.set_painting_cursor = set_painting_cursor;
+    tool.brush_ghost_preferred = [] { return prefs.brush_ghost != 0; };
+    tool.enhanced_ghost_preferred = [] { return prefs.enhanced_ghost != 0; };
     tool.commit_to_floater_dialog = [](cruiser* window) { commit_layer_asking(window); };
     // Command-Option drag: the size follows the circle from the press to the pointer.
     tool.brush_size_change = [](const DocEvent& event) {

@@ -15,6 +15,7 @@
 #include "app/startup/MenuLoading.h"
 #include "app/hosts/TransformToolHost.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "tools/ghost/BrushGhost.h"
 #include "brushes/engine/CloneSampling.h"
 #include "brushes/engine/PixelWells.h"
 #include "brushes/controls/BrushControls.h"
@@ -136,6 +137,10 @@ void install_zoom() {
     fill_tool_zoom_services(s);
     fill_layer_zoom_services(s);
     fill_frame_zoom_services(s);
+    // A zoom remakes the ghost's picture at the new scale.
+    s.invalidate_ghost = [](LmvrEditArea& area) {
+        if (Vexlo::Lumivar::Tools::CBrushGhost* g = area.cachedBrushGhost()) g->invalidate();
+    };
     s.brush_size = [] { return double(bdef.radius); };
     s.set_brush_size = [](Fixed size) {
         const double r = std::clamp(size / 65536.0, 1.0, double(kLargestBrush));
@@ -314,6 +319,14 @@ void install_edit_area() {
     s.erase_ghost = [](LmvrEditArea& area) {
         if (auto* tool = CToolSelector::GetCurrentTool()) tool->EraseGhost(&area, false);
     };
+    s.make_ghost = Vexlo::Lumivar::Tools::make_brush_ghost;
+    // A ghost going away takes its outline off the screen first.
+    s.destroy_ghost = [](Vexlo::Lumivar::Tools::CBrushGhost* g) {
+        g->erase();
+        delete g;
+    };
+    s.invalidate_ghost = [](Vexlo::Lumivar::Tools::CBrushGhost* g) { g->invalidate(); };
+    s.ghost_kind_preferred = [] { return UInt8(prefs.enhanced_ghost != 0 ? 1 : 0); };
     s.tool_context_menu = tool_context_menu;
     s.show_scroll_bars = [](LmvrEditArea& area, bool show) {
         LmvrDocWindow* frame = area.GetDocWindow();

@@ -5,6 +5,7 @@
 #include "tools/transform/CropTool.h"
 
 #include "app/workspace/PreferenceRecords.h"
+#include "tools/ghost/BrushGhost.h"
 #include "commands/menus/EditMenu.h"
 #include "palettes/panels/InfoPalette.h"
 #include "palettes/classic/PaletteToolTips.h"
@@ -146,6 +147,10 @@ void install_main_dispatcher_services() {
     EditWindowServices w = edit_window_services();
     w.painting_cursor_index = [] { return &prefs.painting_cursor; };
     w.brush_ghost_preferred = [] { return prefs.brush_ghost != 0; };
+    w.ghost_visible = [](LmvrEditArea& area) {
+        Vexlo::Lumivar::Tools::CBrushGhost* g = area.cachedBrushGhost();
+        return g && g->isGhostVisible();
+    };
     w.cursor_color = [] { return static_cast<unsigned long>(prefs.cursor_color); };
     w.menu_update = menu_update;
     w.palette_has_focus = [] { return get_obj_with_focus() != nullptr; };

@@ -460,6 +460,13 @@ short read_undo_max_level() {
     return levels;
 }
 
+bool put_BTST_resource() {
+    BTST_resource record{};
+    read_brushtracking_settings(&record);
+    SettingsFile settings(true);
+    return settings.ok() && write_record(settings, kBrushTrackingType, 0, &record, sizeof record);
+}
+
 void get_BTST_resource() {
     SettingsFile settings(false);
     Handle h = settings.ok() ? Get1Resource(kBrushTrackingType, 0) : nullptr;

@@ -150,3 +150,5 @@ short read_undo_max_level();
 // The brush tracking settings from 'BTST' 0 of the settings file; the defaults when the file
 // holds none that can be used.
 void get_BTST_resource();
+// The brush tracking settings in the settings file; false when they cannot be written.
+bool put_BTST_resource();

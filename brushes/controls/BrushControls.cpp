@@ -1099,6 +1099,7 @@ void update_brush_globals() {
     update_water_globals();
     update_digital_water_globals();
     update_deformable_media_globals();
+    if (gHooks.globals_follow) gHooks.globals_follow();
     rendered_brush_update();
     follow_substitute_brush();
     // The shown controls follow.

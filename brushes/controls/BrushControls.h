@@ -86,6 +86,8 @@ struct BrushControlHooks {
     void (*redraw_document)() = nullptr;
     // Text shown in the objects of a category (a Pascal string).
     void (*update_text)(short category, const unsigned char* text, bool now) = nullptr;
+    // The controls kept outside the brush controls follow the brush that became current.
+    void (*globals_follow)() = nullptr;
 };
 enum BrushControlGroup : short {
     kGroupBristle = 1,

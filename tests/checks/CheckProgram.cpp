@@ -63,6 +63,8 @@
 #include "tests/checks/SelectionPaletteCheck.h"
 #include "tests/checks/SelectToolCheck.h"
 #include "tests/checks/WandCheck.h"
+#include "tests/checks/GhostCheck.h"
+#include "tests/checks/TrackingCheck.h"
 #include "tests/checks/PreviewCheck.h"
 #include "tests/checks/EffectsCheck.h"
 #include "tests/checks/FillCommandsCheck.h"
@@ -479,6 +481,21 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_wand_check(v[0]); },
      wand_check_passed},
+    {"--ghost-at-start", "DIR",
+     "make a document, pick the brush and move the pointer over the document\n"
+     "twice with the plain ghost preferred: its outline shows at the brush's\n"
+     "size and leaves no trace; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_ghost_check(v[0]); },
+     ghost_check_passed},
+    {"--tracking-at-start", "DIR",
+     "open Edit > Preferences > Brush Tracking, draw a pen stroke on its pad,\n"
+     "see the four sliders follow and press OK; run again, find the settings\n"
+     "kept; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_tracking_check(v[0]); },
+     tracking_check_passed},
     {"--color-management-at-start", "DIR",
      "make a document, open Canvas > Color Management > Color Management...,\n"
      "read the profiles it lists, pick another intent and press OK, then pick\n"

@@ -18,6 +18,8 @@
 #include "tools/brush/ClonePointEditing.h"
 #include "tools/brush/DefaultNozzle.h"
 #include "tools/brush/StraightLineStrokes.h"
+#include "tools/cursor/CCursor.h"
+#include "tools/ghost/BrushGhost.h"
 #include "tools/stroke/DrawPointProcessor.h"
 #include "tools/stroke/PointSpooler.h"
 #include "tools/stroke/StrokeDrawing.h"
@@ -199,6 +201,69 @@ void end_spooling(bool started) {
 bool brush_clones() { return bdef.clone_sample != 0 || get_methods_category() == kCloningCategory; }
 
 }  // namespace
+
+namespace {
+
+bool ghost_preferred() { return gServices.brush_ghost_preferred && gServices.brush_ghost_preferred(); }
+bool enhanced_preferred() { return gServices.enhanced_ghost_preferred && gServices.enhanced_ghost_preferred(); }
+
+CBrushGhost::GhostMetrics ghost_metrics(SInt32 tilt, SInt32 bearing, SInt32 wheel, SInt32 rotation) {
+    CBrushGhost::GhostMetrics m;
+    m.tilt = float(tilt) / 65536.0f;
+    m.bearing = float(bearing) / 65536.0f;
+    m.rotation = float(rotation) / 65536.0f;
+    const BrushDefinition* b = BrushSubstitution::instance()->getCurrentBrush();
+    m.wheel = b && b->uses_airbrush_controls() ? float(wheel) / 65536.0f : 0.0f;
+    return m;
+}
+
+// The ghost at the hover point: true when it shows (the ghost cursor then replaces the
+// painting cursor).
+bool hover_ghost(const DocEvent& event) {
+    if (!event.area || !ghost_preferred()) return false;
+    CBrushGhost* ghost = event.area->getBrushGhost();
+    if (!ghost) return false;
+    if (enhanced_preferred()) {
+        Sample s{};
+        CSpooler* spooler = CSpooler::getInstance();
+        spooler->activate();
+        if (spooler->moveEvent(&s.x, &s.y, &s.pressure, &s.time, &s.tilt, &s.bearing, &s.wheel, &s.rotation))
+            ghost->setBrushMetrics(ghost_metrics(s.tilt, s.bearing, s.wheel, s.rotation));
+    }
+    return ghost->draw(event.winPoint, false);
+}
+
+void erase_area_ghost(const DocEvent& event) {
+    if (event.area && event.area->IsCurrent())
+        if (CBrushGhost* g = event.area->cachedBrushGhost()) g->erase();
+}
+
+}  // namespace
+
+void updateBrushGhost(LmvrEditArea& area, SInt32 x, SInt32 y, SInt32 tilt, SInt32 bearing, SInt32 wheel,
+                      SInt32 rotation) {
+    if (!enhanced_preferred()) return;
+    CBrushGhost* ghost = area.getBrushGhost();
+    if (!ghost) return;
+    ghost->setBrushMetrics(ghost_metrics(tilt, bearing, wheel, rotation));
+    Point p{SInt16(y >> 16), SInt16(x >> 16)};
+    if (WindowRef w = area.GetWindow()) {
+        GrafPtr saved;
+        GetPort(&saved);
+        SetPortWindowPort(w);
+        GlobalToLocal(&p);
+        SetPort(saved);
+    }
+    ghost->draw(WinPoint(p), false);
+}
+
+void CBrushTool::EraseGhost(LmvrEditArea* area, bool alsoInvalidate) {
+    if (!area || !area->IsCurrent()) return;
+    CBrushGhost* ghost = area->cachedBrushGhost();
+    if (!ghost) return;
+    ghost->erase();
+    if (alsoInvalidate && enhanced_preferred()) ghost->invalidate();
+}
 
 void install_brush_tool_services(const BrushToolServices* services) {
     gServices = services ? *services : BrushToolServices{};
@@ -412,6 +477,7 @@ void CBrushTool::track_move(const DocEvent& event) {
     SetMouseCoalescingEnabled(false);
     Sample s{};
     while (read_sample(s)) {
+        updateBrushGhost(*event.area, s.x, s.y, s.tilt, s.bearing, s.wheel, s.rotation);
         SInt32 dx, dy;
         global_origin_in_window(event.window, &dx, &dy);
         s.x += dx;
@@ -528,7 +594,14 @@ void CBrushTool::OnTrackCursor(const DocEvent& event) {
         TrackFloaterAdjuster(copy);
         return;
     }
-    if (klass == 0 && gServices.set_painting_cursor) gServices.set_painting_cursor();
+    if (klass != 0) {
+        erase_area_ghost(event);
+        return;
+    }
+    if (hover_ghost(event))
+        CCursor::set_cursor(CCursor::kGhost);
+    else if (gServices.set_painting_cursor)
+        gServices.set_painting_cursor();
 }
 
 void CBrushTool::BeginTool(short) {
@@ -538,7 +611,10 @@ void CBrushTool::BeginTool(short) {
 
 void CBrushTool::EndTool(short) {
     hide_clone_markers();
-    if (LmvrEditArea* area = LmvrEditArea::GetCurrent()) remove_segment_origin(*area);
+    if (LmvrEditArea* area = LmvrEditArea::GetCurrent()) {
+        remove_segment_origin(*area);
+        EraseGhost(area, true);
+    }
 }
 
 void snap_fixed_to_nearest_octant(long* origin, long* point) {

@@ -26,6 +26,7 @@ public:
     void ResetAction() override;
     bool OnEnterKey() override;
     void DrawOverlay(LmvrEditArea* area) override;
+    void EraseGhost(LmvrEditArea* area, bool alsoInvalidate) override;
     bool IsBrushingTool() override { return true; }
     // Whether two 16.16 picture points lie more than 10 window pixels apart in the event's
     // edit area.
@@ -62,6 +63,11 @@ extern bool bJitterDone;
 extern bool constraint_angle_set;
 extern double constraint_angle;
 
+// Moves the enhanced ghost with the pen during a stroke: x and y global 16.16, the pen values
+// 16.16 fractions. Nothing unless the enhanced ghost is preferred.
+void updateBrushGhost(LmvrEditArea& area, SInt32 x, SInt32 y, SInt32 tilt, SInt32 bearing, SInt32 wheel,
+                      SInt32 rotation);
+
 void snap_fixed_to_nearest_octant(long* origin, long* point);
 void snap_fixed_to_angle(long* origin, long* point, double angle);
 
@@ -82,6 +88,9 @@ struct BrushToolServices {
     void (*set_painting_cursor)() = nullptr;
     void (*suspend_layer_updates)() = nullptr;
     void (*resume_layer_updates)() = nullptr;
+    // The preferences' brush-ghost and enhanced-ghost switches (off when unset).
+    bool (*brush_ghost_preferred)() = nullptr;
+    bool (*enhanced_ghost_preferred)() = nullptr;
 };
 void install_brush_tool_services(const BrushToolServices* services);
 

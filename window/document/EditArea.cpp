@@ -75,6 +75,21 @@ LmvrEditArea::~LmvrEditArea() {
     if (it != registry().end() && it->second == this) registry().erase(it);
     if (current_ == this) current_ = nullptr;
     if (doc_->edit_area == this) doc_->edit_area = nullptr;
+    if (ghost_ && g_services.destroy_ghost) g_services.destroy_ghost(ghost_);
+    ghost_ = nullptr;
+}
+
+Vexlo::Lumivar::Tools::CBrushGhost* LmvrEditArea::getBrushGhost() {
+    const UInt8 kind = g_services.ghost_kind_preferred ? g_services.ghost_kind_preferred() : 0;
+    if (ghost_ && ghost_kind_ == kind) return ghost_;
+    if (ghost_ && g_services.destroy_ghost) g_services.destroy_ghost(ghost_);
+    ghost_ = g_services.make_ghost ? g_services.make_ghost(*this, kind) : nullptr;
+    ghost_kind_ = kind;
+    return ghost_;
+}
+
+void LmvrEditArea::invalidateBrushGhost() {
+    if (current_ && current_->ghost_ && g_services.invalidate_ghost) g_services.invalidate_ghost(current_->ghost_);
 }
 
 void LmvrEditArea::setModalDelegate(IEventDelegate* delegate) { delegate_ = delegate; }

@@ -14,6 +14,9 @@
 
 class LmvrDocWindow;
 class DocEvent;
+namespace Vexlo::Lumivar::Tools {
+class CBrushGhost;
+}
 class IEventDelegate;
 
 // Document-window margins: top, left, bottom, right.
@@ -109,6 +112,14 @@ public:
     void setModalDelegate(IEventDelegate* delegate);
     IEventDelegate* modalDelegate() const { return delegate_; }
 
+    // The area's brush ghost, made on first request and made again as the other kind when the
+    // enhanced-ghost preference changed; null when no ghost can be made.
+    Vexlo::Lumivar::Tools::CBrushGhost* getBrushGhost();
+    // The ghost as it is, without making one.
+    Vexlo::Lumivar::Tools::CBrushGhost* cachedBrushGhost() const { return ghost_; }
+    // The current area's ghost rebuilds its picture before it is next drawn.
+    static void invalidateBrushGhost();
+
 private:
     void bind_view();
 
@@ -118,6 +129,8 @@ private:
     std::vector<Fixed> snap_factors_;
     Rect screen_rect_{0, 0, 0, 0};
     IEventDelegate* delegate_ = nullptr;
+    Vexlo::Lumivar::Tools::CBrushGhost* ghost_ = nullptr;
+    UInt8 ghost_kind_ = 0;  // 0 plain, 1 enhanced
     // Every delegate that names this area, installed now or replaced since.
     std::vector<IEventDelegate*> delegates_;
     friend class IEventDelegate;
@@ -144,6 +157,12 @@ struct EditAreaServices {
     void (*dropper_down)(const DocEvent& e, bool multiColour) = nullptr;
     // The brush ghost erased; the current tool's context menu shown and handled at the click.
     void (*erase_ghost)(LmvrEditArea& area) = nullptr;
+    // The area's brush ghost: made of a kind (0 plain, 1 enhanced), destroyed, told its picture
+    // is stale; the kind the preferences ask for. Unset: the area has no ghost.
+    Vexlo::Lumivar::Tools::CBrushGhost* (*make_ghost)(LmvrEditArea& area, UInt8 kind) = nullptr;
+    void (*destroy_ghost)(Vexlo::Lumivar::Tools::CBrushGhost* ghost) = nullptr;
+    void (*invalidate_ghost)(Vexlo::Lumivar::Tools::CBrushGhost* ghost) = nullptr;
+    UInt8 (*ghost_kind_preferred)() = nullptr;
     void (*tool_context_menu)(const EventRecord& click, short tool) = nullptr;
     // The auto-painting settings: the document's taken up (true) or the present ones stored
     // with it (false); the document's clone source switched.

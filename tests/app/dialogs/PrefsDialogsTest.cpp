@@ -10,6 +10,7 @@
 #include "app/dialogs/PrefsDialogs.h"
 #include "app/resources/ResourceFlippers.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "tools/stroke/BrushTracking.h"
 #include "document/undo/UndoStore.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "platform/resources/Resources.h"
@@ -230,4 +231,31 @@ TEST(ScratchVolumes, OnlyWritableLocalVolumesWithTwentyMebibytesFreeAreOffered) 
     EXPECT_FALSE(scratch_volume_usable(false, false, kLeastScratchFree - 1));
     EXPECT_FALSE(scratch_volume_usable(true, false, kLeastScratchFree * 10));
     EXPECT_FALSE(scratch_volume_usable(false, true, kLeastScratchFree * 10));
+}
+
+TEST_F(PrefsChain, TheBrushTrackingPageWritesItsSettingsOnOKAndNothingOnCancel) {
+    const BTST_resource chosen{0x50000, 0x10000, 0x8000, 0x18000};
+    // What the next start reads, the globals put back afterwards.
+    const auto next_start = [] {
+        BTST_resource now{}, read{};
+        read_brushtracking_settings(&now);
+        get_BTST_resource();
+        read_brushtracking_settings(&read);
+        use_brushtracking_record(&now, sizeof now);
+        return read;
+    };
+    for (short button : {2, 1}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(use_brushtracking_record(&chosen, sizeof chosen));
+        DialogAnswerer answers;
+        answers.Then(Page({}, button, {}));
+        Run(kBrushTrackingPage, answers);
+        const BTST_resource r = next_start();
+        const BTST_resource want = button == 1 ? chosen : BTST_resource{kDefaultVScale, kDefaultVPower,
+                                                                        kDefaultPScale, kDefaultPPower};
+        EXPECT_EQ(r.vscale, want.vscale);
+        EXPECT_EQ(r.vpower, want.vpower);
+        EXPECT_EQ(r.pscale, want.pscale);
+        EXPECT_EQ(r.ppower, want.ppower);
+    }
 }
