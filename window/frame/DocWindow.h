@@ -14,6 +14,9 @@ class DocEvent;
 class LmvrEditArea;
 class LmvrDocScrollBar;
 class LmvrDocScaleSlider;
+class LmvrColorManagementButton;
+class LmvrImpastoButton;
+class LmvrFrisketSelectButton;
 
 class LmvrWindow : public LmvrView {
 public:
@@ -52,6 +55,16 @@ public:
 
     // The edit area with its scroll bars and the grow-box corner, laid out in the bounds.
     void CreateControls(canvas& doc, bool brushCreator);
+    // Shows or hides every control but the edit area, which takes the room they leave.
+    void ShowControls(bool show);
+    void ShowScrollBars(bool show);
+    // The window fills the screen it is most on, below the menu bar, without its frame; and
+    // back to where it was.
+    void window_into_full_screen();
+    void window_out_of_full_screen();
+    LmvrColorManagementButton* GetColorManagementButton() const { return color_button_; }
+    LmvrImpastoButton* GetImpastoButton() const { return impasto_button_; }
+    LmvrFrisketSelectButton* GetFrisketButton() const { return frisket_button_; }
     // Closes the window, asking to save the document's changes when ask is set; true when it
     // closed.
     bool CloseFile(bool ask);
@@ -67,6 +80,10 @@ protected:
     LmvrDocScrollBar* vertical_ = nullptr;
     LmvrDocScrollBar* horizontal_ = nullptr;
     LmvrDocScaleSlider* scale_slider_ = nullptr;
+    LmvrColorManagementButton* color_button_ = nullptr;
+    LmvrImpastoButton* impasto_button_ = nullptr;
+    LmvrFrisketSelectButton* frisket_button_ = nullptr;
+    Rect saved_window_rect_{0, 0, 0, 0};
 };
 
 class LmvrMacDocWindow : public LmvrDocWindow {
