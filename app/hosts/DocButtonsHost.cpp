@@ -27,6 +27,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/Menus.h"
 #include "tools/cursor/CCursor.h"
+#include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
 #include "window/document/EditCommands.h"
 #include "window/frame/DocButtons.h"
@@ -103,6 +104,18 @@ void toggle_screen_mode() {
 
 void install_doc_buttons_host() {
     LmvrView::SetToolTipSource(tool_tip_text);
+    // The window's tool-tip timer shows the tip of the button under the pointer.
+    DocWindowServices w = doc_window_services();
+    w.show_tooltip = [](LmvrDocWindow* window, Point local) {
+        if (!window || !get_tool_tips_on() || get_global_tool_tip()) return;
+        const std::wstring text = window->ToolTipTextAt(local);
+        if (text.empty()) return;
+        if (LmvrEditArea* area = window->GetEditArea())
+            if (auto* tool = Vexlo::Lumivar::Tools::CToolSelector::GetCurrentTool()) tool->EraseGhost(area, false);
+        if (WindowRef tip = create_tool_tip(TKVStringUTF8(text), local, window->GetWindowRef()))
+            set_global_tool_tip(tip);
+    };
+    install_doc_window_services(&w);
     DocButtonServices b{};
     b.picture = button_picture;
     b.tool_tips_on = get_tool_tips_on;

@@ -339,6 +339,16 @@ void LmvrDocWindow::OnActivate(bool active) {
     if (svc().menu_update) svc().menu_update();
 }
 
+std::wstring LmvrDocWindow::ToolTipTextAt(Point local) const {
+    for (LmvrView* v : GetChildren()) {
+        if (v == area_) continue;
+        const TKVRect& b = v->GetBounds();
+        if (local.h >= b.left && local.h < b.right && local.v >= b.top && local.v < b.bottom)
+            return v->GetToolTipString();
+    }
+    return {};
+}
+
 Point LmvrDocWindow::GetIdealSize() const {
     if (!area_) return Point{0, 0};
     const canvas& c = *area_->GetCanvas();

@@ -4,6 +4,8 @@
 // closing, cursor, keys, size limits) and, when it goes, takes its document with it.
 #pragma once
 
+#include <string>
+
 #include "core/KVStringUTF8.h"
 #include "document/view/View.h"
 #include "platform/events/CarbonEvents.h"
@@ -69,6 +71,8 @@ public:
     // closed.
     bool CloseFile(bool ask);
     void OnActivate(bool active);
+    // The tool-tip text of the control under a window point (empty over none).
+    std::wstring ToolTipTextAt(Point local) const;
     // The content size that shows the whole picture at the current zoom (h width, v height).
     Point GetIdealSize() const;
     static LmvrDocWindow* GetCurrent();
