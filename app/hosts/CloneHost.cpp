@@ -43,6 +43,7 @@
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 #include "window/document/EditCommands.h"
+#include "window/frame/DocButtons.h"
 
 using namespace Vexlo::Lumivar::Tools;
 
@@ -188,6 +189,7 @@ void install_edit_commands() {
     s.update_short_dispatcher = update_short_dispatcher;
     s.update_void_dispatcher = update_void_dispatcher;
     s.grid_tracing_off = [] { grid_tracing = false; };
+    s.impasto_button_changed = [](canvas*) { update_doc_buttons(); };
     install_edit_command_services(s);
     install_edit_command_scripts();
 

@@ -34,6 +34,7 @@
 #include "app/hosts/BrushServices.h"
 #include "app/hosts/DocumentShellServices.h"
 #include "app/startup/EventDispatch.h"
+#include "app/hosts/DocButtonsHost.h"
 #include "app/hosts/DocumentWindowServices.h"
 #include "app/files/FileCommands.h"
 #include "app/hosts/FrameworkHost.h"
@@ -510,6 +511,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_thumb_list_operations();
     install_shell_command_operations();
     install_document_window_services();
+    install_doc_buttons_host();
     install_movies_host();
     install_menu_picks();
     install_main_dispatcher_services();

@@ -11,6 +11,7 @@
 
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPictures.h"
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDText.h"
 #include "platform/ui/Appearance.h"
@@ -385,6 +386,7 @@ void draw_bar(ControlRef c) {
 }
 
 void draw_bevel(ControlRef c, GrafPtr port, bool dim);
+void draw_image(GrafPtr port, CGImageRef image, const Rect& r);
 
 void draw_classic(ControlRef c) {
     PortState state(c->owner);
@@ -450,8 +452,16 @@ void draw_classic(ControlRef c) {
             break;
         }
         case kControlPictureProc:
-            EraseRect(&b);
-            FrameRect(&b);
+            // Its picture over the whole control; an empty frame without one.
+            if (c->content.contentType == kControlContentCGImageRef && c->content.imageRef) {
+                draw_image(state.port, c->content.imageRef, b);
+            } else if (c->content.contentType == kControlContentPictHandle && c->content.picture) {
+                EraseRect(&b);
+                DrawPicture(reinterpret_cast<PicHandle>(c->content.picture), &b);
+            } else {
+                EraseRect(&b);
+                FrameRect(&b);
+            }
             if (c->hilite) InvertRect(&b);
             break;
         case kUserPaneKind:

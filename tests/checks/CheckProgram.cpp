@@ -88,6 +88,7 @@
 #include "tests/checks/PSDFilesCheck.h"
 #include "tests/checks/SmearCheck.h"
 #include "tests/checks/AnnotationCheck.h"
+#include "tests/checks/DocWindowButtonsCheck.h"
 #include "tests/checks/GridCheck.h"
 #include "tests/checks/FloatCheck.h"
 #include "tests/checks/GIFCheck.h"
@@ -749,6 +750,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_psd_files_check(v[0]); },
      psd_files_check_passed},
+    {"--doc-buttons-at-start", "DIR",
+     "make a document, click its grid and impasto buttons, hold its\n"
+     "tracing-paper button for the opacity menu, drag in the navigator and\n"
+     "close it, go full screen and back, drag a shape layer with the layer\n"
+     "adjuster into a second document and drop a PNG file onto the screen\n"
+     "window; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_doc_window_buttons_check(v[0]); },
+     doc_window_buttons_check_passed},
     {"--grid-at-start", "DIR",
      "make a document, show the grid from the Canvas menu in each kind,\n"
      "zoomed in and turned, show the perspective grid and drag its\n"

@@ -93,6 +93,31 @@ canvas* other_document_at(canvas* c, Point global) {
     return other != c ? other : nullptr;
 }
 
+// The outline of the dragged layers shown in another document window under the pointer.
+struct ShownOutline {
+    bool shown = false;
+    Point global{0, 0};
+    Rect rect{0, 0, 0, 0};
+};
+ShownOutline g_outline;
+
+void hide_outline(canvas* c) {
+    if (!g_outline.shown) return;
+    g_outline.shown = false;
+    xor_other_edit_win_rect(c, &g_outline.global, &g_outline.rect);
+}
+
+// Drawn again where the pointer is now (or taken away when it is over no other window).
+void follow_outline(canvas* c, Point global) {
+    if (g_outline.shown && g_outline.global.h == global.h && g_outline.global.v == global.v) return;
+    hide_outline(c);
+    Rect r;
+    if (!other_document_at(c, global) || !selected_floaters_bounds(c, &r)) return;
+    g_outline.global = global;
+    g_outline.rect = r;
+    g_outline.shown = xor_other_edit_win_rect(c, &g_outline.global, &g_outline.rect) != nullptr;
+}
+
 }  // namespace
 
 const LayerDragState& layer_drag_state() { return g_move; }
@@ -195,6 +220,7 @@ void layer_adjuster_drag(const DocEvent& e) {
         return;
     }
     if (!g_move.active || !c || e.canvas_ != c || !e.area || !c->floating_picture) return;
+    follow_outline(c, e.globalPoint);
     const Point w = e.winPoint;
     if (!g_move.motion) {
         if (std::abs(w.h - g_move.press_window.h) <= kDragThreshold &&
@@ -233,6 +259,7 @@ void layer_adjuster_up(const DocEvent& e) {
     if (!g_move.active || !c) return;
     g_move.active = false;
     if (e.canvas_ == c) layer_adjuster_drag(e);
+    hide_outline(c);
     const short dx = g_move.dx, dy = g_move.dy;
     // The objects go back to where they were; the move is then made once, as one step.
     drag_selected_floaters(c, short(-dx), short(-dy));

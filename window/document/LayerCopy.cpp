@@ -5,6 +5,11 @@
 #include "document/layers/Grouping.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDRects.h"
+#include "platform/ui/MacWindows.h"
+#include "window/document/EditArea.h"
+#include "window/document/SavePortHelper.h"
 
 namespace {
 
@@ -59,4 +64,61 @@ void copy_all_selected_floaters(cruiser_group* source, canvas* destination) {
     destination->mask_inverted = 0;
     copy_selected_in(source, destination);
     destination->Invalidate();
+}
+
+bool selected_floaters_bounds(cruiser_group* g, Rect* out) {
+    if (!g || !out) return false;
+    bool any = false;
+    for (queue* q = g->children.next; q && q != &g->children; q = q->next) {
+        cruiser* o = cruiser::FromLink(q);
+        Rect r = o->bounds;
+        bool has = false;
+        if (o->kind == kCruiserGroup && o->group_open)
+            has = selected_floaters_bounds(group_of(o), &r);
+        else
+            has = o->selected && r.right > r.left && r.bottom > r.top;
+        if (!has) continue;
+        if (any)
+            UnionRect(out, &r, out);
+        else
+            *out = r;
+        any = true;
+    }
+    return any;
+}
+
+namespace {
+OtherWindowOutline g_last_outline;
+}
+
+const OtherWindowOutline& last_other_window_outline() { return g_last_outline; }
+
+WindowRef xor_other_edit_win_rect(canvas* from, Point* global, const Rect* pictureRect) {
+    if (!global || !pictureRect) return nullptr;
+    WindowRef w = nullptr;
+    if (FindWindow(*global, &w) != inContent || !w) return nullptr;
+    LmvrEditArea* area = LmvrEditArea::GetFromWindow(w);
+    if (!area || !area->GetCanvas() || area->GetCanvas() == from) return nullptr;
+    SavePortHelper port(w);
+    // The size as the other window's view shows it.
+    Rect shown{0, 0, 0, 0};
+    area->picture_rect_to_window_rect(pictureRect, &shown);
+    const short wd = short(shown.right - shown.left), ht = short(shown.bottom - shown.top);
+    Point at = *global;
+    GlobalToLocal(&at);
+    const Rect frame{short(at.v - ht / 2), short(at.h - wd / 2), short(at.v + ht / 2),
+                     short(at.h + wd / 2)};
+    Pattern grey;
+    GetQDGlobalsGray(&grey);
+    PenNormal();
+    PenSize(2, 2);
+    PenMode(notPatXor);
+    PenPat(&grey);
+    FrameRect(&frame);
+    PenNormal();
+    QDFlushPortBuffer(GetWindowPort(w), nullptr);
+    g_last_outline.window = w;
+    g_last_outline.frame = frame;
+    ++g_last_outline.drawn;
+    return w;
 }

@@ -13,6 +13,7 @@
 #include "window/document/EditArea.h"
 #include "window/display/MacEditArea.h"
 #include "window/frame/BackgroundWindowState.h"
+#include "window/frame/DocButtons.h"
 #include "window/frame/DocControls.h"
 #include "window/frame/DocSlider.h"
 #include "window/objects/WindowObjects.h"
@@ -27,6 +28,8 @@ namespace {
 DocWindowServices g_services;
 // The two buttons and the zoom slider at the left of the horizontal scroll bar.
 constexpr SInt32 kZoomRowWidth = 222;
+// The four buttons above the vertical scroll bar.
+constexpr SInt32 kButtonColumnHeight = 59;
 
 const DocWindowServices& svc() { return g_services; }
 
@@ -132,15 +135,96 @@ void LmvrDocWindow::CreateControls(canvas& doc, bool brushCreator) {
     horizontal_->BindBottomStretch();
     AddChild(*horizontal_);
     if (brushCreator) return;
-    scale_slider_ = new LmvrDocScaleSlider(TKVRect(b.left + 34, b.bottom - 14, b.left + kZoomRowWidth, b.bottom));
-    scale_slider_->BindBottomLeft();
-    AddChild(*scale_slider_);
-    auto* rule = new LmvrDocSeparator(TKVRect(b.left, b.bottom - 15, b.left + kZoomRowWidth, b.bottom - 14), 0x7E7E7E);
-    rule->BindBottomLeft();
-    AddChild(*rule);
-    auto* grow = new LmvrDocSizeBox(TKVRect(b.right - band, b.bottom - band, b.right, b.bottom));
+    const SInt32 L = b.left, T = b.top, R = b.right, B = b.bottom;
+    auto top_right = [&](LmvrView* v) {
+        v->BindTopRight();
+        AddChild(*v);
+    };
+    auto bottom_left = [&](LmvrView* v) {
+        v->BindBottomLeft();
+        AddChild(*v);
+    };
+    // The column of buttons above the vertical bar, each 14 high with a dark line below it.
+    top_right(new LmvrTracingPaperButton(TKVRect(R - 14, T, R, T + 14)));
+    top_right(new LmvrDocSeparator(TKVRect(R - 14, T + 14, R, T + 15), 0));
+    top_right(new LmvrGridButton(TKVRect(R - 14, T + 15, R, T + 29)));
+    top_right(new LmvrDocSeparator(TKVRect(R - 14, T + 29, R, T + 30), 0));
+    top_right(color_button_ = new LmvrColorManagementButton(TKVRect(R - 14, T + 30, R, T + 44)));
+    top_right(new LmvrDocSeparator(TKVRect(R - 14, T + 44, R, T + 45), 0));
+    top_right(impasto_button_ = new LmvrImpastoButton(TKVRect(R - 14, T + 45, R, T + 59)));
+    top_right(new LmvrDocSeparator(TKVRect(R - 15, T, R - 14, T + 59), 0x7E7E7E));
+    vertical_->Resize(0, kButtonColumnHeight, true, false);
+    // The row at the left of the horizontal bar: selection mode, navigator, zoom slider.
+    bottom_left(frisket_button_ = new LmvrFrisketSelectButton(TKVRect(L + 1, B - 14, L + 16, B)));
+    bottom_left(new LmvrDocSeparator(TKVRect(L + 16, B - 14, L + 17, B), 0));
+    bottom_left(new LmvrNavigatorButton(TKVRect(L + 17, B - 14, L + 33, B)));
+    bottom_left(new LmvrDocSeparator(TKVRect(L + 33, B - 14, L + 34, B), 0));
+    scale_slider_ = new LmvrDocScaleSlider(TKVRect(L + 34, B - 14, L + kZoomRowWidth, B));
+    bottom_left(scale_slider_);
+    bottom_left(new LmvrDocSeparator(TKVRect(L, B - 15, L + kZoomRowWidth, B - 14), 0x7E7E7E));
+    auto* grow = new LmvrDocSizeBox(TKVRect(R - band, B - band, R, B));
     grow->SetBindings({false, true, false, true});
     AddChild(*grow);
+}
+
+void LmvrDocWindow::ShowControls(bool show) {
+    if (!area_) return;
+    for (LmvrView* child : GetChildren())
+        if (child != area_) child->Show(show);
+    const PadMargins& p = area_->GetPad();
+    const SInt32 band = show ? kScrollBarBand : 0;
+    const TKVRect was = area_->GetBounds();
+    const TKVRect now(bounds_.left + p.left, bounds_.top + p.top, bounds_.right - p.right - band,
+                      bounds_.bottom - p.bottom - band);
+    if (now.left != was.left || now.top != was.top || now.right != was.right ||
+        now.bottom != was.bottom) {
+        area_->SetBounds(now);
+        area_->BoundsChanged();
+        resize_window();
+        area_->set_view_transform();
+    }
+    Rect port{0, 0, 0, 0};
+    GetWindowPortBounds(window_, &port);
+    InvalWindowRect(window_, &port);
+}
+
+void LmvrDocWindow::ShowScrollBars(bool show) {
+    if (show) UpdateScrollBarPositions();
+    ShowControls(show);
+    if (area_) area_->compute_edit_rect();
+}
+
+namespace {
+constexpr WindowAttributes kFramedAttributes = kWindowHorizontalZoomAttribute |
+                                               kWindowVerticalZoomAttribute |
+                                               kWindowCollapseBoxAttribute | kWindowResizableAttribute;
+}
+
+void LmvrDocWindow::window_into_full_screen() {
+    if (full_screen_ || !area_) return;
+    Rect global{0, 0, 0, 0};
+    GetWindowBounds(window_, kWindowContentRgn, &global);
+    saved_window_rect_ = global;
+    // The screen window's desktop is the one screen there is; the menu bar stays in sight.
+    Rect screen{0, 0, 0, 0};
+    GetRegionBounds(GetGrayRgn(), &screen);
+    screen.top = short(std::max<int>(screen.top, GetMBarHeight()));
+    if (screen.bottom <= screen.top || screen.right <= screen.left) return;
+    ChangeWindowAttributes(window_, kWindowNoTitleBarAttribute, kFramedAttributes);
+    full_screen_ = true;
+    SetWindowBounds(window_, kWindowContentRgn, &screen);
+    ShowControls(false);
+    area_->compute_edit_rect();
+}
+
+void LmvrDocWindow::window_out_of_full_screen() {
+    if (!full_screen_ || !area_) return;
+    ChangeWindowAttributes(window_, kFramedAttributes, kWindowNoTitleBarAttribute);
+    full_screen_ = false;
+    SetWindowBounds(window_, kWindowContentRgn, &saved_window_rect_);
+    UpdateScrollBarPositions();
+    ShowControls(true);
+    area_->compute_edit_rect();
 }
 
 void LmvrDocWindow::resize_window() {
@@ -253,6 +337,16 @@ void LmvrDocWindow::OnActivate(bool active) {
         erase_ghost(area_, false);
     }
     if (svc().menu_update) svc().menu_update();
+}
+
+std::wstring LmvrDocWindow::ToolTipTextAt(Point local) const {
+    for (LmvrView* v : GetChildren()) {
+        if (v == area_) continue;
+        const TKVRect& b = v->GetBounds();
+        if (local.h >= b.left && local.h < b.right && local.v >= b.top && local.v < b.bottom)
+            return v->GetToolTipString();
+    }
+    return {};
 }
 
 Point LmvrDocWindow::GetIdealSize() const {

@@ -4,6 +4,8 @@
 // closing, cursor, keys, size limits) and, when it goes, takes its document with it.
 #pragma once
 
+#include <string>
+
 #include "core/KVStringUTF8.h"
 #include "document/view/View.h"
 #include "platform/events/CarbonEvents.h"
@@ -14,6 +16,9 @@ class DocEvent;
 class LmvrEditArea;
 class LmvrDocScrollBar;
 class LmvrDocScaleSlider;
+class LmvrColorManagementButton;
+class LmvrImpastoButton;
+class LmvrFrisketSelectButton;
 
 class LmvrWindow : public LmvrView {
 public:
@@ -52,10 +57,22 @@ public:
 
     // The edit area with its scroll bars and the grow-box corner, laid out in the bounds.
     void CreateControls(canvas& doc, bool brushCreator);
+    // Shows or hides every control but the edit area, which takes the room they leave.
+    void ShowControls(bool show);
+    void ShowScrollBars(bool show);
+    // The window fills the screen it is most on, below the menu bar, without its frame; and
+    // back to where it was.
+    void window_into_full_screen();
+    void window_out_of_full_screen();
+    LmvrColorManagementButton* GetColorManagementButton() const { return color_button_; }
+    LmvrImpastoButton* GetImpastoButton() const { return impasto_button_; }
+    LmvrFrisketSelectButton* GetFrisketButton() const { return frisket_button_; }
     // Closes the window, asking to save the document's changes when ask is set; true when it
     // closed.
     bool CloseFile(bool ask);
     void OnActivate(bool active);
+    // The tool-tip text of the control under a window point (empty over none).
+    std::wstring ToolTipTextAt(Point local) const;
     // The content size that shows the whole picture at the current zoom (h width, v height).
     Point GetIdealSize() const;
     static LmvrDocWindow* GetCurrent();
@@ -67,6 +84,10 @@ protected:
     LmvrDocScrollBar* vertical_ = nullptr;
     LmvrDocScrollBar* horizontal_ = nullptr;
     LmvrDocScaleSlider* scale_slider_ = nullptr;
+    LmvrColorManagementButton* color_button_ = nullptr;
+    LmvrImpastoButton* impasto_button_ = nullptr;
+    LmvrFrisketSelectButton* frisket_button_ = nullptr;
+    Rect saved_window_rect_{0, 0, 0, 0};
 };
 
 class LmvrMacDocWindow : public LmvrDocWindow {

@@ -23,7 +23,7 @@ TEST_F(DocWindow, TheEditAreaFillsTheWindowLessThePadsAndTheScrollBars) {
     const TKVRect h = frame->GetHorizontalScrollBar()->GetBounds();
     EXPECT_EQ(v.left, 625);
     EXPECT_EQ(v.right, 641);
-    EXPECT_EQ(v.top, 0);
+    EXPECT_EQ(v.top, 59);  // below the column of four buttons
     EXPECT_EQ(v.bottom, 466);
     EXPECT_EQ(h.left, 222);  // the buttons and the zoom slider take its left end
     EXPECT_EQ(h.right, 626);
