@@ -68,6 +68,8 @@ short pop_up_menu(short id, Point global, short checked, short under, const std:
     }
     SetMenuFont(menu, 1, 10);
     const long pick = PopUpMenuSelect(menu, global.v, global.h, std::max<short>(1, under));
+    // Each press gets the menu afresh; the one shown goes with the press.
+    DisposeMenu(menu);
     return (pick >> 16) ? short(pick & 0xFFFF) : 0;
 }
 
@@ -157,7 +159,7 @@ void install_doc_buttons_host() {
 
     install_operation("toggle_screen_mode", toggle_screen_mode);
     install_operation("full_screen_mode", +[] {
-        LmvrDocWindow* w = LmvrDocWindow::GetCurrent();
-        return w && w->IsFullScreen();
+        LmvrDocWindow* window = LmvrDocWindow::GetCurrent();
+        return window && window->IsFullScreen();
     });
 }

@@ -218,12 +218,6 @@ void install_document_file_kinds() {
         else
             MessageBox::Show(text + L" (%s)", TKVStringUTF8(w_to_utf8(detail).c_str()));
     };
-    j.convert_to_current = [](canvas* picture) {
-        canvas* current = canvas::main_buffer;
-        if (!picture || !current || !current->getCMDoc()) return;
-        convert_unrecorded(picture, current->getCMDoc()->getCurrentProfile(), getCurrentCMMSignature(),
-                           getRenderingIntent());
-    };
     install_jpeg_format_services(&j);
 }
 

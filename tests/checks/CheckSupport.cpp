@@ -31,6 +31,7 @@
 #include "platform/system/Processes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
+#include "window/document/DocumentCreation.h"
 #include "platform/testing/TabletInjection.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/MenuTracking.h"
@@ -343,7 +344,8 @@ void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAn
     // The injected pen's devices go before the toolkit's own teardown, which would otherwise
     // meet them half destroyed.
     EndTabletInjection();
-    if (canvas* doc = check_document()) doc->changed = false;
+    // Every document a check made or opened is let go without the save question at quit.
+    for (canvas* doc : buffers) doc->changed = false;
     check_say(name + (passed ? " check passed." : " check failed."));
     ProcessSerialNumber self;
     GetCurrentProcess(&self);

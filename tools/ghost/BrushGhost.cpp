@@ -119,17 +119,21 @@ GhostPicture CBrushGhost::computeOutlineFromPicture(const GhostPicture& in) {
 
 void CBrushGhost::computeDab() {
     BrushSubstitution* subst = BrushSubstitution::instance();
-    // The ghost shows the brush a substituting tool actually paints with.
-    subst->switchToSubstitution();
-    if (!computeResizePic(dabPicture)) {
+    // The ghost shows the brush a substituting tool actually paints with; a lent brush already
+    // switched in (an eraser stroke under way) stays in, or the rest of the stroke would paint
+    // with the user's brush.
+    const bool lent = subst->isActive();
+    if (!lent) subst->switchToSubstitution();
+    const bool made = computeResizePic(dabPicture);
+    const BrushDefinition* b = subst->getCurrentBrush();
+    if (made && b && b->dab_type != 2 &&
+        (dabPicture.height > kOutlineAbove || dabPicture.width > kOutlineAbove))
+        dabPicture = computeOutlineFromPicture(dabPicture);
+    if (!lent) subst->switchToMain();
+    if (!made) {
         dabPicture = {};
-        subst->switchToMain();
         return;
     }
-    const BrushDefinition* b = subst->getCurrentBrush();
-    if (b && b->dab_type != 2 && (dabPicture.height > kOutlineAbove || dabPicture.width > kOutlineAbove))
-        dabPicture = computeOutlineFromPicture(dabPicture);
-    subst->switchToMain();
     dabValid = true;
 }
 

@@ -301,14 +301,15 @@ bool settle_read_profile(canvas* doc, const unsigned char* profile, size_t lengt
                          const TKVStringUTF8& path, bool placing, bool report_errors) {
     CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
     if (!cm) return true;
-    canvas* current = canvas::main_buffer;
-    CMDocument* target = placing && current && current != doc ? current->getCMDoc() : nullptr;
+    // A picture being placed keeps the profile it came with: the place weighs it against the
+    // document's once (settling it here too converted the picture twice).
+    if (placing) {
+        if (profile && length > 0) cm->setProfile(profile, length);
+        return true;
+    }
     bool convert = false;
     const std::wstring file = utf8_to_w(GetFileNameFromPathName(path).StrGet());
-    if (!loadingRGBProfile(*cm, target, profile, length, file, convert, placing, report_errors))
-        return false;
-    if (convert && g_services.convert_to_current) g_services.convert_to_current(doc);
-    return true;
+    return loadingRGBProfile(*cm, nullptr, profile, length, file, convert, false, report_errors);
 }
 
 canvas* open_JPEG(const TKVStringUTF8& path, bool reverting, bool clear_mask_byte, bool placing,

@@ -30,15 +30,13 @@ enum : short { kJPEGSaved = 0, kJPEGFailed = 1, kJPEGCancelled = 3 };
 struct JPEGFormatServices {
     // A message of the "Error Messages" table and its detail text (a code, a file name).
     void (*message)(const std::wstring& text, const std::wstring& detail) = nullptr;
-    // The picture converted into the current document's profile with the settings' engine and
-    // intent (an image being placed whose profile the opening decision did not give it).
-    void (*convert_to_current)(canvas* picture) = nullptr;
 };
 void install_jpeg_format_services(const JPEGFormatServices* services);  // null clears
 
 // The profile of a picture just read (its embedded bytes, null when none) settled on its new
-// document as the opening decision says, converted into the current document's when placing
-// asks it; false when the opening was cancelled (the caller gives the document up).
+// document as the opening decision says; a picture being placed only keeps its embedded
+// profile, for the place to weigh; false when the opening was cancelled (the caller gives the
+// document up).
 bool settle_read_profile(canvas* doc, const unsigned char* profile, size_t length,
                          const TKVStringUTF8& path, bool placing, bool report_errors);
 
