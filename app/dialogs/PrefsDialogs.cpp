@@ -46,7 +46,7 @@ namespace {
 
 constexpr OSType kPalettesType = FOUR_CHAR_CODE("PSTS");
 constexpr UInt32 kDefaultBackground = 0x606060;
-constexpr short kUserItemAlert = 11, kGeneralAlert = 217;
+constexpr short kGeneralAlert = 217;
 constexpr short kBackgroundPrompt = 537;
 constexpr short kMaxUndoLevels = 32;
 

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/BenchTiming.h"
 #include "app/contents/ContentsManager.h"
 #include "app/resources/ResourceFlippers.h"
 #include "app/workspace/PreferenceRecords.h"
@@ -28,13 +29,6 @@
 namespace {
 
 constexpr int kWrites = 4;  // the settings file writes of one quit
-
-template <class F>
-double seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // Writes the bytes over the file, then makes them durable: fsync of the file and its folder,
 // or, with whole_volume, syncfs of the file system they are on.

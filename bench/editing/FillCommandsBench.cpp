@@ -14,6 +14,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/editing/BenchDocument.h"
 #include "bench/editing/InTurn.h"
@@ -35,14 +36,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr short kW = 4000, kH = 3000;
-
-double seconds_of(auto&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 UInt32 PixelAt(int x, int y) {
     const UInt32 noise = UInt32((x * 7 + y * 13) % 23);
@@ -80,11 +74,11 @@ void BM_SuperSoftenInTurn(benchmark::State& state) {
     cv::Mat once, twice;
 #endif
     for (auto _ : state) {
-        ours += seconds_of([] { soften_selection(true); });
+        ours += seconds([] { soften_selection(true); });
         // Outside the timing: the picture back as it was, the record gone.
         undo(true);
 #ifdef LUMIVAR_HAVE_OPENCV
-        peer += seconds_of([&] {
+        peer += seconds([&] {
             cv::blur(source, once, cv::Size(29, 29), cv::Point(-1, -1), cv::BORDER_REPLICATE);
             cv::blur(once, twice, cv::Size(29, 29), cv::Point(-1, -1), cv::BORDER_REPLICATE);
         });
@@ -123,10 +117,10 @@ void BM_GradientFillInTurn(benchmark::State& state) {
     pixman_image_t* out = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, dst.data(), kW * 4);
 #endif
     for (auto _ : state) {
-        ours += seconds_of([] { do_fill(-1, 1.0, false); });
+        ours += seconds([] { do_fill(-1, 1.0, false); });
         undo(true);
 #ifdef LUMIVAR_HAVE_PIXMAN
-        peer += seconds_of([&] {
+        peer += seconds([&] {
             pixman_image_composite32(PIXMAN_OP_SRC, grad, nullptr, out, 0, 0, 0, 0, 0, 0, kW, kH);
         });
         benchmark::DoNotOptimize(dst.data());

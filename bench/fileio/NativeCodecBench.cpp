@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "fileio/native/RiffCodec.h"
 
 namespace {
@@ -69,13 +70,6 @@ bool decode(const std::string& file, std::vector<UInt32>& px) {
     for (short y = 0; y < kRows && ok; ++y) ok = ri_scan(b, &px[size_t(y) * kWidth]) == 0;
     ri_close(b);
     return ok;
-}
-
-template <class F>
-double seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 }  // namespace

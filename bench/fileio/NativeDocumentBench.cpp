@@ -23,12 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/RiffCodec.h"
+#include "bench/fileio/LayeredDocument.h"
 #include "bench/fileio/PhotoLikePlane.h"
 
 namespace {
@@ -91,13 +93,6 @@ bool tiff_read(const std::string& path, std::vector<UInt32>& into) {
 }
 #endif
 
-template <class F>
-double seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 }  // namespace
 
 static void BM_NativeDocumentInTurn(benchmark::State& state) {
@@ -105,17 +100,7 @@ static void BM_NativeDocumentInTurn(benchmark::State& state) {
     ITileManager::instance()->init_tiles();
     riff_init();
     const std::vector<UInt32> plane = photo_like_plane(12345, kWidth, kRows);
-    canvas* doc = make_picture(kRows, kWidth, "/tmp/bench-native.rif", 0xFFFFFFFF, false);
-    for (short y = 0; y < kRows; ++y) RIP_pb_put(doc->pd, y, 0, kWidth, &plane[size_t(y) * kWidth]);
-    for (int i = 0; i < kLayers; ++i) {
-        layer* l = make_picture_scrap(kRows, kWidth, 0xFF000000);
-        l->bounds = Rect{0, 0, kRows, kWidth};
-        l->opacity = 0xFFFF;
-        // Each layer its own shift of the picture, so that no two planes are the same.
-        for (short y = 0; y < kRows; ++y)
-            RIP_pb_put(l->pd, y, 0, kWidth, &plane[size_t((y + 97 * i) % kRows) * kWidth]);
-        doc->AppendChild(l);
-    }
+    canvas* doc = layered_bench_document(plane, kWidth, kRows, kLayers, "/tmp/bench-native.rif");
     const std::string ours_path = "/tmp/bench-native-ours.rif", peer_path = "/tmp/bench-native-peer";
     const size_t bytes = plane.size() * 4;
     std::vector<Bytef> deflated(compressBound(uLong(bytes)));

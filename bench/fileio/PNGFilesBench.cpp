@@ -18,6 +18,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -26,15 +27,6 @@
 namespace {
 
 constexpr short kWidth = 4000, kRows = 3000;
-
-template <class F>
-double nanoseconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return double(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
-            .count());
-}
 
 // No objects with destructors in the frames libpng may leave by long jump.
 bool libpng_write(FILE* f, canvas* doc, UInt32* row) {

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/fileio/LayeredDocument.h"
 #include "bench/fileio/PhotoLikePlane.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -25,13 +27,6 @@ namespace {
 constexpr short kWidth = 4000, kRows = 3000;
 constexpr int kLayers = 10;
 
-template <class F>
-double seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 }  // namespace
 
 static void BM_PSDDocumentInTurn(benchmark::State& state) {
@@ -39,16 +34,7 @@ static void BM_PSDDocumentInTurn(benchmark::State& state) {
     ITileManager::instance()->init_tiles();
     riff_init();
     const std::vector<UInt32> plane = photo_like_plane(12345, kWidth, kRows);
-    canvas* doc = make_picture(kRows, kWidth, "/tmp/bench-psd.psd", 0xFFFFFFFF, false);
-    for (short y = 0; y < kRows; ++y) RIP_pb_put(doc->pd, y, 0, kWidth, &plane[size_t(y) * kWidth]);
-    for (int i = 0; i < kLayers; ++i) {
-        layer* l = make_picture_scrap(kRows, kWidth, 0xFF000000);
-        l->bounds = Rect{0, 0, kRows, kWidth};
-        l->opacity = 0xFFFF;
-        for (short y = 0; y < kRows; ++y)
-            RIP_pb_put(l->pd, y, 0, kWidth, &plane[size_t((y + 97 * i) % kRows) * kWidth]);
-        doc->AppendChild(l);
-    }
+    canvas* doc = layered_bench_document(plane, kWidth, kRows, kLayers, "/tmp/bench-psd.psd");
     const std::string ours = "/tmp/bench-psd-ours.psd", bound = "/tmp/bench-psd-bound",
                       native = "/tmp/bench-psd-native.rif";
     double save = 0, open = 0, write = 0, read = 0, native_save = 0, native_open = 0;

@@ -19,6 +19,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -28,15 +29,6 @@
 namespace {
 
 constexpr short kWidth = 4000, kRows = 3000;
-
-template <class F>
-double nanoseconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return double(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
-            .count());
-}
 
 bool libtiff_save(const std::string& path, canvas* doc) {
     TIFF* t = TIFFOpen(path.c_str(), "w");

@@ -15,6 +15,8 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include "bench/BenchTiming.h"
+
 // The peer's answer to an expression: the text of the first node it selects, else empty.
 inline std::string libxml2_first_text(xmlXPathContextPtr context, const std::string& expression) {
     std::string text;
@@ -63,9 +65,3 @@ inline std::string walk(const TiXmlElement* root, const std::string& name) {
     return {};
 }
 
-template <class F>
-double seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}

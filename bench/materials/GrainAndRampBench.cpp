@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "editing/fill/FillState.h"
 #include "materials/Gradient.h"
 #include "materials/PaperTexture.h"
@@ -27,12 +28,6 @@
 namespace {
 
 constexpr int kSide = 4000;
-
-double seconds_of(auto&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 void load_paper() {
     const int w = 256, h = 256;
@@ -52,11 +47,11 @@ void BM_GrainRuns(benchmark::State& state) {
     std::vector<UInt8> dst(size_t(kSide) * kSide), flat(size_t(kSide) * kSide, 3);
     double ours = 0, peer = 0;
     for (auto _ : state) {
-        ours += seconds_of([&] {
+        ours += seconds([&] {
             for (int y = 0; y < kSide; ++y) grain_get(SInt16(y), 17, kSide, dst.data() + size_t(y) * kSide);
         });
         benchmark::DoNotOptimize(dst.data());
-        peer += seconds_of([&] {
+        peer += seconds([&] {
             for (int y = 0; y < kSide; ++y)
                 std::memcpy(dst.data() + size_t(y) * kSide, flat.data() + size_t(y) * kSide, kSide);
         });
@@ -114,12 +109,12 @@ void BM_RampScan(benchmark::State& state) {
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, dst.data(), kSide * 4);
 #endif
     for (auto _ : state) {
-        ours += seconds_of([&] {
+        ours += seconds([&] {
             for (int y = 0; y < kSide; ++y) ramp_scan(dst.data() + size_t(y) * kSide, 0, SInt16(y), kSide);
         });
         benchmark::DoNotOptimize(dst.data());
 #ifdef LUMIVAR_HAVE_PIXMAN
-        peer += seconds_of([&] {
+        peer += seconds([&] {
             pixman_image_composite32(PIXMAN_OP_SRC, grad, nullptr, out, 0, 0, 0, 0, 0, 0, kSide, kSide);
         });
         benchmark::DoNotOptimize(dst.data());

@@ -37,7 +37,7 @@ constexpr UInt32 kFrameGrey = 0x999999;
 // The palette update categories the selectors redraw once their colour is applied.
 constexpr short kTextColorCategory = 380, kShapeFillCategory = 370, kShapeStrokeCategory = 369,
                 kDefaultFillCategory = 374, kDefaultStrokeCategory = 373, kGridVerticalCategory = 384,
-                kGridHorizontalCategory = 385, kFillSelectorCategory = 365;
+                kGridHorizontalCategory = 385;
 
 std::unique_ptr<CMainColorSelector> g_main;
 
