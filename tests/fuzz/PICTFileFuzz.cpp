@@ -4,5 +4,5 @@
 #include "fileio/formats/PICTFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return fuzz_flat_file(data, size, open_PICT, read_PICT_size);
+    return fuzz_flat_file(data, size, open_PICT, read_PICT_size, 1L << 22);
 }
