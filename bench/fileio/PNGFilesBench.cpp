@@ -20,6 +20,7 @@
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/fileio/LayeredDocument.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/formats/PNGFiles.h"
@@ -73,21 +74,7 @@ bool libpng_read(FILE* f, canvas* doc, UInt32* row) {
     return true;
 }
 
-canvas* make_document(const std::string& path) {
-    canvas* doc = make_picture(kRows, kWidth, TKVStringUTF8(path.c_str()), 0xFFFFFFFF, false);
-    std::vector<UInt32> row(kWidth);
-    UInt32 seed = 12345;
-    for (short y = 0; y < kRows; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const double shade = 0.5 + 0.5 * std::sin(x / 300.0 + y / 170.0);
-            const auto v = UInt32(200 * shade) + (seed >> 29);
-            row[size_t(x)] = 0xFF000000u | v << 16 | (255 - v) << 8 | (v / 2);
-        }
-        RIP_pb_put(doc->pd, y, 0, kWidth, row.data());
-    }
-    return doc;
-}
+canvas* make_document(const std::string& path) { return shaded_bench_document(path, kWidth, kRows); }
 
 void start_tiles() {
     ITileManager::finalize();

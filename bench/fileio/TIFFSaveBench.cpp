@@ -21,6 +21,7 @@
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/fileio/LayeredDocument.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/formats/TIFFFiles.h"
@@ -66,18 +67,7 @@ static void BM_TIFFSaveInTurn(benchmark::State& state) {
     ITileManager::instance()->SetPhysicalMemoryUsage(80);
     const std::string ours = "/tmp/bench-tiff-ours-" + std::to_string(::getpid()) + ".tif";
     const std::string peer = "/tmp/bench-tiff-peer-" + std::to_string(::getpid()) + ".tif";
-    canvas* doc = make_picture(kRows, kWidth, TKVStringUTF8(ours.c_str()), 0xFFFFFFFF, false);
-    std::vector<UInt32> row(kWidth);
-    UInt32 seed = 12345;
-    for (short y = 0; y < kRows; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const double shade = 0.5 + 0.5 * std::sin(x / 300.0 + y / 170.0);
-            const auto v = UInt32(200 * shade) + (seed >> 29);
-            row[size_t(x)] = 0xFF000000u | v << 16 | (255 - v) << 8 | (v / 2);
-        }
-        RIP_pb_put(doc->pd, y, 0, kWidth, row.data());
-    }
+    canvas* doc = shaded_bench_document(ours, kWidth, kRows);
     double ours_ns = 0, peer_ns = 0, flushed_ns = 0;
     for (auto _ : state) {
         ours_ns += nanoseconds([&] {
