@@ -223,8 +223,10 @@ bool session_mouse_event(EventRecord* event) {
 }
 
 void set_script(const unsigned char* name) {
-    stop_all();
     const UInt8 n = name ? name[0] : 0;
+    // The selector chooses its script again whenever it reloads: only another one stops a
+    // playback.
+    if (n != cur_session_name[0] || (n && std::memcmp(name + 1, cur_session_name + 1, n) != 0)) stop_all();
     cur_session_name[0] = n;
     if (n) std::memcpy(cur_session_name + 1, name + 1, n);
     unsigned char shown[256];
