@@ -911,9 +911,11 @@ bool write_to_scrap(const void* bytes, short n) {
     }
     const long size = GetHandleSize(script_list_scrap);
     if (size - script_list_scrap_length <= n) {
-        const long wanted = script_list_scrap_length + n + kScrapStep > size + kScrapStep
-                                ? script_list_scrap_length + n + kScrapStep
-                                : size + kScrapStep;
+        // Doubling keeps copying a long run from copying the scrap over and over.
+        long wanted = script_list_scrap_length + n + kScrapStep > size + kScrapStep
+                          ? script_list_scrap_length + n + kScrapStep
+                          : size + kScrapStep;
+        if (wanted < 2 * size) wanted = 2 * size;
         SetHandleSize(script_list_scrap, Size(wanted));
         if (MemError() != noErr || GetHandleSize(script_list_scrap) != wanted)
             return scrap_failed = true, false;
