@@ -108,28 +108,19 @@ void draw_row(const script_list_element& e, short index) {
     PenNormal();
 }
 
-void draw_list_row(script_list_element* e, short index) { draw_row(*e, index); }
+// Rows past the page end the walk: nothing after them is drawn.
+void draw_list_row(script_list_element* e, short index) {
+    if (index >= scr_start_index + scr_n_displayed) {
+        sl_abort = true;
+        return;
+    }
+    draw_row(*e, index);
+}
 
 void draw_scr_list(quickdraw_rect_object* object, Rect*) {
     if (!object || !object->owner || !object->owner->window) return;
     gListWindow = object->owner->window;
-    gListRect = object->rect;
-    scr_n_displayed = short((gListRect.bottom - gListRect.top) / kScriptRowHeight);
-    PaintRect(nullptr, gListRect, 0xFFFFFF, false);
-    short rows = 0;
-    if (current_script >= 0) {
-        rows = number_of_script_elements();
-        for_all_script_list_elements(current_script, draw_list_row, 1, false);
-    }
-    for (short i = std::max(rows, scr_start_index); i < scr_start_index + scr_n_displayed; ++i) draw_empty_band(i);
-    if (rows > scr_start_index && rows < scr_start_index + scr_n_displayed) {
-        const Rect after = band_of(rows);
-        colour(kEndLine);
-        MoveTo(after.left, after.top);
-        LineTo(short(after.right - 1), after.top);
-    }
-    ForeColor(blackColor);
-    PenNormal();
+    draw_script_list_area(object->rect);
 }
 
 void scr_list_hit(quickdraw_rect_object* object, EventRecord* event) {
@@ -173,6 +164,26 @@ void stop_changeproc(const palette_obj* button, bool on) {
 }
 
 }  // namespace
+
+void draw_script_list_area(const Rect& area) {
+    gListRect = area;
+    scr_n_displayed = short((gListRect.bottom - gListRect.top) / kScriptRowHeight);
+    PaintRect(nullptr, gListRect, 0xFFFFFF, false);
+    short rows = 0;
+    if (current_script >= 0) {
+        rows = number_of_script_elements();
+        for_all_script_list_elements(current_script, draw_list_row, 1, false);
+    }
+    for (short i = std::max(rows, scr_start_index); i < scr_start_index + scr_n_displayed; ++i) draw_empty_band(i);
+    if (rows > scr_start_index && rows < scr_start_index + scr_n_displayed) {
+        const Rect after = band_of(rows);
+        colour(kEndLine);
+        MoveTo(after.left, after.top);
+        LineTo(short(after.right - 1), after.top);
+    }
+    ForeColor(blackColor);
+    PenNormal();
+}
 
 void scripts_panel_update_bool(short category, bool value, bool) {
     update_bool_dispatcher(category, value, true);

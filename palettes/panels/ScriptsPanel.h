@@ -5,12 +5,17 @@
 
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
+#include "platform/qd/QDPorts.h"
 
 struct script_list_element;
 
 // Installs the controls' change procedures, the list's drawing, click and scroll procedures,
 // its commands and the queries the menus ask of it, as operations.
 void install_scripts_panel_operations();
+
+// The list of the script shown drawn into the current port within area (rows of 20 pixels
+// from its top), as the palette draws it.
+void draw_script_list_area(const Rect& area);
 
 // For the services the scripts code is given at start-up.
 void scripts_panel_update_bool(short category, bool value, bool argument);

@@ -236,7 +236,9 @@ short walk(short script, script_list_element_proc visitor, short level, bool wri
             ok = handler(kScriptListElements, c, &h, nullptr, UInt16(h.flags) & kTokenAlternateLabel);
             script_group_level = UInt16(deeper - 1);
         }
-        if (!session_address(c, at + h.length)) break;
+        // A closed token is stepped over where it lies; after its handler the channel goes back
+        // to the token's end, whatever the handler read.
+        if (!(open ? session_address(c, at + h.length) : skip_token(c, &h))) break;
         if (!ok) {
             message(20);
             break;
