@@ -281,6 +281,25 @@ TEST_F(ScriptListing, AStringEditGrowsAndShrinksItsTokenAndTheHeaderFollows) {
     EXPECT_EQ(Tokens(), (std::vector<short>{kArtist, kValues}));
 }
 
+// A string token cut short: its header claims 6 bytes of string, the script holds 2. Shrinking
+// the string cannot move the bytes that should follow it; the header keeps its length, so header
+// and data still agree.
+TEST_F(ScriptListing, AStringEditThatCannotMoveTheBytesLeavesTheHeaderAsItWas) {
+    Record([](session_channel* c) {
+        const UInt8 cut[10] = {0, kArtist, 0x80, 0, 0, 0, 0, 14, 1, 'a'};
+        token_put_inner(c, reinterpret_cast<const char*>(cut), 10, kElementBytes);
+    });
+    ASSERT_EQ(Row(1).type, 16);
+    ASSERT_EQ(Row(1).length, 6);
+    gAnswers = {{""}};
+    EXPECT_FALSE(edit_script_element(1));
+    const std::vector<UInt8> b = Bytes();
+    ASSERT_EQ(b.size(), 10u);
+    EXPECT_EQ(ReadBigEndian32(&b[4]), 14u);
+    EXPECT_EQ(b[8], 1);
+    EXPECT_EQ(b[9], 'a');
+}
+
 TEST_F(ScriptListing, ValueDialogsKeepToTheirBoundsAndWriteTheValueBack) {
     Record([](session_channel* c) { Values(c, 1, 5, 0, 0x10000); });
     script_list_element e = Row(0);
