@@ -22,6 +22,16 @@ const char* const kScriptErrors[] = {
     "A page entry of the script file is out of range.",
     "A script that is only being read cannot be extended.",
     "A script that is only being read cannot be written.",
+    // The script list.
+    "The script names a parameter change without an operation. The list ends there.",
+    "The script names a parameter change without an operation. The list ends there.",
+    "The script holds a command without an operation. The list ends there.",
+    "A command of the script could not describe its values. The list ends there.",
+    "The script list could not be read.",
+    "The script could not be found where the list expected it.",
+    "A command of the script could not be read.",
+    "A command of the script could not be written back.",
+    "Only selected commands that follow one another are copied.",
 };
 }  // namespace
 

@@ -55,7 +55,7 @@ struct ScriptServices {
 void install_script_services(const ScriptServices* services);  // null removes them all
 const ScriptServices& script_services();
 
-// The texts of the scripting error list, items 1 to 16; null for any other item.
+// The texts of the scripting error list, items 1 to 25; null for any other item.
 const char* script_error_text(short n);
 
 // The resource file of the brush looks (a registry number of the core library's resource files;

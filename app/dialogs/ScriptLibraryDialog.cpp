@@ -27,6 +27,7 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
+#include "scripts/palette/ScriptControls.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/sessions/RecordingSession.h"
@@ -243,13 +244,15 @@ void export_text(const library_entry& e) {
     }
 }
 
+}  // namespace
+
 // Another library file, made an empty script file first when it is new.
-void choose_library() {
+bool choose_script_library() {
     FSSpec spec{};
     Str255 prompt;
     pascal(index_string(kLibraryPrompt), prompt);
     if (!PSaveFileDialog(&spec, prompt, GetSessionFileName(), 'L4SD', FileLocationMgr::Sessions()))
-        return;
+        return false;
     FSRef ref;
     const std::string path = spec_path(spec);
     FSCatalogInfo info{};
@@ -259,7 +262,7 @@ void choose_library() {
         create_script_file(&spec);
         open_session_file(&spec, true);
         gCurrentScript = -1;
-        return;
+        return true;
     }
     const OSType type = reinterpret_cast<const FileInfo*>(&info.finderInfo)->fileType;
     // A script file too short to hold its header is a new one, named but never written. A file
@@ -268,9 +271,8 @@ void choose_library() {
     if (type == 'L4SD' && info.dataLogicalSize < kNewScriptFileBytes) create_script_file(&spec);
     open_session_file(&spec, script_file);
     gCurrentScript = -1;
+    return true;
 }
-
-}  // namespace
 
 short current_library_script() { return gCurrentScript; }
 void set_library_dialog_observer(void (*observer)(DialogRef)) { gDialogObserver = observer; }
@@ -388,7 +390,7 @@ short slib_dialog(short button_title, short window_title) {
                 export_text(chosen);
                 continue;
             case kThenLibrary:
-                choose_library();
+                choose_script_library();
                 continue;
             case kAgain:
                 continue;
@@ -521,6 +523,15 @@ void execute_recording() {
     start_user_playback(id);
 }
 
+void hold_menus_for_playback(bool on) {
+    if (!on) {
+        playback_menus_released();
+        return;
+    }
+    if (!gMenusModalForPlayback) modal_menu_state(true);
+    gMenusModalForPlayback = true;
+}
+
 void playback_menus_released() {
     if (!gMenusModalForPlayback) return;
     gMenusModalForPlayback = false;
@@ -534,7 +545,7 @@ namespace {
 void record_command() {
     session_channel* ending = full_recording ? rec_chan : nullptr;
     const short id = !ending ? -1 : ending->kind == 1 ? ending->slot : ending->first_id;
-    toggle_full_recording();
+    toggle_script_recording();
     if (id < 0) return;
     for (const library_entry& e : library_entries(index_string(kBackgroundName)))
         if (e.id == id) gCurrentScript = id;

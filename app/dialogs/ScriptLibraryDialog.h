@@ -15,6 +15,10 @@ void execute_recording();
 // A playback the user started (play, the library, play by key) has ended: the menus it put into
 // modal state are enabled again.
 void playback_menus_released();
+// The menus held in (or given back from) their modal state for a playback the user runs.
+void hold_menus_for_playback(bool on);
+// Lets the user pick another script library file and opens it; false when cancelled.
+bool choose_script_library();
 
 // The recording options.
 extern bool save_frames_on_playback;

@@ -7,6 +7,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
+#include "app/dialogs/ScriptValueDialogs.h"
 #include "app/files/FileDialogs.h"
 #include "app/resources/IndexStrings.h"
 #include "app/workspace/FileDialogLocations.h"
@@ -131,7 +132,11 @@ void library_opened(const char* name) {
     prefs.brush_library[sizeof prefs.brush_library - 1] = 0;
 }
 
-bool ask_look_name(StringPtr name) { return get_brush_name(name); }
+// A new look's name: the look name dialog, its OK answered.
+bool ask_look_name(StringPtr name) {
+    short answer = 2;
+    return look_name_dialog(name, &answer) && answer == 1;
+}
 
 bool category_key(ConstStr255Param, StringPtr) { return false; }
 

@@ -51,6 +51,7 @@
 #include "app/startup/QuitCheck.h"
 #include "app/resources/ResourceFlippers.h"
 #include "app/hosts/ScriptShellServices.h"
+#include "app/hosts/ScriptPaletteHost.h"
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
 #include "app/hosts/SelectionHost.h"
@@ -483,6 +484,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_annotation_host();
     install_script_shell_services();
     install_script_commands();
+    // The scripts palette's controls, list and their dialogs, after the record command.
+    install_script_palette_host();
     install_color_scripts();
     install_paper_scripts();
     install_layer_path_scripts();

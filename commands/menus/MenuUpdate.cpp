@@ -9,7 +9,7 @@
 #include "scripts/registry/ScriptRegistry.h"
 
 bool dont_flo_reset = false;
-bool dont_scr_reset = false;
+// dont_scr_reset belongs to the script list (scripts/list/ScriptList.cpp).
 
 namespace {
 

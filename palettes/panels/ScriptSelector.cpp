@@ -15,12 +15,12 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
+#include "scripts/palette/ScriptControls.h"
 
 namespace {
 
 constexpr short kScriptSettingsId = 10;
 constexpr MenuID kSelectorModesMenu = 3322;
-constexpr short kCurrentScriptCategory = 146;
 constexpr short kIconSide = 30, kThumbnailSide = 64;
 // What a script without a thumbnail shows.
 constexpr UInt32 kNoThumbnailGrey = 0x00D8D8D8;
@@ -112,6 +112,7 @@ void CScriptSelector::OnSelectionChanged() {
     if (GetSelectedIndex() >= count_) return;
     ConstStringPtr key = GetSelectedKey();
     g_current.assign(reinterpret_cast<const char*>(key + 1), key[0]);
+    set_script(key);
     update_void_dispatcher(kCurrentScriptCategory, true);
 }
 

@@ -184,9 +184,14 @@ bool save_blank_thumbnail(short id) {
     t->top = t->left = 0;
     t->bottom = t->right = 64;
     std::fill(std::begin(t->pixels), std::end(t->pixels), kBlankThumbnailPixel);
+    return store_script_thumbnail(id, t.get());
+}
+
+bool store_script_thumbnail(short id, const script_thumbnail* t) {
+    if (!t) return false;
     if (session_storage_type == 1) {
         scr_file* file = GetSessionScriptFile();
-        return file && add_script_thumbnail(file, id, t.get());
+        return file && add_script_thumbnail(file, id, t);
     }
     // A resource library keeps it big-endian under the script's id.
     std::vector<UInt8> bytes(sizeof(script_thumbnail));

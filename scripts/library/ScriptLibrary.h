@@ -42,6 +42,9 @@ bool delete_library_script(short id);
 // Gives the script of the library a white thumbnail (an imported script has no picture of its
 // own); false when it cannot be stored.
 bool save_blank_thumbnail(short id);
+// Stores a thumbnail (native order) as the script's: in the script file, or as its 'SESP'.
+struct script_thumbnail;
+bool store_script_thumbnail(short id, const script_thumbnail* thumbnail);
 // The first script whose name is at least 2 characters and ends in a backslash and `key`
 // (letters compared upper-cased), or -1.
 short script_for_key(char key);

@@ -156,15 +156,3 @@ bool playback_session(short id, short mode) {
     full_playback = saved_full || saved;
     return result;
 }
-
-void session_finished() {
-    playback_stop(true);
-    global_pbs = nullptr;
-    full_playback = false;
-    single_stepping = single_stepping_continue = false;
-    if (script_services().playback_finished) script_services().playback_finished();
-}
-
-void session_exit_playback_single_step() { single_stepping = single_stepping_continue = false; }
-
-void session_mouse_event(EventRecord*) {}

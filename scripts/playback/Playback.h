@@ -48,6 +48,6 @@ bool playback_session(short id, short mode);
 // Ends the playback session.
 void session_finished();
 void session_exit_playback_single_step();
-// A press that arrives while a script plays back belongs to the session, which has no use for
-// it while it plays: it is dropped.
-void session_mouse_event(EventRecord* event);
+// A press while a script plays goes only to a classic palette window under it (the stop and
+// pause controls); true when one took it. (These three are the scripts palette's.)
+bool session_mouse_event(EventRecord* event);

@@ -7,6 +7,7 @@
 #include "platform/files/Files.h"
 #include "platform/system/UserName.h"
 #include "scripts/ScriptServices.h"
+#include "scripts/palette/ScriptControls.h"
 #include "scripts/channels/ResourceChunks.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
@@ -57,9 +58,9 @@ void alert(short n) {
     if (script_services().stop_alert) script_services().stop_alert(n);
 }
 
-// Asks for a name until it is free (or the user replaces the script holding it); false when
-// naming is cancelled.
-bool choose_name(scr_file* file, short own_slot, unsigned char* name) {
+}  // namespace
+
+bool choose_script_name(scr_file* file, short own_slot, unsigned char* name) {
     for (;;) {
         if (!script_services().ask_script_name || !script_services().ask_script_name(name))
             return false;
@@ -76,8 +77,6 @@ bool choose_name(scr_file* file, short own_slot, unsigned char* name) {
         }
     }
 }
-
-}  // namespace
 
 short GetScriptVersionNumber() { return kScriptVersionNumber; }
 
@@ -171,7 +170,7 @@ void end_recording_session(session_channel* channel) {
     scr_file* file = channel->kind == 1 ? channel->file : nullptr;
     if (!background) {
         unsigned char name[256] = {};
-        if (!choose_name(file, channel->kind == 1 ? channel->slot : -1, name)) {
+        if (!choose_script_name(file, channel->kind == 1 ? channel->slot : -1, name)) {
             delete_last_recording(channel);
             if (file) sync_script_file_header(file, false);
             session_free(channel);
@@ -181,6 +180,8 @@ void end_recording_session(session_channel* channel) {
             set_script_name(file, channel->slot, name);
         else if (channel->kind == 0)
             name_stream_chunk(channel->res_file, channel->first_type, channel->first_id, name);
+        // The selector shows each script with the document it left.
+        if (file) save_session_thumbnail(channel, name);
     }
     if (file) sync_script_file_header(file, false);
     session_free(channel);

@@ -5,6 +5,8 @@
 #include "platform/core/MacTypes.h"
 #include "scripts/tokens/ScriptTokens.h"
 
+struct scr_file;
+
 extern bool full_recording;
 extern session_channel* rec_chan;
 extern session_channel* always_chan;
@@ -23,6 +25,9 @@ session_channel* start_recording_session(bool full);
 // Writes the tail, closes the channel, names and keeps the script (or deletes it when naming
 // is cancelled) and frees the channel.
 void end_recording_session(session_channel* channel);
+// Asks for a script's name until it is free in the file (or the user replaces the script
+// holding it, stop alert 83); false when naming is cancelled.
+bool choose_script_name(scr_file* file, short own_slot, unsigned char* name);
 // Removes the script the channel wrote.
 void delete_last_recording(session_channel* channel);
 

@@ -276,7 +276,8 @@ void FirstRun(canvas* doc, int step) {
             Run("MenuOther|Export_Look");
             break;
         case kImportLook:
-            Answers().OpenFiles({c.progress.folder + "/Check Look.txt"});
+            // The look name dialog proposes the file's name; OK takes it.
+            Answers().OpenFiles({c.progress.folder + "/Check Look.txt"}).Then(TypedAnswer({}, 1));
             Run("MenuOther|Import_Look");
             break;
         case kOpenLooks: {

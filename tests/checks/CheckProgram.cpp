@@ -80,6 +80,7 @@
 #include "tests/checks/TextSettingsCheck.h"
 #include "tests/checks/LegacyControlsCheck.h"
 #include "tests/checks/ChannelsCheck.h"
+#include "tests/checks/ScriptsPaletteCheck.h"
 #include "tests/checks/CloningCheck.h"
 #include "tests/checks/ImageHoseCheck.h"
 #include "tests/checks/SourceImageCheck.h"
@@ -686,6 +687,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_channels_check(v[0]); },
      channels_check_passed},
+    {"--scripts-palette-at-start", "DIR",
+     "make a document, show the scripts palette, record File > New and a\n"
+     "stroke with its record and stop buttons, play, single-step, pause,\n"
+     "resume and stop the script, edit its colour in the script list by a\n"
+     "double click and play it, cut a row and paste it before the first;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_scripts_palette_check(v[0]); },
+     scripts_palette_check_passed},
     {"--cloning-at-start", "DIR",
      "make a document with a coloured block, stroke it with each shipped\n"
      "Cloner before there is a clone source and see one alert each, take it\n"

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/core/PascalStrings.h"
 #include "scripts/ScriptTestSupport.h"
@@ -93,6 +94,129 @@ TEST_F(LookSessions, ARecordedLookIsKeptOnlyWhenNamed) {
     EXPECT_EQ(Find("Mine"), id);
     remove_brush_look(id);
     EXPECT_EQ(Looks(), 0u);
+}
+
+// The names the look name dialog gives, in turn (an empty list cancels), and the answers to
+// the look-exists alert.
+std::vector<std::string> gLookNames;
+std::vector<short> gExistsAnswers;
+
+class LookNaming : public LookSessions {
+protected:
+    void SetUp() override {
+        LookSessions::SetUp();
+        gLookNames.clear();
+        gExistsAnswers.clear();
+        set_look_name_dialog([](StringPtr name, short* answer) {
+            if (gLookNames.empty()) return *answer = 2, true;
+            CopyCStringToPascal(gLookNames.front().c_str(), name, 256);
+            gLookNames.erase(gLookNames.begin());
+            *answer = 1;
+            return true;
+        });
+        ScriptServices s = script_services();
+        s.question_alert = [](short n) {
+            gScriptAlerts.push_back(n);
+            if (gExistsAnswers.empty()) return short(2);
+            const short a = gExistsAnswers.front();
+            gExistsAnswers.erase(gExistsAnswers.begin());
+            return a;
+        };
+        install_script_services(&s);
+    }
+    void TearDown() override {
+        set_look_name_dialog(nullptr);
+        LookSessions::TearDown();
+    }
+    short Record(std::vector<std::string> names) {
+        gLookNames = std::move(names);
+        Str255 name = {0};
+        short id = -1;
+        return record_brush_look(name, id, nullptr) ? id : short(-1);
+    }
+    void Preview(OSType type, const std::string& name, short id) {
+        const std::vector<UInt8> bytes(16, 1);
+        ASSERT_TRUE(add_stream_chunk(library, type, id, bytes.data(), 16));
+        Str255 n;
+        CopyCStringToPascal(name.c_str(), n, sizeof n);
+        ASSERT_TRUE(name_stream_chunk(library, type, id, n));
+    }
+    size_t Count(OSType type) { return list_stream_chunks(library, type).size(); }
+};
+
+TEST_F(LookNaming, CancellingTheNameLeavesTheLooksFileAsItWas) {
+    EXPECT_EQ(Record({}), -1);
+    EXPECT_EQ(Looks(), 0u);
+    EXPECT_EQ(Count(FOUR_CHAR_CODE("BLKC")), 0u);
+    // Without a dialog no name can be asked.
+    set_look_name_dialog(nullptr);
+    EXPECT_EQ(Record({"Mine"}), -1);
+    EXPECT_EQ(Looks(), 0u);
+}
+
+TEST_F(LookNaming, ATakenNameAsksAndReplacingRemovesTheOldLookWithItsPreviews) {
+    const short first = Record({"Soft"});
+    ASSERT_GE(first, 0);
+    Preview(FOUR_CHAR_CODE("PIKT"), "Soft", 500);
+    Preview(FOUR_CHAR_CODE("PICT"), "Soft", 501);
+    // Answered otherwise, the name is asked again; the second name is free.
+    gExistsAnswers = {2};
+    const short second = Record({"Soft", "Other"});
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(Find("Other"), second);
+    EXPECT_EQ(Find("Soft"), first);
+    // Answered 1, the old look goes with its previews.
+    gExistsAnswers = {1};
+    const short third = Record({"Soft"});
+    ASSERT_GE(third, 0);
+    EXPECT_EQ(Find("Soft"), third);
+    EXPECT_EQ(Looks(), 2u);
+    EXPECT_EQ(Count(FOUR_CHAR_CODE("PIKT")), 0u);
+    EXPECT_EQ(Count(FOUR_CHAR_CODE("PICT")), 0u);
+    EXPECT_EQ(gScriptAlerts, (std::vector<short>{95, 95}));
+    // The look starts with its marker token.
+    const std::string text = Text(third);
+    EXPECT_EQ(text.rfind("is_lumivar_3", 0), 0u) << text;
+}
+
+TEST_F(LookNaming, ANameOfThirtyTwoCharactersIsRefused) {
+    ScriptServices s = script_services();
+    s.stop_alert = [](short n) { gScriptAlerts.push_back(n); };
+    install_script_services(&s);
+    Str255 name = {0};
+    short id = -1;
+    static int asked;
+    asked = 0;
+    ASSERT_TRUE(record_brush_look(name, id, [](StringPtr n) {
+        CopyCStringToPascal(++asked == 1 ? std::string(32, 'x').c_str() : "Short", n, 256);
+        return true;
+    }));
+    EXPECT_EQ(gScriptAlerts, std::vector<short>{335});
+    EXPECT_EQ(Find("Short"), id);
+}
+
+TEST_F(LookNaming, ReplacingAnEditedLookAsksNothingAndImportingAsksTheName) {
+    ASSERT_EQ(Import("Soft", "undo\n", false), kLookNotRead);  // cancelled: no name given
+    gLookNames = {"Soft"};
+    ASSERT_EQ(Import("proposal", "undo\n", false), kLookImported);
+    ASSERT_GE(Find("Soft"), 0);
+    ASSERT_EQ(Import("Soft", "delete_btn\n", true), kLookImported);
+    EXPECT_EQ(Looks(), 1u);
+    EXPECT_EQ(Text(Find("Soft")), "delete_btn\n");
+    EXPECT_TRUE(gScriptAlerts.empty());
+}
+
+TEST_F(LookNaming, DeletingStopsAtTheFirstMissingChunk) {
+    const short id = Record({"Soft"});
+    ASSERT_GE(id, 0);
+    const std::vector<UInt8> bytes(8, 0);
+    for (short extra : {short(id + 1), short(id + 3)})
+        ASSERT_TRUE(add_stream_chunk(library, FOUR_CHAR_CODE("BLKC"), extra, bytes.data(), 8));
+    delete_brush_look(reinterpret_cast<const unsigned char*>("\x04Soft"));
+    EXPECT_EQ(Looks(), 0u);
+    const auto left = list_stream_chunks(library, FOUR_CHAR_CODE("BLKC"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].first, id + 3);
 }
 
 }  // namespace
