@@ -68,8 +68,15 @@ void install_plugins_host() {
     install_operation("invoke_plugin", invoke_plugin);
 }
 
+namespace {
+plugin_module_outcome g_started;
+}  // namespace
+
+const plugin_module_outcome& started_plugin_modules() { return g_started; }
+
 bool start_plugins() {
-    load_plugin_modules(plugin_folder_for_start_up(), [](const std::string& note) { append_alert_log(note); });
+    g_started = load_plugin_modules(plugin_folder_for_start_up(),
+                                    [](const std::string& note) { append_alert_log(note); });
     install_plugins();
     after_install_plugins();
     return true;

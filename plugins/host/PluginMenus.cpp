@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/menus/MenuBars.h"
+#include "commands/shortcuts/SCKManager.h"
 #include "commands/update/LegacyMenuTable.h"
 #include "core/KVStringUTF8.h"
 #include "plugins/host/PluginHost.h"
@@ -69,6 +70,16 @@ void list_menu(MenuRef* menu, queue* list, short* count, short* start, const cha
     *count = short(CountMenuItems(info.menu));
     *start = short(*count + 1);
     parse_a_menu(info.menu);
+    // The menu's own items keep running their commands once the legacy table dispatches the
+    // menu's picks: each is entered under its command's name.
+    for (short i = 1; i <= *count; ++i) {
+        const ItemData* data = GetMenuItemData(info.menu, MenuItemIndex(i));
+        if (!data || data->name.empty() || data->name.size() > kMenuItemNameLength) continue;
+        unsigned char name[256];
+        name[0] = UInt8(data->name.size());
+        std::memcpy(name + 1, data->name.data(), data->name.size());
+        set_menu_item_rec_info(GetMenuID(info.menu), i, name);
+    }
 }
 
 }  // namespace
