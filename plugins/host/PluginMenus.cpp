@@ -75,10 +75,10 @@ void list_menu(MenuRef* menu, queue* list, short* count, short* start, const cha
     for (short i = 1; i <= *count; ++i) {
         const ItemData* data = GetMenuItemData(info.menu, MenuItemIndex(i));
         if (!data || data->name.empty() || data->name.size() > kMenuItemNameLength) continue;
-        unsigned char name[256];
-        name[0] = UInt8(data->name.size());
-        std::memcpy(name + 1, data->name.data(), data->name.size());
-        set_menu_item_rec_info(GetMenuID(info.menu), i, name);
+        unsigned char command[256];
+        command[0] = UInt8(data->name.size());
+        std::memcpy(command + 1, data->name.data(), data->name.size());
+        set_menu_item_rec_info(GetMenuID(info.menu), i, command);
     }
 }
 

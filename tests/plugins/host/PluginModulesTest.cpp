@@ -99,6 +99,26 @@ TEST_F(PluginModules, EntriesThatCannotBeOpenedSafelyAreLeftOutWithANote) {
     EXPECT_EQ(out.loaded, (std::vector<std::string>{real, real}));
 }
 
+TEST_F(PluginModules, AModuleWhosePluginRegistersNothingIsDropped) {
+    reset_plugin_host_for_tests();
+    before_install_plugins();
+    Copy("test-silent-plugin.so", "silent.so");
+    List("silent.so\n");
+    const plugin_module_outcome out = load_plugin_modules(folder.string());
+    ASSERT_EQ(out.loaded.size(), 1u);
+    install_plugins();
+    void* handle = dlopen(out.loaded[0].c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto entry = reinterpret_cast<AIPluginMain (*)()>(dlsym(handle, "test_plugin_entry"));
+    auto log = reinterpret_cast<const char* (*)()>(dlsym(handle, "test_plugin_log"));
+    ASSERT_TRUE(entry && log);
+    EXPECT_EQ(std::string(log()).substr(0, 43), "AI Startup Plug-in #0\nAI Unload Plug-in #1\n");
+    for (queue* q = code_modules.next; q != &code_modules; q = q->next)
+        EXPECT_NE(reinterpret_cast<code_module*>(q)->entry, entry());
+    dlclose(handle);
+    reset_plugin_host_for_tests();
+}
+
 TEST_F(PluginModules, NoListOrNoFolderOpensNothing) {
     EXPECT_TRUE(load_plugin_modules(folder.string()).loaded.empty());
     EXPECT_TRUE(load_plugin_modules((root / "none").string()).notes.empty());

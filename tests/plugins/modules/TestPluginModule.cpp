@@ -54,3 +54,5 @@ AI_Integrated_Plugin registration(plugin_main);
 
 // What the module was sent, one selector a line with the count of calls before it.
 extern "C" __attribute__((visibility("default"))) const char* test_plugin_log() { return g_log.c_str(); }
+// Its entry point, as the host's records keep it.
+extern "C" __attribute__((visibility("default"))) AIPluginMain test_plugin_entry() { return plugin_main; }
