@@ -66,6 +66,8 @@ void install_plugins_host() {
     plugins_started_hook = [] { set_splash_screen_info(L"", L""); };
     install_operation("invoke_AIplugin_floater", invoke_floater);
     install_operation("invoke_plugin", invoke_plugin);
+    // "Invoke Current Plugin Floater" runs no kind while none is current.
+    install_operation("get_current_pfloater", get_current_pfloater);
 }
 
 namespace {

@@ -29,6 +29,7 @@ short method_brush_menu_count = 100, stroke_brush_menu_count = 10;
 short gPluginID = 0;
 int32_t gPluginType = 0;
 void (*plugins_started_hook)() = nullptr;
+std::wstring cur_pfloater_name;
 
 namespace {
 
@@ -183,6 +184,15 @@ void add_plugin_floater(AI_plugin_instance* instance) {
         set_text(pfloater_menuH, MenuItemIndex(position + 1), instance->menu_text);
     }
     instance->in_menu = 1;
+}
+
+short get_current_pfloater() {
+    short position = 0;
+    for (queue* q = plugin_floater_pcps.next; q != &plugin_floater_pcps; q = q->next, ++position) {
+        auto* instance = reinterpret_cast<AI_plugin_instance*>(q);
+        if (instance->in_menu && cur_pfloater_name == instance->menu_text) return position;
+    }
+    return -1;
 }
 
 AI_plugin_instance* find_in_menu_entry(queue* list, short index) {

@@ -35,6 +35,11 @@ void after_install_plugins();
 // Places a dynamic-layer kind in its list and menu, sorted by name.
 void add_plugin_floater(AI_plugin_instance* instance);
 
+// The remembered name of the current dynamic-layer kind; nothing sets it yet.
+extern std::wstring cur_pfloater_name;
+// The position (from 0) of the in-menu kind named cur_pfloater_name, or -1.
+short get_current_pfloater();
+
 // The index-th in-menu entry (from 1) of the acquire or export list, or null.
 AI_plugin_instance* find_in_menu_entry(queue* list, short index);
 

@@ -861,10 +861,11 @@ const ProgramOption kCheckOptions[] = {
      "open the plug-in modules listed in INSTALLATION/plugins instead of\n"
      "the program's own, make a document, pick Layers > Dynamic Plugins >\n"
      "Equalize, File > Acquire and File > Export > Test Picture from the\n"
-     "menu bar and see the module's entries and its requests, and the\n"
+     "menu bar and see the module's entries and its requests, open the\n"
+     "same menus by clicks and click the entries while they show, see the\n"
      "alert log's notes of the entries left out; the screen grabs go to\n"
      "DIR; say what was seen, quit\n",
-     true, [](ProgramOptionValues v) { prepare_plugins_check(v[0]); },
+     false, [](ProgramOptionValues v) { prepare_plugins_check(v[0]); },
      [](ProgramOptionValues v) { start_plugins_check(v[1]); },
      plugins_check_passed},
     {"--document-info-at-start", "DIR",

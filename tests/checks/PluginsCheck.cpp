@@ -11,6 +11,7 @@
 #include "app/hosts/PluginsHost.h"
 #include "commands/menus/MenuBars.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginModules.h"
@@ -18,12 +19,15 @@
 
 namespace {
 
-enum { kNew, kDynamic, kAcquire, kExport, kLog, kStepCount };
+enum { kNew, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kLog, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Layers > Dynamic Plugins shows the module's kinds sorted, and Equalize picked reached it",
     "File > Acquire shows the module's format after its own item, and Test Picture picked reached it",
     "File > Export shows the module's format, and Test Picture picked reached it",
+    "Layers > Dynamic Plugins opened by clicks shows the kinds on the screen, and a click on Glow reached the module",
+    "File > Acquire opened by clicks shows the format on the screen, and a click on it reached the module",
+    "File > Export opened by clicks shows the format on the screen, and a click on it reached the module",
     "the alert log notes the entries left out, and the program runs on",
 };
 
@@ -70,7 +74,73 @@ std::string text_of(MenuRef menu, UInt16 item) {
     return std::string(reinterpret_cast<const char*>(label + 1), label[0]);
 }
 
+// The menus opened for real: clicks on the menu's title, on the submenu's item and on the
+// submenu's last item (the module's), each once the menu before it shows; the screen grabbed
+// while the submenu shows. Menus that do not come in time are closed by a click outside them.
+enum class Opening { Menu, Submenu, Picked, GaveUp };
+Opening g_opening = Opening::Menu;
+int g_opening_calls = 0;
+std::string g_opened_png;
+const Pick* g_opened = nullptr;
+
+void click_at(const Rect& r) {
+    const short h = short((r.left + r.right) / 2), v = short((r.top + r.bottom) / 2);
+    InjectMouse(kEventMouseMoved, h, v);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+}
+
+bool opening_step() {
+    if (++g_opening_calls > 100) {
+        Rect outside{900, 5, 902, 7};
+        click_at(outside);
+        g_opening = Opening::GaveUp;
+        return g_opening_calls < 110;
+    }
+    Rect r{};
+    MenuRef sub = GetMenuInfo(g_opened->menu).menu;
+    if (g_opening == Opening::Menu) {
+        MenuRef menu = FindMenuBarMenuByTitle(g_opened->title);
+        for (UInt16 i = 1; menu && sub && i <= CountMenuItems(menu); ++i) {
+            MenuRef hier = nullptr;
+            if (GetMenuItemHierarchicalMenu(menu, i, &hier) == noErr && hier == sub && ScreenPopUpMenuItemBounds(i, &r)) {
+                click_at(r);
+                g_opening = Opening::Submenu;
+                break;
+            }
+        }
+        return true;
+    }
+    if (g_opening == Opening::Submenu) {
+        // The submenu shows when the menu in front holds as many items as it, and no more.
+        const int count = sub ? CountMenuItems(sub) : 0;
+        if (!count || !ScreenPopUpMenuItemBounds(count, &r) || ScreenPopUpMenuItemBounds(count + 1, nullptr)) return true;
+        GrabScreenToPNG(g_opened_png);
+        click_at(r);
+        g_opening = Opening::Picked;
+        return false;
+    }
+    return false;
+}
+
 void run(canvas*, int step) {
+    if (step >= kOpened && step <= kOpenedExport) {
+        // Nobody answers: the menus show as they do to the user.
+        gCheck->answers.reset();
+        g_log_seen = module_log().size();
+        g_opened = &kPicks[step - kOpened];
+        g_opening = Opening::Menu;
+        g_opening_calls = 0;
+        g_opened_png = gCheck->folder + "/plugins-open-" + std::to_string(step - kOpened + 1) + ".png";
+        RepeatFromWindowSystem(opening_step, 60);
+        Rect title{};
+        MenuRef layers = FindMenuBarMenuByTitle(g_opened->title);
+        if (!layers || !GetMenuTitleBounds(layers, &title)) return;
+        const short h = short(title.left + 2), v = short((title.top + title.bottom) / 2);
+        InjectMouse(kEventMouseDown, h, v);
+        InjectMouse(kEventMouseUp, h, v);
+        return;
+    }
     if (step == kNew) {
         if (!check_pick_menu(gCheck->answers, "File", std::string("New..."))) check_say("plug-ins check: no File menu");
         return;
@@ -88,6 +158,21 @@ std::string unseen(canvas*, int step, const std::string& png) {
     ScreenPixels screen;
     if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
     if (step == kNew) return out;
+    if (step >= kOpened && step <= kOpenedExport) {
+        need(g_opening == Opening::Picked, "the menus did not open one after the other");
+        ScreenPixels opened;
+        need(ReadPixelsPNG(g_opened_png, &opened) && opened.width > 0, "no grab of the open menus");
+        check_say("the open menus were grabbed to " + g_opened_png);
+        std::string said = module_log().substr(g_log_seen);
+        for (char& c : said)
+            if (c == '\n') c = ';';
+        check_say("the module was sent: " + said);
+        std::string sent = kPicks[step - kOpened].sent;
+        for (char& c : sent)
+            if (c == '\n') c = ';';
+        need(said == sent, "the click did not reach the module with its requests");
+        return out;
+    }
     if (step == kLog) {
         std::ifstream log(alert_log_path());
         log.seekg(g_log_start);

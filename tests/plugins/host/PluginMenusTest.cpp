@@ -189,6 +189,12 @@ TEST_F(PluginMenus, DynamicLayerKindsStandSortedInTheirMenuAndList) {
     EXPECT_EQ(CountMenuItems(effects), 2);
     EXPECT_TRUE(IsMenuItemEnabled(effects, 1));
 
+    // No kind is current until one is remembered by name.
+    EXPECT_EQ(get_current_pfloater(), -1);
+    cur_pfloater_name = L"Glow";
+    EXPECT_EQ(get_current_pfloater(), 2);
+    cur_pfloater_name.clear();
+
     // A pick of the second item reaches the plug-in with the kind it names.
     plugin.seen.clear();
     EXPECT_EQ(invoke_AIplugin_floater(2), kNoErr);
