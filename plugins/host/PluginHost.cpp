@@ -71,6 +71,8 @@ void AI_Integrated_Plugin::Add() {
     AI_plugin_instance scratch{};
     scratch.owner = module;
     call_AIplugin(&scratch, ai_selector::kStartup, nullptr);
+    // The scratch instance ends here: no later suite call may find it current.
+    gPcp = nullptr;
     if (!added_plugin) {
         remqueue(&module->link);
         std::free(module);
@@ -169,6 +171,8 @@ void AI_plugin_postprocess(AI_plugin_instance* instance, AIErr result) {
 AIErr invoke_AIplugin_with_PCP(AI_plugin_instance* instance, void* message) {
     plugin_host_services& s = plugin_services();
     const uint32_t modifiers = s.current_modifiers ? s.current_modifiers() : GetCurrentKeyModifiers();
+    // The reload below reaches the plug-in before any call sets the instance current.
+    gPcp = instance;
     AIErr result = load_AIplugin(instance, true);
     if (result != kNoErr) return result;
     if (modifiers & controlKey) {

@@ -94,6 +94,19 @@ TEST_F(PluginHost, ARegistrationLeavesTheRegistryWithItsObject) {
     EXPECT_TRUE(plugin.seen.empty());
 }
 
+TEST_F(PluginHost, NoInstanceStaysCurrentAfterStartUpAndAPickMakesItsOwnCurrentFirst) {
+    AI_Integrated_Plugin registration(ScriptedPlugin::entry);
+    AI_plugin_instance* instance = Started(registration);
+    EXPECT_EQ(gPcp, nullptr);
+    std::vector<AI_plugin_instance*> current;
+    static std::vector<AI_plugin_instance*>* seen_current = nullptr;
+    seen_current = &current;
+    plugin.during[ai_selector::kReload] = [] { seen_current->push_back(gPcp); };
+    AIPluginMessage message{};
+    invoke_AIplugin_with_PCP(instance, &message);
+    EXPECT_EQ(current, (std::vector<AI_plugin_instance*>{instance}));
+}
+
 TEST_F(PluginHost, UnlockedRequestsAreBracketedByReloadAndUnload) {
     AI_Integrated_Plugin registration(ScriptedPlugin::entry);
     AI_plugin_instance* instance = Started(registration);
