@@ -15,6 +15,7 @@
 #include "framework/events/EventResponder.h"
 #include "framework/items/ItemFactory.h"
 #include "platform/tablet/TabletEvents.h"
+#include "plugins/host/PluginMenus.h"
 #include "window/display/Monitors.h"
 
 app_event_services g_app_event_services;
@@ -138,6 +139,7 @@ void load_menus() {
     palette_layout_menu = GetMenuInfo("MenuWindow|Arrange_Palettes").menu;
     first_pal_layout_menu_id = short(CountMenuItems(palette_layout_menu) + 1);
     MenuIDPFloaters = GetMenuInfo("MenuLayers|Dynamic_Plugins").id;
+    before_install_plugins();
 }
 
 OSStatus UpdateMenuRef(MenuRef menu) {

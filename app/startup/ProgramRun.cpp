@@ -13,6 +13,7 @@
 #include "app/hosts/PresetsHost.h"
 #include "app/hosts/AnnotationHost.h"
 #include "app/hosts/GridHost.h"
+#include "app/hosts/PluginsHost.h"
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/hosts/ClipboardHost.h"
@@ -480,6 +481,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_clone_host();
     // The grid overlay's toggles and the perspective tool's handles.
     install_grid_host();
+    // The plug-in host's alerts and refreshes, and the picks of the plug-ins' menu items.
+    install_plugins_host();
     // Annotations: the annotate dialog, their display and token 87.
     install_annotation_host();
     install_script_shell_services();

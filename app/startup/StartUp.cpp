@@ -1,4 +1,5 @@
 #include "app/startup/StartUp.h"
+#include "app/hosts/PluginsHost.h"
 #include "app/hosts/SelectionHost.h"
 
 #include <chrono>
@@ -539,7 +540,7 @@ const StartUpStep kStage2[] = {
     {"colour-mixing tables", colour_mixing_tables, 0, 0},
     {"mixing and transfer tables", mixing_and_transfer_tables, 0, 0},
     {"item factory", item_factory, 0, 0},
-    {"plug-ins", nothing, 0, 0},
+    {"plug-ins", start_plugins, 0, 0},
     {"workspace interface", workspace_interface, 0, 0},
     {"recent documents", recent_documents, 0, 0},
     {"welcome pages", nothing, 0, 0},

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/OursOverPeer.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -223,5 +225,30 @@ void BM_ProgramPrintsItsUsage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProgramPrintsItsUsage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Start-up to the main loop's first wait with fifteen plug-in modules listed (each opened, its
+// plug-in started and its three dynamic-layer kinds and format entered into the menus), against
+// the same start-up with an empty list, in turn in the same round. Counters:
+//   ours_over_peer   start-up with the fifteen modules over start-up without
+void BM_ProgramStartUpWithFifteenPluginModules(benchmark::State& state) {
+    const std::vector<const char*> fifteen{"--quit-after-start", "--plugin-folder", LUMIVAR_BENCH_PLUGINS_15};
+    const std::vector<const char*> none{"--quit-after-start", "--plugin-folder", LUMIVAR_BENCH_PLUGINS_0};
+    run_program(fifteen, kFirstWait);
+    run_program(none, kFirstWait);
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        const Run with = run_program(fifteen, kFirstWait);
+        const Run without = run_program(none, kFirstWait);
+        if (!with.ok || !without.ok || with.output.find("bench plug-in: AI Startup Plug-in") == std::string::npos) {
+            state.SkipWithError("the program did not start its plug-in modules and quit cleanly");
+            return;
+        }
+        ours += with.to_first_wait * 1e9;
+        peer += without.to_first_wait * 1e9;
+        state.SetIterationTime(with.to_first_wait);
+    }
+    report_ours_over_peer(state, ours, peer);
+}
+BENCHMARK(BM_ProgramStartUpWithFifteenPluginModules)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -98,6 +98,8 @@
 #include "tests/checks/MovieMenuCheck.h"
 #include "tests/checks/RenderCacheCheck.h"
 #include "tests/checks/UnbuiltCommandsCheck.h"
+#include "tests/checks/PluginsCheck.h"
+#include "plugins/host/PluginModules.h"
 #include "tests/checks/TypingCheck.h"
 #include "tests/checks/DialogControlsCheck.h"
 #include "tests/checks/DocumentInfoCheck.h"
@@ -862,6 +864,20 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_unbuilt_commands_check(v[0]); },
      unbuilt_commands_check_passed},
+    {"--plugin-folder", "FOLDER",
+     "open the plug-in modules listed in FOLDER instead of the program's own\n",
+     false, [](ProgramOptionValues v) { set_plugin_folder_for_checks(v[0]); }, nullptr, nullptr},
+    {"--plugins-at-start", "INSTALLATION DIR",
+     "open the plug-in modules listed in INSTALLATION/plugins instead of\n"
+     "the program's own, make a document, pick Layers > Dynamic Plugins >\n"
+     "Equalize, File > Acquire and File > Export > Test Picture from the\n"
+     "menu bar and see the module's entries and its requests, open the\n"
+     "same menus by clicks and click the entries while they show, see the\n"
+     "alert log's notes of the entries left out; the screen grabs go to\n"
+     "DIR; say what was seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_plugins_check(v[0]); },
+     [](ProgramOptionValues v) { start_plugins_check(v[1]); },
+     plugins_check_passed},
     {"--document-info-at-start", "DIR",
      "make a document, open File > Document Info..., see its Note tab drawn\n"
      "from the tab pictures, click its Image tab and read the document's\n"

@@ -1,0 +1,12 @@
+// The plug-in host's ties to the program: its alerts, progress and strings, the refresh after a
+// file-format call, and the menu picks that reach the plug-ins' entries.
+#pragma once
+
+void install_plugins_host();
+// Opens the built-in plug-ins' modules (notes of those left out go to the alert log), starts the
+// plug-ins and finishes their menus: the start-up step "plug-ins".
+bool start_plugins();
+
+struct plugin_module_outcome;
+// The modules start-up opened and the entries it left out.
+const plugin_module_outcome& started_plugin_modules();

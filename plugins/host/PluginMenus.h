@@ -1,0 +1,54 @@
+// The menus plug-ins fill and the registration of their entries: start-up prepares the
+// Acquire, Export, dynamic-layers, brush and Effects menus, starts every built-in plug-in and
+// then finishes the menus. Entries are listed by kind in start-up order; dynamic-layer kinds
+// stand sorted by name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/Queue.h"
+#include "platform/ui/Menus.h"
+#include "plugins/host/PluginInterface.h"
+
+struct AI_plugin_instance;
+
+extern queue plugin_acquires, plugin_exports, plugin_floater_pcps, plugin_brushes,
+    plugin_output_previews;
+extern MenuRef acquire_menuH, export_menuH, pfloater_menuH, pmethodbrush_menuH, pstrokebrush_menuH,
+    AIplugin_menuH;
+extern short nacquires, acquire_start, nexports, export_start, npfloater_pcps, npoutput_previews;
+extern short max_filter_menu_id, nfilters, start_illustrator_menus, aiplugin_filter_menu_start;
+extern short method_brush_menu_count, stroke_brush_menu_count;
+// The registration context; nothing sets it for built-in plug-ins.
+extern short gPluginID;
+extern int32_t gPluginType;
+
+constexpr short kFirstFilterMenuID = 60;
+constexpr short kFirstAIFilterMenuID = 80;
+constexpr short kMethodBrushMenuID = 2159;
+constexpr short kStrokeBrushMenuID = 187;
+
+void before_install_plugins();
+void install_plugins();
+void after_install_plugins();
+// Places a dynamic-layer kind in its list and menu, sorted by name.
+void add_plugin_floater(AI_plugin_instance* instance);
+
+// The remembered name of the current dynamic-layer kind; nothing sets it yet.
+extern std::wstring cur_pfloater_name;
+// The position (from 0) of the in-menu kind named cur_pfloater_name, or -1.
+short get_current_pfloater();
+
+// The index-th in-menu entry (from 1) of the acquire or export list, or null.
+AI_plugin_instance* find_in_menu_entry(queue* list, short index);
+
+// A string of the program's resources through the host's services; empty when missing.
+std::string plugin_index_string(short list, short index);
+
+// Clears the splash screen's two lines after the plug-ins started; installed by the shell.
+extern void (*plugins_started_hook)();
+
+void reset_plugin_menus_for_tests();
+// Frees every instance of the lists (tests only).
+void free_plugin_entries_for_tests();

@@ -1,0 +1,243 @@
+#include "tests/checks/PluginsCheck.h"
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/dialogs/AlertLog.h"
+#include "app/hosts/PluginsHost.h"
+#include "commands/menus/MenuBars.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+#include "plugins/host/PluginMenus.h"
+#include "plugins/host/PluginModules.h"
+#include "tests/checks/CheckSupport.h"
+
+namespace {
+
+enum { kNew, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kLog, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "Layers > Dynamic Plugins shows the module's kinds sorted, and Equalize picked reached it",
+    "File > Acquire shows the module's format after its own item, and Test Picture picked reached it",
+    "File > Export shows the module's format, and Test Picture picked reached it",
+    "Layers > Dynamic Plugins opened by clicks shows the kinds on the screen, and a click on Glow reached the module",
+    "File > Acquire opened by clicks shows the format on the screen, and a click on it reached the module",
+    "File > Export opened by clicks shows the format on the screen, and a click on it reached the module",
+    "the alert log notes the entries left out, and the program runs on",
+};
+
+CheckProgress* gCheck = nullptr;
+std::streamoff g_log_start = 0;
+
+// One pick's menu and path, and what the module must have been sent by it.
+struct Pick {
+    const char* title;
+    std::vector<std::string> path;
+    const char* menu;
+    std::vector<std::string> items;
+    const char* sent;
+};
+const Pick kPicks[] = {
+    {"Layers", {"Dynamic Plugins", "Equalize"}, "MenuLayers|Dynamic_Plugins", {"Bevel", "Equalize", "Glow"},
+     "AI Reload Plug-in\nPlugin Floater Menu Hit\nAI Unload Plug-in\n"},
+    {"File", {"Acquire", "Test Picture"}, "MenuFile|Acquire", {"Test Picture"},
+     "AI Reload Plug-in\nAI Get File Format Parameters\nAI Go File Format\nAI Unload Plug-in\n"},
+    {"File", {"Export", "Test Picture"}, "MenuFile|Export", {"Test Picture"},
+     "AI Reload Plug-in\nAI Get File Format Parameters\nAI Go File Format\nAI Unload Plug-in\n"},
+};
+
+// The module's log, its counts left out; empty when the module is not open.
+std::string module_log() {
+    const auto& started = started_plugin_modules();
+    if (started.loaded.empty()) return {};
+    void* handle = dlopen(started.loaded[0].c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return {};
+    auto log = reinterpret_cast<const char* (*)()>(dlsym(handle, "test_plugin_log"));
+    std::string text = log ? log() : "";
+    dlclose(handle);
+    std::string out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) out += line.substr(0, line.rfind(" #")) + "\n";
+    return out;
+}
+
+size_t g_log_seen = 0;
+
+std::string text_of(MenuRef menu, UInt16 item) {
+    Str255 label;
+    GetMenuItemText(menu, item, label);
+    return std::string(reinterpret_cast<const char*>(label + 1), label[0]);
+}
+
+// The menus opened for real: clicks on the menu's title, on the submenu's item and on the
+// submenu's last item (the module's), each once the menu before it shows; the screen grabbed
+// while the submenu shows. Menus that do not come in time are closed by a click outside them.
+enum class Opening { Menu, Submenu, Picked, GaveUp };
+Opening g_opening = Opening::Menu;
+int g_opening_calls = 0;
+std::string g_opened_png;
+const Pick* g_opened = nullptr;
+
+void click_at(const Rect& r) {
+    const short h = short((r.left + r.right) / 2), v = short((r.top + r.bottom) / 2);
+    InjectMouse(kEventMouseMoved, h, v);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+}
+
+bool opening_step() {
+    if (++g_opening_calls > 100) {
+        Rect outside{900, 5, 902, 7};
+        click_at(outside);
+        g_opening = Opening::GaveUp;
+        return g_opening_calls < 110;
+    }
+    Rect r{};
+    MenuRef sub = GetMenuInfo(g_opened->menu).menu;
+    if (g_opening == Opening::Menu) {
+        MenuRef menu = FindMenuBarMenuByTitle(g_opened->title);
+        for (UInt16 i = 1; menu && sub && i <= CountMenuItems(menu); ++i) {
+            MenuRef hier = nullptr;
+            if (GetMenuItemHierarchicalMenu(menu, i, &hier) == noErr && hier == sub && ScreenPopUpMenuItemBounds(i, &r)) {
+                click_at(r);
+                g_opening = Opening::Submenu;
+                break;
+            }
+        }
+        return true;
+    }
+    if (g_opening == Opening::Submenu) {
+        // The submenu shows when the menu in front holds as many items as it, and no more.
+        const int count = sub ? CountMenuItems(sub) : 0;
+        if (!count || !ScreenPopUpMenuItemBounds(count, &r) || ScreenPopUpMenuItemBounds(count + 1, nullptr)) return true;
+        GrabScreenToPNG(g_opened_png);
+        click_at(r);
+        g_opening = Opening::Picked;
+        return false;
+    }
+    return false;
+}
+
+void run(canvas*, int step) {
+    if (step >= kOpened && step <= kOpenedExport) {
+        // Nobody answers: the menus show as they do to the user.
+        gCheck->answers.reset();
+        g_log_seen = module_log().size();
+        g_opened = &kPicks[step - kOpened];
+        g_opening = Opening::Menu;
+        g_opening_calls = 0;
+        g_opened_png = gCheck->folder + "/plugins-open-" + std::to_string(step - kOpened + 1) + ".png";
+        RepeatFromWindowSystem(opening_step, 60);
+        Rect title{};
+        MenuRef layers = FindMenuBarMenuByTitle(g_opened->title);
+        if (!layers || !GetMenuTitleBounds(layers, &title)) return;
+        const short h = short(title.left + 2), v = short((title.top + title.bottom) / 2);
+        InjectMouse(kEventMouseDown, h, v);
+        InjectMouse(kEventMouseUp, h, v);
+        return;
+    }
+    if (step == kNew) {
+        if (!check_pick_menu(gCheck->answers, "File", std::string("New..."))) check_say("plug-ins check: no File menu");
+        return;
+    }
+    if (step == kLog) return;
+    g_log_seen = module_log().size();
+    const Pick& p = kPicks[step - kDynamic];
+    if (!check_pick_menu(gCheck->answers, p.title, p.path))
+        check_say(std::string("plug-ins check: no menu \"") + p.title + "\"");
+}
+
+std::string unseen(canvas*, int step, const std::string& png) {
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    ScreenPixels screen;
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
+    if (step == kNew) return out;
+    if (step >= kOpened && step <= kOpenedExport) {
+        need(g_opening == Opening::Picked, "the menus did not open one after the other");
+        ScreenPixels opened;
+        need(ReadPixelsPNG(g_opened_png, &opened) && opened.width > 0, "no grab of the open menus");
+        check_say("the open menus were grabbed to " + g_opened_png);
+        std::string said = module_log().substr(g_log_seen);
+        for (char& c : said)
+            if (c == '\n') c = ';';
+        check_say("the module was sent: " + said);
+        std::string sent = kPicks[step - kOpened].sent;
+        for (char& c : sent)
+            if (c == '\n') c = ';';
+        need(said == sent, "the click did not reach the module with its requests");
+        return out;
+    }
+    if (step == kLog) {
+        std::ifstream log(alert_log_path());
+        log.seekg(g_log_start);
+        std::string line, notes;
+        while (std::getline(log, line))
+            if (line.find("plug-in module") != std::string::npos) {
+                check_say("the alert log notes: " + line);
+                notes += line + "\n";
+            }
+        need(notes.find("Alert: plug-in module \"missing-plugin.so\" left out: there is no such file") !=
+                 std::string::npos,
+             "no note of the missing module");
+        need(notes.find("Alert: plug-in module \"../outside.so\" left out: the line is not a plain file name") !=
+                 std::string::npos,
+             "no note of the line naming a file outside the folder");
+        need(started_plugin_modules().loaded.size() == 1, "not exactly the listed module was opened");
+        return out;
+    }
+    const Pick& p = kPicks[step - kDynamic];
+    MenuRef menu = GetMenuInfo(p.menu).menu;
+    need(menu != nullptr, std::string("no submenu ") + p.menu);
+    std::vector<std::string> items;
+    std::string shown;
+    for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i) {
+        items.push_back(text_of(menu, i));
+        shown += (shown.empty() ? "" : ", ") + items.back() + (IsMenuItemEnabled(menu, i) ? "" : " (greyed)");
+    }
+    check_say(std::string(p.title) + " > " + p.path[0] + " shows: " + shown);
+    // The menu's own items come first, then the plug-ins' entries.
+    const size_t own = step == kAcquire ? size_t(acquire_start - 1) : step == kExport ? size_t(export_start - 1) : 0;
+    need(items.size() >= own && std::vector<std::string>(items.begin() + long(own), items.end()) == p.items,
+         p.path[0] + " does not show the module's entries in order after its own");
+    std::string outcome;
+    for (const Asked& q : gCheck->answers->asked())
+        if (q.kind == AskKind::MenuPick) outcome = q.outcome;
+    check_say(p.path.back() + " picked: " + outcome);
+    need(outcome.rfind("chose ", 0) == 0, p.path.back() + " was not chosen");
+    const std::string sent = module_log().substr(g_log_seen);
+    std::string said = sent;
+    for (char& c : said)
+        if (c == '\n') c = ';';
+    check_say("the module was sent: " + said);
+    need(sent == p.sent, "the pick did not reach the module with its requests");
+    return out;
+}
+
+void finish() { check_finish(*gCheck, "plug-ins"); }
+
+const CheckSteps kSteps{"plugins", kSaid, kStepCount, run, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void prepare_plugins_check(const std::string& installation) {
+    set_plugin_folder_for_checks(installation + "/" + kPluginFolderName);
+    // Only what this run notes counts.
+    std::ifstream log(alert_log_path(), std::ios::ate);
+    g_log_start = log ? std::streamoff(log.tellg()) : 0;
+}
+
+void start_plugins_check(const std::string& folder) {
+    static CheckProgress check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool plugins_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }

@@ -1,0 +1,96 @@
+#include "plugins/host/Suites.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/testing/ProgramResources.h"
+#include "tests/SourceTree.h"
+
+namespace {
+
+class Suites : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = OpenProgramResourcesForTest(ProgramResourcesPath());
+        ASSERT_NE(file, kResFileNotOpened);
+        forget_suite_rows_for_tests();
+    }
+    void TearDown() override {
+        CloseResFile(file);
+        forget_suite_rows_for_tests();
+    }
+    ResFileRefNum file = kResFileNotOpened;
+};
+
+TEST_F(Suites, TheTableListsEverySuiteInOrderWithItsHighestVersion) {
+    const auto& rows = suite_rows();
+    ASSERT_EQ(rows.size(), 21u);
+    EXPECT_EQ(rows.front().name, "AI Mac Plugin Suite");
+    EXPECT_EQ(rows.back().name, "ZVT Lumivar Pack Suite");
+    EXPECT_EQ(rows[13].name, "AI File Format Suite");
+    EXPECT_EQ(rows[13].highest_version, 4);
+    EXPECT_EQ(rows[18].name, "AI Mac User Suite");
+    EXPECT_EQ(rows[18].highest_version, 3);
+}
+
+struct Request {
+    const char* name;
+    int32_t version;
+    AIErr result;
+};
+
+class SuiteRequests : public Suites, public ::testing::WithParamInterface<Request> {};
+
+TEST_P(SuiteRequests, AreServedByExactNameUpToTheHighestVersion) {
+    const Request& r = GetParam();
+    const void* table = reinterpret_cast<const void*>(1);
+    EXPECT_EQ(zvtAcquireSuite(r.name, r.version, &table), r.result) << r.name << " " << r.version;
+    EXPECT_EQ(table != nullptr, r.result == kNoErr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SuiteRequests,
+    ::testing::Values(Request{"AI File Format Suite", 4, kNoErr}, Request{"AI File Format Suite", 0, kNoErr},
+                      Request{"AI File Format Suite", -3, kNoErr},
+                      Request{"AI File Format Suite", 5, kSuiteNotFoundErr},
+                      Request{"AI Mac File Format Suite", 2, kNoErr},
+                      Request{"AI Mac File Format Suite", 3, kSuiteNotFoundErr},
+                      Request{"ai file format suite", 1, kSuiteNotFoundErr},
+                      Request{"AI File Format Suite ", 1, kSuiteNotFoundErr},
+                      Request{"AI Layer Suite", 5, kSuiteNotFoundErr},
+                      // Listed, but not built: never handed out.
+                      Request{"AI Layer Suite", 4, kSuiteNotFoundErr},
+                      Request{"ZVT Plugin Floater Suite", 1, kSuiteNotFoundErr},
+                      Request{"No Such Suite", 1, kSuiteNotFoundErr}, Request{"", 1, kSuiteNotFoundErr}));
+
+TEST_F(Suites, TwoRequestsGetTheSameTableAndAMissingOutIsRefused) {
+    const void* a = nullptr;
+    const void* b = nullptr;
+    ASSERT_EQ(zvtAcquireSuite("AI File Format Suite", 1, &a), kNoErr);
+    ASSERT_EQ(zvtAcquireSuite("AI File Format Suite", 4, &b), kNoErr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(zvtReleaseSuite(a), kNoErr);
+    EXPECT_EQ(zvtAcquireSuite("AI File Format Suite", 1, nullptr), kBadParameterErr);
+    EXPECT_EQ(get_suite(nullptr, 1), nullptr);
+    // Converting a table for code fragments leaves it whole.
+    AIFileFormatSuite copy = *static_cast<const AIFileFormatSuite*>(a);
+    ConvertSuiteToCFM(&copy, sizeof copy);
+    EXPECT_EQ(copy.AddFileFormat, static_cast<const AIFileFormatSuite*>(a)->AddFileFormat);
+}
+
+TEST(SuiteRows, RowsCutShortEndTheTable) {
+    const unsigned char whole[] = {'A', 'B', 0, 0, 0, 0, 2, 'C', 0, 0, 0, 0, 1};
+    auto rows = parse_suite_rows(whole, sizeof whole);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "AB");
+    EXPECT_EQ(rows[0].highest_version, 2);
+    EXPECT_EQ(rows[1].highest_version, 1);
+    EXPECT_EQ(parse_suite_rows(whole, sizeof whole - 1).size(), 1u);
+    EXPECT_EQ(parse_suite_rows(whole, 2).size(), 0u);  // no terminator
+    EXPECT_EQ(parse_suite_rows(nullptr, 10).size(), 0u);
+    const unsigned char negative[] = {'N', 0, 0xFF, 0xFF, 0xFF, 0xFE};
+    EXPECT_EQ(parse_suite_rows(negative, sizeof negative).at(0).highest_version, -2);
+}
+
+}  // namespace
