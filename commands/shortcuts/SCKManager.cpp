@@ -315,12 +315,4 @@ const std::string& CSCKManager::LastError() { return Instance().error_; }
 
 void CSCKManager::SetUserDefaultLookup(UserDefaultLookup lookup) { g_user_default = lookup; }
 
-void CSCKManager::SaveFactoryDefault() {
-    CSCKManager& m = Instance();
-    m.factory_ = m.active_ ? *m.active_ : Table();
-}
-
-// The user's stored sets join with the settings file; until then the factory keys stay.
-void CSCKManager::ReadFromSettings() {}
-
 const CSCKManager::Table& CSCKManager::FactoryDefault() { return Instance().factory_; }
