@@ -67,6 +67,13 @@ TEST_F(ShortcutPage, FactoryDefaultsAfterTheirCautionAreStoredByOKAsTheCurrentSe
     DialogAnswerer answers;
     answers.Then(TypedAnswer({}, kOK, {kFactory})).PressButton(AskKind::Alert, 1);
     Run(answers, kPrefsApply);
+    std::string caution;
+    for (const Asked& a : answers.asked())
+        if (a.kind == AskKind::Alert)
+            for (const std::string& line : a.lines) caution += line + "|";
+    EXPECT_NE(caution.find("Replace every shortcut of this set with the program's own shortcuts?"), std::string::npos)
+        << caution;
+    EXPECT_NE(caution.find("Replace"), std::string::npos);
     EXPECT_EQ(Active(), (CSCKManager::Table{{kCmdS, "MenuFile|Save"}, {kCmdO, "MenuFile|Open"}}));
     EXPECT_EQ(current_set_id(), 1);
     CSCKManager::DeleteKey(kCmdO);

@@ -26,8 +26,8 @@ public:
             if (ref() != kResFileNotOpened) UseResFile(ref());
             return short(ref());
         };
-        s.close_settings_file = [](short file, short previous) {
-            UpdateResFile(file);
+        s.close_settings_file = [](short opened, short previous) {
+            UpdateResFile(opened);
             UseResFile(previous);
         };
         s.index_string = [](std::string& text, short list, short index) {
