@@ -40,7 +40,7 @@ struct Check {
     int dialog = 0;
     int fires = 0;
     EventLoopTimerRef timer = nullptr;
-    std::string page_texts, conflict, set_file, summary_file;
+    std::string page_texts, conflict, set_file, summary_file, went, undone;
     std::vector<std::string> sets_seen;
 };
 Check* gCheck = nullptr;
@@ -107,6 +107,18 @@ std::string set_names() {
     return out;
 }
 
+std::string key_text(const std::string& command) {
+    return std::string(TKVStringUTF8(GetKeyString(CSCKManager::GetSCKey(command))));
+}
+std::string keys_now() { return "All has " + key_text(kCommand) + " and Save has " + key_text("MenuFile|Save"); }
+
+std::string selected_name() {
+    DataBrowserItemID first = 0, last = 0;
+    if (ControlRef tree = shortcut_page_tree()) GetDataBrowserSelectionAnchor(tree, &first, &last);
+    ShortcutItemMap& m = shortcut_group_map(get_current_table());
+    return m.count(first) ? m[first].name : std::string("none");
+}
+
 // The page as a user works it, one step each time it has settled.
 void drive(EventLoopTimerRef, void*) {
     Check& c = *gCheck;
@@ -157,27 +169,43 @@ void drive(EventLoopTimerRef, void*) {
         case 3:
             c.conflict = item_text(d, 24);
             GrabScreenToPNG(c.progress.folder + "/conflict.png");
-            key(kVK_F6, 0x10, shiftKey);
+            click_item(d, 6);  // Accept & Go To
             break;
         case 4:
+            c.went = keys_now() + ", the row in edit " + selected_name();
+            click_item(d, 8);  // Undo
+            break;
+        case 5:
+            c.undone = keys_now();
+            RevealDataBrowserItem(shortcut_page_tree(), all.id, FOUR_CHAR_CODE("cmnd"), false);
+            if (!row_point(d, all.id, 60, &at)) {
+                fail("All's row went away");
+                click_item(d, 2);
+                stop_timer();
+                return;
+            }
+            check_click(at);
+            break;
+        case 6: key(kVK_F6, 0x10, shiftKey); break;
+        case 7:
             say("the page now gives All " + std::string(TKVStringUTF8(GetKeyString(CSCKManager::GetSCKey(kCommand)))) +
                 " and Save " + std::string(TKVStringUTF8(GetKeyString(CSCKManager::GetSCKey("MenuFile|Save")))));
             click_item(d, 17);  // export
             break;
-        case 5: click_item(d, 15); break;  // import
-        case 6:
+        case 8: click_item(d, 15); break;  // import
+        case 9:
             c.sets_seen.push_back(set_names());
             click_item(d, 19);  // delete the imported set, selected now
             break;
-        case 7:
+        case 10:
             c.sets_seen.push_back(set_names());
             click_item(d, 15);  // and import it back
             break;
-        case 8:
+        case 11:
             c.sets_seen.push_back(set_names());
             click_item(d, 18);  // the summary
             break;
-        case 9:
+        case 12:
             click_item(d, 1);
             stop_timer();
             break;
@@ -224,6 +252,8 @@ void after_page() {
         fail("the page's buttons are missing");
     if (c.again) return;
     say("the conflict message read: " + c.conflict);
+    say("Accept & Go To left " + c.went);
+    say("Undo gave back: " + c.undone);
     if (c.conflict.find("belongs to Save. Accept takes it from Save.") == std::string::npos) fail("the taken key showed no conflict");
     const char* when[] = {"after the import", "after the delete", "after importing it back"};
     for (size_t i = 0; i < c.sets_seen.size() && i < 3; ++i) say("the sets " + std::string(when[i]) + ": " + c.sets_seen[i]);
