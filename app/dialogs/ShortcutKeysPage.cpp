@@ -176,6 +176,8 @@ void switch_table(short group) {
     if (!shown().empty()) RevealDataBrowserItem(g_page->tree, shown().begin()->first, kCommandColumn, false);
 }
 
+void accept();
+
 void capture(const EventRecord& e) {
     Page& p = *g_page;
     auto it = shown().find(p.edit_item);
@@ -198,16 +200,8 @@ void capture(const EventRecord& e) {
         redraw_rows();
         return;
     }
-    set_conflict_text(" ");
-    redraw_rows();
     // A free key is taken at once.
-    if (old_key) CSCKManager::DeleteKey(old_key);
-    CSCKManager::UpdateSCK(new_key, name);
-    p.text_valid = false;
-    enable_item(p.dialog, kAccept, false);
-    enable_item(p.dialog, kUndo, true);
-    enable_item(p.dialog, kRevert, true);
-    redraw_rows();
+    accept();
 }
 
 void accept() {
