@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "commands/table/CommandParams.h"
@@ -106,6 +107,8 @@ private:
     Table* active_ = nullptr;
     std::list<BarData*> bars_;
     std::list<ItemData*> items_;
+    // The first item of each name, for the lookups of every menu and shortcut row.
+    std::unordered_map<std::string, ItemData*> item_index_;
     Table factory_;
     std::string error_;
 };
