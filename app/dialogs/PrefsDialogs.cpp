@@ -675,27 +675,6 @@ short do_memory_prefs(memory_settings* s) {
     return close_page(d, result);
 }
 
-short do_unoffered_prefs(short page) {
-    DialogRef d = open_page(kUnofferedPrefsDialog);
-    if (!d) return kPrefsCancel;
-    short page_item = page;
-    popup_record page_popup;
-    popup_initialize(d);
-    install_page_popup(page_popup, d, 4, &page_item);
-    show_page(d);
-    short result = 0;
-    while (!result) {
-        DialogItemIndex hit = 0;
-        ModalDialog(nullptr, &hit);
-        if (hit == 0 || hit == 2)
-            result = kPrefsCancel;
-        else if (hit == 1)
-            result = kPrefsApply;
-        else if (hit == 4 && popup_respond(&page_popup) && page_item != page)
-            result = page_item;
-    }
-    return close_page(d, result);
-}
 
 
 // ---- the Brush Tracking page
