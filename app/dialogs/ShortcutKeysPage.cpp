@@ -170,7 +170,7 @@ void item_notification(ControlRef, DataBrowserItemID id, DataBrowserItemNotifica
 
 void switch_table(short group) {
     end_edit();
-    g_group = group >= 1 && group <= 4 ? group : kAppMenusGroup;
+    g_group = group >= 1 && group <= 4 ? group : short(kAppMenusGroup);
     RemoveDataBrowserItems(g_page->tree, kDataBrowserNoItem, 0, nullptr, 0);
     add_children(0);
     if (!shown().empty()) RevealDataBrowserItem(g_page->tree, shown().begin()->first, kCommandColumn, false);
