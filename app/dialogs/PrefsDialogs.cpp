@@ -1,4 +1,5 @@
 #include "app/dialogs/PrefsDialogs.h"
+#include "app/dialogs/PrefsPages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/NumericFields.h"
 #include "app/dialogs/ShapePrefsDialog.h"
+#include "app/dialogs/ShortcutKeysPage.h"
+#include "commands/legacy/FunctionKeys.h"
 #include "app/resources/IndexStrings.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "brushes/library/ComputedBrushControls.h"
@@ -80,46 +83,6 @@ void store_name(char* field, size_t size, const unsigned char* name) {
 
 // A page's dialog, centred unshown, then at the remembered corner, its separator lines drawn;
 // null when it cannot be had.
-DialogRef open_page(short id, std::initializer_list<short> separators = {}) {
-    DialogRef d = GetCenterDialogNoShow(id, nullptr, reinterpret_cast<WindowRef>(-1));
-    if (!d) return nullptr;
-    reposition_dialog(d);
-    for (short item : separators) set_dialog_user_item(d, item, draw_separator_line_proc);
-    return d;
-}
-
-void show_page(DialogRef d) {
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, 1);
-    SetDialogCancelItem(d, 2);
-}
-
-short close_page(DialogRef d, short result) {
-    set_topleft_position(d, 0);
-    popup_terminate(d);
-    DisposeDialog(d);
-    return result;
-}
-
-void enable_item(DialogRef d, short item, bool on) {
-    ControlRef c = nullptr;
-    if (GetDialogItemAsControl(d, item, &c) == noErr && c) HiliteControl(c, on ? 0 : 255);
-}
-
-bool item_enabled(DialogRef d, short item) {
-    ControlRef c = nullptr;
-    return GetDialogItemAsControl(d, item, &c) == noErr && c && GetControlHilite(c) != 255;
-}
-
-void invalidate_item(DialogRef d, short item) {
-    DialogItemType type = 0;
-    Handle h = nullptr;
-    Rect box{0, 0, 0, 0};
-    GetDialogItem(d, item, &type, &h, &box);
-    InvalWindowRect(GetDialogWindow(d), &box);
-}
-
 RGBColor rgb_of(UInt32 c) {
     return RGBColor{UInt16(((c >> 16) & 0xFF) * 257), UInt16(((c >> 8) & 0xFF) * 257), UInt16((c & 0xFF) * 257)};
 }
@@ -244,12 +207,53 @@ void take_general(DialogRef d, GeneralPage& page) {
     for (short i = 0; i < 4; ++i) s->quick_clone[i] = dialog_box_on(d, short(kFirstQuickClone + i));
 }
 
+}  // namespace
+
+DialogRef open_page(short id, std::initializer_list<short> separators) {
+    DialogRef d = GetCenterDialogNoShow(id, nullptr, reinterpret_cast<WindowRef>(-1));
+    if (!d) return nullptr;
+    reposition_dialog(d);
+    for (short item : separators) set_dialog_user_item(d, item, draw_separator_line_proc);
+    return d;
+}
+
+void show_page(DialogRef d) {
+    InitCursor();
+    ShowWindow(GetDialogWindow(d));
+    SetDialogDefaultItem(d, 1);
+    SetDialogCancelItem(d, 2);
+}
+
+short close_page(DialogRef d, short result) {
+    set_topleft_position(d, 0);
+    popup_terminate(d);
+    DisposeDialog(d);
+    return result;
+}
+
+void enable_item(DialogRef d, short item, bool on) {
+    ControlRef c = nullptr;
+    if (GetDialogItemAsControl(d, item, &c) == noErr && c) HiliteControl(c, on ? 0 : 255);
+}
+
+bool item_enabled(DialogRef d, short item) {
+    ControlRef c = nullptr;
+    return GetDialogItemAsControl(d, item, &c) == noErr && c && GetControlHilite(c) != 255;
+}
+
+void invalidate_item(DialogRef d, short item) {
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    GetDialogItem(d, item, &type, &h, &box);
+    InvalWindowRect(GetDialogWindow(d), &box);
+}
+
 // Page pop-ups hold the page's own number; a choice of another page ends the page with it.
 void install_page_popup(popup_record& popup, DialogRef d, short item, short* page) {
     popup_install(&popup, CurResFile(), d, 0, item, -1, kPrefsPageMenu, nullptr, page, nullptr, true, false);
 }
 
-}  // namespace
 
 void set_paint_brush_cursor(short type) {
     const short* ids = kDefaultCursors;
@@ -671,27 +675,6 @@ short do_memory_prefs(memory_settings* s) {
     return close_page(d, result);
 }
 
-short do_unoffered_prefs(short page) {
-    DialogRef d = open_page(kUnofferedPrefsDialog);
-    if (!d) return kPrefsCancel;
-    short page_item = page;
-    popup_record page_popup;
-    popup_initialize(d);
-    install_page_popup(page_popup, d, 4, &page_item);
-    show_page(d);
-    short result = 0;
-    while (!result) {
-        DialogItemIndex hit = 0;
-        ModalDialog(nullptr, &hit);
-        if (hit == 0 || hit == 2)
-            result = kPrefsCancel;
-        else if (hit == 1)
-            result = kPrefsApply;
-        else if (hit == 4 && popup_respond(&page_popup) && page_item != page)
-            result = page_item;
-    }
-    return close_page(d, result);
-}
 
 
 // ---- the Brush Tracking page
@@ -881,6 +864,8 @@ void activate_prefs_dialog(short page) {
     read_palettes_settings(&palettes);
     BTST_resource tracking{};
     read_brushtracking_settings(&tracking);
+    static fkeys_settings function_keys;
+    read_fkeys_settings(&function_keys);
     set_topleft_position(nullptr, kGeneralPrefsDialog);
     for (;;) {
         switch (page) {
@@ -890,7 +875,7 @@ void activate_prefs_dialog(short page) {
             case kPalettesPage: page = do_palettes_prefs(&palettes); break;
             case kMemoryPage: page = do_memory_prefs(&memory); break;
             case kBrushTrackingPage: page = set_scaling(&tracking); break;
-            case kShortcutKeysPage: page = do_unoffered_prefs(page); break;
+            case kShortcutKeysPage: page = do_sck_dialog(); break;
             default: return;
         }
         if (page == kPrefsApply) break;
@@ -907,5 +892,6 @@ void activate_prefs_dialog(short page) {
     write_palettes_settings(&palettes);
     write_brushtracking_settings(&tracking);
     put_BTST_resource();
+    write_fkeys_settings(&function_keys);
     menu_update();
 }

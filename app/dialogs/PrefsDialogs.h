@@ -20,7 +20,7 @@ enum : short {
 };
 
 constexpr short kGeneralPrefsDialog = 21, kUndoPrefsDialog = 56, kPalettesPrefsDialog = 16,
-                kMemoryPrefsDialog = 12, kUnofferedPrefsDialog = 9200;
+                kMemoryPrefsDialog = 12;
 constexpr short kPrefsPageMenu = 189, kCursorTypeMenu = 200, kUnitsMenu = 181, kVolumesMenu = 175;
 
 // The General page's working copy: the names are Pascal strings.
@@ -91,8 +91,6 @@ short set_scaling(BTST_resource* record);
 // The page's speed scale, speed power, pressure scale and pressure power sliders while it is up.
 struct slider;
 const slider* brush_tracking_slider(int index);
-// A page whose settings are not offered yet: only its page pop-up, OK and Cancel.
-short do_unoffered_prefs(short page);
 
 // The remembered corner of the last page: with a dialog, its window's; without, the corner the
 // dialog of that id has centred. reposition_dialog moves a dialog there.

@@ -432,10 +432,7 @@ void install_shape_attributes() {
     });
     install_operation("shape_name_dialog", +[](bool defaults) { shape_name_dialog(defaults); });
     install_operation("activate_prefs_dialog", activate_prefs_dialog);
-    // The shortcut key page is reached only from the other pages' pop-ups.
-    install_operation("prefs_page_built", +[](short page) {
-        return page >= kGeneralPage && page <= kMemoryPage && page != kShortcutKeysPage;
-    });
+    install_operation("prefs_page_built", +[](short page) { return page >= kGeneralPage && page <= kMemoryPage; });
     install_operation("set_pb_shape_stroke", set_pb_shape_stroke);
     install_operation("set_pb_shape_fill", set_pb_shape_fill);
     install_operation("set_pb_shape_default_stroke", set_pb_shape_default_stroke);

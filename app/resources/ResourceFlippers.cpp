@@ -487,6 +487,7 @@ void convert(OSType type, const Flip& F) {
         break;
     case FOUR_CHAR_CODE("DDSS"): F.l(0); F.r(4); break;
     case FOUR_CHAR_CODE("SCKT"):
+    case FOUR_CHAR_CODE("SCKD"):
         for (UInt32 b = 0; b + 68 <= F.len; b += 68) F.l(b + 64);
         break;
     case FOUR_CHAR_CODE("LIPR"):

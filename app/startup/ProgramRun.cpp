@@ -149,6 +149,7 @@
 #include "window/document/DocumentCreation.h"
 #include "editing/transform/Pyramid.h"
 #include "app/startup/ProgramRun.h"
+#include "app/hosts/ShortcutsHost.h"
 
 namespace {
 
@@ -439,6 +440,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
         if (g.option->before) g.option->before(g.values);
     install_localized_resources();
     install_command_table_hooks();
+    // The shortcut sets are stored as the menus are read.
+    install_shortcuts_host();
     install_undo();
     install_selection_palette_links();
     // The layer list's helper and the layer controls' procedures are found as the palettes are

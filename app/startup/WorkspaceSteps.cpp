@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/contents/ContentsManager.h"
+#include "commands/legacy/FunctionKeys.h"
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/PrefsDialogs.h"
 #include "app/hosts/BrushLibraryHost.h"
@@ -233,6 +234,9 @@ bool CWorkspaceManager::InitWorkspaceUI() {
     part(step, "script library");
     start_brush_trackers();
     part(step, "brush tracker");
+    init_fkeys();
+    load_fkey_settings();
+    part(step, "function keys");
     return true;
 }
 

@@ -115,6 +115,7 @@ IFileDialogLocations& ColorSets() {
     return policy;
 }
 IFileDialogLocations& Libraries() { return remembering("Libraries"); }
+IFileDialogLocations& KeySets() { return remembering("KeySets"); }
 IFileDialogLocations& BrushLibrary() { return remembering("BrushLibrary"); }
 IFileDialogLocations& FileOpen() { return remembering("FileOpen"); }
 IFileDialogLocations& FileSaveAs() { return remembering("FileSaveAs"); }

@@ -52,6 +52,8 @@ IFileDialogLocations& ColorMixerColors();
 IFileDialogLocations& WorkspaceArchives();
 IFileDialogLocations& BrushLooks();
 IFileDialogLocations& Sessions();
+// Shortcut set files and the shortcut summary.
+IFileDialogLocations& KeySets();
 // A numbered library kind: 1 papers, 2 friskets, 3 brush looks, 4 sessions, 5 image portfolio,
 // 6 gradations, 7 weavings, 8 lightings, 9 patterns, 10 nozzles; any other number papers.
 IFileDialogLocations& GetDefaultFolder(int kind);

@@ -29,6 +29,8 @@
 #include "color/management/CMSettings.h"
 #include "commands/menus/MenuBars.h"
 #include "commands/shortcuts/SCKManager.h"
+#include "commands/shortcuts/ShortcutSets.h"
+#include "palettes/classic/InterfaceState.h"
 #include "core/KVStringUTF8.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "scripts/channels/SessionChannels.h"
@@ -87,7 +89,7 @@ SwitchStep gSwitchSteps[] = {
     {"reset the colour mixer", nullptr},
     {"workspace files", nullptr},
     {"workspace preferences", nullptr},
-    {"old workspace shortcuts", nullptr},
+    {"old workspace shortcuts", nullptr},  // the manager's own, below
     {"main shortcut table", main_shortcut_table},
     {"workspace palettes", nullptr},
     {"workspace interface", nullptr},
@@ -316,6 +318,14 @@ bool CWorkspaceManager::SelectWorkspaceByName(const std::string& name, bool) {
             built = true;
         } else if (which == "remember the workspace") {
             selection.SelectWorkspace(name);
+            built = true;
+        } else if (which == "old workspace shortcuts") {
+            // A workspace saved before its file carried a version names commands the old way:
+            // its sets would map keys to names nothing runs.
+            if (fRoot.getSerializedVersion().empty()) {
+                fall_back_to_factory_shortcuts();
+                bCallCleanupPalettes = true;
+            }
             built = true;
         } else if (which == "workspace menu") {
             BuildMenu();

@@ -73,7 +73,10 @@ void CSCKManager::AddBar(BarData* bar) {
 }
 
 void CSCKManager::AddItem(ItemData* item) {
-    if (item) Instance().items_.push_back(item);
+    if (!item) return;
+    CSCKManager& m = Instance();
+    m.items_.push_back(item);
+    m.item_index_.emplace(item->name, item);
 }
 
 void CSCKManager::AddHandler(uint32_t key, const char* name) {
@@ -115,9 +118,9 @@ uint32_t CSCKManager::GetSCKey(const std::string& name) {
 }
 
 ItemData* CSCKManager::GetItem(const std::string& name) {
-    for (ItemData* item : Instance().items_)
-        if (item->name == name) return item;
-    return nullptr;
+    const auto& index = Instance().item_index_;
+    auto it = index.find(name);
+    return it == index.end() ? nullptr : it->second;
 }
 
 const std::list<BarData*>& CSCKManager::GetBarList() { return Instance().bars_; }
@@ -314,13 +317,5 @@ bool CSCKManager::InitSCKHandlers() {
 const std::string& CSCKManager::LastError() { return Instance().error_; }
 
 void CSCKManager::SetUserDefaultLookup(UserDefaultLookup lookup) { g_user_default = lookup; }
-
-void CSCKManager::SaveFactoryDefault() {
-    CSCKManager& m = Instance();
-    m.factory_ = m.active_ ? *m.active_ : Table();
-}
-
-// The user's stored sets join with the settings file; until then the factory keys stay.
-void CSCKManager::ReadFromSettings() {}
 
 const CSCKManager::Table& CSCKManager::FactoryDefault() { return Instance().factory_; }

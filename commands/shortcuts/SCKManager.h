@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "commands/table/CommandParams.h"
@@ -76,10 +77,21 @@ public:
     using UserDefaultLookup = bool (*)(const std::string& name);
     static void SetUserDefaultLookup(UserDefaultLookup lookup);
 
-    // The keys of the active table as read from the program's files, and the user's set.
+    // The keys of the active table as read from the program's files, kept as the factory set
+    // of the settings file (and as its first set when it has none), and the user's sets there.
+    // An empty table is never stored; a set or factory set that is not there changes nothing.
     static void SaveFactoryDefault();
-    static void ReadFromSettings();
     static const Table& FactoryDefault();
+    static void ResetToFactoryDefault();
+    // The current set of the settings file, and a set by id.
+    static void ReadFromSettings();
+    static void ReadFromSettings(short id);
+    static void WriteToSettings(short id);
+    // Imports a set text file as a new set of that name: its id, or -1 when the file cannot be
+    // read (the active table unchanged then). The first mapping of a key stays.
+    static short OpenSet(const std::string& path, const std::string& name);
+    // Exports the active table as a set text file; false when it cannot be written.
+    static bool SaveSet(const std::string& path);
 
     // The key part of a key name ("VK_F5"); 0 for a name the table does not know.
     static uint32_t FindVKey(const std::string& name);
@@ -95,6 +107,8 @@ private:
     Table* active_ = nullptr;
     std::list<BarData*> bars_;
     std::list<ItemData*> items_;
+    // The first item of each name, for the lookups of every menu and shortcut row.
+    std::unordered_map<std::string, ItemData*> item_index_;
     Table factory_;
     std::string error_;
 };

@@ -286,24 +286,6 @@ short save_map(canvas* doc, MapKind kind, const char* suffix) {
 
 }  // namespace
 
-std::string html_escaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char ch : text) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default:
-                if (ch >= 0x20 && ch != 0x7F) out += char(ch);
-                break;
-        }
-    }
-    return out;
-}
-
 short save_client_side_map_data(canvas* doc) { return save_map(doc, MapKind::ClientSide, ".CS.htm"); }
 short save_CERN_map_data(canvas* doc) { return save_map(doc, MapKind::CERN, ".CERN.map"); }
 short save_NCSA_map_data(canvas* doc) { return save_map(doc, MapKind::NCSA, ".NCSA.map"); }

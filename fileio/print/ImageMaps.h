@@ -5,6 +5,8 @@
 // carriage return. Written while the document's file name is the saved picture's.
 #pragma once
 
+#include "core/HTMLText.h"
+
 #include <string>
 
 class canvas;
@@ -17,7 +19,3 @@ extern bool saveNCSAMap, saveCERNMap, saveClientSideMap;
 short save_client_side_map_data(canvas* doc);
 short save_CERN_map_data(canvas* doc);
 short save_NCSA_map_data(canvas* doc);
-
-// The text made safe inside an HTML attribute or text: & < > " and ' as character references,
-// control characters dropped.
-std::string html_escaped(const std::string& text);

@@ -16,12 +16,14 @@
 // The text the item-data callback gives for a cell; the list releases it.
 struct OpaqueDataBrowserItemDataRef {
     CFStringRef text = nullptr;
+    Boolean flag = false;
 };
 
 namespace {
 
 constexpr SInt16 kDataBrowserKind = 416;  // what GetControlKind answers
 constexpr short kBarWidth = 15;
+constexpr short kDisclosureIndent = 14;  // the triangle's room, and each level's indent
 
 struct Column {
     DataBrowserPropertyID property;
@@ -159,14 +161,82 @@ public:
             RGBForeColor(&black);
         }
         if (!data_) return;
+        Rect box = cell;
+        if (property == disclosure_ && disclosure_) {
+            const size_t row = RowOf(item);
+            const short indent = short(kDisclosureIndent * (1 + (row < depths_.size() ? depths_[row] : 0)));
+            if (IsContainer(c, item)) DrawTriangle(cell, short(cell.left + indent - kDisclosureIndent), IsOpen(item));
+            box.left = short(box.left + indent);
+        }
         OpaqueDataBrowserItemDataRef asked;
         if (data_(c, item, property, &asked, false) != noErr || !asked.text) return;
-        Rect box = cell;
         box.left = short(box.left + 4);
         box.top = short(box.top + 1);
         DrawThemeTextBox(asked.text, kThemeViewsFont, kThemeStateActive, false, &box, 0, nullptr);
         CFRelease(asked.text);
     }
+    size_t RowOf(DataBrowserItemID item) const {
+        return size_t(std::find(items_.begin(), items_.end(), item) - items_.begin());
+    }
+    bool IsContainer(ControlRef c, DataBrowserItemID item) const {
+        if (!data_) return false;
+        OpaqueDataBrowserItemDataRef asked;
+        const bool is = data_(c, item, kDataBrowserItemIsContainerProperty, &asked, false) == noErr && asked.flag;
+        if (asked.text) CFRelease(asked.text);
+        return is;
+    }
+    bool IsOpen(DataBrowserItemID item) const {
+        return std::find(open_.begin(), open_.end(), item) != open_.end();
+    }
+    static void DrawTriangle(const Rect& cell, short left, bool open) {
+        const short mid = short((cell.top + cell.bottom) / 2);
+        PolyHandle p = OpenPoly();
+        if (open) {
+            MoveTo(short(left + 3), short(mid - 2));
+            LineTo(short(left + 11), short(mid - 2));
+            LineTo(short(left + 7), short(mid + 3));
+            LineTo(short(left + 3), short(mid - 2));
+        } else {
+            MoveTo(short(left + 5), short(mid - 4));
+            LineTo(short(left + 10), short(mid));
+            LineTo(short(left + 5), short(mid + 4));
+            LineTo(short(left + 5), short(mid - 4));
+        }
+        ClosePoly();
+        PaintPoly(p);
+        KillPoly(p);
+    }
+    // The rows from `row` on that lie below it (its descendants): their count.
+    size_t Below(size_t row) const {
+        size_t n = 0;
+        while (row + 1 + n < items_.size() && depths_[row + 1 + n] > depths_[row]) ++n;
+        return n;
+    }
+    void EraseRows(size_t first, size_t count) {
+        for (size_t i = first; i < first + count; ++i) {
+            selected_.erase(std::remove(selected_.begin(), selected_.end(), items_[i]), selected_.end());
+            open_.erase(std::remove(open_.begin(), open_.end(), items_[i]), open_.end());
+        }
+        items_.erase(items_.begin() + long(first), items_.begin() + long(first + count));
+        heights_.erase(heights_.begin() + long(first), heights_.begin() + long(first + count));
+        depths_.erase(depths_.begin() + long(first), depths_.begin() + long(first + count));
+    }
+    bool Open(ControlRef c, DataBrowserItemID item) {
+        const size_t row = RowOf(item);
+        if (row >= items_.size() || IsOpen(item) || !IsContainer(c, item)) return false;
+        open_.push_back(item);
+        if (notify_) notify_(c, item, kDataBrowserContainerOpened);
+        return true;
+    }
+    bool Close(ControlRef c, DataBrowserItemID item) {
+        const size_t row = RowOf(item);
+        if (row >= items_.size() || !IsOpen(item)) return false;
+        EraseRows(row + 1, Below(row));
+        open_.erase(std::remove(open_.begin(), open_.end(), item), open_.end());
+        if (notify_) notify_(c, item, kDataBrowserContainerClosed);
+        return true;
+    }
+
     // A press on a row of a text column: the row becomes the selection, and a second quick
     // press on the same row is a double click.
     void Choose(ControlRef c, DataBrowserItemID item) {
@@ -239,7 +309,18 @@ public:
             if (start.h < x) break;
         }
         if (columns_[k].type == kDataBrowserTextType) {
-            Choose(c, items_[size_t(row)]);
+            const DataBrowserItemID item = items_[size_t(row)];
+            const Rect cell = Cell(b, size_t(row), k);
+            const short triangle = short(cell.left + kDisclosureIndent * (1 + depths_[size_t(row)]));
+            if (disclosure_ && columns_[k].property == disclosure_ && start.h >= triangle - kDisclosureIndent &&
+                start.h < triangle && IsContainer(c, item)) {
+                if (!IsOpen(item) ? Open(c, item) : Close(c, item)) {
+                    Clamp(b);
+                    RedrawControl(c);
+                }
+                return kControlButtonPart;
+            }
+            Choose(c, item);
         } else if (track_) {
             const Rect cell = Cell(b, size_t(row), k);
             GrafPtr saved = CurrentPort();
@@ -275,6 +356,9 @@ public:
     std::vector<Column> columns_;
     std::vector<DataBrowserItemID> items_;
     std::vector<UInt16> heights_;
+    std::vector<UInt16> depths_;
+    std::vector<DataBrowserItemID> open_;
+    DataBrowserPropertyID disclosure_ = 0;
     UInt16 rowHeight_ = 16, header_ = 0;
     bool vertical_ = false, horizontal_ = false, frame_ = true;
     UInt32 top_ = 0, left_ = 0;
@@ -429,15 +513,25 @@ OSStatus GetDataBrowserScrollPosition(ControlRef b, UInt32* top, UInt32* left) {
 
 OSStatus AddDataBrowserItems(ControlRef b, DataBrowserItemID container, UInt32 n,
                              const DataBrowserItemID* items, DataBrowserPropertyID) {
-    if (container != kDataBrowserNoItem) return errDataBrowserItemNotFound;  // a flat list
     if (n && !items) return paramErr;
-    return change(b, [&](ListView& l) {
+    return change(b, [&](ListView& l) -> OSStatus {
+        size_t at = l.items_.size();
+        UInt16 depth = 0;
+        if (container != kDataBrowserNoItem) {
+            const size_t row = l.RowOf(container);
+            if (row >= l.items_.size()) return errDataBrowserItemNotFound;
+            at = row + 1 + l.Below(row);
+            depth = UInt16(l.depths_[row] + 1);
+            if (!l.IsOpen(container)) l.open_.push_back(container);
+        }
         for (UInt32 i = 0; i < n; ++i) {
             if (items[i] == kDataBrowserNoItem ||
                 std::find(l.items_.begin(), l.items_.end(), items[i]) != l.items_.end())
                 continue;  // an item is listed once
-            l.items_.push_back(items[i]);
-            l.heights_.push_back(l.rowHeight_);
+            l.items_.insert(l.items_.begin() + long(at), items[i]);
+            l.heights_.insert(l.heights_.begin() + long(at), l.rowHeight_);
+            l.depths_.insert(l.depths_.begin() + long(at), depth);
+            ++at;
         }
         return noErr;
     });
@@ -450,16 +544,14 @@ OSStatus RemoveDataBrowserItems(ControlRef b, DataBrowserItemID container, UInt3
         if (!n || !items) {
             l.items_.clear();
             l.heights_.clear();
+            l.depths_.clear();
             l.selected_.clear();
+            l.open_.clear();
             return noErr;
         }
         for (UInt32 i = 0; i < n; ++i) {
-            auto it = std::find(l.items_.begin(), l.items_.end(), items[i]);
-            if (it == l.items_.end()) continue;
-            l.selected_.erase(std::remove(l.selected_.begin(), l.selected_.end(), items[i]),
-                              l.selected_.end());
-            l.heights_.erase(l.heights_.begin() + (it - l.items_.begin()));
-            l.items_.erase(it);
+            const size_t row = l.RowOf(items[i]);
+            if (row < l.items_.size()) l.EraseRows(row, 1 + l.Below(row));
         }
         return noErr;
     });
@@ -498,6 +590,47 @@ OSStatus GetDataBrowserItemPartBounds(ControlRef b, DataBrowserItemID item,
             return noErr;
         }
     return errDataBrowserPropertyNotFound;
+}
+
+OSStatus SetDataBrowserItemDataBooleanValue(DataBrowserItemDataRef itemData, Boolean value) {
+    if (!itemData) return paramErr;
+    itemData->flag = value;
+    return noErr;
+}
+
+OSStatus SetDataBrowserListViewDisclosureColumn(ControlRef b, DataBrowserTableViewColumnID column,
+                                                Boolean) {
+    return change(b, [&](ListView& l) {
+        l.disclosure_ = column;
+        return noErr;
+    });
+}
+
+OSStatus OpenDataBrowserContainer(ControlRef b, DataBrowserItemID container) {
+    ListView* l = list_of(b);
+    if (!l) return errUnknownControl;
+    if (l->RowOf(container) >= l->items_.size()) return errDataBrowserItemNotFound;
+    if (l->Open(b, container)) {
+        l->Clamp(ControlWindowRect(b));
+        RedrawControl(b);
+    }
+    return noErr;
+}
+
+OSStatus CloseDataBrowserContainer(ControlRef b, DataBrowserItemID container) {
+    ListView* l = list_of(b);
+    if (!l) return errUnknownControl;
+    if (l->RowOf(container) >= l->items_.size()) return errDataBrowserItemNotFound;
+    if (l->Close(b, container)) {
+        l->Clamp(ControlWindowRect(b));
+        RedrawControl(b);
+    }
+    return noErr;
+}
+
+Boolean IsDataBrowserContainerOpen(ControlRef b, DataBrowserItemID container) {
+    ListView* l = list_of(b);
+    return l && l->IsOpen(container);
 }
 
 OSStatus SetDataBrowserItemDataText(DataBrowserItemDataRef itemData, CFStringRef text) {

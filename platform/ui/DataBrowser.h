@@ -54,6 +54,8 @@ typedef OSStatus (*DataBrowserItemDataProcPtr)(ControlRef browser, DataBrowserIt
                                                Boolean setValue);
 typedef UInt32 DataBrowserItemNotification;
 enum : DataBrowserItemNotification {
+    kDataBrowserContainerOpened = 1,
+    kDataBrowserContainerClosed = 2,
     kDataBrowserItemSelected = 5,
     kDataBrowserItemDeselected = 6,
     kDataBrowserItemDoubleClicked = 7,
@@ -74,6 +76,21 @@ struct DataBrowserCallbacks {
 };
 OSStatus InitDataBrowserCallbacks(DataBrowserCallbacks* callbacks);
 OSStatus SetDataBrowserCallbacks(ControlRef browser, const DataBrowserCallbacks* callbacks);
+
+// Rows that open and close: the item-data callback answers this property with
+// SetDataBrowserItemDataBooleanValue for an item that has children. In the disclosure column a
+// container's row shows a triangle and every row is indented by its depth; a press on the
+// triangle opens or closes it. Opening tells the program kDataBrowserContainerOpened, which
+// adds the children (AddDataBrowserItems with the container); closing removes every row below
+// and tells it kDataBrowserContainerClosed.
+constexpr DataBrowserPropertyID kDataBrowserItemIsContainerProperty = FOUR_CHAR_CODE("ctnr");
+OSStatus SetDataBrowserItemDataBooleanValue(DataBrowserItemDataRef itemData, Boolean value);
+OSStatus SetDataBrowserListViewDisclosureColumn(ControlRef browser,
+                                                DataBrowserTableViewColumnID column,
+                                                Boolean expandableRows);
+OSStatus OpenDataBrowserContainer(ControlRef browser, DataBrowserItemID container);
+OSStatus CloseDataBrowserContainer(ControlRef browser, DataBrowserItemID container);
+Boolean IsDataBrowserContainerOpen(ControlRef browser, DataBrowserItemID container);
 
 // Selection: one item at most, and never none once one was chosen, with these flags.
 typedef UInt32 DataBrowserSelectionFlags;
@@ -164,7 +181,9 @@ OSStatus GetDataBrowserHasScrollBars(ControlRef browser, Boolean* horizontal, Bo
 // The pixels scrolled from the top and from the left, kept within what the rows need.
 OSStatus SetDataBrowserScrollPosition(ControlRef browser, UInt32 top, UInt32 left);
 OSStatus GetDataBrowserScrollPosition(ControlRef browser, UInt32* top, UInt32* left);
-// Items of the list (container kDataBrowserNoItem); none given (null or 0) removes them all.
+// Items of the list (container kDataBrowserNoItem), or rows below a listed container, after
+// the rows it already has; none given (null or 0) removes them all. Removing an item removes
+// the rows below it too.
 OSStatus AddDataBrowserItems(ControlRef browser, DataBrowserItemID container, UInt32 numItems,
                              const DataBrowserItemID* items, DataBrowserPropertyID presorted);
 OSStatus RemoveDataBrowserItems(ControlRef browser, DataBrowserItemID container,

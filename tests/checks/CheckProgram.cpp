@@ -73,6 +73,7 @@
 #include "tests/checks/NewImageCheck.h"
 #include "tests/checks/CustomizeWorkspaceCheck.h"
 #include "tests/checks/PrefsCheck.h"
+#include "tests/checks/ShortcutKeysCheck.h"
 #include "tests/checks/NamedPresetsCheck.h"
 #include "tests/checks/ShapeCheck.h"
 #include "tests/checks/TextCheck.h"
@@ -925,6 +926,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_brush_library_check(v[0], v[1]); },
      brush_library_check_passed},
+    {"--shortcut-keys-at-start", "DIR",
+     "first: File > New, Edit > Preferences > Customize Keys from the menu\n"
+     "bar, Select > All given Ctrl+S (taken) then Shift+F6 by injected keys,\n"
+     "the set exported, imported, deleted and imported back, the summary\n"
+     "written and parsed, OK; the menu's key read and Shift+F6 pressed;\n"
+     "again: the key, the set and a function key kept (grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_shortcut_keys_check(v[0]); },
+     shortcut_keys_check_passed},
     {"--prefs-at-start", "DIR",
      "first: say what the workspace steps did, open Preferences > General\n"
      "from the menu bar, pick another brush cursor type, go to the Undo\n"

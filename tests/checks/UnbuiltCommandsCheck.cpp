@@ -33,9 +33,9 @@ const Opened kOpened[] = {
     {"Effects", {"Orientation", "Flip Horizontal"}, "MenuOrientation|Orientation",
      {},
      {"Free Transform", "Scale", "Rotate", "Flip Horizontal", "Flip Vertical"}},
-    {"Edit", {"Preferences", "Customize Keys"}, "MenuPreferences|Preferences",
-     {"Customize Keys", "Save"},
-     {"Color Management...", "General", "Brush Tracking", "Undo", "Shapes"}},
+    {"Edit", {"Preferences", "Save"}, "MenuPreferences|Preferences",
+     {"Save"},
+     {"Color Management...", "General", "Brush Tracking", "Customize Keys", "Undo", "Shapes"}},
     {"Window", {"Scripts", "New Script"}, "MenuWindow|Scripts_Menu",
      {"New Script", "Open Script", "Cut", "Copy", "Paste"},
      {"Record Script", "Playback Script", "Open Script Library"}},
@@ -53,7 +53,7 @@ const char* const kSaid[kStepCount] = {
     "Effects > Focus greys its unbuilt effects, and Zoom Blur picked chose nothing",
     "Effects > Tonal Control greys its unbuilt effects and offers its built ones, and Adjust Colors picked chose nothing",
     "Effects > Orientation offers its built commands, and Flip Horizontal moved the block right",
-    "Edit > Preferences greys the unbuilt pages, and Customize Keys picked chose nothing",
+    "Edit > Preferences greys the unbuilt pages, and Save picked chose nothing",
     "Window > Scripts greys the script list's commands and offers recording and playing",
 };
 

@@ -264,3 +264,32 @@ TEST(ResourceFlippers, AStrokeIsReadOnlyWhereItsFileCountFitsItsSize) {
         EXPECT_EQ(strk, file) << c.what;
     }
 }
+
+// Shortcut sets and the factory set turn each record's key code and leave its name; the
+// current set's id is one 16-bit number; a trailing part shorter than a record stays bytes.
+TEST(ResourceFlippers, ShortcutKeyRecordsTurnTheirKeyCodesOnly) {
+    for (OSType type : {OSType('SCKT'), OSType('SCKD')}) {
+        std::vector<UInt8> records(68 * 2 + 10, 0);
+        std::memcpy(records.data(), "MenuFile|Save", 13);
+        const UInt8 key[4] = {0x03, 0x00, 0x00, 0x7A};
+        std::memcpy(records.data() + 64, key, 4);
+        std::memcpy(records.data() + 68 + 64, key, 4);
+        records[136] = 0x11;
+        const std::vector<UInt8> stored = records;
+        flip_resource(true, type, UInt32(records.size()), records.data());
+        UInt32 native = 0;
+        std::memcpy(&native, records.data() + 64, 4);
+        EXPECT_EQ(native, 0x0300007Au);
+        std::memcpy(&native, records.data() + 68 + 64, 4);
+        EXPECT_EQ(native, 0x0300007Au);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(records.data())), "MenuFile|Save");
+        EXPECT_EQ(records[136], 0x11);
+        flip_resource(false, type, UInt32(records.size()), records.data());
+        EXPECT_EQ(records, stored);
+    }
+    std::vector<UInt8> current = {0x00, 0x07};
+    flip_resource(true, 'SCKS', 2, current.data());
+    SInt16 id = 0;
+    std::memcpy(&id, current.data(), 2);
+    EXPECT_EQ(id, 7);
+}

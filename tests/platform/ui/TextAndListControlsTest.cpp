@@ -401,6 +401,90 @@ TEST_F(TextAndLists, AThousandRowListDrawsScrollsAndTracksTheClickedRow) {
     gRows = nullptr;
 }
 
+// A tree: item 1 holds 2 and 3, and 3 holds 5; 4 is a plain row.
+struct TreeLog {
+    std::vector<std::string> told;
+};
+TreeLog* gTree = nullptr;
+OSStatus TreeData(ControlRef, DataBrowserItemID item, DataBrowserPropertyID property, DataBrowserItemDataRef data,
+                  Boolean) {
+    if (property == kDataBrowserItemIsContainerProperty)
+        return SetDataBrowserItemDataBooleanValue(data, item == 1 || item == 3);
+    return noErr;
+}
+void TreeNotify(ControlRef c, DataBrowserItemID item, DataBrowserItemNotification message) {
+    gTree->told.push_back(std::to_string(item) + (message == kDataBrowserContainerOpened   ? " opened"
+                                                  : message == kDataBrowserContainerClosed ? " closed"
+                                                                                           : " other"));
+    if (message != kDataBrowserContainerOpened) return;
+    const std::vector<DataBrowserItemID> children =
+        item == 1 ? std::vector<DataBrowserItemID>{2, 3} : std::vector<DataBrowserItemID>{5};
+    AddDataBrowserItems(c, item, UInt32(children.size()), children.data(), 0);
+}
+
+TEST_F(TextAndLists, ContainerRowsOpenBelowThemselvesAndCloseWithEveryRowUnderThem) {
+    WindowRef w = Make();
+    TreeLog log;
+    gTree = &log;
+    const Rect r{10, 10, 210, 160};
+    ControlRef list = nullptr;
+    ASSERT_EQ(CreateDataBrowserControl(w, &r, kDataBrowserListView, &list), noErr);
+    const Boolean noFrame = false;
+    SetControlData(list, 0, kControlDataBrowserIncludesFrameAndFocusTag, sizeof noFrame, &noFrame);
+    DataBrowserCallbacks cb;
+    InitDataBrowserCallbacks(&cb);
+    cb.itemDataCallback = TreeData;
+    cb.itemNotificationCallback = TreeNotify;
+    SetDataBrowserCallbacks(list, &cb);
+    DataBrowserListViewColumnDesc column{};
+    column.propertyDesc = {'name', kDataBrowserTextType, 0};
+    column.headerBtnDesc.minimumWidth = 150;
+    AddDataBrowserListViewColumn(list, &column, 0);
+    SetDataBrowserListViewHeaderBtnHeight(list, 0);
+    SetDataBrowserListViewDisclosureColumn(list, 'name', false);
+    SetDataBrowserTableViewRowHeight(list, 20);
+    const DataBrowserItemID top[] = {1, 4};
+    ASSERT_EQ(AddDataBrowserItems(list, kDataBrowserNoItem, 2, top, 0), noErr);
+    auto row_of = [&](DataBrowserItemID item) {
+        Rect cell{0, 0, 0, 0};
+        if (GetDataBrowserItemPartBounds(list, item, 'name', 0, &cell) != noErr) return -1;
+        return (cell.top - 10) / 20;
+    };
+    // A press on the triangle of row 1 opens it: its children come right below it.
+    Click(Point{short(100 + 10 + 10), short(100 + 10 + 5)});
+    Drain();
+    EXPECT_TRUE(IsDataBrowserContainerOpen(list, 1));
+    EXPECT_EQ(std::vector<int>({row_of(1), row_of(2), row_of(3), row_of(4)}), std::vector<int>({0, 1, 2, 3}));
+    // Item 3's triangle is one level in; its child goes below it, before item 4.
+    Click(Point{short(100 + 10 + 2 * 20 + 10), short(100 + 10 + 14 + 5)});
+    Drain();
+    EXPECT_EQ(row_of(5), 3);
+    EXPECT_EQ(row_of(4), 4);
+    // A press on a row's text selects it; closing its container takes it away with the rest.
+    Click(Point{short(100 + 10 + 3 * 20 + 10), short(100 + 10 + 100)});
+    Drain();
+    EXPECT_TRUE(IsDataBrowserItemSelected(list, 5));
+    ASSERT_EQ(CloseDataBrowserContainer(list, 1), noErr);
+    EXPECT_EQ(row_of(2), -1);
+    EXPECT_EQ(row_of(5), -1);
+    EXPECT_EQ(row_of(4), 1);
+    EXPECT_FALSE(IsDataBrowserItemSelected(list, 5));
+    EXPECT_FALSE(IsDataBrowserContainerOpen(list, 3));
+    // A plain row does not open; an item not listed cannot be a container of rows.
+    OpenDataBrowserContainer(list, 4);
+    EXPECT_FALSE(IsDataBrowserContainerOpen(list, 4));
+    const DataBrowserItemID orphan = 9;
+    EXPECT_EQ(AddDataBrowserItems(list, 7, 1, &orphan, 0), errDataBrowserItemNotFound);
+    ASSERT_EQ(OpenDataBrowserContainer(list, 1), noErr);
+    const DataBrowserItemID doomed = 1;
+    RemoveDataBrowserItems(list, kDataBrowserNoItem, 1, &doomed, 0);
+    UInt32 count = 0;
+    GetDataBrowserItemCount(list, kDataBrowserNoItem, false, kDataBrowserItemNoState, &count);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(log.told, (std::vector<std::string>{"1 opened", "3 opened", "5 other", "1 closed", "1 opened"}));
+    gTree = nullptr;
+}
+
 struct Loop {
     WindowRef window = nullptr;
     std::vector<UInt32> commands;
