@@ -7,6 +7,7 @@
 #include "platform/qd/Cursors.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "tools/cursor/CCursor.h"
 #include "tools/view/Annotations.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
@@ -29,6 +30,14 @@ Boolean annotate_filter(DialogRef d, EventRecord* e, DialogItemIndex* item) {
             *item = 0;
             return true;
         }
+        return false;
+    }
+    // Over the document the cursor tells what a click does: the space bar's hand or zoom.
+    if (e->what == nullEvent) {
+        canvas* doc = g_area ? g_area->GetCanvas() : nullptr;
+        WindowRef w = nullptr;
+        if (doc && doc->window && FindWindow(e->where, &w) == inContent && w == doc->window)
+            Vexlo::Lumivar::CCursor::set_cursor(annotate_cursor(UInt32(e->modifiers)));
         return false;
     }
     if (e->what == mouseDown) {
