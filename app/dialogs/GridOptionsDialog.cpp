@@ -112,10 +112,18 @@ bool grid_options(grid_def* g) {
     const EffectServices& fx = effect_services();
     void* kind_popup = fx.popup_install ? fx.popup_install(d, kKind, -1, kKindMenu, &kind) : nullptr;
     void* unit_popups[3] = {};
+    // A field whose text is still the one shown keeps its exact length: what the unit's
+    // decimals leave out is not lost by opening the dialog and confirming it.
+    double exact[3] = {g->spacing_x, g->spacing_y, g->thickness};
+    std::string shown_text[3];
+    auto show = [&](int i, double value) {
+        PutDoubleUText(d, kFields[i].item, value, units[i]);
+        shown_text[i] = GetDialogItemString(d, kFields[i].item);
+        exact[i] = reference[i];
+    };
     for (int i = 0; i < 3; ++i) {
         if (fx.popup_install) unit_popups[i] = fx.popup_install(d, kFields[i].unit_item, -1, kUnitMenus[i], &units[i]);
-        PutDoubleUText(d, kFields[i].item,
-                       grid_length_in_unit(reference[i], kUnitPixels, units[i], resolution, &reference[i]), units[i]);
+        show(i, grid_length_in_unit(reference[i], kUnitPixels, units[i], resolution, &reference[i]));
     }
     EditControlHelper steps(d);
     for (int i = 0; i < 3; ++i)
@@ -138,9 +146,11 @@ bool grid_options(grid_def* g) {
             if (hit != kFields[i].unit_item || !unit_popups[i] || !fx.popup_respond) continue;
             const short before = units[i];
             if (!fx.popup_respond(unit_popups[i]) || units[i] == before) continue;
-            const double shown = QGetDoubleIText(d, kFields[i].item);
-            PutDoubleUText(d, kFields[i].item, grid_length_in_unit(shown, before, units[i], resolution, &reference[i]),
-                           units[i]);
+            // An untouched field converts from its exact length, a typed one from its number.
+            const bool untouched = GetDialogItemString(d, kFields[i].item) == shown_text[i];
+            show(i, untouched ? grid_length_in_unit(exact[i], kUnitPixels, units[i], resolution, &reference[i])
+                              : grid_length_in_unit(QGetDoubleIText(d, kFields[i].item), before, units[i],
+                                                    resolution, &reference[i]));
             SelectDialogItemText(d, kFields[i].item, 0, 32767);
         }
         if (hit == kLineSwatch) pick_colour(d, kLineSwatch, kLinePrompt, &g_line);
@@ -154,8 +164,9 @@ bool grid_options(grid_def* g) {
             const double low = pixels2units(kLeast, units[i], resolution, reference[i]);
             const double high = pixels2units(kFields[i].most, units[i], resolution, reference[i]);
             double v = 0;
+            const bool untouched = GetDialogItemString(d, kFields[i].item) == shown_text[i];
             valid = GetDoubleIText(d, kFields[i].item, &v, low, high, true);
-            pixels[i] = units2pixels(v, units[i], resolution, reference[i]);
+            pixels[i] = untouched ? exact[i] : units2pixels(v, units[i], resolution, reference[i]);
         }
         if (!valid) {
             SetPortDialogPort(d);
