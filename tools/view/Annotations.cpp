@@ -206,6 +206,12 @@ void draw_annotations(LmvrEditArea& area, picture* pict) {
     });
     const Rect plane{-32767, -32767, 32767, 32767};
     ClipRect(&plane);
+    // The redraw has flushed its bands already; the lines and labels are shown now, not at the
+    // next flush (which a modal dialog's loop never makes).
+    if (pict == doc) {
+        GrafPtr port = GetWindowPort(doc->window);
+        if (QDIsPortBuffered(port)) QDFlushPortBuffer(port, nullptr);
+    }
     if (saved) SetPort(saved);
 }
 
