@@ -7,9 +7,13 @@
 #include "platform/qd/Cursors.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "tools/cursor/CCursor.h"
+#include "window/dispatch/MainDispatcher.h"
+#include "platform/qd/QDRegions.h"
 #include "tools/view/Annotations.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
+#include "window/document/EditWindow.h"
 
 namespace {
 
@@ -28,6 +32,27 @@ Boolean annotate_filter(DialogRef d, EventRecord* e, DialogItemIndex* item) {
         if ((c == kBackspace || c == kDelete) && delete_selected_annotation(g_area)) {
             *item = 0;
             return true;
+        }
+        return false;
+    }
+    // Over the document the cursor tells what a click does: the space bar's hand or zoom. The
+    // document is redrawn where it waits for it (an annotation just made), as the dialog's own
+    // loop leaves other windows' updates alone.
+    if (e->what == nullEvent) {
+        canvas* doc = g_area ? g_area->GetCanvas() : nullptr;
+        if (!doc || !doc->window) return false;
+        WindowRef w = nullptr;
+        if (FindWindow(e->where, &w) == inContent && w == doc->window)
+            Vexlo::Lumivar::CCursor::set_cursor(annotate_cursor(UInt32(e->modifiers)));
+        RgnHandle pending = NewRgn();
+        GetWindowRegion(doc->window, kWindowUpdateRgn, pending);
+        const bool waiting = !EmptyRgn(pending);
+        DisposeRgn(pending);
+        if (waiting) {
+            EventRecord update = *e;
+            update.what = updateEvt;
+            update.message = UInt64(reinterpret_cast<uintptr_t>(doc->window));
+            process_modal_event(&update, d, false, [](LmvrEditArea& area) { update_canvas(area); });
         }
         return false;
     }
@@ -68,8 +93,10 @@ void do_annotation() {
         for (;;) {
             DialogItemIndex hit = 0;
             ModalDialog(annotate_filter, &hit);
-            // A dialog the answerer cancels ends as well.
-            if (hit == kDone || hit == GetDialogCancelItem(d) || hit < 0) break;
+            // A dialog the answerer cancels ends as well; a press the filter took (item 0)
+            // leaves it open for the next one.
+            const DialogItemIndex cancel = GetDialogCancelItem(d);
+            if (hit == kDone || (cancel > 0 && hit == cancel) || hit < 0) break;
             if (!GetDialogWindow(d)) break;
         }
     }

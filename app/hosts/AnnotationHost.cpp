@@ -4,6 +4,8 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/CompositeServices.h"
+#include "editing/fill/PaintBucket.h"
+#include "editing/selection/FloaterMoves.h"
 #include "palettes/panels/ColorSetDialogs.h"
 #include "palettes/panels/ColorSets.h"
 #include "tools/view/Annotations.h"
@@ -28,6 +30,15 @@ void install_annotation_composite_services(CompositeServices& s) { s.draw_annota
 
 void install_annotation_host() {
     annotation_color_name = nearest_name;
+    fill_followers = [](picture* pict, const Rect&, bool (*filled)(Point)) {
+        back_annotate_fill(LmvrEditArea::GetCurrent(), pict, filled);
+    };
+    floater_annotations_rect = [](cruiser* f) {
+        canvas* doc = canvas::main_buffer;
+        auto* p = dynamic_cast<picture*>(f);
+        if (!annotations_shown || !doc || !doc->edit_area || !p || !annotations_in_group(p)) return Rect{0, 0, 0, 0};
+        return total_annotation_rect(*doc->edit_area, p);
+    };
     install_operation("do_annotation", do_annotation);
     install_operation("toggle_display_annotations", toggle_display_annotations);
     install_operation("display_annotations", +[] { return annotations_shown; });

@@ -1,8 +1,13 @@
 #include "app/hosts/GridHost.h"
+
+#include <algorithm>
+
 #include "app/dialogs/GridOptionsDialog.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/update/MenuCategories.h"
 #include "effects/generative/GridPaper.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/UpdateTable.h"
 #include "painting-aids/grids/GridDefinition.h"
 #include "painting-aids/grids/GridPresets.h"
 #include "painting-aids/grids/GridSnapping.h"
@@ -12,7 +17,28 @@
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 
+Fixed g_GridSpacingSliderValue = 100 << 16;
+
 namespace {
+
+// The perspective grid's controls by update category.
+constexpr short kShowHorizontal = 350, kShowVertical = 349, kSpacingSlider = 383, kVerticalColor = 384,
+                kHorizontalColor = 385;
+
+void redraw_current() {
+    if (LmvrEditArea* area = LmvrEditArea::GetCurrent()) area->Invalidate();
+}
+
+// The palette's controls follow the grid definition.
+void update_grid_controls() {
+    const grid_def& g = global_grid_definition;
+    update_bool_dispatcher(kShowHorizontal, g.show_horizontal != 0, true);
+    update_bool_dispatcher(kShowVertical, g.show_vertical != 0, true);
+    g_GridSpacingSliderValue = Fixed(long(g.spacing) * 65536);
+    update_fixed_dispatcher(kSpacingSlider, g_GridSpacingSliderValue, true);
+    update_void_dispatcher(kVerticalColor, true);
+    update_void_dispatcher(kHorizontalColor, true);
+}
 
 // The menus follow the grid; a shown grid takes the place of the tracing paper.
 void grid_changed(LmvrEditArea* area) {
@@ -59,6 +85,25 @@ void toggle_perspective_grid() {
 
 void toggle_snap_to_grid() { grid_snapping = !grid_snapping; }
 
+void grid_spacing_stuffer(slider* s) {
+    if (s) s->value_ptr = &g_GridSpacingSliderValue;
+}
+
+void grid_spacing_changeproc() {
+    // Whole pixels, rounded; the slider's range keeps the value within the field.
+    const long whole = long(double(g_GridSpacingSliderValue) / 65536.0 + 0.5);
+    global_grid_definition.spacing = SInt16(std::clamp<long>(whole, -32768, 32767));
+    update_fixed_dispatcher(kSpacingSlider, g_GridSpacingSliderValue, true);
+    redraw_current();
+}
+
+void install_grid_controls() {
+    install_operation("grid_spacing_stuffer", grid_spacing_stuffer);
+    install_operation("grid_spacing_changeproc", grid_spacing_changeproc);
+    install_operation("PB_update_grid_controls", update_grid_controls);
+    PB_update_grid_controls = update_grid_controls;
+}
+
 void install_grid_composite_services(CompositeServices& s) {
     Vexlo::Lumivar::Tools::install_grid_composite_services(s);
 }
@@ -78,8 +123,7 @@ void install_grid_host() {
     install_operation("PB_delete_grid_preset", PB_delete_grid_preset);
     install_operation("PB_build_grid_preset_menu", PB_build_grid_preset_menu);
     install_operation("PB_select_grid_preset", PB_select_grid_preset);
-    grid_invalidate_window = [] {
-        if (LmvrEditArea* area = LmvrEditArea::GetCurrent()) area->Invalidate();
-    };
+    grid_invalidate_window = redraw_current;
+    install_grid_controls();
     install_operation("grid_is_perspective", +[] { return global_grid_definition.perspective_shown != 0; });
 }

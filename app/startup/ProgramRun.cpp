@@ -475,6 +475,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_brush_controls_host();
     // The text tool's settings and font menu, whose pop-ups are stuffed as the palettes are read.
     install_text_settings_host();
+    // The perspective grid's slider and controls, bound as the palettes are read.
+    install_grid_controls();
     // The view zoom, the tool palettes and the tool changes with their script commands.
     install_view_tool_services();
     // The stroke commands, their script commands and the tools with brushes of their own.

@@ -6,6 +6,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
+#include "document/canvas/Annotations.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Grouping.h"
 #include "document/pictures/PictureMaker.h"
@@ -127,6 +128,11 @@ cruiser* duplicate_raster(layer* into, layer* src, const Rect* where, const Dupl
         if (cancelled) *cancelled = true;
         dispose_picture_scrap(copy);
         return nullptr;
+    }
+    // The annotations go with the pixels they point at (a mirrored copy's would point elsewhere).
+    if (src->kind == kCruiserPicture && !mirror) {
+        copy_annotations(copy->annotations, src->annotations);
+        translate_annotations(copy->annotations, dh, dv);
     }
     copy->layer_flags[3] = src->layer_flags[3];
     copy->layer_flags[4] = src->layer_flags[4];

@@ -3,6 +3,7 @@
 // Performing a record walks its change records backward for undo and forward for redo.
 #pragma once
 
+#include "document/canvas/Annotations.h"
 #include "document/undo/UndoStore.h"
 
 class cruiser_group;
@@ -87,6 +88,7 @@ struct picture_data_swap {
     // mask_origin.
     UInt8 resized;
     picture_database marker;  // the marker wet plane of a resampled picture
+    AnnotationList annotations_kept;  // a resampled picture's annotations at its other size
     short data_left, data_top;
     layer_mask* resized_mask;
     Rect mask_origin;

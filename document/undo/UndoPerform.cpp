@@ -260,6 +260,7 @@ void perform_whole_pictures(undo_stack_entry* e, canvas* doc) {
                 std::swap(p->data_left, s->data_left);
                 std::swap(p->data_top, s->data_top);
                 exchange_queues(p->friskets, s->friskets);
+                p->annotations.swap(s->annotations_kept);
                 if (!p->is_document) p->SetCacheDirty(true);
             }
             // A size change moved the contents by its left and top margins; the sign, flipped

@@ -24,6 +24,7 @@ UInt32 fill_pix = 0;
 bool do_lockout = false;
 UInt32 lockout_pix = 0;
 bool (*fill_preserve_transparency)() = nullptr;
+void (*fill_followers)(picture* pict, const Rect& area, bool (*filled)(Point p)) = nullptr;
 bool (*fill_commit_layer)(canvas* doc, bool ask) = nullptr;
 
 namespace {
@@ -280,6 +281,20 @@ void alert_no_memory() {
 }
 
 // Closes the click's undo record and redraws area (pb_picture's coordinates).
+// A point of pb_picture the fill reached: by the search's bits while they last, else the
+// changed rectangle.
+bool point_filled(Point p) {
+    const Rect& r = fill_totrect;
+    if (p.h < r.left || p.h >= r.right || p.v < r.top || p.v >= r.bottom) return false;
+    if (!fill_bitset) return true;
+    if (p.h < 0 || p.v < 0 || p.h >= pb_picture->width || p.v >= pb_picture->height) return false;
+    return tbit(fill_bitset + long(p.v) * fill_bitrowbytes, p.h);
+}
+
+void tell_followers(const Rect& area) {
+    if (fill_followers && pb_picture && !fill_to_user_mask) fill_followers(pb_picture, area, point_filled);
+}
+
 void complete(Rect area) {
     done_with_undo();
     pb_buffer->changed = true;
@@ -440,6 +455,7 @@ bool area_fill(SInt16 mode, int x, int y, bool use_mask_value) {
         alert_no_memory();
         return false;
     }
+    tell_followers(area);
     complete(area);
     return true;
 }
@@ -488,6 +504,7 @@ bool fillmain(int x, int y, bool use_mask_value) {
     else
         done = fillbitset();
     const Rect area = fill_totrect;
+    if (done) tell_followers(area);
     disposebitset();
     // The search's stack ran out: the part found stands, and the user hears that it stopped.
     if (fill_incomplete) SysBeep(1);

@@ -37,6 +37,11 @@ bool fillbitset();
 bool cel_fillbitset();
 bool feather_fillbitset();
 
+// After a fill of pb_picture, told the rectangle it changed (picture coordinates) and whether a
+// point of it was filled; the owner of what follows the picture's pixels installs it (the
+// annotations whose source was filled are relabelled). Null: nothing follows.
+extern void (*fill_followers)(picture* pict, const Rect& area, bool (*filled)(Point p));
+
 // Fills for a click at (x, y) of pb_picture in the mode what_to_fill, saving for undo under
 // the bucket's label first; false when nothing was filled.
 bool fillmain(int x, int y, bool use_mask_value);

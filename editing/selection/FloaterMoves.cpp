@@ -279,6 +279,8 @@ Rect united(const Rect& a, const Rect& b) {
 
 }  // namespace
 
+Rect (*floater_annotations_rect)(cruiser* f) = nullptr;
+
 Rect floating_selection_inval_rect(cruiser* f) {
     canvas* c = canvas::main_buffer;
     if (!c || !f) return {0, 0, 0, 0};
@@ -299,8 +301,14 @@ Rect floating_selection_inval_rect(cruiser* f) {
                          (f->kind == kCruiserPicture && l && l->ref_kind > 0);
     const int out = handles ? 4 : 2;
     auto clamp = [](int v) { return short(std::clamp(v, -32768, 32767)); };
-    return {clamp(floor_of(top) - out), clamp(floor_of(left) - out), clamp(ceiling_of(bottom) + out),
-            clamp(ceiling_of(right) + out)};
+    Rect r{clamp(floor_of(top) - out), clamp(floor_of(left) - out), clamp(ceiling_of(bottom) + out),
+           clamp(ceiling_of(right) + out)};
+    // Its annotations' lines and labels reach beyond its bounds.
+    if (floater_annotations_rect) {
+        const Rect a = floater_annotations_rect(f);
+        if (a.top < a.bottom && a.left < a.right) r = united(r, a);
+    }
+    return r;
 }
 
 void add_floater_rects(cruiser* f) {

@@ -36,6 +36,9 @@ cruiser* find_next_current_floater(canvas* c, cruiser* f, cruiser* g);
 // corners carried into the window, outset by 4 pixels for groups, shapes, plug-in and reference
 // layers (their handles), by 2 otherwise. Empty without a current document.
 Rect floating_selection_inval_rect(cruiser* f);
+// The window rectangle of the annotations shown on f and the image layers below it (empty when
+// none); installed by the annotations' owner. Null: floaters carry none.
+extern Rect (*floater_annotations_rect)(cruiser* f);
 // One object's part of a pass over objects: its bounds (an image layer's widened by its wet
 // paint) into afr_p_rect and its window rectangle into afr_w_rect, replacing them for the first
 // object of the pass (add_floater_rects_first, cleared here), else united with them.

@@ -118,6 +118,15 @@ void update_crop_info() {
     if (const crop_info_record* r = crop_info_of(canvas::main_buffer)) tell_crop_rect(*r);
 }
 
+namespace {
+
+void annotations_follow(picture* l, short origin_h, short origin_v, picture_data_swap* kept) {
+    if (kept) kept->annotations_kept = l->annotations;
+    translate_annotations(l->annotations, short(l->origin_h - origin_h), short(l->origin_v - origin_v));
+}
+
+}  // namespace
+
 bool do_canvas_size_on_floater(canvas* doc, picture* l, const CanvasMargins& m) {
     if (!doc || !l || !l->pd.valid()) return false;
     const Rect b = l->bounds;
@@ -174,6 +183,9 @@ bool do_canvas_size_on_floater(canvas* doc, picture* l, const CanvasMargins& m) 
         insqueue(e->picture_swaps.previous, &s->link);
     else
         dispose_picture_data_swaps(s);
+    // The undo exchanges the annotations as well: they are kept, and stay over their pixels as
+    // the layer's origin moves.
+    annotations_follow(l, short(b.left - m.left), short(b.top - m.top), e ? s : nullptr);
     l->width = short(nw);
     l->height = short(nh);
     l->data_left = l->data_top = 0;

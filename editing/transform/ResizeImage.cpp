@@ -216,6 +216,9 @@ bool resize_pixels(picture* p, double scale, bool with_undo) {
         p->bounds.bottom = short(std::min<int>(p->bounds.bottom, p->origin_v + nh));
         p->SetCacheDirty(true);
     }
+    // The annotations: as they were kept, their points scaled with the pixels.
+    s->annotations_kept = p->annotations;
+    if (h > 0 && w > 0) resize_annotations(p->annotations, h, w, nh, nw);
     // The paths: a copy kept, the own ones scaled about the origin.
     if (p->friskets.next && p->friskets.next != &p->friskets) {
         copy_frisket_queue(&s->friskets, &p->friskets);

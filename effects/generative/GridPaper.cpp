@@ -10,6 +10,7 @@
 #include "effects/frame/EffectFrame.h"
 #include "painting-aids/grids/GridRendering.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/ScriptTokens.h"
@@ -124,6 +125,30 @@ void token_to_text(const grid_def& g) {
 
 bool (*g_grid_options)(grid_def*) = nullptr;
 
+// The token's values as script-list entries at their places in the stream: the five lengths,
+// the two colours, the kind and the three units as pop-ups, and the transparent flag.
+constexpr short kFirstLengthEntry = 172, kLineColourEntry = 177, kBackgroundEntry = 178, kTransparentEntry = 179;
+constexpr short kKindMenu = 120, kUnitMenus[3] = {117, 118, 119};
+
+bool list_elements(session_channel* c, token_header* h) {
+    if (!h || h->length != kGridPaperLength) return token_has_data(nullptr, 0);
+    auto skip = [c](long bytes, short kind) { return session_get_bytes(c, nullptr, bytes, kind) == 0; };
+    for (short i = 0; i < 5; ++i) {
+        add_sl_float(short(kFirstLengthEntry + i), get_session_offset(c), 0, 0);
+        if (!skip(4, kElementLongs)) return false;
+    }
+    for (short entry : {kLineColourEntry, kBackgroundEntry}) {
+        add_sl_Pixel(entry, get_session_offset(c));
+        if (!skip(4, kElementLongs)) return false;
+    }
+    for (short menu : {kKindMenu, kUnitMenus[0], kUnitMenus[1], kUnitMenus[2]}) {
+        add_sl_popup(menu, get_session_offset(c), 0);
+        if (!skip(2, kElementShorts)) return false;
+    }
+    add_sl_check_box(kTransparentEntry, get_session_offset(c));
+    return skip(2, kElementShorts);
+}
+
 }  // namespace
 
 void set_grid_paper_options_dialog(bool (*options)(grid_def*)) { g_grid_options = options; }
@@ -173,10 +198,7 @@ bool proc_grid_paper(short mode, session_channel* c, token_header* h, char** tex
             do_grid_paper(true);
             return true;
         }
-        case kScriptListElements: {
-            grid_def g;
-            return read_values(c, h, &g);
-        }
+        case kScriptListElements: return list_elements(c, h);
         default: return true;
     }
 }

@@ -9,11 +9,13 @@
 #include "palettes/panels/ColorSets.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
+#include "tools/cursor/CCursor.h"
 #include "tools/view/Annotations.h"
 #include "window/document/EditArea.h"
 
@@ -22,7 +24,8 @@ namespace {
 enum { kNew, kAnnotate, kSave, kClose, kReopen, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "a drag with Canvas > Annotations > Annotate open added an annotation and painted nothing",
+    "a drag with Canvas > Annotations > Annotate open added an annotation and painted nothing; with the space bar "
+    "and Command held a click zoomed in instead, the zoom cursor showing, the annotation drawn while the dialog was up",
     "File > Save As saved the document",
     "File > Close closed it",
     "File > Open brought the annotation back, drawn over the view",
@@ -33,6 +36,9 @@ constexpr short kFromX = 120, kFromY = 110, kToX = 260, kToY = 150;
 
 struct Check : CheckProgress {
     std::vector<UInt32> before;
+    Fixed scale_before = 0, scale_after = 0;
+    size_t annotations_before_zoom = 0, annotations_after_zoom = 0;
+    int cursor_held = 0, dark_in_dialog = -1;
     std::string dialog_title, dialog_texts, saved;
     EventLoopTimerRef timer = nullptr;
     int phase = 0, fires = 0;
@@ -60,6 +66,8 @@ std::vector<UInt32> pixels(canvas* doc) {
         for (int x = 0; x < doc->width; x += 5) out.push_back(check_canvas_pixel(doc, x, y));
     return out;
 }
+
+int dark_along(const ScreenPixels& s, canvas* doc);
 
 void stop() {
     if (gCheck->timer) RemoveEventLoopTimer(gCheck->timer);
@@ -93,8 +101,30 @@ void drive(EventLoopTimerRef, void*) {
             InjectMouse(kEventMouseUp, b.h, b.v);
             break;
         }
-        case 1: GrabScreenToPNG(c.folder + "/annotation-dialog.png"); break;
+        case 1: break;
         case 2: {
+            // The space bar and Command held: a click zooms in about it and adds nothing.
+            c.scale_before = doc->view_scale;
+            c.annotations_before_zoom = doc->annotations.size();
+            const Point m = global_of(doc, (kFromX + kToX) / 2, (kFromY + kToY) / 2);
+            InjectKey(kVK_Space, ' ', cmdKey, true);
+            InjectMouse(kEventMouseMoved, m.h, m.v, cmdKey);
+            InjectMouse(kEventMouseDown, m.h, m.v, cmdKey);
+            InjectMouse(kEventMouseUp, m.h, m.v, cmdKey);
+            break;
+        }
+        case 3:
+            c.scale_after = doc->view_scale;
+            c.annotations_after_zoom = doc->annotations.size();
+            c.cursor_held = Vexlo::Lumivar::CCursor::current();
+            InjectKey(kVK_Space, ' ', 0, false);
+            // The annotation is drawn over the view while the dialog is still up.
+            if (ScreenPixels screen; GrabScreen(&screen)) {
+                WritePixelsPNG(screen, c.folder + "/annotation-dialog.png");
+                c.dark_in_dialog = dark_along(screen, doc);
+            }
+            break;
+        case 4: {
             const Rect done = check_dialog_item_box(d, 1);
             check_click(Point{short((done.top + done.bottom) / 2), short((done.left + done.right) / 2)});
             stop();
@@ -191,6 +221,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             judge_annotation();
             need(pixels(doc) == gCheck->before, "the canvas untouched");
             need(doc->changed, "the document marked changed");
+            check_say("  with the space bar and Command: scale " + std::to_string(gCheck->scale_before) + " to " +
+                      std::to_string(gCheck->scale_after) + ", annotations " +
+                      std::to_string(gCheck->annotations_before_zoom) + " to " +
+                      std::to_string(gCheck->annotations_after_zoom) + ", cursor " + std::to_string(gCheck->cursor_held));
+            // The zoom slider's logarithmic round trip may take a unit or two off.
+            need(std::abs(gCheck->scale_after - annotate_zoom_step(gCheck->scale_before, true)) <= 4 &&
+                     gCheck->scale_after > gCheck->scale_before,
+                 "the view zoomed in by 10/9 about the click");
+            need(gCheck->annotations_after_zoom == gCheck->annotations_before_zoom, "no annotation from the zoom's click");
+            need(gCheck->cursor_held == kAnnotateZoomInCursor, "the zoom-in cursor over the document");
+            check_say("  dark pixels along the line with the dialog still open: " + std::to_string(gCheck->dark_in_dialog) +
+                      " of 5");
+            need(gCheck->dark_in_dialog >= 4, "the annotation drawn while the dialog is open");
             break;
         case kSave: {
             std::FILE* f = std::fopen(gCheck->saved.c_str(), "rb");
@@ -210,7 +253,9 @@ void finish() {
     check_finish(*gCheck, "annotation");
 }
 
-const CheckSteps kSteps{"annotation", kSaid, kStepCount, run, unseen, finish, kReopen};
+// The step that drives the dialog is judged once the dialog has been worked through.
+const CheckSteps kSteps{"annotation", kSaid, kStepCount, run, unseen, finish, kReopen,
+                        [] { return gCheck->timer != nullptr; }};
 
 void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 

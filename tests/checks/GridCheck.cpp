@@ -52,7 +52,7 @@ const char* const kSaid[kStepCount] = {
     "the perspective tool dragged the grid's vanishing point",
     "a straight line started with snapping on has its origin on a grid point",
     "a test dialog's delegate got the document click and no stroke started",
-    "Effects > Esoterica > Grid Paper through its Grid Options dialog painted the grid into the canvas",
+    "Effects > Esoterica > Grid Paper through its Grid Options dialog (a unit and the line colour chosen there) painted the grid into the canvas",
     "Edit > Undo took the grid paper away",
 };
 
@@ -202,9 +202,12 @@ void run(canvas* doc, int step) {
         }
         case kPaper:
             grid_paper_definition.spacing_x = grid_paper_definition.spacing_y = 12;
-            grid_paper_definition.line_color = 0x00008000;
+            grid_paper_definition.line_color = 0x00000080;
             pick("Effects", {"Esoterica", "Grid Paper"});
-            if (gCheck->answers) gCheck->answers->PressButton(AskKind::Dialog, 1);
+            // The horizontal spacing's unit made inches (its 12 pixels kept), the line colour
+            // picked from its swatch.
+            if (gCheck->answers)
+                gCheck->answers->Then(TypedAnswer({}, 1, {7, 10})).PickPopUpItem({"inches"}).PickColor(0x008000);
             break;
         case kUndoPaper: pick("Edit", {check_undo_item()}); break;
         default: break;
@@ -316,8 +319,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                         for (const std::string& l : a.lines) shown += (shown.empty() ? "" : " | ") + l;
                         check_say("  the dialog \"" + a.title + "\" showed: " + shown);
                         need(a.title == "Grid Options", "the Grid Options dialog");
-                        need(shown.find("Horizontal spacing:") != std::string::npos && shown.find("12.0") != std::string::npos,
+                        need(shown.find("Horizontal spacing:") != std::string::npos &&
+                                 shown.find("edit text \"12\"") != std::string::npos,
                              "the spacing in the dialog");
+                    } else if (a.kind == AskKind::ColorPicker) {
+                        check_say("  the colour picker asked: \"" + a.title + "\"");
+                        need(a.title == "Choose the grid's line colour", "the line swatch's colour picker");
                     }
             const UInt32 line = check_canvas_pixel(doc, 11, 30) & 0x00FFFFFF,
                          cell = check_canvas_pixel(doc, 30, 30) & 0x00FFFFFF;
@@ -326,6 +333,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(line == 0x008000, "the grid's line colour on the canvas");
             need(cell == kWhite, "the background in the cells");
             need(check_undo_item() == "Undo Grid Paper", "the undo item of the grid paper");
+            check_say("  the grid paper's horizontal spacing " + std::to_string(grid_paper_definition.spacing_x) +
+                      " pixels in unit " + std::to_string(grid_paper_definition.spacing_x_unit));
+            need(grid_paper_definition.spacing_x_unit == 2 && grid_paper_definition.spacing_x == 12.0f,
+                 "the spacing kept in pixels with inches as its unit");
             break;
         }
         case kUndoPaper:

@@ -1,6 +1,7 @@
 #include "tools/view/Annotations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -23,13 +24,22 @@
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/tokens/TokenWriter.h"
 #include "window/document/DocEvent.h"
+#include "tools/cursor/CCursor.h"
+#include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
+#include "window/document/EditWindow.h"
+#include "window/document/Zoom.h"
+#include "platform/events/Events.h"
+#include "platform/ui/Dialogs.h"
 
 void (*annotation_color_name)(UInt32 pixel, std::string* name, bool* exact) = nullptr;
 bool annotations_shown = true;
 AnnotationSelection annotation_selection;
 
 namespace {
+
+constexpr UInt8 kSpaceKeyCode = 49;
+constexpr Fixed kMostAnnotateZoom = 16 << 16, kLeastAnnotateZoom = 65536 / 100;
 
 constexpr short kLabelFont = 0, kLabelSize = 9, kSystemSize = 12;
 constexpr SInt32 kTokenLength = 8 + 4 * 2;
@@ -158,6 +168,17 @@ void back_annotate(LmvrEditArea* area, picture* owner, Annotation& a, UInt32 pix
     invalidate(area, owner, a);
 }
 
+void back_annotate_fill(LmvrEditArea* area, picture* pict, bool (*filled)(Point p)) {
+    if (!is_image(pict) || !filled || !pict->pd) return;
+    for (Annotation& a : pict->annotations) {
+        const Point src{a.src_v, a.src_h};
+        if (!filled(src)) continue;
+        UInt32 pixel = 0;
+        RIP_pb_get(pict->pd, src.v, src.h, 1, &pixel);
+        back_annotate(area, pict, a, pixel);
+    }
+}
+
 void draw_annotations(LmvrEditArea& area, picture* pict) {
     canvas* doc = area.GetCanvas();
     if (!doc || !doc->window || !pict) return;
@@ -185,6 +206,12 @@ void draw_annotations(LmvrEditArea& area, picture* pict) {
     });
     const Rect plane{-32767, -32767, 32767, 32767};
     ClipRect(&plane);
+    // The redraw has flushed its bands already; the lines and labels are shown now, not at the
+    // next flush (which a modal dialog's loop never makes).
+    if (pict == doc) {
+        GrafPtr port = GetWindowPort(doc->window);
+        if (QDIsPortBuffered(port)) QDFlushPortBuffer(port, nullptr);
+    }
     if (saved) SetPort(saved);
 }
 
@@ -241,6 +268,48 @@ bool annotations_in_group(picture* pict) {
     bool any = false;
     each_image_layer(pict, [&](picture* layer) { any = any || !layer->annotations.empty(); });
     return any;
+}
+
+std::string postscript_label(const char* label) {
+    std::string out;
+    for (const char* c = label; *c && c < label + kAnnotationLabelBytes; ++c) {
+        if (*c == '\\' || *c == '(' || *c == ')') out += '\\';
+        out += *c;
+    }
+    return out;
+}
+
+void print_annotations(void* writer, const LmvrEditArea& area, picture* pict, AnnotationEmit emit, double scale,
+                       double second_scale) {
+    if (!pict || !emit) return;
+    canvas* doc = area.GetCanvas();
+    if (pict == doc) {
+        emit(writer, "0 setgray\r");
+        emit(writer, "0.5 setlinewidth\r");
+        emit(writer, "currentfont 0.75 fact div scalefont setfont\r");
+    }
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    if (doc && doc->window) SetPortWindowPort(doc->window);
+    const Point o = offset_of(pict);
+    for (const Annotation& a : pict->annotations) {
+        const Point src{SInt16(a.src_v + o.v), SInt16(a.src_h + o.h)}, dst{SInt16(a.dst_v + o.v), SInt16(a.dst_h + o.h)};
+        char line[200];
+        std::snprintf(line, sizeof line, "newpath %d %d moveto\r", src.h, src.v);
+        emit(writer, line);
+        std::snprintf(line, sizeof line, "%d %d lineto stroke\r", dst.h, dst.v);
+        emit(writer, line);
+        const double widened = scale != 0 ? double(label_width(a)) * (3.0 / scale) * 0.67 : 0.0;
+        const short w = short(std::clamp(std::trunc(widened), -32768.0, 32767.0));
+        const Rect label = compute_annotation_text_rect(src, dst, w);
+        std::snprintf(line, sizeof line, "%d %d moveto\r", label.left + 2, label.top + 9);
+        emit(writer, line);
+        const std::string text = "gsave " + std::to_string(label.left + 2) + " " + std::to_string(label.top + 9) +
+                                 " translate 1 -1 scale (" + postscript_label(a.label) + ") show grestore\r";
+        emit(writer, text.c_str());
+    }
+    if (saved) SetPort(saved);
+    each_image_layer(pict, [&](picture* layer) { print_annotations(writer, area, layer, emit, scale, second_scale); });
 }
 
 void toggle_display_annotations() {
@@ -320,6 +389,31 @@ void install_annotation_scripts() {
     add_script_handlers(handlers, 1);
 }
 
+namespace {
+
+// Whether a shown image layer is painted at the document point src: where it keeps its own
+// transparency or has a mask, its pixel there is not transparent (top byte 255, or 0 with the
+// transparency inverted); where it is weighted by the document's mask, the document's pixel
+// there is not masked out (top byte 0, or 255 with that mask inverted).
+bool painted_at(canvas* doc, layer* l, Point src) {
+    const bool own = l->layer_flags[kLayerOwnMaskUsed] != 0 || l->mask != nullptr;
+    if (own) {
+        UInt32 pixel = 0;
+        RIP_pb_get(l->pd, short(src.v - l->origin_v), short(src.h - l->origin_h), 1, &pixel);
+        const UInt32 clear = l->layer_flags[kLayerOwnMaskInverted] ? 0 : 255;
+        if ((pixel >> 24) == clear) return false;
+    }
+    if (l->selection_flags[kSelDrawModeOn]) {
+        UInt32 pixel = 0;
+        RIP_pb_get(doc->pd, src.v, src.h, 1, &pixel);
+        const UInt32 out = l->selection_flags[kSelDrawModeInside] ? 255 : 0;
+        if ((pixel >> 24) == out) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 picture* annotation_owner_at(canvas* doc, Point src) {
     if (!doc) return nullptr;
     picture* found = nullptr;
@@ -334,11 +428,8 @@ picture* annotation_owner_at(canvas* doc, Point src) {
                 continue;
             }
             if (c->kind != kCruiserPicture || !PtInRect(src, &c->bounds)) continue;
-            auto* layer = static_cast<picture*>(c);
-            UInt32 pixel = 0;
-            RIP_pb_get(layer->pd, short(src.v - c->origin_v), short(src.h - c->origin_h), 1, &pixel);
-            // Painted there: its coverage byte set.
-            if ((pixel >> 24) != 0) found = layer;
+            auto* l = dynamic_cast<layer*>(c);
+            if (l && painted_at(doc, l, src)) found = l;
         }
     };
     search(doc);
@@ -350,11 +441,50 @@ void AnnotateEventDelegate::Init(LmvrEditArea* area, DialogRef dialog, bool* cha
     IEventDelegate::Init(area, dialog);
 }
 
+bool annotate_space_down() {
+    KeyMap keys;
+    GetKeys(keys);
+    const auto* bytes = reinterpret_cast<const UInt8*>(keys);
+    return (bytes[kSpaceKeyCode >> 3] >> (kSpaceKeyCode & 7)) & 1;
+}
+
+int annotate_cursor(UInt32 modifiers) {
+    if (!annotate_space_down()) return Vexlo::Lumivar::CCursor::kArrow;
+    if (!(modifiers & cmdKey)) return kAnnotateHandCursor;
+    return modifiers & optionKey ? kAnnotateZoomOutCursor : kAnnotateZoomInCursor;
+}
+
+Fixed annotate_zoom_step(Fixed scale, bool zoom_in) {
+    if (zoom_in) return scale >= kMostAnnotateZoom ? scale : std::min(Fixed(SInt64(scale) * 10 / 9), kMostAnnotateZoom);
+    return scale <= kLeastAnnotateZoom ? scale : std::max(Fixed(SInt64(scale) * 9 / 10), kLeastAnnotateZoom);
+}
+
 void AnnotateEventDelegate::doMouseDown(const DocEvent& event) {
     ++presses_;
     LmvrEditArea* area = GetEditArea() ? GetEditArea() : event.area;
     canvas* doc = area ? area->GetCanvas() : nullptr;
     if (!doc || !doc->window) return;
+    // With the space bar held the view moves instead: Command zooms in about the click, with
+    // Option out, and alone the hand scrolls it.
+    if (annotate_space_down()) {
+        if (event.modifiers & cmdKey) {
+            const bool in = !(event.modifiers & optionKey);
+            const Fixed now = doc->view_scale, next = annotate_zoom_step(now, in);
+            if (next != now) {
+                const DocPoint centre = event.docPoint;
+                zoom_window(next, area, true, &centre);
+                area->Invalidate();
+            }
+        } else {
+            auto& tools = Vexlo::Lumivar::Tools::CToolSelector::Instance();
+            if (tools.EnterTool(kEditHandTool)) {
+                if (Vexlo::Lumivar::Tools::CTool* hand = tools.GetCurrentTool()) hand->UseTool(event);
+                tools.LeaveTool();
+            }
+        }
+        if (DialogRef d = GetDialog()) SetPortDialogPort(d);
+        return;
+    }
     const Point start = Point(event.winPoint);
     picture* owner = nullptr;
     size_t index = 0;

@@ -36,6 +36,9 @@ extern AnnotationSelection annotation_selection;
 // src and dst in document coordinates; owner the document or one of its image layers.
 void make_annotation(LmvrEditArea* area, picture* owner, Point src, Point dst);
 void back_annotate(LmvrEditArea* area, picture* owner, Annotation& a, UInt32 pixel);
+// After a fill of pict: each of its annotations whose source point `filled` says was reached
+// is relabelled from pict's new pixel there.
+void back_annotate_fill(LmvrEditArea* area, picture* pict, bool (*filled)(Point p));
 
 // Window points of an annotation of owner.
 void compute_annotation_src_dest(const Annotation& a, const LmvrEditArea& area, const picture* owner,
@@ -47,6 +50,15 @@ Annotation* pick_annotation(const LmvrEditArea& area, picture* pict, Point windo
                             size_t* index);
 Rect total_annotation_rect(const LmvrEditArea& area, picture* pict);
 bool annotations_in_group(picture* pict);
+
+// PostScript of the annotations of pict and of the image layers below it, in document
+// coordinates, each piece handed to emit; labels measured in the document window's font and
+// widened by 3 / scale × 0.67. The document's first sets the pen and the font.
+using AnnotationEmit = void (*)(void* writer, const char* text);
+void print_annotations(void* writer, const LmvrEditArea& area, picture* pict, AnnotationEmit emit, double scale,
+                       double second_scale);
+// A label as a PostScript string's contents: backslashes and parentheses escaped.
+std::string postscript_label(const char* label);
 
 // The menu's commands.
 void toggle_display_annotations();
@@ -71,6 +83,15 @@ private:
     bool* changed_ = nullptr;
     unsigned presses_ = 0;
 };
+
+// The space bar's view moves while the annotate dialog runs: the cursor over the document for
+// the modifiers held (the hand, 208 zooming in with Command, 209 out with Command and Option,
+// the arrow without the space bar), and the next zoom step from a scale (16.16): in by 10/9 to
+// at most 16, out by 9/10 to at least 1/100.
+constexpr int kAnnotateHandCursor = 205, kAnnotateZoomInCursor = 208, kAnnotateZoomOutCursor = 209;
+bool annotate_space_down();
+int annotate_cursor(UInt32 modifiers);
+Fixed annotate_zoom_step(Fixed scale, bool zoom_in);
 
 // The layer the annotation of a drag from src (document coordinates) belongs to: the topmost
 // shown image layer painted there, else the document.

@@ -6,6 +6,9 @@
 
 #include "commands/legacy/LegacyOperations.h"
 #include "painting-aids/grids/GridDefinition.h"
+#include "painting-aids/grids/GridPresets.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/UpdateTable.h"
 #include "painting-aids/grids/GridSnapping.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/view/PerspectiveGridTool.h"
@@ -79,4 +82,34 @@ TEST_F(GridToggles, ThePlainAndThePerspectiveGridTakeEachOthersPlace) {
     EXPECT_FALSE(Vexlo::Lumivar::Tools::perspective_grid_tracing());
     toggle_snap_to_grid();
     EXPECT_FALSE(grid_snapping);
+}
+
+// The perspective grid's slider is bound to its value; a change stores it in whole pixels and
+// shows it, and the controls follow a definition that changed under them.
+TEST_F(GridToggles, TheSpacingSliderStoresWholePixelsAndTheControlsFollow) {
+    Shown& s = Show(300, 200);
+    LmvrEditArea::SetCurrent(s.area);
+    init_update_table();
+    slider bar;
+    call_operation("grid_spacing_stuffer", &bar);
+    ASSERT_EQ(bar.value_ptr, &g_GridSpacingSliderValue);
+    struct Case {
+        Fixed value;
+        SInt16 stored;
+    };
+    for (const Case c : {Case{Fixed(37.5 * 65536), 38}, Case{Fixed(37.49 * 65536), 37}, Case{Fixed(200 << 16), 200}}) {
+        *bar.value_ptr = c.value;
+        call_operation("grid_spacing_changeproc");
+        EXPECT_EQ(global_grid_definition.spacing, c.stored) << c.value;
+        EXPECT_EQ(last_update_value(383), c.value);
+    }
+    global_grid_definition.spacing = 64;
+    global_grid_definition.show_horizontal = 0;
+    global_grid_definition.show_vertical = 1;
+    ASSERT_NE(PB_update_grid_controls, nullptr);
+    PB_update_grid_controls();
+    EXPECT_EQ(g_GridSpacingSliderValue, 64 << 16);
+    EXPECT_EQ(last_update_value(383), 64 << 16);
+    EXPECT_EQ(last_update_value(350), 0);
+    EXPECT_EQ(last_update_value(349), 1);
 }

@@ -91,6 +91,23 @@ TEST_F(Bucket, AClickFillsTheRegionUnderItAndUndoBringsItBack) {
     EXPECT_EQ(Plane(doc), before);
 }
 
+// What follows the picture's pixels is told which points the fill reached, and that none
+// beside the region or outside the picture was.
+TEST_F(Bucket, TheFollowersAreToldWhichPointsWereFilled) {
+    static std::vector<std::pair<Point, bool>> told;
+    told.clear();
+    fill_followers = [](picture* p, const Rect&, bool (*filled)(Point)) {
+        EXPECT_EQ(p, pb_picture);
+        for (Point q : {Point{4, 7}, Point{3, 5}, Point{6, 10}, Point{0, 0}, Point{2, 7}, Point{-1, 5}})
+            told.push_back({q, filled(q)});
+    };
+    Click(7, 4);
+    fill_followers = nullptr;
+    ASSERT_EQ(told.size(), 6u);
+    const bool expected[] = {true, true, true, false, false, false};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(told[i].second, expected[i]) << told[i].first.h << "," << told[i].first.v;
+}
+
 TEST_F(Bucket, ALimitBoundsTheFillAndTheClickIsClampedToThePicture) {
     ASSERT_TRUE(choose_fill_mode(doc));
     rt_limit = Rect{-3, -3, 4, 3};  // clamped to the picture before the search

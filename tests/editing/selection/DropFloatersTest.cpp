@@ -539,6 +539,30 @@ TEST_F(Layers, APlayedMoveFollowsTheMappedScale) {
     EXPECT_EQ(a->bounds.top, -6);
 }
 
+// A copy's annotations point at the copied pixels, wherever its planes hold them.
+TEST_F(Layers, DuplicateCopiesTheAnnotationsOverTheSamePixels) {
+    layer* a = Layer({2, 3, 12, 13}, 0x222222);
+    Annotation n;
+    n.src_v = SInt16(4 - a->origin_v), n.src_h = SInt16(5 - a->origin_h);
+    n.dst_v = SInt16(9 - a->origin_v), n.dst_h = SInt16(30 - a->origin_h);
+    set_annotation_label(n, "Grey");
+    a->annotations.push_back(n);
+    const Rect where{20, 30, 30, 40};
+    for (const Rect* at : {static_cast<const Rect*>(nullptr), &where}) {
+        cruiser* copy = duplicate_cruiser(a, at);
+        ASSERT_NE(copy, nullptr);
+        auto* c = static_cast<layer*>(copy);
+        ASSERT_EQ(c->annotations.size(), 1u);
+        const Annotation& m = c->annotations[0];
+        // The same place within the layer's pixels as the original's.
+        EXPECT_EQ(m.src_h - (c->bounds.left - c->origin_h), n.src_h - (a->bounds.left - a->origin_h));
+        EXPECT_EQ(m.dst_v - (c->bounds.top - c->origin_v), n.dst_v - (a->bounds.top - a->origin_v));
+        EXPECT_STREQ(m.label, "Grey");
+        dispose_cruiser(copy);
+    }
+    EXPECT_EQ(a->annotations.size(), 1u);
+}
+
 TEST_F(Layers, DuplicateCopiesGroupsWithTheirMembers) {
     layer* a = Layer({0, 0, 5, 5}, 0x111111);
     remqueue(&a->link);

@@ -283,7 +283,18 @@ TEST_F(CanvasSizing, TrimCutsALayerToItsPaintAndUndoRestoresIt) {
     // 3 clear rows on top, 2 at the bottom, 5 clear columns on each side.
     layer* l = PaintedLayer(doc, {4, 10, 24, 40}, {7, 15, 22, 35}, 0x00123456);
     doc->floating_picture = l;
+    // An annotation from the layer's pixel at document (v 10, h 20) stays over it.
+    Annotation a;
+    a.src_v = SInt16(10 - l->origin_v), a.src_h = SInt16(20 - l->origin_h);
+    a.dst_v = SInt16(30 - l->origin_v), a.dst_h = SInt16(50 - l->origin_h);
+    l->annotations.push_back(a);
+    auto at_document = [&] {
+        const Annotation& b = l->annotations.at(0);
+        return std::vector<int>{b.src_v + l->origin_v, b.src_h + l->origin_h, b.dst_v + l->origin_v, b.dst_h + l->origin_h};
+    };
+    const std::vector<int> placed{10, 20, 30, 50};
     trim_btn_proc();
+    EXPECT_EQ(at_document(), placed);
     EXPECT_TRUE(Same(l->bounds, {7, 15, 22, 35}));
     EXPECT_EQ(l->width, 20);
     EXPECT_EQ(l->height, 15);
@@ -295,8 +306,11 @@ TEST_F(CanvasSizing, TrimCutsALayerToItsPaintAndUndoRestoresIt) {
     EXPECT_EQ(l->width, 30);
     EXPECT_EQ(Get(l->pd, 5, 3), 0x00123456u);
     EXPECT_EQ(Get(l->pd, 4, 3), 0xFF000000u);
+    EXPECT_EQ(at_document(), placed);
     redo();
     EXPECT_TRUE(Same(l->bounds, {7, 15, 22, 35}));
+    EXPECT_EQ(at_document(), placed);
+    EXPECT_EQ(l->annotations.size(), 1u);
 }
 
 TEST_F(CanvasSizing, TrimOfAClearLayerOrAGroupMemberByMember) {

@@ -73,6 +73,34 @@ TEST_F(Resizing, LayerPlacesFollowAndUndoBringsAllBack) {
     EXPECT_EQ(doc->resolution, resolution);
 }
 
+// The annotations scale with their pictures, rounded to the nearest pixel, and undo and redo
+// exchange them with the pixels.
+TEST_F(Resizing, AnnotationsScaleAndComeBackWithTheUndo) {
+    layer* l = AddLayer(10, 20, 20, 10, 0x00336699);
+    Annotation a;
+    a.src_v = 11, a.src_h = 11, a.dst_v = 3, a.dst_h = 19;
+    set_annotation_label(a, "Blue");
+    doc->annotations.push_back(a);
+    l->annotations.push_back(a);
+    auto points = [](const picture* p) {
+        const Annotation& b = p->annotations.at(0);
+        return std::vector<int>{b.src_v, b.src_h, b.dst_v, b.dst_h};
+    };
+    const std::vector<int> before{11, 11, 3, 19};
+    ASSERT_TRUE(resize_the_image(0.5));
+    // (v × new + old / 2) / old on each axis: the document 40 × 60 to 20 × 30, the layer 10 × 20
+    // to 5 × 10.
+    EXPECT_EQ(points(doc), (std::vector<int>{(11 * 20 + 20) / 40, (11 * 30 + 30) / 60, (3 * 20 + 20) / 40, (19 * 30 + 30) / 60}));
+    EXPECT_EQ(points(l), (std::vector<int>{(11 * 5 + 5) / 10, (11 * 10 + 10) / 20, (3 * 5 + 5) / 10, (19 * 10 + 10) / 20}));
+    EXPECT_STREQ(doc->annotations[0].label, "Blue");
+    undo(false);
+    EXPECT_EQ(points(doc), before);
+    EXPECT_EQ(points(l), before);
+    redo();
+    EXPECT_EQ(points(doc)[0], 6);
+    EXPECT_EQ(doc->annotations.size(), 1u);
+}
+
 // A factor whose sides pass 32,767 (or wrap in 16 bits) is refused with alert 20: no undo
 // record, the sizes and planes as they were.
 TEST_F(Resizing, SidesBeyondTheLargestAreRefusedBeforeAnyChange) {

@@ -20,6 +20,7 @@
 #include "painting-aids/grids/GridRendering.h"
 #include "platform/testing/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
+#include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptTextInput.h"
 
 namespace {
@@ -153,4 +154,53 @@ TEST_F(GridPaper, ItsScriptTextReadsBackAndItsTokenPlays) {
     grid_paper_definition.kind = 1;
     EXPECT_FALSE(Run(cut, kScriptPlay));
     EXPECT_EQ(grid_paper_definition.kind, 1);
+}
+
+namespace {
+std::vector<script_list_element> gElements;
+}  // namespace
+
+// In the script list each value is an entry at its place in the token: the five lengths, the two
+// colours, the kind and three units as pop-ups, and the transparent flag.
+TEST_F(GridPaper, ItsListEntriesFollowTheTokensValues) {
+    const char* second = "grid_paper2 color red 1 green 2 blue 3 background_color red 4 green 5 blue 6\r";
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, "%s", second);
+    std::FILE* stream = fmemopen(buffer, std::strlen(buffer), "r");
+    init_scriptin_stream(stream);
+    const std::vector<UInt8> t =
+        ToToken("grid_paper kind 2 offset x 1 y 2 spacing x 8 y 9 thickness 2 units x 1 y 2 thickness 3");
+    term_scriptin_stream();
+    std::fclose(stream);
+    ASSERT_EQ(t.size(), 46u);
+    gElements.clear();
+    sl_elt_proc = [](script_list_element* e, short) { gElements.push_back(*e); };
+    sl_index = 0;
+    display_element[0] = 1;
+    const bool listed = Run(t, kScriptListElements);
+    const size_t whole = gElements.size();
+    std::vector<UInt8> cut(t.begin(), t.end() - 2);
+    cut[7] = 44;
+    const bool cut_listed = Run(cut, kScriptListElements);
+    sl_elt_proc = nullptr;
+    ASSERT_TRUE(listed);
+    EXPECT_FALSE(cut_listed) << "a token cut short is refused";
+    ASSERT_EQ(whole, 12u);
+    struct Entry {
+        long offset;
+        short type;
+        long length;
+    };
+    // Floats (13), colours (15), pop-ups (4) and the check box (2), by their byte offsets.
+    const Entry expected[] = {{8, 13, 4},  {12, 13, 4}, {16, 13, 4}, {20, 13, 4}, {24, 13, 4}, {28, 15, 4},
+                              {32, 15, 4}, {36, 4, 2},  {38, 4, 2},  {40, 4, 2},  {42, 4, 2},  {44, 2, 2}};
+    for (size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(gElements[i].offset & 0xFFFF, expected[i].offset) << i;
+        EXPECT_EQ(gElements[i].type, expected[i].type) << i;
+        EXPECT_EQ(gElements[i].length, expected[i].length) << i;
+    }
+    // The pop-ups name their menus: the kind's, then the three units'.
+    EXPECT_EQ(gElements[7].item, 120);
+    EXPECT_EQ(gElements[8].item, 117);
+    EXPECT_EQ(gElements[10].item, 119);
 }
