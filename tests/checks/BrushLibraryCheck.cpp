@@ -213,7 +213,7 @@ void PaintArea(canvas* doc) {
 
 enum {
     kNew, kOpen, kSave, kCopy, kSelect, kNewLook, kApplyLook, kExportLook, kImportLook, kOpenLooks, kPickLook,
-    kImportBlank, kLegacy, kLibraryDialog, kFirstCount
+    kImportBlank, kReplaceLook, kLegacy, kLibraryDialog, kFirstCount
 };
 const char* const kFirstSaid[kFirstCount] = {
     "File > New made a document",
@@ -228,6 +228,7 @@ const char* const kFirstSaid[kFirstCount] = {
     "a click on the look selector of the brush selector bar opened its list of both looks",
     "a click on the list's cell of the look made its variant the brush",
     "Import Look of a blank text was refused with its message, the looks as they were",
+    "Import Look under a taken name asked to replace it; Replace deleted the old look, one of that name listed",
     "Import Brush Library converted the legacy file and opened it, its categories listed",
     "the library dialog lists the libraries and opens the one chosen",
 };
@@ -300,6 +301,14 @@ void FirstRun(canvas* doc, int step) {
             Run("MenuOther|Import_Look");
             break;
         }
+        case kReplaceLook:
+            c.looks = CLookSelector::getInstance()->GetCount();
+            Answers()
+                .OpenFiles({c.progress.folder + "/Check Look.txt"})
+                .Then(TypedAnswer({{3, kLook}}, 1))
+                .PressButton(AskKind::Alert, 1);
+            Run("MenuOther|Import_Look");
+            break;
         case kLegacy:
             Answers().OpenFiles({c.legacy});
             Run("MenuFile|Import_Brush_Library");
@@ -401,6 +410,23 @@ std::string FirstUnseen(canvas*, int step, const std::string& png) {
                  "the alert said \"" + said + "\"");
             need(!Listed(CLookSelector::getInstance(), "Blank.txt"), "the blank text is a look");
             need(CLookSelector::getInstance()->GetCount() == c.looks, "the looks changed");
+            break;
+        }
+        case kReplaceLook: {
+            need(Shown("the replace question").empty(), Shown("the replace question"));
+            const DialogAnswerer* a = c.progress.answers.get();
+            std::string said;
+            if (a && a->asked().size() >= 2)
+                for (const std::string& line : a->asked().back().lines) said += line;
+            need(said.find("exists already") != std::string::npos, "the question said \"" + said + "\"");
+            CLookSelector* s = CLookSelector::getInstance();
+            short named = 0;
+            for (short i = 0; i < s->GetCount(); ++i) {
+                Str255 k;
+                if (s->GetKey(i, k) && Text(k) == kLook) ++named;
+            }
+            need(named == 1, "\"Check Look\" is listed " + std::to_string(named) + " times");
+            need(s->GetCount() == c.looks, "the number of looks changed");
             break;
         }
         case kLegacy: {
