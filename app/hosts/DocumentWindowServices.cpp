@@ -10,6 +10,7 @@
 #include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/NumericFields.h"
+#include "app/files/DocumentScripts.h"
 #include "app/files/FileCommands.h"
 #include "app/files/FileDialogs.h"
 #include "app/files/FileTypes.h"
@@ -318,7 +319,12 @@ bool save_as(canvas* doc) {
                                  : save_type == kFileTypeTarga ? short(options.can_save_alpha)
                                                                : 0;
         const short result = write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, true);
-        if (result == 0) return true;
+        if (result == 0) {
+            rec_save_as(std::string(doc->getFullPathPOSIX().StrGet()), save_type,
+                        short((save_alpha ? kSaveAsAlpha : 0) |
+                              (options.reply.uncompressed ? kSaveAsUncompressed : 0)));
+            return true;
+        }
         // The user stopped the writer: nothing more is asked.
         if (result == 3) {
             options.applyInitial(doc);
@@ -523,6 +529,10 @@ void install_document_window_services() {
     w.menu_update = menu_update;
     w.rebuild_window_menu = redo_windows_menu;
     w.test_changes = test_changes;
+    // A window closed while another is current names its document first.
+    w.record_close = [](bool not_current, const TKVStringUTF8& name) {
+        rec_close(not_current, std::string(name.StrGet()));
+    };
     w.document_closing = close_file_recent_documents_list;
     // A stroke's buffers never outlive the document they point into.
     w.clear_drawing_buffer = clear_drawing_buffer;
@@ -587,6 +597,7 @@ void install_document_window_services() {
         if (!doc->brush_lab_canvas) SetWindowModified(doc->window, bool(doc->changed));
     };
     f.set_save_format = set_save_format;
+    f.close_document = close_file;
     f.empty_document = empty_document;
     f.read_file_again = read_file_again;
     f.choose_picture_file = choose_picture_file;
