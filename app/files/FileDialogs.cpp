@@ -255,10 +255,10 @@ bool POpenFilesDialog(std::vector<std::string>& paths, const unsigned char* prom
 
 bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
                      OSType type, IFileDialogLocations& kind, const OSType* kinds,
-                     short kindCount, OSType* chosen) {
+                     short kindCount, OSType* chosen, NavEventUPP eventProc) {
     SFDirectory dir = starting_folder(kind);
     FSSpec made{};
-    if (!PSaveFileDialog(&made, prompt, defaultName, nullptr, nullptr, type, &dir, kinds,
+    if (!PSaveFileDialog(&made, prompt, defaultName, nullptr, eventProc, type, &dir, kinds,
                          kindCount, chosen))
         return false;
     kind.set(utf8_to_w(made.parentPath));

@@ -40,7 +40,8 @@ bool POpenFilesDialog(std::vector<std::string>& paths, const unsigned char* prom
                       const OSType* types, IFileDialogLocations& kind);
 bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
                      OSType type, IFileDialogLocations& kind, const OSType* kinds = nullptr,
-                     short kindCount = 0, OSType* chosen = nullptr);
+                     short kindCount = 0, OSType* chosen = nullptr,
+                     NavEventUPP eventProc = nullptr);
 
 // The framework's dialogs with paths: they start where `locations` says and tell it the folder
 // chosen. The open dialog shows the types (the first the default) and gives the chosen file's

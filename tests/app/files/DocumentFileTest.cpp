@@ -161,7 +161,7 @@ TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
     ASSERT_GE(answers.asked().size(), 2u);
     const Asked& save = answers.asked()[1];
-    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'RIFF' 'PNGf' 'JPEG' 'TIFF' 'BMP ' 'PCX ' 'TPIC' 'PICT' '8BPS' 'GIFf'"), save.lines.end())
+    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "pop-up Lumivar document | TIFF picture | PNG picture | Layered picture (PSD) | BMP picture | PCX picture | Targa picture | GIF picture | JPEG picture | EPS file"), save.lines.end())
         << (save.lines.empty() ? "" : save.lines[0]);
     EXPECT_TRUE(std::filesystem::exists(tmp / "study.rif"));
     EXPECT_FALSE(std::filesystem::exists(tmp / "study"));
@@ -176,6 +176,37 @@ TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     Pick("Save As...", {SaveTo(tmp / "study.tga")});
     EXPECT_TRUE(std::filesystem::exists(tmp / "study.tga"));
     EXPECT_EQ(doc->file_type->GetFileType(), 7);
+}
+
+// The Save dialog's area: its boxes as the type gives them, another type in the pop-up putting
+// its extension in place of the one the dialog appended, and the folder offered again.
+TEST_F(DocumentFile, SaveAsShowsTheBoxesAndThePopUpGivesTheNameItsTypesExtension) {
+    Pick("Save As...", {SaveTo(tmp / "study")});
+    ASSERT_TRUE(std::filesystem::exists(tmp / "study.rif"));
+    const std::string other = tmp / "other";
+    std::filesystem::create_directory(other);
+    DialogAnswerer answers;
+    answers.PickMenuItem("File", {"Save As..."}).SaveAsType(1, other);
+    ClickFileMenu();
+    for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    ASSERT_GE(answers.asked().size(), 2u);
+    const Asked& save = answers.asked()[1];
+    EXPECT_EQ(save.detail, "in " + std::string(tmp.path()) + ", named \"study.rif\"");
+    std::string lines;
+    for (const std::string& l : save.lines) lines += l + "\n";
+    for (const char* box : {"custom 1 check box \"Uncompressed\" at", "custom 2 check box \"Save Alpha\" (checked) (disabled)",
+                            "custom 3 check box \"Append File Extension\" (checked) at",
+                            "custom 4 check box \"Use Lower Case\" (checked) at", "custom 5 check box \"Embed Profile\" at"})
+        EXPECT_NE(lines.find(box), std::string::npos) << box << "\n" << lines;
+    EXPECT_TRUE(std::filesystem::exists(other + "/study.tif"));
+    EXPECT_EQ(std::string(doc->getFileName().StrGet()), "study.tif");
+    EXPECT_EQ(doc->file_type->GetFileType(), 2);
+    // The next Save As starts where this one saved.
+    DialogAnswerer again;
+    again.PickMenuItem("File", {"Save As..."}).Cancel(AskKind::PutFile);
+    ClickFileMenu();
+    ASSERT_GE(again.asked().size(), 2u);
+    EXPECT_EQ(again.asked()[1].detail, "in " + other + ", named \"study.tif\"");
 }
 
 // A layered document saved as a native file through the dialog and opened again, from the Open
