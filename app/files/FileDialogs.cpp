@@ -219,9 +219,10 @@ bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, sh
 }
 
 bool POpenFilesDialog(std::vector<std::string>& paths, const unsigned char* prompt, short numTypes,
-                      const OSType* types, IFileDialogLocations& kind) {
+                      const OSType* types, IFileDialogLocations& kind, NavEventUPP eventProc) {
     SFDirectory dir = starting_folder(kind);
     state = DialogState{};
+    state.custom = eventProc;
     if (types && numTypes > 0) state.types.assign(types, types + numTypes);
     state.start = &dir;
     NavDialogCreationOptions o = options(prompt, false);

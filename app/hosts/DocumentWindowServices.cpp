@@ -14,6 +14,7 @@
 #include "app/files/FileCommands.h"
 #include "app/files/FileDialogs.h"
 #include "app/files/FileTypes.h"
+#include "app/files/OpenFileArea.h"
 #include "app/files/SaveFileDialog.h"
 #include "app/hosts/MaterialsHost.h"
 #include "app/hosts/MoviesHost.h"
@@ -351,7 +352,9 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
         kinds.push_back(kFrameStackFileType);
         // Movie files are listed so that one picked is told what opens instead.
         kinds.push_back(FOUR_CHAR_CODE("MooV"));
-        if (!POpenFilesDialog(paths, nullptr, short(kinds.size()), kinds.data(), FileLocationMgr::FileOpen()))
+        reset_open_area(true);
+        if (!POpenFilesDialog(paths, nullptr, short(kinds.size()), kinds.data(),
+                              FileLocationMgr::FileOpen(), open_area_events))
             return;
     }
     if (open_movie_paths(paths)) return;

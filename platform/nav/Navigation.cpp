@@ -340,6 +340,13 @@ bool Answered(OpaqueNavDialogRef& d, DialogAnswerer& answerer, const std::string
             break;
     }
     d.chosen = a.paths;
+    // The files chosen are selected in the list first, as the user's clicks would: the dialog's
+    // own area shows what it tells of them.
+    if (d.kind == AskKind::GetFile) {
+        d.selection = a.paths;
+        Call(d, kNavCBSelectEntry);
+        answerer.ShownAfter(DescribeCustomItems(d));
+    }
     answerer.Note("chose " + a.paths[0]);
     return true;
 }

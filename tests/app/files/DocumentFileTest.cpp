@@ -209,6 +209,44 @@ TEST_F(DocumentFile, SaveAsShowsTheBoxesAndThePopUpGivesTheNameItsTypesExtension
     EXPECT_EQ(again.asked()[1].detail, "in " + other + ", named \"study.tif\"");
 }
 
+// The Open dialog's area: its numbered-files box and browse button, and once a JPEG picture is
+// chosen its size, memory and kind; the dialog starts in the folder of the last Open.
+TEST_F(DocumentFile, OpenShowsTheChosenFilesSizeMemoryAndKind) {
+    Answer options;
+    options.kind = AskKind::Dialog;
+    options.button = 1;
+    const std::string pictures = tmp / "pictures";
+    std::filesystem::create_directory(pictures);
+    const std::string jpeg = pictures + "/study.jpg";
+    Pick("Save As...", {SaveTo(jpeg), options});
+    ASSERT_TRUE(std::filesystem::exists(jpeg));
+    Pick("Close", {});
+    DialogAnswerer answers;
+    answers.PickMenuItem("File", {"Open..."});
+    Answer open;
+    open.kind = AskKind::GetFile;
+    open.paths = {jpeg};
+    answers.Then(open);
+    ClickFileMenu();
+    for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    ASSERT_GE(answers.asked().size(), 2u);
+    std::string lines;
+    for (const std::string& l : answers.asked()[1].lines) lines += l + "\n";
+    for (const char* shown : {"custom 2 check box \"Numbered Files\" at",
+                              "custom 3 button \"Browse...\" (disabled)",
+                              "then custom 5 text \"200 pixels high, 320 pixels wide\"",
+                              "then custom 6 text \"250 K in memory\"",
+                              "then custom 7 text \"JPEG picture\""})
+        EXPECT_NE(lines.find(shown), std::string::npos) << shown << "\n" << lines;
+    ASSERT_EQ(buffers.size(), 1u);
+    // The next Open starts in that folder.
+    DialogAnswerer again;
+    again.PickMenuItem("File", {"Open..."}).Cancel(AskKind::GetFile);
+    ClickFileMenu();
+    ASSERT_GE(again.asked().size(), 2u);
+    EXPECT_EQ(again.asked()[1].detail, "in " + pictures);
+}
+
 // A layered document saved as a native file through the dialog and opened again, from the Open
 // dialog and from the recent documents, gives back its layers and pixels; a write that cannot
 // be done leaves the old file as it was and says so.
