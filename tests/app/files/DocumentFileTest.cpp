@@ -629,6 +629,33 @@ TEST_F(NativeDocumentFile, RevertReadsTheSavedLayersAgain) {
     EXPECT_EQ(std::string(static_cast<layer*>(items[0])->name.StrGet()), "Second");
 }
 
+// Reverting to a file damaged since it was saved reads it apart from the document: the alert
+// says so, and the document keeps its layers, pixels and changes.
+TEST_F(NativeDocumentFile, RevertingToADamagedFileChangesNothing) {
+    Paint();
+    const std::string file = tmp / "damaged-later.rif";
+    Pick("Save As...", {SaveTo(file)});
+    std::vector<UInt32> row(size_t(doc->width), 0xFF123456u);
+    RIP_pb_put(doc->pd, 45, 0, doc->width, row.data());
+    doc->changed = true;
+    const std::vector<UInt32> before = Pixels(doc->pd, doc->height, doc->width);
+    const size_t items = Items(doc).size();
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << "RIFF but nothing more"; }
+    DialogAnswerer answers;
+    answers.PressButton(AskKind::Alert, 1).PressButton(AskKind::Alert, 1);
+    do_file_revert(false);
+    EXPECT_EQ(answers.pending(), 0u);
+    std::string text;
+    for (const Asked& q : answers.asked())
+        for (const std::string& line : q.lines) text += line + "\n";
+    EXPECT_NE(text.find("The document is damaged and cannot be read."), std::string::npos) << text;
+    ASSERT_EQ(buffers.size(), 1u);
+    EXPECT_EQ(buffers[0], doc);
+    EXPECT_TRUE(doc->changed);
+    EXPECT_EQ(Items(doc).size(), items);
+    EXPECT_EQ(Pixels(doc->pd, doc->height, doc->width), before);
+}
+
 // Files of kinds without a reader here, brush libraries, a damaged native document, a damaged
 // TIFF and a damaged GIF say so in words and open nothing.
 TEST_F(NativeDocumentFile, KindsWithoutAReaderSaySo) {
