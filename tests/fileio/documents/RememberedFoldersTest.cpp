@@ -34,8 +34,9 @@ protected:
         std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
         spec.name[0] = UInt8(std::strlen("Settings"));
         std::memcpy(spec.name + 1, "Settings", spec.name[0]);
-        if (!std::filesystem::exists(tmp / "Settings"))
+        if (!std::filesystem::exists(tmp / "Settings")) {
             EXPECT_EQ(FSpCreateResFile(&spec, 'DED1', 'pref', 0), noErr);
+        }
         const short file = FSpOpenResFile(&spec, fsRdWrPerm);
         EXPECT_NE(file, -1);
         UseResFile(file);
