@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/files/DocumentScripts.h"
 #include "app/files/FileScriptCommands.h"
 #include "app/files/FilesPaths.h"
 #include "app/resources/IndexStrings.h"
@@ -41,7 +42,6 @@ constexpr SInt16 kBrushCreatorHeight = 513;
 constexpr short kBrushCreatorNameList = 800;
 
 constexpr short kRevertAlert = 34;
-constexpr short kRevertToken = 230;
 // The selection-state bits that show a selection read from a file.
 constexpr short kIterationExistsAlert = 146;
 constexpr short kIterationExistsList = 400;
@@ -99,6 +99,7 @@ void install_file_commands() {
     };
     s.menu_update = menu_update;
     s.caution_alert = [](short alert) { return short(CautionAlert(alert, nullptr)); };
+    s.stop_alert = [](short alert) { return short(StopAlert(alert, nullptr)); };
     s.add_to_recent_documents = [](const TKVStringUTF8& path, const TKVStringUTF8& name,
                                    const TKVStringUTF8& frame) {
         add_file_to_recent_documents_list(path, name, frame, true);
@@ -106,6 +107,7 @@ void install_file_commands() {
     s.remove_iterations_from_recent_documents = remove_iterations_from_recent_documents_list;
     install_file_command_services(&s);
     install_file_scripts();
+    install_document_scripts();
 }
 
 void do_file_new(int kind) {
@@ -132,9 +134,22 @@ void do_file_new(int kind) {
     if (doc && kind <= 0) rec_new_file_lumivar3();
 }
 
-void do_file_open() {
-    if (gServices.open_document) gServices.open_document(nullptr, true, nullptr, nullptr, true);
+namespace {
+
+// An open that made another document current is recorded with that document's file.
+void open_and_record(const TKVStringUTF8* path, bool add_to_recent, const TKVStringUTF8* frame,
+                     const TKVStringUTF8* name, bool report_errors) {
+    if (!gServices.open_document) return;
+    canvas* before = canvas::main_buffer;
+    gServices.open_document(path, add_to_recent, frame, name, report_errors);
+    canvas* doc = canvas::main_buffer;
+    if (doc && doc != before && doc->getFullPathPOSIX().Length() > 0)
+        rec_open(std::string(doc->getFullPathPOSIX().StrGet()));
 }
+
+}  // namespace
+
+void do_file_open() { open_and_record(nullptr, true, nullptr, nullptr, true); }
 
 void open_recent_document(short item, bool report_errors) {
     const int index = item - current_recent_document_menu_index - 1;
@@ -143,8 +158,7 @@ void open_recent_document(short item, bool report_errors) {
     current_recent_document = SInt16(index);
     const TKVStringUTF8 path(entry.path), frame(entry.frame), name(entry.name);
     // An empty path would ask for a file instead.
-    if (gServices.open_document && path.Length() > 0)
-        gServices.open_document(&path, true, &frame, &name, report_errors);
+    if (path.Length() > 0) open_and_record(&path, true, &frame, &name, report_errors);
     current_recent_document = -1;
 }
 
@@ -185,7 +199,12 @@ void do_canvas_file_save(bool add_to_recent, bool ask_when_gone, bool warn) {
     if (ask_when_gone)
         ask = !gServices.file_exists ||
               !gServices.file_exists(std::string(doc->getFullPathPOSIX().StrGet()));
-    if (gServices.write_file && gServices.write_file(doc, ask, true, warn)) after_written(doc);
+    // A save that runs the Save dialog records itself as a save as.
+    const bool in_place = !ask && doc->getPathPOSIX().Length() > 0;
+    if (gServices.write_file && gServices.write_file(doc, ask, true, warn)) {
+        after_written(doc);
+        if (in_place) rec_save();
+    }
     // A failed save still leaves the document's place in the recent documents.
     if (add_to_recent) add_recent(doc);
     update_menus();
@@ -322,7 +341,7 @@ void do_file_revert(bool do_not_ask) {
         doc->selection_flags[kSelMaskWithoutPaths] = 1;
         doc->selection_flags[kSelSelectionActive] = 1;
     }
-    rec_token(kRevertToken);
+    rec_revert();
     update_menus();
 }
 

@@ -46,6 +46,9 @@ struct FileCommandServices {
     void (*menu_update)() = nullptr;
     // Caution alert `alert` with the parameter texts set; answers the item hit.
     short (*caution_alert)(short alert) = nullptr;
+    short (*stop_alert)(short alert) = nullptr;
+    // Closes the current document's window, asking to save its changes when told to.
+    bool (*close_document)(bool ask) = nullptr;
     void (*add_to_recent_documents)(const TKVStringUTF8& path, const TKVStringUTF8& name,
                                     const TKVStringUTF8& frame) = nullptr;
     // Gives the document the file type (a native, TIFF, … number) and the uncompressed switch

@@ -219,9 +219,10 @@ bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, sh
 }
 
 bool POpenFilesDialog(std::vector<std::string>& paths, const unsigned char* prompt, short numTypes,
-                      const OSType* types, IFileDialogLocations& kind) {
+                      const OSType* types, IFileDialogLocations& kind, NavEventUPP eventProc) {
     SFDirectory dir = starting_folder(kind);
     state = DialogState{};
+    state.custom = eventProc;
     if (types && numTypes > 0) state.types.assign(types, types + numTypes);
     state.start = &dir;
     NavDialogCreationOptions o = options(prompt, false);
@@ -255,10 +256,10 @@ bool POpenFilesDialog(std::vector<std::string>& paths, const unsigned char* prom
 
 bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
                      OSType type, IFileDialogLocations& kind, const OSType* kinds,
-                     short kindCount, OSType* chosen) {
+                     short kindCount, OSType* chosen, NavEventUPP eventProc) {
     SFDirectory dir = starting_folder(kind);
     FSSpec made{};
-    if (!PSaveFileDialog(&made, prompt, defaultName, nullptr, nullptr, type, &dir, kinds,
+    if (!PSaveFileDialog(&made, prompt, defaultName, nullptr, eventProc, type, &dir, kinds,
                          kindCount, chosen))
         return false;
     kind.set(utf8_to_w(made.parentPath));

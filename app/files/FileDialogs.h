@@ -37,10 +37,12 @@ bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, sh
                      const OSType* types, IFileDialogLocations& kind);
 // The open dialog letting more than one file be chosen; the full paths chosen.
 bool POpenFilesDialog(std::vector<std::string>& paths, const unsigned char* prompt, short numTypes,
-                      const OSType* types, IFileDialogLocations& kind);
+                      const OSType* types, IFileDialogLocations& kind,
+                      NavEventUPP eventProc = nullptr);
 bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
                      OSType type, IFileDialogLocations& kind, const OSType* kinds = nullptr,
-                     short kindCount = 0, OSType* chosen = nullptr);
+                     short kindCount = 0, OSType* chosen = nullptr,
+                     NavEventUPP eventProc = nullptr);
 
 // The framework's dialogs with paths: they start where `locations` says and tell it the folder
 // chosen. The open dialog shows the types (the first the default) and gives the chosen file's

@@ -10,9 +10,12 @@
 #include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/NumericFields.h"
+#include "app/files/DocumentScripts.h"
 #include "app/files/FileCommands.h"
 #include "app/files/FileDialogs.h"
 #include "app/files/FileTypes.h"
+#include "app/files/OpenFileArea.h"
+#include "app/files/SaveFileDialog.h"
 #include "app/hosts/MaterialsHost.h"
 #include "app/hosts/MoviesHost.h"
 #include "app/dialogs/MessageBox.h"
@@ -277,48 +280,43 @@ canvas* read_file_copy(const unsigned char* prompt) {
 
 bool save_as(canvas* doc) {
     if (!doc) return false;
+    // The first round starts the dialog from the document; a round after a failed write keeps
+    // what the user chose in the boxes.
+    bool initialise = true;
     for (;;) {
         SaveDlgOptions options(doc, "SaveOpen Dialog|Save Image Title");
         // An untitled document, or one of a kind not written here, is offered as native.
         const short current = options.initial.save_type;
-        const OSType type = current != kFileTypeNative && saved_here(current)
-                                ? LmvrFileType::sot2type(current)
-                                : kTypeNative;
-        FSSpec spec{};
-        Str255 name;
-        const std::string file(options.initial.file_name.StrGet());
-        name[0] = UInt8(std::min<size_t>(file.size(), 255));
-        std::copy(file.begin(), file.begin() + name[0], name + 1);
-        Str255 prompt{};
-        const bool titled = options.title.ToPPtr(prompt);
-        const OSType kinds[] = {kTypeNative, kTypePNG,   kTypeJPEG, kTypeTIFF, kTypeBMP,
-                                kTypePCX,    kTypeTarga, kTypePICT, kTypePSD,  kTypeGIF};
-        OSType chosen = 0;
-        if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, type,
-                             FileLocationMgr::FileSaveAs(), kinds, short(std::size(kinds)),
-                             &chosen)) {
+        if (!saved_here(current) || current == kFileTypePICT) options.reply.save_type = kFileTypeNative;
+        if (!get_save_file(initialise, options)) {
             options.applyInitial(doc);
             return false;
         }
-        std::string folder = spec.parentPath;
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-        const std::string chosen_name(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+        initialise = false;
         // A name's extension of a kind written here says the kind; else the kind chosen.
-        const TKVStringUTF8 reply_name(chosen_name.c_str());
-        const short by_name = get_file_type(reply_name);
-        options.reply.save_type =
-            saved_here(by_name) ? by_name : LmvrFileType::type2sot(chosen ? chosen : type);
-        options.reply.folder = TKVStringUTF8(folder.c_str());
-        options.setFileName(reply_name);
+        const short by_name = get_file_type(options.reply.file_name);
+        if (saved_here(by_name)) options.reply.save_type = by_name;
         options.applyReply(doc);
-        // A TIFF file takes the first channel as its fourth sample, a Targa file only when the
-        // document can keep alpha; other kinds save none.
+        const SaveDialogState& chosen = save_dialog_state();
+        // A TIFF or PSD file takes the first channel as its fourth sample when the box says so,
+        // PNG and Targa only when the document can keep alpha; other kinds save none.
         const short save_type = options.reply.save_type;
-        const short save_alpha = save_type == kFileTypeTIFF || save_type == kFileTypePSD ? 1
-                                 : save_type == kFileTypeTarga ? short(options.can_save_alpha)
-                                                               : 0;
+        const bool alpha_box = chosen.savemask != 0;
+        const short save_alpha = save_type == kFileTypeTIFF || save_type == kFileTypePSD
+                                     ? short(alpha_box)
+                                 : save_type == kFileTypeTarga || save_type == kFileTypePNG
+                                     ? short(alpha_box && options.can_save_alpha)
+                                     : 0;
         const short result = write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, true);
-        if (result == 0) return true;
+        if (result == 0) {
+            // The two remembered boxes are kept once a Save As went through.
+            so_appendextension(true);
+            so_lowercase(true);
+            rec_save_as(std::string(doc->getFullPathPOSIX().StrGet()), save_type,
+                        short((save_alpha ? kSaveAsAlpha : 0) |
+                              (options.reply.uncompressed ? kSaveAsUncompressed : 0)));
+            return true;
+        }
         // The user stopped the writer: nothing more is asked.
         if (result == 3) {
             options.applyInitial(doc);
@@ -354,7 +352,9 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
         kinds.push_back(kFrameStackFileType);
         // Movie files are listed so that one picked is told what opens instead.
         kinds.push_back(FOUR_CHAR_CODE("MooV"));
-        if (!POpenFilesDialog(paths, nullptr, short(kinds.size()), kinds.data(), FileLocationMgr::FileOpen()))
+        reset_open_area(true);
+        if (!POpenFilesDialog(paths, nullptr, short(kinds.size()), kinds.data(),
+                              FileLocationMgr::FileOpen(), open_area_events))
             return;
     }
     if (open_movie_paths(paths)) return;
@@ -523,6 +523,10 @@ void install_document_window_services() {
     w.menu_update = menu_update;
     w.rebuild_window_menu = redo_windows_menu;
     w.test_changes = test_changes;
+    // A window closed while another is current names its document first.
+    w.record_close = [](bool not_current, const TKVStringUTF8& name) {
+        rec_close(not_current, std::string(name.StrGet()));
+    };
     w.document_closing = close_file_recent_documents_list;
     // A stroke's buffers never outlive the document they point into.
     w.clear_drawing_buffer = clear_drawing_buffer;
@@ -587,6 +591,7 @@ void install_document_window_services() {
         if (!doc->brush_lab_canvas) SetWindowModified(doc->window, bool(doc->changed));
     };
     f.set_save_format = set_save_format;
+    f.close_document = close_file;
     f.empty_document = empty_document;
     f.read_file_again = read_file_again;
     f.choose_picture_file = choose_picture_file;

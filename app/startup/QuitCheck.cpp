@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/contents/ContentsManager.h"
+#include "app/workspace/FileDialogLocations.h"
 #include "app/startup/AppleEventHandlers.h"
 #include "app/hosts/BrushTrackerHost.h"
 #include "app/startup/MainLoop.h"
@@ -133,6 +134,7 @@ void write_quit_data() {
     kept = write_prefs_records() && kept;
     save_MRUB();
     save_brush_trackers();
+    kept = save_remembered_folders() && kept;
     if (!save_interface_state()) {
         std::fputs("Lumivar: the palettes' places could not be saved.\n", stderr);
         kept = false;

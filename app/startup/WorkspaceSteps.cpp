@@ -19,6 +19,7 @@
 #include "app/startup/StartUp.h"
 #include "app/workspace/InterfaceStateFile.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/SettingsFile.h"
 #include "app/workspace/Templates.h"
 #include "app/workspace/WorkspaceCommands.h"
@@ -109,6 +110,8 @@ bool CWorkspaceManager::InitWorkspaceFiles() {
     part(step, "undo levels " + std::to_string(max_undo_vector));
     GetInstance().LoadCurrentWorkspaceSettings();
     part(step, "workspace file");
+    read_remembered_folders();
+    part(step, "remembered dialog folders");
     return true;
 }
 

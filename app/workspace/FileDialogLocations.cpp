@@ -8,10 +8,13 @@
 #include <memory>
 
 #include "app/contents/ContentsManager.h"
+#include "app/workspace/SettingsFile.h"
 #include "app/workspace/PlainFileText.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
+#include "fileio/documents/RememberedFolders.h"
 #include "framework/data/DataSourceSerializer.h"
+#include "platform/resources/Resources.h"
 
 namespace {
 
@@ -77,10 +80,63 @@ std::string DocumentsFolder() {
 
 FileDialogLocation_DefaultsToDocumentFolder::FileDialogLocation_DefaultsToDocumentFolder(
     const std::string& kind)
-    : mKey("Lumivar/FileIO/IOLocations/" + kind) {}
+    : mKey("Lumivar/FileIO/IOLocations/" + kind), mKind(SavedSFState::KindNamed(kind)) {}
+
+namespace {
+// Set once start-up read them: only then is there a whole record to write.
+bool gFoldersRead = false;
+}  // namespace
+
+void read_remembered_folders() {
+    gFoldersRead = true;
+    SavedSFState& state = *SavedSFState::GetInstance();
+    state.Initialize(DocumentsFolder(), ContentsManager::GetInstance().GetUserFolder());
+    short previous = -1;
+    const short file = open_settings_file(false, &previous);
+    bool read = false;
+    if (file != -1) {
+        UseResFile(file);
+        read = state.ReadLocations();
+        close_settings_file(file, previous);
+    }
+    if (read) return;
+    // The folders the preferences remembered before the record was kept are taken over once.
+    using Vexlo::Lumivar::Framework::DataSourceSerializer;
+    for (short k = 0; k < SavedSFState::kKindCount; ++k) {
+        const SavedSFState::Kind kind = SavedSFState::Kind(k);
+        std::wstring stored;
+        if (DataSourceSerializer::Instance(std::wstring())
+                ->Read(utf8_to_w(std::string("Lumivar/FileIO/IOLocations/") +
+                                 SavedSFState::KindName(kind)),
+                       stored) &&
+            is_folder(w_to_utf8(stored)))
+            *state.Folder(kind) = w_to_utf8(stored);
+    }
+}
+
+bool save_remembered_folders() {
+    if (!gFoldersRead) return true;
+    short previous = -1;
+    const short file = open_settings_file(true, &previous);
+    if (file == -1) return false;
+    UseResFile(file);
+    const bool saved = SavedSFState::GetInstance()->SaveLocations();
+    close_settings_file(file, previous);
+    return saved;
+}
 
 std::wstring FileDialogLocation_DefaultsToDocumentFolder::get() {
     using Vexlo::Lumivar::Framework::DataSourceSerializer;
+    if (mKind != SavedSFState::kKindCount) {
+        const std::string& remembered = *SavedSFState::GetInstance()->Folder(mKind);
+        if (is_folder(remembered)) return utf8_to_w(remembered);
+        // The Save dialog starts where the last Open did when no Save As was made.
+        if (mKind == SavedSFState::kSaveAs) {
+            const std::string& opened = *SavedSFState::GetInstance()->Open();
+            if (is_folder(opened)) return utf8_to_w(opened);
+        }
+    }
+    // A folder the preferences remember from before the folders had their record.
     std::wstring stored;
     if (DataSourceSerializer::Instance(std::wstring())->Read(utf8_to_w(mKey), stored) &&
         !stored.empty() && is_folder(w_to_utf8(stored)))
@@ -90,7 +146,11 @@ std::wstring FileDialogLocation_DefaultsToDocumentFolder::get() {
 
 void FileDialogLocation_DefaultsToDocumentFolder::set(const std::wstring& path) {
     using Vexlo::Lumivar::Framework::DataSourceSerializer;
-    DataSourceSerializer::Instance(std::wstring())->Write(utf8_to_w(mKey), path);
+    if (mKind == SavedSFState::kKindCount) {
+        DataSourceSerializer::Instance(std::wstring())->Write(utf8_to_w(mKey), path);
+        return;
+    }
+    *SavedSFState::GetInstance()->Folder(mKind) = w_to_utf8(path);
 }
 
 std::wstring FileDialogLocation_SupportFolder::get() {

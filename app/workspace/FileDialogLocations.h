@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "fileio/documents/RememberedFolders.h"
+
 class IFileDialogLocations {
 public:
     virtual ~IFileDialogLocations() = default;
@@ -20,8 +22,16 @@ std::string ParseDocumentsFolder(const char* text, size_t count, const std::stri
 // else the home folder. Never made.
 std::string DocumentsFolder();
 
-// Remembers the folder under "Lumivar/FileIO/IOLocations/" and the kind's name; a remembered
-// folder that is gone gives the documents folder.
+// The remembered folders: every kind to its default, then the settings file's record over them
+// (start-up); the record written into the settings file (quit; nothing when start-up did not
+// read them). False when it could not be written.
+void read_remembered_folders();
+bool save_remembered_folders();
+
+// Remembers the folder of its kind in the remembered folders' record, a kind that has none
+// there under "Lumivar/FileIO/IOLocations/" and the kind's name (where the older preferences
+// also kept the others); a remembered folder that is gone gives the documents folder. The Save
+// dialog's kind starts in the Open dialog's folder while it has none of its own.
 class FileDialogLocation_DefaultsToDocumentFolder : public IFileDialogLocations {
 public:
     explicit FileDialogLocation_DefaultsToDocumentFolder(const std::string& kind);
@@ -31,6 +41,7 @@ public:
 
 private:
     std::string mKey;
+    SavedSFState::Kind mKind;
 };
 
 // Always the user's content folder; remembers nothing.

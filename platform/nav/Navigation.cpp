@@ -48,6 +48,7 @@ struct OpaqueNavDialogRef {
     // The custom area, as the event procedure and the dialog agreed, and its items.
     Rect customRect{0, 0, 0, 0};
     std::vector<DialogItemTemplate> customItems;
+    std::vector<SInt16> customValues;  // check boxes: 1 checked
 };
 
 namespace {
@@ -213,6 +214,9 @@ std::vector<std::string> DescribeCustomItems(const OpaqueNavDialogRef& d) {
         const DialogItemTemplate& it = d.customItems[i];
         std::string line = "custom " + std::to_string(i + 1) + " " + DialogItemKindName(it.type);
         if (!it.text.empty()) line += " \"" + it.text + "\"";
+        if ((it.type & 0x7F) == kCheckBoxDialogItem && i < d.customValues.size() &&
+            d.customValues[i])
+            line += " (checked)";
         if (it.type & itemDisable) line += " (disabled)";
         const Rect& b = it.bounds;
         line += " at " + std::to_string(b.top) + " " + std::to_string(b.left) + " " +
@@ -336,6 +340,13 @@ bool Answered(OpaqueNavDialogRef& d, DialogAnswerer& answerer, const std::string
             break;
     }
     d.chosen = a.paths;
+    // The files chosen are selected in the list first, as the user's clicks would: the dialog's
+    // own area shows what it tells of them.
+    if (d.kind == AskKind::GetFile) {
+        d.selection = a.paths;
+        Call(d, kNavCBSelectEntry);
+        answerer.ShownAfter(DescribeCustomItems(d));
+    }
     answerer.Note("chose " + a.paths[0]);
     return true;
 }
@@ -454,6 +465,7 @@ OSStatus NavDialogRun(NavDialogRef d) {
     d->chosen.clear();
     d->endAsked = false;
     d->customItems.clear();
+    d->customValues.clear();
     NegotiateCustomArea(*d);
     Call(*d, kNavCBStart);
     const std::string start = StartFolder(*d);
@@ -687,6 +699,21 @@ OSErr NavGetCustomItemBounds(NavDialogRef d, SInt16 item, Rect* bounds) {
 OSErr NavSetCustomItemBounds(NavDialogRef d, SInt16 item, const Rect* bounds) {
     if (!d || !bounds || item < 1 || size_t(item) > d->customItems.size()) return paramErr;
     d->customItems[size_t(item - 1)].bounds = *bounds;
+    return noErr;
+}
+
+OSErr NavSetCustomItemState(NavDialogRef d, SInt16 item, bool enabled, SInt16 value) {
+    if (!d || item < 1 || size_t(item) > d->customItems.size()) return paramErr;
+    DialogItemTemplate& it = d->customItems[size_t(item - 1)];
+    it.type = short(enabled ? it.type & ~itemDisable : it.type | itemDisable);
+    if (d->customValues.size() < d->customItems.size()) d->customValues.resize(d->customItems.size());
+    d->customValues[size_t(item - 1)] = value;
+    return noErr;
+}
+
+OSErr NavSetCustomItemText(NavDialogRef d, SInt16 item, const std::string& text) {
+    if (!d || item < 1 || size_t(item) > d->customItems.size()) return paramErr;
+    d->customItems[size_t(item - 1)].text = text;
     return noErr;
 }
 

@@ -6,6 +6,8 @@
 // offered next time when the caller gives no location.
 #pragma once
 
+#include <string>
+
 #include "platform/ae/AEDataModel.h"
 #include "platform/cf/CFString.h"
 #include "platform/core/MacTypes.h"
@@ -215,5 +217,9 @@ OSErr NavCustomControl(NavDialogRef dialog, NavCustomControlMessage selector, vo
 // The box of custom item `item` (in customRect's coordinates), and moving it.
 OSErr NavGetCustomItemBounds(NavDialogRef dialog, SInt16 item, Rect* bounds);
 OSErr NavSetCustomItemBounds(NavDialogRef dialog, SInt16 item, const Rect* bounds);
+// Custom item `item` enabled or disabled, with its value (a check box shows "(checked)" for 1),
+// and its text replaced.
+OSErr NavSetCustomItemState(NavDialogRef dialog, SInt16 item, bool enabled, SInt16 value);
+OSErr NavSetCustomItemText(NavDialogRef dialog, SInt16 item, const std::string& text);
 // The kind of custom item `item` (as in its 'DITL', with its disabled flag); 0 when none.
 SInt16 NavGetCustomItemType(NavDialogRef dialog, SInt16 item);

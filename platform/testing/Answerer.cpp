@@ -166,3 +166,8 @@ void DialogAnswerer::Fail(const std::string& why) {
 void DialogAnswerer::Note(const std::string& outcome) {
     if (!asked_.empty()) asked_.back().outcome = outcome;
 }
+
+void DialogAnswerer::ShownAfter(const std::vector<std::string>& lines) {
+    if (asked_.empty()) return;
+    for (const std::string& l : lines) asked_.back().lines.push_back("then " + l);
+}

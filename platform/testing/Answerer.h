@@ -92,6 +92,9 @@ public:
     void Fail(const std::string& why);
     // How the last question ended, for the record.
     void Note(const std::string& outcome);
+    // What the last question showed once the answer was given (a file dialog's own area after
+    // the choice), each line prefixed with "then ", added to its lines.
+    void ShownAfter(const std::vector<std::string>& lines);
 
 private:
     std::vector<Answer> script_;

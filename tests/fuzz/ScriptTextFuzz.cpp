@@ -13,6 +13,7 @@
 
 #include "FuzzFolder.h"
 #include "MappedPlayback.h"
+#include "app/files/DocumentScripts.h"
 #include "document/layers/LayerPaths.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/shapes/SelectionPaths.h"
@@ -88,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_path_scripts();
         // The text commands: quoted texts, paths of any count, settings over several lines.
         install_text_scripts();
+        // The document commands: paths of any length byte, played with no file services here.
+        install_document_scripts();
         static ScriptServices services{};
         services.reference_rectangle = fuzz_reference_rectangle;
         install_script_services(&services);

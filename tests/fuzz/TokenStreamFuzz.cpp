@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "MappedPlayback.h"
+#include "app/files/DocumentScripts.h"
 #include "document/layers/LayerPaths.h"
 #include "editing/fill/FillCommand.h"
 #include "editing/fill/GenerateMask.h"
@@ -134,6 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Strokes play onto no document here: their tokens end the playback.
         Vexlo::Lumivar::Tools::install_stroke_token_scripts();
         Vexlo::Lumivar::Tools::install_stroke_playback_scripts();
+        // The document commands: paths of any length byte, played with no file services here.
+        install_document_scripts();
         static ScriptServices services{};
         services.reference_rectangle = fuzz_reference_rectangle;
         install_script_services(&services);

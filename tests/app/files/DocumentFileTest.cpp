@@ -161,7 +161,7 @@ TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
     ASSERT_GE(answers.asked().size(), 2u);
     const Asked& save = answers.asked()[1];
-    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'RIFF' 'PNGf' 'JPEG' 'TIFF' 'BMP ' 'PCX ' 'TPIC' 'PICT' '8BPS' 'GIFf'"), save.lines.end())
+    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "pop-up Lumivar document | TIFF picture | PNG picture | Layered picture (PSD) | BMP picture | PCX picture | Targa picture | GIF picture | JPEG picture | EPS file"), save.lines.end())
         << (save.lines.empty() ? "" : save.lines[0]);
     EXPECT_TRUE(std::filesystem::exists(tmp / "study.rif"));
     EXPECT_FALSE(std::filesystem::exists(tmp / "study"));
@@ -176,6 +176,75 @@ TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     Pick("Save As...", {SaveTo(tmp / "study.tga")});
     EXPECT_TRUE(std::filesystem::exists(tmp / "study.tga"));
     EXPECT_EQ(doc->file_type->GetFileType(), 7);
+}
+
+// The Save dialog's area: its boxes as the type gives them, another type in the pop-up putting
+// its extension in place of the one the dialog appended, and the folder offered again.
+TEST_F(DocumentFile, SaveAsShowsTheBoxesAndThePopUpGivesTheNameItsTypesExtension) {
+    Pick("Save As...", {SaveTo(tmp / "study")});
+    ASSERT_TRUE(std::filesystem::exists(tmp / "study.rif"));
+    const std::string other = tmp / "other";
+    std::filesystem::create_directory(other);
+    DialogAnswerer answers;
+    answers.PickMenuItem("File", {"Save As..."}).SaveAsType(1, other);
+    ClickFileMenu();
+    for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    ASSERT_GE(answers.asked().size(), 2u);
+    const Asked& save = answers.asked()[1];
+    EXPECT_EQ(save.detail, "in " + std::string(tmp.path()) + ", named \"study.rif\"");
+    std::string lines;
+    for (const std::string& l : save.lines) lines += l + "\n";
+    for (const char* box : {"custom 1 check box \"Uncompressed\" at", "custom 2 check box \"Save Alpha\" (checked) (disabled)",
+                            "custom 3 check box \"Append File Extension\" (checked) at",
+                            "custom 4 check box \"Use Lower Case\" (checked) at", "custom 5 check box \"Embed Profile\" at"})
+        EXPECT_NE(lines.find(box), std::string::npos) << box << "\n" << lines;
+    EXPECT_TRUE(std::filesystem::exists(other + "/study.tif"));
+    EXPECT_EQ(std::string(doc->getFileName().StrGet()), "study.tif");
+    EXPECT_EQ(doc->file_type->GetFileType(), 2);
+    // The next Save As starts where this one saved.
+    DialogAnswerer again;
+    again.PickMenuItem("File", {"Save As..."}).Cancel(AskKind::PutFile);
+    ClickFileMenu();
+    ASSERT_GE(again.asked().size(), 2u);
+    EXPECT_EQ(again.asked()[1].detail, "in " + other + ", named \"study.tif\"");
+}
+
+// The Open dialog's area: its numbered-files box and browse button, and once a JPEG picture is
+// chosen its size, memory and kind; the dialog starts in the folder of the last Open.
+TEST_F(DocumentFile, OpenShowsTheChosenFilesSizeMemoryAndKind) {
+    Answer options;
+    options.kind = AskKind::Dialog;
+    options.button = 1;
+    const std::string pictures = tmp / "pictures";
+    std::filesystem::create_directory(pictures);
+    const std::string jpeg = pictures + "/study.jpg";
+    Pick("Save As...", {SaveTo(jpeg), options});
+    ASSERT_TRUE(std::filesystem::exists(jpeg));
+    Pick("Close", {});
+    DialogAnswerer answers;
+    answers.PickMenuItem("File", {"Open..."});
+    Answer open;
+    open.kind = AskKind::GetFile;
+    open.paths = {jpeg};
+    answers.Then(open);
+    ClickFileMenu();
+    for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    ASSERT_GE(answers.asked().size(), 2u);
+    std::string lines;
+    for (const std::string& l : answers.asked()[1].lines) lines += l + "\n";
+    for (const char* shown : {"custom 2 check box \"Numbered Files\" at",
+                              "custom 3 button \"Browse...\" (disabled)",
+                              "then custom 5 text \"200 pixels high, 320 pixels wide\"",
+                              "then custom 6 text \"250 K in memory\"",
+                              "then custom 7 text \"JPEG picture\""})
+        EXPECT_NE(lines.find(shown), std::string::npos) << shown << "\n" << lines;
+    ASSERT_EQ(buffers.size(), 1u);
+    // The next Open starts in that folder.
+    DialogAnswerer again;
+    again.PickMenuItem("File", {"Open..."}).Cancel(AskKind::GetFile);
+    ClickFileMenu();
+    ASSERT_GE(again.asked().size(), 2u);
+    EXPECT_EQ(again.asked()[1].detail, "in " + pictures);
 }
 
 // A layered document saved as a native file through the dialog and opened again, from the Open
@@ -558,6 +627,33 @@ TEST_F(NativeDocumentFile, RevertReadsTheSavedLayersAgain) {
     const std::vector<cruiser*> items = Items(doc);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(std::string(static_cast<layer*>(items[0])->name.StrGet()), "Second");
+}
+
+// Reverting to a file damaged since it was saved reads it apart from the document: the alert
+// says so, and the document keeps its layers, pixels and changes.
+TEST_F(NativeDocumentFile, RevertingToADamagedFileChangesNothing) {
+    Paint();
+    const std::string file = tmp / "damaged-later.rif";
+    Pick("Save As...", {SaveTo(file)});
+    std::vector<UInt32> row(size_t(doc->width), 0xFF123456u);
+    RIP_pb_put(doc->pd, 45, 0, doc->width, row.data());
+    doc->changed = true;
+    const std::vector<UInt32> before = Pixels(doc->pd, doc->height, doc->width);
+    const size_t items = Items(doc).size();
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << "RIFF but nothing more"; }
+    DialogAnswerer answers;
+    answers.PressButton(AskKind::Alert, 1).PressButton(AskKind::Alert, 1);
+    do_file_revert(false);
+    EXPECT_EQ(answers.pending(), 0u);
+    std::string text;
+    for (const Asked& q : answers.asked())
+        for (const std::string& line : q.lines) text += line + "\n";
+    EXPECT_NE(text.find("The document is damaged and cannot be read."), std::string::npos) << text;
+    ASSERT_EQ(buffers.size(), 1u);
+    EXPECT_EQ(buffers[0], doc);
+    EXPECT_TRUE(doc->changed);
+    EXPECT_EQ(Items(doc).size(), items);
+    EXPECT_EQ(Pixels(doc->pd, doc->height, doc->width), before);
 }
 
 // Files of kinds without a reader here, brush libraries, a damaged native document, a damaged

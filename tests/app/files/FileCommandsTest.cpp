@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/files/DocumentScripts.h"
 #include "app/files/FileScriptCommands.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
 #include "fileio/formats/EPSSettings.h"
+#include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -67,6 +69,10 @@ struct Calls {
     std::string untitled = "Untitled-1";
     SInt16 type = 0;
     bool uncompressed = false;
+    std::vector<std::string> opened;  // the paths asked for; an empty one for the dialog
+    std::vector<std::string> readable;  // what opening finds
+    std::vector<std::string> closed;
+    std::vector<short> stops;
 };
 Calls* gCalls = nullptr;
 
@@ -112,6 +118,28 @@ FileCommandServices fake_services() {
     s.remove_iterations_from_recent_documents = [](const TKVStringUTF8& prefix) {
         gCalls->removed.push_back(prefix.StrGet());
     };
+    s.open_document = [](const TKVStringUTF8* path, bool, const TKVStringUTF8*, const TKVStringUTF8*,
+                         bool) {
+        const std::string p = path ? path->StrGet() : "";
+        gCalls->opened.push_back(p);
+        for (const std::string& r : gCalls->readable)
+            if (r == p || (p.empty() && !r.empty())) {
+                gCalls->docs.push_back(std::make_unique<canvas>());
+                canvas* doc = gCalls->docs.back().get();
+                doc->setFullPathPOSIX(TKVStringUTF8(r));
+                canvas::main_buffer = doc;
+                return;
+            }
+    };
+    s.close_document = [](bool ask) {
+        gCalls->closed.push_back(ask ? "asked" : "not asked");
+        canvas::main_buffer = nullptr;
+        return true;
+    };
+    s.stop_alert = [](short alert) {
+        gCalls->stops.push_back(alert);
+        return short(1);
+    };
     s.set_save_format = [](canvas*, SInt16 type, bool uncompressed) {
         gCalls->type = type;
         gCalls->uncompressed = uncompressed;
@@ -130,6 +158,7 @@ protected:
         install_file_command_services(&s);
         clear_script_handlers();
         install_file_scripts();
+        install_document_scripts();
         ASSERT_TRUE(initialize_scripts());
         ASSERT_TRUE(init_parsing());
         recording = Recording();
@@ -537,6 +566,152 @@ TEST_F(FileCommands, MovieFramesSaveIntoTheirFrameStackAndSaveAsAsksHow) {
     EXPECT_EQ(calls.written.size(), 1u);
     EXPECT_EQ(calls.recent, (std::vector<std::string>{"/tmp/movie.frm"}));
     save_movie_type = 1;
+}
+
+}  // namespace
+
+namespace {
+
+// A line read by its keyword's handler with the keyword's alternate flag, as script text does.
+std::vector<UInt8> ToTokenAsKeyword(const std::string& line) {
+    session_channel* c = token_start(0, 1);
+    std::string text = line + "\r";
+    char* p = text.data();
+    char word[64];
+    std::vector<UInt8> out;
+    bool alternate = false;
+    if (getid(&p, word, false)) {
+        script_handler h = script_keyword_handler(word, &alternate);
+        if (h && h(kScriptTextToToken, c, nullptr, &p, alternate)) out = written_bytes(c);
+    }
+    clear_script_text_error();
+    token_end(c);
+    session_free(c);
+    return out;
+}
+
+TEST_F(FileCommands, SaveAsRecordsTheScriptPathAndPlaysAsASaveOfThatTypeAndOptions) {
+    // 19 characters: odd, so the string takes 20 bytes.
+    ASSERT_TRUE(rec_save_as("Disk/Pictures/a.rif", 1, 3));
+    std::vector<UInt8> b = Recorded();
+    ASSERT_EQ(b.size(), 32u);
+    EXPECT_EQ(be16(b, 0), kSaveAsToken);
+    EXPECT_EQ(be32(b, 4), 32u);
+    EXPECT_EQ(b[8], 19);
+    EXPECT_EQ(std::string(b.begin() + 9, b.begin() + 28), "Disk:Pictures:a.rif");
+    EXPECT_EQ(be16(b, 28), 1);
+    EXPECT_EQ(be16(b, 30), 3);
+    EXPECT_EQ(ToText(b), "save_as \"Disk:Pictures:a.rif\" type 1 flags 3\n");
+    // An even length gets a zero byte: 14 characters take 16.
+    const std::vector<UInt8> t = ToToken("save_as \":tmp:out:a.tif\" type 2 flags 2");
+    ASSERT_EQ(t.size(), 8u + 16u + 4u);
+    EXPECT_EQ(t[8 + 15], 0);
+    EXPECT_TRUE(ToToken("save_as \":a\" type 2").empty());
+    EXPECT_TRUE(ToToken("save_as \":a\" type 2 flags 0 more").empty());
+
+    canvas* doc = SavedDocument("/tmp/", "Open.png");
+    ASSERT_TRUE(Run(t, kScriptPlay));
+    ASSERT_EQ(calls.written.size(), 1u);
+    EXPECT_EQ(calls.written[0], "/tmp/out/a.tif");
+    EXPECT_EQ(std::string(doc->getFileName().StrGet()), "a.tif");
+    EXPECT_EQ(calls.type, 2);
+    EXPECT_TRUE(calls.uncompressed);
+    EXPECT_FALSE(doc->changed);
+}
+
+TEST_F(FileCommands, OpenCarriesTheConvertPathsAnswerAndIsRecordedAgainWhenPlayed) {
+    const std::vector<UInt8> plain = ToTokenAsKeyword("open \":tmp:x.rif\"");
+    ASSERT_EQ(plain.size(), 8u + 2u + 12u);
+    EXPECT_EQ(be16(plain, 0), kOpenToken);
+    EXPECT_EQ(be16(plain, 2), 1);  // the value is always carried
+    EXPECT_EQ(be16(plain, 8), 0);
+    EXPECT_EQ(ToText(plain), "lumivar5_open convert_paths 0 \":tmp:x.rif\"\n");
+    const std::vector<UInt8> two = ToTokenAsKeyword("lumivar5_open convert_paths 2 \":tmp:x.rif\"");
+    ASSERT_EQ(two.size(), plain.size());
+    EXPECT_EQ(be16(two, 8), 2);
+    EXPECT_TRUE(ToTokenAsKeyword("lumivar5_open convert_paths 3 \":tmp:x.rif\"").empty());
+    EXPECT_TRUE(ToTokenAsKeyword("lumivar5_open \":tmp:x.rif\"").empty());
+    // An older token without the flag holds the path alone.
+    std::vector<UInt8> old = {0, 55, 0, 0, 0, 0, 0, 12, 3, ':', 'a', 'b'};
+    EXPECT_EQ(ToText(old), "lumivar5_open convert_paths 0 \":ab\"\n");
+
+    calls.readable = {"/tmp/x.rif"};
+    ASSERT_TRUE(Run(two, kScriptPlay));
+    EXPECT_EQ(calls.opened, (std::vector<std::string>{"/tmp/x.rif"}));
+    EXPECT_EQ(convert_paths_reply, 2);
+    EXPECT_EQ(Recorded(), two);
+    // A file that is not there fails the playback (the opening said why).
+    EXPECT_FALSE(Run(ToTokenAsKeyword("open \":tmp:gone.rif\""), kScriptPlay));
+    convert_paths_reply = 0;
+}
+
+TEST_F(FileCommands, SaveCloseAndRevertAreTheirKeywordAlone) {
+    for (const auto& [line, token] : {std::pair<const char*, short>{"save", kSaveToken},
+                                      {"close", kCloseToken},
+                                      {"revert", kRevertDocumentToken}}) {
+        const std::vector<UInt8> t = ToToken(line);
+        ASSERT_EQ(t.size(), 8u) << line;
+        EXPECT_EQ(be16(t, 0), token);
+        EXPECT_EQ(ToText(t), std::string(line) + "\n");
+    }
+    EXPECT_TRUE(ToToken("close now").empty());
+    EXPECT_TRUE(ToToken("revert 1").empty());
+    EXPECT_EQ(script_token_entry(kOpenToken)->requirements, 0x201);
+    EXPECT_EQ(script_token_entry(kOpenToken)->kind_flags & 1, 1);
+    EXPECT_EQ(script_token_entry(56)->kind_flags & 1, 1);
+    for (short t : {kSaveToken, kSaveAsToken, kCloseToken, kRevertDocumentToken})
+        EXPECT_EQ(script_token_entry(t)->requirements, 2) << t;
+
+    // Played: Save writes in place, Close asks about changes.
+    SavedDocument("/tmp/", "pic.rif");
+    ASSERT_TRUE(Run(ToToken("save"), kScriptPlay));
+    EXPECT_EQ(calls.written, (std::vector<std::string>{"/tmp/pic.rif"}));
+    ASSERT_TRUE(Run(ToToken("close"), kScriptPlay));
+    EXPECT_EQ(calls.closed, (std::vector<std::string>{"asked"}));
+}
+
+TEST_F(FileCommands, TheUsersSaveRevertAndCloseAreRecorded) {
+    SavedDocument("/tmp/", "pic.rif");
+    calls.existing = {"/tmp/pic.rif"};
+    EXPECT_EQ(RecordedTokens([] { do_file_save(true, true, true); }),
+              (std::vector<short>{kSaveToken}));
+    // A save that had to ask for a name is not a save in place.
+    canvas* untitled = SavedDocument("", "Untitled-1");
+    EXPECT_TRUE(RecordedTokens([] { do_file_save(true, false, true); }).empty());
+    untitled->changed = false;
+    canvas::main_buffer = nullptr;
+
+    const size_t before = Recorded().size();
+    rec_close(true, "pic.rif");
+    std::vector<UInt8> b = Recorded();
+    b.erase(b.begin(), b.begin() + long(before));
+    ASSERT_EQ(b.size(), 8u + 8u + 8u);
+    EXPECT_EQ(be16(b, 0), kCloseNameToken);
+    EXPECT_EQ(b[8], 7);
+    EXPECT_EQ(std::string(b.begin() + 9, b.begin() + 16), "pic.rif");
+    EXPECT_EQ(be16(b, 16), kCloseToken);
+}
+
+// A path cut to fit would name another file: it is refused, and said while the user records.
+TEST_F(FileCommands, APathLongerThanAScriptHoldsIsNeverRecordedCut) {
+    const std::string longest = "/" + std::string(254, 'p');
+    const std::string over = longest + "q";
+    full_recording = true;
+    EXPECT_FALSE(rec_save_as(over, 1, 0));
+    EXPECT_FALSE(rec_open(over));
+    full_recording = false;
+    EXPECT_FALSE(rec_open(over));
+    EXPECT_TRUE(Recorded().empty());
+    EXPECT_EQ(calls.stops, (std::vector<short>{kPathTooLongAlert, kPathTooLongAlert}));
+    ASSERT_TRUE(rec_open(longest));
+    EXPECT_EQ(Recorded().size(), 8u + 2u + 256u);
+    // A length byte past the token's end is refused, not read into the next token.
+    std::vector<UInt8> t = ToToken("save_as \":a\" type 1 flags 0");
+    ASSERT_EQ(t.size(), 8u + 4u + 4u);
+    t[8] = 200;
+    EXPECT_FALSE(Run(t, kScriptPlay));
+    EXPECT_EQ(ToText(t), "(failed)");
+    EXPECT_TRUE(calls.written.empty());
 }
 
 }  // namespace

@@ -127,9 +127,10 @@ TEST_F(Navigation, GetFileRunsThroughTheAnswererWithItsCallbacksAndTypes) {
         .Cancel(AskKind::GetFile);
     ASSERT_EQ(NavDialogRun(dialog), noErr);
     EXPECT_EQ(NavDialogGetUserAction(dialog), kNavUserActionOpen);
+    // The file chosen is selected first, as the user's click in the list would.
     EXPECT_EQ(calls.messages, std::vector<NavEventCallbackMessage>(
-                                  {kNavCBCustomize, kNavCBStart, kNavCBAccept, kNavCBUserAction,
-                                   kNavCBTerminate}));
+                                  {kNavCBCustomize, kNavCBStart, kNavCBSelectEntry, kNavCBAccept,
+                                   kNavCBUserAction, kNavCBTerminate}));
     EXPECT_EQ(calls.action, kNavUserActionOpen);
     NavReplyRecord reply;
     ASSERT_EQ(NavDialogGetReply(dialog, &reply), noErr);
@@ -258,7 +259,9 @@ TEST_F(Navigation, TheCustomAreaIsNegotiatedShowsItsItemsAndPassesTheirClicks) {
     // Next time no item is pressed: the file is chosen; the items are added afresh.
     ASSERT_EQ(NavDialogRun(dialog), noErr);
     EXPECT_EQ(NavDialogGetUserAction(dialog), kNavUserActionOpen);
-    EXPECT_EQ(answers.asked()[1].lines.size(), 2u);
+    // The area as the choice left it follows what it showed before.
+    ASSERT_EQ(answers.asked()[1].lines.size(), 4u);
+    EXPECT_EQ(answers.asked()[1].lines[2], "then " + answers.asked()[1].lines[0]);
     EXPECT_TRUE(answers.failures().empty());
 
     // A press of an item that is not there fails the test and cancels.

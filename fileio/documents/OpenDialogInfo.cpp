@@ -1,0 +1,103 @@
+#include "fileio/documents/OpenDialogInfo.h"
+
+#include <fstream>
+
+#include "core/KVStringUTF8.h"
+#include "fileio/formats/FlatImageFiles.h"
+#include "fileio/formats/Movies.h"
+#include "fileio/formats/PICTFiles.h"
+#include "fileio/formats/PNGFiles.h"
+#include "fileio/formats/TIFFFiles.h"
+#include "fileio/formats/jpeg/JPEGFormat.h"
+#include "fileio/movies/FrameStackFile.h"
+#include "fileio/native/EmbeddedPreview.h"
+#include "platform/files/Files.h"
+
+namespace {
+
+// Sizes past what a short holds are not shown as sizes.
+short clamp_side(unsigned long v) { return v > 32767 ? short(0) : short(v); }
+
+// A GIF's logical screen: width and height, little-endian, after the six-byte signature.
+void read_GIF_header_size(std::istream& in, short* height, short* width) {
+    unsigned char b[10] = {};
+    if (!in.read(reinterpret_cast<char*>(b), sizeof b) || b[0] != 'G' || b[1] != 'I' || b[2] != 'F')
+        return;
+    *width = clamp_side(unsigned(b[6] | b[7] << 8));
+    *height = clamp_side(unsigned(b[8] | b[9] << 8));
+}
+
+// A PSD header: "8BPS", then height and width, 32-bit big-endian, at bytes 14 and 18.
+void read_PSD_header_size(std::istream& in, short* height, short* width) {
+    unsigned char b[22] = {};
+    if (!in.read(reinterpret_cast<char*>(b), sizeof b) || b[0] != '8' || b[1] != 'B' ||
+        b[2] != 'P' || b[3] != 'S')
+        return;
+    auto be32 = [&](int at) {
+        return (unsigned long)b[at] << 24 | (unsigned long)b[at + 1] << 16 |
+               (unsigned long)b[at + 2] << 8 | b[at + 3];
+    };
+    *height = clamp_side(be32(14));
+    *width = clamp_side(be32(18));
+}
+
+bool told_of(OSType t) {
+    for (const char* k : {"8BPS", "AVI ", "BMP ", "EPSF", "FSFS", "GIFf", "JPEG", "MooV", "PCX ",
+                          "PICT", "PNGf", "RIFF", "TIFF", "TPIC"})
+        if (t == OSType(UInt8(k[0]) << 24 | UInt8(k[1]) << 16 | UInt8(k[2]) << 8 | UInt8(k[3])))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+OpenFileInfo open_file_info(const std::string& path, OSType type) {
+    OpenFileInfo info;
+    if (path.empty() || !told_of(type)) return info;
+    info.type = type;
+    short h = 0, w = 0;
+    if (type == FOUR_CHAR_CODE("MooV")) {
+        FSSpec spec{};
+        Str255 p{};
+        if (path.size() > 255) return info;
+        p[0] = UInt8(path.size());
+        std::copy(path.begin(), path.end(), p + 1);
+        if (FSMakeFSSpec(0, 0, p, &spec) != noErr) return info;
+        read_QT_size(&spec, &h, &w, &info.frames);
+    } else if (type == FOUR_CHAR_CODE("FSFS")) {
+        SInt32 frames = 1;
+        if (!read_movie_size(path, &h, &w, &frames)) h = w = 0;
+        info.frames = frames;
+    } else if (type == FOUR_CHAR_CODE("JPEG")) {
+        if (!std::ifstream(path, std::ios::binary)) return info;
+        read_JPEG_size(TKVStringUTF8(path), &h, &w);
+    } else if (type == FOUR_CHAR_CODE("RIFF")) {
+        std::fstream f(path, std::ios::in | std::ios::binary);
+        if (!f) return info;
+        read_RIFF_size(f, h, w);
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return info;
+        switch (type) {
+            case FOUR_CHAR_CODE("8BPS"): read_PSD_header_size(in, &h, &w); break;
+            case FOUR_CHAR_CODE("BMP "): read_BMP_size(in, &h, &w); break;
+            case FOUR_CHAR_CODE("PCX "): read_PCX_size(in, &h, &w); break;
+            case FOUR_CHAR_CODE("TPIC"): read_Targa_size(in, &h, &w); break;
+            case FOUR_CHAR_CODE("PICT"): read_PICT_size(in, &h, &w); break;
+            case FOUR_CHAR_CODE("PNGf"): read_PNG_size(in, &h, &w); break;
+            case FOUR_CHAR_CODE("GIFf"): read_GIF_header_size(in, &h, &w); break;
+            case FOUR_CHAR_CODE("TIFF"): read_TIFF_size(in, &h, &w); break;
+            default: break;  // AVI and EPS: no size reader
+        }
+    }
+    info.shown = true;
+    info.height = h < 0 ? short(0) : h;
+    info.width = w < 0 ? short(0) : w;
+    if (info.frames < 1) info.frames = 1;
+    // Unsigned, as wide as the arithmetic needs: a frame stack of large frames never wraps.
+    const unsigned long long bytes =
+        (unsigned long long)info.width * 4ull * (unsigned long long)info.height *
+        (unsigned long long)info.frames;
+    info.kilobytes = UInt32((bytes + 1023) / 1024);
+    return info;
+}
