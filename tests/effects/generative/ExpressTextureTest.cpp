@@ -285,3 +285,83 @@ TEST_F(ExpressTexture, ItsScriptTextReadsBackAndItsTokenPlaysToTheSamePixels) {
     EXPECT_FALSE(Run(cut, kScriptPlay));
     EXPECT_EQ(ge_contrast, 0);
 }
+
+TEST_F(ExpressTexture, ASoftSelectionBlendsTheGreyIntoTheColours) {
+    // Selection byte 0 (selected) in the left half, 255 in the right, rising between.
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const UInt32 m = x < 15 ? 0 : x >= 35 ? 255 : UInt32((x - 15) * 255 / 20);
+            Put(x, y, (Get(x, y) & 0x00FFFFFF) | m << 24);
+        }
+    doc->selection_flags[kSelSelectionActive] = 1;
+    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    doc->selection_state = 0;
+    doc->mask_rect = {0, 0, H, W};
+    const std::vector<UInt32> before = Pixels();
+    do_grain_express(1);
+    EXPECT_TRUE(ge_use_mask);
+    const ExpressCurve curve = express_curve(1.1, 0.8, 3.0);
+    int mixed = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const UInt32 old = before[size_t(y * W + x)], now = Get(x, y);
+            const UInt32 grey = UInt32(express_value(curve, paper(x, y), rounded_luminance(old))) * 0x010101u;
+            ASSERT_EQ(now >> 24, old >> 24) << x << "," << y;
+            if (x < 15) ASSERT_EQ(now & 0xFFFFFF, grey) << x << "," << y;
+            else if (x >= 35) ASSERT_EQ(now & 0xFFFFFF, old & 0xFFFFFF) << x << "," << y;
+            else mixed += (now & 0xFFFFFF) != grey && (now & 0xFFFFFF) != (old & 0xFFFFFF);
+        }
+    EXPECT_GT(mixed, 50) << "the soft edge mixes";
+    undo(false);
+    EXPECT_EQ(Pixels(), before);
+}
+
+TEST_F(ExpressTexture, OnALayersTransparencyOnlyTheOpacityChangesReadInTheLayersSense) {
+    const Rect r{0, 0, H, W};
+    layer* l = make_floating_picture(doc, &r, 0xFF000000u);
+    ASSERT_NE(l, nullptr);
+    l->origin_h = short(-l->data_left);
+    l->origin_v = short(-l->data_top);
+    l->bounds = r;
+    l->is_floating = 0;
+    doc->AppendChild(l);
+    doc->floating_picture = l;
+    auto at = [&](int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(l->pd, short(l->data_top + y), short(l->data_left + x), 1, &v);
+        return v;
+    };
+    for (bool opacity_byte : {false, true}) {
+        l->layer_flags[kLayerOwnMaskInverted] = opacity_byte ? 1 : 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const UInt32 v = UInt32((x * 5 + y) & 0xFF) << 24 | UInt32(x * 4) << 16 | 0x3070;
+                RIP_pb_put(l->pd, short(l->data_top + y), short(l->data_left + x), 1, &v);
+            }
+        mask_entry transparency;
+        transparency.kind = kMaskFloaterTransparency;
+        transparency.layer = l;
+        doc->selected_mask = &transparency;
+        const std::vector<UInt32> canvas_before = Pixels();
+        ge_thresh1 = 0.5;
+        ge_thresh2 = 0.25;
+        ge_contrast = 1.5;
+        do_grain_express(1);
+        const ExpressCurve curve = express_curve(0.5, 0.25, 1.5);
+        for (int y = 0; y < H; y += 2)
+            for (int x = 0; x < W; x += 3) {
+                const UInt32 was = UInt32((x * 5 + y) & 0xFF) << 24 | UInt32(x * 4) << 16 | 0x3070;
+                const int a = int(was >> 24), opacity = opacity_byte ? a : 255 - a;
+                const int out = express_value(curve, paper(x, y), opacity);
+                const UInt32 now = at(x, y);
+                ASSERT_EQ(now & 0xFFFFFF, was & 0xFFFFFF) << "the colour stays at " << x << "," << y;
+                ASSERT_EQ(int(now >> 24), opacity_byte ? out : 255 - out) << x << "," << y << " " << opacity_byte;
+            }
+        EXPECT_EQ(Pixels(), canvas_before) << "the document's own picture stays";
+        ASSERT_FALSE(emptyqueue(&doc->undo_queue));
+        EXPECT_EQ(newest_entry(&doc->undo_queue)->mask_only, 1) << "marked a transparency change";
+        undo(false);
+        EXPECT_EQ(at(7, 3) >> 24, UInt32((7 * 5 + 3) & 0xFF));
+        doc->selected_mask = nullptr;
+    }
+}
