@@ -24,7 +24,7 @@
 
 namespace {
 
-enum { kNew, kPaint, kDialog, kUndo, kEscape, kPrint, kStepCount };
+enum { kNew, kPaint, kDialog, kUndo, kCancel, kEscape, kPrint, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document is painted and has a channel",
@@ -32,6 +32,7 @@ const char* const kSaid[kStepCount] = {
      "changed the preview, the channel picked in the texture pop-up by an injected click showed in the preview "
      "as worked by hand, and OK gave the hand-worked pixels"),
     "Edit > Undo put the picture back",
+    "a slider dragged and the paper picked, then Cancel, put every setting back and left the picture",
     "an injected Escape stopped Express Texture mid-run, leaving picture, undo list and recording as before",
     "the recorded token played to the same pixels, and printed, read back and played to its values",
 };
@@ -44,7 +45,10 @@ struct Check : CheckProgress {
     std::vector<UInt8> channel;  // the channel's values, row by row
     EventLoopTimerRef timer = nullptr;
     int fires = 0, stage = 0;
-    bool escape_run = false;
+    bool escape_run = false, cancel_run = false;
+    double kept_contrast = 0;
+    short kept_using = 0;
+    bool cancel_changed = false;
     bool dialog_seen = false, preview_moved = false, channel_picked = false;
     int preview_misses = -1, preview_checked = 0;
     double contrast_dragged = 0;
@@ -126,6 +130,21 @@ void drive(EventLoopTimerRef, void*) {
     if (!preview_shown() || c.fires < 12) return;
     c.fires = 0;
     c.dialog_seen = true;
+    if (c.cancel_run) {
+        if (c.stage == 0) {
+            drag(middle(global_box(d, kContrastItem)), 40);
+        } else if (c.stage == 1) {
+            c.answers->PickPopUpItem({"Paper"});
+            check_click(middle(global_box(d, kSourceItem)));
+        } else if (c.stage == 2) {
+            c.cancel_changed = ge_contrast != c.kept_contrast && ge_using == kTexturePaper;
+            check_say("express texture check: before Cancel the contrast is " + std::to_string(ge_contrast) +
+                      " and the source " + std::to_string(ge_using));
+            check_click(middle(global_box(d, 2)));
+        }
+        ++c.stage;
+        return;
+    }
     if (c.escape_run) {
         if (c.stage == 0) {
             c.stage = 1;
@@ -159,10 +178,11 @@ void drive(EventLoopTimerRef, void*) {
     }
 }
 
-void start_dialog(bool escape_run) {
+void start_dialog(bool escape_run, bool cancel_run = false) {
     Check& c = *gCheck;
     c.stage = c.fires = 0;
     c.escape_run = escape_run;
+    c.cancel_run = cancel_run;
     c.dialog_seen = false;
     if (!check_pick_menu_by_input(c.answers, "Effects", {"Surface Control", "Express Texture"}))
         fail("no Effects menu in the menu bar");
@@ -226,7 +246,15 @@ void run(canvas* doc, int step) {
             menu_update();
             if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
             break;
+        case kCancel:
+            menu_update();
+            c.undo_before = check_undo_item();
+            c.kept_contrast = ge_contrast;
+            c.kept_using = ge_using;
+            start_dialog(false, true);
+            break;
         case kEscape: {
+            stop_dialog_timer();
             menu_update();
             c.undo_before = check_undo_item();
             const std::string folder = c.folder + "/escape";
@@ -312,6 +340,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kUndo: need(pixels(doc) == c.before, "undo did not put the pixels back"); break;
+        case kCancel:
+            need(c.dialog_seen, "no dialog was seen");
+            need(c.cancel_changed, "the drag and the pop-up did not change the settings");
+            need(ge_contrast == c.kept_contrast && ge_using == c.kept_using, "Cancel did not put the settings back");
+            need(pixels(doc) == c.before, "the picture changed");
+            menu_update();
+            need(check_undo_item() == c.undo_before, "the undo list changed: " + check_undo_item());
+            break;
         case kEscape: {
             need(c.dialog_seen, "no dialog was seen");
             need(pixels(doc) == c.before, "the picture changed");
