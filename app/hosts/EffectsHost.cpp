@@ -20,6 +20,7 @@
 #include "effects/colour/VariationSources.h"
 #include "effects/filters/ImageProcessor.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/generative/ExpressTexture.h"
 #include "effects/tonal/BrightnessContrast.h"
 #include "effects/tonal/CorrectColors.h"
 #include "effects/tonal/Equalize.h"
@@ -27,6 +28,7 @@
 #include "materials/PaperTexture.h"
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/panels/Dropper.h"
 #include "platform/resources/Resources.h"
 #include "window/dispatch/MainDispatcher.h"
 
@@ -56,6 +58,16 @@ void* make_effect_slider(DialogRef d, short item, short list, short index, const
                        percent ? percent_report_proc : f42_report_proc, step, true);
 }
 
+// menu: made by the caller (null: loaded from menu_id); the record disposes of it.
+void* install_popup(DialogRef d, short item, short label, short menu_id, MenuRef menu, short* value) {
+    if (popups.empty()) popup_initialize(d);
+    popup_record& r = popups[item];
+    r = popup_record{};
+    popup_install(&r, main_rsrcid, d, 0, item, label, menu_id, menu, value, nullptr, true, false);
+    resize_popup(&r);
+    return &r;
+}
+
 }  // namespace
 
 void install_effects_host() {
@@ -65,13 +77,15 @@ void install_effects_host() {
     s.modal_event = [](EventRecord* e, DialogRef d) { return process_modal_event(e, d, false, nullptr); };
     s.menu_update = menu_update;
     s.stop_alert = [](short list, short index) { return stop_alert(list, index, nullptr); };
-    s.popup_install = [](DialogRef d, short item, short label, short menu, short* value) -> void* {
-        if (popups.empty()) popup_initialize(d);
-        popup_record& r = popups[item];
-        r = popup_record{};
-        popup_install(&r, main_rsrcid, d, 0, item, label, menu, nullptr, value, nullptr, true, false);
-        resize_popup(&r);
-        return &r;
+    s.popup_install = [](DialogRef d, short item, short label, short menu, short* value) {
+        return install_popup(d, item, label, menu, nullptr, value);
+    };
+    s.popup_install_menu = install_popup;
+    s.choose_colour = [](UInt32 rgb, UInt32* chosen) {
+        UInt32 out = rgb;
+        if (!choose_local_color(rgb, out, nullptr, nullptr)) return false;
+        *chosen = out;
+        return true;
     };
     s.popup_respond = [](void* p) { return popup_respond(static_cast<popup_record*>(p)); };
     s.popup_terminate = [](DialogRef d) {
@@ -121,4 +135,6 @@ void install_effects_host() {
     install_operation("do_adjust_dye", do_adjust_dye);
     install_operation("do_color_overlay", do_color_overlay);
     install_operation("do_fade", do_fade);
+    install_express_texture();
+    install_operation("do_grain_express", do_grain_express);
 }

@@ -40,9 +40,10 @@ bool resolve_variation_source(canvas* doc, short value, VariationSource* out) {
 void variation_row(const VariationSource& source, picture* target, short row, short left, short count,
                    const UInt32* pixels, UInt8* out) {
     if (count <= 0) return;
-    const short top = target ? target->bounds.top : 0, offset = target ? target->bounds.left : 0;
+    // A layer's pixel (row, column) lies at (row, column) + its origin in the document: its
+    // bounds begin past the margin its pixels keep around them.
     const bool is_doc = target && target == static_cast<picture*>(canvas::main_buffer);
-    const short dv = is_doc ? 0 : top, dh = is_doc ? 0 : offset;
+    const short dv = is_doc || !target ? 0 : target->origin_v, dh = is_doc || !target ? 0 : target->origin_h;
     switch (source.kind) {
         case kVaryGrain:
             std::fill(out, out + count, UInt8(0));

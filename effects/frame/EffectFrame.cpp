@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
@@ -17,6 +18,7 @@
 #include "editing/selection/SelectionState.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/tonal/TransferTables.h"
+#include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/MacWindows.h"
@@ -29,7 +31,7 @@ bool gFailBuffers = false;
 
 enum : int { kBusyCursor = 4, kArrowCursor = -1 };
 enum : short { kOK = 1, kCancel = 2, kPreviewItem = 3 };
-enum : short { kGeneralMessages = 1, kNoMemory = 11 };
+enum : short { kGeneralMessages = 1, kNoMemory = 11, kSliderLabels = 2 };
 
 void set_cursor(int id) {
     if (document_services().set_cursor) document_services().set_cursor(id);
@@ -340,3 +342,151 @@ bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
         if (spec.item && spec.item(d, hit)) preview_inval();
     }
 }
+
+// --- The parts of an effect's dialog
+
+namespace {
+
+EffectSliderRow* gRows = nullptr;
+int gRowCount = 0;
+
+void draw_slider_item(DialogRef, DialogItemIndex item) {
+    for (int i = 0; i < gRowCount; ++i)
+        if (gRows[i].item == item && gRows[i].slider && gServices.slider_draw) gServices.slider_draw(gRows[i].slider);
+}
+
+Rect item_box(DialogRef d, short item) {
+    DialogItemType kind = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    GetDialogItem(d, item, &kind, &h, &box);
+    return box;
+}
+
+void set_user_item(DialogRef d, short item, UserItemProcPtr proc) {
+    const Rect box = item_box(d, item);
+    SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(NewUserItemUPP(proc)), &box);
+}
+
+}  // namespace
+
+SInt32 effect_fixed(double value) { return SInt32(value * 65536.0 + 0.5); }
+
+bool effect_make_sliders(DialogRef d, EffectSliderRow* rows, int count) {
+    gRows = rows;
+    gRowCount = count;
+    short labels[16];
+    const int n = std::min(count, 16);
+    for (int i = 0; i < n; ++i) labels[i] = rows[i].label;
+    bool made = true;
+    for (int i = 0; i < count; ++i) {
+        EffectSliderRow& r = rows[i];
+        set_user_item(d, r.item, draw_slider_item);
+        r.slider = gServices.slider_make ? gServices.slider_make(d, r.item, kSliderLabels, r.label, labels, n, r.min,
+                                                                 r.max, r.copy, r.step, r.percent, r.change)
+                                         : nullptr;
+        made = made && r.slider;
+    }
+    if (!made) memory_alert();
+    for (int i = 0; i < count; ++i)
+        if (rows[i].slider && gServices.slider_draw) gServices.slider_draw(rows[i].slider);
+    return made;
+}
+
+bool effect_slider_item(DialogRef d, EffectSliderRow* rows, int count, short item) {
+    for (int i = 0; i < count; ++i) {
+        if (rows[i].item != item || !rows[i].slider || !gServices.slider_click) continue;
+        SetPortDialogPort(d);
+        Point where{0, 0};
+        GetMouse(&where);
+        return gServices.slider_click(rows[i].slider, where);
+    }
+    return false;
+}
+
+void effect_dispose_sliders(EffectSliderRow* rows, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (rows[i].slider && gServices.slider_dispose) gServices.slider_dispose(rows[i].slider);
+        rows[i].slider = nullptr;
+    }
+    if (gRows == rows) {
+        gRows = nullptr;
+        gRowCount = 0;
+    }
+}
+
+namespace {
+void* gSourcePopup = nullptr;
+}  // namespace
+
+bool effect_source_exists(short value, short builtin) {
+    if (value >= 1 && value <= builtin) return true;
+    const short entry = effect_source_entry(value, builtin);
+    return entry > 0 && get_indexed_mask(entry, false) != nullptr;
+}
+
+bool effect_source_popup(DialogRef d, short item, short label, short menu_id, short builtin, short* value,
+                         const bool* offered) {
+    gSourcePopup = nullptr;
+    if (!effect_source_exists(*value, builtin)) *value = 1;
+    MenuRef menu = GetMenu(menu_id);
+    if (!menu) return false;
+    // The document's channel list after a separator; entry 0 is the document itself.
+    canvas* doc = canvas::main_buffer;
+    AppendMenu(menu, reinterpret_cast<const unsigned char*>("\x02(-"));
+    for (short n = 1; doc && n < num_masks(doc); ++n) {
+        const mask_entry* m = get_nth_mask(doc, n);
+        const std::string name = m ? std::string(m->name) : std::string();
+        Str255 text{0};
+        const size_t length = std::min<size_t>(name.size(), 255);
+        text[0] = UInt8(length);
+        std::memcpy(text + 1, name.data(), length);
+        if (length == 0) {
+            text[0] = 1;
+            text[1] = ' ';
+        }
+        // Added as text, so that a channel's name is never read as menu commands.
+        AppendMenuItemText(menu, text);
+    }
+    for (short i = 0; offered && i < builtin; ++i)
+        if (!offered[i]) DisableMenuItem(menu, MenuItemIndex(i + 1));
+    if (!gServices.popup_install_menu) {
+        DisposeMenu(menu);
+        return false;
+    }
+    gSourcePopup = gServices.popup_install_menu(d, item, label, menu_id, menu, value);
+    if (!gSourcePopup) DisposeMenu(menu);
+    return gSourcePopup != nullptr;
+}
+
+bool effect_source_respond() {
+    return gSourcePopup && gServices.popup_respond && gServices.popup_respond(gSourcePopup);
+}
+
+void effect_draw_swatch(DialogRef d, short item, UInt32 rgb) {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortDialogPort(d);
+    Rect box = item_box(d, item);
+    InsetRect(&box, 1, 1);
+    const RGBColor colour{UInt16((rgb >> 16 & 0xFF) * 0x101), UInt16((rgb >> 8 & 0xFF) * 0x101),
+                          UInt16((rgb & 0xFF) * 0x101)};
+    RGBForeColor(&colour);
+    PaintRect(&box);
+    InsetRect(&box, -1, -1);
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+    FrameRect(&box);
+    SetPort(saved);
+}
+
+bool effect_swatch_click(DialogRef d, short item, UInt32* rgb) {
+    UInt32 chosen = *rgb;
+    if (!gServices.choose_colour || !gServices.choose_colour(*rgb & 0x00FFFFFFu, &chosen)) return false;
+    *rgb = chosen & 0x00FFFFFFu;
+    const Rect box = item_box(d, item);
+    InvalWindowRect(GetDialogWindow(d), &box);
+    return true;
+}
+
+void install_effect_script(script_handler handler) { add_script_handlers(&handler, 1); }

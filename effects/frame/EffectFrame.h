@@ -9,7 +9,9 @@
 
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Dialogs.h"
+#include "scripts/registry/ScriptRegistry.h"
 
 class canvas;
 class cruiser;
@@ -48,6 +50,11 @@ struct EffectServices {
     bool (*slider_click)(void* slider, Point where) = nullptr;
     void (*slider_draw)(void* slider) = nullptr;
     void (*slider_dispose)(void* slider) = nullptr;
+    // The system colour picker from rgb (0x00RRGGBB); true and *chosen when the user chose one.
+    bool (*choose_colour)(UInt32 rgb, UInt32* chosen) = nullptr;
+    // popup_install with a menu the caller made (the pop-up owns and disposes of it).
+    void* (*popup_install_menu)(DialogRef dialog, short item, short label, short menu_id, MenuRef menu,
+                                short* value) = nullptr;
 };
 void install_effect_services(const EffectServices* services);  // null removes them
 const EffectServices& effect_services();
@@ -134,3 +141,53 @@ DialogRef effect_dialog();
 
 // Tests: the next runs' row buffers cannot be had.
 void effect_fail_row_buffers(bool fail);
+
+// --- The parts of an effect's dialog
+
+// One slider of an effect's dialog over a user item: its title (an entry of the slider labels),
+// its 16.16 range and step, the dialog copy it moves (the setting's value x 65536, rounded),
+// the readout as a percentage or with two decimals, and what runs while it is dragged.
+struct EffectSliderRow {
+    short item = 0;
+    short label = 0;
+    long min = 0, max = 0x10000, step = 0x100;
+    SInt32* copy = nullptr;
+    bool percent = false;
+    void (*change)() = nullptr;
+    void* slider = nullptr;  // made by effect_make_sliders
+};
+// The rows' sliders, every bar beginning past the widest title of the rows so that they line
+// up, each drawn by its item. False, after the memory alert, when one cannot be made; the rows
+// made stay for effect_dispose_sliders.
+bool effect_make_sliders(DialogRef dialog, EffectSliderRow* rows, int count);
+// A press on item: when it is a row's and lands on its slider, the slider follows the mouse to
+// the release; true then.
+bool effect_slider_item(DialogRef dialog, EffectSliderRow* rows, int count, short item);
+void effect_dispose_sliders(EffectSliderRow* rows, int count);
+// A 16.16 dialog copy of a setting and back.
+SInt32 effect_fixed(double value);
+inline double effect_unfixed(SInt32 copy) { return double(copy) / 65536.0; }
+
+// The source pop-up: menu `menu` holds the effect's `builtin` sources; a separator and the
+// current document's channel-list entries follow, so that value builtin + 1 + n picks entry n.
+// A value naming an entry that no longer exists becomes 1. offered[i] false greys built-in
+// source i + 1 (offered may be null). False when the pop-up cannot be made.
+bool effect_source_popup(DialogRef dialog, short item, short label, short menu, short builtin, short* value,
+                         const bool* offered);
+// A press on the pop-up: true when another source was chosen (the value is written).
+bool effect_source_respond();
+// The channel-list entry a source value picks, 0 for a built-in source.
+inline short effect_source_entry(short value, short builtin) { return value > builtin + 1 ? short(value - builtin - 1) : 0; }
+// Whether the value names a built-in source or an entry of the current document's list.
+bool effect_source_exists(short value, short builtin);
+
+// A colour swatch over a user item: the colour inset by one pixel in a black frame; a press asks
+// the system colour picker and answers whether a colour was chosen (written to *rgb and drawn).
+void effect_draw_swatch(DialogRef dialog, short item, UInt32 rgb);
+bool effect_swatch_click(DialogRef dialog, short item, UInt32* rgb);
+
+// --- Scripts
+
+// An effect's own script handler, replacing the stand-in of the token it registers at the next
+// start of the script tables.
+void install_effect_script(script_handler handler);

@@ -316,8 +316,14 @@ void EventsQueueRaw(EventRef event, EventTargetRef target) {
 
 void EventsForgetTarget(EventTargetRef target) {
     auto& raw = S().raw;
+    EventTargetRef application = GetApplicationEventTarget();
     for (auto it = raw.begin(); it != raw.end();) {
-        if (it->target == target) {
+        // Keys typed while their window closes are the user's still (a Command-period or Escape
+        // meant for the work the closing dialog starts): they go on to the application.
+        if (it->target == target && target != application && GetEventClass(it->event) == kEventClassKeyboard) {
+            it->target = application;
+            ++it;
+        } else if (it->target == target) {
             ReleaseEvent(it->event);
             it = raw.erase(it);
         } else {

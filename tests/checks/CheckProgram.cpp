@@ -68,6 +68,7 @@
 #include "tests/checks/PreviewCheck.h"
 #include "tests/checks/EffectsCheck.h"
 #include "tests/checks/FillCommandsCheck.h"
+#include "tests/checks/ExpressTextureCheck.h"
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/NewImageCheck.h"
@@ -542,6 +543,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_fill_commands_check(v[0]); },
      fill_commands_check_passed},
+    {"--express-texture-at-start", "DIR",
+     "make a document through File > New, paint it and give it a channel, pick\n"
+     "Effects > Surface Control > Express Texture, drag its contrast slider,\n"
+     "pick the channel in its texture pop-up and compare the preview and then\n"
+     "the pixels with hand-worked values; undo, stop a second run by Escape,\n"
+     "play the recorded token and its printed line back; the screen grabs go\n"
+     "to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_express_texture_check(v[0]); },
+     express_texture_check_passed},
     {"--filters-at-start", "DIR",
      "make a document through File > New and paint it, pick Effects > Focus >\n"
      "Soften, compare its dialog's live preview with the square kernel, click\n"

@@ -40,6 +40,7 @@
 #include "scripts/registry/ScriptRegistry.h"
 #include "platform/resources/ResourceFork.h"
 #include "scripts/sessions/RecordingSession.h"
+#include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "window/document/EditArea.h"
@@ -516,6 +517,23 @@ std::vector<std::pair<short, short>> check_recorded_tokens(const CheckRecording&
     walk_recording(r, [&](const token_header& h, session_channel*) {
         out.emplace_back(h.token, h.flags);
         return false;
+    });
+    return out;
+}
+
+std::vector<std::string> check_recorded_lines(const CheckRecording& r, bool (*wanted)(short token)) {
+    std::vector<std::string> out;
+    walk_recording(r, [&](token_header& h, session_channel* in) {
+        script_handler handler = wanted(h.token) ? script_handler_for(&h) : nullptr;
+        if (!handler) return false;
+        char text[1024] = {};
+        std::FILE* saved = ochan;
+        ochan = fmemopen(text, sizeof text - 1, "w");
+        const bool printed = ochan && handler(kScriptTokenToText, in, &h, nullptr, false);
+        if (ochan) std::fclose(ochan);
+        ochan = saved;
+        out.push_back(printed ? text : "(not printed)");
+        return true;
     });
     return out;
 }

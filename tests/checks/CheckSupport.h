@@ -185,6 +185,9 @@ void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
 // parameter change's flags name the parameter).
 std::vector<std::pair<short, short>> check_recorded_tokens(const CheckRecording& r);
 
+// The text lines the finished recording's tokens that wanted takes print, one a token.
+std::vector<std::string> check_recorded_lines(const CheckRecording& r, bool (*wanted)(short token));
+
 // One script line (a command's text form) turned into its token and played through its handler
 // as a script plays it, the token kept meanwhile in "<folder>/Played.rsrc"; false when the text
 // is refused or the handler did not play it.

@@ -22,6 +22,7 @@
 #include "effects/tonal/CorrectColors.h"
 #include "effects/filters/ImageProcessor.h"
 #include "effects/colour/ColourEffects.h"
+#include "effects/generative/ExpressTexture.h"
 #include "effects/generative/GridPaper.h"
 #include "tools/view/Annotations.h"
 #include "effects/tonal/PixelEffects.h"
@@ -68,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_image_processor();
         // Adjust Colors, Adjust Dye Concentration, Color Overlay and Fade likewise.
         install_colour_effects();
+        // Express Texture: its source and doubles clamped in text and when played (onto no
+        // document here), one length.
+        install_express_texture();
         // The colour set's commands: add_color, the swatch store's index (any index played changes
         // nothing outside the set) and posterizing to the set (onto no document here).
         static const script_handler color_set[] = {proc_add_color_to_color_set, proc_color_set_square_store,

@@ -17,6 +17,7 @@
 #include "effects/tonal/CorrectColors.h"
 #include "effects/filters/ImageProcessor.h"
 #include "effects/colour/ColourEffects.h"
+#include "effects/generative/ExpressTexture.h"
 #include "effects/generative/GridPaper.h"
 #include "tools/view/Annotations.h"
 #include "effects/tonal/PixelEffects.h"
@@ -118,6 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_image_processor();
         // Adjust Colors, Adjust Dye Concentration, Color Overlay and Fade likewise.
         install_colour_effects();
+        // Express Texture: its source and doubles clamped in text and when played (onto no
+        // document here), one length.
+        install_express_texture();
         // Fill, Super Soften, Auto Select and Auto Mask: one length each, the source, opacity,
         // radius and property within range (played onto no document here).
         install_fill_command();

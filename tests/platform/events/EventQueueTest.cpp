@@ -290,6 +290,16 @@ TEST_F(EventQueue, UserCancelIsFoundAndTaken) {
     EXPECT_EQ(Next().what, nullEvent);
 }
 
+TEST_F(EventQueue, KeysTypedWhileTheirWindowClosesStayInTheQueue) {
+    WindowRef w = Window(kDocumentWindowClass, Rect{100, 100, 300, 400}, 0);
+    SetUserFocusWindow(w);
+    InputKey(KeyInput{kEventRawKeyDown, kVK_Escape, 0x1B, 0x1B, 0});
+    Mouse(kEventMouseDown, 150, 200);  // the window's own input goes with it
+    DisposeWindow(w);
+    EXPECT_TRUE(CheckEventQueueForUserCancel());
+    EXPECT_EQ(Next().what, nullEvent);
+}
+
 TEST_F(EventQueue, PostedEventsAndFlushing) {
     EXPECT_EQ(PostEvent(mouseDown, 0), noErr);
     EXPECT_EQ(PostEvent(keyUp, 0), 1);  // left out by the system event mask
