@@ -11,7 +11,6 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/layers/Cruiser.h"
-#include "document/pictures/ObeyFrisket.h"
 #include "core/FixedMath.h"
 
 namespace underpainting {
@@ -139,8 +138,9 @@ bool CopyResult(IPictureDatabase* result, picture* p, PreviewRows preview, const
     for (short v = area.top; v < area.bottom; ++v) {
         RIP_pb_get(result, v, area.left, w, row.get());
         if (keep_mask) {
+            // The picture's own mask values (its top bytes) stay as they were.
             RIP_pb_get(p->pd, v, area.left, w, old.get());
-            restore_frisket_mask(p, v, area.left, w, row.get(), old.get(), false);
+            for (short i = 0; i < w; ++i) row[i] = (row[i] & 0x00FFFFFFu) | (old[i] & 0xFF000000u);
         }
         if (preview) {
             preview(row.get(), w);

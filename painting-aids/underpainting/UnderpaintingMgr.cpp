@@ -291,9 +291,21 @@ void CUnderpaintingMgr::PostEffect(canvas* doc) {
     doc->changed = true;
 }
 
+bool CUnderpaintingMgr::ChangesNothing() const {
+    return colour_scheme == 0 && style.hue_shift == 0 && style.saturation == 0 && style.value == 0 &&
+           style.brightness == 50 && style.contrast == 50 && style.smart_blur == 0 &&
+           (edge_type == 0 || percent(edge_amount) <= 0);
+}
+
 void CUnderpaintingMgr::DoUnderpainting() {
     canvas* doc = canvas::main_buffer;
     if (!doc || running()) return;
+    // Nothing to preview and nothing previewed: no backup is taken, so that nothing is left
+    // pending to be committed as an empty undo step.
+    if (!backup_.valid() && ChangesNothing()) {
+        UpdateControls();
+        return;
+    }
     const DocumentServices& ds = document_services();
     if (ds.set_cursor) ds.set_cursor(4);
     {
@@ -319,6 +331,14 @@ void CUnderpaintingMgr::Commit() {
         return;
     }
     if (!backup_.valid() || !target_ || !doc_) return;
+    // Every value back at its start: the pixels are the backup's, and no undo step is made.
+    if (ChangesNothing()) {
+        copy_backup_into_target(working_area);
+        dispose_backup();
+        target_ = nullptr, doc_ = nullptr;
+        ResetUI();
+        return;
+    }
     Running guard(running_);
     active_ = false;
     picture_database result;

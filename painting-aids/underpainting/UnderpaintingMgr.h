@@ -103,6 +103,8 @@ public:
     double RandomFloat(double a, double b) { return a + (b - a) * double(random.Rand()) / 65535.0; }
 
     bool active() const { return active_; }
+    // Every value of the chain at its start: a run would change no pixel.
+    bool ChangesNothing() const;
     bool running() const { return running_ > 0; }
     picture* target() const { return target_; }
 

@@ -97,19 +97,21 @@ TEST_F(SmartBlurPlanes, RebuildingFromTheSameLuminanceKeepsThePixel) {
 }
 
 TEST_F(SmartBlurPlanes, FlatAreaStaysAndALonePointFades) {
+    // The document's top bytes (255, as a new document keeps them) are kept, not read as a mask.
     for (int v = 0; v < H; ++v)
-        for (int x = 0; x < W; ++x) Put(doc, x, v, 0x00406080);
+        for (int x = 0; x < W; ++x) Put(doc, x, v, 0xFF406080);
     const std::vector<UInt32> flat = Pixels();
     ASSERT_TRUE(SmartBlur(doc, Rect{0, 0, H, W}, true, nullptr, false, 0.5f));
     EXPECT_EQ(Pixels(), flat);
     // A bright point's level lines are small circles: the flow shrinks them, the point fades
     // toward its surroundings and its hue stays. Four short steps reach a few pixels only.
-    Put(doc, 30, 20, 0x00C0E0FF);
+    Put(doc, 30, 20, 0xFFC0E0FF);
     ASSERT_TRUE(SmartBlur(doc, Rect{0, 0, H, W}, true, nullptr, false, 0.05f));
     const UInt32 p = Get(doc, 30, 20);
     EXPECT_LT((p >> 8) & 0xFF, 0xE0u);
     EXPECT_GT((p >> 8) & 0xFF, 0x60u);
     EXPECT_GT(p & 0xFF, (p >> 16) & 0xFF);  // still bluer than red
+    EXPECT_EQ(p >> 24, 0xFFu);
     // Far from the point nothing moved.
     EXPECT_EQ(Get(doc, 2, 2) & 0x00FFFFFFu, 0x00406080u);
 }
