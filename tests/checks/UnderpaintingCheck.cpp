@@ -294,7 +294,7 @@ std::string judge(canvas* doc, int step, const std::string& png, bool again) {
     const UInt32 at = doc ? check_canvas_pixel(doc, x, y) & 0x00FFFFFF : 0;
     const UInt32 was = gCheck->original.empty() || !doc ? 0 : gCheck->original[size_t(y) * doc->width + x];
     auto brighter = [&] { return ((at >> 16) & 0xFF) > ((was >> 16) & 0xFF) && ((at >> 8) & 0xFF) > ((was >> 8) & 0xFF); };
-    const int step_kind = again ? (step == kAgainShow ? kShow : step == kAgainStyle ? kStyleApplied + 100 : kNew) : step;
+    const int step_kind = again ? (step == kAgainShow ? int(kShow) : step == kAgainStyle ? int(kStyleApplied) + 100 : int(kNew)) : step;
     switch (step_kind) {
         case kShow: {
             score_card_object* card = section();
@@ -467,5 +467,5 @@ void start_underpainting_check(const std::string& folder) {
 }
 
 bool underpainting_check_passed() {
-    return gCheck && gCheck->passed && gCheck->step == (gCheck->again ? kAgainCount : kStepCount);
+    return gCheck && gCheck->passed && gCheck->step == (gCheck->again ? int(kAgainCount) : int(kStepCount));
 }
