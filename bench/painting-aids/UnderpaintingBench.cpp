@@ -23,6 +23,7 @@
 #include "bench/editing/BenchDocument.h"
 #include "bench/fileio/PhotoLikePlane.h"
 #include "effects/tonal/CorrectionCurves.h"
+#include "effects/tonal/TransferTables.h"
 #include "painting-aids/underpainting/SmartBlur.h"
 #include "painting-aids/underpainting/UnderpaintingMgr.h"
 
@@ -90,6 +91,8 @@ BENCHMARK(BM_SmartBlurIterationInTurn)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_UnderpaintingRerun(benchmark::State& state) {
     canvas* doc = photograph(kH, kW);
+    // The tone tables, as the program's start-up sets them up.
+    setup_transfer_tables();
     underpainting::UnderpaintingServices s;
     s.brightness_contrast = do_brightness_contrast;
     underpainting::install_underpainting_services(s);
