@@ -11,6 +11,7 @@
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/hosts/PresetsHost.h"
+#include "app/hosts/UnderpaintingHost.h"
 #include "app/hosts/AnnotationHost.h"
 #include "app/hosts/GridHost.h"
 #include "app/hosts/PluginsHost.h"
@@ -530,6 +531,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_brush_drawer_host();
     install_brush_library_host();
     install_presets_host();
+    install_underpainting_host();
     install_quit_hooks();
     wk_suppress_progress = 1;
     if (!main_init1()) {

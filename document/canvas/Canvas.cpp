@@ -14,6 +14,7 @@
 
 canvas* canvas::main_buffer = nullptr;
 void (*canvas::release_selection_records)(canvas*) = nullptr;
+void (*canvas::document_destroyed)(canvas*) = nullptr;
 canvas* main_drawing_buffer = nullptr;
 
 namespace {
@@ -142,6 +143,7 @@ void canvas::RestoreLayoutGridSettings(const RIFF_Layout_Grid* in) {
 }
 
 canvas::~canvas() {
+    if (document_destroyed) document_destroyed(this);
     if (main_drawing_buffer == this) main_drawing_buffer = nullptr;
     if (main_buffer == this) main_buffer = nullptr;
     // The frame on show goes back into its frame stack while the document is still whole.

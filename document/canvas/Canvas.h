@@ -199,6 +199,9 @@ public:
     // Frees the selection records a document holds (the marquee's edge pool and the saved
     // selection). Set by the subsystem that owns them.
     static void (*release_selection_records)(canvas*);
+    // Told when a document is destroyed, before any of it goes: an adjustment previewed on it
+    // forgets it. Set by the subsystem that previews.
+    static void (*document_destroyed)(canvas*);
 
     CChangesBool changed;
     CThumbnails* thumbnails = nullptr;  // owned

@@ -1,9 +1,11 @@
 #include "painting-aids/commands/UnderpaintingCommands.h"
 
+#include "painting-aids/underpainting/UnderpaintingMgr.h"
+
 namespace Vexlo::Lumivar::PaintingAids {
 
-void CMDUnderpaintingApply(const CMDParams&) {}
-void CMDUnderpaintingReset(const CMDParams&) {}
+void CMDUnderpaintingApply(const CMDParams&) { ApplyUnderpainting(); }
+void CMDUnderpaintingReset(const CMDParams&) { ResetUnderpainting(); }
 
 }  // namespace Vexlo::Lumivar::PaintingAids
 

@@ -7,7 +7,7 @@
 
 namespace Vexlo::Lumivar::PaintingAids {
 
-// The underpainting itself joins later; until then the commands leave the document alone.
+// Apply commits the previewed underpainting with one undo record; Reset gives the pixels back.
 void CMDUnderpaintingApply(const CMDParams& params);
 void CMDUnderpaintingReset(const CMDParams& params);
 

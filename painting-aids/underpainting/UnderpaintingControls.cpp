@@ -1,3 +1,5 @@
 #include "painting-aids/underpainting/UnderpaintingControls.h"
 
-void UpdateUnderpaintingControls() {}
+#include "painting-aids/underpainting/UnderpaintingMgr.h"
+
+void UpdateUnderpaintingControls() { underpainting::CUnderpaintingMgr::Instance().UpdateControls(); }

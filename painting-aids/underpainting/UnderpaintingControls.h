@@ -1,5 +1,5 @@
-// The underpainting panel's controls follow the document and the modal state; the panel joins
-// later, until then there is nothing to refresh.
+// The underpainting palette's controls follow the document and the modal state: refreshing
+// them also commits a preview whose document or layer is no longer the current one.
 #pragma once
 
 void UpdateUnderpaintingControls();

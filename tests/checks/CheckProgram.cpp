@@ -86,6 +86,7 @@
 #include "tests/checks/CloningCheck.h"
 #include "tests/checks/ImageHoseCheck.h"
 #include "tests/checks/SourceImageCheck.h"
+#include "tests/checks/UnderpaintingCheck.h"
 #include "tests/checks/MethodsCheck.h"
 #include "tests/checks/PictureFilesCheck.h"
 #include "tests/checks/PSDFilesCheck.h"
@@ -742,6 +743,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_source_image_check(v[0]); },
      source_image_check_passed},
+    {"--underpainting-at-start", "DIR",
+     "make a document with a photograph, show the Underpainting section,\n"
+     "brighten it by its slider, Reset, brighten and Apply, match it to a\n"
+     "second document's colours, fade an oval edge, keep a style, rerun a\n"
+     "pending change by Select Image and commit one before Edit > Undo and\n"
+     "Select > All; run again, choose the kept style; the screen grabs go\n"
+     "to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_underpainting_check(v[0]); },
+     underpainting_check_passed},
     {"--methods-at-start", "DIR",
      "make a document and paint pen strokes with shipped variants: a\n"
      "build-up stroke, the eraser over it and undo, a marker, a frisket\n"

@@ -22,6 +22,7 @@
 #include "painting-aids/grids/GridPresets.h"
 #include "painting-aids/presets/PresetRecords.h"
 #include "painting-aids/presets/PresetResources.h"
+#include "painting-aids/underpainting/UnderpaintingMgr.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
@@ -116,6 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const LayoutGridPreset layout = g_layout_grid_settings;
         const unsigned char* name = reinterpret_cast<const unsigned char*>("\004Fuzz");
         restore_resource(kUnderpaintPresetType, name, file, kUnderpaintPresetLength, underpaint_style_unpacker, true);
+        // A style read from the file reaches the underpainting's sliders and tone calls only held
+        // to their reach.
+        {
+            const UnderpaintStyle held = underpainting::sanitized_style(g_underpaint_style);
+            for (double v : {held.brightness, held.contrast})
+                if (!(v >= 0 && v <= 100)) std::abort();
+            for (double v : {held.hue_shift, held.saturation, held.value})
+                if (!(v >= -1 && v <= 1)) std::abort();
+            if (!(held.smart_blur >= 0 && held.smart_blur <= 1)) std::abort();
+        }
         restore_resource(kGoldenPresetType, name, file, kGoldenPresetLength, golden_grid_unpacker, true);
         restore_resource(kLayoutPresetType, name, file, kLayoutPresetLength, layout_grid_unpacker, true);
         restore_resource(kGridPresetType, name, file, kGridPresetLength, perspective_grid_preset_unpacker, true);
