@@ -31,6 +31,21 @@ pic_handle picture_of(const std::vector<UInt32>& pixels, short width, short heig
     return pic;
 }
 
+// The soft-edge masks drawn with, one a size and depth: every preview of a grid has the same.
+pic_handle shared_mask(short width, short height, int n) {
+    struct Kept {
+        short width, height;
+        int n;
+        pic_handle mask;
+    };
+    static std::vector<Kept> kept;
+    for (const Kept& k : kept)
+        if (k.width == width && k.height == height && k.n == n) return k.mask;
+    pic_handle mask = BLPreviewButton::createMask(width, height, n);
+    if (mask) kept.push_back(Kept{width, height, n, mask});
+    return mask;
+}
+
 }  // namespace
 
 std::vector<BLPreviewButton*> BLPreviewButton::sDirtyPreviewList;
@@ -38,7 +53,10 @@ long BLPreviewButton::sCalculations = 0;
 
 BLPreviewButton::BLPreviewButton(const Rect& r) : BLView(r) {}
 
-BLPreviewButton::~BLPreviewButton() { leaveQueue(); }
+BLPreviewButton::~BLPreviewButton() {
+    leaveQueue();
+    dispose_pic(mPicture);
+}
 
 bool BLPreviewButton::isQueued() const {
     return std::find(sDirtyPreviewList.begin(), sDirtyPreviewList.end(), this) != sDirtyPreviewList.end();
@@ -81,6 +99,8 @@ void BLPreviewButton::calculateStroke() {
     if (!mPreview) return;
     mPreview->playback_stroke();
     mPreview->get_pixmap();
+    dispose_pic(mPicture);
+    mPicture = nullptr;
     ++sCalculations;
 }
 
@@ -120,12 +140,11 @@ void BLPreviewButton::drawStroke(bool highlight) {
     if (!mPreview) return;
     const Rect r = getStrokeRect();
     const short w = short(r.right - r.left), h = short(r.bottom - r.top);
-    pic_handle pic = picture_of(mPreview->get_pixmap(), w, h);
-    if (!pic) return;
+    if (!mPicture) mPicture = picture_of(mPreview->get_pixmap(), w, h);
+    if (!mPicture) return;
     NormalizeQDColors();
     if (highlight) RGBBackColor(&kPreviewSelectColor);
-    draw_masked_pic(pic, &r, createMask(w, h, highlight ? 1 : 6), true);
-    dispose_pic(pic);
+    draw_masked_pic(mPicture, &r, shared_mask(w, h, highlight ? 1 : 6), false);
     NormalizeQDColors();
 }
 

@@ -52,6 +52,8 @@ public:
 protected:
     std::unique_ptr<StrokePreview> mPreview;
     bool mPending = false;
+    // The stroke's pixels as a picture, made at the first drawing after each calculation.
+    pic_handle mPicture = nullptr;
 
 private:
     void leaveQueue();

@@ -9,7 +9,8 @@
 //   TreeRedraw              a full redraw of a view tree (tabs with two pages, the size slider,
 //                           16 filled cells in their wells) in a 400 x 360 window against one
 //                           QPainter fill of an image of that size
-// Counters: ours_ns and peer_ns (per iteration) and ours_over_peer (1: as fast as the peer).
+// Counters: ours_ns and peer_ns (per iteration) and ours_over_peer (1: as fast as the peer);
+// the redraw's flush_ns, the part of it that shows the window's port on the screen.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -39,20 +40,22 @@ namespace {
 constexpr int kCells = 16;
 constexpr short kWidth = 400, kHeight = 360;
 
+// A window of its own for each benchmark, disposed of at its end.
 WindowRef bench_window() {
-    static WindowRef w = [] {
+    static const bool ready = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         StartTestApplication();
         WMResetForTests();
         SetScreenSize(1200, 900, 20);
         InitWindows();
-        Rect content{60, 60, short(60 + kHeight), short(60 + kWidth)};
-        WindowRef made = nullptr;
-        CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content, &made);
-        ShowWindow(made);
-        return made;
+        return true;
     }();
-    return w;
+    (void)ready;
+    Rect content{60, 60, short(60 + kHeight), short(60 + kWidth)};
+    WindowRef made = nullptr;
+    CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content, &made);
+    ShowWindow(made);
+    return made;
 }
 
 // The tree: tabs over two pages, the size slider and a 4 x 4 grid of cells.
@@ -85,14 +88,15 @@ struct Tree {
 
 void PreviewFillLongestTurn(benchmark::State& state) {
     bind_bench_brush();
-    Tree tree(bench_window());
-    const Rect r = tree.cells[0]->getStrokeRect();
+    WindowRef w = bench_window();
+    auto tree = std::make_unique<Tree>(w);
+    const Rect r = tree->cells[0]->getStrokeRect();
     StrokePreview alone(r.right - r.left, r.bottom - r.top, 72.0f, 0xFFFFFFFF);
     alone.set_stroke(4, nullptr, true, 1);
     alone.set_stroke_sample(short(alone.get_stroke_number() / 40));
     double ours = 0, peer = 0;
     for (auto _ : state) {
-        tree.ask();
+        tree->ask();
         double longest = 0;
         while (!BLPreviewButton::dirtyPreviews().empty())
             longest = std::max(longest, nanoseconds([] { BLPreviewButton::DrawNextTimer(nullptr, nullptr); }));
@@ -103,6 +107,8 @@ void PreviewFillLongestTurn(benchmark::State& state) {
         });
     }
     report_ours_over_peer(state, ours, peer);
+    tree.reset();
+    DisposeWindow(w);
     if (EngineTestHost::current) EngineTestHost::current->bind();
 }
 BENCHMARK(PreviewFillLongestTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -110,22 +116,25 @@ BENCHMARK(PreviewFillLongestTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
 void TreeRedraw(benchmark::State& state) {
     bind_bench_brush();
     WindowRef w = bench_window();
-    Tree tree(w);
-    tree.ask();
+    auto tree = std::make_unique<Tree>(w);
+    tree->ask();
     while (!BLPreviewButton::dirtyPreviews().empty()) BLPreviewButton::DrawNextTimer(nullptr, nullptr);
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    double ours = 0, peer = 0;
+    double ours = 0, peer = 0, flush = 0;
     for (auto _ : state) {
-        ours += nanoseconds([&] {
-            tree.root->update_event(nullptr);
-            QDFlushPortBuffer(GetWindowPort(w), nullptr);
-        });
+        ours += nanoseconds([&] { tree->root->update_event(nullptr); });
+        const double f = nanoseconds([&] { QDFlushPortBuffer(GetWindowPort(w), nullptr); });
+        ours += f;
+        flush += f;
         peer += nanoseconds([&] {
             QPainter p(&image);
             p.fillRect(image.rect(), QColor(236, 236, 236));
         });
     }
     report_ours_over_peer(state, ours, peer);
+    state.counters["flush_ns"] = flush / double(state.iterations());
+    tree.reset();
+    DisposeWindow(w);
     if (EngineTestHost::current) EngineTestHost::current->bind();
 }
 BENCHMARK(TreeRedraw)->Unit(benchmark::kMicrosecond)->Iterations(50);
