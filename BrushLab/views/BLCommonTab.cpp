@@ -17,6 +17,7 @@
 #include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/qd/QDDrawing.h"
 #include "window/document/EditArea.h"
 #include "window/frame/DocSlider.h"
 
@@ -248,6 +249,30 @@ void BLVariantLabel::listenToMessage(int message, void* data) {
 
 void BLVariantLabel::updateSelf() {
     if (mLabel) mLabel->OnDraw(getWindow(), mRect, false);
+}
+
+// ---- the transposer's icon
+
+BLTransposerIcon::~BLTransposerIcon() { dispose_pic(mPicture); }
+
+void BLTransposerIcon::updateIcon() {
+    const CBrushCellInfo* cell = mSelector.GetCell(mSelector.GetSelectedIndex());
+    constexpr short kSide = 30;
+    if (!cell || cell->icon.size() < size_t(kSide) * kSide) return;
+    if (!mPicture) mPicture = make_new_pic(kSide, kSide);
+    UInt32* to = pic_pixels(mPicture);
+    if (!to) return;
+    for (size_t i = 0; i < size_t(kSide) * kSide; ++i) to[i] = cell->icon[i] & 0x00FFFFFFu;
+    const Rect all{0, 0, kSide, kSide};
+    transparent_fill_pic_rect(mPicture, &all, 0xFFFFFF, fadeAmount(mLevel));
+    invalidate();
+}
+
+void BLTransposerIcon::updateSelf() {
+    if (mPicture) draw_pic(mPicture, &mRect);
+    static const RGBColor kFrame{0x9999, 0x9999, 0x9999};
+    RGBForeColor(&kFrame);
+    FrameRect(&mRect);
 }
 
 // ---- the window's sliders

@@ -3,12 +3,14 @@
 // window's two sliders: the scratch pad's zoom and the brush size.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "BrushLab/views/BLBroadcaster.h"
 #include "BrushLab/views/BLControls.h"
 #include "BrushLab/views/BLView.h"
 #include "brushes/library/BrushSelectors.h"
+#include "palettes/classic/InterfacePictures.h"
 
 class BLBrushSelector;
 class BLVariantSelector;
@@ -102,6 +104,27 @@ public:
 
 private:
     std::unique_ptr<CVariantLabel> mLabel;
+};
+
+// The transposer's faded category icon: the selector's chosen category's icon, faded towards
+// white by the transparency level (0 to 100), in a grey frame.
+class BLTransposerIcon : public BLView {
+public:
+    BLTransposerIcon(const Rect& r, BLBrushSelector& selector) : BLView(r), mSelector(selector) {}
+    ~BLTransposerIcon() override;
+    void setTransparencyLevel(short level) { mLevel = std::clamp<short>(level, 0, 100); }
+    short transparencyLevel() const { return mLevel; }
+    // Keeps the previous picture when the category has no icon or no picture can be made.
+    void updateIcon();
+    void updateSelf() override;
+    // The 16.16 fraction towards white of a level.
+    static Fixed fadeAmount(short level) { return Fixed(level * 13 / 100) * 4096; }
+    pic_handle picture() const { return mPicture; }
+
+private:
+    BLBrushSelector& mSelector;
+    short mLevel = 0;
+    pic_handle mPicture = nullptr;
 };
 
 // The scratch pad's zoom: the base-10 logarithm of the edit area's zoom factor, 25 % to 800 %.

@@ -132,7 +132,7 @@ void BLPreviewButton::draw(bool highlight, bool rollover) {
     if (!mPreview) return;
     NormalizeQDColors();
     const Rect well = getInternalRect();
-    DrawThemeGenericWell(&well, rollover ? kThemeStateRollover : kThemeStateActive, true);
+    DrawThemeGenericWell(&well, rollover ? ThemeDrawState(kThemeStateRollover) : ThemeDrawState(kThemeStateActive), true);
     drawStroke(highlight);
 }
 

@@ -303,9 +303,9 @@ OSStatus WindowEvents(EventHandlerCallRef, EventRef event, void* data) {
     OSStatus result = eventNotHandledErr;
     if (GetEventClass(event) == kEventClassWindow && GetEventKind(event) == kEventWindowClickContentRgn) {
         // What no view takes goes on to the window's own handling.
-        result = root->mouse_down_event(&e) ? noErr : eventNotHandledErr;
+        result = root->mouse_down_event(&e) ? OSStatus(noErr) : OSStatus(eventNotHandledErr);
     } else if (GetEventClass(event) == kEventClassWindow && GetEventKind(event) == kEventWindowCursorChange) {
-        result = root->track_cursor(&e) ? noErr : eventNotHandledErr;
+        result = root->track_cursor(&e) ? OSStatus(noErr) : OSStatus(eventNotHandledErr);
     }
     SetPort(saved);
     return result;
