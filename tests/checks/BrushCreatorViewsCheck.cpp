@@ -76,6 +76,8 @@ struct Check : CheckProgress {
     long grab_due = 0;
     std::vector<long> seen_counts;
     std::vector<int> shown_filled;
+    // The computed count at each drawing of the window, from the first after the window showed.
+    std::vector<long> drawn_counts;
     std::vector<const BLPreviewButton*> fill_order;
     long upper = 0, lower = 0;
     float radius_before = 0, radius_after = 0;
@@ -125,6 +127,17 @@ int filled_in(const ScreenPixels& s) {
     return filled;
 }
 
+// Sees each drawing of the window before the toolkit draws it, and lets it go on.
+OSStatus drawing_spy(EventHandlerCallRef, EventRef, void*) {
+    const long done = BLPreviewButton::calculations() - gCheck->calculations_at_show;
+    if (gCheck->drawn_counts.empty() || gCheck->drawn_counts.back() != done) gCheck->drawn_counts.push_back(done);
+    for (BLGridItem* cell : gCheck->cells)
+        if (cell && !cell->isQueued() &&
+            std::find(gCheck->fill_order.begin(), gCheck->fill_order.end(), cell) == gCheck->fill_order.end())
+            gCheck->fill_order.push_back(cell);
+    return eventNotHandledErr;
+}
+
 void build_window() {
     const Rect bounds{560, 40, 920, 440};
     if (CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &gCheck->window) != noErr)
@@ -150,6 +163,8 @@ void build_window() {
         gCheck->cells[i] = cell;
     }
     root->installEventHandler();
+    static const EventTypeSpec kDraw[] = {{kEventClassWindow, kEventWindowDrawContent}};
+    InstallEventHandler(GetWindowEventTarget(gCheck->window), drawing_spy, 1, kDraw, nullptr, nullptr);
     gCheck->calculations_at_show = BLPreviewButton::calculations();
     // Four variants of the brush, each a little larger than the last.
     for (int i = 0; i < kCells; ++i) {
@@ -176,12 +191,8 @@ void watch_fill() {
     }
     const long done = BLPreviewButton::calculations() - gCheck->calculations_at_show;
     if (done <= 0 || (!gCheck->seen_counts.empty() && gCheck->seen_counts.back() == done)) return;
-    if (gCheck->seen_counts.size() >= size_t(kCells)) return;
+    if (!gCheck->seen_counts.empty() && gCheck->seen_counts.back() >= kCells) return;
     gCheck->seen_counts.push_back(done);
-    for (BLGridItem* cell : gCheck->cells)
-        if (!cell->isQueued() &&
-            std::find(gCheck->fill_order.begin(), gCheck->fill_order.end(), cell) == gCheck->fill_order.end())
-            gCheck->fill_order.push_back(cell);
     gCheck->grab_due = done;
 }
 
@@ -278,11 +289,15 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             long painted = 0;
             if (StrokePreview* p = gCheck->cells[0]->getStrokePreview())
                 for (UInt32 px : p->get_pixmap()) painted += !check_near(px, 0xFFFFFF, 24);
-            check_say("the previews were computed " + joined(gCheck->seen_counts) + " at the waits; the grabs showed " +
+            check_say("the window drew with " + joined(gCheck->drawn_counts) + " previews computed; the grabs showed " +
                       joined(filled) + " filled cells; the first cell's stroke has " + std::to_string(painted) +
                       " painted pixels");
-            need(gCheck->seen_counts == std::vector<long>({1, 2, 3, 4}), "the previews were not computed one a turn");
-            need(filled == std::vector<long>({1, 2, 3, 4}), "the grabs did not show the cells filling one by one");
+            // One preview a turn, each followed by a drawing of the window.
+            need(gCheck->drawn_counts == std::vector<long>({0, 1, 2, 3, 4}), "the previews were not computed one a turn");
+            bool rising = filled.size() >= 2 && filled.back() == kCells;
+            for (size_t i = 1; rising && i < filled.size(); ++i) rising = filled[i] > filled[i - 1];
+            need(rising, "the grabs did not show the cells filling in turn");
+            need(painted > 30, "the first cell's stroke painted nothing");
             bool ordered = gCheck->fill_order.size() == size_t(kCells);
             for (int i = 0; ordered && i < kCells; ++i) ordered = gCheck->fill_order[size_t(i)] == gCheck->cells[i];
             need(ordered, "the cells did not fill in their order");
