@@ -6,11 +6,6 @@
 
 namespace {
 
-template <typename T>
-void forget(std::vector<T*>& list, T* item) {
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
 void copy_into_current(const BrushDefinition& def) {
     XML_ParserStruct* parser = bdef.parser;
     bdef = def;
@@ -18,32 +13,6 @@ void copy_into_current(const BrushDefinition& def) {
 }
 
 }  // namespace
-
-BLListener::~BLListener() {
-    for (BLBroadcaster* b : mBroadcasters) forget(b->mListeners, this);
-}
-
-BLBroadcaster::~BLBroadcaster() {
-    for (BLListener* l : mListeners) forget(l->mBroadcasters, this);
-}
-
-void BLBroadcaster::AddListener(BLListener* listener) {
-    if (!listener || std::find(mListeners.begin(), mListeners.end(), listener) != mListeners.end()) return;
-    mListeners.push_back(listener);
-    listener->mBroadcasters.push_back(this);
-}
-
-void BLBroadcaster::RemoveListener(BLListener* listener) {
-    if (!listener) return;
-    forget(mListeners, listener);
-    forget(listener->mBroadcasters, static_cast<BLBroadcaster*>(this));
-}
-
-void BLBroadcaster::BroadcastMessage(int message, void* data) {
-    const std::vector<BLListener*> snapshot = mListeners;
-    for (BLListener* l : snapshot)
-        if (std::find(mListeners.begin(), mListeners.end(), l) != mListeners.end()) l->ListenToMessage(message, data);
-}
 
 BLBrushController* BLBrushController::sInstance = nullptr;
 
@@ -87,9 +56,9 @@ void BLBrushController::setCurrentBrush(const BrushDefinition& def, bool keepSiz
     mBuilding = true;
     build_current_variant(!mSaved);
     mBuilding = false;
-    if (mSaveDepth == 0) BroadcastMessage(kBLMsgCurrentBrushChanged, nullptr);
+    if (mSaveDepth == 0) broadcastMessage(kBLMsgCurrentBrushChanged, nullptr);
 }
 
 void BLBrushController::currentBrushChanged() {
-    if (mSaveDepth == 0 && !mSaved && !mBuilding) BroadcastMessage(kBLMsgCurrentBrushChanged, nullptr);
+    if (mSaveDepth == 0 && !mSaved && !mBuilding) broadcastMessage(kBLMsgCurrentBrushChanged, nullptr);
 }

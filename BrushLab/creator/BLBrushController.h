@@ -5,41 +5,8 @@
 
 #include <vector>
 
+#include "BrushLab/views/BLBroadcaster.h"
 #include "brushes/BrushDefinition.h"
-
-enum : int { kBLMsgCurrentBrushChanged = 3 };
-
-class BLBroadcaster;
-
-class BLListener {
-public:
-    BLListener() = default;
-    BLListener(const BLListener&) = delete;
-    BLListener& operator=(const BLListener&) = delete;
-    virtual ~BLListener();
-    virtual void ListenToMessage(int message, void* data) = 0;
-
-private:
-    friend class BLBroadcaster;
-    std::vector<BLBroadcaster*> mBroadcasters;
-};
-
-// Listeners and broadcasters forget each other when either goes.
-class BLBroadcaster {
-public:
-    BLBroadcaster() = default;
-    BLBroadcaster(const BLBroadcaster&) = delete;
-    BLBroadcaster& operator=(const BLBroadcaster&) = delete;
-    virtual ~BLBroadcaster();
-    void AddListener(BLListener* listener);
-    void RemoveListener(BLListener* listener);
-    // Listeners added or removed while a message goes out are respected.
-    void BroadcastMessage(int message, void* data);
-
-private:
-    friend class BLListener;
-    std::vector<BLListener*> mListeners;
-};
 
 class BLBrushController : public BLBroadcaster {
 public:

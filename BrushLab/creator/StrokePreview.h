@@ -33,6 +33,14 @@ public:
     void set_canvas_width(int width);
     void set_canvas_height(int height);
     void set_canvas_color(unsigned long colour);
+    // The squares shown behind a transparent paper: two colours and the side of a square.
+    void set_checkerboard(UInt32 first, UInt32 second, short side) {
+        mChecker[0] = first;
+        mChecker[1] = second;
+        mCheckerSide = side;
+    }
+    UInt32 checker_colour(int i) const { return mChecker[i & 1]; }
+    short checker_side() const { return mCheckerSide; }
     // The sample stroke's point count; 0 when there is none.
     short get_stroke_number() const;
     // Paints the sample stroke with the current brush into a fresh document.
@@ -59,4 +67,6 @@ private:
     short mStep = 0;
     short mMaxTicks = 30;
     bool mPlayed = true;
+    UInt32 mChecker[2] = {0xFFFFFF, 0xFFFFFF};
+    short mCheckerSide = 0;
 };

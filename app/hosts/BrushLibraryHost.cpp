@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "BrushLab/views/BLCommonTab.h"
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
@@ -182,9 +183,10 @@ void toggle_auto_build_brush() {
 void brush_preferences_loaded() { set_auto_build_brush(prefs.auto_build_brushes != 0); }
 
 void install_brush_library_host() {
-    static const VariantCommandHooks variants{nullptr, nullptr, category_key, modal_menu_state,
+    static const VariantCommandHooks variants{nullptr, category_key, modal_menu_state,
                                               CenterWindow};
     install_variant_command_hooks(&variants);
+    install_creator_selector_refresh(BLCommonTab::updateCurrentBrushSelectors);
     static const BrushLibraryHooks libraries{library_opened, choose_library_file, CenterWindow};
     install_brush_library_hooks(&libraries);
     static const BrushLookHooks looks{ask_look_name,        choose_text_file,

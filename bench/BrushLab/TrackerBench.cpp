@@ -22,6 +22,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/BrushServices.h"
+#include "bench/BrushLab/BrushLabBench.h"
 #include "bench/OursOverPeer.h"
 #include "brushes/library/CurrentBrush.h"
 #include "core/Base64.h"
@@ -49,22 +50,6 @@ double since(Clock::time_point start) {
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
-void bind_brush() {
-    static const bool ready = [] {
-        RIP_init();
-        ContentsManager::GetInstance().SetInstallFolder(std::string(LUMIVAR_SOURCE_DIR) + "/resources");
-        open_brush_resources();
-        return true;
-    }();
-    (void)ready;
-    init_brush_engine();
-    bdef = BrushDefinition();
-    starting_brush(bdef);
-    bdef.radius = 6.0f;
-    build_current_variant(false);
-    set_brush_colors(0x00304080, 0x00FFFFFF);
-}
-
 // The sample stroke played into the open document as the preview plays it, without its own
 // document, state keeping or compositing.
 double replay(canvas* doc, short step) {
@@ -89,7 +74,7 @@ double replay(canvas* doc, short step) {
 }
 
 void PreviewOverReplay(benchmark::State& state) {
-    bind_brush();
+    bind_bench_brush();
     canvas* doc = make_picture(kHeight, kWidth, "/tmp/tracker-bench.lmv", 0x00FFFFFF, false);
     if (!doc) return state.SkipWithError("no document");
     doc->undo_off = 1;

@@ -329,6 +329,12 @@ bool select_variant(ConstStr255Param category, ConstStr255Param variant, bool al
     return ok;
 }
 
+namespace {
+void (*gCreatorSelectorRefresh)(bool reload) = nullptr;
+}
+
+void install_creator_selector_refresh(void (*refresh)(bool reload)) { gCreatorSelectorRefresh = refresh; }
+
 void update_brush_selector() {
     if (!CBrushCategorySelector::valid()) return;
     CBrushCategorySelector* categories = CBrushCategorySelector::getInstance();
@@ -342,6 +348,7 @@ void update_brush_selector() {
     CVariantSelector* variants = CVariantSelector::getInstance();
     variants->SelectByKey(variant);
     variants->OnSelectionChanged();
+    if (gCreatorSelectorRefresh) gCreatorSelectorRefresh(true);
 }
 
 void update_variant_selector() {
@@ -352,6 +359,7 @@ void update_variant_selector() {
     variants->ApplyFilter();
     variants->SelectByKey(variant);
     variants->OnSelectionChanged();
+    if (gCreatorSelectorRefresh) gCreatorSelectorRefresh(false);
 }
 
 void init_brushes() { update_brush_selector(); }

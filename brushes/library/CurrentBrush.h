@@ -78,6 +78,9 @@ void try_reuse_dab_from_current_variant();
 bool goto_brush_by_key(ConstStr255Param category, ConstStr255Param variant);
 void set_brush_stuff();
 bool select_variant(ConstStr255Param category, ConstStr255Param variant, bool alerts);
+// The Brush Creator's selector row follows every reload of the main selectors: reload true
+// when the category list was rebuilt. Installed by the shell; nothing is told while none is.
+void install_creator_selector_refresh(void (*refresh)(bool reload));
 void update_brush_selector();
 void update_variant_selector();
 void init_brushes();

@@ -364,7 +364,6 @@ void do_save_brush() {
     update_brush_selector();
     goto_brush_by_key(name, nullptr);
     update_variant_selector();
-    if (gHooks.update_creator_selectors) gHooks.update_creator_selectors();
 }
 
 void do_copy_variant() {

@@ -11,11 +11,9 @@
 #include "platform/ui/MacWindows.h"
 
 // What these commands need of the layers above, installed by the shell at start-up. Null
-// entries: the workspace and the Brush Creator are not told, a category name is its own key,
-// menus stay as they are.
+// entries: the workspace is not told, a category name is its own key, menus stay as they are.
 struct VariantCommandHooks {
     void (*reset_workspace_brushes)() = nullptr;
-    void (*update_creator_selectors)() = nullptr;
     // The key of a category display name; false when the table has none.
     bool (*category_key)(ConstStr255Param displayName, StringPtr key) = nullptr;
     void (*modal_menus)(bool modal) = nullptr;

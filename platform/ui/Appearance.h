@@ -173,6 +173,12 @@ OSStatus GetThemeButtonContentBounds(const Rect* bounds, ThemeButtonKind kind,
 // A placard: a flat framed face filling the rectangle, for a status text or a small picture.
 OSStatus DrawThemePlacard(const Rect* bounds, ThemeDrawState state);
 
+// A generic well: a sunken frame one pixel inside the rectangle's edge (dark above and left,
+// light below and right) around a white centre, filled only when asked. The rollover state
+// brightens the frame.
+enum : ThemeDrawState { kThemeStateRollover = 6 };
+OSStatus DrawThemeGenericWell(const Rect* bounds, ThemeDrawState state, Boolean fillCenter);
+
 // An edit field's frame: one pixel just outside the rectangle.
 OSStatus DrawThemeEditTextFrame(const Rect* r, ThemeDrawState state);
 // The focus ring: two pixels outside the rectangle, or, without the focus, the ring erased in the

@@ -712,6 +712,24 @@ ControlRef NewControl(WindowRef window, const Rect* bounds, ConstStr255Param tit
     if (procID >= kControlSliderProc && procID < kControlSliderProc + 16) kind = kControlSliderProc;
     if (procID >= popupMenuProc && procID < popupMenuProc + 16) kind = popupMenuProc;
     if (procID >= 0 && procID < 16) kind = SInt16(procID & 3) == 3 ? SInt16(pushButProc) : SInt16(procID & 3);
+    if (procID == kControlPushButtonProc) kind = pushButProc;
+    if (procID >= kControlBevelButtonSmallBevelProc && procID < kControlBevelButtonSmallBevelProc + 16)
+        kind = kBevelKind;
+    // Kinds drawn by their own objects.
+    ControlRef made = nullptr;
+    if (procID >= kControlTabLargeProc && procID < kControlTabLargeProc + 4)
+        CreateTabsControl(window, bounds, (procID & 1) ? kControlSizeSmall : kControlSizeNormal, &made);
+    else if (procID == kControlSeparatorLineProc)
+        CreateSeparatorControl(window, bounds, &made);
+    if (made) {
+        if (title) SetControlTitleUTF8(made, std::string(reinterpret_cast<const char*>(title + 1), title[0]));
+        SetControlVisibility(made, visible, false);
+        SetControlReference(made, refCon);
+        SetControlMaximum(made, max);
+        SetControlMinimum(made, min);
+        SetControlValue(made, value);
+        return made;
+    }
     ControlRef c = make(window, bounds, kind);
     if (!c) return nullptr;
     if (title) c->title.assign(reinterpret_cast<const char*>(title + 1), title[0]);
@@ -724,6 +742,16 @@ ControlRef NewControl(WindowRef window, const Rect* bounds, ConstStr255Param tit
         c->min = 1;
         c->max = 0x7FFF;
         c->value = value > 0 ? value : 1;
+    } else if (kind == kBevelKind) {
+        // The old bevel took its content kind in the minimum and the content's id in the
+        // maximum; its value is the button's state.
+        c->min = 0;
+        c->max = 1;
+        c->value = value ? 1 : 0;
+        if (min == kControlContentCIconRes && max != 0) {
+            c->content.contentType = kControlContentCIconRes;
+            c->content.resID = max;
+        }
     } else {
         c->min = min;
         c->max = max;
@@ -1427,9 +1455,10 @@ void* data_of(ControlRef c, ResType tag, Size* size) {
 }
 }  // namespace
 
-OSErr SetControlData(ControlRef c, ControlPartCode, ResType tag, Size size, const void* data) {
+OSErr SetControlData(ControlRef c, ControlPartCode part, ResType tag, Size size, const void* data) {
     if (!valid(c)) return errUnknownControl;
     if (c->impl) {
+        c->impl->DataPart(part);
         const OSErr err = c->impl->SetData(c, tag, size, data);
         if (err != errDataNotSupported) {
             if (err == noErr) redraw(c);
@@ -1458,10 +1487,11 @@ OSErr SetControlData(ControlRef c, ControlPartCode, ResType tag, Size size, cons
     return noErr;
 }
 
-OSErr GetControlData(ControlRef c, ControlPartCode, ResType tag, Size bufferSize, void* buffer,
+OSErr GetControlData(ControlRef c, ControlPartCode part, ResType tag, Size bufferSize, void* buffer,
                      Size* actualSize) {
     if (!valid(c)) return errUnknownControl;
     if (c->impl) {
+        c->impl->DataPart(part);
         const OSErr err = c->impl->GetData(c, tag, bufferSize, buffer, actualSize);
         if (err != errDataNotSupported) return err;
     }

@@ -46,7 +46,17 @@ enum : SInt16 {
     kControlSliderProc = 48,
     kControlPictureProc = 304,
     popupMenuProc = 1008,
+    kControlBevelButtonSmallBevelProc = 32,
+    kControlBevelButtonNormalBevelProc = 33,
+    kControlBevelButtonLargeBevelProc = 34,
+    kControlTabLargeProc = 128,
+    kControlTabSmallProc = 129,
+    kControlSeparatorLineProc = 144,
+    kControlPushButtonProc = 368,
 };
+// NewControl's bevel buttons: a minimum of kControlContentCIconRes shows the colour icon whose
+// resource id is the maximum (its content's resource id), beside or without the title.
+enum : SInt16 { kControlContentCIconRes = 2 };
 
 // Picture and bevel buttons' content: a picture handle or a 2D image (kept, not copied: the
 // caller keeps it alive while the control shows it).
@@ -60,6 +70,7 @@ struct ControlButtonContentInfo {
     SInt16 contentType = 0;
     Handle picture = nullptr;
     CGImageRef imageRef = nullptr;
+    SInt16 resID = 0;  // kControlContentCIconRes
 };
 
 enum : UInt32 { kControlDefObjectClass = 2 };
@@ -381,6 +392,24 @@ OSStatus CreateEditUnicodeTextControl(WindowRef window, const Rect* bounds, CFSt
 OSStatus CreateSeparatorControl(WindowRef window, const Rect* bounds, ControlRef* out);
 OSStatus CreateGroupBoxControl(WindowRef window, const Rect* bounds, CFStringRef title,
                                Boolean primary, ControlRef* out);
+
+// ---- tab controls
+
+// A row of tabs over a content pane: the value is the chosen tab (from 1), the maximum the
+// number of tabs. Each tab's title is its 'tabi' data, given per tab as the part (1 ... maximum).
+// A click on another tab chooses it; the part released in is the tab's number.
+struct ControlTabInfoRec {
+    SInt16 version;      // 0
+    SInt16 iconSuiteID;  // 0: none
+    Str255 name;         // Pascal, UTF-8
+};
+static_assert(sizeof(ControlTabInfoRec) == 260);
+constexpr ResType kControlTabInfoTag = FOUR_CHAR_CODE("tabi");
+OSStatus CreateTabsControl(WindowRef window, const Rect* bounds, ControlSize size, ControlRef* out);
+// The pane under the tabs, local to the window; paramErr for a control that is not tabs.
+OSErr GetTabContentRect(ControlRef tabControl, Rect* contentRect);
+// The tab (from 1) at a window-local point; 0 for none.
+SInt16 TabAtPoint(ControlRef tabControl, Point where);
 
 // ---- keyboard focus and the window's buttons
 

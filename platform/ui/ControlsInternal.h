@@ -33,6 +33,8 @@ public:
     virtual bool Embeds() const { return false; }
     // The focus came (true) or went (false).
     virtual void Focus(ControlRef, bool) {}
+    // The part the next SetData or GetData is for (a tab's number for tabs).
+    virtual void DataPart(ControlPartCode) {}
     // Control data of the kind's own tags: errDataNotSupported for a tag it has not.
     virtual OSErr SetData(ControlRef, ResType, Size, const void*) { return errDataNotSupported; }
     virtual OSErr GetData(ControlRef, ResType, Size /*bufferSize*/, void* /*buffer*/,

@@ -336,6 +336,26 @@ OSStatus DrawThemePlacard(const Rect* r, ThemeDrawState state) {
     return noErr;
 }
 
+OSStatus DrawThemeGenericWell(const Rect* r, ThemeDrawState state, Boolean fillCenter) {
+    if (!r || EmptyRect(r)) return paramErr;
+    Drawing d(*r);
+    if (!d.ok()) return paramErr;
+    const bool rollover = state == kThemeStateRollover;
+    const UInt32 dark = Inactive(state) ? kShadeRGB : rollover ? 0x6E8CC8 : 0x7F7F7F;
+    const UInt32 light = rollover ? 0xDCE6FA : kWhiteRGB;
+    if (fillCenter) {
+        Rect inside = *r;
+        InsetRect(&inside, 1, 1);
+        if (!EmptyRect(&inside)) Fill(inside, kWhiteRGB);
+    }
+    const short right = short(r->right - 1), bottom = short(r->bottom - 1);
+    Line(r->left, r->top, right, r->top, dark);
+    Line(r->left, r->top, r->left, bottom, dark);
+    Line(r->left, bottom, right, bottom, light);
+    Line(right, r->top, right, bottom, light);
+    return noErr;
+}
+
 OSStatus DrawThemeEditTextFrame(const Rect* r, ThemeDrawState state) {
     if (!r) return paramErr;
     Rect frame = *r;

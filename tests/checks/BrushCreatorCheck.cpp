@@ -35,7 +35,7 @@ const char* const kSaid[kStepCount] = {
 
 class Listener : public BLListener {
 public:
-    void ListenToMessage(int message, void*) override {
+    void listenToMessage(int message, void*) override {
         if (message == kBLMsgCurrentBrushChanged) ++heard;
     }
     int heard = 0;
@@ -144,7 +144,7 @@ void run(canvas* doc, int step) {
         case kNew: check_pick_menu(gCheck->answers, "File", "New..."); break;
         case kChoose: {
             execute_command("Toolbox|Brush", CMDParams(0, 0, true));
-            BLBrushController::instance().AddListener(&gCheck->listener);
+            BLBrushController::instance().addListener(&gCheck->listener);
             const auto& d = Vexlo::Lumivar::Framework::drawer_brush_services();
             if (d.choose_variant) d.choose_variant(1);
             break;
@@ -259,7 +259,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 }
 
 void finish() {
-    BLBrushController::instance().RemoveListener(&gCheck->listener);
+    BLBrushController::instance().removeListener(&gCheck->listener);
     check_finish("brush creator", gCheck->passed, gCheck->answers);
 }
 

@@ -22,6 +22,7 @@
 #include "tests/checks/StrokeControlsCheck.h"
 #include "tests/checks/StoredStrokesCheck.h"
 #include "tests/checks/BrushCreatorCheck.h"
+#include "tests/checks/BrushCreatorViewsCheck.h"
 #include "tests/checks/BrushKindsCheck.h"
 #include "tests/checks/BrushLibraryCheck.h"
 #include "tests/checks/FullRecordingCheck.h"
@@ -1261,6 +1262,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_brush_creator_check(v[0]); },
      brush_creator_check_passed},
+    {"--brush-creator-views-at-start", "DIR",
+     "make a document and paint a stroke, show a window of the Brush\n"
+     "Creator's views whose four preview cells fill one a turn, click a\n"
+     "cell, drag the size slider, paint again and capture a brush category\n"
+     "(grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_brush_creator_views_check(v[0]); },
+     brush_creator_views_check_passed},
     {"--palette-layouts-at-start", "DIR",
      "save the palettes as a named layout from Window > Arrange Palettes,\n"
      "move and close palettes, apply the layout from the menu and see\n"

@@ -270,7 +270,7 @@ TEST(RandomizerEngine, MakesTheAskedChangesWithinTheWindow) {
 
 class Listener : public BLListener {
 public:
-    void ListenToMessage(int message, void*) override { messages.push_back(message); }
+    void listenToMessage(int message, void*) override { messages.push_back(message); }
     std::vector<int> messages;
 };
 
@@ -280,7 +280,7 @@ protected:
         BLBrushController::finalize();
         bdef = Rake();
         bdef.radius = 12.0f;
-        BLBrushController::instance().AddListener(&listener);
+        BLBrushController::instance().addListener(&listener);
     }
     void TearDown() override { BLBrushController::finalize(); }
     Listener listener;

@@ -1,9 +1,11 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/events/EventTestSupport.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
@@ -256,4 +258,96 @@ TEST_F(Controls, CheckBoxesAndLabelsShowTheWindowsThemeBackground) {
     // A window without one still erases white.
     EXPECT_FALSE(WMWindowBackground(nullptr, &back));
     EXPECT_EQ(back.red, 0xFFFF);
+}
+
+namespace {
+
+void SetTab(ControlRef tabs, SInt16 n, const char* title) {
+    ControlTabInfoRec info{};
+    info.name[0] = UInt8(std::strlen(title));
+    std::memcpy(info.name + 1, title, info.name[0]);
+    SetControlMaximum(tabs, n);
+    ASSERT_EQ(SetControlData(tabs, n, kControlTabInfoTag, Size(sizeof info), &info), noErr);
+}
+
+}  // namespace
+
+TEST_F(Controls, TabsChooseTheTabReleasedOnAndKeepTheirTitles) {
+    const Rect r{10, 10, 150, 290};
+    ControlRef tabs = NewControl(w, &r, nullptr, true, 0, 0, 0, kControlTabSmallProc, 0);
+    ASSERT_NE(tabs, nullptr);
+    SetTab(tabs, 1, "Randomizer");
+    SetTab(tabs, 2, "Transposer");
+    SetControlValue(tabs, 1);
+    Rect content;
+    ASSERT_EQ(GetTabContentRect(tabs, &content), noErr);
+    EXPECT_GT(content.top, r.top);
+    EXPECT_LE(content.bottom, r.bottom);
+    EXPECT_GE(content.left, r.left);
+    // The second tab lies right of the first along the top.
+    Point second{0, 0};
+    for (short h = r.left; h < r.right && second.h == 0; ++h)
+        if (TabAtPoint(tabs, Point{short(r.top + 5), h}) == 2) second = Point{short(r.top + 5), h};
+    ASSERT_NE(second.h, 0);
+    EXPECT_EQ(TabAtPoint(tabs, Point{short(content.top + 20), second.h}), 0);
+    Draw1Control(tabs);
+    EXPECT_TRUE(Inked(Rect{r.top, r.left, content.top, r.right}));
+    // Released on the tab pressed: chosen; dragged off before the release: nothing.
+    Click(G(second.h, second.v));
+    EXPECT_EQ(Track(nullptr), 2);
+    EXPECT_EQ(GetControlValue(tabs), 2);
+    SetControlValue(tabs, 1);
+    Click(G(second.h, second.v), {G(second.h, short(content.top + 30))});
+    EXPECT_EQ(Track(nullptr), kControlNoPart);
+    EXPECT_EQ(GetControlValue(tabs), 1);
+    ControlTabInfoRec back{};
+    ASSERT_EQ(GetControlData(tabs, 2, kControlTabInfoTag, Size(sizeof back), &back, nullptr), noErr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back.name + 1), back.name[0]), "Transposer");
+    EXPECT_EQ(GetControlData(tabs, 1, kControlTabInfoTag, 4, &back, nullptr), paramErr);
+    // Not a tab control: no pane.
+    const Rect b{160, 10, 180, 90};
+    ControlRef button = NewControl(w, &b, nullptr, true, 0, 0, 0, kControlPushButtonProc, 0);
+    EXPECT_EQ(GetControlKind(button), pushButProc);
+    EXPECT_EQ(GetTabContentRect(button, &content), paramErr);
+}
+
+TEST_F(Controls, OldDefinitionNumbersMakeBevelsAndSeparators) {
+    const Rect r{10, 10, 40, 60};
+    ControlRef bevel = NewControl(w, &r, reinterpret_cast<ConstStr255Param>("\x02Go"), true, 0, 0, 0,
+                                  kControlBevelButtonNormalBevelProc, 0);
+    ASSERT_NE(bevel, nullptr);
+    ControlButtonContentInfo content{};
+    ASSERT_EQ(GetControlData(bevel, 0, kControlBevelButtonContentTag, Size(sizeof content), &content, nullptr), noErr);
+    EXPECT_EQ(content.contentType, kControlContentTextOnly);
+    const Rect r2{50, 10, 80, 60};
+    ControlRef icon = NewControl(w, &r2, nullptr, true, 0, kControlContentCIconRes, 803,
+                                 kControlBevelButtonNormalBevelProc, 0);
+    ASSERT_EQ(GetControlData(icon, 0, kControlBevelButtonContentTag, Size(sizeof content), &content, nullptr), noErr);
+    EXPECT_EQ(content.contentType, kControlContentCIconRes);
+    EXPECT_EQ(content.resID, 803);
+    const Rect line{100, 10, 102, 200};
+    ControlRef separator = NewControl(w, &line, nullptr, true, 0, 0, 0, kControlSeparatorLineProc, 0);
+    ASSERT_NE(separator, nullptr);
+    Draw1Control(separator);
+    EXPECT_TRUE(Inked(line));
+}
+
+TEST_F(Controls, GenericWellsAreSunkenFramesAroundAWhiteCentre) {
+    SetPortWindowPort(w);
+    const RGBColor red{0xFFFF, 0, 0};
+    RGBForeColor(&red);
+    const Rect all{0, 0, 200, 300};
+    PaintRect(&all);
+    const Rect well{20, 20, 60, 100};
+    ASSERT_EQ(DrawThemeGenericWell(&well, kThemeStateActive, true), noErr);
+    const PixMap* pm = *GetPortPixMap(GetWindowPort(w));
+    EXPECT_EQ(GetPixel32(pm, 50, 40) & 0xFFFFFF, 0xFFFFFFu);
+    const UInt32 top = GetPixel32(pm, 50, 20) & 0xFFFFFF, bottom = GetPixel32(pm, 50, 59) & 0xFFFFFF;
+    EXPECT_LT(top & 0xFF, bottom & 0xFF);  // dark above, light below
+    EXPECT_EQ(GetPixel32(pm, 50, 61) & 0xFFFFFF, 0xFF0000u);
+    // Unfilled: the centre stays as it was.
+    const Rect second{80, 20, 120, 100};
+    ASSERT_EQ(DrawThemeGenericWell(&second, kThemeStateRollover, false), noErr);
+    EXPECT_EQ(GetPixel32(pm, 50, 100) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(DrawThemeGenericWell(nullptr, kThemeStateActive, true), paramErr);
 }
