@@ -16,3 +16,9 @@ DialogRef open_field_dialog(short id, const unsigned char* title, short field, c
 // Other items hit go to `other`.
 bool run_field_dialog(DialogRef d, const std::function<bool()>& accept,
                       const std::function<void(short)>& other = nullptr);
+
+// A naming dialog: item 1 OK (enabled only while field `field` holds text), item 2 Cancel, the
+// field showing `initial`. A name longer than `most` shows `too_long_alert` and keeps the dialog
+// open. -1 when the dialog cannot be loaded, 0 on Cancel, 1 with the name in `name`.
+int run_name_dialog(short id, short field, const unsigned char* initial, unsigned most, short too_long_alert,
+                    unsigned char* name);

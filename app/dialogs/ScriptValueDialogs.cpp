@@ -5,6 +5,7 @@
 
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
+#include "app/dialogs/FieldDialog.h"
 #include "app/resources/IndexStrings.h"
 #include "commands/menus/MenuUpdate.h"
 #include "platform/qd/Cursors.h"
@@ -108,39 +109,16 @@ bool script_value_dialog(short dialog, const unsigned char* label, char (*fields
 
 bool look_name_dialog(StringPtr name, short* answer) {
     if (answer) *answer = 2;
-    DialogRef d = GetNewDialog(94, nullptr, reinterpret_cast<WindowRef>(-1));
-    if (!d) return false;
-    CenterWindow(GetDialogWindow(d));
     Str255 text;
     if (name && name[0])
         std::memcpy(text, name, size_t(name[0]) + 1);
     else if (!GetIndexString(text, 1, kUntitledItem))
         text[0] = 0;
-    Handle field = item(d, kFirstField);
-    SetDialogItemText(field, text);
-    SelectDialogItemText(d, kFirstField, 0, 32767);
-    SetDialogDefaultItem(d, kOK);
-    ShowWindow(GetDialogWindow(d));
-    InitCursor();
-    for (;;) {
-        GetDialogItemText(field, text);
-        ControlRef ok = nullptr;
-        if (GetDialogItemAsControl(d, kOK, &ok) == noErr && ok) HiliteControl(ok, text[0] ? 0 : 255);
-        DialogItemIndex hit = 0;
-        ModalDialog(nullptr, &hit);
-        if (hit == kCancel) break;
-        if (hit != kOK) continue;
-        GetDialogItemText(field, text);
-        if (!text[0]) continue;
-        if (text[0] > kLookNameMax) {
-            stop_alrt(kNameTooLongAlert);
-            SetPortDialogPort(d);
-            continue;
-        }
+    const int named = run_name_dialog(94, kFirstField, text, kLookNameMax, kNameTooLongAlert, text);
+    if (named < 0) return false;
+    if (named > 0) {
         if (name) std::memcpy(name, text, size_t(text[0]) + 1);
         if (answer) *answer = 1;
-        break;
     }
-    DisposeDialog(d);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "app/hosts/ScriptShellServices.h"
 
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/FieldDialog.h"
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/resources/IndexStrings.h"
@@ -48,8 +49,6 @@ constexpr short kScriptNameTooLongAlert = 335;
 constexpr short kUntitledString = 6;
 // The parameter numbers of the layer painting switches in scripts.
 constexpr short kPreserveTransparencyParameter = 127, kPickUpUnderlyingParameter = 129;
-constexpr DialogItemIndex kOK = 1;
-constexpr DialogItemIndex kCancel = 2;
 constexpr DialogItemIndex kNameField = 3;
 
 void show_stop_alert(short n) { stop_alrt(n); }
@@ -71,43 +70,9 @@ void script_index_string(unsigned char* out, short list, short item) {
 
 // The naming dialog of a new recording: OK only while the field holds text.
 bool ask_script_name(unsigned char* name) {
-    DialogRef d = GetNewDialog(kScriptNameDialog, nullptr, reinterpret_cast<WindowRef>(-1));
-    if (!d) return false;
-    CenterWindow(GetDialogWindow(d));
     Str255 text;
     if (!GetIndexString(text, 1, kUntitledString)) text[0] = 0;
-    DialogItemType type;
-    Handle field;
-    Rect box;
-    GetDialogItem(d, kNameField, &type, &field, &box);
-    SetDialogItemText(field, text);
-    SelectDialogItemText(d, kNameField, 0, 32767);
-    ShowWindow(GetDialogWindow(d));
-    InitCursor();
-    SetDialogDefaultItem(d, kOK);
-    bool named = false;
-    for (;;) {
-        GetDialogItemText(field, text);
-        ControlRef ok = nullptr;
-        if (GetDialogItemAsControl(d, kOK, &ok) == noErr && ok)
-            HiliteControl(ok, text[0] ? 0 : 255);
-        DialogItemIndex hit = 0;
-        ModalDialog(nullptr, &hit);
-        if (hit == kCancel) break;
-        if (hit != kOK) continue;
-        GetDialogItemText(field, text);
-        if (!text[0]) continue;
-        if (text[0] > 31) {
-            stop_alrt(kScriptNameTooLongAlert);
-            SetPortDialogPort(d);
-            continue;
-        }
-        std::memcpy(name, text, size_t(text[0]) + 1);
-        named = true;
-        break;
-    }
-    DisposeDialog(d);
-    return named;
+    return run_name_dialog(kScriptNameDialog, kNameField, text, 31, kScriptNameTooLongAlert, name) > 0;
 }
 
 short question_alert(short n) { return stop_alrt(n); }

@@ -570,8 +570,10 @@ void import_look() {
     if (base.size() > 255) base.resize(255);
     Str255 name;
     CopyCStringToPascal(base.c_str(), name, sizeof name);
-    if (!Imported(import_brush_look(name, path.c_str(), false))) return;
-    save_brush_look(name);
+    // The previews go with the name the look was kept under, not the file's.
+    Str255 kept;
+    if (!Imported(import_brush_look(name, path.c_str(), false, kept))) return;
+    save_brush_look(kept);
     Flush();
 }
 

@@ -109,7 +109,7 @@ bool record_brush_look(StringPtr name, short& id, bool (*ask_name)(StringPtr)) {
     return true;
 }
 
-LookImport import_brush_look(ConstStr255Param name, const char* path, bool replace) {
+LookImport import_brush_look(ConstStr255Param name, const char* path, bool replace, StringPtr named) {
     if (!name || !name[0] || !path || GetBrushLooksRsrcid() < 0) return kLookNotRead;
     session_channel* c = token_start(0, kLookUse);
     if (!c) return kLookNotRead;
@@ -143,5 +143,6 @@ LookImport import_brush_look(ConstStr255Param name, const char* path, bool repla
     }
     name_stream_chunk(c->res_file, kFirstChunk, c->first_id, chosen);
     session_free(c);
+    if (named) std::memcpy(named, chosen, size_t(chosen[0]) + 1);
     return kLookImported;
 }

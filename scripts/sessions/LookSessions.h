@@ -20,7 +20,8 @@ enum LookImport : short {
 // of the same name goes once the new one is whole, without asking. Without replace, the look
 // name dialog (when one is installed) asks for the name, the given one proposed; a name taken
 // asks stop alert 95.
-LookImport import_brush_look(ConstStr255Param name, const char* path, bool replace);
+// `named`, when given, receives the name the look was kept under (the name dialog may change it).
+LookImport import_brush_look(ConstStr255Param name, const char* path, bool replace, StringPtr named = nullptr);
 // The first chunk's id of the look of that name, -1 when there is none.
 short find_brush_look(ConstStr255Param name);
 // Removes every chunk of the look whose first chunk has that id.

@@ -33,7 +33,7 @@ enum {
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "colour stripes lie over the canvas",
-    "File > Save As offered TIFF, BMP, PCX, Targa, PNG and PICT and saved a TIFF file",
+    "File > Save As offered TIFF, BMP, PCX, Targa and PNG and saved a TIFF file",
     "File > Save As saved a BMP file",
     "File > Save As saved a PCX file",
     "File > Save As saved a Targa file",
@@ -286,7 +286,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             if (step == kTIFF) {
                 const std::string offered = asked_lines(AskKind::PutFile);
                 check_say("  the Save dialog offered: " + offered);
-                for (const char* kind : {"TIFF", "BMP", "PCX", "TPIC", "PNGf", "PICT"})
+                // The type pop-up names the kinds; PICT is saved by its name's extension.
+                for (const char* kind : {"TIFF", "BMP", "PCX", "Targa", "PNG"})
                     need(offered.find(kind) != std::string::npos,
                          std::string("the ") + kind + " kind offered");
             }

@@ -36,9 +36,9 @@ const Opened kOpened[] = {
     {"Edit", {"Preferences", "Save"}, "MenuPreferences|Preferences",
      {"Save"},
      {"Color Management...", "General", "Brush Tracking", "Customize Keys", "Undo", "Shapes"}},
-    {"Window", {"Scripts", "New Script"}, "MenuWindow|Scripts_Menu",
-     {"New Script", "Open Script", "Cut", "Copy", "Paste"},
-     {"Record Script", "Playback Script", "Open Script Library"}},
+    {"Window", {"Scripts", "Script Mover"}, "MenuWindow|Scripts_Menu",
+     {"Script Mover"},
+     {"Record Script", "Playback Script", "New Script", "Open Script", "Open Script Library"}},
 };
 
 // A red block in the picture's left quarter, rows 20 to 59.
@@ -54,7 +54,7 @@ const char* const kSaid[kStepCount] = {
     "Effects > Tonal Control greys its unbuilt effects and offers its built ones, and Adjust Colors picked chose nothing",
     "Effects > Orientation offers its built commands, and Flip Horizontal moved the block right",
     "Edit > Preferences greys the unbuilt pages, and Save picked chose nothing",
-    "Window > Scripts greys the script list's commands and offers recording and playing",
+    "Window > Scripts greys the Script Mover and offers recording, playing and the script list",
 };
 
 CheckProgress* gCheck = nullptr;

@@ -224,7 +224,10 @@ TEST_F(AskingForAResourceFile, AChosenFileComesBackWithItsFolder) {
               std::vector<std::string>(
                   {"custom 1 text \"Or make a new resource file:\" (disabled) at 7 0 23 260",
                    // Moved to the right edge of the area, in the middle of its height.
-                   "custom 2 button \"New...\" at 5 300 25 400"}));
+                   "custom 2 button \"New...\" at 5 300 25 400",
+                   // The area as it stands once the file is chosen: choosing changes nothing.
+                   "then custom 1 text \"Or make a new resource file:\" (disabled) at 7 0 23 260",
+                   "then custom 2 button \"New...\" at 5 300 25 400"}));
     EXPECT_FALSE(Ask());  // cancelled
     EXPECT_TRUE(answers_.failures().empty());
 }
