@@ -1,6 +1,7 @@
 #include "tests/checks/FileDialogsCheck.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,9 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
+#include "window/document/DocumentCreation.h"
+#include "app/files/DocumentScripts.h"
+#include "app/files/FileCommands.h"
 
 namespace {
 
@@ -248,6 +252,32 @@ std::string document_name() {
     return doc ? doc->getFileName().StrGet() : std::string();
 }
 
+
+std::string copy_file() { return save_folder() + "/copy.png"; }
+
+std::string bytes_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+CheckRecording gRecording;
+std::string gSavedCopy;
+
+bool document_token(short t) {
+    return t == kOpenToken || t == kSaveAsToken || t == kSaveToken || t == kRevertDocumentToken ||
+           t == kCloseToken || t == kCloseNameToken;
+}
+
+// The document counted as changed, its menus told, as an edit would leave it.
+void mark_changed(canvas* doc) {
+    doc->changed = true;
+    if (file_command_services().menu_update) file_command_services().menu_update();
+}
+
+void pick(const std::string& item) {
+    if (!check_pick_menu(gCheck.answers, "File", item)) fail("no File menu in the menu bar");
+}
+
 void finish() {
     if (!gSecondRun && gCheck.passed) std::ofstream(first_run_mark()) << "1\n";
     gDone = true;
@@ -283,7 +313,8 @@ void at_wait(const EventRecord&) {
             check_next(gCheck);
             return;
         case 2:
-            if (!check_document()) {
+            // Documents left open may come back at start-up: the one awaited is the picture.
+            if (document_name() != "pic.jpg") {
                 if (waited > 600) {
                     fail("the picture did not open");
                     finish();
@@ -309,8 +340,69 @@ void at_wait(const EventRecord&) {
             }
             expect(document_name() == "pic.png", "Save wrote the PNG file, the document now \"" +
                                                      document_name() + "\"");
+            // A script of open, save as, save and close, recorded from the menu bar.
+            if (!check_start_recording(gRecording, gCheck.folder)) {
+                fail("no recording could be started");
+                finish();
+                return;
+            }
+            pick("Open...");
+            gCheck.answers->OpenFiles({picture()});
+            check_next(gCheck);
+            return;
+        case 4:
+            if (document_name() != "pic.jpg") {
+                if (waited > 600) fail("the recorded Open opened nothing");
+                if (waited > 600) finish();
+                return;
+            }
+            pick("Save As...");
+            gCheck.answers->SaveAs(copy_file());
+            check_next(gCheck);
+            return;
+        case 5:
+            if (document_name() != "copy.png") {
+                if (waited > 600) fail("the recorded Save As wrote nothing");
+                if (waited > 600) finish();
+                return;
+            }
+            mark_changed(check_document());
+            pick("Save");
+            check_next(gCheck);
+            return;
+        case 6:
+            if (check_document()->changed && waited < 600) return;
+            gSavedCopy = bytes_of(copy_file());
+            pick("Close");
+            check_next(gCheck);
+            return;
+        case 7: {
+            if (document_name() == "copy.png" && waited < 600) return;
+            check_end_recording(gRecording, false);
+            std::string tokens;
+            for (const auto& [token, flags] : check_recorded_tokens(gRecording))
+                if (document_token(token)) tokens += (tokens.empty() ? "" : " ") + std::to_string(token);
+            check_say("recorded the document tokens " + tokens);
+            for (const std::string& line : check_recorded_lines(gRecording, document_token))
+                check_say("  " + line);
+            std::error_code ec;
+            std::filesystem::remove(copy_file(), ec);
+            gCheck.answers = std::make_unique<DialogAnswerer>();
+            const size_t open_before = buffers.size();
+            int played = 0;
+            static int* counted = nullptr;
+            counted = &played;
+            check_play_recording(gRecording, document_token, [](short, bool ok) {
+                if (ok) ++*counted;
+            });
+            check_say("played " + std::to_string(played) + " document tokens");
+            expect(!gSavedCopy.empty() && bytes_of(copy_file()) == gSavedCopy,
+                   "the played script wrote copy.png again, byte for byte the same");
+            expect(buffers.size() == open_before, "the played script closed what it opened");
+            for (const std::string& f : gCheck.answers->failures()) fail(f);
             finish();
             return;
+        }
         default:
             return;
     }

@@ -4,7 +4,8 @@
 // clicks: the dialog's own area shows the picture's kind, size, memory and resolution lines
 // (screen grab, texts read), and Open opens it. Save As shows the type pop-up and the five boxes;
 // the PNG type picked from the pop-up by clicks puts ".png" on the name, and Save writes that
-// file. A second run in the same home sees both dialogs start in the folders chosen the first
+// file. A script of open, save as, save and close recorded from the menu bar plays back to the
+// same file, byte for byte. A second run in the same home sees both dialogs start in the folders chosen the first
 // time. The screen grabs go to a folder; then it says what it saw and quits.
 #pragma once
 
