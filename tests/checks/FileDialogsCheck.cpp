@@ -1,5 +1,6 @@
 #include "tests/checks/FileDialogsCheck.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <filesystem>
@@ -140,7 +141,8 @@ bool open_step() {
     if (++gDialog.calls > 300) return give_up(items, "the Open dialog did not show what was awaited");
     if (items.empty()) return true;
     if (gSecondRun) {
-        expect(folder_of(items) == open_folder(),
+        // The first run's last Open was of the copy, in the save folder.
+        expect(folder_of(items) == save_folder(),
                "File > Open started in the folder chosen before the restart, " + folder_of(items));
         press(items, "Cancel");
         gDialog.ended = true;
@@ -260,6 +262,16 @@ std::string bytes_of(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Every pixel of the document, in order.
+std::vector<UInt32> pixels_of(canvas* doc) {
+    std::vector<UInt32> all;
+    for (int y = 0; doc && y < doc->height; ++y)
+        for (int x = 0; x < doc->width; ++x) all.push_back(check_canvas_pixel(doc, x, y));
+    return all;
+}
+
+canvas* gReverted = nullptr;
+std::vector<UInt32> gBeforeRevert;
 CheckRecording gRecording;
 std::string gSavedCopy;
 
@@ -340,7 +352,7 @@ void at_wait(const EventRecord&) {
             }
             expect(document_name() == "pic.png", "Save wrote the PNG file, the document now \"" +
                                                      document_name() + "\"");
-            // A script of open, save as, save and close, recorded from the menu bar.
+            // A script of open, save as, save, revert and close, recorded from the menu bar.
             if (!check_start_recording(gRecording, gCheck.folder)) {
                 fail("no recording could be started");
                 finish();
@@ -373,10 +385,18 @@ void at_wait(const EventRecord&) {
         case 6:
             if (check_document()->changed && waited < 600) return;
             gSavedCopy = bytes_of(copy_file());
+            mark_changed(check_document());
+            pick("Revert");
+            gCheck.answers->PressButton(AskKind::Alert, 1);
+            check_next(gCheck);
+            return;
+        case 7:
+            if (check_document()->changed && waited < 600) return;
+            for (const std::string& f : gCheck.answers->failures()) fail(f);
             pick("Close");
             check_next(gCheck);
             return;
-        case 7: {
+        case 8: {
             if (document_name() == "copy.png" && waited < 600) return;
             check_end_recording(gRecording, false);
             std::string tokens;
@@ -400,6 +420,39 @@ void at_wait(const EventRecord&) {
                    "the played script wrote copy.png again, byte for byte the same");
             expect(buffers.size() == open_before, "the played script closed what it opened");
             for (const std::string& f : gCheck.answers->failures()) fail(f);
+            // Reverting to a damaged file: the document stays as it is.
+            pick("Open...");
+            gCheck.answers->OpenFiles({copy_file()});
+            check_next(gCheck);
+            return;
+        }
+        case 9: {
+            if (document_name() != "copy.png") {
+                if (waited > 600) fail("copy.png did not open");
+                if (waited > 600) finish();
+                return;
+            }
+            gReverted = check_document();
+            gBeforeRevert = pixels_of(gReverted);
+            const std::string whole = bytes_of(copy_file());
+            std::ofstream(copy_file(), std::ios::binary | std::ios::trunc) << whole.substr(0, 60);
+            mark_changed(gReverted);
+            pick("Revert");
+            gCheck.answers->PressButton(AskKind::Alert, 1).PressButton(AskKind::Alert, 1);
+            check_next(gCheck);
+            return;
+        }
+        case 10: {
+            if (waited < 60) return;
+            const auto& asked = gCheck.answers->asked();
+            std::string told;
+            for (size_t i = 1; i < asked.size(); ++i)
+                if (asked[i].kind == AskKind::Alert) told += " [" + DescribeAsked(asked[i]) + "]";
+            check_say("reverting to the damaged copy told" + told);
+            const bool kept = std::find(buffers.begin(), buffers.end(), gReverted) != buffers.end();
+            expect(kept && pixels_of(gReverted) == gBeforeRevert && gReverted->changed,
+                   "reverting to a damaged file changed nothing in the document");
+            if (kept) gReverted->changed = false;
             finish();
             return;
         }

@@ -4,9 +4,11 @@
 // clicks: the dialog's own area shows the picture's kind, size, memory and resolution lines
 // (screen grab, texts read), and Open opens it. Save As shows the type pop-up and the five boxes;
 // the PNG type picked from the pop-up by clicks puts ".png" on the name, and Save writes that
-// file. A script of open, save as, save and close recorded from the menu bar plays back to the
-// same file, byte for byte. A second run in the same home sees both dialogs start in the folders chosen the first
-// time. The screen grabs go to a folder; then it says what it saw and quits.
+// file. A script of open, save as, save, revert and close recorded from the menu bar plays back
+// to the same file, byte for byte, and Revert to a file damaged since it was opened leaves the
+// document as it was. A second run in the same home sees both dialogs start in the folders chosen the first
+// time (Open in that of its last file). The screen grabs go to a folder; then it says what it
+// saw and quits.
 #pragma once
 
 #include <string>
