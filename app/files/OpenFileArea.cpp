@@ -17,9 +17,16 @@
 namespace {
 
 // Items after the area's first: the numbered box, the browse button, the numbered prompt, then
-// the size, memory, kind and frames lines.
-enum : short { kNumbered = 1, kBrowse, kNumberedText, kDimension, kSize, kType, kFrames };
-enum : short { kDimensionFormat = 1, kSizeFormat, kFramesFormat, kFirstPrompt, kLastPrompt };
+// the size, memory, kind, frames and resolution lines.
+enum : short { kNumbered = 1, kBrowse, kNumberedText, kDimension, kSize, kType, kFrames, kResolution };
+enum : short {
+    kDimensionFormat = 1,
+    kSizeFormat,
+    kFramesFormat,
+    kFirstPrompt,
+    kLastPrompt,
+    kResolutionFormat
+};
 
 struct OpenArea {
     Handle items = nullptr;
@@ -70,7 +77,7 @@ void file_update(NavDialogRef d, const std::string& path, OSType type) {
     gOpen.latest_type = type;
     const OpenFileInfo info = open_file_info(path, type);
     if (!info.shown) {
-        for (short item : {kDimension, kSize, kType, kFrames}) set_text(d, item, "");
+        for (short item : {kDimension, kSize, kType, kFrames, kResolution}) set_text(d, item, "");
         return;
     }
     set_text(d, kDimension, formatted(kDimensionFormat, info.height, info.width));
@@ -79,6 +86,13 @@ void file_update(NavDialogRef d, const std::string& path, OSType type) {
     set_text(d, kType, name ? indexed(name) : std::string());
     const bool movie = type == FOUR_CHAR_CODE("FSFS") || type == FOUR_CHAR_CODE("MooV");
     set_text(d, kFrames, movie ? formatted(kFramesFormat, info.frames) : std::string());
+    std::string resolution;
+    if (info.resolution > 0) {
+        char line[256];
+        std::snprintf(line, sizeof line, indexed(kResolutionFormat).c_str(), info.resolution);
+        resolution = line;
+    }
+    set_text(d, kResolution, resolution);
 }
 
 // The one file selected, with its settled type; empty when none or more than one.

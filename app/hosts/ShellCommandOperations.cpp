@@ -9,6 +9,7 @@
 #include "commands/handlers/IrregularCommands.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
+#include "document/canvas/Canvas.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PaletteDrawing.h"
@@ -39,6 +40,9 @@ void install_shell_command_operations() {
     install_operation("do_file_save_as", do_file_save_as);
     install_operation("do_iterative_save", do_iterative_save);
     install_operation("do_file_revert", do_file_revert);
+    // Revert and the other commands of a document read from a file are offered only for one.
+    install_operation("document_has_file",
+                      +[](canvas* doc) { return doc && doc->getPathPOSIX().Length() != 0; });
     install_operation("do_file_place", do_file_place);
     // The handlers' questions are alerts of their own, with a button that declines.
     install_operation("caution_alert", +[](short id) { return caution_alrt(id); });

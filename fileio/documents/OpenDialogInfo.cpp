@@ -70,7 +70,7 @@ OpenFileInfo open_file_info(const std::string& path, OSType type) {
         info.frames = frames;
     } else if (type == FOUR_CHAR_CODE("JPEG")) {
         if (!std::ifstream(path, std::ios::binary)) return info;
-        read_JPEG_size(TKVStringUTF8(path), &h, &w);
+        read_JPEG_size(TKVStringUTF8(path), &h, &w, &info.resolution);
     } else if (type == FOUR_CHAR_CODE("RIFF")) {
         std::fstream f(path, std::ios::in | std::ios::binary);
         if (!f) return info;

@@ -1,5 +1,6 @@
 // What the Open dialog's own area tells of the file selected: its pixel size from its format's
-// size reader, its kind, the memory it takes at four bytes a pixel and, for movies, its frames.
+// size reader, its kind, the memory it takes at four bytes a pixel, for movies its frames and,
+// where its header records one, its resolution.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@ struct OpenFileInfo {
     short height = 0, width = 0;
     long frames = 1;
     UInt32 kilobytes = 0;
+    double resolution = 0;  // pixels per inch the file records; 0 when its kind tells none
     OSType type = 0;
 };
 

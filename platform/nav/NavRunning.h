@@ -21,10 +21,28 @@ struct NavRun {
     std::function<bool(const std::string& path)> shows;
     // Selected in the list when it shows.
     std::vector<std::string> selection;
-    // The custom area's buttons (item number, title), in a row below the browser; pressing one
-    // tells the caller, which answers whether that ended the dialog (as cancelled).
-    std::vector<std::pair<short, std::string>> buttons;
+    // The custom area, of this size, below the browser: its items (number from 1, kind as in a
+    // 'DITL', text, box in the area, whether enabled, a check box's value), read again after
+    // every change. Pressing one tells the caller, which answers whether that ended the dialog
+    // (as cancelled).
+    struct Item {
+        short number = 0;
+        short kind = 0;
+        std::string text;
+        short top = 0, left = 0, bottom = 0, right = 0;
+        bool enabled = true;
+        short value = 0;
+    };
+    short areaWidth = 0, areaHeight = 0;
+    std::function<std::vector<Item>()> items;
     std::function<bool(short item)> press;
+    // The file the list selects now changed (empty: none or a folder).
+    std::function<void(const std::string& path)> selected;
+    // A save's type pop-up, the entry shown, and picking another: the name the dialog then
+    // shows.
+    std::vector<std::string> popup;
+    int popupChosen = 0;
+    std::function<std::string(int entry)> pickPopup;
     // A save's kinds of file as name filters ("PNG picture (*.png)"), and the one chosen.
     std::vector<std::string> nameFilters;
     int chosenFilter = 0;

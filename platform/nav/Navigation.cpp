@@ -351,6 +351,71 @@ bool Answered(OpaqueNavDialogRef& d, DialogAnswerer& answerer, const std::string
     return true;
 }
 
+// The dialog as the window system shows it, its custom area drawn with it; whether a choice
+// was made (then in d.chosen).
+bool RunOnScreen(OpaqueNavDialogRef& d, const std::string& start) {
+    OpaqueNavDialogRef* dp = &d;
+    NavRun run;
+    run.kind = d.kind;
+    run.title = Text(d.options.windowTitle);
+    run.message = Text(d.options.message);
+    run.location = start;
+    run.saveName = d.saveName;
+    run.multiple = d.options.optionFlags & kNavAllowMultipleFiles;
+    run.confirmReplace = !(d.options.optionFlags & kNavDontConfirmReplacement);
+    run.showInvisible = d.options.optionFlags & kNavAllowInvisibleFiles;
+    run.shows = [dp](const std::string& path) { return Shows(*dp, path); };
+    run.selection = d.selection;
+    run.areaWidth = short(d.customRect.right - d.customRect.left);
+    run.areaHeight = short(d.customRect.bottom - d.customRect.top);
+    run.items = [dp] {
+        std::vector<NavRun::Item> items;
+        for (size_t i = 0; i < dp->customItems.size(); ++i) {
+            const DialogItemTemplate& it = dp->customItems[i];
+            NavRun::Item item;
+            item.number = short(i + 1);
+            item.kind = short(it.type & 0x7F);
+            item.text = it.text;
+            item.top = short(it.bounds.top - dp->customRect.top);
+            item.left = short(it.bounds.left - dp->customRect.left);
+            item.bottom = short(it.bounds.bottom - dp->customRect.top);
+            item.right = short(it.bounds.right - dp->customRect.left);
+            item.enabled = !(it.type & itemDisable);
+            item.value = i < dp->customValues.size() ? dp->customValues[i] : 0;
+            items.push_back(item);
+        }
+        return items;
+    };
+    run.press = [dp](short item) {
+        if (item < 1 || size_t(item) > dp->customItems.size()) return false;
+        PressCustomItem(*dp, item);
+        return dp->endAsked;
+    };
+    run.selected = [dp](const std::string& path) {
+        dp->selection.clear();
+        if (!path.empty()) dp->selection.push_back(path);
+        Call(*dp, kNavCBSelectEntry);
+    };
+    for (OSType t : d.saveTypes)
+        if (const SaveKind* k = KindOf(t)) run.nameFilters.push_back(FilterOf(*k));
+    run.chosenFilter = int(d.saveType);
+    // The type pop-up shows in the custom area when the dialog has no kinds of its own; picking
+    // an entry gives the name its type's extension at once.
+    if (d.saveTypes.empty() && !d.popupTypes.empty()) {
+        run.popup = d.popupTypes;
+        run.popupChosen = int(d.popupType);
+        run.pickPopup = [dp](int entry) {
+            if (entry >= 0) PickPopupType(*dp, size_t(entry));
+            return dp->saveName;
+        };
+    }
+    bool accepted = RunNavDialogOnScreen(run) && run.accepted && !run.paths.empty();
+    if (accepted) d.chosen = run.paths;
+    if (run.chosenFilter >= 0 && size_t(run.chosenFilter) < d.saveTypes.size())
+        d.saveType = size_t(run.chosenFilter);
+    return accepted;
+}
+
 // The kind of a saved file is its name's extension when that is one the save offers; a name
 // without an extension takes the chosen kind's.
 void ChooseSaveKind(OpaqueNavDialogRef& d) {
@@ -473,48 +538,17 @@ OSStatus NavDialogRun(NavDialogRef d) {
     if (d->endAsked) {
         // A callback ended it before it showed.
     } else if (DialogAnswerer* answerer = DialogAnswerer::Current()) {
-        accepted = Answered(*d, *answerer, start);
+        // An answer left to input shows the dialog and takes the input the test injects.
+        const Answer* next = answerer->Peek();
+        if (next && next->byInput && next->kind == d->kind) {
+            answerer->Take(Question(*d, start), nullptr);
+            accepted = RunOnScreen(*d, start);
+            answerer->Note(accepted ? "chose " + d->chosen[0] : "cancelled");
+        } else {
+            accepted = Answered(*d, *answerer, start);
+        }
     } else {
-        NavRun run;
-        run.kind = d->kind;
-        run.title = Text(d->options.windowTitle);
-        run.message = Text(d->options.message);
-        run.location = start;
-        run.saveName = d->saveName;
-        run.multiple = d->options.optionFlags & kNavAllowMultipleFiles;
-        run.confirmReplace = !(d->options.optionFlags & kNavDontConfirmReplacement);
-        run.showInvisible = d->options.optionFlags & kNavAllowInvisibleFiles;
-        run.shows = [d](const std::string& path) { return Shows(*d, path); };
-        run.selection = d->selection;
-        for (size_t i = 0; i < d->customItems.size(); ++i)
-            if ((d->customItems[i].type & 0x7F) == kButtonDialogItem &&
-                !(d->customItems[i].type & itemDisable))
-                run.buttons.emplace_back(short(i + 1), d->customItems[i].text);
-        run.press = [d](short item) {
-            PressCustomItem(*d, item);
-            return d->endAsked;
-        };
-        for (OSType t : d->saveTypes)
-            if (const SaveKind* k = KindOf(t)) run.nameFilters.push_back(FilterOf(*k));
-        run.chosenFilter = int(d->saveType);
-        // The type pop-up shows as the filters when the dialog has no kinds of its own.
-        const bool popup = d->saveTypes.empty() && !d->popupTypes.empty();
-        if (popup) {
-            run.nameFilters = d->popupTypes;
-            run.chosenFilter = int(d->popupType);
-        }
-        accepted = RunNavDialogOnScreen(run) && run.accepted && !run.paths.empty();
-        if (accepted) d->chosen = run.paths;
-        if (popup && accepted && run.chosenFilter >= 0 &&
-            size_t(run.chosenFilter) != d->popupType) {
-            // The name typed takes the extension of the type picked.
-            d->saveName = Leaf(d->chosen[0]);
-            PickPopupType(*d, size_t(run.chosenFilter));
-            const std::string folder = Parent(d->chosen[0]);
-            d->chosen[0] = (folder == "/" ? folder : folder + "/") + d->saveName;
-        } else if (run.chosenFilter >= 0 && size_t(run.chosenFilter) < d->saveTypes.size()) {
-            d->saveType = size_t(run.chosenFilter);
-        }
+        accepted = RunOnScreen(*d, start);
     }
     if (accepted) {
         if (d->kind == AskKind::PutFile) ChooseSaveKind(*d);

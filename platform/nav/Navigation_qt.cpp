@@ -1,18 +1,26 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QVBoxLayout>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/nav/NavRunning.h"
+#include "platform/ui/DialogTemplates.h"
+#include "platform/ui/Screen_qt.h"
 
 namespace {
 
@@ -102,21 +110,111 @@ bool RunNavDialogOnScreen(NavRun& run) {
     if (run.showInvisible) dialog.setFilter(dialog.filter() | QDir::Hidden);
     dialog.setProxyModel(new NavFilter(run));
     for (const std::string& path : run.selection) dialog.selectFile(QString::fromStdString(path));
-    // The custom area: its buttons in a row of their own below the browser.
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid && !run.buttons.empty()) {
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        for (const auto& [item, title] : run.buttons) {
-            auto* button = new QPushButton(QString::fromStdString(title), &dialog);
-            button->setAutoDefault(false);
-            const short pressed = item;
-            QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &run, pressed] {
-                if (run.press && run.press(pressed)) dialog.reject();
-            });
-            row->addWidget(button);
+    // The custom area, below the browser: each item drawn at its box, read again after every
+    // change the caller may have made to them.
+    std::vector<std::pair<short, QWidget*>> shown;
+    QComboBox* popup = nullptr;
+    auto refresh = [&run, &shown] {
+        if (!run.items) return;
+        for (const NavRun::Item& item : run.items())
+            for (auto& [number, widget] : shown) {
+                if (number != item.number) continue;
+                // Static text is disabled only in that it takes no clicks.
+                if (!qobject_cast<QLabel*>(widget)) widget->setEnabled(item.enabled);
+                const QString text = QString::fromStdString(item.text);
+                if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+                    box->setText(text);
+                    box->setChecked(item.value != 0);
+                } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                    button->setText(text);
+                } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+                    label->setText(text);
+                } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+                    line->setText(text);
+                }
+            }
+    };
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (grid && (run.areaWidth > 0 || !run.popup.empty())) {
+        auto* column = new QVBoxLayout;
+        if (!run.popup.empty()) {
+            popup = new QComboBox(&dialog);
+            popup->setObjectName(QStringLiteral("typePopup"));
+            for (const std::string& entry : run.popup) popup->addItem(QString::fromStdString(entry));
+            popup->setCurrentIndex(run.popupChosen);
+            QObject::connect(popup, &QComboBox::activated, &dialog,
+                             [&dialog, &run, &refresh](int entry) {
+                                 if (!run.pickPopup) return;
+                                 dialog.selectFile(QString::fromStdString(run.pickPopup(entry)));
+                                 refresh();
+                             });
+            auto* row = new QHBoxLayout;
+            row->addWidget(popup);
+            row->addStretch(1);
+            column->addLayout(row);
         }
-        grid->addLayout(row, grid->rowCount(), 0, 1, grid->columnCount());
+        if (run.areaWidth > 0 && run.items) {
+            auto* area = new QWidget(&dialog);
+            area->setObjectName(QStringLiteral("customArea"));
+            area->setFixedSize(run.areaWidth, run.areaHeight);
+            for (const NavRun::Item& item : run.items()) {
+                QWidget* widget = nullptr;
+                const short pressed = item.number;
+                auto press = [&dialog, &run, &refresh, pressed] {
+                    if (run.press && run.press(pressed)) {
+                        dialog.reject();
+                        return;
+                    }
+                    refresh();
+                };
+                switch (item.kind) {
+                    case kButtonDialogItem: {
+                        auto* button = new QPushButton(area);
+                        button->setAutoDefault(false);
+                        QObject::connect(button, &QPushButton::clicked, &dialog, press);
+                        widget = button;
+                        break;
+                    }
+                    case kCheckBoxDialogItem: {  // the caller decides its value
+                        auto* box = new QCheckBox(area);
+                        QObject::connect(box, &QCheckBox::clicked, &dialog, press);
+                        widget = box;
+                        break;
+                    }
+                    case statText:
+                        widget = new QLabel(area);
+                        break;
+                    case editText: {
+                        auto* line = new QLineEdit(area);
+                        line->setReadOnly(true);
+                        widget = line;
+                        break;
+                    }
+                    default:
+                        break;
+                }
+                if (!widget) continue;
+                widget->setGeometry(item.left, item.top, item.right - item.left,
+                                    item.bottom - item.top);
+                shown.emplace_back(item.number, widget);
+            }
+            column->addWidget(area);
+        }
+        grid->addLayout(column, grid->rowCount(), 0, 1, grid->columnCount());
+        refresh();
     }
+    // The area follows the file the list selects.
+    QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog,
+                     [&run, &refresh](const QString& path) {
+                         if (!run.selected) return;
+                         const std::string chosen = file_system_path(path);
+                         struct stat st;
+                         const bool file = stat(chosen.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+                         run.selected(file ? chosen : std::string());
+                         refresh();
+                     });
+    // Shown over the screen window, where its grabs find it.
+    if (QWidget* screen = ScreenWidget()) dialog.move(screen->mapToGlobal(QPoint(40, 40)));
     if (dialog.exec() != QDialog::Accepted) return true;
     for (const QString& file : dialog.selectedFiles()) run.paths.push_back(file_system_path(file));
     if (!run.nameFilters.empty())

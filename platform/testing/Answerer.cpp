@@ -127,9 +127,9 @@ DialogAnswerer& DialogAnswerer::PressButton(AskKind kind, short item) {
     return Then(std::move(a));
 }
 
-DialogAnswerer& DialogAnswerer::AnswerByInput() {
+DialogAnswerer& DialogAnswerer::AnswerByInput(AskKind kind) {
     Answer a;
-    a.kind = AskKind::Dialog;
+    a.kind = kind;
     a.byInput = true;
     return Then(std::move(a));
 }

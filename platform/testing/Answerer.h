@@ -72,8 +72,9 @@ public:
     DialogAnswerer& PickColor(UInt32 rgb);
     // An alert or modal dialog ended by the item.
     DialogAnswerer& PressButton(AskKind kind, short item);
-    // The next modal window's loop runs on the input the test injects into it.
-    DialogAnswerer& AnswerByInput();
+    // The next modal window's loop (or, of a file dialog's kind, the next file dialog) runs on
+    // the input the test injects into it.
+    DialogAnswerer& AnswerByInput(AskKind kind = AskKind::Dialog);
 
     const std::vector<Asked>& asked() const { return asked_; }
     // Unanswered or wrongly answered questions, each with what was shown.

@@ -2,8 +2,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QCoreApplication>
@@ -37,8 +42,16 @@ Qt::MouseButton QtButton(UInt16 b) {
 
 Qt::MouseButtons gHeld;
 
+// The file dialog showing now: a window of its own over the screen window, taking the input
+// while it shows.
+QFileDialog* ShownFileDialog() {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    return dialog && dialog->isVisible() && dialog->windowHandle() ? dialog : nullptr;
+}
+
 bool Send(QEvent* e) {
     QWindow* w = ScreenWindowHandle();
+    if (QFileDialog* dialog = ShownFileDialog()) w = dialog->windowHandle();
     if (!w) return false;
     QCoreApplication::sendEvent(w, e);
     return true;
@@ -65,7 +78,10 @@ bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers, UInt16 button)
         b = QtButton(button);
         gHeld &= ~b;
     }
-    QMouseEvent e(type, at, at, Global(at), b, gHeld, QtModifiersFromMac(modifiers),
+    QPointF local = at;
+    if (QFileDialog* dialog = ShownFileDialog())
+        local = QPointF(dialog->mapFromGlobal(Global(at).toPoint()));
+    QMouseEvent e(type, local, local, Global(at), b, gHeld, QtModifiersFromMac(modifiers),
                   QPointingDevice::primaryPointingDevice());
     return Send(&e);
 }
@@ -86,7 +102,10 @@ bool InjectFileDrop(short h, short v, const std::string& uriList) {
 
 bool InjectDoubleClick(short h, short v) {
     const QPointF at(h, v);
-    QMouseEvent e(QEvent::MouseButtonDblClick, at, at, Global(at), Qt::LeftButton, gHeld,
+    QPointF local = at;
+    if (QFileDialog* dialog = ShownFileDialog())
+        local = QPointF(dialog->mapFromGlobal(Global(at).toPoint()));
+    QMouseEvent e(QEvent::MouseButtonDblClick, local, local, Global(at), Qt::LeftButton, gHeld,
                   Qt::NoModifier, QPointingDevice::primaryPointingDevice());
     return Send(&e);
 }
@@ -161,6 +180,11 @@ bool GrabScreen(ScreenPixels* out) {
     QWidget* s = ScreenWidget();
     if (!s || !out) return false;
     QImage shown = s->grab().toImage();
+    // A file dialog shows in a window of its own over the screen window: drawn where it is.
+    if (QFileDialog* dialog = ShownFileDialog()) {
+        QPainter p(&shown);
+        p.drawImage(s->mapFromGlobal(dialog->mapToGlobal(QPoint(0, 0))), dialog->grab().toImage());
+    }
     // A pop-up menu shows in a window of its own over the screen window: drawn where it is.
     if (QWidget* popup = QApplication::activePopupWidget()) {
         QPainter p(&shown);
@@ -252,6 +276,83 @@ void DrawImagePeer::Draw(short left, short top) {
     QPainter p(&images_->target);
     p.setOpacity(images_->opacity);
     p.drawImage(QPoint(left, top), images_->source);
+}
+
+namespace {
+
+Rect ScreenBox(const QWidget* w, QRect r) {
+    QWidget* s = ScreenWidget();
+    const QPoint at = s ? s->mapFromGlobal(w->mapToGlobal(r.topLeft())) : r.topLeft();
+    return Rect{short(at.y()), short(at.x()), short(at.y() + r.height()),
+                short(at.x() + r.width())};
+}
+
+void Add(std::vector<FileDialogShownItem>* out, const char* kind, const QString& text,
+         const QWidget* w, bool checked = false) {
+    FileDialogShownItem item;
+    item.kind = kind;
+    item.text = text.toStdString();
+    item.bounds = ScreenBox(w, w->rect());
+    item.checked = checked;
+    item.enabled = w->isEnabled();
+    out->push_back(item);
+}
+
+}  // namespace
+
+bool ScreenFileDialogItems(std::vector<FileDialogShownItem>* out) {
+    QFileDialog* dialog = ShownFileDialog();
+    if (!dialog || !out) return false;
+    out->clear();
+    if (QWidget* area = dialog->findChild<QWidget*>(QStringLiteral("customArea")))
+        for (QWidget* w : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible()) continue;
+            if (auto* box = qobject_cast<QCheckBox*>(w)) Add(out, "check box", box->text(), w, box->isChecked());
+            else if (auto* button = qobject_cast<QPushButton*>(w)) Add(out, "button", button->text(), w);
+            else if (auto* label = qobject_cast<QLabel*>(w)) Add(out, "text", label->text(), w);
+            else if (auto* line = qobject_cast<QLineEdit*>(w)) Add(out, "edit", line->text(), w);
+        }
+    if (auto* popup = dialog->findChild<QComboBox*>(QStringLiteral("typePopup"))) {
+        Add(out, "pop-up", popup->currentText(), popup);
+        QAbstractItemView* view = popup->view();
+        if (view && view->isVisible())
+            for (int i = 0; i < popup->count(); ++i) {
+                FileDialogShownItem entry;
+                entry.kind = "entry";
+                entry.text = popup->itemText(i).toStdString();
+                entry.bounds = ScreenBox(view->viewport(), view->visualRect(view->model()->index(i, 0)));
+                out->push_back(entry);
+            }
+    }
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        Add(out, "name", name->text(), name);
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisible() && !button->parentWidget()->objectName().startsWith(QStringLiteral("customArea")))
+            Add(out, "dialog button", button->text().remove(QLatin1Char('&')), button);
+    FileDialogShownItem folder;
+    folder.kind = "folder";
+    folder.text = dialog->directory().absolutePath().toStdString();
+    out->push_back(folder);
+    return true;
+}
+
+bool ScreenFileDialogEntryBounds(const std::string& name, Rect* bounds) {
+    QFileDialog* dialog = ShownFileDialog();
+    if (!dialog) return false;
+    for (const char* viewName : {"listView", "treeView"}) {
+        auto* view = dialog->findChild<QAbstractItemView*>(QString::fromLatin1(viewName));
+        if (!view || !view->isVisible() || !view->model()) continue;
+        QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex index = model->index(row, 0, root);
+            if (model->data(index).toString() != QString::fromStdString(name)) continue;
+            view->scrollTo(index);
+            if (bounds) *bounds = ScreenBox(view->viewport(), view->visualRect(index));
+            return true;
+        }
+    }
+    return false;
 }
 
 void PressFileDialogButtonWhenShown(const std::string& title, bool* pressed) {

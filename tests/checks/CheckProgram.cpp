@@ -70,6 +70,7 @@
 #include "tests/checks/EffectsCheck.h"
 #include "tests/checks/FillCommandsCheck.h"
 #include "tests/checks/ExpressTextureCheck.h"
+#include "tests/checks/FileDialogsCheck.h"
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/NewImageCheck.h"
@@ -555,6 +556,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_express_texture_check(v[0]); },
      express_texture_check_passed},
+    {"--file-dialogs-at-start", "DIR",
+     "write a JPEG picture into a folder, pick File > Open, enter the folder and\n"
+     "click the picture in the dialog by injected clicks and read its lines;\n"
+     "open it, pick File > Save As, pick PNG in its type pop-up and save; run\n"
+     "again in the same home to see both dialogs start in the folders chosen;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_file_dialogs_check(v[0]); },
+     file_dialogs_check_passed},
     {"--filters-at-start", "DIR",
      "make a document through File > New and paint it, pick Effects > Focus >\n"
      "Soften, compare its dialog's live preview with the square kernel, click\n"

@@ -322,7 +322,7 @@ canvas* open_JPEG(const TKVStringUTF8& path, bool reverting, bool clear_mask_byt
     return jpCPP1(path, reverting, placing, report_errors);
 }
 
-void read_JPEG_size(const TKVStringUTF8& path, short* height, short* width) {
+void read_JPEG_size(const TKVStringUTF8& path, short* height, short* width, double* resolution) {
     if (!height || !width || !memory_ready()) return;
     OpenFile f;
     if (!open_for_reading(path, f)) return;
@@ -333,6 +333,10 @@ void read_JPEG_size(const TKVStringUTF8& path, short* height, short* width) {
     if (!f.reader || f.reader->error) return;
     *height = short(f.reader->output_height);
     *width = short(f.reader->output_width);
+    if (resolution)
+        *resolution = f.reader->density_unit == 1   ? double(f.reader->x_density)
+                      : f.reader->density_unit == 2 ? f.reader->x_density * 2.54
+                                                    : 0.0;
 }
 
 short SaveMap(canvas* doc, int, bool, const TKVStringUTF8& name) {

@@ -45,8 +45,10 @@ bool settle_read_profile(canvas* doc, const unsigned char* profile, size_t lengt
 canvas* open_JPEG(const TKVStringUTF8& path, bool reverting, bool clear_mask_byte, bool placing,
                   bool report_errors);
 // The size the file claims, read from its header alone; the outputs are untouched when the file
-// is no JPEG picture the program can open (larger than a document can be, among them).
-void read_JPEG_size(const TKVStringUTF8& path, short* height, short* width);
+// is no JPEG picture the program can open (larger than a document can be, among them). The
+// resolution, when asked for, is the JFIF density in pixels per inch, 0 when it records none.
+void read_JPEG_size(const TKVStringUTF8& path, short* height, short* width,
+                    double* resolution = nullptr);
 
 // The document composited into its own file (its full path), after the options dialog when
 // interactive, then the image maps asked for, named after name; kJPEGSaved, kJPEGFailed,

@@ -210,8 +210,8 @@ TEST_F(DocumentFile, SaveAsShowsTheBoxesAndThePopUpGivesTheNameItsTypesExtension
 }
 
 // The Open dialog's area: its numbered-files box and browse button, and once a JPEG picture is
-// chosen its size, memory and kind; the dialog starts in the folder of the last Open.
-TEST_F(DocumentFile, OpenShowsTheChosenFilesSizeMemoryAndKind) {
+// chosen its size, memory, kind and resolution; the dialog starts in the folder of the last Open.
+TEST_F(DocumentFile, OpenShowsTheChosenFilesSizeMemoryKindAndResolution) {
     Answer options;
     options.kind = AskKind::Dialog;
     options.button = 1;
@@ -236,7 +236,8 @@ TEST_F(DocumentFile, OpenShowsTheChosenFilesSizeMemoryAndKind) {
                               "custom 3 button \"Browse...\" (disabled)",
                               "then custom 5 text \"200 pixels high, 320 pixels wide\"",
                               "then custom 6 text \"250 K in memory\"",
-                              "then custom 7 text \"JPEG picture\""})
+                              "then custom 7 text \"JPEG picture\"",
+                              "then custom 9 text \"72 pixels per inch\""})
         EXPECT_NE(lines.find(shown), std::string::npos) << shown << "\n" << lines;
     ASSERT_EQ(buffers.size(), 1u);
     // The next Open starts in that folder.
