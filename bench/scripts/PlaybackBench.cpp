@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/scripts/BenchScriptLibrary.h"
 #include "platform/files/Files.h"
 #include "platform/testing/TempFolder.h"
 #include "scripts/ScriptServices.h"
@@ -44,16 +45,7 @@ struct Library {
         const script_handler list[] = {counting};
         add_script_handlers(list, 1);
         initialize_scripts();
-        const std::string path = tmp / "Scripts";
-        Str255 name;
-        name[0] = UInt8(path.size());
-        std::memcpy(name + 1, path.data(), path.size());
-        FSSpec spec{};
-        FSMakeFSSpec(0, 0, name, &spec);
-        create_script_file(&spec);
-        file = open_script_file(&spec, 3);
-        SetSessionScriptFile(file);
-        session_storage_type = 1;
+        file = open_bench_script_library(tmp / "Scripts");
     }
     ~Library() {
         kill_all_sessions();

@@ -14,6 +14,7 @@
 #include "bench/OursOverPeer.h"
 #include "bench/BenchTiming.h"
 #include "palettes/panels/ScriptsPanel.h"
+#include "bench/scripts/BenchScriptLibrary.h"
 #include "platform/files/Files.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/testing/TempFolder.h"
@@ -41,16 +42,7 @@ struct ListBench {
         clear_script_handlers();
         install_header_token_scripts();
         initialize_scripts();
-        const std::string path = tmp / "Scripts";
-        Str255 name;
-        name[0] = UInt8(path.size());
-        std::memcpy(name + 1, path.data(), path.size());
-        FSSpec spec{};
-        FSMakeFSSpec(0, 0, name, &spec);
-        create_script_file(&spec);
-        file = open_script_file(&spec, 3);
-        SetSessionScriptFile(file);
-        session_storage_type = 1;
+        file = open_bench_script_library(tmp / "Scripts");
         // Commands, strings and parameter changes in turn, as a recording holds them.
         session_channel* c = token_start(1, 1);
         unsigned char artist[] = "\x05" "Ann B";
