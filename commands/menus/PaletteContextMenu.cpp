@@ -290,10 +290,4 @@ void install_palette_context_menus() {
         palette_context_click(window, where, type == kLayerMaskPalette ? kLayerMaskPalette : kLayerListPalette,
                               layer, true);
     });
-    install_operation("script_list_context_menu", +[](WindowRef window, Point where) {
-        palette_context_click(window, where, kScriptListPalette, nullptr, true);
-    });
-    install_operation("tracker_list_context_menu", +[](Point where, bool pop_up) {
-        palette_context_click(nullptr, where, kTrackerListPalette, nullptr, pop_up);
-    });
 }

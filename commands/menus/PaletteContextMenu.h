@@ -54,6 +54,6 @@ void script_menu_enables(MenuRef menu);
 // the menu shows (global without a window). The layer is the clicked row (null for lists without one).
 short palette_context_click(WindowRef window, Point where, EPaletteType type, cruiser* layer, bool pop_up);
 
-// "layer_list_context_menu", "channel_list_context_menu", "script_list_context_menu" and
-// "tracker_list_context_menu": the lists' control-clicks.
+// "layer_list_context_menu" and "channel_list_context_menu": the thumbnail lists'
+// control-clicks (the script and tracker lists call palette_context_click themselves).
 void install_palette_context_menus();
