@@ -22,7 +22,7 @@
 #include "brushes/library/VariantCommands.h"
 #include "brushes/library/CaptureDab.h"
 #include "commands/legacy/LegacyOperations.h"
-#include "commands/table/CommandTable.h"
+#include "commands/menus/PaletteContextMenu.h"
 #include "core/Base64.h"
 #include "framework/FrameworkServices.h"
 #include "framework/xml/XMLDocument.h"
@@ -34,11 +34,6 @@ namespace {
 constexpr short kTrackerListContent = 19;
 // The list's pop-up menu (resources/program/menus.txt) and its items' commands, in order; the
 // second item is a separator.
-constexpr short kTrackerMenu = 3209;
-const char* const kTrackerMenuCommands[] = {"MenuTrackerPal|Clear_Selected", nullptr,
-                                            "MenuTrackerPal|Lock_Variant",
-                                            "MenuTrackerPal|Save_Variant"};
-constexpr short kLockItem = 3;
 // The lock item's wording for a locked selection.
 constexpr short kTrackerStrings = 400, kUnlockWording = 233;
 constexpr size_t kVariantNameBytes = 64;
@@ -618,27 +613,11 @@ void BLTrackerBuddy::AdjustLockVariantWording(MenuRef menu, short item) {
     if (mLockWording[0]) SetMenuItemText(menu, MenuItemIndex(item), mLockWording);
 }
 
+bool BLTrackerBuddy::HasSelection() const { return mSelected != 0 && mSelected <= mItems.size(); }
+
 bool BLTrackerBuddy::ContextualMenu(unsigned long index, Point where) {
     if (GetItem(index)) mSelected = (unsigned short)(index);
-    MenuRef menu = GetMenu(kTrackerMenu);
-    if (!menu) return false;
-    const bool selection = GetItem(mSelected) != nullptr;
-    for (short item = 1; item <= short(std::size(kTrackerMenuCommands)); ++item) {
-        if (!kTrackerMenuCommands[item - 1]) continue;
-        if (selection)
-            EnableMenuItem(menu, MenuItemIndex(item));
-        else
-            DisableMenuItem(menu, MenuItemIndex(item));
-    }
-    AdjustLockVariantWording(menu, kLockItem);
-    const short chosen = short(PopUpMenuSelect(menu, where.v, where.h, 0) & 0xFFFF);
-    const bool enabled = chosen >= 1 && chosen <= short(std::size(kTrackerMenuCommands)) &&
-                         IsMenuItemEnabled(menu, MenuItemIndex(chosen));
-    DisposeMenu(menu);
-    const char* command = enabled ? kTrackerMenuCommands[chosen - 1] : nullptr;
-    if (!command) return false;
-    execute_command(command, CMDParams{});
-    return true;
+    return palette_context_click(nullptr, where, kTrackerListPalette, nullptr, true) != 0;
 }
 
 // ---- the named lists
@@ -672,6 +651,7 @@ void install_brush_tracker_operations() {
     install_operation("BLTrackerBuddy::SelectedToggleLock",
                       +[](void* b) { Buddy(b)->SelectedToggleLock(); });
     install_operation("BLTrackerBuddy::clearSelected", +[](void* b) { Buddy(b)->clearSelected(); });
+    install_operation("BLTrackerBuddy::HasSelection", +[](void* b) { return Buddy(b)->HasSelection(); });
     install_operation("BLTrackerBuddy::saveVariant", +[](void* b) { Buddy(b)->saveVariant(); });
     install_operation("BLTrackerBuddy::AdjustLockVariantWording",
                       +[](void* b, MenuRef menu, short item) {

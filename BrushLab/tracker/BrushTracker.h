@@ -117,9 +117,10 @@ public:
     // The lock item's text: its own the first time it is seen, the unlock wording while the
     // selected entry is locked.
     void AdjustLockVariantWording(MenuRef menu, short item);
-    // The list's pop-up menu at the global point for the entry at index, which becomes the
-    // selection (its brush is not made current): Clear Selected, Lock or Unlock, Save Variant,
-    // greyed without an entry. True when an item's command ran.
+    // The selected position names an entry (0 and positions past the end are none).
+    bool HasSelection() const;
+    // The list's context menu at the global point for the entry at index, which becomes the
+    // selection (its brush is not made current). True when the menu could be had.
     bool ContextualMenu(unsigned long index, Point where);
 
     // Removes every entry and reads the file; a missing or broken file keeps what was read.

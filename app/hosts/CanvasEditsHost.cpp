@@ -9,6 +9,7 @@
 #include "app/hosts/LayerCommit.h"
 
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/ContextMenus.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/undo/UndoServices.h"
@@ -42,7 +43,6 @@ void view_follows_size(canvas* doc) {
     a.y = std::clamp<Fixed>(a.y, 0, Fixed(SInt32(doc->height) * 65536));
     area->set_view_transform();
 }
-constexpr short kCropMenu = 9400, kPaintBucketTool = 30;
 
 // Before the canvas turns: every layer that must become an image layer, asked about once. A
 // layer no commit exists for (a plug-in layer without its host) stops the rotation first.
@@ -60,16 +60,6 @@ bool commit_layers_for_rotate(canvas* doc, bool ask) {
     for (cruiser* c : layers)
         if (!commit_layer(c)) return false;
     return true;
-}
-
-// The crop tool's context menu over the document: Crop or Cancel.
-void crop_context_menu(const EventRecord& click) {
-    MenuRef menu = GetMenu(kCropMenu);
-    if (!menu) return;
-    const long pick = PopUpMenuSelect(menu, click.where.v, click.where.h, 1);
-    const DocEvent e(click, false, true);
-    if ((pick & 0xFFFF) == 1) Vexlo::Lumivar::Tools::crop(e);
-    if ((pick & 0xFFFF) == 2) Vexlo::Lumivar::Tools::crop_tool_cancel(e);
 }
 
 void install_crop_host() {
@@ -93,10 +83,7 @@ void install_crop_host() {
 
 }  // namespace
 
-void tool_context_menu(const EventRecord& click, short tool) {
-    if (tool == Vexlo::Lumivar::Tools::kCropTool) crop_context_menu(click);
-    if (tool == kPaintBucketTool) CBucketContextMenu::Show(click.where);
-}
+void tool_context_menu(const EventRecord& click, short tool) { tool_context_click(click, tool); }
 
 void install_canvas_edits_host() {
     install_crop_host();

@@ -35,6 +35,7 @@
 #include "editing/shapes/ShapePoints.h"
 #include "editing/text/CText.h"
 #include "materials/LostItems.h"
+#include "palettes/panels/LayerOptions.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/SelectionList.h"
 #include "palettes/panels/LayerTraversal.h"
@@ -371,6 +372,9 @@ void install_channel_commands() {
     install_operation("do_load_selection", do_load_selection);
     install_operation("do_save_selection", do_save_selection);
     // The kind of the channel list's selected entry, for the menus.
+    install_operation("select_layer_transparency", +[](canvas* doc, cruiser* layer, short operation) {
+        return select_layer_or_group_transparency(doc, layer, operation);
+    });
     install_operation("selected_mask_type", +[](canvas* c) -> short {
         return c && c->selected_mask ? short(c->selected_mask->kind) : short(0);
     });

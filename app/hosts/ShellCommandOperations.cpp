@@ -47,6 +47,8 @@ void install_shell_command_operations() {
     // The handlers' questions are alerts of their own, with a button that declines.
     install_operation("caution_alert", +[](short id) { return caution_alrt(id); });
     install_operation("stop_alert", +[](short id) { return stop_alrt(id); });
+    // A caution alert whose message is that entry of the general messages.
+    install_operation("caution_message_alert", +[](short n) { return caution_alert(n); });
     install_operation("brush_size_step", +[] { return prefs.brush_size_step; });
     install_operation("CBrushSizeCMDHelper::ChangeRadiusBy",
                       +[](float delta) { g_theBrushSizeCMDHelper.ChangeBrushRadiusDelayed(delta); });

@@ -1,5 +1,6 @@
 #include "brushes/library/CurrentBrush.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "core/files/KVFile.h"
 #include "core/resources/KVResource.h"
 #include "core/resources/KVResourceFile.h"
+#include "platform/ui/Menus.h"
 
 BrushDefinition bdef;
 SInt16 variant_index = 0;
@@ -184,6 +186,17 @@ short get_selected_variant_index() {
 bool get_brush_variant_key(short index, StringPtr key) {
     CVariantSelector* selector = CVariantSelector::getInstance();
     return selector && selector->GetKey(short(index - 1), key);
+}
+
+void append_menu_with_variants(MenuRef menu, short after) {
+    CVariantSelector* selector = CVariantSelector::getInstance();
+    if (!menu || !selector) return;
+    MenuItemIndex at = MenuItemIndex(std::max<short>(after, 0));
+    for (short i = 0; i < selector->GetCount(); ++i) {
+        Str255 name = {0};
+        selector->GetDisplayName(i, name);  // an unnamed cell keeps its place: items map to indices
+        InsertMenuItemText(menu, name, at++);
+    }
 }
 
 bool get_selected_variant_key(StringPtr out) {

@@ -89,6 +89,9 @@ short get_variant_count();
 short get_selected_variant_index();
 bool get_brush_variant_key(short index, StringPtr key);
 bool get_selected_variant_key(StringPtr out);
+// Appends the current category's variant names (display names, taken as plain text) to the
+// menu, after its first `after` items.
+void append_menu_with_variants(struct OpaqueMenuRef* menu, short after);
 
 // A pick in the variant list (0-based).
 void set_brush_variant(short index);

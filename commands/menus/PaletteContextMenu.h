@@ -1,44 +1,59 @@
-// The context menus of the palettes' rows: the layer list's menu for a layer, the layer-mask
-// menu for a layer's mask, and the channel list's menu for its selected entry. An item chosen makes the layer the one selected and current (when it
-// was not among the selected layers) and runs its command.
+// The context menus of the palette lists: the layers list (and a layer's mask thumbnail), the
+// channels list, the script list and the brush tracker list. They work as the tools' context
+// menus do: a manager made for the click, one menu object of the list's kind, the pick carried
+// out by the object. The menus act on the current document's current layer and selected
+// channel; the lists make the clicked row the current one first.
 #pragma once
 
-#include "platform/events/Events.h"
+#include "commands/menus/ContextMenus.h"
 #include "platform/ui/MacWindows.h"
-#include "platform/ui/Menus.h"
 
 class cruiser;
+struct mask_entry;
 
 enum EPaletteType : short {
     kLayerListPalette = 0,
+    kChannelListPalette = 1,
+    kScriptListPalette = 2,
     kLayerMaskPalette = 3,
-    kChannelListPalette = 4,
+    kTrackerListPalette = 4,
+};
+
+enum : short {
+    kLayerListContextMenu = 1513, kChannelListContextMenu = 1514, kScriptListContextMenu = 1515,
+    kLayerMaskContextMenu = 1517, kTrackerListContextMenu = 1518,
 };
 
 class CPaletteContextMMngr {
 public:
-    // Null for a null layer.
+    static CPaletteContextMMngr* Create(mask_entry* entry);
     static CPaletteContextMMngr* Create(cruiser* layer);
-    // The menu of the type at the event's place (global when global, else local to the front
-    // port); true when an item was chosen and its command ran.
-    bool DoSelect(EventRecord* event, EPaletteType type, bool global);
+    static CPaletteContextMMngr* Create();
+    // The menu id used; 0 for a type without a menu. Without pop_up the menu is built and
+    // disposed and nothing is picked. The event's point is local to the current port, or global.
+    short DoSelect(EventRecord* event, EPaletteType type, bool pop_up, bool local = true);
     void Release();
+    static CContextMenu* CreateCMenu(EPaletteType type, cruiser* layer = nullptr);
 
-    // The command of an item of the type's menu, null past its items.
-    static const char* CommandOf(EPaletteType type, short item);
+    ~CPaletteContextMMngr() { Release(); }
 
-private:
-    explicit CPaletteContextMMngr(cruiser* layer) : layer_(layer) {}
-    cruiser* layer_;
+    CContextMenu* context_menu = nullptr;
+    UInt16 last_item = 0;
+    cruiser* layer = nullptr;
+    mask_entry* entry = nullptr;
 };
 
-// The channel list's menu greyed for the selected entry's kind: everything for a channel, all
-// but the settings for a layer mask, nothing for the document's row.
+// The adjustments, for a menu as loaded from its resource.
+void layer_menu_enables(MenuRef menu);
+void layer_mask_menu_enables(MenuRef menu);
+// The channel list's menu for the selected entry's kind (-1: no document or no entry).
 void channel_menu_enables(MenuRef menu, short kind);
-// The menu at the point (local to the window) for the selected entry; true when an item's
-// command ran.
-bool channel_list_context_menu(WindowRef window, Point where);
+void script_menu_enables(MenuRef menu);
 
-// "layer_list_context_menu": the layer list's control-click (the point local to the window);
-// "channel_list_context_menu": the channel list's.
+// A list's context click: the event's point local to the window, which becomes the port while
+// the menu shows (global without a window). The layer is the clicked row (null for lists without one).
+short palette_context_click(WindowRef window, Point where, EPaletteType type, cruiser* layer, bool pop_up);
+
+// "layer_list_context_menu" and "channel_list_context_menu": the thumbnail lists'
+// control-clicks (the script and tracker lists call palette_context_click themselves).
 void install_palette_context_menus();

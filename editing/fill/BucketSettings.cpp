@@ -121,13 +121,8 @@ bool CBucketContextMenu::Respond(long pick) {
     return true;
 }
 
-void CBucketContextMenu::Show(Point where) {
-    MenuRef menu = GetMenu(kMenu);
+void CBucketContextMenu::Adjust(MenuRef menu) {
     if (!menu) return;
-    // The current source is the item the menu opens on, where it is one of the three.
-    const short current = fill_with >= 0 && fill_with <= 2 ? short(fill_with + 1) : 1;
+    const short current = fill_with >= 0 && fill_with <= 2 ? short(fill_with + 1) : 0;
     for (short item = 1; item <= 3; ++item) CheckMenuItem(menu, item, item == current);
-    const long pick = PopUpMenuSelect(menu, where.v, where.h, current);
-    DisposeMenu(menu);
-    Respond(pick);
 }

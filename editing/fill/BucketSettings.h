@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/MacTypes.h"
+#include "platform/ui/Menus.h"
 
 // The palette update categories of the bucket's controls.
 constexpr short kBucketAntialiasCategory = 91, kBucketFeatherCategory = 92,
@@ -53,9 +54,9 @@ void reset_bucket_settings();
 // or the clone source the fill source.
 class CBucketContextMenu {
 public:
-    static constexpr short kMenu = 12602;
+    static constexpr short kMenu = 1505;
     // A pick as the pop-up menu gives it (the item in the low word); false for none.
     static bool Respond(long pick);
-    // The menu at the click's point, its pick answered.
-    static void Show(Point where);
+    // The current source's item checked.
+    static void Adjust(MenuRef menu);
 };

@@ -12,6 +12,7 @@
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
+#include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/system/Script.h"
@@ -189,10 +190,27 @@ void compiled_interface_object::drag(EventRecord* event) {
 
 void compiled_interface_object::zoom(bool) { temp_switch_palette_states(palette_); }
 
+// A secondary click in a palette is the control-click its lists answer with their context
+// menus: a press at the place (local to the window) with the control key alone.
+OSStatus context_select(EventHandlerCallRef, EventRef event, void* data) {
+    auto* p = static_cast<palette*>(data);
+    compiled_interface_object* object = p ? palette_window_object(p) : nullptr;
+    if (!object || !p->window) return eventNotHandledErr;
+    EventRecord record{mouseDown, 0, TickCount(), {0, 0}, EventModifiers(controlKey)};
+    GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof record.where, nullptr,
+                      &record.where);
+    SetPortWindowPort(p->window);
+    GlobalToLocal(&record.where);
+    object->mouse_down_event(&record);
+    return noErr;
+}
+
 void attach_palette_window(palette* p) {
     if (!p || !p->window) return;
     static const EventTypeSpec kMoving[] = {{kEventClassWindow, kEventWindowBoundsChanging}};
     InstallEventHandler(GetWindowEventTarget(p->window), bounds_changing, 1, kMoving, p, nullptr);
+    static const EventTypeSpec kContext[] = {{kEventClassWindow, kEventWindowContextualMenuSelect}};
+    InstallEventHandler(GetWindowEventTarget(p->window), context_select, 1, kContext, p, nullptr);
     auto object = std::make_unique<compiled_interface_object>(p);
     attach_object(p->window, object.get());
     window_objects()[p] = std::move(object);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/PaletteContextMenu.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteModel.h"
@@ -128,8 +129,18 @@ void scr_list_hit(quickdraw_rect_object* object, EventRecord* event) {
     gListWindow = object->owner->window;
     gListRect = object->rect;
     const Point local{short(event->where.v - gListRect.top), short(event->where.h - gListRect.left)};
-    scr_list_click(local, short(gListRect.right - gListRect.left), short(gListRect.bottom - gListRect.top),
-                   event->modifiers, UInt32(event->when));
+    const short width = short(gListRect.right - gListRect.left), height = short(gListRect.bottom - gListRect.top);
+    const UInt16 keys = UInt16(event->modifiers & (cmdKey | shiftKey | optionKey | controlKey));
+    if (keys == controlKey) {
+        // The menu acts on the selected rows: a row clicked outside them becomes the selection.
+        const short index = short(scr_start_index + local.v / kScriptRowHeight);
+        script_list_element e{};
+        if (local.v >= 0 && get_indexed_script_element(index, &e) && !(e.flags & 0x0002))
+            scr_list_click(local, width, height, 0, UInt32(event->when));
+        palette_context_click(object->owner->window, event->where, kScriptListPalette, nullptr, true);
+        return;
+    }
+    scr_list_click(local, width, height, event->modifiers, UInt32(event->when));
 }
 
 short gStep = 0;

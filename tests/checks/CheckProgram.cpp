@@ -68,6 +68,7 @@
 #include "tests/checks/TrackingCheck.h"
 #include "tests/checks/PreviewCheck.h"
 #include "tests/checks/EffectsCheck.h"
+#include "tests/checks/ContextMenusCheck.h"
 #include "tests/checks/FillCommandsCheck.h"
 #include "tests/checks/ExpressTextureCheck.h"
 #include "tests/checks/FileDialogsCheck.h"
@@ -536,6 +537,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_effects_check(v[0]); },
      effects_check_passed},
+    {"--context-menus-at-start", "DIR",
+     "make a document through File > New with two overlapping layers, open the\n"
+     "context menus of the magnifier, the brush, the rectangle selection and\n"
+     "the layer adjuster by secondary clicks and pick their items, then pick\n"
+     "items of the layers and channels lists' menus by control-clicks on\n"
+     "their rows; the screen grabs go to DIR; say what was seen, quit\n",
+     false, nullptr,
+     [](ProgramOptionValues v) { start_context_menus_check(v[0]); },
+     context_menus_check_passed},
     {"--fill-commands-at-start", "DIR",
      "make a document through File > New, paint it and select a rectangle,\n"
      "pick Edit > Fill, click its gradient button, look at the live preview\n"

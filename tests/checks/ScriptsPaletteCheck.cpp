@@ -50,6 +50,7 @@ enum {
     kCut,
     kSelectFirst,
     kPaste,
+    kContextCut,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -74,6 +75,7 @@ const char* const kSaid[kStepCount] = {
     "Window > Scripts > Cut took the row out",
     "a click on the first row selected it",
     "Window > Scripts > Paste put the row before it",
+    "a control-click on the colour row picked Cut from the list's context menu, which took that row out",
 };
 
 // Clear of the palettes over the document window's left part.
@@ -224,6 +226,17 @@ void run(canvas* doc, int step) {
             click_row(0, 80);
             break;
         case kPaste: pick("Window", {"Scripts", "Paste"}); break;
+        case kContextCut: {
+            gCheck->answers.reset();
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->PickPopUpItem({"Cut"});
+            palette_obj* l = list();
+            if (!l) return fail("the script list is not shown");
+            const Point at = on_screen(l, short((0 - scr_start_index) * kScriptRowHeight + kScriptRowHeight / 2), 80);
+            InjectMouse(kEventMouseDown, at.h, at.v, controlKey);
+            InjectMouse(kEventMouseUp, at.h, at.v, controlKey);
+            break;
+        }
         default: break;
     }
 }
@@ -346,6 +359,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(row_text(0) == "Color", "the colour row first, not \"" + row_text(0) + "\"");
             need(number_of_script_elements() == gCheck->rows_before_cut, "the rows back to their number");
             break;
+        case kContextCut: {
+            std::string shown;
+            if (gCheck->answers)
+                for (const Asked& a : gCheck->answers->asked())
+                    if (a.kind == AskKind::PopUpMenu)
+                        for (const std::string& l : a.lines) shown += "[" + l + "] ";
+            check_say("scripts palette check: the list's context menu showed " + shown);
+            need(shown.find("[  Cut] [  Copy] [  Paste] [  Clear] [-] [  Select All] [  Deselect All]") != std::string::npos,
+                 "the list's context menu");
+            need(number_of_script_elements() == gCheck->rows_before_cut - 2, "two rows fewer (the row and its value)");
+            need(row_text(0) != "Color", "the colour row out of the list");
+            break;
+        }
         default: break;
     }
     return out;

@@ -427,3 +427,19 @@ TEST_F(BrushTracker, PlaceholderNeverPushesAnEntryOut) {
     EXPECT_FLOAT_EQ(Opacity(list, 1), O(77));
     EXPECT_FLOAT_EQ(Opacity(list, 25), O(24));
 }
+
+namespace {
+
+// The context menu's items need a selected entry: position 0 and positions past the end are none.
+TEST_F(BrushTracker, ASelectionIsAPositionOfAnEntry) {
+    BLTrackerBuddy list("", nullptr);
+    EXPECT_FALSE(list.HasSelection());  // position 1 of an empty list
+    list.addTrackerItem(Item(1), true, true, true);
+    list.addTrackerItem(Item(2), true, true, true);
+    ASSERT_TRUE(list.SetSelected(2));
+    EXPECT_TRUE(list.HasSelection());
+    list.clearAll(true);
+    EXPECT_FALSE(list.HasSelection());
+}
+
+}  // namespace

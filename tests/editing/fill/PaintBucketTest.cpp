@@ -343,12 +343,12 @@ TEST_F(Bucket, TheSettersRoundTheirValuesAndTellTheirControls) {
 // outside them (the menu dismissed) changes nothing.
 TEST_F(Bucket, TheContextMenusItemsPickTheFirstThreeSources) {
     for (const auto& [pick, source] : std::vector<std::pair<long, short>>{
-             {(12602L << 16) | 2, kFillWithGradient}, {3, kFillWithClone}, {1, 0}}) {
+             {(1505L << 16) | 2, kFillWithGradient}, {3, kFillWithClone}, {1, 0}}) {
         EXPECT_TRUE(CBucketContextMenu::Respond(pick));
         EXPECT_EQ(fill_with, source);
     }
     external_set_fill_with(kFillWithPaperColour);
-    for (long none : {0L, 4L, 12602L << 16}) EXPECT_FALSE(CBucketContextMenu::Respond(none));
+    for (long none : {0L, 4L, 1505L << 16}) EXPECT_FALSE(CBucketContextMenu::Respond(none));
     EXPECT_EQ(fill_with, kFillWithPaperColour);
 }
 

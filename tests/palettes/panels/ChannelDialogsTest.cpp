@@ -170,19 +170,18 @@ TEST_F(ChannelDialogs, TheLayerMaskDialogTakesAColourAndDuplicateChannelMakesACo
 }
 
 TEST_F(ChannelDialogs, TheChannelMenuOffersWhatTheSelectedEntryAllows) {
-    MenuRef menu = GetMenu(3312);
-    ASSERT_NE(menu, nullptr);
-    auto enabled = [&] {
+    // Items 3, 6 and 8 are the menu's separators.
+    const std::pair<short, const char*> cases[] = {
+        {kMaskCanvasChannel, "111111111"}, {kMaskLayerChannel, "111111111"}, {kMaskLayerMask, "111111110"},
+        {kMaskFloaterTransparency, "101111110"}, {kMaskCanvas, "001001010"}, {-1, "001001010"},
+    };
+    for (const auto& [kind, expected] : cases) {
+        MenuRef menu = GetMenu(kChannelListContextMenu);
+        ASSERT_NE(menu, nullptr);
+        channel_menu_enables(menu, kind);
         std::string s;
         for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) s += IsMenuItemEnabled(menu, i) ? '1' : '0';
-        return s;
-    };
-    channel_menu_enables(menu, kMaskCanvasChannel);
-    EXPECT_EQ(enabled(), "1111111");
-    channel_menu_enables(menu, kMaskLayerMask);
-    EXPECT_EQ(enabled(), "1111101");
-    channel_menu_enables(menu, kMaskCanvas);
-    EXPECT_EQ(enabled(), "0000000");
-    DisposeMenu(menu);
-    EXPECT_STREQ(CPaletteContextMMngr::CommandOf(kChannelListPalette, 4), "MenuMasksPal|Invert");
+        EXPECT_EQ(s, expected) << kind;
+        DisposeMenu(menu);
+    }
 }
