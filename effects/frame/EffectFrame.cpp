@@ -231,6 +231,7 @@ bool gEnded = false;
 Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
     if (e->what == nullEvent) {
         preview_null_event(e);
+        if (gDialog && gDialog->idle && gDialog->idle(dialog, *e)) return false;
         if (gServices.modal_event && !gServices.modal_event(e, dialog)) {
             gEnded = true;
             *hit = kCancel;

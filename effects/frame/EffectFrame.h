@@ -128,6 +128,9 @@ struct EffectDialog {
     bool modmask = false;
     // After fill: false when a control could not be made (the dialog closes as Cancel).
     bool (*ready)() = nullptr;
+    // A null event before the rest of the program sees it; true when the effect took it (the
+    // cursor over the document, say).
+    bool (*idle)(DialogRef dialog, const EventRecord& event) = nullptr;
 };
 // True on OK; false on Cancel (the parameters put back) or when the dialog or its preview
 // cannot be made.
