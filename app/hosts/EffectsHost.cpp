@@ -11,6 +11,7 @@
 #include "app/hosts/TonalDialogsHost.h"
 #include "app/startup/StartUp.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "brushes/controls/BrushControls.h"
 #include "brushes/engine/BrushStateRec.h"
 #include "brushes/engine/CloneSampling.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -109,6 +110,7 @@ void install_effects_host() {
     };
     s.slider_draw = [](void* p) { draw_slider(static_cast<slider*>(p)); };
     s.slider_dispose = [](void* p) { dispose_slider(static_cast<slider*>(p)); };
+    s.slider_degrees = [](void* p) { static_cast<slider*>(p)->report_proc = angle_report_proc; };
     install_effect_services(&s);
     install_pixel_effects();
     install_operation("do_posterize", do_posterize);

@@ -110,6 +110,7 @@ void fill(DialogRef d) {
         gRowCount = 3;
     } else if (lp_kind == kDiscMotionBlur) {
         gRows[1] = row(kSecondItem, kAngleLabel, 0, 205888, 1143, &local_highlight, false);
+        gRows[1].degrees = true;
         gRows[2] = row(kThirdItem, kThinnessLabel, 655, 0x10000, 655, &local_shadow, true);
         gRowCount = 3;
     }

@@ -386,6 +386,7 @@ bool effect_make_sliders(DialogRef d, EffectSliderRow* rows, int count) {
         r.slider = gServices.slider_make ? gServices.slider_make(d, r.item, kSliderLabels, r.label, labels, n, r.min,
                                                                  r.max, r.copy, r.step, r.percent, r.change)
                                          : nullptr;
+        if (r.slider && r.degrees && gServices.slider_degrees) gServices.slider_degrees(r.slider);
         made = made && r.slider;
     }
     if (!made) memory_alert();

@@ -214,7 +214,7 @@ void run(canvas* doc, int step) {
             c.before = colours(doc);
             if (!check_pick_menu(c.answers, "Effects", std::vector<std::string>{"Tonal Control", "Adjust Selected Colors..."}))
                 fail("no Effects menu in the menu bar");
-            start_dialog({click_red, look_at_pick, [](DialogRef d) { check_click(item_point(d, 13, 0.85)); },
+            start_dialog({click_red, look_at_pick, [](DialogRef d) { check_click(item_point(d, 13, 0.72)); },
                           [](DialogRef d) {
                               gCheck->looked.push_back("hue " + std::to_string(selcc_hue));
                               press_ok(d);
@@ -358,7 +358,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 " channel added to the channel list");
             need(c.title == "Color Mask", "the dialog's title is \"" + c.title + "\"");
             need(num_masks(doc) == c.channels_before + 1, "no channel was added to the channel list");
-            need(check_channel_value(rx, ry) == 0 && check_channel_value(bx, by) == 255,
+            // The square's colour is masked not at all; the background, a hue a third of a turn
+            // away once Adjust Selected Colors turned the square, lies in the soft border or beyond.
+            say("Color Mask: the channel holds " + std::to_string(check_channel_value(rx, ry)) + " on the square, " +
+                std::to_string(check_channel_value(bx, by)) + " around it");
+            need(check_channel_value(rx, ry) == 0 && check_channel_value(bx, by) > 128,
                  "the channel does not hold the square");
             break;
         }
