@@ -100,9 +100,10 @@ short scc_edge_steps(SInt32 feather, SInt32 edge) {
 SInt32 scc_weight(int h, int s, int v) {
     if (!hue_mul_table || !sat_mul_table || !val_mul_table) return 0;
     h = std::clamp(h, 0, kSteps - 1), s = std::clamp(s, 0, kSteps - 1), v = std::clamp(v, 0, kSteps - 1);
-    const double hs = std::trunc(double(hue_mul_table[h]) * double(sat_mul_table[s]) / 65536.0);
-    const double w = std::trunc(hs * double(val_mul_table[v]) / 65536.0);
-    return SInt32(std::min(w, 65535.0));
+    // The weights are 0 ... 65536, so the truncated products are exact in 64-bit integers.
+    const SInt64 hs = (SInt64(hue_mul_table[h]) * sat_mul_table[s]) >> 16;
+    const SInt64 w = (hs * val_mul_table[v]) >> 16;
+    return SInt32(std::min<SInt64>(w, 65535));
 }
 
 SInt32 scc_pixel_weight(UInt32 pixel) {

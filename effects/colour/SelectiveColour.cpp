@@ -130,7 +130,6 @@ struct SelectedRun {
     VariationSource source;
     picture* target = nullptr;
     std::vector<UInt8> bytes;
-    std::vector<UInt32> adjusted;
 };
 SelectedRun* gSelected = nullptr;  // the run under way, also for the preview
 bool scc_use_mask = false;
@@ -148,20 +147,20 @@ void val_changeproc() {
 
 void selected_apply(const void* context, UInt32* row, long count, short v, short h) {
     auto* r = static_cast<SelectedRun*>(const_cast<void*>(context));
-    if (r->adjusted.size() < size_t(count)) r->adjusted.resize(size_t(count));
-    UInt32* fresh = r->adjusted.data();
-    std::copy(row, row + count, fresh);
     const UInt8* weights = nullptr;
     if (r->source.kind != kVaryUniform) {
         if (r->bytes.size() < size_t(count)) r->bytes.resize(size_t(count));
         variation_row(r->source, r->target, v, h, short(count), row, r->bytes.data());
         weights = r->bytes.data();
     }
-    hue_sat_val_row(fresh, count, r->h16, r->sat, r->val, weights);
     for (long i = 0; i < count; ++i) {
-        // The weight of the colour as it was, before the change.
+        // The weight of the colour as it was, before the change; most pixels lie outside the
+        // range and keep their colour without being adjusted at all.
         const SInt32 w = scc_pixel_weight(row[i]);
-        row[i] = (row[i] & 0xFF000000u) | (mix_colors(row[i], fresh[i], UInt16(w)) & 0x00FFFFFFu);
+        if (w == 0) continue;
+        UInt32 fresh = row[i];
+        hue_sat_val_row(&fresh, 1, r->h16, r->sat, r->val, weights ? weights + i : nullptr);
+        row[i] = (row[i] & 0xFF000000u) | (mix_colors(row[i], fresh, UInt16(w)) & 0x00FFFFFFu);
     }
 }
 
