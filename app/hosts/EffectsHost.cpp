@@ -11,13 +11,17 @@
 #include "app/hosts/TonalDialogsHost.h"
 #include "app/startup/StartUp.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "brushes/controls/BrushControls.h"
 #include "brushes/engine/BrushStateRec.h"
 #include "brushes/engine/CloneSampling.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/WindowMenu.h"
+#include "LumivarRIPLib/Source/ColorConversions.h"
 #include "effects/colour/ColourEffects.h"
+#include "effects/colour/SelectiveColour.h"
 #include "effects/colour/VariationSources.h"
+#include "effects/filters/FocusEffects.h"
 #include "effects/filters/ImageProcessor.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/generative/ExpressTexture.h"
@@ -28,6 +32,7 @@
 #include "materials/PaperTexture.h"
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/Dropper.h"
 #include "platform/resources/Resources.h"
 #include "window/dispatch/MainDispatcher.h"
@@ -105,6 +110,7 @@ void install_effects_host() {
     };
     s.slider_draw = [](void* p) { draw_slider(static_cast<slider*>(p)); };
     s.slider_dispose = [](void* p) { dispose_slider(static_cast<slider*>(p)); };
+    s.slider_degrees = [](void* p) { static_cast<slider*>(p)->report_proc = angle_report_proc; };
     install_effect_services(&s);
     install_pixel_effects();
     install_operation("do_posterize", do_posterize);
@@ -129,12 +135,26 @@ void install_effects_host() {
     v.clone_source_exists = [] { return clone_source != nullptr; };
     v.clone_lum = clone_get_lum;
     v.main_colour = [] { return pBSR ? pBSR->cur_color & 0x00FFFFFFu : 0u; };
+    v.set_main_colour = [](UInt32 rgb) {
+        if (!cur_rgb_color || !cur_hsv_color) return;
+        *cur_rgb_color = rgb & 0x00FFFFFFu;
+        *cur_hsv_color = rgb2hsv(*cur_rgb_color);
+        total_rgb_change(kActiveColor);
+    };
     install_variation_services(&v);
     install_colour_effects();
     install_operation("do_hue_shift", do_hue_shift);
     install_operation("do_adjust_dye", do_adjust_dye);
     install_operation("do_color_overlay", do_color_overlay);
     install_operation("do_fade", do_fade);
+    install_selective_colour();
+    install_operation("do_selective_color_correction", do_selective_color_correction);
+    install_operation("generate_selective_color_mask", generate_selective_color_mask);
+    install_focus_effects();
+    install_operation("do_motion_blur", do_motion_blur);
+    install_operation("do_soften", do_soften);
+    install_operation("do_sharpen", do_sharpen);
+    install_operation("do_highpass", do_highpass);
     install_express_texture();
     install_operation("do_grain_express", do_grain_express);
 }

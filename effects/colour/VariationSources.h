@@ -25,6 +25,8 @@ struct VariationServices {
     // Clone source words under a document row (black outside the source).
     void (*clone_lum)(SInt16 row, SInt16 column, SInt16 count, UInt32* out) = nullptr;
     UInt32 (*main_colour)() = nullptr;
+    // Makes a picked colour (0x00RRGGBB) the current colour, every colour display following.
+    void (*set_main_colour)(UInt32 rgb) = nullptr;
 };
 void install_variation_services(const VariationServices* services);  // null removes them
 const VariationServices& variation_services();

@@ -231,6 +231,7 @@ bool gEnded = false;
 Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
     if (e->what == nullEvent) {
         preview_null_event(e);
+        if (gDialog && gDialog->idle && gDialog->idle(dialog, *e)) return false;
         if (gServices.modal_event && !gServices.modal_event(e, dialog)) {
             gEnded = true;
             *hit = kCancel;
@@ -385,6 +386,7 @@ bool effect_make_sliders(DialogRef d, EffectSliderRow* rows, int count) {
         r.slider = gServices.slider_make ? gServices.slider_make(d, r.item, kSliderLabels, r.label, labels, n, r.min,
                                                                  r.max, r.copy, r.step, r.percent, r.change)
                                          : nullptr;
+        if (r.slider && r.degrees && gServices.slider_degrees) gServices.slider_degrees(r.slider);
         made = made && r.slider;
     }
     if (!made) memory_alert();

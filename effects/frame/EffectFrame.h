@@ -50,6 +50,8 @@ struct EffectServices {
     bool (*slider_click)(void* slider, Point where) = nullptr;
     void (*slider_draw)(void* slider) = nullptr;
     void (*slider_dispose)(void* slider) = nullptr;
+    // The slider's readout in whole degrees of its value in radians.
+    void (*slider_degrees)(void* slider) = nullptr;
     // The system colour picker from rgb (0x00RRGGBB); true and *chosen when the user chose one.
     bool (*choose_colour)(UInt32 rgb, UInt32* chosen) = nullptr;
     // popup_install with a menu the caller made (the pop-up owns and disposes of it).
@@ -128,6 +130,9 @@ struct EffectDialog {
     bool modmask = false;
     // After fill: false when a control could not be made (the dialog closes as Cancel).
     bool (*ready)() = nullptr;
+    // A null event before the rest of the program sees it; true when the effect took it (the
+    // cursor over the document, say).
+    bool (*idle)(DialogRef dialog, const EventRecord& event) = nullptr;
 };
 // True on OK; false on Cancel (the parameters put back) or when the dialog or its preview
 // cannot be made.
@@ -155,6 +160,7 @@ struct EffectSliderRow {
     bool percent = false;
     void (*change)() = nullptr;
     void* slider = nullptr;  // made by effect_make_sliders
+    bool degrees = false;    // a value in radians read out in whole degrees
 };
 // The rows' sliders, every bar beginning past the widest title of the rows so that they line
 // up, each drawn by its item. False, after the memory alert, when one cannot be made; the rows

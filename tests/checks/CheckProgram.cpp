@@ -73,6 +73,7 @@
 #include "tests/checks/ExpressTextureCheck.h"
 #include "tests/checks/FileDialogsCheck.h"
 #include "tests/checks/FiltersCheck.h"
+#include "tests/checks/SelectiveColourCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/NewImageCheck.h"
 #include "tests/checks/CustomizeWorkspaceCheck.h"
@@ -586,6 +587,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_filters_check(v[0]); },
      filters_check_passed},
+    {"--selective-colour-at-start", "DIR",
+     "make a document through File > New and paint a red square on blue, pick\n"
+     "Effects > Tonal Control > Adjust Selected Colors, click into the square\n"
+     "and on the hue slider and press OK; Select > Color Select and Color Mask\n"
+     "with a click on the square; Motion Blur at an angle, undone; the Soften,\n"
+     "Sharpen and High Pass dialogs, their recorded tokens played back; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_selective_colour_check(v[0]); },
+     selective_colour_check_passed},
     {"--mapped-playback-at-start", "DIR",
      "make a 400 x 300 document, select all of it and record a pen stroke,\n"
      "a bucket click, a wand click and a nudged new layer; play the recording\n"

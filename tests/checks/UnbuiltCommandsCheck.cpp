@@ -24,11 +24,11 @@ struct Opened {
 
 const Opened kOpened[] = {
     {"Effects", {"Focus", "Zoom Blur"}, "MenuFocus|Focus",
-     {"Camera Motion Blur", "Depth of Field", "Glass Distortion", "Motion Blur", "Zoom Blur"},
-     {"Sharpen", "Soften", "Super Soften"}},
+     {"Camera Motion Blur", "Depth of Field", "Glass Distortion", "Zoom Blur"},
+     {"Motion Blur", "Sharpen", "Soften", "Super Soften"}},
     {"Effects", {"Tonal Control", "Match Palette"}, "MenuTonalControl|Tonal_Control",
-     {"Adjust Selected Colors...", "Match Palette"},
-     {"Adjust Colors", "Brightness/Contrast...", "Correct Colors", "Equalize", "Negative", "Posterize",
+     {"Match Palette"},
+     {"Adjust Colors", "Adjust Selected Colors...", "Brightness/Contrast...", "Correct Colors", "Equalize", "Negative", "Posterize",
       "Video Legal Colors..."}},
     {"Effects", {"Orientation", "Flip Horizontal"}, "MenuOrientation|Orientation",
      {},

@@ -15,8 +15,10 @@
 #include "editing/fill/GenerateMask.h"
 #include "editing/fill/Soften.h"
 #include "effects/tonal/CorrectColors.h"
+#include "effects/filters/FocusEffects.h"
 #include "effects/filters/ImageProcessor.h"
 #include "effects/colour/ColourEffects.h"
+#include "effects/colour/SelectiveColour.h"
 #include "effects/generative/ExpressTexture.h"
 #include "effects/generative/GridPaper.h"
 #include "tools/view/Annotations.h"
@@ -119,6 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_image_processor();
         // Adjust Colors, Adjust Dye Concentration, Color Overlay and Fade likewise.
         install_colour_effects();
+        // Adjust Selected Colors, Color Mask and Color Select: widths, colour and source within
+        // their ranges in text and when played (onto no document here), one length each.
+        install_selective_colour();
+        // Soften, Sharpen, High Pass and Motion Blur: radius, amounts, angle and thinness held
+        // to their text ranges, a thinness of 0 or no number played as the least.
+        install_focus_effects();
         // Express Texture: its source and doubles clamped in text and when played (onto no
         // document here), one length.
         install_express_texture();
