@@ -43,7 +43,7 @@ const char* const kSaid[kStepCount] = {
     "Load Nozzle asked for the grid of the file without a note, beeping once at a width that does not fit",
     "Make Nozzle From Group laid the group's five layers into a new document with its description",
     "Set Nozzle Scale sized the brush to half the mean item size",
-    "the recorded load_nozzle line played from the remembered folder",
+    "the recorded load_nozzle line played from the remembered folder, and the hose's check boxes played",
 };
 
 constexpr int kCells = 3, kSide = 24;
@@ -65,7 +65,7 @@ struct Check : CheckProgress {
     canvas* sheet = nullptr;
     CheckRecording recording;
     std::vector<std::string> recorded;
-    bool played = false;
+    bool played = false, grid_played = false;
 };
 Check* gCheck = nullptr;
 
@@ -229,6 +229,10 @@ void run(canvas* doc, int step) {
             c.answers = std::make_unique<DialogAnswerer>();
             const std::string line = c.recorded.empty() ? std::string("load_nozzle \"leaves.png\"") : c.recorded.front();
             c.played = check_play_line(c.folder, line);
+            // The hose's check boxes: the grid one sets the hose, the mask one is read and kept.
+            c.grid_played = check_play_line(c.folder, "use_brush_grid checked") && structured_clone_grid == 1 &&
+                            check_play_line(c.folder, "add_to_mask checked") &&
+                            check_play_line(c.folder, "use_brush_grid unchecked") && structured_clone_grid == 0;
             break;
         }
         default: break;
@@ -358,6 +362,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const std::string* folder = SavedSFState::GetInstance()->Folder(SavedSFState::kImageHose);
             check_say("  the remembered image-hose folder: " + *folder);
             need(c.played, "the line played");
+            need(c.grid_played, "the use_brush_grid and add_to_mask lines played");
             need(asked_of(AskKind::GetFile).empty(), "no open dialog");
             need(structured_clone_source && structured_clone_cols == kCells && structured_clone_rank_1_items == kCells,
                  "the described nozzle loaded again");
