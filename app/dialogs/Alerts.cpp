@@ -159,6 +159,9 @@ short stop_cancel_alert(short n) {
     return message_alert(kGeneralMessages, n, kMessageCancelAlert, Kind::Stop);
 }
 short caution_alert(short n) { return message_alert(kGeneralMessages, n, kMessageAlert, Kind::Caution); }
+short caution_cancel_alert(short n) {
+    return message_alert(kGeneralMessages, n, kMessageCancelAlert, Kind::Caution);
+}
 short note_alert(short n) { return message_alert(kGeneralMessages, n, kMessageAlert, Kind::Note); }
 short note_alert2(short n, short id) { return message_alert(kGeneralMessages, n, id, Kind::Note); }
 

@@ -37,6 +37,8 @@ short stop_alert_text(const std::string& text);
 std::string fill_first(std::string format, const char* conversion, const std::string& value);
 short stop_cancel_alert(short n);
 short caution_alert(short n);
+// A caution with OK and Cancel: 1 for OK.
+short caution_cancel_alert(short n);
 short note_alert(short n);
 short note_alert2(short n, short id);
 // The plug-in message format of list 25 filled with the four characters of `code`, `text` after.

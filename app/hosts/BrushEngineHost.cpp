@@ -599,7 +599,8 @@ bool init_brush_engine() {
     tool.standard_build_test = tool_build_test;
     tool.stop_alrt = tool_stop_alrt;
     tool.stop_alert = stroke_stop_alert;
-    tool.caution_alert = [](short index) { caution_alert(index); };
+    tool.caution_alert = caution_cancel_alert;
+    tool.open_nozzle = [] { call_operation("structured_clone_open"); };
     tool.set_painting_cursor = set_painting_cursor;
     tool.brush_ghost_preferred = [] { return prefs.brush_ghost != 0; };
     tool.enhanced_ghost_preferred = [] { return prefs.enhanced_ghost != 0; };

@@ -157,6 +157,19 @@ std::string path_of(const FSSpec& spec) {
     return reinterpret_cast<const char*>(path);
 }
 
+}  // namespace
+
+std::string chosen_document_path(const unsigned char* prompt, IFileDialogLocations& where, bool native_only) {
+    FSSpec spec{};
+    OSType type = 0;
+    if (!POpenFileDialog(&spec, &type, prompt, native_only ? short(1) : short(std::size(kDocumentTypes)),
+                         kDocumentTypes, where))
+        return {};
+    return path_of(spec);
+}
+
+namespace {
+
 canvas* open_document_of(const std::string& path) {
     for (canvas* c : buffers)
         if (std::string(c->getFullPathPOSIX().StrGet()) == path) return c;
@@ -228,12 +241,7 @@ namespace {
 
 // The document file the user picks, or empty.
 std::string chosen_document_path(const unsigned char* prompt) {
-    FSSpec spec{};
-    OSType type = 0;
-    if (!POpenFileDialog(&spec, &type, prompt, short(std::size(kDocumentTypes)), kDocumentTypes,
-                         FileLocationMgr::FileOpen()))
-        return {};
-    return path_of(spec);
+    return chosen_document_path(prompt, FileLocationMgr::FileOpen(), false);
 }
 
 // The file at path read into a new document without a window, or none.
@@ -257,6 +265,10 @@ canvas* read_path(const std::string& path, bool reverting, bool report_errors,
 }
 
 }  // namespace
+
+canvas* read_path_copy(const std::string& path, bool report_errors) {
+    return path.empty() ? nullptr : read_path(path, false, report_errors, nullptr);
+}
 
 canvas* read_file(const TKVStringUTF8& file, bool reverting, bool report_errors,
                   const TKVStringUTF8* name, const unsigned char* prompt) {

@@ -298,21 +298,29 @@ void install_movie_commands() {
     };
     m.random16 = FixRand;
     m.make_clone_source = [](canvas* doc) { set_clone_source(doc); };
-    m.new_document = [](short height, short width, UInt32 fill, const std::string& name) -> canvas* {
-        const TKVStringUTF8 title(name.c_str());
-        const size_t before = buffers.size();
-        if (!new_file(width, height, 72.0, 1, 1, 1, fill, 0, name.empty() ? nullptr : &title) ||
-            buffers.size() <= before)
-            return nullptr;
-        return buffers.back();
-    };
-    m.after_new_document = [](canvas* doc) {
-        doc->Invalidate();
-        draw_picture(doc, nullptr, nullptr);
-        update_title(doc);
-    };
+    m.new_document = new_sheet_document;
+    m.after_new_document = show_sheet_document;
     install_movie_command_services(&m);
 }
+
+}  // namespace
+
+canvas* new_sheet_document(short height, short width, UInt32 fill, const std::string& name) {
+    const TKVStringUTF8 title(name.c_str());
+    const size_t before = buffers.size();
+    if (!new_file(width, height, 72.0, 1, 1, 1, fill, 0, name.empty() ? nullptr : &title) ||
+        buffers.size() <= before)
+        return nullptr;
+    return buffers.back();
+}
+
+void show_sheet_document(canvas* doc) {
+    doc->Invalidate();
+    draw_picture(doc, nullptr, nullptr);
+    update_title(doc);
+}
+
+namespace {
 
 void install_movie_operations() {
     install_operation("process_movie_menu", +[](short item) { process_movie_menu(item); });

@@ -7,7 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/MacTypes.h"
+
+class canvas;
+
 void install_movies_host();
+
+// A sheet made from frames or layers: a new document of the size in its own window, titled by
+// the path's name; null when it cannot be made. Shown once its pixels are in.
+canvas* new_sheet_document(short height, short width, UInt32 fill, const std::string& name);
+void show_sheet_document(canvas* doc);
 
 // The Open dialog's answer: a frame-stack file opens as its frame stack, two files that form a
 // numbered range import as a new frame stack; true when the paths were taken here (whatever

@@ -116,6 +116,7 @@
 #include "palettes/panels/LayerList.h"
 #include "app/hosts/DropDownSettingsHost.h"
 #include "app/hosts/MoviesHost.h"
+#include "app/hosts/NozzleHost.h"
 #include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/ColorSelectors.h"
 #include "palettes/panels/LookSelector.h"
@@ -525,6 +526,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_document_window_services();
     install_doc_buttons_host();
     install_movies_host();
+    install_nozzle_host();
     install_menu_picks();
     install_main_dispatcher_services();
     install_brush_tracker_host();

@@ -180,6 +180,7 @@ IFileDialogLocations& BrushLibrary() { return remembering("BrushLibrary"); }
 IFileDialogLocations& FileOpen() { return remembering("FileOpen"); }
 IFileDialogLocations& FileSaveAs() { return remembering("FileSaveAs"); }
 IFileDialogLocations& Movies() { return remembering("Movies"); }
+IFileDialogLocations& ImageHose() { return remembering("ImageHose"); }
 IFileDialogLocations& ColorMixerColors() { return remembering("ColorMixerColors"); }
 IFileDialogLocations& WorkspaceArchives() { return remembering("WorkspaceArchives"); }
 IFileDialogLocations& BrushLooks() { return GetDefaultFolder(3); }

@@ -59,6 +59,8 @@ IFileDialogLocations& BrushLibrary();
 IFileDialogLocations& FileOpen();
 IFileDialogLocations& FileSaveAs();
 IFileDialogLocations& Movies();
+// Image-hose nozzle files.
+IFileDialogLocations& ImageHose();
 IFileDialogLocations& ColorMixerColors();
 IFileDialogLocations& WorkspaceArchives();
 IFileDialogLocations& BrushLooks();

@@ -1,13 +1,38 @@
 #include "fileio/formats/IntegerRoot.h"
 
+#include <array>
 #include <cmath>
+
+namespace {
+
+// The root of the top seven bits below the leading one, times 16: one table for a value whose
+// top set bit is bit 30, one for bit 31.
+struct RootTables {
+    std::array<UInt8, 128> bit30{}, bit31{};
+    RootTables() {
+        for (int i = 0; i < 128; ++i) {
+            bit30[size_t(i)] = UInt8(std::sqrt(256.0 * i));
+            bit31[size_t(i)] = UInt8(std::sqrt(256.0 * (128 + i)));
+        }
+    }
+};
+
+}  // namespace
 
 SInt32 isqrt(SInt32 value) {
     if (value <= 0) return 0;
-    // An estimate, then one Newton step and a last correction by one either way.
-    SInt64 r = SInt64(std::sqrt(double(value)));
-    r = (r + value / (r ? r : 1)) / 2;
-    while (r * r > value) --r;
-    while ((r + 1) * (r + 1) <= value) ++r;
-    return SInt32(r);
+    static const RootTables tables;
+    UInt32 shifted = UInt32(value);
+    int shifts = 0;
+    while (!(shifted & 0xC0000000u)) {
+        shifted <<= 2;
+        ++shifts;
+    }
+    const size_t index = (shifted >> 24) & 0x7F;
+    const UInt8 byte = (shifted & 0x80000000u) ? tables.bit31[index] : tables.bit30[index];
+    const SInt64 a = (SInt64(byte) * 256) >> shifts;
+    if (a <= 0) return 0;
+    // One Newton step; the halving shifts arithmetically and the division truncates toward zero.
+    const SInt64 root = a - ((a * a - value) >> 1) / a;
+    return SInt32(root & 0xFFFF);
 }

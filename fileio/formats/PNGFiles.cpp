@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +197,11 @@ struct ReadStructs {
     }
 };
 
+// The text chunk that carries a document's note (a nozzle's description among others).
+constexpr const char* kNoteKey = "Comment";
+// A note longer than this is not taken from a file.
+constexpr size_t kMostNoteBytes = 4096;
+
 // ---- writing ----------------------------------------------------------------------------------
 
 struct WriteJob {
@@ -208,6 +214,7 @@ struct WriteJob {
     png_uint_32 profile_length = 0;
     const char* profile_name = nullptr;
     FormatProgress* progress = nullptr;
+    std::string note;  // the document's note, kept as the picture's comment
 };
 
 void composited_row(WriteJob* job, short y) {
@@ -229,6 +236,14 @@ bool write_picture_rows(png_structp png, png_infop info, WriteJob* job) {
     if (job->profile && job->profile_length > 0)
         png_set_iCCP(png, info, job->profile_name, PNG_COMPRESSION_TYPE_BASE, job->profile,
                      job->profile_length);
+    png_text comment{};
+    if (!job->note.empty()) {
+        comment.compression = PNG_TEXT_COMPRESSION_NONE;
+        comment.key = const_cast<png_charp>(kNoteKey);
+        comment.text = const_cast<png_charp>(job->note.c_str());
+        comment.text_length = job->note.size();
+        png_set_text(png, info, &comment, 1);
+    }
     png_write_info(png, info);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     png_set_bgr(png);
@@ -304,6 +319,7 @@ bool create_PNG(canvas* doc, bool save_alpha, bool) {
     job.doc = doc;
     job.alpha = save_alpha && doc->IsHidden();
     job.row = row.data();
+    job.note = doc->note.StrGet();
     job.pixels_per_metre = png_uint_32(double(doc->resolution) / kMetresPerInch);
     CMDocument* cm = doc->getCMDoc();
     if (cm && cm->embedProfile()) {
@@ -432,6 +448,14 @@ canvas* open_PNG(std::istream& in, const TKVStringUTF8& path, bool reverting, bo
         dpi = double(x_ppu) * kMetresPerInch;
     doc->resolution = float(dpi_to_dpu(dpi));
     doc->resolution_unit = 1;
+    png_textp texts = nullptr;
+    const int text_count = png_get_text(s.png, s.info, &texts, nullptr);
+    for (int i = 0; texts && i < text_count; ++i)
+        if (texts[i].key && std::strcmp(texts[i].key, kNoteKey) == 0 && texts[i].text) {
+            const size_t n = std::min(texts[i].text_length, kMostNoteBytes);
+            doc->note = TKVStringUTF8(std::string(texts[i].text, n).c_str());
+            break;
+        }
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;

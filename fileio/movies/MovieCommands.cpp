@@ -11,6 +11,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/movies/FrameStackWindow.h"
+#include "fileio/nozzles/NozzleDescription.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
@@ -697,9 +698,11 @@ bool movie_to_structured_clone() {
     if (g_services.busy_cursor) g_services.busy_cursor(false);
     doc->paper_color = 0xFFFFFFFF;
     doc->changed = true;
-    char note[128];
-    std::snprintf(note, sizeof note, "image hose %d items (height %d, width %d)", int(count), int(fh), int(fw));
-    doc->note = TKVStringUTF8(note);
+    NozzleGrid grid;
+    grid.rank_items[0] = SInt16(count < 32767 ? count : 32767);
+    grid.item_height = fh;
+    grid.item_width = fw;
+    doc->note = TKVStringUTF8(nozzle_description(grid).c_str());
     if (g_services.after_new_document) g_services.after_new_document(doc);
     menu_update();
     return true;

@@ -89,6 +89,7 @@
 #include "tests/checks/ScriptsPaletteCheck.h"
 #include "tests/checks/CloningCheck.h"
 #include "tests/checks/ImageHoseCheck.h"
+#include "tests/checks/NozzleFilesCheck.h"
 #include "tests/checks/SourceImageCheck.h"
 #include "tests/checks/UnderpaintingCheck.h"
 #include "tests/checks/MethodsCheck.h"
@@ -765,6 +766,17 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_image_hose_check(v[0]); },
      image_hose_check_passed},
+    {"--nozzle-files-at-start", "DIR",
+     "make a document and two PNG nozzle files, one described by its note;\n"
+     "answer the caution of an Image Hose stroke without a nozzle by opening\n"
+     "the described one and lay its items, load the other and give its grid\n"
+     "in the dialog (a wrong width first), make a nozzle from a group of five\n"
+     "layers, set the nozzle scale, play the recorded load_nozzle line from\n"
+     "the remembered folder; the screen grabs go to DIR; say what was seen,\n"
+     "quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_nozzle_files_check(v[0]); },
+     nozzle_files_check_passed},
     {"--source-image-at-start", "DIR",
      "make a document with a coloured block, show the Source Image section,\n"
      "embed the document itself by Use Open Image, show it through the\n"

@@ -51,6 +51,7 @@
 #include "platform/testing/TickClock.h"
 #include "platform/ui/HelpTags.h"
 #include "platform/ui/MacWindows.h"
+#include "tools/brush/DefaultNozzle.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
 #include "palettes/panels/CurrentColors.h"
@@ -827,6 +828,9 @@ void run_tab_strokes() {
         fail("File > New made no document, or there is no drawer with a toggle");
     else {
         TestSetTickCount(TickCount());
+        // The image hose paints the cells of a nozzle: the program's own built-in one stands in
+        // for a nozzle file.
+        load_default_image_hose_nozzle();
         if (gCheck->variants)
             check_every_variant_paints(drawer, toggle);
         else

@@ -16,7 +16,6 @@
 #include "platform/tablet/TabletEvents.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/brush/ClonePointEditing.h"
-#include "tools/brush/DefaultNozzle.h"
 #include "tools/brush/StraightLineStrokes.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/ghost/BrushGhost.h"
@@ -75,9 +74,7 @@ void stop_alrt(short id) {
 void stop_alert(short index) {
     if (gServices.stop_alert) gServices.stop_alert(index);
 }
-void caution_alert(short index) {
-    if (gServices.caution_alert) gServices.caution_alert(index);
-}
+short caution_alert(short index) { return gServices.caution_alert ? gServices.caution_alert(index) : 2; }
 
 BrushSavePnt* next_slot(BrushSavePnt* p) { return p == fifo + 3 ? fifo : p + 1; }
 BrushSavePnt* previous_slot(BrushSavePnt* p) { return p == fifo ? fifo + 3 : p - 1; }
@@ -328,10 +325,10 @@ void CBrushTool::OnMouseDown(const DocEvent& event) {
                 stop_alrt(kNoCloneSourceAlert);
                 return;
             }
-            // The image hose lays the cells of a nozzle, the program's own while none is loaded;
-            // without one the press says so and ends.
-            if (bdef.stroke_type == kImageHoseStroke && !load_default_image_hose_nozzle()) {
-                caution_alert(kNoNozzleAlert);
+            // The image hose lays the cells of a nozzle: without one the press offers to open
+            // one and ends.
+            if (bdef.stroke_type == kImageHoseStroke && !structured_clone_source) {
+                if (caution_alert(kNoNozzleAlert) == 1 && gServices.open_nozzle) gServices.open_nozzle();
                 return;
             }
             canvas* doc = event.canvas_;

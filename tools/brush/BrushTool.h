@@ -80,8 +80,10 @@ struct BrushToolServices {
     // A stop alert from its template (ALRT) or of the message list 1 by index.
     void (*stop_alrt)(short id) = nullptr;
     void (*stop_alert)(short index) = nullptr;
-    // A caution alert of the message list 1 by index.
-    void (*caution_alert)(short index) = nullptr;
+    // A caution alert of the message list 1 by index, with OK and Cancel: the item hit.
+    short (*caution_alert)(short index) = nullptr;
+    // The user picks a nozzle file for the image hose.
+    void (*open_nozzle)() = nullptr;
     // The layer must become an image layer first; the stroke does not start either way.
     void (*commit_to_floater_dialog)(cruiser* layer) = nullptr;
     void (*brush_size_change)(const DocEvent& event) = nullptr;

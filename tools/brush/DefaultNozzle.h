@@ -1,5 +1,6 @@
-// The image hose's own nozzle, which it paints with while no nozzle file is loaded: three cells
-// of warm to cool colour, each darker at its right so that a turned cell shows its turn.
+// The program's own nozzle, which the brush library maker and the checks paint the image hose
+// with when they load no nozzle file: three cells of warm to cool colour, each darker at its
+// right so that a turned cell shows its turn.
 #pragma once
 
 #include "document/layers/Cruiser.h"
