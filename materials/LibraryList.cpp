@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "brushes/library/BrushLooks.h"
+#include "editing/selection/PathLibrary.h"
 #include "materials/PaperTexture.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/panels/PaletteUtilities.h"
@@ -133,10 +134,19 @@ bool draw_resource_preview(const LibrarySource& s, const unsigned char* name, CG
             drew = draw_paper(item, port, icon);
             break;
         case kPathLibrary: {
-            // Paths are drawn by the selection renderer once it serves here; the box stays blank.
             Rect inner = icon;
             InsetRect(&inner, 2, 2);
             EraseRect(&inner);
+            const short side = short(inner.right - inner.left);
+            std::vector<UInt8> data;
+            std::vector<UInt32> pixels;
+            if (path_record_data(item, data) && render_stored_paths(data, side, pixels) &&
+                pixels.size() == size_t(side) * size_t(side)) {
+                LookPicture pic;
+                pic.rows = pic.columns = side;
+                pic.pixels = std::move(pixels);
+                draw_look_picture(pic, port, inner);
+            }
             drew = true;
             break;
         }
