@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/TestApplication.h"
 #include "platform/ui/MacWindows.h"
 
 namespace {
@@ -53,6 +55,15 @@ void add(OSType type, short id, const std::string& name, const std::vector<UInt8
 std::string item_name(int i) { return "Gradient number " + std::to_string(i); }
 
 void BM_LibraryList500(benchmark::State& state) {
+    // The peer's text needs the application's fonts.
+    static const bool ready = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return StartTestApplication();
+    }();
+    if (!ready) {
+        state.SkipWithError("no application");
+        return;
+    }
     TestTempFolder tmp;
     const std::string path = tmp / "bench.gradients";
     Str255 full;

@@ -108,6 +108,24 @@ TEST_F(LibraryLists, TheBackgroundRecordingIsNotListed) {
     EXPECT_EQ(library_item_names(library_source(kScriptLibrary, 1, file)).size(), 3u);
 }
 
+TEST_F(LibraryLists, ALibraryOpenedForWritingIsSearchedBelowTheProgramsResources) {
+    const short made = Library("chain.papers", T("FSPP"));
+    CloseResFile(made);
+    const short saved = CurResFile();
+    const short file = open_library_rsrc_file(tmp / "chain.papers");
+    ASSERT_NE(file, kResFileNotOpened);
+    EXPECT_EQ(CurResFile(), saved);
+    EXPECT_EQ(GetNextResourceFile(program), file);
+    EXPECT_FALSE(is_global_rsrcid(file));
+    EXPECT_TRUE(is_global_rsrcid(program));
+    close_library_rsrc_file(file);
+    EXPECT_EQ(GetResFilePath(file), "");
+    // Not a resource file at all: alert, and no library.
+    std::ofstream(tmp / "junk.papers") << "not a library";
+    EXPECT_EQ(open_library_rsrc_file(tmp / "junk.papers"), kResFileNotOpened);
+    EXPECT_EQ(alerts, std::vector<short>({14500}));
+}
+
 // Papers are tiled from their grain; icons are drawn only when they hold their pixels.
 TEST_F(LibraryLists, CellsDrawTheirPreviewOrALightGreyBlock) {
     const short papers = Library("draw.papers", T("FSPP"));
