@@ -20,6 +20,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/VariantCommands.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "materials/LibraryBrowser.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
 #include "platform/cf/CFString.h"
@@ -33,7 +34,7 @@ constexpr short kLooksContent = 6;
 constexpr short kAutoBuildCategory = 71;
 constexpr size_t kLooksEntry = 2;
 enum : short {
-    kLibraryPrompt = 137, kImportLookPrompt = 240, kLooksLibraryPrompt = 243, kExportLookPrompt = 500
+    kLibraryPrompt = 137, kImportLookPrompt = 240, kExportLookPrompt = 500
 };
 
 std::string spec_path(const FSSpec& spec) {
@@ -78,9 +79,8 @@ bool choose_text_file(std::string& path) {
                      path);
 }
 
-bool choose_looks_library(std::string& path) {
-    return open_file(1, kLooksLibraryPrompt, 0, FileLocationMgr::BrushLooks(), path);
-}
+// Through the library browser, which previews each looks library's looks.
+bool choose_looks_library(std::string& path) { return library_browser(kLooksLibrary, path); }
 
 bool choose_export_file(ConstStr255Param suggested, std::string& path) {
     FSSpec spec{};

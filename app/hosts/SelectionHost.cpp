@@ -34,6 +34,7 @@
 #include "editing/transform/TransformScripts.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/text/CText.h"
+#include "materials/LibraryBrowser.h"
 #include "materials/LostItems.h"
 #include "palettes/panels/LayerOptions.h"
 #include "palettes/panels/LayerStacking.h"
@@ -311,16 +312,11 @@ void install_operations() {
 
     install_path_library();
     install_operation("frisket_library_btn_proc", +[] {
-        Str255 prompt;
-        GetIndexString(prompt, 400, 74);
-        const UInt32 types[] = {kPathLibraryType};
-        TKVStringUTF8 chosen;
-        UInt32 type = 0;
-        if (!POpenFileDialogEx(chosen, type, TKVStringUTF8(std::string(reinterpret_cast<char*>(prompt + 1), prompt[0]).c_str()),
-                               1, types, FileLocationMgr::GetDefaultFolder(2)))
-            return;
+        // Through the library browser, which previews each path library's items.
+        std::string chosen;
+        if (!library_browser(kPathLibrary, chosen)) return;
         const bool none_open = path_library_file() == -1;
-        if (!open_path_library(chosen.StrGet())) {
+        if (!open_path_library(chosen)) {
             if (none_open) stop_alrt(kPathLibraryNotOpenedAlert);
             return;
         }

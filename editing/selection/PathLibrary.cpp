@@ -278,6 +278,8 @@ bool scale_stored_paths(std::vector<UInt8>& data, Fixed scale, BPoint from, BPoi
     return true;
 }
 
+bool path_record_data(Handle record, std::vector<UInt8>& data) { return loaded_data(record, data); }
+
 bool render_stored_paths(const std::vector<UInt8>& data, short side, std::vector<UInt32>& pixels) {
     pixels.assign(size_t(std::max<short>(side, 0)) * size_t(std::max<short>(side, 0)), kWhite);
     Bounds b;

@@ -55,6 +55,8 @@ bool stored_paths_bounds(const std::vector<UInt8>& data, Bounds* bounds);
 std::vector<Fixed> stored_paths_crossings(const std::vector<UInt8>& data, Fixed y);
 // Every point p becomes to + (p - from) x scale / 65536; false when the data is refused.
 bool scale_stored_paths(std::vector<UInt8>& data, Fixed scale, BPoint from, BPoint to);
+// A loaded path record's data in its stored form (what render_stored_paths takes); false for none.
+bool path_record_data(Handle record, std::vector<UInt8>& data);
 // The paths drawn black (0xFF000000) on white (0xFFFFFFFF), fitted into side x side pixels and
 // centred the other way; false when refused (the pixels are then all white).
 bool render_stored_paths(const std::vector<UInt8>& data, short side, std::vector<UInt32>& pixels);

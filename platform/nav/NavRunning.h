@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/MacTypes.h"
 #include "platform/testing/Answerer.h"
 
 struct NavRun {
@@ -36,6 +37,10 @@ struct NavRun {
     short areaWidth = 0, areaHeight = 0;
     std::function<std::vector<Item>()> items;
     std::function<bool(short item)> press;
+    // The preview pane beside the list, when its size is not 0: its pixels (0x00RRGGBB, row by
+    // row), read again after every change of the selection.
+    short previewWidth = 0, previewHeight = 0;
+    std::function<std::vector<UInt32>()> previewPixels;
     // The file the list selects now changed (empty: none or a folder).
     std::function<void(const std::string& path)> selected;
     // A save's type pop-up, the entry shown, and picking another: the name the dialog then

@@ -17,6 +17,8 @@
 #include "platform/files/FileReplacement.h"
 #include "platform/files/Files.h"
 #include "platform/nav/NavRunning.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/DialogTemplates.h"
 
@@ -49,6 +51,11 @@ struct OpaqueNavDialogRef {
     Rect customRect{0, 0, 0, 0};
     std::vector<DialogItemTemplate> customItems;
     std::vector<SInt16> customValues;  // check boxes: 1 checked
+    // The preview pane: its procedure, its port while the dialog runs, and its calls.
+    NavPreviewUPP previewProc = nullptr;
+    WindowRef previewWindow = nullptr;
+    Rect previewRect{0, 0, 0, 0};
+    int previewCalls = 0;
 };
 
 namespace {
@@ -170,8 +177,50 @@ void Call(OpaqueNavDialogRef& d, NavEventCallbackMessage message, EventRecord* e
     rec.context = &d;
     rec.userAction = d.action;
     rec.customRect = d.customRect;
+    rec.window = d.previewWindow;
+    rec.previewRect = d.previewRect;
     rec.eventData.event = event;
     d.eventProc(message, &rec, d.clientData);
+}
+
+// The pane drawn for the selection: by the preview procedure, or left white.
+void Preview(OpaqueNavDialogRef& d) {
+    if (!d.previewWindow || !d.previewProc) return;
+    ++d.previewCalls;
+    AEDesc item;
+    AEInitializeDesc(&item);
+    FSRef ref;
+    const bool one = d.selection.size() == 1 && IsFile(d.selection[0]) &&
+                     !FSPathMakeRef(reinterpret_cast<const UInt8*>(d.selection[0].c_str()), &ref,
+                                    nullptr) &&
+                     !AECreateDesc(typeFSRef, &ref, sizeof ref, &item);
+    NavCBRec rec{};
+    rec.context = &d;
+    rec.window = d.previewWindow;
+    rec.previewRect = d.previewRect;
+    rec.customRect = d.customRect;
+    rec.userAction = d.action;
+    rec.eventData.param = one ? &item : nullptr;
+    GrafPtr saved = CurrentPort();
+    const bool drew = d.previewProc(&rec, d.clientData);
+    if (one) AEDisposeDesc(&item);
+    if (!drew) {
+        SetPortWindowPort(d.previewWindow);
+        EraseRect(&d.previewRect);
+    }
+    SetPort(saved);
+}
+
+// The pane's pixels as the screen shows them.
+std::vector<UInt32> PreviewPixels(const OpaqueNavDialogRef& d) {
+    std::vector<UInt32> pixels;
+    if (!d.previewWindow) return pixels;
+    const PixMap* pm = *GetPortPixMap(GetWindowPort(d.previewWindow));
+    for (short v = 0; v < kNavPreviewHeight; ++v)
+        for (short h = 0; h < kNavPreviewWidth; ++h)
+            pixels.push_back(GetPixel32(pm, short(pm->bounds.left + h), short(pm->bounds.top + v)) &
+                             0xFFFFFFu);
+    return pixels;
 }
 
 // The widest and highest custom area the dialog gives.
@@ -345,6 +394,7 @@ bool Answered(OpaqueNavDialogRef& d, DialogAnswerer& answerer, const std::string
     if (d.kind == AskKind::GetFile) {
         d.selection = a.paths;
         Call(d, kNavCBSelectEntry);
+        Preview(d);
         answerer.ShownAfter(DescribeCustomItems(d));
     }
     answerer.Note("chose " + a.paths[0]);
@@ -395,7 +445,13 @@ bool RunOnScreen(OpaqueNavDialogRef& d, const std::string& start) {
         dp->selection.clear();
         if (!path.empty()) dp->selection.push_back(path);
         Call(*dp, kNavCBSelectEntry);
+        Preview(*dp);
     };
+    if (d.previewWindow) {
+        run.previewWidth = kNavPreviewWidth;
+        run.previewHeight = kNavPreviewHeight;
+        run.previewPixels = [dp] { return PreviewPixels(*dp); };
+    }
     for (OSType t : d.saveTypes)
         if (const SaveKind* k = KindOf(t)) run.nameFilters.push_back(FilterOf(*k));
     run.chosenFilter = int(d.saveType);
@@ -471,10 +527,11 @@ OSStatus NavGetDefaultDialogCreationOptions(NavDialogCreationOptions* outOptions
 
 OSStatus NavCreateGetFileDialog(const NavDialogCreationOptions* inOptions,
                                 NavTypeListHandle inTypeList, NavEventUPP inEventProc,
-                                NavPreviewUPP, NavObjectFilterUPP inFilterProc, void* inClientData,
-                                NavDialogRef* outDialog) {
+                                NavPreviewUPP inPreviewProc, NavObjectFilterUPP inFilterProc,
+                                void* inClientData, NavDialogRef* outDialog) {
     OSStatus err =
         Create(AskKind::GetFile, inOptions, inEventProc, inFilterProc, inClientData, outDialog);
+    if (!err) (*outDialog)->previewProc = inPreviewProc;
     if (err || !inTypeList || !*inTypeList) return err;
     const NavTypeList* list = *inTypeList;
     for (short i = 0; i < list->osTypeCount; ++i) (*outDialog)->types.push_back(list->osType[i]);
@@ -532,7 +589,18 @@ OSStatus NavDialogRun(NavDialogRef d) {
     d->customItems.clear();
     d->customValues.clear();
     NegotiateCustomArea(*d);
+    d->previewCalls = 0;
+    if (d->kind == AskKind::GetFile && d->previewProc &&
+        (d->options.optionFlags & kNavAllowPreviews)) {
+        d->previewRect = Rect{0, 0, kNavPreviewHeight, kNavPreviewWidth};
+        if (CreateNewWindow(kDocumentWindowClass, 0, &d->previewRect, &d->previewWindow))
+            d->previewWindow = nullptr;
+    }
     Call(*d, kNavCBStart);
+    if (d->previewWindow) {
+        Call(*d, kNavCBAdjustPreview);
+        Preview(*d);
+    }
     const std::string start = StartFolder(*d);
     bool accepted = false;
     if (d->endAsked) {
@@ -568,6 +636,8 @@ OSStatus NavDialogRun(NavDialogRef d) {
     Call(*d, accepted ? kNavCBAccept : kNavCBCancel);
     Call(*d, kNavCBUserAction);
     Call(*d, kNavCBTerminate);
+    DisposeWindow(d->previewWindow);
+    d->previewWindow = nullptr;
     d->running = false;
     d->ran = true;
     return noErr;
@@ -713,6 +783,12 @@ OSErr NavCustomControl(NavDialogRef d, NavCustomControlMessage selector, void* p
             *first = 1;
             return noErr;
         }
+        case kNavCtlIsPreviewShowing: {
+            Boolean* showing = static_cast<Boolean*>(parms);
+            if (!showing) return paramErr;
+            *showing = d->previewWindow != nullptr;
+            return noErr;
+        }
         case kNavCtlCancel:
         case kNavCtlAccept:
         case kNavCtlTerminate:
@@ -723,6 +799,10 @@ OSErr NavCustomControl(NavDialogRef d, NavCustomControlMessage selector, void* p
             return paramErr;
     }
 }
+
+WindowRef NavDialogGetPreviewWindow(NavDialogRef d) { return d ? d->previewWindow : nullptr; }
+
+int NavDialogPreviewCalls(NavDialogRef d) { return d ? d->previewCalls : 0; }
 
 OSErr NavGetCustomItemBounds(NavDialogRef d, SInt16 item, Rect* bounds) {
     if (!d || !bounds || item < 1 || size_t(item) > d->customItems.size()) return paramErr;

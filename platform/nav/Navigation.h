@@ -75,6 +75,7 @@ enum : NavCustomControlMessage {
     kNavCtlSetSelection = 10,
     kNavCtlCancel = 15,
     kNavCtlAccept = 16,
+    kNavCtlIsPreviewShowing = 17,
     kNavCtlAddControlList = 19,
     kNavCtlGetFirstControlID = 20,
     kNavCtlGetEditFileName = 23,
@@ -163,7 +164,18 @@ typedef Boolean (*NavObjectFilterProcPtr)(AEDesc* theItem, void* info, void* cal
 typedef NavObjectFilterProcPtr NavObjectFilterUPP;
 inline NavObjectFilterUPP NewNavObjectFilterUPP(NavObjectFilterProcPtr p) { return p; }
 inline void DisposeNavObjectFilterUPP(NavObjectFilterUPP) {}
-typedef void* NavPreviewUPP;
+// The preview pane of an open dialog made with kNavAllowPreviews and a preview procedure: a
+// port of its own (callBackParms->window, the pane at previewRect) that the procedure draws the
+// selected item into (eventData.param: the item, an AEDesc of typeFSRef; null when nothing or a
+// folder is selected). True when it drew; otherwise the pane is left white. The event procedure
+// hears kNavCBAdjustPreview when the pane shows or hides (kNavCtlIsPreviewShowing tells which),
+// and the procedure is called again after every kNavCBSelectEntry.
+typedef Boolean (*NavPreviewProcPtr)(NavCBRecPtr callBackParms, void* callBackUD);
+typedef NavPreviewProcPtr NavPreviewUPP;
+inline NavPreviewUPP NewNavPreviewUPP(NavPreviewProcPtr p) { return p; }
+inline void DisposeNavPreviewUPP(NavPreviewUPP) {}
+// The pane's size in pixels.
+constexpr short kNavPreviewWidth = 216, kNavPreviewHeight = 276;
 
 OSStatus NavGetDefaultDialogCreationOptions(NavDialogCreationOptions* outOptions);
 // The options' strings are copied; the type list is read now.
@@ -199,7 +211,12 @@ void NavDialogDispose(NavDialogRef inDialog);
 // The name in a save dialog's name field (not retained: valid while the dialog is).
 CFStringRef NavDialogGetSaveFileName(NavDialogRef inDialog);
 OSStatus NavDialogSetSaveFileName(NavDialogRef inDialog, CFStringRef inFileName);
-// From the callbacks: kNavCtlSetLocation and kNavCtlGetLocation take an AEDesc of typeFSRef,
+// The port of the dialog's preview pane while it runs; null without one.
+WindowRef NavDialogGetPreviewWindow(NavDialogRef dialog);
+// How often the preview procedure was called in the dialog's last run, and whether it last drew.
+int NavDialogPreviewCalls(NavDialogRef dialog);
+
+// From the callbacks: kNavCtlIsPreviewShowing takes a Boolean, kNavCtlSetLocation and kNavCtlGetLocation take an AEDesc of typeFSRef,
 // kNavCtlSetSelection and kNavCtlGetSelection an AEDescList of them (the items selected in the
 // list when it shows), kNavCtlSetEditFileName and kNavCtlGetEditFileName a Pascal string,
 // kNavCtlCancel and kNavCtlAccept end the dialog with that choice. kNavCtlAddControlList adds

@@ -6,6 +6,8 @@
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -135,6 +139,27 @@ bool RunNavDialogOnScreen(NavRun& run) {
             }
     };
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    // The preview pane, right of the list: the pixels its port holds, shown again whenever the
+    // selection changes.
+    QLabel* preview = nullptr;
+    auto show_preview = [&run, &preview] {
+        if (!preview || !run.previewPixels) return;
+        const std::vector<UInt32> pixels = run.previewPixels();
+        if (pixels.size() != size_t(run.previewWidth) * size_t(run.previewHeight)) return;
+        QImage image(run.previewWidth, run.previewHeight, QImage::Format_RGB32);
+        for (int y = 0; y < run.previewHeight; ++y)
+            std::memcpy(image.scanLine(y), pixels.data() + size_t(y) * size_t(run.previewWidth),
+                        size_t(run.previewWidth) * sizeof(UInt32));
+        preview->setPixmap(QPixmap::fromImage(image));
+    };
+    if (grid && run.previewWidth > 0 && run.previewHeight > 0) {
+        preview = new QLabel(&dialog);
+        preview->setObjectName(QStringLiteral("previewPane"));
+        preview->setFixedSize(run.previewWidth, run.previewHeight);
+        grid->addWidget(preview, 0, grid->columnCount(), std::max(1, grid->rowCount()), 1,
+                        Qt::AlignTop);
+        show_preview();
+    }
     if (grid && (run.areaWidth > 0 || !run.popup.empty())) {
         auto* column = new QVBoxLayout;
         if (!run.popup.empty()) {
@@ -205,13 +230,14 @@ bool RunNavDialogOnScreen(NavRun& run) {
     }
     // The area follows the file the list selects.
     QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog,
-                     [&run, &refresh](const QString& path) {
+                     [&run, &refresh, &show_preview](const QString& path) {
                          if (!run.selected) return;
                          const std::string chosen = file_system_path(path);
                          struct stat st;
                          const bool file = stat(chosen.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
                          run.selected(file ? chosen : std::string());
                          refresh();
+                         show_preview();
                      });
     // Shown over the screen window, where its grabs find it.
     if (QWidget* screen = ScreenWidget()) dialog.move(screen->mapToGlobal(QPoint(40, 40)));

@@ -429,6 +429,26 @@ ResFileRefNum GetNextResourceFile(ResFileRefNum refNum) {
     return i + 1 < chain.size() ? chain[i + 1]->refNum : kResFileNotOpened;
 }
 
+OSErr InsertResourceFile(ResFileRefNum file, ResFileRefNum above) {
+    auto& chain = S().chain;
+    size_t from = chain.size(), to = chain.size();
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (chain[i]->refNum == file) from = i;
+        if (chain[i]->refNum == above) to = i;
+    }
+    OSErr err = from == chain.size() || to == chain.size() ? resFNotFound
+                : from == to                               ? paramErr
+                                                           : noErr;
+    if (!err) {
+        std::unique_ptr<ResFile> moved = std::move(chain[from]);
+        chain.erase(chain.begin() + long(from));
+        if (from < to) --to;
+        chain.insert(chain.begin() + long(to + 1), std::move(moved));
+    }
+    Set(err);
+    return err;
+}
+
 ResFileRefNum GetTopResourceFile() {
     return S().chain.empty() ? kResFileNotOpened : S().chain.front()->refNum;
 }

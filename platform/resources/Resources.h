@@ -67,6 +67,9 @@ std::string GetResFilePath(ResFileRefNum refNum);
 // The next file below refNum in the chain (opened before it); kResFileNotOpened at the end.
 ResFileRefNum GetNextResourceFile(ResFileRefNum refNum);
 ResFileRefNum GetTopResourceFile();
+// Moves an open file in the chain to just below `above` (searched right after it); the current
+// file stays. resFNotFound when either is not open, paramErr when they are the same.
+OSErr InsertResourceFile(ResFileRefNum file, ResFileRefNum above);
 
 // While loading is off, lookups give empty handles that LoadResource fills.
 void SetResLoad(Boolean load);

@@ -55,7 +55,8 @@ void PressFileDialogButtonWhenShown(const std::string& title, bool* pressed);
 // What the file dialog showing now (over the screen window) shows, each with its box in screen
 // coordinates: its custom area's items ("check box", "button", "text", "edit"), its type
 // pop-up ("pop-up", the entry shown) and, while that is open, its entries ("entry"), its name
-// field ("name"), its buttons ("dialog button") and its folder ("folder", no box). False while
+// field ("name"), its preview pane ("preview"), its buttons ("dialog button") and its folder
+// ("folder", no box). False while
 // none shows.
 struct FileDialogShownItem {
     std::string kind;
@@ -68,6 +69,8 @@ bool ScreenFileDialogItems(std::vector<FileDialogShownItem>* out);
 // Where the file dialog's list shows the entry of that name (scrolled to it); false while it is
 // not listed.
 bool ScreenFileDialogEntryBounds(const std::string& name, Rect* bounds);
+// The names the file dialog's list shows, in its order; false while no file dialog shows.
+bool ScreenFileDialogEntries(std::vector<std::string>* names);
 
 // Calls step every 50 ms (or as often as asked) from the window system's own event handling,
 // whichever loop of the program pumps it (a wait, a tracking loop, a stroke reading the pen),

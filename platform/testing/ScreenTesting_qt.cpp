@@ -326,6 +326,8 @@ bool ScreenFileDialogItems(std::vector<FileDialogShownItem>* out) {
     }
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         Add(out, "name", name->text(), name);
+    if (auto* preview = dialog->findChild<QLabel*>(QStringLiteral("previewPane")))
+        if (preview->isVisible()) Add(out, "preview", QString(), preview);
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
         if (button->isVisible() && !button->parentWidget()->objectName().startsWith(QStringLiteral("customArea")))
             Add(out, "dialog button", button->text().remove(QLatin1Char('&')), button);
@@ -351,6 +353,22 @@ bool ScreenFileDialogEntryBounds(const std::string& name, Rect* bounds) {
             if (bounds) *bounds = ScreenBox(view->viewport(), view->visualRect(index));
             return true;
         }
+    }
+    return false;
+}
+
+bool ScreenFileDialogEntries(std::vector<std::string>* names) {
+    QFileDialog* dialog = ShownFileDialog();
+    if (!dialog || !names) return false;
+    names->clear();
+    for (const char* viewName : {"listView", "treeView"}) {
+        auto* view = dialog->findChild<QAbstractItemView*>(QString::fromLatin1(viewName));
+        if (!view || !view->isVisible() || !view->model()) continue;
+        QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row)
+            names->push_back(model->data(model->index(row, 0, root)).toString().toStdString());
+        return true;
     }
     return false;
 }

@@ -72,6 +72,7 @@
 #include "tests/checks/FillCommandsCheck.h"
 #include "tests/checks/ExpressTextureCheck.h"
 #include "tests/checks/FileDialogsCheck.h"
+#include "tests/checks/LibraryBrowserCheck.h"
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/SelectiveColourCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
@@ -577,6 +578,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_file_dialogs_check(v[0]); },
      file_dialogs_check_passed},
+    {"--library-browser-at-start", "DIR",
+     "make a folder of two paper libraries among other files, open Open Paper\n"
+     "Library from the Papers palette's menu and see only the paper libraries\n"
+     "listed; click one and move the selection by the Down and Up keys, the\n"
+     "preview following; press New Library and save an empty library; open\n"
+     "Open Brush Looks Library through the same browser; the screen grabs go\n"
+     "to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_library_browser_check(v[0]); },
+     library_browser_check_passed},
     {"--filters-at-start", "DIR",
      "make a document through File > New and paint it, pick Effects > Focus >\n"
      "Soften, compare its dialog's live preview with the square kernel, click\n"

@@ -11,7 +11,10 @@
 #include "platform/events/Events.h"
 #include "platform/files/Files.h"
 #include "platform/nav/Navigation.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
+#include "platform/ui/MacWindows.h"
 #include "platform/ui/DialogTemplates.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -398,6 +401,77 @@ TEST_F(Navigation, ChooseFolderAndNamesSetFromTheCallbacks) {
     NavDialogRun(put);
     EXPECT_NE(answers.asked().back().detail.find("named \"Chosen name.lmv\""), std::string::npos);
     NavDialogDispose(put);
+}
+
+// The preview pane: a port of its own that the preview procedure draws the selected file into,
+// shown when the dialog starts and told of by kNavCBAdjustPreview.
+struct Previews {
+    std::vector<std::string> items;  // "" for a call with nothing selected
+    bool shownAtAdjust = false;
+    UInt32 pixelAfterDraw = 0;
+    WindowRef window = nullptr;
+};
+
+void PreviewEvents(NavEventCallbackMessage message, NavCBRecPtr rec, void* data) {
+    if (message != kNavCBAdjustPreview) return;
+    Boolean showing = false;
+    ASSERT_EQ(NavCustomControl(rec->context, kNavCtlIsPreviewShowing, &showing), noErr);
+    static_cast<Previews*>(data)->shownAtAdjust = showing;
+}
+
+Boolean DrawPreview(NavCBRecPtr rec, void* data) {
+    Previews* p = static_cast<Previews*>(data);
+    p->window = rec->window;
+    const AEDesc* item = static_cast<const AEDesc*>(rec->eventData.param);
+    if (!item) {
+        p->items.push_back("");
+        return false;
+    }
+    FSRef ref{};
+    EXPECT_EQ(AEGetDescData(item, &ref, sizeof ref), noErr);
+    p->items.push_back(ref.path);
+    SetPortWindowPort(rec->window);
+    const RGBColor red{0xFFFF, 0, 0};
+    RGBForeColor(&red);
+    PaintRect(&rec->previewRect);
+    p->pixelAfterDraw = GetPixel32(*GetPortPixMap(GetWindowPort(rec->window)), 3, 3) & 0xFFFFFF;
+    return true;
+}
+
+TEST_F(Navigation, ThePreviewPaneIsDrawnByTheProcedureForTheSelectedFile) {
+    const std::string picture = File("picture.tif");
+    Previews previews;
+    NavDialogCreationOptions o;
+    NavGetDefaultDialogCreationOptions(&o);
+    NavDialogRef dialog = nullptr;
+    ASSERT_EQ(NavCreateGetFileDialog(&o, nullptr, PreviewEvents, DrawPreview, nullptr, &previews,
+                                     &dialog),
+              noErr);
+    DialogAnswerer answers;
+    answers.OpenFiles({picture});
+    ASSERT_EQ(NavDialogRun(dialog), noErr);
+    EXPECT_TRUE(previews.shownAtAdjust);
+    // Once at the start with nothing selected, once for the file chosen.
+    EXPECT_EQ(previews.items, std::vector<std::string>({"", picture}));
+    EXPECT_EQ(NavDialogPreviewCalls(dialog), 2);
+    EXPECT_EQ(previews.pixelAfterDraw, 0xFF0000u);
+    // The pane's port lives only while the dialog runs.
+    EXPECT_EQ(NavDialogGetPreviewWindow(dialog), nullptr);
+    EXPECT_FALSE(IsValidWindowPtr(previews.window));
+    NavDialogDispose(dialog);
+
+    // Without kNavAllowPreviews there is no pane and the procedure is never called.
+    Previews none;
+    o.optionFlags &= ~NavDialogOptionFlags(kNavAllowPreviews);
+    ASSERT_EQ(NavCreateGetFileDialog(&o, nullptr, PreviewEvents, DrawPreview, nullptr, &none,
+                                     &dialog),
+              noErr);
+    answers.OpenFiles({picture});
+    ASSERT_EQ(NavDialogRun(dialog), noErr);
+    EXPECT_TRUE(none.items.empty());
+    EXPECT_FALSE(none.shownAtAdjust);
+    NavDialogDispose(dialog);
+    EXPECT_TRUE(answers.failures().empty());
 }
 
 }  // namespace

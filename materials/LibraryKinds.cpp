@@ -1,0 +1,140 @@
+#include "materials/LibraryKinds.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "materials/PaperLibrary.h"
+#include "platform/files/Files.h"
+#include "platform/resources/Resources.h"
+#include "scripts/ScriptServices.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/files/ScriptFile.h"
+
+namespace {
+
+constexpr OSType T(const char (&s)[5]) { return FOUR_CHAR_CODE(s); }
+
+// One row a kind; the order is the kinds' numbers.
+const LibraryKindRow kKinds[] = {
+    {kPaperLibrary,          LibraryForm::Resource,  T("FSPP"), 0,         T("FSPG"), T("FSPG"), true},
+    {kPathLibrary,           LibraryForm::Resource,  T("FSPF"), 0,         T("FSKT"), T("FSKT"), true},
+    {kLooksLibrary,          LibraryForm::Resource,  T("FSBL"), T("PPRE"), T("BLKS"), T("BLKS"), false},
+    {kScriptLibrary,         LibraryForm::Script,    T("L4SD"), T("FSSE"), T("RECS"), T("RECS"), true},
+    {kImagePortfolioLibrary, LibraryForm::Portfolio, T("PICD"), 0,         0,         T("PICT"), true},
+    {kGradientLibrary,       LibraryForm::Resource,  T("FSGZ"), T("PPRE"), T("FSRA"), T("FSRI"), false},
+    {kWeaveLibrary,          LibraryForm::Resource,  T("FSWZ"), T("PPRE"), T("WEAV"), T("FSWI"), false},
+    {kLightingLibrary,       LibraryForm::Resource,  T("FSLZ"), T("PPRE"), T("LITE"), T("LITE"), true},
+    {kPatternLibrary,        LibraryForm::Portfolio, T("PATL"), 0,         0,         T("PICT"), false},
+    {kNozzleLibrary,         LibraryForm::Portfolio, T("NOZL"), 0,         0,         T("PICT"), true},
+};
+
+// The kinds' nouns (by kind) in the library strings.
+constexpr short kLibraryStrings = 14500;
+// The library file cannot be opened at all.
+constexpr short kLibraryNotOpenedAlert = 14500;
+
+LibraryServices gServices;
+
+}  // namespace
+
+const LibraryKindRow* library_kind(short kind) {
+    for (const LibraryKindRow& row : kKinds)
+        if (row.kind == kind) return &row;
+    return nullptr;
+}
+
+OSType get_library_ostype(short kind) {
+    const LibraryKindRow* row = library_kind(kind);
+    return row ? row->file_type : 0;
+}
+
+OSType get_library_item_icon_ostype(short kind) {
+    const LibraryKindRow* row = library_kind(kind);
+    return row ? row->browser_item : T("PICT");
+}
+
+OSType get_library_mover_ostype(short kind) {
+    const LibraryKindRow* row = library_kind(kind);
+    return row ? row->mover_item : 0;
+}
+
+void get_library_item_str(short kind, Str255 out) {
+    if (!out || kind < 1 || kind > 12 || kind == kLightingLibrary) return;
+    GetIndString(out, kLibraryStrings, kind);
+}
+
+void install_library_services(const LibraryServices* services) {
+    gServices = services ? *services : LibraryServices{};
+}
+
+const LibraryServices& library_services() { return gServices; }
+
+InLibraryFile::InLibraryFile(short file, bool load) : saved_(CurResFile()), loading_(LMGetResLoad()) {
+    UseResFile(file);
+    SetResLoad(load);
+}
+
+InLibraryFile::~InLibraryFile() {
+    SetResLoad(loading_);
+    UseResFile(saved_);
+}
+
+short open_library_rsrc_file(const std::string& path) {
+    FSRef ref{};
+    const ResFileRefNum saved = CurResFile();
+    short file = kResFileNotOpened;
+    bool writable = false;
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) == noErr) {
+        file = FSOpenResFile(&ref, fsRdWrPerm);
+        writable = file != kResFileNotOpened;
+        if (!writable) file = FSOpenResFile(&ref, fsRdPerm);
+    }
+    UseResFile(saved);
+    if (file == kResFileNotOpened) {
+        if (gServices.stop_alert) gServices.stop_alert(kLibraryNotOpenedAlert);
+        return kResFileNotOpened;
+    }
+    const ResFileRefNum top = gServices.program_file ? gServices.program_file() : kResFileNotOpened;
+    if (writable && top != kResFileNotOpened && top != file) {
+        // Below the program's own map: the library, then the content files in their order.
+        std::vector<short> below{file};
+        if (gServices.chain_files)
+            for (short f : gServices.chain_files())
+                if (f != kResFileNotOpened && f != file && f != top) below.push_back(f);
+        ResFileRefNum after = top;
+        for (short f : below)
+            if (InsertResourceFile(f, after) == noErr) after = f;
+    }
+    return file;
+}
+
+void close_library_rsrc_file(short file) {
+    if (file == kResFileNotOpened || file == 1 || is_global_rsrcid(file)) return;
+    const ResFileRefNum saved = CurResFile();
+    CloseResFile(file);
+    if (saved != file) UseResFile(saved);
+}
+
+bool is_global_rsrcid(short file) {
+    if (file == kResFileNotOpened) return false;
+    if (file == GetGrainRsrcid() || file == GetBrushLooksRsrcid() || file == GetSessionRsrcid())
+        return true;
+    if (gServices.program_file && file == gServices.program_file()) return true;
+    if (gServices.global_resource_files) {
+        const std::vector<short> all = gServices.global_resource_files();
+        if (std::find(all.begin(), all.end(), file) != all.end()) return true;
+    }
+    return false;
+}
+
+short is_global_port_file(const std::string& path, scr_file** open_file) {
+    if (open_file) *open_file = nullptr;
+    for (queue* q = script_files.next; q && q != &script_files; q = q->next) {
+        auto* f = reinterpret_cast<scr_file*>(q);
+        if (path == f->path) {
+            if (open_file) *open_file = f;
+            return 6;
+        }
+    }
+    return 0;
+}

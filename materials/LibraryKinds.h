@@ -1,0 +1,90 @@
+// Art-material library files of every kind: the table of kinds with their file and record
+// types, opening a resource library, and which open libraries belong to the rest of the program
+// (global: never closed here).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/MacTypes.h"
+
+struct scr_file;
+
+// 1 papers, 2 selection paths, 3 brush looks, 4 scripts, 5 image portfolio, 6 gradients,
+// 7 weaves, 8 lightings, 9 patterns, 10 nozzles; 11 and 12 (brush variants) only name lost items.
+enum : short {
+    kPaperLibrary = 1, kPathLibrary = 2, kLooksLibrary = 3, kScriptLibrary = 4,
+    kImagePortfolioLibrary = 5, kGradientLibrary = 6, kWeaveLibrary = 7, kLightingLibrary = 8,
+    kPatternLibrary = 9, kNozzleLibrary = 10,
+};
+
+// How a kind keeps its items.
+enum class LibraryForm : short { Resource, Script, Portfolio };
+
+struct LibraryKindRow {
+    short kind;
+    LibraryForm form;
+    OSType file_type;       // of a new library
+    OSType other_type;      // also accepted by the browser (0: none)
+    OSType mover_item;      // the record an item is (resource form)
+    OSType browser_item;    // the record the browser lists
+    bool new_allowed;       // the browser's new-library button
+};
+
+// The kind's row; null for an unknown kind.
+const LibraryKindRow* library_kind(short kind);
+// The library file type of the kind; 0 for an unknown kind.
+OSType get_library_ostype(short kind);
+// The record type the browser lists ("PICT" for an unknown kind).
+OSType get_library_item_icon_ostype(short kind);
+OSType get_library_mover_ostype(short kind);
+// The kind's noun for messages; unchanged for kind 8 and unknown kinds.
+void get_library_item_str(short kind, Str255 out);
+
+// What the program above installs at start-up.
+struct LibraryServices {
+    // The resource files the program keeps open for its current materials and content.
+    std::function<std::vector<short>()> global_resource_files;
+    // The program's own resource file; a library opened for writing is searched right below it.
+    std::function<short()> program_file;
+    // Searched after a library opened for writing, in order (presets, gradients, looks,
+    // weaves, the program's own resources).
+    std::function<std::vector<short>()> chain_files;
+    // The settings content file, whose default gradient may not be removed.
+    std::function<short()> settings_file;
+    std::function<short(short alert)> stop_alert;
+    // The name shown for an item's key.
+    std::function<std::string(const std::string& key)> display_name;
+    // The file-type table: a type's two extensions, and the type a name's extension gives.
+    std::function<bool(OSType type, std::string& first, std::string& second)> type_extensions;
+    std::function<OSType(const std::string& name)> type_from_extension;
+};
+void install_library_services(const LibraryServices* services);
+const LibraryServices& library_services();
+
+// Makes a library file current, with resource loading on or off, for its scope; the file and
+// the loading state before come back when it ends.
+class InLibraryFile {
+public:
+    InLibraryFile(short file, bool load);
+    ~InLibraryFile();
+    InLibraryFile(const InLibraryFile&) = delete;
+    InLibraryFile& operator=(const InLibraryFile&) = delete;
+
+private:
+    short saved_;
+    Boolean loading_;
+};
+
+// Opens a resource library read and write (the existing reference when it is open already),
+// else read only; -1 after stop alert 19 when neither works. The current resource file is
+// kept. Opened for writing, the file is searched right below the program's own resources,
+// with the content files after it.
+short open_library_rsrc_file(const std::string& path);
+// Closes a library opened here unless it is global (or -1).
+void close_library_rsrc_file(short file);
+bool is_global_rsrcid(short file);
+// 6 for a script file that is open already (its record in `open_file`), 0 otherwise; the
+// portfolio classes 1-5 come with portfolio containers.
+short is_global_port_file(const std::string& path, scr_file** open_file);
