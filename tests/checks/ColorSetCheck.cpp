@@ -12,6 +12,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "palettes/classic/CustomPalettes.h"
 #include "palettes/classic/DropDownList.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteModel.h"
