@@ -66,7 +66,12 @@ void draw_list(DialogRef, DialogItemIndex) {
     LUpdate(nullptr, g_list);
 }
 
-void redo_palette_list(DialogRef d) {
+std::vector<score_card_object*> selected_palettes();
+
+// The list made again from the custom palettes; with keep (the palettes are the rows they were)
+// the palettes chosen before stay chosen.
+void redo_palette_list(DialogRef d, bool keep) {
+    const std::vector<score_card_object*> kept = keep ? selected_palettes() : std::vector<score_card_object*>();
     if (g_list) LDispose(g_list);
     Rect r = g_listRect;
     r.right = short(r.right - 15);
@@ -78,6 +83,7 @@ void redo_palette_list(DialogRef d) {
     for (score_card_object* s : CustomPalettes::Palettes()) {
         const short row = LAddRow(1, 32767, g_list);
         LSetCell(s->name + 1, s->name[0], Cell{row, 0}, g_list);
+        if (std::find(kept.begin(), kept.end(), s) != kept.end()) LSetSelect(true, Cell{row, 0}, g_list);
     }
     LSetDrawingMode(true, g_list);
 }
@@ -134,7 +140,7 @@ void do_cust_pal_organizer() {
     Handle h = nullptr;
     GetDialogItem(d, 4, &type, &h, &g_listRect);
     const Rect box = g_listRect;
-    redo_palette_list(d);
+    redo_palette_list(d, false);
     SetDialogItem(d, 4, type, reinterpret_cast<Handle>(draw_list), &box);
     SetDialogDefaultItem(d, 1);
     ShowWindow(GetDialogWindow(d));
@@ -153,17 +159,17 @@ void do_cust_pal_organizer() {
                 chosen[0]->name[0] = std::min<UInt8>(name[0], 32);
                 CustomPalettes::RebuildCustomPalettesMenu();
                 chosen[0]->Update(false);
-                redo_palette_list(d);
+                redo_palette_list(d, true);
             }
         } else if (hit == 6 && !chosen.empty()) {
             std::vector<score_card_object*> cards(chosen.begin(), chosen.begin() + long(std::min<size_t>(chosen.size(), 256)));
             CustomPalettes::DeleteCustomPalettes(cards.data(), long(cards.size()));
-            redo_palette_list(d);
+            redo_palette_list(d, false);
         } else if (hit == 7) {
             const std::string path = ask_path(false);
             if (!path.empty()) {
                 CustomPalettes::LoadCustomPalettes(path.c_str());
-                redo_palette_list(d);
+                redo_palette_list(d, false);
             }
         } else if (hit == 8 && !chosen.empty()) {
             const std::string path = ask_path(true);
