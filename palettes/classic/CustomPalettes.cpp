@@ -32,7 +32,8 @@ namespace {
 constexpr short kCell = 44, kMargin = 10, kHeaderHeight = 16;
 constexpr short kPictureType = 19, kTextButtonType = 12;
 constexpr UInt32 kPictureFlags = 0x8010a00, kTextButtonFlags = 0x8000a00;
-constexpr size_t kNameLimit = 32;
+// What the section's name field holds.
+constexpr size_t kNameLimit = 31;
 constexpr const char* kFileName = "CustomPalettes.pal";
 
 const CustomPaletteServices* g_services = nullptr;

@@ -27,7 +27,7 @@ constexpr short kCustomPaletteType = 28, kNewPaletteHeight = 64;
 // The first free index at the end of the sections (47 at least).
 long GetNextAddIndex();
 // A new custom palette; bounds global, index -1 (or one in use) for the next free one, name
-// (Pascal, cut to 32) none for the numbered default, window whether it gets a palette window.
+// (Pascal, cut to the 31 characters a section name holds) none for the numbered default, window whether it gets a palette window.
 score_card_object* Create(const Rect& bounds, long index, const unsigned char* name, short height, bool window);
 // A picture button for a library or script command, at the command's grid place; the card
 // owns the command from then on, and a command without an icon is deleted and adds nothing.
