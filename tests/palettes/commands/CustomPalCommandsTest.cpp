@@ -2,9 +2,13 @@
 // back as written, and damaged or oversized lines are refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "palettes/commands/CustomPalCommands.h"
 
@@ -73,6 +77,75 @@ TEST(CustomPalCommands, AMaterialWithoutItsLibraryOperationsRefusesQuietly) {
     CCmdSetWeave weave("Weaves", "Tartan", "Tartan");
     weave.Execute();
     EXPECT_EQ(weave.GetIcon(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A material of the test's own: what was opened, selected and recorded.
+struct FakeMaterial {
+    std::string library = "Open.lib", item = "Current", opened, selected, recorded;
+};
+FakeMaterial g_fake;
+std::string g_app, g_user;
+
+const MaterialLibraryOps kFake = [] {
+    MaterialLibraryOps ops;
+    ops.current_library = [] { return g_fake.library; };
+    ops.open_library = [](const std::string& path) {
+        g_fake.opened = path;
+        if (path.find("missing") != std::string::npos) return false;
+        g_fake.library = path.substr(path.rfind('/') + 1);
+        return true;
+    };
+    ops.current_item = [] { return g_fake.item; };
+    ops.select = [](const std::string& key) {
+        g_fake.selected = key;
+        g_fake.item = key;
+        return true;
+    };
+    ops.record = [](const std::string& library, const std::string& key) { g_fake.recorded = library + "/" + key; };
+    return ops;
+}();
+
+TEST(CustomPalCommands, AMaterialOpensItsLibraryWhenAnotherIsOpenAndRecordsOnlyAChange) {
+    namespace fs = std::filesystem;
+    g_app = (fs::temp_directory_path() / ("cpc-app-" + std::to_string(::getpid()))).string();
+    g_user = g_app + "-user";
+    fs::create_directories(g_app + "/Support/Papers");
+    std::ofstream(g_app + "/Support/Papers/Other.lib") << "x";
+    install_library_folders([] { return g_app; }, [] { return g_user; });
+    install_material_library_ops(MaterialKind::Paper, &kFake);
+    install_material_library_ops(MaterialKind::Look, &kFake);
+    g_fake = FakeMaterial{};
+    // Already current, from the open library: nothing happens.
+    CCmdSetPaper("Open.lib", "Current", "Current").Execute();
+    EXPECT_TRUE(g_fake.selected.empty());
+    EXPECT_TRUE(g_fake.recorded.empty());
+    // Another library is found in the application's folder tree and opened first.
+    CCmdSetPaper("Other.lib", "Rough", "Rough").Execute();
+    EXPECT_EQ(g_fake.opened, g_app + "/Support/Papers/Other.lib");
+    EXPECT_EQ(g_fake.selected, "Rough");
+    EXPECT_EQ(g_fake.recorded, "Other.lib/Rough");
+    // A library found nowhere is looked for in the user's folder; one that does not open stops.
+    g_fake = FakeMaterial{};
+    CCmdSetPaper("missing.lib", "Rough", "Rough").Execute();
+    EXPECT_EQ(g_fake.opened, g_user + "/missing.lib");
+    EXPECT_TRUE(g_fake.selected.empty());
+    // A look is never recorded.
+    g_fake = FakeMaterial{};
+    install_material_library_ops(MaterialKind::Look, nullptr);
+    MaterialLibraryOps look = kFake;
+    look.record = nullptr;
+    install_material_library_ops(MaterialKind::Look, &look);
+    CCmdSetBrushLook("Open.lib", "Shiny", "Shiny").Execute();
+    EXPECT_EQ(g_fake.selected, "Shiny");
+    EXPECT_TRUE(g_fake.recorded.empty());
+    install_material_library_ops(MaterialKind::Paper, nullptr);
+    install_material_library_ops(MaterialKind::Look, nullptr);
+    install_library_folders(nullptr, nullptr);
+    fs::remove_all(g_app);
 }
 
 }  // namespace
