@@ -278,6 +278,42 @@ void DropObject(Point where, CDropDownListControl* selector, long item) {
     AddObjectButton(target, command);
 }
 
+namespace {
+// The section that holds the button, or none.
+score_card_object* card_of(palette_obj* button) {
+    for (score_card_object* s : Palettes())
+        for (TQueue* e = s->objects.next; e != &s->objects; e = e->next)
+            if (e == button) return s;
+    return nullptr;
+}
+}  // namespace
+
+bool MoveButton(palette_obj* button, Point where) {
+    CCustomPalCommand* command = custom_command(button);
+    score_card_object* card = command ? card_of(button) : nullptr;
+    if (!card || !card->owner || !card->owner->window) return false;
+    const Rect area{card->rect.bottom, card->rect.left, short(card->rect.bottom + card->content_height), card->rect.right};
+    if (!PtInRect(where, &area)) {
+        command->RemoveFromUpdateTable(button);
+        TQueue::Remove(button);
+        delete button;
+    } else {
+        // Its own cell does not count as taken.
+        const short oldColumn = command->column, oldRow = command->row;
+        command->column = command->row = -1;
+        short column = short((where.h - area.left - kMargin) / kCell);
+        const short row = short((where.v - area.top - kMargin) / kCell);
+        while (!IsGridPositionEmpty(card, column, row, 1)) ++column;
+        command->column = column;
+        command->row = row;
+        (void)oldColumn;
+        (void)oldRow;
+        card->LayoutCustomControls();
+    }
+    layout(card->owner);
+    return true;
+}
+
 void DeleteCustomPalettes(score_card_object** cards, long count) {
     for (long k = 0; cards && k < count; ++k) {
         score_card_object* card = cards[k];

@@ -42,6 +42,10 @@ long FindLastGridPos(score_card_object* card);
 bool IsGridPositionEmpty(score_card_object* card, short column, short row, short width);
 // An item dragged out of the selector dropped at the global point (-1: the selected one).
 void DropObject(Point where, CDropDownListControl* selector, long item);
+// A Shift-drag of a custom palette's button (where local to its window): dropped outside the
+// palette's content the button goes, inside it moves to the cell under the release (right past
+// taken cells). False when the object is no custom palette's button.
+bool MoveButton(palette_obj* button, Point where);
 void DeleteCustomPalettes(score_card_object** cards, long count);
 void DeleteAllPalettes();
 void RebuildCustomPalettesMenu();

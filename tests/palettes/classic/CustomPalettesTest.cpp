@@ -139,6 +139,36 @@ TEST_F(CustomPaletteTest, ButtonsSitOnTheGridAndMenuCommandsGoAfterTheLast) {
     EXPECT_FALSE(CustomPalettes::AddObjectButton(card, new CCmdSetPaper("Papers", "none", "none")));
 }
 
+TEST_F(CustomPaletteTest, AShiftDragMovesAButtonToAFreeCellOrOffThePalette) {
+    score_card_object* card = CustomPalettes::Create(Rect{100, 100, 300, 400}, -1, P("Grid"), 120, true);
+    ASSERT_TRUE(CustomPalettes::AddObjectButton(card, paper("A", 0, 0)));
+    ASSERT_TRUE(CustomPalettes::AddObjectButton(card, paper("B", 1, 0)));
+    auto* a = static_cast<palette_obj*>(card->objects.next);
+    auto* command = dynamic_cast<CCustomPalCommand*>(a->command);
+    const Rect g = ContentOf(card->owner->window);
+    auto drag = [&](palette_obj* o, Point to) {
+        const Point from{short((o->rect.top + o->rect.bottom) / 2), short((o->rect.left + o->rect.right) / 2)};
+        FeedMouse(kEventMouseDown, short(from.h + g.left), short(from.v + g.top), shiftKey);
+        FeedMouse(kEventMouseDragged, short(to.h + g.left), short(to.v + g.top), shiftKey);
+        FeedMouse(kEventMouseUp, short(to.h + g.left), short(to.v + g.top), shiftKey);
+        EventRecord e = Next(mDownMask);
+        e.where = Point{short(e.where.v - g.top), short(e.where.h - g.left)};
+        e.modifiers = EventModifiers(shiftKey);
+        palette_mouse_down(card->owner, &e);
+    };
+    // Onto B's cell: it goes right of B, past the taken cell.
+    const short top = card->rect.bottom;
+    drag(a, Point{short(top + 20), short(card->rect.left + 10 + 44 + 20)});
+    EXPECT_EQ(command->column, 2);
+    EXPECT_EQ(command->row, 0);
+    EXPECT_EQ(a->rect.left, card->rect.left + 10 + 2 * 44);
+    // Off the palette's content: the button goes.
+    drag(a, Point{short(top - 30), short(card->rect.left + 20)});
+    size_t left = 0;
+    for (TQueue* e = card->objects.next; e != &card->objects; e = e->next) ++left;
+    EXPECT_EQ(left, 1u);
+}
+
 TEST_F(CustomPaletteTest, DeletingThePalettesLastCardDisposesOfItsPalette) {
     score_card_object* card = make();
     CustomPalettes::AddObjectButton(card, paper("Basic", 0, 0));
