@@ -110,7 +110,7 @@ score_card_object* Create(const Rect& bounds, long index, const unsigned char* n
     } else {
         std::string base = g_services && g_services->default_name ? g_services->default_name() : "Custom Palette";
         if (base.size() > 29) base.resize(29);
-        char number[16];
+        char number[32];
         std::snprintf(number, sizeof number, " %2ld", index - (kFirstCustomSection - 1));
         put_pascal(title, base + number, kNameLimit);
     }
