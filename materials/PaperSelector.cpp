@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "commands/legacy/LegacyOperations.h"
 #include "materials/PaperLibrary.h"
@@ -12,6 +13,7 @@
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/commands/CustomPalCommands.h"
 #include "platform/ui/Menus.h"
 
 namespace {
@@ -98,7 +100,47 @@ void paper_selector_hit(quickdraw_rect_object* object, EventRecord* event) {
     papers->SelectorMouseDown(WindowRectToGlobal(object->owner->window, object->rect), event);
 }
 
+namespace {
+
+std::string text_of(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
+
+// What a custom palette's paper button runs.
+const Vexlo::Lumivar::Commands::MaterialLibraryOps kPaperCommands = [] {
+    Vexlo::Lumivar::Commands::MaterialLibraryOps ops;
+    ops.current_library = [] { return text_of(grain_file_name); };
+    ops.open_library = [](const std::string& path) { return open_paper_library(path); };
+    ops.refresh = [] {
+        if (CPaperSelector* papers = CPaperSelector::getInstance()) papers->ResetData();
+    };
+    ops.current_item = [] { return text_of(GetCurrentGrainName()); };
+    ops.select = [](const std::string& key) {
+        Str255 name{0};
+        name[0] = UInt8(std::min<size_t>(key.size(), 255));
+        std::memcpy(name + 1, key.data(), name[0]);
+        if (!set_paper(name)) return false;
+        update_void_dispatcher(kCurrentPaper, true);
+        return true;
+    };
+    ops.record = [](const std::string&, const std::string&) { rec_paper_change(grain_file_name, cur_grain_name); };
+    ops.selector = []() -> CDropDownListControl* { return CPaperSelector::getInstance(); };
+    return ops;
+}();
+
+}  // namespace
+
+Vexlo::Lumivar::Commands::CCommand* CPaperSelector::GetCommand(unsigned long index) {
+    if (index >= GetCellCount()) return nullptr;
+    const std::string key = text_of(GetKey(index));
+    auto* command = new Vexlo::Lumivar::Commands::CCmdSetPaper(text_of(grain_file_name), key, key);
+    if (key.empty() || !command->fits()) {
+        delete command;
+        return nullptr;
+    }
+    return command;
+}
+
 void install_paper_selector_operations() {
+    Vexlo::Lumivar::Commands::install_material_library_ops(Vexlo::Lumivar::Commands::MaterialKind::Paper, &kPaperCommands);
     install_operation("draw_paper_selector", draw_paper_selector);
     install_operation("paper_selector_hit", paper_selector_hit);
 }

@@ -17,6 +17,8 @@ public:
     void ResetData() override;
     void OnSelectionChanged() override;
     std::string GetWorkspaceClassName() const override { return "papers"; }
+    // A paper command for the cell's paper in the open library, owned by the caller.
+    Vexlo::Lumivar::Commands::CCommand* GetCommand(unsigned long index) override;
 };
 
 void draw_paper_selector(quickdraw_rect_object* object, Rect* area);

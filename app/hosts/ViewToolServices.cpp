@@ -42,6 +42,7 @@
 #include "palettes/classic/BrushPropertyBar.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/CustomPalettes.h"
 #include "palettes/classic/InterfaceState.h"
 #include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteToolTips.h"
@@ -60,6 +61,8 @@
 #include "palettes/classic/LegacySlider.h"
 #include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
+#include "app/contents/ContentsManager.h"
+#include "palettes/commands/CustomPalCommands.h"
 #include "platform/system/Sound.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "framework/data/DataSource.h"
@@ -170,6 +173,10 @@ ResFileRefNum bottom_resource_file() {
     return last;
 }
 
+namespace {
+constexpr short kCustomPaletteStrings = 14700;
+}
+
 void install_classic_palettes() {
     ClassicPaletteServices s;
     s.stop_alert = [](short n) { stop_alert(n); };
@@ -184,6 +191,20 @@ void install_classic_palettes() {
     state.custom_palettes_menu = [] { return interface_palettes_menu; };
     install_interface_state_services(&state);
     install_score_card_palettes();
+    static const CustomPalettes::CustomPaletteServices custom = [] {
+        CustomPalettes::CustomPaletteServices c;
+        c.user_folder = [] { return ContentsManager::GetInstance().GetUserFolder(); };
+        c.default_name = [] {
+            Str255 text{0};
+            GetIndString(text, kCustomPaletteStrings, 1);
+            return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+        };
+        return c;
+    }();
+    CustomPalettes::install_custom_palette_services(&custom);
+    Vexlo::Lumivar::Commands::install_library_folders(
+        [] { return ContentsManager::GetInstance().GetUserFolder(); },
+        [] { return ContentsManager::GetInstance().GetUserFolder(); });
     PaletteLayoutServices layouts;
     layouts.open_settings_file = open_settings_file;
     layouts.close_settings_file = close_settings_file;

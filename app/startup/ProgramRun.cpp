@@ -12,6 +12,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/hosts/PresetsHost.h"
 #include "app/hosts/UnderpaintingHost.h"
+#include "app/dialogs/CustomPaletteDialogs.h"
 #include "app/hosts/AnnotationHost.h"
 #include "app/hosts/GridHost.h"
 #include "app/hosts/PluginsHost.h"
@@ -492,6 +493,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_plugins_host();
     // Annotations: the annotate dialog, their display and token 87.
     install_annotation_host();
+    install_custom_palette_dialogs();
     install_script_shell_services();
     install_script_commands();
     // The scripts palette's controls, list and their dialogs, after the record command.

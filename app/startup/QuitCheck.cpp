@@ -29,6 +29,7 @@
 #include "framework/strings/StringTable.h"
 #include "materials/PaperSelector.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/CustomPalettes.h"
 #include "palettes/classic/PaletteVisibility.h"
 #include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/ColorSelectors.h"
@@ -99,6 +100,8 @@ const size_t kQuitCommandHookCount = 1;
 bool serialize_quit() {
     if (gServices.confirm_colour_sets && !gServices.confirm_colour_sets()) return false;
     if (gServices.save_before_quit_data) gServices.save_before_quit_data();
+    // A file that cannot be replaced keeps the palettes it held.
+    CustomPalettes::SaveCustomPalettes();
     write_quit_data();
     return true;
 }

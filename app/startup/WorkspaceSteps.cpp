@@ -31,6 +31,7 @@
 #include "editing/selection/PathLibrary.h"
 #include "materials/Gradient.h"
 #include "painting-aids/presets/PresetRecords.h"
+#include "palettes/classic/CustomPalettes.h"
 #include "palettes/classic/InterfaceState.h"
 #include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/ScoreCardPalettes.h"
@@ -215,7 +216,18 @@ bool CWorkspaceManager::InitWorkspacePalettes() {
 
 bool CWorkspaceManager::InitWorkspaceUI() {
     const char* step = "workspace interface";
+    // The custom palettes are read first, without windows: the sections' saved places put them
+    // into palettes, and those left in none go again.
+    CustomPalettes::DeleteAllPalettes();
+    CustomPalettes::LoadCustomPalettes(nullptr);
     build_new_brush_controls_palette();
+    {
+        std::vector<score_card_object*> unplaced;
+        for (score_card_object* s : CustomPalettes::Palettes())
+            if (!s->owner || !s->owner->window) unplaced.push_back(s);
+        if (!unplaced.empty()) CustomPalettes::DeleteCustomPalettes(unplaced.data(), long(unplaced.size()));
+        CustomPalettes::RebuildCustomPalettesMenu();
+    }
     DrawMenuBar();
     part(step, "custom palettes");
     part(step, "colour set (read with the preferences)");

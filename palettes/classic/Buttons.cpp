@@ -7,6 +7,7 @@
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/update/MenuUpdateTable.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/CustomPalettes.h"
 #include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "platform/cf/CFString.h"
@@ -80,6 +81,20 @@ void set_button_command_runner(button_command_runner runner) {
 }
 
 // --- Shared ------------------------------------------------------------------------------
+
+bool track_custom_button_move(palette_obj* o) {
+    if (!o->owner || !o->owner->window) return false;
+    SetPortWindowPort(o->owner->window);
+    GrafPtr port = GetWindowPort(o->owner->window);
+    Point where{0, 0};
+    for (;;) {
+        MouseTrackingResult result = 0;
+        if (TrackMouseLocation(port, &where, &result) != noErr || result == kMouseTrackingMouseUp ||
+            result == kMouseTrackingUserCancelled)
+            break;
+    }
+    return CustomPalettes::MoveButton(o, where);
+}
 
 bool track_button_press(palette_obj* o, UInt8& pressed) {
     GrafPtr port = o->owner && o->owner->window ? GetWindowPort(o->owner->window) : nullptr;
@@ -250,7 +265,7 @@ bool push_btn_object::draw(char**, Rect* area, short pass) {
 }
 
 bool push_btn_object::hit(EventRecord* event) {
-    // Custom-palette buttons are not built: a button's command is never a custom one here.
+    if (command && event && (event->modifiers & shiftKey) && track_custom_button_move(this)) return true;
     if (disabled) return true;
     if (track_button_press(this, pressed)) run_button_command(command_name, this, event);
     return true;

@@ -48,6 +48,9 @@ void set_button_command_runner(button_command_runner runner);
 // rectangle, the object redrawn at each change; true when released inside (also when the
 // first report is already the release).
 bool track_button_press(palette_obj* object, UInt8& pressed);
+// A Shift-drag of a custom palette's button tracked to its release and handed to the custom
+// palettes (the button may be gone after); false for an object that is no such button.
+bool track_custom_button_move(palette_obj* object);
 // The modifiers of the event being handled.
 short event_modifiers(const EventRecord* event);
 // Runs the named command for the object (a Pascal name) with the event's modifiers.

@@ -741,20 +741,3 @@ void CDropDownListControl::draw_closed() {
     draw_closed_button(Rect{r.top, square.right, r.bottom, r.right});
 }
 
-// ---- the custom palettes' drop
-
-namespace CustomPalettes {
-namespace {
-Drop g_last;
-}
-void DropObject(Point where, CDropDownListControl* control, long index) {
-    if (!control || index < -1 || (index >= 0 && ULong(index) >= control->GetCellCount())) return;
-    g_last.where = where;
-    g_last.control = control;
-    g_last.index = index;
-    // No custom palette holds the command yet: it is let go.
-    std::unique_ptr<Vexlo::Lumivar::Commands::CCommand> command(control->GetCommand(index < 0 ? control->GetSelectedIndex() : ULong(index)));
-    g_last.had_command = command != nullptr;
-}
-const Drop& last_drop() { return g_last; }
-}  // namespace CustomPalettes

@@ -214,15 +214,7 @@ using DropDownWorkspaceFilter = void (*)(std::vector<CDropDownListControl::CellI
                                          const std::string& className, const std::string& itemKey);
 void install_drop_down_workspace_filter(DropDownWorkspaceFilter filter);
 
-// The custom palettes' drop. Until custom palettes exist the drop is kept as the last one made
-// (the command the item makes is then let go).
+// An item dragged out of a list is dropped on the custom palettes (palettes/classic/CustomPalettes.h).
 namespace CustomPalettes {
-struct Drop {
-    Point where{0, 0};  // global
-    const CDropDownListControl* control = nullptr;
-    long index = -2;  // -1 the selected item; -2 no drop yet
-    bool had_command = false;
-};
 void DropObject(Point where, CDropDownListControl* control, long index);
-const Drop& last_drop();
-}  // namespace CustomPalettes
+}

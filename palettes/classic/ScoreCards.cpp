@@ -8,6 +8,7 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuState.h"
 #include "commands/picks/MenuPicks.h"
+#include "palettes/commands/CustomPalCommands.h"
 #include "commands/update/MenuCategories.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteMenus.h"
@@ -447,6 +448,16 @@ void score_card_object::LayoutCustomControls() {
     short x = short(area.left + kGridMargin), y = short(area.top + kGridMargin);
     each_object(objects, [&](palette_obj* o) {
         const short w = short(o->rect.right - o->rect.left), h = short(o->rect.bottom - o->rect.top);
+        // A button of a custom palette sits on the cell its command names.
+        if (const auto* c = dynamic_cast<const Vexlo::Lumivar::Commands::CCustomPalCommand*>(o->command);
+            c && c->column >= 0 && c->row >= 0) {
+            const short cellLeft = short(area.left + kGridMargin + kGridCell * c->column);
+            const short cellTop = short(area.top + kGridMargin + kGridCell * c->row);
+            const short span = short(kGridCell * std::max<short>(c->width, 1));
+            const short left = short(cellLeft + std::max(0, (span - w) / 2)), top = h > 43 ? cellTop : short(cellTop + (kGridCell - h) / 2);
+            o->translate(short(left - o->rect.left), short(top - o->rect.top));
+            return;
+        }
         const short span = short(kGridCell * ((w + kGridCell - 1) / kGridCell));
         if (x + span > area.right - kGridMargin) {
             x = short(area.left + kGridMargin);

@@ -1,16 +1,21 @@
 #include "palettes/panels/BrushCategoryList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "brushes/library/AddressVariant.h"
 #include "brushes/library/BrushSelectors.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/commands/CustomPalCommands.h"
 #include "platform/core/MacMemory.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/Menus.h"
+#include "tools/selector/ToolSelection.h"
 #include "window/document/SavePortHelper.h"
 
 namespace {
@@ -128,7 +133,63 @@ void variant_selector_hit(quickdraw_rect_object* object, EventRecord* event) {
     brush_list_hit(CVariantDropDown::getInstance(), object, event);
 }
 
+namespace {
+
+std::string pascal_text(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
+
+Str255 g_pascal[3];
+ConstStringPtr as_pascal(int slot, const std::string& s) {
+    g_pascal[slot][0] = UInt8(std::min<size_t>(s.size(), 255));
+    std::memcpy(g_pascal[slot] + 1, s.data(), g_pascal[slot][0]);
+    return g_pascal[slot];
+}
+
+constexpr short kBrushTool = 1;
+
+const Vexlo::Lumivar::Commands::BrushCommandOps kBrushCommands = [] {
+    Vexlo::Lumivar::Commands::BrushCommandOps ops;
+    ops.address = [](const std::string& library, const std::string& category, const std::string& variant) {
+        return address_variant(as_pascal(0, library), as_pascal(1, category), as_pascal(2, variant), true);
+    };
+    ops.brush_tool = [] { set_tool(kBrushTool); };
+    ops.selected_variant = [](std::string& key, std::string& display) {
+        CVariantSelector* v = CVariantSelector::getExisting();
+        Str255 k{0}, d{0};
+        if (!v || !v->GetSelectedKey(k)) return false;
+        if (!v->GetSelectedDisplayName(d)) std::memcpy(d, k, size_t(k[0]) + 1);
+        key = pascal_text(k);
+        display = pascal_text(d);
+        return true;
+    };
+    ops.selector = []() -> CDropDownListControl* { return CBrushCategoryDropDown::getInstance(); };
+    return ops;
+}();
+
+}  // namespace
+
+// The category of the cell, in the open library; the selected category also names its current
+// variant, another one the variant it offers when the button is first used.
+Vexlo::Lumivar::Commands::CCommand* CBrushCategoryDropDown::GetCommand(unsigned long index) {
+    if (index >= GetCellCount()) return nullptr;
+    const std::string key = pascal_text(GetKey(index));
+    if (key.empty()) return nullptr;
+    std::string display = ShownName(index), variant;
+    CBrushListControl* categories = model(false);
+    std::string variantDisplay;
+    if (categories && categories->GetSelectedIndex() >= 0 && static_cast<unsigned long>(categories->GetSelectedIndex()) == index &&
+        kBrushCommands.selected_variant(variant, variantDisplay))
+        display = variantDisplay;
+    auto* command = new Vexlo::Lumivar::Commands::CCmdSetBrush(pascal_text(GetCurrentBrushLibraryName()), key,
+                                                              display, variant);
+    if (!command->fits()) {
+        delete command;
+        return nullptr;
+    }
+    return command;
+}
+
 void install_category_selector_operations() {
+    Vexlo::Lumivar::Commands::install_brush_command_ops(&kBrushCommands);
     install_operation("draw_selector", draw_category_selector);
     install_operation("selector_hit", category_selector_hit);
     install_operation("draw_variant_selector", draw_variant_selector);

@@ -32,6 +32,8 @@ public:
     static void finalize();
     CBrushListControl* model(bool make) const override;
     std::string GetWorkspaceClassName() const override { return "brushlibrary"; }
+    // A brush command for the category of the cell, owned by the caller.
+    Vexlo::Lumivar::Commands::CCommand* GetCommand(unsigned long index) override;
 };
 
 class CVariantDropDown : public CBrushListDropDown {

@@ -16,6 +16,8 @@ public:
     static void finalize();
     CBrushListControl* model(bool make) const override;
     std::string GetWorkspaceClassName() const override { return "looks"; }
+    // A look command for the cell's look in the open looks library, owned by the caller.
+    Vexlo::Lumivar::Commands::CCommand* GetCommand(unsigned long index) override;
 };
 
 void draw_look_selector(quickdraw_rect_object* object, Rect* area);

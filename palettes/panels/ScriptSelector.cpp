@@ -4,11 +4,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "commands/legacy/LegacyOperations.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/commands/CustomPalCommands.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/Menus.h"
 #include "window/document/SavePortHelper.h"
@@ -16,6 +18,7 @@
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
 #include "scripts/palette/ScriptControls.h"
+#include "scripts/playback/Playback.h"
 
 namespace {
 
@@ -136,7 +139,48 @@ void script_selector_hit(quickdraw_rect_object* object, EventRecord* event) {
     scripts->SelectorMouseDown(global, event);
 }
 
+namespace {
+
+std::string script_text(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
+
+// What a custom palette's script button runs: the named script of its library played.
+const Vexlo::Lumivar::Commands::MaterialLibraryOps kScriptCommands = [] {
+    Vexlo::Lumivar::Commands::MaterialLibraryOps ops;
+    ops.current_library = [] { return script_text(GetSessionFileName()); };
+    ops.open_library = [](const std::string& path) {
+        if (!open_session_file(path.c_str(), false)) return false;
+        redo_scripts();
+        return true;
+    };
+    ops.select = [](const std::string& key) {
+        const library_entry e = find_library_entry(key, std::string());
+        if (e.id < 0 || e.recording) return false;
+        Str255 name{0};
+        name[0] = UInt8(std::min<size_t>(key.size(), 255));
+        std::memcpy(name + 1, key.data(), name[0]);
+        playback_stop(true);
+        set_script(name);
+        return start_playing();
+    };
+    ops.selector = []() -> CDropDownListControl* { return CScriptSelector::getInstance(); };
+    return ops;
+}();
+
+}  // namespace
+
+Vexlo::Lumivar::Commands::CCommand* CScriptSelector::GetCommand(unsigned long index) {
+    if (index >= GetCellCount()) return nullptr;
+    const std::string key = script_text(GetKey(index));
+    auto* command = new Vexlo::Lumivar::Commands::CCmdDoScript(script_text(GetSessionFileName()), key, key);
+    if (key.empty() || !command->fits()) {
+        delete command;
+        return nullptr;
+    }
+    return command;
+}
+
 void install_script_selector_operations() {
+    Vexlo::Lumivar::Commands::install_material_library_ops(Vexlo::Lumivar::Commands::MaterialKind::Script, &kScriptCommands);
     install_operation("draw_script_selector", draw_script_selector);
     install_operation("script_selector_hit", script_selector_hit);
 }

@@ -17,6 +17,8 @@ public:
     // The library's scripts in the order the library lists them (those being recorded left out).
     void ResetData() override;
     void OnSelectionChanged() override;
+    // A script command for the cell's script in the open library, owned by the caller.
+    Vexlo::Lumivar::Commands::CCommand* GetCommand(unsigned long index) override;
 };
 
 // The script palette's selector: drawn in its normal form, a press opening the list.

@@ -54,6 +54,7 @@
 #include "tests/checks/ToolboxCheck.h"
 #include "tests/checks/PaletteObjectsCheck.h"
 #include "tests/checks/ColorSetCheck.h"
+#include "tests/checks/CustomPalettesCheck.h"
 #include "tests/checks/ColorsCheck.h"
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
@@ -1228,6 +1229,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_colors_check(v[0]); },
      colors_check_passed},
+    {"--custom-palettes-at-start", "DIR",
+     "first: add Select > All through the tear-off dialog, drop a brush\n"
+     "category on the desktop, click both buttons, rename, export, delete\n"
+     "and import a palette in the organizer and quit; again: find both\n"
+     "palettes back (grabs into DIR)\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_custom_palettes_check(v[0]); },
+     custom_palettes_check_passed},
     {"--color-set-at-start", "DIR",
      "first: say the colour set it started with, open a colour-set file\n"
      "and save the set through the answered dialogs, append a file, add\n"

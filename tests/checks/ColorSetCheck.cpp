@@ -12,6 +12,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "palettes/classic/CustomPalettes.h"
 #include "palettes/classic/DropDownList.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteModel.h"
@@ -299,7 +300,11 @@ std::string drop_down_unseen(int step, const ScreenPixels& shot) {
         case 5: {
             const CustomPalettes::Drop& drop = CustomPalettes::last_drop();
             if (drop.control != d || drop.index != 1) return "the drop of cell 1";
-            if (get_global_tool_tip()) return "the tooltip gone";
+            // The drop made a custom palette whose button is under the pointer; only its own
+            // tooltip may show.
+            if (!drop.had_command || CustomPalettes::Palettes().size() != 1) return "a custom palette made by the drop";
+            if (get_global_tool_tip() && global_tool_tip_text() != text_of(d->GetDisplayName(1)))
+                return "the list's tooltip gone (\"" + global_tool_tip_text() + "\" shows)";
             check_say("the drop got cell 1 at (" + std::to_string(drop.where.h) + ", " + std::to_string(drop.where.v) +
                       ")");
             return "";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "palettes/classic/CustomPalettes.h"
 #include "palettes/classic/DropDownSlider.h"
 #include "palettes/classic/LegacySlider.h"
 #include "platform/core/MacMemory.h"

@@ -1,0 +1,269 @@
+// Custom palettes: made with and without windows, their grid of buttons, the numbered default
+// names, deletion, and the palettes file written whole and read back (and refused line by line
+// where it is damaged).
+#include "palettes/classic/CustomPalettes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "palettes/classic/Buttons.h"
+#include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/DropDownList.h"
+#include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/UpdateTable.h"
+#include "palettes/commands/CustomPalCommands.h"
+#include "platform/events/EventTestSupport.h"
+#include "platform/core/MacMemory.h"
+#include "window/display/Monitors.h"
+
+namespace {
+
+using namespace Vexlo::Lumivar::Commands;
+namespace fs = std::filesystem;
+
+const unsigned char* P(const std::string& text) {
+    static unsigned char buffer[8][256];
+    static int next = 0;
+    unsigned char* b = buffer[next++ % 8];
+    b[0] = UInt8(text.size());
+    std::memcpy(b + 1, text.data(), text.size());
+    return b;
+}
+
+std::string name_of(const score_card_object* s) { return std::string(reinterpret_cast<const char*>(s->name + 1), s->name[0]); }
+
+std::string g_folder;
+
+// A paper command carrying its own 34 x 34 icon.
+CCmdSetPaper* paper(const std::string& key, short column, short row) {
+    auto* c = new CCmdSetPaper("Papers", key, key);
+    Handle icon = NewPictureBlock(34, 34);
+    std::memset(*icon + 8, 0x40, 34 * 34 * 4);
+    c->SetIcon(icon);
+    c->column = column;
+    c->row = row;
+    c->width = 1;
+    return c;
+}
+
+class CustomPaletteTest : public EventsFixture {
+protected:
+    void SetUp() override {
+        EventsFixture::SetUp();
+        Monitors::instance().recalculate();
+        set_palette_windows_enabled(true);
+        init_update_table();
+        install_score_card_palettes();
+        g_folder = (fs::temp_directory_path() / ("custom-palettes-" + std::to_string(::getpid()))).string();
+        fs::create_directories(g_folder);
+        static const CustomPalettes::CustomPaletteServices services = [] {
+            CustomPalettes::CustomPaletteServices s;
+            s.user_folder = [] { return g_folder + "/"; };
+            s.default_name = [] { return std::string("Custom Palette"); };
+            return s;
+        }();
+        CustomPalettes::install_custom_palette_services(&services);
+        // The program's own sections hold 0 to 46.
+        for (long i = 0; i < kFirstCustomSection; ++i) CScoreCardMgr::SetAt(i, nullptr);
+    }
+    void TearDown() override {
+        CustomPalettes::DeleteAllPalettes();
+        CustomPalettes::install_custom_palette_services(nullptr);
+        dispose_all_palettes();
+        CScoreCardMgr::RemoveAll();
+        install_score_card_hooks(nullptr);
+        fs::remove_all(g_folder);
+        EventsFixture::TearDown();
+    }
+    score_card_object* make(const std::string& name = "") {
+        return CustomPalettes::Create(Rect{100, 100, 200, 200}, -1, name.empty() ? nullptr : P(name), 64, true);
+    }
+    static std::string text(score_card_object* s) {
+        std::ostringstream out;
+        CustomPalettes::WriteScoreCardData(s, out, true);
+        return out.str();
+    }
+};
+
+TEST_F(CustomPaletteTest, NewPalettesTakeTheNextIndexAndANumberedOrCutName) {
+    score_card_object* first = make();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->section_index, 47);
+    EXPECT_EQ(name_of(first), "Custom Palette  1");
+    EXPECT_EQ(CScoreCardMgr::GetAt(47), first);
+    score_card_object* second = make(std::string(40, 'n'));
+    EXPECT_EQ(second->section_index, 48);
+    EXPECT_EQ(name_of(second), std::string(31, 'n'));
+    // Index 47 taken: a wanted index in use gives the next free one at the end.
+    score_card_object* third = CustomPalettes::Create(Rect{0, 0, 100, 100}, 47, P("x"), 64, false);
+    EXPECT_EQ(third->section_index, 49);
+    EXPECT_EQ(third->owner, nullptr);
+}
+
+TEST_F(CustomPaletteTest, ButtonsSitOnTheGridAndMenuCommandsGoAfterTheLast) {
+    score_card_object* card = make();
+    ASSERT_TRUE(CustomPalettes::AddObjectButton(card, paper("Basic", 0, 0)));
+    auto* picture = dynamic_cast<rect_picture_object*>(static_cast<palette_obj*>(card->objects.next));
+    ASSERT_NE(picture, nullptr);
+    // A 34 x 34 icon makes a 44 x 44 button framed in white, in its cell.
+    EXPECT_EQ(picture->rect.right - picture->rect.left, 44);
+    EXPECT_EQ(picture->rect.bottom - picture->rect.top, 44);
+    EXPECT_EQ(picture->rect.left, card->rect.left + 10);
+    EXPECT_EQ(picture->rect.top, card->rect.bottom + 10);
+    EXPECT_EQ(pic_pixels(picture->picture)[0], 0xFFFFFFFFu);
+    EXPECT_EQ(pic_pixels(picture->picture)[5 * 44 + 5], 0x00404040u);
+    EXPECT_EQ(CustomPalettes::FindLastGridPos(card), 0L);
+    palette_obj* wide = CustomPalettes::AddMenuCommand(card, P("A label wider than a cell"), P("tip"), P("MenuSelect|All"));
+    ASSERT_NE(wide, nullptr);
+    auto* command = dynamic_cast<CCmdMenuCmd*>(wide->command);
+    EXPECT_EQ(command->column, 1);
+    EXPECT_EQ(command->width, 2);
+    EXPECT_EQ(CustomPalettes::FindLastGridPos(card), long(2) << 16);
+    palette_obj* next = CustomPalettes::AddMenuCommand(card, P("All"), P("All"), P("MenuSelect|All"));
+    EXPECT_EQ(dynamic_cast<CCmdMenuCmd*>(next->command)->column, 3);
+    // Only starting columns count: the second cell of the wide button is free.
+    EXPECT_FALSE(CustomPalettes::IsGridPositionEmpty(card, 1, 0, 1));
+    EXPECT_TRUE(CustomPalettes::IsGridPositionEmpty(card, 2, 0, 1));
+    // A command name longer than its field adds nothing.
+    EXPECT_EQ(CustomPalettes::AddMenuCommand(card, P("All"), P("All"), P(std::string(64, 'c'))), nullptr);
+    // A command without an icon is refused.
+    EXPECT_FALSE(CustomPalettes::AddObjectButton(card, new CCmdSetPaper("Papers", "none", "none")));
+}
+
+TEST_F(CustomPaletteTest, AShiftDragMovesAButtonToAFreeCellOrOffThePalette) {
+    score_card_object* card = CustomPalettes::Create(Rect{100, 100, 300, 400}, -1, P("Grid"), 120, true);
+    ASSERT_TRUE(CustomPalettes::AddObjectButton(card, paper("A", 0, 0)));
+    ASSERT_TRUE(CustomPalettes::AddObjectButton(card, paper("B", 1, 0)));
+    auto* a = static_cast<palette_obj*>(card->objects.next);
+    auto* command = dynamic_cast<CCustomPalCommand*>(a->command);
+    const Rect g = ContentOf(card->owner->window);
+    auto drag = [&](palette_obj* o, Point to) {
+        const Point from{short((o->rect.top + o->rect.bottom) / 2), short((o->rect.left + o->rect.right) / 2)};
+        FeedMouse(kEventMouseDown, short(from.h + g.left), short(from.v + g.top), shiftKey);
+        FeedMouse(kEventMouseDragged, short(to.h + g.left), short(to.v + g.top), shiftKey);
+        FeedMouse(kEventMouseUp, short(to.h + g.left), short(to.v + g.top), shiftKey);
+        EventRecord e = Next(mDownMask);
+        e.where = Point{short(e.where.v - g.top), short(e.where.h - g.left)};
+        e.modifiers = EventModifiers(shiftKey);
+        palette_mouse_down(card->owner, &e);
+    };
+    // Onto B's cell: it goes right of B, past the taken cell.
+    const short top = card->rect.bottom;
+    drag(a, Point{short(top + 20), short(card->rect.left + 10 + 44 + 20)});
+    EXPECT_EQ(command->column, 2);
+    EXPECT_EQ(command->row, 0);
+    EXPECT_EQ(a->rect.left, card->rect.left + 10 + 2 * 44);
+    // Off the palette's content: the button goes.
+    drag(a, Point{short(top - 30), short(card->rect.left + 20)});
+    size_t left = 0;
+    for (TQueue* e = card->objects.next; e != &card->objects; e = e->next) ++left;
+    EXPECT_EQ(left, 1u);
+}
+
+TEST_F(CustomPaletteTest, DeletingThePalettesLastCardDisposesOfItsPalette) {
+    score_card_object* card = make();
+    CustomPalettes::AddObjectButton(card, paper("Basic", 0, 0));
+    palette* p = card->owner;
+    ASSERT_NE(p, nullptr);
+    const short number = p->number;
+    score_card_object* one[1] = {card};
+    CustomPalettes::DeleteCustomPalettes(one, 1);
+    EXPECT_EQ(one[0], nullptr);
+    EXPECT_EQ(CScoreCardMgr::GetAt(47), nullptr);
+    EXPECT_EQ(CPaletteMgr::GetAt(number), nullptr);
+    EXPECT_TRUE(CustomPalettes::Palettes().empty());
+}
+
+TEST_F(CustomPaletteTest, TheFileReadsBackAsWrittenAndExportsWithoutIndexes) {
+    score_card_object* a = make("Tools");
+    CustomPalettes::AddObjectButton(a, paper("Basic", 1, 0));
+    CustomPalettes::AddMenuCommand(a, P("All"), P("All"), P("MenuSelect|All"));
+    score_card_object* empty = make("Empty");
+    const std::string written = text(a) + text(empty);
+    ASSERT_TRUE(CustomPalettes::SaveCustomPalettes());
+    std::ifstream in(CustomPalettes::GetDefaultFileName(), std::ios::binary);
+    std::stringstream file;
+    file << in.rdbuf();
+    EXPECT_EQ(file.str(), written);
+    EXPECT_EQ(text(empty), "<card>48,64,Empty</card>\r\r");
+    score_card_object* both[2] = {a, empty};
+    const std::string exported = g_folder + "/exported.pal";
+    ASSERT_TRUE(CustomPalettes::SaveCustomPalettes(exported.c_str(), both, 2));
+    CustomPalettes::DeleteAllPalettes();
+    // An import makes them anew at the end, each with a window, the second 30 pixels on.
+    ASSERT_TRUE(CustomPalettes::LoadCustomPalettes(exported.c_str()));
+    const std::vector<score_card_object*> back = CustomPalettes::Palettes();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(name_of(back[0]), "Tools");
+    EXPECT_EQ(name_of(back[1]), "Empty");
+    ASSERT_NE(back[0]->owner, nullptr);
+    Rect r0{}, r1{};
+    GetWindowBounds(back[0]->owner->window, kWindowContentRgn, &r0);
+    GetWindowBounds(back[1]->owner->window, kWindowContentRgn, &r1);
+    EXPECT_EQ(r1.left - r0.left, 30);
+    EXPECT_EQ(r1.top - r0.top, 30);
+    std::ostringstream again;
+    CustomPalettes::WriteScoreCardData(back[0], again, false);
+    EXPECT_NE(again.str().find("<card>-1,64,Tools</card>\r"), std::string::npos);
+    EXPECT_NE(again.str().find("MenuSelect|All\r"), std::string::npos);
+    EXPECT_NE(again.str().find("1*0*1\r"), std::string::npos);
+}
+
+TEST_F(CustomPaletteTest, DamagedLinesEndTheReadingAndKeepWhatCameBefore) {
+    const std::string menu = "Vexlo::Lumivar::Commands::CCmdMenuCmd\rNo Icon\rAll\rAll\r0*0*1\rMenuSelect|All\r";
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t palettes;
+    } cases[] = {
+        {"an empty file", "", 0},
+        {"a name up to the first <", "<card>-1,64,Pal<ette</card>\r\r", 1},
+        {"an empty name", "<card>-1,64,</card>\r\r", 0},
+        {"a name longer than its field", "<card>-1,64," + std::string(32, 'n') + "</card>\r\r", 0},
+        {"a damaged command, then its lines", "<card>-1,64,One</card>\r" + menu + "Vexlo::Lumivar::Commands::CCmdMenuCmd\rNo Icon\rx\rx\r0*0\rcmd\r\r<card>-1,64,Two</card>\r\r", 1},
+        {"a card line without its numbers", "<card>x,64,One</card>\r\r", 0},
+        {"a line of 600 characters", std::string(600, '<') + "\r", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = g_folder + "/case.pal";
+        std::ofstream(path, std::ios::binary) << c.text;
+        CustomPalettes::LoadCustomPalettes(path.c_str());
+        EXPECT_EQ(CustomPalettes::Palettes().size(), c.palettes) << c.what;
+        CustomPalettes::DeleteAllPalettes();
+    }
+}
+
+TEST_F(CustomPaletteTest, AFailedWriteKeepsTheFileThatWasThere) {
+    score_card_object* a = make("Kept");
+    ASSERT_TRUE(CustomPalettes::SaveCustomPalettes());
+    const std::string kept = text(a);
+    // A folder in the file's place cannot be replaced by a file.
+    const std::string blocked = g_folder + "/blocked.pal";
+    fs::create_directories(blocked + "/inside");
+    score_card_object* both[1] = {a};
+    EXPECT_FALSE(CustomPalettes::SaveCustomPalettes(blocked.c_str(), both, 1));
+    EXPECT_TRUE(fs::is_directory(blocked + "/inside"));
+    // And a read-only folder keeps the default file as it was.
+    fs::permissions(g_folder, fs::perms::owner_read | fs::perms::owner_exec);
+    make("Lost");
+    const bool saved = CustomPalettes::SaveCustomPalettes();
+    fs::permissions(g_folder, fs::perms::owner_all);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(saved);
+        std::ifstream in(CustomPalettes::GetDefaultFileName(), std::ios::binary);
+        std::stringstream file;
+        file << in.rdbuf();
+        EXPECT_EQ(file.str(), kept);
+    }
+}
+
+}  // namespace
