@@ -312,8 +312,8 @@ bool Writer::raster_block(RIFF_IO_Block* b, layer* l) {
     }
     if (l->kind == kCruiserPlugin) {
         // The first byte says the layer's pixels are stored in the block.
-        const std::vector<UInt8> record = pf_pack_save_obj(static_cast<cruiser_plugin*>(l), 1, 0);
-        ro_AddResource(b, record.data(), long(record.size()), kDynamicLayerType, 0, nullptr);
+        const std::vector<UInt8> packed = pf_pack_save_obj(static_cast<cruiser_plugin*>(l), 1, 0);
+        ro_AddResource(b, packed.data(), long(packed.size()), kDynamicLayerType, 0, nullptr);
     }
     if (l->kind == kCruiserPicture && !l->annotations.empty()) {
         const std::vector<UInt8> notes = pack_annotations(l->annotations);
