@@ -110,7 +110,12 @@ struct DocumentServices {
     void (*destroy_impasto_map)(canvas*);
     void (*destroy_text)(CText*);
     void (*release_plugin)(cruiser_plugin*);
-    void (*inval_back)(canvas* c, cruiser* layer, Rect* area, bool a, bool b);
+    // An area of the layer stack changed (the rectangle, else the layer's bounds, else the
+    // whole document): lens layers above it note what they must render again, and with redraw
+    // the area is invalidated in the window. includeLayer: the layer itself counts as changed.
+    void (*inval_back)(canvas* c, cruiser* layer, Rect* area, bool redraw, bool includeLayer);
+    // Before drawing: lens layers render what is pending, and r grows by what they rendered.
+    void (*update_lens)(picture* p, Rect* r, bool as_selected);
     void (*picture_gone_as_clone_source)(picture*);
     void (*free_annotation)(queue* record);
     void (*free_mosaic_record)(queue* record);

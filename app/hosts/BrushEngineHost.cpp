@@ -604,7 +604,13 @@ bool init_brush_engine() {
     tool.set_painting_cursor = set_painting_cursor;
     tool.brush_ghost_preferred = [] { return prefs.brush_ghost != 0; };
     tool.enhanced_ghost_preferred = [] { return prefs.enhanced_ghost != 0; };
-    tool.commit_to_floater_dialog = [](cruiser* window) { commit_layer_asking(window); };
+    // A dynamic layer is asked about in its own question, which can be told not to ask again.
+    tool.commit_to_floater_dialog = [](cruiser* window) {
+        if (window && window->kind == kCruiserPlugin)
+            commit_to_floater_dialog(window);
+        else
+            commit_layer_asking(window);
+    };
     // Command-Option drag: the size follows the circle from the press to the pointer.
     tool.brush_size_change = [](const DocEvent& event) {
         if (event.window) brush_size_change(GetWindowPort(event.window), Point(event.winPoint));

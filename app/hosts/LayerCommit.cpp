@@ -25,6 +25,12 @@
 #include "editing/transform/GroupQueries.h"
 #include "editing/transform/ReferenceLayers.h"
 #include "framework/strings/StringTable.h"
+#include "app/resources/IndexStrings.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MacWindows.h"
+#include "plugins/host/PluginFloater.h"
+#include "scripts/tokens/ScriptTokens.h"
 
 namespace {
 
@@ -84,8 +90,11 @@ bool commit_layer(cruiser* c) {
             done = commit_wet(doc, static_cast<layer*>(c));
             break;
         case kCruiserPlugin:
-            // Plug-in layers are rendered by their host, which is not there: the layer stays.
-            return false;
+            // The layer's own pixels as an image layer, in a step of its own.
+            if (!init_operations_undo(kLayerCommitLabel, doc)) return false;
+            done = pf_to_floater(static_cast<cruiser_plugin*>(c), true);
+            done_with_undo();
+            break;
         default:
             // Rendered afresh, interpolated, in a step of its own.
             done = reference_to_floater(static_cast<layer*>(c));
@@ -129,6 +138,95 @@ bool commit_for_flip(canvas* doc) {
 
 }  // namespace
 
+namespace {
+
+constexpr short kCommitToken = 284;
+constexpr short kQuestionDialog = 155;
+constexpr short kDocumentNames = 400;
+enum : DialogItemIndex { kCommitItem = 1, kKeepItem = 2, kQuestionText = 3, kRememberItem = 4 };
+
+// Ticked once in the question, the commit is not asked about again.
+bool g_commit_without_asking = false;
+
+bool commit_selected_in(cruiser_group* g, bool top) {
+    bool changed = false;
+    std::vector<cruiser*> list;
+    for (queue* q = g->children.next; q != &g->children; q = q->next) list.push_back(cruiser::FromLink(q));
+    for (cruiser* c : list) {
+        if (c->selected && layer_needs_commit(c))
+            changed = commit_layer(c) || changed;
+        else if (!c->selected && c->kind == kCruiserGroup && c->group_open)
+            changed = commit_selected_in(static_cast<cruiser_group*>(c), false) || changed;
+    }
+    (void)top;
+    return changed;
+}
+
+}  // namespace
+
+bool commit_to_floater(cruiser* c) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return false;
+    bool changed = false;
+    if (c) {
+        changed = commit_layer(c);
+    } else {
+        // The selected layers, and the current one, which counts as selected.
+        if (doc->floating_picture && !doc->floating_picture->selected && layer_needs_commit(doc->floating_picture))
+            changed = commit_layer(doc->floating_picture);
+        changed = commit_selected_in(doc, true) || changed;
+    }
+    rec_token(kCommitToken);
+    return changed;
+}
+
+bool query_commit_floater(cruiser* c, bool* answer, const std::string& message) {
+    canvas* doc = canvas::main_buffer;
+    if (!c && !doc) return false;
+    if (answer && *answer) return true;
+    const cruiser* about = c ? c : doc ? doc->floating_picture : nullptr;
+    std::string text = message;
+    if (text.empty() && about) {
+        const short item = about->kind == kCruiserPlugin ? 59 : about->kind == kCruiserShape ? 60
+                           : about->kind == kCruiserGroup ? 61 : is_reference(about) ? 104 : 0;
+        TKVStringUTF8 said;
+        if (item && GetIndexString(said, kDocumentNames, item)) text = std::string(said);
+    }
+    DialogRef d = GetNewDialog(kQuestionDialog, nullptr, reinterpret_cast<WindowRef>(-1));
+    if (!d) return false;
+    if (!text.empty()) SetDialogItemString(d, kQuestionText, text);
+    ControlRef remember = nullptr;
+    GetDialogItemAsControl(d, kRememberItem, &remember);
+    if (remember) SetControl32BitValue(remember, 0);
+    SetDialogDefaultItem(d, kCommitItem);
+    SetDialogCancelItem(d, kKeepItem);
+    ShowWindow(GetDialogWindow(d));
+    bool ticked = false;
+    DialogItemIndex hit = 0;
+    for (;;) {
+        hit = 0;
+        ModalDialog(nullptr, &hit);
+        if (hit == kRememberItem && remember) {
+            ticked = !ticked;
+            SetControl32BitValue(remember, ticked ? 1 : 0);
+            continue;
+        }
+        if (hit == kCommitItem || hit == kKeepItem || hit == 0) break;
+    }
+    DisposeDialog(d);
+    if (hit != kCommitItem) return false;
+    if (answer && ticked) *answer = true;
+    return commit_to_floater(c);
+}
+
+bool commit_to_floater_dialog(cruiser* c) {
+    if (!layer_needs_commit(c)) return c != nullptr;
+    if (g_commit_without_asking) return commit_to_floater(c);
+    return query_commit_floater(c, &g_commit_without_asking, std::string());
+}
+
+void forget_commit_answer() { g_commit_without_asking = false; }
+
 bool ask_to_commit(const cruiser* c) { return c && ask_about(c, L"Commit To Image Layer Box"); }
 
 bool commit_layer_asking(cruiser* c) {
@@ -149,10 +247,9 @@ void install_layer_commit() {
         if (doc && doc->floating_picture) commit_layer(doc->floating_picture);
     });
     install_operation("commit_to_floater", +[](void* given) {
-        canvas* doc = canvas::main_buffer;
-        commit_layer(given ? static_cast<cruiser*>(given) : doc ? doc->floating_picture : nullptr);
+        return commit_to_floater(static_cast<cruiser*>(given));
     });
-    install_operation("commit_to_floater_dialog", +[](cruiser* c) { return commit_layer_asking(c); });
+    install_operation("commit_to_floater_dialog", +[](cruiser* c) { return commit_to_floater_dialog(c); });
     // Collapsing rasterises vector, text, wet and reference members: asked once about the group.
     install_operation("commit_all_dialog", +[](cruiser* c) {
         return !c || !group_needs_commit(c) || ask_about(c, L"Commit All Box");

@@ -1,8 +1,10 @@
 // Committing a layer: a shape, text, reference, watercolour or liquid-ink layer made an ordinary
 // image layer of the same pixels, as one undo step, before an operation that needs pixels (the
-// transform tool, the canvas flips, a bucket fill, a stroke, a collapse). Plug-in layers stay
-// as they are until their host is there.
+// transform tool, the canvas flips, a bucket fill, a stroke, a collapse). A dynamic layer
+// becomes an image layer of its own pixels.
 #pragma once
+
+#include <string>
 
 class cruiser;
 
@@ -15,6 +17,16 @@ bool commit_layer(cruiser* layer);
 bool commit_layer_asking(cruiser* layer);
 // The question alone: true when the user agrees to commit the layer.
 bool ask_to_commit(const cruiser* layer);
+
+// The layer given, or every selected layer, committed where its kind needs it; records the
+// commit for scripts. Whether anything changed.
+bool commit_to_floater(cruiser* layer);
+// The question (dialog 155): true when the layer was committed. With *answer set nothing is
+// asked; ticking the dialog's check box sets it. An empty message names the layer's kind.
+bool query_commit_floater(cruiser* layer, bool* answer, const std::string& message);
+// Asks first, unless an earlier question was told not to ask again.
+bool commit_to_floater_dialog(cruiser* layer);
+void forget_commit_answer();
 
 // The operations "general_commit", "commit_to_floater" and "commit_to_floater_dialog", and the
 // tools' services that commit.

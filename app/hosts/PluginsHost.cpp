@@ -11,7 +11,14 @@
 #include "document/canvas/Canvas.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "palettes/panels/LayersSection.h"
+#include "app/hosts/LayerCommit.h"
+#include "app/workspace/SettingsFile.h"
+#include "document/layers/Duplicate.h"
+#include "document/undo/UndoServices.h"
+#include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginHost.h"
+#include "scripts/registry/BareCommands.h"
+#include "scripts/tokens/ScriptTokens.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginModules.h"
 
@@ -51,7 +58,36 @@ void invoke_plugin(short way, short item, short) {
     invoke_AIplugin_with_PCP(instance, &message);
 }
 
+constexpr short kCommitToken = 284, kRevertToken = 292;
+
+bool proc_commit_to_floater(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare_command(mode, c, h, text, kCommitToken, "commit_to_floater",
+                        [] { commit_to_floater(nullptr); }, proc_commit_to_floater);
+}
+
+bool proc_revert_to_original(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare_command(mode, c, h, text, kRevertToken, "revert_to_original", [] {
+        if (pf_revert_to_original()) rec_token(kRevertToken);
+    }, proc_revert_to_original);
+}
+
 }  // namespace
+
+void install_plugin_floater_document_services(DocumentServices& s) {
+    // Lens layers above a change note what they must render again; the area is drawn again in
+    // the window as before, grown by what they will render.
+    auto view_inval = s.inval_back;
+    static void (*g_view_inval)(canvas*, cruiser*, Rect*, bool, bool) = nullptr;
+    g_view_inval = view_inval;
+    s.inval_back = [](canvas* c, cruiser* layer, Rect* area, bool redraw, bool include) {
+        Rect grown = area ? *area : Rect{0, 0, 0, 0};
+        inval_back(c, layer, area ? &grown : nullptr, false, include);
+        if (area) *area = grown;
+        if (g_view_inval) g_view_inval(c, layer, area, redraw, include);
+    };
+    s.update_lens = pf_update_lens;
+    s.release_plugin = release_plugin_floater;
+}
 
 void install_plugins_host() {
     plugin_host_services& s = plugin_services();
@@ -68,6 +104,22 @@ void install_plugins_host() {
     install_operation("invoke_plugin", invoke_plugin);
     // "Invoke Current Plugin Floater" runs no kind while none is current.
     install_operation("get_current_pfloater", get_current_pfloater);
+    install_operation("cur_pfloater_needs_selection", cur_pfloater_needs_selection);
+    install_operation("pf_options", +[](cruiser* c) { pf_options(c); });
+    install_operation("pf_revert_to_original", +[] {
+        if (pf_revert_to_original()) rec_token(kRevertToken);
+    });
+    s.open_settings_file = open_settings_file;
+    s.close_settings_file = close_settings_file;
+
+    UndoServices u = undo_services();
+    u.plugin_undo = pf_private_undo;
+    install_undo_services(&u);
+    DuplicateServices d = duplicate_services();
+    d.copy_plugin = [](cruiser_plugin* src) -> cruiser* { return pf_copy(src); };
+    install_duplicate_services(&d);
+    const script_handler handlers[] = {proc_commit_to_floater, proc_revert_to_original};
+    add_script_handlers(handlers, 2);
 }
 
 namespace {

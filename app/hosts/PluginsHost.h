@@ -2,6 +2,10 @@
 // file-format call, and the menu picks that reach the plug-ins' entries.
 #pragma once
 
+struct DocumentServices;
+// The document model's calls into the dynamic layers: invalidation with lens layers, their
+// rendering before drawing, and a layer's release when it goes.
+void install_plugin_floater_document_services(DocumentServices& s);
 void install_plugins_host();
 // Opens the built-in plug-ins' modules (notes of those left out go to the alert log), starts the
 // plug-ins and finishes their menus: the start-up step "plug-ins".

@@ -182,7 +182,7 @@ void install_services() {
     };
     install_selection_services(&s);
 
-    DuplicateServices d;
+    DuplicateServices d = duplicate_services();
     d.copy_vector = [](cruiser* src) -> cruiser* {
         if (src && src->kind == kCruiserText) return copytext(src);
         return src && src->kind == kCruiserShape ? copyshape(static_cast<shape*>(src)) : nullptr;

@@ -173,6 +173,7 @@ void install_document_model_services() {
     // The layer list enables the align-to-path switch when a shape layer can be followed.
     s.can_align_to_path = can_align_to_path;
     fill_view_document_services(s);
+    install_plugin_floater_document_services(s);
     install_window_document_services(s);
     install_document_services(&s);
 }

@@ -22,7 +22,7 @@ class Mip;
 struct layer_mask;
 struct mask_entry;
 struct pyramid;
-struct plugin_instance_record;
+struct AI_plugin_instance;
 
 // Kinds of layer object.
 enum : short {
@@ -236,22 +236,26 @@ public:
 // Bits of cruiser_plugin::plugin_flags.
 enum : UInt32 {
     kPluginLens = 0x4,
-    kPluginLoaded = 0x84,
+    kPluginLoaded = 0x84,  // either keeps the layer's plug-in loaded
 };
 
+// A dynamic layer: pixels its plug-in computes. Its own picture is what shows; the original is
+// the image it was made from (or an empty picture of its size), when its flags keep one.
 class cruiser_plugin : public layer {
 public:
     cruiser_plugin();
     ~cruiser_plugin() override;
 
-    plugin_instance_record* plugin_instance = nullptr;
-    Handle plugin_data = nullptr;      // owned
-    Handle plugin_aux_data = nullptr;  // owned
+    AI_plugin_instance* plugin_instance = nullptr;  // its kind
+    Handle plugin_data = nullptr;      // pack data, stored with the document; owned
+    Handle plugin_aux_data = nullptr;  // the plug-in's run-time data; owned
     UInt32 plugin_flags = 0;
-    picture* plugin_picture = nullptr;  // a scrap; owned
+    picture* plugin_picture = nullptr;  // the original picture, a scrap; owned
     canvas* plugin_canvas = nullptr;
-    Rect plugin_rect_1{0, 0, 0, 0};
-    Rect plugin_rect_2{0, 0, 0, 0};
+    // In layer coordinates: what depends on the layers below, and what must be rendered again
+    // before the next drawing (empty when nothing is pending).
+    Rect interest_rect{0, 0, 0, 0};
+    Rect update_rect{0, 0, 0, 0};
 };
 
 // Kinds of shape.

@@ -186,6 +186,8 @@ void install_duplicate_services(const DuplicateServices* services) {
     g_services = services ? *services : DuplicateServices{};
 }
 
+const DuplicateServices& duplicate_services() { return g_services; }
+
 cruiser* duplicate_cruiser(cruiser* src, const Rect* where) { return duplicate_cruiser(nullptr, src, where); }
 
 static cruiser* duplicate_laid(layer* into, cruiser* src, const Rect* where, const DuplicateMirror* mirror,
@@ -203,6 +205,9 @@ static cruiser* duplicate_laid(layer* into, cruiser* src, const Rect* where, con
         copy = l ? duplicate_raster(into, l, where, mirror, cancelled) : nullptr;
     } else if (mirror) {
         return nullptr;
+    } else if (src->kind == kCruiserPlugin) {
+        auto* plugin = dynamic_cast<cruiser_plugin*>(src);
+        copy = plugin && g_services.copy_plugin ? g_services.copy_plugin(plugin) : nullptr;
     } else if (g_services.copy_vector) {
         copy = g_services.copy_vector(src);
     }

@@ -29,8 +29,11 @@ cruiser* duplicate_mirrored(layer* src, const Rect* where, const DuplicateMirror
 // behind.
 struct DuplicateServices {
     cruiser* (*copy_vector)(cruiser* src) = nullptr;
+    // A dynamic layer's copy, made by the plug-in host.
+    cruiser* (*copy_plugin)(cruiser_plugin* src) = nullptr;
     bool (*copy_layer_mask)(cruiser* from, cruiser* to, const Rect& within) = nullptr;
     // Replaces to's paths by copies of from's.
     bool (*copy_paths)(queue* to, queue* from) = nullptr;
 };
 void install_duplicate_services(const DuplicateServices* services);
+const DuplicateServices& duplicate_services();

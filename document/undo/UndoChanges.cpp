@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
@@ -180,6 +181,22 @@ void perform_swap(undo_swap* s, bool redo) {
             if (s->text_state && undo_services().swap_text_state)
                 undo_services().swap_text_state(l, s->type, s->text_state);
             break;
+        case kSwapPluginState: {
+            auto* plugin = l->kind == kCruiserPlugin ? dynamic_cast<cruiser_plugin*>(l) : nullptr;
+            if (!plugin) break;
+            if (s->exchanges_pack) std::swap(plugin->plugin_data, s->plugin_data);
+            if (undo_services().plugin_undo)
+                undo_services().plugin_undo(plugin, s->plugin_data, s->plugin_rect, s->plugin_flag, redo);
+            break;
+        }
+        case kSwapPluginPixels:
+            if (s->picture && s->has_color) {
+                picture_database kept = s->picture->pd;
+                s->picture->pd = s->color;
+                s->color = kept;
+                l->SetCacheDirty(true);
+            }
+            break;
         case kSwapDocumentState:
             if (auto* doc = dynamic_cast<canvas*>(l); doc && s->doc_state && s->state_ops)
                 s->state_ops->exchange(doc, s->doc_state);
@@ -232,6 +249,47 @@ short add_text_state(short type, cruiser* layer) {
 }
 
 }  // namespace
+
+short add_undo_plugin_floater(cruiser_plugin* layer, Handle data, const Rect& rect, UInt8 flag,
+                              bool exchanges_pack) {
+    undo_swap* s = nullptr;
+    if (!layer || !append_swap(layer->plugin_canvas, kSwapPluginState, layer, &s)) {
+        if (data) DisposeHandle(data);
+        return 0;
+    }
+    s->plugin_data = data;
+    s->plugin_rect = rect;
+    s->plugin_flag = flag;
+    s->exchanges_pack = exchanges_pack ? 1 : 0;
+    return 1;
+}
+
+short add_undo_plugin_floater_picture(cruiser_plugin* layer, picture* pic) {
+    if (!layer || !pic || !pic->pd.valid()) return 0;
+    picture_database copy;
+    picture_database::new_database(copy, pic, pic->width, pic->height, pic->pd);
+    if (!copy.valid()) return 0;
+    std::vector<UInt32> row;
+    try {
+        row.resize(size_t(std::max<short>(pic->width, 1)));
+    } catch (const std::bad_alloc&) {
+        copy.dispose();
+        return 0;
+    }
+    for (short y = 0; y < pic->height; ++y) {
+        RIP_pb_get(pic->pd, y, 0, pic->width, row.data());
+        RIP_pb_put(copy, y, 0, pic->width, row.data());
+    }
+    undo_swap* s = nullptr;
+    if (!append_swap(layer->plugin_canvas, kSwapPluginPixels, layer, &s)) {
+        copy.dispose();
+        return 0;
+    }
+    s->picture = pic;
+    s->color = copy;
+    s->has_color = 1;
+    return 1;
+}
 
 short add_undo_text_parameters(cruiser* layer) { return add_text_state(kSwapTextParameters, layer); }
 
@@ -386,6 +444,7 @@ void dispose_undo_swap(undo_stack_entry*, undo_swap* s) {
     if (s->text_state && undo_services().free_text_state)
         undo_services().free_text_state(s->type, s->text_state);
     if (s->doc_state && s->state_ops) s->state_ops->free(s->doc_state);
+    if (s->type == kSwapPluginState && s->plugin_data) DisposeHandle(s->plugin_data);
     if (s->type == kSwapPluginPixels) {
         if (s->has_color) RIP_dispose_database(s->color);
         if (s->has_depth) RIP_dispose_database(s->depth);

@@ -7,6 +7,7 @@
 #include "document/undo/UndoStore.h"
 
 class cruiser_group;
+class cruiser_plugin;
 class shape;
 class DigitalWet;
 struct layer_mask;
@@ -63,6 +64,11 @@ struct undo_swap {
     // Types 11 and 12: the text layer's settings or path as they were, exchanged with its own
     // and freed through the text layers' undo services; owned.
     void* text_state = nullptr;
+    // Type 8: a dynamic layer's step: the data it keeps (owned), exchanged with the layer's
+    // pack data when it is the pack data the step replaced; its rectangle and flag.
+    Handle plugin_data = nullptr;
+    UInt8 plugin_flag = 0, exchanges_pack = 0;
+    Rect plugin_rect{0, 0, 0, 0};
     // Type 15: the state kept and its operations; owned.
     void* doc_state = nullptr;
     const undo_state_ops* state_ops = nullptr;
@@ -127,6 +133,16 @@ short add_undo_text_curve_parameters(cruiser* layer);
 // Keep a state of the document (see undo_state_ops) in its newest record, which the caller
 // opened; 0, with the state freed, when there is no open record or no memory.
 short add_undo_document_state(canvas* doc, void* state, const undo_state_ops* ops);
+
+// A dynamic layer's step in the open record of its document: data (a handle, owned by the
+// record from then on, also when recording fails) is the layer's old pack data when
+// exchanges_pack is set, else the plug-in's own undo data; 0 when there is no open record or
+// no memory.
+short add_undo_plugin_floater(cruiser_plugin* layer, Handle data, const Rect& rect, UInt8 flag,
+                              bool exchanges_pack);
+// Keeps a copy of the colour pixels of pic (the layer's own picture or its original) in the open
+// record, exchanged with pic's by undo and redo; 0 when there is no open record or no memory.
+short add_undo_plugin_floater_picture(cruiser_plugin* layer, picture* pic);
 
 picture_data_swap* new_picture_data_swap();
 void dispose_picture_data_swaps(picture_data_swap* swap);

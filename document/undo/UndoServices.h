@@ -70,6 +70,10 @@ struct UndoServices {
     void (*canvas_size_translate)(canvas* doc, short dh, short dv);
     // A document whose size undo or redo just exchanged: its views follow the new size.
     void (*canvas_resized)(canvas* doc);
+
+    // Dynamic layers: a plug-in's own step undone or redone (its data, rectangle and flag as
+    // the step keeps them); the plug-in is told, and the layer rendered again within rect.
+    void (*plugin_undo)(cruiser* layer, void* data, const Rect& rect, UInt8 flag, bool redo);
 };
 
 void install_undo_services(const UndoServices* services);  // null removes them all

@@ -126,6 +126,12 @@ bool draw_picture(canvas* c, Rect* picture_rect, RgnHandle update_region) {
 bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update_region) {
     canvas* c = svc().edit_area_canvas ? svc().edit_area_canvas(area) : nullptr;
     if (!c) return false;
+    // Lens layers render what changed beneath them first; what they rendered is drawn too.
+    Rect lens_area = picture_rect ? *picture_rect : Rect{0, 0, c->height, c->width};
+    if (document_services().update_lens) {
+        document_services().update_lens(c, &lens_area, false);
+        if (picture_rect) *picture_rect = lens_area;
+    }
     bool interrupted = false;
     picture* tracing = tracing_source(c);
     const bool impasto = c->dd.valid() && c->impasto_map && c->impasto_on && !tracing;

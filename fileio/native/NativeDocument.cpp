@@ -27,6 +27,7 @@
 #include "fileio/native/RiffCodec.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
+#include "plugins/host/PluginFloater.h"
 
 bool has_selection = false;
 
@@ -56,10 +57,14 @@ constexpr short kSavingText = 2;
 constexpr short kReadingText = 1;
 constexpr short kLayerNameText = 239;
 
+// Dynamic layers are stored with their pixels as image layers are, and their packed record.
 bool is_raster(const cruiser* c) {
     return c->kind == kCruiserPicture || c->kind == kCruiserWatercolor ||
-           c->kind == kCruiserLiquidInk;
+           c->kind == kCruiserLiquidInk || c->kind == kCruiserPlugin;
 }
+
+constexpr OSType kDynamicLayerType = FOUR_CHAR_CODE("PGFL");
+constexpr short kUnknownDynamicLayerAlert = 565;
 
 bool wet_active(picture* p) {
     return p->digital_wet && p->fd.valid() && !p->digital_wet->AllDry();
@@ -305,6 +310,11 @@ bool Writer::raster_block(RIFF_IO_Block* b, layer* l) {
         ro_AddResource(b, paths, kFrisketType, 0, kFrisketsName);
         DisposeHandle(paths);
     }
+    if (l->kind == kCruiserPlugin) {
+        // The first byte says the layer's pixels are stored in the block.
+        const std::vector<UInt8> packed = pf_pack_save_obj(static_cast<cruiser_plugin*>(l), 1, 0);
+        ro_AddResource(b, packed.data(), long(packed.size()), kDynamicLayerType, 0, nullptr);
+    }
     if (l->kind == kCruiserPicture && !l->annotations.empty()) {
         const std::vector<UInt8> notes = pack_annotations(l->annotations);
         ro_AddResource(b, notes.data(), long(notes.size()), FOUR_CHAR_CODE("ANNO"), 0, kAnnotationsName);
@@ -338,6 +348,7 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open, bool source
         case kCruiserLiquidInk: h.flags |= kRiffLiquidInk; break;
         case kCruiserShape: h.flags |= kRiffShape; break;
         case kCruiserText: h.flags |= kRiffText; break;
+        case kCruiserPlugin: h.flags |= kRiffPlugin; break;
         default: break;
     }
     if (raster) {
@@ -395,6 +406,16 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open, bool source
     if (ref_source && !item_block(ref_source, more || with_mask, open, true)) return false;
     if (with_mask && !write_layer_mask(out, c->mask, raw, more)) return false;
     return bool(out);
+}
+
+// The layer's packed record: false when it is missing, damaged or of a kind not installed.
+bool read_dynamic_layer(RIFF_IO_Block* b, cruiser_plugin* l) {
+    Handle record = ri_GetResource(b, kDynamicLayerType, 0, nullptr, nullptr);
+    if (!record) return false;
+    const unpack_result r = pf_unpack_save_obj(reinterpret_cast<const UInt8*>(*record),
+                                               size_t(GetHandleSize(record)), l, nullptr, nullptr);
+    DisposeHandle(record);
+    return r == unpack_result::kind_found;
 }
 
 void expand_mask_row(const UInt8* bytes, UInt32* words, short width) {
@@ -644,7 +665,15 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
             l = liquid_ink_layer::Create(doc, &bounds);
         else if (h.flags & kRiffWatercolourOrWet)
             l = water_color_layer::Create(doc, &bounds);
-        else
+        else if (h.flags & kRiffPlugin) {
+            cruiser_plugin* p = pf_allocate();
+            if (p && make_plugin_floater_picture(p, h.rows, h.width)) {
+                p->plugin_canvas = doc;
+                l = p;
+            } else {
+                delete p;
+            }
+        } else
             l = make_floating_picture(doc, &bounds, 0xFF000000);
         if (!l) {
             alert(kNativeLayerAlert);
@@ -758,6 +787,11 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
             }
         }
         l->note = note_of(b);
+        if (l->kind == kCruiserPlugin && !read_dynamic_layer(b, static_cast<cruiser_plugin*>(l))) {
+            // A kind that is not installed: the layer stays, as an image layer of its pixels.
+            l->kind = kCruiserPicture;
+            if (svc().caution_alert) svc().caution_alert(kUnknownDynamicLayerAlert);
+        }
         remqueue(&l->link);
         if (referring && l->kind == kCruiserPicture) {
             // Kept by its reference layer, outside the tree; a layer mask next is the layer's.
@@ -832,7 +866,7 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
         previous = t;
         return 1;
     }
-    if (h.flags & kRiffPlugin) return 0;  // plug-in layers are not read yet
+    if (h.flags & kRiffPlugin) return 0;  // a dynamic layer without pixels holds nothing to read
 
     const Rect empty{h.top, h.left, h.top, h.left};
     cruiser_group* g = make_empty_cruiser_group(&empty, default_name());
@@ -1068,7 +1102,6 @@ short write_RIFF(std::ostream* stream, canvas* doc, bool with_resources, bool wi
     std::vector<cruiser*> items;
     CruiserIterator it(&doc->children, true, true);
     while (cruiser* c = it.next_item()) {
-        if (c->kind == kCruiserPlugin) continue;  // plug-in layers are not written yet
         // A raster layer without bounds has nothing to keep; left out here, not in its block,
         // so that the block before it does not claim one more after it.
         if (is_raster(c) && (c->bounds.bottom <= c->bounds.top || c->bounds.right <= c->bounds.left))

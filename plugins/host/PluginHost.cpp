@@ -202,6 +202,8 @@ AI_plugin_instance* find_PCP_for_floater(short index) {
 AIErr invoke_AIplugin_floater(short index) {
     AI_plugin_instance* instance = find_PCP_for_floater(index);
     if (!instance) return kBadParameterErr;
+    // The kind picked becomes the current one, which the repeat command runs again.
+    cur_pfloater_name = instance->menu_text;
     PFloaterMessage message{};
     return invoke_AIplugin_with_PCP(instance, &message);
 }

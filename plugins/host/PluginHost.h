@@ -66,6 +66,10 @@ struct plugin_host_services {
     uint16_t (*current_modifiers)() = nullptr;
     // A string of a list in the program's resources, as UTF-8; empty when missing.
     std::string (*index_string)(short list, short index) = nullptr;
+    // The settings resource file made current for one read or write (its reference, or -1;
+    // previous receives the file current before), and closed again.
+    short (*open_settings_file)(bool write, short* previous) = nullptr;
+    void (*close_settings_file)(short file, short previous) = nullptr;
 };
 plugin_host_services& plugin_services();
 

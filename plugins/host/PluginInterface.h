@@ -37,6 +37,119 @@ struct PFloaterMessage {
     void* words[4];
 };
 
+// A rectangle of the dynamic-layer calls: top, left, bottom, right.
+struct PFloaterRect {
+    int16_t top, left, bottom, right;
+};
+
+// "Plugin Floater Render": the rectangle to render (layer coordinates).
+struct PFloaterRenderMessage {
+    AIPluginMessage d;
+    void* layer;
+    PFloaterRect* rect;
+};
+// "Plugin Floater Update Rect": what changed below, and what must be rendered again (output,
+// empty for nothing), both in layer coordinates.
+struct PFloaterUpdateMessage {
+    AIPluginMessage d;
+    void* layer;
+    const PFloaterRect* changed;
+    PFloaterRect* update;
+};
+// "Plugin Floater Resize": the canvas-size amounts in the order first, third, fourth, second;
+// all 0 after a resample.
+struct PFloaterResizeMessage {
+    AIPluginMessage d;
+    void* layer;
+    int16_t amounts[4];
+};
+// "Plugin Floater Undo" and "Plugin Floater Redo": the undo data the plug-in gave (kept by the
+// undo record), its rectangle and its flag.
+struct PFloaterUndoMessage {
+    AIPluginMessage d;
+    void* layer;
+    void* data;
+    PFloaterRect rect;
+    uint8_t flag;
+};
+// "Plugin Floater Unpack": a brush variant's dynamic-layer settings, a Pascal string.
+struct PFloaterUnpackMessage {
+    AIPluginMessage d;
+    unsigned char data[46];
+};
+
+// A dynamic-layer kind, registered with the suite's AddMenuItem.
+struct AddFloaterData {
+    uint32_t file_type;
+    wchar_t name[128];
+    unsigned char identifier[32];  // Pascal string
+    void* icon;                    // the kind's icon for the layers palette, or null
+};
+
+// Pixels handed to Render and filled by GetBaseFloaterRect: rows x columns 32-bit pixels, row
+// after row, laid out with 2-byte alignment.
+#pragma pack(push, 2)
+struct PFloaterPicture {
+    uint8_t valid;
+    uint8_t pad;
+    int16_t rows;
+    int16_t columns;
+    uint32_t* pixels;
+};
+#pragma pack(pop)
+
+// An undo step of the plug-in's own change: its name (at most 255 characters), the layer, the
+// data the step keeps (a memory handle, owned by the step from then on; may be null), its
+// rectangle and a flag handed back with the undo and redo requests.
+struct PFloaterControlUndo {
+    const char* name;
+    void* layer;
+    void* data;
+    PFloaterRect rect;
+    uint8_t flag;
+};
+// A picture of a dynamic layer (its own, or its original) kept for undo.
+struct PFloaterPictureUndo {
+    void* layer;
+    void* picture;
+};
+
+// "ZVT Plugin Floater Suite", version 1: every call but CurrentFloaterIsMine answers an error
+// code. Memory handles (pack data, private data, defaults) are the host's handles.
+struct ZVTPluginFloaterSuite {
+    AIErr (*NewFloater)(void* plugin_ref, void** out_layer, const char* name, int32_t flags, int16_t height,
+                        int16_t width, void* pack_data);
+    AIErr (*AddMenuItem)(void* plugin_ref, const AddFloaterData* data, int32_t options);
+    AIErr (*Pack)(void* layer, void* pack_data, const char* undo_name);
+    AIErr (*GetPackData)(void* layer, void** out);
+    AIErr (*SetInterestRect)(void* layer, const PFloaterRect* rect);
+    AIErr (*GetInterestRect)(void* layer, PFloaterRect* rect);
+    AIErr (*Render)(void* layer, const PFloaterPicture* picture);
+    AIErr (*Redraw)(void* layer, const PFloaterRect* rect);
+    AIErr (*GetBaseFloaterRect)(void* layer, const PFloaterRect* rect, PFloaterPicture* picture);
+    AIErr (*SetSize)(void* layer, const PFloaterRect* amounts);
+    AIErr (*GetSize)(void* layer, PFloaterRect* rect);
+    AIErr (*GetGlobalRect)(void* layer, PFloaterRect* rect);
+    uint8_t (*CurrentFloaterIsMine)(const unsigned char* identifier);
+    AIErr (*SetPrivateData)(void* layer, void* handle);
+    AIErr (*GetPrivateData)(void* layer, void** out);
+    AIErr (*InitUndo)(const PFloaterControlUndo* undo);
+    AIErr (*PicUndo)(const PFloaterPictureUndo* undo, void** out);
+    AIErr (*TileUndoRect)(void* undo_operation, int16_t layer_type, const PFloaterRect* rect);
+    AIErr (*SetDefaults)(const unsigned char* name, void* handle);
+    AIErr (*GetDefaults)(const unsigned char* name, void** out);
+    AIErr (*GetParentCanvas)(void* layer, void** out);
+};
+
+// Plug-in flags of a dynamic layer.
+enum : int32_t {
+    kFloaterFromLayer = 0x1,     // made from the current layer or selection
+    kFloaterKeepsOriginal = 0x2,
+    kFloaterLens = 0x4,          // recomputed from what lies below
+    kFloaterResizing = 0x8,      // cleared by the host while the suite resizes the layer
+    kFloaterKeepLoaded = 0x80,
+};
+
 // "AI File Format Suite": registration of reading and writing entries; the other calls accept
 // anything and answer 0.
 enum : int32_t {
@@ -75,6 +188,8 @@ constexpr AIErr kSuiteNotFoundErr = ai_code("STE?");
 constexpr AIErr kUserStopErr = ai_code("STOP");   // the user stopped; never reported
 constexpr AIErr kNoDocumentErr = ai_code("DOC?");
 constexpr AIErr kBrushInitErr = ai_code("INIT");
+constexpr AIErr kCantErr = ai_code("CANT");
+constexpr AIErr kOutOfMemoryErr = ai_code("!MEM");
 
 namespace ai_selector {
 constexpr const char* kStartup = "AI Startup Plug-in";
@@ -88,6 +203,13 @@ constexpr const char* kGoFilter = "AI Go Filter";
 constexpr const char* kGetFileFormatParameters = "AI Get File Format Parameters";
 constexpr const char* kGoFileFormat = "AI Go File Format";
 constexpr const char* kFloaterMenuHit = "Plugin Floater Menu Hit";
+constexpr const char* kFloaterRender = "Plugin Floater Render";
+constexpr const char* kFloaterUpdateRect = "Plugin Floater Update Rect";
+constexpr const char* kFloaterResize = "Plugin Floater Resize";
+constexpr const char* kFloaterOptions = "Plugin Floater Options";
+constexpr const char* kFloaterUndo = "Plugin Floater Undo";
+constexpr const char* kFloaterRedo = "Plugin Floater Redo";
+constexpr const char* kFloaterUnpack = "Plugin Floater Unpack";
 }  // namespace ai_selector
 
 // Entry kinds, the kind word of an instance.

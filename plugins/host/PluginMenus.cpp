@@ -184,6 +184,7 @@ void add_plugin_floater(AI_plugin_instance* instance) {
         set_text(pfloater_menuH, MenuItemIndex(position + 1), instance->menu_text);
     }
     instance->in_menu = 1;
+    plugin_floater_listed(instance);
 }
 
 short get_current_pfloater() {

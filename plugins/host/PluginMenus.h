@@ -35,7 +35,10 @@ void after_install_plugins();
 // Places a dynamic-layer kind in its list and menu, sorted by name.
 void add_plugin_floater(AI_plugin_instance* instance);
 
-// The remembered name of the current dynamic-layer kind; nothing sets it yet.
+// Hands a listed kind's icon to the layers palette's icon list (the suite keeps it meanwhile).
+void plugin_floater_listed(AI_plugin_instance* instance);
+
+// The remembered name of the current dynamic-layer kind: the last one picked.
 extern std::wstring cur_pfloater_name;
 // The position (from 0) of the in-menu kind named cur_pfloater_name, or -1.
 short get_current_pfloater();

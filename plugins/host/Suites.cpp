@@ -7,6 +7,7 @@
 #include "core/KVStringUTF8.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
+#include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginMenus.h"
 
 AIBasicSuite gBasicSuite = {nullptr, nullptr};
@@ -25,6 +26,7 @@ const std::map<std::string, Builder>& builders() {
     static const auto* b = new std::map<std::string, Builder>{
         {"AI File Format Suite", [] { return static_cast<const void*>(zvtFileFormatInit()); }},
         {"AI Mac File Format Suite", [] { return static_cast<const void*>(zvtMacFileFormatInit()); }},
+        {"ZVT Plugin Floater Suite", [] { return static_cast<const void*>(zvtFloaterInit()); }},
     };
     return *b;
 }

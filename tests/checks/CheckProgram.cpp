@@ -108,6 +108,7 @@
 #include "tests/checks/MovieMenuCheck.h"
 #include "tests/checks/RenderCacheCheck.h"
 #include "tests/checks/UnbuiltCommandsCheck.h"
+#include "tests/checks/LensCheck.h"
 #include "tests/checks/PluginsCheck.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/TypingCheck.h"
@@ -957,6 +958,15 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_plugins_check(v[0]); },
      [](ProgramOptionValues v) { start_plugins_check(v[1]); },
      plugins_check_passed},
+    {"--lens-layers-at-start", "INSTALLATION DIR",
+     "open the plug-in modules listed in INSTALLATION/plugins, make a\n"
+     "document, pick Layers > Dynamic Plugins > Test Lens, paint a stroke\n"
+     "below the lens and see it rendered again there, undo, commit, save\n"
+     "natively and open again; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_lens_check(v[0]); },
+     [](ProgramOptionValues v) { start_lens_check(v[1]); },
+     lens_check_passed},
     {"--document-info-at-start", "DIR",
      "make a document, open File > Document Info..., see its Note tab drawn\n"
      "from the tab pictures, click its Image tab and read the document's\n"

@@ -27,6 +27,10 @@
 #include "core/files/KVFile.h"
 #include "fileio/native/OutputFiles.h"
 #include "SmallFileSystem.h"
+#include "platform/core/MacMemory.h"
+#include "plugins/host/PluginFloater.h"
+#include "plugins/host/PluginHost.h"
+#include "plugins/host/PluginMenus.h"
 
 namespace {
 
@@ -535,3 +539,80 @@ TEST_F(NativeDocument, DamagedFilesAreRefusedWithAnAlert) {
 }
 
 }  // namespace
+
+namespace {
+
+AIErr quiet_lens(const char*, void*) { return kNoErr; }
+
+}  // namespace
+
+// A dynamic layer keeps its pixels, kind, flags, interest and pack data through a save and a
+// read; one whose kind is not installed is kept as an image layer of its pixels, with the
+// caution alert, and the rest of the document reads.
+TEST_F(NativeDocument, DynamicLayersComeBackWithTheirPackedRecord) {
+    reset_plugin_host_for_tests();
+    static code_module module{};
+    module.entry = quiet_lens;
+    static AI_plugin_instance lens_kind{};
+    lens_kind = AI_plugin_instance{};
+    AI_plugin_instance* kind = &lens_kind;
+    kind->kind = kEntryFloater;
+    kind->owner = &module;
+    std::memcpy(kind->identifier, "\x04lens", 5);
+    insqueue(plugin_floater_pcps.previous, &kind->link);
+    DocumentServices s = document_services();
+    s.release_plugin = release_plugin_floater;
+    s.caution_alert = s.stop_alert;
+    install_document_services(&s);
+
+    canvas* doc = Keep(Current(20, 30, 0xFFFFFFFF));
+    doc->AppendChild(Image(doc, Rect{0, 0, 10, 10}, 3, "Below"));
+    cruiser_plugin* l = pf_allocate();
+    ASSERT_TRUE(make_plugin_floater_picture(l, 20, 30));
+    l->bounds = Rect{0, 0, 20, 30};
+    l->plugin_instance = kind;
+    l->plugin_canvas = doc;
+    l->plugin_flags = kPluginLens;
+    l->interest_rect = Rect{0, 0, 20, 30};
+    l->name.FromCPtr("Lens 1");
+    l->plugin_data = NewHandle(5);
+    std::memcpy(*l->plugin_data, "pack!", 5);
+    Put(l->pd, 4, 5, 0x00123456u);
+    take_plugin_hold(kind);
+    ++lensCount;
+    doc->AppendChild(l);
+    const std::string f = Write(doc);
+
+    canvas* back = Read(f);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(calls.alerts.empty());
+    const std::vector<cruiser*> items = items_of(back);
+    ASSERT_EQ(items.size(), 2u);
+    auto* read = dynamic_cast<cruiser_plugin*>(items[1]);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->kind, kCruiserPlugin);
+    EXPECT_EQ(read->plugin_instance, kind);
+    EXPECT_EQ(read->plugin_canvas, back);
+    EXPECT_EQ(read->plugin_flags, UInt32(kPluginLens));
+    EXPECT_EQ(read->interest_rect.right, 30);
+    EXPECT_EQ(std::string(read->name), "Lens 1");
+    ASSERT_NE(read->plugin_data, nullptr);
+    EXPECT_EQ(std::string(*read->plugin_data, 5), "pack!");
+    EXPECT_EQ(Get(read->pd, 4, 5), 0x00123456u);
+    EXPECT_EQ(lensCount, 2);
+    EXPECT_EQ(module.layer_holds, 2);
+
+    // Without the kind installed.
+    remqueue(&kind->link);
+    canvas* alone = Read(f);
+    ASSERT_NE(alone, nullptr);
+    const std::vector<cruiser*> kept = items_of(alone);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1]->kind, kCruiserPicture);
+    auto* image = static_cast<layer*>(kept[1]);
+    EXPECT_EQ(Get(image->pd, 4 - image->origin_v, 5 - image->origin_h), 0x00123456u);
+    EXPECT_EQ(calls.alerts, std::vector<short>{565});
+    EXPECT_EQ(lensCount, 2);
+    reset_plugin_host_for_tests();
+    reset_plugin_floaters_for_tests();
+}

@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Request{"AI Layer Suite", 5, kSuiteNotFoundErr},
                       // Listed, but not built: never handed out.
                       Request{"AI Layer Suite", 4, kSuiteNotFoundErr},
-                      Request{"ZVT Plugin Floater Suite", 1, kSuiteNotFoundErr},
+                      Request{"ZVT Plugin Floater Suite", 1, kNoErr},
+                      Request{"ZVT Plugin Floater Suite", 2, kSuiteNotFoundErr},
                       Request{"No Such Suite", 1, kSuiteNotFoundErr}, Request{"", 1, kSuiteNotFoundErr}));
 
 TEST_F(Suites, TwoRequestsGetTheSameTableAndAMissingOutIsRefused) {
