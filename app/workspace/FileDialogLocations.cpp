@@ -181,6 +181,7 @@ IFileDialogLocations& FileOpen() { return remembering("FileOpen"); }
 IFileDialogLocations& FileSaveAs() { return remembering("FileSaveAs"); }
 IFileDialogLocations& Movies() { return remembering("Movies"); }
 IFileDialogLocations& ColorMixerColors() { return remembering("ColorMixerColors"); }
+IFileDialogLocations& ColorMixerPad() { return remembering("ColorMixerPad"); }
 IFileDialogLocations& WorkspaceArchives() { return remembering("WorkspaceArchives"); }
 IFileDialogLocations& BrushLooks() { return GetDefaultFolder(3); }
 IFileDialogLocations& Sessions() { return GetDefaultFolder(4); }

@@ -60,6 +60,7 @@ IFileDialogLocations& FileOpen();
 IFileDialogLocations& FileSaveAs();
 IFileDialogLocations& Movies();
 IFileDialogLocations& ColorMixerColors();
+IFileDialogLocations& ColorMixerPad();
 IFileDialogLocations& WorkspaceArchives();
 IFileDialogLocations& BrushLooks();
 IFileDialogLocations& Sessions();
