@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/dialogs/Alerts.h"
+#include "app/hosts/MixerHost.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/NumericFields.h"
@@ -248,6 +249,8 @@ std::string chosen_document_path(const unsigned char* prompt) {
 canvas* read_path(const std::string& path, bool reverting, bool report_errors,
                   const TKVStringUTF8* name) {
     // Brush libraries and looks files are opened from their own panels.
+    // Mixer colour and pad files go to the mixer.
+    if (open_mixer_file(path, settled_file_type(path))) return nullptr;
     if (is_brush_library_kind(settled_file_type(path))) {
         if (report_errors) stop_alert(kLibraryKindMessage);
         return nullptr;

@@ -10,6 +10,8 @@
 
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/dialogs/ImpastoDialog.h"
+#include "app/hosts/MixerHost.h"
 #include "app/hosts/PresetsHost.h"
 #include "app/hosts/UnderpaintingHost.h"
 #include "app/dialogs/CustomPaletteDialogs.h"
@@ -110,6 +112,7 @@
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/ColorSwatchPanel.h"
+#include "palettes/panels/ColorMixerPanel.h"
 #include "palettes/panels/ColorWheelPanel.h"
 #include "palettes/panels/InfoPalette.h"
 #include "palettes/panels/CurrentColors.h"
@@ -285,6 +288,7 @@ void install_quit_hooks() {
     q.close_all_documents = close_all_documents;
     // A changed colour set is kept in the default file without asking.
     q.confirm_colour_sets = test_color_set_changes;
+    q.save_before_quit_data = save_mixer_at_quit;
     install_quit_services(q);
     AppleEventServices a{};
     a.close_all_documents = close_all_documents;
@@ -463,6 +467,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_color_picker_procedures();
     install_color_wheel_panel();
     install_color_swatch_panel();
+    install_color_mixer_panel();
     static const ColorWheelServices wheel{[] { return prefs.wheel_mode; },
                                           [](short mode) { prefs.wheel_mode = mode; },
                                           [] { return prefs.color_tooltip != 0; },
@@ -504,6 +509,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_layer_path_scripts();
     install_water_color_scripts();
     install_wet_media_commands();
+    install_mixer_host();
+    install_impasto_dialog();
     install_file_commands();
     install_change_file_script();
     install_operation("can_reselect", can_reselect);

@@ -182,6 +182,7 @@ IFileDialogLocations& FileSaveAs() { return remembering("FileSaveAs"); }
 IFileDialogLocations& Movies() { return remembering("Movies"); }
 IFileDialogLocations& ImageHose() { return remembering("ImageHose"); }
 IFileDialogLocations& ColorMixerColors() { return remembering("ColorMixerColors"); }
+IFileDialogLocations& ColorMixerPad() { return remembering("ColorMixerPad"); }
 IFileDialogLocations& WorkspaceArchives() { return remembering("WorkspaceArchives"); }
 IFileDialogLocations& BrushLooks() { return GetDefaultFolder(3); }
 IFileDialogLocations& Sessions() { return GetDefaultFolder(4); }

@@ -62,6 +62,7 @@ IFileDialogLocations& Movies();
 // Image-hose nozzle files.
 IFileDialogLocations& ImageHose();
 IFileDialogLocations& ColorMixerColors();
+IFileDialogLocations& ColorMixerPad();
 IFileDialogLocations& WorkspaceArchives();
 IFileDialogLocations& BrushLooks();
 IFileDialogLocations& Sessions();

@@ -27,6 +27,7 @@
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
 #include "color/management/CMSettings.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuBars.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/shortcuts/ShortcutSets.h"
@@ -67,6 +68,8 @@ void drop_selector_data() {
     CVariantSelector::finalize();
     Vexlo::Lumivar::Framework::DataSourceSerializer::FinalizeInstances();
 }
+// The next drawing of the mixer reads the new workspace's mixer files.
+void reset_colour_mixer() { call_operation("ResetColorMixer"); }
 void locate_folders() { ContentsManager::GetInstance().Reinitialize(); }
 void main_shortcut_table() { CSCKManager::SwitchTable("MainShortcutKeyTable"); }
 void reset_brush_selectors() {
@@ -86,7 +89,7 @@ SwitchStep gSwitchSteps[] = {
     {"drop selector data", drop_selector_data},
     {"locate the folders", locate_folders},
     {"load the element tree", nullptr},  // the manager's own, below
-    {"reset the colour mixer", nullptr},
+    {"reset the colour mixer", reset_colour_mixer},
     {"workspace files", nullptr},
     {"workspace preferences", nullptr},
     {"old workspace shortcuts", nullptr},  // the manager's own, below

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/MacTypes.h"
+#include "platform/events/Events.h"
 #include "platform/ui/MacWindows.h"
 
 struct quickdraw_rect_object;
@@ -26,6 +27,8 @@ public:
     virtual bool IsDirectDraw() { return false; }
     virtual void OnDirectDraw(char**, const Rect&, const Rect&) {}
     virtual bool HasTransparency() { return true; }
+    // The cursor over the helper's area for the event's point and keys; -1 leaves it to the object.
+    virtual short GetCursor(const EventRecord*) { return -1; }
     virtual void ResetData() = 0;
 };
 

@@ -101,6 +101,7 @@
 #include "tests/checks/AnnotationCheck.h"
 #include "tests/checks/DocWindowButtonsCheck.h"
 #include "tests/checks/GridCheck.h"
+#include "tests/checks/MixerCheck.h"
 #include "tests/checks/FloatCheck.h"
 #include "tests/checks/GIFCheck.h"
 #include "tests/checks/JPEGCheck.h"
@@ -967,6 +968,16 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_lens_check(v[0]); },
      [](ProgramOptionValues v) { start_lens_check(v[1]); },
      lens_check_passed},
+    {"--mixer-at-start", "DIR",
+     "make a document, show the mixer from the Window menu, paint its pad\n"
+     "with a pen drag, hold Ctrl for the knife and space to pan, take a pad\n"
+     "colour with the dropper, store a colour in a swatch, paint impasto and\n"
+     "drag a light in Canvas > Surface Lighting, Cancel, again and OK; run\n"
+     "again, see the pad and swatch kept; the screen grabs go to DIR; say\n"
+     "what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_mixer_check(v[0]); },
+     mixer_check_passed},
     {"--document-info-at-start", "DIR",
      "make a document, open File > Document Info..., see its Note tab drawn\n"
      "from the tab pictures, click its Image tab and read the document's\n"

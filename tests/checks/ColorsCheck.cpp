@@ -6,6 +6,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "palettes/classic/LegacySlider.h"
@@ -280,6 +281,8 @@ void run(canvas* doc, int step) {
         case kDoubleClick: {
             gCheck->answers = std::make_unique<DialogAnswerer>();
             gCheck->answers->PickColor(kChosen);
+            // The Mixer section opened below may have scrolled the square out of view.
+            if (palette_obj* o = object(kCurrentSquare)) check_reveal(kColorsSection, o->rect);
             const Point at = square_point();
             click(at);
             click(at);

@@ -155,6 +155,13 @@ OSStatus LmvrMacEditArea::Click(EventRef event) {
         if (IEventDelegate* d = modalDelegate()) d->doMouseDown(e);
         return noErr;
     }
+    TrackToolPress(e);
+    return noErr;
+}
+
+void LmvrMacEditArea::TrackToolPress(const DocEvent& press) {
+    DocEvent e = press;
+    const Point where{SInt16(e.globalPoint.y), SInt16(e.globalPoint.x)};
     if (svc().erase_ghost) svc().erase_ghost(this);
     if (svc().tool_stop_action) svc().tool_stop_action();
     EDI__mouse_down_event(e);
@@ -169,7 +176,7 @@ OSStatus LmvrMacEditArea::Click(EventRef event) {
             Point local = where;
             GlobalToLocal(&local);
             SetPort(saved);
-            HandleControlClick(control_, local, EventModifiers(mods & 0xFFFF), Track);
+            HandleControlClick(control_, local, EventModifiers(e.modifiers & 0xFFFF), Track);
         }
         // The release is where the mouse is now.
         if (e.area) e.SetFromWindowPoint(WinPoint(global_mouse()), false);
@@ -178,7 +185,6 @@ OSStatus LmvrMacEditArea::Click(EventRef event) {
     }
     EDI__mouse_up_event(e);
     UpdateCursor();
-    return noErr;
 }
 
 void LmvrMacEditArea::Track(ControlRef control, ControlPartCode) {

@@ -22,6 +22,7 @@ public:
     void BoundsChanged() override;
     // Arms the cursor timer to fire 0.1 s from now.
     void UpdateCursor() override;
+    void TrackToolPress(const DocEvent& press) override;
 
     ControlRef GetControlRef() const { return control_; }
     bool IsDrawing() const { return drawing_; }

@@ -49,6 +49,9 @@ public:
     const PadMargins& GetPad() const { return PadArray[doc_->brush_lab_canvas ? 1 : 0]; }
 
     virtual void UpdateCursor() {}
+    // A press in the area run by the current tool as a click outside a dialog would be, until
+    // its release: what a dialog that lets the artist paint on calls.
+    virtual void TrackToolPress(const DocEvent&) {}
     virtual void draw_gray_area();
     virtual void move_window_real(Rect area, long dx, long dy);
 
