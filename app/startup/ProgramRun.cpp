@@ -11,6 +11,7 @@
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/hosts/PresetsHost.h"
+#include "app/hosts/AutoPaintingHost.h"
 #include "app/hosts/UnderpaintingHost.h"
 #include "app/hosts/AnnotationHost.h"
 #include "app/hosts/GridHost.h"
@@ -282,6 +283,7 @@ void install_quit_hooks() {
     q.close_all_documents = close_all_documents;
     // A changed colour set is kept in the default file without asking.
     q.confirm_colour_sets = test_color_set_changes;
+    q.save_auto_painting = save_auto_painting;
     install_quit_services(q);
     AppleEventServices a{};
     a.close_all_documents = close_all_documents;
@@ -532,6 +534,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_brush_library_host();
     install_presets_host();
     install_underpainting_host();
+    install_auto_painting_host();
     install_quit_hooks();
     wk_suppress_progress = 1;
     if (!main_init1()) {

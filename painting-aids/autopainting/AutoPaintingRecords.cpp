@@ -76,7 +76,15 @@ std::string escaped(const char* text) {
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             case '\'': out += "&apos;"; break;
-            default: out += *p;
+            default:
+                // Control characters as references: a reader would fold them into blanks.
+                if (UInt8(*p) < 0x20) {
+                    char ref[8];
+                    std::snprintf(ref, sizeof ref, "&#x%02X;", unsigned(UInt8(*p)));
+                    out += ref;
+                } else {
+                    out += *p;
+                }
         }
     }
     return out;
