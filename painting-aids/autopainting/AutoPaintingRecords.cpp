@@ -48,9 +48,31 @@ void get_text(const UInt8* b, size_t at, char* out, size_t field) {
     out[n] = '\0';
 }
 
+// The length of the well-formed UTF-8 sequence at p (at most left bytes), 0 when it is not one.
+size_t utf8_length(const unsigned char* p, size_t left) {
+    const unsigned char c = p[0];
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || n > left) return 0;
+    for (size_t i = 1; i < n; ++i)
+        if ((p[i] & 0xC0) != 0x80) return 0;
+    return n;
+}
+
+// An attribute's text within a key field: malformed UTF-8 bytes are dropped (no key holds them),
+// and a character is never cut in two at the field's end.
 void copy_text(char* out, const char* text) {
-    const size_t n = text ? strnlen(text, kKeySize - 1) : 0;
-    if (n) std::memcpy(out, text, n);
+    size_t n = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+    for (size_t left = std::strlen(reinterpret_cast<const char*>(p)); left > 0;) {
+        const size_t k = utf8_length(p, left);
+        if (k == 0) {
+            ++p, --left;
+            continue;
+        }
+        if (n + k > kKeySize - 1) break;
+        std::memcpy(out + n, p, k);
+        n += k, p += k, left -= k;
+    }
     out[n] = '\0';
 }
 
@@ -91,7 +113,11 @@ std::string escaped(const char* text) {
 }
 
 const TiXmlElement* parse_root(TiXmlDocument& doc, const std::string& text) {
-    doc.Parse(text.c_str());
+    // The parser steps over a multi-byte character by its lead byte alone: a truncated one at
+    // the end would take it past the terminator, so the text ends in a few more.
+    std::string padded = text;
+    padded.append(4, '\0');
+    doc.Parse(padded.c_str());
     if (doc.Error()) return nullptr;
     return doc.RootElement();
 }
