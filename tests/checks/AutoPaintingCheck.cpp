@@ -43,8 +43,9 @@ const char* const kSaid[kStepCount] = {
     "a new source image took up the auto-painting style again",
     "the style \"Smart Detail\" was chosen to be kept",
 };
-enum { kAgainNew, kAgainCount };
+enum { kAgainNew, kAgainChosen, kAgainCount };
 const char* const kAgainSaid[kAgainCount] = {
+    "File > New made a document",
     "after the restart the style chosen before, \"Smart Detail\", is the chosen style",
 };
 
