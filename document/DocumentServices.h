@@ -142,6 +142,8 @@ struct DocumentServices {
     void (*end_frame_access)(canvas* c);
     // The neighbouring frame the tracing paper shows over a frame stack's frame, or null.
     picture* (*frame_stack_tracing)(canvas* c);
+    // The current document's auto-painting settings brought up to date before it is written.
+    void (*store_auto_painting)(canvas* doc);
 };
 
 // The stop alert that says there is not enough memory for the operation.

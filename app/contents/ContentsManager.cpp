@@ -290,6 +290,12 @@ std::string ContentsManager::GetDefaultFileName(short kind) {
             return "Presets";
         case kContentTemplatesFolder:
             return "Templates";
+        case kContentAutoPaintingStyles:
+            return "Auto Painting Styles";
+        case kContentSmartStrokeStyles:
+            return "Smart Stroke Styles";
+        case kContentCustomAutoPaintingStyle:
+            return "Custom AP Style.xml";
         default:
             break;
     }

@@ -33,6 +33,10 @@ enum : short {
     // The framework's preferences file and the folder of its preset files, in the user folder.
     kContentUserPreferences = 23,
     kContentPresetsFolder = 27,
+    // The auto-painting style folders of the installation folder and the user's custom style.
+    kContentAutoPaintingStyles = 24,
+    kContentSmartStrokeStyles = 25,
+    kContentCustomAutoPaintingStyle = 26,
 };
 
 class ContentsManager {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/hosts/AutoPaintingHost.h"
 #include "app/hosts/CanvasEditsHost.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/dialogs/Alerts.h"
@@ -361,6 +362,7 @@ void install_edit_area() {
     s.draw_view_extras = [](LmvrEditArea& area) {
         Vexlo::Lumivar::Tools::draw_clone_point_overlay(&area, CToolSelector::CurrentTool());
     };
+    s.activate_settings = auto_painting_activate;
     install_edit_area_services(&s);
 }
 

@@ -13,6 +13,7 @@
 #include "app/dialogs/ImpastoDialog.h"
 #include "app/hosts/MixerHost.h"
 #include "app/hosts/PresetsHost.h"
+#include "app/hosts/AutoPaintingHost.h"
 #include "app/hosts/UnderpaintingHost.h"
 #include "app/dialogs/CustomPaletteDialogs.h"
 #include "app/hosts/AnnotationHost.h"
@@ -289,6 +290,7 @@ void install_quit_hooks() {
     // A changed colour set is kept in the default file without asking.
     q.confirm_colour_sets = test_color_set_changes;
     q.save_before_quit_data = save_mixer_at_quit;
+    q.save_auto_painting = save_auto_painting;
     install_quit_services(q);
     AppleEventServices a{};
     a.close_all_documents = close_all_documents;
@@ -544,6 +546,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_brush_library_host();
     install_presets_host();
     install_underpainting_host();
+    install_auto_painting_host();
     install_quit_hooks();
     wk_suppress_progress = 1;
     if (!main_init1()) {

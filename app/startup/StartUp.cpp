@@ -1,4 +1,6 @@
 #include "app/startup/StartUp.h"
+
+#include "app/hosts/AutoPaintingHost.h"
 #include "app/hosts/PluginsHost.h"
 #include "app/hosts/SelectionHost.h"
 
@@ -556,7 +558,7 @@ const StartUpStep kStage2[] = {
     {"selector window", selector_window, 0, 0},
     {"welcome palettes", nothing, 0, 0},
     {"workspace presets", workspace_presets, 0, 0},
-    {"auto-painting loaded", nothing, 0, 0},
+    {"auto-painting loaded", auto_painting_loaded, 0, 0},
     {"welcome event", welcome_event, 0, 0},
     {"delayed workspace import", delayed_workspace_import, 0, 0},
     {"crash report", nothing, 0, 0},

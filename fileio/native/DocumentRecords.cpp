@@ -346,6 +346,8 @@ short write_resources(canvas* doc, RIFF_IO_Block* b, bool with_previews) {
     RIFF_Golden_Grid golden;
     if (doc->SaveGoldenGridSettings(&golden))
         add(b, pack_golden_grid(golden), FOUR_CHAR_CODE("GGIO"));
+    if (doc == canvas::main_buffer && document_services().store_auto_painting)
+        document_services().store_auto_painting(doc);
     if (doc->autopainting_settings.size() == size_t(kAutoPaintingRecordSize)) {
         Bytes r = doc->autopainting_settings;
         swap_autopainting_settings_param(r.data());

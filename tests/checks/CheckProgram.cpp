@@ -94,6 +94,7 @@
 #include "tests/checks/NozzleFilesCheck.h"
 #include "tests/checks/SourceImageCheck.h"
 #include "tests/checks/UnderpaintingCheck.h"
+#include "tests/checks/AutoPaintingCheck.h"
 #include "tests/checks/MethodsCheck.h"
 #include "tests/checks/PictureFilesCheck.h"
 #include "tests/checks/PSDFilesCheck.h"
@@ -801,6 +802,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_source_image_check(v[0]); },
      source_image_check_passed},
+    {"--auto-painting-at-start", "DIR",
+     "make a document with a photograph, Quick Clone it, play the first\n"
+     "shipped style, Undo, stop a slow run by Escape, restore the source,\n"
+     "Undo, play smart strokes, save, close and reopen, embed a source\n"
+     "image, choose a style; run again, see it chosen; the screen grabs go\n"
+     "to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_auto_painting_check(v[0]); },
+     auto_painting_check_passed},
     {"--underpainting-at-start", "DIR",
      "make a document with a photograph, show the Underpainting section,\n"
      "brighten it by its slider, Reset, brighten and Apply, match it to a\n"

@@ -47,6 +47,7 @@ bool recording_stroke = false, recording_for_multi = false, stroke_record = fals
 bool stroke_aborted = false;
 bool stroking_selections = false;
 bool stroke_undo_owned = false;
+bool replay_in_clone_colour = false;
 UInt8 replaying_stroke = 0;
 UInt32 last_dab_color = 0;
 SInt32 stroke_direc = 0;
@@ -202,6 +203,8 @@ void call_engine(BrushSavePnt* p, bool first) {
     params.px = stroke_px;
     params.py = stroke_py;
     params.color = stroke_color;
+    // Played back in place: the dab's colour comes from the clone source where the brush clones.
+    params.playback = replay_in_clone_colour && bdef.clone_sample;
     params.stroking_selections = stroking_selections || stroke_undo_owned;
     // The program's one nozzle state, whose rank positions the engine moves on.
     StructuredCloneParams clone = image_hose_params();

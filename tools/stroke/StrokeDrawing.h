@@ -30,6 +30,9 @@ extern bool stroking_selections;
 // none of its own.
 extern bool stroke_undo_owned;
 extern UInt8 replaying_stroke;
+// A replayed stroke of a cloning brush samples the clone source under each dab instead of
+// painting the stroke's own colour (auto-painting's strokes).
+extern bool replay_in_clone_colour;
 extern UInt32 last_dab_color;
 extern SInt32 stroke_direc;
 // The modifier keys of the press that began the stroke (set by the brush tool).

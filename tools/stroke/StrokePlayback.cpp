@@ -1,5 +1,6 @@
 #include "tools/stroke/StrokePlayback.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "brushes/engine/BrushEngineBoundary.h"
@@ -11,6 +12,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
 #include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/qd/QDRects.h"
@@ -70,6 +72,7 @@ void message_alert(short index) {
 void install_stroke_playback_services(const StrokePlaybackServices* services) {
     gServices = services ? *services : StrokePlaybackServices{};
 }
+const StrokePlaybackServices& stroke_playback_services() { return gServices; }
 
 void record_a_stroke() {
     stroke_record = true;
@@ -101,9 +104,14 @@ void rec_a_stroke_playback(const SInt32* point, bool centered) {
     w.s16(centered ? 1 : 0);
 }
 
+namespace {
+bool auto_painting() { return gServices.auto_painting && gServices.auto_painting(); }
+bool smart_painting() { return auto_painting() && gServices.smart_strokes && gServices.smart_strokes(); }
+}  // namespace
+
 long inner_auto_playback(bool from_script, long count) {
     canvas* doc = canvas::main_buffer;
-    if (!doc || nstroke <= 0) return 0;
+    if (!doc || (nstroke <= 0 && !smart_painting())) return 0;
     choose_pen_procedures();
     const BrushDefinition* brush = BrushSubstitution::instance()->getCurrentBrush();
     const short mask = mask_type(doc);
@@ -139,17 +147,18 @@ long inner_auto_playback(bool from_script, long count) {
     if (whole || get_pencil_value() == 1 || EmptyRect(&area)) area = Rect{0, 0, doc->height, doc->width};
     Rect changed{0, 0, 0, 0};
     const long painted = auto_stroker(doc, target, &area, &changed, from_script, count);
-    rec_stroke_auto_playback(painted);
+    if (!auto_painting()) rec_stroke_auto_playback(painted);
     if (gServices.painted) gServices.painted(doc, &changed);
     menu_update();
     return painted;
 }
 
 long auto_stroker(canvas* doc, picture* target, const Rect* area, Rect* changed, bool counted, long count) {
-    if (!doc || !target || !area || nstroke <= 0) return 0;
+    const bool smart = smart_painting();
+    if (!doc || !target || !area || (nstroke <= 0 && !smart)) return 0;
     if (stroke_check_services().busy_cursor) stroke_check_services().busy_cursor(true);
     Rect margin{0, 0, 0, 0};
-    stroke_max_rect(&margin);
+    if (nstroke > 0) stroke_max_rect(&margin);
     Rect grown{SInt16(area->top + margin.top - 1), SInt16(area->left + margin.left - 1),
                SInt16(area->bottom + margin.bottom + 1), SInt16(area->right + margin.right + 1)};
     if (changed) *changed = grown;
@@ -165,25 +174,44 @@ long auto_stroker(canvas* doc, picture* target, const Rect* area, Rect* changed,
         if (stroke_check_services().busy_cursor) stroke_check_services().busy_cursor(false);
         return 0;
     }
+    // The engine saves the tiles it paints into the stroke's record: without it named, the run's
+    // record held nothing and Undo gave no pixel back.
+    main_drawing_undo = newest_entry(&doc->undo_queue);
     const bool was_playback = stroke_playback;
     stroke_playback = true;
     stroke_undo_owned = true;
-    const long n = held_count(counted ? count : gServices.random_stroke_count ? gServices.random_stroke_count()
-                                                                            : kDefaultAutoPlaybackStrokes);
+    const bool painting = auto_painting();
+    // Auto-painting's strokes take their colour from the clone source dab by dab.
+    replay_in_clone_colour = painting;
+    long n = 0;
+    if (painting && gServices.auto_painting_count)
+        n = std::max(0L, gServices.auto_painting_count());
+    else
+        n = held_count(counted ? count : gServices.random_stroke_count ? gServices.random_stroke_count()
+                                                                     : kDefaultAutoPlaybackStrokes);
     const SInt32 width = SInt32(area->right - area->left), height = SInt32(area->bottom - area->top);
     long painted = 0;
+    if (smart) {
+        if (changed) *changed = Rect{0, 0, doc->height, doc->width};
+        painted = gServices.paint_smart_strokes ? gServices.paint_smart_strokes() : 0;
+        n = 0;
+    }
     while (painted < n) {
         const UInt16 r1 = FixRand();
         const UInt16 r2 = FixRand();
         SInt32 point[2] = {SInt32(area->left) * 65536 + SInt32((SInt64(r1) * width * 65536) / 65536),
                            SInt32(area->top) * 65536 + SInt32((SInt64(r2) * height * 65536) / 65536)};
+        if (painting && gServices.next_stroke) gServices.next_stroke();
         if (!play_stroke(point, true, true, 1, 0)) break;
         ++painted;
+        if (painting && gServices.speed_pause && !gServices.speed_pause()) break;
         // A long run stops where the user asks it to; what it painted stays.
         if (cancelled()) break;
     }
+    replay_in_clone_colour = false;
     stroke_undo_owned = false;
     done_with_undo();
+    main_drawing_undo = nullptr;
     stroke_playback = was_playback;
     if (stroke_check_services().busy_cursor) stroke_check_services().busy_cursor(false);
     return painted;

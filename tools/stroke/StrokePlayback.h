@@ -53,8 +53,19 @@ struct StrokePlaybackServices {
     bool (*cancelled)() = nullptr;
     // The painted area of the document is shown again and the document counts as changed.
     void (*painted)(canvas* doc, const Rect* area) = nullptr;
+    // Auto-painting drives a run while it plays: its number of strokes (no cap of its own),
+    // each stroke generated before it is painted, the speed pause after it (false: cancelled),
+    // and smart strokes painted in place of the copies of the saved stroke. Such a run is not
+    // recorded as an auto-playback.
+    bool (*auto_painting)() = nullptr;
+    long (*auto_painting_count)() = nullptr;
+    void (*next_stroke)() = nullptr;
+    bool (*speed_pause)() = nullptr;
+    bool (*smart_strokes)() = nullptr;
+    long (*paint_smart_strokes)() = nullptr;
 };
 void install_stroke_playback_services(const StrokePlaybackServices* services);
+const StrokePlaybackServices& stroke_playback_services();
 
 void install_stroke_playback_scripts();
 

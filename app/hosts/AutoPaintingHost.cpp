@@ -1,0 +1,277 @@
+#include "app/hosts/AutoPaintingHost.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/contents/ContentsManager.h"
+#include "app/dialogs/Alerts.h"
+#include "app/hosts/StoredStrokeMenu.h"
+#include "app/workspace/SettingsFile.h"
+#include "brushes/controls/BrushKinds.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/CloneSampling.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/canvas/EmbeddedCloneSource.h"
+#include "painting-aids/autopainting/AutoPainting.h"
+#include "painting-aids/autopainting/SmartStrokes.h"
+#include "palettes/classic/UpdateTable.h"
+#include "platform/core/MacMemory.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/Menus.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/stroke/StrokeDrawing.h"
+#include "tools/stroke/StrokePlayback.h"
+#include "tools/stroke/StrokeTokens.h"
+#include "document/pictures/PictureMaker.h"
+
+using autopainting::AutoPainting;
+using autopainting::AutoPaintingSettings;
+using namespace Vexlo::Lumivar::Tools;
+
+namespace {
+
+constexpr ResType kLastStyleType = FOUR_CHAR_CODE("SAPS");
+constexpr ResID kLastStyleId = 1;
+
+AutoPainting& ap() { return AutoPainting::instance(); }
+
+// The pop-up's state until the palette brings its own.
+autopainting::StylePopup gPopup;
+
+std::string content_path(short kind) {
+    ContentsManager& c = ContentsManager::GetInstance();
+    const std::string name = ContentsManager::GetDefaultFileName(kind);
+    if (name.empty()) return std::string();
+    const std::string folder = kind == autopainting::kCustomStyleFile ? c.GetUserFolder() : c.GetFolder(kContentBundleDomain);
+    return folder.empty() ? std::string() : folder + "/" + name;
+}
+
+bool read_last_style(short* item) {
+    short previous = -1;
+    const short file = open_settings_file(false, &previous);
+    if (file == -1) return false;
+    UseResFile(file);
+    bool found = false;
+    if (Handle h = Get1Resource(kLastStyleType, kLastStyleId)) {
+        // Kept in little-endian order, as the style menu's item.
+        if (GetHandleSize(h) >= 2) {
+            const UInt8* b = reinterpret_cast<const UInt8*>(*h);
+            *item = short(UInt16(b[0] | b[1] << 8));
+            found = true;
+        }
+        ReleaseResource(h);
+    }
+    close_settings_file(file, previous);
+    return found;
+}
+
+void write_last_style(short item) {
+    short previous = -1;
+    const short file = open_settings_file(true, &previous);
+    if (file == -1) return;
+    UseResFile(file);
+    if (Handle old = Get1Resource(kLastStyleType, kLastStyleId)) {
+        RemoveResource(old);
+        DisposeHandle(old);
+    }
+    if (Handle h = NewHandle(2)) {
+        UInt8* b = reinterpret_cast<UInt8*>(*h);
+        b[0] = UInt8(UInt16(item) & 0xFF);
+        b[1] = UInt8(UInt16(item) >> 8);
+        static const unsigned char kNoName[1] = {0};
+        AddResource(h, kLastStyleType, kLastStyleId, kNoName);
+        UpdateResFile(file);
+    }
+    close_settings_file(file, previous);
+}
+
+picture* clone_source() { return glbLumivar.clone_source ? *glbLumivar.clone_source : nullptr; }
+
+std::vector<std::string> stroke_names() {
+    std::vector<std::string> out;
+    if (!stroke_resource_menu) return out;
+    const MenuItemIndex n = CountMenuItems(stroke_resource_menu);
+    for (MenuItemIndex i = 1; i <= n; ++i) {
+        Str255 text = {0};
+        GetMenuItemText(stroke_resource_menu, i, text);
+        out.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+    return out;
+}
+
+// A short straight stroke with a swell of pressure, for a workspace without stroke shapes.
+std::vector<BrushSavePnt> built_in_stroke() {
+    std::vector<BrushSavePnt> s(16);
+    for (int i = 0; i < 16; ++i) {
+        BrushSavePnt& p = s[size_t(i)];
+        p = BrushSavePnt{};
+        p.h = (i - 8) * 0x10000;
+        p.v = (i - 8) * 0x4000;
+        p.pressure = 0x8000 + 0x800 * std::min(i, 15 - i);
+        p.wheel = 0x10000;
+    }
+    return s;
+}
+
+std::vector<BrushSavePnt> saved_stroke() { return std::vector<BrushSavePnt>(stroke_array, stroke_array + std::max<SInt16>(nstroke, 0)); }
+
+void put_stroke(const std::vector<BrushSavePnt>& s) {
+    const size_t n = std::min<size_t>(s.size(), size_t(kSavedStrokeCapacity));
+    std::copy(s.begin(), s.begin() + long(n), stroke_array);
+    nstroke = SInt16(n);
+}
+
+bool load_stroke(const std::string& name, std::vector<BrushSavePnt>& out) {
+    const std::vector<BrushSavePnt> kept = saved_stroke();
+    Str255 display = {0};
+    const size_t n = std::min<size_t>(name.size(), 255);
+    display[0] = UInt8(n);
+    std::memcpy(display + 1, name.data(), n);
+    nstroke = 0;
+    set_stroke(display);
+    out = saved_stroke();
+    put_stroke(kept);
+    return !out.empty();
+}
+
+long run_playback() {
+    const std::vector<BrushSavePnt> kept = saved_stroke();
+    std::vector<BrushSavePnt> shape = ap().template_stroke();
+    if (shape.empty()) shape = kept.empty() ? built_in_stroke() : kept;
+    ap().set_template_stroke(shape);
+    put_stroke(shape);
+    center_stroke();
+    ap().set_template_stroke(saved_stroke());
+    const long painted = inner_auto_playback(false, 0);
+    put_stroke(kept);
+    return painted;
+}
+
+// The built stroke painted through the brush engine at its own document points.
+bool paint_points(const BrushSavePnt* points, int count, int step) {
+    const size_t n = std::min<size_t>(size_t(std::max(count, 0)), size_t(kSavedStrokeCapacity));
+    if (n == 0) return false;
+    std::copy(points, points + n, stroke_array);
+    nstroke = SInt16(n);
+    SInt32 at[2] = {0, 0};
+    return play_stroke(at, true, true, short(std::min(step, 0x7FFF)), 0);
+}
+
+// A click, command-period or Escape ends a run after its current stroke.
+bool user_cancelled() {
+    EventRecord e;
+    if (Button() || (EventAvail(mDownMask, &e) && GetNextEvent(mDownMask, &e))) return true;
+    return CheckForUserCancelEx(0);
+}
+
+void install_playback_hooks() {
+    StrokePlaybackServices s = stroke_playback_services();
+    s.auto_painting = [] { return ap().isPlaying(); };
+    s.auto_painting_count = [] { return long(ap().NumberOfRandomStrokes()); };
+    s.next_stroke = [] { ap().generateNextStroke(stroke_array); };
+    s.speed_pause = [] { return ap().YieldToSpeedSettings(); };
+    s.smart_strokes = [] { return ap().SmartStrokesActive(); };
+    s.paint_smart_strokes = [] {
+        autopainting::CSmartStrokes smart;
+        return long(smart.DoSmartStrokes(ap().SmartSettingsActive(), 5));
+    };
+    install_stroke_playback_services(&s);
+}
+
+}  // namespace
+
+void install_auto_painting_host() {
+    autopainting::AutoPaintingServices s;
+    s.content_path = content_path;
+    s.read_last_style = read_last_style;
+    s.write_last_style = write_last_style;
+    s.refresh = [](short category) { update_void_dispatcher(category, true); };
+    s.send_bool = [](short category, bool on, bool force) { update_bool_dispatcher(category, on, force); };
+    s.send_short = [](short category, short value) { update_short_dispatcher(category, value, true); };
+    s.current_document = [] { return canvas::main_buffer; };
+    s.clone_source = clone_source;
+    s.source_is_photopainting = [] {
+        auto* doc = dynamic_cast<canvas*>(clone_source());
+        return doc && (doc->flags & 0x4000) != 0;
+    };
+    s.accept_state_change = [] {
+        CToolSelector::StateManager state;
+        return state.AcceptStateChange();
+    };
+    s.discard_events = [] {
+        const UInt32 t = TickCount();
+        EventRecord e;
+        while (EventAvail(everyEvent, &e) && e.what != nullEvent && e.when <= t) GetNextEvent(everyEvent, &e);
+    };
+    s.cancelled = user_cancelled;
+    s.pause_slice = [] { Delay(1, nullptr); };
+    s.stroke_names = stroke_names;
+    s.load_stroke = load_stroke;
+    s.run_playback = run_playback;
+    s.deformable = [](bool on) { deformable_brush_changeproc(0, on); };
+    s.invalidate = [](canvas* doc, const Rect& r) {
+        Rect area = r;
+        inval_picture_rect(doc, &area);
+    };
+    autopainting::install_auto_painting_services(s);
+
+    autopainting::SmartStrokeServices m;
+    m.source_row = [](short row, short left, short count, UInt32* out) { clone_get_composited(row, left, count, out); };
+    m.paint = paint_points;
+    m.drawing_buffer = set_drawing_buffer;
+    m.stop_alert = [](short number) { stop_alrt(number); };
+    m.cancelled = user_cancelled;
+    m.has_clone_source = [] { return clone_source() != nullptr; };
+    m.document_size = [](int* w, int* h) {
+        canvas* doc = canvas::main_buffer;
+        if (!doc) return false;
+        *w = doc->width;
+        *h = doc->height;
+        return true;
+    };
+    autopainting::install_smart_stroke_services(m);
+
+    install_playback_hooks();
+    DocumentServices d = document_services();
+    d.store_auto_painting = [](canvas* doc) { doc->autopainting_settings = ap().GetSettings().pack(); };
+    install_document_services(&d);
+    EmbeddedSourceServices e = embedded_source_services();
+    e.auto_painting_style = [] { ap().UpdateToCurrentAPStyle(); };
+    install_embedded_source_services(&e);
+}
+
+bool auto_painting_loaded() {
+    ap().install_style_popup(&gPopup);
+    ap().ApplicationFinishedLoading();
+    ap().SetAutoPaintingStyle(gPopup.value, ap().IsCustomAPStyle());
+    return true;
+}
+
+void save_auto_painting() {
+    ap().SaveLastSelectedAPStyle();
+    if (ap().IsCustomAPStyle()) ap().WriteCustomStyle();
+}
+
+void auto_painting_activate(canvas* doc, bool active) {
+    if (!doc || doc->brush_lab_canvas) return;
+    if (active) {
+        AutoPaintingSettings s;
+        if (!s.unpack(doc->autopainting_settings.data(), doc->autopainting_settings.size())) {
+            // A new document, or one whose file kept no settings: the current style's.
+            s = ap().NewSettings();
+            doc->autopainting_settings = s.pack();
+        }
+        ap().SetSettings(s);
+    } else {
+        doc->autopainting_settings = ap().GetSettings().pack();
+    }
+}
+
+void auto_painting_store_current() {
+    if (canvas* doc = canvas::main_buffer) doc->autopainting_settings = ap().GetSettings().pack();
+}
