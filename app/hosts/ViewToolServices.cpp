@@ -204,7 +204,7 @@ void install_classic_palettes() {
     }();
     CustomPalettes::install_custom_palette_services(&custom);
     Vexlo::Lumivar::Commands::install_library_folders(
-        [] { return ContentsManager::GetInstance().GetUserFolder(); },
+        [] { return ContentsManager::GetInstance().GetInstallFolder(); },
         [] { return ContentsManager::GetInstance().GetUserFolder(); });
     PaletteLayoutServices layouts;
     layouts.open_settings_file = open_settings_file;

@@ -60,10 +60,9 @@ bool read_icon(std::istream& in, Handle& icon) {
 // The lines a library kind writes after the grid position.
 void write_line(std::ostream& out, const std::string& text) { out << text << '\r'; }
 
-bool read_cut(std::istream& in, std::string& out, size_t keep) {
-    if (!read_command_line(in, out, 255)) return false;
-    if (out.size() > keep) out.resize(keep);
-    return true;
+// A text longer than its field refuses the command rather than being cut to another name.
+bool read_field(std::istream& in, std::string& out, size_t limit) {
+    return read_command_line(in, out, 255) && out.size() <= limit;
 }
 
 bool has_extension(const std::filesystem::path& p, const char* const* extensions) {
@@ -138,7 +137,7 @@ bool CCustomPalCommand::Deserialize(std::istream& in) {
     if (!read_icon(in, icon)) return false;
     SetIcon(icon);
     std::string name, display, position;
-    if (!read_cut(in, name, kCommandNameLimit) || !read_cut(in, display, kCommandDisplayLimit) ||
+    if (!read_field(in, name, kCommandNameLimit) || !read_field(in, display, kCommandDisplayLimit) ||
         !read_command_line(in, position, 255))
         return false;
     short c = 0, r = 0, w = 0;
@@ -167,7 +166,7 @@ void CCustomPalLibCommand::Serialize(std::ostream& out) const {
 }
 
 bool CCustomPalLibCommand::Deserialize(std::istream& in) {
-    return CCustomPalCommand::Deserialize(in) && read_cut(in, library_, kCommandNameLimit);
+    return CCustomPalCommand::Deserialize(in) && read_field(in, library_, kCommandNameLimit);
 }
 
 CCmdSetBrush::CCmdSetBrush(const std::string& library, const std::string& category, const std::string& display,
@@ -259,7 +258,7 @@ void CCmdMenuCmd::Serialize(std::ostream& out) const {
 }
 
 bool CCmdMenuCmd::Deserialize(std::istream& in) {
-    return CCustomPalCommand::Deserialize(in) && read_cut(in, command_, kCommandNameLimit);
+    return CCustomPalCommand::Deserialize(in) && read_field(in, command_, kCommandNameLimit);
 }
 
 // The command name is what the command table knows; the label would run nothing.

@@ -206,6 +206,9 @@ void run(canvas* doc, int step) {
             else if (s && s->closed)
                 click(window_point(short((s->triangle_rect().left + s->triangle_rect().right) / 2),
                                    short((s->triangle_rect().top + s->triangle_rect().bottom) / 2)));
+            // The Mixer section left open by the last run may have scrolled the wheel out of view.
+            else if (palette_obj* ring = object(kRingObject))
+                check_reveal(kColorsSection, ring->rect);
             break;
         case kRing:
             // From the ring's left to its top: a quarter turn clockwise.

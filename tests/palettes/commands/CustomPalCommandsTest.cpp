@@ -49,11 +49,14 @@ TEST(CustomPalCommands, EveryKindRoundTripsThroughItsClassName) {
 TEST(CustomPalCommands, ReadingRefusesWhatDoesNotParse) {
     // The compiler's "class " prefix names the same class.
     EXPECT_TRUE(read("class " + kPaper + "\rNo Icon\rkey\rkey\r0*0*1\rlib\r"));
-    // A 100-character name is cut to 63; a 300-character one makes the command unreadable.
-    std::unique_ptr<CCommand> cut = read(kPaper + "\rNo Icon\r" + std::string(100, 'n') + "\rkey\r0*0*1\rlib\r");
-    ASSERT_TRUE(cut);
-    EXPECT_EQ(static_cast<CCustomPalCommand*>(cut.get())->GetName().size(), 63u);
+    // A name fills its 63 characters; one more refuses the command instead of reading another name.
+    std::unique_ptr<CCommand> full = read(kPaper + "\rNo Icon\r" + std::string(63, 'n') + "\rkey\r0*0*1\rlib\r");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(static_cast<CCustomPalCommand*>(full.get())->GetName().size(), 63u);
     const std::string bad[] = {
+        kPaper + "\rNo Icon\r" + std::string(64, 'n') + "\rkey\r0*0*1\rlib\r",
+        kPaper + "\rNo Icon\rkey\rkey\r0*0*1\r" + std::string(64, 'l') + "\r",
+        "Vexlo::Lumivar::Commands::CCmdMenuCmd\rNo Icon\rAll\rAll\r0*0*1\r" + std::string(64, 'c') + "\r",
         kPaper + "\rNo Icon\r" + std::string(300, 'n') + "\rkey\r0*0*1\rlib\r",
         kPaper + "\rNo Icon\rkey\rkey\r0*1\rlib\r",        // two numbers in the position line
         kPaper + "\rHas Icon\r999\r0\r2\r0\r2\r",          // a picture that does not hold
