@@ -40,17 +40,6 @@ std::vector<UInt32> plane(canvas* doc) { return effect_bench_pixels(doc); }
 
 void put_plane(canvas* doc, const std::vector<UInt32>& p) { effect_bench_restore(doc, p); }
 
-void finish(benchmark::State& state, canvas* doc, double ours, double peer) {
-    const double n = double(state.iterations()) * kW * kH;
-    state.counters["ours_ns"] = ours * 1e9 / n;
-    state.counters["peer_ns"] = peer * 1e9 / n;
-    state.counters["ours_over_peer"] = peer > 0 ? ours / peer : 0;
-    dispose_undo_queue(&doc->undo_queue);
-    canvas::main_buffer = nullptr;
-    dispose_picture(doc);
-    install_document_services(nullptr);
-}
-
 void BM_AdjustColorsInTurn(benchmark::State& state) {
 #if LUMIVAR_HAVE_OPENCV
     cv::setNumThreads(1);
@@ -78,7 +67,7 @@ void BM_AdjustColorsInTurn(benchmark::State& state) {
         ours += seconds(t0, t1);
         peer += seconds(t1, t2);
     }
-    finish(state, doc, ours, peer);
+    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
 #else
     state.SkipWithError("built without OpenCV");
 #endif
@@ -119,7 +108,7 @@ void BM_FadeInTurn(benchmark::State& state) {
                 break;
             }
         }
-    finish(state, doc, ours, peer);
+    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
 #else
     state.SkipWithError("built without OpenCV");
 #endif

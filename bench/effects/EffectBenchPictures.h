@@ -1,11 +1,15 @@
 // The pictures the effect benchmarks work on: a current document of scattered colours, and its
-// pixels taken out and put back as one contiguous image.
+// pixels taken out and put back as one contiguous image; and the counters per pixel that end a
+// benchmark timing ours and a peer in turn.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/editing/BenchDocument.h"
+#include "document/undo/UndoStore.h"
 
 inline canvas* make_effect_bench_document(short height, short width) {
     canvas* doc = make_bench_document(height, width);
@@ -26,4 +30,16 @@ inline std::vector<UInt32> effect_bench_pixels(picture* p) {
 inline void effect_bench_restore(picture* p, const std::vector<UInt32>& pixels) {
     for (short y = 0; y < p->height; ++y)
         RIP_pb_put(p->pd, y, 0, p->width, const_cast<UInt32*>(pixels.data()) + size_t(y) * size_t(p->width));
+}
+
+// ours_ns and peer_ns per pixel and ours_over_peer; then the document goes.
+inline void finish_effect_bench(benchmark::State& state, canvas* doc, double pixels, double ours, double peer) {
+    const double n = double(state.iterations()) * pixels;
+    state.counters["ours_ns"] = ours * 1e9 / n;
+    state.counters["peer_ns"] = peer * 1e9 / n;
+    state.counters["ours_over_peer"] = peer > 0 ? ours / peer : 0;
+    dispose_undo_queue(&doc->undo_queue);
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+    install_document_services(nullptr);
 }

@@ -30,17 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-void finish(benchmark::State& state, canvas* doc, double pixels, double ours, double peer) {
-    const double n = double(state.iterations()) * pixels;
-    state.counters["ours_ns"] = ours * 1e9 / n;
-    state.counters["peer_ns"] = peer * 1e9 / n;
-    state.counters["ours_over_peer"] = peer > 0 ? ours / peer : 0;
-    dispose_undo_queue(&doc->undo_queue);
-    canvas::main_buffer = nullptr;
-    dispose_picture(doc);
-    install_document_services(nullptr);
-}
-
 void BM_AdjustSelectedColorsInTurn(benchmark::State& state) {
 #if LUMIVAR_HAVE_OPENCV
     constexpr short kW = 4000, kH = 3000;
@@ -82,7 +71,7 @@ void BM_AdjustSelectedColorsInTurn(benchmark::State& state) {
         ours += seconds(t0, t1);
         peer += seconds(t1, t2);
     }
-    finish(state, doc, double(kW) * kH, ours, peer);
+    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
 #else
     state.SkipWithError("built without OpenCV");
 #endif
@@ -128,7 +117,7 @@ void BM_MotionBlurInTurn(benchmark::State& state) {
         ours += seconds(t0, t1);
         peer += seconds(t1, t2);
     }
-    finish(state, doc, double(kW) * kH, ours, peer);
+    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
 #else
     state.SkipWithError("built without OpenCV");
 #endif
