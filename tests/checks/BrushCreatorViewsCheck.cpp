@@ -70,8 +70,8 @@ struct Check : CheckProgress {
     BLBrushSizeSlider* size = nullptr;
     BLGridItem* cells[kCells] = {};
     Cells listener;
-    // The fill as the waits saw it: the computed count at each change, and each grab's filled
-    // cells.
+    // The fill as the waits and drawings saw it: the computed count at each change, and the
+    // filled cells of each grab that differed from the one before.
     long calculations_at_show = 0;
     long grab_due = 0;
     std::vector<long> seen_counts;
@@ -127,10 +127,24 @@ int filled_in(const ScreenPixels& s) {
     return filled;
 }
 
-// Sees each drawing of the window before the toolkit draws it, and lets it go on.
+// A grab's filled cells, kept when they differ from the grab before.
+void note_grab(const ScreenPixels& s, long name) {
+    const int filled = filled_in(s);
+    if (!gCheck->shown_filled.empty() && gCheck->shown_filled.back() == filled) return;
+    gCheck->shown_filled.push_back(filled);
+    WritePixelsPNG(s, gCheck->folder + "/brush-creator-views-fill" + std::to_string(name) + ".png");
+}
+
+// Sees each drawing of the window before the toolkit draws it, and lets it go on. A fast build
+// may fill several cells within one wait, so the screen is also grabbed here, before each new
+// drawing, where it shows the drawing before.
 OSStatus drawing_spy(EventHandlerCallRef, EventRef, void*) {
     const long done = BLPreviewButton::calculations() - gCheck->calculations_at_show;
-    if (gCheck->drawn_counts.empty() || gCheck->drawn_counts.back() != done) gCheck->drawn_counts.push_back(done);
+    if (gCheck->drawn_counts.empty() || gCheck->drawn_counts.back() != done) {
+        gCheck->drawn_counts.push_back(done);
+        ScreenPixels s;
+        if (done >= 2 && done <= kCells && GrabScreen(&s)) note_grab(s, done - 1);
+    }
     for (BLGridItem* cell : gCheck->cells)
         if (cell && !cell->isQueued() &&
             std::find(gCheck->fill_order.begin(), gCheck->fill_order.end(), cell) == gCheck->fill_order.end())
@@ -183,10 +197,7 @@ void watch_fill() {
     if (!gCheck->root) return;
     if (gCheck->grab_due > 0) {
         ScreenPixels s;
-        if (GrabScreen(&s)) {
-            gCheck->shown_filled.push_back(filled_in(s));
-            WritePixelsPNG(s, gCheck->folder + "/brush-creator-views-fill" + std::to_string(gCheck->grab_due) + ".png");
-        }
+        if (GrabScreen(&s)) note_grab(s, gCheck->grab_due);
         gCheck->grab_due = 0;
     }
     const long done = BLPreviewButton::calculations() - gCheck->calculations_at_show;
