@@ -323,7 +323,13 @@ bool unpack_mosaic_tiles(canvas* doc, Handle data, long position) {
         if (layout1) {
             SInt32 values[kMosaicValueCount];
             for (SInt32& v : values) v = r.s32();
-            t->attributes = SInt16(assign_mosaic_attributes_index(doc, values));
+            const long index = assign_mosaic_attributes_index(doc, values);
+            if (index < 0) {
+                stop_alert(kMosaicMemoryAlert);
+                remove_and_free(t);
+                break;
+            }
+            t->attributes = SInt16(index);
         } else {
             t->attributes = r.s16();
         }

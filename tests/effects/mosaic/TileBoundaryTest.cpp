@@ -7,6 +7,7 @@
 
 #include "core/KVUtils.h"
 #include "effects/generative/Mosaic.h"
+#include "effects/mosaic/VlrTable.h"
 
 namespace {
 
@@ -117,6 +118,27 @@ TEST_F(TileOutlines, AFigureEightKeepsTheLoopHoldingTheReference) {
         for (auto [x, y] : c.loop) EXPECT_TRUE(Has(kept, x, y, 0.001)) << x << "," << y;
         EXPECT_EQ(tb_points(kept)[kept->count].x, tb_points(kept)[0].x);
     }
+}
+
+TEST_F(TileOutlines, TrimmingWithoutRoomForTheKeptLoopGivesNoOutline) {
+    // A table of its own, full and allowed no more chunks, stands in for the mosaic's.
+    vlr_tab* const shared = mostab;
+    mostab = init_vlrtab(1000, 8);
+    ASSERT_NE(mostab, nullptr);
+    tile_boundary* eight = alloc_tile_boundary(4);
+    ASSERT_NE(eight, nullptr);
+    const tb_point pts[] = {{0, 0}, {px(10), px(10)}, {px(10), 0}, {0, px(10)}, {0, 0}};
+    std::copy(pts, pts + 5, tb_points(eight));
+    vlr_set_chunks_allowed(mostab, 0);
+    std::vector<void*> filler;
+    while (void* r = vlralloc(mostab, 4)) filler.push_back(r);
+    const Bounds reference = {px(6), px(2), px(9), px(8)};
+    EXPECT_EQ(trim_self_intersections(eight, &reference), nullptr);
+    // The replaced outline went back: with the filler freed the chunk is one hole again.
+    for (void* r : filler) vlrfree(mostab, r);
+    EXPECT_EQ(vlr_layout(mostab), (std::vector<std::vector<vlr_hole_view>>{{{0, 1000}}}));
+    term_vlrtab(mostab);
+    mostab = shared;
 }
 
 TEST_F(TileOutlines, DoubledAreasAreNeverNegativeAndSaturate) {
