@@ -6,12 +6,11 @@
 // Counters: ours_ns and peer_ns per outline, ours_over_peer.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
 
-#include "bench/OursOverPeer.h"
+#include "bench/BenchTiming.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "effects/generative/Mosaic.h"
 #include "effects/mosaic/MosaicRecords.h"
@@ -25,11 +24,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr short kW = 4000, kH = 3000;
 constexpr int kOutlines = 100000;
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 // Convex outlines around random centres, in 16.16 pixels.
 std::vector<std::vector<tb_point>> outlines() {
@@ -68,24 +64,23 @@ void BM_TileOutlinesInTurn(benchmark::State& state) {
     cv::Mat plane(kH, kW, CV_8UC1);
     double ours = 0, peer = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
         // The whole road: the coverage plane made, the buffers set up, every outline rendered.
-        alloc_mosaic_coverage(doc);
-        rtb_setup(doc);
-        Rect touched;
-        for (tile_boundary* o : records) render_tile_boundary(doc, o, &touched);
-        rtb_terminate();
-        auto t1 = Clock::now();
-        plane.setTo(255);
-        for (const auto& q : quarter) {
-            const cv::Point* pts = q.data();
-            const int n = int(q.size());
-            cv::fillPoly(plane, &pts, &n, 1, cv::Scalar(0), cv::LINE_AA, 2);
-        }
-        auto t2 = Clock::now();
+        ours += seconds([&] {
+            alloc_mosaic_coverage(doc);
+            rtb_setup(doc);
+            Rect touched;
+            for (tile_boundary* o : records) render_tile_boundary(doc, o, &touched);
+            rtb_terminate();
+        });
+        peer += seconds([&] {
+            plane.setTo(255);
+            for (const auto& q : quarter) {
+                const cv::Point* pts = q.data();
+                const int n = int(q.size());
+                cv::fillPoly(plane, &pts, &n, 1, cv::Scalar(0), cv::LINE_AA, 2);
+            }
+        });
         benchmark::DoNotOptimize(plane.data);
-        ours += seconds(t0, t1);
-        peer += seconds(t1, t2);
         doc->xd.release();
     }
     state.counters["ours_ns"] = ours * 1e9 / (double(state.iterations()) * kOutlines);

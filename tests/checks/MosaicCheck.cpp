@@ -27,10 +27,7 @@ struct Check : CheckProgress {
 };
 Check* gCheck = nullptr;
 
-void pick(const std::string& title, const std::vector<std::string>& path) {
-    if (!check_pick_menu(gCheck->answers, title, path))
-        check_fail(*gCheck, "mosaic", "no menu \"" + title + "\" in the menu bar");
-}
+void pick(const std::string& item) { check_pick(*gCheck, "mosaic", "File", item); }
 
 // A tile of whole-pixel points; its outset the points widened by a pixel.
 bool lay(canvas* doc, std::vector<std::pair<int, int>> pts, UInt32 colour, const SInt32 values[kMosaicValueCount]) {
@@ -74,7 +71,7 @@ std::string describe(canvas* doc) {
 
 void run(canvas* doc, int step) {
     switch (step) {
-        case kNew: pick("File", {"New..."}); break;
+        case kNew: pick("New..."); break;
         case kTiles: {
             const SInt32 fine[kMosaicValueCount] = {10 << 16, 8 << 16, 0x8000, 2 << 16, 0x4000, 0x1000, 0x1000, 0x5000};
             const SInt32 broad[kMosaicValueCount] = {24 << 16, 16 << 16, 0x8000, 3 << 16, 0x4000, 0x1000, 0x1000, 0x5000};
@@ -89,12 +86,12 @@ void run(canvas* doc, int step) {
         case kSave:
             gCheck->saved = gCheck->folder + "/tiled.rif";
             std::remove(gCheck->saved.c_str());
-            pick("File", {"Save As..."});
+            pick("Save As...");
             gCheck->answers->SaveAs(gCheck->saved);
             break;
-        case kClose: pick("File", {"Close"}); break;
+        case kClose: pick("Close"); break;
         case kReopen:
-            pick("File", {"Open..."});
+            pick("Open...");
             gCheck->answers->OpenFiles({gCheck->saved});
             break;
         default: break;
