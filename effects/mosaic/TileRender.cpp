@@ -57,11 +57,14 @@ void release() {
 
 SInt64 ceil16(SInt64 v) { return -((-v) >> 16); }  // smallest whole value not below v (16.16)
 
-void render_span(picture* p, long x, long y, long n, long coverage) {
+// Writes n pixels of row y from column x, each by its count of covered samples: 16 or more
+// fully covered, 1 to 15 multiplied into the alpha, 0 left as it is.
+void render_span(picture* p, long x, long y, long n, const SInt16* coverage) {
     const long w = g.width;
     if (x + n < 1 || x >= w || y < 0 || y >= g.height) return;
     if (x < 0) {
         n += x;
+        coverage -= x;
         x = 0;
     }
     if (x + n > w) n = w - x;
@@ -71,13 +74,13 @@ void render_span(picture* p, long x, long y, long n, long coverage) {
     }
     if (n <= 0) return;
     RIP_pb_get(p->xd, short(y), short(x), short(n), g.line);
-    if (coverage >= 16) {
-        for (long k = 0; k < n; ++k) g.line[k] &= 0x00FFFFFFu;
-    } else {
-        const UInt32 keep = UInt32(255 - 16 * coverage);
-        for (long k = 0; k < n; ++k) {
+    for (long k = 0; k < n; ++k) {
+        const long c = coverage[k];
+        if (c >= 16) {
+            g.line[k] &= 0x00FFFFFFu;
+        } else if (c > 0) {
             const UInt32 a = g.line[k] >> 24;
-            g.line[k] = (g.line[k] & 0x00FFFFFFu) | (((a * keep + 127) / 255) << 24);
+            g.line[k] = (g.line[k] & 0x00FFFFFFu) | (((a * UInt32(255 - 16 * c) + 127) / 255) << 24);
         }
     }
     RIP_pb_put(p->xd, short(y), short(x), short(n), g.line);
@@ -92,43 +95,37 @@ void render_span(picture* p, long x, long y, long n, long coverage) {
     }
 }
 
+// The pixel row's counters written in one pass over the columns they reach (fully covered runs
+// and partly covered pixels together), then cleared.
 void end_scan(picture* p, long y) {
     if (g_row_low > g_row_high) return;
-    long c = g_row_low;
-    while (c <= g_row_high) {
-        const SInt16 v = g.counters[c];
-        if (v >= 16) {
-            long e = c;
-            while (e + 1 <= g_row_high && g.counters[e + 1] >= 16) ++e;
-            render_span(p, g_window_start + c, y, e - c + 1, 16);
-            c = e + 1;
-            continue;
-        }
-        if (v > 0) render_span(p, g_window_start + c, y, 1, v);
-        ++c;
-    }
+    render_span(p, g_window_start + g_row_low, y, g_row_high - g_row_low + 1, g.counters + g_row_low);
     std::memset(g.counters + g_row_low, 0, size_t(g_row_high - g_row_low + 1) * sizeof(SInt16));
     g_row_low = g_window_width;
     g_row_high = -1;
 }
 
+// Adds the samples of one subrow's span [left, right) (quarter pixels) to the pixel columns'
+// counters: the two end pixels by their share, those between by all four.
 void output_span(long left, long right) {
     if (left < 0) left = 0;
     if (right > 4 * g.width) right = 4 * g.width;
     if (left >= right) return;
-    const long first = left / 4, last = (right - 1) / 4;
-    for (long px = first; px <= last; ++px) {
-        const long c = px - g_window_start;
-        if (c < 0 || c >= g_window_width) {
-            report("TileRen: Caught a Tile Rendering Error");
-            return;
-        }
-        const long from = left > 4 * px ? left : 4 * px;
-        const long to = right < 4 * px + 4 ? right : 4 * px + 4;
-        g.counters[c] = SInt16(g.counters[c] + (to - from));
-        if (c < g_row_low) g_row_low = c;
-        if (c > g_row_high) g_row_high = c;
+    const long first = left / 4 - g_window_start, last = (right - 1) / 4 - g_window_start;
+    if (first < 0 || last >= g_window_width) {
+        report("TileRen: Caught a Tile Rendering Error");
+        return;
     }
+    SInt16* c = g.counters;
+    if (first == last) {
+        c[first] = SInt16(c[first] + (right - left));
+    } else {
+        c[first] = SInt16(c[first] + (4 * (first + g_window_start) + 4 - left));
+        for (long k = first + 1; k < last; ++k) c[k] = SInt16(c[k] + 4);
+        c[last] = SInt16(c[last] + (right - 4 * (last + g_window_start)));
+    }
+    if (first < g_row_low) g_row_low = first;
+    if (last > g_row_high) g_row_high = last;
 }
 
 }  // namespace
