@@ -64,6 +64,26 @@ TEST_F(TileRender, CoverageIsCountedInSixteenthsAndMultipliedIntoTheAlpha) {
     }
 }
 
+TEST_F(TileRender, AConcaveOutlineLeavesTheGapBetweenItsSpansAlone) {
+    // A U on whole pixels: rows 3 and 4 hold two arms (columns 2 and 5), row 5 the base.
+    tile_boundary* u = alloc_tile_boundary(8);
+    const double pts[][2] = {{2, 3}, {3, 3}, {3, 5}, {5, 5}, {5, 3}, {6, 3}, {6, 6}, {2, 6}};
+    for (int k = 0; k <= 8; ++k)
+        tb_points(u)[k] = {SInt32(pts[k % 8][0] * 65536), SInt32(pts[k % 8][1] * 65536)};
+    tile_boundary_bounds(u);
+    outlines.push_back(u);
+    Rect r;
+    ASSERT_EQ(render_tile_boundary(doc, u, &r), 1);
+    for (int y : {3, 4}) {
+        EXPECT_EQ(Alpha(doc, 2, y), 0u);
+        EXPECT_EQ(Alpha(doc, 3, y), 255u);
+        EXPECT_EQ(Alpha(doc, 4, y), 255u);
+        EXPECT_EQ(Alpha(doc, 5, y), 0u);
+    }
+    for (int x = 2; x < 6; ++x) EXPECT_EQ(Alpha(doc, x, 5), 0u);
+    EXPECT_TRUE(same_rect(r, Rect{3, 2, 6, 6}));
+}
+
 TEST_F(TileRender, OverlapsMultiplyAgainAndFullCoverageStays) {
     Rect r;
     render_tile_boundary(doc, Box(2, 3, 3.5, 4), &r);
