@@ -119,6 +119,15 @@ struct DocumentServices {
     void (*picture_gone_as_clone_source)(picture*);
     void (*free_annotation)(queue* record);
     void (*free_mosaic_record)(queue* record);
+    // The mosaic's stored form 'MOSA': the document's tiles packed into a new handle (null
+    // without memory), and stored tiles appended to the document (position: where the record
+    // began in the file); copies of its tile and attribute lists appended to two heads (false,
+    // heads empty, without memory); its tiles scaled with the image.
+    Handle (*pack_mosaic_tiles)(canvas* doc);
+    bool (*unpack_mosaic_tiles)(canvas* doc, Handle data, long position);
+    bool (*copy_mosaic_lists)(canvas* doc, queue* tiles, queue* attributes);
+    void (*resize_mosaic_tiles)(canvas* doc, short old_height, short old_width, short new_height,
+                                short new_width);
     void (*snap_point_to_grid)(long* fixed_point);
     short (*preferred_document_unit)();
     bool (*area_average_on)();

@@ -25,6 +25,11 @@
 #include "effects/filters/ImageProcessor.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/generative/ExpressTexture.h"
+#include "core/KVRect.h"
+#include "document/DocumentServices.h"
+#include "effects/mosaic/MosaicRecords.h"
+#include "effects/mosaic/TileRender.h"
+#include "effects/mosaic/VlrTable.h"
 #include "effects/tonal/BrightnessContrast.h"
 #include "effects/tonal/CorrectColors.h"
 #include "effects/tonal/Equalize.h"
@@ -75,6 +80,32 @@ void* install_popup(DialogRef d, short item, short label, short menu_id, MenuRef
 
 }  // namespace
 
+namespace {
+
+void program_error(const char* text) { error(text); }
+
+// The mosaic's records, its reports and, until its painting is there, the view of the area its
+// undo changed shown again.
+void install_mosaic_host() {
+    install_mosaic();
+    set_vlr_error_report(program_error);
+    set_tile_render_error_report(program_error);
+    MosaicServices m;
+    m.error = program_error;
+    m.rerender = [](canvas* doc, const Rect* r) {
+        if (!document_services().invalidate_view) return;
+        if (!r) {
+            document_services().invalidate_view(doc, nullptr);
+            return;
+        }
+        const TKVRect area(r->left, r->top, r->right, r->bottom);
+        document_services().invalidate_view(doc, &area);
+    };
+    install_mosaic_services(&m);
+}
+
+}  // namespace
+
 void install_effects_host() {
     EffectServices s;
     s.centered_dialog = [](short id) { return GetCenterDialogNoShow(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
@@ -112,6 +143,7 @@ void install_effects_host() {
     s.slider_dispose = [](void* p) { dispose_slider(static_cast<slider*>(p)); };
     s.slider_degrees = [](void* p) { static_cast<slider*>(p)->report_proc = angle_report_proc; };
     install_effect_services(&s);
+    install_mosaic_host();
     install_pixel_effects();
     install_operation("do_posterize", do_posterize);
     install_operation("do_negative", do_negative);

@@ -99,6 +99,7 @@
 #include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
+#include "effects/mosaic/MosaicRecords.h"
 #include "effects/tonal/TransferTables.h"
 #include "core/KVCharacters.h"
 #include "fileio/native/NativeDocument.h"
@@ -173,6 +174,7 @@ void install_document_model_services() {
     install_clone_document_services(s);
     install_native_document_services(s);
     install_transform_document_services(s);
+    fill_mosaic_document_services(s);
     s.snap_point_to_grid = snap_point_to_grid;
     // The layer list enables the align-to-path switch when a shape layer can be followed.
     s.can_align_to_path = can_align_to_path;

@@ -287,10 +287,9 @@ public:
     RIFF_Layout_Grid layout_grid;
     bool has_layout_grid = false;
     // Records whose owners keep no state of their own yet, held as a file gave them (in memory
-    // order) so that saving writes them again: the mosaic tiles, the guides, the auto-painting
-    // settings, the impasto lighting and the packed selection paths.
+    // order) so that saving writes them again: the guides, the auto-painting settings, the
+    // impasto lighting and the packed selection paths.
     std::vector<UInt8> kept_guides;
-    std::vector<UInt8> kept_mosaic;
     std::vector<UInt8> autopainting_settings;
     std::vector<UInt8> kept_impasto_lighting;
     TKVPtrArray<cruiser> selected_layers;

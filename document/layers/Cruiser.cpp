@@ -112,6 +112,7 @@ picture::~picture() {
     wd.release();
     fd.release();
     td.release();
+    xd.release();
     dd.release();
     pd.release();
     if (svc().dispose_mask_params) svc().dispose_mask_params(this);

@@ -160,6 +160,7 @@ public:
     picture_database dd;  // depth
     picture_database fd;  // wet
     picture_database td;  // digital wet of marker brushes
+    picture_database xd;  // the mosaic's coverage: alpha 255 uncovered, 0 covered
     Rect mask_rect{0, 0, 0, 0};
     queue friskets;
     UInt8 feather_set = 0;

@@ -261,6 +261,15 @@ void perform_whole_pictures(undo_stack_entry* e, canvas* doc) {
                 std::swap(p->data_top, s->data_top);
                 exchange_queues(p->friskets, s->friskets);
                 p->annotations.swap(s->annotations_kept);
+                // The document's mosaic at the other size, when the resize kept it.
+                if (p->is_document && s->mosaic_tiles.next && s->mosaic_attributes.next) {
+                    auto* c = static_cast<canvas*>(p);
+                    if (!c->mosaic_tiles.next) initqueue(&c->mosaic_tiles);
+                    if (!c->mosaic_attributes.next) initqueue(&c->mosaic_attributes);
+                    exchange_queues(c->mosaic_tiles, s->mosaic_tiles);
+                    exchange_queues(c->mosaic_attributes, s->mosaic_attributes);
+                    c->xd.release();  // made again at the size the tiles now have
+                }
                 if (!p->is_document) p->SetCacheDirty(true);
             }
             // A size change moved the contents by its left and top margins; the sign, flipped
@@ -734,6 +743,12 @@ void undo_redo_inner(undo_stack_entry* e) {
         case 23:
         case 28:
             perform_settings(e, doc);
+            if (e->kind == 28 && usvc().mosaic_undo) usvc().mosaic_undo(e, doc);
+            break;
+        case 24:
+        case 25:
+        case 26:
+            if (usvc().mosaic_undo) usvc().mosaic_undo(e, doc);
             break;
         case 22: {  // a resize: the planes, the shapes' outlines and the resolution
             perform_whole_pictures(e, doc);

@@ -62,6 +62,9 @@ struct UndoServices {
     void (*translate_floater)(cruiser* layer, short dh, short dv);
     // A reference layer's transform came back: the layer is rendered again through it.
     void (*reference_changed)(cruiser* layer);
+    // The mosaic's records (tiles laid or removed, recoloured, the grout colour changed):
+    // performed for undo or redo, the affected area painted again.
+    void (*mosaic_undo)(undo_stack_entry* entry, canvas* doc);
 
     // Layer stack and palettes.
     void (*layers_changed)();  // the layer palette and the mask list follow the stack

@@ -282,6 +282,30 @@ bool resize_image(picture* p, double scale, bool with_undo) {
     return true;
 }
 
+namespace {
+
+// The mosaic's tiles scale with the image; their lists as they were go into the document's
+// exchange record first, so that undo brings them back. Without memory for the copies the
+// tiles stay as they were and undo leaves them alone.
+void resize_mosaic(canvas* doc, short old_height, short old_width) {
+    if (!doc->mosaic_tiles.next || emptyqueue(&doc->mosaic_tiles)) return;
+    undo_stack_entry* e = doc->undo_queue.next ? newest_entry(&doc->undo_queue) : nullptr;
+    picture_data_swap* kept = nullptr;
+    for (queue* q = e ? e->picture_swaps.next : nullptr; q && q != &e->picture_swaps; q = q->next) {
+        auto* s = reinterpret_cast<picture_data_swap*>(q);
+        if (s->picture == doc && s->resized) kept = s;
+    }
+    if (!kept || !dsvc().copy_mosaic_lists || !dsvc().resize_mosaic_tiles) return;
+    if (!dsvc().copy_mosaic_lists(doc, &kept->mosaic_tiles, &kept->mosaic_attributes)) {
+        kept->mosaic_tiles = {nullptr, nullptr};
+        kept->mosaic_attributes = {nullptr, nullptr};
+        return;
+    }
+    dsvc().resize_mosaic_tiles(doc, old_height, old_width, doc->height, doc->width);
+}
+
+}  // namespace
+
 bool resize_the_image(double scale) {
     canvas* doc = canvas::main_buffer;
     if (!doc || !std::isfinite(scale) || !(scale > 0)) return false;
@@ -300,7 +324,9 @@ bool resize_the_image(double scale) {
     unsigned char title[256] = {0};
     if (dsvc().get_index_string) dsvc().get_index_string(title, kMessagesList, kResizeTitle);
     if (dsvc().wk_start) dsvc().wk_start(title);
+    const short old_height = doc->height, old_width = doc->width;
     const bool ok = resize_image(doc, scale, true);
+    if (ok) resize_mosaic(doc, old_height, old_width);
     if (dsvc().wk_done) dsvc().wk_done();
     if (dsvc().set_cursor) dsvc().set_cursor(kArrowCursor);
     done_with_undo();

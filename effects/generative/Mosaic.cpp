@@ -1,24 +1,16 @@
 #include "effects/generative/Mosaic.h"
 
-#include <new>
-
-namespace {
-// One tile of the mosaic: its place, angle, size and colour.
-struct MosaicTile {
-    float x, y, angle, length, width;
-    unsigned rgb;
-};
-MosaicTile* gTiles = nullptr;
-}  // namespace
+#include "effects/mosaic/VlrTable.h"
 
 bool doing_mosaic = false;
+vlr_tab* mostab = nullptr;
 
 bool init_mosaic_allocation() {
-    if (!gTiles) gTiles = new (std::nothrow) MosaicTile[kMosaicTileCount]();
-    return gTiles != nullptr;
+    if (!mostab) mostab = init_vlrtab(kMosaicChunkSize, kMosaicHoleSlots);
+    return mostab != nullptr;
 }
 
 void free_mosaic_allocation() {
-    delete[] gTiles;
-    gTiles = nullptr;
+    term_vlrtab(mostab);
+    mostab = nullptr;
 }

@@ -328,7 +328,13 @@ short write_resources(canvas* doc, RIFF_IO_Block* b, bool with_previews) {
     put_le(&wrap[2], UInt16(doc->wrap_mode), 2);
     for (int i = 0; i < 3; ++i) put_le(&wrap[4 + 2 * i], UInt16(doc->wrap_values[i]), 2);
     add(b, wrap, FOUR_CHAR_CODE("WRAP"));
-    if (!doc->kept_mosaic.empty()) add(b, doc->kept_mosaic, FOUR_CHAR_CODE("MOSA"));
+    // The mosaic goes with every save that can write it, tiles or none.
+    if (document_services().pack_mosaic_tiles) {
+        if (Handle mosaic = document_services().pack_mosaic_tiles(doc)) {
+            ro_AddResource(b, mosaic, FOUR_CHAR_CODE("MOSA"), 0, nullptr);
+            DisposeHandle(mosaic);
+        }
+    }
     if (doc->ruler_info) add(b, pack_ruler(doc), FOUR_CHAR_CODE("RULR"));
     if (!doc->kept_guides.empty()) add(b, doc->kept_guides, FOUR_CHAR_CODE("GUID"));
 
@@ -504,7 +510,11 @@ bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool ask, bool reu
         damaged(FOUR_CHAR_CODE("LGIO"));
     }
 
-    doc->kept_mosaic = get_record(b, FOUR_CHAR_CODE("MOSA"), found);
+    long mosaic_position = 0;
+    if (Handle mosaic = ri_GetResource(b, FOUR_CHAR_CODE("MOSA"), 0, nullptr, &mosaic_position)) {
+        if (document_services().unpack_mosaic_tiles) document_services().unpack_mosaic_tiles(doc, mosaic, mosaic_position);
+        DisposeHandle(mosaic);
+    }
     return true;
 }
 

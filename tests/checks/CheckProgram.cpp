@@ -100,6 +100,7 @@
 #include "tests/checks/PSDFilesCheck.h"
 #include "tests/checks/SmearCheck.h"
 #include "tests/checks/AnnotationCheck.h"
+#include "tests/checks/MosaicCheck.h"
 #include "tests/checks/DocWindowButtonsCheck.h"
 #include "tests/checks/GridCheck.h"
 #include "tests/checks/MixerCheck.h"
@@ -878,6 +879,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_annotation_check(v[0]); },
      annotation_check_passed},
+    {"--mosaic-at-start", "DIR",
+     "make a document, put three mosaic tiles into it, save, close and\n"
+     "reopen it and see the same tiles; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_mosaic_check(v[0]); },
+     mosaic_check_passed},
     {"--smear-at-start", "DIR",
      "make a document with colour stripes and paint pen strokes with shipped\n"
      "variants: a Blender dragging the stripes and undo, another Blender, and\n"

@@ -79,7 +79,7 @@ std::string packed_paths(canvas* c) {
 
 bool same_records(canvas* a, canvas* b) {
     return a->paper_color == b->paper_color && pack_annotations(a->annotations) == pack_annotations(b->annotations) &&
-           a->kept_guides == b->kept_guides && a->kept_mosaic == b->kept_mosaic &&
+           a->kept_guides == b->kept_guides &&
            a->kept_impasto_lighting == b->kept_impasto_lighting &&
            a->autopainting_settings == b->autopainting_settings &&
            packed_paths(a) == packed_paths(b) &&

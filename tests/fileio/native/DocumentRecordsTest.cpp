@@ -125,7 +125,20 @@ TEST_F(DocumentRecords, EveryRecordSurvivesAWriteAndARead) {
     doc->wrap_mode = 3;
     doc->wrap_values[0] = -5;
     doc->wrap_values[2] = 700;
-    doc->kept_mosaic = filled(33, 3);
+    // The mosaic's record goes through the mosaic's own packing and unpacking.
+    static Bytes mosaic_read;
+    mosaic_read.clear();
+    DocumentServices with_mosaic = document_services();
+    with_mosaic.pack_mosaic_tiles = [](canvas*) {
+        Handle h = NewHandle(33);
+        std::memcpy(*h, filled(33, 3).data(), 33);
+        return h;
+    };
+    with_mosaic.unpack_mosaic_tiles = [](canvas*, Handle h, long) {
+        mosaic_read.assign(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+        return true;
+    };
+    install_document_services(&with_mosaic);
     doc->ruler_info->shown = 1;
     doc->ruler_info->unit = 4;
     doc->ruler_info->values[1] = 0x12345;
@@ -172,7 +185,7 @@ TEST_F(DocumentRecords, EveryRecordSurvivesAWriteAndARead) {
     EXPECT_EQ(back->wrap_mode, 3);
     EXPECT_EQ(back->wrap_values[0], -5);
     EXPECT_EQ(back->wrap_values[2], 700);
-    EXPECT_EQ(back->kept_mosaic, doc->kept_mosaic);
+    EXPECT_EQ(mosaic_read, filled(33, 3));
     EXPECT_EQ(back->ruler_info->unit, 4);
     EXPECT_EQ(back->ruler_info->values[1], 0x12345);
     EXPECT_EQ(back->ruler_info->option, 2);
