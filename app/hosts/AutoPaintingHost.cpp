@@ -9,6 +9,12 @@
 #include "app/dialogs/Alerts.h"
 #include "app/hosts/StoredStrokeMenu.h"
 #include "app/workspace/SettingsFile.h"
+#include "brushes/library/BrushSelectors.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "palettes/classic/LegacyPopup.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteMenus.h"
+#include "app/resources/IndexStrings.h"
 #include "brushes/controls/BrushKinds.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/CloneSampling.h"
@@ -40,8 +46,131 @@ constexpr ResID kLastStyleId = 1;
 
 AutoPainting& ap() { return AutoPainting::instance(); }
 
-// The pop-up's state until the palette brings its own.
+// The style pop-up's state, shown by the palette's pop-up through its own menu.
 autopainting::StylePopup gPopup;
+
+// The palette's style and stroke-shape pop-ups and the menus made for them.
+constexpr MenuID kStyleMenuId = 15300;
+constexpr short kStrokeNamesList = 1004, kDefaultStrokeIndex = 9;
+MenuRef gStyleMenu = nullptr, gStrokeMenu = nullptr;
+
+MenuRef own_menu(MenuRef& menu, MenuID id) {
+    if (!menu) {
+        menu = NewMenu(id, reinterpret_cast<const unsigned char*>("\0"));
+        InsertMenu(menu, hierMenu);
+    }
+    return menu;
+}
+
+// Items appended as placeholders and then named: a name's characters are never read as menu syntax.
+void fill_menu(MenuRef menu, const std::vector<std::string>& items) {
+    if (!menu) return;
+    if (const MenuItemIndex n = CountMenuItems(menu)) DeleteMenuItems(menu, 1, n);
+    for (const std::string& item : items) {
+        AppendMenu(menu, reinterpret_cast<const unsigned char*>("\002XX"));
+        Str255 text = {0};
+        const size_t n = std::min<size_t>(item.size(), 255);
+        text[0] = UInt8(n);
+        std::memcpy(text + 1, item.data(), n);
+        SetMenuItemText(menu, CountMenuItems(menu), text);
+    }
+}
+
+// The palette's pop-up of the category (the palettes may make its object anew) given the menu,
+// showing the item (1-based).
+void show_popup(short category, MenuRef menu, popup_record* stuffed, short item) {
+    auto* p = static_cast<popup_object*>(get_popup_object(category));
+    popup_record* r = stuffed ? stuffed : p ? &p->record : nullptr;
+    if (!r) return;
+    r->menu = menu;
+    if (r->value_ptr) *r->value_ptr = item;
+    recheck_popup(r, false);
+    if (p && !stuffed) update_short_dispatcher(category, short(item - 1), true);
+}
+
+void sync_style_menu(popup_record* stuffed = nullptr) {
+    fill_menu(own_menu(gStyleMenu, kStyleMenuId), gPopup.items);
+    show_popup(autopainting::kCatStyle, gStyleMenu, stuffed, gPopup.value);
+}
+
+void sync_stroke_menu(popup_record* stuffed = nullptr) {
+    ap().redo_stroke_menu();
+    fill_menu(own_menu(gStrokeMenu, autopainting::kStrokeMenuId), ap().stroke_menu());
+    show_popup(autopainting::kCatStroke, gStrokeMenu, stuffed, ap().current_stroke_item());
+}
+
+void stuff_autopainting_style_menu(popup_record* r) { sync_style_menu(r); }
+
+void stuff_stroke_menu(popup_record* r) {
+    Str255 name = {0};
+    GetIndexString(name, kStrokeNamesList, kDefaultStrokeIndex);
+    ap().redo_stroke_menu();
+    const std::vector<std::string>& items = ap().stroke_menu();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (name[0] && items[i] == std::string(reinterpret_cast<const char*>(name + 1), name[0])) {
+            ap().set_stroke(short(i));
+            break;
+        }
+    sync_stroke_menu(r);
+}
+
+// The Strokes menu rebuilt: the stroke-shape pop-up and the style menu follow it.
+void strokes_changed() {
+    sync_stroke_menu();
+    ap().RebuildStyleMenu();
+    sync_style_menu();
+}
+
+template <short Category>
+void slider_stuffer(slider* s) {
+    if (s) s->value_ptr = ap().slider_field(Category);
+}
+template <short Category>
+void slider_respond(long value) {
+    ap().slider_respond(Category, value);
+}
+template <short Category>
+void slider_changeproc() {
+    ap().slider_changeproc(Category);
+}
+
+template <short Category>
+void install_slider(const std::string& name) {
+    install_operation("AutoPainting::" + name + "_stuffer", slider_stuffer<Category>);
+    install_operation("AutoPainting::" + name + "_respond_proc", slider_respond<Category>);
+    install_operation("AutoPainting::" + name + "_changeproc", slider_changeproc<Category>);
+}
+
+void install_palette_procedures() {
+    using namespace autopainting;
+    install_slider<kCatRandomness>("Randomness");
+    install_slider<kCatPressure>("Pressure");
+    install_slider<kCatLength>("Length");
+    install_slider<kCatDirection>("Direction");
+    install_slider<kCatSize>("Size");
+    install_slider<kCatSpeed>("Speed");
+    install_operation("AutoPainting::play", +[] { ap().play(); });
+    install_operation("AutoPainting::stop", +[] { ap().stop(); });
+    install_operation("AutoPainting::set_stroke", +[](short index) { ap().set_stroke(index); });
+    install_operation("AutoPainting::PressureRnd_change_proc", +[](bool on) { ap().PressureRnd_change_proc(on); });
+    install_operation("AutoPainting::LengthRnd_change_proc", +[](bool on) { ap().LengthRnd_change_proc(on); });
+    install_operation("AutoPainting::DirectionRnd_change_proc", +[](bool on) { ap().DirectionRnd_change_proc(on); });
+    install_operation("AutoPainting::SetEnableSmartStroke", +[](bool on) { ap().SetEnableSmartStroke(on); });
+    install_operation("AutoPainting::SetEnableSmartSettings", +[](bool on) { ap().SetEnableSmartSettings(on); });
+    install_operation("AutoPainting::SetEnableRandomStrokes", +[](bool on) { ap().SetEnableRandomStrokes(on); });
+    // The pop-up's value is the chosen item, counted from 0.
+    install_operation("AutoPainting::SetAutoPaintingStyle", +[](short item, bool custom) {
+        gPopup.value = gPopup.checked = short(item + 1);
+        ap().SetAutoPaintingStyle(gPopup.value, custom);
+        sync_stroke_menu();
+        ap().updateUI(true);
+    });
+    install_operation("AutoPainting::SetAutoPaintingColor", +[](short item) { ap().SetAutoPaintingColor(short(item + 1)); });
+    install_operation("AutoPainting::stuff_autopainting_style_menu", stuff_autopainting_style_menu);
+    install_operation("AutoPainting::stuff_stroke_menu", stuff_stroke_menu);
+    install_operation("AutoPainting::redo_stroke_menu", strokes_changed);
+    install_operation("auto_painting_update_ui", +[](bool withValues) { ap().updateUI(withValues); });
+}
 
 std::string content_path(short kind) {
     ContentsManager& c = ContentsManager::GetInstance();
@@ -190,7 +319,32 @@ void install_auto_painting_host() {
     s.content_path = content_path;
     s.read_last_style = read_last_style;
     s.write_last_style = write_last_style;
-    s.refresh = [](short category) { update_void_dispatcher(category, true); };
+    s.refresh = [](short category) {
+        if (category == autopainting::kCatStyle) sync_style_menu();
+        update_void_dispatcher(category, true);
+    };
+    s.enable = [](short category, bool on) { enable_disable_objects_in_updt_cat(on, category, true); };
+    s.send_fixed = [](short category, SInt32 value) { update_fixed_dispatcher(category, value, true); };
+    s.select_brush_category = [](const char* key) {
+        CBrushCategorySelector* selector = CBrushCategorySelector::getExisting();
+        Str255 k = {0};
+        const size_t n = std::min<size_t>(std::strlen(key), 255);
+        k[0] = UInt8(n);
+        std::memcpy(k + 1, key, n);
+        if (selector && selector->SelectByKey(k)) selector->OnSelectionChanged();
+    };
+    s.color_item_text = [](short item, Str255 out) {
+        auto* p = static_cast<popup_object*>(get_popup_object(autopainting::kCatColor));
+        if (!p || !p->record.menu || item < 1 || item > CountMenuItems(p->record.menu)) return false;
+        GetMenuItemText(p->record.menu, MenuItemIndex(item), out);
+        return true;
+    };
+    s.check_color_item = [](short item) {
+        if (auto* p = static_cast<popup_object*>(get_popup_object(autopainting::kCatColor))) {
+            p->SetShort(short(item - 1), false);
+            p->Update(true);
+        }
+    };
     s.send_bool = [](short category, bool on, bool force) { update_bool_dispatcher(category, on, force); };
     s.send_short = [](short category, short value) { update_short_dispatcher(category, value, true); };
     s.current_document = [] { return canvas::main_buffer; };
@@ -237,6 +391,7 @@ void install_auto_painting_host() {
     autopainting::install_smart_stroke_services(m);
 
     install_playback_hooks();
+    install_palette_procedures();
     DocumentServices d = document_services();
     d.store_auto_painting = [](canvas* doc) { doc->autopainting_settings = ap().GetSettings().pack(); };
     install_document_services(&d);
@@ -249,6 +404,9 @@ bool auto_painting_loaded() {
     ap().install_style_popup(&gPopup);
     ap().ApplicationFinishedLoading();
     ap().SetAutoPaintingStyle(gPopup.value, ap().IsCustomAPStyle());
+    sync_style_menu();
+    sync_stroke_menu();
+    ap().updateUI(true);
     return true;
 }
 

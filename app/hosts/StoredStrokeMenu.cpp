@@ -115,6 +115,8 @@ void redo_stroke_menu() {
         CStringSubstitution::getInstance()->getDisplayString(name, display, strokeKeyLookup);
         SetMenuItemText(stroke_resource_menu, CountMenuItems(stroke_resource_menu), display);
     }
+    // Auto-painting's stroke shapes and style menu follow the Strokes menu.
+    call_operation("AutoPainting::redo_stroke_menu");
 }
 
 void open_stroke_resource(short item, bool check) {

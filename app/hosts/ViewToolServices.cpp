@@ -7,6 +7,7 @@
 
 #include "app/hosts/AutoPaintingHost.h"
 #include "app/hosts/CanvasEditsHost.h"
+#include "app/hosts/CompositionGridsHost.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/dialogs/Alerts.h"
 #include "app/hosts/BrushEngineHost.h"
@@ -362,7 +363,12 @@ void install_edit_area() {
     s.draw_view_extras = [](LmvrEditArea& area) {
         Vexlo::Lumivar::Tools::draw_clone_point_overlay(&area, CToolSelector::CurrentTool());
     };
-    s.activate_settings = auto_painting_activate;
+    // A document's own settings taken up as its edit area comes to the front: auto-painting's,
+    // and the composition grids' palettes follow its grids.
+    s.activate_settings = [](canvas* c, bool active) {
+        auto_painting_activate(c, active);
+        composition_grids_activate(c, active);
+    };
     install_edit_area_services(&s);
 }
 

@@ -14,6 +14,7 @@
 #include "app/hosts/MixerHost.h"
 #include "app/hosts/PresetsHost.h"
 #include "app/hosts/AutoPaintingHost.h"
+#include "app/hosts/CompositionGridsHost.h"
 #include "app/hosts/UnderpaintingHost.h"
 #include "app/dialogs/CustomPaletteDialogs.h"
 #include "app/hosts/AnnotationHost.h"
@@ -549,6 +550,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_presets_host();
     install_underpainting_host();
     install_auto_painting_host();
+    install_composition_grids_host();
     install_quit_hooks();
     wk_suppress_progress = 1;
     if (!main_init1()) {

@@ -1,6 +1,7 @@
 // A full redraw of a 2,000 × 1,500 document view with the grid overlays shown (the rectangular
 // grid, then the perspective grid), against the same redraws with no grid: the cost the grids add
-// to every repaint the user waits on; and the same with 100 annotations drawn over them.
+// to every repaint the user waits on; the same with 100 annotations drawn over them; and the
+// document's golden-ratio and layout grids shown against the same redraw without them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/OursOverPeer.h"
+#include "app/hosts/CompositionGridsHost.h"
 #include "app/startup/ProgramRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -115,5 +117,23 @@ void GridAndAnnotationsRedraw(benchmark::State& state) {
     report_ours_over_peer(state, ours, peer);
 }
 BENCHMARK(GridAndAnnotationsRedraw)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both composition grids shown (the golden rectangle at its default 15 levels with spiral and
+// axes, the layout grid's three columns and rows), against the same redraw without them.
+void CompositionGridsRedraw(benchmark::State& state) {
+    View& v = view();
+    install_composition_grids_host();
+    global_grid_definition = grid_def{};
+    grid_tracing = false;
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        v.doc->golden_grid.shown = v.doc->layout_grid.shown = 1;
+        ours += redraw_ns();
+        v.doc->golden_grid.shown = v.doc->layout_grid.shown = 0;
+        peer += redraw_ns();
+    }
+    report_ours_over_peer(state, ours, peer);
+}
+BENCHMARK(CompositionGridsRedraw)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

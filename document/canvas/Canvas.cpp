@@ -121,25 +121,62 @@ canvas::canvas() {
 }
 
 bool canvas::SaveGoldenGridSettings(RIFF_Golden_Grid* out) const {
-    if (!has_golden_grid || !out) return false;
-    *out = golden_grid;
+    if (!golden_grid.shown || !out) return false;
+    *out = golden_grid_record(golden_grid);
     return true;
 }
 
 void canvas::RestoreGoldenGridSettings(const RIFF_Golden_Grid* in) {
-    has_golden_grid = in != nullptr;
-    if (in) golden_grid = *in;
+    if (in) golden_grid = golden_grid_from_record(*in);
 }
 
 bool canvas::SaveLayoutGridSettings(RIFF_Layout_Grid* out) const {
-    if (!has_layout_grid || !out) return false;
-    *out = layout_grid;
+    if (!layout_grid.shown || !out) return false;
+    *out = layout_grid_record(layout_grid);
     return true;
 }
 
 void canvas::RestoreLayoutGridSettings(const RIFF_Layout_Grid* in) {
-    has_layout_grid = in != nullptr;
-    if (in) layout_grid = *in;
+    if (in) layout_grid = layout_grid_from_record(*in);
+}
+
+void (*canvas::grid_controls_changed)() = nullptr;
+
+namespace {
+void grids_followed() {
+    if (canvas::grid_controls_changed) canvas::grid_controls_changed();
+}
+}  // namespace
+
+void canvas::ResizeGoldenGrid(short top, short left, short bottom, short right) {
+    resize_golden_grid(golden_grid, width, height, top, left, bottom, right);
+}
+void canvas::ResizeLayoutGrid(short top, short left, short bottom, short right) {
+    resize_layout_grid(layout_grid, width, height, top, left, bottom, right);
+}
+void canvas::PadGoldenGrid(short top, short left, short bottom, short right) {
+    pad_golden_grid(golden_grid, width, height, top, left, bottom, right);
+    grids_followed();
+}
+void canvas::PadLayoutGrid(short top, short left, short bottom, short right) {
+    pad_layout_grid(layout_grid, width, height, top, left, bottom, right);
+    grids_followed();
+}
+void canvas::FlipGoldenGrid(bool horizontal) {
+    flip_golden_grid(golden_grid, horizontal);
+    grids_followed();
+}
+void canvas::FlipLayoutGrid(bool horizontal) {
+    flip_layout_grid(layout_grid, horizontal);
+    grids_followed();
+}
+void canvas::RotateGoldenGrid(double angle, short old_width, short old_height) {
+    rotate_golden_grid(golden_grid, angle, width, height, old_width, old_height);
+    grids_followed();
+}
+void canvas::RotateLayoutGrid(double angle, short old_width, short old_height) {
+    rotate_layout_grid(layout_grid, angle, width, height, old_width, old_height);
+    grids_followed();
 }
 
 canvas::~canvas() {

@@ -3,6 +3,8 @@
 // current at a time (canvas::main_buffer).
 #pragma once
 
+#include "document/canvas/CompositionGrids.h"
+
 #include <vector>
 
 #include "core/KVArray.h"
@@ -143,6 +145,17 @@ public:
     void RestoreGoldenGridSettings(const RIFF_Golden_Grid* in);
     bool SaveLayoutGridSettings(RIFF_Layout_Grid* out) const;
     void RestoreLayoutGridSettings(const RIFF_Layout_Grid* in);
+    // The grids following the canvas; each leaves a grid that is not shown alone.
+    void ResizeGoldenGrid(short top, short left, short bottom, short right);
+    void ResizeLayoutGrid(short top, short left, short bottom, short right);
+    void PadGoldenGrid(short top, short left, short bottom, short right);
+    void PadLayoutGrid(short top, short left, short bottom, short right);
+    void FlipGoldenGrid(bool horizontal);
+    void FlipLayoutGrid(bool horizontal);
+    void RotateGoldenGrid(double angle, short old_width, short old_height);
+    void RotateLayoutGrid(double angle, short old_width, short old_height);
+    // Called after a grid followed the canvas, so that the grid palettes show it (unset: none).
+    static void (*grid_controls_changed)();
 
     // A copy through the native format, or null.
     canvas* duplicate();
@@ -282,10 +295,8 @@ public:
     UInt8 wrap_around = 0;
     short wrap_mode = 1;
     short wrap_values[3] = {0, 0, 0};
-    RIFF_Golden_Grid golden_grid;
-    bool has_golden_grid = false;
-    RIFF_Layout_Grid layout_grid;
-    bool has_layout_grid = false;
+    GoldenGridParam golden_grid;
+    LayoutGridParam layout_grid;
     // Records whose owners keep no state of their own yet, held as a file gave them (in memory
     // order) so that saving writes them again: the guides, the auto-painting settings, the
     // impasto lighting and the packed selection paths.

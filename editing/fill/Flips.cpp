@@ -247,6 +247,14 @@ void flip_canvas(bool horizontal, bool part_of_rotation) {
     // Inner groups first: each one's rectangle is made of its members'.
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) compute_group_rect(*g);
     if (!horizontal || !part_of_rotation) done_with_undo();
+    // The composition grids follow: mirrored by a flip, turned once the 180° turn's second half is done.
+    if (!part_of_rotation) {
+        doc->FlipGoldenGrid(horizontal);
+        doc->FlipLayoutGrid(horizontal);
+    } else if (!horizontal) {
+        doc->RotateGoldenGrid(kGridTwoPi / 2, doc->width, doc->height);
+        doc->RotateLayoutGrid(kGridTwoPi / 2, doc->width, doc->height);
+    }
     if (dsvc().empty_thumbnails) dsvc().empty_thumbnails(doc);
     doc->changed = true;
     Rect r = whole;

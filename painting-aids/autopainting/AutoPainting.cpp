@@ -34,6 +34,15 @@ void send_bool(short category, bool on, bool force) {
 void send_short(short category, short value) {
     if (gServices.send_short) gServices.send_short(category, value);
 }
+void send_fixed(short category, SInt32 value) {
+    if (gServices.send_fixed) gServices.send_fixed(category, value);
+}
+void enable(short category, bool on) {
+    if (gServices.enable) gServices.enable(category, on);
+}
+void enable_random_group(bool on) {
+    for (short c : kRandomStrokeGroup) enable(c, on);
+}
 
 std::string content_path(short kind) { return gServices.content_path ? gServices.content_path(kind) : std::string(); }
 
@@ -367,6 +376,7 @@ void AutoPainting::SetSettings(const AutoPaintingSettings& s) {
         }
     }
     refresh(kCatStyle);
+    updateUI(true);
 }
 
 const AutoPaintingSettings& AutoPainting::GetSettings() {
@@ -422,6 +432,91 @@ void AutoPainting::set_stroke(short index) {
 void AutoPainting::stop() {
     send_bool(kCatScriptPlaying, true, true);
     send_bool(kCatScriptStopping, false, true);
+}
+
+void AutoPainting::PressureRnd_change_proc(bool on) {
+    settings_.random_pressure = on;
+    send_bool(kCatPressureRnd, on, true);
+}
+
+void AutoPainting::LengthRnd_change_proc(bool on) {
+    settings_.random_length = on;
+    send_bool(kCatLengthRnd, on, true);
+}
+
+void AutoPainting::DirectionRnd_change_proc(bool on) {
+    settings_.random_rotation = on;
+    send_bool(kCatDirectionRnd, on, true);
+}
+
+void AutoPainting::SetEnableSmartStroke(bool on) {
+    settings_.smart_strokes_on = on;
+    settings_.random_strokes_on = !on;
+    send_bool(kCatSmartStroke, on, true);
+    enable(kCatSmartSettings, on);
+    enable_random_group(!on);
+}
+
+void AutoPainting::SetEnableSmartSettings(bool on) {
+    settings_.smart_settings_on = on;
+    send_bool(kCatSmartSettings, on, true);
+    if (on && gServices.select_brush_category) gServices.select_brush_category("Smart Stroke Brushes");
+}
+
+void AutoPainting::SetAutoPaintingColor(short item) {
+    Str255 text = {0};
+    if (item == 0 || !gServices.color_item_text || !gServices.color_item_text(item, text)) return;
+    if (gServices.check_color_item) gServices.check_color_item(item);
+    underpainting::CUnderpaintingMgr& mgr = underpainting::CUnderpaintingMgr::Instance();
+    if (item <= kColorStyleItems) {
+        mgr.SelectColorScheme(0);
+        mgr.SetUnderpaintingStyle(short(item - 1), text, true);
+    } else {
+        mgr.SetUnderpaintingStyle(0, text, false);
+        mgr.SelectColorScheme(short(item - kColorStyleItems));
+        mgr.colour_scheme = item - kColorStyleItems;
+    }
+    refresh(kCatColor);
+}
+
+void AutoPainting::updateUI(bool withValues) {
+    if (playing) return;
+    const AutoPaintingSettings& s = settings_;
+    send_bool(kCatPressureRnd, s.random_pressure, true);
+    send_bool(kCatLengthRnd, s.random_length, true);
+    send_bool(kCatDirectionRnd, s.random_rotation, true);
+    send_bool(kCatScriptPlaying, true, true);
+    send_bool(kCatScriptStopping, false, true);
+    const bool d = gServices.current_document && gServices.current_document();
+    for (short c : {kCatSmartStroke, kCatScriptPlaying, kCatScriptStopping, kCatStyle, kCatSmartBlurSlider, kCatEdgeType,
+                    kCatColor, kCatCurrentPaper, kCatBrushesDrawer, kCatCustomStrokes})
+        enable(c, d);
+    enable(kCatSmartSettings, d && s.smart_strokes_on);
+    enable_random_group(d && !s.smart_strokes_on);
+    if (!withValues) return;
+    send_bool(kCatSmartStroke, s.smart_strokes_on, true);
+    for (short c : {kCatRandomness, kCatPressure, kCatLength, kCatDirection, kCatSpeed, kCatSize})
+        send_fixed(c, *slider_field(c));
+}
+
+SInt32* AutoPainting::slider_field(short category) {
+    switch (category) {
+        case kCatRandomness: return &settings_.randomness;
+        case kCatPressure: return &settings_.pressure;
+        case kCatLength: return &settings_.length;
+        case kCatDirection: return &settings_.rotation;
+        case kCatSize: return &settings_.brush_size;
+        case kCatSpeed: return &settings_.speed;
+        default: return nullptr;
+    }
+}
+
+void AutoPainting::slider_respond(short category, long value) {
+    if (SInt32* f = slider_field(category)) *f = SInt32(value);
+}
+
+void AutoPainting::slider_changeproc(short category) {
+    if (const SInt32* f = slider_field(category)) send_fixed(category, *f);
 }
 
 namespace {

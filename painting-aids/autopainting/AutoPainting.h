@@ -19,8 +19,16 @@ namespace autopainting {
 // Update categories of the palette.
 enum : short {
     kCatCurrentPaper = 143, kCatSmartBlurSlider = 398, kCatScriptPlaying = 403, kCatScriptStopping = 404,
-    kCatRandomStrokesUpdate = 405, kCatStyle = 407, kCatColor = 420, kCatEdgeType = 431, kCatCustomStrokes = 477
+    kCatRandomStrokesUpdate = 405, kCatStroke = 406, kCatStyle = 407, kCatRandomness = 408, kCatPressure = 409,
+    kCatLength = 410, kCatDirection = 411, kCatSize = 412, kCatPressureRnd = 413, kCatLengthRnd = 414,
+    kCatDirectionRnd = 415, kCatSmartStroke = 416, kCatSmartSettings = 417, kCatSpeed = 418, kCatStrokeFlyout = 419,
+    kCatColor = 420, kCatEdgeType = 431, kCatBrushesDrawer = 476, kCatCustomStrokes = 477
 };
+// The controls of random strokes, enabled together.
+constexpr short kRandomStrokeGroup[10] = {kCatStrokeFlyout, kCatStroke, kCatRandomness, kCatPressure, kCatLength,
+                                          kCatDirection, kCatSize, kCatPressureRnd, kCatLengthRnd, kCatDirectionRnd};
+// The colour pop-up's first items are underpainting styles; the colour schemes follow.
+constexpr short kColorStyleItems = 14;
 constexpr short kRestoreUndo = 341;
 constexpr short kStrokeMenuId = 202;
 // Where style files live: the shipped styles, the smart-stroke styles, the user's custom style.
@@ -66,6 +74,15 @@ struct AutoPaintingServices {
     void (*invalidate)(canvas* doc, const Rect& r) = nullptr;
     // The label of the custom style's item.
     std::string (*custom_label)() = nullptr;
+    // A category's controls enabled or disabled, and sent a 16.16 value (forced).
+    void (*enable)(short category, bool on) = nullptr;
+    void (*send_fixed)(short category, SInt32 value) = nullptr;
+    // The brush category of that key selected, as the category selector's choice.
+    void (*select_brush_category)(const char* key) = nullptr;
+    // The shared colour pop-up's item text (false when there is no such pop-up or item), and
+    // the item made its checked value.
+    bool (*color_item_text)(short item, Str255 out) = nullptr;
+    void (*check_color_item)(short item) = nullptr;
 };
 void install_auto_painting_services(const AutoPaintingServices& services);
 const AutoPaintingServices& auto_painting_services();
@@ -114,6 +131,22 @@ public:
 
     void play();
     void stop();
+
+    // The palette's procedures: the three random switches, smart strokes and their settings,
+    // the shared colour pop-up, and the controls refreshed from the settings.
+    void PressureRnd_change_proc(bool on);
+    void LengthRnd_change_proc(bool on);
+    void DirectionRnd_change_proc(bool on);
+    void SetEnableSmartStroke(bool on);
+    void SetEnableSmartSettings(bool on);
+    void SetAutoPaintingColor(short item);
+    void updateUI(bool withValues);
+    // A slider's field by its category (randomness, pressure, length, direction, size, speed);
+    // null for any other category.
+    SInt32* slider_field(short category);
+    // A slider's respond procedure (the value stored) and change procedure (the field shown).
+    void slider_respond(short category, long value);
+    void slider_changeproc(short category);
     bool isPlaying() const { return playing; }
     bool SmartStrokesActive() const { return settings_.smart_strokes_on; }
     bool SmartSettingsActive() const { return settings_.smart_settings_on; }

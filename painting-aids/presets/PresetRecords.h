@@ -80,6 +80,15 @@ void golden_grid_unpacker(char** record);
 void layout_grid_packer(char** record);
 void layout_grid_unpacker(char** record);
 
+// A grid's preset record from its settings, and the record's values over the settings (their
+// shown flag kept), brought within the palette's ranges.
+struct GoldenGridParam;
+struct LayoutGridParam;
+GoldenGridPreset golden_grid_preset(const GoldenGridParam& g);
+void apply_golden_grid_preset(const GoldenGridPreset& p, GoldenGridParam& g);
+LayoutGridPreset layout_grid_preset(const LayoutGridParam& g);
+void apply_layout_grid_preset(const LayoutGridPreset& p, LayoutGridParam& g);
+
 // What the workspace's presets step starts: each kind's palette start-up. The palettes are not
 // there yet: each builds its pop-up when one is registered and counts its runs.
 void init_golden_grid_palette();

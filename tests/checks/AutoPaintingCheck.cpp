@@ -19,6 +19,46 @@
 #include "tests/checks/CheckSupport.h"
 #include "tools/commands/CloneCommands.h"
 
+// The photograph the auto-painting checks paint over, the pixels compared, and their change.
+namespace {
+UInt32 photo_at(int x, int y, int w, int h) {
+    const UInt32 r = UInt32(30 + 180 * x / std::max(1, w - 1)), g = UInt32(50 + 150 * y / std::max(1, h - 1));
+    UInt32 b = 120;
+    if (x > w / 3 && x < w * 2 / 3 && y > h / 4 && y < h * 3 / 4) b = 230;
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+}  // namespace
+
+void check_paint_photo(canvas* doc) {
+    std::vector<UInt32> row(static_cast<size_t>(doc->width));
+    for (int y = 0; y < doc->height; ++y) {
+        for (int x = 0; x < doc->width; ++x) row[size_t(x)] = photo_at(x, y, doc->width, doc->height);
+        RIP_pb_put(doc->pd, short(y), 0, doc->width, row.data());
+    }
+    Rect whole{0, 0, doc->height, doc->width};
+    Lumivar_draw_picture(doc, &whole, nullptr);
+}
+
+std::vector<UInt32> check_photo_pixels(canvas* doc) {
+    std::vector<UInt32> out;
+    if (!doc) return out;
+    std::vector<UInt32> row(static_cast<size_t>(doc->width));
+    for (int y = 0; y < doc->height; ++y) {
+        RIP_pb_get(doc->pd, short(y), 0, doc->width, row.data());
+        for (UInt32 p : row) out.push_back(p & 0x00FFFFFFu);
+    }
+    return out;
+}
+
+double check_changed_fraction(const std::vector<UInt32>& a, const std::vector<UInt32>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return double(n) / double(a.size());
+}
+
+
 namespace {
 
 using autopainting::AutoPainting;
@@ -67,34 +107,6 @@ std::string marker() { return gCheck->folder + "/../auto-painting-style-chosen";
 
 void pick(const std::string& title, const std::string& item) { check_pick(*gCheck, "auto-painting", title, item); }
 
-UInt32 photo_at(int x, int y, int w, int h) {
-    const UInt32 r = UInt32(30 + 180 * x / std::max(1, w - 1)), g = UInt32(50 + 150 * y / std::max(1, h - 1));
-    UInt32 b = 120;
-    if (x > w / 3 && x < w * 2 / 3 && y > h / 4 && y < h * 3 / 4) b = 230;
-    return 0xFF000000u | r << 16 | g << 8 | b;
-}
-
-void paint_photo(canvas* doc) {
-    std::vector<UInt32> row(static_cast<size_t>(doc->width));
-    for (int y = 0; y < doc->height; ++y) {
-        for (int x = 0; x < doc->width; ++x) row[size_t(x)] = photo_at(x, y, doc->width, doc->height);
-        RIP_pb_put(doc->pd, short(y), 0, doc->width, row.data());
-    }
-    Rect whole{0, 0, doc->height, doc->width};
-    Lumivar_draw_picture(doc, &whole, nullptr);
-}
-
-std::vector<UInt32> pixels(canvas* doc) {
-    std::vector<UInt32> out;
-    if (!doc) return out;
-    std::vector<UInt32> row(static_cast<size_t>(doc->width));
-    for (int y = 0; y < doc->height; ++y) {
-        RIP_pb_get(doc->pd, short(y), 0, doc->width, row.data());
-        for (UInt32 p : row) out.push_back(p & 0x00FFFFFFu);
-    }
-    return out;
-}
-
 struct Mean {
     double r = 0, g = 0, b = 0;
 };
@@ -117,13 +129,6 @@ std::string text(const Mean& m) {
 bool close_to(const Mean& a, const Mean& b, double tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
-double changed_fraction(const std::vector<UInt32>& a, const std::vector<UInt32>& b) {
-    if (a.size() != b.size() || a.empty()) return 0;
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-    return double(n) / double(a.size());
-}
-
 void choose_style(short item) {
     if (autopainting::StylePopup* p = ap().style_popup()) p->value = item;
     ap().SetAutoPaintingStyle(item, false);
@@ -146,23 +151,23 @@ void run(canvas* doc, int step) {
             break;
         case kQuickClone:
             c.source = doc;
-            paint_photo(doc);
-            c.photo = pixels(doc);
+            check_paint_photo(doc);
+            c.photo = check_photo_pixels(doc);
             prefs.quick_clone = Vexlo::Lumivar::Tools::kQuickCloneClearImage;
             pick("File", "Quick Clone");
             break;
         case kStyle: c.painting = doc; break;
         case kPlay:
-            c.before = pixels(doc);
+            c.before = check_photo_pixels(doc);
             ap().play();
             break;
         case kUndo:
         case kUndoRestore:
-            c.before = pixels(doc);
+            c.before = check_photo_pixels(doc);
             pick("Edit", check_undo_item());
             break;
         case kEscape:
-            c.before = pixels(doc);
+            c.before = check_photo_pixels(doc);
             // Half a second after every stroke: the whole run would take minutes.
             ap().settings().speed = 0;
             InjectKey(kVK_Escape, kEscapeCharCode, 0, true);
@@ -170,12 +175,12 @@ void run(canvas* doc, int step) {
             ap().play();
             break;
         case kRestore:
-            c.before = pixels(doc);
+            c.before = check_photo_pixels(doc);
             ap().settings().set_mode(autopainting::kModeRestore);
             ap().play();
             break;
         case kSmart:
-            c.before = pixels(doc);
+            c.before = check_photo_pixels(doc);
             choose_style(style_item("Smart Detail"));
             ap().play();
             break;
@@ -231,7 +236,7 @@ std::string judge(canvas* doc, int step, const std::string& png, bool again) {
         need(name == "Smart Detail", "the style chosen before the restart");
         return out;
     }
-    const std::vector<UInt32> now = pixels(doc);
+    const std::vector<UInt32> now = check_photo_pixels(doc);
     switch (step) {
         case kQuickClone: {
             picture* source = glbLumivar.clone_source ? *glbLumivar.clone_source : nullptr;
@@ -249,7 +254,7 @@ std::string judge(canvas* doc, int step, const std::string& png, bool again) {
             need(std::string(s.brush_category) == "Basics", "the style's brush");
             break;
         case kPlay: {
-            const double changed = changed_fraction(c.before, now);
+            const double changed = check_changed_fraction(c.before, now);
             check_say("  mean colour of the painting " + text(mean(now)) + ", of the photograph " + text(mean(c.photo)) +
                       "; " + std::to_string(int(changed * 100)) + " % of the pixels painted");
             need(changed > 0.6, "most of the document painted");
@@ -261,10 +266,10 @@ std::string judge(canvas* doc, int step, const std::string& png, bool again) {
         case kUndoRestore:
             need(now == (step == kUndo ? std::vector<UInt32>(now.size(), now.empty() ? 0 : now[0]) : now),
                  "a plain document again");
-            need(changed_fraction(c.before, now) > (step == kUndo ? 0.6 : 0.3), "the run taken away at once");
+            need(check_changed_fraction(c.before, now) > (step == kUndo ? 0.6 : 0.3), "the run taken away at once");
             break;
         case kEscape: {
-            c.escape_changed = changed_fraction(c.before, now);
+            c.escape_changed = check_changed_fraction(c.before, now);
             check_say("  " + std::to_string(c.escape_changed * 100) + " % of the pixels painted before Escape ended it");
             need(c.escape_changed > 0 && c.escape_changed < 0.1, "one stroke, then the run stopped");
             break;
@@ -273,7 +278,7 @@ std::string judge(canvas* doc, int step, const std::string& png, bool again) {
             need(now == c.photo, "every pixel of the photograph");
             break;
         case kSmart: {
-            const double changed = changed_fraction(c.before, now);
+            const double changed = check_changed_fraction(c.before, now);
             check_say("  smart strokes: " + std::to_string(int(changed * 100)) + " % of the pixels painted, mean " +
                       text(mean(now)));
             need(s.smart_strokes_on, "smart strokes on");

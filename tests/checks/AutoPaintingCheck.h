@@ -6,6 +6,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/core/MacTypes.h"
+
+class canvas;
 
 void start_auto_painting_check(const std::string& folder);
 bool auto_painting_check_passed();
+
+// Shared with the Auto-Painting section's check: a photograph of gradients with a brighter block
+// painted into the document, its pixels (colour only), and the fraction of pixels that differ.
+void check_paint_photo(canvas* doc);
+std::vector<UInt32> check_photo_pixels(canvas* doc);
+double check_changed_fraction(const std::vector<UInt32>& a, const std::vector<UInt32>& b);

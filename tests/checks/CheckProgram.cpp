@@ -95,6 +95,7 @@
 #include "tests/checks/SourceImageCheck.h"
 #include "tests/checks/UnderpaintingCheck.h"
 #include "tests/checks/AutoPaintingCheck.h"
+#include "tests/checks/AutoPaintingPaletteCheck.h"
 #include "tests/checks/MethodsCheck.h"
 #include "tests/checks/PictureFilesCheck.h"
 #include "tests/checks/PSDFilesCheck.h"
@@ -812,6 +813,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_auto_painting_check(v[0]); },
      auto_painting_check_passed},
+    {"--auto-painting-palette-at-start", "DIR",
+     "make a document with a photograph, Quick Clone it, show the\n"
+     "Auto-Painting section, click Play, slow it by the Speed slider, stop a\n"
+     "run by Stop, choose another style from the Style pop-up and play it;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_auto_painting_palette_check(v[0]); },
+     auto_painting_palette_check_passed},
     {"--underpainting-at-start", "DIR",
      "make a document with a photograph, show the Underpainting section,\n"
      "brighten it by its slider, Reset, brighten and Apply, match it to a\n"

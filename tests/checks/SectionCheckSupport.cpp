@@ -6,6 +6,9 @@
 #include "tests/checks/CheckSupport.h"
 #include "document/canvas/Canvas.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteMenus.h"
+#include "platform/testing/Answerer.h"
+#include "platform/ui/Menus.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/ScoreCardPalettes.h"
@@ -71,6 +74,36 @@ void check_open_section(std::unique_ptr<DialogAnswerer>& answers, short index, c
     } else if (s && s->closed) {
         check_click(check_section_centre(index, s->triangle_rect()));
     }
+}
+
+bool check_click_section_object(short index, short id) {
+    palette_obj* o = check_section_object(index, id);
+    if (!o) return false;
+    check_reveal(index, o->rect);
+    check_click(check_section_centre(index, o->rect));
+    return true;
+}
+
+bool check_pick_section_popup(std::unique_ptr<DialogAnswerer>& answers, short index, short id, const std::string& item) {
+    palette_obj* o = check_section_object(index, id);
+    if (!o) return false;
+    check_reveal(index, o->rect);
+    answers = std::make_unique<DialogAnswerer>();
+    answers->PickPopUpItem({item});
+    check_click(check_section_point(index, short(o->rect.right - 12), short((o->rect.top + o->rect.bottom) / 2)));
+    return true;
+}
+
+std::vector<std::string> check_section_popup_items(short index, short id) {
+    std::vector<std::string> out;
+    auto* p = dynamic_cast<popup_object*>(check_section_object(index, id));
+    if (!p || !p->record.menu) return out;
+    for (MenuItemIndex i = 1; i <= CountMenuItems(p->record.menu); ++i) {
+        Str255 t = {0};
+        GetMenuItemText(p->record.menu, i, t);
+        out.emplace_back(reinterpret_cast<const char*>(t + 1), t[0]);
+    }
+    return out;
 }
 
 void check_drag_thumb(short index, short id, short by) {

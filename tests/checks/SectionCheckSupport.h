@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/MacTypes.h"
 
@@ -28,6 +29,12 @@ void check_reveal(short index, const Rect& r);
 void check_drag(Point from, Point to);
 // Shows a section from the Window menu (item) when hidden, opens it by its triangle when closed.
 void check_open_section(std::unique_ptr<DialogAnswerer>& answers, short index, const char* item);
+// A click in the middle of the section's object, brought into view first; false without it.
+bool check_click_section_object(short index, short id);
+// An item of the section's pop-up chosen with fresh answers; false without the pop-up.
+bool check_pick_section_popup(std::unique_ptr<DialogAnswerer>& answers, short index, short id, const std::string& item);
+// The texts of the section's pop-up menu's items.
+std::vector<std::string> check_section_popup_items(short index, short id);
 // Drags the slider's thumb by `by` pixels across.
 void check_drag_thumb(short index, short id, short by);
 

@@ -1,0 +1,177 @@
+#include "tests/checks/AutoPaintingPaletteCheck.h"
+#include "tests/checks/AutoPaintingCheck.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "document/canvas/Canvas.h"
+#include "document/view/DrawPicture.h"
+#include "painting-aids/autopainting/AutoPainting.h"
+#include "palettes/classic/Buttons.h"
+#include "palettes/classic/PaletteMenus.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/ScoreCards.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/Menus.h"
+#include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
+#include "tools/commands/CloneCommands.h"
+
+namespace {
+
+using autopainting::AutoPainting;
+
+constexpr short kSection = 42;
+enum : short { kStylePopup = 2, kSmartBox = 3, kStrokePopup = 5, kSpeedSlider = 14, kPlayButton = 15, kStopButton = 16 };
+
+enum { kNew, kQuickClone, kShow, kPlay, kSlow, kStop, kStyle, kPlaySmart, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document with a photograph",
+    "File > Quick Clone made a new document with the photograph as its clone source",
+    "the Auto-Painting section showed in the screen window with its style and stroke pop-ups",
+    "a click on Play painted the document in random strokes of the source's colours",
+    "the Speed slider dragged to its left end slowed the painting",
+    "a click on Stop ended a slow run after its stroke",
+    "the style \"Smart Detail\" chosen from the Style pop-up switched to smart strokes",
+    "a click on Play painted smart strokes along the source's edges",
+};
+
+constexpr short kWidth = 240, kHeight = 160;
+
+struct Check : CheckProgress {
+    canvas* source = nullptr;
+    std::vector<UInt32> before;
+};
+Check* gCheck = nullptr;
+
+AutoPainting& ap() { return AutoPainting::instance(); }
+
+void fail(const std::string& why) { check_fail(*gCheck, "auto-painting palette", why); }
+
+void click_object(short id) {
+    if (!check_click_section_object(kSection, id)) fail("no object " + std::to_string(id) + " in the Auto-Painting section");
+}
+
+void run(canvas* doc, int step) {
+    Check& c = *gCheck;
+    c.before = check_photo_pixels(doc);
+    switch (step) {
+        case kNew:
+            check_offer_new_size(kWidth, kHeight);
+            check_pick(c, "auto-painting palette", "File", "New...");
+            break;
+        case kQuickClone:
+            c.source = doc;
+            check_paint_photo(doc);
+            prefs.quick_clone = Vexlo::Lumivar::Tools::kQuickCloneClearImage;
+            check_pick(c, "auto-painting palette", "File", "Quick Clone");
+            break;
+        case kShow: check_open_section(c.answers, kSection, "Show Auto-Painting"); break;
+        case kPlay:
+        case kPlaySmart: click_object(kPlayButton); break;
+        case kSlow: check_drag_thumb(kSection, kSpeedSlider, -200); break;
+        case kStop:
+            // The click on Stop waits in the queue while the run paints its first stroke.
+            click_object(kPlayButton);
+            click_object(kStopButton);
+            break;
+        case kStyle:
+            if (!check_pick_section_popup(c.answers, kSection, kStylePopup, "Smart Detail")) fail("no Style pop-up");
+            break;
+        default: break;
+    }
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    Check& c = *gCheck;
+    ScreenPixels screen;
+    const bool grabbed = GrabScreen(&screen);
+    if (grabbed) WritePixelsPNG(screen, png);
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    need(grabbed, "no screen grab");
+    if (c.answers)
+        for (const std::string& f : c.answers->failures()) need(false, f);
+    const autopainting::AutoPaintingSettings& s = ap().settings();
+    const std::vector<UInt32> now = check_photo_pixels(doc);
+    const double changed = check_changed_fraction(c.before, now);
+    switch (step) {
+        case kQuickClone: need(doc && doc != c.source && glbLumivar.clone_source, "a new document with a clone source"); break;
+        case kShow: {
+            score_card_object* card = CScoreCardMgr::GetAt(kSection);
+            need(card && score_card_visible(card) && !card->closed, "the Auto-Painting section open");
+            const std::vector<std::string> styles = check_section_popup_items(kSection, kStylePopup),
+                                           strokes = check_section_popup_items(kSection, kStrokePopup);
+            check_say("  the Style pop-up lists " + std::to_string(styles.size()) + " styles, the Stroke pop-up " +
+                      std::to_string(strokes.size()) + " shapes");
+            need(std::find(styles.begin(), styles.end(), "Smart Detail") != styles.end(), "the shipped styles listed");
+            // The section is drawn in the grab: its Play button's box holds more than one colour.
+            palette_obj* play = check_section_object(kSection, kPlayButton);
+            std::set<UInt32> colours;
+            if (grabbed && play) {
+                const Rect r = play->rect;
+                for (short v = r.top; v < r.bottom; ++v)
+                    for (short h = r.left; h < r.right; ++h) {
+                        const Point p = check_section_point(kSection, h, v);
+                        if (p.h >= 0 && p.v >= 0 && p.h < screen.width && p.v < screen.height) colours.insert(screen.at(p.h, p.v));
+                    }
+            }
+            need(colours.size() > 1, "the Play button drawn on the screen");
+            break;
+        }
+        case kPlay:
+            check_say("  " + std::to_string(int(changed * 100)) + " % of the pixels painted");
+            need(changed > 0.6, "most of the document painted");
+            need(!ap().isPlaying(), "the run ended");
+            break;
+        case kSlow:
+            check_say("  the speed is " + std::to_string(s.speed));
+            need(s.speed == 0, "the slowest speed");
+            break;
+        case kStop:
+            check_say("  " + std::to_string(changed * 100) + " % of the pixels painted before Stop ended it");
+            need(changed > 0 && changed < 0.1, "one stroke, then the run stopped");
+            need(!ap().isPlaying(), "the run ended");
+            break;
+        case kStyle: {
+            const autopainting::StylePopup* popup = ap().style_popup();
+            const bool chosen = popup && popup->value >= 1 && size_t(popup->value) <= popup->items.size() &&
+                                popup->items[size_t(popup->value - 1)] == "Smart Detail";
+            auto* box = dynamic_cast<check_box_object*>(check_section_object(kSection, kSmartBox));
+            need(chosen, "\"Smart Detail\" chosen");
+            need(s.smart_strokes_on && !s.random_strokes_on, "smart strokes on");
+            need(box && box->GetBool(), "the Smart Stroke Painting box checked");
+            break;
+        }
+        case kPlaySmart:
+            check_say("  smart strokes: " + std::to_string(int(changed * 100)) + " % of the pixels painted");
+            need(changed > 0.3, "most of the document painted");
+            break;
+        default: break;
+    }
+    return out;
+}
+
+void finish() { check_finish(*gCheck, "auto-painting palette"); }
+
+const CheckSteps kSteps{"auto-painting-palette", kSaid, kStepCount, run, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_auto_painting_palette_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check.folder = folder;
+    check_begin(check, folder, at_wait);
+}
+
+bool auto_painting_palette_check_passed() {
+    return gCheck && gCheck->passed && gCheck->step == int(kStepCount);
+}
