@@ -78,6 +78,18 @@ short free_id(short first) {
     return 0;
 }
 
+// The id and name of the type's resource at the index (loading nothing); false when there is none.
+bool indexed_info(OSType type, ResourceIndex i, ResID& id, Str255 name) {
+    SetResLoad(false);
+    Handle r = Get1IndResource(type, i);
+    SetResLoad(true);
+    if (!r) return false;
+    ResType t;
+    GetResInfo(r, &id, &t, name);
+    ReleaseResource(r);
+    return true;
+}
+
 // Scales a 64 x 64 picture block to 30 x 30 by averaging the source pixels each one covers.
 Handle shrink_square(Handle big) {
     Handle small = NewPictureBlock(kGradientIconSide, kGradientIconSide);
@@ -130,10 +142,7 @@ bool open_ramp_file(const std::string& path) {
     if (previous != kResFileNotOpened && previous != file && !is_global_rsrcid(previous)) close_library_rsrc_file(previous);
     gLibrary = file;
     gPath = path;
-    const size_t slash = path.find_last_of('/');
-    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1, 63);
-    gFileName[0] = UInt8(name.size());
-    std::memcpy(gFileName + 1, name.data(), name.size());
+    library_file_name(path, gFileName);
     return true;
 }
 
@@ -159,14 +168,10 @@ std::vector<std::string> ramp_icon_names() {
     InLibraryFile in(gLibrary, false);
     const ResourceCount n = Count1Resources(kGradientIconType);
     for (ResourceIndex i = 1; i <= n; ++i) {
-        Handle r = Get1IndResource(kGradientIconType, i);
-        if (!r) continue;
         ResID id;
-        ResType type;
         Str255 name{0};
-        GetResInfo(r, &id, &type, name);
-        ReleaseResource(r);
-        out.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+        if (indexed_info(kGradientIconType, i, id, name))
+            out.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
     }
     return out;
 }
@@ -394,13 +399,9 @@ void build_ramp_icons() {
         InLibraryFile in(gLibrary, false);
         const ResourceCount n = Count1Resources(kGradientResourceType);
         for (ResourceIndex i = 1; i <= n; ++i) {
-            Handle r = Get1IndResource(kGradientResourceType, i);
-            if (!r) break;
             ResID id;
-            ResType type;
             Str255 name{0};
-            GetResInfo(r, &id, &type, name);
-            ReleaseResource(r);
+            if (!indexed_info(kGradientResourceType, i, id, name)) break;
             if (resource_exists(kGradientIconType, id)) continue;
             Handle record = detach_checked(Get1Resource(kGradientResourceType, id));
             if (!record) continue;

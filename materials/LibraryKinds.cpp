@@ -111,6 +111,13 @@ short open_library_rsrc_file(const std::string& path, short alert) {
     return file;
 }
 
+void library_file_name(const std::string& path, unsigned char* name) {
+    const size_t slash = path.find_last_of('/');
+    const std::string file = path.substr(slash == std::string::npos ? 0 : slash + 1, 63);
+    name[0] = UInt8(file.size());
+    std::memcpy(name + 1, file.data(), file.size());
+}
+
 void close_library_rsrc_file(short file) {
     if (file == kResFileNotOpened || file == 1 || is_global_rsrcid(file)) return;
     const ResFileRefNum saved = CurResFile();

@@ -217,8 +217,15 @@ void install_gradient_hosts() {
     install_operation("ramp_library_default_proc", +[] { ramp_library_default_proc(); });
     install_operation("build_ramp_icons", build_ramp_icons);
     install_operation("set_ramp_by_index", +[](short i) { set_ramp_by_index(i < 0 ? 0UL : static_cast<unsigned long>(i)); });
-    install_operation("external_set_ramp_type", +[](short t) { external_set_ramp_type(t >= 0 && t <= 3 ? t : 0); });
-    install_operation("external_set_ramp_grad_order", +[](short o) { external_set_ramp_grad_order(o >= 0 && o <= 5 ? o : 0); });
+    // The palette's type and order buttons: the change is recorded with the other options.
+    install_operation("external_set_ramp_type", +[](short t) {
+        external_set_ramp_type(t >= 0 && t <= 3 ? t : 0);
+        rec_gradation_options();
+    });
+    install_operation("external_set_ramp_grad_order", +[](short o) {
+        external_set_ramp_grad_order(o >= 0 && o <= 5 ? o : 0);
+        rec_gradation_options();
+    });
     install_operation("init_grads", init_grads);
 }
 
