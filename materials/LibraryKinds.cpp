@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "materials/GradientLibrary.h"
 #include "materials/PaperLibrary.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
@@ -79,7 +80,9 @@ InLibraryFile::~InLibraryFile() {
     UseResFile(saved_);
 }
 
-short open_library_rsrc_file(const std::string& path) {
+short open_library_rsrc_file(const std::string& path) { return open_library_rsrc_file(path, kLibraryNotOpenedAlert); }
+
+short open_library_rsrc_file(const std::string& path, short alert) {
     FSRef ref{};
     const ResFileRefNum saved = CurResFile();
     short file = kResFileNotOpened;
@@ -91,7 +94,7 @@ short open_library_rsrc_file(const std::string& path) {
     }
     UseResFile(saved);
     if (file == kResFileNotOpened) {
-        if (gServices.stop_alert) gServices.stop_alert(kLibraryNotOpenedAlert);
+        if (gServices.stop_alert) gServices.stop_alert(alert);
         return kResFileNotOpened;
     }
     const ResFileRefNum top = gServices.program_file ? gServices.program_file() : kResFileNotOpened;
@@ -108,6 +111,13 @@ short open_library_rsrc_file(const std::string& path) {
     return file;
 }
 
+void library_file_name(const std::string& path, unsigned char* name) {
+    const size_t slash = path.find_last_of('/');
+    const std::string file = path.substr(slash == std::string::npos ? 0 : slash + 1, 63);
+    name[0] = UInt8(file.size());
+    std::memcpy(name + 1, file.data(), file.size());
+}
+
 void close_library_rsrc_file(short file) {
     if (file == kResFileNotOpened || file == 1 || is_global_rsrcid(file)) return;
     const ResFileRefNum saved = CurResFile();
@@ -117,7 +127,8 @@ void close_library_rsrc_file(short file) {
 
 bool is_global_rsrcid(short file) {
     if (file == kResFileNotOpened) return false;
-    if (file == GetGrainRsrcid() || file == GetBrushLooksRsrcid() || file == GetSessionRsrcid())
+    if (file == GetGrainRsrcid() || file == GetRampRsrcid() || file == GetBrushLooksRsrcid() ||
+        file == GetSessionRsrcid())
         return true;
     if (gServices.program_file && file == gServices.program_file()) return true;
     if (gServices.global_resource_files) {

@@ -82,6 +82,10 @@ private:
 // kept. Opened for writing, the file is searched right below the program's own resources,
 // with the content files after it.
 short open_library_rsrc_file(const std::string& path);
+// The same with another stop alert for a file that cannot be opened.
+short open_library_rsrc_file(const std::string& path, short alert);
+// The file name of a library's path, cut to 63 bytes, into a 64-byte Pascal string.
+void library_file_name(const std::string& path, unsigned char* name);
 // Closes a library opened here unless it is global (or -1).
 void close_library_rsrc_file(short file);
 bool is_global_rsrcid(short file);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "materials/LibraryKinds.h"
 #include "materials/PaperTexture.h"
 #include "platform/core/MacMemory.h"
 #include "platform/files/Files.h"
@@ -37,10 +38,7 @@ bool open_paper_library(const std::string& path) {
     UseResFile(saved == gLibrary ? file : saved);
     if (gLibrary != kResFileNotOpened && gLibrary != file) CloseResFile(gLibrary);
     gLibrary = file;
-    const size_t slash = path.find_last_of('/');
-    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1, 63);
-    grain_file_name[0] = UInt8(name.size());
-    std::memcpy(grain_file_name + 1, name.data(), name.size());
+    library_file_name(path, grain_file_name);
     return true;
 }
 

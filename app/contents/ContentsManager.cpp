@@ -303,6 +303,7 @@ std::string ContentsManager::GetDefaultFileName(short kind) {
     short index = 0;
     switch (kind) {
         case 3: index = 6; break;
+        case 4: index = 3; break;
         case 6: index = 8; break;
         case 7: index = 4; break;
         case 9: index = 27; break;

@@ -20,6 +20,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/VariantCommands.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "materials/GradSelector.h"
 #include "materials/LibraryBrowser.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
@@ -169,6 +170,7 @@ void select_cloner_variant(short list, short category_item, short variant_item) 
 
 void reload_selector(const char* name, bool) {
     if (std::string(name) == "CLookSelector") update_looks_selector();
+    if (std::string(name) == "CGradSelector") update_grad_selector();
 }
 
 }  // namespace

@@ -15,7 +15,13 @@
 #include "app/resources/StringSubstitution.h"
 #include "app/workspace/FileDialogLocations.h"
 #include "core/KVStringUTF8.h"
+#include "app/dialogs/FieldDialog.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "materials/FillPreview.h"
+#include "materials/GradSelector.h"
+#include "materials/GradientControls.h"
+#include "materials/GradientLibrary.h"
+#include "materials/GradientScripts.h"
 #include "materials/LibraryBrowser.h"
 #include "materials/LibraryKinds.h"
 #include "materials/Gradient.h"
@@ -24,6 +30,7 @@
 #include "materials/PaperLibrary.h"
 #include "materials/PaperScripts.h"
 #include "materials/PaperTexture.h"
+#include "palettes/classic/UpdateTable.h"
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
 #include "platform/core/MacMemory.h"
@@ -136,9 +143,113 @@ void do_paper_library() {
     if (first_paper_name(name)) set_paper(name);
 }
 
+// The user's copy of the default gradient library, made from the program's when missing (or,
+// with fresh, again from it): a library is always there to open.
+std::string default_gradient_library(bool fresh) {
+    ContentsManager& contents = ContentsManager::GetInstance();
+    const std::string name = ContentsManager::GetDefaultFileName(4);
+    if (name.empty()) return std::string();
+    const std::string shipped = contents.GetInstallFolder() + "/" + kDefaultGradientLibrary;
+    const std::string user = contents.GetUserFolder();
+    if (user.empty()) return std::filesystem::exists(shipped) ? shipped : std::string();
+    const std::string own = user + "/" + name;
+    std::error_code e;
+    if (fresh && GetRampFilePath() != own) std::filesystem::remove(own, e);
+    if (!std::filesystem::exists(own)) std::filesystem::copy_file(shipped, own, e);
+    return std::filesystem::exists(own) ? own : std::string();
+}
+
+int ask_gradient_name(unsigned char* name) {
+    return run_name_dialog(kGradNameDialog, 3, name, 31, kGradNameTooLongAlert, name);
+}
+
+// Another gradient library, chosen in the library browser, opened and remembered.
+bool ramp_library_btn_proc() {
+    std::string path;
+    const bool chosen = library_browser(kGradientLibrary, path);
+    if (chosen && open_ramp_file(path)) {
+        std::snprintf(prefs_libraries.paths[3], sizeof prefs_libraries.paths[3], "%s", path.c_str());
+        build_ramp_icons();
+    }
+    update_grad_selector();
+    return chosen;
+}
+
+void install_gradient_hosts() {
+    static const GradientLibraryServices library{
+        ask_gradient_name, caution_alrt, material_stop_alert, default_gradient_library,
+        [](const std::string& path) {
+            std::snprintf(prefs_libraries.paths[3], sizeof prefs_libraries.paths[3], "%s", path.c_str());
+        }};
+    install_gradient_library_services(&library);
+    static const GradientScriptServices scripts{
+        [] { return default_gradient_library(false); },
+        [] { return ContentsManager::GetDefaultFileName(1); },
+        [] {
+            const std::string path = ContentsManager::GetInstance().GetLumivarPresetsPath();
+            return path.substr(path.find_last_of('/') + 1);
+        },
+        [](const std::string& name) {
+            CStringSubstitution* names = CStringSubstitution::getInstance();
+            unsigned char key[256] = {0};
+            Str255 legacy;
+            legacy[0] = UInt8(std::min<size_t>(name.size(), 255));
+            std::memcpy(legacy + 1, name.data(), legacy[0]);
+            if (!names || !names->getKeyFromLegacyString(legacy, 17503, key)) return std::string();
+            return std::string(reinterpret_cast<const char*>(key + 1), key[0]);
+        },
+        [](short alert, const std::string& first, const std::string& second) {
+            Str255 a, b;
+            a[0] = UInt8(std::min<size_t>(first.size(), 255));
+            std::memcpy(a + 1, first.data(), a[0]);
+            b[0] = UInt8(std::min<size_t>(second.size(), 255));
+            std::memcpy(b + 1, second.data(), b[0]);
+            ParamText(a, b, nullptr, nullptr);
+            stop_alrt(alert);
+        },
+        material_stop_alert};
+    install_gradient_script_services(&scripts);
+    install_grad_selector_operations();
+    install_gradient_controls();
+    install_operation("do_capture_ramp", do_capture_ramp);
+    install_operation("save_grad_btn", save_grad_btn);
+    install_operation("ramp_library_btn_proc", +[] { ramp_library_btn_proc(); });
+    install_operation("ramp_library_default_proc", +[] { ramp_library_default_proc(); });
+    install_operation("build_ramp_icons", build_ramp_icons);
+    install_operation("set_ramp_by_index", +[](short i) { set_ramp_by_index(i < 0 ? 0UL : static_cast<unsigned long>(i)); });
+    // The palette's type and order buttons: the change is recorded with the other options.
+    install_operation("external_set_ramp_type", +[](short t) {
+        external_set_ramp_type(t >= 0 && t <= 3 ? t : 0);
+        rec_gradation_options();
+    });
+    install_operation("external_set_ramp_grad_order", +[](short o) {
+        external_set_ramp_grad_order(o >= 0 && o <= 5 ? o : 0);
+        rec_gradation_options();
+    });
+    install_operation("init_grads", init_grads);
+}
+
 }  // namespace
 
+void open_start_up_gradients() {
+    const std::string remembered(prefs_libraries.paths[3], strnlen(prefs_libraries.paths[3], sizeof prefs_libraries.paths[3]));
+    bool opened = !remembered.empty() && std::filesystem::exists(remembered) && open_ramp_file(remembered);
+    if (!opened) {
+        const std::string own = default_gradient_library(false);
+        opened = !own.empty() && open_ramp_file(own);
+    }
+    if (!opened) return;
+    // The selector's gradient becomes current; the fill keeps the source it starts with.
+    const SInt16 source = fill_with;
+    build_ramp_icons();
+    update_grad_selector();
+    fill_with = source;
+    update_short_dispatcher(kFillWithCategory, fill_with, false);
+    init_grads();
+}
+
 void install_material_services() {
+    install_gradient_hosts();
     install_library_hosts();
     install_operation("do_paper_library", do_paper_library);
     static const PaperServices paper{material_stop_alert};
@@ -185,6 +296,7 @@ void install_material_services() {
 
 bool open_default_materials() {
     init_global_ramp();
+    open_start_up_gradients();
     const std::string path =
         ContentsManager::GetInstance().GetInstallFolder() + "/" + kDefaultPaperLibrary;
     if (!open_paper_library(path)) return false;

@@ -11,6 +11,10 @@ class canvas;
 
 // The default paper library's file in the installation folder.
 constexpr const char* kDefaultPaperLibrary = "papers/Lumivar Papers.rsrc";
+constexpr const char* kDefaultGradientLibrary = "gradients/Lumivar Gradients";
+// Opens the remembered gradient library, else the user's copy of the default one, with its
+// icons made and the selector filled.
+void open_start_up_gradients();
 
 void install_material_services();
 // Opens the default paper library and makes its first paper current, and makes the two-colour

@@ -51,6 +51,7 @@
 #include "app/resources/LocalizedResources.h"
 #include "app/startup/MainLoop.h"
 #include "app/hosts/MaterialsHost.h"
+#include "materials/GradientScripts.h"
 #include "materials/PaperScripts.h"
 #include "app/startup/MenuLoading.h"
 #include "app/dialogs/NumericFields.h"
@@ -511,6 +512,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_script_palette_host();
     install_color_scripts();
     install_paper_scripts();
+    install_gradient_scripts();
     install_layer_path_scripts();
     install_water_color_scripts();
     install_wet_media_commands();

@@ -27,6 +27,7 @@
 #include "framework/data/DataSourceRegistry.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/strings/StringTable.h"
+#include "materials/GradSelector.h"
 #include "materials/PaperSelector.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/CustomPalettes.h"
@@ -160,6 +161,7 @@ bool selectors() {
     CVariantDropDown::finalize();
     CLookDropDown::finalize();
     CPaperSelector::finalize();
+    CGradSelector::finalize();
     CMainColorSelector::finalize();
     CScriptSelector::finalize();
     if (glSelectorWindow) attach_object(glSelectorWindow, nullptr);

@@ -92,6 +92,7 @@
 #include "tests/checks/CloningCheck.h"
 #include "tests/checks/ImageHoseCheck.h"
 #include "tests/checks/NozzleFilesCheck.h"
+#include "tests/checks/GradientsCheck.h"
 #include "tests/checks/SourceImageCheck.h"
 #include "tests/checks/UnderpaintingCheck.h"
 #include "tests/checks/AutoPaintingCheck.h"
@@ -794,6 +795,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_nozzle_files_check(v[0]); },
      nozzle_files_check_passed},
+    {"--gradients-at-start", "DIR",
+     "make a document, show the Gradients section with the shipped gradients,\n"
+     "record while a gradient is picked from its selector, the bucket fills\n"
+     "with it, the ring turns its angle, the type and order buttons switch and\n"
+     "a gradient is captured from a selection; remove the library and play the\n"
+     "recording back; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_gradients_check(v[0]); },
+     gradients_check_passed},
     {"--source-image-at-start", "DIR",
      "make a document with a coloured block, show the Source Image section,\n"
      "embed the document itself by Use Open Image, show it through the\n"

@@ -23,6 +23,7 @@
 #include "effects/generative/GridPaper.h"
 #include "tools/view/Annotations.h"
 #include "effects/tonal/PixelEffects.h"
+#include "materials/GradientScripts.h"
 #include "materials/PaperScripts.h"
 #include "palettes/panels/ColorSetEditing.h"
 #include "palettes/panels/ColorSetImages.h"
@@ -103,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_color_scripts();
         // The paper change trusts its names only as far as the token reaches.
         install_paper_scripts();
+        install_gradient_scripts();
         install_shape_geometry_scripts();
         // The shape structure commands and the shape attribute commands: every field checked,
         // played onto no document here but the defaults, which need none.
