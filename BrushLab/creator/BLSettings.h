@@ -26,8 +26,9 @@ static_assert(offsetof(BLSettings, windowRect) == 12 && offsetof(BLSettings, tra
 
 constexpr int kBLTabCount = 3;
 
-// The smallest window content that still holds the panels and some scratch pad.
-constexpr short kBLMinWindowWidth = 640, kBLMinWindowHeight = 480;
+// The smallest window the document window lets a Brush Creator window have: the panels and
+// some scratch pad.
+constexpr short kBLMinWindowWidth = 737, kBLMinWindowHeight = 557;
 
 // A stored record: false, with out untouched, unless it is exactly the record's size and of
 // version 1 or later.

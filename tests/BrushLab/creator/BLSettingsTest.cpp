@@ -43,9 +43,9 @@ TEST(BLSettingsRecord, ATabOutsideTheThreeAndAWindowOffTheMonitorAreMended) {
     } cases[] = {
         {{100, 50, 700, 900}, {100, 50, 700, 900}},        // fits: kept
         {{-500, -900, 100, -100}, {22, 0, 622, 800}},     // off the top left
-        {{900, 2000, 1000, 2100}, {544, 640, 1024, 1280}}, // off the bottom right, too small
+        {{900, 2000, 1000, 2100}, {467, 543, 1024, 1280}}, // off the bottom right, too small
         {{0, 0, 32000, 32000}, {22, 0, 1024, 1280}},       // larger than the monitor
-        {{300, 300, 200, 200}, {300, 300, 780, 940}},      // inside out
+        {{300, 300, 200, 200}, {300, 300, 857, 1037}},      // inside out
     };
     for (const Case& c : cases) {
         BLSettings s = Stored();
