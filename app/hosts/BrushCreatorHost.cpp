@@ -12,13 +12,27 @@
 
 namespace B = Vexlo::Lumivar::BrushLab;
 
-void do_brush_lab() {
+namespace {
+
+WindowRef brush_creator_window() {
     for (canvas* doc : buffers)
-        if (doc && doc->brush_lab_canvas && doc->window) {
-            SelectWindow(doc->window);
-            return;
-        }
+        if (doc && doc->brush_lab_canvas && doc->window) return doc->window;
+    return nullptr;
+}
+
+}  // namespace
+
+void do_brush_lab() {
+    if (WindowRef w = brush_creator_window()) {
+        SelectWindow(w);
+        return;
+    }
     do_file_new(1);
+    // The Brush Creator's window is made hidden, for its views to be laid out before it shows.
+    if (WindowRef w = brush_creator_window()) {
+        ShowWindow(w);
+        SelectWindow(w);
+    }
 }
 
 void install_brush_creator_host() {

@@ -22,6 +22,7 @@
 #include "tests/checks/StrokeControlsCheck.h"
 #include "tests/checks/StoredStrokesCheck.h"
 #include "tests/checks/BrushCreatorCheck.h"
+#include "tests/checks/BrushCreatorWindowCheck.h"
 #include "tests/checks/BrushCreatorViewsCheck.h"
 #include "tests/checks/BrushKindsCheck.h"
 #include "tests/checks/BrushLibraryCheck.h"
@@ -1293,6 +1294,12 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_brush_creator_check(v[0]); },
      brush_creator_check_passed},
+    {"--brush-creator-window-at-start", "DIR",
+     "open the Brush Creator from the Window menu, show the checkerboard\n"
+     "behind its scratch pad and paint a stroke on it (grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_brush_creator_window_check(v[0]); },
+     brush_creator_window_check_passed},
     {"--brush-creator-views-at-start", "DIR",
      "make a document and paint a stroke, show a window of the Brush\n"
      "Creator's views whose four preview cells fill one a turn, click a\n"
