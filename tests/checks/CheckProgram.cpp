@@ -1295,8 +1295,11 @@ const ProgramOption kCheckOptions[] = {
      [](ProgramOptionValues v) { start_brush_creator_check(v[0]); },
      brush_creator_check_passed},
     {"--brush-creator-window-at-start", "DIR",
-     "open the Brush Creator from the Window menu, show the checkerboard\n"
-     "behind its scratch pad and paint a stroke on it (grabs into DIR), quit\n",
+     "first: make a document, open the Brush Creator from the Window menu,\n"
+     "click a randomizer cell, paint on the scratch pad, show the\n"
+     "checkerboard, fill the transposer's column, bring the document forward\n"
+     "and see its menus, tool, grid and tracing paper back; again: find the\n"
+     "window at its tab and size (grabs into DIR), quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_brush_creator_window_check(v[0]); },
      brush_creator_window_check_passed},
