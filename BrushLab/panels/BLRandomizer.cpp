@@ -55,15 +55,7 @@ void BLRandomizer::report(long value, unsigned char* text, bool) {
 void BLRandomizer::create() {
     BLCommonTab::create();
     const Rect& v = mRect;
-    if (auto* b = new (std::nothrow) BLBevelButton(Rect{v.top, short(v.right - 31), short(v.top + 30), short(v.right - 1)},
-                                                   nullptr, kRandomizePicture)) {
-        addView(b);
-        b->setValueMessage(kBLMsgRandomize);
-        b->addListener(this);
-        b->setToolTip(kStrings, kRandomizeTip);
-    }
-    if (auto* line = new (std::nothrow) BLSeparator(Rect{short(v.top + 34), short(v.left + 1), short(v.top + 35), short(v.right - 1)}))
-        addView(line);
+    createActionButton(kRandomizePicture, kBLMsgRandomize, kRandomizeTip);
     if ((mAmountSlider = new (std::nothrow) BLSlider(
              Rect{short(v.bottom - 30), short(v.left + 1), short(v.bottom - 4), short(v.right - 1)}, 1, 10, 8))) {
         mAmountSlider->setPictureID(kAmountPicture);

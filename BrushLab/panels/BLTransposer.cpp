@@ -88,15 +88,7 @@ int BLTransposer::rowsForHeight(int height) { return (std::max(0, height - 81) +
 void BLTransposer::create() {
     BLCommonTab::create();
     const Rect& v = mRect;
-    if (auto* b = new (std::nothrow) BLBevelButton(Rect{v.top, short(v.right - 31), short(v.top + 30), short(v.right - 1)},
-                                                   nullptr, kTransposePicture)) {
-        addView(b);
-        b->setValueMessage(kBLMsgTransposer);
-        b->addListener(this);
-        b->setToolTip(kStrings, kTransposeTip);
-    }
-    if (auto* line = new (std::nothrow) BLSeparator(Rect{short(v.top + 34), short(v.left + 1), short(v.top + 35), short(v.right - 1)}))
-        addView(line);
+    createActionButton(kTransposePicture, kBLMsgTransposer, kTransposeTip);
     if (auto* line = new (std::nothrow)
             BLSeparator(Rect{short(v.bottom - 37), short(v.left + 1), short(v.bottom - 36), short(v.right - 1)})) {
         line->getBindings()[kFollowV] = 1;

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "BrushLab/window/BLEventHandler.h"
@@ -22,6 +21,7 @@
 #include "app/startup/ProgramRun.h"
 #include "app/workspace/SettingsFile.h"
 #include "bench/OursOverPeer.h"
+#include "bench/ShippedResources.h"
 #include "commands/menus/MenuBars.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "core/KVStringUTF8.h"
@@ -36,16 +36,9 @@
 
 namespace {
 
-bool shipped(const TKVStringUTF8& name, TKVStringUTF8& path) {
-    const std::string full = std::string(LUMIVAR_SOURCE_DIR) + "/resources/" + std::string(name);
-    if (!std::ifstream(full)) return false;
-    path.FromCPtr(full.c_str());
-    return true;
-}
-
 // The two menu bars as start-up builds them: the main one shown, the Brush Creator's kept off.
 void build_menu_bars() {
-    install_localized_resource_lookup(shipped);
+    install_localized_resource_lookup(shipped_resource);
     if (!CSCKManager::InitSCKHandlers()) return;
     ClearMenuBar();
     InsertContainer("MainLumivarMenuBar", true, false);
