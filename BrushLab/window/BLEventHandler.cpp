@@ -32,6 +32,7 @@
 #include "window/display/Monitors.h"
 #include "window/document/EditArea.h"
 #include "window/frame/DocWindow.h"
+#include "window/objects/WindowObjects.h"
 
 namespace {
 
@@ -116,13 +117,39 @@ void install_brush_creator_mode_services(const BrushCreatorModeServices* service
 
 const BrushCreatorModeServices& brush_creator_mode_services() { return gServices; }
 
-void BrushLabToggleMenuBar(bool enter, canvas* doc, WindowRef) {
+void InitBLMenus(canvas* doc, WindowRef window) {
+    B::BackgroundState& state = B::background_state();
+    if (doc) {
+        // An image background does not outlive the menu it was chosen from.
+        if (state.kind == B::CanvasBackground::kImage) state.kind = B::CanvasBackground::kNone;
+        B::set_brushlab_fill(doc, state.fillWith, state.kind);
+    }
+    MenuRef images = GetMenuInfo("MenuFile|Background_Image").menu;
+    if (images) {
+        DeleteMenuItems(images, 1, CountMenuItems(images));
+        ItemData* command = CSCKManager::GetItem("BrushLab|SetBackgroundImage");
+        for (WindowRef w = window; w; w = GetNextWindow(w)) {
+            if (!is_editing_window(w) || is_brush_lab_window(w)) continue;
+            static const unsigned char kPlaceholder[2] = {1, ' '};
+            AppendMenu(images, kPlaceholder);
+            const MenuItemIndex item = CountMenuItems(images);
+            // The title is set after the item is made, so that none of its characters is read
+            // as a menu instruction.
+            Str255 title = {0};
+            GetWTitle(w, title);
+            SetMenuItemText(images, item, title);
+            if (command) SetMenuItemProperty(images, item, kItemDataCreator, kItemDataTag, sizeof command, &command);
+        }
+    }
+    state.imageItem = 0;
+}
+
+void BrushLabToggleMenuBar(bool enter, canvas* doc, WindowRef window) {
     if (enter) {
         RemoveMenuBar("MainLumivarMenuBar");
         AddMenuBar("BrushCreatorMenuBar");
         CSCKManager::SwitchTable("BrushCreatorShortcutKeyTable");
-        // The background is filled again as the mode begins.
-        if (doc) B::BrushLabCanvasMenu(-1, doc);
+        InitBLMenus(doc, window);
     } else {
         RemoveMenuBar("BrushCreatorMenuBar");
         AddMenuBar("MainLumivarMenuBar");
@@ -307,7 +334,6 @@ void BLEventHandler::activate_brush_lab_ui() {
     if (mInterfaceActive) return;
     mInterfaceActive = true;
     enable_disable_objects_in_updt_cat(false, kBrushCreatorCategory, false);
-    WindowRef front = getWindow();
     save_layout(kOrdinaryLayoutID);
     if (!mRememberPaletteLayout || !restore_palette_layout(kSettingsType, kOwnLayoutID)) B::switch_to_brush_lab();
     mGridWasShown = gServices.grid_shown && gServices.grid_shown();
@@ -324,7 +350,7 @@ void BLEventHandler::activate_brush_lab_ui() {
     if (mSavedTool < 0) mSavedTool = get_tool();
     if (palette* p = palette_one()) change_palette_state(p, 3, false);
     set_tool(1);
-    BrushLabToggleMenuBar(true, nullptr, front);
+    BrushLabToggleMenuBar(true, nullptr, front_editing_window());
     BLCommonTab::updateCurrentBrushSelectors(false);
     enable_disable_objects_in_updt_cat(false, kBrushSelectorsCategory, false);
 }

@@ -41,6 +41,9 @@ struct BrushCreatorModeServices {
 void install_brush_creator_mode_services(const BrushCreatorModeServices* services);  // null clears
 const BrushCreatorModeServices& brush_creator_mode_services();
 
+// The Brush Creator's menus made ready: with a document its background refilled (an image one
+// turned to none), and the background-image submenu listing the editing windows from window on.
+void InitBLMenus(canvas* doc, WindowRef window);
 // The swap of the menu bar and the shortcut table for Brush Creator mode and back.
 void BrushLabToggleMenuBar(bool enter, canvas* doc, WindowRef window);
 // The classic palettes arranged for Brush Creator mode when no remembered arrangement is.

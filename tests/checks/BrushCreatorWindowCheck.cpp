@@ -20,6 +20,7 @@
 #include "painting-aids/grids/GridSnapping.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/clone/ClonePoints.h"
 #include "tools/selector/ToolSelection.h"
@@ -190,6 +191,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       "; " + std::to_string(h && h->tabControl() ? h->tabControl()->children().size() : 0) + " tabs, " +
                       std::to_string(cells) + " randomizer cells, main preview " + (h && h->mainPreview() ? "shown" : "missing"));
             check_say("in the mode: " + bars() + "; " + displays());
+            MenuRef images = GetMenuInfo("MenuFile|Background_Image").menu;
+            const int listed = images ? CountMenuItems(images) : -1;
+            Str255 first = {0}, title = {0};
+            if (listed > 0) GetMenuItemText(images, 1, first);
+            if (gOrdinary && gOrdinary->window) GetWTitle(gOrdinary->window, title);
+            check_say("the background-image submenu lists " + std::to_string(listed) + " document(s), first \"" +
+                      std::string(reinterpret_cast<const char*>(first + 1), first[0]) + "\"");
+            need(listed == 1 && std::equal(first, first + first[0] + 1, title), "the submenu does not list the ordinary document");
             need(pad && h, "no Brush Creator window came");
             need(h && h->tabControl() && h->tabControl()->children().size() == 3 && cells > 0, "no tabs and cells");
             need(on_bar("BrushLab|Canvas") && !on_bar("MenuLayers|Layers"), "the Brush Creator's menus are not shown");
