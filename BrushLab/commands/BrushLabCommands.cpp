@@ -2,19 +2,112 @@
 
 #include "commands/menus/MenuItems.h"
 #include "commands/table/CommandTable.h"
+#include "document/canvas/Canvas.h"
+#include "editing/fill/FillCommand.h"
+#include "editing/resample/PixelLoading.h"
+#include "platform/resources/Resources.h"
 
 namespace Vexlo::Lumivar::BrushLab {
 
-CanvasBackground& canvas_background() {
-    static CanvasBackground background = CanvasBackground::kNone;
-    return background;
+namespace {
+
+constexpr short kStrings = 800, kColorPrompt = 19;
+constexpr short kColorPlane = 0;
+UInt32 g_user_color = 0x00FF0000;
+BackgroundServices g_services;
+
+canvas* target() { return canvas::main_buffer; }
+
+void fill_plane(picture* p, UInt32 value) {
+    for (short y = 0; y < p->height; ++y)
+        for (short x = 0; x < p->width; ++x) save_pixel_layer(p, PictureLayerType(kColorPlane), x, y, value);
 }
 
-void CMDCanvasNone(const CMDParams&) { canvas_background() = CanvasBackground::kNone; }
-void CMDCanvasColor(const CMDParams&) { canvas_background() = CanvasBackground::kColor; }
-void CMDCanvasCheckeredBox(const CMDParams&) { canvas_background() = CanvasBackground::kCheckerboard; }
-void CMDCanvasPattern(const CMDParams&) { canvas_background() = CanvasBackground::kPattern; }
-void CMDCanvasSelectColor(const CMDParams&) {}
+}  // namespace
+
+BackgroundState& background_state() {
+    static BackgroundState state;
+    return state;
+}
+
+CanvasBackground& canvas_background() { return background_state().kind; }
+
+void SetBLUserColor(UInt32 rgb) { g_user_color = rgb; }
+UInt32 GetBLUserColor() { return g_user_color; }
+
+void install_background_services(const BackgroundServices* services) {
+    g_services = services ? *services : BackgroundServices{};
+}
+
+void fill_with_document(picture* to, short plane, WindowRef window) {
+    if (!to || !window || !g_services.document_of || to->width <= 0 || to->height <= 0) return;
+    canvas* from = g_services.document_of(window);
+    if (!from || from->width <= 0 || from->height <= 0) return;
+    for (short i = 0; i < to->height; ++i) {
+        const auto sy = SInt16(double(i) * from->height / to->height);
+        for (short j = 0; j < to->width; ++j) {
+            const auto sx = SInt16(double(j) * from->width / to->width);
+            save_pixel_layer(to, PictureLayerType(plane), j, i, load_pixel_composited(from, sx, sy));
+        }
+    }
+}
+
+void set_brushlab_fill(canvas* doc, short fillWith, CanvasBackground kind) {
+    BackgroundState& s = background_state();
+    s.kind = kind;
+    s.fillWith = fillWith;
+    if (!doc) return;
+    switch (kind) {
+    case CanvasBackground::kCheckerboard:
+        fill_with_checkerboard(doc, kColorPlane, kBLCheckerA, kBLCheckerB, kBLCheckerCell);
+        break;
+    case CanvasBackground::kImage:
+        fill_with_document(doc, kColorPlane, s.imageDocument);
+        break;
+    default:
+        doc->paper_color = s.color;
+        // Without the pattern's fill the colour is shown.
+        if (fillWith != kBLFillPattern || !g_services.fill_with_pattern || !g_services.fill_with_pattern(doc))
+            fill_plane(doc, s.color);
+        break;
+    }
+    if (g_services.redraw) g_services.redraw(doc);
+}
+
+void BrushLabCanvasMenu(short code, canvas* doc) {
+    if (!doc) return;
+    BackgroundState& s = background_state();
+    switch (code) {
+    case kBLCheckerboard: set_brushlab_fill(doc, kBLFillColor, CanvasBackground::kCheckerboard); break;
+    case kBLColor:
+        s.color = 0xFF000000 | g_user_color;
+        set_brushlab_fill(doc, kBLFillColor, CanvasBackground::kColor);
+        break;
+    case kBLNone:
+        s.color = 0xFFFFFFFF;
+        set_brushlab_fill(doc, kBLFillColor, CanvasBackground::kNone);
+        break;
+    case kBLPattern: set_brushlab_fill(doc, kBLFillPattern, CanvasBackground::kPattern); break;
+    case kBLSelectColor: {
+        Str255 prompt{0};
+        GetIndString(prompt, kStrings, kColorPrompt);
+        UInt32 chosen = 0;
+        if (!g_services.choose_color || !g_services.choose_color(doc->paper_color, chosen, prompt)) return;
+        g_user_color = chosen & 0xFFFFFF;
+        s.color = 0xFF000000 | g_user_color;
+        // A colour chosen over another kind waits for the Color command.
+        if (s.kind == CanvasBackground::kColor) set_brushlab_fill(doc, kBLFillColor, CanvasBackground::kColor);
+        break;
+    }
+    default: set_brushlab_fill(doc, s.fillWith, s.kind); break;
+    }
+}
+
+void CMDCanvasNone(const CMDParams&) { BrushLabCanvasMenu(kBLNone, target()); }
+void CMDCanvasColor(const CMDParams&) { BrushLabCanvasMenu(kBLColor, target()); }
+void CMDCanvasCheckeredBox(const CMDParams&) { BrushLabCanvasMenu(kBLCheckerboard, target()); }
+void CMDCanvasPattern(const CMDParams&) { BrushLabCanvasMenu(kBLPattern, target()); }
+void CMDCanvasSelectColor(const CMDParams&) { BrushLabCanvasMenu(kBLSelectColor, target()); }
 void CMDSetBrushLabBackgroundImage(const CMDParams&) { canvas_background() = CanvasBackground::kImage; }
 
 namespace {

@@ -1,20 +1,68 @@
-// The Brush Creator's canvas commands: what its preview canvas shows behind the strokes.
+// The Brush Creator's canvas commands: what its scratch pad shows behind the strokes (white, a
+// colour, a checkerboard, the current pattern or another document scaled to fit), and the
+// Brush Creator's own colour offered when choosing one.
 #pragma once
 
 #include <cstddef>
 
 #include "commands/table/CommandParams.h"
+#include "platform/core/MacTypes.h"
+#include "platform/ui/MacWindows.h"
+
+class canvas;
+class picture;
 
 namespace Vexlo::Lumivar::BrushLab {
 
-enum class CanvasBackground : short { kNone, kColor, kCheckerboard, kPattern, kImage };
+enum class CanvasBackground : short { kNone = 1, kColor, kCheckerboard, kPattern, kImage };
 CanvasBackground& canvas_background();
+
+// The command numbers, which are also the codes the background road takes; any other code
+// refills with the current settings (the Clear button uses -1).
+enum : short {
+    kBLCheckerboard = 40,
+    kBLColor = 41,
+    kBLNone = 42,
+    kBLPattern = 43,
+    kBLSelectColor = 44,
+};
+constexpr UInt32 kBLCheckerA = 0xFFE6E6E6, kBLCheckerB = 0xFFCCCCCC;
+constexpr short kBLCheckerCell = 11;
+
+// The fill source handed on: 0 the colour, 2 the current pattern.
+constexpr short kBLFillColor = 0, kBLFillPattern = 2;
+
+struct BackgroundState {
+    CanvasBackground kind = CanvasBackground::kNone;
+    UInt32 color = 0xFFFFFFFF;
+    short fillWith = kBLFillColor;
+    short imageItem = 0;           // 1-based item of the background-image submenu; 0 none
+    WindowRef imageDocument = nullptr;
+};
+BackgroundState& background_state();
+void SetBLUserColor(UInt32 rgb);
+UInt32 GetBLUserColor();
+
+// What the background road needs of the program above: the colour picker, the current
+// pattern's fill and the redraw of a document. Unset entries: no picker (cancelled), no
+// pattern (the colour is used), no redraw.
+struct BackgroundServices {
+    bool (*choose_color)(UInt32 start, UInt32& result, const unsigned char* prompt) = nullptr;
+    bool (*fill_with_pattern)(canvas* doc) = nullptr;
+    canvas* (*document_of)(WindowRef window) = nullptr;
+    void (*redraw)(canvas* doc) = nullptr;
+};
+void install_background_services(const BackgroundServices* services);  // null clears
+
+void BrushLabCanvasMenu(short code, canvas* doc);
+void set_brushlab_fill(canvas* doc, short fillWith, CanvasBackground kind);
+// Nearest-neighbour copy of the window's document, composited, into plane of target.
+void fill_with_document(picture* target, short plane, WindowRef window);
 
 void CMDCanvasNone(const CMDParams& params);
 void CMDCanvasColor(const CMDParams& params);
 void CMDCanvasCheckeredBox(const CMDParams& params);
 void CMDCanvasPattern(const CMDParams& params);
-// Choosing the colour joins with the colour picker; until then the colour stays.
 void CMDCanvasSelectColor(const CMDParams& params);
 void CMDSetBrushLabBackgroundImage(const CMDParams& params);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "BrushLab/creator/BLBrushController.h"
 #include "brushes/BrushDefinition.h"
@@ -111,6 +112,19 @@ void BLCommonTab::updateBrushSelectors(bool reload) {
 
 void BLCommonTab::updateCurrentBrushSelectors(bool reload) {
     if (sCurrentTab) sCurrentTab->updateBrushSelectors(reload);
+}
+
+void BLCommonTab::createActionButton(short pictureID, int message, short tipIndex) {
+    const Rect& v = mRect;
+    if (auto* b = new (std::nothrow) BLBevelButton(Rect{v.top, short(v.right - 31), short(v.top + 30), short(v.right - 1)},
+                                                   nullptr, pictureID)) {
+        addView(b);
+        b->setValueMessage(message);
+        b->addListener(this);
+        b->setToolTip(800, tipIndex);
+    }
+    if (auto* line = new (std::nothrow) BLSeparator(Rect{short(v.top + 34), short(v.left + 1), short(v.top + 35), short(v.right - 1)}))
+        addView(line);
 }
 
 void BLCommonTab::createBrushSelectors(const Rect& r) { createBrushSelectors(r, mBrushSelector, mVariantSelector, false); }

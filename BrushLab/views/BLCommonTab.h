@@ -31,6 +31,9 @@ public:
     static BLCommonTab* currentTab() { return sCurrentTab; }
     void createBrushSelectors(const Rect& r);
     void createBrushSelectors(const Rect& r, BLBrushSelector*& brushes, BLVariantSelector*& variants, bool follow);
+    // The panel's action: a picture button at its top right telling message to the panel, with
+    // the tool tip of string list 800 at tipIndex, and the line under the row.
+    void createActionButton(short pictureID, int message, short tipIndex);
     BLBrushSelector* brushSelector() const { return mBrushSelector; }
     BLVariantSelector* variantSelector() const { return mVariantSelector; }
 

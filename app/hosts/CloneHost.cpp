@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "BrushLab/window/BLEventHandler.h"
 #include "app/dialogs/Alerts.h"
 #include "app/files/FileCommands.h"
 #include "app/resources/IndexStrings.h"
@@ -190,6 +191,11 @@ void install_edit_commands() {
     s.update_void_dispatcher = update_void_dispatcher;
     s.grid_tracing_off = [] { grid_tracing = false; };
     s.impasto_button_changed = [](canvas*) { update_doc_buttons(); };
+    s.clear_brush_creator_pad = [](canvas* doc) {
+        BLEventHandler* h = BLEventHandler::of(doc);
+        if (h) h->clearScratchPad();
+        return h != nullptr;
+    };
     install_edit_command_services(s);
     install_edit_command_scripts();
 

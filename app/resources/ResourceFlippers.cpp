@@ -478,6 +478,9 @@ void convert(OSType type, const Flip& F) {
     case FOUR_CHAR_CODE("SKPS"): F.lrun(0, 5); break;
     case FOUR_CHAR_CODE("PSTS"): F.ws({0, 2, 4, 6, 8}); F.l(12); break;
     case FOUR_CHAR_CODE("BLSE"):
+        // Only the 240-byte settings record: the palette arrangements kept under the same type
+        // are stored as they are.
+        if (F.len != 240) break;
         F.ws({0, 4});
         F.f(8);
         F.r(12);

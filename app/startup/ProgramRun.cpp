@@ -29,6 +29,7 @@
 #include "app/hosts/BrushControlsHost.h"
 #include "app/hosts/BrushDrawerHost.h"
 #include "app/hosts/BrushLibraryHost.h"
+#include "app/hosts/BrushCreatorHost.h"
 #include "app/hosts/BrushTrackerHost.h"
 #include "app/startup/AppleEventHandlers.h"
 #include "app/hosts/BrushDataSources.h"
@@ -547,6 +548,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_menu_picks();
     install_main_dispatcher_services();
     install_brush_tracker_host();
+    install_brush_creator_host();
     install_brush_drawer_host();
     install_brush_library_host();
     install_presets_host();

@@ -4,12 +4,12 @@
 // does. Counters: ours_ns, peer_ns and ours_over_peer.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 
 #include "app/dialogs/ShortcutKeysPage.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/ShippedResources.h"
 #include "commands/menus/MenuBars.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/shortcuts/ShortcutTree.h"
@@ -23,13 +23,6 @@
 #include "platform/ui/WindowsInternal.h"
 
 namespace {
-
-bool shipped(const TKVStringUTF8& name, TKVStringUTF8& path) {
-    const std::string full = std::string(LUMIVAR_SOURCE_DIR) + "/resources/" + std::string(name);
-    if (!std::ifstream(full)) return false;
-    path.FromCPtr(full.c_str());
-    return true;
-}
 
 void build_main_menu_bar() {
     ClearMenuBar();
@@ -47,7 +40,7 @@ static void BM_ShortcutKeysPageOpened(benchmark::State& state) {
         state.SkipWithError("no program resources");
         return;
     }
-    install_localized_resource_lookup(shipped);
+    install_localized_resource_lookup(shipped_resource);
     if (!CSCKManager::InitSCKHandlers()) {
         state.SkipWithError("the interface files could not be read");
         return;

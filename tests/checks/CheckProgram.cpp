@@ -22,6 +22,7 @@
 #include "tests/checks/StrokeControlsCheck.h"
 #include "tests/checks/StoredStrokesCheck.h"
 #include "tests/checks/BrushCreatorCheck.h"
+#include "tests/checks/BrushCreatorWindowCheck.h"
 #include "tests/checks/BrushCreatorViewsCheck.h"
 #include "tests/checks/BrushKindsCheck.h"
 #include "tests/checks/BrushLibraryCheck.h"
@@ -1383,6 +1384,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_brush_creator_check(v[0]); },
      brush_creator_check_passed},
+    {"--brush-creator-window-at-start", "DIR",
+     "first: make a document, open the Brush Creator from the Window menu,\n"
+     "click a randomizer cell, paint on the scratch pad, show the\n"
+     "checkerboard, fill the transposer's column, bring the document forward\n"
+     "and see its menus, tool, grid and tracing paper back; again: find the\n"
+     "window at its tab and size (grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_brush_creator_window_check(v[0]); },
+     brush_creator_window_check_passed},
     {"--brush-creator-views-at-start", "DIR",
      "make a document and paint a stroke, show a window of the Brush\n"
      "Creator's views whose four preview cells fill one a turn, click a\n"

@@ -107,6 +107,8 @@ void install_document_creation_services(const DocumentCreationServices* services
     g_services = services ? *services : DocumentCreationServices{};
 }
 
+const DocumentCreationServices& document_creation_services() { return g_services; }
+
 TKVStringUTF8 get_untitled_name() {
     std::string text = svc().interface_string
                            ? std::string(svc().interface_string(

@@ -75,6 +75,7 @@ struct DocumentCreationServices {
     void (*selection_mode_changed)(short mode) = nullptr;
 };
 void install_document_creation_services(const DocumentCreationServices* services);
+const DocumentCreationServices& document_creation_services();
 
 // The document window's share of the zoom: laying the window out again, the scroll bars and the
 // zoom box's standard state.

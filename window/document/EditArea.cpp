@@ -79,6 +79,11 @@ LmvrEditArea::~LmvrEditArea() {
     ghost_ = nullptr;
 }
 
+void LmvrEditArea::dropBrushGhost() {
+    if (ghost_ && g_services.destroy_ghost) g_services.destroy_ghost(ghost_);
+    ghost_ = nullptr;
+}
+
 Vexlo::Lumivar::Tools::CBrushGhost* LmvrEditArea::getBrushGhost() {
     const UInt8 kind = g_services.ghost_kind_preferred ? g_services.ghost_kind_preferred() : 0;
     if (ghost_ && ghost_kind_ == kind) return ghost_;

@@ -118,6 +118,8 @@ public:
     // The area's brush ghost, made on first request and made again as the other kind when the
     // enhanced-ghost preference changed; null when no ghost can be made.
     Vexlo::Lumivar::Tools::CBrushGhost* getBrushGhost();
+    // The ghost taken off the screen and destroyed, while the window is still there to draw in.
+    void dropBrushGhost();
     // The ghost as it is, without making one.
     Vexlo::Lumivar::Tools::CBrushGhost* cachedBrushGhost() const { return ghost_; }
     // The current area's ghost rebuilds its picture before it is next drawn.

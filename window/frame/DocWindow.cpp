@@ -272,6 +272,8 @@ void LmvrDocWindow::Dispose() {
     reset_action();
     canvas* doc = area_ ? area_->GetCanvas() : nullptr;
     WindowObject* object = find_object(window_);
+    // A ghost still shown is erased in the window, which must still be there for it.
+    if (area_) area_->dropBrushGhost();
     DisposeWindow(window_);
     if (svc().remove_from_window_menu && area_) svc().remove_from_window_menu(area_);
     if (object) {
@@ -304,6 +306,7 @@ bool LmvrDocWindow::CloseFile(bool ask) {
     const bool wasCloneSource = svc().is_clone_source && svc().is_clone_source(doc);
     const bool notCurrent = !area_->IsCurrent();
     if (!hidden && svc().document_closing) svc().document_closing(doc->getFullPathPOSIX(), doc->getFrame());
+    if (doc->brush_lab_canvas && svc().brush_creator_closing) svc().brush_creator_closing(doc);
     if (IsWindowHilited(window_) || area_->IsCurrent()) {
         canvas* next = nullptr;
         for (WindowRef w = GetNextWindow(window_); w && !next; w = GetNextWindow(w)) {

@@ -158,6 +158,8 @@ struct DocWindowServices {
     void (*clear_drawing_buffer)() = nullptr;
     // The background window's state as the preferences keep it.
     short (*background_window_state)() = nullptr;
+    // A Brush Creator window closing, while its document and window are still there.
+    void (*brush_creator_closing)(canvas* doc) = nullptr;
 };
 void install_doc_window_services(const DocWindowServices* services);
 const DocWindowServices& doc_window_services();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/shortcuts/SCKManager.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
 #include "commands/table/CommandTable.h"
 #include "platform/ui/Menus.h"
 
@@ -13,6 +16,9 @@ using Vexlo::Lumivar::BrushLab::CanvasBackground;
 
 TEST(BrushLabCommands, TheCanvasItemOfTheShownBackgroundIsChecked) {
     install_command_hooks(kBrushLabCommandHooks, kBrushLabCommandHookCount);
+    // The commands paint the current document.
+    canvas::main_buffer = make_picture(20, 20, "", 0xFFFFFFFF, false);
+    ASSERT_NE(canvas::main_buffer, nullptr);
     MenuRef menu = NewMenu(260, (ConstStr255Param) "\x06" "Canvas");
     InsertMenu(menu, hierMenu);
     const char* names[] = {"MenuFile|None", "MenuFile|Color", "MenuFile|Checkerboard", "MenuFile|Pattern"};
@@ -39,6 +45,8 @@ TEST(BrushLabCommands, TheCanvasItemOfTheShownBackgroundIsChecked) {
     execute_command(42, CMDParams());  // none
     EXPECT_EQ(canvas_background(), CanvasBackground::kNone);
     remove_command_hooks();
+    dispose_picture(canvas::main_buffer);
+    canvas::main_buffer = nullptr;
     DeleteMenu(260);
     DisposeMenu(menu);
 }

@@ -103,6 +103,19 @@ TEST(ResourceFlippers, FieldsAreConvertedWhereTheRecordsHaveThem) {
     EXPECT_EQ(Native16(ddss, 4), 4);
     EXPECT_EQ(Native16(ddss, 10), 179);
 
+    // The Brush Creator's settings: of a 32-bit field only its first half turns, as stored
+    // records have it; a palette arrangement kept under the same type stays as it is.
+    std::vector<UInt8> blse(240, 0);
+    blse[0] = 0;
+    blse[1] = 1;  // the version's first half, big-endian 1
+    Put16(blse, 12, 22);
+    flip_resource(true, 'BLSE', 240, blse.data());
+    EXPECT_EQ(Native16(blse, 0), 1);
+    EXPECT_EQ(Native16(blse, 12), 22);
+    std::vector<UInt8> arrangement = Bytes(34 + 492, 3), kept = arrangement;
+    flip_resource(true, 'BLSE', UInt32(arrangement.size()), arrangement.data());
+    EXPECT_EQ(arrangement, kept);
+
     // A stroke of five 28-byte points.
     std::vector<UInt8> strk(2 + 28 * 5, 0);
     Put16(strk, 0, 5);

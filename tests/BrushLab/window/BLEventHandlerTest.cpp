@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BrushLab/creator/BLBrushController.h"
+#include "BrushLab/panels/BLRandomizer.h"
+#include "BrushLab/views/BLControls.h"
+#include "BrushLab/window/BLEventHandler.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
+#include "platform/ui/Controls.h"
+#include "tests/platform/events/EventTestSupport.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+// The program's displays as the fake services keep them, and what was done to them.
+struct Displays {
+    bool grid = false, perspective = false, tracing = false;
+    std::vector<std::string> log;
+};
+Displays* gShown = nullptr;
+
+BrushCreatorModeServices FakeServices() {
+    BrushCreatorModeServices s;
+    s.grid_shown = [] { return gShown->grid; };
+    s.grid_perspective = [] { return gShown->perspective; };
+    s.toggle_grid = [] {
+        gShown->grid = !gShown->grid;
+        gShown->log.push_back("grid");
+    };
+    s.toggle_perspective_grid = [] {
+        gShown->grid = !gShown->grid;
+        gShown->perspective = gShown->grid;
+        gShown->log.push_back("perspective");
+    };
+    s.tracing_on = [] { return gShown->tracing; };
+    s.toggle_tracing_paper = [](bool) {
+        gShown->tracing = !gShown->tracing;
+        gShown->log.push_back("tracing");
+    };
+    s.track_current_brush = [] { gShown->log.push_back("tracked"); };
+    return s;
+}
+
+class BLEventHandlerWindow : public EventsFixture {
+protected:
+    void SetUp() override {
+        EventsFixture::SetUp();
+        BLBrushController::finalize();
+        gShown = &shown;
+        const BrushCreatorModeServices s = FakeServices();
+        install_brush_creator_mode_services(&s);
+        w = Window(kDocumentWindowClass, Rect{60, 40, 660, 880}, kWindowStandardDocumentAttributes);
+        SetPortWindowPort(w);
+        doc = make_picture(500, 360, "/tmp/bl-event-handler.lmv", 0x00FFFFFF, false);
+        area = new LmvrEditArea(TKVRect{0, 0, 840, 600}, *doc, w, true);
+    }
+    void TearDown() override {
+        delete area;
+        dispose_picture(doc);
+        KillControls(w);
+        DisposeWindow(w);
+        install_brush_creator_mode_services(nullptr);
+        BLBrushController::finalize();
+        gShown = nullptr;
+        EventsFixture::TearDown();
+    }
+    Displays shown;
+    WindowRef w = nullptr;
+    canvas* doc = nullptr;
+    LmvrEditArea* area = nullptr;
+};
+
+TEST_F(BLEventHandlerWindow, ItBuildsItsPanelsAndAFirstStartShowsTheStrokeDesigner) {
+    BLEventHandler h(*area, false);
+    ASSERT_NE(h.tabControl(), nullptr);
+    EXPECT_EQ(h.tabControl()->children().size(), 3u);
+    EXPECT_EQ(h.tabControl()->getCurrentTab(), 2);
+    ASSERT_NE(h.randomizer(), nullptr);
+    EXPECT_FALSE(h.randomizer()->items().empty());
+    EXPECT_NE(h.mainPreview(), nullptr);
+    EXPECT_NE(h.GetScaleSlider(), nullptr);
+}
+
+TEST_F(BLEventHandlerWindow, EnteringAndLeavingRunOnceEachAndGiveTheDisplaysBack) {
+    struct Case {
+        bool grid, perspective, tracing;
+        std::vector<std::string> entering, leaving;
+    } cases[] = {
+        {true, true, true, {"perspective", "tracing", "tracked"}, {"tracing", "perspective"}},
+        {true, false, false, {"grid", "tracked"}, {"grid"}},
+        {false, false, false, {"tracked"}, {}},
+    };
+    for (const Case& c : cases) {
+        shown = Displays{c.grid, c.perspective, c.tracing, {}};
+        BLEventHandler h(*area, false);
+        h.activate_event(true, true);
+        h.activate_brush_lab_ui();
+        EXPECT_TRUE(h.interfaceActive());
+        EXPECT_FALSE(shown.grid || shown.tracing) << c.grid << c.perspective << c.tracing;
+        EXPECT_EQ(shown.log, c.entering);
+        shown.log.clear();
+        h.activate_event(false, false);
+        h.deactivate_brush_lab_ui();
+        h.deactivate_brush_lab_ui();
+        EXPECT_FALSE(h.interfaceActive());
+        EXPECT_EQ(shown.log, c.leaving);
+        EXPECT_EQ(shown.grid, c.grid);
+        EXPECT_EQ(shown.perspective, c.perspective);
+        EXPECT_EQ(shown.tracing, c.tracing);
+    }
+}
+
+TEST_F(BLEventHandlerWindow, AHandlerGoingAwayInTheModeLeavesIt) {
+    shown = Displays{true, false, true, {}};
+    {
+        BLEventHandler h(*area, false);
+        h.activate_event(true, true);
+        EXPECT_FALSE(shown.grid);
+    }
+    EXPECT_TRUE(shown.grid);
+    EXPECT_TRUE(shown.tracing);
+}
+
+}  // namespace
