@@ -162,7 +162,12 @@ void save_stroke_resource() {
 }
 
 bool get_resource_name(unsigned char* name, short dialog) {
+    // The dialog is the program's, looked for from the top of the chain: the presets file made
+    // current for the save may stand below the program's resources once a library is open.
+    const ResFileRefNum current = CurResFile();
+    UseResFile(GetTopResourceFile());
     DialogRef d = GetNewDialog(dialog, nullptr, reinterpret_cast<WindowRef>(-1));
+    UseResFile(current);
     if (!d) return false;
     CenterWindow(GetDialogWindow(d));
     // The name is the dialog's first edit item: the stroke dialog's fourth, the preset one's third.

@@ -238,7 +238,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kWaterBrush:
             need(slider_enabled(kWaterSection, kWetnessSlider), "the Wetness slider is greyed");
             need(readout(kWaterSection, kWetnessSlider) == "2", "the Wetness slider reads \"" + readout(kWaterSection, kWetnessSlider) + "\", not 2");
-            need(dial_text() == "0", "the wind readout reads \"" + dial_text() + "\", not 0");
+            need(dial_text() == "0°", "the wind readout reads \"" + dial_text() + "\", not 0°");
             grab(png);
             break;
         case kStroke1:
@@ -279,7 +279,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("the wind readout read " + gCheck->readout + " and reads " + now + "; the direction is " +
                       num(bdef.diffuse_direction, "%.4f"));
             need(wind_direction_degrees(bdef.diffuse_direction) == 90, "the direction is " + num(bdef.diffuse_direction));
-            need(now == "90", "the readout reads \"" + now + "\"");
+            need(now == "90°", "the readout reads \"" + now + "\"");
             need(tokens == "-320", "the drag recorded \"" + tokens + "\"");
             grab(png);
             break;
@@ -305,7 +305,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "the wetness is " + num(bdef.wetness) + ", not the recorded " + num(gCheck->recorded_wetness));
             need(global_mouse_pressure == gCheck->recorded_pressure, "the mouse pressure is not the recorded one");
             need(bdef.diffuse_direction == gCheck->recorded_direction, "the direction is not the recorded one");
-            need(dial_text() == "90", "the wind readout reads \"" + dial_text() + "\"");
+            need(dial_text() == "90°", "the wind readout reads \"" + dial_text() + "\"");
             grab(png);
             break;
         default: break;

@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuBars.h"
 #include "commands/menus/EditMenu.h"
@@ -112,9 +113,8 @@ void click_object(const std::string& name) {
     score_card_object* card = section();
     palette_obj* o = object_named(name);
     if (!card || !o) return fail("the Source Image section has no \"" + name + "\"");
-    Point origin{0, 0};
-    get_palette_location(card->owner, origin);
-    check_click(Point{short(origin.v + (o->rect.top + o->rect.bottom) / 2), short(origin.h + (o->rect.left + o->rect.right) / 2)});
+    // The sections above it may have scrolled it out of view: it is brought in first.
+    check_click(check_section_centre(kSourceSection, o->rect));
 }
 
 void pick(const std::string& title, const std::vector<std::string>& path) {
