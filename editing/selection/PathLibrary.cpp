@@ -244,8 +244,10 @@ std::vector<Fixed> stored_paths_crossings(const std::vector<UInt8>& data, Fixed 
             BPoint a = p[i], b = p[i + 1];
             if (a.y < b.y) std::swap(a, b);  // a the lower end on screen
             if (!(b.y < y && y <= a.y)) continue;
-            const double t = double(y - a.y) / double(b.y - a.y);
-            out.push_back(Fixed(double(a.x) + std::trunc(t * 65536.0) * double(b.x - a.x) / 65536.0));
+            // In doubles: stored points may lie far apart, beyond what a 32-bit difference holds.
+            const double t = (double(y) - double(a.y)) / (double(b.y) - double(a.y));
+            const double x = double(a.x) + std::trunc(t * 65536.0) * (double(b.x) - double(a.x)) / 65536.0;
+            out.push_back(Fixed(std::clamp(x, -2147483648.0, 2147483647.0)));
         }
     });
     free_frisket_queue(&paths);
