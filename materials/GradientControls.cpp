@@ -57,9 +57,17 @@ SInt32 spiral_step(SInt32 spirality, SInt32 m, SInt32 l) {
     return SInt32(std::clamp(double(spirality) + d, -2147483648.0, 2147483647.0));
 }
 
+namespace {
+// Radians to degrees, both 16.16; a stored angle can be any 32-bit value, so the result is held
+// to what an SInt32 carries.
+SInt32 degrees_fixed(SInt32 angle) {
+    return SInt32(std::clamp(std::trunc(double(angle) * 3754925.0 / 65536.0), -2147483648.0, 2147483647.0));
+}
+}  // namespace
+
 short shown_degrees(SInt32 angle) {
-    const SInt32 value = SInt32(std::trunc(double(angle) * 3754925.0 / 65536.0));
-    return short(std::clamp<SInt32>((value + 32768) >> 16, 0, 359));
+    const SInt32 value = degrees_fixed(angle);
+    return short(std::clamp<SInt64>((SInt64(value) + 32768) >> 16, 0, 359));
 }
 
 void grad_angle_update_proc(bool immediate) {
@@ -70,7 +78,7 @@ void grad_angle_update_proc(bool immediate) {
         std::snprintf(text, sizeof text, "%4.1f", ramp_spirality / 65536.0);
         text[4] = 0;
     } else {
-        value = SInt32(std::trunc(double(ramp_angle) * 3754925.0 / 65536.0));
+        value = degrees_fixed(ramp_angle);
         Str255 format{0};
         GetIndString(format, kAngleFormatList, kAngleFormatIndex);
         std::string f(reinterpret_cast<const char*>(format + 1), format[0]);

@@ -404,6 +404,9 @@ TEST_F(GradientLibraryTest, TheRingTakesTheShortWayAndTheAngleShowsInDegrees) {
     EXPECT_NEAR(s, 0, 64);
     EXPECT_EQ(shown_degrees(SInt32(359.6 / 180 * 3.141592653589793 * 65536)), 359);
     EXPECT_EQ(shown_degrees(0), 0);
+    // A stored angle far past one turn is held, not overflowed.
+    EXPECT_EQ(shown_degrees(SInt32(0x7fffffff)), 359);
+    EXPECT_EQ(shown_degrees(SInt32(-0x7fffffff)), 0);
 }
 
 }  // namespace
