@@ -15,6 +15,7 @@
 #include "framework/events/EventResponder.h"
 #include "framework/items/ItemFactory.h"
 #include "platform/tablet/TabletEvents.h"
+#include "platform/ui/MacWindows.h"
 #include "plugins/host/PluginMenus.h"
 #include "window/display/Monitors.h"
 
@@ -26,8 +27,6 @@ MenuRef palette_layout_menu = nullptr;
 short display_annotations = 0;
 
 namespace {
-
-constexpr UInt32 kAvailableBoundsDisplaysChanged = 2;
 
 std::map<short, MenuRef>& loaded_menus() {
     static auto* menus = new std::map<short, MenuRef>;
@@ -62,7 +61,7 @@ OSStatus AppHandleAppEvent(EventRef event) {
         UInt32 reason = 0;
         if (GetEventParameter(event, kEventParamReason, typeUInt32, nullptr, sizeof reason, nullptr,
                               &reason) == noErr)
-            ResolutionChanged(reason == kAvailableBoundsDisplaysChanged);
+            ResolutionChanged(reason == kAvailableBoundsChangedForDisplays);
     }
     return eventNotHandledErr;  // the toolbox goes on with its own handling
 }

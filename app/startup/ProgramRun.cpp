@@ -57,6 +57,8 @@
 #include "app/startup/MenuLoading.h"
 #include "app/dialogs/NumericFields.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "app/files/SendEmail.h"
+#include "app/startup/DesktopGlue.h"
 #include "app/startup/QuitCheck.h"
 #include "app/resources/ResourceFlippers.h"
 #include "app/hosts/ScriptShellServices.h"
@@ -296,6 +298,7 @@ void install_quit_hooks() {
     q.confirm_colour_sets = test_color_set_changes;
     q.save_before_quit_data = save_mixer_at_quit;
     q.save_auto_painting = save_auto_painting;
+    q.shut_down = remove_email_copies;
     install_quit_services(q);
     AppleEventServices a{};
     a.close_all_documents = close_all_documents;
@@ -429,7 +432,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     // The screen window: the menu bar strip and the desktop the program's windows go on.
     InitWindows();
     InitMenus();
-    PlatformSetQuitRequestProc(application_should_terminate);
+    initializeNSApplication();
     // The command line arrives as the launch event once the main loop runs.
     const std::vector<LaunchOption> launch = launch_options(options);
     // A workspace archive waits for the end of start-up, which imports it and switches to it.
@@ -556,6 +559,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_auto_painting_host();
     install_composition_grids_host();
     install_quit_hooks();
+    install_send_email();
     wk_suppress_progress = 1;
     if (!main_init1()) {
         report_headless_questions();

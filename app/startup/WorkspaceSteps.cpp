@@ -28,6 +28,7 @@
 #include "commands/menus/TemplatesMenu.h"
 #include "document/pictures/DisplayBuffers.h"
 #include "document/undo/UndoStore.h"
+#include "framework/items/ItemFactory.h"
 #include "editing/selection/PathLibrary.h"
 #include "materials/Gradient.h"
 #include "painting-aids/presets/PresetRecords.h"
@@ -239,6 +240,10 @@ bool CWorkspaceManager::InitWorkspaceUI() {
     // What a window manager's title bar or frame takes from the screen window after these
     // places were chosen moves the palettes, never leaves them cut off.
     g_app_event_services.desktop_changed = keep_palettes_inside;
+    // Displays added or removed: the framework's objects, laid out for the monitors, are made
+    // again for the new ones.
+    g_app_event_services.shutdown_interface = Vexlo::Lumivar::Framework::ItemFactory::shutdown;
+    g_app_event_services.init_interface = Vexlo::Lumivar::Framework::ItemFactory::reinitialize;
     score_card_update_all_menus();
     rebuild_palette_layout_menu();
     part(step, "palettes");

@@ -1581,12 +1581,14 @@ void ScreenResized(short width, short height, short menuBarHeight) {
     const bool changed = std::max<short>(width, 1) != s.width ||
                          std::max<short>(height, 1) != s.height;
     SetScreenSize(width, height, menuBarHeight);
-    if (!changed) return;
+    if (changed) PostAvailableBoundsChanged(kAvailableBoundsChangedForWindowResize);
+}
+
+void PostAvailableBoundsChanged(UInt32 reason) {
     EventRef e = nullptr;
     if (CreateEvent(nullptr, kEventClassApplication, kEventAppAvailableWindowBoundsChanged,
                     GetCurrentEventTime(), 0, &e) != noErr)
         return;
-    const UInt32 reason = kAvailableBoundsChangedForWindowResize;
     SetEventParameter(e, kEventParamReason, typeUInt32, sizeof reason, &reason);
     PostEventToQueue(e, GetApplicationEventTarget());
     ReleaseEvent(e);

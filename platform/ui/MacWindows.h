@@ -286,6 +286,11 @@ void SetScreenSize(short width, short height, short menuBarHeight);
 // bounds alone; the displays are the same).
 void ScreenResized(short width, short height, short menuBarHeight);
 constexpr UInt32 kAvailableBoundsChangedForWindowResize = 1;
+// A display was added or removed, or another became the main one: reason 2, so the program
+// recomputes its monitors and rebuilds its interface.
+constexpr UInt32 kAvailableBoundsChangedForDisplays = 2;
+// Queues kEventAppAvailableWindowBoundsChanged for the application with that reason.
+void PostAvailableBoundsChanged(UInt32 reason);
 // One frame of the display the screen window stands on, in seconds (1/60 until the window
 // system says otherwise): what paints while the pointer moves is shown once a frame.
 double GetScreenFrameSeconds();

@@ -466,6 +466,11 @@ void InitWindows() {
                          if (st == Qt::ApplicationActive || st == Qt::ApplicationInactive)
                              InputApplicationActive(st == Qt::ApplicationActive);
                      });
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const auto displays = [] { PostAvailableBoundsChanged(kAvailableBoundsChangedForDisplays); };
+    QObject::connect(app, &QGuiApplication::screenAdded, s, displays);
+    QObject::connect(app, &QGuiApplication::screenRemoved, s, displays);
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, s, displays);
 }
 
 QWidget* ScreenWidget() { return gScreen.data(); }

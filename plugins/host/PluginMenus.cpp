@@ -294,6 +294,8 @@ void reset_plugin_menus_for_tests() {
     for (queue* q : {&plugin_acquires, &plugin_exports, &plugin_floater_pcps, &plugin_brushes,
                      &plugin_output_previews})
         initqueue(q);
+    // The stroke brushes' menu is the host's own copy of its resource (never in the menu bar).
+    if (pstrokebrush_menuH) DisposeMenu(pstrokebrush_menuH);
     acquire_menuH = export_menuH = pfloater_menuH = pmethodbrush_menuH = pstrokebrush_menuH =
         AIplugin_menuH = nullptr;
     nacquires = acquire_start = nexports = export_start = npfloater_pcps = npoutput_previews = 0;

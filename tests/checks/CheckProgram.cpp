@@ -120,6 +120,7 @@
 #include "tests/checks/TypingCheck.h"
 #include "tests/checks/DialogControlsCheck.h"
 #include "tests/checks/DocumentInfoCheck.h"
+#include "tests/checks/EmailCheck.h"
 #include "tests/checks/LayerCommitCheck.h"
 #include "tests/checks/ReferenceCheck.h"
 #include "tests/checks/LayersCheck.h"
@@ -1024,6 +1025,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_document_info_check(v[0]); },
      document_info_check_passed},
+    {"--email-at-start", "DIR",
+     "make a document, open File > Email Image..., refuse a name with \"/\",\n"
+     "hand a JPEG copy to the mail helper first on the PATH, tell the program\n"
+     "the displays changed, ask to quit while a movie plays; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_email_check(v[0]); },
+     email_check_passed},
     {"--bucket-at-start", "DIR",
      "make a document, paint a ring, take the paint bucket, click inside\n"
      "the ring and see the region filled, undo, fill within a dragged\n"

@@ -91,7 +91,11 @@ TEST_F(MenuLoading, TheApplicationMenuAndTheWindowMenuPlacesAreSetUp) {
     EXPECT_EQ(ids[3], 3u);
     EXPECT_EQ(ids[4], 0u);
     EXPECT_NE(loaded_menu(7), nullptr);  // the zoom factors, a submenu
-    EXPECT_EQ(loaded_menu(24), nullptr);  // no such resource: nothing, and no failure
+    // Every menu the loading names is among the program's resources.
+    for (short id : {1, 24, 28, 29, 30, 33, 25, 31, 165, 26, 34, 36, 205, 206, 207, 542, 23, 541,
+                     167, 166, 187, 9, 7, 208, 212, 213})
+        EXPECT_NE(loaded_menu(id), nullptr) << id;
+    EXPECT_EQ(loaded_menu(4242), nullptr);  // never loaded
     EXPECT_EQ(file_menu, GetMenuInfo("MenuFile|File").menu);
     EXPECT_EQ(first_window_on_menu, CountMenuItems(GetMenuInfo("MenuWindow|Window").menu) + 2);
     EXPECT_EQ(MenuIDPFloaters, GetMenuInfo("MenuLayers|Dynamic_Plugins").id);

@@ -54,3 +54,20 @@ TEST(UserDefaults, ReadTheSettingsFileLineByLine) {
         EXPECT_FALSE(GetUserDefaultBool(off)) << off;
     std::remove(path.c_str());
 }
+
+TEST(UserDefaults, WrittenValuesReadBackAndKeepTheOtherLines) {
+    const std::string path = UserDefaultsPath();
+    ASSERT_FALSE(path.empty());
+    mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
+    std::ofstream(path) << "Other=true\nCheck=true\n";
+    EXPECT_TRUE(SetUserDefaultBool("Check", false));
+    EXPECT_FALSE(GetUserDefaultBool("Check"));
+    EXPECT_TRUE(GetUserDefaultBool("Other"));
+    EXPECT_TRUE(SetUserDefaultBool("New.key-1", true));
+    EXPECT_TRUE(GetUserDefaultBool("New.key-1"));
+    // A key that would write another line, or none, is refused and changes nothing.
+    for (const char* bad : {"", "a\nOther=false", "a=b", "sp ace"})
+        EXPECT_FALSE(SetUserDefaultBool(bad, true)) << bad;
+    EXPECT_TRUE(GetUserDefaultBool("Other"));
+    std::remove(path.c_str());
+}

@@ -452,6 +452,12 @@ TEST(ScreenWindow, AResizeOfTheScreenWindowTellsTheApplicationOnceItChanges) {
     while (GetNextEvent(everyEvent, &e)) {
     }
     EXPECT_EQ(reasons, std::vector<UInt32>{kAvailableBoundsChangedForWindowResize});
+    // A display added or removed tells the same event with its own reason.
+    PostAvailableBoundsChanged(kAvailableBoundsChangedForDisplays);
+    while (GetNextEvent(everyEvent, &e)) {
+    }
+    EXPECT_EQ(reasons, (std::vector<UInt32>{kAvailableBoundsChangedForWindowResize,
+                                            kAvailableBoundsChangedForDisplays}));
     Rect bounds;
     GetScreenBounds(&bounds);
     EXPECT_EQ(bounds.right, 900);
