@@ -8,6 +8,7 @@
 #include "app/startup/QuitCheck.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/system/UserDefaults.h"
+#include "window/picture/NativePicture.h"
 
 namespace {
 
@@ -66,6 +67,45 @@ void TerminateAutoreleasePool(void*) {}
 
 int ApplicationDelegate::applicationShouldTerminate() { return application_should_terminate() ? 1 : 0; }
 void ApplicationDelegate::applicationWillTerminate() { finalize_application(true); }
+
+namespace {
+// The image drawn whole, source over, into a new context of its size in that layout.
+CGImageRef redrawn(CGImageRef image, CGBitmapInfo layout) {
+    if (!image) return nullptr;
+    const size_t w = CGImageGetWidth(image), h = CGImageGetHeight(image);
+    if (!w || !h) return nullptr;
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    CGContextRef c = CGBitmapContextCreate(nullptr, w, h, 8, w * 4, space, layout);
+    CGColorSpaceRelease(space);
+    if (!c) return nullptr;
+    CGContextDrawImage(c, CGRect{{0, 0}, {CGFloat(w), CGFloat(h)}}, image);
+    CGImageRef out = CGBitmapContextCreateImage(c);
+    CGContextRelease(c);
+    return out;
+}
+}  // namespace
+
+CGImageRef NSImageGetCGImageRef(const NativePicture* image) {
+    return image ? redrawn(image->GetPicture(), kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host) : nullptr;
+}
+
+CGBitmapInfo bitmap_alpha_layout(UInt32 flags) {
+    const bool first = flags & kNSAlphaFirstBitmapFormat, straight = flags & kNSAlphaNonpremultipliedBitmapFormat;
+    if (first && straight) return kCGImageAlphaFirst;
+    if (straight) return kCGImageAlphaLast;
+    return first ? kCGImageAlphaPremultipliedFirst : kCGImageAlphaPremultipliedLast;
+}
+
+CGImageRef NSBitmapGetCGImageRef(const NSBitmapImageRep* bitmap) {
+    if (!bitmap || !bitmap->image) return nullptr;
+    CGBitmapInfo layout = bitmap_alpha_layout(bitmap->formatFlags);
+    // The graphics layer keeps premultiplied pixels only; the same byte order serves for the
+    // unpremultiplied layouts, which the drawn image does not tell apart.
+    if (layout == kCGImageAlphaFirst) layout = kCGImageAlphaPremultipliedFirst;
+    if (layout == kCGImageAlphaLast) layout = kCGImageAlphaPremultipliedLast;
+    if (layout == kCGImageAlphaPremultipliedFirst) layout |= kCGBitmapByteOrder32Host;
+    return redrawn(bitmap->image, layout);
+}
 
 bool SetUserDefault(const char* key, bool value) { return key && SetUserDefaultBool(key, value); }
 bool GetUserDefault(const char* key) { return key && GetUserDefaultBool(key); }

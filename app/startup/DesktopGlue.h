@@ -9,6 +9,8 @@
 #include "platform/cg/CGContext.h"
 #include "platform/cg/CGGeometry.h"
 
+class NativePicture;
+
 // Installs the delegate as the answerer of the window system's quit requests.
 void initializeNSApplication();
 void terminateNSApplication();
@@ -22,6 +24,23 @@ struct ApplicationDelegate {
     static int applicationShouldTerminate();
     static void applicationWillTerminate();
 };
+
+// Windows held as objects and the named looks of pictures are the shell's window pictures
+// (app/hosts/WindowPictures.h) and the pictures' own (window/picture/PictureContexts.h).
+
+// A picture drawn whole into a new premultiplied image of its size; null for none.
+CGImageRef NSImageGetCGImageRef(const NativePicture* image);
+// A bitmap with its format flags: bit 0 alpha first, bit 1 alpha not premultiplied.
+struct NSBitmapImageRep {
+    CGImageRef image = nullptr;
+    UInt32 formatFlags = 0;
+};
+constexpr UInt32 kNSAlphaFirstBitmapFormat = 1, kNSAlphaNonpremultipliedBitmapFormat = 2;
+// The alpha layout the flags ask: neither premultiplied last; alpha first alone premultiplied
+// first; not premultiplied alone alpha last; both alpha first.
+CGBitmapInfo bitmap_alpha_layout(UInt32 formatFlags);
+// The bitmap drawn into a context of its layout and made an image; null for none.
+CGImageRef NSBitmapGetCGImageRef(const NSBitmapImageRep* bitmap);
 
 // The user's Boolean defaults (the update checker's setting, the tables' "enable-key").
 bool SetUserDefault(const char* key, bool value);

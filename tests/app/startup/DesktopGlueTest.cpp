@@ -51,3 +51,41 @@ TEST(DesktopGlue, ADesktopQuitDuringAMovieIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 2 x 1 picture: opaque red, then clear.
+CGImageRef two_pixels() {
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    CGContextRef c = CGBitmapContextCreate(nullptr, 2, 1, 8, 8, space, kCGImageAlphaPremultipliedLast);
+    CGColorSpaceRelease(space);
+    auto* px = static_cast<UInt8*>(CGBitmapContextGetData(c));
+    px[0] = 255, px[3] = 255;
+    CGImageRef image = CGBitmapContextCreateImage(c);
+    CGContextRelease(c);
+    return image;
+}
+
+TEST(DesktopGlue, ImagesAndBitmapsAreRedrawnInTheirLayouts) {
+    struct Case {
+        UInt32 flags;
+        CGBitmapInfo layout;
+    } cases[] = {{0, kCGImageAlphaPremultipliedLast},
+                 {kNSAlphaFirstBitmapFormat, kCGImageAlphaPremultipliedFirst},
+                 {kNSAlphaNonpremultipliedBitmapFormat, kCGImageAlphaLast},
+                 {kNSAlphaFirstBitmapFormat | kNSAlphaNonpremultipliedBitmapFormat, kCGImageAlphaFirst}};
+    CGImageRef source = two_pixels();
+    for (const Case& c : cases) {
+        EXPECT_EQ(bitmap_alpha_layout(c.flags), c.layout) << c.flags;
+        NSBitmapImageRep rep{source, c.flags};
+        CGImageRef out = NSBitmapGetCGImageRef(&rep);
+        ASSERT_NE(out, nullptr) << c.flags;
+        EXPECT_EQ(CGImageGetWidth(out), 2u);
+        EXPECT_EQ(CGImageGetHeight(out), 1u);
+        CGImageRelease(out);
+    }
+    EXPECT_EQ(NSBitmapGetCGImageRef(nullptr), nullptr);
+    CGImageRelease(source);
+}
+
+}  // namespace
