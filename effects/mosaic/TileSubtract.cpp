@@ -21,6 +21,9 @@ struct tb_irec {
     SInt16 kind;  // 0..3; 1 and 3 start out visited
     bool visited;
     tb_irec* partner;
+    // The position before rounding: crossings closer along an edge than 1/65536 of it keep
+    // their true order, which the trace relies on.
+    double exact;
 };
 
 tb_irec* rec(queue* q) { return reinterpret_cast<tb_irec*>(q); }
@@ -64,7 +67,7 @@ void tile_putpque(queue* head, tb_irec* r) {
     queue* q = head->next;
     for (; q != head; q = q->next) {
         const tb_irec* o = rec(q);
-        if (o->edge > r->edge || (o->edge == r->edge && o->position > r->position)) break;
+        if (o->edge > r->edge || (o->edge == r->edge && o->exact > r->exact)) break;
     }
     insqueue(q->previous, &r->link);
 }
@@ -110,8 +113,8 @@ bool add_pair(short i, short j, dpoint p, double pos_a, short kind_a, double pos
         return false;
     }
     const SInt32 x = fixed(p.x), y = fixed(p.y);
-    *ra = {{nullptr, nullptr}, x, y, fixed(pos_a), i, g.a, kind_a, false, rb};
-    *rb = {{nullptr, nullptr}, x, y, fixed(pos_b), j, g.b, kind_b, false, ra};
+    *ra = {{nullptr, nullptr}, x, y, fixed(pos_a), i, g.a, kind_a, false, rb, pos_a};
+    *rb = {{nullptr, nullptr}, x, y, fixed(pos_b), j, g.b, kind_b, false, ra, pos_b};
     tile_putpque(&g.list_a, ra);
     tile_putpque(&g.list_b, rb);
     g.found = true;
@@ -278,7 +281,7 @@ bool tile_followarc(tile_boundary** piece, const tb_irec* s, const tb_irec* e) {
     const tile_boundary* o = s->outline;
     const tb_point* p = tb_points(o);
     const long n = o->count;
-    const bool wraps = e->edge < s->edge || (e->edge == s->edge && (e->position < s->position || e == s));
+    const bool wraps = e->edge < s->edge || (e->edge == s->edge && (e->exact < s->exact || e == s));
     if (!wraps && e->edge == s->edge) return true;
     long k = s->edge + 1;
     const long last = e->edge + (wraps ? n : 0);
