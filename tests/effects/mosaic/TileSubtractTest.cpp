@@ -127,6 +127,24 @@ TEST_F(TileSubtract, AnLCutPieceRunsThroughTheCrossingsAndCornersOfA) {
     free_tile_boundary_list(&results);
 }
 
+TEST_F(TileSubtract, CrossingsCloserThanTheStoredPrecisionKeepTheirOrder) {
+    // A sliver of a triangle whose two crossings on one edge of B lie 1/90,000 of it apart.
+    tile_boundary* a = Outline({{33, 32}, {41.5, 19}, {24, 45.75}});
+    tile_boundary* b = Outline({{52.5, 47.75}, {53.25, 31.75}, {39.75, 23}, {18.75, 26}, {24.75, 46.25}, {38.25, 55}});
+    queue results;
+    bool crossed = false;
+    ASSERT_EQ(tile_subtract(a, b, &results, &crossed), 1);
+    EXPECT_TRUE(crossed);
+    for (tile_boundary* p : list(&results))
+        for (long k = 0; k <= p->count; ++k) {
+            EXPECT_GE(tb_points(p)[k].x, a->left - 2);
+            EXPECT_LE(tb_points(p)[k].x, a->right + 2);
+            EXPECT_GE(tb_points(p)[k].y, a->top - 2);
+            EXPECT_LE(tb_points(p)[k].y, a->bottom + 2);
+        }
+    free_tile_boundary_list(&results);
+}
+
 TEST_F(TileSubtract, DegenerateOrTinyOutlinesGiveNoPieceAndNoFault) {
     queue results;
     bool crossed = true;
