@@ -27,6 +27,8 @@
 #include "effects/generative/ExpressTexture.h"
 #include "core/KVRect.h"
 #include "document/DocumentServices.h"
+#include "brushes/engine/output/Jitter.h"
+#include "effects/mosaic/MosaicPaint.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/TileRender.h"
 #include "effects/mosaic/VlrTable.h"
@@ -41,6 +43,7 @@
 #include "palettes/panels/Dropper.h"
 #include "platform/resources/Resources.h"
 #include "window/dispatch/MainDispatcher.h"
+#include "window/document/EditWindow.h"
 
 namespace {
 
@@ -84,8 +87,9 @@ namespace {
 
 void program_error(const char* text) { error(text); }
 
-// The mosaic's records, its reports and, until its painting is there, the view of the area its
-// undo changed shown again.
+// The mosaic's records and reports; its tiles painted again from the records after undo and
+// redo; its colours from the current colour through the current brush's colour variability; the
+// selected tiles drawn over the document while the Mosaic dialog is open.
 void install_mosaic_host() {
     install_mosaic();
     set_vlr_error_report(program_error);
@@ -93,15 +97,20 @@ void install_mosaic_host() {
     MosaicServices m;
     m.error = program_error;
     m.rerender = [](canvas* doc, const Rect* r) {
-        if (!document_services().invalidate_view) return;
-        if (!r) {
-            document_services().invalidate_view(doc, nullptr);
-            return;
-        }
-        const TKVRect area(r->left, r->top, r->right, r->bottom);
-        document_services().invalidate_view(doc, &area);
+        if (!r) return rerender_mosaic(doc);
+        rerender_mosaic_rect(doc, SInt32(r->left) << 16, SInt32(r->top) << 16, SInt32(r->right) << 16,
+                             SInt32(r->bottom) << 16, false);
     };
+    m.current_colour = [] { return pBSR ? pBSR->cur_color & 0x00FFFFFFu : 0u; };
+    m.vary_colour = [](SInt32 message, UInt32* hsv) { return jitter_hsvcolor(message, nullptr, hsv); };
     install_mosaic_services(&m);
+    EditWindowServices w = edit_window_services();
+    static void (*earlier_aids)(LmvrEditArea&) = w.draw_picture_aids;
+    w.draw_picture_aids = [](LmvrEditArea& area) {
+        draw_mosaic_aids(area);
+        if (earlier_aids) earlier_aids(area);
+    };
+    install_edit_window_services(&w);
 }
 
 }  // namespace

@@ -82,9 +82,6 @@ struct reader {
     SInt32 s32() { return SInt32(u32()); }
 };
 
-void stop_alert(short n) {
-    if (document_services().stop_alert) document_services().stop_alert(n);
-}
 
 void remove_and_free(mosaic_tile* t) {
     remqueue(&t->link);
@@ -270,38 +267,38 @@ bool unpack_mosaic_tiles(canvas* doc, Handle data, long position) {
     make_list(&doc->mosaic_attributes);
     reader r{reinterpret_cast<const UInt8*>(*data), long(GetHandleSize(data))};
     if (!r.has(2)) {
-        stop_alert(kDamagedMosaicAlert);
+        mosaic_alert(kDamagedMosaicAlert);
         return false;
     }
     const UInt32 marker = r.u16();
     if (marker != 0xFFFF && marker != 0xFFFE) {
-        stop_alert(kDamagedMosaicAlert);
+        mosaic_alert(kDamagedMosaicAlert);
         return false;
     }
     const bool layout1 = marker == 0xFFFF;
     long tiles = 0;
     if (layout1) {
         if (!r.has(4)) {
-            stop_alert(kDamagedMosaicAlert);
+            mosaic_alert(kDamagedMosaicAlert);
             return false;
         }
         tiles = r.s32();
     } else {
         if (!r.has(6)) {
-            stop_alert(kDamagedMosaicAlert);
+            mosaic_alert(kDamagedMosaicAlert);
             return false;
         }
         const long attributes = r.s16();
         tiles = r.s32();
         // A count the data cannot hold is refused before anything is made of it.
         if (attributes < 0 || !r.has(attributes * kAttributeRecordSize)) {
-            stop_alert(kDamagedMosaicAlert);
+            mosaic_alert(kDamagedMosaicAlert);
             return true;
         }
         for (long k = 0; k < attributes; ++k) {
             mosaic_attributes* a = alloc_mosaic_attributes();
             if (!a) {
-                stop_alert(kMosaicMemoryAlert);
+                mosaic_alert(kMosaicMemoryAlert);
                 return true;
             }
             std::memset(static_cast<void*>(a), 0, sizeof *a);
@@ -313,7 +310,7 @@ bool unpack_mosaic_tiles(canvas* doc, Handle data, long position) {
     for (long k = 0; k < tiles; ++k) {
         if (g_services.read_progress && g_services.read_progress(position + r.at)) return false;
         if (!r.has(layout1 ? kLayout1TileHeaderSize : kTileHeaderSize)) {
-            stop_alert(kDamagedMosaicAlert);
+            mosaic_alert(kDamagedMosaicAlert);
             break;
         }
         mosaic_tile* t = alloc_mosaic_tile();
@@ -325,7 +322,7 @@ bool unpack_mosaic_tiles(canvas* doc, Handle data, long position) {
             for (SInt32& v : values) v = r.s32();
             const long index = assign_mosaic_attributes_index(doc, values);
             if (index < 0) {
-                stop_alert(kMosaicMemoryAlert);
+                mosaic_alert(kMosaicMemoryAlert);
                 remove_and_free(t);
                 break;
             }
@@ -336,14 +333,14 @@ bool unpack_mosaic_tiles(canvas* doc, Handle data, long position) {
         const short p = r.s16(), q = r.s16();
         if (p < 2 || p > kMaxStoredPoints || q < 1 || q > kMaxStoredPoints ||
             !r.has(kPointSize * (long(p) + q))) {
-            stop_alert(kDamagedMosaicAlert);
+            mosaic_alert(kDamagedMosaicAlert);
             remove_and_free(t);
             break;
         }
         t->outline = read_outline(r, p);
         t->outset = t->outline ? read_outline(r, q) : nullptr;
         if (!t->outline || !t->outset) {
-            stop_alert(kMosaicMemoryAlert);
+            mosaic_alert(kMosaicMemoryAlert);
             remove_and_free(t);
             break;
         }
@@ -520,6 +517,10 @@ void fill_mosaic_document_services(DocumentServices& d) {
     d.unpack_mosaic_tiles = unpack_mosaic_tiles;
     d.copy_mosaic_lists = copy_mosaic_lists;
     d.resize_mosaic_tiles = resize_mosaic_tiles;
+}
+
+void mosaic_alert(short number) {
+    if (document_services().stop_alert) document_services().stop_alert(number);
 }
 
 void install_mosaic() {

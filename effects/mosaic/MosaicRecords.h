@@ -61,6 +61,8 @@ constexpr short kMosaicLaidToken = 157, kMosaicRemovedToken = 158, kMosaicRecolo
 // The stop alerts of a damaged 'MOSA' resource and of memory running out.
 constexpr short kDamagedMosaicAlert = 558;
 constexpr short kMosaicMemoryAlert = 11;
+// A stop alert through the document services.
+void mosaic_alert(short number);
 
 // What the mosaic asks of the program above it, installed at start-up; null entries do nothing.
 struct MosaicServices {
@@ -71,6 +73,12 @@ struct MosaicServices {
     // The document's picture painted again from its tiles within r (the whole picture, with
     // progress, when r is null).
     void (*rerender)(canvas* doc, const Rect* r) = nullptr;
+    // A mosaic operation recorded as a script token (its name) for doc.
+    void (*record)(canvas* doc, const char* token) = nullptr;
+    // The current colour (0x00RRGGBB) and the current brush's colour variability: message 2
+    // asks whether it varies colours, message 3 varies the HSV word in place.
+    UInt32 (*current_colour)() = nullptr;
+    bool (*vary_colour)(SInt32 message, UInt32* hsv) = nullptr;
 };
 void install_mosaic_services(const MosaicServices* services);  // null removes them
 const MosaicServices& mosaic_services();

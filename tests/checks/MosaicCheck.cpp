@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "brushes/engine/BrushStateRec.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionRecords.h"
+#include "effects/mosaic/MosaicColour.h"
+#include "effects/mosaic/MosaicPaint.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/TileBoundary.h"
 #include "platform/testing/Answerer.h"
@@ -13,21 +17,32 @@
 
 namespace {
 
-enum { kNew, kTiles, kSave, kClose, kReopen, kStepCount };
+enum { kNew, kTiles, kSave, kClose, kReopen, kPaint, kRecolour, kUndo, kRedo, kMask, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "three mosaic tiles went into the document",
     "File > Save As saved the document with its tiles",
     "File > Close closed it",
     "File > Open brought the tiles back",
+    "the tiles were painted over the grout",
+    "a seed search selected the red tile and it took the current colour",
+    "Edit > Undo gave the tile its colour back",
+    "Edit > Redo coloured it again",
+    "the tiles went into a new channel",
 };
 
+// Picture points inside each tile, and one in the grout.
+constexpr int kInside[3][2] = {{40, 35}, {100, 45}, {155, 60}};
+constexpr int kGrout[2] = {70, 100};
+constexpr UInt32 kGroutColour = 0x00303030, kNewColour = 0x00E0C020;
+
 struct Check : CheckProgress {
-    std::string saved, laid;
+    std::string saved, laid, undo, redo;
 };
 Check* gCheck = nullptr;
 
 void pick(const std::string& item) { check_pick(*gCheck, "mosaic", "File", item); }
+void pick_edit(const std::string& item) { check_pick(*gCheck, "mosaic", "Edit", item); }
 
 // A tile of whole-pixel points; its outset the points widened by a pixel.
 bool lay(canvas* doc, std::vector<std::pair<int, int>> pts, UInt32 colour, const SInt32 values[kMosaicValueCount]) {
@@ -94,8 +109,39 @@ void run(canvas* doc, int step) {
             pick("Open...");
             gCheck->answers->OpenFiles({gCheck->saved});
             break;
+        case kPaint:
+            // As the Mosaic dialog starts a mosaic on a document that has tiles and re-renders.
+            doc->paper_color = kGroutColour;
+            if (!init_mosaic(doc)) check_fail(*gCheck, "mosaic", "the mosaic could not start");
+            rerender_mosaic(doc);
+            break;
+        case kRecolour: {
+            if (!pBSR) return check_fail(*gCheck, "mosaic", "no current colour");
+            pBSR->cur_color = kNewColour;
+            start_color_set(0x00C03020);
+            tile_seed_search_at(doc, kInside[0][0] << 16, kInside[0][1] << 16);
+            color_all_tiles(doc);
+            gCheck->undo = check_undo_item();
+            break;
+        }
+        case kUndo:
+            pick_edit(gCheck->undo);
+            break;
+        case kRedo:
+            gCheck->redo = check_redo_item();
+            pick_edit(gCheck->redo);
+            break;
+        case kMask: render_tiles_into_friskets(doc); break;
         default: break;
     }
+}
+
+// The tile colours as the grab shows them, grout last.
+std::string shown(const ScreenPixels& screen, canvas* doc) {
+    std::string out;
+    auto at = [&](int x, int y) { return "#" + check_hex(check_shown_pixel(screen, doc, x, y, 0xFF000000u)); };
+    for (const auto& p : kInside) out += at(p[0], p[1]) + " ";
+    return out + "grout " + at(kGrout[0], kGrout[1]);
 }
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
@@ -125,6 +171,37 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  the reopened document's mosaic: " + back);
             need(back == gCheck->laid, "the same tiles, settings and outlines");
             need(doc && doc->xd.valid(), "the coverage plane made for the tiles");
+            break;
+        }
+        case kPaint: {
+            const std::string seen = shown(screen, doc);
+            check_say("  shown: " + seen);
+            need(seen == "#C03020 #2060C0 #40A040 grout #303030", "the tiles in their colours over the grout");
+            break;
+        }
+        case kRecolour: {
+            const std::string seen = shown(screen, doc);
+            check_say("  shown: " + seen + "; the Edit menu offers \"" + gCheck->undo + "\"");
+            need(seen == "#E0C020 #2060C0 #40A040 grout #303030", "only the red tile in the current colour");
+            need(gCheck->undo.rfind("Undo", 0) == 0, "an Undo item");
+            break;
+        }
+        case kUndo:
+        case kRedo: {
+            const std::string seen = shown(screen, doc);
+            check_say("  shown: " + seen);
+            const char* first = step == kUndo ? "#C03020" : "#E0C020";
+            need(seen == std::string(first) + " #2060C0 #40A040 grout #303030", "the first tile's colour");
+            break;
+        }
+        case kMask: {
+            mask_entry* e = doc && doc->mask_list.next ? reinterpret_cast<mask_entry*>(doc->mask_list.previous) : nullptr;
+            const std::string name = e ? std::string(e->name) : "none";
+            check_say("  the new channel \"" + name + "\": " + std::to_string(check_channel_value(kInside[0][0], kInside[0][1])) +
+                      " in a tile, " + std::to_string(check_channel_value(kGrout[0], kGrout[1])) + " in the grout");
+            need(name == "Mosaic Mask", "the channel named Mosaic Mask");
+            for (const auto& p : kInside) need(check_channel_value(p[0], p[1]) == 255, "every tile in the channel");
+            need(check_channel_value(kGrout[0], kGrout[1]) == 0, "no grout in the channel");
             break;
         }
         default: break;
