@@ -1,0 +1,198 @@
+#include "tests/checks/CompositionGridsCheck.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "commands/table/CommandTable.h"
+#include "document/canvas/Canvas.h"
+#include "palettes/classic/Buttons.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/ScoreCards.h"
+#include "platform/events/Events.h"
+#include "platform/testing/ScreenTesting.h"
+#include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
+#include "tools/selector/ToolSelection.h"
+#include "tools/view/CompositionGridTools.h"
+
+namespace {
+
+constexpr short kGoldenSection = 44, kLayoutSection = 45;
+constexpr short kGoldenBox = 2, kLayoutBox = 6;
+constexpr short kWidth = 300, kHeight = 200;
+// The drag, in picture pixels.
+constexpr int kDx = 30, kDy = 20;
+
+enum {
+    kNew, kShowGolden, kEnableGolden, kGoldenTool, kFlipGolden, kShowLayout, kEnableLayout, kLayoutTool,
+    kFlipLayout, kStepCount
+};
+const char* const kSaid[kStepCount] = {
+    "File > New made a white document",
+    "Window > Show Divine Proportion showed its section",
+    "a click on \"Enable Divine Proportion\" showed the golden-ratio grid over the document",
+    "the Divine Proportion tool dragged the grid by an injected mouse drag",
+    "Canvas > Rotate Canvas > Flip Canvas Horizontal mirrored the golden-ratio grid",
+    "Window > Show Layout Grid showed its section",
+    "a click on \"Enable Layout Grid\" showed the layout grid over the document",
+    "the Layout Grid tool dragged the grid by an injected mouse drag",
+    "Flip Canvas Horizontal mirrored the layout grid",
+};
+
+struct Check : CheckProgress {
+    long before = 0;                    // coloured pixels shown over the document before the step
+    double x = 0, y = 0;                // the grid's offset before the step
+    int orientation = 0;
+};
+Check* gCheck = nullptr;
+
+const char* const kName = "composition grids";
+
+void fail(const std::string& why) { check_fail(*gCheck, kName, why); }
+
+void click_object(short section, short id) {
+    if (!check_click_section_object(section, id)) fail("no object " + std::to_string(id) + " in section " + std::to_string(section));
+}
+
+// Shown pixels of the document, on a lattice, that are not its white.
+long coloured(const ScreenPixels& s, canvas* doc) {
+    long n = 0;
+    for (int y = 0; doc && y < doc->height; y += 2)
+        for (int x = 0; x < doc->width; x += 2) {
+            const UInt32 p = check_shown_pixel(s, doc, x, y, 0xFFFFFF);
+            n += !check_near(p, 0xFFFFFF, 10);
+        }
+    return n;
+}
+
+void drag(canvas* doc) {
+    const int x = doc->width / 2, y = doc->height / 2;
+    const Point a = check_global_point(doc, x, y), b = check_global_point(doc, x + kDx, y + kDy);
+    InjectMouse(kEventMouseDown, a.h, a.v, 0);
+    for (int i = 1; i <= 6; ++i)
+        InjectMouse(kEventMouseDragged, short(a.h + (b.h - a.h) * i / 6), short(a.v + (b.v - a.v) * i / 6), 0);
+    InjectMouse(kEventMouseUp, b.h, b.v, 0);
+}
+
+bool box_state(short section, short id, bool& enabled) {
+    auto* box = dynamic_cast<check_box_object*>(check_section_object(section, id));
+    enabled = box && !box->disabled;
+    return box && box->GetBool();
+}
+
+void remember(canvas* doc, bool golden) {
+    if (!doc) return;
+    gCheck->x = golden ? doc->golden_grid.offset_x : doc->layout_grid.offset_x;
+    gCheck->y = golden ? doc->golden_grid.offset_y : doc->layout_grid.offset_y;
+    gCheck->orientation = doc->golden_grid.orientation;
+}
+
+void run(canvas* doc, int step) {
+    Check& c = *gCheck;
+    ScreenPixels s;
+    c.before = doc && GrabScreen(&s) ? coloured(s, doc) : 0;
+    switch (step) {
+        case kNew:
+            check_offer_new_size(kWidth, kHeight);
+            check_pick(c, kName, "File", "New...");
+            break;
+        case kShowGolden: check_open_section(c.answers, kGoldenSection, "Show Divine Proportion"); break;
+        case kEnableGolden: click_object(kGoldenSection, kGoldenBox); break;
+        case kShowLayout: check_open_section(c.answers, kLayoutSection, "Show Layout Grid"); break;
+        case kEnableLayout: click_object(kLayoutSection, kLayoutBox); break;
+        case kGoldenTool:
+        case kLayoutTool:
+            remember(doc, step == kGoldenTool);
+            execute_command(step == kGoldenTool ? "Toolbox|Divine_Proportion" : "Toolbox|Layout_Grid", CMDParams(0, 0, true));
+            if (doc) drag(doc);
+            break;
+        case kFlipGolden:
+        case kFlipLayout:
+            remember(doc, step == kFlipGolden);
+            if (!check_pick_menu(c.answers, "Canvas", std::vector<std::string>{"Rotate Canvas", "Flip Canvas Horizontal"})) fail("no Canvas menu");
+            break;
+        default: break;
+    }
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    Check& c = *gCheck;
+    ScreenPixels s;
+    const bool grabbed = GrabScreen(&s);
+    if (grabbed) WritePixelsPNG(s, png);
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    need(grabbed, "no screen grab");
+    need(doc != nullptr, "no document");
+    if (!doc) return out;
+    const bool golden = step <= kFlipGolden;
+    const double x = golden ? doc->golden_grid.offset_x : doc->layout_grid.offset_x;
+    const double y = golden ? doc->golden_grid.offset_y : doc->layout_grid.offset_y;
+    switch (step) {
+        case kShowGolden:
+        case kShowLayout: {
+            const short section = step == kShowGolden ? kGoldenSection : kLayoutSection;
+            score_card_object* card = CScoreCardMgr::GetAt(section);
+            bool enabled = false;
+            box_state(section, step == kShowGolden ? kGoldenBox : kLayoutBox, enabled);
+            check_say(std::string("  the section is ") + (card && score_card_visible(card) && !card->closed ? "open" : "not open") +
+                      ", its Enable box " + (enabled ? "enabled" : "disabled"));
+            need(card && score_card_visible(card) && !card->closed, "the section open");
+            need(enabled, "the Enable box enabled with a document in front");
+            break;
+        }
+        case kEnableGolden:
+        case kEnableLayout: {
+            bool enabled = false;
+            const bool checked = box_state(golden ? kGoldenSection : kLayoutSection, golden ? kGoldenBox : kLayoutBox, enabled);
+            const bool shown = golden ? doc->golden_grid.shown : doc->layout_grid.shown;
+            const long now = coloured(s, doc);
+            check_say(std::string("  the box is ") + (checked ? "checked" : "not checked") + ", the grid " +
+                      (shown ? "shown" : "not shown") + "; coloured pixels over the document from " +
+                      std::to_string(c.before) + " to " + std::to_string(now));
+            need(checked && shown, "the grid shown");
+            need(now > c.before + 50, "the grid drawn over the document in the grab");
+            break;
+        }
+        case kGoldenTool:
+        case kLayoutTool: {
+            const double dx = (x - c.x) * doc->width, dy = (y - c.y) * doc->height;
+            const short wanted = golden ? Vexlo::Lumivar::Tools::kGoldenTool : Vexlo::Lumivar::Tools::kProportionalGridTool;
+            check_say("  tool " + std::to_string(get_tool()) + "; the grid moved by " + std::to_string(std::lround(dx)) + ", " +
+                      std::to_string(std::lround(dy)) + " pixels");
+            need(get_tool() == wanted, "the grid's tool chosen");
+            need(std::abs(dx - kDx) <= 2 && std::abs(dy - kDy) <= 2, "the grid moved with the drag");
+            break;
+        }
+        case kFlipGolden:
+        case kFlipLayout: {
+            check_say("  the offset went from " + std::to_string(c.x) + ", " + std::to_string(c.y) + " to " + std::to_string(x) +
+                      ", " + std::to_string(y) + "; the golden orientation from " + std::to_string(c.orientation) + " to " +
+                      std::to_string(doc->golden_grid.orientation));
+            need(std::abs(x + c.x) < 1e-9 && std::abs(y - c.y) < 1e-9, "the grid mirrored across");
+            // A horizontal flip turns the spiral's corner half way round its eight orientations.
+            need(doc->golden_grid.orientation == (c.orientation + 4) % 8, "the golden orientation mirrored");
+            break;
+        }
+        default: break;
+    }
+    return out;
+}
+
+void finish() { check_finish(*gCheck, kName); }
+
+const CheckSteps kSteps{"composition-grids", kSaid, kStepCount, run, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_composition_grids_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check.folder = folder;
+    check_begin(check, folder, at_wait);
+}
+
+bool composition_grids_check_passed() { return gCheck && gCheck->passed && gCheck->step == int(kStepCount); }

@@ -1,0 +1,9 @@
+// The start-up check of the golden-ratio and layout grids: each section shown from the Window
+// menu, its Enable box clicked over a new document so that the grid shows in the screen window,
+// its tool dragging the grid by injected mouse input, and Flip Canvas Horizontal mirroring it.
+#pragma once
+
+#include <string>
+
+void start_composition_grids_check(const std::string& folder);
+bool composition_grids_check_passed();
