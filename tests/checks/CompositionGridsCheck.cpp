@@ -13,7 +13,7 @@
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
-#include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolSelector.h"
 #include "tools/view/CompositionGridTools.h"
 
 namespace {
@@ -159,9 +159,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kLayoutTool: {
             const double dx = (x - c.x) * doc->width, dy = (y - c.y) * doc->height;
             const short wanted = golden ? Vexlo::Lumivar::Tools::kGoldenTool : Vexlo::Lumivar::Tools::kProportionalGridTool;
-            check_say("  tool " + std::to_string(get_tool()) + "; the grid moved by " + std::to_string(std::lround(dx)) + ", " +
+            check_say("  tool " + std::to_string(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool()) + "; the grid moved by " + std::to_string(std::lround(dx)) + ", " +
                       std::to_string(std::lround(dy)) + " pixels");
-            need(get_tool() == wanted, "the grid's tool chosen");
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == wanted, "the grid's tool chosen");
             need(std::abs(dx - kDx) <= 2 && std::abs(dy - kDy) <= 2, "the grid moved with the drag");
             break;
         }
