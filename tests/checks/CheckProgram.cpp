@@ -836,7 +836,8 @@ const ProgramOption kCheckOptions[] = {
     {"--composition-grids-at-start", "DIR",
      "make a document, show the Divine Proportion and Layout Grid sections,\n"
      "turn each grid on by its box, drag it by its tool and flip the canvas\n"
-     "horizontally; the screen grabs go to DIR; say what was seen, quit\n",
+     "horizontally, keep and restore a golden-ratio preset, save, close and\n"
+     "reopen the document; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_composition_grids_check(v[0]); },
      composition_grids_check_passed},

@@ -1,6 +1,9 @@
 #include "tests/checks/CompositionGridsCheck.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
 #include "platform/events/Events.h"
+#include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
@@ -25,8 +29,8 @@ constexpr short kWidth = 300, kHeight = 200;
 constexpr int kDx = 30, kDy = 20;
 
 enum {
-    kNew, kShowGolden, kEnableGolden, kGoldenTool, kFlipGolden, kShowLayout, kEnableLayout, kLayoutTool,
-    kFlipLayout, kStepCount
+    kNew, kShowGolden, kEnableGolden, kGoldenTool, kFlipGolden, kKeepPreset, kOrientation, kRestorePreset,
+    kShowLayout, kEnableLayout, kLayoutTool, kFlipLayout, kSave, kClose, kReopen, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a white document",
@@ -34,16 +38,27 @@ const char* const kSaid[kStepCount] = {
     "a click on \"Enable Divine Proportion\" showed the golden-ratio grid over the document",
     "the Divine Proportion tool dragged the grid by an injected mouse drag",
     "Canvas > Rotate Canvas > Flip Canvas Horizontal mirrored the golden-ratio grid",
+    "the Divine Proportion section's + kept the grid as a preset under the name typed",
+    "another orientation chosen from the Orientation pop-up turned the spiral",
+    "the kept preset chosen from the Presets pop-up gave the grid back",
     "Window > Show Layout Grid showed its section",
     "a click on \"Enable Layout Grid\" showed the layout grid over the document",
     "the Layout Grid tool dragged the grid by an injected mouse drag",
     "Flip Canvas Horizontal mirrored the layout grid",
+    "File > Save As saved the document with both grids",
+    "File > Close closed it",
+    "File > Open opened it again with both grids as they were saved",
 };
+const char* const kPreset = "Check Grid";
+constexpr short kPresetPopup = 3, kAddPreset = 4, kOrientationPopup = 6;
 
 struct Check : CheckProgress {
     long before = 0;                    // coloured pixels shown over the document before the step
     double x = 0, y = 0;                // the grid's offset before the step
     int orientation = 0;
+    GoldenGridParam kept, golden;       // the preset kept; the saved golden grid
+    LayoutGridParam layout;             // the saved layout grid
+    std::string saved;
 };
 Check* gCheck = nullptr;
 
@@ -99,6 +114,31 @@ void run(canvas* doc, int step) {
             break;
         case kShowGolden: check_open_section(c.answers, kGoldenSection, "Show Divine Proportion"); break;
         case kEnableGolden: click_object(kGoldenSection, kGoldenBox); break;
+        case kKeepPreset:
+            if (doc) c.kept = doc->golden_grid;
+            c.answers = std::make_unique<DialogAnswerer>();
+            c.answers->Then(TypedAnswer({{3, kPreset}}, 1));
+            click_object(kGoldenSection, kAddPreset);
+            break;
+        case kOrientation:
+            if (!check_pick_section_popup(c.answers, kGoldenSection, kOrientationPopup, "Portrait, top left"))
+                fail("no Orientation pop-up");
+            break;
+        case kRestorePreset:
+            if (!check_pick_section_popup(c.answers, kGoldenSection, kPresetPopup, kPreset)) fail("no Presets pop-up");
+            break;
+        case kSave:
+            if (doc) c.golden = doc->golden_grid, c.layout = doc->layout_grid;
+            c.saved = c.folder + "/grids.rif";
+            std::remove(c.saved.c_str());
+            check_pick(c, kName, "File", "Save As...");
+            c.answers->SaveAs(c.saved);
+            break;
+        case kClose: check_pick(c, kName, "File", "Close"); break;
+        case kReopen:
+            check_pick(c, kName, "File", "Open...");
+            c.answers->OpenFiles({c.saved});
+            break;
         case kShowLayout: check_open_section(c.answers, kLayoutSection, "Show Layout Grid"); break;
         case kEnableLayout: click_object(kLayoutSection, kLayoutBox); break;
         case kGoldenTool:
@@ -124,9 +164,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     need(grabbed, "no screen grab");
+    if (c.answers)
+        for (const std::string& f : c.answers->failures()) need(false, f);
+    if (step == kClose) return out;
     need(doc != nullptr, "no document");
     if (!doc) return out;
-    const bool golden = step <= kFlipGolden;
+    const bool golden = step <= kRestorePreset;
     const double x = golden ? doc->golden_grid.offset_x : doc->layout_grid.offset_x;
     const double y = golden ? doc->golden_grid.offset_y : doc->layout_grid.offset_y;
     switch (step) {
@@ -175,6 +218,35 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(doc->golden_grid.orientation == (c.orientation + 4) % 8, "the golden orientation mirrored");
             break;
         }
+        case kKeepPreset: {
+            const std::vector<std::string> presets = check_section_popup_items(kGoldenSection, kPresetPopup);
+            const bool listed = std::find(presets.begin(), presets.end(), kPreset) != presets.end();
+            check_say(std::string("  the Presets pop-up ") + (listed ? "lists" : "does not list") + " \"" + kPreset + "\"");
+            need(listed, "the preset kept");
+            break;
+        }
+        case kOrientation:
+            check_say("  the orientation is " + std::to_string(doc->golden_grid.orientation));
+            need(doc->golden_grid.orientation == 3, "the chosen orientation");
+            break;
+        case kRestorePreset:
+            check_say("  after the preset: orientation " + std::to_string(doc->golden_grid.orientation) + ", size " +
+                      std::to_string(doc->golden_grid.size) + ", levels " + std::to_string(doc->golden_grid.levels));
+            need(doc->golden_grid.orientation == c.kept.orientation && doc->golden_grid.size == c.kept.size &&
+                     doc->golden_grid.levels == c.kept.levels,
+                 "the preset's grid back");
+            break;
+        case kSave: need(std::filesystem::exists(c.saved), "the saved file"); break;
+        case kReopen: {
+            const bool same = doc->golden_grid == c.golden && doc->layout_grid == c.layout;
+            check_say(std::string("  the reopened document's grids are ") + (same ? "as saved" : "not as saved") +
+                      ": golden shown " + std::to_string(doc->golden_grid.shown) + ", orientation " +
+                      std::to_string(doc->golden_grid.orientation) + "; layout shown " + std::to_string(doc->layout_grid.shown));
+            need(same && doc->golden_grid.shown && doc->layout_grid.shown, "both grids as saved");
+            const long now = coloured(s, doc);
+            need(now > 50, "the grids drawn over the reopened document");
+            break;
+        }
         default: break;
     }
     return out;
@@ -182,7 +254,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 
 void finish() { check_finish(*gCheck, kName); }
 
-const CheckSteps kSteps{"composition-grids", kSaid, kStepCount, run, unseen, finish};
+const CheckSteps kSteps{"composition-grids", kSaid, kStepCount, run, unseen, finish, kReopen};
 
 void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 
