@@ -154,6 +154,7 @@ TEST_F(CanvasSizing, AddingMarginsMovesEverythingAndUndoRestoresIt) {
         EXPECT_NEAR((y + 0.5) * (H + 15), 15, 1e-6);
     }
     EXPECT_NEAR(doc->golden_grid.size, 100.0 * W / (W + 50), 1e-6);
+    const GoldenGridParam padded = doc->golden_grid;
     EXPECT_EQ(Get(doc->pd, 20, 10), 0xFF112233u);
     EXPECT_EQ(Get(doc->pd, 20 + W - 1, 10 + H - 1), 0x7F445566u);
     for (auto [x, y] : {std::pair{0, 0}, {19, 30}, {W + 20, 12}, {W + 49, H + 14}, {25, H + 10}})
@@ -175,9 +176,14 @@ TEST_F(CanvasSizing, AddingMarginsMovesEverythingAndUndoRestoresIt) {
     EXPECT_EQ(l->bounds.top, 4);
     EXPECT_EQ(Channel(channel, 1, 2), 200);
     EXPECT_EQ(frisket_of(doc->friskets.next)->bounds.min_x, 2 << 16);
+    // The grids go back with the canvas, and forward again.
+    EXPECT_NEAR((doc->golden_grid.offset_x + 0.5) * W, 6, 1e-6);
+    EXPECT_NEAR((doc->layout_grid.offset_y + 0.5) * H, 5, 1e-6);
+    EXPECT_EQ(doc->golden_grid.size, 100.0);
 
     redo();
     EXPECT_EQ(doc->width, W + 50);
+    EXPECT_EQ(doc->golden_grid, padded);
     EXPECT_EQ(Get(doc->pd, 20, 10), 0xFF112233u);
     EXPECT_EQ(l->bounds.left, 30);
 }

@@ -255,6 +255,8 @@ TEST_F(Rotating, AQuarterTurnTurnsEverythingAndUndoRestoresIt) {
     EXPECT_EQ(l->bounds.top, 4);
     EXPECT_EQ(Channel(channel, W - 1, 0), 200);
     EXPECT_NEAR(frisket_of(doc->friskets.next)->bounds.min_x / 65536.0, 2, 0.01);
+    EXPECT_NEAR((doc->golden_grid.offset_x + 0.5) * W, 15, 0.01);
+    EXPECT_NEAR((doc->layout_grid.offset_y + 0.5) * H, 7, 0.01);
 
     redo();
     EXPECT_EQ(doc->width, H);
