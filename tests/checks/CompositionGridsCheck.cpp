@@ -30,7 +30,7 @@ constexpr int kDx = 30, kDy = 20;
 
 enum {
     kNew, kShowGolden, kEnableGolden, kGoldenTool, kFlipGolden, kKeepPreset, kOrientation, kRestorePreset,
-    kShowLayout, kEnableLayout, kLayoutTool, kFlipLayout, kSave, kClose, kReopen, kStepCount
+    kShowLayout, kEnableLayout, kLayoutTool, kFlipLayout, kUndoFlip, kSave, kClose, kReopen, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a white document",
@@ -45,6 +45,7 @@ const char* const kSaid[kStepCount] = {
     "a click on \"Enable Layout Grid\" showed the layout grid over the document",
     "the Layout Grid tool dragged the grid by an injected mouse drag",
     "Flip Canvas Horizontal mirrored the layout grid",
+    "Edit > Undo of the flip gave both grids back as they were",
     "File > Save As saved the document with both grids",
     "File > Close closed it",
     "File > Open opened it again with both grids as they were saved",
@@ -126,6 +127,9 @@ void run(canvas* doc, int step) {
             break;
         case kRestorePreset:
             if (!check_pick_section_popup(c.answers, kGoldenSection, kPresetPopup, kPreset)) fail("no Presets pop-up");
+            break;
+        case kUndoFlip:
+            if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
             break;
         case kSave:
             if (doc) c.golden = doc->golden_grid, c.layout = doc->layout_grid;
@@ -236,6 +240,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                      doc->golden_grid.levels == c.kept.levels,
                  "the preset's grid back");
             break;
+        case kUndoFlip: {
+            check_say("  after the undo: the layout grid's offset " + std::to_string(x) + ", " + std::to_string(y) +
+                      "; the golden orientation " + std::to_string(doc->golden_grid.orientation));
+            need(std::abs(x - c.x) < 1e-9 && std::abs(y - c.y) < 1e-9 && doc->golden_grid.orientation == c.orientation,
+                 "the grids as before the flip");
+            break;
+        }
         case kSave: need(std::filesystem::exists(c.saved), "the saved file"); break;
         case kReopen: {
             const bool same = doc->golden_grid == c.golden && doc->layout_grid == c.layout;

@@ -2,7 +2,7 @@
 // menu, its Enable box clicked over a new document so that the grid shows in the screen window,
 // its tool dragging the grid by injected mouse input, Flip Canvas Horizontal mirroring it, a
 // golden-ratio preset kept under a typed name giving the grid back, and both grids returning after
-// the document is saved, closed and opened again.
+// Edit > Undo of a flip, and the document saved, closed and opened again.
 #pragma once
 
 #include <string>
