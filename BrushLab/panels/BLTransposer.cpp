@@ -184,12 +184,7 @@ void BLTransposer::getSettings(BLSettings& s) const {
 void BLTransposer::setSettings(const BLSettings& s) {
     if (s.version < 1) return;
     // The bottom row keeps its own lists: the library's categories, then the chosen one's variants.
-    if (mSecondBrushes) {
-        // Named, so that a list kept from before the library was known is not taken.
-        const std::string library(reinterpret_cast<const char*>(brush_library_name + 1), brush_library_name[0]);
-        mSecondBrushes->ResetData(&library);
-        mSecondBrushes->ApplyFilter();
-    }
+    if (mSecondBrushes) mSecondBrushes->reload();
     select_stored(mSecondBrushes, s.transposerCategory);
     select_stored(mSecondVariants, s.transposerVariant);
 }

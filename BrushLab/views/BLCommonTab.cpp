@@ -10,6 +10,7 @@
 #include "brushes/controls/BrushControls.h"
 #include "brushes/controls/MediaControls.h"
 #include "brushes/library/AddressVariant.h"
+#include "brushes/library/BrushLibraries.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/CurrentBrushSelection.h"
 #include "document/canvas/Canvas.h"
@@ -17,6 +18,7 @@
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/BrushCategoryList.h"
 #include "palettes/panels/PaletteUtilities.h"
+#include "platform/core/PascalStrings.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/qd/QDDrawing.h"
 #include "window/document/EditArea.h"
@@ -162,6 +164,8 @@ BLSelectorView::~BLSelectorView() = default;
 
 void BLSelectorView::create() { updateSelf(); }
 
+const CDropDownListControl* BLSelectorView::dropDown() const { return mDropDown.get(); }
+
 void BLSelectorView::updateSelf() {
     WindowRef w = getWindow();
     if (!w) return;
@@ -195,19 +199,31 @@ void BLSelectorView::selectionChanged() {
     broadcastValueMessage(static_cast<BLSelectorView*>(this));
 }
 
+namespace {
+// Named, so that a list kept from before a library was open is not taken.
+const std::string kNoLibrary;
+}  // namespace
+
 BLBrushSelector::BLBrushSelector(const Rect& r)
-    : BLSelectorView(r, kCategoriesKind, kBLMsgBrushCategoryChosen), CBrushCategorySelector(nullptr) {}
+    : BLSelectorView(r, kCategoriesKind, kBLMsgBrushCategoryChosen), CBrushCategorySelector(&kNoLibrary) {
+    reload();
+}
+
+void BLBrushSelector::reload() {
+    // While no library is open the shipped one's categories are listed, as in the brush drawer.
+    const std::string library = shown_brush_library();
+    ResetData(&library);
+    ApplyFilter();
+}
 
 void BLBrushSelector::updateGlobalBrush() {
     Str255 key;
-    if (GetSelectedKey(key)) goto_brush_by_key(key, nullptr);
+    // A category of the shipped library is loaded from it once it is open.
+    if (GetSelectedKey(key) && open_shown_brush_library()) goto_brush_by_key(key, nullptr);
 }
 
 void BLBrushSelector::syncToGlobalBrush(bool reload) {
-    if (reload) {
-        ResetData();
-        ApplyFilter();
-    }
+    if (reload) this->reload();
     SelectByKey(CurrentBrushSelection::getCategoryKey());
     invalidate();
     broadcastValueMessage(static_cast<BLSelectorView*>(this));
@@ -230,7 +246,9 @@ void BLVariantSelector::listenToMessage(int message, void* data) {
     if (!static_cast<BLSelectorView*>(data)->list().GetSelectedKey(key)) return;
     const bool linked = mLinked;
     mLinked = false;
-    ResetData(GetCurrentBrushLibraryName(), key);
+    Str255 library;
+    CopyCStringToPascal(shown_brush_library().substr(0, 255).c_str(), library, sizeof library);
+    ResetData(library, key);
     ApplyFilter();
     mLinked = linked;
     syncToGlobalBrush();

@@ -17,6 +17,7 @@ class BLVariantSelector;
 class CVariantLabel;
 class LmvrEditArea;
 class CBrushListDropDown;
+class CDropDownListControl;
 
 class BLCommonTab : public BLView, public BLListener {
 public:
@@ -66,6 +67,8 @@ public:
     // A choice as the list window makes it: the cell at index selected, then told.
     void choose(short index);
     virtual CBrushListControl& list() = 0;
+    // The drop-down drawn in the view, whose list window a click opens.
+    const CDropDownListControl* dropDown() const;
 
 protected:
     BLSelectorView(const Rect& r, UInt8 kind, int message);
@@ -83,6 +86,8 @@ public:
     void OnSelectionChanged() override { selectionChanged(); }
     void updateGlobalBrush() override;
     void syncToGlobalBrush(bool reload);
+    // The categories of the library shown listed again.
+    void reload();
     CBrushListControl& list() override { return *this; }
 };
 

@@ -18,7 +18,9 @@
 #include "brushes/controls/BrushKinds.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/CloneSampling.h"
+#include "core/KVStringUTF8.h"
 #include "document/DocumentServices.h"
+#include "framework/strings/StringTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/canvas/EmbeddedCloneSource.h"
 #include "painting-aids/autopainting/AutoPainting.h"
@@ -348,6 +350,11 @@ void install_auto_painting_host() {
     s.send_bool = [](short category, bool on, bool force) { update_bool_dispatcher(category, on, force); };
     s.send_short = [](short category, short value) { update_short_dispatcher(category, value, true); };
     s.current_document = [] { return canvas::main_buffer; };
+    // The style menu's item for the user's own style, in the interface's language.
+    s.custom_label = [] {
+        return std::string(TKVStringUTF8(Vexlo::Lumivar::Framework::String::Table::instance().getString(
+            L"AutoPainting Palette Style Menu", L"Custom Style")));
+    };
     s.clone_source = clone_source;
     s.source_is_photopainting = [] {
         auto* doc = dynamic_cast<canvas*>(clone_source());

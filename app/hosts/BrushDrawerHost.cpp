@@ -55,12 +55,7 @@ void OpenShippedLibrary() {
     if (brush_library_name[0]) return;
     short shown = 0;
     if (CBrushCategorySelector* c = Categories()) shown = c->GetSelectedIndex();
-    Str255 name;
-    CopyCStringToPascal(ShippedLibrary().c_str(), name, sizeof name);
-    if (!open_brush_library(name, false, true)) return;
-    // The open library's selectors were made while none was open, and list nothing.
-    CBrushCategorySelector::Reset();
-    CVariantSelector::Reset();
+    if (!open_shown_brush_library()) return;
     CBrushCategorySelector* categories = Categories();
     if (categories) categories->SelectByIndex(shown);
     Str255 key;

@@ -7,6 +7,7 @@
 
 #include "brushes/BrushFileServices.h"
 #include "brushes/LegacyVariantRecord.h"
+#include "brushes/library/BrushContent.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CaptureDab.h"
@@ -322,6 +323,25 @@ bool select_library(ConstStr255Param name, bool alerts) {
     Copy(previous, brush_library_name);
     if (previous[0]) open_brush_library(previous, false, false);
     return false;
+}
+
+std::string shown_brush_library() {
+    if (brush_library_name[0]) return Text(brush_library_name);
+    const auto name = brush_content_services().default_library_name;
+    return name ? name() : std::string();
+}
+
+bool open_shown_brush_library() {
+    if (brush_library_name[0]) return true;
+    const std::string shipped = shown_brush_library();
+    if (shipped.empty() || shipped.size() > 255) return false;
+    Str255 name;
+    CopyCStringToPascal(shipped.c_str(), name, sizeof name);
+    if (!open_brush_library(name, false, true)) return false;
+    // The open library's selectors were made while none was open, and list nothing.
+    CBrushCategorySelector::Reset();
+    CVariantSelector::Reset();
+    return true;
 }
 
 bool blib_dialog(StringPtr chosen, short& count) {

@@ -26,6 +26,11 @@ void install_brush_library_hooks(const BrushLibraryHooks* hooks);
 bool EnumerateBrushLibraries(std::vector<std::string>& list);
 bool open_brush_library(ConstStr255Param name, bool updateSelectors, bool alerts);
 bool select_library(ConstStr255Param name, bool alerts);
+// The library the lists show: the open one, else (none opened yet) the shipped one.
+std::string shown_brush_library();
+// Opens the shipped library when none is open, its selectors made afresh, so that a choice from
+// a list of it can be loaded; true when a library is open.
+bool open_shown_brush_library();
 // The library dialog; true with the chosen name.
 bool blib_dialog(StringPtr chosen, short& count);
 void do_brush_library();

@@ -206,6 +206,11 @@ bool init_other_undo(canvas* doc, short kind, short token, bool wet) {
     e->mask_owner = nullptr;
     if (usvc().text_undo_hook) usvc().text_undo_hook(e, false);
     e->has_ufd = 0;
+    e->grids_saved = kind == kUndoWholeCanvas;
+    if (e->grids_saved) {
+        e->saved_golden = doc->golden_grid;
+        e->saved_layout = doc->layout_grid;
+    }
     if (wet && doc->digital_wet && doc->fd.valid()) {
         e->is_protected = 1;
         e->has_ufd = 1;

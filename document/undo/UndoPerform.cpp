@@ -590,6 +590,8 @@ void after_each(canvas* doc) {
 
 void finish(canvas*) {
     update_undo_redo_state();
+    // The grid palettes follow whatever the records gave back.
+    if (canvas::grid_controls_changed) canvas::grid_controls_changed();
     if (usvc().update_cut_copy_paste_state) usvc().update_cut_copy_paste_state();
 }
 
@@ -765,6 +767,10 @@ void undo_redo_inner(undo_stack_entry* e) {
         case 42:
             perform_whole_pictures(e, doc);
             if (has_items(e->swaps)) perform_operations(e, doc, false);
+            if (e->grids_saved) {
+                std::swap(doc->golden_grid, e->saved_golden);
+                std::swap(doc->layout_grid, e->saved_layout);
+            }
             break;
         case 30:
         case 31:

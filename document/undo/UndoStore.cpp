@@ -177,6 +177,9 @@ void undo_stack_entry::clean() {
     saved_mask_mode = 0;
     saved_mask_value = 0;
     saved_mask_color = 0;
+    grids_saved = 0;
+    saved_golden = GoldenGridParam{};
+    saved_layout = LayoutGridParam{};
     std::memset(saved_mask_name, 0, sizeof saved_mask_name);
     mask_ref = nullptr;
     saved_mask_enabled = 0;

@@ -8,6 +8,7 @@
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
 #include "core/KVStringUTF8.h"
 #include "core/Queue.h"
+#include "document/canvas/CompositionGrids.h"
 #include "framework/data/DataSource.h"
 #include "platform/core/MacTypes.h"
 
@@ -112,6 +113,11 @@ struct undo_stack_entry {
     picture_database mask_layer_pixels;
     UInt32 name_text[kUndoNameLength];  // the group's action name; empty when it starts with 0
     SInt16 group;
+    // A whole-canvas change (size, rotation, flip) moves the composition grids with it: their
+    // other state, exchanged with the document's by undo and redo.
+    UInt8 grids_saved;
+    GoldenGridParam saved_golden;
+    LayoutGridParam saved_layout;
 };
 
 // The record whose link is l.

@@ -250,6 +250,9 @@ void canvas_size(bool given, short top, short left, short bottom, short right) {
         return;
     }
     if (has_paths(doc)) change_friskets(doc);
+    // The composition grids stay on the same pixels of the picture.
+    doc->PadGoldenGrid(m.top, m.left, m.bottom, m.right);
+    doc->PadLayoutGrid(m.top, m.left, m.bottom, m.right);
     if (dsvc().empty_thumbnails) dsvc().empty_thumbnails(doc);
     if (canvas_size_view_changed) canvas_size_view_changed(doc);
     Rect r{0, 0, doc->height, doc->width};

@@ -574,6 +574,9 @@ bool do_rotate_document(double degrees, bool ask) {
         return false;
     }
     if (has_paths(doc)) change_friskets(doc);
+    // The composition grids turn with the canvas about its centre.
+    doc->RotateGoldenGrid(radians_of(degrees), short(old_w), short(old_h));
+    doc->RotateLayoutGrid(radians_of(degrees), short(old_w), short(old_h));
     after_change(doc);
     rec_rotate(true, degrees);
     return true;

@@ -18,6 +18,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "painting-aids/grids/GridSnapping.h"
+#include "palettes/classic/DropDownList.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Menus.h"
@@ -25,6 +26,7 @@
 #include "tools/clone/ClonePoints.h"
 #include "tools/selector/ToolSelection.h"
 #include "window/document/DocumentCreation.h"
+#include "window/objects/WindowObjects.h"
 
 namespace {
 
@@ -32,14 +34,21 @@ namespace B = Vexlo::Lumivar::BrushLab;
 
 // The first run works the window and leaves it at the transposer's tab, wider; the second,
 // after the restart, finds both.
-enum { kNew, kOpen, kRandomizer, kStroke, kChecker, kTransposer, kOther, kStepCount };
+enum {
+    kNew, kOpen, kRandomizer, kStroke, kChecker, kOpenCategories, kPickCategory, kOpenVariants, kPickVariant,
+    kTransposer, kOther, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made an ordinary document; the grid and tracing paper were turned on",
     "Window > Show Brush Creator opened its window with tabs, previews and scratch pad",
     "a click on a randomizer cell made its brush current",
     "a pen stroke painted on the scratch pad with that brush",
     "the checkerboard background shows on the scratch pad",
-    "the transposer filled its column between two chosen variants",
+    "a click on the transposer's lower category chooser listed the library's categories",
+    "a click on a category in that list chose it for the lower row",
+    "a click on the lower variant chooser listed that category's variants",
+    "a click on a variant in that list chose it for the lower row",
+    "a click on the transpose button filled its column between two chosen variants",
     "the ordinary document came forward with its menus, tool, grid and tracing paper",
 };
 enum { kAgainOpen, kAgainLook, kAgainCount };
@@ -49,13 +58,16 @@ const char* const kAgainSaid[kAgainCount] = {
 };
 
 constexpr short kWider = 60;
+// The lower row's choice, which the randomizer's cell brush is stepped towards.
+const char* const kSecondCategory = "Basics";
+const char* const kSecondVariant = "Flat Overwrite";
 
 CheckProgress* gCheck = nullptr;
 canvas* gOrdinary = nullptr;
 short gToolBefore = 0;
 long gPaintedBefore = 0;
 bool gAgain = false;
-BrushDefinition gChosen;
+BrushDefinition gChosen, gFirst;
 std::string gMarker;
 
 BLEventHandler* handler() {
@@ -97,6 +109,40 @@ long painted(canvas* doc) {
     return n;
 }
 
+// Where a list holds the key, or -1.
+short index_of(CBrushListControl& list, const char* key) {
+    for (short i = 0; i < list.GetCount(); ++i) {
+        Str255 k{0};
+        if (list.GetKey(i, k) && std::string(reinterpret_cast<const char*>(k + 1), k[0]) == key) return i;
+    }
+    return -1;
+}
+
+std::string selected_key(CBrushListControl& list) {
+    Str255 k{0};
+    return list.GetSelectedKey(k) ? std::string(reinterpret_cast<const char*>(k + 1), k[0]) : std::string();
+}
+
+// The lower row's category chooser and variant chooser.
+BLSelectorView* lower(BLEventHandler* h, bool variants) {
+    BLTransposer* t = h ? h->transposer() : nullptr;
+    if (!t) return nullptr;
+    return variants ? static_cast<BLSelectorView*>(t->secondVariantSelector())
+                    : static_cast<BLSelectorView*>(t->secondCategorySelector());
+}
+
+void click_cell(BLEventHandler* h, bool variants, const char* key) {
+    if (BLSelectorView* v = lower(h, variants))
+        if (short i = index_of(v->list(), key); i >= 0) check_click(check_list_cell_point(v->dropDown(), i));
+}
+
+// The panel's button that steps the column.
+BLView* transpose_button(BLTransposer* t) {
+    for (BLView* v : t ? t->children() : std::vector<BLView*>())
+        if (auto* b = dynamic_cast<BLBevelButton*>(v); b && b->getValueMessage() == kBLMsgTransposer) return b;
+    return nullptr;
+}
+
 Rect window_size(WindowRef w) {
     Rect r{0, 0, 0, 0};
     if (w) GetWindowBounds(w, kWindowContentRgn, &r);
@@ -134,19 +180,21 @@ void run(canvas* doc, int step) {
             if (doc) check_pen_stroke(doc, check_column(doc, 0.25), check_column(doc, 0.75), check_row(doc, 0.5));
             break;
         case kChecker: execute_command("MenuFile|Checkerboard", CMDParams()); break;
-        case kTransposer:
+        case kOpenCategories:
             if (h && h->tabControl() && h->transposer()) {
                 h->tabControl()->setCurrentTab(1);
-                BLTransposer* t = h->transposer();
-                // The randomizer's cell brush, which is current, and a shipped variant: the
-                // column is stepped between the two.
-                const BrushDefinition first = *BLBrushController::instance().currentBrush();
-                check_choose_shipped_variant("Basics", "Flat Overwrite");
-                const BrushDefinition second = *BLBrushController::instance().currentBrush();
-                BLBrushController::instance().setCurrentBrush(first, false, 0);
-                t->setVariants(first, second);
-                t->transpose(false);
+                gFirst = *BLBrushController::instance().currentBrush();
+                if (BLSelectorView* v = lower(h, false)) check_click(centre(h->getWindow(), v->getViewRect()));
             }
+            break;
+        case kPickCategory: click_cell(h, false, kSecondCategory); break;
+        case kOpenVariants:
+            if (BLSelectorView* v = lower(h, true)) check_click(centre(h->getWindow(), v->getViewRect()));
+            break;
+        case kPickVariant: click_cell(h, true, kSecondVariant); break;
+        case kTransposer:
+            // The randomizer's cell brush is still current: the column steps from it.
+            if (BLView* b = transpose_button(h ? h->transposer() : nullptr)) check_click(centre(h->getWindow(), b->getViewRect()));
             break;
         case kOther:
             if (h) {
@@ -227,6 +275,32 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(check_near(shown, B::kBLCheckerB, 12), "the grab does not show the checkerboard");
             break;
         }
+        case kOpenCategories:
+        case kOpenVariants: {
+            const bool variants = step == kOpenVariants;
+            BLSelectorView* v = lower(h, variants);
+            const int listed = v ? v->list().GetCount() : 0;
+            const bool open = v && v->dropDown()->is_open() && glSelectorWindow && IsWindowVisible(glSelectorWindow);
+            const char* wanted = variants ? kSecondVariant : kSecondCategory;
+            check_say(std::string("the lower ") + (variants ? "variant" : "category") + " chooser's list " +
+                      (open ? "opened" : "did not open") + " with " + std::to_string(listed) + " cells, \"" + wanted +
+                      "\" " + (v && index_of(v->list(), wanted) >= 0 ? "among them" : "not among them"));
+            need(open && listed > 1 && index_of(v->list(), wanted) >= 0, "the lower row's list is not the library's");
+            break;
+        }
+        case kPickCategory:
+        case kPickVariant: {
+            const bool variants = step == kPickVariant;
+            BLSelectorView* v = lower(h, variants);
+            const std::string key = v ? selected_key(v->list()) : std::string();
+            const bool closed = !glSelectorWindow || !IsWindowVisible(glSelectorWindow);
+            check_say(std::string("the lower row chose \"") + key + "\", the list " + (closed ? "closed" : "still open"));
+            need(key == (variants ? kSecondVariant : kSecondCategory) && closed, "the lower row did not take the clicked cell");
+            if (!variants && h && h->transposer() && h->transposer()->secondVariantSelector())
+                check_say("its variants are " + std::to_string(h->transposer()->secondVariantSelector()->GetCount()) +
+                          " of \"" + kSecondCategory + "\"");
+            break;
+        }
         case kTransposer: {
             BLTransposer* t = h ? h->transposer() : nullptr;
             const size_t n = t ? t->items().size() : 0;
@@ -236,6 +310,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const bool ends = n >= 2 && near(t->items().front()->cell->getBrush(), t->firstBrush()) &&
                               near(t->items().back()->cell->getBrush(), t->secondBrush());
             const bool differ = t && !(t->firstBrush() == t->secondBrush());
+            const bool fromCell = t && t->firstBrush() == gFirst;
             // Every cell between the ends lies between the two variants' opacities.
             bool between = n >= 3;
             for (size_t i = 1; t && i + 1 < n; ++i) {
@@ -249,7 +324,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                           std::to_string(t->items().back()->cell->getBrush().opacity));
             check_say("the column holds " + std::to_string(n) + " cells, " + (ends ? "from the first variant to the second" : "not between the variants") +
                       (differ ? ", two different ones" : ", both the same"));
-            need(ends && differ && between, "the column is not filled between two different variants");
+            check_say(std::string("the first end is ") + (fromCell ? "the randomizer's cell brush" : "not the cell brush"));
+            need(ends && differ && between && fromCell, "the column is not filled between two different variants");
             break;
         }
         case kOther:

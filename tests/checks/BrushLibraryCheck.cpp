@@ -180,16 +180,7 @@ long LookIndex(const char* name) {
     }
     return -1;
 }
-Point LookCellPoint(long index) {
-    CLookDropDown* list = CLookDropDown::getInstance();
-    const Point size = list->cell_size();
-    const short columns = short(std::max(1, list->view_rect().right - list->view_rect().left) / std::max<short>(1, size.h));
-    Rect c{0, 0, 0, 0};
-    if (glSelectorWindow) GetWindowBounds(glSelectorWindow, kWindowContentRgn, &c);
-    if (index < 0) return Point{-1, -1};
-    return Point{short(c.top + list->view_rect().top + (index / columns) * size.v + size.v / 2),
-                 short(c.left + list->view_rect().left + (index % columns) * size.h + size.h / 2)};
-}
+Point LookCellPoint(long index) { return check_list_cell_point(CLookDropDown::getInstance(), index); }
 
 void GoToVariant(const std::string& category, const std::string& variant) {
     Str255 c, v;

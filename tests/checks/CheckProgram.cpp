@@ -98,6 +98,7 @@
 #include "tests/checks/UnderpaintingCheck.h"
 #include "tests/checks/AutoPaintingCheck.h"
 #include "tests/checks/AutoPaintingPaletteCheck.h"
+#include "tests/checks/CompositionGridsCheck.h"
 #include "tests/checks/MethodsCheck.h"
 #include "tests/checks/PictureFilesCheck.h"
 #include "tests/checks/PSDFilesCheck.h"
@@ -833,6 +834,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_auto_painting_palette_check(v[0]); },
      auto_painting_palette_check_passed},
+    {"--composition-grids-at-start", "DIR",
+     "make a document, show the Divine Proportion and Layout Grid sections,\n"
+     "turn each grid on by its box, drag it by its tool and flip the canvas\n"
+     "horizontally, keep and restore a golden-ratio preset, save, close and\n"
+     "reopen the document; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_composition_grids_check(v[0]); },
+     composition_grids_check_passed},
     {"--underpainting-at-start", "DIR",
      "make a document with a photograph, show the Underpainting section,\n"
      "brighten it by its slider, Reset, brighten and Apply, match it to a\n"

@@ -20,6 +20,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "framework/FrameworkServices.h"
 #include "palettes/classic/BrushPropertyBar.h"
+#include "palettes/classic/DropDownList.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/TextObjects.h"
 #include "platform/events/KeyCodes.h"
@@ -32,6 +33,7 @@
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
 #include "window/document/DocumentCreation.h"
+#include "window/objects/WindowObjects.h"
 #include "platform/testing/TabletInjection.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/MenuTracking.h"
@@ -246,6 +248,16 @@ Point check_control_centre(ControlRef control) {
     GetControlBounds(control, &bounds);
     return check_control_point(control, short((bounds.right - bounds.left) / 2),
                                short((bounds.bottom - bounds.top) / 2));
+}
+
+Point check_list_cell_point(const CDropDownListControl* list, long index) {
+    const Point size = list->cell_size();
+    const short columns = short(std::max(1, list->view_rect().right - list->view_rect().left) / std::max<short>(1, size.h));
+    Rect c{0, 0, 0, 0};
+    if (glSelectorWindow) GetWindowBounds(glSelectorWindow, kWindowContentRgn, &c);
+    if (index < 0) return Point{-1, -1};
+    return Point{short(c.top + list->view_rect().top + (index / columns) * size.v + size.v / 2),
+                 short(c.left + list->view_rect().left + (index % columns) * size.h + size.h / 2)};
 }
 
 Rect check_dialog_item_box(DialogRef d, short item) {

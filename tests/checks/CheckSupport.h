@@ -83,6 +83,9 @@ void check_use_layout_folder(const std::string& folder);
 // The global point at (h, v) of a control's bounds, and of its middle.
 Point check_control_point(ControlRef control, short h, short v);
 Point check_control_centre(ControlRef control);
+class CDropDownListControl;
+// The global middle of a drop-down's cell in the open list window, counted from the list's top.
+Point check_list_cell_point(const CDropDownListControl* list, long index);
 // A dialog item's box in global coordinates.
 Rect check_dialog_item_box(DialogRef d, short item);
 // A press and release of the mouse at a global point, injected (run by the next input run).

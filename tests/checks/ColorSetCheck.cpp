@@ -691,14 +691,7 @@ constexpr int kPictureStepCount = int(sizeof kPictureSteps / sizeof kPictureStep
 constexpr Rect kSelectorUnder{700, 400, 716, 440};
 constexpr const char* kRecordedScript = "Swatch Picks";
 // The middle of an open drop-down list's cell, global.
-Point list_cell_point(const CDropDownListControl* m, long index) {
-    const Point size = m->cell_size();
-    const short columns = short(std::max(1, m->view_rect().right - m->view_rect().left) / std::max<short>(1, size.h));
-    Rect c{0, 0, 0, 0};
-    if (glSelectorWindow) GetWindowBounds(glSelectorWindow, kWindowContentRgn, &c);
-    return Point{short(c.top + m->view_rect().top + (index / columns) * size.v + size.v / 2),
-                 short(c.left + m->view_rect().left + (index % columns) * size.h + size.h / 2)};
-}
+Point list_cell_point(const CDropDownListControl* m, long index) { return check_list_cell_point(m, index); }
 
 Point selector_cell_point(long index) { return list_cell_point(CMainColorSelector::getInstance(), index); }
 

@@ -1,6 +1,8 @@
 #include "tools/selector/Tool.h"
 
 #include "framework/objects/MouseOverTracker.h"
+#include "platform/events/Events.h"
+#include "platform/ui/MacWindows.h"
 #include "document/canvas/Canvas.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
@@ -57,6 +59,22 @@ ModifierClass modifier_class(UInt32 modifiers) {
 ModifierClass modifier_class(const DocEvent& event) { return modifier_class(event.modifiers); }
 
 bool is_preview_pad(const DocEvent& event) { return event.canvas_ && event.canvas_->brush_lab_canvas; }
+
+DocEvent track_tool_drag(CTool& tool, const DocEvent& press) {
+    DocEvent copy(press);
+    GrafPtr port = press.window ? GetWindowPort(press.window) : nullptr;
+    for (;;) {
+        Point where{0, 0};
+        MouseTrackingResult result = kMouseTrackingMouseUp;
+        if (TrackMouseLocation(port, &where, &result) != noErr || result == kMouseTrackingMouseUp ||
+            result == kMouseTrackingUserCancelled)
+            break;
+        if (!copy.area) continue;
+        copy.SetFromWindowPoint(WinPoint(where), true);
+        tool.OnMouseMove(copy);
+    }
+    return copy;
+}
 
 short selection_operation(const DocEvent& event, short mode) {
     switch (modifier_class(event)) {

@@ -30,6 +30,11 @@ bool is_preview_pad(const DocEvent& event);
 // Brush Creator pad, shift + option 5 (the dropper).
 short selection_operation(const DocEvent& event, short mode);
 
+class CTool;
+// The drag a press began: each move is handed to the tool's OnMouseMove until the button comes
+// up or the drag is cancelled; the event at the last position is returned.
+DocEvent track_tool_drag(CTool& tool, const DocEvent& press);
+
 class CTool {
 public:
     CTool() = default;

@@ -31,6 +31,9 @@ public:
         if (!shown(event.canvas_)) return;
         last = document_point(event);
         dragging = true;
+        // The press runs the drag to its release, as the perspective grid's tool does.
+        track_tool_drag(*this, event);
+        dragging = false;
     }
     void OnMouseMove(const DocEvent& event) override {
         canvas* doc = event.canvas_;

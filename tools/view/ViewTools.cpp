@@ -132,19 +132,8 @@ void CHandTool::OnMouseUp(const DocEvent& event) {
 
 void CHandTool::UseTool(const DocEvent& event) {
     OnMouseDown(event);
-    DocEvent copy(event);
-    GrafPtr port = event.window ? GetWindowPort(event.window) : nullptr;
-    for (;;) {
-        Point where{0, 0};
-        MouseTrackingResult result = kMouseTrackingMouseUp;
-        if (TrackMouseLocation(port, &where, &result) != noErr || result == kMouseTrackingMouseUp ||
-            result == kMouseTrackingUserCancelled)
-            break;
-        if (!copy.area) continue;
-        copy.SetFromWindowPoint(WinPoint(where), true);
-        OnMouseMove(copy);
-    }
-    OnMouseUp(copy);
+    const DocEvent last = track_tool_drag(*this, event);
+    OnMouseUp(last);
     CCursor::set_cursor(-1);
     if (event.area) event.area->Invalidate();
 }

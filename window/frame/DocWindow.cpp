@@ -339,6 +339,8 @@ void LmvrDocWindow::OnActivate(bool active) {
     } else {
         erase_ghost(area_, false);
     }
+    // The document's own settings (auto-painting's, the composition grids' palettes) follow it.
+    area_->OnActivate(active);
     if (svc().menu_update) svc().menu_update();
 }
 

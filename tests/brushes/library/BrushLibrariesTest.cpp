@@ -1,6 +1,9 @@
 #include "brushes/library/BrushLibraries.h"
 
+#include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrushSelection.h"
+
+#include <cstring>
 
 #include "tests/brushes/library/BrushLibraryFixture.h"
 
@@ -38,6 +41,27 @@ TEST_F(BrushLibraries, OpeningAnInstalledLibraryGivesTheUserAFolderForEveryCateg
     EXPECT_TRUE(std::filesystem::is_directory(user / "brushes/Lib/Pens"));
     EXPECT_TRUE(std::filesystem::is_directory(user / "brushes/Lib/Oils"));
     EXPECT_TRUE(alerts.empty());
+}
+
+// While none is open the lists show the shipped library, which a choice from them opens.
+TEST_F(BrushLibraries, TheShippedLibraryIsShownUntilOneIsOpenAndOpenedForAChoice) {
+    PutIcon("Pens", 0);
+    PutIcon("Oils", 0);
+    brush_library_name[0] = 0;
+    EXPECT_EQ(shown_brush_library(), "Lib");
+    CBrushCategorySelector listed(nullptr);
+    EXPECT_EQ(listed.GetCount(), 0);  // the lists of no library hold nothing
+    const std::string shown = shown_brush_library();
+    listed.ResetData(&shown);
+    EXPECT_EQ(listed.GetCount(), 2);
+    ASSERT_TRUE(open_shown_brush_library());
+    EXPECT_EQ(P2S(brush_library_name), "Lib");
+    // With one open, that one is shown and nothing is opened.
+    PStr other("Other");
+    std::memcpy(brush_library_name, other.bytes, size_t(other.bytes[0]) + 1);
+    EXPECT_EQ(shown_brush_library(), "Other");
+    EXPECT_TRUE(open_shown_brush_library());
+    EXPECT_EQ(P2S(brush_library_name), "Other");
 }
 
 TEST_F(BrushLibraries, AnUnusableLibraryIsRefusedWithItsAlertAndTheOpenOneStays) {

@@ -138,10 +138,23 @@ TEST_F(CanvasSizing, AddingMarginsMovesEverythingAndUndoRestoresIt) {
     const UInt8 v = 200;
     RIP_pb_put_mask_packed(channel->pixels, 2, 1, 1, &v);
     AddSquarePath(2, 3, 5);
+    // The composition grids, shown, centred on pixel (6, 5), the golden one landscape.
+    doc->golden_grid.shown = doc->layout_grid.shown = 1;
+    doc->golden_grid.offset_x = doc->layout_grid.offset_x = 6.0 / W - 0.5;
+    doc->golden_grid.offset_y = doc->layout_grid.offset_y = 5.0 / H - 0.5;
+    doc->golden_grid.orientation = 2;
 
     canvas_size(true, 10, 20, 5, 30);
     ASSERT_EQ(doc->width, W + 50);
     ASSERT_EQ(doc->height, H + 15);
+    // They stay on the same pixels, at the same size in pixels.
+    for (auto [x, y] : {std::pair{doc->golden_grid.offset_x, doc->golden_grid.offset_y},
+                        {doc->layout_grid.offset_x, doc->layout_grid.offset_y}}) {
+        EXPECT_NEAR((x + 0.5) * (W + 50), 26, 1e-6);
+        EXPECT_NEAR((y + 0.5) * (H + 15), 15, 1e-6);
+    }
+    EXPECT_NEAR(doc->golden_grid.size, 100.0 * W / (W + 50), 1e-6);
+    const GoldenGridParam padded = doc->golden_grid;
     EXPECT_EQ(Get(doc->pd, 20, 10), 0xFF112233u);
     EXPECT_EQ(Get(doc->pd, 20 + W - 1, 10 + H - 1), 0x7F445566u);
     for (auto [x, y] : {std::pair{0, 0}, {19, 30}, {W + 20, 12}, {W + 49, H + 14}, {25, H + 10}})
@@ -163,9 +176,14 @@ TEST_F(CanvasSizing, AddingMarginsMovesEverythingAndUndoRestoresIt) {
     EXPECT_EQ(l->bounds.top, 4);
     EXPECT_EQ(Channel(channel, 1, 2), 200);
     EXPECT_EQ(frisket_of(doc->friskets.next)->bounds.min_x, 2 << 16);
+    // The grids go back with the canvas, and forward again.
+    EXPECT_NEAR((doc->golden_grid.offset_x + 0.5) * W, 6, 1e-6);
+    EXPECT_NEAR((doc->layout_grid.offset_y + 0.5) * H, 5, 1e-6);
+    EXPECT_EQ(doc->golden_grid.size, 100.0);
 
     redo();
     EXPECT_EQ(doc->width, W + 50);
+    EXPECT_EQ(doc->golden_grid, padded);
     EXPECT_EQ(Get(doc->pd, 20, 10), 0xFF112233u);
     EXPECT_EQ(l->bounds.left, 30);
 }

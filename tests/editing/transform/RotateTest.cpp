@@ -218,11 +218,20 @@ TEST_F(Rotating, AQuarterTurnTurnsEverythingAndUndoRestoresIt) {
     f->flags = kFrisketRendered;
     insqueue(doc->friskets.previous, &f->link);
     const std::vector<UInt32> before = Pixels();
+    // Both composition grids centred on the layer's middle, which turns to (7, W - 15).
+    doc->golden_grid.shown = doc->layout_grid.shown = 1;
+    doc->golden_grid.offset_x = doc->layout_grid.offset_x = 15.0 / W - 0.5;
+    doc->golden_grid.offset_y = doc->layout_grid.offset_y = 7.0 / H - 0.5;
 
     ASSERT_TRUE(do_rotate_document(90, true));
     ASSERT_EQ(doc->width, H);
     ASSERT_EQ(doc->height, W);
     EXPECT_EQ(Get(doc->pd, 0, 0), 0xFF112233u);
+    for (auto [x, y] : {std::pair{doc->golden_grid.offset_x, doc->golden_grid.offset_y},
+                        {doc->layout_grid.offset_x, doc->layout_grid.offset_y}}) {
+        EXPECT_NEAR((x + 0.5) * H, 7, 0.01);
+        EXPECT_NEAR((y + 0.5) * W, W - 15, 0.01);
+    }
     EXPECT_EQ(Channel(channel, 0, 0), 200);
     layer* n = First();
     ASSERT_NE(n, nullptr);
@@ -246,6 +255,8 @@ TEST_F(Rotating, AQuarterTurnTurnsEverythingAndUndoRestoresIt) {
     EXPECT_EQ(l->bounds.top, 4);
     EXPECT_EQ(Channel(channel, W - 1, 0), 200);
     EXPECT_NEAR(frisket_of(doc->friskets.next)->bounds.min_x / 65536.0, 2, 0.01);
+    EXPECT_NEAR((doc->golden_grid.offset_x + 0.5) * W, 15, 0.01);
+    EXPECT_NEAR((doc->layout_grid.offset_y + 0.5) * H, 7, 0.01);
 
     redo();
     EXPECT_EQ(doc->width, H);

@@ -1,14 +1,16 @@
 // The modifier classes every tool reads, the hand lent to other tools, the brush's jitter
-// distance and the perspective grid tool, in a live document window.
+// distance, the perspective grid tool and the composition grids' tools, in a live document window.
 #include "tools/view/ViewTools.h"
 
 #include <gtest/gtest.h>
 
+#include "painting-aids/grids/CompositionGridControls.h"
 #include "painting-aids/grids/GridDefinition.h"
 #include "platform/tablet/TabletEvents.h"
 #include "tools/brush/BrushTool.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
+#include "tools/view/CompositionGridTools.h"
 #include "tools/view/PerspectiveGridTool.h"
 #include "window/display/LiveEditAreaFixture.h"
 #include "window/document/EditWindow.h"
@@ -135,6 +137,39 @@ TEST_F(ViewTools, APerspectiveGridDragMovesTheHandleUnderThePressAndAwayFromThem
     Settle();
     EXPECT_EQ(g.point2_b, 650);
     EXPECT_EQ(g.point1_b, 500);
+}
+
+// Each composition grid's tool drags its grid through the whole press, only while it is shown.
+TEST_F(ViewTools, TheCompositionGridToolsDragTheirShownGridToTheRelease) {
+    static canvas* front = nullptr;
+    front = doc;
+    composition_grids::GridControlServices s;
+    s.front_golden = [] { return &front->golden_grid; };
+    s.front_layout = [] { return &front->layout_grid; };
+    composition_grids::install_grid_control_services(s);
+    register_composition_grid_tools();
+    for (short tool : {kGoldenTool, kProportionalGridTool}) {
+        for (UInt8 shown : {0, 1}) {
+            doc->golden_grid = GoldenGridParam{};
+            doc->layout_grid = LayoutGridParam{};
+            doc->golden_grid.shown = doc->layout_grid.shown = shown;
+            ASSERT_EQ(CToolSelector::Instance().SetNewTool(tool), tool);
+            const Point a = Global(600, 400), m = Global(630, 420), b = Global(660, 440);
+            Mouse(kEventMouseDown, a.h, a.v);
+            Mouse(kEventMouseDragged, m.h, m.v);
+            Mouse(kEventMouseDragged, b.h, b.v);
+            Mouse(kEventMouseUp, b.h, b.v);
+            Settle();
+            const bool golden = tool == kGoldenTool;
+            const double x = golden ? doc->golden_grid.offset_x : doc->layout_grid.offset_x;
+            const double y = golden ? doc->golden_grid.offset_y : doc->layout_grid.offset_y;
+            EXPECT_NEAR(x * doc->width, shown ? 60 : 0, 1e-6) << tool << " shown " << int(shown);
+            EXPECT_NEAR(y * doc->height, shown ? 40 : 0, 1e-6) << tool << " shown " << int(shown);
+            // The other grid stays.
+            EXPECT_EQ(golden ? doc->layout_grid.offset_x : doc->golden_grid.offset_x, 0.0);
+        }
+    }
+    composition_grids::install_grid_control_services(composition_grids::GridControlServices{});
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "tests/window/frame/FrameFixture.h"
 
 namespace {
@@ -120,6 +123,24 @@ TEST_F(DocWindow, ModifierKeysReachTheToolOnceForEachChange) {
     modifiers(optionKey | shiftKey | alphaLock);
     EXPECT_TRUE(keys.empty());
     EXPECT_EQ(FrameOf(c)->SavedModifiers(), UInt32(optionKey | shiftKey | alphaLock));
+}
+
+// A document's own settings (auto-painting's, the grids' palettes) follow its window's activation.
+TEST_F(DocWindow, ActivationTellsTheEditAreasSettings) {
+    canvas* a = NewDocument(200, 100);
+    canvas* b = NewDocument(200, 100);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    static std::vector<std::pair<canvas*, bool>> told;
+    told.clear();
+    EditAreaServices s{};
+    s.activate_settings = [](canvas* c, bool active) { told.emplace_back(c, active); };
+    install_edit_area_services(&s);
+    FrameOf(b)->OnActivate(false);
+    FrameOf(a)->OnActivate(true);
+    install_edit_area_services(nullptr);
+    EXPECT_EQ(told, (std::vector<std::pair<canvas*, bool>>{{b, false}, {a, true}}));
+    EXPECT_EQ(canvas::main_buffer, a);
 }
 
 TEST_F(DocWindow, SizeLimitsAndTheCloseRequest) {
