@@ -64,7 +64,7 @@ cruiser_group* parent_of(cruiser* art) {
     canvas* c = doc();
     if (!c || is_root(art)) return nullptr;
     cruiser_group* g = find_tightest_enclosing_group(c, art);
-    return g == static_cast<cruiser_group*>(art) ? c : g;
+    return static_cast<cruiser*>(g) == art ? c : g;
 }
 
 // Every layer object of the tree in depth-first order from the back.
@@ -568,7 +568,7 @@ AIErr get_style(AIArtHandle a, AIPathStyle* style) {
     cruiser* art = art_of(a);
     if (!styled(art) || !style) return kBadParameterErr;
     if (AIErr e = zvtGetDefaultPathStyle(style)) return e;
-    const std::string name = art->name.c_str();
+    const std::string name = art->name;
     const size_t n = std::min<size_t>(name.size(), 255);
     style->name[0] = UInt8(n);
     std::memcpy(style->name + 1, name.data(), n);
@@ -595,7 +595,7 @@ AIErr set_style(AIArtHandle a, const AIPathStyle* style) {
     cruiser* art = art_of(a);
     if (!styled(art) || !style) return kBadParameterErr;
     if (art->kind == kCruiserGroup) {
-        art->name = TKVStringUTF8(std::string(reinterpret_cast<const char*>(style->name + 1), style->name[0]).c_str());
+        art->name = std::string(reinterpret_cast<const char*>(style->name + 1), style->name[0]);
         return kNoErr;
     }
     shape* s = shape_of(art);

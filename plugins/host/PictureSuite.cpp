@@ -20,7 +20,7 @@
 namespace {
 
 constexpr UInt32 kEmpty = 0xFF000000u, kOutside = 0xFFFFFFFFu;
-constexpr PictureLayerType kColour = 0, kWater = 1, kChannel = 2, kTemp = 3, kDepth = 4, kDocView = 5;
+constexpr ZVTPlaneType kColour = 0, kWater = 1, kChannel = 2, kTemp = 3, kDepth = 4, kDocView = 5;
 
 picture* pic(void* p) { return static_cast<picture*>(p); }
 canvas* doc() { return canvas::main_buffer; }
@@ -163,7 +163,7 @@ AIErr touch_rect(const PFloaterRect* r, void* p, int16_t plane) {
     return kNoErr;
 }
 
-AIErr pixel_size(void*, PictureLayerType plane, uint8_t* out) {
+AIErr pixel_size(void*, ZVTPlaneType plane, uint8_t* out) {
     if (!out) return kBadParameterErr;
     if (plane == kChannel) *out = 1;
     else if (plane <= kDocView) *out = 4;
@@ -198,7 +198,7 @@ AIErr dispose_temp(void* p) {
 
 // Each row of the tile's rectangle through the row access of the plane; rows of a plane that
 // cannot be used are skipped.
-AIErr tile_access(void* p, PictureLayerType plane, PictureTile* tile, bool put) {
+AIErr tile_access(void* p, ZVTPlaneType plane, PictureTile* tile, bool put) {
     if (!tile || !tile->pixels || !p) return kBadParameterErr;
     if (plane == kDocView) return put ? kBadParameterErr : kNotImplementedErr;
     const SInt32 width = SInt32(tile->right) - tile->left;
@@ -223,10 +223,10 @@ AIErr tile_access(void* p, PictureLayerType plane, PictureTile* tile, bool put) 
     }
     return kNoErr;
 }
-AIErr get_tile(void* p, PictureLayerType plane, PictureTile* tile) { return tile_access(p, plane, tile, false); }
-AIErr put_tile(void* p, PictureLayerType plane, PictureTile* tile) { return tile_access(p, plane, tile, true); }
+AIErr get_tile(void* p, ZVTPlaneType plane, PictureTile* tile) { return tile_access(p, plane, tile, false); }
+AIErr put_tile(void* p, ZVTPlaneType plane, PictureTile* tile) { return tile_access(p, plane, tile, true); }
 
-AIErr get_pixel(void* p, PictureLayerType plane, uint32_t* out, int16_t h, int16_t v) {
+AIErr get_pixel(void* p, ZVTPlaneType plane, uint32_t* out, int16_t h, int16_t v) {
     if (!out) return kBadParameterErr;
     if (!p) return kBadParameterErr;
     switch (plane) {
@@ -248,7 +248,7 @@ AIErr get_pixel(void* p, PictureLayerType plane, uint32_t* out, int16_t h, int16
     }
 }
 
-AIErr get_pixel_interp(void* p, PictureLayerType plane, uint32_t* out, int32_t h, int32_t v) {
+AIErr get_pixel_interp(void* p, ZVTPlaneType plane, uint32_t* out, int32_t h, int32_t v) {
     if (!out) return kBadParameterErr;
     if (!p) return kBadParameterErr;
     picture* q = pic(p);
@@ -284,7 +284,7 @@ AIErr get_pixel_interp(void* p, PictureLayerType plane, uint32_t* out, int32_t h
     }
 }
 
-AIErr put_row(void* p, PictureLayerType plane, int16_t row, int16_t column, int16_t count, const uint32_t* buffer) {
+AIErr put_row(void* p, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count, const uint32_t* buffer) {
     return plane_access(pic(p), plane, false, true, row, column, count, const_cast<UInt32*>(buffer));
 }
 AIErr get_column(void* p, int16_t plane, int16_t row, int16_t column, int16_t count, uint32_t* buffer) {
@@ -489,7 +489,7 @@ ZVTPictureSuite* g_picture_suite = nullptr;
 
 }  // namespace
 
-AIErr zvtGetPictureRow(void* p, PictureLayerType plane, int16_t row, int16_t column, int16_t count, uint32_t* buffer) {
+AIErr zvtGetPictureRow(void* p, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count, uint32_t* buffer) {
     return plane_access(pic(p), plane, false, false, row, column, count, buffer);
 }
 

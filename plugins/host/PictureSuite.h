@@ -9,7 +9,7 @@
 const ZVTPictureSuite* zvtPictureInit();
 
 AIErr zvtGetCompositeRow(void* layer, int16_t row, int16_t column, int16_t count, uint32_t* buffer);
-AIErr zvtGetPictureRow(void* picture, PictureLayerType plane, int16_t row, int16_t column, int16_t count,
+AIErr zvtGetPictureRow(void* picture, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count,
                        uint32_t* buffer);
 
 // The paint-undo flag that zvtStartPaintUndo sets (the stroke's undo switch).

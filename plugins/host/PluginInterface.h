@@ -178,7 +178,7 @@ struct AIMacFileFormatSuite {
 // Planes: 0 colour, 1 watercolour, 2 the document's selected channel (8-bit values in each
 // word's top byte), 3 the temporary plane, 4 depth, 5 the document's colour seen from the
 // picture's position (read only).
-typedef uint8_t PictureLayerType;
+typedef uint8_t ZVTPlaneType;  // the 8-bit plane selector
 #pragma pack(push, 2)
 struct PictureTile {
     int16_t top, left, bottom, right;  // picture pixels, bottom and right exclusive
@@ -197,17 +197,17 @@ struct ZVTPictureSuite {
     AIErr (*GetFloaterBasePicture)(void* layer, void** out);
     AIErr (*TouchCanvas)();
     AIErr (*TouchRect)(const PFloaterRect* rect, void* picture, int16_t plane);
-    AIErr (*GetPicturePixelSize)(void* picture, PictureLayerType plane, uint8_t* out);
+    AIErr (*GetPicturePixelSize)(void* picture, ZVTPlaneType plane, uint8_t* out);
     AIErr (*GetPictureSize)(void* picture, int16_t* height, int16_t* width);
     AIErr (*AllocateTempLayer)(void* picture, uint8_t flag);
     AIErr (*DisposeTempLayer)(void* picture);
-    AIErr (*GetPictureTile)(void* picture, PictureLayerType plane, PictureTile* tile);
-    AIErr (*PutPictureTile)(void* picture, PictureLayerType plane, PictureTile* tile);
-    AIErr (*GetPicturePixel)(void* picture, PictureLayerType plane, uint32_t* out, int16_t h, int16_t v);
-    AIErr (*GetPicturePixelInterp)(void* picture, PictureLayerType plane, uint32_t* out, int32_t h, int32_t v);
-    AIErr (*GetPictureRow)(void* picture, PictureLayerType plane, int16_t row, int16_t column, int16_t count,
+    AIErr (*GetPictureTile)(void* picture, ZVTPlaneType plane, PictureTile* tile);
+    AIErr (*PutPictureTile)(void* picture, ZVTPlaneType plane, PictureTile* tile);
+    AIErr (*GetPicturePixel)(void* picture, ZVTPlaneType plane, uint32_t* out, int16_t h, int16_t v);
+    AIErr (*GetPicturePixelInterp)(void* picture, ZVTPlaneType plane, uint32_t* out, int32_t h, int32_t v);
+    AIErr (*GetPictureRow)(void* picture, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count,
                            uint32_t* buffer);
-    AIErr (*PutPictureRow)(void* picture, PictureLayerType plane, int16_t row, int16_t column, int16_t count,
+    AIErr (*PutPictureRow)(void* picture, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count,
                            const uint32_t* buffer);
     AIErr (*GetPictureColumn)(void* picture, int16_t plane, int16_t row, int16_t column, int16_t count,
                               uint32_t* buffer);
