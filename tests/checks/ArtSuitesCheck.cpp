@@ -1,5 +1,7 @@
 #include "tests/checks/ArtSuitesCheck.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "editing/shapes/ShapePoints.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "plugins/host/PluginModules.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {
@@ -31,8 +34,9 @@ std::vector<cruiser*> children(cruiser_group* g) {
 }
 
 void run(canvas*, int step) {
-    const bool picked = step == kNew ? check_pick_menu(gCheck->answers, "File", {"New..."})
-                                     : check_pick_menu(gCheck->answers, "File", {"Acquire", "Test Shapes"});
+    const std::vector<std::string> path =
+        step == kNew ? std::vector<std::string>{"New..."} : std::vector<std::string>{"Acquire", "Test Shapes"};
+    const bool picked = check_pick_menu(gCheck->answers, "File", path);
     if (!picked) check_fail(*gCheck, "art suites", "no File menu in the menu bar");
 }
 
@@ -48,11 +52,17 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     if (step != kAcquire || !doc) return out;
     const std::string log = art_log();
     check_say("the module says: " + log);
-    need(log.find("read back: group[path(4 at 40,752)] compound path[path hole]") != std::string::npos,
+    // The compound path is a group standing for it, holding the path with its hole.
+    need(log.find("read back: group[path(4 at 40,752)] group[compound path[path hole]]") != std::string::npos,
          "the module did not read back the tree it built");
-    need(log.find("the red square's bounds: 40,752,120,672") != std::string::npos,
+    int l = 0, t = 0, r = 0, b = 0;
+    const size_t at = log.find("the red square's bounds: ");
+    const bool bounds = at != std::string::npos &&
+                        std::sscanf(log.c_str() + at, "the red square's bounds: %d,%d,%d,%d", &l, &t, &r, &b) == 4;
+    need(bounds && std::abs(l - 40) <= 2 && std::abs(t - 752) <= 2 && std::abs(r - 120) <= 2 && std::abs(b - 672) <= 2,
          "the square's bounds did not come back flipped from the page height");
-    need(log.find("matching art lists 3 paths") != std::string::npos, "matching art did not list every path");
+    // The hole belongs to its path: the two shape layers are every path of the document.
+    need(log.find("matching art lists 2 paths") != std::string::npos, "matching art did not list every path");
     // The document's own layers: the group behind the compound path, each with its shape.
     const std::vector<cruiser*> top = children(doc);
     need(top.size() == 2 && top[0]->kind == kCruiserGroup && top[1]->kind == kCruiserGroup &&

@@ -33,6 +33,7 @@
 #include "platform/system/Processes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
+#include "app/hosts/PluginsHost.h"
 #include "plugins/host/PluginModules.h"
 #include "window/document/DocumentCreation.h"
 #include "platform/testing/TabletInjection.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/MacMemory.h"
@@ -27,9 +28,14 @@ void note(const std::string& line) {
 
 int32_t fixed(double v) { return int32_t(v * 65536.0); }
 
-// A closed square of corners in document pixels, as artwork segments (y up from 792).
-AIErr square(AIArtHandle path, double left, double top, double right, double bottom) {
-    const double xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+// A closed square of corners in document pixels, as artwork segments (y up from 792); a hole
+// runs the other way round, so that the filling leaves it clear.
+AIErr square(AIArtHandle path, double left, double top, double right, double bottom, bool hole = false) {
+    double xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+    if (hole) {
+        std::swap(xs[1], xs[3]);
+        std::swap(ys[1], ys[3]);
+    }
     AIPathSegment segs[4] = {};
     for (int i = 0; i < 4; ++i) {
         segs[i].h = segs[i].in_h = segs[i].out_h = fixed(xs[i]);
@@ -101,7 +107,7 @@ AIErr build() {
     if (AIErr e = g_art->NewArt(kPathArt, kPlaceInsideOnTop, compound, &outer)) return e;
     if (AIErr e = square(outer, 160, 40, 260, 140)) return e;
     if (AIErr e = g_art->NewArt(kPathArt, kPlaceInsideOnTop, compound, &hole)) return e;
-    if (AIErr e = square(hole, 190, 70, 230, 110)) return e;
+    if (AIErr e = square(hole, 190, 70, 230, 110, true)) return e;
     if (AIErr e = fill(outer, 1, 1, 0)) return e;  // blue
     // The group goes behind the compound path, which was made after it.
     if (AIErr e = g_art->ReorderArt(compound, kPlaceAbove, group)) return e;
