@@ -480,7 +480,9 @@ UInt8 g_paint_undo_on = 1;
 AIErr start_paint_undo(void* layer) {
     canvas* c = doc();
     auto* l = dynamic_cast<::layer*>(static_cast<cruiser*>(layer));
-    const bool opened = c && init_floating_undo(c, l, false, 1, nullptr);
+    // The document itself (or no layer) paints into the document's own record.
+    const bool document = !l || static_cast<cruiser*>(l) == static_cast<cruiser*>(c);
+    const bool opened = c && (document ? init_undo(c, false, 1, nullptr) : init_floating_undo(c, l, false, 1, nullptr));
     main_drawing_undo = opened ? &g_paint_undo_on : nullptr;
     return kNoErr;
 }

@@ -408,4 +408,19 @@ TEST_F(PictureSuite, TouchedTilesAreSavedForUndoOnlyWhilePaintUndoIsOn) {
     EXPECT_EQ(s->TouchRect(nullptr, low, 0), kBadParameterErr);
 }
 
+TEST_F(PictureSuite, DepthTouchedOnTheDocumentIsSavedWithItsColour) {
+    picture_database::new_database(doc->dd, doc, doc->width, doc->height, 0, 0, false, 0.0, 0.0);
+    ASSERT_TRUE(doc->dd.valid());
+    const UInt32 deep = 0x00000040u, grey = 0x00102030u;
+    EXPECT_EQ(s->StartPaintUndo(nullptr), kNoErr);
+    ASSERT_TRUE(picture_suite_paint_undo());
+    const PFloaterRect r{5, 5, 6, 6};
+    EXPECT_EQ(s->TouchRect(&r, doc, 4), kNoErr);
+    EXPECT_EQ(s->PutPictureRow(doc, 4, 5, 5, 1, &deep), kNoErr);
+    EXPECT_EQ(s->PutPictureRow(doc, 0, 5, 5, 1, &grey), kNoErr);
+    EXPECT_EQ(s->Undo(), kNoErr);
+    EXPECT_EQ(Row(doc, 0, 5, 5, 1)[0], 0xFF808080u);
+    EXPECT_EQ(Row(doc, 4, 5, 5, 1)[0], 0u);
+}
+
 }  // namespace
