@@ -13,6 +13,7 @@
 #include "editing/shapes/ShapeCreation.h"
 #include "editing/shapes/ShapePoints.h"
 #include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/Suites.h"
@@ -33,6 +34,12 @@ protected:
         reset_art_suites_for_tests();
         plugin_services() = {};
         plugin_services().note_alert = [](int32_t, const std::string& text) { g_notes.push_back(text); };
+        // The program's string lists, as start-up installs them.
+        plugin_services().index_string = [](short list, short index) {
+            Str255 text = {};
+            GetIndString(text, list, index);
+            return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+        };
         g_notes.clear();
         gBasicSuite = {zvtAcquireSuite, zvtReleaseSuite};
         const void* p = nullptr;
@@ -211,6 +218,7 @@ TEST_F(ArtSuites, ReorderDuplicateDisposeAndAttributesChangeTheDocumentsLayers) 
     AIArtHandle compound = nullptr;
     EXPECT_EQ(art->NewArt(kCompoundPathArt, 0, nullptr, &compound), kNoErr);
     EXPECT_TRUE(static_cast<cruiser*>(compound)->flags & kGroupCompound);
+    EXPECT_EQ(std::string(static_cast<cruiser*>(compound)->name), "Compound Path 1");
     EXPECT_EQ(art->ReorderArt(b, kPlaceInsideOnTop, compound), kNoErr);
     EXPECT_EQ(art->ReorderArt(c, kPlaceInsideOnTop, compound), kNoErr);
     int16_t type = 0;
@@ -271,7 +279,7 @@ TEST_F(ArtSuites, ReorderDuplicateDisposeAndAttributesChangeTheDocumentsLayers) 
     int32_t count = 0;
     EXPECT_EQ(layers->CountLayers(&count), kNoErr);
     ASSERT_EQ(g_notes.size(), 2u);
-    EXPECT_NE(g_notes[1].find("zvtCountLayers"), std::string::npos) << g_notes[1];
+    EXPECT_EQ(g_notes[1], "zvtCountLayers is not available in this version.");
     uint8_t clipped = 1;
     EXPECT_EQ(groups->GetGroupClipped(compound, &clipped), kNoErr);
     EXPECT_EQ(clipped, 0);
