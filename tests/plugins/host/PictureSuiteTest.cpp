@@ -13,6 +13,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "editing/resample/DocumentPictureAccess.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/resample/PictureSampling.h"
 #include "editing/resample/ResampleKernels.h"
 #include "document/undo/UndoStore.h"
@@ -406,6 +407,26 @@ TEST_F(PictureSuite, TouchedTilesAreSavedForUndoOnlyWhilePaintUndoIsOn) {
     EXPECT_EQ(s->Redo(), kNoErr);
     EXPECT_EQ(Row(low, 0, 2, 2, 1)[0], green);
     EXPECT_EQ(s->TouchRect(nullptr, low, 0), kBadParameterErr);
+}
+
+TEST_F(PictureSuite, TilesOfPlane2CarryTheSelectedChannelInTheTopByte) {
+    UInt32 pixels[4] = {0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};
+    PictureTile tile{2, 3, 4, 5, {}, pixels};
+    // No channel selected: nothing is read or written.
+    EXPECT_EQ(s->GetPictureTile(doc, 2, &tile), kNoErr);
+    EXPECT_EQ(pixels[0], 0x11111111u);
+    user_mask* channel = new_user_mask(doc, doc, reinterpret_cast<const unsigned char*>("\x05" "Alpha"));
+    ASSERT_NE(channel, nullptr);
+    doc->selected_mask = new_mask(doc, doc, kMaskCanvasChannel, reinterpret_cast<const unsigned char*>("\x05" "Alpha"), channel);
+    ASSERT_NE(doc->selected_mask, nullptr);
+    const UInt32 values[4] = {0x80000000u, 0xFF000000u, 0x01000000u, 0x00000000u};
+    std::copy(values, values + 4, pixels);
+    EXPECT_EQ(s->PutPictureTile(doc, 2, &tile), kNoErr);
+    std::fill(pixels, pixels + 4, 0x00ABCDEFu);
+    EXPECT_EQ(s->GetPictureTile(doc, 2, &tile), kNoErr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pixels[i] >> 24, values[i] >> 24) << i;
+    dispose_mask_params(doc);
+    doc->selected_mask = nullptr;
 }
 
 TEST_F(PictureSuite, DepthTouchedOnTheDocumentIsSavedWithItsColour) {
