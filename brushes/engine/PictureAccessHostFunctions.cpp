@@ -105,10 +105,12 @@ SInt16 picture_pixel_interp(picture* p, PictureLayerType type, UInt32* out, SInt
 }
 
 // Every tile of the kind's planes under r readied for change, saved first into the open undo
-// record when the stroke saves; nonzero when one could not be.
+// record when the stroke saves; nonzero when one could not be. Kind 0 (and 2, the walk's own
+// tile) is the colour plane, 1 water, 3 the fourth (wet) plane, 4 colour and depth; the planes
+// other than colour are saved only into a record that keeps them.
 SInt16 touch_rect(Rect* r, picture* p, SInt16 kind) {
     IPictureDatabase* db = valid(picture_plane(p, 0));
-    if (!r || !db) return -1;
+    if (!r || !db || kind < 0 || kind > kTileKindDepth) return -1;
     picture* buffer = *glbLumivar.main_drawing_buffer;
     IPictureDatabase* copy = nullptr;
     const bool save = glbFunc.get_undo_database && glbFunc.get_undo_database(buffer, &copy) &&
@@ -117,10 +119,14 @@ SInt16 touch_rect(Rect* r, picture* p, SInt16 kind) {
         IPictureDatabase* db;
         IPictureDatabase* copy;
     } planes[2] = {{db, copy}, {nullptr, nullptr}};
-    if (kind == kTileKindDepth) {
-        planes[1].db = valid(picture_plane(p, 2));
+    const SInt16 other = kind == kTileKindDepth ? 2 : kind == 1 ? 1 : kind == 3 ? 3 : -1;
+    if (other >= 0) {
+        planes[1].db = valid(picture_plane(p, other));
         if (!planes[1].db) return -1;
-        planes[1].copy = save && glbFunc.get_undo_plane ? glbFunc.get_undo_plane(buffer, 2) : nullptr;
+        planes[1].copy = save && glbFunc.get_undo_plane ? glbFunc.get_undo_plane(buffer, other) : nullptr;
+        // Water and wet tiles are saved only into a record that keeps that plane.
+        if (kind != kTileKindDepth) planes[0].db = nullptr;
+        if (kind != kTileKindDepth && !planes[1].copy) return 0;
     }
     const SInt32 top = std::max<SInt32>(r->top, 0), left = std::max<SInt32>(r->left, 0);
     const SInt32 bottom = std::min<SInt32>(r->bottom, p->height), right = std::min<SInt32>(r->right, p->width);
@@ -128,7 +134,7 @@ SInt16 touch_rect(Rect* r, picture* p, SInt16 kind) {
     for (SInt32 row = top / 240; bottom > top && row <= (bottom - 1) / 240; ++row)
         for (SInt32 col = left / 240; right > left && col <= (right - 1) / 240; ++col)
             for (const Plane& plane : planes) {
-                if (!plane.db) continue;
+                if (!plane.db || !glbFunc.touch_tile) continue;
                 const bool saving = save && plane.copy;
                 if (glbFunc.touch_tile(plane.db, SInt16(col), SInt16(row), saving,
                                        saving ? plane.copy : nullptr))
@@ -138,6 +144,10 @@ SInt16 touch_rect(Rect* r, picture* p, SInt16 kind) {
 }
 
 }  // namespace
+
+SInt16 picture_access_touch_rect(Rect* r, picture* p, SInt16 kind) { return touch_rect(r, p, kind); }
+
+SInt16 picture_access_plane(PictureLayerType type) { return plane_of(type); }
 
 void fill_picture_access_host_functions(LumivarGlobalFunctions& f) {
     f.zvtGetPictureRow = picture_row;

@@ -7,3 +7,9 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 
 void fill_picture_access_host_functions(LumivarGlobalFunctions& f);
+
+// The touching itself, for the plug-in host's raster suite: kinds 0 and 2 the colour plane, 1
+// water, 3 the fourth plane, 4 colour and depth; -1 for another kind or an unusable picture.
+SInt16 picture_access_touch_rect(Rect* r, picture* p, SInt16 kind);
+// The picture's own plane (0 colour, 1 water, 2 depth, 3 wet) of a plug-in plane number, or -1.
+SInt16 picture_access_plane(PictureLayerType type);

@@ -49,6 +49,7 @@ enum : UInt32 {
     kCruiserCloneSource = 0x4000,
     kCruiserLocked = 0x40000,
     kShapeSelectionMark = 0x80000,
+    kGroupCompound = 0x100000,  // a group that stands for a compound path (plug-in art)
 };
 
 // Classic interface update category refreshed when the embedded clone source goes away.

@@ -174,6 +174,172 @@ struct AIMacFileFormatSuite {
         SetFileFormatType;
 };
 
+// "ZVT Picture Suite", version 2: raster access to pictures (a document or one of its layers).
+// Planes: 0 colour, 1 watercolour, 2 the document's selected channel (8-bit values in each
+// word's top byte), 3 the temporary plane, 4 depth, 5 the document's colour seen from the
+// picture's position (read only).
+typedef uint8_t ZVTPlaneType;  // the 8-bit plane selector
+#pragma pack(push, 2)
+struct PictureTile {
+    int16_t top, left, bottom, right;  // picture pixels, bottom and right exclusive
+    uint8_t unused[6];
+    uint32_t* pixels;  // (right - left) pixels a row, row after row
+};
+#pragma pack(pop)
+struct ZVTPoint {
+    int16_t v, h;
+};
+struct ZVTPictureSuite {
+    AIErr (*GetCurrentCanvas)(void** out);
+    AIErr (*GetCurrentPicture)(void** out);
+    AIErr (*GetCurrentWindow)(void** out);
+    AIErr (*GetFloaterResultPicture)(void* layer, void** out);
+    AIErr (*GetFloaterBasePicture)(void* layer, void** out);
+    AIErr (*TouchCanvas)();
+    AIErr (*TouchRect)(const PFloaterRect* rect, void* picture, int16_t plane);
+    AIErr (*GetPicturePixelSize)(void* picture, ZVTPlaneType plane, uint8_t* out);
+    AIErr (*GetPictureSize)(void* picture, int16_t* height, int16_t* width);
+    AIErr (*AllocateTempLayer)(void* picture, uint8_t flag);
+    AIErr (*DisposeTempLayer)(void* picture);
+    AIErr (*GetPictureTile)(void* picture, ZVTPlaneType plane, PictureTile* tile);
+    AIErr (*PutPictureTile)(void* picture, ZVTPlaneType plane, PictureTile* tile);
+    AIErr (*GetPicturePixel)(void* picture, ZVTPlaneType plane, uint32_t* out, int16_t h, int16_t v);
+    AIErr (*GetPicturePixelInterp)(void* picture, ZVTPlaneType plane, uint32_t* out, int32_t h, int32_t v);
+    AIErr (*GetPictureRow)(void* picture, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count,
+                           uint32_t* buffer);
+    AIErr (*PutPictureRow)(void* picture, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count,
+                           const uint32_t* buffer);
+    AIErr (*GetPictureColumn)(void* picture, int16_t plane, int16_t row, int16_t column, int16_t count,
+                              uint32_t* buffer);
+    AIErr (*PutPictureColumn)(void* picture, int16_t plane, int16_t row, int16_t column, int16_t count,
+                              const uint32_t* buffer);
+    AIErr (*GetBaseTile)(void* layer, PictureTile* tile);
+    AIErr (*GetCompositeTile)(void* layer, PictureTile* tile);
+    AIErr (*GetCompositeRow)(void* layer, int16_t row, int16_t column, int16_t count, uint32_t* buffer);
+    AIErr (*GetCompositeColumn)(void* layer, int16_t row, int16_t column, int16_t count, uint32_t* buffer);
+    AIErr (*GetCompositePixel)(void* layer, uint32_t* out, int16_t h, int16_t v);
+    AIErr (*GetCompositePixelInterp)(void* layer, uint32_t* out, int32_t h, int32_t v);
+    AIErr (*GetPaperColor)(uint32_t* out);
+    AIErr (*WindowPointToPicturePoint)(void* picture, const ZVTPoint* in, ZVTPoint* out);
+    AIErr (*WindowFixedToPictureFixed)(void* picture, int32_t* h, int32_t* v);
+    AIErr (*PicturePointToWindowPoint)(void* picture, const ZVTPoint* in, ZVTPoint* out);
+    AIErr (*PictureFixedToWindowFixed)(void* picture, int32_t* h, int32_t* v);
+    AIErr (*GetViewport)(void* picture, PFloaterRect* rect, int32_t* centre, int32_t* scale);
+    AIErr (*Undo)();
+    AIErr (*Redo)();
+    AIErr (*StartPaintUndo)(void* layer);
+};
+
+// The art suites: art handles are the document's own layer objects, the document itself the
+// root group. Artwork coordinates are 16.16 points, y measured upwards from 792.
+typedef void* AIArtHandle;
+typedef void* AILayerHandle;
+enum : int16_t { kOtherArt = 0, kGroupArt = 1, kPathArt = 2, kCompoundPathArt = 3 };
+// Paint orders of new and reordered art.
+enum : int16_t { kPlaceAbove = 1, kPlaceBelow = 2, kPlaceInsideOnTop = 3, kPlaceInsideOnBottom = 4 };
+enum : int32_t { kArtSelected = 1, kArtLocked = 2, kArtHidden = 4 };
+struct AIFixedRect {
+    int32_t left, top, right, bottom;
+};
+struct AIArtSuite {
+    AIErr (*NewArt)(int16_t type, int16_t order, AIArtHandle reference, AIArtHandle* out);
+    AIErr (*DisposeArt)(AIArtHandle art);
+    AIErr (*ReorderArt)(AIArtHandle art, int16_t order, AIArtHandle reference);
+    AIErr (*DuplicateArt)(AIArtHandle art, int16_t order, AIArtHandle reference, AIArtHandle* out);
+    AIErr (*GetFirstArtOfLayer)(AILayerHandle layer, AIArtHandle* out);
+    AIErr (*GetLayerOfArt)(AIArtHandle art, AILayerHandle* out);
+    AIErr (*GetArtType)(AIArtHandle art, int16_t* out);
+    AIErr (*GetArtUserAttr)(AIArtHandle art, int32_t mask, int32_t* out);
+    AIErr (*SetArtUserAttr)(AIArtHandle art, int32_t mask, int32_t value);
+    AIErr (*GetArtParent)(AIArtHandle art, AIArtHandle* out);
+    AIErr (*GetArtFirstChild)(AIArtHandle art, AIArtHandle* out);
+    AIErr (*GetArtSibling)(AIArtHandle art, AIArtHandle* out);
+    AIErr (*GetArtPriorSibling)(AIArtHandle art, AIArtHandle* out);
+    AIErr (*GetArtBounds)(AIArtHandle art, AIFixedRect* out);
+    AIErr (*GetArtCenterPointVisible)(AIArtHandle art, uint8_t* out);
+    AIErr (*SetArtCenterPointVisible)(AIArtHandle art, uint8_t visible);
+};
+struct AIGroupSuite {
+    AIErr (*GetGroupClipped)(AIArtHandle art, uint8_t* out);
+    AIErr (*SetGroupClipped)(AIArtHandle art, uint8_t clipped);
+};
+typedef AIErr (*AILayerAnyProc)(...);
+struct AILayerSuite {
+    AIErr (*CountLayers)(int32_t* count);
+    AIErr (*GetNthLayer)(int32_t n, AILayerHandle* out);
+    AIErr (*GetCurrentLayer)(AILayerHandle* out);
+    AIErr (*SetCurrentLayer)(AILayerHandle layer);
+    AIErr (*GetFirstLayer)(AILayerHandle* out);
+    AIErr (*GetNextLayer)(AILayerHandle layer, AILayerHandle* out);
+    AIErr (*InsertLayer)(AILayerHandle layer, int16_t order, AILayerHandle* out);
+    AIErr (*DeleteLayer)(AILayerHandle layer);
+    AILayerAnyProc GetLayerTitle, SetLayerTitle, GetLayerColor, SetLayerColor, GetLayerVisible,
+        SetLayerVisible, GetLayerPreview, SetLayerPreview;
+    AIErr (*GetLayerEditable)(AILayerHandle layer, uint8_t* out);
+    AILayerAnyProc SetLayerEditable, GetLayerPrinted, SetLayerPrinted, GetLayerDimPlacedImages,
+        SetLayerDimPlacedImages;
+};
+struct AIMatchingArtSuite {
+    // The handle (a memory handle of art handles) is the plug-in's to dispose of.
+    AIErr (*GetSelectedArt)(void** handle, int32_t* count);
+    AIErr (*GetMatchingArt)(const void* specifications, int16_t count, void** handle, int32_t* out_count);
+};
+
+#pragma pack(push, 2)
+struct AIPathSegment {
+    int32_t h, v;          // the point
+    int32_t in_h, in_v;    // the control before it
+    int32_t out_h, out_v;  // the control after it
+    uint8_t corner;
+    uint8_t pad;
+};
+struct AIColor {
+    uint8_t kind;  // 0 grey, 1 four-colour
+    uint8_t unused;
+    int32_t c[4];  // grey level (0 white, 1.0 black), or cyan, magenta, yellow, black
+    uint8_t rest[46];
+};
+struct AIPathStyle {
+    uint8_t fill_paint;
+    uint8_t stroke_paint;
+    AIColor fill;
+    uint8_t fill_option;
+    uint8_t pad1;
+    AIColor stroke;
+    uint8_t stroke_option;
+    uint8_t pad2;
+    int32_t stroke_width;
+    int16_t unused1;
+    uint8_t unused2[28];
+    uint8_t unused3, unused4;
+    int32_t stroke_limit;
+    uint8_t byte174;
+    uint8_t pad3;
+    int32_t value176;
+    unsigned char name[256];  // Pascal string: the art's name
+};
+#pragma pack(pop)
+static_assert(sizeof(AIPathSegment) == 26, "segment record");
+static_assert(sizeof(AIColor) == 64, "colour record");
+static_assert(sizeof(AIPathStyle) == 436, "path style record");
+struct AIPathSuite {
+    AIErr (*GetPathSegmentCount)(AIArtHandle art, int16_t* count);
+    AIErr (*SetPathSegmentCount)(AIArtHandle art, int16_t count);
+    AIErr (*GetPathSegments)(AIArtHandle art, int16_t first, int16_t count, AIPathSegment* out);
+    AIErr (*SetPathSegments)(AIArtHandle art, int16_t first, int16_t count, const AIPathSegment* in);
+    AIErr (*GetPathClosed)(AIArtHandle art, uint8_t* out);
+    AIErr (*SetPathClosed)(AIArtHandle art, uint8_t closed);
+    AIErr (*GetPathGuide)(AIArtHandle art, uint8_t* out);
+    AIErr (*SetPathGuide)(AIArtHandle art, uint8_t guide);
+    AIErr (*GetPathSegmentSelected)(AIArtHandle art, int16_t segment, int16_t* out);
+    AIErr (*ReversePathSegments)(AIArtHandle art);
+};
+struct AIPathStyleSuite {
+    AIErr (*GetPathStyle)(AIArtHandle art, AIPathStyle* style);
+    AIErr (*SetPathStyle)(AIArtHandle art, const AIPathStyle* style);
+    AIErr (*GetCurrentPathStyle)(AIPathStyle* style);
+};
+
 }  // extern "C"
 
 constexpr AIErr ai_code(const char (&s)[5]) {
@@ -190,6 +356,8 @@ constexpr AIErr kNoDocumentErr = ai_code("DOC?");
 constexpr AIErr kBrushInitErr = ai_code("INIT");
 constexpr AIErr kCantErr = ai_code("CANT");
 constexpr AIErr kOutOfMemoryErr = ai_code("!MEM");
+constexpr AIErr kNotImplementedErr = ai_code("!IMP");
+constexpr AIErr kSegmentRangeErr = ai_code("SEGM");
 
 namespace ai_selector {
 constexpr const char* kStartup = "AI Startup Plug-in";

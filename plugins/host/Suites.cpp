@@ -7,6 +7,8 @@
 #include "core/KVStringUTF8.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
+#include "plugins/host/ArtSuites.h"
+#include "plugins/host/PictureSuite.h"
 #include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginMenus.h"
 
@@ -27,6 +29,13 @@ const std::map<std::string, Builder>& builders() {
         {"AI File Format Suite", [] { return static_cast<const void*>(zvtFileFormatInit()); }},
         {"AI Mac File Format Suite", [] { return static_cast<const void*>(zvtMacFileFormatInit()); }},
         {"ZVT Plugin Floater Suite", [] { return static_cast<const void*>(zvtFloaterInit()); }},
+        {"ZVT Picture Suite", [] { return static_cast<const void*>(zvtPictureInit()); }},
+        {"AI Art Suite", [] { return static_cast<const void*>(zvtArtInit()); }},
+        {"AI Group Suite", [] { return static_cast<const void*>(zvtGroupInit()); }},
+        {"AI Layer Suite", [] { return static_cast<const void*>(zvtLayerInit()); }},
+        {"AI Matching Art Suite", [] { return static_cast<const void*>(zvtMatchingArtInit()); }},
+        {"AI Path Suite", [] { return static_cast<const void*>(zvtPathInit()); }},
+        {"AI Path Style Suite", [] { return static_cast<const void*>(zvtPathStyleInit()); }},
     };
     return *b;
 }

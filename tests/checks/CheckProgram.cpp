@@ -116,6 +116,7 @@
 #include "tests/checks/RenderCacheCheck.h"
 #include "tests/checks/UnbuiltCommandsCheck.h"
 #include "tests/checks/LensCheck.h"
+#include "tests/checks/ArtSuitesCheck.h"
 #include "tests/checks/PluginsCheck.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/TypingCheck.h"
@@ -1016,6 +1017,15 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_lens_check(v[0]); },
      [](ProgramOptionValues v) { start_lens_check(v[1]); },
      lens_check_passed},
+    {"--art-suites-at-start", "INSTALLATION DIR",
+     "open the plug-in modules listed in INSTALLATION/plugins, make a\n"
+     "document, pick File > Acquire > Test Shapes, whose module builds a\n"
+     "group and a compound path through the art suites, and see the layers,\n"
+     "the shapes and their drawing; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_art_suites_check(v[0]); },
+     [](ProgramOptionValues v) { start_art_suites_check(v[1]); },
+     art_suites_check_passed},
     {"--mixer-at-start", "DIR",
      "make a document, show the mixer from the Window menu, paint its pad\n"
      "with a pen drag, hold Ctrl for the knife and space to pan, take a pad\n"

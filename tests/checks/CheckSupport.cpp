@@ -1,5 +1,7 @@
 #include "tests/checks/CheckSupport.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +34,8 @@
 #include "platform/system/Processes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
+#include "app/hosts/PluginsHost.h"
+#include "plugins/host/PluginModules.h"
 #include "window/document/DocumentCreation.h"
 #include "window/objects/WindowObjects.h"
 #include "platform/testing/TabletInjection.h"
@@ -610,4 +614,15 @@ bool check_play_line(const std::string& folder, const std::string& line) {
     SetSessionRsrcid(previous);
     CloseResFile(file);
     return played;
+}
+
+std::string check_module_log(const char* function) {
+    const auto& started = started_plugin_modules();
+    if (started.loaded.empty()) return {};
+    void* handle = dlopen(started.loaded[0].c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return {};
+    auto log = reinterpret_cast<const char* (*)()>(dlsym(handle, function));
+    std::string text = log ? log() : "";
+    dlclose(handle);
+    return text;
 }

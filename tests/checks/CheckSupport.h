@@ -64,6 +64,10 @@ std::string check_undo_item();
 // And the one that starts with "Redo".
 std::string check_redo_item();
 
+// The text the first started plug-in module gives through its exported function of that name
+// (a C function answering a string); empty when there is none.
+std::string check_module_log(const char* function);
+
 // The global screen point of a picture point of the document.
 Point check_global_point(canvas* doc, int x, int y);
 // The colour (0x00RRGGBB) the grab shows at a picture point of the document; off when the point

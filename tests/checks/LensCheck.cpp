@@ -1,7 +1,5 @@
 #include "tests/checks/LensCheck.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,16 +47,7 @@ Check* gCheck = nullptr;
 
 constexpr int kStrokeRow = 120;
 
-std::string lens_log() {
-    const auto& started = started_plugin_modules();
-    if (started.loaded.empty()) return {};
-    void* handle = dlopen(started.loaded[0].c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) return {};
-    auto log = reinterpret_cast<const char* (*)()>(dlsym(handle, "test_lens_log"));
-    std::string text = log ? log() : "";
-    dlclose(handle);
-    return text;
-}
+std::string lens_log() { return check_module_log("test_lens_log"); }
 
 std::vector<cruiser*> of_kind(canvas* doc, short kind) {
     std::vector<cruiser*> out;

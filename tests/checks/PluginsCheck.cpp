@@ -53,13 +53,7 @@ const Pick kPicks[] = {
 
 // The module's log, its counts left out; empty when the module is not open.
 std::string module_log() {
-    const auto& started = started_plugin_modules();
-    if (started.loaded.empty()) return {};
-    void* handle = dlopen(started.loaded[0].c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) return {};
-    auto log = reinterpret_cast<const char* (*)()>(dlsym(handle, "test_plugin_log"));
-    std::string text = log ? log() : "";
-    dlclose(handle);
+    const std::string text = check_module_log("test_plugin_log");
     std::string out;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) out += line.substr(0, line.rfind(" #")) + "\n";

@@ -59,8 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Request{"ai file format suite", 1, kSuiteNotFoundErr},
                       Request{"AI File Format Suite ", 1, kSuiteNotFoundErr},
                       Request{"AI Layer Suite", 5, kSuiteNotFoundErr},
+                      Request{"AI Layer Suite", 4, kNoErr}, Request{"ZVT Picture Suite", 2, kNoErr},
+                      Request{"ZVT Picture Suite", 3, kSuiteNotFoundErr}, Request{"AI Art Suite", 2, kNoErr},
+                      Request{"AI Path Style Suite", 2, kNoErr},
                       // Listed, but not built: never handed out.
-                      Request{"AI Layer Suite", 4, kSuiteNotFoundErr},
+                      Request{"AI Block Suite", 2, kSuiteNotFoundErr},
                       Request{"ZVT Plugin Floater Suite", 1, kNoErr},
                       Request{"ZVT Plugin Floater Suite", 2, kSuiteNotFoundErr},
                       Request{"No Such Suite", 1, kSuiteNotFoundErr}, Request{"", 1, kSuiteNotFoundErr}));

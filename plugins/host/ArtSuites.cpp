@@ -1,0 +1,742 @@
+#include "plugins/host/ArtSuites.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/Queue.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/layers/Duplicate.h"
+#include "document/layers/Grouping.h"
+#include "document/layers/LayerNames.h"
+#include "editing/selection/DropFloaters.h"
+#include "editing/selection/FloaterPicking.h"
+#include "editing/shapes/ShapeCreation.h"
+#include "editing/shapes/ShapePoints.h"
+#include "editing/shapes/ShapeSelection.h"
+#include "editing/shapes/ShapeWalker.h"
+#include "platform/core/MacMemory.h"
+#include "plugins/host/PluginHost.h"
+#include "plugins/host/PluginMenus.h"
+
+namespace {
+
+constexpr Fixed kPageHeight = 792 << 16;
+constexpr int kHoleLevels = 32;
+
+canvas* doc() { return canvas::main_buffer; }
+cruiser* art_of(AIArtHandle a) { return static_cast<cruiser*>(a); }
+bool is_root(const cruiser* c) { return c && c == doc(); }
+bool is_group(const cruiser* c) { return c && (c->kind == kCruiserGroup || is_root(c)); }
+bool is_shape(const cruiser* c) { return c && !is_root(c) && c->kind == kCruiserShape; }
+shape* shape_of(cruiser* c) { return static_cast<shape*>(c); }
+cruiser_group* group_of(cruiser* c) { return static_cast<cruiser_group*>(c); }
+bool has_holes(cruiser* c) { return is_shape(c) && !emptyqueue(&shape_of(c)->members); }
+
+// The not-implemented notice: the operation's name in the host's text, then success.
+AIErr not_implemented(const char* operation) {
+    std::string format = plugin_index_string(27, 3);
+    if (format.empty()) format = "%s";
+    char text[512];
+    std::snprintf(text, sizeof text, format.find("%s") == std::string::npos ? "%s" : format.c_str(), operation);
+    if (plugin_services().note_alert) plugin_services().note_alert(kNotImplementedErr, text);
+    return kNoErr;
+}
+
+void note(const char* text) {
+    if (plugin_services().note_alert) plugin_services().note_alert(kNoErr, text);
+}
+
+// The entry after c in its list, or null at the list's end (head is the list's head).
+cruiser* next_in(queue* head, cruiser* c) {
+    queue* n = cruiser::LinkOf(c)->next;
+    return n == head || !n ? nullptr : cruiser::FromLink(n);
+}
+
+// The group whose child list holds art: the document for its top level; null for art that is
+// not in the tree (a hole).
+cruiser_group* parent_of(cruiser* art) {
+    canvas* c = doc();
+    if (!c || is_root(art)) return nullptr;
+    cruiser_group* g = find_tightest_enclosing_group(c, art);
+    return static_cast<cruiser*>(g) == art ? c : g;
+}
+
+// Every layer object of the tree in depth-first order from the back.
+void walk(cruiser_group* g, std::vector<cruiser*>& out) {
+    for (queue* q = g->children.next; q && q != &g->children; q = q->next) {
+        cruiser* c = cruiser::FromLink(q);
+        out.push_back(c);
+        if (c->kind == kCruiserGroup) walk(group_of(c), out);
+    }
+}
+
+// ---- Art suite
+
+// The reference cache of reordering and the compound-path walk.
+cruiser* g_group_cache[3] = {};
+int16_t g_group_count = 0;
+struct hole_level {
+    shape* compound;
+    queue* hole;  // the member link being answered
+};
+hole_level g_hole_stack[kHoleLevels] = {};
+shape* g_hole_pending[kHoleLevels] = {};
+int16_t g_hole_depth = 0;
+
+bool locate_reference(cruiser* reference) {
+    for (int i = g_group_count - 1; i >= 0; --i)
+        if (g_group_cache[i] == reference) {
+            ++cacheHits;
+            return true;
+        }
+    ++cacheMisses;
+    std::vector<cruiser*> all;
+    if (doc()) walk(doc(), all);
+    if (std::find(all.rbegin(), all.rend(), reference) == all.rend()) return false;
+    if (g_group_count < 3) {
+        g_group_cache[g_group_count++] = reference;
+    } else {
+        g_group_cache[0] = g_group_cache[1];
+        g_group_cache[1] = g_group_cache[2];
+        g_group_cache[2] = reference;
+    }
+    return true;
+}
+
+bool is_linked(cruiser* c) { return c->link.next && c->link.previous; }
+void unlink(cruiser* c) {
+    if (is_linked(c)) remqueue(&c->link);
+    c->link = queue{nullptr, nullptr};
+}
+
+AIErr reorder_art(AIArtHandle a, int16_t order, AIArtHandle r) {
+    cruiser* art = art_of(a);
+    cruiser* reference = art_of(r);
+    if (!art || !doc() || is_root(art)) return kBadParameterErr;
+    if (!reference || !locate_reference(reference)) {
+        unlink(art);
+        doc()->AppendChild(art);
+        return kNoErr;
+    }
+    unlink(art);
+    const bool group_ref = reference->kind == kCruiserGroup;
+    if (group_ref && (reference->flags & kGroupCompound) && (order == kPlaceInsideOnTop || order == kPlaceInsideOnBottom) &&
+        art->kind != kCruiserGroup) {
+        cruiser_group* g = group_of(reference);
+        if (emptyqueue(&g->children)) {
+            g->AppendChild(art);
+        } else {
+            cruiser* first = cruiser::FromLink(g->children.next);
+            if (first->kind == kCruiserShape && art->kind == kCruiserShape) {
+                queue* holes = &shape_of(first)->members;
+                insqueue(emptyqueue(holes) ? holes : holes->next, &art->link);
+            } else {
+                insqueue(&first->link, &art->link);
+            }
+        }
+        return kNoErr;
+    }
+    if (group_ref && order == kPlaceInsideOnTop) {
+        group_of(reference)->AppendChild(art);
+    } else if (group_ref && order == kPlaceInsideOnBottom) {
+        cruiser_group* g = group_of(reference);
+        insqueue(emptyqueue(&g->children) ? &g->children : g->children.next, &art->link);
+    } else if (order == kPlaceBelow) {
+        cruiser_group* parent = parent_of(reference);
+        queue* head = parent ? &parent->children : nullptr;
+        cruiser* after = head ? next_in(head, reference) : nullptr;
+        if (after) insqueue(&after->link, &art->link);
+        else if (head) insqueue(head, &art->link);
+        else insqueue(reference->link.previous, &art->link);
+    } else {
+        insqueue(reference->link.previous, &art->link);
+    }
+    return kNoErr;
+}
+
+AIErr new_art(int16_t type, int16_t order, AIArtHandle reference, AIArtHandle* out) {
+    canvas* c = doc();
+    if (type != kGroupArt && type != kPathArt && type != kCompoundPathArt) return kNotImplementedErr;
+    if (!c) return kNoDocumentErr;
+    cruiser* made = nullptr;
+    if (type == kPathArt) {
+        const Rect none{0, 0, 0, 0};
+        shape* s = make_shape(c, &none, kShapeDrawn, 0, -1);
+        if (!s) return kOutOfMemoryErr;
+        s->flags = kShapeOpen | kShapeFilled;
+        s->count = 0;
+        made = s;
+    } else {
+        TKVStringUTF8 name;
+        const std::string base = plugin_index_string(type == kGroupArt ? 1 : 27, type == kGroupArt ? 248 : 9);
+        set_cruiser_name_to_highest_number(c, TKVStringUTF8(base.empty() ? "Group %d" : base.c_str()), name);
+        cruiser_group* g = make_empty_cruiser_group(nullptr, name);
+        if (!g) return kOutOfMemoryErr;
+        g->selected = 0;
+        g->group_open = 0;
+        if (type == kCompoundPathArt) g->flags |= kGroupCompound;
+        made = g;
+    }
+    if (reference) reorder_art(made, order, reference);
+    else c->AppendChild(made);
+    if (out) *out = made;
+    return kNoErr;
+}
+
+AIErr dispose_art(AIArtHandle a) {
+    cruiser* art = art_of(a);
+    if (!art) return kBadParameterErr;
+    canvas* c = doc();
+    if (!c || is_root(art)) return kNoErr;
+    if (is_shape(art)) {
+        plugin_touched_art(shape_of(art), true, true, false, true);
+        plugin_touched_art(nullptr, false, false, true, false);
+    }
+    g_group_count = 0;
+    std::fill(std::begin(g_group_cache), std::end(g_group_cache), nullptr);
+    const UInt8 undo_was = c->undo_off;
+    c->undo_off = 1;
+    if (c->floating_picture == art) c->floating_picture = nullptr;
+    if (is_linked(art)) remqueue(&art->link);
+    c->undo_off = undo_was;
+    dispose_cruiser(art);
+    return kNoErr;
+}
+
+AIErr duplicate_art(AIArtHandle a, int16_t, AIArtHandle, AIArtHandle* out) {
+    cruiser* art = art_of(a);
+    if (!art || is_root(art)) return kBadParameterErr;
+    if (!doc()) return kNoDocumentErr;
+    cruiser* copy = duplicate_cruiser(art, nullptr);
+    if (!copy) return kOutOfMemoryErr;
+    copy->link = queue{nullptr, nullptr};
+    doc()->AppendChild(copy);
+    if (is_shape(copy)) plugin_touched_art(shape_of(copy), true, true, false, true);
+    if (out) *out = copy;
+    return kNoErr;
+}
+
+AIErr first_art_of_layer(AILayerHandle layer, AIArtHandle* out) {
+    if (layer && reinterpret_cast<uintptr_t>(layer) != kDummyLayer)
+        note(" zvtGetFirstArtOfLayer sees layer != dummyLayer");
+    if (out) *out = doc();
+    return kNoErr;
+}
+
+AIErr layer_of_art(AIArtHandle, AILayerHandle* out) {
+    if (out) *out = reinterpret_cast<AILayerHandle>(kDummyLayer);
+    return kNoErr;
+}
+
+AIErr art_type(AIArtHandle a, int16_t* out) {
+    if (out) *out = kOtherArt;
+    cruiser* art = art_of(a);
+    if (!art) return kBadParameterErr;
+    if (!out) return kBadParameterErr;
+    if (is_group(art)) *out = kGroupArt;
+    else if (is_shape(art)) *out = has_holes(art) ? kCompoundPathArt : kPathArt;
+    return kNoErr;
+}
+
+AIErr get_user_attr(AIArtHandle a, int32_t mask, int32_t* out) {
+    cruiser* art = art_of(a);
+    if (!art || !out) return kNoErr;
+    int32_t value = 0;
+    if ((mask & kArtSelected) && art->selected) value |= kArtSelected;
+    if ((mask & kArtLocked) && (art->flags & kCruiserLocked)) value |= kArtLocked;
+    if ((mask & kArtHidden) && (art->flags & kCruiserHidden)) value |= kArtHidden;
+    *out = value;
+    return kNoErr;
+}
+
+AIErr set_user_attr(AIArtHandle a, int32_t mask, int32_t value) {
+    cruiser* art = art_of(a);
+    if (!art) return kNoErr;
+    if ((mask & kArtSelected) && (value & kArtSelected) && doc() && !is_root(art))
+        select_floater(doc(), art, false, false, true);
+    if (mask & kArtLocked) {
+        if (value & kArtLocked) art->flags |= kCruiserLocked;
+        else art->flags &= ~UInt32(kCruiserLocked);
+    }
+    if (mask & kArtHidden) {
+        if (value & kArtHidden) art->flags |= kCruiserHidden;
+        else art->flags &= ~UInt32(kCruiserHidden);
+    }
+    return kNoErr;
+}
+
+AIErr art_parent(AIArtHandle a, AIArtHandle* out) {
+    if (out) *out = nullptr;
+    cruiser* art = art_of(a);
+    if (!art) return kBadParameterErr;
+    if (out) *out = parent_of(art);
+    return kNoErr;
+}
+
+AIErr first_child(AIArtHandle a, AIArtHandle* out) {
+    if (out) *out = nullptr;
+    cruiser* art = art_of(a);
+    if (!art) return kBadParameterErr;
+    if (!out) return kBadParameterErr;
+    if (has_holes(art)) {
+        *out = art;
+    } else if (is_group(art)) {
+        cruiser_group* g = group_of(art);
+        for (queue* q = g->children.next; q && q != &g->children; q = q->next) {
+            cruiser* c = cruiser::FromLink(q);
+            if (c->kind == kCruiserGroup || c->kind == kCruiserShape) {
+                *out = c;
+                break;
+            }
+        }
+    }
+    return kNoErr;
+}
+
+// The next entry of the art's parent list; null at the end or for art outside the tree.
+cruiser* ordinary_sibling(cruiser* art) {
+    cruiser_group* parent = parent_of(art);
+    return parent ? next_in(&parent->children, art) : nullptr;
+}
+
+AIErr sibling(AIArtHandle a, AIArtHandle* out) {
+    if (out) *out = nullptr;
+    cruiser* art = art_of(a);
+    if (!art) return kBadParameterErr;
+    const int d = g_hole_depth;
+    AIArtHandle answer = nullptr;
+    if (has_holes(art) && d + 1 < kHoleLevels && g_hole_pending[d + 1] == art) {
+        // Entering the holes of the compound path whose sibling was asked for before.
+        shape* s = shape_of(art);
+        g_hole_pending[d + 1] = nullptr;
+        g_hole_stack[d] = hole_level{s, s->members.next};
+        answer = member_shape(s->members.next);
+        g_hole_depth = int16_t(d + 1);
+    } else if (d > 0 && g_hole_stack[d - 1].hole && member_shape(g_hole_stack[d - 1].hole) == art) {
+        hole_level& level = g_hole_stack[d - 1];
+        queue* next = level.hole->next;
+        if (next != &level.compound->members) {
+            level.hole = next;
+            answer = member_shape(next);
+        } else {
+            g_hole_stack[d - 1] = hole_level{nullptr, nullptr};
+            g_hole_depth = int16_t(d - 1);
+        }
+    } else {
+        answer = ordinary_sibling(art);
+        if (has_holes(art) && d < kHoleLevels - 1) g_hole_pending[d + 1] = shape_of(art);
+    }
+    if (out) *out = answer;
+    return kNoErr;
+}
+
+AIErr prior_sibling(AIArtHandle a, AIArtHandle* out) {
+    if (out) *out = nullptr;
+    cruiser* art = art_of(a);
+    if (!art) return kBadParameterErr;
+    if (out) *out = ordinary_sibling(art);
+    return kNoErr;
+}
+
+AIErr art_bounds(AIArtHandle a, AIFixedRect* out) {
+    cruiser* art = art_of(a);
+    if (!art || !out) return kBadParameterErr;
+    if (is_group(art) && !is_root(art)) compute_group_rect(art);
+    else if (is_shape(art)) shape_bounds(shape_of(art));
+    const Rect& b = art->bounds;
+    *out = AIFixedRect{Fixed(b.left) << 16, kPageHeight - (Fixed(b.top) << 16), Fixed(b.right) << 16,
+                       kPageHeight - (Fixed(b.bottom) << 16)};
+    return kNoErr;
+}
+
+AIErr get_center_visible(AIArtHandle, uint8_t*) { return not_implemented("zvtGetArtCenterPointVisible"); }
+AIErr set_center_visible(AIArtHandle, uint8_t) { return not_implemented("zvtSetArtCenterPointVisible"); }
+
+// ---- Group, Layer and Matching Art suites
+
+AIErr get_clipped(AIArtHandle, uint8_t* out) {
+    if (out) *out = 0;
+    return kNoErr;
+}
+AIErr set_clipped(AIArtHandle, uint8_t) { return kNoErr; }
+
+AIErr write_dummy(AILayerHandle* out) {
+    if (out) *out = reinterpret_cast<AILayerHandle>(kDummyLayer);
+    return kNoErr;
+}
+AIErr count_layers(int32_t*) { return not_implemented("zvtCountLayers"); }
+AIErr nth_layer(int32_t, AILayerHandle*) { return not_implemented("zvtGetNthLayer"); }
+AIErr set_current_layer(AILayerHandle) { return not_implemented("zvtSetCurrentLayer"); }
+AIErr next_layer(AILayerHandle, AILayerHandle* out) {
+    if (out) *out = nullptr;
+    return kNoErr;
+}
+AIErr insert_layer(AILayerHandle, int16_t, AILayerHandle* out) {
+    if (out) *out = nullptr;
+    return kNoErr;
+}
+AIErr delete_layer(AILayerHandle) { return not_implemented("zvtDeleteLayer"); }
+AIErr layer_editable(AILayerHandle layer, uint8_t* out) {
+    if (out) *out = 0;
+    if (layer && reinterpret_cast<uintptr_t>(layer) != kDummyLayer)
+        note(" zvtGetLayerTouchable sees layr != dummyLayer");
+    if (out) *out = 1;
+    return kNoErr;
+}
+#define LAYER_NOTICE(name) \
+    AIErr name(...) { return not_implemented(#name); }
+LAYER_NOTICE(zvtGetLayerTitle)
+LAYER_NOTICE(zvtSetLayerTitle)
+LAYER_NOTICE(zvtGetLayerColor)
+LAYER_NOTICE(zvtSetLayerColor)
+LAYER_NOTICE(zvtGetLayerVisible)
+LAYER_NOTICE(zvtSetLayerVisible)
+LAYER_NOTICE(zvtGetLayerPreview)
+LAYER_NOTICE(zvtSetLayerPreview)
+LAYER_NOTICE(zvtSetLayerEditable)
+LAYER_NOTICE(zvtGetLayerPrinted)
+LAYER_NOTICE(zvtSetLayerPrinted)
+LAYER_NOTICE(zvtGetLayerDimPlacedImages)
+LAYER_NOTICE(zvtSetLayerDimPlacedImages)
+#undef LAYER_NOTICE
+
+// The shapes of the document (only the selected ones when asked) in a new memory handle.
+AIErr shapes_handle(bool selected_only, void** handle, int32_t* count) {
+    if (handle) *handle = nullptr;
+    if (count) *count = 0;
+    if (!doc() || !handle || !count) return kNoErr;
+    std::vector<cruiser*> all, found;
+    walk(doc(), all);
+    for (cruiser* c : all)
+        if (c->kind == kCruiserShape && (!selected_only || c->selected)) found.push_back(c);
+    if (found.empty()) return kNoErr;
+    Handle h = NewHandle(Size(found.size() * sizeof(AIArtHandle)));
+    if (!h || !*h) return kUserStopErr;
+    std::memcpy(*h, found.data(), found.size() * sizeof(AIArtHandle));
+    *handle = h;
+    *count = int32_t(found.size());
+    return kNoErr;
+}
+AIErr selected_art(void** handle, int32_t* count) { return shapes_handle(true, handle, count); }
+AIErr matching_art(const void*, int16_t, void** handle, int32_t* count) { return shapes_handle(false, handle, count); }
+
+// ---- Path suite
+
+// Path and style operations take path art only (groups too, for the style).
+shape* path_art(AIArtHandle a) {
+    cruiser* art = art_of(a);
+    return is_shape(art) ? shape_of(art) : nullptr;
+}
+
+Fixed flip(Fixed v) { return kPageHeight - v; }
+
+AIErr segment_count(AIArtHandle a, int16_t* out) {
+    shape* s = path_art(a);
+    if (!s || !out) return kBadParameterErr;
+    *out = s->count;
+    return kNoErr;
+}
+
+AIErr set_segment_count(AIArtHandle a, int16_t n) {
+    shape* s = path_art(a);
+    if (!s) return kBadParameterErr;
+    if (n < 0 || n >= 8191) return kSegmentRangeErr;
+    const short old = s->count;
+    if (n > old || !s->points) {
+        if (resize_shape_points(s, n) != 0) return kOutOfMemoryErr;
+    }
+    s->count = n;
+    if (n < old) plugin_touched_art(s, true, true, false, true);
+    return kNoErr;
+}
+
+AIErr get_segments(AIArtHandle a, int16_t first, int16_t count, AIPathSegment* out) {
+    shape* s = path_art(a);
+    if (!s) return kBadParameterErr;
+    if (first < 0 || count < 0 || int32_t(first) + count > s->count) return kSegmentRangeErr;
+    if (count == 0) return kNoErr;
+    if (!out) return kBadParameterErr;
+    control_point* p = shape_points(s);
+    if (!p) return kSegmentRangeErr;
+    const bool locked = lock_shape(s);
+    const bool closed = !(s->flags & kShapeOpen);
+    for (int i = first; i < first + count; ++i) {
+        AIPathSegment& seg = out[i - first];
+        seg.corner = (p[i].flags & kCPCorner) ? 1 : 0;
+        seg.pad = 0;
+        seg.h = p[i].anchor.x;
+        seg.v = flip(p[i].anchor.y);
+        seg.out_h = p[i].c1.x;
+        seg.out_v = flip(p[i].c1.y);
+        const BPoint in = i > 0 ? p[i - 1].c2 : closed ? p[s->count - 1].c2 : p[i].anchor;
+        seg.in_h = in.x;
+        seg.in_v = flip(in.y);
+    }
+    unlock_shape(s, locked);
+    return kNoErr;
+}
+
+AIErr set_segments(AIArtHandle a, int16_t first, int16_t count, const AIPathSegment* in) {
+    shape* s = path_art(a);
+    if (!s) return kBadParameterErr;
+    const int32_t end = int32_t(first) + count;
+    if (end > 8191) return kSegmentRangeErr;
+    if (first < 0 || count < 0) return kBadParameterErr;
+    if (count == 0) return kNoErr;
+    if (!in) return kBadParameterErr;
+    const short old = s->count;
+    const bool grew = end > old;
+    if (grew || !s->points) {
+        // New records between the old end and the first written one stay zero.
+        if (resize_shape_points(s, short(std::max<int32_t>(end, old))) != 0) return kOutOfMemoryErr;
+    }
+    control_point* p = shape_points(s);
+    if (!p) return kOutOfMemoryErr;
+    const bool locked = lock_shape(s);
+    const int last = s->count - 1;
+    for (int i = first; i < end; ++i) {
+        const AIPathSegment& seg = in[i - first];
+        if (seg.corner) p[i].flags |= kCPCorner;
+        else p[i].flags &= ~kCPCorner;
+        p[i].anchor = BPoint{seg.h, flip(seg.v)};
+        p[i].c1 = BPoint{seg.out_h, flip(seg.out_v)};
+        const BPoint before{seg.in_h, flip(seg.in_v)};
+        if (i > 0) p[i - 1].c2 = before;
+        else if (s->count > 1 && last != 0) p[last].c2 = before;
+        p[i].flags = (p[i].flags & ~kCPSegmentKind) | kCPCurve;
+        if (grew) p[i].c2 = p[i].c1;
+    }
+    refresh_closing_record(s);
+    unlock_shape(s, locked);
+    plugin_touched_art(s, true, true, false, true);
+    return kNoErr;
+}
+
+AIErr get_closed(AIArtHandle a, uint8_t* out) {
+    shape* s = path_art(a);
+    if (!s || !out) return kBadParameterErr;
+    *out = (s->flags & kShapeOpen) ? 0 : 1;
+    return kNoErr;
+}
+
+AIErr set_closed(AIArtHandle a, uint8_t closed) {
+    shape* s = path_art(a);
+    if (!s) return kBadParameterErr;
+    const bool locked = lock_shape(s);
+    control_point* p = shape_points(s);
+    if (closed) {
+        s->flags &= ~UInt32(kShapeOpen);
+        if (p) p[s->count].flags &= ~kCPSegmentKind;
+    } else {
+        s->flags |= kShapeOpen;
+        if (p && s->count != 1 && s->count > 0) p[s->count - 1].flags &= ~kCPSegmentKind;
+    }
+    unlock_shape(s, locked);
+    return kNoErr;
+}
+
+AIErr get_guide(AIArtHandle, uint8_t*) { return not_implemented("zvtGetPathGuide"); }
+AIErr set_guide(AIArtHandle, uint8_t) { return not_implemented("zvtSetPathGuide"); }
+AIErr segment_selected(AIArtHandle, int16_t, int16_t*) { return not_implemented("zvtGetPathSegmentSelected"); }
+AIErr reverse_segments(AIArtHandle) { return not_implemented("zvtReversePathSegments"); }
+
+// ---- Path Style suite
+
+AIPathStyle* g_default_style = nullptr;
+
+void initialize_path_style(AIPathStyle* s) {
+    std::memset(s, 0, sizeof *s);
+    s->fill_paint = 1;
+    s->fill.kind = 1;
+    s->stroke.kind = 1;
+    for (int i = 0; i < 4; ++i) s->fill.c[i] = s->stroke.c[i] = 0x10000;
+    s->stroke_width = 0x10000;
+    s->stroke_limit = 4 << 16;
+    s->value176 = 300 << 16;
+}
+
+// The groups and paths a style belongs to.
+bool styled(cruiser* c) { return c && !is_root(c) && (c->kind == kCruiserGroup || c->kind == kCruiserShape); }
+
+AIErr get_style(AIArtHandle a, AIPathStyle* style) {
+    cruiser* art = art_of(a);
+    if (!styled(art) || !style) return kBadParameterErr;
+    if (AIErr e = zvtGetDefaultPathStyle(style)) return e;
+    const std::string name = art->name;
+    const size_t n = std::min<size_t>(name.size(), 255);
+    style->name[0] = UInt8(n);
+    std::memcpy(style->name + 1, name.data(), n);
+    if (art->kind == kCruiserGroup) return kNoErr;
+    shape* s = shape_of(art);
+    style->fill_paint = (s->flags & kShapeFilled) ? 1 : 0;
+    if (style->fill_paint) {
+        style->fill_option = 0;
+        Pixel_to_AIColor(s->fill_color, &style->fill);
+    }
+    style->stroke_paint = (s->flags & kShapeStroked) ? 1 : 0;
+    if (style->stroke_paint) {
+        style->stroke_option = 0;
+        Pixel_to_AIColor(s->stroke_color, &style->stroke);
+        style->stroke_width = s->stroke_width;
+        style->stroke_limit = s->miter_limit;
+    }
+    style->byte174 = 0;
+    style->value176 = 300 << 16;
+    return kNoErr;
+}
+
+AIErr set_style(AIArtHandle a, const AIPathStyle* style) {
+    cruiser* art = art_of(a);
+    if (!styled(art) || !style) return kBadParameterErr;
+    if (art->kind == kCruiserGroup) {
+        art->name = std::string(reinterpret_cast<const char*>(style->name + 1), style->name[0]);
+        return kNoErr;
+    }
+    shape* s = shape_of(art);
+    if (style->fill_paint) {
+        s->flags |= kShapeFilled;
+        s->fill_color = AIColor_to_Pixel(style->fill);
+    } else {
+        s->flags &= ~UInt32(kShapeFilled);
+    }
+    if (style->stroke_paint) {
+        s->flags |= kShapeStroked;
+        s->stroke_width = style->stroke_width;
+        s->miter_limit = style->stroke_limit;
+        s->stroke_color = AIColor_to_Pixel(style->stroke);
+    } else {
+        s->flags &= ~UInt32(kShapeStroked);
+    }
+    plugin_touched_art(s, false, true, false, false);
+    return kNoErr;
+}
+
+AIErr current_style(AIPathStyle* style) {
+    zvtGetDefaultPathStyle(style);
+    return kNoErr;
+}
+
+UInt32 make_RGB_pixel_from_CMYK(int c, int m, int y, int k) {
+    k = std::clamp(k, 0, 255);
+    const int r = 255 - std::clamp(c + k, 0, 255), g = 255 - std::clamp(m + k, 0, 255),
+              b = 255 - std::clamp(y + k, 0, 255);
+    return UInt32(r) * 65536u + UInt32(g) * 256u + UInt32(b);
+}
+
+int eight_bit(int32_t c) { return int((int64_t(double(c) * 16711680.0 / 65536.0) + 0x8000) >> 16); }
+
+AIArtSuite* g_art = nullptr;
+AIGroupSuite* g_group = nullptr;
+AILayerSuite* g_layer = nullptr;
+AIMatchingArtSuite* g_matching = nullptr;
+AIPathSuite* g_path = nullptr;
+AIPathStyleSuite* g_path_style = nullptr;
+
+}  // namespace
+
+uint32_t AIColor_to_Pixel(const AIColor& colour) {
+    if (colour.kind == 1)
+        return make_RGB_pixel_from_CMYK(eight_bit(colour.c[0]), eight_bit(colour.c[1]), eight_bit(colour.c[2]),
+                                        eight_bit(colour.c[3]));
+    if (colour.kind == 0) {
+        const int g = eight_bit(colour.c[0]);
+        return make_RGB_pixel_from_CMYK(g, g, g, 0);
+    }
+    note(" AIColor_to_Pixel() unimplemented case");
+    return 0;
+}
+
+void Pixel_to_AIColor(uint32_t pixel, AIColor* colour) {
+    std::memset(colour, 0, sizeof *colour);
+    colour->kind = 1;
+    const uint32_t parts[3] = {(pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF};
+    for (int i = 0; i < 3; ++i)
+        colour->c[i] = int32_t((16711680.0 - double(parts[i]) * 65536.0) / 16711680.0 * 65536.0);
+    colour->c[3] = 0;
+}
+
+AIErr zvtGetDefaultPathStyle(AIPathStyle* style) {
+    if (!style) return kBadParameterErr;
+    if (!g_default_style) {
+        g_default_style = new (std::nothrow) AIPathStyle;
+        if (!g_default_style) return kOutOfMemoryErr;
+        initialize_path_style(g_default_style);
+    }
+    std::memcpy(style, g_default_style, sizeof *style);
+    return kNoErr;
+}
+
+int16_t art_hole_depth() { return g_hole_depth; }
+
+void reset_art_suites_for_tests() {
+    g_group_count = 0;
+    std::fill(std::begin(g_group_cache), std::end(g_group_cache), nullptr);
+    std::fill(std::begin(g_hole_stack), std::end(g_hole_stack), hole_level{nullptr, nullptr});
+    std::fill(std::begin(g_hole_pending), std::end(g_hole_pending), nullptr);
+    g_hole_depth = 0;
+}
+
+const AIArtSuite* zvtArtInit() {
+    if (!g_art)
+        g_art = new (std::nothrow) AIArtSuite{new_art,       dispose_art,    reorder_art,     duplicate_art,
+                                              first_art_of_layer, layer_of_art, art_type,    get_user_attr,
+                                              set_user_attr, art_parent,     first_child,     sibling,
+                                              prior_sibling, art_bounds,     get_center_visible, set_center_visible};
+    return g_art;
+}
+
+const AIGroupSuite* zvtGroupInit() {
+    if (!g_group) g_group = new (std::nothrow) AIGroupSuite{get_clipped, set_clipped};
+    return g_group;
+}
+
+const AILayerSuite* zvtLayerInit() {
+    if (!g_layer)
+        g_layer = new (std::nothrow) AILayerSuite{count_layers,
+                                                  nth_layer,
+                                                  write_dummy,
+                                                  set_current_layer,
+                                                  write_dummy,
+                                                  next_layer,
+                                                  insert_layer,
+                                                  delete_layer,
+                                                  zvtGetLayerTitle,
+                                                  zvtSetLayerTitle,
+                                                  zvtGetLayerColor,
+                                                  zvtSetLayerColor,
+                                                  zvtGetLayerVisible,
+                                                  zvtSetLayerVisible,
+                                                  zvtGetLayerPreview,
+                                                  zvtSetLayerPreview,
+                                                  layer_editable,
+                                                  zvtSetLayerEditable,
+                                                  zvtGetLayerPrinted,
+                                                  zvtSetLayerPrinted,
+                                                  zvtGetLayerDimPlacedImages,
+                                                  zvtSetLayerDimPlacedImages};
+    return g_layer;
+}
+
+const AIMatchingArtSuite* zvtMatchingArtInit() {
+    if (!g_matching) g_matching = new (std::nothrow) AIMatchingArtSuite{selected_art, matching_art};
+    return g_matching;
+}
+
+const AIPathSuite* zvtPathInit() {
+    if (!g_path)
+        g_path = new (std::nothrow) AIPathSuite{segment_count, set_segment_count, get_segments,     set_segments,
+                                                get_closed,    set_closed,        get_guide,        set_guide,
+                                                segment_selected, reverse_segments};
+    return g_path;
+}
+
+const AIPathStyleSuite* zvtPathStyleInit() {
+    if (!g_path_style) g_path_style = new (std::nothrow) AIPathStyleSuite{get_style, set_style, current_style};
+    return g_path_style;
+}
