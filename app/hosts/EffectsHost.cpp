@@ -10,8 +10,7 @@
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/contents/ContentsManager.h"
-#include "app/resources/ResourceFiles.h"
-#include "core/KVStringUTF8.h"
+#include "app/resources/ResourceFlippers.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/hosts/TonalDialogsHost.h"
 #include "app/startup/StartUp.h"
@@ -130,7 +129,10 @@ short open_printer_settings() {
         const std::string path = folder + "/" + name;
         struct stat st;
         if (::stat(path.c_str(), &st) != 0) continue;
-        const short file = open_resource_file(TKVStringUTF8(path.c_str()), fsRdPerm, true, false);
+        FSRef ref{};
+        short file = -1;
+        if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) == noErr)
+            file = FSOpenResFile(&ref, fsRdPerm);
         if (file == -1) {
             // There, but not a resource file: no setting can be read from it.
             stop_alert(kSeparationNoSettingAlert);
@@ -148,6 +150,7 @@ void install_separation_host() {
         s.settings_told = [] { return g_printer_settings_told; };
         s.close_settings = [](short file) { CloseResFile(file); };
         s.stop_alert = [](short id) { stop_alert(id); };
+        s.stored_order = [](UInt32 type, void* data, size_t size) { flip_resource(false, type, UInt32(size), data); };
         return s;
     }();
     install_separation_services(&services);

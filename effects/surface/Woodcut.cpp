@@ -112,21 +112,57 @@ void woodcut_hold(woodcut_preset& p) {
     p.color_edge = finite_in(p.color_edge, 0, 100);
 }
 
-bool woodcut_preset_from_bytes(const UInt8* data, size_t size, woodcut_preset* out) {
+namespace {
+
+// The record's fields in either order: as stored (big-endian) or as loaded into memory.
+SInt16 field16(const UInt8* p, bool stored) {
+    UInt16 v;
+    if (stored) v = be16(p);
+    else std::memcpy(&v, p, 2);
+    return SInt16(v);
+}
+float field32(const UInt8* p, bool stored) {
+    if (stored) return float_of(be32(p));
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
+
+bool preset_from(const UInt8* data, size_t size, woodcut_preset* out, bool stored) {
     if (!data || !out || size != kWoodcutPresetSize) return false;
     woodcut_preset p;
     p.output_black = data[0];
     p.output_color = data[1];
-    p.color_source = SInt16(be16(data + 2));
-    p.n_colors = SInt16(be16(data + 4));
-    p.erosion_time = SInt16(be16(data + 6));
-    p.black_edge = float_of(be32(data + 8));
-    p.erosion_edge = float_of(be32(data + 12));
-    p.heaviness = float_of(be32(data + 16));
-    p.color_edge = float_of(be32(data + 20));
+    p.color_source = field16(data + 2, stored);
+    p.n_colors = field16(data + 4, stored);
+    p.erosion_time = field16(data + 6, stored);
+    p.black_edge = field32(data + 8, stored);
+    p.erosion_edge = field32(data + 12, stored);
+    p.heaviness = field32(data + 16, stored);
+    p.color_edge = field32(data + 20, stored);
     woodcut_hold(p);
     *out = p;
     return true;
+}
+
+// The record as memory holds it once loaded (the resource flipper stores it big-endian).
+void preset_to_memory(const woodcut_preset& p, UInt8* out) {
+    std::memset(out, 0, kWoodcutPresetSize);
+    out[0] = p.output_black;
+    out[1] = p.output_color;
+    std::memcpy(out + 2, &p.color_source, 2);
+    std::memcpy(out + 4, &p.n_colors, 2);
+    std::memcpy(out + 6, &p.erosion_time, 2);
+    std::memcpy(out + 8, &p.black_edge, 4);
+    std::memcpy(out + 12, &p.erosion_edge, 4);
+    std::memcpy(out + 16, &p.heaviness, 4);
+    std::memcpy(out + 20, &p.color_edge, 4);
+}
+
+}  // namespace
+
+bool woodcut_preset_from_bytes(const UInt8* data, size_t size, woodcut_preset* out) {
+    return preset_from(data, size, out, true);
 }
 
 void woodcut_preset_to_bytes(const woodcut_preset& p, UInt8 out[kWoodcutPresetSize]) {
@@ -319,18 +355,14 @@ namespace {
 
 short presets_file() { return preset_services().presets_file ? preset_services().presets_file() : -1; }
 
-void preset_packer(Handle h) {
-    UInt8 bytes[kWoodcutPresetSize];
-    woodcut_preset_to_bytes(G, bytes);
-    std::memcpy(*h, bytes, kWoodcutPresetSize);
-}
+void preset_packer(Handle h) { preset_to_memory(G, reinterpret_cast<UInt8*>(*h)); }
 
 void (*g_after_restore)() = nullptr;
 
 void preset_unpacker(Handle h) {
     if (!h || !*h) return;
     woodcut_preset p;
-    if (!woodcut_preset_from_bytes(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h)), &p)) return;
+    if (!preset_from(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h)), &p, false)) return;
     G = p;
     if (g_after_restore) g_after_restore();
 }

@@ -480,6 +480,8 @@ bool separation_setup(const unsigned char* name) {
     if (Handle h = Get1NamedResource('FSEP', name)) {
         setting.assign(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
         ReleaseResource(h);
+        // The records are read as stored, whatever order loading brought them into.
+        if (g_services.stored_order) g_services.stored_order('FSEP', setting.data(), setting.size());
     }
     if (setting.size() < kSepSettingSize) {
         alert = kSeparationNoSettingAlert;
@@ -492,6 +494,7 @@ bool separation_setup(const unsigned char* name) {
         if (Handle h = Get1NamedResource('FSMX', matrix_name)) {
             matrix.assign(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
             ReleaseResource(h);
+            if (g_services.stored_order) g_services.stored_order('FSMX', matrix.data(), matrix.size());
         }
     }
     UseResFile(previous);

@@ -20,6 +20,8 @@ struct SeparationServices {
     bool (*settings_told)() = nullptr;
     void (*close_settings)(short file) = nullptr;
     void (*stop_alert)(short id) = nullptr;
+    // A record of the type as loaded brought back into its stored (big-endian) order.
+    void (*stored_order)(UInt32 type, void* data, size_t size) = nullptr;
 };
 void install_separation_services(const SeparationServices* services);  // null removes them
 

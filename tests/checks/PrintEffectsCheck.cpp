@@ -212,7 +212,7 @@ void run(canvas* doc, int step) {
                 break;
             case kAgainWoodcut:
                 paint(doc);
-                pick_effect({"Surface Control", "Woodcut..."});
+                pick_effect({"Surface Control", "Woodcut"});
                 start_dialog({[](DialogRef d) {
                                   gCheck->answers->PickPopUpItem({kPresetName});
                                   check_click(item_point(d, 5, 0.5));
@@ -242,6 +242,9 @@ void run(canvas* doc, int step) {
                 set_color_rgb(0x0000FF, true);
             }
             c.expected_square = predicted(0x0000FF);
+            check_say("print effects check: the printer settings \"" + ContentsManager::GetDefaultFileName(2) + "\" in " +
+                      ContentsManager::GetInstance().GetInstallFolder() + ", setting \"" +
+                      std::string(reinterpret_cast<const char*>(printer_setting_name() + 1), printer_setting_name()[0]) + "\"");
             if (!check_click_section_object(kColorsSection, kPrintableBox)) fail("the Colors section has no Printable Color Only");
             break;
         case kPrintableOff:
@@ -268,7 +271,7 @@ void run(canvas* doc, int step) {
             G.erosion_time = kPresetErosion;
             G.heaviness = kPresetHeaviness;
             G.n_colors = 4;
-            pick_effect({"Surface Control", "Woodcut..."});
+            pick_effect({"Surface Control", "Woodcut"});
             start_dialog({[](DialogRef d) {
                               // The name dialog that Save Preset opens is answered with the name.
                               gCheck->answers->Then(TypedAnswer({{3, kPresetName}}, 1));
