@@ -161,6 +161,8 @@ void install_separation_host() {
     h.clamp_printable = separation_printable;
     install_printable_colors();
     install_operation("do_enforce_printables", do_enforce_printables);
+    // The Colors section's Printable Color Only.
+    install_operation("use_printable_color_changeproc", use_printable_color_changeproc);
 }
 
 }  // namespace

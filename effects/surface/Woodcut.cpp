@@ -547,6 +547,8 @@ void fill(DialogRef d) {
     set_value(d, kBlackItem, G.output_black);
     set_value(d, kColorItem, G.output_color);
     sel_index = -1;
+    // No preset is current when the dialog opens, so that choosing any of them loads it.
+    preset_index = 0;
     gPresetMenu = NewMenu(kWoodcutPresetMenu, reinterpret_cast<const unsigned char*>("\007Presets"));
     build_preset_menu();
     gPresetPopup = nullptr;

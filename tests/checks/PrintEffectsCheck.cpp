@@ -326,6 +326,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             std::snprintf(text, sizeof text, "the preset restored erosion time %d and heaviness %.3f",
                           int(c.restored.erosion_time), double(c.restored.heaviness));
             say(text);
+            for (const Asked& a : c.answers->asked())
+                if (a.kind == AskKind::PopUpMenu) {
+                    std::string items;
+                    for (const std::string& l : a.lines) items += "\"" + l + "\" ";
+                    say("the preset pop-up showed " + items + "and was " + a.outcome);
+                }
+            for (const std::string& f : c.answers->failures()) say("answer: " + f);
             need(c.dialog_seen && c.title == "Woodcut", "no Woodcut dialog was seen");
             need(c.restored.erosion_time == kPresetErosion && std::fabs(c.restored.heaviness - kPresetHeaviness) < 0.001f,
                  "the preset did not restore its settings");
