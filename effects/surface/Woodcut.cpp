@@ -426,6 +426,18 @@ void set_value(DialogRef d, short item, bool on) {
     if (ControlRef c = control(d, item)) SetControlValue(c, on ? 1 : 0);
 }
 
+// The chips' size (the largest whose grid holds them all, 0 when even 1 does not) and columns.
+void chip_layout(const Rect& box, int n, int* size, int* columns) {
+    const int H = box.bottom - box.top, W = box.right - box.left;
+    int s = 0;
+    for (int t = 1; t < 256; ++t) {
+        if ((H / (t + 2)) * (W / (t + 2)) >= n) s = t;
+        else break;
+    }
+    *size = s;
+    *columns = std::max(1, W / (s + 2));
+}
+
 void draw_color_palette(DialogRef d) {
     const Rect box = [&] {
         DialogItemType kind = 0;
@@ -439,13 +451,10 @@ void draw_color_palette(DialogRef d) {
     SetPortDialogPort(d);
     EraseRect(&box);
     if (G.output_color) {
-        const int H = box.bottom - box.top, Wd = box.right - box.left, n = G.n_colors;
-        int s = 0;
-        for (int t = 1; t < 64; ++t) {
-            if ((H / (t + 2)) * (Wd / (t + 2)) >= n) s = t;
-            else break;
-        }
-        const int pitch = s + 2, columns = std::max(1, Wd / pitch);
+        const int n = G.n_colors;
+        int s = 0, columns = 1;
+        chip_layout(box, n, &s, &columns);
+        const int pitch = s + 2;
         for (int k = 0; k < n; ++k) {
             const int row = k / columns, column = k % columns;
             const short top = short(box.top + 1 + row * pitch), left = short(box.left + 1 + column * pitch);
@@ -619,13 +628,10 @@ bool item(DialogRef d, short hit) {
             Handle h = nullptr;
             Rect box{0, 0, 0, 0};
             GetDialogItem(d, kPaletteItem, &kind, &h, &box);
-            const int H = box.bottom - box.top, Wd = box.right - box.left, n = G.n_colors;
-            int s = 0;
-            for (int t = 1; t < 64; ++t) {
-                if ((H / (t + 2)) * (Wd / (t + 2)) >= n) s = t;
-                else break;
-            }
-            const int pitch = s + 2, columns = std::max(1, Wd / pitch);
+            const int n = G.n_colors;
+            int s = 0, columns = 1;
+            chip_layout(box, n, &s, &columns);
+            const int pitch = s + 2;
             const int column = (where.h - box.left) / pitch, row = (where.v - box.top) / pitch;
             const int k = row * columns + column;
             if (column < columns && k >= 0 && k < n && k != sel_index) {

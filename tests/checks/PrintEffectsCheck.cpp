@@ -114,17 +114,8 @@ void paint(canvas* doc) {
 }
 
 Point item_point(DialogRef d, short item, double along) {
-    DialogItemType kind = 0;
-    Handle h = nullptr;
-    Rect box{0, 0, 0, 0};
-    GetDialogItem(d, item, &kind, &h, &box);
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPortDialogPort(d);
-    Point p{short((box.top + box.bottom) / 2), short(box.left + (box.right - box.left) * along)};
-    LocalToGlobal(&p);
-    SetPort(saved);
-    return p;
+    const Rect box = check_dialog_item_box(d, item);
+    return Point{short((box.top + box.bottom) / 2), short(box.left + (box.right - box.left) * along)};
 }
 
 void drive(EventLoopTimerRef, void*) {
