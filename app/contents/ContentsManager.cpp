@@ -308,6 +308,7 @@ std::string ContentsManager::GetDefaultFileName(short kind) {
         case 7: index = 4; break;
         case 9: index = 27; break;
         case 14: index = 29; break;
+        case 2: index = 30; break;
         case kContentTrackerList: {
             TKVStringUTF8 name;
             return GetIndexString(name, 1003, 1) ? std::string(name.StrGet()) : std::string();

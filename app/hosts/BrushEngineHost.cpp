@@ -507,6 +507,7 @@ bool init_brush_engine() {
     f.try_reuse_dab_from_current_variant = try_reuse_dab_from_current_variant;
     f.start_undo_stroke_start = start_undo_stroke_start;
     f.stop_alert = engine_stop_alert;
+    f.printable_color_check = [](UInt32* colour) { printable_color_check(colour); };
     f.grain_get = grain_get;
     f.GetDirectionalGrain = GetDirectionalGrain;
     f.test_update_ramp = test_update_ramp;

@@ -1,5 +1,7 @@
 #include "app/hosts/EffectsHost.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -7,6 +9,8 @@
 
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
+#include "app/contents/ContentsManager.h"
+#include "app/resources/ResourceFlippers.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/hosts/TonalDialogsHost.h"
 #include "app/startup/StartUp.h"
@@ -36,9 +40,14 @@
 #include "effects/tonal/CorrectColors.h"
 #include "effects/tonal/Equalize.h"
 #include "effects/tonal/PixelEffects.h"
+#include "effects/tonal/PrintableColors.h"
+#include "effects/surface/Distress.h"
+#include "effects/surface/Woodcut.h"
+#include "effects/tonal/Separations.h"
 #include "materials/PaperTexture.h"
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/Dropper.h"
 #include "platform/resources/Resources.h"
@@ -115,6 +124,58 @@ void install_mosaic_host() {
 
 }  // namespace
 
+namespace {
+
+// The printer settings: the workspace's own file when it has one, else the program's.
+bool g_printer_settings_told = false;
+short open_printer_settings() {
+    g_printer_settings_told = false;
+    ContentsManager& contents = ContentsManager::GetInstance();
+    const std::string name = ContentsManager::GetDefaultFileName(2);
+    if (name.empty()) return -1;
+    for (const std::string& folder : {contents.GetUserFolder(), contents.GetInstallFolder()}) {
+        if (folder.empty()) continue;
+        const std::string path = folder + "/" + name;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) continue;
+        FSRef ref{};
+        short file = -1;
+        if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) == noErr)
+            file = FSOpenResFile(&ref, fsRdPerm);
+        if (file == -1) {
+            // There, but not a resource file: no setting can be read from it.
+            stop_alert(kSeparationNoSettingAlert);
+            g_printer_settings_told = true;
+        }
+        return file;
+    }
+    return -1;
+}
+
+void install_separation_host() {
+    static const SeparationServices services = [] {
+        SeparationServices s;
+        s.open_settings = open_printer_settings;
+        s.settings_told = [] { return g_printer_settings_told; };
+        s.close_settings = [](short file) { CloseResFile(file); };
+        s.stop_alert = [](short id) { stop_alert(id); };
+        s.stored_order = [](UInt32 type, void* data, size_t size) { flip_resource(false, type, UInt32(size), data); };
+        return s;
+    }();
+    install_separation_services(&services);
+    ColorRoadHooks& h = color_road_hooks();
+    h.separation_setup = separation_setup;
+    h.separation_terminate = separation_terminate;
+    h.separation_told = separation_setup_told;
+    h.clamp_printable = separation_printable;
+    install_printable_colors();
+    install_operation("do_enforce_printables", do_enforce_printables);
+    // The Colors section's Printable Color Only.
+    install_operation("use_printable_color_changeproc", use_printable_color_changeproc);
+}
+
+}  // namespace
+
 void install_effects_host() {
     EffectServices s;
     s.centered_dialog = [](short id) { return GetCenterDialogNoShow(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
@@ -157,6 +218,7 @@ void install_effects_host() {
     install_operation("do_posterize", do_posterize);
     install_operation("do_negative", do_negative);
     install_operation("do_video_legal", do_video_legal);
+    install_separation_host();
     install_tonal_dialogs_host();
     install_transfer_effects();
     install_operation("bc_selection", +[](bool played_back, void* b, void* c) {
@@ -196,6 +258,21 @@ void install_effects_host() {
     install_operation("do_soften", do_soften);
     install_operation("do_sharpen", do_sharpen);
     install_operation("do_highpass", do_highpass);
+    install_distress();
+    install_operation("do_distress", do_distress);
+    static const WoodcutServices woodcut = [] {
+        WoodcutServices w;
+        w.color_set = [](UInt32* out, int max) {
+            if (!current_color_set()) return 0;
+            const int n = std::min<int>(colors_in_current_set(), max);
+            for (int i = 0; i < n; ++i) out[i] = color_set_color(SInt16(i));
+            return n;
+        };
+        return w;
+    }();
+    install_woodcut_services(&woodcut);
+    install_woodcut();
+    install_operation("do_woodcut", do_woodcut);
     install_express_texture();
     install_operation("do_grain_express", do_grain_express);
 }

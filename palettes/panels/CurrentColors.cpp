@@ -370,9 +370,9 @@ void printable_switch(bool on, bool script) {
             set_brush(1, back_rgb_color);
         } else {
             // The separation set-up's name is string 190 of list 1.
-            static const unsigned char kSetupName[] = "\x0cPrintable CM";
+            static const unsigned char kSetupName[] = "\x08Standard";
             if (!H().separation_setup || !H().separation_setup(kSetupName)) {
-                if (H().stop_alert) H().stop_alert(kSeparationAlert);
+                if (H().stop_alert && !(H().separation_told && H().separation_told())) H().stop_alert(kSeparationAlert);
                 return;
             }
             printable_colors = true;
@@ -389,6 +389,10 @@ void printable_switch(bool on, bool script) {
 }  // namespace
 
 void use_printable_color_changeproc(bool on) { printable_switch(on, false); }
+
+void printable_color_check(UInt32* colour) {
+    if (printable_colors && colour && H().clamp_printable) H().clamp_printable(colour);
+}
 void set_printable_colors_check(short on) { printable_switch(on != 0, true); }
 
 void create_current_color_source() {

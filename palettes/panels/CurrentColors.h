@@ -51,6 +51,8 @@ struct ColorRoadHooks {
     // The printable-colour separation tables: set up by name, and released.
     bool (*separation_setup)(const unsigned char* name) = nullptr;
     void (*separation_terminate)() = nullptr;
+    // Whether the set-up that failed told why itself (else the switch tells).
+    bool (*separation_told)() = nullptr;
     void (*stop_alert)(short id) = nullptr;
     // The fill is the current colour.
     bool (*fill_is_current_color)() = nullptr;
@@ -123,6 +125,9 @@ StoredColors update_color_prefs();
 // The printable-colours switch from the check box and from a script.
 void use_printable_color_changeproc(bool on);
 void set_printable_colors_check(short on);
+// What strokes call on the colour they lay down: while the switch is on, the colour becomes its
+// nearest printable one.
+void printable_color_check(UInt32* colour);
 
 // The "current-color" data source of the framework controls (a packed HLS word), created and
 // listened to on first use.

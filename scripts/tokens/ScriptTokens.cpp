@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "core/Extended80.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptServices.h"
@@ -21,44 +22,14 @@ namespace {
 constexpr short kExtendedBytes = 12;
 constexpr short kBlockBytes = 400;
 
-// The 80-bit extended format as five big-endian words, the exponent word written twice.
+// The 80-bit extended format, the exponent word written twice.
 void double_to_extended(double value, UInt8 out[kExtendedBytes]) {
-    UInt64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const UInt16 sign = UInt16((bits >> 48) & 0x8000);
-    const int e = int((bits >> 52) & 0x7FF);
-    const UInt64 m = bits & ((UInt64(1) << 52) - 1);
-    UInt16 exponent = sign;
-    UInt64 significand = 0;
-    if (e == 0x7FF) {
-        exponent |= 0x7FFF;
-        significand = (UInt64(1) << 63) | (m << 11);
-    } else if (e != 0) {
-        exponent |= UInt16(e - 1023 + 16383);
-        significand = (UInt64(1) << 63) | (m << 11);
-    } else if (m != 0) {
-        int top = 51;
-        while (!(m >> top)) --top;
-        exponent |= UInt16(top - 1074 + 16383);
-        significand = m << (63 - top);
-    }
-    WriteBigEndian16(out, exponent);
-    WriteBigEndian16(out + 2, exponent);
-    WriteBigEndian64(out + 4, significand);
+    double_to_extended80(value, out);
+    out[2] = out[0];
+    out[3] = out[1];
 }
 
-double extended_to_double(const UInt8 in[kExtendedBytes]) {
-    const UInt16 exponent = ReadBigEndian16(in);
-    const UInt64 significand = ReadBigEndian64(in + 4);
-    const bool negative = exponent & 0x8000;
-    const int e = exponent & 0x7FFF;
-    double v;
-    if (e == 0x7FFF)
-        v = (significand << 1) ? std::nan("") : INFINITY;
-    else
-        v = std::ldexp(double(significand), e - 16383 - 63);
-    return negative ? -v : v;
-}
+double extended_to_double(const UInt8 in[kExtendedBytes]) { return extended80_to_double(in); }
 
 }  // namespace
 

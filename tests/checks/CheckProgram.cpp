@@ -77,6 +77,7 @@
 #include "tests/checks/LibraryBrowserCheck.h"
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/SelectiveColourCheck.h"
+#include "tests/checks/PrintEffectsCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/NewImageCheck.h"
 #include "tests/checks/CustomizeWorkspaceCheck.h"
@@ -620,6 +621,18 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_selective_colour_check(v[0]); },
      selective_colour_check_passed},
+    {"--print-effects-at-start", "DIR",
+     "make a document through File > New and paint bands of red, green, blue\n"
+     "and white; click Printable Color Only in the Colors section with blue\n"
+     "current and read the colour square, click it off; run Printable Colors,\n"
+     "Distress and Woodcut from the Effects menu (saving a woodcut preset\n"
+     "through the name dialog), each undone, and play their tokens back; a\n"
+     "damaged printer settings file gets its alert; run again in the same\n"
+     "home, restore the preset from the Woodcut dialog; the screen grabs go to\n"
+     "DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_print_effects_check(v[0]); },
+     print_effects_check_passed},
     {"--mapped-playback-at-start", "DIR",
      "make a 400 x 300 document, select all of it and record a pen stroke,\n"
      "a bucket click, a wand click and a nudged new layer; play the recording\n"

@@ -21,6 +21,9 @@
 #include "editing/text/TextScripts.h"
 #include "effects/tonal/CorrectColors.h"
 #include "effects/filters/FocusEffects.h"
+#include "effects/surface/Distress.h"
+#include "effects/surface/Woodcut.h"
+#include "effects/tonal/PrintableColors.h"
 #include "effects/filters/ImageProcessor.h"
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
@@ -77,6 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Soften, Sharpen, High Pass and Motion Blur: radius, amounts, angle and thinness held
         // to their text ranges, a thinness of 0 or no number played as the least.
         install_focus_effects();
+        // Printable Colors, Distress and Woodcut: no payload; doubles and the source clamped;
+        // the colour count within 1 ... 256 and the length checked against it (onto no document).
+        install_printable_colors();
+        install_distress();
+        install_woodcut();
         // Express Texture: its source and doubles clamped in text and when played (onto no
         // document here), one length.
         install_express_texture();

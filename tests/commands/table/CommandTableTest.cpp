@@ -92,7 +92,7 @@ const UIITEM_DATA* Row(const std::string& name) {
 TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     const std::vector<std::pair<std::string, int>> groups = {
         {"Toolbox", 34}, {"MenuOther", 69}, {"MenuLayers", 43}, {"MenuWindow", 65},
-        {"MenuGradientsPal", 11}, {"MenuTonalControl", 10}, {"MenuSelect", 17},
+        {"MenuGradientsPal", 11}, {"MenuTonalControl", 11}, {"MenuSelect", 17},
         {"MenuMasksPal", 9}, {"MenuCanvas", 25}, {"MenuShapes", 11}, {"MenuEdit", 10},
         {"MenuColorsPal", 7}, {"MenuMixerPal", 11}, {"MenuEsoterica", 11}, {"MenuGuides", 2},
         {"MenuEffects", 3}, {"MenuPreferences", 10}, {"MenuUnknown", 31}, {"MenuUnkown", 1},
@@ -130,7 +130,7 @@ TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
         generic += row.update == CMDGenericUpdate;
     }
     EXPECT_EQ(seen, groups);
-    EXPECT_EQ(numbered, 420);
+    EXPECT_EQ(numbered, 421);
     EXPECT_EQ(without, 137);
     EXPECT_EQ(longest, 36);
     EXPECT_EQ(of36, 14);
@@ -144,7 +144,7 @@ TEST(CommandTableShape, HandlerKindsAndKnownRows) {
     EXPECT_EQ(updates[CMDNoDocumentUpdate], 44);
     EXPECT_EQ(updates[CMDEffectType3Update], 17);
     EXPECT_EQ(updates[CMDNoDocumentTransformUpdate], 15);
-    EXPECT_EQ(updates[CMDEffectType1Update], 13);
+    EXPECT_EQ(updates[CMDEffectType1Update], 14);
     EXPECT_EQ(updates.size(), 223u);
 
     struct Known {

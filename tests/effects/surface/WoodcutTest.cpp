@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "effects/surface/Woodcut.h"
+
+TEST(Woodcut, EachPixelTakesTheFillOfItsNearestMatchTheLowerIndexOnATie) {
+    const UInt32 match[3] = {0x000000, 0x202020, 0x404040};
+    const UInt32 fill[3] = {0x111111, 0x222222, 0x333333};
+    // 0x101010 lies as far from entries 0 and 1: entry 0 wins. The mask byte stays.
+    UInt32 row[6] = {0xAB101010u, 0x00000000u, 0x12303030u, 0x00FFFFFFu, 0xAB101010u, 0x00212121u};
+    separate_scanline(row, 6, match, fill, 3);
+    EXPECT_EQ(row[0], 0xAB111111u);
+    EXPECT_EQ(row[1], 0x00111111u);
+    EXPECT_EQ(row[2], 0x12222222u);  // 0x303030 ties 1 and 2: the lower index
+    EXPECT_EQ(row[3], 0x00333333u);
+    EXPECT_EQ(row[4], 0xAB111111u);  // from the cache
+    EXPECT_EQ(row[5], 0x00222222u);
+    // One entry: every pixel its fill.
+    UInt32 one[2] = {0xFF0000, 0x00FF00};
+    separate_scanline(one, 2, match, fill, 1);
+    EXPECT_EQ(one[0], 0x111111u);
+    EXPECT_EQ(one[1], 0x111111u);
+}
+
+// A stored preset is big-endian with the two flag bytes unswapped; values out of range are held.
+TEST(Woodcut, StoredPresetsReadBackAndAreHeldToTheirRanges) {
+    woodcut_preset p;
+    p.output_black = 0;
+    p.color_source = 2;
+    p.n_colors = 9;
+    p.erosion_time = 12;
+    p.black_edge = 33.5f;
+    p.heaviness = 0.75f;
+    UInt8 bytes[kWoodcutPresetSize];
+    woodcut_preset_to_bytes(p, bytes);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[1], 1);
+    EXPECT_EQ(bytes[4], 0);
+    EXPECT_EQ(bytes[5], 9);
+    woodcut_preset back;
+    ASSERT_TRUE(woodcut_preset_from_bytes(bytes, sizeof bytes, &back));
+    EXPECT_EQ(back.n_colors, 9);
+    EXPECT_EQ(back.erosion_time, 12);
+    EXPECT_EQ(back.color_source, 2);
+    EXPECT_FLOAT_EQ(back.black_edge, 33.5f);
+    EXPECT_FLOAT_EQ(back.heaviness, 0.75f);
+    EXPECT_FALSE(woodcut_preset_from_bytes(bytes, sizeof bytes - 1, &back));
+
+    woodcut_preset wild;
+    wild.n_colors = 1000;
+    wild.erosion_time = -4;
+    wild.color_source = 9;
+    wild.heaviness = NAN;
+    wild.black_edge = 1e30f;
+    woodcut_preset_to_bytes(wild, bytes);
+    ASSERT_TRUE(woodcut_preset_from_bytes(bytes, sizeof bytes, &back));
+    EXPECT_EQ(back.n_colors, 256);
+    EXPECT_EQ(back.erosion_time, 0);
+    EXPECT_EQ(back.color_source, 2);
+    EXPECT_EQ(back.heaviness, 0.0f);
+    EXPECT_EQ(back.black_edge, 100.0f);
+    wild.n_colors = 0;
+    woodcut_preset_to_bytes(wild, bytes);
+    ASSERT_TRUE(woodcut_preset_from_bytes(bytes, sizeof bytes, &back));
+    EXPECT_EQ(back.n_colors, 1);
+}
