@@ -165,7 +165,7 @@ float apply_glass_distortion(picture* target, const Rect* rect, float scale, sho
     const bool on_layer = doc && target != static_cast<picture*>(doc);
     const bool mask_too = on_layer && !channel && !mask_byte &&
                           !(effect_services().preserve_transparency && effect_services().preserve_transparency());
-    const bool softened = soften >= 0x10000;
+    const bool softened = soften > 0;
     ReliefField field;
     if (!relief_field(target, *rect, using_source, inverted, soften, ReliefKind::Glass, &field))
         return softened ? (memory_alert(), 0.0f) : 0.0f;
@@ -272,7 +272,6 @@ void preview_update() {
     draw_preview();
 }
 
-const short kAligned[] = {kSoftenLabel, kScaleLabel, kSamplesLabel, kDirectionLabel};
 EffectSliderRow gRows[4] = {
     {kSoftenItem, kSoftenLabel, 0, 50 * 0x10000, 0x10000 / 3, &local_soften, false, preview_update},
     {kScaleItem, kScaleLabel, -0x10000, 4 * 0x10000, 0x10000 / 50, &local_rscale_log, false, preview_update},
@@ -376,7 +375,7 @@ void do_glass_distortion(short played_back) {
 
 namespace {
 
-constexpr SInt32 kFullLength = 36, kNoBehindLength = 34, kOldLength = 20;
+constexpr SInt32 kFullLength = 36, kNoBehindLength = 34;
 
 struct Fields {
     float scale = 1, normaliser = 0;

@@ -22,7 +22,7 @@ extern short gl_n_samples;         // 1 ... 20
 extern short gl_map;               // 1 slope, 2 value along a direction, 3 value as an angle
 extern short gl_quality;           // 1 nearest pixel, 2 interpolated
 extern SInt32 gl_direc;            // 16.16 radians
-extern SInt32 gl_soften;           // 16.16; below one pixel the plain form
+extern SInt32 gl_soften;           // 16.16; 0 the plain form
 extern bool gl_from_behind;        // the samples come from the document behind the layer
 extern float gl_slope_normalizer;  // 0: the run computes it
 

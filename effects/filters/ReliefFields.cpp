@@ -190,7 +190,7 @@ bool relief_field(picture* p, const Rect& rect, short using_source, bool inverte
     }
     if (f.rows <= 0) return true;
     const int r = soften >> 16;
-    if (soften < 0x10000) {
+    if (soften <= 0) {
         // The plain field: each row straight from the source.
         for (short y = -1; y < f.rows; ++y) {
             relief_value_row(p, short(rect.top + y), rect.left, f.columns, using_source, inverted, kind,

@@ -48,7 +48,7 @@ struct ReliefField {
     const short* row(short r) const { return values.data() + size_t(r - top + 1) * size_t(columns); }
 };
 
-// Builds the field of rect of p. soften below one pixel gives the plain values; otherwise the
+// Builds the field of rect of p. soften 0 or less gives the plain values; otherwise the
 // values of the rectangle grown by the soften's margin are blurred and kept x 64. progress, when
 // given, is told each share done (0 ... 65536) and answers true to stop (stopped is then set).
 // False when memory runs out.

@@ -151,7 +151,7 @@ float apply_surface(picture* target, const Rect* rect, short amount, short using
     if (!target || !rect || rect->bottom <= rect->top || rect->right <= rect->left) return 0;
     sync_weights();
     ReliefField field;
-    if (!relief_field(target, *rect, using_source, inverted, soften > 0 ? std::max<SInt32>(soften, 0x10000) : 0,
+    if (!relief_field(target, *rect, using_source, inverted, soften,
                       ReliefKind::Surface, &field)) {
         memory_alert();
         return 0;
@@ -257,7 +257,6 @@ void emap_update();
 void exposure_update();
 void display_exposure_update();
 
-const short kAligned[] = {118, 55, 103, 104, 119, 41, 46, 89, 90};
 EffectSliderRow gRows[9] = {
     {kSoftenItem, 118, 0, 50 * 0x10000, 0x10000 / 3, &local_soften, false, preview_update},
     {kAmountItem, 55, 0, 2 * 0x10000, 0x10000 / 100, &local_amount, true, preview_update},
