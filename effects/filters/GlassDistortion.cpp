@@ -216,6 +216,8 @@ float apply_glass_distortion(picture* target, const Rect* rect, float scale, sho
     }
     double norm = normaliser && *normaliser != 0 ? double(*normaliser) : relief_normaliser(field, map, ReliefKind::Glass);
     if (softened && norm == 0) norm = 1e-10;
+    // A real run keeps the normaliser it worked out, so that its token plays the same offsets.
+    if (normaliser && *normaliser == 0 && !preview) *normaliser = float(norm);
     g.factor = glass_factor(scale, norm);
     EffectRule rule;
     rule.context = &c;
@@ -459,7 +461,7 @@ bool proc_glass_distortion(short mode, session_channel* c, token_header* h, char
                 long direction = 0, soften = 0;
                 if (!kw_short(text, nullptr, &f.inverted, 0, 1) || !kw_fixed(text, "direc", &direction, 0, kTwoPi) ||
                     !kw_short(text, "quality", &f.quality, 1, 2) || !kw_fixed(text, "soften", &soften, 0, 50) ||
-                    !kw_short(text, "map", &f.map, 1, 2))
+                    !kw_short(text, "map", &f.map, 1, 3))
                     return false;
                 f.direction = SInt32(direction);
                 f.soften = SInt32(soften);

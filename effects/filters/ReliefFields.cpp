@@ -205,10 +205,11 @@ bool relief_field(picture* p, const Rect& rect, short using_source, bool inverte
     // The soften: the grown rectangle's values x 64, blurred, then the effect's rows read back.
     const short m = soften_sidebearing(soften);
     Grid g;
-    g.top = short(std::max(0, rect.top - m));
+    // The grown rectangle, with the row above and the column to the right the field reads.
+    g.top = short(std::max(0, rect.top - m - 1));
     g.left = short(std::max(0, rect.left - m));
     const short bottom = short(std::min<int>(p->height, rect.bottom + m));
-    const short right = short(std::min<int>(p->width, rect.right + m));
+    const short right = short(std::min<int>(p->width, rect.right + m + 1));
     g.rows = short(std::max(1, bottom - g.top));
     g.columns = short(std::max(1, right - g.left));
     g.pic_rows = p->height;

@@ -159,6 +159,8 @@ float apply_surface(picture* target, const Rect* rect, short amount, short using
     float norm = normaliser && *normaliser != 0 ? *normaliser
                                                  : float(relief_normaliser(field, 1, ReliefKind::Surface));
     if (norm == 0) norm = 1e-10f;
+    // A real run keeps the normaliser it worked out, so that its token plays the same relief.
+    if (normaliser && *normaliser == 0 && !preview) *normaliser = norm;
     Context c;
     c.field = &field;
     c.zscale = float(double(0.25f / norm) * (amount / 100.0));
@@ -197,11 +199,12 @@ void surface_point_direction(Point where, const Rect& sphere, float direction[3]
     if (r2 < 1) {
         q = std::sqrt(1 - r2);
     } else {
-        // A corner of the square: pulled in to the rim, the light far behind the picture.
+        // A corner of the square: pulled in to the rim; its angle value held to 0 ... 1 is 0, a
+        // light from straight behind the picture.
         const float k = 0.99f / std::sqrt(r2);
         u *= k;
         w *= k;
-        q = std::clamp(std::sqrt(std::max(0.0f, 1 - 0.99f * 0.99f)), 0.0f, 1.0f);
+        q = std::clamp(1 - r2, 0.0f, 1.0f);
     }
     const float theta = std::fabs(std::acos(q)), phi = std::atan2(w, u);
     direction[0] = std::sin(2 * theta) * std::cos(phi);
