@@ -27,8 +27,8 @@ enum { kNew, kPaint, kGlass, kGlassUndo, kGlassPlay, kSurface, kSurfaceUndo, kSu
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document is painted",
-    "Effects > Focus > Glass Distortion showed its dialog, its preview rippled the picture through the paper, and OK "
-    "gave the preview's pixels",
+    "Effects > Focus > Glass Distortion showed its dialog, its preview rippled the picture through the paper and "
+    "followed Invert clicked on and off, and OK gave the preview's pixels",
     "Edit > Undo put the picture back after Glass Distortion",
     "the recorded Glass Distortion token played to the same pixels",
     ("Effects > Surface Control > Apply Surface Texture showed its dialog with the relief in its preview; an injected "
@@ -39,7 +39,7 @@ const char* const kSaid[kStepCount] = {
     "the effect without its dialog reliefed a white sheet with the paper, leaving no undo record",
 };
 
-enum : short { kOKItem = 1, kSphereItem = 12 };
+enum : short { kOKItem = 1, kSphereItem = 12, kGlassInvertItem = 10 };
 
 struct Check : CheckProgress {
     CheckRecording recording;
@@ -50,7 +50,7 @@ struct Check : CheckProgress {
     int rippled = -1, preview_checked = 0, preview_misses = -1;
     std::vector<UInt32> first_preview;
     int lights_before = 0, lights_after = 0;
-    bool preview_followed = false;
+    bool preview_followed = false, inverted_seen = false;
     std::vector<UInt32> shown;
     Rect visible{0, 0, 0, 0};
     ScreenPixels grab;
@@ -87,14 +87,15 @@ std::vector<UInt32> shown_preview(Rect* visible) {
     return out;
 }
 
-// Shown pixels unlike those of the picture (its width) at the same places.
+// Shown pixels unlike those of the picture (its width) at the same places, by more than
+// tolerance in a channel.
 int unlike(const std::vector<UInt32>& shown, const Rect& visible, const std::vector<UInt32>& picture_pixels,
-           int width) {
+           int width, int tolerance = 0) {
     int n = 0;
     size_t i = 0;
     for (int y = visible.top; y < visible.bottom && i < shown.size(); ++y)
         for (int x = visible.left; x < visible.right && i < shown.size(); ++x, ++i)
-            n += shown[i] != (picture_pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF);
+            n += !check_near(shown[i], picture_pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF, tolerance);
     return n;
 }
 
@@ -114,12 +115,28 @@ void drive(EventLoopTimerRef, void*) {
     c.dialog_seen = true;
     canvas* doc = canvas::main_buffer;
     if (!c.surface) {
-        if (c.stage++ != 0) return;
-        c.shown = shown_preview(&c.visible);
-        c.preview_checked = int(c.shown.size());
-        c.rippled = unlike(c.shown, c.visible, c.before, doc->width);
-        c.grabbed = GrabScreen(&c.grab);
-        check_click(middle(check_dialog_item_box(d, kOKItem)));
+        // Invert clicked on and off by injected clicks: the preview follows each, and the grab
+        // then shows the dialog as drawn.
+        switch (c.stage++) {
+            case 0:
+                c.first_preview = shown_preview(&c.visible);
+                check_click(middle(check_dialog_item_box(d, kGlassInvertItem)));
+                break;
+            case 1:
+                c.inverted_seen = gl_inverted && shown_preview(&c.visible) != c.first_preview;
+                check_click(middle(check_dialog_item_box(d, kGlassInvertItem)));
+                break;
+            case 2:
+                c.shown = shown_preview(&c.visible);
+                c.preview_checked = int(c.shown.size());
+                c.preview_followed = c.inverted_seen && !gl_inverted && c.shown == c.first_preview;
+                // Moved, not merely resampled: a channel off by more than a tenth of its range.
+                c.rippled = unlike(c.shown, c.visible, c.before, doc->width, 24);
+                c.grabbed = GrabScreen(&c.grab);
+                check_click(middle(check_dialog_item_box(d, kOKItem)));
+                break;
+            default: break;
+        }
         return;
     }
     switch (c.stage++) {
@@ -135,7 +152,7 @@ void drive(EventLoopTimerRef, void*) {
             c.lights_after = surface_lighting().light_count;
             c.shown = shown_preview(&c.visible);
             c.preview_followed = !c.shown.empty() && c.shown != c.first_preview;
-            c.rippled = unlike(c.shown, c.visible, c.before, doc->width);
+            c.rippled = unlike(c.shown, c.visible, c.before, doc->width, 24);
             c.preview_checked = int(c.shown.size());
             c.grabbed = GrabScreen(&c.grab);
             check_click(middle(check_dialog_item_box(d, kOKItem)));
@@ -263,9 +280,12 @@ void run(canvas* doc, int step) {
             put(doc, white);
             menu_update();
             c.undo_before = check_undo_item();
+            // The settings a painter starts with (the old line set its own).
             surface_using = kReliefPaper;
             surface_amount = 100;
             surface_soften = 0;
+            surface_specular = 1638;
+            surface_diffuse = 4096;
             as_slope_normalizer = 0;
             do_surface_texture_UI_free(doc);
             std::vector<int> seen(256, 0);
@@ -291,11 +311,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const std::vector<UInt32> now = pixels(doc);
             c.preview_misses = unlike(c.shown, c.visible, now, doc->width);
             std::snprintf(text, sizeof text,
-                          "%s: %d of %d preview pixels differ from the picture, %d from the result",
+                          "%s: %d of %d preview pixels differ from the picture by more than 24, %d from the result",
                           step == kGlass ? "glass" : "surface", c.rippled, c.preview_checked, c.preview_misses);
             check_say(std::string("relief effects check: ") + text);
             need(c.preview_checked > 1000 && c.rippled > c.preview_checked / 10, "the preview does not show the effect");
             need(c.preview_misses == 0, "the result is not the preview's pixels");
+            if (step == kGlass) need(c.preview_followed, "the preview did not follow Invert clicked on and off");
             if (step == kSurface) {
                 check_say("relief effects check: the sphere click made " + std::to_string(c.lights_before) + " lights " +
                           std::to_string(c.lights_after));
