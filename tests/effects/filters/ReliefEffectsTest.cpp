@@ -35,6 +35,7 @@ namespace {
 char gEditArea;
 std::vector<std::pair<short, short>> gAlerts;
 UInt8 gPaper[64][64];
+int gRows = 0, gStopAt = -1;
 
 class Relief : public ScriptLibraryFile {
 protected:
@@ -47,7 +48,9 @@ protected:
         gAlerts.clear();
         DocumentServices s{};
         install_selection_document_services(s);
-        s.wk_fraction = [](float) { return aborted; };
+        gRows = 0;
+        gStopAt = -1;
+        s.wk_fraction = [](float) { return ++gRows == gStopAt || aborted; };
         install_document_services(&s);
         install_channel_undo_services();
         EffectServices e;
@@ -297,6 +300,24 @@ TEST_F(Relief, ASteepScaleOnAFlatSoftenedSourceSamplesThePicturesEdgeNotWrongPla
     EXPECT_GT(from_edges, 0) << "the step moved some pixels";
     undo(false);
     EXPECT_EQ(Pixels(), before);
+}
+
+TEST_F(Relief, AStopMidRunLeavesPictureUndoAndRecordingAsBefore) {
+    const std::vector<UInt32> before = Pixels();
+    for (int effect = 0; effect < 2; ++effect) {
+        gRows = 0;
+        gStopAt = 5;
+        doc->changed = false;
+        gl_using = surface_using = kReliefPaper;
+        gl_soften = surface_soften = 2 * 65536;
+        const std::vector<short> recorded =
+            RecordedTokens([effect] { effect == 0 ? do_glass_distortion(1) : do_surface_texture(1); });
+        EXPECT_TRUE(recorded.empty()) << effect;
+        EXPECT_EQ(Pixels(), before) << effect;
+        EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << effect;
+        EXPECT_FALSE(doc->changed) << effect;
+        EXPECT_FALSE(aborted) << effect;
+    }
 }
 
 TEST_F(Relief, GlassScriptTextReadsBackOldTokensPlayWithTheirDefaults) {
