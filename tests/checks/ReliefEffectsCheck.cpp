@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/hosts/AppliedTexturePreviews.h"
+#include "materials/PaperTexture.h"
+#include "window/picture/NativePicture.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
 #include "effects/filters/GlassDistortion.h"
@@ -23,7 +26,7 @@
 namespace {
 
 enum { kNew, kPaint, kGlass, kGlassUndo, kGlassPlay, kSurface, kSurfaceUndo, kSurfacePlay, kSurfaceOld, kSheet,
-       kStepCount };
+       kPreviews, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document is painted",
@@ -37,6 +40,7 @@ const char* const kSaid[kStepCount] = {
     "the recorded surface texture token played to the same pixels with the light added",
     "an old apply_surface_texture line played with one light and reliefed the picture",
     "the effect without its dialog reliefed a white sheet with the paper, leaving no undo record",
+    "the first paper's texture preview shows its relief, and the current paper stays",
 };
 
 enum : short { kOKItem = 1, kSphereItem = 12, kGlassInvertItem = 10 };
@@ -60,6 +64,8 @@ struct Check : CheckProgress {
     std::string undo_before;
     int old_lights = 0, old_changed = 0, sheet_levels = 0;
     bool sheet_undo_empty = false;
+    int previews = 0, preview_levels = 0;
+    bool paper_kept = false;
 };
 Check* gCheck = nullptr;
 
@@ -295,6 +301,19 @@ void run(canvas* doc, int step) {
             c.sheet_undo_empty = check_undo_item() == c.undo_before;
             break;
         }
+        case kPreviews: {
+            const std::string paper(reinterpret_cast<const char*>(cur_grain_name + 1), cur_grain_name[0]);
+            const AppliedTexturePreviews::Promises& list = AppliedTexturePreviews::getInstance()->promises();
+            c.previews = int(list.size());
+            if (list.empty()) break;
+            NativePicture* shown = list.front().getPicture();
+            const unsigned char* raw = shown ? shown->getRawBitmap() : nullptr;
+            std::vector<int> seen(256, 0);
+            for (long i = 0; raw && i + 3 < shown->getRawBitmapSize(); i += 4) seen[raw[i + 2]] = 1;
+            for (int v : seen) c.preview_levels += v;
+            c.paper_kept = paper == std::string(reinterpret_cast<const char*>(cur_grain_name + 1), cur_grain_name[0]);
+            break;
+        }
         default: break;
     }
 }
@@ -341,6 +360,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("relief effects check: the white sheet shows " + std::to_string(c.sheet_levels) + " blue levels");
             need(c.sheet_levels > 4, "the sheet shows no relief");
             need(c.sheet_undo_empty, "the effect without its dialog left an undo record");
+            break;
+        case kPreviews:
+            check_say("relief effects check: " + std::to_string(c.previews) + " texture previews, the first shows " +
+                      std::to_string(c.preview_levels) + " blue levels");
+            need(c.previews > 0 && c.preview_levels > 4, "the texture preview shows no relief");
+            need(c.paper_kept, "the current paper changed");
             break;
         default: break;
     }
