@@ -26,6 +26,10 @@
 #include "effects/colour/SelectiveColour.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/filters/FocusEffects.h"
+#include "effects/filters/GlassDistortion.h"
+#include "effects/filters/ReliefFields.h"
+#include "effects/filters/SurfaceTexture.h"
+#include "app/dialogs/ImpastoDialog.h"
 #include "effects/filters/ImageProcessor.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/generative/ExpressTexture.h"
@@ -275,4 +279,10 @@ void install_effects_host() {
     install_operation("do_woodcut", do_woodcut);
     install_express_texture();
     install_operation("do_grain_express", do_grain_express);
+    install_relief_clone_reader(clone_get);
+    install_glass_distortion();
+    install_operation("do_glass_distortion", do_glass_distortion);
+    install_surface_sphere_renderer(display_emap_preview);
+    install_surface_texture();
+    install_operation("do_surface_texture", do_surface_texture);
 }

@@ -54,6 +54,7 @@
 #include "app/hosts/MaterialsHost.h"
 #include "materials/GradientScripts.h"
 #include "materials/PaperScripts.h"
+#include "app/hosts/AppliedTexturePreviews.h"
 #include "app/startup/MenuLoading.h"
 #include "app/dialogs/NumericFields.h"
 #include "app/workspace/PreferenceRecords.h"
@@ -572,6 +573,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
         return end_program(1);
     }
     wk_suppress_progress = 0;
+    // The papers' texture previews, once the paper library is open.
+    AppliedTexturePreviews::getInstance();
     // A picture another program left on the clipboard is the scrap from the start.
     update_private_scrap();
     for (const Given& g : given)

@@ -1,4 +1,5 @@
 #include "app/startup/QuitCheck.h"
+#include "app/hosts/AppliedTexturePreviews.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -160,6 +161,7 @@ bool selectors() {
     CBrushCategoryDropDown::finalize();
     CVariantDropDown::finalize();
     CLookDropDown::finalize();
+    AppliedTexturePreviews::finalize();
     CPaperSelector::finalize();
     CGradSelector::finalize();
     CMainColorSelector::finalize();

@@ -239,6 +239,10 @@ Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
         }
         return false;
     }
+    if ((e->what == keyDown || e->what == autoKey) && gDialog && gDialog->key && gDialog->key(dialog, *e)) {
+        *hit = gDialog->preview_item;
+        return true;
+    }
     if (e->what == mouseDown && in_preview(dialog, *e)) {
         preview_mouse_down(e);
         *hit = gDialog ? gDialog->preview_item : kPreviewItem;

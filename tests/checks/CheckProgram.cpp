@@ -73,6 +73,7 @@
 #include "tests/checks/ContextMenusCheck.h"
 #include "tests/checks/FillCommandsCheck.h"
 #include "tests/checks/ExpressTextureCheck.h"
+#include "tests/checks/ReliefEffectsCheck.h"
 #include "tests/checks/FileDialogsCheck.h"
 #include "tests/checks/LibraryBrowserCheck.h"
 #include "tests/checks/FiltersCheck.h"
@@ -581,6 +582,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_express_texture_check(v[0]); },
      express_texture_check_passed},
+    {"--relief-effects-at-start", "DIR",
+     "make a document through File > New and paint it, pick Effects > Focus >\n"
+     "Glass Distortion and compare its preview and result; undo and play its\n"
+     "token; pick Effects > Surface Control > Apply Surface Texture, click its\n"
+     "light sphere and see a light added and the preview follow; undo, play\n"
+     "its token and an old token's line; relief a white sheet without the\n"
+     "dialog; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_relief_effects_check(v[0]); },
+     relief_effects_check_passed},
     {"--file-dialogs-at-start", "DIR",
      "write a JPEG picture into a folder, pick File > Open, enter the folder and\n"
      "click the picture in the dialog by injected clicks and read its lines;\n"

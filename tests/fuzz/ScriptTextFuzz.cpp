@@ -28,6 +28,8 @@
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
 #include "effects/generative/ExpressTexture.h"
+#include "effects/filters/GlassDistortion.h"
+#include "effects/filters/SurfaceTexture.h"
 #include "effects/generative/GridPaper.h"
 #include "tools/view/Annotations.h"
 #include "effects/tonal/PixelEffects.h"
@@ -88,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Express Texture: its source and doubles clamped in text and when played (onto no
         // document here), one length.
         install_express_texture();
+        // Glass Distortion and Apply Surface Texture: every field held to its range when played
+        // (onto no document here), the lights of a token no more than its length carries.
+        install_glass_distortion();
+        install_surface_texture();
         // The colour set's commands: add_color, the swatch store's index (any index played changes
         // nothing outside the set) and posterizing to the set (onto no document here).
         static const script_handler color_set[] = {proc_add_color_to_color_set, proc_color_set_square_store,

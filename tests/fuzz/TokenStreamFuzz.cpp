@@ -23,6 +23,8 @@
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
 #include "effects/generative/ExpressTexture.h"
+#include "effects/filters/GlassDistortion.h"
+#include "effects/filters/SurfaceTexture.h"
 #include "effects/generative/GridPaper.h"
 #include "tools/view/Annotations.h"
 #include "effects/tonal/PixelEffects.h"
@@ -140,6 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Express Texture: its source and doubles clamped in text and when played (onto no
         // document here), one length.
         install_express_texture();
+        // Glass Distortion and Apply Surface Texture: every field held to its range when played
+        // (onto no document here), the lights of a token no more than its length carries.
+        install_glass_distortion();
+        install_surface_texture();
         // Fill, Super Soften, Auto Select and Auto Mask: one length each, the source, opacity,
         // radius and property within range (played onto no document here).
         install_fill_command();
