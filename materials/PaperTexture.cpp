@@ -93,6 +93,22 @@ bool paper_record_valid(Handle record, bool old_style) {
     return texels <= UInt64(size - at);
 }
 
+Handle paper_record_to_8bit(Handle record) {
+    if (!paper_record_valid(record, true)) return nullptr;
+    const auto* p = reinterpret_cast<const UInt8*>(*record);
+    const SInt16 w = read16(p, kPaperWidthOffset), h = read16(p, kPaperHeightOffset);
+    Handle out = NewHandleClear(kPaperHeaderSize + Size(w) * Size(h));
+    if (!out) return nullptr;
+    p = reinterpret_cast<const UInt8*>(*record);
+    std::memcpy(*out, p, kPaperHeaderSize);
+    const SInt32 at = kPaperHeaderSize;
+    std::memcpy(*out + kPaperDataOffsetOffset, &at, 4);
+    const UInt8* src = p + read32(p, kPaperDataOffsetOffset);
+    auto* texels = reinterpret_cast<UInt8*>(*out) + kPaperHeaderSize;
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i, src += 4) texels[i] = UInt8((src[1] + src[2] + src[3] + 1) / 3);
+    return out;
+}
+
 bool load_paper_from_handle(Handle record) {
     if (!record) return false;
     Handle scaled = nullptr;
