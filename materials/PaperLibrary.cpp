@@ -187,6 +187,13 @@ void close_file(short file) {
     if (saved != file) UseResFile(saved);
 }
 
+// Lets the current library's file go (it counts as a global file while it is current).
+void release_library() {
+    const short file = gLibrary;
+    gLibrary = kResFileNotOpened;
+    close_file(file);
+}
+
 void rebuilt() {
     if (gServices && gServices->library_changed) gServices->library_changed();
 }
@@ -198,7 +205,7 @@ void install_paper_library_services(const PaperLibraryServices* services) { gSer
 bool open_paper_library(const std::string& path) {
     const ResFileRefNum file = open_at(path, fsRdPerm);
     if (file == kResFileNotOpened) return false;
-    if (gLibrary != kResFileNotOpened && gLibrary != file) close_file(gLibrary);
+    if (gLibrary != kResFileNotOpened && gLibrary != file) release_library();
     gLibrary = file;
     gPath = path;
     library_file_name(path, grain_file_name);
@@ -230,18 +237,18 @@ bool open_grain_file(const std::string& path) {
     if (is_current && is_working) return true;
     // The settings go back into the library they came from.
     GrainStateArchiver::finalize();
+    // The working copy's open file would write its old map back over the new copy when closed
+    // later: it is let go first, and opened again when the copy cannot be made.
+    const bool was_working = gLibrary != kResFileNotOpened && FSFollowLinks(gPath) == FSFollowLinks(working);
+    if (was_working) release_library();
     if (!is_working) {
         std::string bytes;
         // Written beside the working copy and renamed over it: a failure leaves the copy whole.
         if (!read_file(path, bytes) || FSReplaceFileContents(working, bytes.data(), bytes.size()) != noErr) {
+            if (was_working) gLibrary = open_at(working, fsRdWrPerm);
             stop(kPaperLibraryNotOpenedAlert);
             return false;
         }
-    }
-    // The copy on disk is new: the old one's open file is let go before it is opened again.
-    if (gLibrary != kResFileNotOpened && FSFollowLinks(gPath) == FSFollowLinks(working)) {
-        close_file(gLibrary);
-        gLibrary = kResFileNotOpened;
     }
     short file = open_at(working, fsRdWrPerm);
     if (file == kResFileNotOpened) file = open_at(working, fsRdPerm);
@@ -249,7 +256,7 @@ bool open_grain_file(const std::string& path) {
         stop(kPaperLibraryNotOpenedAlert);
         return false;
     }
-    if (gLibrary != kResFileNotOpened && gLibrary != file) close_file(gLibrary);
+    if (gLibrary != kResFileNotOpened && gLibrary != file) release_library();
     gLibrary = file;
     gPath = working;
     grain_old_style = old_style;
@@ -263,8 +270,7 @@ bool open_grain_file(const std::string& path) {
 
 void close_paper_library() {
     if (gLibrary == kResFileNotOpened) return;
-    close_file(gLibrary);
-    gLibrary = kResFileNotOpened;
+    release_library();
     gPath.clear();
     grain_file_name[0] = 0;
 }

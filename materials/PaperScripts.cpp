@@ -79,13 +79,13 @@ bool proc_grain_position_change(short mode, session_channel* c, token_header* h,
             register_token(kGrainPositionToken, proc_grain_position_change, 1);
             return true;
         case kScriptTextToToken: {
-            short op = 0, row = 0, column = 0;
-            if (!c || !text || !kw_short(text, "oper", &op, 0, 2) || !kw_short(text, "row", &row, 0, 30000)) return false;
+            long op = 0, row = 0, column = 0;
+            if (!c || !text || !kw_long(text, "oper", &op, 0, 2) || !kw_long(text, "row", &row, 0, 30000)) return false;
             // Written "column"; older lines say "col".
             while (**text == ' ' || **text == '\t') ++*text;
             const bool long_word = std::strncmp(*text, "column", 6) == 0;
-            if (!kw_short(text, long_word ? "column" : "col", &column, 0, 30000) || !assure_eol(text)) return false;
-            put_grain_position(c, op, row, column);
+            if (!kw_long(text, long_word ? "column" : "col", &column, 0, 30000) || !assure_eol(text)) return false;
+            put_grain_position(c, SInt16(op), SInt16(row), SInt16(column));
             return true;
         }
         case kScriptTokenToText: {
@@ -138,7 +138,7 @@ bool proc_paper_body(short mode, session_channel* c, token_header* h, char** tex
             std::snprintf(line, sizeof line, "paper_body \"%s\" \"%s\" size %ld\n", text_of(library).c_str(),
                           text_of(paper).c_str(), long(data.size()));
             script_output(line);
-            write_hex_data(reinterpret_cast<const char*>(data.data()), data.size());
+            write_hex_data(reinterpret_cast<const char*>(data.data()), data.size(), 64);
             return true;
         }
         case kScriptPlay: {

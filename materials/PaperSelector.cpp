@@ -95,7 +95,7 @@ void CPaperSelector::ResetData() {
 }
 
 void CPaperSelector::OnSelectionChanged() {
-    if (this != g_instance.get() || GetSelectedIndex() >= count_) return;
+    if (this == g_workspace.get() || GetSelectedIndex() >= count_) return;
     select_paper(GetSelectedKey());
     update_void_dispatcher(kCurrentPaper, true);
 }

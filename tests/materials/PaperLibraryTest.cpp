@@ -21,6 +21,7 @@
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/TempFolder.h"
+#include "scripts/text/ScriptTextInput.h"
 #include "tests/scripts/ScriptTestSupport.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST(PaperCapture, TheTileIsSmallerByTheCrossfadeHeldToHalfEachSide) {
     }
     EXPECT_EQ(capture_texture(grey.data(), 0, 60, 16), nullptr);
     EXPECT_EQ(capture_grey(0x00FFFFFF), 255);
-    EXPECT_EQ(capture_grey(0x00FF0000), 31);  // (30 x 255 + 50) / 100
+    EXPECT_EQ(capture_grey(0x00FF0000), 77);  // (30 x 255 + 50) / 100
 }
 
 TEST(PaperCapture, TheEdgesBlendIntoWhatFollowsSoTheTileHasNoSeam) {
@@ -188,7 +189,7 @@ TEST_F(PaperLibraryTest, OpeningCopiesTheChosenLibraryOverTheWorkingCopyAndLeave
     const std::string none = Library("None", {});
     const std::string before = bytes_of(working);
     EXPECT_FALSE(open_grain_file(none));
-    EXPECT_FALSE(open_grain_file((folder / "Missing").string()));
+    EXPECT_FALSE(open_grain_file(folder / "Missing"));
     EXPECT_EQ(bytes_of(working), before);
     EXPECT_TRUE(library_has_paper(reinterpret_cast<const unsigned char*>("\x05" "Added")));
 
@@ -285,7 +286,7 @@ TEST_F(PaperLibraryTest, SettingsRecordsOfAnotherSizeAreSkipped) {
         UseResFile(GetGrainRsrcid());
         for (const auto& [id, size] : {std::pair<short, Size>{0, 12}, std::pair<short, Size>{1, 16}}) {
             Handle h = NewHandleClear(size);
-            (*h)[11] = 0x02;  // scale 2.0 when 16 bytes long
+            (*h)[9] = 0x02;  // contrast 2.0 when 16 bytes long
             AddResource(h, kPaperStateType, id, reinterpret_cast<const unsigned char*>(id ? "\x01" "A" : "\x01" "Z"));
             WriteResource(h);
             ReleaseResource(h);
@@ -344,23 +345,36 @@ protected:
         reset_paper_texture();
         ScriptLibraryFile::TearDown();
     }
+    // The token of a line whose hex bytes follow on the continuation lines.
+    static std::vector<UInt8> body_token(const std::string& first, std::string rest) {
+        std::FILE* lines = fmemopen(rest.data(), rest.size(), "r");
+        init_scriptin_stream(lines);
+        std::vector<UInt8> t = ToToken(first);
+        term_scriptin_stream();
+        std::fclose(lines);
+        return t;
+    }
 };
 
 TEST_F(PaperBodyScripts, ABodyPrintsInLinesOf64BytesAndReadsBack) {
-    std::string line = "paper_body \"Lib\" \"P\" size 70\n  hex_data ";
+    std::string hex = "  hex_data ";
     for (int i = 0; i < 70; ++i) {
         char b[3];
         std::snprintf(b, sizeof b, "%02X", i);
-        line += b;
+        hex += b;
     }
-    const std::vector<UInt8> t = ToToken(line);
+    const std::vector<UInt8> t = body_token("paper_body \"Lib\" \"P\" size 70", hex + "\n");
     ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[1], kPaperBodyToken);
     const std::string text = ToText(t);
-    EXPECT_EQ(text.substr(0, text.find('\n')), "paper_body \"Lib\" \"P\" size 70");
+    const size_t eol = text.find('\n');
+    EXPECT_EQ(text.substr(0, eol), "paper_body \"Lib\" \"P\" size 70");
     size_t lines = 0;
     for (size_t at = text.find("hex_data"); at != std::string::npos; at = text.find("hex_data", at + 1)) ++lines;
     EXPECT_EQ(lines, 2u);
-    EXPECT_EQ(ToToken(text), t);
+    EXPECT_EQ(body_token(text.substr(0, eol), text.substr(eol + 1)), t);
+    // A bad hex byte fails the line.
+    EXPECT_TRUE(body_token("paper_body \"Lib\" \"P\" size 2", "  hex_data 0G11\n").empty());
 }
 
 TEST_F(PaperBodyScripts, TheGrainPositionReadsEitherWordAndPlaysIntoTheOrigin) {
