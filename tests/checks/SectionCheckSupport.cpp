@@ -5,6 +5,9 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "tests/checks/CheckSupport.h"
 #include "document/canvas/Canvas.h"
+#include "materials/PaperTexture.h"
+#include "platform/core/MacMemory.h"
+#include <cmath>
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "platform/testing/Answerer.h"
@@ -159,4 +162,33 @@ void check_write_row(canvas* doc, int n, const std::string& png, int rows) {
             out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = v & 0x00FFFFFF;
         }
     WritePixelsPNG(out, png);
+}
+
+namespace {
+// The paper's texel under canvas point (x, y), shifted by (dx, dy) texels.
+int paper_at(int x, int y, int dx, int dy) {
+    const int r = ((y + dy) % grain_nrows + grain_nrows) % grain_nrows;
+    const int c = ((x + dx) % grain_ncols + grain_ncols) % grain_ncols;
+    return reinterpret_cast<const UInt8*>(*grain_body)[r * grain_x_ncols + c];
+}
+}  // namespace
+
+double check_grain_correlation(canvas* doc, picture* painted, int x0, int x1, int yc, int dx, int dy) {
+    if (!grain_body || grain_nrows <= 0 || grain_ncols <= 0) return 0;
+    double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (int y = yc - 1; y <= yc + 1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            UInt32 v = 0xFFFFFF;
+            const short py = short(y - painted->origin_v), px = short(x - painted->origin_h);
+            RIP_pb_get(painted == doc ? doc->pd : painted->pd, py, px, 1, &v);
+            const double a = 255 - double(v & 0xFF), b = paper_at(x, y, dx, dy);
+            n += 1;
+            sa += a;
+            sb += b;
+            saa += a * a;
+            sbb += b * b;
+            sab += a * b;
+        }
+    const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0;
 }

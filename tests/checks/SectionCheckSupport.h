@@ -14,6 +14,7 @@ struct score_card_object;
 struct palette_obj;
 struct slider_object;
 class canvas;
+class picture;
 struct ScreenPixels;
 
 score_card_object* check_section(short index);
@@ -52,3 +53,8 @@ void check_paint_row(canvas* doc, int n, int rows = 4);
 CheckStroke check_measure_row(canvas* doc, int n, int rows = 4, const ScreenPixels* screen = nullptr);
 // The stroke's band of the document as a PNG.
 void check_write_row(canvas* doc, int n, const std::string& png, int rows = 4);
+
+// How closely the paint along a stroke's middle rows (y - 1 to y + 1, x0 to x1) follows the paper
+// laid at the canvas origin, shifted by (dx, dy) texels: the correlation of the paint's darkness
+// with the current grain body's texels under it. painted is the document or a layer of it.
+double check_grain_correlation(canvas* doc, picture* painted, int x0, int x1, int y, int dx, int dy);
