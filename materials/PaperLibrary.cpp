@@ -52,22 +52,6 @@ auto in_library(F f) {
     return result;
 }
 
-Handle duplicate(Handle h) {
-    if (!h || !*h) return nullptr;
-    const Size n = GetHandleSize(h);
-    Handle copy = NewHandle(n);
-    if (copy) std::memcpy(*copy, *h, size_t(n));
-    return copy;
-}
-
-bool resource_exists(OSType type, short id) {
-    SetResLoad(false);
-    Handle r = Get1Resource(type, id);
-    SetResLoad(true);
-    if (r) ReleaseResource(r);
-    return r != nullptr;
-}
-
 bool named_exists(OSType type, ConstStr255Param name) {
     SetResLoad(false);
     Handle r = Get1NamedResource(type, name);
@@ -76,32 +60,10 @@ bool named_exists(OSType type, ConstStr255Param name) {
     return r != nullptr;
 }
 
-// An id free among the papers and icons alike, so no orphan icon is taken for the new paper's;
-// from `first` up when it is positive. 0 when none is free.
-short free_id(short first) {
-    if (first > 0) {
-        for (SInt32 id = first; id <= 32767; ++id)
-            if (!resource_exists(kPaperRecordType, short(id)) && !resource_exists(kPaperIconType, short(id)))
-                return short(id);
-        return 0;
-    }
-    for (int tries = 0; tries < 1000; ++tries) {
-        const short id = Unique1ID(kPaperRecordType);
-        if (id > 0 && !resource_exists(kPaperIconType, id)) return id;
-    }
-    return 0;
-}
-
-bool indexed_info(OSType type, ResourceIndex i, ResID& id, Str255 name) {
-    SetResLoad(false);
-    Handle r = Get1IndResource(type, i);
-    SetResLoad(true);
-    if (!r) return false;
-    ResType t;
-    GetResInfo(r, &id, &t, name);
-    ReleaseResource(r);
-    return true;
-}
+Handle duplicate(Handle h) { return duplicate_handle(h); }
+bool resource_exists(OSType type, short id) { return library_resource_exists(type, id); }
+short free_id(short first) { return free_library_id(kPaperRecordType, kPaperIconType, first); }
+bool indexed_info(OSType type, ResourceIndex i, ResID& id, Str255 name) { return indexed_resource_info(type, i, id, name); }
 
 // Adds the handle as a resource of the current file and writes it; the handle is the file's
 // then (released here). False, the handle still the caller's, when it cannot be written.

@@ -6,6 +6,8 @@
 #include "tests/checks/CheckSupport.h"
 #include "document/canvas/Canvas.h"
 #include "materials/PaperTexture.h"
+#include "palettes/classic/DropDownList.h"
+#include "window/objects/WindowObjects.h"
 #include "platform/core/MacMemory.h"
 #include <cmath>
 #include "palettes/classic/LegacySlider.h"
@@ -191,4 +193,31 @@ double check_grain_correlation(canvas* doc, picture* painted, int x0, int x1, in
         }
     const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
     return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0;
+}
+
+bool check_list_cell_point(CDropDownListControl* list, long index, Point& out) {
+    if (!list || !glSelectorWindow || index < 0) return false;
+    Rect c{0, 0, 0, 0};
+    GetWindowBounds(glSelectorWindow, kWindowContentRgn, &c);
+    const Rect& v = list->view_rect();
+    for (short y = v.top; y < v.bottom; y = short(y + 2))
+        for (short x = v.left; x < v.right; x = short(x + 2))
+            if (list->cell_at(Point{y, x}) == index) {
+                const Point size = list->cell_size();
+                out = Point{short(c.top + y + size.v / 2), short(c.left + x + size.h / 2)};
+                return true;
+            }
+    return false;
+}
+
+std::vector<UInt32> check_section_screen(const ScreenPixels& screen, short index, short id) {
+    palette_obj* o = check_section_object(index, id);
+    std::vector<UInt32> out;
+    if (!o) return out;
+    const Rect r = o->rect;
+    const Point tl = check_section_point(index, r.left, r.top);
+    for (int v = tl.v; v < tl.v + (r.bottom - r.top); ++v)
+        for (int h = tl.h; h < tl.h + (r.right - r.left); ++h)
+            if (h >= 0 && v >= 0 && h < screen.width && v < screen.height) out.push_back(screen.at(h, v));
+    return out;
 }
