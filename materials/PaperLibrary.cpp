@@ -125,12 +125,13 @@ bool read_file(const std::string& path, std::string& bytes) {
     return !in.bad();
 }
 
-// Counts the papers of a library file: 'FSPG' first, else old-style 'FSFP'.
-bool has_papers(short file, bool& old_style) {
+// Whether the file is a paper library: it holds papers ('FSPG', else old-style 'FSFP'), or
+// nothing at all yet (a library just made, for papers to be captured into).
+bool is_paper_library(short file, bool& old_style) {
     InLibraryFile in(file, false);
     const ResourceCount n = Count1Resources(kPaperRecordType);
     old_style = n == 0 && Count1Resources(kOldPaperRecordType) > 0;
-    return n > 0 || old_style;
+    return n > 0 || old_style || Count1Types() == 0;
 }
 
 short open_at(const std::string& path, SInt8 permission) {
@@ -185,7 +186,7 @@ bool open_grain_file(const std::string& path) {
         return false;
     }
     bool old_style = false;
-    const bool papers = has_papers(probe, old_style);
+    const bool papers = is_paper_library(probe, old_style);
     if (probe != gLibrary) close_file(probe);
     if (!papers) {
         stop(kNotPaperLibraryAlert);
@@ -472,7 +473,7 @@ bool do_capture_texture() {
     }
     Handle rec = capture_texture(grey.data(), w, h, capture_crossfade);
     if (!rec) {
-        stop(kAlertPaperNoMemory);
+        stop(kPaperNoMemoryAlert);
         return false;
     }
     if (!save_texture(rec, name, true, true)) return false;

@@ -19,9 +19,9 @@ constexpr short kPaperIconSide = 30;
 // Papers added while a script plays take ids from here up.
 constexpr short kPlaybackPaperIds = 1024;
 // Alerts: a library that cannot be opened or is none, a name too long, a replacement to
-// confirm, a paper that cannot be stored, a library that cannot take one.
+// confirm, a paper that cannot be stored, no memory for a captured paper.
 constexpr short kPaperLibraryNotOpenedAlert = 14, kNotPaperLibraryAlert = 15500, kPaperNameTooLongAlert = 335,
-                kPaperReplaceAlert = 97, kPaperNotStoredAlert = 562, kPaperVolumeAlert = 563;
+                kPaperReplaceAlert = 97, kPaperNotStoredAlert = 562, kPaperNoMemoryAlert = 15501;
 // The capture dialog (OK 1, Cancel 2, the name 3, the crossfade slider 4) and its defaults.
 constexpr short kCapturePaperDialog = 98, kCapturedPaperNameIndex = 6;
 constexpr short kDefaultCrossfade = 16;
@@ -45,7 +45,8 @@ void install_paper_library_services(const PaperLibraryServices* services);
 // false, with the current library unchanged, when it cannot be opened.
 bool open_paper_library(const std::string& path);
 // Makes the library at the path current through the working copy: the chosen file is checked
-// (a file without papers is refused with alert 143), copied beside the working copy and renamed
+// (a file that holds resources but no papers is refused with alert 15500; an empty one is a
+// library just made), copied beside the working copy and renamed
 // over it, and the copy opened for reading and writing. The remembered settings are written into
 // the library being left and read from the new one. On any failure the library that was
 // current stays open and its file untouched.

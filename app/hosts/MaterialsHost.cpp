@@ -8,6 +8,7 @@
 #include "app/dialogs/Alerts.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
 #include "editing/fill/FillState.h"
 #include "app/files/FileDialogs.h"
@@ -179,8 +180,9 @@ int ask_capture(unsigned char* name, short* crossfade) {
     const Rect box = dialog_item_box(d, 4);
     slider* s = make_slider(&box, 0, 100L << 16, &value, d, nullptr, title[0] ? title : nullptr, nullptr, 1L << 16);
     if (!s) {
-        run_field_dialog(d, [] { return false; }, [](short) {});
-        stop_alert(kAlertPaperNoMemory);
+        modal_menu_state(false);
+        DisposeDialog(d);
+        stop_alrt(kPaperNoMemoryAlert);
         return -1;
     }
     draw_slider(s);
@@ -192,7 +194,7 @@ int ask_capture(unsigned char* name, short* crossfade) {
             typed[0] = UInt8(std::min<size_t>(text.size(), 255));
             std::memcpy(typed + 1, text.data(), typed[0]);
             if (text.size() > 31) {
-                stop_alert(kPaperNameTooLongAlert);
+                stop_alrt(kPaperNameTooLongAlert);
                 return false;
             }
             return typed[0] > 0;
@@ -321,7 +323,7 @@ void install_material_services() {
     install_library_hosts();
     install_operation("do_paper_library", +[] { do_paper_library(); });
     install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });
-    static const PaperLibraryServices paper_library{paper_working_copy, caution_alrt, material_stop_alert, ask_capture,
+    static const PaperLibraryServices paper_library{paper_working_copy, caution_alrt, stop_alrt, ask_capture,
                                                     update_paper_selector};
     install_paper_library_services(&paper_library);
     install_paper_controls();

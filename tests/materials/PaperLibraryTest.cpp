@@ -183,8 +183,8 @@ TEST_F(PaperLibraryTest, OpeningCopiesTheChosenLibraryOverTheWorkingCopyAndLeave
     EXPECT_EQ(bytes_of(first), kept);
     EXPECT_TRUE(library_has_paper(reinterpret_cast<const unsigned char*>("\x05" "Added")));
 
-    // A file without papers is refused: the library before stays open, its copy untouched.
-    const std::string none = Library("None", {});
+    // A file of other things is refused: the library before stays open, its copy untouched.
+    const std::string none = Library("None", {{"Words", 1}}, FOUR_CHAR_CODE("TEXT"));
     const std::string before = bytes_of(working);
     EXPECT_FALSE(open_grain_file(none));
     EXPECT_FALSE(open_grain_file(folder / "Missing"));
@@ -195,6 +195,10 @@ TEST_F(PaperLibraryTest, OpeningCopiesTheChosenLibraryOverTheWorkingCopyAndLeave
     ASSERT_TRUE(open_grain_file(second));
     EXPECT_EQ(paper_names(), std::vector<std::string>{"Cotton"});
     EXPECT_EQ(text_of(grain_file_name), "Second");
+    // A library just made holds nothing yet, and opens for papers to be stored in.
+    ASSERT_TRUE(open_grain_file(Library("Empty", {})));
+    EXPECT_TRUE(paper_names().empty());
+    EXPECT_TRUE(save_texture(flat(5), reinterpret_cast<const unsigned char*>("\x05" "First"), false, false));
 }
 
 TEST_F(PaperLibraryTest, StoringOverANameWritesTheNewPaperBeforeTheOldGoes) {
