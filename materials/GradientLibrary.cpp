@@ -285,18 +285,11 @@ void save_grad_btn() {
 bool capture_ramp(unsigned char* name) {
     const RampRecord* was = global_ramp && *global_ramp ? reinterpret_cast<const RampRecord*>(*global_ramp) : nullptr;
     const RampRecord keep = was ? *was : RampRecord{};
-    canvas* doc = canvas::main_buffer;
-    if (!doc || !doc->pd.valid() || gLibrary == kResFileNotOpened) return false;
-    bool rectangular = false, on_floater = false;
-    is_selection_effect(doc, &rectangular, &on_floater, nullptr, nullptr, false);
-    Rect r = doc->selection_rect;
-    r.top = std::max<short>(r.top, 0);
-    r.left = std::max<short>(r.left, 0);
-    r.bottom = std::min<short>(r.bottom, doc->height);
-    r.right = std::min<short>(r.right, doc->width);
-    const SInt32 width = SInt32(r.right) - r.left, height = SInt32(r.bottom) - r.top;
+    canvas* doc = nullptr;
+    Rect r{0, 0, 0, 0};
     // A rectangle without pixels would give a gradient of no colours.
-    if (width <= 0 || height <= 0) return false;
+    if (gLibrary == kResFileNotOpened || !capture_rectangle(doc, r)) return false;
+    const SInt32 width = SInt32(r.right) - r.left, height = SInt32(r.bottom) - r.top;
     const bool row = width > height;
     const SInt32 count = row ? width : height;
     if (!full_playback) {

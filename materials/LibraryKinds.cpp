@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionState.h"
 #include "materials/GradientLibrary.h"
 #include "materials/PaperLibrary.h"
 #include "platform/core/MacMemory.h"
@@ -189,4 +191,17 @@ bool indexed_resource_info(OSType type, SInt16 i, SInt16& id, Str255 name) {
     GetResInfo(r, &id, &t, name);
     ReleaseResource(r);
     return true;
+}
+
+bool capture_rectangle(canvas*& doc, Rect& r) {
+    doc = canvas::main_buffer;
+    if (!doc || !doc->pd.valid()) return false;
+    bool rectangular = false, on_floater = false;
+    is_selection_effect(doc, &rectangular, &on_floater, nullptr, nullptr, false);
+    r = doc->selection_rect;
+    r.top = std::max<short>(r.top, 0);
+    r.left = std::max<short>(r.left, 0);
+    r.bottom = std::min<short>(r.bottom, doc->height);
+    r.right = std::min<short>(r.right, doc->width);
+    return r.right > r.left && r.bottom > r.top;
 }

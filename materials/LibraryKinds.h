@@ -69,6 +69,9 @@ const LibraryServices& library_services();
 // free among the records and their icons alike, so that no orphan icon is taken for a new
 // record's, from `first` up when it is positive (0 when none is free).
 Handle duplicate_handle(Handle h);
+// What a capture takes: the current document and the rectangle its effects would act in, held
+// to the document; false without a document or a rectangle of pixels.
+bool capture_rectangle(class canvas*& doc, Rect& r);
 bool library_resource_exists(OSType type, short id);
 bool indexed_resource_info(OSType type, SInt16 i, SInt16& id, Str255 name);
 short free_library_id(OSType record, OSType icon, short first);

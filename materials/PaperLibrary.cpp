@@ -448,17 +448,10 @@ Handle capture_texture(const UInt8* grey, int columns, int rows, int crossfade) 
 short capture_crossfade = kDefaultCrossfade;
 
 bool do_capture_texture() {
-    canvas* doc = canvas::main_buffer;
-    if (!doc || !doc->pd.valid() || gLibrary == kResFileNotOpened) return false;
-    bool rectangular = false, on_floater = false;
-    is_selection_effect(doc, &rectangular, &on_floater, nullptr, nullptr, false);
-    Rect r = doc->selection_rect;
-    r.top = std::max<short>(r.top, 0);
-    r.left = std::max<short>(r.left, 0);
-    r.bottom = std::min<short>(r.bottom, doc->height);
-    r.right = std::min<short>(r.right, doc->width);
+    canvas* doc = nullptr;
+    Rect r{0, 0, 0, 0};
+    if (gLibrary == kResFileNotOpened || !capture_rectangle(doc, r)) return false;
     const int w = int(r.right) - r.left, h = int(r.bottom) - r.top;
-    if (w <= 0 || h <= 0) return false;
     Str255 name{0};
     GetIndString(name, 1, kCapturedPaperNameIndex);
     short crossfade = capture_crossfade;
