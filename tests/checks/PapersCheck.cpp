@@ -41,6 +41,7 @@ enum {
     kPick,
     kStrokeAfter,
     kContrast,
+    kInvert,
     kOpenFirst,
     kPickFirst,
     kOpenAgain,
@@ -59,6 +60,7 @@ const char* const kSaid[kStepCount] = {
     "a click on \"Rough Charcoal\" made it the current paper",
     "the next stroke follows the new paper's grain",
     "a drag of the contrast slider rebuilt the texture and its preview",
+    "a click on Invert inverted the paper",
     "the list opened again",
     "a click on \"Basic Paper\" made it current with its own settings",
     "the list opened once more",
@@ -78,7 +80,7 @@ const char* const kAgainSaid[kAgainCount] = {
 };
 
 constexpr short kPapers = 3;
-constexpr short kSelectorId = 2, kPreviewId = 3, kContrastId = 8;
+constexpr short kSelectorId = 2, kPreviewId = 3, kInvertId = 5, kContrastId = 8;
 constexpr const char* kFirst = "Basic Paper";
 constexpr const char* kSecond = "Rough Charcoal";
 constexpr const char* kCaptured = "Check Paper";
@@ -213,6 +215,7 @@ void run(canvas* doc, int step) {
             check_drag_thumb(kPapers, kContrastId, 30);
             break;
         }
+        case kInvert: check_click(object_point(kInvertId)); break;
         case kSelectAll: check_pick_menu(c.answers, "Select", std::string("All")); break;
         case kCapture:
             c.answers = std::make_unique<DialogAnswerer>();
@@ -306,13 +309,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(!preview.empty() && preview != c.preview_before, "the preview redrawn on the screen");
             break;
         }
+        case kInvert:
+            check_say(std::string("  the paper is ") + (grain_inverted ? "inverted" : "not inverted"));
+            need(grain_inverted, "the paper inverted");
+            break;
         case kPickFirst:
             check_say("  \"" + text_of(cur_grain_name) + "\" at contrast " + std::to_string(double(paper_contrast) / 65536).substr(0, 4));
-            need(text_of(cur_grain_name) == kFirst && paper_contrast == 0x10000, "Basic Paper at its own contrast");
+            need(text_of(cur_grain_name) == kFirst && paper_contrast == 0x10000 && !grain_inverted,
+                 "Basic Paper at its own contrast, not inverted");
             break;
         case kPickAgain: {
             check_say("  \"" + text_of(cur_grain_name) + "\" at contrast " + std::to_string(double(paper_contrast) / 65536).substr(0, 4));
-            need(text_of(cur_grain_name) == kSecond && paper_contrast == c.contrast, "Rough Charcoal's contrast back");
+            need(text_of(cur_grain_name) == kSecond && paper_contrast == c.contrast && grain_inverted,
+                 "Rough Charcoal's contrast and inversion back");
             std::ofstream(settings_file()) << c.contrast << "\n";
             break;
         }
