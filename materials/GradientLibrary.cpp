@@ -46,49 +46,10 @@ void stop(short alert) {
 }
 
 // A handle's bytes in a new handle; null without memory.
-Handle duplicate(Handle h) {
-    if (!h || !*h) return nullptr;
-    const Size n = GetHandleSize(h);
-    Handle copy = NewHandle(n);
-    if (copy) std::memcpy(*copy, *h, size_t(n));
-    return copy;
-}
-
-bool resource_exists(OSType type, short id) {
-    SetResLoad(false);
-    Handle r = Get1Resource(type, id);
-    SetResLoad(true);
-    if (r) ReleaseResource(r);
-    return r != nullptr;
-}
-
-// An id free among the library's gradients and icons alike, so that no orphan icon is taken
-// for the new gradient's; from `first` up when it is positive. 0 when none is free.
-short free_id(short first) {
-    if (first > 0) {
-        for (SInt32 id = first; id <= 32767; ++id)
-            if (!resource_exists(kGradientResourceType, short(id)) && !resource_exists(kGradientIconType, short(id)))
-                return short(id);
-        return 0;
-    }
-    for (int tries = 0; tries < 1000; ++tries) {
-        const short id = Unique1ID(kGradientResourceType);
-        if (id > 0 && !resource_exists(kGradientIconType, id)) return id;
-    }
-    return 0;
-}
-
-// The id and name of the type's resource at the index (loading nothing); false when there is none.
-bool indexed_info(OSType type, ResourceIndex i, ResID& id, Str255 name) {
-    SetResLoad(false);
-    Handle r = Get1IndResource(type, i);
-    SetResLoad(true);
-    if (!r) return false;
-    ResType t;
-    GetResInfo(r, &id, &t, name);
-    ReleaseResource(r);
-    return true;
-}
+Handle duplicate(Handle h) { return duplicate_handle(h); }
+bool resource_exists(OSType type, short id) { return library_resource_exists(type, id); }
+short free_id(short first) { return free_library_id(kGradientResourceType, kGradientIconType, first); }
+bool indexed_info(OSType type, ResourceIndex i, ResID& id, Str255 name) { return indexed_resource_info(type, i, id, name); }
 
 // Scales a 64 x 64 picture block to 30 x 30 by averaging the source pixels each one covers.
 Handle shrink_square(Handle big) {
@@ -324,18 +285,11 @@ void save_grad_btn() {
 bool capture_ramp(unsigned char* name) {
     const RampRecord* was = global_ramp && *global_ramp ? reinterpret_cast<const RampRecord*>(*global_ramp) : nullptr;
     const RampRecord keep = was ? *was : RampRecord{};
-    canvas* doc = canvas::main_buffer;
-    if (!doc || !doc->pd.valid() || gLibrary == kResFileNotOpened) return false;
-    bool rectangular = false, on_floater = false;
-    is_selection_effect(doc, &rectangular, &on_floater, nullptr, nullptr, false);
-    Rect r = doc->selection_rect;
-    r.top = std::max<short>(r.top, 0);
-    r.left = std::max<short>(r.left, 0);
-    r.bottom = std::min<short>(r.bottom, doc->height);
-    r.right = std::min<short>(r.right, doc->width);
-    const SInt32 width = SInt32(r.right) - r.left, height = SInt32(r.bottom) - r.top;
+    canvas* doc = nullptr;
+    Rect r{0, 0, 0, 0};
     // A rectangle without pixels would give a gradient of no colours.
-    if (width <= 0 || height <= 0) return false;
+    if (gLibrary == kResFileNotOpened || !capture_rectangle(doc, r)) return false;
+    const SInt32 width = SInt32(r.right) - r.left, height = SInt32(r.bottom) - r.top;
     const bool row = width > height;
     const SInt32 count = row ? width : height;
     if (!full_playback) {

@@ -12,6 +12,7 @@
 #include "materials/GradientLibrary.h"
 #include "materials/LibraryKinds.h"
 #include "materials/LostItems.h"
+#include "materials/MaterialBodies.h"
 #include "palettes/classic/UpdateTable.h"
 #include "platform/core/MacMemory.h"
 #include "platform/files/Files.h"
@@ -36,7 +37,7 @@ constexpr short kLibraryLabel = 157, kGradientLabel = 158, kTypeLabel = 159, kOr
                 kAngleLabel = 169, kSpiralityLabel = 170, kCaptureLabel = 171;
 constexpr short kContentNames = 3, kDefaultLibraryName = 32, kCommonLibraryName = 33;
 constexpr short kLostGradient = kGradientLibrary;
-constexpr SInt32 kPiece = 32000, kLargestBody = 1000000;
+constexpr SInt32 kLargestBody = kLargestMaterialBody;
 constexpr SInt32 kTurn = 411776;
 
 short padded(const unsigned char* s) { return short((s[0] + 2) & ~1); }
@@ -90,55 +91,24 @@ void put_body(session_channel* channel, ConstStr255Param library, ConstStr255Par
     Str255 lib;
     std::memcpy(lib, library, size_t(library[0]) + 1);
     Common2Mac_ramp_library(lib);
-    const token_writer w{channel};
-    const short names = short(padded(lib) + padded(name));
-    w.header(kGradationBodyToken, 10 + names + SInt32(data.size()));
-    w.s16(names);
-    put_names(w, lib, name);
-    for (size_t at = 0; at < data.size(); at += kPiece)
-        w.put(data.data() + at, short(std::min<size_t>(kPiece, data.size() - at)), kElementBytes);
-}
-
-// The two names of a token; left holds the bytes after them.
-bool read_names(session_channel* c, SInt32& left, Str255 library, Str255 name) {
-    for (unsigned char* s : {library, name}) {
-        if (session_get_pstring2(c, s)) return false;
-        left -= padded(s);
-        if (left < 0) return false;
-    }
-    return true;
+    put_material_body(channel, kGradationBodyToken, lib, name, data);
 }
 
 bool read_change(session_channel* c, const token_header* h, Str255 library, Str255 name) {
     if (!c || !h || !token_has_data(h, 4)) return false;
     SInt32 left = h->length - 8;
-    if (!read_names(c, left, library, name)) return false;
+    if (!read_material_names(c, left, library, name)) return false;
     return left == 0 || session_get_bytes(c, nullptr, short(std::min<SInt32>(left, 32767)), kElementBytes) == 0;
+}
+
+void no_memory() {
+    if (gServices && gServices->stop_alert) gServices->stop_alert(11);
 }
 
 // A token 166's names and body, the body in memory order; false for a token that does not
 // hold them whole.
 bool read_body(session_channel* c, const token_header* h, Str255 library, Str255 name, std::vector<UInt8>& data) {
-    if (!c || !h || !token_has_data(h, 6)) return false;
-    SInt16 names = 0;
-    if (session_get_bytes(c, reinterpret_cast<char*>(&names), 2, kElementShorts)) return false;
-    SInt32 left = h->length - 10;
-    if (names < 4 || names > left) return false;
-    SInt32 after = names;
-    if (!read_names(c, after, library, name) || after != 0) return false;
-    left -= names;
-    if (left < 0 || left > kLargestBody) return false;
-    try {
-        data.resize(size_t(left));
-    } catch (const std::bad_alloc&) {
-        if (gServices && gServices->stop_alert) gServices->stop_alert(11);
-        return false;
-    }
-    for (SInt32 at = 0; at < left; at += kPiece)
-        if (session_get_bytes(c, reinterpret_cast<char*>(data.data() + at), short(std::min(kPiece, left - at)), kElementBytes))
-            return false;
-    CoreEndianFlipData(kCoreEndianResourceManagerDomain, kGradientResourceType, 0, data.data(), UInt32(data.size()), false);
-    return true;
+    return read_material_body(c, h, kGradientResourceType, library, name, data, no_memory);
 }
 
 struct Options {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionState.h"
 #include "materials/GradientLibrary.h"
 #include "materials/PaperLibrary.h"
+#include "platform/core/MacMemory.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 #include "scripts/ScriptServices.h"
@@ -148,4 +151,57 @@ short is_global_port_file(const std::string& path, scr_file** open_file) {
         }
     }
     return 0;
+}
+
+Handle duplicate_handle(Handle h) {
+    if (!h || !*h) return nullptr;
+    const Size n = GetHandleSize(h);
+    Handle copy = NewHandle(n);
+    if (copy) std::memcpy(*copy, *h, size_t(n));
+    return copy;
+}
+
+bool library_resource_exists(OSType type, short id) {
+    SetResLoad(false);
+    Handle r = Get1Resource(type, id);
+    SetResLoad(true);
+    if (r) ReleaseResource(r);
+    return r != nullptr;
+}
+
+short free_library_id(OSType record, OSType icon, short first) {
+    if (first > 0) {
+        for (SInt32 id = first; id <= 32767; ++id)
+            if (!library_resource_exists(record, short(id)) && !library_resource_exists(icon, short(id))) return short(id);
+        return 0;
+    }
+    for (int tries = 0; tries < 1000; ++tries) {
+        const short id = Unique1ID(record);
+        if (id > 0 && !library_resource_exists(icon, id)) return id;
+    }
+    return 0;
+}
+
+bool indexed_resource_info(OSType type, SInt16 i, SInt16& id, Str255 name) {
+    SetResLoad(false);
+    Handle r = Get1IndResource(type, i);
+    SetResLoad(true);
+    if (!r) return false;
+    ResType t;
+    GetResInfo(r, &id, &t, name);
+    ReleaseResource(r);
+    return true;
+}
+
+bool capture_rectangle(canvas*& doc, Rect& r) {
+    doc = canvas::main_buffer;
+    if (!doc || !doc->pd.valid()) return false;
+    bool rectangular = false, on_floater = false;
+    is_selection_effect(doc, &rectangular, &on_floater, nullptr, nullptr, false);
+    r = doc->selection_rect;
+    r.top = std::max<short>(r.top, 0);
+    r.left = std::max<short>(r.left, 0);
+    r.bottom = std::min<short>(r.bottom, doc->height);
+    r.right = std::min<short>(r.right, doc->width);
+    return r.right > r.left && r.bottom > r.top;
 }

@@ -63,6 +63,19 @@ struct LibraryServices {
 void install_library_services(const LibraryServices* services);
 const LibraryServices& library_services();
 
+// Helpers of the resource-file libraries, on the current resource file. A handle's bytes in a new
+// handle (null without memory); whether a resource of the type and id is there (nothing loaded);
+// the id and name of the type's resource at the index (false when there is none); and an id
+// free among the records and their icons alike, so that no orphan icon is taken for a new
+// record's, from `first` up when it is positive (0 when none is free).
+Handle duplicate_handle(Handle h);
+// What a capture takes: the current document and the rectangle its effects would act in, held
+// to the document; false without a document or a rectangle of pixels.
+bool capture_rectangle(class canvas*& doc, Rect& r);
+bool library_resource_exists(OSType type, short id);
+bool indexed_resource_info(OSType type, SInt16 i, SInt16& id, Str255 name);
+short free_library_id(OSType record, OSType icon, short first);
+
 // Makes a library file current, with resource loading on or off, for its scope; the file and
 // the loading state before come back when it ends.
 class InLibraryFile {

@@ -2,7 +2,7 @@
 
 #include "core/KVCharacters.h"
 #include "framework/controls/Button.h"
-#include "materials/PaperScripts.h"
+#include "materials/PaperState.h"
 #include "materials/PaperTexture.h"
 
 ClickPaperButton g_ClickPaperButton(
@@ -15,5 +15,5 @@ void ClickPaperButton::onClick(const Vexlo::Lumivar::Framework::IEventSender* se
     if (!name) return;
     Str255 paper;
     w2pstrcpy(paper, name);
-    if (set_paper(paper)) rec_paper_change(grain_file_name, cur_grain_name);
+    select_paper(paper);
 }

@@ -9,6 +9,7 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperScripts.h"
+#include "materials/PaperState.h"
 #include "materials/PaperTexture.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PictureObjects.h"
@@ -25,13 +26,14 @@ constexpr MenuID kSelectorModesMenu = 3322;
 constexpr short kIconSide = 30;
 constexpr UInt32 kNoIconGrey = 0x00B0B0B0;
 
-std::unique_ptr<CPaperSelector> g_instance;
+std::unique_ptr<CPaperSelector> g_instance, g_workspace;
 
 }  // namespace
 
 CPaperSelector::CPaperSelector() : CDropDownListControl(0) {
     settings_id_ = kPaperSettingsId;
     kind_code_ = kPapersKind;
+    menu_item_offset_ = 2;
     menu_ = GetMenu(kSelectorModesMenu);
     ReadSettings();
 }
@@ -53,23 +55,38 @@ CPaperSelector* CPaperSelector::getInstance() {
     return g_instance.get();
 }
 
-void CPaperSelector::finalize() { g_instance.reset(); }
+CPaperSelector* CPaperSelector::getWorkspaceInstance() {
+    if (!g_workspace) {
+        g_workspace.reset(new (std::nothrow) CPaperSelector);
+        if (g_workspace) g_workspace->ResetData();
+    }
+    return g_workspace.get();
+}
+
+void CPaperSelector::finalize() {
+    g_instance.reset();
+    g_workspace.reset();
+    GrainStateArchiver::finalize();
+}
 
 void CPaperSelector::ResetData() {
     for (CellInfo* c : items_) delete c;
     items_.clear();
     count_ = 0;
     selected_ = 0;
-    for (const std::string& name : paper_names()) {
+    for (const std::string& name : paper_icon_names()) {
         auto* cell = new (std::nothrow) CellInfo;
         if (!cell) continue;
         const size_t n = std::min<size_t>(name.size(), 255);
         cell->key[0] = UInt8(n);
         std::memcpy(cell->key + 1, name.data(), n);
-        cell->icon = NewPictureBlock(kIconSide, kIconSide);
-        if (cell->icon) {
-            auto* pixels = reinterpret_cast<UInt32*>(*cell->icon + 8);
-            std::fill(pixels, pixels + kIconSide * kIconSide, kNoIconGrey);
+        cell->icon = paper_icon_copy(cell->key);
+        if (!cell->icon) {
+            cell->icon = NewPictureBlock(kIconSide, kIconSide);
+            if (cell->icon) {
+                auto* pixels = reinterpret_cast<UInt32*>(*cell->icon + 8);
+                std::fill(pixels, pixels + kIconSide * kIconSide, kNoIconGrey);
+            }
         }
         if (cur_grain_name[0] == n && std::memcmp(cur_grain_name + 1, name.data(), n) == 0) selected_ = items_.size();
         items_.push_back(cell);
@@ -78,9 +95,41 @@ void CPaperSelector::ResetData() {
 }
 
 void CPaperSelector::OnSelectionChanged() {
-    if (GetSelectedIndex() >= count_) return;
-    if (set_paper(GetSelectedKey())) rec_paper_change(grain_file_name, cur_grain_name);
+    if (this == g_workspace.get() || GetSelectedIndex() >= count_) return;
+    select_paper(GetSelectedKey());
     update_void_dispatcher(kCurrentPaper, true);
+}
+
+void CPaperSelector::CreatePreviewIcon(CellInfo& cell, short width, short height) {
+    if (cell.preview_icon) return;
+    // Drawn from a copy: the current paper, its settings and name stay, and nothing is recorded.
+    cell.preview_icon = build_one_paper_icon(cell.key, width, height);
+}
+
+void set_paper_by_index(short index) {
+    CPaperSelector* papers = CPaperSelector::getInstance();
+    if (!papers || index < 0 || static_cast<unsigned long>(index) >= papers->GetCellCount()) return;
+    ConstStringPtr key = papers->GetKey(static_cast<unsigned long>(index));
+    if (key && key[0]) select_paper(key);
+}
+
+void goto_texture_by_key(ConstStr255Param name) {
+    CPaperSelector* papers = CPaperSelector::getInstance();
+    if (!papers || !name || !name[0]) return;
+    papers->SelectByKey(name);
+    papers->OnSelectionChanged();
+}
+
+void update_paper_selector() {
+    CPaperSelector* papers = CPaperSelector::getInstance();
+    if (!papers) return;
+    Str255 kept{0};
+    std::memcpy(kept, cur_grain_name, size_t(cur_grain_name[0]) + 1);
+    papers->ResetData();
+    papers->ApplyFilter();
+    if (CPaperSelector* workspace = CPaperSelector::getWorkspaceInstance()) workspace->ResetData();
+    if (kept[0]) papers->SelectByKey(kept);
+    papers->OnSelectionChanged();
 }
 
 void draw_paper_selector(quickdraw_rect_object* object, Rect*) {
@@ -108,7 +157,7 @@ std::string text_of(ConstStringPtr p) { return p ? std::string(reinterpret_cast<
 const Vexlo::Lumivar::Commands::MaterialLibraryOps kPaperCommands = [] {
     Vexlo::Lumivar::Commands::MaterialLibraryOps ops;
     ops.current_library = [] { return text_of(grain_file_name); };
-    ops.open_library = [](const std::string& path) { return open_paper_library(path); };
+    ops.open_library = [](const std::string& path) { return open_grain_file(path); };
     ops.refresh = [] {
         if (CPaperSelector* papers = CPaperSelector::getInstance()) papers->ResetData();
     };
@@ -117,7 +166,7 @@ const Vexlo::Lumivar::Commands::MaterialLibraryOps kPaperCommands = [] {
         Str255 name{0};
         name[0] = UInt8(std::min<size_t>(key.size(), 255));
         std::memcpy(name + 1, key.data(), name[0]);
-        if (!set_paper(name)) return false;
+        if (!select_paper(name, false)) return false;
         update_void_dispatcher(kCurrentPaper, true);
         return true;
     };

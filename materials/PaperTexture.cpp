@@ -93,6 +93,22 @@ bool paper_record_valid(Handle record, bool old_style) {
     return texels <= UInt64(size - at);
 }
 
+Handle paper_record_to_8bit(Handle record) {
+    if (!paper_record_valid(record, true)) return nullptr;
+    const auto* p = reinterpret_cast<const UInt8*>(*record);
+    const SInt16 w = read16(p, kPaperWidthOffset), h = read16(p, kPaperHeightOffset);
+    Handle out = NewHandleClear(kPaperHeaderSize + Size(w) * Size(h));
+    if (!out) return nullptr;
+    p = reinterpret_cast<const UInt8*>(*record);
+    std::memcpy(*out, p, kPaperHeaderSize);
+    const SInt32 at = kPaperHeaderSize;
+    std::memcpy(*out + kPaperDataOffsetOffset, &at, 4);
+    const UInt8* src = p + read32(p, kPaperDataOffsetOffset);
+    auto* texels = reinterpret_cast<UInt8*>(*out) + kPaperHeaderSize;
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i, src += 4) texels[i] = UInt8((src[1] + src[2] + src[3] + 1) / 3);
+    return out;
+}
+
 bool load_paper_from_handle(Handle record) {
     if (!record) return false;
     Handle scaled = nullptr;
@@ -118,6 +134,9 @@ bool load_paper_from_handle(Handle record) {
     }
     UInt8 map[256];
     contrast_map(map);
+    // Contrast 1.0 and brightness 0.5 keep every texel: the rows are copied as they stand.
+    bool identity = true;
+    for (int i = 0; i < 256 && identity; ++i) identity = map[i] == i;
     const UInt8* texels = p + read32(p, kPaperDataOffsetOffset);
     auto* out = reinterpret_cast<UInt8*>(*body);
     for (int r = 0; r < h; ++r) {
@@ -128,9 +147,13 @@ bool load_paper_from_handle(Handle record) {
             for (int j = 0; j < w; ++j, src += 4) row[j] = map[(src[1] + src[2] + src[3] + 1) / 3];
         } else {
             const UInt8* src = texels + size_t(r) * size_t(w);
-            for (int j = 0; j < w; ++j) row[j] = map[src[j]];
+            if (identity)
+                std::memcpy(row, src, size_t(w));
+            else
+                for (int j = 0; j < w; ++j) row[j] = map[src[j]];
         }
-        for (int j = w; j < stride; ++j) row[j] = row[j - w];
+        // The repeated tail in whole pieces: each copies from a part already written.
+        for (int j = w; j < stride; j += w) std::memcpy(row + j, row + j - w, size_t(std::min(w, SInt16(stride - j))));
     }
     if (grain_body) DisposeHandle(grain_body);
     grain_body = body;
@@ -220,12 +243,21 @@ void get_grain_stats(UInt8& min, UInt8& max, UInt8& median) {
     max = 255;
     median = 128;
     if (!have_texture()) return;
-    UInt32 counts[256] = {};
+    // Four tables counted in turn, so that runs of one value do not wait on one counter.
+    UInt32 counts[256] = {}, more[3][256] = {};
     const auto* body = reinterpret_cast<const UInt8*>(*grain_body);
     for (int r = 0; r < grain_nrows; ++r) {
         const UInt8* row = body + size_t(r) * size_t(grain_x_ncols);
-        for (int j = 0; j < grain_ncols; ++j) ++counts[row[j]];
+        int j = 0;
+        for (; j + 4 <= grain_ncols; j += 4) {
+            ++counts[row[j]];
+            ++more[0][row[j + 1]];
+            ++more[1][row[j + 2]];
+            ++more[2][row[j + 3]];
+        }
+        for (; j < grain_ncols; ++j) ++counts[row[j]];
     }
+    for (int v = 0; v < 256; ++v) counts[v] += more[0][v] + more[1][v] + more[2][v];
     int lo = 0, hi = 255;
     while (!counts[lo]) ++lo;
     while (!counts[hi]) --hi;

@@ -50,6 +50,10 @@ void install_paper_services(const PaperServices* services);
 // bytes a texel) with sides from 1 to kMaxPaperSide.
 bool paper_record_valid(Handle record, bool old_style);
 
+// An old-style record (32-bit pixels) as an 8-bit one of the same grain; null when it is not a
+// valid old-style record or without memory.
+Handle paper_record_to_8bit(Handle record);
+
 // Makes the record the current texture; the caller keeps the record. A record that cannot be
 // used shows stop alert 91 and a body that cannot be had stop alert 11; the texture that was
 // current stays so. False when nothing was loaded (also for a null record).

@@ -8,6 +8,7 @@
 #include "app/dialogs/Alerts.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
 #include "editing/fill/FillState.h"
 #include "app/files/FileDialogs.h"
@@ -16,6 +17,8 @@
 #include "app/workspace/FileDialogLocations.h"
 #include "core/KVStringUTF8.h"
 #include "app/dialogs/FieldDialog.h"
+#include "palettes/classic/LegacySlider.h"
+#include "platform/ui/Dialogs.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "materials/FillPreview.h"
 #include "materials/GradSelector.h"
@@ -26,6 +29,8 @@
 #include "materials/LibraryKinds.h"
 #include "materials/Gradient.h"
 #include "materials/PaperButton.h"
+#include "materials/PaperControls.h"
+#include "materials/PaperState.h"
 #include "materials/PaperSelector.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperScripts.h"
@@ -131,16 +136,81 @@ void install_library_hosts() {
     install_library_browser_services(&browser);
 }
 
-// Another paper library, chosen in the library browser; its first paper becomes current.
-void do_paper_library() {
+// The user's working copy of the paper library: the file the library in use always is.
+std::string paper_working_copy() {
+    const std::string user = ContentsManager::GetInstance().GetUserFolder();
+    if (user.empty()) return std::string();
+    std::string name = ContentsManager::GetDefaultFileName(7);
+    if (name.empty()) name = kDefaultPaperLibrary + std::string(kDefaultPaperLibrary).find_last_of('/') + 1;
+    return user + "/" + name;
+}
+
+std::string shipped_paper_library() { return ContentsManager::GetInstance().GetInstallFolder() + "/" + kDefaultPaperLibrary; }
+
+// Another paper library, chosen in the library browser, made current through the working copy.
+bool do_paper_library() {
     std::string path;
-    if (!library_browser(kPaperLibrary, path)) return;
-    if (!open_paper_library(path)) {
-        stop_alert(14500);
-        return;
+    if (!library_browser(kPaperLibrary, path)) return false;
+    if (open_grain_file(path)) {
+        change_paper_lib();
+        update_paper_selector();
     }
-    Str255 name;
-    if (first_paper_name(name)) set_paper(name);
+    return true;
+}
+
+bool paper_library_default_proc() {
+    const bool opened = open_grain_file(shipped_paper_library());
+    if (opened) {
+        change_paper_lib();
+        update_paper_selector();
+    }
+    return opened;
+}
+
+// The capture dialog: the name (item 3) and the crossfade slider drawn in item 4, 0 to 100.
+int ask_capture(unsigned char* name, short* crossfade) {
+    DialogRef d = open_field_dialog(kCapturePaperDialog, nullptr, 3,
+                                    std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    if (!d) return -1;
+    SInt32 value = SInt32(std::clamp<short>(*crossfade, 0, 100)) << 16;
+    Str255 label{0};
+    GetIndString(label, 2, 66);
+    char title[64] = {0};
+    std::memcpy(title, label + 1, std::min<size_t>(label[0], 63));
+    const Rect box = dialog_item_box(d, 4);
+    slider* s = make_slider(&box, 0, 100L << 16, &value, d, nullptr, title[0] ? title : nullptr, nullptr, 1L << 16);
+    if (!s) {
+        modal_menu_state(false);
+        DisposeDialog(d);
+        stop_alrt(kPaperNoMemoryAlert);
+        return -1;
+    }
+    draw_slider(s);
+    Str255 typed{0};
+    const bool ok = run_field_dialog(
+        d,
+        [&] {
+            const std::string text = GetDialogItemString(d, 3);
+            typed[0] = UInt8(std::min<size_t>(text.size(), 255));
+            std::memcpy(typed + 1, text.data(), typed[0]);
+            if (text.size() > 31) {
+                stop_alrt(kPaperNameTooLongAlert);
+                return false;
+            }
+            return typed[0] > 0;
+        },
+        [&](short item) {
+            if (item != 4) return;
+            SetPortDialogPort(d);
+            Point p{0, 0};
+            GetMouse(&p);
+            if (pt_in_slider(p, s)) track_slider(s, &p);
+        });
+    dispose_slider(s);
+    if (!ok) return 0;
+    std::memcpy(name, typed, size_t(typed[0]) + 1);
+    *crossfade = short((value + 0x8000) >> 16);
+    return 1;
 }
 
 // The user's copy of the default gradient library, made from the program's when missing (or,
@@ -251,7 +321,12 @@ void open_start_up_gradients() {
 void install_material_services() {
     install_gradient_hosts();
     install_library_hosts();
-    install_operation("do_paper_library", do_paper_library);
+    install_operation("do_paper_library", +[] { do_paper_library(); });
+    install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });
+    static const PaperLibraryServices paper_library{paper_working_copy, caution_alrt, stop_alrt, ask_capture,
+                                                    update_paper_selector};
+    install_paper_library_services(&paper_library);
+    install_paper_controls();
     static const PaperServices paper{material_stop_alert};
     install_paper_services(&paper);
     install_paper_selector_operations();
@@ -260,7 +335,8 @@ void install_material_services() {
         const std::string shipped = ContentsManager::GetInstance().GetInstallFolder() + "/" + kDefaultPaperLibrary;
         const std::string path = shipped.substr(0, shipped.find_last_of('/') + 1) + file_name;
         return file_name.find('/') == std::string::npos && std::filesystem::exists(path) ? path : std::string();
-    }};
+    },
+    material_stop_alert};
     install_paper_script_services(&paper_scripts);
     static const GradientServices gradient{brush_fore_color, brush_back_color, material_stop_alert};
     install_gradient_services(&gradient);
@@ -297,19 +373,18 @@ void install_material_services() {
 bool open_default_materials() {
     init_global_ramp();
     open_start_up_gradients();
-    const std::string path =
-        ContentsManager::GetInstance().GetInstallFolder() + "/" + kDefaultPaperLibrary;
-    if (!open_paper_library(path)) return false;
+    // The working copy holds the library last chosen, with its papers' settings; the shipped
+    // library is copied to it when it is missing.
+    const std::string working = paper_working_copy();
+    const bool own = !working.empty() && std::filesystem::exists(working) && open_grain_file(working);
+    if (!own && !open_grain_file(shipped_paper_library())) return false;
+    build_paper_icons();
     Str255 name;
     if (!first_paper_name(name)) return false;
-    // Names are kept in 64-byte buffers.
-    cur_grain_name[0] = std::min<UInt8>(name[0], 63);
-    std::memcpy(cur_grain_name + 1, name + 1, cur_grain_name[0]);
-    Handle record = get_paper_handle_by_name(cur_grain_name);
-    if (!record) return false;
-    const bool loaded = load_paper_from_handle(record);
-    DisposeHandle(record);
-    return loaded;
+    update_paper_selector();
+    if (!cur_grain_name[0] || !grain_body) select_paper(name, false);
+    init_paper_textures();
+    return grain_body != nullptr;
 }
 
 Handle current_paper_copy() { return cur_grain_name[0] ? get_paper_handle_by_name(cur_grain_name) : nullptr; }

@@ -1,5 +1,6 @@
 #include "scripts/text/ScriptTextInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -635,12 +636,13 @@ bool read_string_data(std::string& out, long size) {
     return true;
 }
 
-void write_hex_data(const char* bytes, size_t size) {
-    constexpr size_t kPerLine = 32;
-    for (size_t at = 0; at < size; at += kPerLine) {
-        char line[16 + 2 * kPerLine];
+void write_hex_data(const char* bytes, size_t size, size_t per_line) {
+    constexpr size_t kMostPerLine = 64;
+    per_line = std::clamp<size_t>(per_line, 1, kMostPerLine);
+    for (size_t at = 0; at < size; at += per_line) {
+        char line[16 + 2 * kMostPerLine];
         char* p = line + std::snprintf(line, 16, "  hex_data  ");
-        for (size_t i = at; i < size && i < at + kPerLine; ++i)
+        for (size_t i = at; i < size && i < at + per_line; ++i)
             p += std::snprintf(p, 3, "%02X", static_cast<unsigned char>(bytes[i]));
         *p++ = '\n';
         *p = 0;

@@ -74,9 +74,9 @@ bool continuation_line(char** cursor, char* buffer, const char* keyword);
 bool read_string_data(std::string& out, long size);
 // Writes a text block as "  string_data  " lines of at most 64 characters.
 void write_string_data(const std::string& text);
-// Bytes of any value as "  hex_data  " lines, 32 bytes a line, and read back from such lines:
-// exactly size bytes, a bad digit or trailing text failing the line with kTextBadHexData.
-void write_hex_data(const char* bytes, size_t size);
+// Bytes of any value as "  hex_data  " lines, 32 bytes a line unless told (at most 64), and read
+// back from such lines: exactly size bytes, a bad digit or trailing text failing the line with kTextBadHexData.
+void write_hex_data(const char* bytes, size_t size, size_t per_line = 32);
 bool read_hex_data(std::string& out, long size);
 bool kw_next(char** cursor, const char* keyword);
 bool kw_optional(char** cursor, const char* keyword);

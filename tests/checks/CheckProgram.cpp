@@ -96,6 +96,7 @@
 #include "tests/checks/ImageHoseCheck.h"
 #include "tests/checks/NozzleFilesCheck.h"
 #include "tests/checks/GradientsCheck.h"
+#include "tests/checks/PapersCheck.h"
 #include "tests/checks/SourceImageCheck.h"
 #include "tests/checks/UnderpaintingCheck.h"
 #include "tests/checks/AutoPaintingCheck.h"
@@ -832,6 +833,23 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_gradients_check(v[0]); },
      gradients_check_passed},
+    {"--papers-at-start", "DIR",
+     "make a document, show the Papers section with the shipped papers,\n"
+     "record while a grain stroke is painted, another paper is picked from the\n"
+     "selector and a stroke painted again, the contrast slider dragged, the\n"
+     "papers picked back and forth and a paper captured from a selection;\n"
+     "remove the captured paper and play the recording back; the screen grabs\n"
+     "go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_papers_check(v[0], false); },
+     papers_check_passed},
+    {"--papers-again-at-start", "DIR",
+     "after --papers-at-start in the same home: show the Papers section, pick\n"
+     "the paper whose contrast was changed and find it kept, and the captured\n"
+     "paper listed; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_papers_check(v[0], true); },
+     papers_check_passed},
     {"--source-image-at-start", "DIR",
      "make a document with a coloured block, show the Source Image section,\n"
      "embed the document itself by Use Open Image, show it through the\n"

@@ -93,31 +93,8 @@ void click(Point p) {
     InjectMouse(kEventMouseUp, p.h, p.v);
 }
 
-// The global point of the list cell, found through the list's own hit test.
-bool cell_point(CGradSelector* s, long index, Point& out) {
-    if (!glSelectorWindow) return false;
-    Rect c{0, 0, 0, 0};
-    GetWindowBounds(glSelectorWindow, kWindowContentRgn, &c);
-    const Rect& v = s->view_rect();
-    for (short y = v.top; y < v.bottom; y = short(y + 2))
-        for (short x = v.left; x < v.right; x = short(x + 2))
-            if (s->cell_at(Point{y, x}) == index) {
-                const Point size = s->cell_size();
-                out = Point{short(c.top + y + size.v / 2), short(c.left + x + size.h / 2)};
-                return true;
-            }
-    return false;
-}
 
-std::vector<UInt32> screen_rect(const ScreenPixels& screen, short id) {
-    const Rect r = object_rect(id);
-    const Point tl = check_section_point(kGradients, r.left, r.top);
-    std::vector<UInt32> out;
-    for (int v = tl.v; v < tl.v + (r.bottom - r.top); ++v)
-        for (int h = tl.h; h < tl.h + (r.right - r.left); ++h)
-            if (h >= 0 && v >= 0 && h < screen.width && v < screen.height) out.push_back(screen.at(h, v));
-    return out;
-}
+std::vector<UInt32> screen_rect(const ScreenPixels& screen, short id) { return check_section_screen(screen, kGradients, id); }
 
 bool gradient_tokens(short token) {
     return token == kGradationToken || token == kGradationBodyToken || token == kGradationOptionsToken;
@@ -150,7 +127,7 @@ void run(canvas* doc, int step) {
             CGradSelector* s = CGradSelector::getInstance();
             Str255 ocean = {5, 'O', 'c', 'e', 'a', 'n'};
             Point at{0, 0};
-            if (!s || !cell_point(s, s->GetIndexByKey(ocean), at)) {
+            if (!s || !check_list_cell_point(s, s->GetIndexByKey(ocean), at)) {
                 check_say("gradients check: the list shows no cell for \"Ocean\"");
                 c.passed = false;
                 break;

@@ -36,6 +36,7 @@
 #include "platform/ui/Menus.h"
 #include "window/document/EditArea.h"
 #include "document/view/DrawPicture.h"
+#include "tests/checks/SectionCheckSupport.h"
 
 namespace {
 
@@ -350,33 +351,8 @@ Rect grain_layer_bounds(canvas* doc) {
 }
 layer* gGrainLayer = nullptr;
 
-// The paper's texel under canvas point (x, y), shifted by (dx, dy) texels.
-int paper_at(int x, int y, int dx, int dy) {
-    const int r = ((y + dy) % grain_nrows + grain_nrows) % grain_nrows;
-    const int c = ((x + dx) % grain_ncols + grain_ncols) % grain_ncols;
-    return reinterpret_cast<const UInt8*>(*grain_body)[r * grain_x_ncols + c];
-}
-
-// How closely the paint along the stroke's middle follows the paper laid at the canvas origin
-// (shifted by dx, dy): the correlation of the paint's darkness with the texels under it.
 double paper_correlation(canvas* doc, picture* painted, const Path& p, int dx, int dy) {
-    double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    const int x0 = int(p.x0) + 30, x1 = int(p.x1) - 30, yc = int(std::lround(p.y));
-    for (int y = yc - 1; y <= yc + 1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            UInt32 v = kWhite;
-            const short py = short(y - painted->origin_v), px = short(x - painted->origin_h);
-            RIP_pb_get(painted == doc ? doc->pd : painted->pd, py, px, 1, &v);
-            const double a = 255 - double(v & 0xFF), b = paper_at(x, y, dx, dy);
-            n += 1;
-            sa += a;
-            sb += b;
-            saa += a * a;
-            sbb += b * b;
-            sab += a * b;
-        }
-    const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
-    return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0;
+    return check_grain_correlation(doc, painted, int(p.x0) + 30, int(p.x1) - 30, int(std::lround(p.y)), dx, dy);
 }
 
 void check_grain(canvas* doc, picture* painted, const Path& p, const char* where) {

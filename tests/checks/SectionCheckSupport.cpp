@@ -5,6 +5,11 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "tests/checks/CheckSupport.h"
 #include "document/canvas/Canvas.h"
+#include "materials/PaperTexture.h"
+#include "palettes/classic/DropDownList.h"
+#include "window/objects/WindowObjects.h"
+#include "platform/core/MacMemory.h"
+#include <cmath>
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "platform/testing/Answerer.h"
@@ -159,4 +164,60 @@ void check_write_row(canvas* doc, int n, const std::string& png, int rows) {
             out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = v & 0x00FFFFFF;
         }
     WritePixelsPNG(out, png);
+}
+
+namespace {
+// The paper's texel under canvas point (x, y), shifted by (dx, dy) texels.
+int paper_at(int x, int y, int dx, int dy) {
+    const int r = ((y + dy) % grain_nrows + grain_nrows) % grain_nrows;
+    const int c = ((x + dx) % grain_ncols + grain_ncols) % grain_ncols;
+    return reinterpret_cast<const UInt8*>(*grain_body)[r * grain_x_ncols + c];
+}
+}  // namespace
+
+double check_grain_correlation(canvas* doc, picture* painted, int x0, int x1, int yc, int dx, int dy) {
+    if (!grain_body || grain_nrows <= 0 || grain_ncols <= 0) return 0;
+    double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (int y = yc - 1; y <= yc + 1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            UInt32 v = 0xFFFFFF;
+            const short py = short(y - painted->origin_v), px = short(x - painted->origin_h);
+            RIP_pb_get(painted == doc ? doc->pd : painted->pd, py, px, 1, &v);
+            const double a = 255 - double(v & 0xFF), b = paper_at(x, y, dx, dy);
+            n += 1;
+            sa += a;
+            sb += b;
+            saa += a * a;
+            sbb += b * b;
+            sab += a * b;
+        }
+    const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0;
+}
+
+bool check_list_cell_point(CDropDownListControl* list, long index, Point& out) {
+    if (!list || !glSelectorWindow || index < 0) return false;
+    Rect c{0, 0, 0, 0};
+    GetWindowBounds(glSelectorWindow, kWindowContentRgn, &c);
+    const Rect& v = list->view_rect();
+    for (short y = v.top; y < v.bottom; y = short(y + 2))
+        for (short x = v.left; x < v.right; x = short(x + 2))
+            if (list->cell_at(Point{y, x}) == index) {
+                const Point size = list->cell_size();
+                out = Point{short(c.top + y + size.v / 2), short(c.left + x + size.h / 2)};
+                return true;
+            }
+    return false;
+}
+
+std::vector<UInt32> check_section_screen(const ScreenPixels& screen, short index, short id) {
+    palette_obj* o = check_section_object(index, id);
+    std::vector<UInt32> out;
+    if (!o) return out;
+    const Rect r = o->rect;
+    const Point tl = check_section_point(index, r.left, r.top);
+    for (int v = tl.v; v < tl.v + (r.bottom - r.top); ++v)
+        for (int h = tl.h; h < tl.h + (r.right - r.left); ++h)
+            if (h >= 0 && v >= 0 && h < screen.width && v < screen.height) out.push_back(screen.at(h, v));
+    return out;
 }

@@ -14,6 +14,8 @@ struct score_card_object;
 struct palette_obj;
 struct slider_object;
 class canvas;
+class CDropDownListControl;
+class picture;
 struct ScreenPixels;
 
 score_card_object* check_section(short index);
@@ -52,3 +54,13 @@ void check_paint_row(canvas* doc, int n, int rows = 4);
 CheckStroke check_measure_row(canvas* doc, int n, int rows = 4, const ScreenPixels* screen = nullptr);
 // The stroke's band of the document as a PNG.
 void check_write_row(canvas* doc, int n, const std::string& png, int rows = 4);
+
+// How closely the paint along a stroke's middle rows (y - 1 to y + 1, x0 to x1) follows the paper
+// laid at the canvas origin, shifted by (dx, dy) texels: the correlation of the paint's darkness
+// with the current grain body's texels under it. painted is the document or a layer of it.
+double check_grain_correlation(canvas* doc, picture* painted, int x0, int x1, int y, int dx, int dy);
+// The global point of a drop-down list's cell while its list is open, found through the list's
+// own hit test; false when no cell of the index is shown.
+bool check_list_cell_point(CDropDownListControl* list, long index, Point& out);
+// The screen's pixels over the section's object, row by row.
+std::vector<UInt32> check_section_screen(const ScreenPixels& screen, short index, short id);

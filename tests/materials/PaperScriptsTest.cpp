@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "materials/PaperControls.h"
 #include "materials/PaperTexture.h"
+#include "scripts/text/ScriptTextInput.h"
 #include "tests/scripts/ScriptTestSupport.h"
 
 namespace {
@@ -34,7 +37,17 @@ protected:
         grain_file_name[0] = cur_grain_name[0] = 0;
         set_directional_grain(false);
         set_paper_contrast(0x10000);
+        reset_paper_texture();
         ScriptLibraryFile::TearDown();
+    }
+    // The token of a line whose hex bytes follow on the continuation lines.
+    static std::vector<UInt8> body_token(const std::string& first, std::string rest) {
+        std::FILE* lines = fmemopen(rest.data(), rest.size(), "r");
+        init_scriptin_stream(lines);
+        std::vector<UInt8> t = ToToken(first);
+        term_scriptin_stream();
+        std::fclose(lines);
+        return t;
     }
 };
 
@@ -70,6 +83,51 @@ TEST_F(PaperScriptsTest, TheSettingsPlayOntoThePaper) {
     EXPECT_TRUE(Run(ToToken("paper_contrast_slider 1.5"), kScriptPlay));
     EXPECT_EQ(paper_contrast, 0x18000);
     EXPECT_EQ(ToText(ToToken("paper_contrast_slider 1.5")), "paper_contrast_slider    1.50000\n");
+}
+
+TEST_F(PaperScriptsTest, ABodyPrintsInLinesOf64BytesAndReadsBack) {
+    std::string hex = "  hex_data ";
+    for (int i = 0; i < 70; ++i) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02X", i);
+        hex += b;
+    }
+    const std::vector<UInt8> t = body_token("paper_body \"Lib\" \"P\" size 70", hex + "\n");
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[1], kPaperBodyToken);
+    const std::string text = ToText(t);
+    const size_t eol = text.find('\n');
+    EXPECT_EQ(text.substr(0, eol), "paper_body \"Lib\" \"P\" size 70");
+    size_t lines = 0;
+    for (size_t at = text.find("hex_data"); at != std::string::npos; at = text.find("hex_data", at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u);
+    EXPECT_EQ(body_token(text.substr(0, eol), text.substr(eol + 1)), t);
+    // A bad hex byte fails the line.
+    EXPECT_TRUE(body_token("paper_body \"Lib\" \"P\" size 2", "  hex_data 0G11\n").empty());
+}
+
+TEST_F(PaperScriptsTest, TheGrainPositionReadsEitherWordAndPlaysIntoTheOrigin) {
+    const std::vector<UInt8> col = ToToken("grain_position oper 1 row 40000 col 7");
+    ASSERT_EQ(col.size(), 14u);
+    EXPECT_EQ(ToText(col), "grain_position oper 1 row 30000 column 7\n");
+    EXPECT_EQ(ToToken("grain_position oper 1 row 30000 column 7"), col);
+    EXPECT_TRUE(Run(col, kScriptPlay));
+    EXPECT_EQ(grain_row_org, 30000);
+    EXPECT_EQ(grain_col_org, 7);
+}
+
+TEST_F(PaperScriptsTest, ScriptedSettingsAreHeldToTheSlidersRange) {
+    struct Case {
+        const char* line;
+        Fixed* setting;
+        Fixed expected;
+    };
+    for (const Case& c : {Case{"scale_slider 9.0", &paper_scale, kPaperSliderHigh},
+                          Case{"paper_contrast_slider 0.01", &paper_contrast, kPaperSliderLow},
+                          Case{"paper_brightness_slider 0.75", &paper_brightness, 0xC000}}) {
+        EXPECT_TRUE(Run(ToToken(c.line), kScriptPlay)) << c.line;
+        EXPECT_EQ(*c.setting, c.expected) << c.line;
+    }
 }
 
 }  // namespace

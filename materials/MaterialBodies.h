@@ -1,0 +1,25 @@
+// The body tokens that carry a whole library item inside a script (a gradient, a paper): a
+// short giving the size of the two names, the library's name and the item's name (padded Pascal
+// strings), then the item's record big-endian in pieces. Shared by the material script handlers.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/MacTypes.h"
+
+struct session_channel;
+struct token_header;
+
+constexpr SInt32 kLargestMaterialBody = 1000000;
+
+// Writes the token; library is already in its script form, data the record as files hold it
+// (big-endian).
+void put_material_body(session_channel* channel, short token, ConstStr255Param library, ConstStr255Param name,
+                       const std::vector<UInt8>& data);
+// The names and the record (memory order) of a body token; false for one that does not hold
+// them whole. no_memory is told when the record cannot be had.
+bool read_material_body(session_channel* c, const token_header* h, OSType type, Str255 library, Str255 name,
+                        std::vector<UInt8>& data, void (*no_memory)());
+// The two padded names of a token; left holds the bytes after them.
+bool read_material_names(session_channel* c, SInt32& left, Str255 library, Str255 name);
+inline short padded_name_size(const unsigned char* s) { return short((s[0] + 2) & ~1); }

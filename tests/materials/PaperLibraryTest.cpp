@@ -1,0 +1,335 @@
+// The paper library: seamless capture, storing and replacing papers, icons, the working copy
+// that another library is copied over, the papers' remembered settings, and the library
+// assurance and body tokens of scripts.
+#include "materials/PaperLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "materials/PaperControls.h"
+#include "materials/PaperScripts.h"
+#include "materials/PaperState.h"
+#include "materials/PaperTexture.h"
+#include "platform/core/MacMemory.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/files/Files.h"
+#include "platform/resources/ResourceFork.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+std::string text_of(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+void to_pascal(const std::string& s, Str255 out) {
+    out[0] = UInt8(s.size());
+    std::memcpy(out + 1, s.data(), s.size());
+}
+
+// A w x h paper record in memory order whose texel (r, c) is f(r, c).
+template <typename F>
+Handle record(SInt16 w, SInt16 h, F f) {
+    Handle r = NewHandleClear(kPaperHeaderSize + Size(w) * h);
+    auto put16 = [&](Size at, SInt16 v) { std::memcpy(*r + at, &v, 2); };
+    auto put32 = [&](Size at, SInt32 v) { std::memcpy(*r + at, &v, 4); };
+    put16(0, 2);
+    put16(2, w);
+    put16(4, h);
+    put16(8, 1);
+    put32(10, 0x00480000);
+    put32(18, kPaperHeaderSize);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) (*r)[kPaperHeaderSize + y * w + x] = char(f(y, x));
+    return r;
+}
+Handle flat(UInt8 level, SInt16 side = 8) {
+    return record(side, side, [=](int, int) { return level; });
+}
+
+SInt16 side_of(Handle r, Size at) {
+    SInt16 v;
+    std::memcpy(&v, *r + at, 2);
+    return v;
+}
+
+TEST(PaperCapture, TheTileIsSmallerByTheCrossfadeHeldToHalfEachSide) {
+    const std::vector<UInt8> grey(100 * 60, 100);
+    struct Case {
+        int crossfade, width, height;
+    };
+    for (const Case& c : {Case{16, 84, 44}, Case{40, 70, 30}, Case{0, 100, 60}}) {
+        Handle r = capture_texture(grey.data(), 100, 60, c.crossfade);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(side_of(r, kPaperWidthOffset), c.width) << c.crossfade;
+        EXPECT_EQ(side_of(r, kPaperHeightOffset), c.height) << c.crossfade;
+        EXPECT_TRUE(paper_record_valid(r, false));
+        DisposeHandle(r);
+    }
+    EXPECT_EQ(capture_texture(grey.data(), 0, 60, 16), nullptr);
+    EXPECT_EQ(capture_grey(0x00FFFFFF), 255);
+    EXPECT_EQ(capture_grey(0x00FF0000), 77);  // (30 x 255 + 50) / 100
+}
+
+TEST(PaperCapture, TheEdgesBlendIntoWhatFollowsSoTheTileHasNoSeam) {
+    // A ramp across: without the blend the tile's right edge would meet its left with a jump.
+    const int w = 64, h = 40, o = 16;
+    std::vector<UInt8> grey(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) grey[size_t(y) * w + x] = UInt8(x * 3 + (y % 7));
+    Handle r = capture_texture(grey.data(), w, h, o);
+    ASSERT_TRUE(r);
+    const auto* t = reinterpret_cast<const UInt8*>(*r + kPaperHeaderSize);
+    const int tw = w - o;
+    for (int y = o; y < h - o; ++y) {
+        // Column 0 is the source's column w - o: the tile goes on where its right edge ends.
+        EXPECT_EQ(t[y * tw], grey[size_t(y) * w + (w - o)]) << y;
+        EXPECT_EQ(int(t[y * tw]) - int(t[y * tw + tw - 1]), 3) << y;
+    }
+    Handle same = capture_texture(grey.data(), w, h, 0);
+    EXPECT_EQ(0, std::memcmp(*same + kPaperHeaderSize, grey.data(), grey.size()));
+    DisposeHandle(r);
+    DisposeHandle(same);
+}
+
+class PaperLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_paper_texture();
+        working = folder / "Working Papers";
+        gWorking = working;
+        install_paper_library_services(&services);
+        GrainStateArchiver::finalize();
+    }
+    void TearDown() override {
+        GrainStateArchiver::finalize();
+        close_paper_library();
+        install_paper_library_services(nullptr);
+        reset_paper_texture();
+        CloseAllResFiles();
+    }
+
+    // A library file holding the named papers, each of one grey level.
+    std::string Library(const std::string& name, const std::vector<std::pair<std::string, UInt8>>& papers,
+                        OSType type = kPaperRecordType) {
+        const std::string path = folder / name;
+        const std::vector<UInt8> empty = ResForkEmptyFile();
+        EXPECT_EQ(FSReplaceFileContents(path, empty.data(), empty.size()), noErr);
+        FSRef ref{};
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
+        const ResFileRefNum file = FSOpenResFile(&ref, fsRdWrPerm);
+        EXPECT_NE(file, kResFileNotOpened);
+        const ResFileRefNum saved = CurResFile();
+        UseResFile(file);
+        short id = 128;
+        for (const auto& [n, level] : papers) {
+            Str255 pn;
+            to_pascal(n, pn);
+            Handle h = flat(level);
+            AddResource(h, type, id++, pn);
+            WriteResource(h);
+            ReleaseResource(h);
+        }
+        UpdateResFile(file);
+        CloseResFile(file);
+        UseResFile(saved);
+        return path;
+    }
+
+    std::vector<std::pair<short, std::string>> Records(OSType type) {
+        std::vector<std::pair<short, std::string>> out;
+        const short saved = CurResFile();
+        UseResFile(GetGrainRsrcid());
+        SetResLoad(false);
+        for (ResourceIndex i = 1; i <= Count1Resources(type); ++i)
+            if (Handle h = Get1IndResource(type, i)) {
+                ResID id;
+                ResType t;
+                Str255 name{0};
+                GetResInfo(h, &id, &t, name);
+                out.emplace_back(id, text_of(name));
+            }
+        SetResLoad(true);
+        UseResFile(saved);
+        return out;
+    }
+
+    static std::string bytes_of(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static inline std::string gWorking;
+    static inline short gCaution = 1;
+    PaperLibraryServices services{[] { return gWorking; }, [](short) { return gCaution; }, [](short) { return short(1); },
+                                  nullptr, nullptr};
+    TestTempFolder folder;
+    std::string working;
+};
+
+TEST_F(PaperLibraryTest, OpeningCopiesTheChosenLibraryOverTheWorkingCopyAndLeavesItAsItWas) {
+    const std::string first = Library("First", {{"Basic", 40}, {"Rough", 200}});
+    const std::string kept = bytes_of(first);
+    ASSERT_TRUE(open_grain_file(first));
+    EXPECT_EQ(GetGrainFilePath(), working);
+    EXPECT_EQ(text_of(grain_file_name), "First");
+    EXPECT_EQ(paper_names(), (std::vector<std::string>{"Basic", "Rough"}));
+    // Storing goes into the working copy, never into the file chosen.
+    ASSERT_TRUE(save_texture(flat(90), reinterpret_cast<const unsigned char*>("\x05" "Added"), false, false));
+    EXPECT_EQ(bytes_of(first), kept);
+    EXPECT_TRUE(library_has_paper(reinterpret_cast<const unsigned char*>("\x05" "Added")));
+
+    // A file of other things is refused: the library before stays open, its copy untouched.
+    const std::string none = Library("None", {{"Words", 1}}, FOUR_CHAR_CODE("TEXT"));
+    const std::string before = bytes_of(working);
+    EXPECT_FALSE(open_grain_file(none));
+    EXPECT_FALSE(open_grain_file(folder / "Missing"));
+    EXPECT_EQ(bytes_of(working), before);
+    EXPECT_TRUE(library_has_paper(reinterpret_cast<const unsigned char*>("\x05" "Added")));
+
+    const std::string second = Library("Second", {{"Cotton", 120}});
+    ASSERT_TRUE(open_grain_file(second));
+    EXPECT_EQ(paper_names(), std::vector<std::string>{"Cotton"});
+    EXPECT_EQ(text_of(grain_file_name), "Second");
+    // A library just made holds nothing yet, and opens for papers to be stored in.
+    ASSERT_TRUE(open_grain_file(Library("Empty", {})));
+    EXPECT_TRUE(paper_names().empty());
+    EXPECT_TRUE(save_texture(flat(5), reinterpret_cast<const unsigned char*>("\x05" "First"), false, false));
+}
+
+TEST_F(PaperLibraryTest, StoringOverANameWritesTheNewPaperBeforeTheOldGoes) {
+    ASSERT_TRUE(open_grain_file(Library("Lib", {{"Basic", 40}})));
+    const unsigned char* basic = reinterpret_cast<const unsigned char*>("\x05" "Basic");
+    // Keeping the old one (button 2) changes nothing and frees the new record.
+    gCaution = 2;
+    EXPECT_FALSE(save_texture(flat(99), basic, false, true));
+    gCaution = 1;
+    ASSERT_TRUE(save_texture(flat(99), basic, false, true));
+    const auto records = Records(kPaperRecordType);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].first, 128);
+    Handle r = get_paper_handle_by_name(basic);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(UInt8((*r)[kPaperHeaderSize]), 99);
+    DisposeHandle(r);
+    EXPECT_TRUE(grain_modified);
+    // A record that is no paper is not stored.
+    Handle bad = NewHandleClear(10);
+    EXPECT_FALSE(save_texture(bad, basic, false, false));
+}
+
+TEST_F(PaperLibraryTest, IconsFollowThePapersAndAModifiedLibraryIsMarked) {
+    ASSERT_TRUE(open_grain_file(Library("Lib", {{"Basic", 40}, {"Rough", 200}})));
+    select_paper(reinterpret_cast<const unsigned char*>("\x05" "Rough"), false);
+    Handle body_before = grain_body;
+    grain_modified = true;
+    build_paper_icons();
+    EXPECT_EQ(Records(kPaperIconType), Records(kPaperRecordType));
+    EXPECT_EQ(Records(kPaperModifiedType).size(), 1u);
+    // Drawing an icon put the current texture and its name back.
+    EXPECT_EQ(grain_body, body_before);
+    EXPECT_EQ(text_of(cur_grain_name), "Rough");
+    Handle icon = paper_icon_copy(reinterpret_cast<const unsigned char*>("\x05" "Basic"));
+    ASSERT_TRUE(icon);
+    UInt32 first;
+    std::memcpy(&first, *icon + 8, 4);
+    EXPECT_EQ(first, 40u * 0x01010101u);
+    DisposeHandle(icon);
+    // The icon of a paper gone goes too.
+    {
+        const short saved = CurResFile();
+        UseResFile(GetGrainRsrcid());
+        Handle gone = Get1NamedResource(kPaperRecordType, reinterpret_cast<const unsigned char*>("\x05" "Basic"));
+        RemoveResource(gone);
+        DisposeHandle(gone);
+        UseResFile(saved);
+    }
+    build_paper_icons();
+    EXPECT_EQ(Records(kPaperIconType), Records(kPaperRecordType));
+    EXPECT_EQ(paper_icon_names(), std::vector<std::string>{"Rough"});
+}
+
+TEST_F(PaperLibraryTest, EachPaperKeepsItsSettingsAcrossPicksAndReopening) {
+    const std::string lib = Library("Lib", {{"A", 40}, {"B", 200}});
+    ASSERT_TRUE(open_grain_file(lib));
+    const unsigned char* a = reinterpret_cast<const unsigned char*>("\x01" "A");
+    const unsigned char* b = reinterpret_cast<const unsigned char*>("\x01" "B");
+    ASSERT_TRUE(select_paper(a, false));
+    set_paper_contrast(0x20000);
+    set_grain_inverted(1);
+    ASSERT_TRUE(select_paper(b, false));
+    EXPECT_EQ(paper_contrast, 0x10000);
+    EXPECT_FALSE(grain_inverted);
+    set_paper_scale(0x8000);
+    ASSERT_TRUE(select_paper(a, false));
+    EXPECT_EQ(paper_contrast, 0x20000);
+    EXPECT_TRUE(grain_inverted);
+    // Written into the library at the end, read back when it is opened again.
+    GrainStateArchiver::finalize();
+    EXPECT_EQ(Records(kPaperStateType).size(), 2u);
+    close_paper_library();
+    reset_paper_texture();
+    ASSERT_TRUE(open_grain_file(working));
+    ASSERT_TRUE(select_paper(b, false));
+    EXPECT_EQ(paper_scale, 0x8000);
+    EXPECT_EQ(grain_ncols, 4);
+    ASSERT_TRUE(select_paper(a, false));
+    EXPECT_EQ(paper_contrast, 0x20000);
+}
+
+TEST_F(PaperLibraryTest, SettingsRecordsOfAnotherSizeAreSkipped) {
+    ASSERT_TRUE(open_grain_file(Library("Lib", {{"A", 40}})));
+    {
+        const short saved = CurResFile();
+        UseResFile(GetGrainRsrcid());
+        for (const auto& [id, size] : {std::pair<short, Size>{0, 12}, std::pair<short, Size>{1, 16}}) {
+            Handle h = NewHandleClear(size);
+            (*h)[9] = 0x02;  // contrast 2.0 when 16 bytes long
+            AddResource(h, kPaperStateType, id, reinterpret_cast<const unsigned char*>(id ? "\x01" "A" : "\x01" "Z"));
+            WriteResource(h);
+            ReleaseResource(h);
+        }
+        UseResFile(saved);
+    }
+    GrainStateArchiver& archive = GrainStateArchiver::Instance();
+    archive.Read(GetGrainRsrcid());
+    EXPECT_EQ(archive.states().size(), 1u);
+    EXPECT_EQ(archive.Get("A").contrast, 0x20000);
+}
+
+TEST_F(PaperLibraryTest, AssuranceAddsAMissingPaperFromTheScriptWithAHighId) {
+    ASSERT_TRUE(open_grain_file(Library("Lib", {{"A", 40}})));
+    Str255 lib, paper;
+    std::memcpy(lib, grain_file_name, size_t(grain_file_name[0]) + 1);
+    to_pascal("New", paper);
+    Handle rec = flat(77);
+    EXPECT_FALSE(assure_paper(true, lib, paper, rec));
+    EXPECT_TRUE(assure_paper(false, lib, paper, rec));
+    const auto records = Records(kPaperRecordType);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_GE(records[1].first, kPlaybackPaperIds);
+    // Present already: nothing added.
+    EXPECT_TRUE(assure_paper(false, lib, paper, rec));
+    EXPECT_EQ(Records(kPaperRecordType).size(), 2u);
+    // Another library by name beside the working copy, made for it; names that leave the folder
+    // are refused.
+    Str255 other;
+    to_pascal("Other Papers", other);
+    EXPECT_TRUE(assure_paper(false, other, paper, rec));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Other Papers"));
+    for (const char* bad : {"../x", ".hidden", "a/b"}) {
+        to_pascal(bad, other);
+        EXPECT_FALSE(assure_paper(false, other, paper, rec)) << bad;
+    }
+    Handle junk = NewHandleClear(30);
+    to_pascal("Junk", paper);
+    EXPECT_FALSE(assure_paper(false, lib, paper, junk));
+    DisposeHandle(junk);
+    DisposeHandle(rec);
+}
+
+}  // namespace
