@@ -8,6 +8,7 @@
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/hosts/LayerCommit.h"
+#include "app/hosts/LightingHost.h"
 #include "app/hosts/TonalDialogsHost.h"
 #include "app/startup/StartUp.h"
 #include "app/workspace/PreferenceRecords.h"
@@ -189,4 +190,5 @@ void install_effects_host() {
     install_operation("do_highpass", do_highpass);
     install_express_texture();
     install_operation("do_grain_express", do_grain_express);
+    install_lighting_host();
 }
