@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/contents/ContentsManager.h"
+#include "app/dialogs/Alerts.h"
 #include "app/files/FileTypes.h"
 #include "app/resources/ResourceFiles.h"
 #include "app/resources/StringSubstitution.h"
@@ -60,7 +61,7 @@ bool choose_library(std::string* path) {
 void install_lighting_host() {
     static const LightingServices services{
         open_library, [] { return ContentsManager::GetInstance().GetPresetsFileRefNum(); }, display_name,
-        choose_library, nullptr};
+        choose_library, nullptr, [](short id, bool caution) { return caution ? caution_alrt(id) : stop_alrt(id); }};
     install_lighting_services(&services);
     install_lighting();
     install_operation("do_lighting", do_lighting);

@@ -58,12 +58,19 @@ short stop(short list, short index) {
     return effect_services().stop_alert ? effect_services().stop_alert(list, index) : 0;
 }
 
-SInt16 s16(const UInt8* p) {
+// The record's header is in memory order once loaded through the program's resource flippers;
+// as stored (big-endian, its kind's high byte 0 first) it is read as such.
+bool stored_order(const UInt8* record) { return record[0] == 0 && record[1] != 0; }
+SInt16 s16(const UInt8* record, size_t at) {
+    const UInt8* p = record + at;
+    if (stored_order(record)) return SInt16(UInt16(p[0] << 8 | p[1]));
     SInt16 v;
     std::memcpy(&v, p, 2);
     return v;
 }
-SInt32 s32(const UInt8* p) {
+SInt32 s32(const UInt8* record, size_t at) {
+    const UInt8* p = record + at;
+    if (stored_order(record)) return SInt32(UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3]);
     SInt32 v;
     std::memcpy(&v, p, 4);
     return v;
@@ -90,8 +97,8 @@ Handle program_texture() {
 // far as the record holds them.
 bool fill_pattern(const UInt8* record, size_t size) {
     if (!record || size < 22) return false;
-    const int w = s16(record + 2), h = s16(record + 4);
-    const long offset = s32(record + 18);
+    const int w = s16(record, 2), h = s16(record, 4);
+    const long offset = s32(record, 18);
     if (w <= 0 || h <= 0) {
         stop(kGeneralMessages, kEmptyTextureAlert);
         return false;
@@ -119,6 +126,8 @@ bool fill_pattern(const UInt8* record, size_t size) {
 }
 
 }  // namespace
+
+bool pop_art_pattern_loaded() { return !gPattern.empty(); }
 
 bool load_pop_art_pattern_from(const UInt8* record, size_t size) {
     if (!fill_pattern(record, size)) return false;
@@ -588,8 +597,9 @@ void do_pop_art_fill(bool played_back) {
     }
     if (pop_art_using == 2) fit_gradient(run.target, run.rect, !run.masked);
     aborted = false;
+    // Without any dot pattern the run changes nothing.
+    if (!load_pop_art_fill_pattern() && !pop_art_pattern_loaded()) return;
     effect_open_undo(run, kPopArtToken, false);
-    load_pop_art_fill_pattern();
     if (!pop_art_fill(run.target, run.rect, pop_art_using, pop_art_use_mask, false)) {
         aborted = false;
         return;

@@ -30,6 +30,7 @@ extern bool gs_use_mask;
 // kept) when the texture cannot be had.
 bool load_pop_art_fill_pattern();
 void pop_art_invert_grain();
+bool pop_art_pattern_loaded();
 void pop_art_grain_get(int row, int column, int count, UInt8* out);
 // The pattern straight from a texture record's bytes (header as loaded: width at 2, height at
 // 4, data offset at 18); the tests' and the fuzz target's road.

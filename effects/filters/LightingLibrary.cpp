@@ -24,6 +24,7 @@ std::string lighting_file_path;
 std::vector<LightingEntry> gEntries;
 // Shown names back to their keys, for the list shown now.
 std::map<std::string, std::string> gReverse;
+DialogRef gNameDialog = nullptr;
 
 enum : short { kOpenFailedAlert = 312, kNameTooLongAlert = 335, kReplaceAlert = 89 };
 enum : short { kNameDialog = 88, kNameItem = 3 };
@@ -39,6 +40,8 @@ void pstring(const std::string& s, Str255 out) {
 
 // A Pascal string read within its 256 bytes.
 std::string from_pstring(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+short alert(short id, bool caution) { return gServices.alert ? gServices.alert(id, caution) : short(caution ? 1 : 0); }
 
 void memory_alert() {
     if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
@@ -129,7 +132,7 @@ bool open_lighting_file(const std::string& path) {
     const short file = gServices.open_file ? gServices.open_file(path) : -1;
     UseResFile(saved);
     if (file == -1) {
-        StopAlert(kOpenFailedAlert, nullptr);
+        alert(kOpenFailedAlert, false);
         return false;
     }
     const short previous = lighting_rsrcid;
@@ -277,6 +280,7 @@ bool get_lighting_name(std::string& name) {
     SetDialogCancelItem(d, 2);
     ControlRef ok = nullptr;
     GetDialogItemAsControl(d, 1, &ok);
+    gNameDialog = d;
     bool accepted = false;
     for (;;) {
         GetDialogItemText(h, text);
@@ -286,7 +290,7 @@ bool get_lighting_name(std::string& name) {
         GetDialogItemText(h, text);
         if (hit == 1 && text[0] > 0) {
             if (text[0] >= 32) {
-                StopAlert(kNameTooLongAlert, nullptr);
+                alert(kNameTooLongAlert, false);
                 continue;
             }
             name = from_pstring(text);
@@ -295,9 +299,12 @@ bool get_lighting_name(std::string& name) {
         }
         if (hit == 2 || hit <= 0) break;
     }
+    gNameDialog = nullptr;
     DisposeDialog(d);
     return accepted;
 }
+
+DialogRef lighting_name_dialog() { return gNameDialog; }
 
 bool save_lighting(const std::string& name) {
     if (lighting_rsrcid == -1) return false;
@@ -305,7 +312,7 @@ bool save_lighting(const std::string& name) {
     return in_library([&] {
         if (Handle old = named(kLightingStyleType, key)) {
             ReleaseResource(old);
-            if (CautionAlert(kReplaceAlert, nullptr) == 2) return false;
+            if (alert(kReplaceAlert, true) == 2) return false;
         }
         const std::vector<UInt8> bytes = encode_lighting_style(current_lighting_style());
         return replace_resource(kLightingStyleType, key, bytes.data(), bytes.size());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/MacTypes.h"
+#include "platform/ui/Dialogs.h"
 
 constexpr OSType kLightingStyleType = FOUR_CHAR_CODE("LITE");
 constexpr OSType kLightingThumbType = FOUR_CHAR_CODE("LITP");
@@ -27,6 +28,9 @@ struct LightingServices {
     bool (*choose_library)(std::string* path) = nullptr;
     // The library mover for lighting libraries.
     void (*library_mover)() = nullptr;
+    // Alert `id` (a caution alert with caution) and the item that ended it; without it a stop
+    // alert is not shown and a caution alert answers 1.
+    short (*alert)(short id, bool caution) = nullptr;
 };
 void install_lighting_services(const LightingServices* services);
 const LightingServices& lighting_services();
@@ -82,6 +86,8 @@ void choose_lighting_entry(short index);
 
 // The name dialog (88): true with a name of 1 to 31 characters.
 bool get_lighting_name(std::string& name);
+// That dialog while it is open, else null (the program's checks type into it).
+DialogRef lighting_name_dialog();
 // Writes the current lights under the name's key, asking first before a style of that key is
 // replaced; false when refused or the record cannot be made.
 bool save_lighting(const std::string& name);
@@ -91,7 +97,7 @@ bool compute_lighting_thumbnail(const std::string& name);
 bool lighting_save(std::string& name);
 
 // The sample image the thumbnails light: rows x columns pixels.
-enum : short { kLightingThumbRows = 65, kLightingThumbColumns = 64 };
+enum : short { kLightingThumbRows = 64, kLightingThumbColumns = 65 };
 void lighting_sample_image(std::vector<UInt32>& pixels);
 // A thumbnail's pixels (alpha on top) from the library, by style key; false when there is none
 // or it cannot be read.

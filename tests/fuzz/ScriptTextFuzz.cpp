@@ -25,6 +25,8 @@
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
 #include "effects/generative/ExpressTexture.h"
+#include "effects/colour/PopArtScreen.h"
+#include "effects/filters/Lights.h"
 #include "effects/generative/GridPaper.h"
 #include "tools/view/Annotations.h"
 #include "effects/tonal/PixelEffects.h"
@@ -80,6 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Express Texture: its source and doubles clamped in text and when played (onto no
         // document here), one length.
         install_express_texture();
+        // Apply Lighting: a light count believed only as far as the token holds its lights;
+        // Pop Art Fill and Apply Screen: one length each, played onto no document here.
+        install_lighting();
+        install_pop_art_and_screen();
         // The colour set's commands: add_color, the swatch store's index (any index played changes
         // nothing outside the set) and posterizing to the set (onto no document here).
         static const script_handler color_set[] = {proc_add_color_to_color_set, proc_color_set_square_store,

@@ -20,6 +20,8 @@
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
 #include "effects/generative/ExpressTexture.h"
+#include "effects/colour/PopArtScreen.h"
+#include "effects/filters/Lights.h"
 #include "effects/generative/GridPaper.h"
 #include "tools/view/Annotations.h"
 #include "effects/tonal/PixelEffects.h"
@@ -132,6 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Express Texture: its source and doubles clamped in text and when played (onto no
         // document here), one length.
         install_express_texture();
+        // Apply Lighting: a light count believed only as far as the token holds its lights;
+        // Pop Art Fill and Apply Screen: one length each, played onto no document here.
+        install_lighting();
+        install_pop_art_and_screen();
         // Fill, Super Soften, Auto Select and Auto Mask: one length each, the source, opacity,
         // radius and property within range (played onto no document here).
         install_fill_command();
