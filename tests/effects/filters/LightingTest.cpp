@@ -14,7 +14,9 @@
 #include "SourceTree.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
+#include "editing/fill/FeatherMask.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/colour/PopArtScreen.h"
@@ -25,6 +27,7 @@
 #include "platform/testing/MemoryTesting.h"
 #include "platform/testing/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
+#include "scripts/tokens/TokenWriter.h"
 
 namespace {
 
@@ -190,24 +193,52 @@ protected:
         for (short y = 0; y < H; ++y) RIP_pb_get(doc->pd, y, 0, W, out.data() + size_t(y) * W);
         return out;
     }
+    // A lighting token as stored: big-endian fields.
     static std::vector<UInt8> Token(float ex, const std::vector<std::vector<float>>& list) {
-        std::vector<UInt8> t;
-        auto put = [&](const void* p, size_t n) {
-            const UInt8* b = static_cast<const UInt8*>(p);
-            t.insert(t.end(), b, b + n);
-        };
-        const token_header h{kLightingToken, 0, SInt32(26 + 36 * list.size())};
-        put(&h, sizeof h);
+        session_channel* c = token_start(0, 1);
+        const token_writer w{c};
+        w.header(kLightingToken, SInt32(26 + 36 * list.size()));
         const float g[4] = {ex, 0.2f, 0.2f, 0.2f};
-        put(g, 16);
-        const SInt16 n = SInt16(list.size());
-        put(&n, 2);
+        for (float v : g) w.put(&v, 4, kElementFraction);
+        w.s16(SInt16(list.size()));
         for (const std::vector<float>& l : list) {
-            put(l.data(), 32);
+            for (float v : l) w.put(&v, 4, kElementFraction);
             const UInt32 colour = 0x00FFE0C0;
-            put(&colour, 4);
+            w.put(&colour, 4, kElementFixed);
         }
-        return t;
+        std::vector<UInt8> out = written_bytes(c);
+        token_end(c);
+        session_free(c);
+        return out;
+    }
+    // Run with the version token first, as recordings begin: a stream whose first token is 256
+    // or above would read as the old header form.
+    static bool Played(const std::vector<UInt8>& token, short mode) {
+        session_channel* w = token_start(0, 1);
+        rec_token_direct(w, kScriptVersionToken);
+        token_put_inner(w, reinterpret_cast<const char*>(token.data()), short(token.size()), kElementBytes);
+        token_end(w);
+        const short id = w->first_id;
+        session_free(w);
+        session_channel* r = session_init(0, id, 1, nullptr);
+        token_header h{};
+        bool ok = r && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader) && skip_token(r, &h) &&
+                  !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader);
+        script_handler handler = ok ? script_handler_for(&h) : nullptr;
+        ok = handler && handler(mode, r, &h, nullptr, false);
+        if (r) {
+            session_term(r);
+            session_free(r);
+        }
+        return ok;
+    }
+    static std::string Text(const std::vector<UInt8>& token) {
+        char out[1024] = {};
+        ochan = fmemopen(out, sizeof out, "w");
+        const bool ok = Played(token, kScriptTokenToText);
+        std::fclose(ochan);
+        ochan = nullptr;
+        return ok ? out : "(failed)";
     }
     static constexpr short H = 30, W = 40;
     canvas* doc = nullptr;
@@ -216,7 +247,7 @@ protected:
 TEST_F(LightingEffect, APlayedTokenLightsTheDocumentUndoesAndPrints) {
     const std::vector<UInt32> before = Pixels();
     const std::vector<UInt8> token = Token(1.5f, {{0.5f, 0.5f, 1, 0.6f, 0, 0.8f, 1.2f, 1}});
-    ASSERT_TRUE(Run(token, kScriptPlay));
+    ASSERT_TRUE(Played(token, kScriptPlay));
     const std::vector<UInt32> after = Pixels();
     EXPECT_NE(after, before);
     EXPECT_TRUE(lights.empty()) << "emptied at the run's end";
@@ -228,14 +259,14 @@ TEST_F(LightingEffect, APlayedTokenLightsTheDocumentUndoesAndPrints) {
     EXPECT_EQ(lit, after);
     undo(true);
     EXPECT_EQ(Pixels(), before);
-    EXPECT_TRUE(Run(token, kScriptTokenToText));
+    EXPECT_EQ(Text(token).substr(0, 40), "apply_lighting exposure  1.50 ambient re");
 }
 
 TEST_F(LightingEffect, ATokenWhoseCountPassesItsLengthIsRefused) {
     std::vector<UInt8> token = Token(1, {{0.5f, 0.5f, 1, 0, 0, 1, 1, 1}});
     const std::vector<UInt32> before = Pixels();
-    token[24] = 9;  // the count, above the one light the token holds
-    EXPECT_FALSE(Run(token, kScriptPlay));
+    token[25] = 9;  // the count (big-endian), above the one light the token holds
+    EXPECT_FALSE(Played(token, kScriptPlay));
     EXPECT_EQ(Pixels(), before);
     EXPECT_TRUE(lights.empty());
 }
@@ -252,7 +283,7 @@ TEST_F(LightingEffect, PopArtAndScreenTextHoldsValuesToTheirRanges) {
          "apply_screen using 2 threshold1  3.50000 threshold2 -1.00000 red1 1 green1 2 blue1 3 red2 4 green2 5 blue2 "
          "6 red3 7 green3 8 blue3 255\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ToText(ToToken(c.line)), c.back) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(Text(ToToken(c.line)), c.back) << c.line;
     EXPECT_TRUE(ToToken("pop_art using 1 scale 1\n").empty()) << "a missing keyword fails the line";
 }
 
@@ -271,11 +302,18 @@ TEST_F(LightingEffect, PlayedScreenAndPopArtKeepTopBytesAndUndo) {
     undo(true);
     EXPECT_EQ(Pixels(), before);
     // A channel that does not exist: the image's brightness, as source 1 gives it.
-    ASSERT_TRUE(Run(ToToken("pop_art using 6 scale 1 red1 0 green1 0 blue1 0 red2 255 green2 255 blue2 255 inverted 0 "
+    ASSERT_TRUE(Played(ToToken("pop_art using 6 scale 1 red1 0 green1 0 blue1 0 red2 255 green2 255 blue2 255 inverted 0 "
                             "contrast 0\n"),
                     kScriptPlay));
     EXPECT_EQ(pop_art_using, 1);
     for (UInt32 w : Pixels()) ASSERT_EQ(w & 0xFFFFFF, mix_colors(0, 0xFFFFFF, 128 * 257) & 0xFFFFFF);
+}
+
+Answer AlertAnswer(short button) {
+    Answer a;
+    a.kind = AskKind::Alert;
+    a.button = button;
+    return a;
 }
 
 // A library file of its own as the current library.
@@ -283,7 +321,7 @@ class LightingLibraryFile : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
-        path = (tmp / "Lights.rsrc").string();
+        path = tmp / "Lights.rsrc";
         FSSpec spec{};
         std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
         spec.name[0] = UInt8(std::strlen("Lights.rsrc"));
@@ -355,17 +393,17 @@ TEST_F(LightingLibraryFile, ReplacingAsksFirstAndLongNamesAreRefused) {
     DialogAnswerer answers;
     const std::string longest(31, 'a'), too_long(32, 'b');
     answers.Then(TypedAnswer({{3, too_long}}, 1));  // refused: alert 335, the dialog stays
-    answers.Then(Answer{AskKind::Alert, "", {}, {}, 1});
+    answers.Then(AlertAnswer(1));
     answers.Then(TypedAnswer({{3, longest}}, 1));
     std::string name;
     ASSERT_TRUE(lighting_save(name));
     EXPECT_EQ(name, longest);
     // Again under that name: kept at the question's second button, replaced at its first.
     answers.Then(TypedAnswer({{3, longest}}, 1));
-    answers.Then(Answer{AskKind::Alert, "", {}, {}, 2});
+    answers.Then(AlertAnswer(2));
     EXPECT_FALSE(lighting_save(name));
     answers.Then(TypedAnswer({{3, longest}}, 1));
-    answers.Then(Answer{AskKind::Alert, "", {}, {}, 1});
+    answers.Then(AlertAnswer(1));
     EXPECT_TRUE(lighting_save(name));
     init_cl_list(nullptr, 0);
     EXPECT_EQ(lighting_entries().size(), 1u);
