@@ -206,7 +206,8 @@ void drive(EventLoopTimerRef, void*) {
     if (c.stage >= int(c.stages.size())) return;
     if (!open_dialog()) return;
     if (++c.fires > 900) {
-        fail("the dialog's stages did not finish");
+        fail("the dialog's stage " + std::to_string(c.stage + 1) + " of " + std::to_string(c.stages.size()) +
+             " did not finish");
         c.stage = int(c.stages.size());
         check_click(item_centre(open_dialog(), 2));
         return;
@@ -331,6 +332,8 @@ std::vector<std::function<bool()>> save_stages() {
             DialogRef d = lighting_dialog();
             if (!d || lighting_name_dialog()) return false;
             look(!lights.empty(), "no light to save");
+            // The name dialog is left to the input too.
+            gCheck->answers->AnswerByInput();
             check_click(item_centre(d, 12));
             return true;
         },
@@ -618,7 +621,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kSave:
             need(c.dialog_seen, "no lighting dialog was seen");
             for (const std::string& s : c.seen) need(false, s);
-            if (c.seen.empty()) {
+            need(c.stage == int(c.stages.size()), "the dialog's stages did not all run");
+            if (c.seen.empty() && c.stage == int(c.stages.size())) {
                 say("the style Glow is listed with its thumbnail");
                 if (FILE* f = std::fopen((c.folder + "/style-saved").c_str(), "w")) std::fclose(f);
             }
