@@ -480,8 +480,59 @@ std::vector<UInt32> clone_of(canvas* doc, bool lum) {
     return out;
 }
 
+// The steps that play a line each: the picture painted afresh, the clone source's pixels kept
+// first where the line reads them (1 its colours, 2 their luminance).
+struct PlayedLine {
+    int step;
+    const char* line;
+    int clone;
+};
+const PlayedLine kPlayedLines[] = {
+    {kPopChannel, "pop_art using 5", 0},       {kPopGradient, "pop_art using 2", 0},
+    {kPopClone, "pop_art using 3", 1},         {kScreenPaper, "apply_screen using 1", 0},
+    {kScreenChannel, "apply_screen using 5", 0}, {kScreenClone, "apply_screen using 3", 2},
+};
+
+void fresh(canvas* doc) {
+    paint(doc);
+    gCheck->before = pixels(doc);
+}
+
+void undo_step() {
+    Check& c = *gCheck;
+    stop_timer();
+    c.after = pixels(check_document());
+    check_end_recording(c.recording, false);
+    menu_update();
+    if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
+}
+
+void replay_step(short token) {
+    static short wanted = 0;
+    wanted = token;
+    check_play_recording(
+        gCheck->recording, [](short t) { return t == wanted; },
+        [](short, bool played) {
+            if (!played) fail("the recorded token did not play");
+        });
+}
+
 void run(canvas* doc, int step) {
     Check& c = *gCheck;
+    for (const PlayedLine& p : kPlayedLines) {
+        if (p.step != step) continue;
+        stop_timer();
+        if (step == kPopChannel) check_end_recording(c.recording, true);
+        paint(doc);
+        if (step == kPopChannel) make_channel(doc);
+        c.before = pixels(doc);
+        if (p.clone) {
+            set_clone_source(doc);
+            c.clone = clone_of(doc, p.clone == 2);
+        }
+        play(std::string(p.line) + (step < kScreen ? kPopLine : kScreenLine));
+        return;
+    }
     switch (step) {
         case kNew:
             if (!check_pick_menu(c.answers, "File", "New...")) fail("no File menu");
@@ -496,19 +547,9 @@ void run(canvas* doc, int step) {
             start_dialog(lighting_stages());
             break;
         case kUndo:
-            stop_timer();
-            c.after = pixels(doc);
-            check_end_recording(c.recording, false);
-            menu_update();
-            if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
-            break;
-        case kReplay:
-            check_play_recording(
-                c.recording, [](short token) { return token == kLightingToken; },
-                [](short, bool played) {
-                    if (!played) fail("the lighting token did not play");
-                });
-            break;
+        case kPopUndo: undo_step(); break;
+        case kReplay: replay_step(kLightingToken); break;
+        case kPopReplay: replay_step(kPopArtToken); break;
         case kSave:
             check_end_recording(c.recording, true);
             pick({"Surface Control", "Apply Lighting"});
@@ -516,70 +557,18 @@ void run(canvas* doc, int step) {
             break;
         case kPopArt:
             stop_timer();
-            paint(doc);
-            c.before = pixels(doc);
+            fresh(doc);
             if (!check_start_recording(c.recording, c.folder)) fail("no recording could be started");
             pop_art_using = 1, pop_art_contrast = 3.0, pop_art_dotcolor = 0x102080, pop_art_bgcolor = 0xF0E0A0;
             pick({"Esoterica", "Pop Art Fill..."});
             start_dialog(ok_stages());
             break;
-        case kPopUndo:
-            stop_timer();
-            c.after = pixels(doc);
-            check_end_recording(c.recording, false);
-            menu_update();
-            if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
-            break;
-        case kPopReplay:
-            check_play_recording(
-                c.recording, [](short token) { return token == kPopArtToken; },
-                [](short, bool played) {
-                    if (!played) fail("the pop art token did not play");
-                });
-            break;
-        case kPopChannel:
-            check_end_recording(c.recording, true);
-            paint(doc);
-            make_channel(doc);
-            c.before = pixels(doc);
-            play(std::string("pop_art using 5") + kPopLine);
-            break;
-        case kPopGradient:
-            paint(doc);
-            c.before = pixels(doc);
-            play(std::string("pop_art using 2") + kPopLine);
-            break;
-        case kPopClone:
-            paint(doc);
-            c.before = pixels(doc);
-            set_clone_source(doc);
-            c.clone = clone_of(doc, false);
-            play(std::string("pop_art using 3") + kPopLine);
-            break;
         case kScreen:
-            paint(doc);
-            c.before = pixels(doc);
+            fresh(doc);
             gs_using = 2, gs_thresh1 = 1.1, gs_thresh2 = 0.8;
             gs_color1 = 0xFFFFFF, gs_color2 = 0x008000, gs_color3 = 0;
             pick({"Surface Control", "Apply Screen"});
             start_dialog(ok_stages());
-            break;
-        case kScreenPaper:
-            stop_timer();
-            paint(doc);
-            c.before = pixels(doc);
-            play(std::string("apply_screen using 1") + kScreenLine);
-            break;
-        case kScreenChannel:
-            paint(doc);
-            c.before = pixels(doc);
-            play(std::string("apply_screen using 5") + kScreenLine);
-            break;
-        case kScreenClone:
-            paint(doc);
-            c.before = pixels(doc);
-            c.clone = clone_of(doc, true);
-            play(std::string("apply_screen using 3") + kScreenLine);
             break;
         default: break;
     }
@@ -595,8 +584,15 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         pop_art_grain_get(y, x, 1, &g);
         return g;
     };
-    int wrong = 0;
     const int W = doc ? doc->width : 0;
+    // The pixels against a reference, said under the effect's name and source.
+    auto judge = [&](const std::string& what, int tolerance, const std::function<UInt32(int, int, UInt32)>& reference) {
+        int wrong = 0;
+        const std::string s = compare(doc, c.before, tolerance, reference, &wrong);
+        say(what + ": " + s);
+        need(wrong == 0, s);
+    };
+    auto at = [&](const std::vector<UInt32>& p, int x, int y) { return p[size_t(y) * size_t(W) + size_t(x)]; };
     switch (step) {
         case kLight: {
             need(c.dialog_seen, "no lighting dialog was seen");
@@ -604,9 +600,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             for (const std::string& s : c.seen) need(false, s);
             c.said.clear();
             const Rect r{0, 0, doc->height, doc->width};
-            const std::string s = compare(doc, c.before, 2, [&](int x, int y, UInt32 w) { return lit_reference(w, x, y, r); }, &wrong);
-            say("Apply Lighting: " + s);
-            need(wrong == 0, s);
+            judge("Apply Lighting", 2, [&](int x, int y, UInt32 w) { return lit_reference(w, x, y, r); });
             break;
         }
         case kUndo:
@@ -629,59 +623,43 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kPopArt: {
             need(c.dialog_seen, "no Pop Art Fill dialog was seen");
-            const std::string s = compare(doc, c.before, 0, [&](int x, int y, UInt32 w) { return halftone(w, brightness(w), grain(x, y)); }, &wrong);
-            say("Pop Art Fill from the image: " + s);
-            need(wrong == 0, s);
+            judge("Pop Art Fill from the image", 0, [&](int x, int y, UInt32 w) { return halftone(w, brightness(w), grain(x, y)); });
             break;
         }
         case kPopChannel: {
-            const std::string s = compare(doc, c.before, 0, [&](int x, int y, UInt32 w) { return halftone(w, channel_at(x, y), grain(x, y)); }, &wrong);
-            say("Pop Art Fill from a channel: " + s);
-            need(wrong == 0, s);
+            judge("Pop Art Fill from a channel", 0, [&](int x, int y, UInt32 w) { return halftone(w, channel_at(x, y), grain(x, y)); });
             break;
         }
         case kPopGradient: {
             const std::vector<UInt32> g = gradient_of(doc);
-            const std::string s = compare(doc, c.before, 0, [&](int x, int y, UInt32 w) { return halftone(w, brightness(g[size_t(y) * size_t(W) + size_t(x)]), grain(x, y)); }, &wrong);
-            say("Pop Art Fill from the gradient: " + s);
-            need(wrong == 0, s);
+            judge("Pop Art Fill from the gradient", 0, [&](int x, int y, UInt32 w) { return halftone(w, brightness(at(g, x, y)), grain(x, y)); });
             break;
         }
         case kPopClone: {
             const std::vector<UInt32>& g = c.clone;
-            const std::string s = compare(doc, c.before, 0, [&](int x, int y, UInt32 w) { return halftone(w, brightness(g[size_t(y) * size_t(W) + size_t(x)]), grain(x, y)); }, &wrong);
-            say("Pop Art Fill from the clone source: " + s);
-            need(wrong == 0, s);
+            judge("Pop Art Fill from the clone source", 0, [&](int x, int y, UInt32 w) { return halftone(w, brightness(at(g, x, y)), grain(x, y)); });
             break;
         }
         case kScreen: {
             need(c.dialog_seen, "no Apply Screen dialog was seen");
-            const std::string s = compare(doc, c.before, 0, [&](int, int, UInt32 w) { return screened(w, luminance_of(w)); }, &wrong);
-            say("Apply Screen from the image: " + s);
-            need(wrong == 0, s);
+            judge("Apply Screen from the image", 0, [&](int, int, UInt32 w) { return screened(w, luminance_of(w)); });
             break;
         }
         case kScreenPaper: {
-            const std::string s = compare(doc, c.before, 0, [&](int x, int y, UInt32 w) {
+            judge("Apply Screen from the paper", 0, [&](int x, int y, UInt32 w) {
                 UInt8 g = 0;
                 if (variation_services().grain) variation_services().grain(short(y), short(x), 1, &g);
                 return screened(w, g);
-            }, &wrong);
-            say("Apply Screen from the paper: " + s);
-            need(wrong == 0, s);
+            });
             break;
         }
         case kScreenChannel: {
-            const std::string s = compare(doc, c.before, 0, [&](int x, int y, UInt32 w) { return screened(w, channel_at(x, y)); }, &wrong);
-            say("Apply Screen from a channel: " + s);
-            need(wrong == 0, s);
+            judge("Apply Screen from a channel", 0, [&](int x, int y, UInt32 w) { return screened(w, channel_at(x, y)); });
             break;
         }
         case kScreenClone: {
             const std::vector<UInt32>& g = c.clone;
-            const std::string s = compare(doc, c.before, 0, [&](int x, int y, UInt32 w) { return screened(w, luminance_of(g[size_t(y) * size_t(W) + size_t(x)])); }, &wrong);
-            say("Apply Screen from the clone source: " + s);
-            need(wrong == 0, s);
+            judge("Apply Screen from the clone source", 0, [&](int x, int y, UInt32 w) { return screened(w, luminance_of(at(g, x, y))); });
             break;
         }
         default: break;
