@@ -387,18 +387,6 @@ void set_check(DialogRef d, short item, bool on) {
     if (GetDialogItemAsControl(d, item, &c) == noErr && c) SetControlValue(c, on ? 1 : 0);
 }
 
-Rect box_of(DialogRef d, short item) {
-    DialogItemType kind = 0;
-    Handle h = nullptr;
-    Rect box{0, 0, 0, 0};
-    GetDialogItem(d, item, &kind, &h, &box);
-    return box;
-}
-
-void user_item(DialogRef d, short item, UserItemProcPtr proc) {
-    const Rect b = box_of(d, item);
-    SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(NewUserItemUPP(proc)), &b);
-}
 
 void redraw_preview() {
     picture* p = nullptr;
@@ -439,8 +427,8 @@ const EffectDialog kPopDialog = [] {
         set_check(d, kPopInverted, pop_art_inverted);
         const bool offered[3] = {true, fill_gradient.scan != nullptr, clone_exists()};
         effect_source_popup(d, kPopPopup, kPopLabel, kPopArtMenu, kBuiltinSources, &local_popart_using, offered);
-        user_item(d, kPopDot, pop_swatches);
-        user_item(d, kPopBack, pop_swatches);
+        effect_user_item(d, kPopDot, pop_swatches);
+        effect_user_item(d, kPopBack, pop_swatches);
         auto row = [](short item, short label, long min, long max, long step, SInt32* copy) {
             EffectSliderRow r;
             r.item = item, r.label = label, r.min = min, r.max = max, r.step = step, r.copy = copy;
@@ -532,7 +520,7 @@ const EffectDialog kScreenDialogSpec = [] {
         local_gs_using = gs_using;
         local_thresh1 = SInt32(std::trunc(gs_thresh1 * 65536 + 0.5));
         local_thresh2 = SInt32(std::trunc(gs_thresh2 * 65536 + 0.5));
-        for (short item : {kScreenFirst, kScreenSecond, kScreenThird}) user_item(d, item, screen_swatches);
+        for (short item : {kScreenFirst, kScreenSecond, kScreenThird}) effect_user_item(d, item, screen_swatches);
         const bool offered[3] = {true, true, clone_exists()};
         effect_source_popup(d, kScreenPopup, kScreenLabel, kScreenMenu, kBuiltinSources, &local_gs_using, offered);
         auto row = [](short item, short label, SInt32* copy) {

@@ -62,17 +62,10 @@ void set_cursor(int id) {
     if (document_services().set_cursor) document_services().set_cursor(id);
 }
 
-Rect item_box(short item) {
-    DialogItemType kind = 0;
-    Handle h = nullptr;
-    Rect box{0, 0, 0, 0};
-    GetDialogItem(g->dialog, item, &kind, &h, &box);
-    return box;
-}
+Rect item_box(short item) { return effect_item_box(g->dialog, item); }
 
 void set_user_item(short item, UserItemProcPtr proc, const Rect* box = nullptr) {
-    const Rect b = box ? *box : item_box(item);
-    SetDialogItem(g->dialog, item, userItem, reinterpret_cast<Handle>(NewUserItemUPP(proc)), &b);
+    effect_user_item(g->dialog, item, proc, box);
 }
 
 void inval(short item) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -32,10 +33,18 @@ inline UInt32 lit_channel(UInt32 src, float acc) {
     return UInt32(v + 0.5f);
 }
 
-// The per-light terms of one row and the running terms along it.
-struct RowTerms {
-    float dx_run, row_sq, axis_run;
-};
+// 1/sqrt(v) for v > 0: the bit-pattern estimate refined by two Newton-Raphson steps (relative
+// error below 1e-5), in plain arithmetic so that the span loops vectorise.
+inline float inverse_sqrt(float v) {
+    UInt32 bits;
+    std::memcpy(&bits, &v, 4);
+    bits = 0x5F3759DFu - (bits >> 1);
+    float x;
+    std::memcpy(&x, &bits, 4);
+    const float half = 0.5f * v;
+    x = x * (1.5f - half * x * x);
+    return x * (1.5f - half * x * x);
+}
 
 }  // namespace
 
@@ -92,46 +101,43 @@ void update_all_dependents(const Rect& rect) {
 }
 
 void light_span(const UInt32* src, UInt32* dst, long count, int row, int first) {
-    // The lights' row terms on the stack for the usual handful; a long list on the heap.
-    RowTerms local[16];
-    std::vector<RowTerms> heap;
-    RowTerms* t = local;
-    const size_t n = lights.size();
-    if (n > 16) {
-        heap.resize(n);
-        t = heap.data();
-    }
-    for (size_t i = 0; i < n; ++i) {
-        const lighting_record& l = lights[i];
+    // Light by light over the whole span, so that each pass is a straight loop the compiler can
+    // vectorise; the accumulators are rows kept between calls (grown, never freed per row).
+    static thread_local std::vector<float> acc;
+    if (count <= 0) return;
+    if (acc.size() < size_t(count) * 3) acc.resize(size_t(count) * 3);
+    float* const ar = acc.data();
+    float* const ag = ar + count;
+    float* const ab = ag + count;
+    std::fill(ar, ar + count, red_ambient);
+    std::fill(ag, ag + count, green_ambient);
+    std::fill(ab, ab + count, blue_ambient);
+    for (const lighting_record& l : lights) {
+        if (!l.contributes) continue;
         const float dy_row = l.light_v - float(row);
-        t[i].row_sq = dy_row * dy_row + l.height_sq;
-        t[i].dx_run = l.light_h - float(first);
-        t[i].axis_run = -(t[i].dx_run * l.vx + l.vy * dy_row + l.axis_height);
+        const float row_sq = dy_row * dy_row + l.height_sq;
+        const float dx0 = l.light_h - float(first);
+        const float axis0 = -(dx0 * l.vx + l.vy * dy_row + l.axis_height);
+        const float cs = l.cos_spread, scale = l.light_height * l.falloff_scale;
+        const float rp = l.red_power, gp = l.green_power, bp = l.blue_power, vx = l.vx;
+        for (long p = 0; p < count; ++p) {
+            // The pixel's offset from the light and the cosine to the light's axis.
+            const float dx = dx0 - float(p);
+            const float J = dx * dx + row_sq;
+            const float dot = -(axis0 + float(p) * vx);
+            const float X = inverse_sqrt(J > 0.0f ? J : 1.0f);
+            const float Y = X * dot;
+            float K = X * X * X * scale * (Y - cs);
+            K = J > 0.0f ? (Y > cs ? K : 0.0f) : 1.0f;
+            ar[p] += K * rp;
+            ag[p] += K * gp;
+            ab[p] += K * bp;
+        }
     }
     for (long p = 0; p < count; ++p) {
-        float r = red_ambient, g = green_ambient, b = blue_ambient;
-        for (size_t i = 0; i < n; ++i) {
-            const lighting_record& l = lights[i];
-            RowTerms& k = t[i];
-            const float J = k.dx_run * k.dx_run + k.row_sq;
-            const float dot = -k.axis_run;
-            k.dx_run -= 1.0f;
-            k.axis_run += l.vx;
-            if (!l.contributes) continue;
-            float K = 1.0f;
-            if (J > 0.0f) {
-                const float X = 1.0f / std::sqrt(J);
-                const float Y = X * dot;
-                if (Y < l.cos_spread || Y == l.cos_spread) continue;
-                K = X * X * X * l.light_height * (Y - l.cos_spread) * l.falloff_scale;
-            }
-            r += K * l.red_power;
-            g += K * l.green_power;
-            b += K * l.blue_power;
-        }
         const UInt32 w = src[p];
-        dst[p] = (w & 0xFF000000u) | lit_channel(w >> 16 & 0xFF, r) << 16 | lit_channel(w >> 8 & 0xFF, g) << 8 |
-                 lit_channel(w & 0xFF, b);
+        dst[p] = (w & 0xFF000000u) | lit_channel(w >> 16 & 0xFF, ar[p]) << 16 | lit_channel(w >> 8 & 0xFF, ag[p]) << 8 |
+                 lit_channel(w & 0xFF, ab[p]);
     }
 }
 
