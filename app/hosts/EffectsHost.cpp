@@ -12,6 +12,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/resources/ResourceFlippers.h"
 #include "app/hosts/LayerCommit.h"
+#include "app/hosts/LightingHost.h"
 #include "app/hosts/TonalDialogsHost.h"
 #include "app/startup/StartUp.h"
 #include "app/workspace/PreferenceRecords.h"
@@ -285,4 +286,5 @@ void install_effects_host() {
     install_surface_sphere_renderer(display_emap_preview);
     install_surface_texture();
     install_operation("do_surface_texture", do_surface_texture);
+    install_lighting_host();
 }

@@ -12,6 +12,7 @@
 #include "app/dialogs/PrefsDialogs.h"
 #include "app/hosts/BrushLibraryHost.h"
 #include "app/hosts/BrushTrackerHost.h"
+#include "app/hosts/LightingHost.h"
 #include "app/hosts/MaterialsHost.h"
 #include "app/hosts/ScriptShellServices.h"
 #include "app/hosts/SelectionHost.h"
@@ -99,7 +100,7 @@ bool CWorkspaceManager::InitWorkspaceFiles() {
     part(step, "shortcut keys");
     load_prefs_libs();
     part(step, "remembered library paths");
-    part(step, "lighting library (the lights are the program's own)");
+    part(step, open_first_lighting_library() ? "lighting library" : "lighting library not opened");
     part(step, "brush looks (opened once the brush module is ready, with the preferences)");
     init_global_ramp();
     update_void_dispatcher(kCurrentGrad, true);

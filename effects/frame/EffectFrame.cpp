@@ -350,6 +350,19 @@ bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
 
 // --- The parts of an effect's dialog
 
+Rect effect_item_box(DialogRef d, short item) {
+    DialogItemType kind = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    GetDialogItem(d, item, &kind, &h, &box);
+    return box;
+}
+
+void effect_user_item(DialogRef d, short item, UserItemProcPtr proc, const Rect* box) {
+    const Rect b = box ? *box : effect_item_box(d, item);
+    SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(NewUserItemUPP(proc)), &b);
+}
+
 namespace {
 
 EffectSliderRow* gRows = nullptr;
@@ -360,18 +373,9 @@ void draw_slider_item(DialogRef, DialogItemIndex item) {
         if (gRows[i].item == item && gRows[i].slider && gServices.slider_draw) gServices.slider_draw(gRows[i].slider);
 }
 
-Rect item_box(DialogRef d, short item) {
-    DialogItemType kind = 0;
-    Handle h = nullptr;
-    Rect box{0, 0, 0, 0};
-    GetDialogItem(d, item, &kind, &h, &box);
-    return box;
-}
+Rect item_box(DialogRef d, short item) { return effect_item_box(d, item); }
 
-void set_user_item(DialogRef d, short item, UserItemProcPtr proc) {
-    const Rect box = item_box(d, item);
-    SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(NewUserItemUPP(proc)), &box);
-}
+void set_user_item(DialogRef d, short item, UserItemProcPtr proc) { effect_user_item(d, item, proc); }
 
 }  // namespace
 

@@ -142,6 +142,9 @@ bool run_effect_dialog(const EffectDialog& dialog, const EffectRun& run);
 // A dialog text item as a C string (out holds 256 bytes), and set from one.
 void effect_item_text(DialogRef dialog, short item, char* out);
 void effect_set_item_text(DialogRef dialog, short item, const char* text);
+// A dialog item's box, and a user item drawn by proc over it (or over box when given).
+Rect effect_item_box(DialogRef dialog, short item);
+void effect_user_item(DialogRef dialog, short item, UserItemProcPtr proc, const Rect* box = nullptr);
 
 // The dialog open now, or null.
 DialogRef effect_dialog();

@@ -50,6 +50,7 @@ public:
     std::string* Libraries() { return Folder(kLibraries); }
     std::string* ColorSets() { return Folder(kColorSets); }
     std::string* ColorMixerColors() { return Folder(kColorMixerColors); }
+    std::string* Lightings() { return Folder(kLightings); }
     // The library kinds of the library mover: 1 papers, 2 friskets, 3 looks, 4 sessions,
     // 5 portfolio, 6 gradations, 7 weavings, 8 lightings, 9 patterns, 10 nozzles; null else.
     std::string* GetDefaultFolder(short kind);

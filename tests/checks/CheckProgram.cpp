@@ -77,6 +77,7 @@
 #include "tests/checks/FileDialogsCheck.h"
 #include "tests/checks/LibraryBrowserCheck.h"
 #include "tests/checks/FiltersCheck.h"
+#include "tests/checks/LightingCheck.h"
 #include "tests/checks/SelectiveColourCheck.h"
 #include "tests/checks/PrintEffectsCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
@@ -623,6 +624,17 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_filters_check(v[0]); },
      filters_check_passed},
+    {"--lighting-at-start", "DIR",
+     "make a document through File > New and paint it, pick Effects > Surface\n"
+     "Control > Apply Lighting, click a light into its preview, drag it, look at\n"
+     "the grab and press OK; compare the pixels, undo and play the recording\n"
+     "back; save a style under a name; run Pop Art Fill and Apply Screen with\n"
+     "each source, compared with their references; run again in the same home\n"
+     "to find the style listed with its thumbnail; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_lighting_check(v[0]); },
+     lighting_check_passed},
     {"--selective-colour-at-start", "DIR",
      "make a document through File > New and paint a red square on blue, pick\n"
      "Effects > Tonal Control > Adjust Selected Colors, click into the square\n"

@@ -30,6 +30,8 @@
 #include "effects/generative/ExpressTexture.h"
 #include "effects/filters/GlassDistortion.h"
 #include "effects/filters/SurfaceTexture.h"
+#include "effects/colour/PopArtScreen.h"
+#include "effects/filters/Lights.h"
 #include "effects/generative/GridPaper.h"
 #include "tools/view/Annotations.h"
 #include "effects/tonal/PixelEffects.h"
@@ -94,6 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // (onto no document here), the lights of a token no more than its length carries.
         install_glass_distortion();
         install_surface_texture();
+        // Apply Lighting: a light count believed only as far as the token holds its lights;
+        // Pop Art Fill and Apply Screen: one length each, played onto no document here.
+        install_lighting();
+        install_pop_art_and_screen();
         // The colour set's commands: add_color, the swatch store's index (any index played changes
         // nothing outside the set) and posterizing to the set (onto no document here).
         static const script_handler color_set[] = {proc_add_color_to_color_set, proc_color_set_square_store,
