@@ -133,6 +133,8 @@ struct EffectDialog {
     // A null event before the rest of the program sees it; true when the effect took it (the
     // cursor over the document, say).
     bool (*idle)(DialogRef dialog, const EventRecord& event) = nullptr;
+    // A press in the preview before it pans; true when the effect took it (a drag drawn there).
+    bool (*preview_press)(DialogRef dialog, const EventRecord& event) = nullptr;
 };
 // True on OK; false on Cancel (the parameters put back) or when the dialog or its preview
 // cannot be made.
