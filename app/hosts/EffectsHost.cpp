@@ -215,7 +215,8 @@ void install_distortions_host() {
     source.next = [](SInt32* x, SInt32* y, SInt32* pressure, SInt32* time) {
         CSpooler* s = CSpooler::getInstance();
         if (!s) return false;
-        const bool more = s->dragEvent(x, y, pressure, time, nullptr, nullptr, nullptr, nullptr);
+        SInt32 tilt = 0, bearing = 0, wheel = 0, rotation = 0;
+        const bool more = s->dragEvent(x, y, pressure, time, &tilt, &bearing, &wheel, &rotation);
         // The release's packet comes filled in as the last of the stroke.
         return more || !s->notDoneStroke();
     };

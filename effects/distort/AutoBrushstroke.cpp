@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <cstdio>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/controls/ResetInterface.h"
@@ -56,6 +57,7 @@ bool unpack_pset(std::vector<PointSetPoint>* out) {
     const ResFileRefNum previous = CurResFile();
     if (app >= 0) UseResFile(app);
     Handle h = Get1Resource('PST2', 1);
+    std::fprintf(stderr, "DBG app %d cur %d h %p\n", int(app), int(previous), (void*)h);
     UseResFile(previous);
     if (!h || !*h) return false;
     const bool ok = decode_point_set(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h)), out);
@@ -144,7 +146,9 @@ bool auto_brushstroke(canvas* doc, Rect* changed) {
         return false;
     }
     std::vector<PointSetPoint> points;
+    std::fprintf(stderr, "DBG before pset\n");
     if (!unpack_pset(&points)) return false;
+    std::fprintf(stderr, "DBG pset %zu\n", points.size());
     Rect R{0, 0, doc->height, doc->width};
     const int w = R.right - R.left, h = R.bottom - R.top;
     const long area = long(w) * long(h);
@@ -257,6 +261,7 @@ bool auto_brushstroke(canvas* doc, Rect* changed) {
 
 void do_auto_brushstroke(bool) {
     canvas* doc = canvas::main_buffer;
+    std::fprintf(stderr, "DBG auto start\n");
     if (!doc) return;
     bool whole = true, to_layer = false;
     if (doc->edit_area) is_selection_effect(doc, &whole, &to_layer, nullptr, nullptr, false);

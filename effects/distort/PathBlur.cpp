@@ -491,7 +491,7 @@ void write_token(session_channel* c, const std::vector<UInt8>& data, double bias
 
 // The bias and the packed path of a token; false when the token is short of them.
 bool read_token(session_channel* c, token_header* h, double* bias, std::vector<UInt8>* data) {
-    if (!h || !token_has_data(h, 24)) return false;
+    if (!h || !token_has_data(h, 16)) return false;
     SInt32 size = 0;
     if (session_get_bytes(c, reinterpret_cast<char*>(bias), sizeof(double), kElementExtended) != 0) return false;
     if (session_get_bytes(c, reinterpret_cast<char*>(&size), 4, kElementLongs) != 0) return false;

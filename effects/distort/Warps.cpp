@@ -319,7 +319,7 @@ bool proc_quick_warp(short mode, session_channel* c, token_header* h, char** tex
     short type = 0;
     SInt32 power = 0, angle = 0;
     auto read = [&] {
-        if (!h || !token_has_data(h, 18)) return false;
+        if (!h || !token_has_data(h, 10)) return false;
         return read_bytes(c, &type, 2, kElementShorts) && read_bytes(c, &power, 4, kElementLongs) &&
                read_bytes(c, &angle, 4, kElementLongs);
     };
@@ -609,6 +609,14 @@ void field_dialog(bool played_back) {
             fields.clear();
             return;
         }
+        // The run warps by the values its token stores, so that playing it back gives the
+        // same pixels.
+        for (warp_field& f : fields) {
+            const short type = f.type;
+            f = pack_field(to_two_thirty(f.x), to_two_thirty(f.y), to_two_thirty(f.dx), to_two_thirty(f.dy),
+                           to_two_thirty(f.radius));
+            f.type = type;
+        }
     }
     ImageWarpRun w;
     w.rect = run.rect;
@@ -704,7 +712,7 @@ bool proc_image_warp(short mode, session_channel* c, token_header* h, char** tex
         case kScriptTokenToText:
         case kScriptPlay:
         case kScriptListElements: {
-            if (!h || !token_has_data(h, 10)) return false;
+            if (!h || !token_has_data(h, 2)) return false;
             short n = 0;
             if (!read_bytes(c, &n, 2, kElementShorts)) return false;
             // The count never claims more fields than the token holds.
