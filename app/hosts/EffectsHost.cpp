@@ -231,7 +231,6 @@ void install_distortions_host() {
     AutoBrushstrokeServices a;
     a.set_drawing_buffer = set_drawing_buffer;
     a.variant_is_wet = [] { return bool(bdef.wet); };
-    a.application_file = [] { return application_rsrcid; };
     install_auto_brushstroke_services(&a);
     install_warps();
     install_operation("perform_scaling", perform_scaling);

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <cstdio>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/controls/ResetInterface.h"
 #include "brushes/engine/ImageHoseState.h"
+#include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/SingleDabs.h"
 #include "core/CRandom.h"
+#include "core/resources/KVResourceFile.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -19,8 +20,6 @@
 #include "editing/selection/SelectionState.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/frame/EffectFrame.h"
-#include "platform/core/MacMemory.h"
-#include "platform/resources/Resources.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/tokens/TokenWriter.h"
@@ -50,38 +49,30 @@ void end_progress() {
     if (document_services().wk_done) document_services().wk_done();
 }
 
-UInt32 be32(const UInt8* p) { return UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | UInt32(p[3]); }
-
+// The authored point set the static-bristle speckles use too: 'PST2' 1 of the application's
+// resource file.
 bool unpack_pset(std::vector<PointSetPoint>* out) {
-    const short app = gServices.application_file ? gServices.application_file() : -1;
-    const ResFileRefNum previous = CurResFile();
-    if (app >= 0) UseResFile(app);
-    Handle h = Get1Resource('PST2', 1);
-    std::fprintf(stderr, "DBG app %d cur %d h %p\n", int(app), int(previous), (void*)h);
-    UseResFile(previous);
-    if (!h || !*h) return false;
-    const bool ok = decode_point_set(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h)), out);
-    ReleaseResource(h);
-    return ok && !out->empty();
+    out->clear();
+    TKVResource* res = get_application_resource(kSpeckleResourceType, kSpeckleResourceID);
+    if (!res) return false;
+    const SInt16 n = speckle_record_count(res->GetData(), res->GetSize());
+    try {
+        out->reserve(size_t(std::max<SInt16>(n, 0)));
+        for (SInt16 k = 0; k < n; ++k) {
+            const SpeckleRecord r = speckle_record(res->GetData(), k);
+            out->push_back({r.x, r.y});
+        }
+    } catch (const std::bad_alloc&) {
+        out->clear();
+    }
+    res->ReleaseResource();
+    return !out->empty();
 }
 
 }  // namespace
 
 void install_auto_brushstroke_services(const AutoBrushstrokeServices* s) {
     gServices = s ? *s : AutoBrushstrokeServices{};
-}
-
-bool decode_point_set(const UInt8* data, size_t length, std::vector<PointSetPoint>* out) {
-    out->clear();
-    if (!data || length < 2) return false;
-    const short n = short(UInt16(data[0]) << 8 | data[1]);
-    if (n < 0 || size_t(n) * 12 + 2 > length) return false;
-    out->reserve(size_t(n));
-    for (short k = 0; k < n; ++k) {
-        const UInt8* p = data + 2 + size_t(k) * 12;
-        out->push_back({be32(p) / 4294967296.0, be32(p + 4) / 4294967296.0});
-    }
-    return true;
 }
 
 bool lowpass_plane(std::vector<UInt8>& plane, int w, int h, bool report) {
@@ -146,9 +137,7 @@ bool auto_brushstroke(canvas* doc, Rect* changed) {
         return false;
     }
     std::vector<PointSetPoint> points;
-    std::fprintf(stderr, "DBG before pset\n");
     if (!unpack_pset(&points)) return false;
-    std::fprintf(stderr, "DBG pset %zu\n", points.size());
     Rect R{0, 0, doc->height, doc->width};
     const int w = R.right - R.left, h = R.bottom - R.top;
     const long area = long(w) * long(h);
@@ -261,7 +250,6 @@ bool auto_brushstroke(canvas* doc, Rect* changed) {
 
 void do_auto_brushstroke(bool) {
     canvas* doc = canvas::main_buffer;
-    std::fprintf(stderr, "DBG auto start\n");
     if (!doc) return;
     bool whole = true, to_layer = false;
     if (doc->edit_area) is_selection_effect(doc, &whole, &to_layer, nullptr, nullptr, false);

@@ -15,23 +15,19 @@ struct Rect;
 
 enum : short { kAutoBrushstrokeToken = 106 };
 
-// What the run needs of the tools and the application, installed at start-up: the drawing
-// buffer made ready for dabs on the document (false: it cannot be painted), whether the
-// current variant is wet, and the application's own resource file.
+// What the run needs of the tools, installed at start-up: the drawing buffer made ready for
+// dabs on the document (false: it cannot be painted) and whether the current variant is wet.
 struct AutoBrushstrokeServices {
     bool (*set_drawing_buffer)() = nullptr;
     bool (*variant_is_wet)() = nullptr;
-    short (*application_file)() = nullptr;
 };
 void install_auto_brushstroke_services(const AutoBrushstrokeServices* services);
 
-// The point set: points in [0, 1)², from 'PST2' 1 of the application's resource file.
+// One point of the point set, in [0, 1)²: the authored 'PST2' 1 of the application's resource
+// file, which the static-bristle speckles read too.
 struct PointSetPoint {
     double x, y;
 };
-// Decodes a stored point set: a 16-bit count, then 12 bytes a point (x and y in units of
-// 2^-32); only whole points inside the block are read. False for a block shorter than its count.
-bool decode_point_set(const UInt8* data, size_t length, std::vector<PointSetPoint>* out);
 
 // The blur of the mask bytes of a w × h plane: four passes of the radius-4 disc, edges
 // replicated. False when stopped.

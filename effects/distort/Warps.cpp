@@ -55,6 +55,24 @@ SInt32 fixed16(double v) {
     return SInt32(std::clamp(f, -2147483648.0, 2147483647.0));
 }
 
+// A layer's pixels as they are before its rows change, which its warp samples; null, after the
+// memory alert, when the copy cannot be had.
+layer* copy_of_layer(picture* target) {
+    layer* copy = make_picture_scrap(target->height, target->width, 0);
+    if (!copy || !copy->pd.valid()) {
+        dispose_picture_scrap(copy);
+        if (effect_services().stop_alert) effect_services().stop_alert(kStopLists, 11);
+        return nullptr;
+    }
+    std::vector<UInt32> row(size_t(target->width));
+    for (short y = 0; y < target->height; ++y) {
+        RIP_pb_get(target->pd, y, 0, target->width, row.data());
+        RIP_pb_put(copy->pd, y, 0, target->width, row.data());
+    }
+    copy->bounds = {0, 0, target->height, target->width};
+    return copy;
+}
+
 // --- Quick Warp
 
 // The target's pixels as they were, which every output pixel samples: the canvas's own undo
@@ -273,18 +291,8 @@ void perform_scaling(bool played_back) {
     // its undo record.
     layer* copy = nullptr;
     if (run.to_layer) {
-        copy = make_picture_scrap(run.target->height, run.target->width, 0);
-        if (!copy || !copy->pd.valid()) {
-            dispose_picture_scrap(copy);
-            if (effect_services().stop_alert) effect_services().stop_alert(kStopLists, 11);
-            return;
-        }
-        std::vector<UInt32> row(size_t(run.target->width));
-        for (short y = 0; y < run.target->height; ++y) {
-            RIP_pb_get(run.target->pd, y, 0, run.target->width, row.data());
-            RIP_pb_put(copy->pd, y, 0, run.target->width, row.data());
-        }
-        copy->bounds = run.rect;
+        copy = copy_of_layer(run.target);
+        if (!copy) return;
         w.source = copy;
     } else {
         w.undo_of = run.doc;
@@ -623,19 +631,11 @@ void field_dialog(bool played_back) {
     w.canvas_target = !run.to_layer;
     layer* copy = nullptr;
     if (run.to_layer) {
-        copy = make_picture_scrap(run.target->height, run.target->width, 0);
-        if (!copy || !copy->pd.valid()) {
-            dispose_picture_scrap(copy);
-            if (effect_services().stop_alert) effect_services().stop_alert(kStopLists, 11);
+        copy = copy_of_layer(run.target);
+        if (!copy) {
             fields.clear();
             return;
         }
-        std::vector<UInt32> row(size_t(run.target->width));
-        for (short y = 0; y < run.target->height; ++y) {
-            RIP_pb_get(run.target->pd, y, 0, run.target->width, row.data());
-            RIP_pb_put(copy->pd, y, 0, run.target->width, row.data());
-        }
-        copy->bounds = run.rect;
         w.source = copy;
     } else {
         w.undo_of = run.doc;

@@ -24,6 +24,9 @@
 #include "effects/filters/ImageProcessor.h"
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
+#include "effects/distort/AutoBrushstroke.h"
+#include "effects/distort/PathBlur.h"
+#include "effects/distort/Warps.h"
 #include "effects/generative/ExpressTexture.h"
 #include "effects/generative/GridPaper.h"
 #include "tools/view/Annotations.h"
@@ -80,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Express Texture: its source and doubles clamped in text and when played (onto no
         // document here), one length.
         install_express_texture();
+        // Quick Warp, Image Warp, the path blur with its packed path and Auto Brushstroke: counts
+        // and stated lengths never reach past the token, a partial last point dropped.
+        install_warps();
+        install_path_blur();
+        install_auto_brushstroke();
         // The colour set's commands: add_color, the swatch store's index (any index played changes
         // nothing outside the set) and posterizing to the set (onto no document here).
         static const script_handler color_set[] = {proc_add_color_to_color_set, proc_color_set_square_store,

@@ -19,6 +19,9 @@
 #include "effects/filters/ImageProcessor.h"
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
+#include "effects/distort/AutoBrushstroke.h"
+#include "effects/distort/PathBlur.h"
+#include "effects/distort/Warps.h"
 #include "effects/generative/ExpressTexture.h"
 #include "effects/generative/GridPaper.h"
 #include "tools/view/Annotations.h"
@@ -132,6 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Express Texture: its source and doubles clamped in text and when played (onto no
         // document here), one length.
         install_express_texture();
+        // Quick Warp, Image Warp, the path blur with its packed path and Auto Brushstroke: counts
+        // and stated lengths never reach past the token, a partial last point dropped.
+        install_warps();
+        install_path_blur();
+        install_auto_brushstroke();
         // Fill, Super Soften, Auto Select and Auto Mask: one length each, the source, opacity,
         // radius and property within range (played onto no document here).
         install_fill_command();

@@ -393,17 +393,7 @@ TEST_F(Distortions, TheBlurSmearsAlongThePathFromItsAnchorAndAnEmptyPathLeavesTh
     EXPECT_FALSE(Play(lying, kScriptPlay));
 }
 
-TEST(AutoBrushstrokeSteps, PointSetBlurAndDirections) {
-    // The point set: a count and 12 bytes a point; a block short of its count is refused.
-    std::vector<UInt8> block = {0, 2, 0x80, 0, 0, 0, 0x40, 0, 0, 0, 9, 9, 9, 9, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0};
-    std::vector<PointSetPoint> points;
-    ASSERT_TRUE(decode_point_set(block.data(), block.size(), &points));
-    ASSERT_EQ(points.size(), 2u);
-    EXPECT_DOUBLE_EQ(points[0].x, 0.5);
-    EXPECT_DOUBLE_EQ(points[0].y, 0.25);
-    EXPECT_DOUBLE_EQ(points[1].y, 0.75);
-    EXPECT_FALSE(decode_point_set(block.data(), block.size() - 1, &points));
-    EXPECT_FALSE(decode_point_set(block.data(), 1, &points));
+TEST(AutoBrushstrokeSteps, BlurAndDirections) {
     // The blur keeps a flat plane flat and spreads a step over the disc's reach.
     const int w = 40, h = 20;
     std::vector<UInt8> plane(size_t(w * h), 90);
