@@ -37,6 +37,8 @@ template <class Ours, class Peer>
 void in_turn(benchmark::State& state, Ours ours_run, Peer peer_run) {
     cv::setNumThreads(1);
     canvas* doc = make_effect_bench_document(kH, kW);
+    // The warps sample the canvas's undo copy: the run keeps its undo record.
+    doc->undo_off = 0;
     double ours = 0, peer = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
