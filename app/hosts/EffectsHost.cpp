@@ -19,6 +19,7 @@
 #include "brushes/controls/BrushControls.h"
 #include "brushes/engine/BrushStateRec.h"
 #include "brushes/engine/CloneSampling.h"
+#include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/WindowMenu.h"
@@ -26,6 +27,9 @@
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
 #include "effects/colour/VariationSources.h"
+#include "effects/distort/AutoBrushstroke.h"
+#include "effects/distort/PathBlur.h"
+#include "effects/distort/Warps.h"
 #include "effects/filters/FocusEffects.h"
 #include "effects/filters/GlassDistortion.h"
 #include "effects/filters/ReliefFields.h"
@@ -56,6 +60,8 @@
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/Dropper.h"
 #include "platform/resources/Resources.h"
+#include "tools/stroke/PointSpooler.h"
+#include "tools/stroke/StrokeDrawing.h"
 #include "window/dispatch/MainDispatcher.h"
 #include "window/document/EditWindow.h"
 
@@ -181,6 +187,10 @@ void install_separation_host() {
 
 }  // namespace
 
+namespace {
+void install_distortions_host();
+}  // namespace
+
 void install_effects_host() {
     EffectServices s;
     s.centered_dialog = [](short id) { return GetCenterDialogNoShow(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
@@ -287,4 +297,46 @@ void install_effects_host() {
     install_surface_texture();
     install_operation("do_surface_texture", do_surface_texture);
     install_lighting_host();
+    install_distortions_host();
 }
+
+namespace {
+
+// The distortions: the path blur reads its strokes from the point spooler; Auto Brushstroke
+// paints through the stroke tools' drawing buffer with the current variant.
+void install_distortions_host() {
+    PathStrokeSource source;
+    source.start = [](Point where, UInt32 when) {
+        CSpooler* s = CSpooler::getInstance();
+        return s && s->mouseDown(where, when);
+    };
+    source.next = [](SInt32* x, SInt32* y, SInt32* pressure, SInt32* time) {
+        CSpooler* s = CSpooler::getInstance();
+        if (!s) return false;
+        SInt32 tilt = 0, bearing = 0, wheel = 0, rotation = 0;
+        const bool more = s->dragEvent(x, y, pressure, time, &tilt, &bearing, &wheel, &rotation);
+        // The release's packet comes filled in as the last of the stroke.
+        return more || !s->notDoneStroke();
+    };
+    source.going = [] {
+        CSpooler* s = CSpooler::getInstance();
+        return s && s->notDoneStroke();
+    };
+    source.end = [] {
+        if (CSpooler* s = CSpooler::getInstance()) s->mouseUp();
+    };
+    install_path_stroke_source(&source);
+    AutoBrushstrokeServices a;
+    a.set_drawing_buffer = set_drawing_buffer;
+    a.variant_is_wet = [] { return bool(bdef.wet); };
+    install_auto_brushstroke_services(&a);
+    install_warps();
+    install_operation("perform_scaling", perform_scaling);
+    install_operation("field_dialog", field_dialog);
+    install_path_blur();
+    install_operation("do_path_blur", do_path_blur);
+    install_auto_brushstroke();
+    install_operation("do_auto_brushstroke", do_auto_brushstroke);
+}
+
+}  // namespace

@@ -244,6 +244,10 @@ Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
         return true;
     }
     if (e->what == mouseDown && in_preview(dialog, *e)) {
+        if (gDialog && gDialog->preview_press && gDialog->preview_press(dialog, *e)) {
+            *hit = gDialog->preview_item;
+            return true;
+        }
         preview_mouse_down(e);
         *hit = gDialog ? gDialog->preview_item : kPreviewItem;
         return true;

@@ -135,6 +135,8 @@ struct EffectDialog {
     bool (*idle)(DialogRef dialog, const EventRecord& event) = nullptr;
     // A key press before the dialog sees it; true when the effect took it.
     bool (*key)(DialogRef dialog, const EventRecord& event) = nullptr;
+    // A press in the preview before it pans; true when the effect took it (a drag drawn there).
+    bool (*preview_press)(DialogRef dialog, const EventRecord& event) = nullptr;
 };
 // True on OK; false on Cancel (the parameters put back) or when the dialog or its preview
 // cannot be made.

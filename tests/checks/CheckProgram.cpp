@@ -80,6 +80,7 @@
 #include "tests/checks/LightingCheck.h"
 #include "tests/checks/SelectiveColourCheck.h"
 #include "tests/checks/PrintEffectsCheck.h"
+#include "tests/checks/DistortionsCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/NewImageCheck.h"
 #include "tests/checks/CustomizeWorkspaceCheck.h"
@@ -657,6 +658,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_print_effects_check(v[0]); },
      print_effects_check_passed},
+    {"--distortions-at-start", "DIR",
+     "make a document through File > New and paint it; pick Effects > Surface\n"
+     "Control > Quick Warp, click Swirl and its slider and press OK; Image Warp\n"
+     "with a drag in its preview; Camera Motion Blur with a pen stroke in the\n"
+     "document while its dialog is up; each undone and played back; Auto\n"
+     "Brushstroke on a Quick Clone of it with a cloner, undone, played back; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_distortions_check(v[0]); },
+     distortions_check_passed},
     {"--mapped-playback-at-start", "DIR",
      "make a 400 x 300 document, select all of it and record a pen stroke,\n"
      "a bucket click, a wand click and a nudged new layer; play the recording\n"

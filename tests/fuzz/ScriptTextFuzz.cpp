@@ -27,6 +27,9 @@
 #include "effects/filters/ImageProcessor.h"
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
+#include "effects/distort/AutoBrushstroke.h"
+#include "effects/distort/PathBlur.h"
+#include "effects/distort/Warps.h"
 #include "effects/generative/ExpressTexture.h"
 #include "effects/filters/GlassDistortion.h"
 #include "effects/filters/SurfaceTexture.h"
@@ -100,6 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Pop Art Fill and Apply Screen: one length each, played onto no document here.
         install_lighting();
         install_pop_art_and_screen();
+        // Quick Warp, Image Warp, the path blur with its packed path and Auto Brushstroke: counts
+        // and stated lengths never reach past the token, a partial last point dropped.
+        install_warps();
+        install_path_blur();
+        install_auto_brushstroke();
         // The colour set's commands: add_color, the swatch store's index (any index played changes
         // nothing outside the set) and posterizing to the set (onto no document here).
         static const script_handler color_set[] = {proc_add_color_to_color_set, proc_color_set_square_store,

@@ -22,6 +22,9 @@
 #include "effects/filters/ImageProcessor.h"
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
+#include "effects/distort/AutoBrushstroke.h"
+#include "effects/distort/PathBlur.h"
+#include "effects/distort/Warps.h"
 #include "effects/generative/ExpressTexture.h"
 #include "effects/filters/GlassDistortion.h"
 #include "effects/filters/SurfaceTexture.h"
@@ -152,6 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Pop Art Fill and Apply Screen: one length each, played onto no document here.
         install_lighting();
         install_pop_art_and_screen();
+        // Quick Warp, Image Warp, the path blur with its packed path and Auto Brushstroke: counts
+        // and stated lengths never reach past the token, a partial last point dropped.
+        install_warps();
+        install_path_blur();
+        install_auto_brushstroke();
         // Fill, Super Soften, Auto Select and Auto Mask: one length each, the source, opacity,
         // radius and property within range (played onto no document here).
         install_fill_command();
