@@ -67,6 +67,8 @@ void BM_WoodcutInTurn(benchmark::State& state) {
         });
         benchmark::DoNotOptimize(result.data);
     }
+    // A run that left the picture as it was timed nothing.
+    if (effect_bench_pixels(doc) == start) state.SkipWithError("Woodcut left the picture as it was");
     finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
 #else
     state.SkipWithError("built without OpenCV");
