@@ -48,7 +48,7 @@ void each_tile(canvas* doc, F f) {
 }
 
 struct fixed_bounds {
-    SInt32 left, top, right, bottom;
+    SInt32 left = 0, top = 0, right = 0, bottom = 0;
     bool any = false;
     void add(const tile_boundary* o) {
         if (!o) return;

@@ -76,10 +76,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  countqueue(&static_cast<shape*>(in_compound[0])->members) == 1,
              "the compound path is not a shape with one hole");
         if (!in_group.empty() && in_group[0]->kind == kCruiserShape) {
-            const Rect& b = in_group[0]->bounds;
-            check_say("the square's layer bounds: " + std::to_string(b.top) + "," + std::to_string(b.left) + "," +
-                      std::to_string(b.bottom) + "," + std::to_string(b.right));
-            need(b.top <= 41 && b.left <= 41 && b.bottom >= 119 && b.right >= 119 && b.bottom <= 125,
+            const Rect& square = in_group[0]->bounds;
+            check_say("the square's layer bounds: " + std::to_string(square.top) + "," + std::to_string(square.left) + "," +
+                      std::to_string(square.bottom) + "," + std::to_string(square.right));
+            need(square.top <= 41 && square.left <= 41 && square.bottom >= 119 && square.right >= 119 && square.bottom <= 125,
                  "the square's bounds were not recomputed after the call");
         }
     }
