@@ -2,6 +2,7 @@
 
 #include "core/KVCharacters.h"
 #include "framework/controls/Button.h"
+#include "materials/PaperLibrary.h"
 #include "materials/PaperState.h"
 #include "materials/PaperTexture.h"
 
@@ -15,5 +16,6 @@ void ClickPaperButton::onClick(const Vexlo::Lumivar::Framework::IEventSender* se
     if (!name) return;
     Str255 paper;
     w2pstrcpy(paper, name);
-    select_paper(paper);
+    // A button naming a paper the library lacks leaves the current paper as it is.
+    if (library_has_paper(paper)) select_paper(paper);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -206,6 +207,9 @@ bool open_grain_file(const std::string& path) {
     if (was_working) release_library();
     if (!is_working) {
         std::string bytes;
+        // The user's folder may not be made yet (a first run, a fresh home).
+        std::error_code made;
+        std::filesystem::create_directories(std::filesystem::path(working).parent_path(), made);
         // Written beside the working copy and renamed over it: a failure leaves the copy whole.
         if (!read_file(path, bytes) || FSReplaceFileContents(working, bytes.data(), bytes.size()) != noErr) {
             if (was_working) gLibrary = open_at(working, fsRdWrPerm);

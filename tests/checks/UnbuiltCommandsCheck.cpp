@@ -24,8 +24,8 @@ struct Opened {
 
 const Opened kOpened[] = {
     {"Effects", {"Focus", "Zoom Blur"}, "MenuFocus|Focus",
-     {"Camera Motion Blur", "Depth of Field", "Zoom Blur"},
-     {"Motion Blur", "Sharpen", "Soften", "Super Soften", "Glass Distortion"}},
+     {"Depth of Field", "Zoom Blur"},
+     {"Camera Motion Blur", "Motion Blur", "Sharpen", "Soften", "Super Soften", "Glass Distortion"}},
     {"Effects", {"Tonal Control", "Match Palette"}, "MenuTonalControl|Tonal_Control",
      {"Match Palette"},
      {"Adjust Colors", "Adjust Selected Colors...", "Brightness/Contrast...", "Correct Colors", "Equalize", "Negative", "Posterize",
