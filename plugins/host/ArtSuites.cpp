@@ -506,12 +506,14 @@ AIErr set_segments(AIArtHandle a, int16_t first, int16_t count, const AIPathSegm
         else p[i].flags &= ~kCPCorner;
         p[i].anchor = BPoint{seg.h, flip(seg.v)};
         p[i].c1 = BPoint{seg.out_h, flip(seg.out_v)};
-        const BPoint before{seg.in_h, flip(seg.in_v)};
-        if (i > 0) p[i - 1].c2 = before;
-        else if (s->count > 1 && last != 0) p[last].c2 = before;
-        p[i].flags = (p[i].flags & ~kCPSegmentKind) | kCPCurve;
+        // A new point's own in-handle until the next segment written gives it one.
         if (grew) p[i].c2 = p[i].c1;
+        if (i > 0) p[i - 1].c2 = BPoint{seg.in_h, flip(seg.in_v)};
+        p[i].flags = (p[i].flags & ~kCPSegmentKind) | kCPCurve;
     }
+    // The first segment's in-handle closes the path from its last point; set after the loop so
+    // that writing the last point in the same call cannot overwrite it.
+    if (first == 0 && last > 0) p[last].c2 = BPoint{in[0].in_h, flip(in[0].in_v)};
     refresh_closing_record(s);
     unlock_shape(s, locked);
     plugin_touched_art(s, true, true, false, true);
