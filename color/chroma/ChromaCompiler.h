@@ -19,9 +19,6 @@ struct element {
     unsigned char label[32] = {0};  // Pascal string; names a temporary
 };
 
-// The stored element layout of program files: link 8 bytes, selected, list, code, value, label.
-constexpr size_t kStoredElementSize = 46;
-
 enum : UInt16 { kFirstPicture = 0x8000, kSecondPicture = 0x4000 };
 
 struct channel_operand {
@@ -70,7 +67,8 @@ extern const UInt8 chanop_flags[30];
 // The label index of each code, 0 for codes no list offers.
 extern const UInt8 token_to_index[91];
 
-// A compile error and the index of the element of the line it was raised at.
+// A compile error and the index of the element of the line it was raised at (the line's length
+// for one found at its end, -1 for one raised by a run).
 struct chroma_error {
     short number = 0;
     int element = 0;

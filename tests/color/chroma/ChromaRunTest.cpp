@@ -85,6 +85,25 @@ TEST_F(Running, OnTheCurrentLayerWithUndo) {
     doc->floating_picture = nullptr;
 }
 
+// A run the user stops keeps the rows it did, and Undo takes them back: its record is closed.
+TEST_F(Running, AStoppedRunIsUndone) {
+    static int reports = 0;
+    reports = 0;
+    DocumentServices s{};
+    s.wk_fraction = [](float) { return ++reports == 3; };
+    install_document_services(&s);
+    canvas* doc = Doc(10, 4, 0xFF204060);
+    chroma_answer_next_line(Invert());
+    chroma_script();
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(At(doc, 2, 0), 0xFFDF4060u);
+    EXPECT_EQ(At(doc, 3, 0), 0xFF204060u);
+    ASSERT_EQ(Count(&doc->undo_queue), 1);
+    undo(false);
+    EXPECT_EQ(At(doc, 2, 0), 0xFF204060u);
+    install_document_services(nullptr);
+}
+
 TEST_F(Running, ALineThatFailsLeavesTheDocument) {
     canvas* doc = Doc(8, 8, 0xFF102030);
     const std::vector<UInt32> before = Pixels(doc);
