@@ -24,6 +24,7 @@
 #include "app/hosts/LayerCommit.h"
 #include "app/hosts/ClipboardHost.h"
 #include "app/hosts/EffectsHost.h"
+#include "app/hosts/ChromaScriptHost.h"
 #include "app/hosts/FillCommandsHost.h"
 #include "editing/selection/Clipboard.h"
 #include "app/hosts/BrushControlsHost.h"
@@ -529,6 +530,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_selection_host();
     install_canvas_edits_host();
     install_effects_host();
+    install_chroma_script_host();
     install_fill_commands_host();
     install_clipboard_host();
     install_dropper_host();

@@ -521,24 +521,17 @@ void show_frame(multiframe_file* f) {
 
 }  // namespace
 
-bool apply_session_to_movie(short script) {
+bool apply_to_every_frame(const std::string& title, bool (*per_frame)(void* context, canvas* doc, canvas* clone),
+                          void* context) {
     multiframe_file* f = frame_chan;
-    if (!f || !f->document || !g_services.play_script) return false;
-    // Frames are committed here, not saved by the playback as well.
-    const bool saving = g_services.save_frames_on_playback ? g_services.save_frames_on_playback(false) : false;
-    auto restore = [&] {
-        if (g_services.save_frames_on_playback) g_services.save_frames_on_playback(saving);
-    };
-    if (!save_current_frame(f)) {
-        restore();
-        return false;
-    }
+    if (!f || !f->document || !per_frame) return false;
+    if (!save_current_frame(f)) return false;
     canvas* doc = f->document;
     const bool masked = g_services.has_mask_selection && g_services.has_mask_selection(doc);
     reset_grain();
     fix_clone_offset();
     const SInt32 start = f->current_frame;
-    if (g_services.progress_begin) g_services.progress_begin(text(kApplyingScriptText));
+    if (g_services.progress_begin) g_services.progress_begin(title);
     bool all = true;
     for (SInt32 i = 0; i < f->header.frame_count; ++i) {
         if (!goto_frame(f, i, false)) {
@@ -553,7 +546,7 @@ bool apply_session_to_movie(short script) {
             break;
         }
         show_frame(f);
-        if (!g_services.play_script(script)) {
+        if (!per_frame(context, doc, clone_follows() ? clone_movie_source : nullptr)) {
             all = false;
             break;
         }
@@ -572,7 +565,18 @@ bool apply_session_to_movie(short script) {
     }
     if (g_services.progress_end) g_services.progress_end();
     return_to(f, start);
-    restore();
+    return all;
+}
+
+bool apply_session_to_movie(short script) {
+    if (!frame_chan || !frame_chan->document || !g_services.play_script) return false;
+    // Frames are committed here, not saved by the playback as well.
+    const bool saving = g_services.save_frames_on_playback ? g_services.save_frames_on_playback(false) : false;
+    const bool all = apply_to_every_frame(
+        text(kApplyingScriptText),
+        [](void* context, canvas*, canvas*) { return g_services.play_script(*static_cast<short*>(context)); },
+        &script);
+    if (g_services.save_frames_on_playback) g_services.save_frames_on_playback(saving);
     return all;
 }
 

@@ -105,6 +105,13 @@ bool erase_frames(SInt32 first, SInt32 n);
 // Inserts the frames of the frame-stack file at the path (asked for when empty).
 bool insert_movie(SInt32 index, const std::string& path = std::string());
 bool apply_session_to_movie(short script);
+// Runs per_frame on every frame of the current frame stack from frame 0 (clone: the clone
+// movie's document on its following frame, or null), drawing and saving each and moving the
+// grain, under the progress title; the starting frame is current again afterwards. False
+// without a frame stack, or when a frame could not be reached, run or saved, or the user
+// stopped.
+bool apply_to_every_frame(const std::string& title, bool (*per_frame)(void* context, canvas* doc, canvas* clone),
+                          void* context);
 bool multiframe_play_stroke();
 void set_movie_clone_source();
 // The clone source follows frame: false when its frame stack has no frame there.

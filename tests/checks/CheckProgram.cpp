@@ -120,6 +120,7 @@
 #include "tests/checks/MovieMenuCheck.h"
 #include "tests/checks/RenderCacheCheck.h"
 #include "tests/checks/UnbuiltCommandsCheck.h"
+#include "tests/checks/ChromaScriptCheck.h"
 #include "tests/checks/LensCheck.h"
 #include "tests/checks/ArtSuitesCheck.h"
 #include "tests/checks/PluginsCheck.h"
@@ -1050,6 +1051,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_transform_tool_check(v[0]); },
      transform_tool_check_passed},
+    {"--chroma-script-at-start", "DIR",
+     "make a document through File > New and paint a red block; run the\n"
+     "ChromaScript command with its line answered as red = 1 - red and read\n"
+     "the picture and the screen, Edit > Undo; a line naming the second\n"
+     "picture gets its alert; the screen grabs go to DIR; say what was seen,\n"
+     "quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_chroma_script_check(v[0]); },
+     chroma_script_check_passed},
     {"--unbuilt-commands-at-start", "DIR",
      "make and paint a document and select all of it, open Effects > Focus,\n"
      "Tonal Control and Orientation, Edit > Preferences and Window > Scripts\n"

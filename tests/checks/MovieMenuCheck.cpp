@@ -1,5 +1,6 @@
 #include "tests/checks/MovieMenuCheck.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "color/chroma/ChromaRun.h"
 #include "commands/handlers/IrregularCommands.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
@@ -27,7 +29,7 @@ namespace {
 
 enum {
     kNew, kWindow, kAdd, kDelete, kInsert, kGoTo, kPaint, kErase, kStrokeAll, kRecord, kScriptStroke, kStop, kScriptAll,
-    kSaveAs, kNozzle, kOpenMovie, kGrabVideo, kStepCount
+    kChroma, kChromaBack, kSaveAs, kNozzle, kOpenMovie, kGrabVideo, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New with the movie option made a frame stack of 3 frames",
@@ -43,6 +45,8 @@ const char* const kSaid[kStepCount] = {
     "a stroke was recorded on frame 1",
     "Window > Scripts > Stop Recording Script... named the script",
     "Movie > Apply Script to Movie played the script on every frame",
+    "Movie > ChromaScript Movie with the line blue = 1 - blue inverted the blue of every frame",
+    "Movie > ChromaScript Movie again put every frame's blue back",
     "File > Save As offered the movie as numbered PNG frames and wrote one file a frame",
     "Make Nozzle From Movie made a nozzle of the 5 frames",
     "File > Open of a movie file showed the alert and opened nothing",
@@ -84,6 +88,13 @@ std::vector<std::vector<UInt32>> frame_rows(multiframe_file* f, int y) {
         rows.push_back(load_frame_from_file(f, k, sheet) ? row_of(sheet, y) : std::vector<UInt32>{});
     dispose_picture_scrap(sheet);
     return rows;
+}
+
+// blue = 1 - blue in 12-bit fixed point: the byte read through the table, taken from 4096, stored.
+UInt32 inverted_blue(UInt32 pixel) {
+    const long read = long((UInt32(pixel & 0xFF) << 16) / 255) >> 4;
+    const long stored = std::clamp<long>(((4096 - read) * 255 + 2048) >> 12, 0, 255);
+    return (pixel & 0xFFFF00u) | UInt32(stored);
 }
 
 // A frame stack of two red frames of the check's size, written as the program writes them.
@@ -196,6 +207,14 @@ void run_action(canvas* doc, int step) {
             c.answers->PressButton(AskKind::Dialog, 1);
             click_menu_title("Movie");
             break;
+        case kChroma:
+        case kChromaBack:
+            if (f) c.before = frame_rows(f, c.script_row);
+            movie_pick("ChromaScript Movie");
+            chroma_answer_next_line({make_element(18), make_element(7), make_element(6, 4096), make_element(9),
+                                     make_element(18)});
+            click_menu_title("Movie");
+            break;
         case kSaveAs:
             std::filesystem::create_directories(c.folder + "/movie");
             fresh().PickMenuItem("File", {"Save As..."});
@@ -296,6 +315,19 @@ std::string unseen(canvas*, int step, const std::string& png) {
                 // Frame 1 already holds the recorded stroke itself.
                 const bool painted = step == kScriptAll && k == 0 ? !all_of(rows[k], 0xFFFFFF) : rows[k] != c.before[k];
                 check_need(out, painted, "frame " + std::to_string(k + 1) + " was not painted");
+            }
+            check_need(out, f->current_frame == 0, "the frame stack did not come back to frame 1");
+            break;
+        }
+        case kChroma:
+        case kChromaBack: {
+            const auto rows = frame_rows(f, c.script_row);
+            check_need(out, rows.size() == 5 && c.before.size() == 5, "the frames were not read");
+            for (size_t k = 0; k < rows.size() && k < c.before.size(); ++k) {
+                bool inverted = rows[k].size() == c.before[k].size();
+                for (size_t x = 0; inverted && x < rows[k].size(); ++x)
+                    inverted = rows[k][x] == inverted_blue(c.before[k][x]);
+                check_need(out, inverted, "frame " + std::to_string(k + 1) + "'s blue was not inverted");
             }
             check_need(out, f->current_frame == 0, "the frame stack did not come back to frame 1");
             break;

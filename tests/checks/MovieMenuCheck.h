@@ -1,6 +1,7 @@
 // The Movie menu check of the running program: File > New makes a frame stack of three frames;
 // picks in the Movie menu add two frames at the end, delete them, insert a two-frame stack, go
-// to a frame, erase a painted frame, apply the last stroke and a recorded script to every frame
+// to a frame, erase a painted frame, apply the last stroke and a recorded script to every frame,
+// run ChromaScript Movie with an answered line that inverts the blue and again to put it back
 // (each frame's pixels read back from the file), and the nozzle is made from the frames. Save
 // As offers the movie as numbered PNG frames and writes one file a frame; opening a movie file
 // shows the alert and opens nothing; Grab Video is greyed. The grabs and the files go to a

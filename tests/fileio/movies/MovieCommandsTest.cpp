@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "color/chroma/ChromaRun.h"
 #include "document/DocumentFixture.h"
 #include "fileio/formats/Movies.h"
 #include "fileio/movies/FrameStackFile.h"
@@ -287,6 +288,34 @@ TEST_F(MovieCommands, AScriptIsPlayedOnEveryFrameAndEachIsCommittedThenTheStartF
     EXPECT_EQ(g_played, 1);
     EXPECT_EQ(Frames(), (std::vector<int>{0, 2, 3, 4}));
     EXPECT_EQ(file->current_frame, 3);
+}
+
+// ChromaScript on a movie: every frame from frame 0 gets the program and is saved, and the frame
+// that was current comes back.
+TEST_F(MovieCommands, AChromaScriptRunsOnEveryFrameFromTheFirst) {
+    Make(3, kDepth32, 1);
+    ChromaRunServices r;
+    r.edit_line = chroma_answered_line;
+    r.every_frame = [](bool (*per_frame)(void*, canvas*, canvas*), void* context) {
+        return apply_to_every_frame("", per_frame, context);
+    };
+    install_chroma_run_services(&r);
+    // green = 1/2 + blue
+    chroma_answer_next_line({make_element(17), make_element(7), make_element(6, 2048), make_element(8),
+                             make_element(18)});
+    chroma_script_movie();
+    install_chroma_run_services(nullptr);
+    // Tags 1 to 3 read 16, 32 and 48: 2064, 2080 and 2096 store as 128, 129 and 130.
+    canvas* p = make_picture(kH, kW, "", 0, false);
+    for (SInt32 k = 0; k < 3; ++k) {
+        ASSERT_TRUE(load_frame_from_file(file, k, p));
+        UInt32 v = 0;
+        RIP_pb_get(p->pd, 2, 5, 1, &v);
+        const UInt32 green[3] = {128, 129, 130};
+        EXPECT_EQ(v, Tag(k) | green[k] << 8) << k;
+    }
+    dispose_picture(p);
+    EXPECT_EQ(file->current_frame, 1);
 }
 
 TEST_F(MovieCommands, TheLastStrokeIsSpreadOverTheFramesInOverlappingPiecesEndingAtItsLastPoint) {
