@@ -54,6 +54,11 @@ __attribute__((constructor(101))) void make_home() {
         mkdir(path, 0700);
         setenv(x.variable, path, 1);
     }
+    // An empty system data path: what the machine has installed (colour profiles) is not seen.
+    char dirs[sizeof g_home];
+    std::snprintf(dirs, sizeof dirs, "%s/share", g_home);
+    mkdir(dirs, 0700);
+    setenv("XDG_DATA_DIRS", dirs, 1);
 }
 
 }  // namespace

@@ -351,7 +351,18 @@ bool CMSManager::ConvertToRGB(const ICMTransform& transform, const uint32_t* sou
 }
 
 std::vector<std::wstring> profile_folders() {
-    std::vector<std::wstring> folders{L"/usr/share/color/icc"};
+    // The system's folders follow the desktop's data search path, so a session (or a test) that
+    // names its own sees only the profiles there.
+    std::vector<std::wstring> folders;
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start && list[start] == '/')
+            folders.push_back(utf8_to_w(list.substr(start, end - start) + "/color/icc"));
+        start = end + 1;
+    }
     const char* home = std::getenv("HOME");
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data && *data)

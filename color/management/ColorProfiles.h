@@ -156,8 +156,8 @@ private:
 constexpr uint32_t kAppleCMM = 0x41504C45;  // 'APLE'
 constexpr uint32_t kAdobeCMM = 0x41444245;  // 'ADBE'
 
-// The profile folders read: /usr/share/color/icc, $XDG_DATA_HOME/icc, ~/.color/icc, then the
-// program's own folder.
+// The profile folders read: color/icc in each $XDG_DATA_DIRS folder (by default /usr/local/share
+// and /usr/share), $XDG_DATA_HOME/icc, ~/.color/icc, then the program's own folder.
 std::vector<std::wstring> profile_folders();
 // The program's own profile folder, or empty; through the lookup start-up installs.
 std::wstring getLumivarProfileFolder();
