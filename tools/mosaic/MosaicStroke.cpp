@@ -28,7 +28,7 @@ int64_t cross(SInt32 ax, SInt32 ay, SInt32 bx, SInt32 by) { return int64_t(mul(a
 }  // namespace
 
 void mosaic_mouse_down(canvas* doc, Point where, UInt32 when) {
-    if (!doc || !sizes_usable()) return;
+    if (!doc || !mosaic_sizes_usable()) return;
     CSpooler* spooler = CSpooler::getInstance();
     pen_point ring[4];
     int at = 0, npoints = 0;
