@@ -324,6 +324,15 @@ TEST_F(MosaicScripts, HostileLayTilesTextsAndTokensAreRefusedBeforeAnythingIsMad
     many[8] = 0x7F;
     EXPECT_TRUE(Play(many));
     EXPECT_EQ(get_tile_count(doc), 2);
+    // Points near the ends of what 16.16 holds: picking among them does not overflow.
+    std::string far = tile;
+    for (auto [from, to] : {std::pair{"x 10 y 10", "x -32000 y -32000"}, std::pair{"x 20 y 10", "x 32000 y -32000"},
+                            std::pair{"x 20 y 20", "x 32000 y 32000"}})
+        far.replace(far.find(from), std::strlen(from), to);
+    EXPECT_TRUE(Play(Token("lay_tiles tiles 1 length 0\n" + far + "end_lay_tiles")));
+    EXPECT_EQ(get_tile_count(doc), 3);
+    EXPECT_TRUE(Play(Token("erase_tiles tiles 2\n  tile_location x 31000 y 0\n  tile_location x -31000 y 31000\nend_erase_tiles")));
+    EXPECT_EQ(get_tile_count(doc), 2);
     // No tiles: nothing changes and nothing is recorded.
     const std::vector<UInt8> none = Token("lay_tiles tiles 0 length 12\nend_lay_tiles");
     ASSERT_EQ(LengthOf(none), 12);
