@@ -49,6 +49,19 @@ mosaic_tile* top_tile = nullptr;
 mosaic_tile* left_tile = nullptr;
 mosaic_tile* bottom_tile = nullptr;
 mosaic_tile* right_tile = nullptr;
+canvas* edge_document = nullptr;  // whose list the edge tiles are in
+
+// Edge tiles of another document (or of one since closed) are only forgotten, never touched.
+void forget_foreign_edges(canvas* doc) {
+    if (edge_document != doc) forget_edge_tiles();
+}
+
+bool in_list(canvas* doc, const mosaic_tile* t) {
+    if (!doc || !doc->mosaic_tiles.next) return false;
+    for (queue* q = doc->mosaic_tiles.next; q != &doc->mosaic_tiles; q = q->next)
+        if (q == &t->link) return true;
+    return false;
+}
 
 SInt32 mul(SInt32 a, SInt32 b) { return SInt32((int64_t(a) * int64_t(b)) / 65536); }
 // The 16.16 cross product with each product truncated.
@@ -420,6 +433,7 @@ void mosaic_fill_all_selections(canvas* doc) {
 
 void turn_on_respect_edge() {
     canvas* doc = canvas::main_buffer;
+    forget_foreign_edges(doc);
     if (!doc || top_tile || left_tile || bottom_tile || right_tile) return;
     if (get_tile_count(doc) > 0) {
         SysBeep(1);
@@ -435,18 +449,24 @@ void turn_on_respect_edge() {
         {&left_tile, {-two, 0, -kOne, 0, four}, {-two, H, -kOne, 0, four}},
         {&right_tile, {W + two, 0, -kOne, 0, four}, {W + two, H, -kOne, 0, four}},
     };
+    edge_document = doc;
     for (edge& e : edges)
         if (lay_tile(doc, e.s, e.e, false)) *e.slot = reinterpret_cast<mosaic_tile*>(doc->mosaic_tiles.previous);
 }
 
 void turn_off_respect_edge() {
+    canvas* doc = canvas::main_buffer;
+    forget_foreign_edges(doc);
     for (mosaic_tile** slot : {&top_tile, &left_tile, &bottom_tile, &right_tile}) {
-        if (*slot) remove_and_free(*slot);
+        if (*slot && in_list(doc, *slot)) remove_and_free(*slot);
         *slot = nullptr;
     }
 }
 
-void forget_edge_tiles() { top_tile = left_tile = bottom_tile = right_tile = nullptr; }
+void forget_edge_tiles() {
+    top_tile = left_tile = bottom_tile = right_tile = nullptr;
+    edge_document = nullptr;
+}
 
 bool is_edge_tile(const mosaic_tile* t) {
     return t && (t == top_tile || t == left_tile || t == bottom_tile || t == right_tile);

@@ -155,6 +155,23 @@ TEST_F(MosaicLay, RespectEdgeKeepsTilesAGroutWidthOffTheBorder) {
     }
     turn_off_respect_edge();
     for (mosaic_tile* t : Tiles(doc)) EXPECT_FALSE(is_edge_tile(t));
+    // Edge tiles of another document are forgotten, never freed through this one.
+    turn_off_respect_edge();
+    canvas* other = make_picture(20, 20, "/tmp/other.lmv", 0x00FFFFFF, false);
+    ASSERT_NE(other, nullptr);
+    canvas::main_buffer = other;
+    turn_on_respect_edge();
+    EXPECT_EQ(get_tile_count(other), 4);
+    canvas::main_buffer = doc;
+    turn_off_respect_edge();
+    EXPECT_EQ(get_tile_count(other), 4);
+    for (mosaic_tile* t : Tiles(other)) EXPECT_FALSE(is_edge_tile(t));
+    while (!emptyqueue(&other->mosaic_tiles)) {
+        queue* q = other->mosaic_tiles.next;
+        remqueue(q);
+        free_mosaic_record(q);
+    }
+    dispose_picture(other);
     // With tiles in the document it beeps and lays nothing.
     const long beeps = SysBeepCount(), count = get_tile_count(doc);
     turn_on_respect_edge();
