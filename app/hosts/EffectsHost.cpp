@@ -139,6 +139,12 @@ void install_mosaic_host() {
         *x = SInt32(pic[0]), *y = SInt32(pic[1]);
     };
     m.still_down = [] { return bool(StillDown()); };
+    m.clone_colour = [](SInt16 x, SInt16 y, UInt32* colour) {
+        if (!bdef.clone_sample) return 0;
+        if (!clone_source) return -1;
+        clone_get(y, x, 1, colour);
+        return 1;
+    };
     install_mosaic_services(&m);
     install_mosaic_scripts();
     EditWindowServices w = edit_window_services();

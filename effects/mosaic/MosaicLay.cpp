@@ -200,7 +200,19 @@ bool lay_tile(canvas* doc, const mosaic_edge& s, const mosaic_edge& e, bool save
         const int b1 = sign(cross(bx, by, ep.x - sp.x, ep.y - sp.y)), b2 = sign(cross(bx, by, em.x - sp.x, em.y - sp.y));
         if (a1 == 0 || a1 != a2 || b1 == 0 || b1 != b2) return false;
     }
-    const UInt32 base = mosaic_services().current_colour ? mosaic_services().current_colour() & 0x00FFFFFFu : 0;
+    // The colour: the clone source's at the tile's centre when the brush clones colour.
+    UInt32 base = mosaic_services().current_colour ? mosaic_services().current_colour() & 0x00FFFFFFu : 0;
+    if (mosaic_services().clone_colour) {
+        const tb_point corners[4] = {triangle ? so : sp, ep, em, triangle ? so : sm};
+        int64_t cx = 0, cy = 0;
+        for (const tb_point& c : corners) cx += c.x, cy += c.y;
+        const SInt32 px = SInt32((cx / 4 + 0x8000) >> 16), py = SInt32((cy / 4 + 0x8000) >> 16);
+        UInt32 cloned = 0;
+        const int from = mosaic_services().clone_colour(SInt16(std::clamp<SInt32>(px, -32767, 32767)),
+                                                        SInt16(std::clamp<SInt32>(py, -32767, 32767)), &cloned);
+        if (from < 0) return false;
+        if (from > 0) base = cloned & 0x00FFFFFFu;
+    }
     const UInt32 colour = compute_variable_clone_pixel(base);
 
     mosaic_tile* t = alloc_mosaic_tile();

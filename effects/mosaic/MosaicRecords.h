@@ -85,6 +85,9 @@ struct MosaicServices {
     // Whether the button is still down while the spooler has no packet; null: the stroke ends
     // when the packets do.
     bool (*still_down)() = nullptr;
+    // The current brush's clone colour at a picture pixel: 0 when it takes the current colour,
+    // 1 with the clone source's colour in *colour (0x00RRGGBB), -1 when it clones without a source.
+    int (*clone_colour)(SInt16 x, SInt16 y, UInt32* colour) = nullptr;
     // The laying of tiles tells the count of the document's tiles (the Mosaic dialog shows it).
     void (*tile_count_changed)(canvas* doc) = nullptr;
 };

@@ -255,4 +255,27 @@ TEST_F(MosaicLay, ANewTileInsideAnOutsetVanishesAndOneEnclosingAnOutsetKeepsItsO
     EXPECT_EQ(get_tile_count(doc), 2);
 }
 
+TEST_F(MosaicLay, CloningColourTakesTheSourceAtTheCentreAndWithoutASourceLaysNothing) {
+    static int asked_x = 0, asked_y = 0, answer = 0;
+    MosaicServices m = mosaic_services();
+    m.clone_colour = [](SInt16 x, SInt16 y, UInt32* colour) {
+        asked_x = x, asked_y = y;
+        *colour = 0x00123456;
+        return answer;
+    };
+    install_mosaic_services(&m);
+    const mosaic_edge s{100 << 16, 40 << 16, 0, 0x10000, 10 << 16}, e{(110 << 16) + 0x8000, 40 << 16, 0, 0x10000, 10 << 16};
+    answer = -1;
+    EXPECT_FALSE(lay_tile(doc, s, e, false));
+    EXPECT_EQ(get_tile_count(doc), 0);
+    answer = 1;
+    ASSERT_TRUE(lay_tile(doc, s, e, false));
+    EXPECT_EQ(Tiles(doc).back()->colour, 0x00123456u);
+    EXPECT_EQ(asked_x, 105);  // 105.25 rounded
+    EXPECT_EQ(asked_y, 40);
+    answer = 0;
+    ASSERT_TRUE(lay_tile(doc, {130 << 16, 40 << 16, 0, 0x10000, 10 << 16}, {140 << 16, 40 << 16, 0, 0x10000, 10 << 16}, false));
+    EXPECT_EQ(Tiles(doc).back()->colour, 0x00C03020u);
+}
+
 }  // namespace
