@@ -18,10 +18,11 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/effects/EffectBenchPictures.h"
-#include "document/canvas/Canvas.h"
-#include "effects/generative/Mosaic.h"
 #include "core/CRandom.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoStore.h"
+#include "effects/generative/Mosaic.h"
 #include "effects/mosaic/MosaicLay.h"
 #include "effects/mosaic/MosaicPaint.h"
 #include "effects/mosaic/MosaicRecords.h"
@@ -40,8 +41,8 @@ constexpr int kCount = 100000;
 
 using shape = std::vector<tb_point>;
 
-shape convex(std::mt19937& rng, double x, double y) {
-    std::uniform_real_distribution<double> radius(3, 15), turn(0, 2 * M_PI);
+shape convex(std::mt19937& rng, double x, double y, double least = 3, double most = 15) {
+    std::uniform_real_distribution<double> radius(least, most), turn(0, 2 * M_PI);
     std::uniform_int_distribution<int> sides(4, 10);
     const int n = sides(rng);
     const double r = radius(rng), a0 = turn(rng);
@@ -179,19 +180,24 @@ long lay_stroke(canvas* doc, double* elapsed) {
 void BM_MosaicLayInTurn(benchmark::State& state) {
     init_mosaic_allocation();
     canvas* full = make_effect_bench_document(kH, kW);
-    canvas* empty = make_effect_bench_document(kH, kW);
+    // The second document on the same tile store: making another bench document starts a new one.
+    canvas* empty = make_picture(kH, kW, "", 0x00FFFFFF, false);
+    empty->edit_area = full->edit_area;
+    empty->view_rect = full->view_rect;
+    empty->undo_off = full->undo_off;
     for (canvas* doc : {full, empty}) {
         initqueue(&doc->mosaic_tiles);
         initqueue(&doc->mosaic_attributes);
         doc->paper_color = 0x00404040;
         alloc_td(doc);
     }
-    // 50,000 tiles with their outsets, spread over the whole picture.
+    // 50,000 tiles of a mosaic's size (3 to 6 pixels across the middle) with their outsets,
+    // spread over the whole picture: about a fifth of it covered, as a worked mosaic might be.
     std::mt19937 rng(99);
     std::uniform_real_distribution<double> cx(0, kW), cy(0, kH);
     for (int i = 0; i < 50000; ++i) {
         mosaic_tile* t = alloc_mosaic_tile();
-        t->outline = record(convex(rng, cx(rng), cy(rng)), 1);
+        t->outline = record(convex(rng, cx(rng), cy(rng), 3, 6), 1);
         tile_boundary* copy = copy_tile_boundary(t->outline);
         orient_tile_boundary(copy, 0);
         t->outset = widen_tile_boundary(copy, grout_width);

@@ -42,8 +42,109 @@ struct path_state {
     Rect update{0, 0, 0, 0};
     UInt32 update_time = 0;
     int update_counter = 0;
-    long tilenum = 0, strokenum = 0;
 } g;
+
+// The tiles a path may be cut against, by the cells of a grid their outset bounds touch, so
+// that a new tile visits only its neighbours: made at the path's first tile from the document's
+// list (one walk), grown by every tile the path lays, dropped at the path's end. Each entry
+// keeps its place in the list, so that the cuts happen in list order as a full walk makes them.
+class tile_index {
+public:
+    bool serves(const canvas* doc) const { return doc_ == doc && doc; }
+    void drop() {
+        doc_ = nullptr;
+        entries_.clear();
+        mark_.clear();
+        start_.clear();
+        members_.clear();
+        added_.clear();
+        always_.clear();
+    }
+    // The document's tiles counted into their cells, then placed: two walks of flat arrays.
+    void build(canvas* doc) {
+        drop();
+        doc_ = doc;
+        cols_ = (doc->width + 2 * kMargin) / kCell + 1;
+        rows_ = (doc->height + 2 * kMargin) / kCell + 1;
+        const size_t cells = size_t(cols_) * size_t(rows_);
+        struct span {
+            int c0, c1, r0, r1;
+        };
+        std::vector<span> spans;
+        for (queue* q = doc->mosaic_tiles.next; q != &doc->mosaic_tiles; q = q->next) {
+            auto* t = reinterpret_cast<mosaic_tile*>(q);
+            const int k = int(entries_.size());
+            entries_.push_back(t);
+            if (!t->outset) {
+                always_.push_back(k);
+                spans.push_back({0, -1, 0, -1});
+                continue;
+            }
+            spans.push_back({column(t->outset->left), column(t->outset->right), row(t->outset->top), row(t->outset->bottom)});
+        }
+        start_.assign(cells + 1, 0);
+        for (const span& sp : spans)
+            for (int r = sp.r0; r <= sp.r1; ++r)
+                for (int c = sp.c0; c <= sp.c1; ++c) ++start_[size_t(r) * size_t(cols_) + size_t(c) + 1];
+        for (size_t i = 0; i < cells; ++i) start_[i + 1] += start_[i];
+        members_.resize(start_[cells]);
+        std::vector<int> fill(start_.begin(), start_.end() - 1);
+        for (size_t k = 0; k < spans.size(); ++k)
+            for (int r = spans[k].r0; r <= spans[k].r1; ++r)
+                for (int c = spans[k].c0; c <= spans[k].c1; ++c)
+                    members_[size_t(fill[size_t(r) * size_t(cols_) + size_t(c)]++)] = int(k);
+        mark_.assign(entries_.size(), 0);
+        added_.assign(cells, {});
+    }
+    // A tile the path laid, after all the others in the list.
+    void add(mosaic_tile* t) {
+        const int k = int(entries_.size());
+        entries_.push_back(t);
+        mark_.push_back(0);
+        if (!t->outset) {
+            always_.push_back(k);
+            return;
+        }
+        each_cell(t->outset, [&](size_t cell) { added_[cell].push_back(k); });
+    }
+    // The tiles whose outsets may come near the outline, in list order.
+    template <typename F>
+    void near(const tile_boundary* o, F f) {
+        ++stamp_;
+        found_.assign(always_.begin(), always_.end());
+        auto take = [&](int k) {
+            if (mark_[size_t(k)] == stamp_) return;
+            mark_[size_t(k)] = stamp_;
+            found_.push_back(k);
+        };
+        each_cell(o, [&](size_t cell) {
+            for (int i = start_[cell]; i < start_[cell + 1]; ++i) take(members_[size_t(i)]);
+            for (int k : added_[cell]) take(k);
+        });
+        std::sort(found_.begin(), found_.end());
+        for (int k : found_) f(entries_[size_t(k)]);
+    }
+
+private:
+    static constexpr int kCell = 64, kMargin = 64;
+    int column(SInt32 x) const { return std::clamp(int(((int64_t(x) >> 16) + kMargin) / kCell), 0, cols_ - 1); }
+    int row(SInt32 y) const { return std::clamp(int(((int64_t(y) >> 16) + kMargin) / kCell), 0, rows_ - 1); }
+    template <typename F>
+    void each_cell(const tile_boundary* o, F f) {
+        for (int r = row(o->top), r1 = row(o->bottom); r <= r1; ++r)
+            for (int c = column(o->left), c1 = column(o->right); c <= c1; ++c) f(size_t(r) * size_t(cols_) + size_t(c));
+    }
+    canvas* doc_ = nullptr;
+    int cols_ = 0, rows_ = 0;
+    unsigned stamp_ = 0;
+    std::vector<mosaic_tile*> entries_;
+    std::vector<unsigned> mark_;
+    std::vector<int> start_, members_;  // the cells' members as they were when the path began
+    std::vector<std::vector<int>> added_;  // the tiles the path laid, by cell
+    std::vector<int> always_, found_;
+};
+tile_index g_index;
+bool g_path_open = false;
 
 mosaic_tile* top_tile = nullptr;
 mosaic_tile* left_tile = nullptr;
@@ -237,11 +338,16 @@ bool lay_tile(canvas* doc, const mosaic_edge& s, const mosaic_edge& e, bool save
     p[n] = p[0];
     tile_boundary_bounds(t->outline);
 
-    // Only tiles whose outsets come near are cut against.
-    for (queue* q = doc->mosaic_tiles.next; q != &doc->mosaic_tiles && t->outline; q = q->next) {
-        const auto* other = reinterpret_cast<const mosaic_tile*>(q);
-        if (!other->outset || !bounds_apart(other->outset, t->outline)) chop_tile(t, other);
-    }
+    // Only tiles whose outsets come near are cut against: within a path through the index.
+    auto cut = [&](const mosaic_tile* other) {
+        if (t->outline && (!other->outset || !bounds_apart(other->outset, t->outline))) chop_tile(t, other);
+    };
+    if (g_path_open && !g_index.serves(doc)) g_index.build(doc);
+    if (g_index.serves(doc))
+        g_index.near(t->outline, cut);
+    else
+        for (queue* q = doc->mosaic_tiles.next; q != &doc->mosaic_tiles && t->outline; q = q->next)
+            cut(reinterpret_cast<const mosaic_tile*>(q));
     if (!t->outline || tile_boundary_area(t->outline) < kLeastArea) {
         free_mosaic_tile(t);
         return false;
@@ -279,7 +385,7 @@ bool lay_tile(canvas* doc, const mosaic_edge& s, const mosaic_edge& e, bool save
         }
         if (touched.bottom > touched.top && touched.right > touched.left) add_update(doc, touched);
     }
-    ++g.tilenum;
+    if (g_index.serves(doc)) g_index.add(t);
     if (save) g.saved.push_back(t);
     doc->changed = true;
     if (mosaic_services().tile_count_changed) mosaic_services().tile_count_changed(doc);
@@ -296,6 +402,8 @@ void mosaic_first_point(SInt32 x, SInt32 y, SInt32) {
     g.update_time = TickCount();
     g.update_counter = 0;
     g.saved.clear();
+    g_index.drop();
+    g_path_open = true;
 }
 
 void mosaic_next_point(canvas* doc, SInt32 x, SInt32 y, SInt32 pressure) {
@@ -323,6 +431,8 @@ void mosaic_next_point(canvas* doc, SInt32 x, SInt32 y, SInt32 pressure) {
 const std::vector<mosaic_tile*>& mosaic_saved_tiles() { return g.saved; }
 
 void mosaic_stroke_end(canvas* doc) {
+    g_path_open = false;
+    g_index.drop();
     if (!doc) return;
     flush_update(doc);
     if (g.saved.empty()) return;

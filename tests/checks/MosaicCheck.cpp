@@ -9,6 +9,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "effects/mosaic/MosaicColour.h"
 #include "effects/mosaic/MosaicLay.h"
+#include "effects/mosaic/MosaicScripts.h"
 #include "effects/mosaic/MosaicPaint.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/TileBoundary.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-enum { kNew, kTiles, kSave, kClose, kReopen, kPaint, kRecolour, kUndo, kRedo, kMask, kGrout, kLay, kLayUndo, kLayPlay, kStepCount };
+enum { kNew, kTiles, kSave, kClose, kReopen, kPaint, kRecolour, kUndo, kRedo, kMask, kNewGroutLine, kLay, kLayUndo, kLayPlay, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "three mosaic tiles went into the document",
@@ -144,7 +145,7 @@ void run(canvas* doc, int step) {
             pick_edit(gCheck->redo);
             break;
         case kMask: render_tiles_into_friskets(doc); break;
-        case kGrout:
+        case kNewGroutLine:
             if (!check_play_line(gCheck->folder, "grout_color_change red 0 green 0 blue 160"))
                 check_fail(*gCheck, "mosaic", "the grout_color_change line did not play");
             break;
@@ -252,7 +253,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(check_channel_value(kGrout[0], kGrout[1]) == 0, "no grout in the channel");
             break;
         }
-        case kGrout: {
+        case kNewGroutLine: {
             const std::string seen = shown(screen, doc);
             check_say("  shown: " + seen + "; the grout colour " + check_hex(doc ? doc->paper_color & 0x00FFFFFFu : 0));
             need(seen == "#E0C020 #2060C0 #40A040 grout #0000A0", "the tiles over the new grout");

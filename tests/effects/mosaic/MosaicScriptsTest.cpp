@@ -11,6 +11,7 @@
 #include "core/CRandom.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
+#include "editing/selection/SelectionRecords.h"
 #include "effects/mosaic/MosaicFixture.h"
 #include "effects/mosaic/MosaicLay.h"
 #include "effects/mosaic/MosaicPaint.h"
@@ -49,6 +50,8 @@ protected:
         forget_edge_tiles();
         respect_edge = false;
         rtb_terminate();
+        free_mask_list(doc);
+        dispose_mask_params(doc);
         clear_script_handlers();
         terminate_script_tables();
         library.TearDown();
@@ -264,6 +267,14 @@ TEST_F(MosaicScripts, TheColourSwitchAndBareTokensReadPrintAndPlay) {
     EXPECT_EQ(get_tile_count(doc), 4);
     EXPECT_TRUE(Play(Token("respect_edge is 0")));
     EXPECT_EQ(get_tile_count(doc), 0);
+    // Every one played records its own token again (init_mosaic through the start itself).
+    for (const Case& c : cases) {
+        const std::vector<UInt8> t = Token(c.line);
+        const std::vector<UInt8> again = Record([&] { EXPECT_TRUE(Play(t)) << c.line; });
+        EXPECT_EQ(TokenOf(again), c.token) << c.line;
+        EXPECT_EQ(LengthOf(again), SInt32(again.size())) << c.line;
+    }
+    EXPECT_EQ(countqueue(&doc->mask_list), 1);  // render_tiles_into_mask made its channel
     // Text errors: a value missing, trailing text, a wrong continuation line.
     for (const char* bad : {"grout_color_change red 1 green 2", "reset_mosaic now", "respect_edge",
                             "erase_tiles tiles 1\n  tile_spot x 1 y 1\nend_erase_tiles",
