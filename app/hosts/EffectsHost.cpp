@@ -43,6 +43,11 @@
 #include "brushes/engine/output/Jitter.h"
 #include "effects/mosaic/MosaicPaint.h"
 #include "effects/mosaic/MosaicRecords.h"
+#include "effects/mosaic/MosaicScripts.h"
+#include "platform/events/Events.h"
+#include "platform/ui/MacWindows.h"
+#include "window/document/EditArea.h"
+#include "document/canvas/Canvas.h"
 #include "effects/mosaic/TileRender.h"
 #include "effects/mosaic/VlrTable.h"
 #include "effects/tonal/BrightnessContrast.h"
@@ -123,7 +128,25 @@ void install_mosaic_host() {
     };
     m.current_colour = [] { return pBSR ? pBSR->cur_color & 0x00FFFFFFu : 0u; };
     m.vary_colour = [](SInt32 message, UInt32* hsv) { return jitter_hsvcolor(message, nullptr, hsv); };
+    // Spooler positions are global: made local to the current port, then picture points.
+    m.window_to_picture = [](canvas* doc, SInt32* x, SInt32* y) {
+        if (!doc || !doc->edit_area) return;
+        Point origin{0, 0};
+        GlobalToLocal(&origin);
+        const long in[2] = {long(*x) + long(origin.h) * 65536, long(*y) + long(origin.v) * 65536};
+        long pic[2] = {0, 0};
+        doc->edit_area->window_fixed_to_picture_fixed(in, pic);
+        *x = SInt32(pic[0]), *y = SInt32(pic[1]);
+    };
+    m.still_down = [] { return bool(StillDown()); };
+    m.clone_colour = [](SInt16 x, SInt16 y, UInt32* colour) {
+        if (!bdef.clone_sample) return 0;
+        if (!clone_source) return -1;
+        clone_get(y, x, 1, colour);
+        return 1;
+    };
     install_mosaic_services(&m);
+    install_mosaic_scripts();
     EditWindowServices w = edit_window_services();
     static void (*earlier_aids)(LmvrEditArea&) = w.draw_picture_aids;
     w.draw_picture_aids = [](LmvrEditArea& area) {

@@ -79,6 +79,17 @@ struct MosaicServices {
     // asks whether it varies colours, message 3 varies the HSV word in place.
     UInt32 (*current_colour)() = nullptr;
     bool (*vary_colour)(SInt32 message, UInt32* hsv) = nullptr;
+    // A pen position of the point spooler (16.16 global) made a 16.16 picture point of doc;
+    // null takes the position as it is.
+    void (*window_to_picture)(canvas* doc, SInt32* x, SInt32* y) = nullptr;
+    // Whether the button is still down while the spooler has no packet; null: the stroke ends
+    // when the packets do.
+    bool (*still_down)() = nullptr;
+    // The current brush's clone colour at a picture pixel: 0 when it takes the current colour,
+    // 1 with the clone source's colour in *colour (0x00RRGGBB), -1 when it clones without a source.
+    int (*clone_colour)(SInt16 x, SInt16 y, UInt32* colour) = nullptr;
+    // The laying of tiles tells the count of the document's tiles (the Mosaic dialog shows it).
+    void (*tile_count_changed)(canvas* doc) = nullptr;
 };
 void install_mosaic_services(const MosaicServices* services);  // null removes them
 const MosaicServices& mosaic_services();

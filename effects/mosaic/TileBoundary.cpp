@@ -1,5 +1,7 @@
 #include "effects/mosaic/TileBoundary.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -229,7 +231,9 @@ short pt_in_tile_boundary(SInt32 x, SInt32 y, const tile_boundary* o) {
             inside = !inside;
             continue;
         }
-        if (mul16(x - a.x, b.y - a.y) - mul16(y - a.y, b.x - a.x) > 0) inside = !inside;
+        // Differences of far-apart points (a hostile script's) do not fit 32 bits.
+        auto m = [](int64_t u, int64_t v) { return int64_t(std::trunc(double(u) * double(v) / k16)); };
+        if (m(int64_t(x) - a.x, int64_t(b.y) - a.y) - m(int64_t(y) - a.y, int64_t(b.x) - a.x) > 0) inside = !inside;
     }
     return inside ? 1 : 0;
 }

@@ -8,6 +8,8 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/mosaic/MosaicColour.h"
+#include "effects/mosaic/MosaicLay.h"
+#include "effects/mosaic/MosaicScripts.h"
 #include "effects/mosaic/MosaicPaint.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/TileBoundary.h"
@@ -17,7 +19,7 @@
 
 namespace {
 
-enum { kNew, kTiles, kSave, kClose, kReopen, kPaint, kRecolour, kUndo, kRedo, kMask, kStepCount };
+enum { kNew, kTiles, kSave, kClose, kReopen, kPaint, kRecolour, kUndo, kRedo, kMask, kNewGroutLine, kLay, kLayUndo, kLayPlay, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "three mosaic tiles went into the document",
@@ -29,6 +31,10 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo gave the tile its colour back",
     "Edit > Redo coloured it again",
     "the tiles went into a new channel",
+    "the played \"grout_color_change\" line gave the grout its new colour",
+    "a path across the document laid a row of tiles, recorded as one \"lay_tiles\"",
+    "Edit > Undo took the row away",
+    "the recorded \"lay_tiles\" played the row back",
 };
 
 // Picture points inside each tile, and one in the grout.
@@ -38,7 +44,14 @@ constexpr UInt32 kGroutColour = 0x00303030, kNewColour = 0x00E0C020;
 
 struct Check : CheckProgress {
     std::string saved, laid, undo, redo;
+    CheckRecording recording;
+    std::vector<std::string> lines;
+    long before = 0;        // tiles before the row
+    int row_at[2] = {0, 0};  // a picture point inside the row's middle tile
+    UInt32 row_colour = 0;
 };
+constexpr UInt32 kNewGrout = 0x000000A0;
+bool is_lay_tiles(short token) { return token == kMosaicLaidToken; }
 Check* gCheck = nullptr;
 
 void pick(const std::string& item) { check_pick(*gCheck, "mosaic", "File", item); }
@@ -132,6 +145,42 @@ void run(canvas* doc, int step) {
             pick_edit(gCheck->redo);
             break;
         case kMask: render_tiles_into_friskets(doc); break;
+        case kNewGroutLine:
+            if (!check_play_line(gCheck->folder, "grout_color_change red 0 green 0 blue 160"))
+                check_fail(*gCheck, "mosaic", "the grout_color_change line did not play");
+            break;
+        case kLay: {
+            // As the Mosaic dialog's apply tool lays a stroke: the path's points one by one.
+            gCheck->before = get_tile_count(doc);
+            if (!check_start_recording(gCheck->recording, gCheck->folder))
+                return check_fail(*gCheck, "mosaic", "the recording could not start");
+            const int y = check_row(doc, 0.85), x0 = check_column(doc, 0.1), x1 = check_column(doc, 0.9);
+            mosaic_first_point(x0 << 16, y << 16, 0x10000);
+            for (int x = x0 + 3; x <= x1; x += 3) mosaic_next_point(doc, x << 16, y << 16, 0x10000);
+            mosaic_stroke_end(doc);
+            check_end_recording(gCheck->recording, false);
+            gCheck->lines = check_recorded_lines(gCheck->recording, is_lay_tiles);
+            const long laid = get_tile_count(doc) - gCheck->before;
+            long k = 0;
+            for (queue* q = doc->mosaic_tiles.next; q != &doc->mosaic_tiles; q = q->next, ++k)
+                if (k == gCheck->before + laid / 2) {
+                    const auto* t = reinterpret_cast<const mosaic_tile*>(q);
+                    SInt32 x = 0, yy = 0;
+                    tile_location(t, &x, &yy);
+                    gCheck->row_at[0] = x >> 16;
+                    gCheck->row_at[1] = yy >> 16;
+                    gCheck->row_colour = t->colour & 0x00FFFFFFu;
+                }
+            gCheck->undo = check_undo_item();
+            break;
+        }
+        case kLayUndo: pick_edit(gCheck->undo); break;
+        case kLayPlay:
+            check_play_recording(gCheck->recording, is_lay_tiles, [](short, bool played) {
+                if (!played) check_fail(*gCheck, "mosaic", "the recorded lay_tiles did not play");
+            });
+            check_end_recording(gCheck->recording, true);
+            break;
         default: break;
     }
 }
@@ -202,6 +251,35 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(name == "Mosaic Mask", "the channel named Mosaic Mask");
             for (const auto& p : kInside) need(check_channel_value(p[0], p[1]) == 255, "every tile in the channel");
             need(check_channel_value(kGrout[0], kGrout[1]) == 0, "no grout in the channel");
+            break;
+        }
+        case kNewGroutLine: {
+            const std::string seen = shown(screen, doc);
+            check_say("  shown: " + seen + "; the grout colour " + check_hex(doc ? doc->paper_color & 0x00FFFFFFu : 0));
+            need(seen == "#E0C020 #2060C0 #40A040 grout #0000A0", "the tiles over the new grout");
+            break;
+        }
+        case kLay:
+        case kLayPlay: {
+            const long laid = doc ? get_tile_count(doc) - gCheck->before : 0;
+            const UInt32 at = check_shown_pixel(screen, doc, gCheck->row_at[0], gCheck->row_at[1], 0xFF000000u);
+            check_say("  " + std::to_string(laid) + " tiles laid; the middle one shows #" + check_hex(at));
+            if (step == kLay) {
+                for (const std::string& line : gCheck->lines) check_say("  recorded: " + line.substr(0, line.find('\n')));
+                need(gCheck->lines.size() == 1, "one lay_tiles token");
+                need(gCheck->lines.size() == 1 && gCheck->lines[0].rfind("lay_tiles tiles " + std::to_string(laid) + " length ", 0) == 0,
+                     "the token holding the row's tiles");
+                need(gCheck->undo.rfind("Undo", 0) == 0, "an Undo item");
+            }
+            need(laid >= 10, "a row of tiles");
+            need(at == gCheck->row_colour, "the middle tile shown in its colour");
+            break;
+        }
+        case kLayUndo: {
+            const UInt32 at = check_shown_pixel(screen, doc, gCheck->row_at[0], gCheck->row_at[1], 0xFF000000u);
+            check_say("  " + std::to_string(doc ? get_tile_count(doc) : 0) + " tiles; the row's place shows #" + check_hex(at));
+            need(doc && get_tile_count(doc) == gCheck->before, "the tiles before the row");
+            need(at == kNewGrout, "the grout where the row was");
             break;
         }
         default: break;

@@ -31,6 +31,7 @@
 #include "effects/colour/PopArtScreen.h"
 #include "effects/filters/Lights.h"
 #include "effects/generative/GridPaper.h"
+#include "effects/mosaic/MosaicScripts.h"
 #include "tools/view/Annotations.h"
 #include "effects/tonal/PixelEffects.h"
 #include "materials/GradientScripts.h"
@@ -124,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // played (onto no document here), any other length refused.
         install_pixel_effects();
         install_grid_paper();
+        // The mosaic's tokens: tile and location counts checked against the token, point counts
+        // against what an outline holds; played onto no document here.
+        install_mosaic_scripts();
         // Annotations: four signed shorts, exactly; played onto no document here.
         install_annotation_scripts();
         // Brightness/Contrast, Correct Colors and Equalize: their values in text within their

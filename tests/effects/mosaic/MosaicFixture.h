@@ -2,6 +2,9 @@
 // place, alerts and repaints recorded.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "document/DocumentFixture.h"
@@ -73,3 +76,29 @@ protected:
     std::vector<Rect> repaints;
     static inline MosaicTest* mosaic_current = nullptr;
 };
+
+inline double px(SInt32 v) { return double(v) / 65536.0; }
+
+// The shortest distance from p to the segment a-b, in pixels.
+inline double segment_distance(tb_point p, tb_point a, tb_point b) {
+    const double ax = px(a.x), ay = px(a.y), bx = px(b.x), by = px(b.y), x = px(p.x), y = px(p.y);
+    const double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / l2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
+}
+
+// The least distance between two outlines (vertices against edges both ways); 0 when a vertex
+// of one lies inside the other.
+inline double outline_distance(const tile_boundary* a, const tile_boundary* b) {
+    double best = 1e9;
+    for (auto [p, q] : {std::pair{a, b}, std::pair{b, a}}) {
+        const tb_point* pp = tb_points(p);
+        const tb_point* qq = tb_points(q);
+        for (short i = 0; i < p->count; ++i) {
+            if (pt_in_tile_boundary(pp[i].x, pp[i].y, q)) return 0;
+            for (short j = 0; j < q->count; ++j) best = std::min(best, segment_distance(pp[i], qq[j], qq[j + 1]));
+        }
+    }
+    return best;
+}
