@@ -75,8 +75,6 @@ struct plugin_host_services {
     void (*start_progress)(const unsigned char* title) = nullptr;
     bool (*progress_fraction)(uint16_t fraction, bool allow_abort) = nullptr;
     bool (*test_abort)() = nullptr;
-    // The painting cursor of the current tool.
-    void (*set_painting_cursor)() = nullptr;
 };
 plugin_host_services& plugin_services();
 

@@ -22,6 +22,7 @@
 #include "tools/cursor/CCursor.h"
 #include "window/dispatch/MainDispatcher.h"
 #include "window/document/EditArea.h"
+#include "window/document/EditWindow.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -297,8 +298,8 @@ AIErr switch_to_brush_tool() {
     return kNoErr;
 }
 
-AIErr set_painting_cursor() {
-    call(host().set_painting_cursor);
+AIErr painting_cursor() {
+    set_painting_cursor();
     return kNoErr;
 }
 
@@ -448,6 +449,6 @@ const AIMacUserSuite* zvtMacUserInit() {
 const ZVTUserSuite* zvtZVTUserInit() {
     if (!g_zvt_user)
         g_zvt_user = new (std::nothrow) ZVTUserSuite{zvtProcessModalEvent, zvtEnterModalMenuState,
-                                                     zvtExitModalMenuState, switch_to_brush_tool, set_painting_cursor};
+                                                     zvtExitModalMenuState, switch_to_brush_tool, painting_cursor};
     return g_zvt_user;
 }
