@@ -238,7 +238,16 @@ void update_event(EventRecord* e, DialogRef dialog, WindowRef dialog_window, sho
         if (dispatcher().app_res_file) UseResFile(dispatcher().app_res_file());
         return;
     }
-    if (find_object(w)) modal_draw_update(w, e);
+    if (!w) return;
+    // The program's own dialogs (the progress display) have no window object: drawn as dialogs.
+    if (DialogRef other = find_object(w) ? nullptr : GetDialogFromWindow(w)) {
+        BeginUpdate(w);
+        DrawDialog(other);
+        EndUpdate(w);
+        return;
+    }
+    // Begun and ended whatever the window, so that no update stays pending for ever.
+    modal_draw_update(w, e);
 }
 
 // The modal filter and the modal event processing: the same road, the second letting the
