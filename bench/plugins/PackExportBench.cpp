@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ void BM_PackJPEGExportRatio(benchmark::State& state) {
     const ZVTLumivarPackSuite* pack = zvtLumivarPackInit();
     const unsigned char name[] = "\006export";
     const PackRect part{0, 0, kSide - 1, kSide - 1};
+    std::filesystem::create_directories(s.folder);
     double ours = 0, peer = 0;
     for (auto _ : state) {
         AIErr e = kNoErr;
@@ -88,6 +90,9 @@ void BM_PackJPEGExportRatio(benchmark::State& state) {
         peer += nanoseconds([&] { w = create_JPEG(s.ready, false, s.ready->getFileName()); });
         if (w != 0) state.SkipWithError("the writer failed");
     }
+    // Nothing of the run stays behind.
+    std::error_code ignored;
+    std::filesystem::remove_all(s.folder, ignored);
     report_ours_over_peer(state, ours, peer);
 }
 BENCHMARK(BM_PackJPEGExportRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
