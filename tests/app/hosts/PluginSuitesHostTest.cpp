@@ -228,6 +228,8 @@ TEST_F(PluginSuitesHost, NamesThatCouldLeaveTheFolderAndOtherTypesAreRefused) {
     EXPECT_FALSE(exists("/tmp/escape.tif"));
     ASSERT_EQ(pack->ExportPicture(top, folder.c_str(), fine.data(), kPackTIFF, &part), kNoErr);
     EXPECT_EQ(run("/usr/bin/identify -format '%w %h' '" + folder + "/ten by twenty.tif'"), "20 10");
+    // A folder that cannot be written: the failure is reported, not taken for success.
+    EXPECT_EQ(pack->ExportPicture(top, (folder + "/missing").c_str(), fine.data(), kPackTIFF, &part), kCantErr);
     EXPECT_EQ(pack->SetExportOptions(5, nullptr), kNotImplementedErr);
     run("rm -rf '" + folder + "'");
 }
