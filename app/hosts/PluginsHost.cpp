@@ -1,8 +1,22 @@
 #include "app/hosts/PluginsHost.h"
 
+#include <new>
+
 #include "app/dialogs/AlertLog.h"
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/Progress.h"
+#include "app/contents/ContentsManager.h"
+#include "app/resources/ToolboxUtilities.h"
+#include "fileio/documents/SavingDocuments.h"
+#include "fileio/formats/gif/GIFColorTables.h"
+#include "fileio/formats/gif/GIFOptions.h"
+#include "fileio/formats/jpeg/JPEGOptions.h"
+#include "document/layers/Cruiser.h"
+#include "materials/CurrentWeave.h"
+#include "materials/Gradient.h"
+#include "materials/PaperTexture.h"
+#include "plugins/host/MaterialSuites.h"
+#include "plugins/host/PackSuites.h"
 #include "app/resources/IndexStrings.h"
 #include "app/startup/BrandedWindow.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -71,7 +85,70 @@ bool proc_revert_to_original(short mode, session_channel* c, token_header* h, ch
     }, proc_revert_to_original);
 }
 
+// A pack suite's preview control keeps the picture it shows and frees it with itself.
+template <typename Control>
+class KeptPicturePreview : public Control {
+public:
+    explicit KeptPicturePreview(canvas* picture) : picture_(picture) {}
+    ~KeptPicturePreview() override {
+        Control::CleanUp();
+        Control::SetSource(nullptr);
+        dispose_picture(picture_);
+    }
+
+private:
+    canvas* picture_;
+};
+
+template <typename Control, typename Interface>
+void* kept_preview(canvas* picture, void* dialog, short item) {
+    auto* control = new (std::nothrow) KeptPicturePreview<Control>(picture);
+    if (!control) return nullptr;
+    control->SetParentCtrl(static_cast<DialogRef>(dialog), item);
+    control->SetSource(picture);
+    return static_cast<Interface*>(control);
+}
+
+// The install folder as the volume and directory numbers of the old file system calls.
+bool install_folder(int16_t* volume, int32_t* directory) {
+    FSRef ref;
+    FSCatalogInfo info{};
+    if (!ContentsManager::GetInstance().GetFSRef(kContentInstallDomain, &ref) ||
+        FSGetCatalogInfo(&ref, kFSCatInfoVolume | kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr) != noErr)
+        return false;
+    *volume = int16_t(info.volume);
+    *directory = int32_t(info.nodeID);
+    return true;
+}
+
 }  // namespace
+
+void install_plugin_material_and_pack_services() {
+    art_material_services& m = material_services();
+    m.grain_get = grain_get;
+    m.ramp_scan = ramp_scan;
+    m.gradient_rect_changed = [] {
+        rectextents();
+        test_update_ramp();
+    };
+    m.current_pattern = [] { return query_operation<picture*>("GetCurrentPatternFromLibrary", nullptr); };
+    m.weave_start = weave_start;
+    m.weave_get = weave_get;
+    m.weave_end = weave_end;
+
+    pack_services& p = pack_services_installed();
+    p.write_picture = [](canvas* picture) { return write_out_file(picture, 0, false, false, false); };
+    p.set_jpeg_options = set_JPEG_options;
+    p.set_gif_options = set_GIF_options;
+    p.gif_preview = GIF_preview;
+    p.start_color_table = start_create_gif_color_table;
+    p.add_to_color_table = add_one_part_to_popularity;
+    p.end_color_table = end_create_gif_color_table;
+    p.jpeg_preview_control = kept_preview<CJPEGPreviewCtrl, IJPEGPreviewCtrl>;
+    p.gif_preview_control = kept_preview<CGIFPreviewCtrl, IGIFPreviewCtrl>;
+    p.contents_manager = [] { return static_cast<void*>(&ContentsManager::GetInstance()); };
+    p.install_folder = install_folder;
+}
 
 void install_plugin_floater_document_services(DocumentServices& s) {
     // Lens layers above a change note what they must render again; the area is drawn again in
@@ -99,6 +176,10 @@ void install_plugins_host() {
     s.end_progress = [] { wk_done(); };
     s.refresh_document = refresh_document;
     s.index_string = index_string;
+    s.start_progress = wk_start;
+    s.progress_fraction = [](uint16_t fraction, bool allow_abort) { return wk_fraction(UInt16(fraction), allow_abort); };
+    s.test_abort = test_abort;
+    install_plugin_material_and_pack_services();
     plugins_started_hook = [] { set_splash_screen_info(L"", L""); };
     install_operation("invoke_AIplugin_floater", invoke_floater);
     install_operation("invoke_plugin", invoke_plugin);

@@ -7,6 +7,9 @@ struct DocumentServices;
 // rendering before drawing, and a layer's release when it goes.
 void install_plugin_floater_document_services(DocumentServices& s);
 void install_plugins_host();
+// The materials the Art Material suite samples, and the writers, previews and colour table of
+// the pack suite (part of install_plugins_host).
+void install_plugin_material_and_pack_services();
 // Opens the built-in plug-ins' modules (notes of those left out go to the alert log), starts the
 // plug-ins and finishes their menus: the start-up step "plug-ins".
 bool start_plugins();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/materials/RandomPaper.h"
 #include "editing/fill/FillState.h"
 #include "materials/Gradient.h"
 #include "materials/PaperTexture.h"
@@ -29,21 +30,8 @@ namespace {
 
 constexpr int kSide = 4000;
 
-void load_paper() {
-    const int w = 256, h = 256;
-    Handle r = NewHandleClear(22 + w * h);
-    const SInt16 header[] = {2, SInt16(w), SInt16(h), 0, 1};
-    std::memcpy(*r, header, sizeof header);
-    const SInt32 offset = 22;
-    std::memcpy(*r + 18, &offset, 4);
-    UInt32 seed = 7;
-    for (int i = 0; i < w * h; ++i) (*r)[22 + i] = char((seed = seed * 1664525u + 1013904223u) >> 24);
-    load_paper_from_handle(r);
-    DisposeHandle(r);
-}
-
 void BM_GrainRuns(benchmark::State& state) {
-    load_paper();
+    load_random_paper();
     std::vector<UInt8> dst(size_t(kSide) * kSide), flat(size_t(kSide) * kSide, 3);
     double ours = 0, peer = 0;
     for (auto _ : state) {

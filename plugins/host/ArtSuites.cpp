@@ -38,15 +38,7 @@ shape* shape_of(cruiser* c) { return static_cast<shape*>(c); }
 cruiser_group* group_of(cruiser* c) { return static_cast<cruiser_group*>(c); }
 bool has_holes(cruiser* c) { return is_shape(c) && !emptyqueue(&shape_of(c)->members); }
 
-// The not-implemented notice: the operation's name in the host's text, then success.
-AIErr not_implemented(const char* operation) {
-    std::string format = plugin_index_string(27, 3);
-    if (format.empty()) format = "%s";
-    char text[512];
-    std::snprintf(text, sizeof text, format.find("%s") == std::string::npos ? "%s" : format.c_str(), operation);
-    if (plugin_services().note_alert) plugin_services().note_alert(kNotImplementedErr, text);
-    return kNoErr;
-}
+AIErr not_implemented(const char* operation) { return plugin_not_implemented(operation); }
 
 void note(const char* text) {
     if (plugin_services().note_alert) plugin_services().note_alert(kNoErr, text);
@@ -641,6 +633,15 @@ AIPathSuite* g_path = nullptr;
 AIPathStyleSuite* g_path_style = nullptr;
 
 }  // namespace
+
+AIErr plugin_not_implemented(const char* operation) {
+    std::string format = plugin_index_string(27, 3);
+    if (format.empty()) format = "%s";
+    char text[512];
+    std::snprintf(text, sizeof text, format.find("%s") == std::string::npos ? "%s" : format.c_str(), operation);
+    if (plugin_services().note_alert) plugin_services().note_alert(kNotImplementedErr, text);
+    return kNoErr;
+}
 
 uint32_t AIColor_to_Pixel(const AIColor& colour) {
     if (colour.kind == 1)

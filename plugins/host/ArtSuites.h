@@ -7,6 +7,9 @@
 
 class shape;
 
+// The not-implemented notice naming the operation (the host's text), then 0.
+AIErr plugin_not_implemented(const char* operation);
+
 const AIArtSuite* zvtArtInit();
 const AIGroupSuite* zvtGroupInit();
 const AILayerSuite* zvtLayerInit();

@@ -70,6 +70,11 @@ struct plugin_host_services {
     // previous receives the file current before), and closed again.
     short (*open_settings_file)(bool write, short* previous) = nullptr;
     void (*close_settings_file)(short file, short previous) = nullptr;
+    // The progress display: opened with its title (a Pascal string), a fraction of 65535 shown
+    // (false when the user stopped), and the program's abort test.
+    void (*start_progress)(const unsigned char* title) = nullptr;
+    bool (*progress_fraction)(uint16_t fraction, bool allow_abort) = nullptr;
+    bool (*test_abort)() = nullptr;
 };
 plugin_host_services& plugin_services();
 

@@ -340,6 +340,144 @@ struct AIPathStyleSuite {
     AIErr (*GetCurrentPathStyle)(AIPathStyle* style);
 };
 
+
+// "ZVT Art Material Suite", version 1: the current materials sampled into the plug-in's
+// buffers. Rectangles are document pixels, bottom and right exclusive; the buffer holds
+// (right - left) values a row, row after row.
+#pragma pack(push, 2)
+struct AM4Data {
+    int16_t top, left, bottom, right;
+    uint32_t* pixels;
+};
+struct AM1Data {
+    int16_t top, left, bottom, right;
+    uint8_t* values;
+};
+#pragma pack(pop)
+struct ZVTArtMaterialSuite {
+    AIErr (*GetPaper)(AM1Data* data);
+    AIErr (*GetGrad)(AM4Data* data);
+    AIErr (*GetPattern)(AM4Data* data);
+    AIErr (*GetPatternSize)(int16_t* height, int16_t* width);
+    AIErr (*GetWeave)(AM4Data* data);
+    AIErr (*GetClone)(AM4Data* data);
+    AIErr (*GetCloneLum)(AM4Data* data);
+    AIErr (*GetCurrentColor)(uint32_t* out);
+    AIErr (*GetBackGroundColor)(uint32_t* out);
+    AIErr (*WeaveLock)(const PFloaterRect* rect);
+    AIErr (*WeaveUnlock)();
+    AIErr (*GetSetGradRect)(const PFloaterRect* new_rect, PFloaterRect* old_rect);
+};
+
+// "AI Block Suite", version 2: memory of the host. A block carries its size in a word before
+// the caller's bytes; handles are the host's memory handles.
+struct AIBlockSuite {
+    AIErr (*AllocateBlock)(int32_t size, void** out);
+    AIErr (*DisposeBlock)(void* block);
+    AIErr (*ReallocateBlock)(void* block, int32_t size, void** out);
+    AIErr (*SizeOfMemoryBlock)(void* block, int32_t* out);
+    AIErr (*CheckMemory)(void* block);
+    AIErr (*TotalMemory)(int32_t* a, int32_t* b);
+    AIErr (*NewHandle)(int32_t size, void** out);
+    AIErr (*DisposHandle)(void* handle);
+    AIErr (*MemoryPrep)(int32_t size);
+};
+
+// "AI Document View Suite", version 2: only the view's centre is answered.
+struct AIFixedPoint {
+    int32_t h, v;
+};
+typedef AIErr (*AIDocumentViewAnyProc)(...);
+struct AIDocumentViewSuite {
+    AIDocumentViewAnyProc GetDocumentViewBounds;
+    AIErr (*GetDocumentViewCenter)(AIFixedPoint* out);
+    AIDocumentViewAnyProc SetDocumentViewCenter, GetDocumentViewZoom, SetDocumentViewZoom,
+        GetDocumentViewPort, GetDocumentViewBitmap, ArtworkPointToViewPoint, ViewPointToArtworkPoint;
+};
+
+// "ZVT Output Preview", version 1.
+struct AddOutputPreviewData {
+    const wchar_t* name;
+};
+struct ZVTOutputPreviewSuite {
+    AIErr (*AddOutputPreview)(void* plugin_ref, const AddOutputPreviewData* data);
+    AIErr (*GetBaseVRefNum)(int32_t* out);
+    AIErr (*GetBaseDirID)(int32_t* out);
+};
+
+// "ZVT Lumivar Pack Suite", version 1: parts of the composite below a layer exported through the
+// program's writers. Rectangles include their bottom row and right column.
+typedef uint8_t PPFileType;
+enum : uint8_t { kPackJPEG = 2, kPackGIF = 3, kPackTIFF = 4 };
+struct PackRect {
+    int16_t top, left, bottom, right;
+};
+struct JPEGPackOptions {
+    float quality;
+    float smoothing;
+    uint8_t progressive;
+};
+struct GifOptions {
+    int16_t bits;  // 9: the current colour set
+    uint8_t dither, transparent, web_background, interlace, global_table;
+};
+struct ZVTLumivarPackSuite {
+    AIErr (*SetExportOptions)(PPFileType type, const void* options);
+    // The file is folder/name plus the type's extension; the current folder is never changed.
+    // A name holding '/' or NUL, or that is "." or "..", is refused.
+    AIErr (*ExportPicture)(void* layer, const char* folder, const unsigned char* name, PPFileType type,
+                           const PackRect* rect);
+    AIErr (*PreviewGif)(void* layer, const PackRect* rect, const GifOptions* options);
+    AIErr (*InitGlobalColorTable)();
+    AIErr (*AddOnePartToPopularity)(void* layer, const PackRect* rect);
+    AIErr (*ClearGlobalColorTable)();
+    AIErr (*GetJPEGPreviewCtrl)(void* layer, const PackRect* rect, void* dialog, int16_t item, void** out);
+    AIErr (*GetGIFPreviewCtrl)(void* layer, const PackRect* rect, void* dialog, int16_t item, void** out);
+    void* (*GetContentsManager)();
+};
+
+// "AI Plugin Suite" and "AI Mac Plugin Suite": accepted, nothing answered.
+typedef AIErr (*AIPluginAnyProc)(...);
+struct AIPluginSuite {
+    AIPluginAnyProc GetPluginOptions, SetPluginOptions, GetPluginInterfaceVersion, GetPluginGlobals,
+        SetPluginGlobals, GetPluginState, CountPlugins, GetNthPlugin, GetRunningPlugin, SetupPluginData,
+        CallPlugin, EmptyPluginData;
+};
+struct AIMacPluginSuite {
+    AIPluginAnyProc GetPluginFSSpec, GetPluginArchitecture;
+};
+
+// "AI User Suite", version 2: progress, cancel, and 16.16 numbers as text (Pascal strings).
+struct AIUserSuite {
+    uint8_t (*Cancel)();
+    AIErr (*UpdateProgress)(int32_t current, int32_t maximum);
+    AIErr (*SetProgressText)(const unsigned char* text);
+    AIErr (*CloseProgress)();
+    AIErr (*FixedToString)(int32_t value, int16_t digits, unsigned char* out);
+    AIErr (*StringToFixed)(const unsigned char* text, int32_t* out);
+    AIErr (*IUFixedToString)(int32_t value, int16_t precision, unsigned char* out);
+    AIErr (*IUStringToFixed)(const unsigned char* text, int32_t* out);
+    AIErr (*IUFixedToStringUnits)(int32_t value, unsigned char* out);
+    AIErr (*IUStringUnitsToFixed)(const unsigned char* text, int32_t* out);
+    AIErr (*GetUnitsString)(int16_t units, unsigned char* out);
+};
+
+// "AI Mac User Suite", version 3, and "AI ZVT User Suite", version 1: the program kept alive
+// while a plug-in's own modal dialog is in front. Events are the toolbox's event records.
+struct AIMacUserSuite {
+    uint8_t (*ModalFilterProc)(void* dialog, void* event, int16_t* item);
+    AIErr (*PreviewColorSwatch)(void* window, const void* rect, const void* colour);
+    uint8_t (*ProcessAppUpdate)(void* event);
+    AIErr (*SetOutputPreviewMode)(uint8_t on);
+};
+struct ZVTUserSuite {
+    uint8_t (*ProcessModalEvent)(void* event, void* dialog, int16_t* menu_item, int32_t* changed_mask);
+    AIErr (*EnterModalMenuState)(uint8_t with_limits);
+    AIErr (*ExitModalMenuState)();
+    AIErr (*SwitchToBrushTool)();
+    AIErr (*SetPaintingCursor)();
+};
+
 }  // extern "C"
 
 constexpr AIErr ai_code(const char (&s)[5]) {

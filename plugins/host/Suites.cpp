@@ -8,6 +8,9 @@
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "plugins/host/ArtSuites.h"
+#include "plugins/host/MaterialSuites.h"
+#include "plugins/host/PackSuites.h"
+#include "plugins/host/UserSuites.h"
 #include "plugins/host/PictureSuite.h"
 #include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginMenus.h"
@@ -36,6 +39,16 @@ const std::map<std::string, Builder>& builders() {
         {"AI Matching Art Suite", [] { return static_cast<const void*>(zvtMatchingArtInit()); }},
         {"AI Path Suite", [] { return static_cast<const void*>(zvtPathInit()); }},
         {"AI Path Style Suite", [] { return static_cast<const void*>(zvtPathStyleInit()); }},
+        {"ZVT Art Material Suite", [] { return static_cast<const void*>(zvtArtMaterialInit()); }},
+        {"AI Block Suite", [] { return static_cast<const void*>(zvtBlockInit()); }},
+        {"AI Document View Suite", [] { return static_cast<const void*>(zvtDocumentViewInit()); }},
+        {"ZVT Output Preview", [] { return static_cast<const void*>(zvtOutputPreviewInit()); }},
+        {"ZVT Lumivar Pack Suite", [] { return static_cast<const void*>(zvtLumivarPackInit()); }},
+        {"AI Plugin Suite", [] { return static_cast<const void*>(zvtPluginInit()); }},
+        {"AI Mac Plugin Suite", [] { return static_cast<const void*>(zvtMacPluginInit()); }},
+        {"AI User Suite", [] { return static_cast<const void*>(zvtUserInit()); }},
+        {"AI Mac User Suite", [] { return static_cast<const void*>(zvtMacUserInit()); }},
+        {"AI ZVT User Suite", [] { return static_cast<const void*>(zvtZVTUserInit()); }},
     };
     return *b;
 }

@@ -123,6 +123,7 @@
 #include "tests/checks/ChromaScriptCheck.h"
 #include "tests/checks/LensCheck.h"
 #include "tests/checks/ArtSuitesCheck.h"
+#include "tests/checks/PluginDialogCheck.h"
 #include "tests/checks/PluginsCheck.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/TypingCheck.h"
@@ -1101,6 +1102,15 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_art_suites_check(v[0]); },
      [](ProgramOptionValues v) { start_art_suites_check(v[1]); },
      art_suites_check_passed},
+    {"--plugin-dialog-at-start", "INSTALLATION DIR",
+     "open the plug-in modules listed in INSTALLATION/plugins, make a\n"
+     "document, pick File > Acquire > Test Dialog, whose module runs its own\n"
+     "modal dialog with a progress display; uncover the document, press a\n"
+     "menu key, click the document and Cancel while it is up; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_plugin_dialog_check(v[0]); },
+     [](ProgramOptionValues v) { start_plugin_dialog_check(v[1]); },
+     plugin_dialog_check_passed},
     {"--mixer-at-start", "DIR",
      "make a document, show the mixer from the Window menu, paint its pad\n"
      "with a pen drag, hold Ctrl for the knife and space to pan, take a pad\n"

@@ -533,6 +533,28 @@ void modal_null(EventRecord* event, WindowRef dialogWindow) {
 
 }  // namespace
 
+void modal_suspend_resume(const EventRecord& event, DialogRef dialog) {
+    if (event.message & resumeFlag) {
+        active_layer = 1;
+        if (event.message & convertClipboardFlag) call(g_services.update_private_scrap);
+        if (g_services.show_palettes) g_services.show_palettes(false);
+        // The dialog stays in front.
+        if (LmvrEditArea* current = LmvrEditArea::GetCurrent()) activate_document_window(current, false);
+        if (g_services.hilite_default) g_services.hilite_default(dialog);
+    } else {
+        suspend_resume(event);
+    }
+}
+
+void modal_tablet_proximity(EventRecord& event) { drain_tablet_proximity(event); }
+
+void modal_activate(const EventRecord& event) {
+    LmvrEditArea* current = LmvrEditArea::GetCurrent();
+    if (current && window_of(event) != current->GetWindow()) activate_document_window(current, false);
+}
+
+void modal_draw_update(WindowRef window, EventRecord* event) { draw_update(window, event); }
+
 bool process_modal_event(EventRecord* event, DialogRef dialog, bool,
                          void (*update)(LmvrEditArea&)) {
     const short savedResFile = CurResFile();
@@ -544,25 +566,14 @@ bool process_modal_event(EventRecord* event, DialogRef dialog, bool,
     switch (event->what) {
         case osEvt:
             if (UInt8(event->message >> 24) == suspendResumeMessage) {
-                if (event->message & resumeFlag) {
-                    active_layer = 1;
-                    if (event->message & convertClipboardFlag)
-                        call(g_services.update_private_scrap);
-                    if (g_services.show_palettes) g_services.show_palettes(false);
-                    // The dialog stays in front.
-                    if (current) activate_document_window(current, false);
-                    if (g_services.hilite_default) g_services.hilite_default(dialog);
-                } else {
-                    suspend_resume(*event);
-                }
+                modal_suspend_resume(*event, dialog);
             } else if (UInt8(event->message >> 24) == mouseMovedMessage) {
                 drain_tablet_proximity(*event);
                 modal_null(event, dialogWindow);
             }
             break;
         case activateEvt:
-            if (current && window_of(*event) != current->GetWindow())
-                activate_document_window(current, false);
+            modal_activate(*event);
             break;
         case updateEvt: {
             WindowRef w = window_of(*event);

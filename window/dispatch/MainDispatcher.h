@@ -56,6 +56,15 @@ void update_thumbnails();
 bool process_modal_event(EventRecord* event, DialogRef dialog, bool,
                          void (*update)(LmvrEditArea&));
 
+// Pieces of a modal dialog's filter that the plug-ins' dialogs share: a suspend or resume (on
+// resume the palettes shown, the dialog kept in front and its default button drawn), tablet
+// proximity handed to the tablet's handling, an activation of another window taken from the
+// current document window, and one window's update drawn through its object.
+void modal_suspend_resume(const EventRecord& event, DialogRef dialog);
+void modal_tablet_proximity(EventRecord& event);
+void modal_activate(const EventRecord& event);
+void modal_draw_update(WindowRef window, EventRecord* event);
+
 // Process-wide state of the dispatcher.
 extern UInt8 active_layer;     // the application is in the foreground
 extern UInt8 marquee_animate;  // cleared by every busy event

@@ -283,6 +283,15 @@ bool save_as_GIF_anim_options(canvas* doc) { return run_dialog(doc, true); }
 DialogRef gif_options_dialog() { return g_dialog; }
 const slider* gif_threshold_slider() { return g_threshold; }
 
+void GIF_preview(canvas* picture, short bits, bool use_color_set, short resolution, bool dither, bool transparent,
+                 bool web_background, UInt32 clear_mask) {
+    canvas* const shown = GIFPreviewCtrl.source();
+    GIFPreviewCtrl.SetSource(picture);
+    GIFPreviewCtrl.SetParams(bits, use_color_set, resolution, dither, transparent, web_background, clear_mask);
+    GIFPreviewCtrl.CleanUp();
+    GIFPreviewCtrl.SetSource(shown);
+}
+
 CGIFPreviewCtrl::~CGIFPreviewCtrl() { CleanUp(); }
 
 void CGIFPreviewCtrl::SetSource(canvas* doc) {

@@ -35,6 +35,7 @@ public:
 
     // The quantised picture (0x00RRGGBB, row by row), empty when none.
     const std::vector<UInt32>& shown() const { return cache_; }
+    canvas* source() const { return source_; }
     short bits() const { return bits_; }
     int rebuilds() const { return rebuilds_; }
 
@@ -49,6 +50,12 @@ private:
 };
 
 extern CGIFPreviewCtrl GIFPreviewCtrl;
+
+// The GIF preview of a picture in the shared control: quantised with the settings and drawn in
+// the dialog the control belongs to (nothing drawn without one); the picture is borrowed only
+// for the call, the control keeping nothing of it afterwards.
+void GIF_preview(canvas* picture, short bits, bool use_color_set, short resolution, bool dither, bool transparent,
+                 bool web_background, UInt32 clear_mask);
 
 // The dialog's resource and items.
 constexpr short kGIFOptionsDialog = 194;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -91,7 +92,8 @@ void progress_end() {
 // Row buffers from the plug-in host's blocks, zero-filled.
 struct Block {
     explicit Block(long size) {
-        if (zvtAllocateBlock(size, &data) == 0) std::memset(data, 0, size_t(size));
+        if (size >= 0 && size <= INT32_MAX && zvtAllocateBlock(int32_t(size), &data) == 0)
+            std::memset(data, 0, size_t(size));
     }
     ~Block() { zvtDisposeBlock(data); }
     Block(const Block&) = delete;

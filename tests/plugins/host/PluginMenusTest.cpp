@@ -157,6 +157,30 @@ TEST_F(PluginMenus, AFormatWithNoFlagsRegistersNothingAndItsPluginIsDropped) {
     EXPECT_TRUE(emptyqueue(&code_modules));
 }
 
+TEST_F(PluginMenus, AnOutputPreviewIsListedWithItsNameAndTheInstallFolderIsAnswered) {
+    MakeMenus();
+    Start([](AIPluginMessage* head) {
+        const void* suite = nullptr;
+        ASSERT_EQ(head->basic->AcquireSuite("ZVT Output Preview", 1, &suite), kNoErr);
+        const auto* preview = static_cast<const ZVTOutputPreviewSuite*>(suite);
+        const AddOutputPreviewData data{L"Web Slices"};
+        EXPECT_EQ(preview->AddOutputPreview(head->plugin_ref, &data), kNoErr);
+        EXPECT_EQ(preview->AddOutputPreview(head->plugin_ref, nullptr), kBadParameterErr);
+        int32_t volume = 5, directory = 5;
+        EXPECT_EQ(preview->GetBaseVRefNum(&volume), kNoErr);
+        EXPECT_EQ(preview->GetBaseDirID(&directory), kNoErr);
+        EXPECT_EQ(volume, 0);  // no install folder installed here
+        EXPECT_EQ(directory, 0);
+    });
+    EXPECT_EQ(list_texts(&plugin_output_previews), std::vector<std::string>{"Web Slices"});
+    AI_plugin_instance* entry = nth(&plugin_output_previews, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->kind, kEntryOutputPreview);
+    EXPECT_EQ(entry->role, 8);
+    EXPECT_EQ(entry->file_type, 0u);
+    EXPECT_TRUE(emptyqueue(&plugin_acquires) && emptyqueue(&plugin_exports));
+}
+
 TEST_F(PluginMenus, WithoutAnAcquireMenuEntriesAreListedWithoutItems) {
     MakeMenus(false);
     Start([](AIPluginMessage* head) { add_format(head, L"Vector", kFileFormatRead); });

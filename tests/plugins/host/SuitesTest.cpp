@@ -62,8 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Request{"AI Layer Suite", 4, kNoErr}, Request{"ZVT Picture Suite", 2, kNoErr},
                       Request{"ZVT Picture Suite", 3, kSuiteNotFoundErr}, Request{"AI Art Suite", 2, kNoErr},
                       Request{"AI Path Style Suite", 2, kNoErr},
+                      Request{"AI Block Suite", 2, kNoErr}, Request{"AI Block Suite", 3, kSuiteNotFoundErr},
+                      Request{"ZVT Art Material Suite", 1, kNoErr}, Request{"AI Document View Suite", 2, kNoErr},
+                      Request{"ZVT Output Preview", 1, kNoErr}, Request{"ZVT Lumivar Pack Suite", 1, kNoErr},
+                      Request{"AI User Suite", 2, kNoErr}, Request{"AI Mac User Suite", 3, kNoErr},
+                      Request{"AI ZVT User Suite", 1, kNoErr}, Request{"AI Plugin Suite", 2, kNoErr},
+                      Request{"AI Mac Plugin Suite", 2, kNoErr},
                       // Listed, but not built: never handed out.
-                      Request{"AI Block Suite", 2, kSuiteNotFoundErr},
+                      Request{"ZVT Go Plugin Brush", 2, kSuiteNotFoundErr},
                       Request{"ZVT Plugin Floater Suite", 1, kNoErr},
                       Request{"ZVT Plugin Floater Suite", 2, kSuiteNotFoundErr},
                       Request{"No Such Suite", 1, kSuiteNotFoundErr}, Request{"", 1, kSuiteNotFoundErr}));
