@@ -32,7 +32,10 @@ constexpr short kNoMemoryAlert = 11;
 const MoverServices* gServices = nullptr;
 const MoverOwner* gOwners[11] = {};
 
-const MoverOwner kPaperOwner{GetGrainRsrcid, GetGrainFilePath, update_paper_selector};
+const MoverOwner kPaperOwner{GetGrainRsrcid, GetGrainFilePath, [] {
+                                 build_paper_icons();
+                                 update_paper_selector();
+                             }};
 const MoverOwner kGradientOwner{GetRampRsrcid, GetRampFilePath, [] {
                                     build_ramp_icons();
                                     update_grad_selector();
@@ -328,8 +331,8 @@ bool mv_dlog_mouse_down(const EventRecord& e) {
         for (short h = 0; h < columns; ++h) {
             Rect r;
             LRect(&r, Cell{v, h}, list);
-            short length = 0;
-            char data[1];
+            char data[64];
+            short length = sizeof data;
             LGetCell(data, &length, Cell{v, h}, list);
             if (PtInRect(p, &r) && length > 0) {
                 hit = Cell{v, h};
