@@ -30,6 +30,10 @@ enum : short { kMoverStrings = 15900, kOpenTitle = 1, kCloseTitle = 2 };
 constexpr short kNoMemoryAlert = 11;
 
 const MoverServices* gServices = nullptr;
+
+void stop(short alert) {
+    if (gServices && gServices->stop_alert) gServices->stop_alert(alert);
+}
 const MoverOwner* gOwners[11] = {};
 
 const MoverOwner kPaperOwner{GetGrainRsrcid, GetGrainFilePath, [] {
@@ -193,7 +197,7 @@ void open_or_close(short side) {
             const short f = open_library_rsrc_file(path);
             // The same file on both sides would copy an item onto itself.
             if (f > 0 && f != gM.s.file[1 - side]) gM.s.file[side] = f;
-            else if (f > 0 && library_services().stop_alert) library_services().stop_alert(kMoverShownAlert);
+            else if (f > 0) stop(kMoverShownAlert);
         }
     }
     show_side(side);
@@ -261,7 +265,7 @@ bool perform_change_name() {
                                 : std::find(names.begin(), names.end(), typed) != names.end() ? kMoverNameTakenAlert
                                                                                                : 0;
             if (alert) {
-                if (library_services().stop_alert) library_services().stop_alert(alert);
+                stop(alert);
                 continue;
             }
             ok = true;
@@ -447,7 +451,7 @@ bool mv_dialog(short kind, void*, void*) {
     const EffectServices& es = effect_services();
     DialogRef d = es.centered_dialog ? es.centered_dialog(kMoverDialog) : nullptr;
     if (!d) {
-        if (library_services().stop_alert) library_services().stop_alert(kNoMemoryAlert);
+        stop(kNoMemoryAlert);
         return false;
     }
     GrafPtr saved = nullptr;

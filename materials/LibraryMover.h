@@ -31,6 +31,8 @@ struct MoverServices {
     // Asks for a library of the types to open; true with its path.
     std::function<bool(short kind, const std::string& prompt, const std::vector<OSType>& types, std::string& path)>
         ask_library;
+    // The stop alert of that id.
+    std::function<void(short alert)> stop_alert;
 };
 void install_mover_services(const MoverServices* services);
 

@@ -151,7 +151,8 @@ void install_library_hosts() {
             if (!path.empty() && path.back() != '/') path += '/';
             path += std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
             return true;
-        }};
+        },
+        [](short alert) { stop_alrt(alert); }};
     install_mover_services(&mover);
     install_operation("mv_dialog", +[](short kind, void* first, void* second) { return mv_dialog(kind, first, second); });
     // The kinds the mover serves, each named for its menu command's need.

@@ -355,6 +355,11 @@ void run(canvas* doc, int step) {
             c.answers = std::make_unique<DialogAnswerer>();
             start_timer();
             c.answers->SaveAs(c.right_library);
+            // The rename refuses the item's own name and a 32-byte name, keeping the dialog open.
+            c.answers->Then(TypedAnswer({{3, "Basic Paper"}}, 1));
+            c.answers->PressButton(AskKind::Alert, 1);
+            c.answers->Then(TypedAnswer({{3, std::string(32, 'x')}}, 1));
+            c.answers->PressButton(AskKind::Alert, 1);
             c.answers->Then(TypedAnswer({{3, kRenamed}}, 1));
             execute_command("MenuPapersPal|Paper_Mover", CMDParams(0, 0, true));
             stop_timer();
@@ -407,10 +412,25 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kUndo: need(pixels(doc) == c.before, "Undo restored the pixels"); break;
-        case kMover:
+        case kMover: {
+            std::string alerts;
+            if (c.answers)
+                for (const Asked& a : c.answers->asked())
+                    if (a.kind == AskKind::Alert) {
+                        std::string shown;
+                        for (const std::string& l : a.lines)
+                            if (l.find("name") != std::string::npos && l.find('"') != std::string::npos)
+                                shown = l.substr(l.find('"') + 1, l.rfind('"') - l.find('"') - 1);
+                        alerts += (alerts.empty() ? "" : "; ") + a.title + " \"" + shown + "\"";
+                    }
+            check_say("  the rename refused with " + alerts);
+            need(alerts.find("stop alert 604 \"") == 0 && alerts.find("; stop alert 335 \"") != std::string::npos &&
+                     alerts.find("\"\"") == std::string::npos,
+                 "the rename's refusals of the item's own name and a 32-byte name, each with its text");
             need(mover_state().dialog == nullptr, "the mover closed");
             need(c.selector_lists, "the paper selector lists the copy");
             break;
+        }
         default: break;
     }
     return out;
