@@ -33,7 +33,7 @@
 
 namespace {
 
-enum { kNew, kShow, kPick, kEdit, kCancel, kPaint, kExpress, kUndo, kMover, kStepCount };
+enum { kNew, kShow, kPick, kEdit, kCancel, kPaint, kExpress, kUndo, kPlayOld, kPlayBias, kMover, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the Gradients section is shown with \"Ocean\" current",
@@ -44,6 +44,8 @@ const char* const kSaid[kStepCount] = {
     "the document is painted and a rectangle in its middle selected",
     "Express in Image, its dialog answered OK, recoloured the document inside the selection through the gradient",
     "Edit > Undo restored the document",
+    "the played line \"express_in_image\" recoloured the selection without a bias",
+    "the played line \"new_express_in_image bias 0.5\" recoloured it with the bias",
     "the Paper Mover made a new right library, copied a paper into it by a drag, renamed it, dragged it back into the "
     "current library (the paper selector lists it) and removed it from the right",
 };
@@ -292,6 +294,17 @@ Rect selected(canvas* doc) {
     return {short(doc->height / 4), short(doc->width / 4), short(doc->height * 3 / 4), short(doc->width * 3 / 4)};
 }
 
+// The document's pixels as the mapping with the bias leaves them inside the selection.
+std::vector<UInt32> mapped(canvas* doc, const std::vector<UInt32>& from, double bias) {
+    test_update_ramp();
+    const UInt32* table = sample_ramp_table();
+    std::vector<UInt32> out = from;
+    const Rect& r = gCheck->selection;
+    for (short y = r.top; table && y < r.bottom; ++y)
+        express_pixels(table, express_bias(bias), out.data() + size_t(y) * size_t(doc->width) + size_t(r.left), r.right - r.left);
+    return out;
+}
+
 void run(canvas* doc, int step) {
     auto& c = *gCheck;
     switch (step) {
@@ -333,12 +346,7 @@ void run(canvas* doc, int step) {
         }
         case kExpress: {
             c.before = pixels(doc);
-            test_update_ramp();
-            const UInt32* table = sample_ramp_table();
-            c.expected = c.before;
-            for (short y = c.selection.top; table && y < c.selection.bottom; ++y)
-                express_pixels(table, express_bias(ei_thresh1), c.expected.data() + size_t(y) * size_t(doc->width) + size_t(c.selection.left),
-                               c.selection.right - c.selection.left);
+            c.expected = mapped(doc, c.before, ei_thresh1);
             c.answers = std::make_unique<DialogAnswerer>();
             c.answers->PressButton(AskKind::Dialog, 1);
             execute_command("MenuGradientsPal|Express_in_Image", CMDParams(0, 0, true));
@@ -347,6 +355,16 @@ void run(canvas* doc, int step) {
         case kUndo:
             menu_update();
             check_pick_menu(c.answers, "Edit", check_undo_item());
+            break;
+        case kPlayOld:
+            c.before = pixels(doc);
+            c.expected = mapped(doc, c.before, 0);
+            if (!check_play_line(c.folder, "express_in_image")) fault("the line did not play");
+            break;
+        case kPlayBias:
+            c.before = pixels(doc);
+            c.expected = mapped(doc, c.before, 0.5);
+            if (!check_play_line(c.folder, "new_express_in_image bias 0.5")) fault("the line did not play");
             break;
         case kMover: {
             c.right_library = ContentsManager::GetInstance().GetUserFolder() + "/Check Mover Papers";
@@ -395,7 +413,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  after Cancel the gradient is \"" + text_of(global_ramp_name) + "\" of kind " + std::to_string(r ? r->kind : 0));
             need(r && r->kind == c.kind0 && text_of(global_ramp_name) == "Ocean", "Ocean reloaded from the library");
             break;
-        case kExpress: {
+        case kExpress:
+        case kPlayOld:
+        case kPlayBias: {
             const std::vector<UInt32> now = pixels(doc);
             size_t inside = 0, outside = 0, changed = 0;
             for (short y = 0; y < doc->height; ++y)
