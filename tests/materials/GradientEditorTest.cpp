@@ -220,3 +220,55 @@ TEST(ExpressInImage, LuminanceIndexesTheTableWithTheBiasWrapping) {
 }
 
 }  // namespace
+
+// The tokens' text and played forms.
+#include "scripts/text/ScriptTextInput.h"
+#include "tests/scripts/ScriptTestSupport.h"
+
+namespace {
+
+class ExpressTokens : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        clear_script_handlers();
+        install_express_in_image_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+        ei_thresh1 = 0;
+    }
+    void TearDown() override {
+        clear_script_handlers();
+        terminate_script_tables();
+        ei_thresh1 = 0;
+        ScriptLibraryFile::TearDown();
+    }
+};
+
+TEST_F(ExpressTokens, TheBiasTravelsAndOneOutsideItsRangeIsRefused) {
+    const std::vector<UInt8> t = ToToken("new_express_in_image bias 0.25");
+    ASSERT_EQ(t.size(), 20u);
+    // Played without a document it sets the bias and changes nothing else.
+    EXPECT_TRUE(Run(t, kScriptPlay));
+    EXPECT_DOUBLE_EQ(ei_thresh1, 0.25);
+    ASSERT_EQ(ToToken("express_in_image").size(), 8u);
+    EXPECT_TRUE(ToToken("new_express_in_image").empty());
+    // A token carrying 1.5 (written past the text's range) is refused when played.
+    std::vector<UInt8> wide = t;
+    session_channel* c = token_start(0, 1);
+    const double big = 1.5;
+    token_put_inner(c, reinterpret_cast<const char*>(&big), 8, kElementExtended);
+    const std::vector<UInt8> body = written_bytes(c);
+    token_end(c);
+    session_free(c);
+    ASSERT_EQ(body.size(), 12u);
+    std::copy(body.begin(), body.end(), wide.begin() + 8);
+    EXPECT_FALSE(Run(wide, kScriptPlay));
+    EXPECT_DOUBLE_EQ(ei_thresh1, 0.25);
+    // A token of another length is refused.
+    std::vector<UInt8> short_one(t.begin(), t.begin() + 8);
+    short_one[7] = 8;
+    EXPECT_FALSE(Run(short_one, kScriptPlay));
+}
+
+}  // namespace
