@@ -187,6 +187,9 @@ UInt32* square_pixels(Handle pic, SInt16& h) {
 
 void install_gradient_services(const GradientServices* services) { gServices = services; }
 
+UInt32 ramp_fore_color() { return fore(); }
+UInt32 ramp_back_color() { return back(); }
+
 bool ramp_record_valid(Handle h) {
     if (!h || !*h) return false;
     const Size size = GetHandleSize(h);

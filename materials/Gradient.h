@@ -51,6 +51,9 @@ struct GradientServices {
     short (*stop_alert)(short n) = nullptr;
 };
 void install_gradient_services(const GradientServices* services);
+// The brush's primary and secondary colours as the services give them (0x00RRGGBB).
+UInt32 ramp_fore_color();
+UInt32 ramp_back_color();
 
 // Makes the record current, taking it (the previous one is freed) with its name cut at 63
 // bytes; a record that fails the check is refused and stays the caller's.

@@ -22,11 +22,14 @@
 #include "app/workspace/PreferenceRecords.h"
 #include "materials/FillPreview.h"
 #include "materials/GradSelector.h"
+#include "materials/GradientEditor.h"
+#include "materials/GradientExpress.h"
 #include "materials/GradientControls.h"
 #include "materials/GradientLibrary.h"
 #include "materials/GradientScripts.h"
 #include "materials/LibraryBrowser.h"
 #include "materials/LibraryKinds.h"
+#include "materials/LibraryMover.h"
 #include "materials/Gradient.h"
 #include "materials/PaperButton.h"
 #include "materials/PaperControls.h"
@@ -36,6 +39,7 @@
 #include "materials/PaperScripts.h"
 #include "materials/PaperTexture.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
 #include "platform/core/MacMemory.h"
@@ -134,6 +138,26 @@ void install_library_hosts() {
         },
         "Lumivar"};
     install_library_browser_services(&browser);
+    static const MoverServices mover{
+        [](short kind, const std::string& prompt, const std::vector<OSType>& types, std::string& path) {
+            Str255 p;
+            p[0] = UInt8(std::min<size_t>(prompt.size(), 255));
+            std::memcpy(p + 1, prompt.data(), p[0]);
+            FSSpec spec{};
+            OSType type = 0;
+            if (!POpenFileDialog(&spec, &type, p, short(types.size()), types.data(), FileLocationMgr::GetDefaultFolder(kind)))
+                return false;
+            path = spec.parentPath;
+            if (!path.empty() && path.back() != '/') path += '/';
+            path += std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+            return true;
+        },
+        [](short alert) { stop_alrt(alert); }};
+    install_mover_services(&mover);
+    install_operation("mv_dialog", +[](short kind, void* first, void* second) { return mv_dialog(kind, first, second); });
+    // The kinds the mover serves, each named for its menu command's need.
+    install_operation("mv_dialog_paper", +[] { return mv_dialog(kPaperLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_gradient", +[] { return mv_dialog(kGradientLibrary, nullptr, nullptr); });
 }
 
 // The user's working copy of the paper library: the file the library in use always is.
@@ -297,6 +321,11 @@ void install_gradient_hosts() {
         rec_gradation_options();
     });
     install_operation("init_grads", init_grads);
+    install_operation("edit_gradation", edit_gradation);
+    install_operation("do_grad_express", +[](short from_script) { do_grad_express(from_script != 0); });
+    install_operation("express_image_in_ramp", express_image_in_ramp);
+    // A colour picked while the editor is open recolours its selected point.
+    color_road_hooks().ramp_editor_update = ramp_editor_update;
 }
 
 }  // namespace

@@ -54,6 +54,7 @@
 #include "app/startup/MainLoop.h"
 #include "app/hosts/MaterialsHost.h"
 #include "materials/GradientScripts.h"
+#include "materials/GradientExpress.h"
 #include "materials/PaperScripts.h"
 #include "app/hosts/AppliedTexturePreviews.h"
 #include "app/startup/MenuLoading.h"
@@ -519,6 +520,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_color_scripts();
     install_paper_scripts();
     install_gradient_scripts();
+    install_express_in_image_scripts();
     install_layer_path_scripts();
     install_water_color_scripts();
     install_wet_media_commands();

@@ -97,6 +97,7 @@
 #include "tests/checks/CloningCheck.h"
 #include "tests/checks/ImageHoseCheck.h"
 #include "tests/checks/NozzleFilesCheck.h"
+#include "tests/checks/GradientEditorCheck.h"
 #include "tests/checks/GradientsCheck.h"
 #include "tests/checks/PapersCheck.h"
 #include "tests/checks/SourceImageCheck.h"
@@ -858,6 +859,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_gradients_check(v[0]); },
      gradients_check_passed},
+    {"--gradient-editor-at-start", "DIR",
+     "make a document, edit Ocean in the gradient editor by injected clicks and\n"
+     "drags (a colour picked in the Colors section, OK, then Cancel), express the\n"
+     "gradient in a selection and undo it, and copy, rename and remove a paper\n"
+     "in the Paper Mover; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_gradient_editor_check(v[0]); },
+     gradient_editor_check_passed},
     {"--papers-at-start", "DIR",
      "make a document, show the Papers section with the shipped papers,\n"
      "record while a grain stroke is painted, another paper is picked from the\n"

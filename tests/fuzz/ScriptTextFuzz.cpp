@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "materials/GradientExpress.h"
 #include "FuzzFolder.h"
 #include "MappedPlayback.h"
 #include "app/files/DocumentScripts.h"
@@ -99,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Express Texture: its source and doubles clamped in text and when played (onto no
         // document here), one length.
         install_express_texture();
+        // Express in Image: a bias outside 0..1 (or none) is refused when played, one length.
+        install_express_in_image_scripts();
         // Glass Distortion and Apply Surface Texture: every field held to its range when played
         // (onto no document here), the lights of a token no more than its length carries.
         install_glass_distortion();

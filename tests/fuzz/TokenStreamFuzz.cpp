@@ -34,6 +34,7 @@
 #include "effects/mosaic/MosaicScripts.h"
 #include "tools/view/Annotations.h"
 #include "effects/tonal/PixelEffects.h"
+#include "materials/GradientExpress.h"
 #include "materials/GradientScripts.h"
 #include "materials/PaperScripts.h"
 #include "palettes/panels/ColorSetEditing.h"
@@ -151,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Express Texture: its source and doubles clamped in text and when played (onto no
         // document here), one length.
         install_express_texture();
+        // Express in Image: a bias outside 0..1 (or none) is refused when played, one length.
+        install_express_in_image_scripts();
         // Glass Distortion and Apply Surface Texture: every field held to its range when played
         // (onto no document here), the lights of a token no more than its length carries.
         install_glass_distortion();

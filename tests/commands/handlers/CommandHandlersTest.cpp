@@ -85,6 +85,9 @@ protected:
             log("mover " + S(kind));
             return mover_answer;
         });
+        // Each mover is offered once its kind is served.
+        for (const char* served : {"mv_dialog_paper", "mv_dialog_look", "mv_dialog_lighting"})
+            install_operation(served, +[] { return true; });
         install_operation("CWorkspaceManager::ReloadSelector", +[](const char* s, bool) { log(std::string("reload ") + s); });
         install_operation("redo_pp", +[] { log("redo_pp"); });
         install_operation("redo_flo_list", +[] { log("redo_flo_list"); });
