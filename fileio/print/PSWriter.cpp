@@ -209,14 +209,19 @@ void sendstring(IPSWriter* writer, const char* text) {
 
 void post_string(IPSWriter* writer, short index, SendProc send) { send(writer, get_post_string(index)); }
 
-void post_string_format(IPSWriter* writer, short index, SendProc send, ...) {
+std::string post_string_vformat(short index, va_list args) {
     const std::string format = get_post_string(index);
     char out[1024];
+    std::vsnprintf(out, sizeof out, format.c_str(), args);
+    return out;
+}
+
+void post_string_format(IPSWriter* writer, short index, SendProc send, ...) {
     va_list args;
     va_start(args, send);
-    std::vsnprintf(out, sizeof out, format.c_str(), args);
+    const std::string text = post_string_vformat(index, args);
     va_end(args);
-    send(writer, out);
+    send(writer, text.c_str());
 }
 
 void post_string_two_doubles(IPSWriter* writer, short index, SendProc send, double a, double b) {

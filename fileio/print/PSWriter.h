@@ -4,6 +4,7 @@
 // procedure set, hexadecimal image rows, vector shapes and halftone screens.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 #include "platform/core/MacTypes.h"
@@ -70,6 +71,7 @@ void sendstring(IPSWriter* writer, const char* text);
 void post_string(IPSWriter* writer, short index, SendProc send);
 // The snippet formatted with the values (printf rules); doubles as doubles, ints as ints.
 void post_string_format(IPSWriter* writer, short index, SendProc send, ...);
+std::string post_string_vformat(short index, va_list args);
 void post_string_two_doubles(IPSWriter* writer, short index, SendProc send, double a, double b);
 void post_string_three_doubles(IPSWriter* writer, short index, SendProc send, double a, double b, double c);
 void sendhexdata(IPSWriter* writer, const UInt8* bytes, long count);

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "PrintRendering.h"
 #include "PrivateCups.h"
 #include "effects/tonal/Separations.h"
 #include "fileio/formats/FormatFixture.h"
+#include "fileio/formats/EPSSettings.h"
+#include "fileio/print/EPSExport.h"
 #include "fileio/print/PSWriter.h"
 #include "fileio/print/Printing.h"
 #include "platform/print/PrintJobs.h"
@@ -24,45 +27,6 @@ namespace {
 
 // Tolerance per channel between the document's pixel and what Ghostscript draws of it.
 constexpr int kTolerance = 6;
-
-struct Image {
-    int width = 0, height = 0, channels = 3;
-    std::vector<UInt8> bytes;
-    int scale = 1;  // device pixels a point
-    // The pixel at the middle of the point (x, y).
-    int at(int x, int y, int c) const {
-        x = x * scale + scale / 2;
-        y = y * scale + scale / 2;
-        return bytes[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels) + size_t(c)];
-    }
-};
-
-// A binary PPM or PGM.
-Image read_pnm(const std::string& path) {
-    Image im;
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int fields[3] = {0, 0, 0};
-    in >> magic;
-    // Header numbers, with comment lines ("# ...") between them.
-    for (int& f : fields) {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string comment;
-            std::getline(in, comment);
-            in >> std::ws;
-        }
-        in >> f;
-    }
-    im.width = fields[0];
-    im.height = fields[1];
-    in.get();
-    im.channels = magic == "P5" ? 1 : 3;
-    im.bytes.resize(size_t(im.width) * size_t(im.height) * size_t(im.channels));
-    in.read(reinterpret_cast<char*>(im.bytes.data()), std::streamsize(im.bytes.size()));
-    if (!in || (magic != "P5" && magic != "P6")) im = Image{};
-    return im;
-}
 
 short open_shipped_settings() {
     const std::string path = SourceTreePath("resources/Lumivar Printer Settings");
@@ -92,34 +56,13 @@ protected:
         if (resources_ != kResFileNotOpened) CloseResFile(resources_);
         FormatTest::TearDown();
     }
-    // Renders PostScript or PDF bytes with the page's own size at 72 dots an inch, page by page.
-    std::vector<Image> Render(const std::string& data, bool pdf = false, bool grey = false) {
+    // Renders PostScript or PDF bytes with the page's own size, page by page.
+    std::vector<RenderedPage> Render(const std::string& data, bool pdf = false, bool grey = false) {
         const std::string in = At(pdf ? "job.pdf" : "job.ps");
         Write(in, data);
-        std::vector<Image> pages;
-        for (int p = 1; p <= 4; ++p) unlink(At("page" + std::to_string(p) + ".pnm").c_str());
-        if (pdf) {
-            // Four times the points (where pdftoppm stops smoothing pictures), sampled at each
-            // point's middle.
-            Run("pdftoppm -r 288 " + std::string(grey ? "-gray " : "") + "'" + in + "' '" + At("pdfpage") + "' 2>&1");
-            for (int p = 1; p <= 4; ++p) {
-                const std::string name = At("pdfpage-" + std::to_string(p) + (grey ? ".pgm" : ".ppm"));
-                Image im = read_pnm(name);
-                if (!im.width) break;
-                im.scale = 4;
-                pages.push_back(im);
-            }
-            return pages;
-        }
-        const std::string said = Run("gs -q -dSAFER -dBATCH -dNOPAUSE -r72 -sDEVICE=" +
-                                     std::string(grey ? "pgmraw" : "ppmraw") + " -sOutputFile='" + At("page%d.pnm") +
-                                     "' '" + in + "' 2>&1");
-        if (!said.empty()) ADD_FAILURE() << "Ghostscript said: " << said;
-        for (int p = 1; p <= 4; ++p) {
-            Image im = read_pnm(At("page" + std::to_string(p) + ".pnm"));
-            if (!im.width) break;
-            pages.push_back(im);
-        }
+        std::string said;
+        std::vector<RenderedPage> pages = render_pages(in, tmp.path(), pdf, grey, &said);
+        if (!said.empty()) ADD_FAILURE() << "the renderer said: " << said;
         return pages;
     }
     // The document's top-left corner on the rendered page (margin and centring).
@@ -150,15 +93,12 @@ TEST_F(Printing, CompositeGreyAndSeparationJobsReachTheQueueAndRenderToTheDocume
     int cx = 0, cy = 0;
 
     ASSERT_EQ(Print(doc, 2, "printer:" + cups.queue()), 0);
-    std::vector<Image> pages = Render(cups.take_job());
+    std::vector<RenderedPage> pages = Render(cups.take_job());
     ASSERT_EQ(pages.size(), 1u);
     Corner(doc, 2, &cx, &cy);
-    int worst = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 60; ++x)
-            for (int c = 0; c < 3; ++c)
-                worst = std::max(worst, std::abs(pages[0].at(cx + x, cy + y, c) - int((pixels[size_t(y * 60 + x)] >> (16 - 8 * c)) & 255)));
-    EXPECT_LE(worst, kTolerance) << "composite";
+    std::vector<UInt8> rgb(pixels.size() * 3);
+    convert4to3(pixels.data(), rgb.data(), long(pixels.size()));
+    EXPECT_LE(worst_difference(pages[0], cx, cy, rgb, 60, 40, 3), kTolerance) << "composite";
     // Around the picture the paper stays white.
     EXPECT_EQ(pages[0].at(cx - 3, cy - 3, 0), 255);
 
@@ -166,12 +106,9 @@ TEST_F(Printing, CompositeGreyAndSeparationJobsReachTheQueueAndRenderToTheDocume
     pages = Render(cups.take_job(), false, true);
     ASSERT_EQ(pages.size(), 1u);
     Corner(doc, 4, &cx, &cy);
-    worst = 0;
     std::vector<UInt8> lum(pixels.size());
     luminance_extract(pixels.data(), lum.data(), long(pixels.size()));
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 60; ++x) worst = std::max(worst, std::abs(pages[0].at(cx + x, cy + y, 0) - int(lum[size_t(y * 60 + x)])));
-    EXPECT_LE(worst, kTolerance) << "grey";
+    EXPECT_LE(worst_difference(pages[0], cx, cy, lum, 60, 40, 1), kTolerance) << "grey";
 
     ASSERT_EQ(Print(doc, 3, "printer:" + cups.queue()), 0);
     pages = Render(cups.take_job(), false, true);
@@ -187,13 +124,10 @@ TEST_F(Printing, CompositeGreyAndSeparationJobsReachTheQueueAndRenderToTheDocume
     for (short s = 0; s < 4; ++s) {
         std::vector<UInt8> ink(pixels.size());
         colorconvertcomponent(pixels.data(), ink.data(), long(pixels.size()), s);
-        worst = 0;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 60; ++x)
-                worst = std::max(worst, std::abs(pages[size_t(s)].at(cx + x, cy + y, 0) - (255 - int(ink[size_t(y * 60 + x)]))));
-        EXPECT_LE(worst, kTolerance) << "plate " << s;
+        invertbuf(ink.data(), long(ink.size()));
+        EXPECT_LE(worst_difference(pages[size_t(s)], cx, cy, ink, 60, 40, 1), kTolerance) << "plate " << s;
         // The marks' discs right, left and above the picture, beside their white inner cross.
-        const Image& p = pages[size_t(s)];
+        const RenderedPage& p = pages[size_t(s)];
         EXPECT_LT(p.at(int(R + 27 + 3), int(mcy + 3), 0), 64) << "right mark, plate " << s;
         EXPECT_LT(p.at(int(L.xoff + m - 27 - 3), int(mcy + 3), 0), 64) << "left mark, plate " << s;
         EXPECT_LT(p.at(int(mcx + 3), int(T - 27 + 3), 0), 64) << "top mark, plate " << s;
@@ -213,27 +147,20 @@ TEST_F(Printing, SaveAsPDFRendersTheSame) {
     canvas* doc = Picture(40, 60, "Pattern.lmv");
     const std::string pdf = At("saved.pdf");
     ASSERT_EQ(Print(doc, 2, "file:" + pdf), 0);
-    std::vector<Image> pages = Render(Bytes(pdf), true);
+    std::vector<RenderedPage> pages = Render(Bytes(pdf), true);
     ASSERT_EQ(pages.size(), 1u);
-    int cx = 0, cy = 0, worst = 0;
+    int cx = 0, cy = 0;
     Corner(doc, 2, &cx, &cy);
     const std::vector<UInt32> pixels = Pixels(doc);
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 60; ++x)
-            for (int c = 0; c < 3; ++c)
-                worst = std::max(worst, std::abs(pages[0].at(cx + x, cy + y, c) - int((pixels[size_t(y * 60 + x)] >> (16 - 8 * c)) & 255)));
-    EXPECT_LE(worst, kTolerance);
+    std::vector<UInt8> rgb(pixels.size() * 3);
+    convert4to3(pixels.data(), rgb.data(), long(pixels.size()));
+    EXPECT_LE(worst_difference(pages[0], cx, cy, rgb, 60, 40, 3), kTolerance);
     // Raster printing (type 1) makes its PDF with the painter.
     const std::string raster = At("raster.pdf");
     ASSERT_EQ(Print(doc, 1, "file:" + raster), 0);
     pages = Render(Bytes(raster), true);
     ASSERT_EQ(pages.size(), 1u);
-    worst = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 60; ++x)
-            for (int c = 0; c < 3; ++c)
-                worst = std::max(worst, std::abs(pages[0].at(cx + x, cy + y, c) - int((pixels[size_t(y * 60 + x)] >> (16 - 8 * c)) & 255)));
-    EXPECT_LE(worst, kTolerance) << "raster page";
+    EXPECT_LE(worst_difference(pages[0], cx, cy, rgb, 60, 40, 3), kTolerance) << "raster page";
 }
 
 // Failures are said: a queue that does not exist, and a PDF the converter cannot write.
@@ -358,6 +285,65 @@ TEST_F(Printing, LayoutCentresFitsAndRefuses) {
     // A size-to-fit value that is not a true Boolean reads as false.
     PMPrintSettingsSetValue(print_settings(), kSizeToFitKey, PMValue::Number(1));
     EXPECT_FALSE(GetSizeToFit());
+}
+
+// An EPS export makes the main file and four plates that Ghostscript reads, each plate the
+// document's ink of it; binary and hexadecimal data alike.
+TEST_F(Printing, EPSExportMakesFiveFilesGhostscriptReads) {
+    canvas* doc = Picture(40, 60, "Export.eps");
+    const std::vector<UInt32> pixels = Pixels(doc);
+    for (bool hex : {false, true}) {
+        eps_hex_data = hex;
+        const std::string path = At(hex ? "hex.eps" : "binary.eps");
+        ASSERT_EQ(create_EPS(doc, path), 0);
+        ASSERT_TRUE(separation_setup(reinterpret_cast<const unsigned char*>("\x08Standard")));
+        for (int plate = 0; plate <= 4; ++plate) {
+            const std::string file = plate ? eps_plate_name(path, plate) : path;
+            const std::string out = At("eps.pnm");
+            unlink(out.c_str());
+            const std::string said = Run("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=" +
+                                         std::string(plate ? "pgmraw" : "ppmraw") + " -sOutputFile='" + out + "' '" +
+                                         file + "' 2>&1");
+            EXPECT_EQ(said, "") << file;
+            RenderedPage page = read_pnm(out);
+            ASSERT_EQ(page.width, 60) << file << " begins:\n" << Bytes(file).substr(0, 700);
+            ASSERT_EQ(page.height, 40) << file;
+            if (plate) {
+                std::vector<UInt8> ink(pixels.size());
+                colorconvertcomponent(pixels.data(), ink.data(), long(ink.size()), short(plate - 1));
+                invertbuf(ink.data(), long(ink.size()));
+                EXPECT_LE(worst_difference(page, 0, 0, ink, 60, 40, 1), kTolerance) << file;
+            }
+        }
+        separation_terminate();
+    }
+    eps_hex_data = false;
+    // A plate that cannot be made leaves no file of the set behind.
+    mkdir(eps_plate_name(At("blocked.eps"), 3).c_str(), 0700);
+    EXPECT_EQ(create_EPS(doc, At("blocked.eps")), -1);
+    for (int plate : {1, 2, 4}) EXPECT_NE(access(eps_plate_name(At("blocked.eps"), plate).c_str(), F_OK), 0);
+    EXPECT_NE(access(At("blocked.eps").c_str(), F_OK), 0);
+}
+
+// Preview sizes in 64 bits: reduced to about 128000 pixels, never 0 band rows, and sizes no
+// preview can have refused before anything is allocated.
+TEST_F(Printing, EPSPreviewSizesAreSafe) {
+    struct Case {
+        long w, h;
+        bool ok;
+        long numer, width, height;
+    } cases[] = {{1000, 1000, true, 279, 359, 359}, {100, 100, true, 1, 100, 100}, {32767, 1, true, 1, 32767, 1},
+                 {32767, 32767, true, 9158, 358, 358}, {0, 10, false, 0, 0, 0}, {40000, 10, false, 0, 0, 0}};
+    for (const Case& c : cases) {
+        EPSPreview p;
+        ASSERT_EQ(eps_preview_size(c.w, c.h, &p), c.ok) << c.w << " x " << c.h;
+        if (!c.ok) continue;
+        EXPECT_EQ(p.numer, c.numer) << c.w << " x " << c.h;
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+        EXPECT_GE(p.band_rows, 1);
+        EXPECT_LE(p.band_rows * p.width * 4, std::max(128000L, p.width * 4));
+    }
 }
 
 }  // namespace
