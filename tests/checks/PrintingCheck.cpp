@@ -156,7 +156,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         const double R = L.xoff + L.dev_width + m, B = L.yoff + L.dev_height + m, T = L.yoff + m;
         const double mcy = (T + B) / 2, mcx = (L.xoff + m + R) / 2;
         for (size_t s = 0; did && s < pages.size() && s < 4; ++s) {
-            std::vector<UInt8> ink(size_t(n));
+            std::vector<UInt8> ink(gPixels.size());
             colorconvertcomponent(gPixels.data(), ink.data(), n, short(s));
             invertbuf(ink.data(), n);
             const int worst = worst_difference(pages[s], cx, cy, ink, kWidth, kHeight, 1);
