@@ -203,7 +203,8 @@ bool eps_preview_size(long wPt, long hPt, EPSPreview* out) {
     return true;
 }
 
-short create_EPS(canvas* doc, const std::string& path) {
+short create_EPS(canvas* doc, const std::string& path, const std::string& plate_base) {
+    const std::string& base = plate_base.empty() ? path : plate_base;
     if (!doc || doc->width <= 0 || doc->height <= 0) return 1;
     const double p = 72.0 / (doc->resolution > 0 ? doc->resolution : 72.0);
     const long wPt = long(doc->width * p + 0.5), hPt = long(doc->height * p + 0.5);
@@ -222,8 +223,8 @@ short create_EPS(canvas* doc, const std::string& path) {
         return 1;
     }
     EPSFiles files;
-    std::string names[5] = {path, eps_plate_name(path, 1), eps_plate_name(path, 2), eps_plate_name(path, 3),
-                            eps_plate_name(path, 4)};
+    std::string names[5] = {path, eps_plate_name(base, 1), eps_plate_name(base, 2), eps_plate_name(base, 3),
+                            eps_plate_name(base, 4)};
     auto remove_all = [&] {
         for (FILE*& f : files.f)
             if (f) {
@@ -251,7 +252,7 @@ short create_EPS(canvas* doc, const std::string& path) {
     char date[32], clock[16];
     std::strftime(date, sizeof date, "%x", &t);
     std::strftime(clock, sizeof clock, "%H:%M", &t);
-    const std::string title = ps_one_line(doc->getFileName().Length() ? doc->getFileName().StrGet() : path);
+    const std::string title = ps_one_line(base.substr(base.rfind('/') + 1));
     // Shapes and text go in as the pixels of their temporary rasters.
     rasterize_all_shapes_temporary(doc, false);
     routeplain(files, 8, 72);

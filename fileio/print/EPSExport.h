@@ -11,8 +11,10 @@
 class canvas;
 
 // 0 when the set was written; 1 when the separation set-up or the main file failed; -1 when
-// writing failed after the files were made (all five are then deleted).
-short create_EPS(canvas* doc, const std::string& path);
+// writing failed after the files were made (all five are then deleted). The plates are named
+// after plate_base (empty: path), so that a main file written under a temporary name has plates
+// named for the name it will have.
+short create_EPS(canvas* doc, const std::string& path, const std::string& plate_base = std::string());
 
 // The plate file of path for plate 1 to 4.
 std::string eps_plate_name(const std::string& path, int plate);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "PrivateCups.h"
 #include "effects/tonal/Separations.h"
 #include "fileio/formats/FormatFixture.h"
+#include "fileio/documents/SavingDocuments.h"
 #include "fileio/formats/EPSSettings.h"
 #include "fileio/print/EPSExport.h"
 #include "fileio/print/PSWriter.h"
@@ -344,6 +346,24 @@ TEST_F(Printing, EPSPreviewSizesAreSafe) {
         EXPECT_GE(p.band_rows, 1);
         EXPECT_LE(p.band_rows * p.width * 4, std::max(128000L, p.width * 4));
     }
+}
+
+// Saving in the EPS type writes the set under the document's name, its plates beside it, and
+// leaves no temporary file.
+TEST_F(Printing, SavingAsEPSWritesTheSetUnderItsName) {
+    canvas* doc = Picture(20, 30, "study.eps");
+    doc->file_type->SetFileType(10);
+    ASSERT_EQ(write_out_file(doc, 0, true, false, false), 0);
+    EXPECT_EQ(std::string(doc->getFullPathPOSIX().StrGet()), At("study.eps"));
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) {
+        ++entries;
+        EXPECT_EQ(e.path().filename().string().rfind("study.eps", 0), 0u) << e.path();
+    }
+    EXPECT_EQ(entries, 5u);
+    const std::string main = Bytes(At("study.eps"));
+    EXPECT_NE(main.find("%%CyanPlate: (study.eps.C)"), std::string::npos);
+    EXPECT_EQ(Run("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=nullpage '" + At("study.eps") + "' 2>&1"), "");
 }
 
 }  // namespace
