@@ -178,6 +178,16 @@ TEST_F(Printing, FailedHandOversAreAlertedAndReportedAsFailures) {
         EXPECT_EQ(Print(doc, 2, c.destination), 1) << c.destination;
         EXPECT_EQ(calls.alerts, std::vector<short>{kPrintHandOverAlert}) << c.destination;
     }
+    // No spool file is no job: said, and a failure. The name the job will take next is made a
+    // folder, so the file cannot be created.
+    const std::string next = next_spool_name();
+    for (int i = 0; i < 4; ++i) next_spool_name();
+    ASSERT_EQ(mkdir(next.c_str(), 0700), 0);
+    calls.alerts.clear();
+    EXPECT_EQ(Print(Picture(10, 10, "Small.lmv"), 2, "file:" + At("never.pdf")), 1);
+    EXPECT_EQ(calls.alerts, std::vector<short>{kPrintSpoolAlert});
+    EXPECT_NE(access(At("never.pdf").c_str(), F_OK), 0);
+    rmdir(next.c_str());
     // A cancelled dialog is no failure and prints nothing.
     DialogAnswerer answers;
     answers.Cancel(AskKind::Dialog);
