@@ -75,6 +75,15 @@ public:
             else std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (!ready_) why_ = "cupsd made no socket in ten seconds";
+        // The socket comes before the queue is loaded: ready once the queue answers.
+        const std::string ask = "lpstat -h '" + socket_ + "' -p '" + queue_ + "' >/dev/null 2>&1";
+        bool answers = false;
+        for (int i = 0; ready_ && i < 100 && !(answers = std::system(ask.c_str()) == 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (ready_ && !answers) {
+            ready_ = false;
+            why_ = "cupsd's queue did not answer in ten seconds";
+        }
         const char* old = std::getenv("CUPS_SERVER");
         had_ = old != nullptr;
         if (old) old_ = old;

@@ -27,16 +27,29 @@ namespace {
 int gSpoolCounter = 1;
 constexpr int kSpoolNames = 5;
 
-// The five names go when the process ends, as handing out five in a row deletes them.
-struct SpoolPool {
-    ~SpoolPool() { remove_spool_files(); }
-} gSpoolPool;
+// The spool files live in a folder of this process's own inside the temporary-items folder:
+// two running programs would otherwise take the same five names and overwrite, or delete, a
+// job the other is still handing over.
+std::string gSpoolFolder;
 
 std::string spool_name(int n) {
-    std::string folder;
-    if (FindTemporaryItemsFolder(folder) != noErr) return {};
-    return folder + "/ps_print" + std::to_string(n) + ".ps";
+    if (gSpoolFolder.empty()) {
+        std::string folder;
+        if (FindTemporaryItemsFolder(folder) != noErr) return {};
+        std::string pattern = folder + "/print-XXXXXX";
+        if (!mkdtemp(pattern.data())) return {};
+        gSpoolFolder = pattern;
+    }
+    return gSpoolFolder + "/ps_print" + std::to_string(n) + ".ps";
 }
+
+// The five names go when the process ends, as handing out five in a row deletes them.
+struct SpoolPool {
+    ~SpoolPool() {
+        remove_spool_files();
+        if (!gSpoolFolder.empty()) rmdir(gSpoolFolder.c_str());
+    }
+} gSpoolPool;
 
 char gPostString[256];
 
@@ -50,12 +63,11 @@ std::string next_spool_name() {
 }
 
 void remove_spool_files() {
+    if (gSpoolFolder.empty()) return;
     for (int i = 0; i < kSpoolNames; ++i) {
         const std::string name = spool_name(i);
-        if (!name.empty()) {
-            unlink(name.c_str());
-            unlink((name.substr(0, name.size() - 3) + ".pdf").c_str());
-        }
+        unlink(name.c_str());
+        unlink((name.substr(0, name.size() - 3) + ".pdf").c_str());
     }
 }
 

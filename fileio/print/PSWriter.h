@@ -1,5 +1,5 @@
-// PostScript print jobs: a writer that owns a spool file ("ps_print<n>.ps" in the temporary-items
-// folder, five names in turn) and frames it as a DSC 3.0 document, the hand-over of the finished
+// PostScript print jobs: a writer that owns a spool file ("ps_print<n>.ps" in a folder of the
+// process's own in the temporary-items folder, five names in turn) and frames it as a DSC 3.0 document, the hand-over of the finished
 // file, and the emitters the page renderer uses: numbered snippets of 'STR#' list 5, the 'TEXT'
 // procedure set, hexadecimal image rows, vector shapes and halftone screens.
 #pragma once
