@@ -10,6 +10,7 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
 #include "document/canvas/Canvas.h"
+#include "fileio/print/Printing.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PaletteDrawing.h"
@@ -44,6 +45,9 @@ void install_shell_command_operations() {
     install_operation("document_has_file",
                       +[](canvas* doc) { return doc && doc->getPathPOSIX().Length() != 0; });
     install_operation("do_file_place", do_file_place);
+    // File > Page Setup and File > Print on the current document.
+    install_operation("page_setup", +[](bool show) { page_setup(show); });
+    install_operation("print", +[] { print(canvas::main_buffer); });
     // The handlers' questions are alerts of their own, with a button that declines.
     install_operation("caution_alert", +[](short id) { return caution_alrt(id); });
     install_operation("stop_alert", +[](short id) { return stop_alrt(id); });

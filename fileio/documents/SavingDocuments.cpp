@@ -25,6 +25,7 @@
 #include "fileio/formats/gif/GIFFormat.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/native/NativeDocument.h"
+#include "fileio/print/EPSExport.h"
 #include "framework/strings/StringTable.h"
 #include "platform/core/MacErrors.h"
 #include "platform/files/FileReplacement.h"
@@ -327,7 +328,7 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
     const short save_type = doc->file_type ? doc->file_type->GetFileType() : SInt16(-1);
     if (with_resources && interactive && !confirmed(doc, save_type, save_alpha)) return -2;
     const bool written_here = save_type == kNative || save_type == kJPEG || save_type == kGIF ||
-                              written_by_format(save_type);
+                              save_type == kEPS || written_by_format(save_type);
     if (!written_here) {
         message(kCannotSaveMessage);
         return -1;
@@ -335,7 +336,8 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
     if (document_services().set_cursor) document_services().set_cursor(4);
     const SavedBesideTarget beside(doc);
     const TKVStringUTF8 name = doc->getFileName();
-    remove_leftover_temporaries(std::string(doc->getFullPathPOSIX().StrGet()));
+    const std::string final_path(doc->getFullPathPOSIX().StrGet());
+    remove_leftover_temporaries(final_path);
     if (set_tmp_filename(doc) != noErr) {
         message(kCannotSaveMessage);
         return -1;
@@ -344,6 +346,8 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
     const short result = save_type == kNative ? save_data(doc, with_resources)
                          : save_type == kJPEG ? create_JPEG(doc, interactive && with_resources, name)
                          : save_type == kGIF  ? short(create_GIF(doc, interactive && with_resources, name))
+                         // The plates are named for the main file's own name, not its temporary one.
+                         : save_type == kEPS  ? create_EPS(doc, std::string(doc->getFullPathPOSIX().StrGet()), final_path)
                          : write_by_format(doc, save_type, save_alpha, with_resources, name);
     if (result != 0) {
         remove_reserved(std::string(doc->getFullPathPOSIX().StrGet()));

@@ -127,6 +127,14 @@ DialogAnswerer& DialogAnswerer::PressButton(AskKind kind, short item) {
     return Then(std::move(a));
 }
 
+DialogAnswerer& DialogAnswerer::AnswerPrint(std::vector<std::pair<std::string, std::string>> settings) {
+    Answer a;
+    a.kind = AskKind::Dialog;
+    a.button = 1;
+    a.printSettings = std::move(settings);
+    return Then(std::move(a));
+}
+
 DialogAnswerer& DialogAnswerer::AnswerByInput(AskKind kind) {
     Answer a;
     a.kind = kind;

@@ -43,6 +43,11 @@ struct Answer {
     short popUpEntry = -1;
     // The colour picker: the colour chosen, 16 bits a channel.
     UInt16 red = 0, green = 0, blue = 0;
+    // Page Setup and Print dialogs: the settings chosen, key and value ("true"/"false" a
+    // Boolean, a whole number a 16-bit number, else a string). The keys "destination"
+    // ("printer:<queue>", "file:<path>", "preview"), "paper" ("Letter", "A4") and
+    // "orientation" ("landscape", "portrait") stand for the dialogs' own choices.
+    std::vector<std::pair<std::string, std::string>> printSettings;
 };
 
 // A modal dialog's answer: the texts typed into its edit items, the items chosen one by one,
@@ -75,6 +80,8 @@ public:
     // The next modal window's loop (or, of a file dialog's kind, the next file dialog) runs on
     // the input the test injects into it.
     DialogAnswerer& AnswerByInput(AskKind kind = AskKind::Dialog);
+    // The next Page Setup or Print dialog accepted with these choices.
+    DialogAnswerer& AnswerPrint(std::vector<std::pair<std::string, std::string>> settings);
 
     const std::vector<Asked>& asked() const { return asked_; }
     // Unanswered or wrongly answered questions, each with what was shown.

@@ -80,6 +80,7 @@
 #include "tests/checks/LightingCheck.h"
 #include "tests/checks/SelectiveColourCheck.h"
 #include "tests/checks/PrintEffectsCheck.h"
+#include "tests/checks/PrintingCheck.h"
 #include "tests/checks/DistortionsCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/NewImageCheck.h"
@@ -649,6 +650,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_selective_colour_check(v[0]); },
      selective_colour_check_passed},
+    {"--printing-at-start", "DIR",
+     "make a document through File > New and paint a pattern; answer File >\n"
+     "Page Setup with A4; print the composite, grey and separations through\n"
+     "File > Print to a private CUPS queue and render each job back with\n"
+     "Ghostscript; print to a PDF file and render it with pdftoppm; print to a\n"
+     "queue that does not exist; the screen grabs go to DIR; say what was seen,\n"
+     "quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_printing_check(v[0]); },
+     printing_check_passed},
     {"--print-effects-at-start", "DIR",
      "make a document through File > New and paint bands of red, green, blue\n"
      "and white; click Printable Color Only in the Colors section with blue\n"

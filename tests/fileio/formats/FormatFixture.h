@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "RunCommand.h"
 #include "SourceTree.h"
 #include "document/DocumentFixture.h"
 #include "editing/selection/SelectionRecords.h"
@@ -73,16 +74,7 @@ protected:
     static void Write(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    static std::string Run(const std::string& command) {
-        std::string out;
-        if (FILE* p = popen(command.c_str(), "r")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-            if (pclose(p) != 0) out += "\n(failed)";
-        }
-        return out;
-    }
+    static std::string Run(const std::string& command) { return run_command(command); }
     // Debian's Python, where python3-pil is installed.
     static std::string Python(const std::string& script, const std::string& args) {
         return Run("/usr/bin/python3 -I " + SourceTreePath("tests/fileio/formats/" + script) + " " +

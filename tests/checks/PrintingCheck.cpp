@@ -1,0 +1,208 @@
+#include "tests/checks/PrintingCheck.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/canvas/Canvas.h"
+#include "effects/tonal/Separations.h"
+#include "fileio/print/Printing.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "tests/PrintRendering.h"
+#include "tests/PrivateCups.h"
+#include "tests/checks/CheckSupport.h"
+
+namespace {
+
+constexpr const char* kName = "printing";
+constexpr short kWidth = 120, kHeight = 90;
+constexpr int kTolerance = 6;
+
+enum { kNew, kPaint, kPageSetup, kComposite, kGrey, kSeparations, kPDF, kNoQueue, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "a pattern is painted",
+    "File > Page Setup... was answered with A4 paper",
+    "File > Print... printed the composite to the test queue",
+    "File > Print... printed grey to the test queue",
+    "File > Print... printed separations to the test queue",
+    "File > Print... saved the job as a PDF",
+    "File > Print... to a queue that does not exist",
+};
+
+CheckProgress* gCheck = nullptr;
+std::unique_ptr<PrivateCups> gCups;
+std::vector<UInt32> gPixels;
+
+UInt32 pattern(int x, int y) {
+    return UInt32((x * 2) & 255) << 16 | UInt32((y * 3) & 255) << 8 | UInt32(((x + y) * 5) & 255);
+}
+
+void answer_print(short type, const std::string& destination) {
+    check_pick(*gCheck, kName, "File", "Print...");
+    gCheck->answers->AnswerPrint(
+        {{kPrintTypeKey, std::to_string(type)}, {kSizeToFitKey, "false"}, {"destination", destination}});
+}
+
+std::string queue() { return gCups && gCups->started() ? "printer:" + gCups->queue() : "printer:lumivar-test"; }
+
+void run(canvas* doc, int step) {
+    switch (step) {
+        case kNew:
+            check_offer_new_size(kWidth, kHeight);
+            check_pick(*gCheck, kName, "File", "New...");
+            break;
+        case kPaint: {
+            std::vector<UInt32> row(size_t(doc->width));
+            gPixels.assign(size_t(doc->width) * size_t(doc->height), 0);
+            for (short y = 0; y < doc->height; ++y) {
+                for (short x = 0; x < doc->width; ++x) row[size_t(x)] = 0xFF000000u | pattern(x, y);
+                RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+                for (short x = 0; x < doc->width; ++x) gPixels[size_t(y) * size_t(doc->width) + size_t(x)] = row[size_t(x)];
+            }
+            doc->Invalidate();
+            break;
+        }
+        case kPageSetup:
+            check_pick(*gCheck, kName, "File", "Page Setup...");
+            gCheck->answers->AnswerPrint({{"paper", "A4"}});
+            break;
+        case kComposite:
+            answer_print(2, queue());
+            break;
+        case kGrey:
+            answer_print(4, queue());
+            break;
+        case kSeparations:
+            answer_print(3, queue());
+            break;
+        case kPDF:
+            answer_print(2, "file:" + gCheck->folder + "/saved.pdf");
+            break;
+        case kNoQueue:
+            answer_print(2, "printer:no-such-queue");
+            gCheck->answers->PressButton(AskKind::Alert, 1);
+            break;
+        default:
+            break;
+    }
+}
+
+// The document's top-left corner on the page, in points from the paper's corner.
+void corner(canvas* doc, short type, PageLayout* L, int* x, int* y) {
+    short why = 0;
+    layout_page(doc, print_page_format(), type, false, true, L, &why);
+    *x = int(print_page_format()->margin) + L->xoff;
+    *y = int(print_page_format()->margin) + L->yoff;
+}
+
+std::string asked_dialog() {
+    std::string out;
+    for (const Asked& a : gCheck->answers->asked())
+        if (a.kind == AskKind::Dialog) {
+            out += "\"" + a.title + "\" (" + a.outcome + ")";
+            for (const std::string& line : a.lines) out += "; " + line;
+        }
+    return out;
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    if (step < kPageSetup) return out;
+    for (const std::string& f : gCheck->answers->failures()) need(false, f);
+    const std::string dialog = asked_dialog();
+    if (step == kPageSetup) {
+        check_say("the dialog " + dialog);
+        need(dialog.find("\"Page Setup\" (accepted)") == 0, "the Page Setup dialog answered");
+        need(int(print_page_format()->paper_width) == 595, "A4 paper kept");
+        GrabScreenToPNG(png);
+        return out;
+    }
+    if (step == kNoQueue) {
+        std::string alert;
+        for (const Asked& a : gCheck->answers->asked())
+            if (a.kind == AskKind::Alert)
+                for (const std::string& line : a.lines) alert += line + " ";
+        check_say("a queue that does not exist was answered with: " + alert);
+        need(alert.find("could not be handed to the printer") != std::string::npos, "the hand-over alert");
+        return out;
+    }
+    need(dialog.find("\"Print\" (accepted)") == 0, "the Print dialog answered");
+    need(dialog.find(std::string(kAppNameKey) + " = Lumivar") != std::string::npos, "the application name shown");
+    const bool pdf = step == kPDF;
+    if (!pdf && !(gCups && gCups->started())) {
+        check_say("no private cupsd here: " + (gCups ? gCups->why() : std::string("none")) + "; the job is not checked");
+        return out;
+    }
+    const std::string path = gCheck->folder + (pdf ? "/saved.pdf" : "/job.ps");
+    if (!pdf) std::ofstream(path, std::ios::binary) << gCups->take_job();
+    const bool grey = step != kComposite && step != kPDF;
+    const std::vector<RenderedPage> pages = render_pages(path, gCheck->folder, pdf, grey);
+    const short type = step == kSeparations ? 3 : step == kGrey ? 4 : 2;
+    PageLayout L;
+    int cx = 0, cy = 0;
+    corner(doc, type, &L, &cx, &cy);
+    const long n = long(gPixels.size());
+    const char* what = step == kComposite ? "composite" : step == kGrey ? "grey" : pdf ? "PDF" : "separations";
+    if (type == 3) {
+        need(pages.size() == 4, "four plates");
+        std::string report;
+        const bool did = separation_setup(reinterpret_cast<const unsigned char*>("\x08Standard"));
+        need(did, "the separation setting");
+        const double m = print_page_format()->margin;
+        const double R = L.xoff + L.dev_width + m, B = L.yoff + L.dev_height + m, T = L.yoff + m;
+        const double mcy = (T + B) / 2, mcx = (L.xoff + m + R) / 2;
+        for (size_t s = 0; did && s < pages.size() && s < 4; ++s) {
+            std::vector<UInt8> ink(gPixels.size());
+            colorconvertcomponent(gPixels.data(), ink.data(), n, short(s));
+            invertbuf(ink.data(), n);
+            const int worst = worst_difference(pages[s], cx, cy, ink, kWidth, kHeight, 1);
+            const RenderedPage& p = pages[s];
+            const bool marks = p.at(int(R + 30), int(mcy + 3), 0) < 64 && p.at(int(L.xoff + m - 30), int(mcy + 3), 0) < 64 &&
+                               p.at(int(mcx + 3), int(T - 24), 0) < 64;
+            const double bx = mcx - 162 + 81 * double(s), by = B + 54;
+            const bool bar = p.at(int(bx + 6), int(by + 6), 0) < 32 && std::abs(p.at(int(bx + 60), int(by + 6), 0) - 128) < 12;
+            report += " plate " + std::to_string(s + 1) + " differs by at most " + std::to_string(worst) +
+                      (marks ? ", marks" : ", no marks") + (bar ? " and bar;" : " and no bar;");
+            need(worst <= kTolerance, std::string("plate ") + std::to_string(s + 1) + "'s pixels");
+            need(marks, "plate " + std::to_string(s + 1) + "'s registration marks");
+            need(bar, "plate " + std::to_string(s + 1) + "'s colour bar");
+        }
+        if (did) separation_terminate();
+        check_say("separations: " + std::to_string(pages.size()) + " pages;" + report);
+        return out;
+    }
+    need(pages.size() == 1, std::string("one ") + what + " page");
+    if (pages.empty()) return out;
+    std::vector<UInt8> expected(size_t(n) * (grey ? 1 : 3));
+    if (grey) luminance_extract(gPixels.data(), expected.data(), n);
+    else convert4to3(gPixels.data(), expected.data(), n);
+    const int worst = worst_difference(pages[0], cx, cy, expected, kWidth, kHeight, grey ? 1 : 3);
+    check_say(std::string(what) + ": one page, the picture differs by at most " + std::to_string(worst) +
+              " (tolerance " + std::to_string(kTolerance) + ")");
+    need(worst <= kTolerance, std::string(what) + "'s pixels");
+    return out;
+}
+
+void finish() {
+    gCups.reset();
+    check_finish(*gCheck, kName);
+}
+
+const CheckSteps kSteps{"printing", kSaid, kStepCount, run, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_printing_check(const std::string& folder) {
+    static CheckProgress check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+    gCups = std::make_unique<PrivateCups>(folder + "/cups");
+}
+
+bool printing_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }

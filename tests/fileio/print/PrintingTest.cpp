@@ -1,0 +1,379 @@
+// Print jobs written as our own PostScript and read back by Ghostscript: the composite, grey and
+// separation pages reach a private CUPS queue and render to the document's pixels, with the
+// registration marks and colour bars where the layout puts them; Save as PDF makes a PDF that
+// pdftoppm renders the same; and the writer's framing, hex rows, shapes and escaping.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "PrintRendering.h"
+#include "PrivateCups.h"
+#include "effects/tonal/Separations.h"
+#include "fileio/formats/FormatFixture.h"
+#include "fileio/documents/SavingDocuments.h"
+#include "fileio/formats/EPSSettings.h"
+#include "fileio/print/EPSExport.h"
+#include "fileio/print/PSWriter.h"
+#include "fileio/print/Printing.h"
+#include "platform/print/PrintJobs.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
+#include "tests/editing/shapes/ShapeMaker.h"
+
+namespace {
+
+// Tolerance per channel between the document's pixel and what Ghostscript draws of it.
+constexpr int kTolerance = 6;
+
+short open_shipped_settings() {
+    const std::string path = SourceTreePath("resources/Lumivar Printer Settings");
+    FSRef ref{};
+    std::strncpy(ref.path, path.c_str(), sizeof ref.path - 1);
+    return short(FSOpenResFile(&ref, fsRdPerm));
+}
+
+class Printing : public FormatTest {
+protected:
+    void SetUp() override {
+        FormatTest::SetUp();
+        resources_ = OpenProgramResourcesForTest(ProgramResourcesPath());
+        ASSERT_NE(resources_, kResFileNotOpened);
+        services_.open_settings = open_shipped_settings;
+        services_.close_settings = [](short f) { CloseResFile(f); };
+        install_separation_services(&services_);
+        print_type = 2;
+        sizeToFit = false;
+        PMPrintSettings s = print_settings();
+        s->values.clear();
+        s->destination = kPMDestinationPrinter;
+        *print_page_format() = OpaquePMPageFormat{};
+    }
+    void TearDown() override {
+        install_separation_services(nullptr);
+        if (resources_ != kResFileNotOpened) CloseResFile(resources_);
+        FormatTest::TearDown();
+    }
+    // Renders PostScript or PDF bytes with the page's own size, page by page.
+    std::vector<RenderedPage> Render(const std::string& data, bool pdf = false, bool grey = false) {
+        const std::string in = At(pdf ? "job.pdf" : "job.ps");
+        Write(in, data);
+        std::string said;
+        std::vector<RenderedPage> pages = render_pages(in, tmp.path(), pdf, grey, &said);
+        if (!said.empty()) ADD_FAILURE() << "the renderer said: " << said;
+        return pages;
+    }
+    // The document's top-left corner on the rendered page (margin and centring).
+    static void Corner(canvas* doc, short type, int* x, int* y) {
+        PageLayout L;
+        short why = 0;
+        layout_page(doc, print_page_format(), type, false, true, &L, &why);
+        *x = int(print_page_format()->margin) + L.xoff;
+        *y = int(print_page_format()->margin) + L.yoff;
+    }
+    short Print(canvas* doc, short type, const std::string& destination) {
+        DialogAnswerer answers;
+        answers.AnswerPrint({{kPrintTypeKey, std::to_string(type)}, {kSizeToFitKey, "false"}, {"destination", destination}});
+        const short result = printloop(doc, true, false, true, true);
+        EXPECT_TRUE(answers.failures().empty());
+        return result;
+    }
+    ResFileRefNum resources_ = kResFileNotOpened;
+    SeparationServices services_;
+};
+
+// Each of the three PostScript kinds of job through the private queue, rendered back.
+TEST_F(Printing, CompositeGreyAndSeparationJobsReachTheQueueAndRenderToTheDocument) {
+    PrivateCups cups(At("cups"));
+    if (!cups.started()) GTEST_SKIP() << "no private cupsd here: " << cups.why();
+    canvas* doc = Picture(40, 60, "Pattern (x)\r.lmv");
+    const std::vector<UInt32> pixels = Pixels(doc);
+    int cx = 0, cy = 0;
+
+    ASSERT_EQ(Print(doc, 2, "printer:" + cups.queue()), 0);
+    std::vector<RenderedPage> pages = Render(cups.take_job());
+    ASSERT_EQ(pages.size(), 1u);
+    Corner(doc, 2, &cx, &cy);
+    std::vector<UInt8> rgb(pixels.size() * 3);
+    convert4to3(pixels.data(), rgb.data(), long(pixels.size()));
+    EXPECT_LE(worst_difference(pages[0], cx, cy, rgb, 60, 40, 3), kTolerance) << "composite";
+    // Around the picture the paper stays white.
+    EXPECT_EQ(pages[0].at(cx - 3, cy - 3, 0), 255);
+
+    ASSERT_EQ(Print(doc, 4, "printer:" + cups.queue()), 0);
+    pages = Render(cups.take_job(), false, true);
+    ASSERT_EQ(pages.size(), 1u);
+    Corner(doc, 4, &cx, &cy);
+    std::vector<UInt8> lum(pixels.size());
+    luminance_extract(pixels.data(), lum.data(), long(pixels.size()));
+    EXPECT_LE(worst_difference(pages[0], cx, cy, lum, 60, 40, 1), kTolerance) << "grey";
+
+    ASSERT_EQ(Print(doc, 3, "printer:" + cups.queue()), 0);
+    pages = Render(cups.take_job(), false, true);
+    ASSERT_EQ(pages.size(), 4u);
+    Corner(doc, 3, &cx, &cy);
+    ASSERT_TRUE(separation_setup(reinterpret_cast<const unsigned char*>("\x08Standard")));
+    PageLayout L;
+    short why = 0;
+    ASSERT_TRUE(layout_page(doc, print_page_format(), 3, false, true, &L, &why));
+    const double m = print_page_format()->margin;
+    const double R = L.xoff + L.dev_width + m, B = L.yoff + L.dev_height + m, T = L.yoff + m;
+    const double mcx = (L.xoff + m + R) / 2, mcy = (T + B) / 2;
+    for (short s = 0; s < 4; ++s) {
+        std::vector<UInt8> ink(pixels.size());
+        colorconvertcomponent(pixels.data(), ink.data(), long(pixels.size()), s);
+        invertbuf(ink.data(), long(ink.size()));
+        EXPECT_LE(worst_difference(pages[size_t(s)], cx, cy, ink, 60, 40, 1), kTolerance) << "plate " << s;
+        // The marks' discs right, left and above the picture, beside their white inner cross.
+        const RenderedPage& p = pages[size_t(s)];
+        EXPECT_LT(p.at(int(R + 27 + 3), int(mcy + 3), 0), 64) << "right mark, plate " << s;
+        EXPECT_LT(p.at(int(L.xoff + m - 27 - 3), int(mcy + 3), 0), 64) << "left mark, plate " << s;
+        EXPECT_LT(p.at(int(mcx + 3), int(T - 27 + 3), 0), 64) << "top mark, plate " << s;
+        // The colour bar: this plate's six patches start 6 patch widths on per plate, solid
+        // first, then 95, 75, 50 and 25 percent grey.
+        const double bx = mcx - 162 + 6 * 13.5 * s, by = B + 54;
+        EXPECT_LT(p.at(int(bx + 6), int(by + 6), 0), 32) << "solid patch, plate " << s;
+        EXPECT_NEAR(p.at(int(bx + 4 * 13.5 + 6), int(by + 6), 0), 128, 12) << "half patch, plate " << s;
+        EXPECT_GT(p.at(int(bx - 13.5 * 6 * s - 20), int(by + 6), 0), 200) << "left of the bar, plate " << s;
+    }
+    separation_terminate();
+    EXPECT_TRUE(calls.alerts.empty());
+}
+
+// Save as PDF: ps2pdf makes the file, and pdftoppm renders it as the document.
+TEST_F(Printing, SaveAsPDFRendersTheSame) {
+    canvas* doc = Picture(40, 60, "Pattern.lmv");
+    const std::string pdf = At("saved.pdf");
+    ASSERT_EQ(Print(doc, 2, "file:" + pdf), 0);
+    std::vector<RenderedPage> pages = Render(Bytes(pdf), true);
+    ASSERT_EQ(pages.size(), 1u);
+    int cx = 0, cy = 0;
+    Corner(doc, 2, &cx, &cy);
+    const std::vector<UInt32> pixels = Pixels(doc);
+    std::vector<UInt8> rgb(pixels.size() * 3);
+    convert4to3(pixels.data(), rgb.data(), long(pixels.size()));
+    EXPECT_LE(worst_difference(pages[0], cx, cy, rgb, 60, 40, 3), kTolerance);
+    // Raster printing (type 1) makes its PDF with the painter.
+    const std::string raster = At("raster.pdf");
+    ASSERT_EQ(Print(doc, 1, "file:" + raster), 0);
+    pages = Render(Bytes(raster), true);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_LE(worst_difference(pages[0], cx, cy, rgb, 60, 40, 3), kTolerance) << "raster page";
+}
+
+// Failures are said: a queue that does not exist, and a PDF the converter cannot write.
+TEST_F(Printing, FailedHandOversAreAlertedAndReportedAsFailures) {
+    struct Case {
+        const char* destination;
+    } cases[] = {{"printer:no-such-queue"}, {"file:/nonexistent-folder/x.pdf"}};
+    PrivateCups cups(At("cups"));
+    for (const Case& c : cases) {
+        if (std::string(c.destination).rfind("printer:", 0) == 0 && !cups.started()) continue;
+        calls.alerts.clear();
+        canvas* doc = Picture(10, 10, "Small.lmv");
+        EXPECT_EQ(Print(doc, 2, c.destination), 1) << c.destination;
+        EXPECT_EQ(calls.alerts, std::vector<short>{kPrintHandOverAlert}) << c.destination;
+    }
+    // No spool file is no job: said, and a failure. The name the job will take next is made a
+    // folder, so the file cannot be created.
+    const std::string next = next_spool_name();
+    for (int i = 0; i < 4; ++i) next_spool_name();
+    ASSERT_EQ(mkdir(next.c_str(), 0700), 0);
+    calls.alerts.clear();
+    EXPECT_EQ(Print(Picture(10, 10, "Small.lmv"), 2, "file:" + At("never.pdf")), 1);
+    EXPECT_EQ(calls.alerts, std::vector<short>{kPrintSpoolAlert});
+    EXPECT_NE(access(At("never.pdf").c_str(), F_OK), 0);
+    rmdir(next.c_str());
+    // A cancelled dialog is no failure and prints nothing.
+    DialogAnswerer answers;
+    answers.Cancel(AskKind::Dialog);
+    calls.alerts.clear();
+    EXPECT_EQ(printloop(Picture(10, 10, "Small.lmv"), true, false, true, true), 0);
+    EXPECT_TRUE(calls.alerts.empty());
+}
+
+// The framing of a two-page file, the spool names in turn, hex rows and an escaped title.
+TEST_F(Printing, WriterFramesPagesAndEscapesNames) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) names.push_back(next_spool_name());
+    EXPECT_EQ(names[0].substr(names[0].rfind('/')), names[5].substr(names[5].rfind('/')));
+    EXPECT_NE(names[0], names[1]);
+
+    PSWriter w(print_settings(), print_page_format());
+    EXPECT_FALSE(w.EndPage()) << "no file open yet";
+    ASSERT_TRUE(w.StartPSFile("Evil) showpage (\r%%EOF\nname"));
+    EXPECT_TRUE(w.StartPageHeader(576, 756));
+    EXPECT_TRUE(w.FormingPrologue());
+    w.EndPageHeader();
+    EXPECT_FALSE(w.FormingPrologue());
+    w.EndPage();
+    w.StartPageHeader(576, 756);
+    EXPECT_FALSE(w.FormingPrologue());
+    w.EndPageHeader();
+    w.EndPage();
+    ASSERT_TRUE(w.FinalizePSFile());
+    EXPECT_TRUE(w.PrintFile(false));
+    const std::string ps = Bytes(w.SpoolPath());
+    EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+    EXPECT_NE(ps.find("%%Title: (Evil\\) showpage \\( %%EOF name)\n"), std::string::npos) << ps.substr(0, 300);
+    EXPECT_NE(ps.find("%%Page: 1 1\n"), std::string::npos);
+    EXPECT_NE(ps.find("%%Page: 2 2\n"), std::string::npos);
+    EXPECT_NE(ps.find("%%Trailer\n%%Pages: 2\n%%EOF\n\x04"), std::string::npos);
+    // 33 bytes of image data: a line of 64 digits and one of 2.
+    PSWriter hex(print_settings(), print_page_format());
+    ASSERT_TRUE(hex.StartPSFile("hex"));
+    std::vector<UInt8> bytes(33, 0xA5);
+    sendhexdata(&hex, bytes.data(), 33);
+    hex.FinalizePSFile();
+    std::string line;
+    for (int i = 0; i < 32; ++i) line += "A5";
+    EXPECT_NE(Bytes(hex.SpoolPath()).find("\n" + line + "\r\nA5\r\n"), std::string::npos);
+    size_t prologs = 0;
+    for (size_t at = ps.find("%%BeginProlog"); at != std::string::npos; at = ps.find("%%BeginProlog", at + 1)) ++prologs;
+    EXPECT_EQ(prologs, 1u);
+    // Ghostscript reads the whole file without an error.
+    EXPECT_EQ(Render(ps).size(), 2u);
+}
+
+// A closed triangle is one m, three c and cp; an open one one m and two c; a shape name that
+// holds a line end stays inside its comment.
+TEST_F(Printing, ShapesGoOutAsPathsWithTheirNamesOnOneLine) {
+    struct Case {
+        bool open;
+        size_t curves;
+        bool closes;
+    } cases[] = {{false, 3, true}, {true, 2, false}};
+    for (const Case& c : cases) {
+        shape* s = shape_maker::Polygon({{0, 0}, {10, 0}, {0, 10}}, c.open);
+        s->flags |= kShapeStroked;
+        s->stroke_width = 65536;
+        s->name = TKVStringUTF8("tri\rangle) showpage");
+        PSWriter w(print_settings(), print_page_format());
+        ASSERT_TRUE(w.StartPSFile("shapes"));
+        ps_print_type = 3;
+        print_shape(&w, s, 1.0f, 1.0f, 0);
+        ps_print_type = 2;
+        w.FinalizePSFile();
+        const std::string ps = Bytes(w.SpoolPath());
+        auto count = [&](const std::string& what) {
+            size_t n = 0;
+            for (size_t at = ps.find(what); at != std::string::npos; at = ps.find(what, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count(" m\r"), 1u);
+        EXPECT_EQ(count(" c\r"), c.curves);
+        EXPECT_EQ(count("cp\r"), c.closes ? 1u : 0u);
+        EXPECT_EQ(count("setgray"), 1u) << "a stroke alone on a separation page";
+        EXPECT_NE(ps.find("%% tri angle\\) showpage\r"), std::string::npos);
+        dispose_cruiser(s);
+    }
+}
+
+// The page layout: 600 x 400 at 300 ppi prints 2 x 1.333 inches, centred; size to fit with
+// separations leaves room for the marks; a picture larger than the page does not print.
+TEST_F(Printing, LayoutCentresFitsAndRefuses) {
+    canvas* doc = Picture(400, 600, "Layout.lmv", 300.0f);
+    PageLayout L;
+    short why = 0;
+    ASSERT_TRUE(layout_page(doc, print_page_format(), 2, false, true, &L, &why));
+    EXPECT_EQ(L.dev_width, 144);
+    EXPECT_EQ(L.dev_height, 96);
+    EXPECT_EQ(L.xoff, (576 - 144) / 2);
+    EXPECT_EQ(L.yoff, (756 - 96) / 2);
+    ASSERT_TRUE(layout_page(doc, print_page_format(), 3, true, true, &L, &why));
+    EXPECT_NEAR(L.scale, std::min((756 / 72.0 - 2.0) / 400, (576 / 72.0 - 1.5) / 600) * 0.995, 1e-9);
+    canvas* big = Picture(100, 1000, "Big.lmv", 72.0f);
+    EXPECT_FALSE(layout_page(big, print_page_format(), 2, false, true, &L, &why));
+    EXPECT_EQ(why, 214);
+    calls.alerts.clear();
+    DialogAnswerer answers;
+    answers.AnswerPrint({{kPrintTypeKey, "2"}, {"destination", "file:" + At("big.pdf")}});
+    EXPECT_EQ(printloop(big, true, false, true, true), 1);
+    EXPECT_EQ(calls.alerts, std::vector<short>{kPrintFitAlert});
+    // A size-to-fit value that is not a true Boolean reads as false.
+    PMPrintSettingsSetValue(print_settings(), kSizeToFitKey, PMValue::Number(1));
+    EXPECT_FALSE(GetSizeToFit());
+}
+
+// An EPS export makes the main file and four plates that Ghostscript reads, each plate the
+// document's ink of it; binary and hexadecimal data alike.
+TEST_F(Printing, EPSExportMakesFiveFilesGhostscriptReads) {
+    canvas* doc = Picture(40, 60, "Export.eps");
+    const std::vector<UInt32> pixels = Pixels(doc);
+    for (bool hex : {false, true}) {
+        eps_hex_data = hex;
+        const std::string path = At(hex ? "hex.eps" : "binary.eps");
+        ASSERT_EQ(create_EPS(doc, path), 0);
+        ASSERT_TRUE(separation_setup(reinterpret_cast<const unsigned char*>("\x08Standard")));
+        for (int plate = 0; plate <= 4; ++plate) {
+            const std::string file = plate ? eps_plate_name(path, plate) : path;
+            const std::string out = At("eps.pnm");
+            unlink(out.c_str());
+            const std::string said = Run("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=" +
+                                         std::string(plate ? "pgmraw" : "ppmraw") + " -sOutputFile='" + out + "' '" +
+                                         file + "' 2>&1");
+            EXPECT_EQ(said, "") << file;
+            RenderedPage page = read_pnm(out);
+            ASSERT_EQ(page.width, 60) << file << " begins:\n" << Bytes(file).substr(0, 700);
+            ASSERT_EQ(page.height, 40) << file;
+            if (plate) {
+                std::vector<UInt8> ink(pixels.size());
+                colorconvertcomponent(pixels.data(), ink.data(), long(ink.size()), short(plate - 1));
+                invertbuf(ink.data(), long(ink.size()));
+                EXPECT_LE(worst_difference(page, 0, 0, ink, 60, 40, 1), kTolerance) << file;
+            }
+        }
+        separation_terminate();
+    }
+    eps_hex_data = false;
+    // A plate that cannot be made leaves no file of the set behind.
+    mkdir(eps_plate_name(At("blocked.eps"), 3).c_str(), 0700);
+    EXPECT_EQ(create_EPS(doc, At("blocked.eps")), -1);
+    for (int plate : {1, 2, 4}) EXPECT_NE(access(eps_plate_name(At("blocked.eps"), plate).c_str(), F_OK), 0);
+    EXPECT_NE(access(At("blocked.eps").c_str(), F_OK), 0);
+}
+
+// Preview sizes in 64 bits: reduced to about 128000 pixels, never 0 band rows, and sizes no
+// preview can have refused before anything is allocated.
+TEST_F(Printing, EPSPreviewSizesAreSafe) {
+    struct Case {
+        long w, h;
+        bool ok;
+        long numer, width, height;
+    } cases[] = {{1000, 1000, true, 279, 359, 359}, {100, 100, true, 1, 100, 100}, {32767, 1, true, 1, 32767, 1},
+                 {32767, 32767, true, 9158, 358, 358}, {0, 10, false, 0, 0, 0}, {40000, 10, false, 0, 0, 0}};
+    for (const Case& c : cases) {
+        EPSPreview p;
+        ASSERT_EQ(eps_preview_size(c.w, c.h, &p), c.ok) << c.w << " x " << c.h;
+        if (!c.ok) continue;
+        EXPECT_EQ(p.numer, c.numer) << c.w << " x " << c.h;
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+        EXPECT_GE(p.band_rows, 1);
+        EXPECT_LE(p.band_rows * p.width * 4, std::max(128000L, p.width * 4));
+    }
+}
+
+// Saving in the EPS type writes the set under the document's name, its plates beside it, and
+// leaves no temporary file.
+TEST_F(Printing, SavingAsEPSWritesTheSetUnderItsName) {
+    canvas* doc = Picture(20, 30, "study.eps");
+    doc->file_type->SetFileType(10);
+    ASSERT_EQ(write_out_file(doc, 0, true, false, false), 0);
+    EXPECT_EQ(std::string(doc->getFullPathPOSIX().StrGet()), At("study.eps"));
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) {
+        ++entries;
+        EXPECT_EQ(e.path().filename().string().rfind("study.eps", 0), 0u) << e.path();
+    }
+    EXPECT_EQ(entries, 5u);
+    const std::string main = Bytes(At("study.eps"));
+    EXPECT_NE(main.find("%%CyanPlate: (study.eps.C)"), std::string::npos);
+    EXPECT_EQ(Run("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=nullpage '" + At("study.eps") + "' 2>&1"), "");
+}
+
+}  // namespace
