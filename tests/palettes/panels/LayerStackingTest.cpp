@@ -1,6 +1,9 @@
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayersPanel.h"
 #include "palettes/panels/Thumbnails.h"
+#include "framework/FrameworkServices.h"
+#include "window/picture/NativePicture.h"
+#include "window/picture/PictureServices.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +369,10 @@ class LayersPanel : public Stacking {
 protected:
     void SetUp() override {
         Stacking::SetUp();
+        // The panel's pictures are made and freed through the framework.
+        Vexlo::Lumivar::Framework::FrameworkServices pictures{};
+        add_picture_services(pictures);
+        Vexlo::Lumivar::Framework::install_framework_services(&pictures);
         doc->thumbnails = CreateThumbnailContainer();
         bottom = Add(doc, "Bottom", Rect{10, 10, 40, 40}, 0x00FF0000);
         top = Add(doc, "Top", Rect{20, 20, 60, 60}, 0x000000FF);
@@ -373,6 +380,7 @@ protected:
     }
     void TearDown() override {
         Layers::finalize();
+        Vexlo::Lumivar::Framework::install_framework_services(nullptr);
         delete doc->thumbnails;
         doc->thumbnails = nullptr;
         Stacking::TearDown();
