@@ -12,6 +12,7 @@
 #include "framework/mac/MacButton.h"
 #include "framework/mac/MacImageList.h"
 #include "framework/mac/MacPalette.h"
+#include "materials/PaperTexture.h"
 #include "palettes/panels/LayersPanel.h"
 #include "platform/core/Ticks.h"
 #include "platform/testing/Answerer.h"
@@ -43,7 +44,13 @@ struct Seen {
     std::vector<std::wstring> keys;  // canvas, first layer, second layer
     std::vector<UInt8> before;       // the first layer's thumbnail before the stroke
     UInt32 stroke_end = 0;
+    // The current paper and its scale before the previews were drawn, and their recording.
+    std::string paper;
+    Fixed scale = 0;
+    CheckRecording recording;
 };
+
+std::string paper_name() { return std::string(reinterpret_cast<const char*>(cur_grain_name + 1), cur_grain_name[0]); }
 CheckProgress* gCheck = nullptr;
 Seen gSeen;
 
@@ -129,7 +136,14 @@ void run(canvas* doc, int step) {
             break;
         }
         case kTick: break;
-        case kPapers: pick("Window", {"Library Panels", "Show Papers"}); break;
+        case kPapers:
+            // A scale of the painter's own, which drawing the other papers must leave as it is.
+            set_paper_scale(Fixed(0x18000));
+            gSeen.paper = paper_name();
+            gSeen.scale = paper_scale;
+            if (!check_start_recording(gSeen.recording, gCheck->folder)) check_fail(*gCheck, kName, "no recording");
+            pick("Window", {"Library Panels", "Show Papers"});
+            break;
         default: break;
     }
 }
@@ -198,8 +212,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                     for (int v : seen) n += v;
                     if (n > 8) ++levels;
                 }
+            check_end_recording(gSeen.recording, true);
+            const size_t recorded = check_recorded_tokens(gSeen.recording).size();
             check_say("the paper previews show " + std::to_string(papers ? papers->getThumbnails().size() : 0) + " of " +
-                      std::to_string(count) + " papers, " + std::to_string(levels) + " of them reliefed");
+                      std::to_string(count) + " papers, " + std::to_string(levels) + " of them reliefed; " +
+                      std::to_string(recorded) + " tokens recorded, the paper " + (paper_name() == gSeen.paper ? "kept" : "changed") +
+                      " with " + (paper_scale == gSeen.scale ? "its scale" : "another scale"));
+            need(recorded == 0, "drawing the previews recorded paper changes");
+            need(paper_name() == gSeen.paper && paper_scale == gSeen.scale, "the current paper or its scale not put back");
             need(shown(papers), "no paper previews window on the screen");
             need(count > 0 && papers && papers->getThumbnails().size() == count, "not one preview a paper");
             need(drawn == int(count) && levels == drawn, "previews without a relief");
