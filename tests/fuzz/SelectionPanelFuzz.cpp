@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         CSelectionBuddy panel;
         panel.ResetData();
+        // The palette draws its objects in its window's port.
+        SetPortWindowPort(gWindow);
         const Rect area{0, 0, 200, 180};
         panel.OnDraw(gWindow, area);
         const short rows = std::min<short>(selection_list_count(), 16);
