@@ -120,6 +120,12 @@ void goto_texture_by_key(ConstStr255Param name) {
     papers->OnSelectionChanged();
 }
 
+namespace {
+void (*gPaperSelectorListener)() = nullptr;
+}  // namespace
+
+void set_paper_selector_listener(void (*listener)()) { gPaperSelectorListener = listener; }
+
 void update_paper_selector() {
     CPaperSelector* papers = CPaperSelector::getInstance();
     if (!papers) return;
@@ -130,6 +136,7 @@ void update_paper_selector() {
     if (CPaperSelector* workspace = CPaperSelector::getWorkspaceInstance()) workspace->ResetData();
     if (kept[0]) papers->SelectByKey(kept);
     papers->OnSelectionChanged();
+    if (gPaperSelectorListener) gPaperSelectorListener();
 }
 
 void draw_paper_selector(quickdraw_rect_object* object, Rect*) {

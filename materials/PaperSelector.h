@@ -31,8 +31,10 @@ public:
 void set_paper_by_index(short index);
 // Selects the named cell as a pick would; an empty name does nothing.
 void goto_texture_by_key(ConstStr255Param name);
-// Rebuilds the lists from the library, keeping the current paper when it is still there.
+// Rebuilds the lists from the library, keeping the current paper when it is still there; then
+// tells the listener (the papers' previews, installed at start-up), when there is one.
 void update_paper_selector();
+void set_paper_selector_listener(void (*listener)());
 
 void draw_paper_selector(quickdraw_rect_object* object, Rect* area);
 void paper_selector_hit(quickdraw_rect_object* object, EventRecord* event);

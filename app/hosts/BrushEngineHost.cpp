@@ -1,4 +1,5 @@
 #include "app/hosts/BrushEngineHost.h"
+#include "palettes/panels/LayersPanel.h"
 
 #include <algorithm>
 #include <vector>
@@ -603,6 +604,9 @@ bool init_brush_engine() {
     tool.caution_alert = caution_cancel_alert;
     tool.open_nozzle = [] { call_operation("structured_clone_open"); };
     tool.set_painting_cursor = set_painting_cursor;
+    // The Layers panel's thumbnails wait for the stroke's end.
+    tool.suspend_layer_updates = [] { Layers::getInstance()->SuspendUpdates(); };
+    tool.resume_layer_updates = [] { Layers::getInstance()->ResumeUpdates(); };
     tool.brush_ghost_preferred = [] { return prefs.brush_ghost != 0; };
     tool.enhanced_ghost_preferred = [] { return prefs.enhanced_ghost != 0; };
     // A dynamic layer is asked about in its own question, which can be told not to ask again.

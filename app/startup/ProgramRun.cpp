@@ -57,6 +57,7 @@
 #include "materials/GradientExpress.h"
 #include "materials/PaperScripts.h"
 #include "app/hosts/AppliedTexturePreviews.h"
+#include "palettes/panels/LayersPanel.h"
 #include "app/startup/MenuLoading.h"
 #include "app/dialogs/NumericFields.h"
 #include "app/workspace/PreferenceRecords.h"
@@ -579,6 +580,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     wk_suppress_progress = 0;
     // The papers' texture previews, once the paper library is open.
     AppliedTexturePreviews::getInstance();
+    Layers::getInstance();
     // A picture another program left on the clipboard is the scrap from the start.
     update_private_scrap();
     for (const Given& g : given)

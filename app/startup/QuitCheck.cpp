@@ -1,5 +1,6 @@
 #include "app/startup/QuitCheck.h"
 #include "app/hosts/AppliedTexturePreviews.h"
+#include "palettes/panels/LayersPanel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -162,6 +163,7 @@ bool selectors() {
     CVariantDropDown::finalize();
     CLookDropDown::finalize();
     AppliedTexturePreviews::finalize();
+    Layers::finalize();
     CPaperSelector::finalize();
     CGradSelector::finalize();
     CMainColorSelector::finalize();

@@ -7,6 +7,12 @@
 //                                rows alone, full width, for the document and reading them for
 //                                the layer, with no sampling, checkerboard or cache
 // Counters: ours_ms (per refresh), rows_ms, and ours_over_rows, the ratio of the two times.
+//   BM_LayersPanelTick           the same document in the Layers panel: after a stroke's end
+//                                (the changed flag set) the panel's one-second tick refreshes
+//                                the canvas's and the current layer's 256-pixel buttons, and
+//                                the panel asks for both pictures again; against a 16.7 ms
+//                                display frame
+// Counters: tick_ms and tick_over_frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +24,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/pictures/PictureMaker.h"
+#include "palettes/panels/LayersPanel.h"
 #include "palettes/panels/Thumbnails.h"
 
 namespace {
@@ -27,8 +34,8 @@ using Clock = std::chrono::steady_clock;
 constexpr short kW = 4000, kH = 3000;
 constexpr int kLayers = 10;
 
-void BM_ThumbnailRefresh(benchmark::State& state) {
-    const short size = short(state.range(0));
+// A kH x kW document of kLayers banded image layers, current, its fifth layer active.
+canvas* make_document(std::vector<layer*>& layers) {
     ITileManager::finalize();
     ITileManager::instance()->init_tiles();
     ITileManager::instance()->SetPhysicalMemoryUsage(80);
@@ -38,7 +45,6 @@ void BM_ThumbnailRefresh(benchmark::State& state) {
     composite_init();
     canvas* doc = make_picture(kH, kW, "", 0x00FFFFFF, false);
     canvas::main_buffer = doc;
-    std::vector<layer*> layers;
     std::vector<UInt32> row(kW);
     for (int i = 0; i < kLayers; ++i) {
         layer* l = make_picture_scrap(kH, kW, 0xFF000000);
@@ -52,8 +58,24 @@ void BM_ThumbnailRefresh(benchmark::State& state) {
         doc->AppendChild(l);
         layers.push_back(l);
     }
+    doc->floating_picture = layers[kLayers / 2];
+    return doc;
+}
+
+void dispose_document(canvas* doc) {
+    canvas::main_buffer = nullptr;
+    doc->floating_picture = nullptr;
+    dispose_picture(doc);
+    install_document_services(nullptr);
+    CChangesBool::on_set = nullptr;
+    ITileManager::finalize();
+}
+
+void BM_ThumbnailRefresh(benchmark::State& state) {
+    const short size = short(state.range(0));
+    std::vector<layer*> layers;
+    canvas* doc = make_document(layers);
     layer* active = layers[kLayers / 2];
-    doc->floating_picture = active;
     const double scale = std::min(double(size) / kH, double(size) / kW);
     const int out_rows = int(std::lround(kH * scale));
     double ours = 0, rows = 0;
@@ -79,13 +101,32 @@ void BM_ThumbnailRefresh(benchmark::State& state) {
     state.counters["ours_ms"] = ours * 1e3 / n;
     state.counters["rows_ms"] = rows * 1e3 / n;
     state.counters["ours_over_rows"] = rows > 0 ? ours / rows : 0;
-    canvas::main_buffer = nullptr;
-    doc->floating_picture = nullptr;
-    dispose_picture(doc);
-    install_document_services(nullptr);
-    CChangesBool::on_set = nullptr;
-    ITileManager::finalize();
+    dispose_document(doc);
 }
 BENCHMARK(BM_ThumbnailRefresh)->Arg(32)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+void BM_LayersPanelTick(benchmark::State& state) {
+    std::vector<layer*> layers;
+    canvas* doc = make_document(layers);
+    layers[kLayers / 2]->selected = 1;
+    Layers* panel = Layers::getInstance();
+    panel->Initialize();
+    // The panel shows every button once before the stroke.
+    for (const auto& p : panel->promises()) benchmark::DoNotOptimize(p.getPicture());
+    double tick = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        doc->changed = true;
+        panel->Tick();
+        for (const auto& p : panel->promises()) benchmark::DoNotOptimize(p.getPicture());
+        tick += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    const double ms = tick * 1e3 / double(state.iterations());
+    state.counters["tick_ms"] = ms;
+    state.counters["tick_over_frame"] = ms / 16.7;
+    Layers::finalize();
+    dispose_document(doc);
+}
+BENCHMARK(BM_LayersPanelTick)->Unit(benchmark::kMillisecond);
 
 }  // namespace

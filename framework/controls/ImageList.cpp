@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "core/KVCharacters.h"
 #include "framework/FrameworkServices.h"
 #include "framework/controls/Container.h"
 #include "framework/controls/Label.h"
@@ -70,6 +71,10 @@ ImageListControl::~ImageListControl() {
 void ImageListControl::initializeAttributes(Attributes& a) {
     Object::initializeAttributes(a);
     if (!a["onClick"].empty()) mClickResponderName = a["onClick"];
+    mBadgeSourcePrefix = a["badge-source"];
+    mBadgeResponderName = a["onBadgeClick"];
+    mBadgeImage = utf8_to_w(a["badge-image"]);
+    mBadgeAlternateImage = utf8_to_w(a["badge-alternate-image"]);
     read_number(a["numCols"], mColumns);
     read_number(a["buttonSize"], mButtonSize);
     read_number(a["spacing"], mSpacing);
@@ -236,6 +241,9 @@ void ImageListControl::createThumbnails() {
             b->setButtonAsDragSubviewTarget();
         }
         mSelection->registerForChangeNotifications(b, true);
+        if (!mBadgeSourcePrefix.empty())
+            b->addBadge(mBadgeImage, mBadgeAlternateImage, Button::kAlignTopLeft, 25, 2,
+                        mBadgeResponderName, mBadgeSourcePrefix + w_to_utf8(mKeys[i]), &mKeys[i]);
         b->showBackgroundImages(false);
         b->setTooltip(entries[i].getDisplay());
         b->hide();

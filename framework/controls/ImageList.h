@@ -3,7 +3,9 @@
 // scrolling every entry shows in rows of a fixed number of columns; with scrolling a fixed
 // number is in view between a back and a forward button, from the top down or from the bottom
 // up. The selected entry's key is the value of its bound text source, and a thumbnail dragged
-// within the list moves its entry, the new order written back into the content source.
+// within the list moves its entry, the new order written back into the content source. With
+// "badge-source" each thumbnail carries a badge following the Boolean source named by that
+// prefix and the entry's key (a layer's visibility), its press going to "onBadgeClick".
 #pragma once
 
 #include <string>
@@ -127,6 +129,8 @@ private:
     static void applyPendingMove(EventLoopTimerRef timer, void* list);
 
     std::string mClickResponderName = "0";
+    std::string mBadgeSourcePrefix, mBadgeResponderName;
+    std::wstring mBadgeImage, mBadgeAlternateImage;
     long mColumns = 0;
     long mRowsInView = 0;
     long mButtonSize = kNotSet;

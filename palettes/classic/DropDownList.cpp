@@ -199,12 +199,16 @@ std::string (*g_display_string)(const std::string&) = nullptr;
 }
 void install_drop_down_display_string(std::string (*display)(const std::string& key)) { g_display_string = display; }
 
+std::string drop_down_display_string(const std::string& key) {
+    return g_display_string && !key.empty() ? g_display_string(key) : key;
+}
+
 std::string CDropDownListControl::ShownName(unsigned long index) const {
     const CellInfo* c = GetCell(index);
     if (!c) return std::string();
     if (c->display_name[0]) return std::string(reinterpret_cast<const char*>(c->display_name + 1), c->display_name[0]);
     const std::string key(reinterpret_cast<const char*>(c->key + 1), c->key[0]);
-    return g_display_string && !key.empty() ? g_display_string(key) : key;
+    return drop_down_display_string(key);
 }
 
 Handle CDropDownListControl::GetIcon(unsigned long index) const {

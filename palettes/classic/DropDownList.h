@@ -198,6 +198,8 @@ void install_drop_down_menu_command(void (*command)(long pick));
 // The display string of a key (the display-name substitution), installed at start-up; keys are
 // shown as they are while none is.
 void install_drop_down_display_string(std::string (*display)(const std::string& key));
+// The key's display string through what is installed; the key itself while nothing is.
+std::string drop_down_display_string(const std::string& key);
 
 // Where the settings of the drop-down lists are kept ('DDSS' resources of the settings file),
 // installed at start-up; without it nothing is read or written.

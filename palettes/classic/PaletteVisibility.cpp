@@ -81,3 +81,33 @@ void PaletteVisibility::finalize() {
     }
     saved_.clear();
 }
+
+namespace {
+
+struct SectionPanel {
+    short section;
+    bool follows;  // shown and hidden with its section
+    Vexlo::Lumivar::Framework::DataSource<bool> visible;
+};
+SectionPanel gSectionPanels[] = {
+    {30, false, {"layers-panel-visible", false, false}},
+    {3, true, {"paper-previews-visible", false, false}},
+};
+
+}  // namespace
+
+void framework_panel_follows_section(short section, bool shown) {
+    for (SectionPanel& p : gSectionPanels)
+        if (p.section == section && p.follows) p.visible = shown;
+}
+
+void show_framework_panel(short section, bool shown) {
+    for (SectionPanel& p : gSectionPanels)
+        if (p.section == section) p.visible = shown;
+}
+
+bool framework_panel_shown(short section) {
+    for (const SectionPanel& p : gSectionPanels)
+        if (p.section == section) return p.visible.getValue();
+    return false;
+}

@@ -39,3 +39,11 @@ private:
     std::map<short, Source*> sources_;
     std::map<short, bool> saved_;
 };
+
+// The framework panels kept beside a classic section: the Layers panel beside the layers
+// section (30, "layers-panel-visible", shown from its own Window menu item) and the paper
+// previews, which come and go with the papers (3, "paper-previews-visible"). Hidden at start
+// and not kept between runs; nothing for any other section.
+void framework_panel_follows_section(short section, bool shown);
+void show_framework_panel(short section, bool shown);
+bool framework_panel_shown(short section);

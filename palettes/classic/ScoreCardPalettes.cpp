@@ -1,4 +1,5 @@
 #include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/PaletteVisibility.h"
 
 #include <algorithm>
 #include <cstring>
@@ -586,6 +587,7 @@ void ShowHideScoreCard(score_card_object* s, bool show, bool open) {
     } else {
         s->Hide(true);
     }
+    framework_panel_follows_section(s->section_index, show);
     score_card_update_menu(s->section_index);
 }
 

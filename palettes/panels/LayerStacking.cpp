@@ -1,4 +1,5 @@
 #include "palettes/panels/LayerStacking.h"
+#include "palettes/panels/LayersPanel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -127,6 +128,7 @@ void reset_palette() {
 void set_hidden(cruiser* item, bool hidden) {
     if (hidden) item->flags |= kCruiserHidden;
     else item->flags &= ~UInt32(kCruiserHidden);
+    Layers::getInstance()->SetVisible(*item, !hidden);
     if (item->kind != kCruiserGroup) redraw(item);
 }
 

@@ -1,4 +1,5 @@
 #include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/LayersPanel.h"
 
 #include <algorithm>
 
@@ -772,7 +773,10 @@ bool flo_accomodate(canvas* document) {
 
 void init_flo_list() {
     canvas* doc = current();
-    if (!doc) return;
+    if (!doc) {
+        Layers::getInstance()->Initialize();
+        return;
+    }
     const short row_height = short(gFloListThumbSize + 6);
     const short rows = short(gnFloListHeight / row_height);
     const short n = short(number_of_floating_pictures(doc) + 1);
@@ -781,6 +785,7 @@ void init_flo_list() {
         doc->first_visible_row = std::max<short>(short(n - rows), 0);
         if (doc->first_visible_row != top) update_void_dispatcher(kFloaterList, false);
     }
+    Layers::getInstance()->Initialize();
 }
 
 void refresh_flo_list() {

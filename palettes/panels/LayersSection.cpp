@@ -7,6 +7,8 @@
 #include "document/layers/CruiserIterator.h"
 #include "editing/selection/SelectionRecords.h"
 #include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PaletteVisibility.h"
+#include "palettes/panels/LayersPanel.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerTraversal.h"
@@ -92,6 +94,14 @@ void layers_section_follow_front_document() {
 }
 
 void install_layers_section_operations() {
+    // Window > Layers Panel: the framework panel of layer thumbnails, shown with the front
+    // document's layers.
+    install_operation("toggle_layers_panel", +[] {
+        const bool show = !framework_panel_shown(kLayersSection);
+        show_framework_panel(kLayersSection, show);
+        if (show) Layers::getInstance()->Initialize();
+    });
+    install_operation("layers_panel_shown", +[] { return framework_panel_shown(kLayersSection); });
     install_unless_answered("ToggleScoreCard", toggle_section);
     install_unless_answered("reset_show_hide_score_card", section_shown);
 }

@@ -1,4 +1,5 @@
 #include "palettes/panels/Thumbnails.h"
+#include "palettes/panels/LayersPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -366,6 +367,8 @@ void invalidate_changed_thumbnails() {
 }
 
 void install_thumbnail_document_services(DocumentServices& s) {
+    // Any thumbnail out of date: the Layers panel refreshes its own at its next tick.
+    s.update_layer_thumb = [](cruiser& c) { Layers::getInstance()->UpdateLayerThumb(c); };
     s.make_preview = [](canvas* source, int size) -> canvas* {
         if (size < 1) return nullptr;
         canvas* preview =

@@ -131,6 +131,7 @@
 #include "tests/checks/TypingCheck.h"
 #include "tests/checks/DialogControlsCheck.h"
 #include "tests/checks/DocumentInfoCheck.h"
+#include "tests/checks/LayersPanelCheck.h"
 #include "tests/checks/EmailCheck.h"
 #include "tests/checks/LayerCommitCheck.h"
 #include "tests/checks/ReferenceCheck.h"
@@ -1141,6 +1142,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_mixer_check(v[0]); },
      mixer_check_passed},
+    {"--layers-panel-at-start", "DIR",
+     "make a document with two layers, pick Window > Layers Panel and find the\n"
+     "Layers panel; click a layer's thumbnail and another's badge, paint a\n"
+     "stroke and see the thumbnail follow a second later; pick Window > Library\n"
+     "Panels > Show Papers and see the paper previews; the screen grabs go to\n"
+     "DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_layers_panel_check(v[0]); },
+     layers_panel_check_passed},
     {"--document-info-at-start", "DIR",
      "make a document, open File > Document Info..., see its Note tab drawn\n"
      "from the tab pictures, click its Image tab and read the document's\n"

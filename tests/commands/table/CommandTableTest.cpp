@@ -91,7 +91,7 @@ const UIITEM_DATA* Row(const std::string& name) {
 
 TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     const std::vector<std::pair<std::string, int>> groups = {
-        {"Toolbox", 34}, {"MenuOther", 69}, {"MenuLayers", 43}, {"MenuWindow", 65},
+        {"Toolbox", 34}, {"MenuOther", 69}, {"MenuLayers", 43}, {"MenuWindow", 66},
         {"MenuGradientsPal", 11}, {"MenuTonalControl", 11}, {"MenuSelect", 17},
         {"MenuMasksPal", 9}, {"MenuCanvas", 25}, {"MenuShapes", 11}, {"MenuEdit", 10},
         {"MenuColorsPal", 7}, {"MenuMixerPal", 11}, {"MenuEsoterica", 11}, {"MenuGuides", 2},
@@ -131,7 +131,7 @@ TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     }
     EXPECT_EQ(seen, groups);
     EXPECT_EQ(numbered, 421);
-    EXPECT_EQ(without, 137);
+    EXPECT_EQ(without, 138);
     EXPECT_EQ(longest, 36);
     EXPECT_EQ(of36, 14);
     EXPECT_EQ(generic, 194);
@@ -145,7 +145,7 @@ TEST(CommandTableShape, HandlerKindsAndKnownRows) {
     EXPECT_EQ(updates[CMDEffectType3Update], 17);
     EXPECT_EQ(updates[CMDNoDocumentTransformUpdate], 15);
     EXPECT_EQ(updates[CMDEffectType1Update], 14);
-    EXPECT_EQ(updates.size(), 223u);
+    EXPECT_EQ(updates.size(), 224u);
 
     struct Known {
         const char* name;

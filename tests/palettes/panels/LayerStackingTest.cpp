@@ -1,4 +1,9 @@
 #include "palettes/panels/LayerStacking.h"
+#include "palettes/panels/LayersPanel.h"
+#include "palettes/panels/Thumbnails.h"
+#include "framework/FrameworkServices.h"
+#include "window/picture/NativePicture.h"
+#include "window/picture/PictureServices.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +362,105 @@ TEST_F(Stacking, DropWithMaskTogglesAndRecordsItsValue) {
     EXPECT_EQ(recorded.size(), 1u);
     store_on_drop_changeproc(0, false);
     EXPECT_FALSE(drop_store_mask);
+}
+
+// The framework Layers panel over the same document: its promises, keys, badges and tick.
+class LayersPanel : public Stacking {
+protected:
+    void SetUp() override {
+        Stacking::SetUp();
+        // The panel's pictures are made and freed through the framework.
+        Vexlo::Lumivar::Framework::FrameworkServices pictures{};
+        add_picture_services(pictures);
+        Vexlo::Lumivar::Framework::install_framework_services(&pictures);
+        doc->thumbnails = CreateThumbnailContainer();
+        bottom = Add(doc, "Bottom", Rect{10, 10, 40, 40}, 0x00FF0000);
+        top = Add(doc, "Top", Rect{20, 20, 60, 60}, 0x000000FF);
+        panel = Layers::getInstance();
+    }
+    void TearDown() override {
+        Layers::finalize();
+        Vexlo::Lumivar::Framework::install_framework_services(nullptr);
+        delete doc->thumbnails;
+        doc->thumbnails = nullptr;
+        Stacking::TearDown();
+    }
+    std::vector<std::wstring> Keys() const {
+        std::vector<std::wstring> out;
+        for (const auto& p : panel->promises()) out.push_back(p.getKey());
+        return out;
+    }
+    layer* bottom = nullptr;
+    layer* top = nullptr;
+    Layers* panel = nullptr;
+};
+
+TEST_F(LayersPanel, ListsTheCanvasFirstAndTheLastSelectedLayerIsCurrent) {
+    bottom->selected = 1;
+    top->selected = 1;
+    top->flags |= kCruiserHidden;
+    panel->Initialize();
+    const std::vector<std::wstring> keys = Keys();
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0], Layers::keyOf(*doc));
+    EXPECT_EQ(panel->layerOf(keys[1]), bottom);
+    EXPECT_EQ(panel->layerOf(keys[2]), top);
+    EXPECT_EQ(panel->currentLayer(), Layers::keyOf(*top));
+    // The badges bind by name; each source holds its layer's visibility.
+    auto* shown = dynamic_cast<Vexlo::Lumivar::Framework::DataSource<bool>*>(
+        Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->find(
+            std::string(Layers::kVisibilityPrefix) + w_to_utf8(keys[2])));
+    ASSERT_EQ(shown, panel->VisibilityDataSource(keys[2]));
+    EXPECT_FALSE(shown->getValue());
+    EXPECT_TRUE(panel->VisibilityDataSource(keys[1])->getValue());
+    EXPECT_EQ(panel->VisibilityDataSource(L"no such layer"), nullptr);
+}
+
+TEST_F(LayersPanel, TheBadgeAndTheLayerListHideAndShowTheSameLayer) {
+    panel->Initialize();
+    const std::wstring key = Layers::keyOf(*bottom);
+    panel->ToggleVisibility(key);
+    EXPECT_TRUE(bottom->IsHidden());
+    EXPECT_FALSE(panel->VisibilityDataSource(key)->getValue());
+    EXPECT_TRUE(doc->changed);
+    // The classic list's show procedure reaches the badge too.
+    set_visible_proc(bottom);
+    EXPECT_TRUE(panel->VisibilityDataSource(key)->getValue());
+    panel->ToggleVisibility(L"no such layer");
+    EXPECT_FALSE(top->IsHidden());
+}
+
+TEST_F(LayersPanel, AnUnknownKeyStillBecomesTheCurrentLayer) {
+    panel->Initialize();
+    panel->SetActiveLayer(L"gone");
+    EXPECT_EQ(panel->currentLayer(), L"gone");
+    canvas::main_buffer = nullptr;
+    panel->SetActiveLayer(Layers::keyOf(*top));
+    EXPECT_EQ(panel->currentLayer(), L"gone");
+    canvas::main_buffer = doc;
+}
+
+TEST_F(LayersPanel, TheTickRefreshesTheCanvasAndTheCurrentLayerOnlyOnceSomethingChangedAndNoStrokeRuns) {
+    top->selected = 1;
+    panel->Initialize();
+    std::vector<NativePicture*> first;
+    for (const auto& p : panel->promises()) first.push_back(p.getPicture());
+    ASSERT_EQ(first.size(), 3u);
+    for (NativePicture* p : first) ASSERT_NE(p, nullptr);
+    EXPECT_EQ(first[0]->getWidth(), 256);
+    panel->Tick();  // nothing changed
+    for (const auto& p : panel->promises()) EXPECT_EQ(panel->holders(p.getKey()), 1);
+    panel->UpdateLayerThumb(*top);
+    panel->SuspendUpdates();
+    panel->Tick();
+    EXPECT_TRUE(panel->thumbnailsChanged());
+    panel->ResumeUpdates();
+    panel->Tick();
+    EXPECT_FALSE(panel->thumbnailsChanged());
+    const std::vector<std::wstring> keys = Keys();
+    EXPECT_EQ(panel->holders(keys[0]), 0);
+    EXPECT_EQ(panel->holders(keys[1]), 1);
+    EXPECT_EQ(panel->holders(keys[2]), 0);
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+#include "palettes/panels/ListBuddy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/events/Events.h"
+#include "platform/ui/MacWindows.h"
+
+namespace {
+
+std::map<short, short>& stored() {
+    static std::map<short, short> s;
+    return s;
+}
+int gWrites = 0;
+
+const ListPanelSettingsStore kStore{
+    [](short id, short* mode) {
+        auto it = stored().find(id);
+        if (it == stored().end()) return false;
+        *mode = it->second;
+        return true;
+    },
+    [](short id, short mode) {
+        ++gWrites;
+        stored()[id] = mode;
+        return true;
+    }};
+
+// A panel of named items, counting what the list asks of it.
+struct Panel : CListBuddy {
+    explicit Panel(int n) : CListBuddy(true) {
+        Configure(7, 2, 1, 0);
+        for (int i = 0; i < n; ++i) {
+            auto* item = new CListItem;
+            const std::string key = "item " + std::to_string(i + 1);
+            item->key[0] = UInt8(key.size());
+            std::memcpy(item->key + 1, key.data(), key.size());
+            AddItem(item);
+        }
+    }
+    void OnChange() override { ++changes; }
+    void DoubleClick() override { ++doubles; }
+    int changes = 0, doubles = 0;
+};
+
+class ListPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        stored().clear();
+        gWrites = 0;
+        install_list_panel_settings(&kStore);
+        const Rect bounds{100, 100, 300, 300};
+        ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    }
+    void TearDown() override {
+        install_list_panel_settings(nullptr);
+        if (window) DisposeWindow(window);
+    }
+    static inline WindowRef window = nullptr;
+    // The panel's area: 5 cells of 35 at a pitch of 34, with the scroll bar column.
+    const Rect area{0, 0, 140, 182};
+    // A press and its release already queued, so that the press tracks nothing.
+    static void Click(Panel& p, const Rect& r, Point at, long when) {
+        PostEvent(mouseUp, 0);
+        p.OnHit(window, r, at, when, 0);
+    }
+};
+
+TEST_F(ListPanel, PointsMapToTheCellsDrawnThereAtEitherMode) {
+    Panel p(12);
+    struct Case {
+        short v, h;
+        long index;
+    } grid[] = {{0, 0, 1}, {10, 33, 1}, {10, 34, 1}, {10, 35, 2}, {33, 10, 1}, {34, 10, 6}, {70, 140, 15},
+                {10, 170, 5}, {10, 171, -1}, {140, 10, -1}};
+    for (const Case& c : grid) EXPECT_EQ(p.MapPointToIndex(area, Point{c.v, c.h}), c.index) << c.v << "," << c.h;
+    Rect cell{};
+    ASSERT_TRUE(p.CellRect(area, 7, true, cell));
+    EXPECT_EQ(cell.top, 34);
+    EXPECT_EQ(cell.left, 34);
+    EXPECT_EQ(cell.bottom, 69);
+    EXPECT_EQ(cell.right, 69);
+    ASSERT_TRUE(p.ChangeMode(1));
+    EXPECT_EQ(p.MapPointToIndex(area, Point{30, 150}), 2);
+    ASSERT_TRUE(p.CellRect(area, 2, true, cell));
+    EXPECT_EQ(cell.right, area.right - CListBuddy::kScrollBarWidth);
+}
+
+TEST_F(ListPanel, ModesSwitchOnceAndAreKeptUnderTheSettingsId) {
+    Panel p(3);
+    EXPECT_EQ(p.Mode(), 2);
+    EXPECT_FALSE(p.ChangeMode(2));
+    EXPECT_FALSE(p.ChangeMode(3));
+    EXPECT_EQ(gWrites, 0);
+    ASSERT_TRUE(p.ChangeMode(1));
+    EXPECT_EQ(p.Columns(), 1u);
+    EXPECT_EQ(p.CellSize(), 25u);
+    EXPECT_EQ(p.VisibleRows(), 5u);
+    EXPECT_EQ(stored()[7], 1);
+    Panel again(3);
+    again.ReadSettings();
+    EXPECT_EQ(again.Mode(), 1);
+    stored().clear();
+    Panel fresh(3);
+    fresh.ChangeMode(1);
+    stored().clear();
+    fresh.ReadSettings();
+    EXPECT_EQ(fresh.Mode(), 2);
+}
+
+TEST_F(ListPanel, ResetKeepsTheSelectionInRangeAndScrollsItIntoView) {
+    Panel empty(0);
+    empty.SetSelected(0);
+    empty.ResetData();
+    EXPECT_EQ(empty.Selected(), 0u);
+    Panel p(40);
+    p.SetSelected(41);
+    p.ResetData();
+    EXPECT_EQ(p.Selected(), 1u);
+    EXPECT_EQ(p.changes, 1);
+    // Row 30 / 5 = 6, less (4 + 2) / 2: row 3 first; the range ends at 8 - 4.
+    p.SetSelected(30);
+    p.ResetData();
+    EXPECT_EQ(p.FirstRow(), 3u);
+    p.SetSelected(40);
+    p.ResetData();
+    EXPECT_EQ(p.FirstRow(), 4u);
+}
+
+TEST_F(ListPanel, TheTooltipIsTheRawKeyAndAnEmptyPanelHasNone) {
+    Panel p(2);
+    unsigned char text[256] = {};
+    p.OnToolTip(area, Point{10, 40}, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "item 2");
+    Panel empty(0);
+    text[0] = 9;
+    empty.OnToolTip(area, Point{10, 10}, text);
+    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(empty.GetSelectedIcon(), nullptr);
+}
+
+TEST_F(ListPanel, ClicksSelectAndOnlyTwoNearPressesInTimeMakeADoubleClick) {
+    Panel p(6);
+    Click(p, area, Point{10, 40}, 100);
+    EXPECT_EQ(p.Selected(), 2u);
+    EXPECT_EQ(p.changes, 1);
+    EXPECT_EQ(p.doubles, 0);
+    Click(p, area, Point{12, 42}, 101);  // 2 pixels away
+    EXPECT_EQ(p.doubles, 1);
+    EXPECT_EQ(p.changes, 2);  // the selected item clicked again
+    Click(p, area, Point{15, 42}, 102);  // 3 pixels away
+    EXPECT_EQ(p.doubles, 1);
+    Click(p, area, Point{15, 42}, long(103 + GetDblTime()));  // too late
+    EXPECT_EQ(p.doubles, 1);
+    // Past the last item nothing changes.
+    Click(p, area, Point{60, 100}, 400);
+    EXPECT_EQ(p.Selected(), 2u);
+    EXPECT_FALSE(p.TornOff());
+}
+
+}  // namespace
