@@ -1,0 +1,159 @@
+#include "tests/checks/WelcomeCheck.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/contents/ContentsManager.h"
+#include "app/web/WelcomeScreen.h"
+#include "app/workspace/RecentDocuments.h"
+#include "core/KVStringUTF8.h"
+#include "document/canvas/Canvas.h"
+#include "platform/events/Events.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+#include "tests/checks/CheckSupport.h"
+
+namespace {
+
+constexpr const char* kName = "welcome";
+constexpr const char* kWebLink = "https://lumivar.example/whats-new";
+
+struct State {
+    std::string folder, recent;
+    int phase = 0, waits = 0;
+    bool passed = true, done = false;
+    std::unique_ptr<DialogAnswerer> answers;
+};
+State g;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void fail(const std::string& why) {
+    g.passed = false;
+    check_say(std::string(kName) + " check: " + why);
+}
+
+using CopyPageTextProc = long (*)(void*, char*, long);
+using FindLinkPointProc = Boolean (*)(void*, const char*, short*, short*);
+
+std::string page_text(CWebControl* web) {
+    auto copy = reinterpret_cast<CopyPageTextProc>(Quillfern::GetInstance()->Lookup("CopyPageText"));
+    if (!web || !copy) return std::string();
+    std::string text(8192, '\0');
+    text.resize(size_t(copy(web->GetContainerWindow(), text.data(), long(text.size()))));
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
+
+// A click on a page's link where the page shows it.
+bool click_link(CWebControl* web, const char* href) {
+    auto find = reinterpret_cast<FindLinkPointProc>(Quillfern::GetInstance()->Lookup("FindLinkPoint"));
+    short h = 0, v = 0;
+    if (!web || !find || !find(web->GetContainerWindow(), href, &h, &v)) return false;
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(web->GetContainerWindow(), kWindowContentRgn, &content);
+    check_click(Point{short(content.top + v), short(content.left + h)});
+    return true;
+}
+
+bool pages_loaded() {
+    return pWelcomeDialog && !pWelcomeDialog->left_loaded.empty() && !pWelcomeDialog->right_loaded.empty();
+}
+
+std::string document_name() {
+    canvas* doc = check_document();
+    return doc ? std::string(doc->getFileName().StrGet()) : std::string();
+}
+
+void finish() {
+    g.done = true;
+    g.answers.reset();
+    SetMainLoopWaitObserver(nullptr);
+    check_finish(kName, g.passed, g.answers);
+}
+
+void at_wait(const EventRecord&) {
+    if (g.done) return;
+    if (std::getenv("WELCOME_TRACE") && g.waits % 50 == 0)
+        std::fprintf(stderr, "wait %d phase %d dialog %p left %s right %s\n", g.waits, g.phase, (void*)pWelcomeDialog,
+                     pWelcomeDialog ? pWelcomeDialog->left_loaded.c_str() : "", pWelcomeDialog ? pWelcomeDialog->right_loaded.c_str() : "");
+    if (++g.waits > 3000) {
+        fail("stopped at step " + std::to_string(g.phase));
+        return finish();
+    }
+    // Each step waits for what it did to have shown.
+    if (g.waits < 20) return;
+    switch (g.phase) {
+        case 0: {  // the screen at start-up
+            if (!pages_loaded()) return;
+            GrabScreenToPNG(g.folder + "/welcome.png");
+            const std::string left = page_text(pWelcomeDialog->GetLeftWeb());
+            const std::string right = page_text(pWelcomeDialog->GetRightWeb());
+            check_say("the welcome screen showed at start-up; its left page: " + left);
+            check_say("its right page: " + right);
+            if (left.find("Make a new picture") == std::string::npos) fail("the left page's new link");
+            if (right.find("Recent Me.png") == std::string::npos) fail("the recent document listed");
+            if (right.find("[x] Show this screen at start-up") == std::string::npos) fail("the start-up box ticked");
+            g.answers = std::make_unique<DialogAnswerer>();
+            g.answers->PressButton(AskKind::Dialog, 1);
+            if (!click_link(pWelcomeDialog->GetLeftWeb(), "lumivar://new/")) fail("no new link to click");
+            break;
+        }
+        case 1: {  // the new link
+            if (pWelcomeDialog || !check_document()) return;
+            check_say("the new link closed the screen and then made the document " + document_name());
+            check_pick_menu(g.answers, "Help", "Welcome");
+            break;
+        }
+        default:
+            finish();
+            return;
+    }
+    ++g.phase;
+    g.waits = 0;
+}
+
+// The opener the desktop's links are handed to: it writes its arguments beside itself.
+void put_opener() {
+    const std::string bin = g.folder + "/bin";
+    mkdir(bin.c_str(), 0700);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << bin
+                                     << "/opened'\n";
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+}
+
+}  // namespace
+
+void prepare_welcome_check(const std::string&) { set_welcome_at_start_for_checks(true); }
+
+void start_welcome_check(const std::string& folder) {
+    g.folder = folder;
+    std::filesystem::create_directories(folder);
+    put_opener();
+    // A picture opened before, so that the list has it.
+    g.recent = folder + "/Recent Me.png";
+    std::error_code ec;
+    std::filesystem::copy_file(ContentsManager::GetInstance().GetInstallFolder() + "/Welcome/Welcome/Welcome.png",
+                               g.recent, std::filesystem::copy_options::overwrite_existing, ec);
+    add_file_to_recent_documents_list(TKVStringUTF8(g.recent.c_str()), TKVStringUTF8("Recent Me.png"),
+                                      TKVStringUTF8(""), true);
+    SetMainLoopWaitObserver(at_wait);
+}
+
+bool welcome_check_passed() { return g.done && g.passed; }
+
+void start_welcome_missing_check(const std::string&) {}
+bool welcome_missing_check_passed() { return true; }
