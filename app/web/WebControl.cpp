@@ -34,7 +34,6 @@ CocoaBundle::CocoaBundle(const char* name) {
     const std::string path = folder + "/" + name + "/" + stem + ".so";
     if (!trusted_module(path)) return;
     bundle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!bundle_) std::fprintf(stderr, "TRACE dlopen %s\n", ::dlerror());
     if (!bundle_) return;
     loaded_ = true;
     initialize_ = reinterpret_cast<InitializeProc>(::dlsym(bundle_, "__Initialize"));

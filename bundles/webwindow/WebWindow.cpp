@@ -19,6 +19,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -289,8 +291,9 @@ __attribute__((visibility("default"))) OSStatus OpenWebWindow(void** window, voi
     if (!window) return paramErr;
     auto* w = new WebWindow;
     const Rect bounds{top, left, bottom, right};
+    // A floating window of its own: it takes clicks, and lies over the picture it belongs to.
     const WindowAttributes attributes = kWindowNoShadowAttribute | (bordered ? 0 : kWindowNoTitleBarAttribute);
-    if (CreateNewWindow(kOverlayWindowClass, attributes, &bounds, &w->window) != noErr || !w->window) {
+    if (CreateNewWindow(kFloatingWindowClass, attributes, &bounds, &w->window) != noErr || !w->window) {
         delete w;
         return memFullErr;
     }

@@ -85,9 +85,6 @@ void finish() {
 
 void at_wait(const EventRecord&) {
     if (g.done) return;
-    if (std::getenv("WELCOME_TRACE") && g.waits % 50 == 0)
-        std::fprintf(stderr, "wait %d phase %d dialog %p left %s right %s\n", g.waits, g.phase, (void*)pWelcomeDialog,
-                     pWelcomeDialog ? pWelcomeDialog->left_loaded.c_str() : "", pWelcomeDialog ? pWelcomeDialog->right_loaded.c_str() : "");
     if (++g.waits > 3000) {
         fail("stopped at step " + std::to_string(g.phase));
         return finish();
@@ -114,6 +111,52 @@ void at_wait(const EventRecord&) {
             if (pWelcomeDialog || !check_document()) return;
             check_say("the new link closed the screen and then made the document " + document_name());
             check_pick_menu(g.answers, "Help", "Welcome");
+            break;
+        }
+        case 2: {  // the screen again, from the Help menu: a web link
+            if (!pages_loaded() || g.waits < 40) return;
+            check_say("Help > Welcome showed the welcome page again");
+            if (!click_link(pWelcomeDialog->GetLeftWeb(), kWebLink)) fail("no web link to click");
+            break;
+        }
+        case 3: {  // the opener had it, and the screen stays
+            const std::string opened = read_file(g.folder + "/bin/opened");
+            if (opened.empty() && g.waits < 400) return;
+            std::string shown = opened;
+            for (char& c : shown)
+                if (c == '\n') c = ' ';
+            check_say("the web link was handed to the desktop's opener: " + shown + "; the screen " +
+                      (pWelcomeDialog ? "stayed open" : "closed") + ", the document is " + document_name());
+            if (opened != std::string(kWebLink) + "\n") fail("the opener given the link alone");
+            if (!pWelcomeDialog || document_name() != "Untitled-1") fail("nothing else done by the web link");
+            if (!pWelcomeDialog || !click_link(pWelcomeDialog->GetRightWeb(), "lumivar://mru/1"))
+                fail("no recent document to click");
+            break;
+        }
+        case 4: {  // the recent document
+            if (pWelcomeDialog || document_name() != "Recent Me.png") {
+                if (g.waits < 600) return;
+                fail("the recent document's link opened " + document_name());
+            } else {
+                check_say("the recent document's link closed the screen and opened " + document_name());
+            }
+            check_pick_menu(g.answers, "Lumivar", "About Lumivar");
+            break;
+        }
+        case 5: {  // the about page from the application menu
+            if (!pages_loaded() || g.waits < 40) return;
+            GrabScreenToPNG(g.folder + "/about.png");
+            const std::string left = page_text(pWelcomeDialog->GetLeftWeb());
+            check_say("Lumivar > About Lumivar showed page " + std::to_string(pWelcomeDialog->page()) + ": " + left);
+            if (pWelcomeDialog->page() != 1 || left.find("Version 1.0.036") == std::string::npos)
+                fail("the about page with the version");
+            if (!click_link(pWelcomeDialog->GetLeftWeb(), "lumivar://close/")) fail("no close link");
+            break;
+        }
+        case 6: {
+            if (pWelcomeDialog && g.waits < 400) return;
+            check_say(pWelcomeDialog ? "the close link left the screen open" : "the close link closed the screen");
+            if (pWelcomeDialog) fail("the screen closed");
             break;
         }
         default:
@@ -155,5 +198,28 @@ void start_welcome_check(const std::string& folder) {
 
 bool welcome_check_passed() { return g.done && g.passed; }
 
-void start_welcome_missing_check(const std::string&) {}
-bool welcome_missing_check_passed() { return true; }
+namespace {
+State g_missing;
+
+void missing_wait(const EventRecord&) {
+    State& m = g_missing;
+    if (m.done || ++m.waits < 120) return;
+    m.done = true;
+    SetMainLoopWaitObserver(nullptr);
+    GrabScreenToPNG(m.folder + "/without-bundle.png");
+    Quillfern* q = Quillfern::Existing();
+    check_say(std::string("without the web-window bundle the program started ") +
+              (pWelcomeDialog ? "with" : "without") + " the welcome screen; the bundle was " +
+              (q ? (q->IsAvailable() ? "available" : "looked for and missing") : "not looked for"));
+    m.passed = !pWelcomeDialog && q && !q->IsAvailable();
+    check_finish("welcome missing", m.passed, m.answers);
+}
+}  // namespace
+
+void start_welcome_missing_check(const std::string& folder) {
+    g_missing.folder = folder;
+    std::filesystem::create_directories(folder);
+    SetMainLoopWaitObserver(missing_wait);
+}
+
+bool welcome_missing_check_passed() { return g_missing.done && g_missing.passed; }
