@@ -264,7 +264,16 @@ OSStatus CWelcomeDialog::AppEventHandler(EventHandlerCallRef, EventRef event, vo
 
 bool CWelcomeDialog::DoDialog(bool show) {
     Quillfern* q = Quillfern::GetInstance();
-    if (!q->IsAvailable() || !DoBaseDialog(false) || !window_) return false;
+    if (!q->IsAvailable() || !picture_) return false;
+    // The picture is a floating window like the pages' own, so that the pages, made after it,
+    // always lie above it whatever document windows come and go.
+    if (!window_) {
+        const Rect bounds = {0, 0, short(picture_->height), short(picture_->width)};
+        if (CreateNewWindow(kFloatingWindowClass, kWindowNoTitleBarAttribute | kWindowNoShadowAttribute, &bounds,
+                            &window_) != noErr)
+            window_ = nullptr;
+    }
+    if (!DoBaseDialog(false) || !window_) return false;
     right_ = std::make_unique<CWebControl>(window_, right_rect_);
     left_ = std::make_unique<CWebControl>(window_, left_rect_);
     associate_welcome_links();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -64,7 +65,7 @@ TEST_F(LinkTable, APrefixIsKeptToItsFirst255Characters) {
 
 // Without the bundle nothing is bound and nothing is recorded; the binding can be made again.
 TEST(WebWindowBinding, WithoutTheBundleEverythingIsQuietlyMissing) {
-    TempFolder folder;
+    TestTempFolder folder;
     set_plugin_folder_for_checks(folder.path());
     Quillfern::finalize();
     Quillfern* q = Quillfern::GetInstance();
@@ -159,7 +160,7 @@ TEST(WelcomeLinks, ServerNamesAndDecodedPaths) {
 }
 
 TEST(ChannelTags, TheFirstTagOfTheExactKeyWithAnAddress) {
-    TempFolder folder;
+    TestTempFolder folder;
     const std::string path = folder / "Channel Data";
     std::ofstream(path) << "<data><tag key=\"LeftWelcome\" url=\"\"/><tag key=\"leftwelcome\" url=\"https://a/\"/>"
                            "<tag key=\"LeftWelcome\" url=\"https://b/\"/><tag key=\"LeftWelcome\" url=\"https://c/\"/>"
