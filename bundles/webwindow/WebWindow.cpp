@@ -298,6 +298,10 @@ __attribute__((visibility("default"))) OSStatus OpenWebWindow(void** window, voi
         return memFullErr;
     }
     w->scrolls = scrolls;
+    // Characters one by one: every glyph drawn stands for one character of the page.
+    QFont font = w->document.defaultFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    w->document.setDefaultFont(font);
     static const EventTypeSpec kinds[] = {{kEventClassMouse, kEventMouseDown},
                                           {kEventClassWindow, kEventWindowDrawContent}};
     InstallEventHandler(GetWindowEventTarget(w->window), window_handler, 2, kinds, w, &w->handler);
