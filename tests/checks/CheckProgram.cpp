@@ -1128,6 +1128,11 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_welcome_check(v[0]); },
      [](ProgramOptionValues v) { start_welcome_check(v[0]); },
      welcome_check_passed},
+    {"--quit-when-welcome-shows", "",
+     "with the welcome preference on, quit once the welcome screen shows\n"
+     "its pages (the start-up benchmark)\n",
+     true, [](ProgramOptionValues) { set_welcome_at_start_for_checks(true); },
+     [](ProgramOptionValues) { quit_when_welcome_shown(); }, nullptr},
     {"--welcome-missing-at-start", "DIR",
      "with the welcome preference on and no web-window bundle, see the\n"
      "program start without the welcome screen; the screen grab goes to DIR;\n"

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/contents/ContentsManager.h"
+#include "app/startup/ProgramRun.h"
 #include "app/web/WelcomeScreen.h"
 #include "app/workspace/RecentDocuments.h"
 #include "core/KVStringUTF8.h"
@@ -223,3 +224,19 @@ void start_welcome_missing_check(const std::string& folder) {
 }
 
 bool welcome_missing_check_passed() { return g_missing.done && g_missing.passed; }
+
+namespace {
+void quit_at_welcome(const EventRecord&) {
+    static int waits = 0;
+    // The screen opens from the event start-up sends itself; a few waits allow for it to come.
+    if (!pages_loaded() && ++waits < 600) return;
+    SetMainLoopWaitObserver(nullptr);
+    std::fputs(pages_loaded() ? "Lumivar: the welcome screen showed; quitting.\n"
+                              : "Lumivar: no welcome screen showed; quitting.\n",
+               stdout);
+    std::fflush(stdout);
+    quit_program();
+}
+}  // namespace
+
+void quit_when_welcome_shown() { SetMainLoopWaitObserver(quit_at_welcome); }

@@ -13,3 +13,6 @@ void start_welcome_check(const std::string& folder);
 bool welcome_check_passed();
 void start_welcome_missing_check(const std::string& folder);
 bool welcome_missing_check_passed();
+// For the start-up benchmark: quits at the first wait at which the welcome screen shows both
+// pages loaded (or at once when there is none), saying so.
+void quit_when_welcome_shown();
