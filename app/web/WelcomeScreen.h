@@ -133,4 +133,4 @@ void set_welcome_at_start_for_checks(bool allowed);
 bool welcome_at_start_allowed();
 
 // The key of the update checker's automatic checks among the user defaults.
-constexpr const char* kAutomaticUpdateChecks = "SUEnableAutomaticChecks";
+constexpr const char* kAutomaticUpdateChecks = "CheckForUpdatesAutomatically";
