@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/dialogs/PrefsDialogs.h"
 #include "app/files/FileCommands.h"
+#include "color/management/CMSettings.h"
+#include "commands/picks/HelpPages.h"
 #include "app/startup/DesktopGlue.h"
 #include "app/web/ChannelTags.h"
 #include "app/web/WelcomeScreen.h"
@@ -35,10 +38,23 @@ int hex_digit(char c) {
     return 0;
 }
 
-int do_color_management(const char*) { return 1; }
-int do_brush_tracking(const char*) { return 1; }
-int do_cm_tutor(const char*) { return 1; }
-int do_whats_new(const char*) { return 1; }
+int do_color_management(const char*) {
+    showColorManagementSettingsDialog();
+    return 1;
+}
+int do_brush_tracking(const char*) {
+    activate_prefs_dialog(2);
+    return 1;
+}
+int do_cm_tutor(const char*) {
+    do_html_help(601, 4, false);
+    return 1;
+}
+int do_whats_new(const char*) {
+    do_html_help(601, 5, false);
+    return 1;
+}
+// The developer keys go to the program's special-key hook, which takes no action.
 int do_dev_tools(const char*) { return 1; }
 
 struct ActionRow {
