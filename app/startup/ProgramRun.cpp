@@ -166,6 +166,8 @@
 #include "window/document/DocumentCreation.h"
 #include "editing/transform/Pyramid.h"
 #include "app/startup/ProgramRun.h"
+
+#include "app/web/WelcomeScreen.h"
 #include "app/hosts/ShortcutsHost.h"
 
 namespace {
@@ -232,6 +234,9 @@ void install_menu_picks() {
     };
     g_menu_pick_services.html_help = static_cast<void (*)(short, short, bool)>(do_html_help);
     g_menu_pick_services.open_template = open_template_file_from_menu;
+    // The welcome page from the Help menu, the about page from the application menu.
+    g_menu_pick_services.welcome_screen = do_welcome_screen;
+    install_operation("welcome_preload", +[] { preload_welcome_screen(); });
     // The Help menu's item turns the palettes' tooltips off and on, its text following.
     g_menu_pick_services.toggle_tooltips = toggle_tooltips;
     g_menu_pick_services.tooltips_on = get_tool_tips_on;
@@ -303,9 +308,14 @@ void install_quit_hooks() {
     q.save_before_quit_data = save_mixer_at_quit;
     q.save_auto_painting = save_auto_painting;
     q.shut_down = remove_email_copies;
+    q.close_welcome_screen = [] { dispose_welcome_screen(); };
     install_quit_services(q);
     AppleEventServices a{};
     a.close_all_documents = close_all_documents;
+    a.show_welcome_screen = [] { do_welcome_screen(0, true); };
+    a.close_welcome_screen = [] { dispose_welcome_screen(); };
+    a.run_queued_action = CWelcomeDialog::DoQueuedAction;
+    a.set_show_welcome_at_start = [](bool show) { prefs.show_welcome = show ? 1 : 0; };
     install_apple_event_services(a);
 }
 

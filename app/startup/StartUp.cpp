@@ -1,5 +1,7 @@
 #include "app/startup/StartUp.h"
 
+#include "app/web/WelcomeScreen.h"
+
 #include "app/hosts/AutoPaintingHost.h"
 #include "app/hosts/PluginsHost.h"
 #include "app/hosts/SelectionHost.h"
@@ -456,8 +458,13 @@ bool selector_window() {
     return true;
 }
 
+bool welcome_pages() {
+    prep_welcome();
+    return true;
+}
+
 bool welcome_event() {
-    if (prefs.show_welcome)
+    if (prefs.show_welcome && welcome_at_start_allowed())
         SendAppleEvent(kLumivarEventClass, kAEShowWelcome, gOurSN, typeNull, nullptr, 0);
     return true;
 }
@@ -545,7 +552,7 @@ const StartUpStep kStage2[] = {
     {"plug-ins", start_plugins, 0, 0},
     {"workspace interface", workspace_interface, 0, 0},
     {"recent documents", recent_documents, 0, 0},
-    {"welcome pages", nothing, 0, 0},
+    {"welcome pages", welcome_pages, 0, 0},
     {"splash screen closed", splash_screen_closed, 0, 0},
     {"purge memory", purge_memory, 0, 0},
     {"mosaic table", mosaic_table, 0, 0},

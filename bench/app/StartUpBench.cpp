@@ -251,4 +251,30 @@ void BM_ProgramStartUpWithFifteenPluginModules(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgramStartUpWithFifteenPluginModules)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Start-up until the program is ready for the painter with the welcome screen on (its two
+// pages laid out and drawn over its picture) against the same start-up with the screen off, to
+// the main loop's first wait, in turn in the same round. Counters:
+//   ours_over_peer   start-up with the welcome screen over start-up without
+void BM_ProgramStartUpWithTheWelcomeScreen(benchmark::State& state) {
+    constexpr const char* kShown = "the welcome screen showed; quitting";
+    const std::vector<const char*> on{"--quit-when-welcome-shows"};
+    const std::vector<const char*> off{"--quit-after-start"};
+    run_program(on, kShown);
+    run_program(off, kFirstWait);
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        const Run with = run_program(on, kShown);
+        const Run without = run_program(off, kFirstWait);
+        if (!with.ok || !without.ok || with.output.find(kShown) == std::string::npos) {
+            state.SkipWithError("the program did not show its welcome screen and quit cleanly");
+            return;
+        }
+        ours += with.to_first_wait * 1e9;
+        peer += without.to_first_wait * 1e9;
+        state.SetIterationTime(with.to_first_wait);
+    }
+    report_ours_over_peer(state, ours, peer);
+}
+BENCHMARK(BM_ProgramStartUpWithTheWelcomeScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace

@@ -133,6 +133,8 @@
 #include "tests/checks/DocumentInfoCheck.h"
 #include "tests/checks/LayersPanelCheck.h"
 #include "tests/checks/EmailCheck.h"
+#include "tests/checks/WelcomeCheck.h"
+#include "app/web/WelcomeScreen.h"
 #include "tests/checks/LayerCommitCheck.h"
 #include "tests/checks/ReferenceCheck.h"
 #include "tests/checks/LayersCheck.h"
@@ -1167,6 +1169,27 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_email_check(v[0]); },
      email_check_passed},
+    {"--welcome-at-start", "DIR",
+     "with the welcome preference on, see the welcome screen's two pages\n"
+     "list the recent documents, click its new link, open it from the Help\n"
+     "menu, click a web link and a recent document's link, open the about\n"
+     "page from the application menu; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_welcome_check(v[0]); },
+     [](ProgramOptionValues v) { start_welcome_check(v[0]); },
+     welcome_check_passed},
+    {"--quit-when-welcome-shows", "",
+     "with the welcome preference on, quit once the welcome screen shows\n"
+     "its pages (the start-up benchmark)\n",
+     true, [](ProgramOptionValues) { set_welcome_at_start_for_checks(true); },
+     [](ProgramOptionValues) { quit_when_welcome_shown(); }, nullptr},
+    {"--welcome-missing-at-start", "DIR",
+     "with the welcome preference on and no web-window bundle, see the\n"
+     "program start without the welcome screen; the screen grab goes to DIR;\n"
+     "say what was seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_welcome_check(v[0]); },
+     [](ProgramOptionValues v) { start_welcome_missing_check(v[0]); },
+     welcome_missing_check_passed},
     {"--bucket-at-start", "DIR",
      "make a document, paint a ring, take the paint bucket, click inside\n"
      "the ring and see the region filled, undo, fill within a dragged\n"
@@ -1679,6 +1702,8 @@ const ProgramOption kCheckOptions[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The checks of other things start without the welcome screen over them.
+    set_welcome_at_start_for_checks(false);
     return run_program(argc, argv, kCheckOptions,
                        {"lumivar-checks", "Runs Lumivar with the running checks asked for, each driving it by\n"
                                           "injected input and saying what it saw.\n"});

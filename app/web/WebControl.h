@@ -1,0 +1,130 @@
+// Web pages over the program's windows: the loader of bundles from the built-in plug-ins
+// folder, the binding of the web-window bundle's exports, and the web control that places a
+// bundle window over a rectangle of a host window and routes the program's own links through
+// one class-wide table of URL prefixes. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "bundles/webwindow/WebWindowExports.h"
+#include "platform/core/MacTypes.h"
+#include "platform/ui/MacWindows.h"
+
+class CocoaBundle {
+public:
+    // Loads "<name>/<name less its extension>.so" of the built-in plug-ins folder and runs its
+    // initialisation; the code stays loaded for the life of the process.
+    explicit CocoaBundle(const char* name);
+    virtual ~CocoaBundle();
+    bool IsAvailable() const { return available_; }
+    bool IsLoaded() const { return loaded_; }
+    // The export of that name; null when the bundle or the export is missing.
+    void* Lookup(const char* name) const;
+
+protected:
+    bool loaded_ = false;
+    bool available_ = false;
+    void* bundle_ = nullptr;
+    InitializeProc initialize_ = nullptr;
+};
+
+class Quillfern : public CocoaBundle {
+public:
+    ~Quillfern() override;
+    static Quillfern* GetInstance();
+    static void finalize();
+    // The instance when one exists, without making one.
+    static Quillfern* Existing();
+
+    OpenWebWindowProc OpenWebWindow() const { return open_; }
+    NavigateWebWindowProc NavigateWebWindow() const { return navigate_; }
+    RefreshWebWindowProc RefreshWebWindow() const { return refresh_; }
+    DestroyWebWindowProc DestroyWebWindow() const { return destroy_; }
+    RunJavaScriptProc RunJavaScript() const { return run_script_; }
+    UnsolicitedConnectionAllowedProc UnsolicitedConnectionAllowed() const { return reachable_; }
+
+    void SetupLumivarURLCallback(WebURLCallback callback);
+    void ServerWasReachedCallback(WebReachabilityCallback callback) { server_reached_ = callback; }
+    WebURLCallback URLCallback() const { return url_callback_; }
+    WebReachabilityCallback ServerReached() const { return server_reached_; }
+    void SetCheckboxValue(void* window, const char* element, Boolean checked);
+    void AddOptionToSelect(void* window, const char* element, const char* option);
+    void SetFrameLoadCallback(void* window, WebURLCallback callback);
+
+    static constexpr const char* kBundleName = "Quillfern.bundle";
+
+private:
+    explicit Quillfern(const char* name);
+
+    WebURLCallback url_callback_ = nullptr;
+    WebReachabilityCallback server_reached_ = nullptr;
+    OpenWebWindowProc open_ = nullptr;
+    NavigateWebWindowProc navigate_ = nullptr;
+    RefreshWebWindowProc refresh_ = nullptr;
+    SetupLumivarURLCallbackProc setup_url_ = nullptr;
+    DestroyWebWindowProc destroy_ = nullptr;
+    UnsolicitedConnectionAllowedProc reachable_ = nullptr;
+    RunJavaScriptProc run_script_ = nullptr;
+    SetWebWindowBoundsProc set_bounds_ = nullptr;
+    AddOptionToSelectProc add_option_ = nullptr;
+    SetFrameLoadCallbackProc frame_load_ = nullptr;
+    SetCheckboxValueProc set_checkbox_ = nullptr;
+};
+
+class CWebControl {
+public:
+    struct LinkAssociation {
+        char prefix[256];
+        int (*handler)(const char* url);
+    };
+    static constexpr size_t kLongestURL = 1023;
+    static constexpr size_t kScriptBuffer = 1032;
+
+    CWebControl();
+    CWebControl(WindowRef host, const Rect& frame);
+    CWebControl(WindowRef host, const Rect& frame, bool scrolls, bool bordered);
+    virtual ~CWebControl();
+    CWebControl(const CWebControl&) = delete;
+    CWebControl& operator=(const CWebControl&) = delete;
+
+    int Initialize();
+    bool Show(bool show);
+    int Navigate(const char* path);
+    void Refresh();
+    void Move(const Rect& frame, const Rect& clip);
+    int CallJavascriptFunction(const char* name);
+    int SetJavascriptValue(const char* name, const std::wstring& value);
+    int SetCheckboxValue(const char* element, bool checked);
+    int AddOptionToSelect(const char* element, const char* option);
+    int SetSelectValue(const char* element, short value);
+    void SetPageCompleteCallback(WebURLCallback callback);
+    WindowRef GetContainerWindow() const { return static_cast<WindowRef>(web_window_); }
+    void* GetWebViewControl() const { return web_view_; }
+    const Rect& frame() const { return frame_; }
+    int Destroy();
+
+    static int Associate(const LinkAssociation* entries, size_t count);
+    static int HandleCallback(const char* url);
+    // Empties the class-wide table (tests only; the program's table only grows).
+    static void ForgetAssociations();
+    static size_t AssociationCount() { return s_count; }
+    // The assignment script SetJavascriptValue builds: the value quoted with its quotes,
+    // backslashes and line ends escaped; empty when it would not fit the script buffer.
+    static std::string AssignmentScript(const char* name, const std::wstring& value);
+
+private:
+    void Construct(WindowRef host, const Rect* frame, bool scrolls, bool bordered);
+
+    WindowRef host_ = nullptr;
+    Rect frame_{0, 0, 0, 0};
+    void* web_window_ = nullptr;
+    bool scrolls_ = false;
+    bool bordered_ = false;
+    void* web_view_ = nullptr;
+
+    static LinkAssociation* s_associations;
+    static size_t s_count;
+};
+
+// The receiver the bundle is given: routes the link through the table.
+void LumivarCallback(const char* url);

@@ -1,0 +1,430 @@
+// The web-window bundle: an inert page window. A page is a local HTML file laid out by the
+// rich-text engine (layout only); its glyph runs are drawn as outline characters through the
+// program's scan converter into one of the program's own windows, so the page composes with
+// every other window and shows in screen grabs. Links of the program's scheme go to the one
+// registered receiver, web links to the desktop's browser; scripts never run, except the plain
+// assignment of a quoted text to a name, which sets the text of the element of that id.
+//
+// The bundle links none of the program's libraries: the program exports what it calls.
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/Untiled/CPicture.h"
+#include "bundles/webwindow/PageText.h"
+#include "bundles/webwindow/WebWindowExports.h"
+#include "core/KVStringUTF8.h"
+#include "core/geometry/FixedGeometry.h"
+#include "editing/shapes/raster/CFont.h"
+#include "palettes/classic/PaletteDrawing.h"
+#include "platform/cf/CFString.h"
+#include "platform/cf/CFURL.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/system/LaunchServices.h"
+#include "platform/ui/MacWindows.h"
+
+namespace {
+
+WebURLCallback g_url_receiver = nullptr;
+
+struct WebWindow {
+    WindowRef window = nullptr;
+    std::string path;  // the page's file
+    std::string url;   // as the load is reported
+    bool scrolls = false;
+    WebURLCallback frame_loaded = nullptr;
+    PageState state;
+    QTextDocument document;
+    std::vector<UInt32> pixels;
+    short width = 0, height = 0;
+    EventHandlerRef handler = nullptr;
+    EventLoopTimerRef report = nullptr;
+};
+
+constexpr int kMargin = 8;
+constexpr UInt32 kPageBackground = 0xFFFFFFFFu;
+
+// The outline font the engine's font stands for: the installed face of that family and style,
+// else the family, else the interface font.
+CFont* outline_font_for(const QRawFont& raw) {
+    static std::map<std::string, CFont*> found;
+    const std::string family = raw.familyName().toStdString();
+    const std::string style = raw.styleName().toStdString();
+    const std::string key = family + "|" + style;
+    auto it = found.find(key);
+    if (it != found.end()) return it->second;
+    CFont* font = nullptr;
+    if (the_font_list) {
+        if (!style.empty() && style != "Regular" && style != "Book")
+            font = the_font_list->LoadFont((family + " " + style).c_str());
+        if (!font) font = the_font_list->LoadFont(family.c_str());
+    }
+    if (!font) font = UI_font;
+    found[key] = font;
+    return font;
+}
+
+UInt32 argb(const QColor& c) {
+    return 0xFF000000u | (UInt32(c.red()) << 16) | (UInt32(c.green()) << 8) | UInt32(c.blue());
+}
+
+void flush(WebWindow* w) {
+    if (!w->window) return;
+    CGrafPtr port = GetWindowPort(w->window);
+    PixMapHandle map = GetPortPixMap(port);
+    if (!map || !(*map)->baseAddr) return;
+    const PixMap& pm = **map;
+    const int rows = std::min<int>(w->height, pm.bounds.bottom - pm.bounds.top);
+    const int columns = std::min<int>(w->width, pm.bounds.right - pm.bounds.left);
+    for (int v = 0; v < rows; ++v) {
+        auto* row = reinterpret_cast<UInt32*>(pm.baseAddr + v * (pm.rowBytes & kPixMapRowBytesMask));
+        std::copy_n(w->pixels.begin() + long(v) * w->width, columns, row);
+    }
+    QDFlushPortBuffer(port, nullptr);
+}
+
+// Lays the page out at the window's width and draws it: the background, then every glyph run
+// of every fragment, each character's outline filled through the scan converter.
+void draw(WebWindow* w) {
+    if (!w->window) return;
+    Rect bounds{0, 0, 0, 0};
+    GetWindowPortBounds(w->window, &bounds);
+    w->width = short(std::max(0, bounds.right - bounds.left));
+    w->height = short(std::max(0, bounds.bottom - bounds.top));
+    QTextDocument& doc = w->document;
+    UInt32 background = kPageBackground;
+    const QBrush brush = doc.rootFrame()->frameFormat().background();
+    if (brush.style() != Qt::NoBrush) background = argb(brush.color());
+    w->pixels.assign(size_t(w->width) * size_t(w->height), background);
+    if (!w->width || !w->height) return flush(w);
+    doc.setTextWidth(std::max(1, w->width - 2 * kMargin));
+    // The layout is made when asked for.
+    (void)doc.size();
+    CPicture picture;
+    picture.Init(w->height, w->width, reinterpret_cast<CPixel*>(w->pixels.data()));
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout) continue;
+        const QPointF origin = layout->position() + QPointF(kMargin, kMargin);
+        const QString text = block.text();
+        for (auto f = block.begin(); !f.atEnd(); ++f) {
+            const QTextFragment fragment = f.fragment();
+            if (!fragment.isValid()) continue;
+            const QTextCharFormat format = fragment.charFormat();
+            UInt32 colour = 0xFF202020u;
+            if (format.foreground().style() != Qt::NoBrush) colour = argb(format.foreground().color());
+            const QString part = fragment.text();
+            for (const QGlyphRun& run : fragment.glyphRuns()) {
+                const QRawFont raw = run.rawFont();
+                CFont* font = outline_font_for(raw);
+                if (!font) continue;
+                // The characters behind the glyphs: the engine shapes the fragment's own text.
+                std::map<quint32, UInt32> characters;
+                for (const QChar ch : part) {
+                    const QList<quint32> g = raw.glyphIndexesForString(QString(ch));
+                    if (!g.isEmpty() && !characters.count(g[0])) characters[g[0]] = ch.unicode();
+                }
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                const Fixed size = Fixed(raw.pixelSize() * 65536.0);
+                for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                    auto c = characters.find(glyphs[i]);
+                    if (c == characters.end()) continue;
+                    const QPointF at = origin + positions[i];
+                    CFixedPoint2 pen(long(at.x() * 65536.0), long(at.y() * 65536.0));
+                    DrawCharacter(&picture, font, c->second, size, pen, colour, 0x10000, 0, false);
+                }
+            }
+        }
+        (void)text;
+    }
+    flush(w);
+}
+
+// Sets the page's text from its file and the values given so far, and lays it out.
+bool load(WebWindow* w) {
+    QFile file(QString::fromStdString(w->path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        w->document.setHtml(QString());
+        return false;
+    }
+    const QByteArray bytes = file.read(kLargestPage);
+    w->state.source = std::string(bytes.constData(), size_t(bytes.size()));
+    w->document.setBaseUrl(QUrl::fromLocalFile(QString::fromStdString(w->path)));
+    w->document.setHtml(QString::fromStdString(PageHTML(w->state)));
+    return true;
+}
+
+void rebuild(WebWindow* w) {
+    w->document.setHtml(QString::fromStdString(PageHTML(w->state)));
+    draw(w);
+}
+
+void report_load(EventLoopTimerRef, void* data) {
+    auto* w = static_cast<WebWindow*>(data);
+    if (w->report) RemoveEventLoopTimer(w->report);
+    w->report = nullptr;
+    if (w->frame_loaded && !w->url.empty()) w->frame_loaded(w->url.c_str());
+}
+
+// Each finished load is told at the next pass of the event loop, as a page engine would.
+void schedule_report(WebWindow* w) {
+    if (w->report) RemoveEventLoopTimer(w->report);
+    w->report = nullptr;
+    InstallEventLoopTimer(GetMainEventLoop(), 0, 0, NewEventLoopTimerUPP(report_load), w, &w->report);
+}
+
+// The program's own links reach the receiver at the next pass of the event loop, when no
+// window of the bundle is busy with the click: the receiver may close them all.
+std::vector<std::string> g_pending_links;
+EventLoopTimerRef g_link_timer = nullptr;
+
+void deliver_pending(EventLoopTimerRef, void*) {
+    if (g_link_timer) RemoveEventLoopTimer(g_link_timer);
+    g_link_timer = nullptr;
+    std::vector<std::string> links;
+    links.swap(g_pending_links);
+    for (const std::string& l : links)
+        if (g_url_receiver) g_url_receiver(l.c_str());
+}
+
+void deliver(const std::string& url) {
+    g_pending_links.push_back(url);
+    if (!g_link_timer)
+        InstallEventLoopTimer(GetMainEventLoop(), 0, 0, NewEventLoopTimerUPP(deliver_pending), nullptr,
+                              &g_link_timer);
+}
+
+void follow(WebWindow* w, const std::string& href) {
+    if (href.empty()) return;
+    std::string url = href;
+    const std::string scheme = url.substr(0, url.find(':'));
+    std::string lower = scheme;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "lumivar") {
+        deliver(url);
+        return;
+    }
+    if (lower == "http" || lower == "https") {
+        // The page itself never leaves: the desktop's browser shows the address.
+        TKVStringUTF8 text(url.c_str());
+        if (CFURLRef u = CFURLCreateWithString(nullptr, text.GetCFStringRef(), nullptr)) {
+            LSOpenCFURLRef(u, nullptr);
+            CFRelease(u);
+        }
+        return;
+    }
+    // A local page relative to this one.
+    const QUrl resolved = QUrl::fromLocalFile(QString::fromStdString(w->path)).resolved(QUrl(QString::fromStdString(url)));
+    if (resolved.isLocalFile()) {
+        w->path = resolved.toLocalFile().toStdString();
+        w->url = resolved.toString().toStdString();
+        w->state = PageState{};
+        load(w);
+        draw(w);
+        schedule_report(w);
+    }
+}
+
+OSStatus window_handler(EventHandlerCallRef, EventRef event, void* data) {
+    auto* w = static_cast<WebWindow*>(data);
+    const UInt32 cls = GetEventClass(event), kind = GetEventKind(event);
+    if (cls == kEventClassWindow && (kind == kEventWindowDrawContent || kind == kEventWindowUpdate)) {
+        flush(w);
+        return kind == kEventWindowDrawContent ? noErr : eventNotHandledErr;
+    }
+    if (cls != kEventClassMouse || kind != kEventMouseDown) return eventNotHandledErr;
+    Point where{0, 0};
+    GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof where, nullptr, &where);
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(w->window, kWindowContentRgn, &content);
+    const QPointF local(where.h - content.left - kMargin, where.v - content.top - kMargin);
+    const std::string link = w->document.documentLayout()->anchorAt(local).toStdString();
+    if (link.empty()) return noErr;
+    // A checkbox's link carries its new state.
+    const std::string target = ToggleLink(w->state, link);
+    if (target != link) rebuild(w);
+    follow(w, target);
+    return noErr;
+}
+
+// The bundle's web windows are toolbox windows; each has its page.
+std::map<WindowRef, WebWindow*> g_windows;
+
+WebWindow* of(void* window) {
+    auto it = g_windows.find(static_cast<WindowRef>(window));
+    return it == g_windows.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+extern "C" {
+
+void NavigateWebWindow(void* window, const char* url, Boolean scrolls);
+
+__attribute__((visibility("default"))) long __Initialize() {
+    // The pages need the program's outline fonts and its event loop, nothing else.
+    return the_font_list || UI_font ? 1 : 0;
+}
+
+__attribute__((visibility("default"))) OSStatus OpenWebWindow(void** window, void** webView,
+                                                              const char* url, short top, short left,
+                                                              short bottom, short right,
+                                                              Boolean scrolls, Boolean bordered) {
+    if (!window) return paramErr;
+    auto* w = new WebWindow;
+    const Rect bounds{top, left, bottom, right};
+    // A floating window of its own: it takes clicks, and lies over the picture it belongs to.
+    const WindowAttributes attributes = kWindowNoShadowAttribute | (bordered ? 0 : kWindowNoTitleBarAttribute);
+    if (CreateNewWindow(kFloatingWindowClass, attributes, &bounds, &w->window) != noErr || !w->window) {
+        delete w;
+        return memFullErr;
+    }
+    w->scrolls = scrolls;
+    // Characters one by one: every glyph drawn stands for one character of the page.
+    QFont font = w->document.defaultFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    w->document.setDefaultFont(font);
+    static const EventTypeSpec kinds[] = {{kEventClassMouse, kEventMouseDown},
+                                          {kEventClassWindow, kEventWindowDrawContent}};
+    InstallEventHandler(GetWindowEventTarget(w->window), window_handler, 2, kinds, w, &w->handler);
+    g_windows[w->window] = w;
+    *window = w->window;
+    if (webView) *webView = w;
+    if (url && *url) NavigateWebWindow(w->window, url, scrolls);
+    return noErr;
+}
+
+__attribute__((visibility("default"))) void NavigateWebWindow(void* window, const char* url, Boolean scrolls) {
+    WebWindow* w = of(window);
+    if (!w || !url) return;
+    w->scrolls = scrolls;
+    const QUrl u(QString::fromUtf8(url));
+    w->path = u.isLocalFile() ? u.toLocalFile().toStdString() : std::string(url);
+    w->url = u.isLocalFile() ? std::string(url) : QUrl::fromLocalFile(QString::fromUtf8(url)).toString().toStdString();
+    w->state = PageState{};
+    load(w);
+    draw(w);
+    schedule_report(w);
+}
+
+__attribute__((visibility("default"))) void RefreshWebWindow(void* window) {
+    WebWindow* w = of(window);
+    if (!w || w->path.empty()) return;
+    w->state = PageState{};
+    load(w);
+    draw(w);
+    schedule_report(w);
+}
+
+__attribute__((visibility("default"))) void DestroyWebWindow(void* window) {
+    WebWindow* w = of(window);
+    if (!w) return;
+    if (w->report) RemoveEventLoopTimer(w->report);
+    if (w->handler) RemoveEventHandler(w->handler);
+    g_windows.erase(w->window);
+    DisposeWindow(w->window);
+    delete w;
+}
+
+__attribute__((visibility("default"))) void RunJavaScript(const char* script, void* window) {
+    WebWindow* w = of(window);
+    if (!w || !script) return;
+    if (RunPageScript(w->state, script)) rebuild(w);
+}
+
+__attribute__((visibility("default"))) void AddOptionToSelect(void* window, const char* element, const char* option) {
+    WebWindow* w = of(window);
+    if (!w || !element || !option) return;
+    w->state.options[element].push_back(option);
+    rebuild(w);
+}
+
+__attribute__((visibility("default"))) void SetCheckboxValue(void* window, const char* element, Boolean checked) {
+    WebWindow* w = of(window);
+    if (!w || !element) return;
+    w->state.checks[element] = checked != 0;
+    rebuild(w);
+}
+
+__attribute__((visibility("default"))) void SetFrameLoadCallback(void* window, WebURLCallback callback) {
+    if (WebWindow* w = of(window)) w->frame_loaded = callback;
+}
+
+__attribute__((visibility("default"))) void SetupLumivarURLCallback(WebURLCallback callback) {
+    g_url_receiver = callback;
+}
+
+// There is no network: every host is unreachable at once, so that pages show offline.
+__attribute__((visibility("default"))) Boolean UnsolicitedConnectionAllowed(const char*, WebReachabilityCallback,
+                                                                           Boolean* pending, void*) {
+    if (pending) *pending = false;
+    return false;
+}
+
+__attribute__((visibility("default"))) void SetWebWindowBounds(void* window, short top, short left, short bottom,
+                                                               short right) {
+    WebWindow* w = of(window);
+    if (!w || !w->window) return;
+    const Rect r{top, left, bottom, right};
+    SetWindowBounds(w->window, kWindowContentRgn, &r);
+    draw(w);
+}
+
+__attribute__((visibility("default"))) void* GetWebView(void* window) { return of(window); }
+
+}  // extern "C"
+
+// What a page shows, for those who read the screen: its text as laid out, and where a link
+// lies (window coordinates of the middle of its first character).
+extern "C" {
+
+__attribute__((visibility("default"))) long CopyPageText(void* window, char* buffer, long size) {
+    WebWindow* w = of(window);
+    if (!w || !buffer || size <= 0) return 0;
+    const QByteArray text = w->document.toPlainText().toUtf8();
+    const long n = std::min<long>(size - 1, long(text.size()));
+    std::memcpy(buffer, text.constData(), size_t(n));
+    buffer[n] = 0;
+    return n;
+}
+
+__attribute__((visibility("default"))) Boolean FindLinkPoint(void* window, const char* href, short* h, short* v) {
+    WebWindow* w = of(window);
+    if (!w || !href) return false;
+    (void)w->document.size();
+    for (QTextBlock block = w->document.begin(); block.isValid(); block = block.next()) {
+        for (auto f = block.begin(); !f.atEnd(); ++f) {
+            const QTextFragment fragment = f.fragment();
+            if (!fragment.isValid() || fragment.charFormat().anchorHref().toStdString() != href) continue;
+            const QTextLayout* layout = block.layout();
+            const int at = fragment.position() - block.position();
+            const QTextLine line = layout->lineForTextPosition(at);
+            if (!line.isValid()) continue;
+            const QPointF origin = layout->position() + QPointF(kMargin, kMargin);
+            if (h) *h = short(origin.x() + line.cursorToX(at) + 3);
+            if (v) *v = short(origin.y() + line.y() + line.height() / 2);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // extern "C"

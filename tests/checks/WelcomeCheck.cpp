@@ -1,0 +1,242 @@
+#include "tests/checks/WelcomeCheck.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/contents/ContentsManager.h"
+#include "app/startup/ProgramRun.h"
+#include "app/web/WelcomeScreen.h"
+#include "app/workspace/RecentDocuments.h"
+#include "core/KVStringUTF8.h"
+#include "document/canvas/Canvas.h"
+#include "platform/events/Events.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+#include "tests/checks/CheckSupport.h"
+
+namespace {
+
+constexpr const char* kName = "welcome";
+constexpr const char* kWebLink = "https://lumivar.example/whats-new";
+
+struct State {
+    std::string folder, recent;
+    int phase = 0, waits = 0;
+    bool passed = true, done = false;
+    std::unique_ptr<DialogAnswerer> answers;
+};
+State g;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void fail(const std::string& why) {
+    g.passed = false;
+    check_say(std::string(kName) + " check: " + why);
+}
+
+using CopyPageTextProc = long (*)(void*, char*, long);
+using FindLinkPointProc = Boolean (*)(void*, const char*, short*, short*);
+
+std::string page_text(CWebControl* web) {
+    auto copy = reinterpret_cast<CopyPageTextProc>(Quillfern::GetInstance()->Lookup("CopyPageText"));
+    if (!web || !copy) return std::string();
+    std::string text(8192, '\0');
+    text.resize(size_t(copy(web->GetContainerWindow(), text.data(), long(text.size()))));
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
+
+// A click on a page's link where the page shows it.
+bool click_link(CWebControl* web, const char* href) {
+    auto find = reinterpret_cast<FindLinkPointProc>(Quillfern::GetInstance()->Lookup("FindLinkPoint"));
+    short h = 0, v = 0;
+    if (!web || !find || !find(web->GetContainerWindow(), href, &h, &v)) return false;
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(web->GetContainerWindow(), kWindowContentRgn, &content);
+    check_click(Point{short(content.top + v), short(content.left + h)});
+    return true;
+}
+
+bool pages_loaded() {
+    return pWelcomeDialog && !pWelcomeDialog->left_loaded.empty() && !pWelcomeDialog->right_loaded.empty();
+}
+
+std::string document_name() {
+    canvas* doc = check_document();
+    return doc ? std::string(doc->getFileName().StrGet()) : std::string();
+}
+
+void finish() {
+    g.done = true;
+    g.answers.reset();
+    SetMainLoopWaitObserver(nullptr);
+    check_finish(kName, g.passed, g.answers);
+}
+
+void at_wait(const EventRecord&) {
+    if (g.done) return;
+    if (++g.waits > 3000) {
+        fail("stopped at step " + std::to_string(g.phase));
+        return finish();
+    }
+    // Each step waits for what it did to have shown.
+    if (g.waits < 20) return;
+    switch (g.phase) {
+        case 0: {  // the screen at start-up
+            if (!pages_loaded()) return;
+            GrabScreenToPNG(g.folder + "/welcome.png");
+            const std::string left = page_text(pWelcomeDialog->GetLeftWeb());
+            const std::string right = page_text(pWelcomeDialog->GetRightWeb());
+            check_say("the welcome screen showed at start-up; its left page: " + left);
+            check_say("its right page: " + right);
+            if (left.find("Make a new picture") == std::string::npos) fail("the left page's new link");
+            if (right.find("Recent Me.png") == std::string::npos) fail("the recent document listed");
+            if (right.find("[x] Show this screen at start-up") == std::string::npos) fail("the start-up box ticked");
+            g.answers = std::make_unique<DialogAnswerer>();
+            g.answers->PressButton(AskKind::Dialog, 1);
+            if (!click_link(pWelcomeDialog->GetLeftWeb(), "lumivar://new/")) fail("no new link to click");
+            break;
+        }
+        case 1: {  // the new link
+            if (pWelcomeDialog || !check_document()) return;
+            check_say("the new link closed the screen and then made the document " + document_name());
+            check_pick_menu(g.answers, "Help", "Welcome");
+            break;
+        }
+        case 2: {  // the screen again, from the Help menu: a web link
+            if (!pages_loaded() || g.waits < 40) return;
+            check_say("Help > Welcome showed the welcome page again");
+            if (!click_link(pWelcomeDialog->GetLeftWeb(), kWebLink)) fail("no web link to click");
+            break;
+        }
+        case 3: {  // the opener had it, and the screen stays
+            const std::string opened = read_file(g.folder + "/bin/opened");
+            if (opened.empty() && g.waits < 400) return;
+            std::string shown = opened;
+            for (char& c : shown)
+                if (c == '\n') c = ' ';
+            check_say("the web link was handed to the desktop's opener: " + shown + "; the screen " +
+                      (pWelcomeDialog ? "stayed open" : "closed") + ", the document is " + document_name());
+            if (opened != std::string(kWebLink) + "\n") fail("the opener given the link alone");
+            if (!pWelcomeDialog || document_name() != "Untitled-1") fail("nothing else done by the web link");
+            if (!pWelcomeDialog || !click_link(pWelcomeDialog->GetRightWeb(), "lumivar://mru/1"))
+                fail("no recent document to click");
+            break;
+        }
+        case 4: {  // the recent document
+            if (pWelcomeDialog || document_name() != "Recent Me.png") {
+                if (g.waits < 600) return;
+                fail("the recent document's link opened " + document_name());
+            } else {
+                check_say("the recent document's link closed the screen and opened " + document_name());
+            }
+            check_pick_menu(g.answers, "Lumivar", "About Lumivar");
+            break;
+        }
+        case 5: {  // the about page from the application menu
+            if (!pages_loaded() || g.waits < 40) return;
+            GrabScreenToPNG(g.folder + "/about.png");
+            const std::string left = page_text(pWelcomeDialog->GetLeftWeb());
+            check_say("Lumivar > About Lumivar showed page " + std::to_string(pWelcomeDialog->page()) + ": " + left);
+            if (pWelcomeDialog->page() != 1 || left.find("Version 1.0.036") == std::string::npos)
+                fail("the about page with the version");
+            if (!click_link(pWelcomeDialog->GetLeftWeb(), "lumivar://close/")) fail("no close link");
+            break;
+        }
+        case 6: {
+            if (pWelcomeDialog && g.waits < 400) return;
+            check_say(pWelcomeDialog ? "the close link left the screen open" : "the close link closed the screen");
+            if (pWelcomeDialog) fail("the screen closed");
+            break;
+        }
+        default:
+            finish();
+            return;
+    }
+    ++g.phase;
+    g.waits = 0;
+}
+
+// The opener the desktop's links are handed to: it writes its arguments beside itself.
+void put_opener() {
+    const std::string bin = g.folder + "/bin";
+    mkdir(bin.c_str(), 0700);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << bin
+                                     << "/opened'\n";
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+}
+
+}  // namespace
+
+void prepare_welcome_check(const std::string&) { set_welcome_at_start_for_checks(true); }
+
+void start_welcome_check(const std::string& folder) {
+    g.folder = folder;
+    std::filesystem::create_directories(folder);
+    put_opener();
+    // A picture opened before, so that the list has it.
+    g.recent = folder + "/Recent Me.png";
+    std::error_code ec;
+    std::filesystem::copy_file(ContentsManager::GetInstance().GetInstallFolder() + "/Welcome/Welcome/Welcome.png",
+                               g.recent, std::filesystem::copy_options::overwrite_existing, ec);
+    add_file_to_recent_documents_list(TKVStringUTF8(g.recent.c_str()), TKVStringUTF8("Recent Me.png"),
+                                      TKVStringUTF8(""), true);
+    SetMainLoopWaitObserver(at_wait);
+}
+
+bool welcome_check_passed() { return g.done && g.passed; }
+
+namespace {
+State g_missing;
+
+void missing_wait(const EventRecord&) {
+    State& m = g_missing;
+    if (m.done || ++m.waits < 120) return;
+    m.done = true;
+    SetMainLoopWaitObserver(nullptr);
+    GrabScreenToPNG(m.folder + "/without-bundle.png");
+    Quillfern* q = Quillfern::Existing();
+    check_say(std::string("without the web-window bundle the program started ") +
+              (pWelcomeDialog ? "with" : "without") + " the welcome screen; the bundle was " +
+              (q ? (q->IsAvailable() ? "available" : "looked for and missing") : "not looked for"));
+    m.passed = !pWelcomeDialog && q && !q->IsAvailable();
+    check_finish("welcome missing", m.passed, m.answers);
+}
+}  // namespace
+
+void start_welcome_missing_check(const std::string& folder) {
+    g_missing.folder = folder;
+    std::filesystem::create_directories(folder);
+    SetMainLoopWaitObserver(missing_wait);
+}
+
+bool welcome_missing_check_passed() { return g_missing.done && g_missing.passed; }
+
+namespace {
+void quit_at_welcome(const EventRecord&) {
+    static int waits = 0;
+    // The screen opens from the event start-up sends itself; a few waits allow for it to come.
+    if (!pages_loaded() && ++waits < 600) return;
+    SetMainLoopWaitObserver(nullptr);
+    std::fputs(pages_loaded() ? "Lumivar: the welcome screen showed; quitting.\n"
+                              : "Lumivar: no welcome screen showed; quitting.\n",
+               stdout);
+    std::fflush(stdout);
+    quit_program();
+}
+}  // namespace
+
+void quit_when_welcome_shown() { SetMainLoopWaitObserver(quit_at_welcome); }
