@@ -163,9 +163,9 @@ bool ChromaPreviewCache::UpdateCache() {
     struct target {
         ChromaPreviewCache* self;
         std::vector<UInt32> next;
-    } t{this, cache_};
+    } pending{this, cache_};
     chroma_row_sink sink;
-    sink.context = &t;
+    sink.context = &pending;
     sink.put = [](void* context, short row, const UInt32* first, short row2, const UInt32* second, short n) {
         auto* t = static_cast<target*>(context);
         const ChromaPreviewCache& c = *t->self;
@@ -182,7 +182,7 @@ bool ChromaPreviewCache::UpdateCache() {
     chroma_quiet_progress = true;
     const bool ok = evaluate(&first_, has_second_ ? &second_ : nullptr, code_.data(), short(code_.size()), &sink);
     chroma_quiet_progress = quiet;
-    if (ok) cache_.swap(t.next);
+    if (ok) cache_.swap(pending.next);
     return ok;
 }
 
