@@ -113,6 +113,13 @@ void remember(canvas* doc, bool golden) {
     gCheck->golden_y = doc->golden_grid.offset_y;
 }
 
+// A click on a section's + with the name dialog answered by typing the name.
+void keep_preset(short section, short add, const char* name) {
+    gCheck->answers = std::make_unique<DialogAnswerer>();
+    gCheck->answers->Then(TypedAnswer({{3, name}}, 1));
+    click_object(section, add);
+}
+
 void run(canvas* doc, int step) {
     Check& c = *gCheck;
     ScreenPixels s;
@@ -126,9 +133,7 @@ void run(canvas* doc, int step) {
         case kEnableGolden: click_object(kGoldenSection, kGoldenBox); break;
         case kKeepPreset:
             if (doc) c.kept = doc->golden_grid;
-            c.answers = std::make_unique<DialogAnswerer>();
-            c.answers->Then(TypedAnswer({{3, kPreset}}, 1));
-            click_object(kGoldenSection, kAddPreset);
+            keep_preset(kGoldenSection, kAddPreset, kPreset);
             break;
         case kOrientation:
             if (!check_pick_section_popup(c.answers, kGoldenSection, kOrientationPopup, "Portrait, top left"))
@@ -142,9 +147,7 @@ void run(canvas* doc, int step) {
             break;
         case kKeepLayoutPreset:
             if (doc) c.layout_kept = doc->layout_grid;
-            c.answers = std::make_unique<DialogAnswerer>();
-            c.answers->Then(TypedAnswer({{3, kLayoutPreset}}, 1));
-            click_object(kLayoutSection, kLayoutAddPreset);
+            keep_preset(kLayoutSection, kLayoutAddPreset, kLayoutPreset);
             break;
         case kLayoutColumns: check_drag_thumb(kLayoutSection, kColumnsSlider, 40); break;
         case kRestoreLayoutPreset:
