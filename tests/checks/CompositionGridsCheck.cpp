@@ -12,6 +12,7 @@
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
+#include "palettes/classic/Sliders.h"
 #include "platform/events/Events.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -227,6 +228,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       (shown ? "shown" : "not shown") + "; coloured pixels over the document from " +
                       std::to_string(c.before) + " to " + std::to_string(now));
             need(checked && shown, "the grid shown");
+            // The sliders read the grid's own values: the golden size, the layout columns.
+            auto* size = dynamic_cast<slider_object*>(check_section_object(golden ? kGoldenSection : kLayoutSection, golden ? 7 : 10));
+            const long wanted = golden ? long(65536.0 * doc->golden_grid.size / 100.0) : long(doc->layout_grid.vertical_divisions) << 16;
+            check_say("  its " + std::string(golden ? "Size" : "Columns") + " slider reads " +
+                      (size ? size->readout(false) : std::string("nothing")));
+            need(size && size->current() == wanted, "the slider showing the grid's value");
             need(now > c.before + 50, "the grid drawn over the document in the grab");
             break;
         }
