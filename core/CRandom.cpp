@@ -68,6 +68,11 @@ void set_eng_seed(SInt32 s) {
     eng_started = true;
 }
 
+SInt32 eng_state() {
+    if (!eng_started) set_eng_seed(positiveTickSeed());
+    return eng_seed;
+}
+
 SInt32 start_rnd() {
     if (!random_going) {
         seed = SInt32(TickCount());

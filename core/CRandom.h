@@ -45,6 +45,9 @@ SInt32 eng_rnd();
 float urand();
 // Sets the state behind eng_rnd and urand (taken as given); the sequence goes on from it.
 void set_eng_seed(SInt32 s);
+// The state behind eng_rnd now (seeded from the tick count first if it was not going): what
+// set_eng_seed takes to repeat the sequence from here.
+SInt32 eng_state();
 SInt32 start_rnd();
 SInt32 rnd();
 // Seeds the generator behind rnd and FixRand (taken as given).

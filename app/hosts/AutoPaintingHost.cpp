@@ -25,6 +25,7 @@
 #include "document/canvas/EmbeddedCloneSource.h"
 #include "painting-aids/autopainting/AutoPainting.h"
 #include "painting-aids/autopainting/SmartStrokes.h"
+#include "painting-aids/underpainting/UnderpaintingMgr.h"
 #include "palettes/classic/UpdateTable.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
@@ -103,6 +104,54 @@ void sync_stroke_menu(popup_record* stuffed = nullptr) {
 
 void stuff_autopainting_style_menu(popup_record* r) { sync_style_menu(r); }
 
+// The colour pop-up, shared with the underpainting: its styles (the Underpainting section's
+// Style pop-up, or its menu before that pop-up is made), at most the 14 that the items' numbers
+// leave them, then its colour schemes. The procedures count the schemes from item 15 whatever
+// number of styles the menu shows, so the items are numbered that way in and out.
+constexpr MenuID kColorMenuId = 16600, kUnderpaintingStylesMenu = 14001, kColourSchemesMenu = 208;
+MenuRef gColorMenu = nullptr;
+short gColorStyles = 0;  // style items in the colour menu
+short gColorItem = 1;    // the item chosen, as the procedures number it
+
+std::string item_text(MenuRef menu, MenuItemIndex item) {
+    Str255 t = {0};
+    GetMenuItemText(menu, item, t);
+    return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+}
+
+MenuRef menu_of(MenuID id) {
+    MenuRef m = GetMenuHandle(id);
+    return m ? m : GetMenu(id);
+}
+
+void sync_color_menu(popup_record* stuffed = nullptr) {
+    std::vector<std::string> items;
+    auto* styles = static_cast<popup_object*>(get_popup_object(underpainting::kCatStyle));
+    MenuRef style_menu = styles && styles->record.menu ? styles->record.menu : menu_of(kUnderpaintingStylesMenu);
+    const MenuItemIndex n = style_menu ? std::min<MenuItemIndex>(CountMenuItems(style_menu), autopainting::kColorStyleItems) : 0;
+    for (MenuItemIndex i = 1; i <= n; ++i) items.push_back(item_text(style_menu, i));
+    gColorStyles = short(items.size());
+    // The schemes without the first item, which stands for none.
+    if (MenuRef schemes = menu_of(kColourSchemesMenu))
+        for (MenuItemIndex i = 2; i <= CountMenuItems(schemes) && i <= 8; ++i) items.push_back(item_text(schemes, i));
+    fill_menu(own_menu(gColorMenu, kColorMenuId), items);
+    const short shown = gColorItem <= autopainting::kColorStyleItems
+                            ? std::min(gColorItem, gColorStyles)
+                            : short(gColorStyles + gColorItem - autopainting::kColorStyleItems);
+    show_popup(autopainting::kCatColor, gColorMenu, stuffed, std::max<short>(shown, 1));
+}
+
+// A 1-based item of the menu as the procedures number it, and back (0: no such item).
+short color_item_of_menu(short menu_item) {
+    if (menu_item < 1) return 0;
+    return menu_item <= gColorStyles ? menu_item : short(autopainting::kColorStyleItems + menu_item - gColorStyles);
+}
+short menu_item_of_color(short item) {
+    if (item < 1) return 0;
+    if (item <= autopainting::kColorStyleItems) return item <= gColorStyles ? item : 0;
+    return short(gColorStyles + item - autopainting::kColorStyleItems);
+}
+
 void stuff_stroke_menu(popup_record* r) {
     Str255 name = {0};
     GetIndexString(name, kStrokeNamesList, kDefaultStrokeIndex);
@@ -167,7 +216,9 @@ void install_palette_procedures() {
         sync_stroke_menu();
         ap().updateUI(true);
     });
-    install_operation("AutoPainting::SetAutoPaintingColor", +[](short item) { ap().SetAutoPaintingColor(short(item + 1)); });
+    install_operation("AutoPainting::SetAutoPaintingColor",
+                      +[](short item) { ap().SetAutoPaintingColor(color_item_of_menu(short(item + 1))); });
+    install_operation("AutoPainting::stuff_color_menu", +[](popup_record* r) { sync_color_menu(r); });
     install_operation("AutoPainting::stuff_autopainting_style_menu", stuff_autopainting_style_menu);
     install_operation("AutoPainting::stuff_stroke_menu", stuff_stroke_menu);
     install_operation("AutoPainting::redo_stroke_menu", strokes_changed);
@@ -323,6 +374,7 @@ void install_auto_painting_host() {
     s.write_last_style = write_last_style;
     s.refresh = [](short category) {
         if (category == autopainting::kCatStyle) sync_style_menu();
+        if (category == autopainting::kCatColor) sync_color_menu();
         update_void_dispatcher(category, true);
     };
     s.enable = [](short category, bool on) { enable_disable_objects_in_updt_cat(on, category, true); };
@@ -337,13 +389,15 @@ void install_auto_painting_host() {
     };
     s.color_item_text = [](short item, Str255 out) {
         auto* p = static_cast<popup_object*>(get_popup_object(autopainting::kCatColor));
-        if (!p || !p->record.menu || item < 1 || item > CountMenuItems(p->record.menu)) return false;
-        GetMenuItemText(p->record.menu, MenuItemIndex(item), out);
+        const short m = menu_item_of_color(item);
+        if (!p || !p->record.menu || m < 1 || m > CountMenuItems(p->record.menu)) return false;
+        GetMenuItemText(p->record.menu, MenuItemIndex(m), out);
         return true;
     };
     s.check_color_item = [](short item) {
+        gColorItem = item;
         if (auto* p = static_cast<popup_object*>(get_popup_object(autopainting::kCatColor))) {
-            p->SetShort(short(item - 1), false);
+            p->SetShort(short(menu_item_of_color(item) - 1), false);
             p->Update(true);
         }
     };
@@ -413,6 +467,7 @@ bool auto_painting_loaded() {
     ap().SetAutoPaintingStyle(gPopup.value, ap().IsCustomAPStyle());
     sync_style_menu();
     sync_stroke_menu();
+    sync_color_menu();
     ap().updateUI(true);
     return true;
 }

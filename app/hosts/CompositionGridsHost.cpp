@@ -1,11 +1,17 @@
 #include "app/hosts/CompositionGridsHost.h"
 
+#include <new>
+#include <string>
+
 #include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "painting-aids/grids/CompositionGridControls.h"
 #include "painting-aids/grids/CompositionGridDrawing.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PictureObjects.h"
+#include "palettes/panels/ColorSelectors.h"
 #include "palettes/classic/UpdateTable.h"
 #include "tools/view/CompositionGridTools.h"
 #include "tools/view/GridOverlay.h"
@@ -56,7 +62,62 @@ void slider(const char* name, void (*set)(long)) {
     install_operation("set_" + n, set);
 }
 
+// The grids' colour boxes: one colour selector per colour field, made on first use and pointed
+// at the field of the active settings before every use; a choice is stored there, its palette
+// category redrawn and the document redrawn.
+using ColourField = UInt32* (*)();
+UInt32* golden_grid_colour() { return &cg::active_golden_grid().grid_color; }
+UInt32* golden_spiral_colour() { return &cg::active_golden_grid().spiral_color; }
+UInt32* golden_axis_colour() { return &cg::active_golden_grid().axis_color; }
+UInt32* layout_vertical_colour() { return &cg::active_layout_grid().vertical_color; }
+UInt32* layout_horizontal_colour() { return &cg::active_layout_grid().horizontal_color; }
+
+template <ColourField Field, short Category>
+CGridColorSelector* color_helper() {
+    // Kept for the process: the palettes draw it until they are gone.
+    static CGridColorSelector* selector = nullptr;
+    if (!selector) {
+        selector = new (std::nothrow) CGridColorSelector(Field(), Category);
+        if (!selector) return nullptr;
+        selector->ReadSettings();
+        selector->ResetData();
+    }
+    selector->SetColorRef(Field());
+    return selector;
+}
+
+template <ColourField Field, short Category>
+void draw_color_selector(quickdraw_rect_object* object, Rect*) {
+    if (!object || !object->owner || !object->owner->window) return;
+    CGridColorSelector* selector = color_helper<Field, Category>();
+    if (!selector) return;
+    selector->Enable(!object->disabled);
+    CPalettedBuddy* buddy = selector;
+    buddy->OnDraw(object->owner->window, object->rect);
+}
+
+template <ColourField Field, short Category>
+void color_selector_hit(quickdraw_rect_object* object, EventRecord* event) {
+    if (!object || !object->owner || !event || object->disabled) return;
+    CPalettedBuddy* buddy = color_helper<Field, Category>();
+    if (buddy) buddy->OnHit(object->owner->window, object->rect, event->where, long(event->when), event->modifiers);
+}
+
+template <ColourField Field, short Category>
+void color_selector(const std::string& draw, const std::string& hit) {
+    install_operation(draw, draw_color_selector<Field, Category>);
+    install_operation(hit, color_selector_hit<Field, Category>);
+}
+
 void install_operations() {
+    color_selector<golden_grid_colour, cg::kCatGoldenGridColor>("draw_color_selector_grid", "grid_color_selector_hit");
+    color_selector<golden_spiral_colour, cg::kCatGoldenSpiralColor>("draw_color_selector_spiral",
+                                                                    "spiral_color_selector_hit");
+    color_selector<golden_axis_colour, cg::kCatGoldenAxisColor>("draw_color_selector_axis", "axis_color_selector_hit");
+    color_selector<layout_vertical_colour, cg::kCatLayoutVerticalColor>("draw_color_selector_vert",
+                                                                        "vert_color_selector_hit");
+    color_selector<layout_horizontal_colour, cg::kCatLayoutHorizontalColor>("draw_color_selector_horz",
+                                                                            "horz_color_selector_hit");
     using S = cg::GridSliders;
     slider<&S::golden_size, cg::kCatGoldenSize>("golden_grid_size", cg::set_golden_grid_size);
     slider<&S::golden_angle, cg::kCatGoldenAngle>("golden_grid_angle", cg::set_golden_grid_angle);

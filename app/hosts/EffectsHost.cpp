@@ -18,6 +18,7 @@
 #include "app/workspace/PreferenceRecords.h"
 #include "brushes/controls/BrushControls.h"
 #include "brushes/engine/BrushStateRec.h"
+#include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/CloneSampling.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -67,6 +68,7 @@
 #include "platform/resources/Resources.h"
 #include "tools/stroke/PointSpooler.h"
 #include "tools/stroke/StrokeDrawing.h"
+#include "tools/stroke/StrokeTokens.h"
 #include "window/dispatch/MainDispatcher.h"
 #include "window/document/EditWindow.h"
 
@@ -350,7 +352,13 @@ void install_distortions_host() {
     };
     install_path_stroke_source(&source);
     AutoBrushstrokeServices a;
-    a.set_drawing_buffer = set_drawing_buffer;
+    // As a stroke's start readies them: the targets, then the variant's method for its dabs
+    // (without it the dabs would go through the last method installed, in the current colour).
+    a.set_drawing_buffer = [] {
+        if (!set_drawing_buffer()) return false;
+        Vexlo::Lumivar::Tools::choose_pen_procedures();
+        return test_brush_buffers_allocated();
+    };
     a.variant_is_wet = [] { return bool(bdef.wet); };
     install_auto_brushstroke_services(&a);
     install_warps();

@@ -120,6 +120,7 @@
 #include "painting-aids/commands/UnderpaintingCommands.h"
 #include "palettes/commands/PaletteCommands.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/Sliders.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/ColorSwatchPanel.h"
@@ -574,6 +575,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_underpainting_host();
     install_auto_painting_host();
     install_composition_grids_host();
+    bind_slider_variables();
     install_quit_hooks();
     install_send_email();
     wk_suppress_progress = 1;

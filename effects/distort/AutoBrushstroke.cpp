@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -22,11 +23,15 @@
 #include "effects/frame/EffectFrame.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/TokenWriter.h"
 
 namespace {
 
 AutoBrushstrokeServices gServices;
+// The two random generators' states as the last run began: its token carries them so that a
+// played run draws the same random values and lays the same dabs.
+AutoBrushstrokeSeeds gRunSeeds;
 
 enum : short { kBlurTitle = 15700, kStrokesTitle = 15701, kWetAlert = 215, kNoBuffer = 606, kNoMemory = 11,
                kUndoMissing = 249 };
@@ -153,6 +158,7 @@ bool auto_brushstroke(canvas* doc, Rect* changed) {
         return false;
     }
     aborted = false;
+    gRunSeeds = {start_rnd(), eng_state()};
     save_for_undo(doc, &R, kAutoBrushstrokeToken);
     undo_stack_entry* e = newest_entry(&doc->undo_queue);
     if (!e || e->name_token != kAutoBrushstrokeToken) {
@@ -223,7 +229,9 @@ bool auto_brushstroke(canvas* doc, Rect* changed) {
                 const SInt32 angle = SInt32(UInt16(UInt32(SInt32(std::trunc(a * 65536.0 + 0.5)))));
                 const SInt32 r1 = FixRand(), r2 = FixRand(), r3 = FixRand();
                 Rect dab{0, 0, 0, 0};
-                dab_of_paint(loc, &dab, 0, angle, 0x10000, 0x10000, r1, r2, r3, true, hose);
+                // At the variant's own size: the dab count above covers the document twice
+                // with dabs of that area (the least size would leave most of it bare).
+                dab_of_paint(loc, &dab, 0x10000, angle, 0x10000, 0x10000, r1, r2, r3, true, hose);
                 if (first) *changed = dab, first = false;
                 else {
                     changed->top = std::min(changed->top, dab.top), changed->left = std::min(changed->left, dab.left);
@@ -267,20 +275,62 @@ void do_auto_brushstroke(bool) {
     doc->changed = true;
 }
 
-void rec_auto_brushstroke() { token_writer{nullptr}.header(kAutoBrushstrokeToken, 8); }
+namespace {
 
-bool proc_auto_brushstroke(short mode, session_channel* c, token_header*, char** text, bool) {
+void write_token(session_channel* c, const AutoBrushstrokeSeeds* seeds) {
+    const token_writer w{c};
+    if (!seeds) {
+        w.header(kAutoBrushstrokeToken, 8);
+        return;
+    }
+    w.header(kAutoBrushstrokeToken, 16);
+    w.s32(seeds->rnd);
+    w.s32(seeds->eng);
+}
+
+}  // namespace
+
+void rec_auto_brushstroke() { write_token(nullptr, &gRunSeeds); }
+
+bool proc_auto_brushstroke(short mode, session_channel* c, token_header* h, char** text, bool) {
+    // A token of an earlier recording has no seeds: it plays from the generators as they are.
+    AutoBrushstrokeSeeds seeds{};
+    auto read = [&] {
+        if (!h || !token_has_data(h, 8)) return false;
+        return session_get_bytes(c, reinterpret_cast<char*>(&seeds.rnd), 4, kElementLongs) == 0 &&
+               session_get_bytes(c, reinterpret_cast<char*>(&seeds.eng), 4, kElementLongs) == 0;
+    };
     switch (mode) {
         case kScriptRegister:
             register_keyword("auto_brushstroke", proc_auto_brushstroke);
             register_token(kAutoBrushstrokeToken, proc_auto_brushstroke, kTokenNeedsDocument);
             return true;
-        case kScriptTextToToken:
-            if (!text || !assure_eol(text)) return false;
-            token_writer{c}.header(kAutoBrushstrokeToken, 8);
+        case kScriptTextToToken: {
+            if (!text) return false;
+            const bool seeded = kw_optional(text, "seeds");
+            long a = 0, b = 0;
+            if (seeded && (!kw_long(text, nullptr, &a, 1, 2147483646) || !kw_long(text, nullptr, &b, 1, 2147483646)))
+                return false;
+            if (!assure_eol(text)) return false;
+            seeds = {SInt32(a), SInt32(b)};
+            write_token(c, seeded ? &seeds : nullptr);
             return true;
-        case kScriptTokenToText: script_output("auto_brushstroke\n"); return true;
+        }
+        case kScriptTokenToText: {
+            if (!read()) {
+                script_output("auto_brushstroke\n");
+                return true;
+            }
+            char line[80];
+            std::snprintf(line, sizeof line, "auto_brushstroke seeds %ld %ld\n", long(seeds.rnd), long(seeds.eng));
+            script_output(line);
+            return true;
+        }
         case kScriptPlay:
+            if (read()) {
+                set_rnd_seed(seeds.rnd);
+                set_eng_seed(seeds.eng);
+            }
             do_auto_brushstroke(true);
             if (effect_services().menu_update) effect_services().menu_update();
             return true;

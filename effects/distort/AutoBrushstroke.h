@@ -37,6 +37,13 @@ bool lowpass_plane(std::vector<UInt8>& plane, int w, int h, bool report);
 bool load_gradient(const std::vector<UInt8>& plane, int w, int h, double x, double y, double* across, double* up,
                    int r);
 
+// The states of the rnd and eng_rnd generators as a run began, which its token carries (16
+// bytes: the two 32-bit states; a token of 8 bytes, without them, plays from the states as
+// they are).
+struct AutoBrushstrokeSeeds {
+    SInt32 rnd = 0, eng = 0;
+};
+
 void do_auto_brushstroke(bool played_back);
 void rec_auto_brushstroke();
 bool proc_auto_brushstroke(short mode, session_channel* c, token_header* h, char** text, bool);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PackedFields.h"
@@ -31,6 +32,8 @@ const RGBColor kBlack{0, 0, 0}, kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 // The slider being dragged: its legacy slider's action runs the feature's change procedure
 // and brings the readout box along.
 slider_object* g_dragged = nullptr;
+// Every slider with a legacy slider, for binding the features' variables late.
+std::set<slider_object*> g_sliders;
 slider_change_proc g_dragged_change = nullptr;
 void follow_drag() {
     if (g_dragged_change) g_dragged_change();
@@ -112,7 +115,19 @@ void slider_object::stored_header(short&, Rect&, Rect& b, Rect& box) const {
     b.top = short(b.top + bounds_grown_above), b.bottom = short(b.bottom - bounds_grown_below);
 }
 
+bool slider_object::bind_variable() {
+    slider_stuffing_proc stuff = legacy ? sldr_stuffingproc_dispatcher(command_name) : nullptr;
+    if (stuff) stuff(legacy);
+    return stuff != nullptr;
+}
+
+void bind_slider_variables() {
+    for (slider_object* s : g_sliders)
+        if (s->bind_variable()) s->Update(false);
+}
+
 slider_object::~slider_object() {
+    g_sliders.erase(this);
     if (g_dragged == this) g_dragged = nullptr;
     if (get_obj_with_focus() == this) forget_obj_with_focus();
     AddRemoveUpdateTable(false);
@@ -142,7 +157,8 @@ void slider_object::build(palette* p, bool ownReadout) {
     legacy->bgdrawproc = draw_palette_slider_bg;
     legacy->user_data = this;
     // The feature may point the slider at its own variable.
-    if (slider_stuffing_proc stuff = sldr_stuffingproc_dispatcher(command_name)) stuff(legacy);
+    bind_variable();
+    g_sliders.insert(this);
     if (ownReadout) return;
     bounds.bottom = short(bounds.bottom + 1);
     bounds_grown_below = short(bounds_grown_below + 1);

@@ -94,10 +94,19 @@ struct slider_object : palette_obj, authored_object {
     // How far reading grew the readout box (each side) and the bounds above and below it.
     short box_grown = 0, bounds_grown_above = 0, bounds_grown_below = 0;
 
+    // Points the slider at its feature's variable, when the feature has installed its stuffing
+    // procedure; true when it did.
+    bool bind_variable();
+
 private:
     void build(palette* p, bool ownReadout);
     void make_field();
 };
+
+// Binds every slider made so far to its feature's variable: the palettes may be read before
+// every feature has installed its stuffing procedures, and a slider left on its own value shows
+// 0 whatever its feature holds. Called once the features are installed.
+void bind_slider_variables();
 
 struct narrow_slider_object : palette_obj, authored_object {
     explicit narrow_slider_object(const char*& cursor);

@@ -12,6 +12,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/view/DrawPicture.h"
 #include "painting-aids/autopainting/AutoPainting.h"
+#include "painting-aids/underpainting/UnderpaintingMgr.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/ScoreCardPalettes.h"
@@ -27,9 +28,10 @@ namespace {
 using autopainting::AutoPainting;
 
 constexpr short kSection = 42;
-enum : short { kStylePopup = 2, kSmartBox = 3, kStrokePopup = 5, kSpeedSlider = 14, kPlayButton = 15, kStopButton = 16 };
+enum : short { kStylePopup = 2, kSmartBox = 3, kStrokePopup = 5, kSpeedSlider = 14, kPlayButton = 15, kStopButton = 16,
+               kColorPopup = 17 };
 
-enum { kNew, kQuickClone, kShow, kPlay, kSlow, kStop, kStyle, kPlaySmart, kStepCount };
+enum { kNew, kQuickClone, kShow, kPlay, kSlow, kStop, kStyle, kPlaySmart, kColor, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document with a photograph",
     "File > Quick Clone made a new document with the photograph as its clone source",
@@ -39,6 +41,7 @@ const char* const kSaid[kStepCount] = {
     "a click on Stop ended a slow run after its stroke",
     "the style \"Smart Detail\" chosen from the Style pop-up switched to smart strokes",
     "a click on Play painted smart strokes along the source's edges",
+    "the colour scheme \"Sepia Tone\" chosen from the Color pop-up became the underpainting's",
 };
 
 constexpr short kWidth = 240, kHeight = 160;
@@ -82,6 +85,9 @@ void run(canvas* doc, int step) {
             break;
         case kStyle:
             if (!check_pick_section_popup(c.answers, kSection, kStylePopup, "Smart Detail")) fail("no Style pop-up");
+            break;
+        case kColor:
+            if (!check_pick_section_popup(c.answers, kSection, kColorPopup, "Sepia Tone")) fail("no Color pop-up");
             break;
         default: break;
     }
@@ -152,6 +158,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  smart strokes: " + std::to_string(int(changed * 100)) + " % of the pixels painted");
             need(changed > 0.3, "most of the document painted");
             break;
+        case kColor: {
+            // The styles come first, then the schemes without "None": Sepia Tone is scheme 2.
+            const std::vector<std::string> items = check_section_popup_items(kSection, kColorPopup);
+            const int scheme = underpainting::CUnderpaintingMgr::Instance().colour_scheme;
+            check_say("  the Color pop-up lists " + std::to_string(items.size()) + " items; the colour scheme is " +
+                      std::to_string(scheme));
+            need(items.size() >= 8 && items.back() == "Warm Evening", "the underpainting's styles and schemes listed");
+            need(scheme == 2, "the chosen colour scheme");
+            break;
+        }
         default: break;
     }
     return out;

@@ -12,6 +12,7 @@
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
+#include "palettes/classic/Sliders.h"
 #include "platform/events/Events.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -30,7 +31,8 @@ constexpr int kDx = 30, kDy = 20;
 
 enum {
     kNew, kShowGolden, kEnableGolden, kGoldenTool, kFlipGolden, kKeepPreset, kOrientation, kRestorePreset,
-    kShowLayout, kEnableLayout, kLayoutTool, kFlipLayout, kUndoFlip, kSave, kClose, kReopen, kStepCount
+    kShowLayout, kEnableLayout, kLayoutTool, kKeepLayoutPreset, kLayoutColumns, kRestoreLayoutPreset, kFlipLayout,
+    kUndoFlip, kFlipVertical, kSave, kClose, kReopen, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a white document",
@@ -44,21 +46,28 @@ const char* const kSaid[kStepCount] = {
     "Window > Show Layout Grid showed its section",
     "a click on \"Enable Layout Grid\" showed the layout grid over the document",
     "the Layout Grid tool dragged the grid by an injected mouse drag",
+    "the Layout Grid section's + kept the grid as a preset under the name typed",
+    "the Columns slider dragged changed the number of columns",
+    "the kept layout preset chosen from the Presets pop-up gave the grid back",
     "Flip Canvas Horizontal mirrored the layout grid",
     "Edit > Undo of the flip gave both grids back as they were",
+    "Canvas > Rotate Canvas > Flip Canvas Vertical mirrored both grids upside down",
     "File > Save As saved the document with both grids",
     "File > Close closed it",
     "File > Open opened it again with both grids as they were saved",
 };
 const char* const kPreset = "Check Grid";
+const char* const kLayoutPreset = "Check Layout";
 constexpr short kPresetPopup = 3, kAddPreset = 4, kOrientationPopup = 6;
+constexpr short kLayoutPresetPopup = 7, kLayoutAddPreset = 8, kColumnsSlider = 10;
 
 struct Check : CheckProgress {
     long before = 0;                    // coloured pixels shown over the document before the step
     double x = 0, y = 0;                // the grid's offset before the step
     int orientation = 0;
     GoldenGridParam kept, golden;       // the preset kept; the saved golden grid
-    LayoutGridParam layout;             // the saved layout grid
+    LayoutGridParam layout_kept, layout;  // the layout preset kept; the saved layout grid
+    double golden_y = 0;                // the golden grid's vertical offset before the step
     std::string saved;
 };
 Check* gCheck = nullptr;
@@ -102,6 +111,14 @@ void remember(canvas* doc, bool golden) {
     gCheck->x = golden ? doc->golden_grid.offset_x : doc->layout_grid.offset_x;
     gCheck->y = golden ? doc->golden_grid.offset_y : doc->layout_grid.offset_y;
     gCheck->orientation = doc->golden_grid.orientation;
+    gCheck->golden_y = doc->golden_grid.offset_y;
+}
+
+// A click on a section's + with the name dialog answered by typing the name.
+void keep_preset(short section, short add, const char* name) {
+    gCheck->answers = std::make_unique<DialogAnswerer>();
+    gCheck->answers->Then(TypedAnswer({{3, name}}, 1));
+    click_object(section, add);
 }
 
 void run(canvas* doc, int step) {
@@ -117,9 +134,7 @@ void run(canvas* doc, int step) {
         case kEnableGolden: click_object(kGoldenSection, kGoldenBox); break;
         case kKeepPreset:
             if (doc) c.kept = doc->golden_grid;
-            c.answers = std::make_unique<DialogAnswerer>();
-            c.answers->Then(TypedAnswer({{3, kPreset}}, 1));
-            click_object(kGoldenSection, kAddPreset);
+            keep_preset(kGoldenSection, kAddPreset, kPreset);
             break;
         case kOrientation:
             if (!check_pick_section_popup(c.answers, kGoldenSection, kOrientationPopup, "Portrait, top left"))
@@ -130,6 +145,20 @@ void run(canvas* doc, int step) {
             break;
         case kUndoFlip:
             if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
+            break;
+        case kKeepLayoutPreset:
+            if (doc) c.layout_kept = doc->layout_grid;
+            keep_preset(kLayoutSection, kLayoutAddPreset, kLayoutPreset);
+            break;
+        case kLayoutColumns: check_drag_thumb(kLayoutSection, kColumnsSlider, 40); break;
+        case kRestoreLayoutPreset:
+            if (!check_pick_section_popup(c.answers, kLayoutSection, kLayoutPresetPopup, kLayoutPreset))
+                fail("no layout Presets pop-up");
+            break;
+        case kFlipVertical:
+            remember(doc, false);
+            if (!check_pick_menu(c.answers, "Canvas", std::vector<std::string>{"Rotate Canvas", "Flip Canvas Vertical"}))
+                fail("no Canvas menu");
             break;
         case kSave:
             if (doc) c.golden = doc->golden_grid, c.layout = doc->layout_grid;
@@ -199,6 +228,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       (shown ? "shown" : "not shown") + "; coloured pixels over the document from " +
                       std::to_string(c.before) + " to " + std::to_string(now));
             need(checked && shown, "the grid shown");
+            // The sliders read the grid's own values: the golden size, the layout columns.
+            auto* size = dynamic_cast<slider_object*>(check_section_object(golden ? kGoldenSection : kLayoutSection, golden ? 7 : 10));
+            const long wanted = golden ? long(65536.0 * doc->golden_grid.size / 100.0) : long(doc->layout_grid.vertical_divisions) << 16;
+            check_say("  its " + std::string(golden ? "Size" : "Columns") + " slider reads " +
+                      (size ? size->readout(false) : std::string("nothing")));
+            need(size && size->current() == wanted, "the slider showing the grid's value");
             need(now > c.before + 50, "the grid drawn over the document in the grab");
             break;
         }
@@ -247,6 +282,37 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "the grids as before the flip");
             break;
         }
+        case kKeepLayoutPreset: {
+            const std::vector<std::string> presets = check_section_popup_items(kLayoutSection, kLayoutPresetPopup);
+            const bool listed = std::find(presets.begin(), presets.end(), kLayoutPreset) != presets.end();
+            check_say(std::string("  the layout Presets pop-up ") + (listed ? "lists" : "does not list") + " \"" +
+                      kLayoutPreset + "\"");
+            need(listed, "the layout preset kept");
+            break;
+        }
+        case kLayoutColumns:
+            check_say("  the layout grid has " + std::to_string(doc->layout_grid.vertical_divisions) + " columns");
+            need(doc->layout_grid.vertical_divisions != c.layout_kept.vertical_divisions, "the columns changed");
+            break;
+        case kRestoreLayoutPreset:
+            check_say("  after the layout preset: " + std::to_string(doc->layout_grid.vertical_divisions) + " columns, " +
+                      std::to_string(doc->layout_grid.horizontal_divisions) + " rows");
+            need(doc->layout_grid.vertical_divisions == c.layout_kept.vertical_divisions &&
+                     doc->layout_grid.horizontal_divisions == c.layout_kept.horizontal_divisions &&
+                     doc->layout_grid.offset_x == c.layout_kept.offset_x && doc->layout_grid.shown,
+                 "the layout preset's grid back");
+            break;
+        case kFlipVertical:
+            check_say("  the vertical flip took the layout offset from " + std::to_string(c.y) + " to " + std::to_string(y) +
+                      ", the golden one from " + std::to_string(c.golden_y) + " to " +
+                      std::to_string(doc->golden_grid.offset_y) + "; the golden orientation from " +
+                      std::to_string(c.orientation) + " to " + std::to_string(doc->golden_grid.orientation));
+            need(std::abs(y + c.y) < 1e-9 && std::abs(x - c.x) < 1e-9, "the layout grid mirrored upside down");
+            need(std::abs(doc->golden_grid.offset_y + c.golden_y) < 1e-9, "the golden grid mirrored upside down");
+            // Upside down the spiral's corner moves to the other end of its side.
+            need(doc->golden_grid.orientation == flipped_golden_orientation(SInt8(c.orientation), false),
+                 "the golden orientation mirrored upside down");
+            break;
         case kSave: need(std::filesystem::exists(c.saved), "the saved file"); break;
         case kReopen: {
             const bool same = doc->golden_grid == c.golden && doc->layout_grid == c.layout;

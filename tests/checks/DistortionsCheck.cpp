@@ -46,7 +46,7 @@ const char* const kSaid[kStepCount] = {
     "a cloner variant is chosen",
     "Effects > Esoterica > Auto Brushstroke repainted the document from its clone source with dabs along its edges",
     "Edit > Undo put the picture back after Auto Brushstroke",
-    "the recorded auto_brushstroke token played back repainted the document",
+    "the recorded auto_brushstroke token played back gave the pixels of its run",
 };
 const short kTokens[4] = {kQuickWarpToken, kImageWarpToken, kPathBlurToken, kAutoBrushstrokeToken};
 const char* const kNames[4] = {"quick_warp", "image_warp", "path_blur", "auto_brushstroke"};
@@ -256,8 +256,9 @@ void run(canvas* doc, int step) {
             if (step == kReplayAuto) c.replayed = 3;
             c.before = colours(doc);
             if (step == kReplay) c.replayed = 0;
-            set_rnd_seed(kSeed);
-            set_eng_seed(kSeed);
+            // Other random states than the run's: its token carries the run's own.
+            set_rnd_seed(kSeed + 1);
+            set_eng_seed(kSeed + 2);
             check_play_recording(
                 c.recording,
                 [](short token) {
@@ -275,19 +276,16 @@ void run(canvas* doc, int step) {
                     const std::vector<UInt32> now = colours(d);
                     const bool same = now == k.after[k.replayed];
                     if (token == kAutoBrushstrokeToken) {
-                        // Its dabs are not yet laid the same from one run to the next: what the
-                        // play repainted is told, not held against the run.
-                        int differ = 0, repainted = 0;
-                        for (size_t i = 0; i < now.size(); ++i)
-                            differ += now[i] != k.after[3][i], repainted += now[i] != k.before[i];
-                        k.looked.push_back("auto_brushstroke repainted " + std::to_string(repainted) + " pixels, " +
-                                           std::to_string(differ) + (same ? " (the pixels of its run)" : " of them other than its run's"));
-                        if (repainted == 0) k.passed = false;
+                        int differ = 0;
+                        for (size_t i = 0; i < now.size(); ++i) differ += now[i] != k.after[3][i];
+                        k.looked.push_back(std::string("auto_brushstroke ") +
+                                           (same ? "gave the pixels of its run" : "gave other pixels: ") +
+                                           (same ? "" : std::to_string(differ) + " differ"));
                     } else {
                         k.looked.push_back(std::string(kNames[k.replayed]) +
                                            (same ? " gave the pixels of its run" : " gave other pixels"));
-                        if (!same) k.passed = false;
                     }
+                    if (!same) k.passed = false;
                     undo(false);
                     ++k.replayed;
                 });
@@ -356,9 +354,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kAuto: {
             const int painted = changed_near(doc, now, c.before, mx, my, doc->width);
-            say("Auto Brushstroke: " + std::to_string(painted) + " pixels repainted");
-            // Dabs of the variant's least size laid all over the document.
-            need(painted > doc->width * doc->height / 10, "Auto Brushstroke did not repaint the document");
+            // The cloner's dabs at its own size cover the document about twice, each showing
+            // the clone source under it at the variant's opacity.
+            const std::vector<UInt32> source = c.source ? colours(c.source) : std::vector<UInt32>{};
+            int near_source = 0;
+            for (size_t i = 0; i < now.size() && i < source.size(); ++i) near_source += check_near(now[i], source[i], 48);
+            const int area = doc->width * doc->height;
+            say("Auto Brushstroke: " + std::to_string(painted) + " pixels repainted, " +
+                std::to_string(near_source * 100 / std::max(area, 1)) + " % of the document in the clone source's colours");
+            need(painted > area * 9 / 10, "Auto Brushstroke did not repaint the document");
+            need(near_source > area * 8 / 10, "the dabs did not take the clone source's colours");
             need(tops(doc) == c.tops, "the canvas's mask bytes were not given back");
             break;
         }

@@ -19,6 +19,7 @@
 #include "document/undo/UndoStore.h"
 #include "editing/resample/MipServices.h"
 #include "editing/selection/SelectionRecords.h"
+#include "core/CRandom.h"
 #include "effects/distort/AutoBrushstroke.h"
 #include "effects/distort/PathBlur.h"
 #include "effects/distort/Warps.h"
@@ -419,4 +420,32 @@ TEST(AutoBrushstrokeSteps, BlurAndDirections) {
     EXPECT_FALSE(load_gradient(rows, w, h, 0.5, 2.0 / h, &across, &up, 5)) << "row - r above the top counts 0";
     EXPECT_TRUE(load_gradient(rows, w, h, 0.5, 2.0 / h, &across, &up, 2));
     EXPECT_GT(up, 0);
+}
+
+// The token carries the random generators' states as the run began, and its play sets them, so
+// that a played run draws the same random values; a token without them still reads and plays.
+TEST_F(Distortions, AutoBrushstrokesTokenCarriesTheRunsRandomStates) {
+    struct Case {
+        const char* text;
+        size_t size;
+        const char* back;
+    };
+    const Case cases[] = {
+        {"auto_brushstroke seeds 218 4000", 16, "auto_brushstroke seeds 218 4000\n"},
+        {"auto_brushstroke", 8, "auto_brushstroke\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        const std::vector<UInt8> token = ToToken(k.text);
+        ASSERT_EQ(token.size(), k.size);
+        EXPECT_EQ(ToText(token), k.back);
+    }
+    EXPECT_TRUE(ToToken("auto_brushstroke seeds 218").empty()) << "both states or none";
+    // No clone source here: the play paints nothing, but takes the states first.
+    set_rnd_seed(1), set_eng_seed(1);
+    ASSERT_TRUE(Play(ToToken("auto_brushstroke seeds 218 4000"), kScriptPlay));
+    EXPECT_EQ(start_rnd(), 218);
+    EXPECT_EQ(eng_state(), 4000);
+    ASSERT_TRUE(Play(ToToken("auto_brushstroke"), kScriptPlay));
+    EXPECT_EQ(start_rnd(), 218);
 }
