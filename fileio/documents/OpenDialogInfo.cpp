@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "core/KVStringUTF8.h"
+#include "fileio/documents/FileBrowser.h"
 #include "fileio/formats/FlatImageFiles.h"
 #include "fileio/formats/Movies.h"
 #include "fileio/formats/PICTFiles.h"
@@ -41,13 +42,7 @@ void read_PSD_header_size(std::istream& in, short* height, short* width) {
     *width = clamp_side(be32(18));
 }
 
-bool told_of(OSType t) {
-    for (const char* k : {"8BPS", "AVI ", "BMP ", "EPSF", "FSFS", "GIFf", "JPEG", "MooV", "PCX ",
-                          "PICT", "PNGf", "RIFF", "TIFF", "TPIC"})
-        if (t == OSType(UInt8(k[0]) << 24 | UInt8(k[1]) << 16 | UInt8(k[2]) << 8 | UInt8(k[3])))
-            return true;
-    return false;
-}
+bool told_of(OSType t) { return browser_lists_type(t, false); }
 
 }  // namespace
 
