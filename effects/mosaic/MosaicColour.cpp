@@ -47,32 +47,11 @@ void each_tile(canvas* doc, F f) {
     for (queue* q = doc->mosaic_tiles.next; q != &doc->mosaic_tiles; q = q->next) f(reinterpret_cast<mosaic_tile*>(q));
 }
 
-struct fixed_bounds {
-    SInt32 left = 0, top = 0, right = 0, bottom = 0;
-    bool any = false;
-    void add(const tile_boundary* o) {
-        if (!o) return;
-        if (!any) {
-            *this = {o->left, o->top, o->right, o->bottom, true};
-            return;
-        }
-        left = std::min(left, o->left);
-        top = std::min(top, o->top);
-        right = std::max(right, o->right);
-        bottom = std::max(bottom, o->bottom);
-    }
-    // Meeting: neither lies entirely outside the other.
-    bool meets(const tile_boundary* o) const {
-        return any && o && !(o->right < left || o->left > right || o->bottom < top || o->top > bottom);
-    }
-    Rect pixels() const { return {short(top >> 16), short(left >> 16), short(-((-bottom) >> 16) + 1), short(-((-right) >> 16) + 1)}; }
-};
-
 bool meet(const tile_boundary* a, const tile_boundary* b) {
     return a && b && !(a->right < b->left || a->left > b->right || a->bottom < b->top || a->top > b->bottom);
 }
 
-void invalidate(canvas* doc, const fixed_bounds& b) {
+void invalidate(canvas* doc, const tile_bounds_union& b) {
     if (!b.any || !document_services().invalidate_view) return;
     const Rect r = b.pixels();
     const TKVRect area(r.left, r.top, r.right, r.bottom);
@@ -88,7 +67,7 @@ const tile_boundary* reach(const mosaic_tile* t) { return t->outset ? t->outset 
 
 void recolour_selected(canvas* doc, short operation) {
     if (!doc) return;
-    fixed_bounds area;
+    tile_bounds_union area;
     bool opened = false, any = false;
     each_tile(doc, [&](mosaic_tile* t) {
         if (!(t->flags & 1)) return;
@@ -233,14 +212,14 @@ bool color_in_set(UInt32 colour) {
 bool tile_seed_search_at(canvas* doc, SInt32 x, SInt32 y) {
     if (!doc) return false;
     set_cursor(4);
-    fixed_bounds was;
+    tile_bounds_union was;
     each_tile(doc, [&](mosaic_tile* t) {
         if (t->flags & 1) was.add(t->outline);
         t->flags = UInt16(t->flags & ~3u);
     });
     invalidate(doc, was);
     mosaic_tile* seed = pick_tile(doc, x, y);
-    fixed_bounds tset;
+    tile_bounds_union tset;
     if (seed) {
         compute_color_range();
         setup_color_search_tables();

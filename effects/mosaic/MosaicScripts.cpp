@@ -220,22 +220,9 @@ tile_boundary* read_outline(in& r, short count) {
     return o;
 }
 
-struct area_union {
-    SInt32 left = 0, top = 0, right = 0, bottom = 0;
-    bool any = false;
-    void add(const tile_boundary* o) {
-        if (!o) return;
-        if (!any) {
-            *this = {o->left, o->top, o->right, o->bottom, true};
-            return;
-        }
-        left = std::min(left, o->left), top = std::min(top, o->top);
-        right = std::max(right, o->right), bottom = std::max(bottom, o->bottom);
-    }
-    void rerender(canvas* doc, bool progress) const {
-        if (any) rerender_mosaic_rect(doc, left, top, right, bottom, progress);
-    }
-};
+void rerender_area(canvas* doc, const tile_bounds_union& area, bool progress) {
+    if (area.any) rerender_mosaic_rect(doc, area.left, area.top, area.right, area.bottom, progress);
+}
 
 bool play_lay_tiles(session_channel* c, token_header* h) {
     canvas* doc = doc_now();
@@ -245,7 +232,7 @@ bool play_lay_tiles(session_channel* c, token_header* h) {
     SInt32 count = 0;
     if (!r.s32(&count)) return false;
     std::vector<mosaic_tile*> saved;
-    area_union area;
+    tile_bounds_union area;
     bool ok = true;
     for (SInt32 k = 0; k < count; ++k) {
         tile_record t;
@@ -277,7 +264,7 @@ bool play_lay_tiles(session_channel* c, token_header* h) {
         area.add(tile->outset);
         saved.push_back(tile);
     }
-    area.rerender(doc, false);
+    rerender_area(doc, area, false);
     if (!saved.empty()) {
         doc->changed = true;
         rec_lay_tiles(saved);
@@ -435,7 +422,7 @@ bool play_color_tiles(session_channel* c, token_header* h) {
     SInt32 count = 0;
     if (!r.s32(&count)) return false;
     canvas* doc = doc_now();
-    area_union area;
+    tile_bounds_union area;
     bool opened = false, any = false, ok = true;
     for (SInt32 k = 0; k < count; ++k) {
         SInt32 x = 0, y = 0, colour = 0;
@@ -454,7 +441,7 @@ bool play_color_tiles(session_channel* c, token_header* h) {
         area.add(t->outline);
         doc->changed = true;
     }
-    if (any) area.rerender(doc, false);
+    if (any) rerender_area(doc, area, false);
     if (opened) done_with_undo();
     return ok;
 }

@@ -6,6 +6,8 @@
 // truncations decide which edges count as parallel or coincident.
 #pragma once
 
+#include <algorithm>
+
 #include "core/Queue.h"
 #include "platform/core/MacTypes.h"
 
@@ -35,6 +37,31 @@ tile_boundary* alloc_tile_boundary(short count);
 void free_tile_boundary(tile_boundary* o);
 
 void tile_boundary_bounds(tile_boundary* o);
+
+// The union of outlines' 16.16 bounds (each after tile_boundary_bounds), empty until the first.
+struct tile_bounds_union {
+    SInt32 left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    void add(const tile_boundary* o) {
+        if (!o) return;
+        if (!any) {
+            *this = {o->left, o->top, o->right, o->bottom, true};
+            return;
+        }
+        left = std::min(left, o->left);
+        top = std::min(top, o->top);
+        right = std::max(right, o->right);
+        bottom = std::max(bottom, o->bottom);
+    }
+    // Meeting: neither lies entirely outside the other.
+    bool meets(const tile_boundary* o) const {
+        return any && o && !(o->right < left || o->left > right || o->bottom < top || o->top > bottom);
+    }
+    // The pixels the bounds touch.
+    Rect pixels() const {
+        return {short(top >> 16), short(left >> 16), short(-((-bottom) >> 16) + 1), short(-((-right) >> 16) + 1)};
+    }
+};
 tile_boundary* compress_degenerates(tile_boundary* o);
 // A new outline offset by d (positive: inward for orientation 0), or null; o is compressed.
 tile_boundary* inset_tile_boundary(tile_boundary* o, SInt32 d);
