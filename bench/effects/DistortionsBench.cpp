@@ -26,10 +26,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr short kW = 2000, kH = 1500;
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 #if LUMIVAR_HAVE_OPENCV
 // Times ours (played back, then undone so the next pass starts alike) and the peer in turn.

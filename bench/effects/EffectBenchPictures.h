@@ -1,15 +1,22 @@
-// The pictures the effect benchmarks work on: a current document of scattered colours, and its
+// The clock the effect benchmarks time with, and the pictures they work on: a current document of scattered colours, and its
 // pixels taken out and put back as one contiguous image; and the counters per pixel that end a
 // benchmark timing ours and a peer in turn.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/editing/BenchDocument.h"
 #include "document/undo/UndoStore.h"
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 inline canvas* make_effect_bench_document(short height, short width) {
     canvas* doc = make_bench_document(height, width);

@@ -24,11 +24,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr short kW = 4000, kH = 3000;
 constexpr short kLevels = 8;
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 canvas* document() {
     canvas* doc = make_effect_bench_document(kH, kW);

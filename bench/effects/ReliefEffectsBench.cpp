@@ -24,7 +24,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr short kW = 2000, kH = 1500;
 
 double seconds_of(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }

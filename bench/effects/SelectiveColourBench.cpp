@@ -26,10 +26,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
 void BM_AdjustSelectedColorsInTurn(benchmark::State& state) {
 #if LUMIVAR_HAVE_OPENCV
     constexpr short kW = 4000, kH = 3000;
