@@ -472,7 +472,7 @@ namespace {
 bool g_welcome_at_start = true;
 }
 
-void set_welcome_at_start_for_checks(bool allowed) { g_welcome_at_start = allowed; }
+void allow_welcome_at_start(bool allowed) { g_welcome_at_start = allowed; }
 bool welcome_at_start_allowed() { return g_welcome_at_start; }
 
 bool preload_welcome_screen() {

@@ -129,7 +129,7 @@ void associate_welcome_links();
 
 // Whether the start-up may open the screen when the preference asks for it: always in the
 // program; the check program keeps it for the checks of the screen itself.
-void set_welcome_at_start_for_checks(bool allowed);
+void allow_welcome_at_start(bool allowed);
 bool welcome_at_start_allowed();
 
 // The key of the update checker's automatic checks among the user defaults.

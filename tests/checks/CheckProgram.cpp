@@ -1181,7 +1181,7 @@ const ProgramOption kCheckOptions[] = {
     {"--quit-when-welcome-shows", "",
      "with the welcome preference on, quit once the welcome screen shows\n"
      "its pages (the start-up benchmark)\n",
-     true, [](ProgramOptionValues) { set_welcome_at_start_for_checks(true); },
+     true, [](ProgramOptionValues) { allow_welcome_at_start(true); },
      [](ProgramOptionValues) { quit_when_welcome_shown(); }, nullptr},
     {"--welcome-missing-at-start", "DIR",
      "with the welcome preference on and no web-window bundle, see the\n"
@@ -1703,7 +1703,7 @@ const ProgramOption kCheckOptions[] = {
 
 int main(int argc, char** argv) {
     // The checks of other things start without the welcome screen over them.
-    set_welcome_at_start_for_checks(false);
+    allow_welcome_at_start(false);
     return run_program(argc, argv, kCheckOptions,
                        {"lumivar-checks", "Runs Lumivar with the running checks asked for, each driving it by\n"
                                           "injected input and saying what it saw.\n"});

@@ -181,7 +181,7 @@ void put_opener() {
 
 }  // namespace
 
-void prepare_welcome_check(const std::string&) { set_welcome_at_start_for_checks(true); }
+void prepare_welcome_check(const std::string&) { allow_welcome_at_start(true); }
 
 void start_welcome_check(const std::string& folder) {
     g.folder = folder;
