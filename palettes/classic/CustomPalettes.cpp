@@ -1,6 +1,7 @@
 #include "palettes/classic/CustomPalettes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -103,7 +104,12 @@ std::vector<score_card_object*> Palettes() {
 score_card_object* Create(const Rect& bounds, long index, const unsigned char* name, short height, bool window) {
     palette* p = window ? create_empty_score_card_palette(bounds) : nullptr;
     if (window && !p) return nullptr;
-    if (index < kFirstCustomSection || CScoreCardMgr::GetAt(index)) index = GetNextAddIndex();
+    // Sections are numbered in 16 bits: a stored index outside them takes the next free one.
+    if (index < kFirstCustomSection || index > SHRT_MAX || CScoreCardMgr::GetAt(index)) index = GetNextAddIndex();
+    if (index > SHRT_MAX) {
+        if (p) DisposePalette(p);
+        return nullptr;
+    }
     Str255 title{0};
     if (name && name[0]) {
         put_pascal(title, text_of(name), kNameLimit);

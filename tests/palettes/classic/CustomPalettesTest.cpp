@@ -231,6 +231,7 @@ TEST_F(CustomPaletteTest, DamagedLinesEndTheReadingAndKeepWhatCameBefore) {
         {"a name longer than its field", "<card>-1,64," + std::string(32, 'n') + "</card>\r\r", 0},
         {"a damaged command, then its lines", "<card>-1,64,One</card>\r" + menu + "Vexlo::Lumivar::Commands::CCmdMenuCmd\rNo Icon\rx\rx\r0*0\rcmd\r\r<card>-1,64,Two</card>\r\r", 1},
         {"a card line without its numbers", "<card>x,64,One</card>\r\r", 0},
+        {"an index past what a section number holds", "<card>2355555555555,64,Big</card>\r\r", 1},
         {"a line of 600 characters", std::string(600, '<') + "\r", 0},
     };
     for (const Case& c : cases) {
