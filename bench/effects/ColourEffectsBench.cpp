@@ -27,11 +27,7 @@ namespace {
 
 constexpr short kW = 4000, kH = 3000;
 
-canvas* colour_document() {
-    canvas* doc = make_effect_bench_document(kH, kW);
-    doc->undo_off = 0;
-    return doc;
-}
+canvas* colour_document() { return make_undoable_effect_bench_document(kH, kW); }
 
 std::vector<UInt32> plane(canvas* doc) { return effect_bench_pixels(doc); }
 

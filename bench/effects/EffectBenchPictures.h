@@ -28,6 +28,13 @@ inline canvas* make_effect_bench_document(short height, short width) {
     return doc;
 }
 
+// The same document with undo on, as the painter has it: the timed runs include the undo record.
+inline canvas* make_undoable_effect_bench_document(short height, short width) {
+    canvas* doc = make_effect_bench_document(height, width);
+    doc->undo_off = 0;
+    return doc;
+}
+
 inline std::vector<UInt32> effect_bench_pixels(picture* p) {
     std::vector<UInt32> out(size_t(p->width) * size_t(p->height));
     for (short y = 0; y < p->height; ++y) RIP_pb_get(p->pd, y, 0, p->width, out.data() + size_t(y) * size_t(p->width));

@@ -23,11 +23,7 @@ namespace {
 
 constexpr short kW = 4000, kH = 3000;
 
-canvas* document() {
-    canvas* doc = make_effect_bench_document(kH, kW);
-    doc->undo_off = 0;
-    return doc;
-}
+canvas* document() { return make_undoable_effect_bench_document(kH, kW); }
 
 void four_lights() {
     init_lights();
