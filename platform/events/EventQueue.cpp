@@ -41,6 +41,10 @@ struct State {
     Point lastDownWhere = {-32768, -32768};
     UInt32 clickCount = 0;
     Point taken = {0, 0};  // where the last mouse event that the program took was
+    // When the last press handed to the program happened; a slow answer to one click must not
+    // part it from the next.
+    bool pressHanded = false;
+    UInt32 pressTicks = 0;
     void (*pump)(double) = nullptr;
     int pumping = 0;
     // Input still waiting when the program ends goes with it.
@@ -157,8 +161,13 @@ bool ClassicOf(EventRef e, EventRecord* r) {
 // Sends one raw event to its handlers; what they leave joins the classic queue.
 void DispatchRaw(const Raw& raw) {
     EventRecord r;
-    if (GetEventClass(raw.event) == kEventClassMouse)
+    if (GetEventClass(raw.event) == kEventClassMouse) {
         Param(raw.event, kEventParamMouseLocation, typeQDPoint, &S().taken);
+        if (GetEventKind(raw.event) == kEventMouseDown) {
+            S().pressHanded = true;
+            S().pressTicks = UInt32(EventTimeToTicks(GetEventTime(raw.event)));
+        }
+    }
     if (SendEventToEventTarget(raw.event, raw.target) == eventNotHandledErr &&
         ClassicOf(raw.event, &r) && InMask(r.what, S().systemMask))
         S().queue.push_back(r);
@@ -478,6 +487,10 @@ Boolean WaitNextEvent(EventMask mask, EventRecord* event, UInt32 sleep, RgnHandl
     const double deadline = ClockSeconds() + double(sleep) / 60.0;
     bool got = RunUntil(deadline, [&] { return Take(mask, true, mouseRgn, event); });
     if (!got) NullRecord(event);
+    if (got && event->what == mouseDown) {
+        S().pressHanded = true;
+        S().pressTicks = event->when;
+    }
     return got;
 }
 
@@ -582,6 +595,8 @@ UInt32 GetCurrentEventKeyModifiers() {
         return mods;
     return S().modifiers;
 }
+
+UInt32 GetPressTicks() { return S().pressHanded ? S().pressTicks : TickCount(); }
 
 UInt32 GetDblTime() { return 30; }
 UInt32 GetCaretTime() { return 32; }
@@ -751,6 +766,8 @@ void TestResetEvents() {
     s.lastDownWhere = {-32768, -32768};
     s.clickCount = 0;
     s.taken = {0, 0};
+    s.pressHanded = false;
+    s.pressTicks = 0;
     EventsResetForTests();
     SetMouseCoalescingEnabled(true);
 }

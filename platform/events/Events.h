@@ -121,6 +121,8 @@ UInt32 GetCurrentKeyModifiers();
 // The modifiers of the event being handled, else of the moment.
 UInt32 GetCurrentEventKeyModifiers();
 UInt32 GetDblTime();
+// When the press last handed to the program happened (the tick count before any was).
+UInt32 GetPressTicks();
 UInt32 GetCaretTime();
 // Waits the ticks (running input and timers); finalTicks gets the tick count at the end.
 void Delay(UInt32 ticks, UInt32* finalTicks);

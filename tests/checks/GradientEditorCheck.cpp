@@ -265,14 +265,16 @@ void drive_mover() {
 
 void drive(EventLoopTimerRef, void*) {
     Check& c = *gCheck;
-    if (++c.fires > 600) {
+    if (++c.fires > 1200) {
         fault("the dialog's stages did not finish");
         if (eg_dptr) check_click(item_centre(eg_dptr, 2));
         else if (mover_state().dialog) check_click(item_centre(mover_state().dialog, 1));
         c.fires = 0;
         return;
     }
-    if (c.fires % 8) return;
+    // Stages a double-click time apart: two stages' clicks on one cell must not pair into a
+    // double click (which renames in the mover).
+    if (c.fires % 16) return;
     if (eg_dptr) drive_editor();
     else if (mover_state().dialog) drive_mover();
 }

@@ -181,6 +181,23 @@ TEST_F(EventQueue, HandledInputLeavesNoRecordAndUnhandledGoesOnToTheApplication)
     EXPECT_EQ(log.order, (std::vector<int>{1}));
 }
 
+// A program slow to answer the first of two quick presses still sees when each happened,
+// whether a handler or the classic queue hands them over.
+TEST_F(EventQueue, PressesKeepTheirOwnTimeWhenHandedOverLate) {
+    EXPECT_EQ(GetPressTicks(), TickCount());  // before any press: the moment
+    Mouse(kEventMouseDown, 150, 150);
+    Mouse(kEventMouseUp, 150, 150);
+    TestAdvanceTicks(2);
+    Mouse(kEventMouseDown, 150, 150);
+    TestAdvanceTicks(100);
+    EXPECT_EQ(Next(mDownMask).what, mouseDown);
+    const UInt32 first = GetPressTicks();
+    EXPECT_NEAR(double(first), 1000.0, 1.0);
+    EXPECT_EQ(Next(mDownMask).what, mouseDown);
+    EXPECT_EQ(GetPressTicks() - first, 2u);  // a double click's two presses, however late taken
+    EXPECT_EQ(TickCount(), 1102u);
+}
+
 TEST_F(EventQueue, EventParametersReadAsTheirTypeOrAConvertibleOne) {
     EventRef e;
     ASSERT_EQ(CreateEvent(nullptr, kEventClassMouse, kEventMouseDown, 0, 0, &e), noErr);
