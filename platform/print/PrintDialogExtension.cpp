@@ -12,7 +12,7 @@ namespace {
 
 std::string g_folder;
 bool g_looked = false;
-std::vector<PDEPlugIn*> g_plugins;
+std::vector<std::unique_ptr<PDEPlugIn>> g_plugins;
 std::vector<std::string> g_notes;
 
 bool ends_with(const std::string& s, const std::string& end) {
@@ -51,7 +51,7 @@ void look() {
             g_notes.push_back(name + " left out: it made no plug-in");
             continue;
         }
-        g_plugins.push_back(plugin);
+        g_plugins.emplace_back(plugin);
     }
 }
 
@@ -60,6 +60,7 @@ void look() {
 void PMSetDialogExtensionFolder(const std::string& folder) {
     if (folder == g_folder) return;
     // The modules stay open (their code may still be in use); another folder is looked at anew.
+    // Panels live only for one showing, so no panel outlives its plug-in.
     g_folder = folder;
     g_looked = false;
     g_plugins.clear();
@@ -69,7 +70,9 @@ void PMSetDialogExtensionFolder(const std::string& folder) {
 std::vector<PDEPlugIn*> PMDialogExtensions(std::vector<std::string>* notes) {
     if (!g_looked) look();
     if (notes) *notes = g_notes;
-    return g_plugins;
+    std::vector<PDEPlugIn*> plugins;
+    for (const auto& p : g_plugins) plugins.push_back(p.get());
+    return plugins;
 }
 
 std::vector<std::unique_ptr<PDEPanel>> PMApplicationPanels(PDEPluginCallback* host) {

@@ -1,5 +1,6 @@
 #include "tests/checks/PrintingCheck.h"
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,3 +238,55 @@ void start_printing_check(const std::string& folder) {
 }
 
 bool printing_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
+
+// Without the print-dialog module the Print dialog has no tab of the program's: nothing sets
+// the print type, and the job prints as the printing's own default, the composite.
+namespace {
+
+enum { kBareNew, kBarePrint, kBareCount };
+const char* const kBareSaid[kBareCount] = {"File > New made a document",
+                                           "File > Print... without the program's tab saved a PDF"};
+CheckProgress* gBare = nullptr;
+
+void bare_run(canvas*, int step) {
+    if (step == kBareNew) {
+        check_offer_new_size(kWidth, kHeight);
+        check_pick(*gBare, "printing without panel", "File", "New...");
+    } else {
+        check_pick(*gBare, "printing without panel", "File", "Print...");
+        gBare->answers->AnswerPrint({{"destination", "file:" + gBare->folder + "/bare.pdf"}});
+    }
+}
+
+std::string bare_unseen(canvas*, int step, const std::string&) {
+    std::string out;
+    if (step != kBarePrint) return out;
+    for (const std::string& f : gBare->answers->failures()) check_need(out, false, f);
+    std::string lines;
+    for (const Asked& a : gBare->answers->asked())
+        for (const std::string& line : a.lines) lines += line + "; ";
+    const bool tab = lines.find("tab ") != std::string::npos || lines.find("then Lumivar") != std::string::npos;
+    check_say(std::string("without the print-dialog module the Print dialog showed ") +
+              (tab ? "the program's tab" : "no tab of the program's") + " and printed type " +
+              std::to_string(print_type));
+    check_need(out, !tab, "no tab without the module");
+    check_need(out, print_type == 2, "the composite by default");
+    check_need(out, std::ifstream(gBare->folder + "/bare.pdf").good(), "the PDF written");
+    return out;
+}
+
+void bare_finish() { check_finish(*gBare, "printing without panel"); }
+
+const CheckSteps kBareSteps{"printing-bare", kBareSaid, kBareCount, bare_run, bare_unseen, bare_finish};
+
+void bare_wait(const EventRecord&) { check_steps_wait(*gBare, kBareSteps); }
+
+}  // namespace
+
+void start_printing_without_panel_check(const std::string& folder) {
+    static CheckProgress check;
+    gBare = &check;
+    check_begin(check, folder, bare_wait);
+}
+
+bool printing_without_panel_check_passed() { return gBare && gBare->passed && gBare->step == kBareCount; }
