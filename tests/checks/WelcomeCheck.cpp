@@ -66,14 +66,16 @@ std::string page_text(CWebControl* web) {
     return text;
 }
 
-// A click on a page's link where the page shows it.
-bool click_link(CWebControl* web, const char* href) {
+// A click on a page's link where the page shows it; button 2 the secondary, which asks for a
+// context menu.
+bool click_link(CWebControl* web, const char* href, UInt16 button = 1) {
     auto find = reinterpret_cast<FindLinkPointProc>(Quillfern::GetInstance()->Lookup("FindLinkPoint"));
     short h = 0, v = 0;
     if (!web || !find || !find(web->GetContainerWindow(), href, &h, &v)) return false;
     Rect content{0, 0, 0, 0};
     GetWindowBounds(web->GetContainerWindow(), kWindowContentRgn, &content);
-    check_click(Point{short(content.top + v), short(content.left + h)});
+    InjectMouse(kEventMouseDown, short(content.left + h), short(content.top + v), 0, button);
+    InjectMouse(kEventMouseUp, short(content.left + h), short(content.top + v), 0, button);
     return true;
 }
 
@@ -227,6 +229,7 @@ void at_wait(const EventRecord&) {
             g.frames.clear();
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kNewWindowFile)) fail("no new-window file link");
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kFileLink)) fail("no file link");
+            if (!click_link(pWelcomeDialog->GetLeftWeb(), kCapitalLink, 2)) fail("no capitals link to ask a menu of");
             break;
         }
         case 9: {  // the file links did nothing
@@ -234,7 +237,7 @@ void at_wait(const EventRecord&) {
             const std::string text = page_text(pWelcomeDialog->GetLeftWeb());
             const bool nothing = read_file(g.folder + "/bin/opened").empty() && g.links.empty() && g.frames.empty() &&
                                  text.rfind("Link test", 0) == 0;
-            check_say(std::string("the file links ") + (nothing ? "did nothing" : "did something") +
+            check_say(std::string("the file links and a secondary click ") + (nothing ? "did nothing" : "did something") +
                       "; the page still shows: " + text.substr(0, 9));
             if (!nothing) fail("file links do nothing");
             if (!click_link(pWelcomeDialog->GetLeftWeb(), "lumivar://close/")) fail("no close link");
