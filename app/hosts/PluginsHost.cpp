@@ -17,6 +17,7 @@
 #include "materials/PaperTexture.h"
 #include "plugins/host/MaterialSuites.h"
 #include "plugins/host/PackSuites.h"
+#include "platform/print/PrintDialogExtension.h"
 #include "app/resources/IndexStrings.h"
 #include "app/startup/BrandedWindow.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -210,6 +211,8 @@ plugin_module_outcome g_started;
 const plugin_module_outcome& started_plugin_modules() { return g_started; }
 
 bool start_plugins() {
+    // The Print dialog's extensions lie in the same folder.
+    PMSetDialogExtensionFolder(plugin_folder_for_start_up());
     g_started = load_plugin_modules(plugin_folder_for_start_up(),
                                     [](const std::string& note) { append_alert_log(note); });
     install_plugins();

@@ -1,8 +1,6 @@
 #include "app/web/WebControl.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,17 +8,10 @@
 
 #include "core/KVStringUTF8.h"
 #include "platform/qd/QDRects.h"
+#include "platform/system/TrustedModule.h"
 #include "plugins/host/PluginModules.h"
 
 namespace {
-
-// The bundle's code: a plain file of its folder that only its owner may write, as the
-// plug-ins' modules must be.
-bool trusted_module(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & (S_IWGRP | S_IWOTH)) &&
-           st.st_uid == ::geteuid();
-}
 
 Quillfern* s_cocoaBundle = nullptr;
 
@@ -32,7 +23,7 @@ CocoaBundle::CocoaBundle(const char* name) {
     std::string stem = name;
     if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
     const std::string path = folder + "/" + name + "/" + stem + ".so";
-    if (!trusted_module(path)) return;
+    if (!IsTrustedModuleFile(path)) return;
     bundle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!bundle_) return;
     loaded_ = true;

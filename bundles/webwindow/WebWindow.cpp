@@ -1,9 +1,12 @@
 // The web-window bundle: an inert page window. A page is a local HTML file laid out by the
 // rich-text engine (layout only); its glyph runs are drawn as outline characters through the
 // program's scan converter into one of the program's own windows, so the page composes with
-// every other window and shows in screen grabs. Links of the program's scheme go to the one
-// registered receiver, web links to the desktop's browser; scripts never run, except the plain
-// assignment of a quoted text to a name, which sets the text of the element of that id.
+// every other window and shows in screen grabs. Each window's protocol delegate decides what a
+// link does: the program's scheme (any letter case, any frame) goes to the one registered
+// receiver, web links to the desktop's browser, anything else nowhere; a page's links never
+// open local files. Subframes load only pages of the page's own folder; the frame-load adapter
+// reports every finished frame. Scripts never run, except the plain assignment of a quoted text
+// to a name, which sets the text of the element of that id. No element has a context menu.
 //
 // The bundle links none of the program's libraries: the program exports what it calls.
 
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
+#include "bundles/webwindow/Delegates.h"
 #include "bundles/webwindow/PageText.h"
 #include "bundles/webwindow/WebWindowExports.h"
 #include "core/KVStringUTF8.h"
@@ -49,7 +53,10 @@ struct WebWindow {
     std::string path;  // the page's file
     std::string url;   // as the load is reported
     bool scrolls = false;
-    WebURLCallback frame_loaded = nullptr;
+    LumivarProtocolDelegate* policy = nullptr;
+    LumivarFrameLoadAdapter* frame_load = nullptr;
+    PageLinks links;
+    std::vector<std::string> finished;  // frames loaded, reported at the next pass of the loop
     PageState state;
     QTextDocument document;
     std::vector<UInt32> pixels;
@@ -158,8 +165,17 @@ void draw(WebWindow* w) {
     flush(w);
 }
 
-// Sets the page's text from its file and the values given so far, and lays it out.
+bool readable(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly);
+}
+
+// Sets the page's text from its file and the values given so far, and lays it out; each
+// subframe its markup asks for is decided by the protocol delegate and, when it may load,
+// counted as a finished frame (its content is not drawn).
 bool load(WebWindow* w) {
+    w->finished.clear();
+    w->links = PageLinks{};
     QFile file(QString::fromStdString(w->path));
     if (!file.open(QIODevice::ReadOnly)) {
         w->document.setHtml(QString());
@@ -167,7 +183,18 @@ bool load(WebWindow* w) {
     }
     const QByteArray bytes = file.read(kLargestPage);
     w->state.source = std::string(bytes.constData(), size_t(bytes.size()));
-    w->document.setBaseUrl(QUrl::fromLocalFile(QString::fromStdString(w->path)));
+    w->links = ScanPageLinks(w->state.source);
+    const QUrl page = QUrl::fromLocalFile(QString::fromStdString(w->path));
+    const std::string folder = w->path.substr(0, w->path.rfind('/') == std::string::npos ? 0 : w->path.rfind('/'));
+    int frame = 0;
+    for (const std::string& src : w->links.subframes) {
+        ++frame;
+        if (!w->policy || !w->policy->decidePolicyForNavigationAction(src, frame)) continue;
+        const std::string path = SubframePath(src, folder);
+        if (path.empty() || !readable(path)) continue;
+        w->finished.push_back(page.resolved(QUrl(QString::fromStdString(src))).toString().toStdString());
+    }
+    w->document.setBaseUrl(page);
     w->document.setHtml(QString::fromStdString(PageHTML(w->state)));
     return true;
 }
@@ -181,7 +208,12 @@ void report_load(EventLoopTimerRef, void* data) {
     auto* w = static_cast<WebWindow*>(data);
     if (w->report) RemoveEventLoopTimer(w->report);
     w->report = nullptr;
-    if (w->frame_loaded && !w->url.empty()) w->frame_loaded(w->url.c_str());
+    std::vector<std::string> frames;
+    frames.swap(w->finished);
+    // The subframes finish before the page that holds them; each once, by its first address.
+    if (!w->url.empty()) frames.push_back(w->url);
+    for (const std::string& url : frames)
+        if (w->frame_load) w->frame_load->didFinishLoadForFrame(url);
 }
 
 // Each finished load is told at the next pass of the event loop, as a page engine would.
@@ -212,35 +244,22 @@ void deliver(const std::string& url) {
                               &g_link_timer);
 }
 
+// The page itself never leaves: the desktop's browser shows the address.
+void open_in_browser(const std::string& url) {
+    TKVStringUTF8 text(url.c_str());
+    if (CFURLRef u = CFURLCreateWithString(nullptr, text.GetCFStringRef(), nullptr)) {
+        LSOpenCFURLRef(u, nullptr);
+        CFRelease(u);
+    }
+}
+
+// A click on a link of the main frame, or on one that asks for a new window.
 void follow(WebWindow* w, const std::string& href) {
-    if (href.empty()) return;
-    std::string url = href;
-    const std::string scheme = url.substr(0, url.find(':'));
-    std::string lower = scheme;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "lumivar") {
-        deliver(url);
-        return;
-    }
-    if (lower == "http" || lower == "https") {
-        // The page itself never leaves: the desktop's browser shows the address.
-        TKVStringUTF8 text(url.c_str());
-        if (CFURLRef u = CFURLCreateWithString(nullptr, text.GetCFStringRef(), nullptr)) {
-            LSOpenCFURLRef(u, nullptr);
-            CFRelease(u);
-        }
-        return;
-    }
-    // A local page relative to this one.
-    const QUrl resolved = QUrl::fromLocalFile(QString::fromStdString(w->path)).resolved(QUrl(QString::fromStdString(url)));
-    if (resolved.isLocalFile()) {
-        w->path = resolved.toLocalFile().toStdString();
-        w->url = resolved.toString().toStdString();
-        w->state = PageState{};
-        load(w);
-        draw(w);
-        schedule_report(w);
-    }
+    if (href.empty() || !w->policy) return;
+    if (w->links.newWindow.count(href))
+        w->policy->decidePolicyForNewWindowAction(href);
+    else
+        w->policy->decidePolicyForNavigationAction(href, 0);
 }
 
 OSStatus window_handler(EventHandlerCallRef, EventRef event, void* data) {
@@ -251,6 +270,15 @@ OSStatus window_handler(EventHandlerCallRef, EventRef event, void* data) {
         return kind == kEventWindowDrawContent ? noErr : eventNotHandledErr;
     }
     if (cls != kEventClassMouse || kind != kEventMouseDown) return eventNotHandledErr;
+    // The click that asks for a context menu gets none, and follows nothing.
+    UInt16 button = kEventMouseButtonPrimary;
+    GetEventParameter(event, kEventParamMouseButton, typeMouseButton, nullptr, sizeof button, nullptr, &button);
+    UInt32 modifiers = 0;
+    GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr, &modifiers);
+    if (button != kEventMouseButtonPrimary || (modifiers & controlKey)) {
+        (void)w->policy->contextMenuItemsForElement();
+        return noErr;
+    }
     Point where{0, 0};
     GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof where, nullptr, &where);
     Rect content{0, 0, 0, 0};
@@ -279,25 +307,41 @@ extern "C" {
 
 void NavigateWebWindow(void* window, const char* url, Boolean scrolls);
 
-__attribute__((visibility("default"))) long __Initialize() {
-    // The pages need the program's outline fonts and its event loop, nothing else.
-    return the_font_list || UI_font ? 1 : 0;
-}
+// There is no engine to look for and no thread to start: the pages are laid out by the
+// program's own text layout.
+__attribute__((visibility("default"))) long __Initialize() { return 1; }
+
+namespace {
+// The two window definitions, with a border and without.
+struct WindowDefinition {
+    const char* name;
+    WindowAttributes attributes;
+};
+constexpr WindowDefinition kWindowDefinitions[] = {
+    {"BorderWebWindow", kWindowNoShadowAttribute},
+    {"WebWindow", kWindowNoShadowAttribute | kWindowNoTitleBarAttribute},
+};
+}  // namespace
 
 __attribute__((visibility("default"))) OSStatus OpenWebWindow(void** window, void** webView,
                                                               const char* url, short top, short left,
                                                               short bottom, short right,
                                                               Boolean scrolls, Boolean bordered) {
+    if (webView) *webView = nullptr;
     if (!window) return paramErr;
+    *window = nullptr;
     auto* w = new WebWindow;
     const Rect bounds{top, left, bottom, right};
     // A floating window of its own: it takes clicks, and lies over the picture it belongs to.
-    const WindowAttributes attributes = kWindowNoShadowAttribute | (bordered ? 0 : kWindowNoTitleBarAttribute);
-    if (CreateNewWindow(kFloatingWindowClass, attributes, &bounds, &w->window) != noErr || !w->window) {
+    const WindowDefinition& definition = kWindowDefinitions[bordered ? 0 : 1];
+    const OSStatus made = CreateNewWindow(kFloatingWindowClass, definition.attributes, &bounds, &w->window);
+    if (made != noErr || !w->window) {
         delete w;
-        return memFullErr;
+        return made != noErr ? made : memFullErr;
     }
     w->scrolls = scrolls;
+    w->policy = new LumivarProtocolDelegate({deliver, open_in_browser});
+    w->frame_load = new LumivarFrameLoadAdapter;
     // Characters one by one: every glyph drawn stands for one character of the page.
     QFont font = w->document.defaultFont();
     font.setStyleStrategy(QFont::PreferNoShaping);
@@ -339,6 +383,8 @@ __attribute__((visibility("default"))) void DestroyWebWindow(void* window) {
     if (!w) return;
     if (w->report) RemoveEventLoopTimer(w->report);
     if (w->handler) RemoveEventHandler(w->handler);
+    delete w->frame_load;
+    delete w->policy;
     g_windows.erase(w->window);
     DisposeWindow(w->window);
     delete w;
@@ -365,7 +411,8 @@ __attribute__((visibility("default"))) void SetCheckboxValue(void* window, const
 }
 
 __attribute__((visibility("default"))) void SetFrameLoadCallback(void* window, WebURLCallback callback) {
-    if (WebWindow* w = of(window)) w->frame_loaded = callback;
+    if (WebWindow* w = of(window))
+        if (w->frame_load) w->frame_load->setFrameLoadNotification(callback);
 }
 
 __attribute__((visibility("default"))) void SetupLumivarURLCallback(WebURLCallback callback) {

@@ -7,10 +7,12 @@
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QTabWidget>
 
 #include <cstdlib>
 #include <memory>
 
+#include "platform/print/PrintDialogExtension.h"
 #include "platform/print/PrintJobs.h"
 #include "platform/testing/Answerer.h"
 
@@ -76,24 +78,6 @@ std::vector<std::string> shown(PMPrintSettings settings, PMPageFormat format) {
     return lines;
 }
 
-OSStatus answered(const char* title, PMPrintSettings settings, PMPageFormat format, bool* accepted) {
-    DialogAnswerer* answerer = DialogAnswerer::Current();
-    Asked q;
-    q.kind = AskKind::Dialog;
-    q.title = title;
-    q.lines = shown(settings, format);
-    Answer a;
-    if (!answerer->Take(q, &a) || a.cancel || a.button != 1) {
-        *accepted = false;
-        answerer->Note("cancelled");
-        return noErr;
-    }
-    apply_answer(a, settings, format);
-    *accepted = true;
-    answerer->Note("accepted");
-    return noErr;
-}
-
 void to_printer(PMPageFormat format, QPrinter& printer) {
     printer.setPageSize(QPageSize(QSizeF(format->paper_width, format->paper_height), QPageSize::Point));
     printer.setPageOrientation(format->landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -104,6 +88,98 @@ void from_printer(const QPrinter& printer, PMPageFormat format) {
     format->paper_width = size.width();
     format->paper_height = size.height();
     format->landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+}
+
+// The print settings of one showing of the Print dialog, as its panels see them.
+class DialogHost : public PDEPluginCallback {
+public:
+    explicit DialogHost(PMPrintSettings settings) : settings_(settings) {}
+    PMPrintSettings printSettings() override { return settings_; }
+
+private:
+    PMPrintSettings settings_;
+};
+
+using Panels = std::vector<std::unique_ptr<PDEPanel>>;
+
+// The extensions' views as the dialog's option tabs, each titled with its panel's name.
+void add_tabs(QPrintDialog& dialog, const Panels& panels) {
+    QList<QWidget*> tabs;
+    for (const auto& p : panels)
+        if (QWidget* view = p->panelView()) {
+            view->setWindowTitle(QString::fromStdString(p->panelName()));
+            tabs << view;
+        }
+    if (!tabs.isEmpty()) dialog.setOptionTabs(tabs);
+    for (const auto& p : panels) p->willShow();
+}
+
+// The dialog laid out as it would show, the first extension's tab in front, drawn into a file.
+void draw_dialog(PMPrintSettings settings, PMPageFormat format, const Panels& panels, const std::string& path) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QPrinter printer;
+    to_printer(format, printer);
+    if (!settings->printer.empty()) printer.setPrinterName(QString::fromStdString(settings->printer));
+    QPrintDialog dialog(&printer);
+    add_tabs(dialog, panels);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.show();
+    QCoreApplication::processEvents();
+    // The options may sit folded behind the dialog's details button: the tabs holding a panel
+    // are unfolded and that panel put in front.
+    for (QTabWidget* tabs : dialog.findChildren<QTabWidget*>())
+        for (const auto& p : panels)
+            if (QWidget* view = p->panelView()) {
+                const int at = tabs->indexOf(view);
+                if (at < 0) continue;
+                for (QWidget* w = tabs; w && w != &dialog; w = w->parentWidget()) w->setVisible(true);
+                tabs->setCurrentIndex(at);
+            }
+    dialog.adjustSize();
+    QCoreApplication::processEvents();
+    dialog.grab().save(QString::fromStdString(path), "PNG");
+    dialog.hide();
+    // The views go with the dialog; the panels keep their choices.
+}
+
+OSStatus answered(const char* title, PMPrintSettings settings, PMPageFormat format, bool* accepted,
+                  Panels* panels = nullptr) {
+    DialogAnswerer* answerer = DialogAnswerer::Current();
+    Asked q;
+    q.kind = AskKind::Dialog;
+    q.title = title;
+    q.lines = shown(settings, format);
+    if (panels)
+        for (const auto& p : *panels) q.lines.push_back("tab " + p->panelName());
+    Answer a;
+    if (!answerer->Take(q, &a) || a.cancel || a.button != 1) {
+        *accepted = false;
+        answerer->Note("cancelled");
+        return noErr;
+    }
+    // Choices a panel offers are made on the panel, as the user's clicks would make them; the
+    // panels then save what they hold.
+    Answer rest = a;
+    rest.printSettings.clear();
+    for (const auto& [key, value] : a.printSettings) {
+        bool taken = false;
+        if (panels)
+            for (const auto& p : *panels) taken = taken || p->chooseForTest(key, value);
+        if (!taken) rest.printSettings.emplace_back(key, value);
+    }
+    if (panels) {
+        if (!a.picture.empty()) draw_dialog(settings, format, *panels, a.picture);
+        for (const auto& p : *panels) p->saveValues();
+        std::vector<std::string> after;
+        for (const auto& p : *panels)
+            for (const auto& [k, v] : p->summaryInfo()) after.push_back(p->panelName() + ": " + k + " " + v);
+        answerer->ShownAfter(after);
+    }
+    // The rest after the panels' own: a key no panel offers stands as given.
+    apply_answer(rest, settings, format);
+    *accepted = true;
+    answerer->Note("accepted");
+    return noErr;
 }
 
 }  // namespace
@@ -122,14 +198,19 @@ OSStatus PMSessionPageSetupDialog(PMPageFormat format, bool* accepted) {
 
 OSStatus PMSessionPrintDialog(PMPrintSettings settings, PMPageFormat format, bool* accepted) {
     if (!settings || !format || !accepted) return kPMInvalidParameter;
-    if (DialogAnswerer::Current()) return answered("Print", settings, format, accepted);
+    DialogHost host(settings);
+    Panels panels = PMApplicationPanels(&host);
+    for (const auto& p : panels) p->restoreValues();
+    if (DialogAnswerer::Current()) return answered("Print", settings, format, accepted, &panels);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kPMGeneralError;
     QPrinter printer;
     to_printer(format, printer);
     if (!settings->printer.empty()) printer.setPrinterName(QString::fromStdString(settings->printer));
     QPrintDialog dialog(&printer);
+    add_tabs(dialog, panels);
     *accepted = dialog.exec() == QDialog::Accepted;
     if (!*accepted) return noErr;
+    for (const auto& p : panels) p->saveValues();
     from_printer(printer, format);
     if (!printer.outputFileName().isEmpty()) {
         settings->destination = kPMDestinationFile;
@@ -143,8 +224,8 @@ OSStatus PMSessionPrintDialog(PMPrintSettings settings, PMPageFormat format, boo
         settings->first_page = UInt32(std::max(1, printer.fromPage()));
         settings->last_page = UInt32(std::max(printer.fromPage(), printer.toPage()));
     } else {
+        // The last page a panel set (all pages for separations) stands.
         settings->first_page = 1;
-        settings->last_page = 9999;
     }
     return noErr;
 }

@@ -13,6 +13,12 @@ OSStatus PMPrintSettingsSetValue(PMPrintSettings settings, const char* key, cons
     return noErr;
 }
 
+OSStatus PMSetLastPage(PMPrintSettings settings, UInt32 last, Boolean) {
+    if (!settings || last == 0) return kPMInvalidParameter;
+    settings->last_page = last;
+    return noErr;
+}
+
 OSStatus PMPrintSettingsGetValue(PMPrintSettings settings, const char* key, PMValue* value) {
     if (!settings || !key || !value) return kPMInvalidParameter;
     const auto it = settings->values.find(key);

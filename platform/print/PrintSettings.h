@@ -64,6 +64,11 @@ PMPageFormat PMCreatePageFormat();
 void PMRelease(PMPrintSettings settings);
 void PMRelease(PMPageFormat format);
 
+// The last page to print: kPMPrintAllPages for all of them. The lock is kept for the dialog's
+// sake only; nothing here locks a value.
+constexpr UInt32 kPMPrintAllPages = 0xFFFFFFFFu;
+OSStatus PMSetLastPage(PMPrintSettings settings, UInt32 last, Boolean lock);
+
 OSStatus PMPrintSettingsSetValue(PMPrintSettings settings, const char* key, const PMValue& value);
 // kPMKeyNotFound when the key holds nothing.
 OSStatus PMPrintSettingsGetValue(PMPrintSettings settings, const char* key, PMValue* value);

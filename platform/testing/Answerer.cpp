@@ -127,11 +127,13 @@ DialogAnswerer& DialogAnswerer::PressButton(AskKind kind, short item) {
     return Then(std::move(a));
 }
 
-DialogAnswerer& DialogAnswerer::AnswerPrint(std::vector<std::pair<std::string, std::string>> settings) {
+DialogAnswerer& DialogAnswerer::AnswerPrint(std::vector<std::pair<std::string, std::string>> settings,
+                                            std::string picture) {
     Answer a;
     a.kind = AskKind::Dialog;
     a.button = 1;
     a.printSettings = std::move(settings);
+    a.picture = std::move(picture);
     return Then(std::move(a));
 }
 

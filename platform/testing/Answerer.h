@@ -48,6 +48,9 @@ struct Answer {
     // ("printer:<queue>", "file:<path>", "preview"), "paper" ("Letter", "A4") and
     // "orientation" ("landscape", "portrait") stand for the dialogs' own choices.
     std::vector<std::pair<std::string, std::string>> printSettings;
+    // Print dialogs: when set, the dialog is also laid out with its option tabs, the first
+    // extension's tab in front, and its picture written to this PNG file.
+    std::string picture;
 };
 
 // A modal dialog's answer: the texts typed into its edit items, the items chosen one by one,
@@ -81,7 +84,8 @@ public:
     // the input the test injects into it.
     DialogAnswerer& AnswerByInput(AskKind kind = AskKind::Dialog);
     // The next Page Setup or Print dialog accepted with these choices.
-    DialogAnswerer& AnswerPrint(std::vector<std::pair<std::string, std::string>> settings);
+    DialogAnswerer& AnswerPrint(std::vector<std::pair<std::string, std::string>> settings,
+                                std::string picture = std::string());
 
     const std::vector<Asked>& asked() const { return asked_; }
     // Unanswered or wrongly answered questions, each with what was shown.

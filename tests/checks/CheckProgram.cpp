@@ -663,6 +663,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_printing_check(v[0]); },
      printing_check_passed},
+    {"--printing-without-panel-at-start", "DIR",
+     "make a document through File > New and print it to a PDF file through\n"
+     "File > Print with no print-dialog module in the plug-ins folder; say\n"
+     "what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_printing_without_panel_check(v[0]); },
+     printing_without_panel_check_passed},
     {"--print-effects-at-start", "DIR",
      "make a document through File > New and paint bands of red, green, blue\n"
      "and white; click Printable Color Only in the Colors section with blue\n"

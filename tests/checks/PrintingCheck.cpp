@@ -1,5 +1,6 @@
 #include "tests/checks/PrintingCheck.h"
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,14 +21,16 @@ constexpr const char* kName = "printing";
 constexpr short kWidth = 120, kHeight = 90;
 constexpr int kTolerance = 6;
 
-enum { kNew, kPaint, kPageSetup, kComposite, kGrey, kSeparations, kPDF, kNoQueue, kStepCount };
+enum { kNew, kPaint, kPageSetup, kFirstShowing, kComposite, kGrey, kSeparations, kRestored, kPDF, kNoQueue, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "a pattern is painted",
     "File > Page Setup... was answered with A4 paper",
+    "File > Print... showed the program's tab and printed what it first offers",
     "File > Print... printed the composite to the test queue",
     "File > Print... printed grey to the test queue",
     "File > Print... printed separations to the test queue",
+    "File > Print... printed the restored choice with the tab never shown",
     "File > Print... saved the job as a PDF",
     "File > Print... to a queue that does not exist",
 };
@@ -69,6 +72,11 @@ void run(canvas* doc, int step) {
             check_pick(*gCheck, kName, "File", "Page Setup...");
             gCheck->answers->AnswerPrint({{"paper", "A4"}});
             break;
+        case kFirstShowing:
+            // Nothing chosen: what the panel first offers is what prints.
+            check_pick(*gCheck, kName, "File", "Print...");
+            gCheck->answers->AnswerPrint({{"destination", queue()}}, gCheck->folder + "/print-dialog.png");
+            break;
         case kComposite:
             answer_print(2, queue());
             break;
@@ -77,6 +85,10 @@ void run(canvas* doc, int step) {
             break;
         case kSeparations:
             answer_print(3, queue());
+            break;
+        case kRestored:
+            check_pick(*gCheck, kName, "File", "Print...");
+            gCheck->answers->AnswerPrint({{"destination", queue()}});
             break;
         case kPDF:
             answer_print(2, "file:" + gCheck->folder + "/saved.pdf");
@@ -132,6 +144,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     }
     need(dialog.find("\"Print\" (accepted)") == 0, "the Print dialog answered");
     need(dialog.find(std::string(kAppNameKey) + " = Lumivar") != std::string::npos, "the application name shown");
+    need(dialog.find("; tab Lumivar") != std::string::npos, "the program's tab in the dialog");
+    const char* const offered[] = {"", "Non-PostScript printer", "PostScript composite", "PostScript separations"};
+    const SInt16 chosen = step == kFirstShowing || step == kComposite || step == kPDF ? 2
+                          : step == kGrey                                             ? 4
+                                                                                      : 3;
+    const std::string summary = std::string("then Lumivar: Print type ") + (chosen <= 3 ? offered[chosen] : "");
+    need(dialog.find(summary) != std::string::npos, "the tab's summary " + summary);
+    need(print_type == chosen, "the printing's print type " + std::to_string(chosen));
+    if (step == kFirstShowing) {
+        need(dialog.find("then Lumivar: Scale to fit the page No") != std::string::npos, "size to fit off at first");
+        check_say("the Print dialog's first showing: " + dialog);
+    }
+    if (step == kSeparations || step == kRestored)
+        need(print_settings()->last_page == kPMPrintAllPages, "every page of the separations");
+    if (step == kRestored) check_say("the restored showing: " + dialog);
     const bool pdf = step == kPDF;
     if (!pdf && !(gCups && gCups->started())) {
         check_say("no private cupsd here: " + (gCups ? gCups->why() : std::string("none")) + "; the job is not checked");
@@ -139,14 +166,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     }
     const std::string path = gCheck->folder + (pdf ? "/saved.pdf" : "/job.ps");
     if (!pdf) std::ofstream(path, std::ios::binary) << gCups->take_job();
-    const bool grey = step != kComposite && step != kPDF;
+    const bool grey = step != kComposite && step != kPDF && step != kFirstShowing;
     const std::vector<RenderedPage> pages = render_pages(path, gCheck->folder, pdf, grey);
-    const short type = step == kSeparations ? 3 : step == kGrey ? 4 : 2;
+    const short type = step == kSeparations || step == kRestored ? 3 : step == kGrey ? 4 : 2;
     PageLayout L;
     int cx = 0, cy = 0;
     corner(doc, type, &L, &cx, &cy);
     const long n = long(gPixels.size());
-    const char* what = step == kComposite ? "composite" : step == kGrey ? "grey" : pdf ? "PDF" : "separations";
+    const char* what = step == kComposite      ? "composite"
+                       : step == kFirstShowing ? "first composite"
+                       : step == kGrey         ? "grey"
+                       : pdf                   ? "PDF"
+                       : step == kRestored     ? "restored separations"
+                                               : "separations";
     if (type == 3) {
         need(pages.size() == 4, "four plates");
         std::string report;
@@ -172,7 +204,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(bar, "plate " + std::to_string(s + 1) + "'s colour bar");
         }
         if (did) separation_terminate();
-        check_say("separations: " + std::to_string(pages.size()) + " pages;" + report);
+        check_say(std::string(what) + ": " + std::to_string(pages.size()) + " pages;" + report);
         return out;
     }
     need(pages.size() == 1, std::string("one ") + what + " page");
@@ -206,3 +238,55 @@ void start_printing_check(const std::string& folder) {
 }
 
 bool printing_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
+
+// Without the print-dialog module the Print dialog has no tab of the program's: nothing sets
+// the print type, and the job prints as the printing's own default, the composite.
+namespace {
+
+enum { kBareNew, kBarePrint, kBareCount };
+const char* const kBareSaid[kBareCount] = {"File > New made a document",
+                                           "File > Print... without the program's tab saved a PDF"};
+CheckProgress* gBare = nullptr;
+
+void bare_run(canvas*, int step) {
+    if (step == kBareNew) {
+        check_offer_new_size(kWidth, kHeight);
+        check_pick(*gBare, "printing without panel", "File", "New...");
+    } else {
+        check_pick(*gBare, "printing without panel", "File", "Print...");
+        gBare->answers->AnswerPrint({{"destination", "file:" + gBare->folder + "/bare.pdf"}});
+    }
+}
+
+std::string bare_unseen(canvas*, int step, const std::string&) {
+    std::string out;
+    if (step != kBarePrint) return out;
+    for (const std::string& f : gBare->answers->failures()) check_need(out, false, f);
+    std::string lines;
+    for (const Asked& a : gBare->answers->asked())
+        for (const std::string& line : a.lines) lines += line + "; ";
+    const bool tab = lines.find("tab ") != std::string::npos || lines.find("then Lumivar") != std::string::npos;
+    check_say(std::string("without the print-dialog module the Print dialog showed ") +
+              (tab ? "the program's tab" : "no tab of the program's") + " and printed type " +
+              std::to_string(print_type));
+    check_need(out, !tab, "no tab without the module");
+    check_need(out, print_type == 2, "the composite by default");
+    check_need(out, std::ifstream(gBare->folder + "/bare.pdf").good(), "the PDF written");
+    return out;
+}
+
+void bare_finish() { check_finish(*gBare, "printing without panel"); }
+
+const CheckSteps kBareSteps{"printing-bare", kBareSaid, kBareCount, bare_run, bare_unseen, bare_finish};
+
+void bare_wait(const EventRecord&) { check_steps_wait(*gBare, kBareSteps); }
+
+}  // namespace
+
+void start_printing_without_panel_check(const std::string& folder) {
+    static CheckProgress check;
+    gBare = &check;
+    check_begin(check, folder, bare_wait);
+}
+
+bool printing_without_panel_check_passed() { return gBare && gBare->passed && gBare->step == kBareCount; }

@@ -10,3 +10,5 @@
 
 void start_printing_check(const std::string& folder);
 bool printing_check_passed();
+void start_printing_without_panel_check(const std::string& folder);
+bool printing_without_panel_check_passed();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "app/contents/ContentsManager.h"
 #include "app/startup/ProgramRun.h"
@@ -23,9 +24,17 @@ namespace {
 
 constexpr const char* kName = "welcome";
 constexpr const char* kWebLink = "https://lumivar.example/whats-new";
+// The link test page: the program's scheme in capitals in the main frame and in a subframe,
+// a new-window web link, a new-window and a plain file link, a subframe page of its own folder.
+constexpr const char* kCapitalLink = "LUMIVAR://NOTHING/CAPITALS";
+constexpr const char* kSubframeLink = "LuMiVaR://nothing/subframe";
+constexpr const char* kNewWindowLink = "https://lumivar.example/new-window";
+constexpr const char* kNewWindowFile = "file:///etc/hostname";
+constexpr const char* kFileLink = "file:///etc/passwd";
 
 struct State {
     std::string folder, recent;
+    std::vector<std::string> links, frames;  // what the bundle handed back and reported
     int phase = 0, waits = 0;
     bool passed = true, done = false;
     std::unique_ptr<DialogAnswerer> answers;
@@ -57,15 +66,50 @@ std::string page_text(CWebControl* web) {
     return text;
 }
 
-// A click on a page's link where the page shows it.
-bool click_link(CWebControl* web, const char* href) {
+// A click on a page's link where the page shows it; button 2 the secondary, which asks for a
+// context menu.
+bool click_link(CWebControl* web, const char* href, UInt16 button = 1) {
     auto find = reinterpret_cast<FindLinkPointProc>(Quillfern::GetInstance()->Lookup("FindLinkPoint"));
     short h = 0, v = 0;
     if (!web || !find || !find(web->GetContainerWindow(), href, &h, &v)) return false;
     Rect content{0, 0, 0, 0};
     GetWindowBounds(web->GetContainerWindow(), kWindowContentRgn, &content);
-    check_click(Point{short(content.top + v), short(content.left + h)});
+    InjectMouse(kEventMouseDown, short(content.left + h), short(content.top + v), 0, button);
+    InjectMouse(kEventMouseUp, short(content.left + h), short(content.top + v), 0, button);
     return true;
+}
+
+void record_link(const char* url) {
+    g.links.push_back(url ? url : "");
+    LumivarCallback(url);
+}
+
+void record_frame(const char* url) { g.frames.push_back(url ? url : ""); }
+
+std::string joined(const std::vector<std::string>& list) {
+    std::string out;
+    for (const std::string& s : list) out += (out.empty() ? "" : " ") + s;
+    return out;
+}
+
+void open_link_page() {
+    const std::string pages = g.folder + "/pages";
+    std::filesystem::create_directories(pages);
+    std::ofstream(pages + "/sub.html") << "<html><body><p>the subframe</p></body></html>\n";
+    std::ofstream(pages + "/links.html")
+        << "<html><body><p>Link test</p>\n"
+        << "<p><a href=\"" << kCapitalLink << "\">capitals</a></p>\n"
+        << "<p><a href=\"" << kNewWindowLink << "\" target=\"_blank\">new window</a></p>\n"
+        << "<p><a href=\"" << kNewWindowFile << "\" target=\"other\">new window file</a></p>\n"
+        << "<p><a href=\"" << kFileLink << "\">file</a></p>\n"
+        << "<p><a href=\"lumivar://close/\">close</a></p>\n"
+        << "<iframe src=\"sub.html\"></iframe><iframe src=\"" << kSubframeLink << "\"></iframe>\n"
+        << "<iframe src=\"../Recent Me.png\"></iframe></body></html>\n";
+    CWebControl* web = pWelcomeDialog->GetLeftWeb();
+    web->Navigate((pages + "/links.html").c_str());
+    // The check listens in front of the screen's own receivers, and hands the links on.
+    Quillfern::GetInstance()->SetupLumivarURLCallback(record_link);
+    web->SetPageCompleteCallback(record_frame);
 }
 
 bool pages_loaded() {
@@ -151,10 +195,55 @@ void at_wait(const EventRecord&) {
             check_say("Lumivar > About Lumivar showed page " + std::to_string(pWelcomeDialog->page()) + ": " + left);
             if (pWelcomeDialog->page() != 1 || left.find("Version 1.0.036") == std::string::npos)
                 fail("the about page with the version");
+            open_link_page();
+            break;
+        }
+        case 6: {  // the link page's frames: the main one and its own folder's subframe
+            if (g.frames.size() < 2 && g.waits < 400) return;
+            const std::string page = "file://" + g.folder + "/pages/";
+            check_say("the link page reported its frames: " + joined(g.frames) + "; handed back on loading: " +
+                      joined(g.links));
+            if (g.frames != std::vector<std::string>{page + "sub.html", page + "links.html"})
+                fail("one report for each frame that loaded, the subframe first");
+            if (g.links != std::vector<std::string>{kSubframeLink}) fail("the subframe's own link handed back");
+            g.links.clear();
+            if (!click_link(pWelcomeDialog->GetLeftWeb(), kCapitalLink)) fail("no capitals link");
+            break;
+        }
+        case 7: {  // the capitals link handed back, not loaded
+            if (g.links.empty() && g.waits < 400) return;
+            check_say("the capitals link was handed back as " + joined(g.links) + "; the page shows " +
+                      page_text(pWelcomeDialog->GetLeftWeb()).substr(0, 9));
+            if (g.links != std::vector<std::string>{kCapitalLink}) fail("the capitals link handed back");
+            std::remove((g.folder + "/bin/opened").c_str());
+            if (!click_link(pWelcomeDialog->GetLeftWeb(), kNewWindowLink)) fail("no new-window link");
+            break;
+        }
+        case 8: {  // the new-window web link at the opener; then both file links
+            const std::string opened = read_file(g.folder + "/bin/opened");
+            if (opened.empty() && g.waits < 400) return;
+            check_say("the new-window link went to the opener: " + opened.substr(0, opened.find('\n')));
+            if (opened != std::string(kNewWindowLink) + "\n") fail("the new-window link at the opener");
+            std::remove((g.folder + "/bin/opened").c_str());
+            g.links.clear();
+            g.frames.clear();
+            if (!click_link(pWelcomeDialog->GetLeftWeb(), kNewWindowFile)) fail("no new-window file link");
+            if (!click_link(pWelcomeDialog->GetLeftWeb(), kFileLink)) fail("no file link");
+            if (!click_link(pWelcomeDialog->GetLeftWeb(), kCapitalLink, 2)) fail("no capitals link to ask a menu of");
+            break;
+        }
+        case 9: {  // the file links did nothing
+            if (g.waits < 120) return;
+            const std::string text = page_text(pWelcomeDialog->GetLeftWeb());
+            const bool nothing = read_file(g.folder + "/bin/opened").empty() && g.links.empty() && g.frames.empty() &&
+                                 text.rfind("Link test", 0) == 0;
+            check_say(std::string("the file links and a secondary click ") + (nothing ? "did nothing" : "did something") +
+                      "; the page still shows: " + text.substr(0, 9));
+            if (!nothing) fail("file links do nothing");
             if (!click_link(pWelcomeDialog->GetLeftWeb(), "lumivar://close/")) fail("no close link");
             break;
         }
-        case 6: {
+        case 10: {
             if (pWelcomeDialog && g.waits < 400) return;
             check_say(pWelcomeDialog ? "the close link left the screen open" : "the close link closed the screen");
             if (pWelcomeDialog) fail("the screen closed");
