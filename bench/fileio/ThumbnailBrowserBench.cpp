@@ -15,6 +15,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "app/hosts/DocumentWindowServices.h"
+#include "app/resources/ResourceFlippers.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
 #include "bench/fileio/LayeredDocument.h"
@@ -40,7 +41,7 @@ std::string make_folder() {
     std::filesystem::create_directories(folder, ec);
     canvas* doc = shaded_bench_document(folder + "/template.rif", kWidth, kRows);
     for (int i = 0; i < kDocuments; ++i) {
-        std::fstream out(folder + "/" + name_of(i), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+        std::ofstream out(folder + "/" + name_of(i), std::ios::binary);
         write_RIFF(&out, doc, true, true);
     }
     dispose_picture(doc);
@@ -54,6 +55,8 @@ static void BM_ThumbnailBrowserScanAgainstPreviews(benchmark::State& state) {
     ITileManager::instance()->init_tiles();
     riff_init();
     install_document_file_kinds();
+    // The records' byte order as the program keeps it: the previews are written and read through it.
+    InstallFlippers();
     const std::string folder = make_folder();
     std::vector<std::string> names;
     for (int i = 0; i < kDocuments; ++i) names.push_back(name_of(i));
