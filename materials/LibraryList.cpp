@@ -41,22 +41,6 @@ void pascal_of(const unsigned char* name, short length, Str255 out) {
     if (n) std::memcpy(out + 1, name, size_t(n));
 }
 
-// A 32-bit picture block (its rectangle then rows of pixels, native order) copied into `to`,
-// scaled; false, nothing drawn, when it does not hold its rectangle's pixels.
-bool draw_picture_block(Handle block, CGrafPtr port, const Rect& to) {
-    if (!PictureBlockHolds(block)) return false;
-    const auto* b = reinterpret_cast<const SInt16*>(*block);
-    const short rows = short(b[2] - b[0]), columns = short(b[3] - b[1]);
-    if (rows <= 0 || columns <= 0) return false;
-    PixMapHandle pm = NewPixMap();
-    if (!pm) return false;
-    SetPixMapBounds(pm, *block + 8, rows, columns, SInt32(columns) * 4);
-    const Rect from{0, 0, rows, columns};
-    CopyBits(*pm, GetPortBitMapForCopyBits(port), &from, &to, ditherCopy, nullptr);
-    DisposePixMap(pm);
-    return true;
-}
-
 bool draw_look_picture(const LookPicture& pic, CGrafPtr port, const Rect& to) {
     if (pic.rows <= 0 || pic.columns <= 0 ||
         pic.pixels.size() < size_t(pic.rows) * size_t(pic.columns))
@@ -172,7 +156,7 @@ bool draw_resource_preview(const LibrarySource& s, const unsigned char* name, CG
                 Handle copy = sesp;
                 if (HandToHand(&copy) == noErr && copy) {
                     copy = convertSESP(copy);
-                    drew = copy && draw_picture_block(copy, port, icon);
+                    drew = copy && DrawPictureBlockScaled(copy, port, icon);
                     if (copy) DisposeHandle(copy);
                 }
                 release(sesp, was);
@@ -184,7 +168,7 @@ bool draw_resource_preview(const LibrarySource& s, const unsigned char* name, CG
             bool was = false;
             if (Handle rec = fetch(s.file, s.kind == kGradientLibrary ? T("FSRI") : T("FSWI"),
                                    nullptr, id, false, was)) {
-                drew = draw_picture_block(rec, port, icon);
+                drew = DrawPictureBlockScaled(rec, port, icon);
                 release(rec, was);
             }
             break;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/files/FileTypes.h"
+#include "app/files/ThumbnailBrowser.h"
 #include "app/resources/IndexStrings.h"
 #include "core/KVStringUTF8.h"
 #include "fileio/documents/FileKinds.h"
@@ -135,12 +136,52 @@ void start(NavCBRecPtr parms) {
     file_update(parms->context, std::string(), 0);
 }
 
-void pressed(NavDialogRef d, Point where) {
-    const short item = short(gOpen.first + kNumbered);
+// Whether the click at where is on the area's item, which takes it.
+bool on_item(NavDialogRef d, short item, Point where) {
     Rect box;
-    if (!gOpen.first || NavGetCustomItemBounds(d, item, &box) != noErr || !PtInRect(where, &box) ||
-        (NavGetCustomItemType(d, item) & itemDisable))
+    const short at = short(gOpen.first + item);
+    return gOpen.first && NavGetCustomItemBounds(d, at, &box) == noErr && PtInRect(where, &box) &&
+           !(NavGetCustomItemType(d, at) & itemDisable);
+}
+
+// The folder the dialog shows now; empty when it cannot say.
+std::string shown_folder(NavDialogRef d) {
+    AEDesc where;
+    AEInitializeDesc(&where);
+    std::string folder;
+    FSRef ref;
+    if (NavCustomControl(d, kNavCtlGetLocation, &where) == noErr &&
+        where.descriptorType == typeFSRef && AEGetDescData(&where, &ref, sizeof ref) == noErr) {
+        ref.path[sizeof ref.path - 1] = 0;
+        folder = ref.path;
+    }
+    AEDisposeDesc(&where);
+    return folder;
+}
+
+// The thumbnail browser over the folder shown; the file chosen there is selected and opened.
+void browse(NavDialogRef d) {
+    const std::string folder = shown_folder(d);
+    std::string name;
+    if (folder.empty() || !thumbnail_browser(folder, &name, false) || name.empty()) return;
+    const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
+    FSRef ref;
+    AEDescList list;
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr ||
+        AECreateList(nullptr, 0, false, &list) != noErr)
         return;
+    if (AEPutPtr(&list, 0, typeFSRef, &ref, sizeof ref) == noErr &&
+        NavCustomControl(d, kNavCtlSetSelection, &list) == noErr)
+        NavCustomControl(d, kNavCtlAccept, nullptr);
+    AEDisposeDesc(&list);
+}
+
+void pressed(NavDialogRef d, Point where) {
+    if (on_item(d, kBrowse, where)) {
+        browse(d);
+        return;
+    }
+    if (!on_item(d, kNumbered, where)) return;
     gOpen.numbered = !gOpen.numbered;
     gOpen.first_numbered = gOpen.numbered;
     show_numbered(d);

@@ -1,4 +1,5 @@
-// The Open dialog's own area ('DLOG' and 'DITL' 904): the numbered-files box, the browse button
+// The Open dialog's own area ('DLOG' and 'DITL' 904): the numbered-files box, the browse button (the
+// thumbnail browser over the folder shown, whose pick the dialog opens)
 // and the selected file's size, memory, kind and frame lines.
 #pragma once
 

@@ -21,15 +21,27 @@ bool BrowserEntries::add(UInt32 type, short width, short height, const std::stri
     return true;
 }
 
-BrowserEntry BrowserEntries::at(UInt32 index) const {
-    BrowserEntry e;
-    if (index >= offsets_.size()) return e;
+std::string BrowserEntries::packed(UInt32 index) const {
+    if (index >= offsets_.size()) return std::string();
     const UInt8* p = packed_.data() + offsets_[index];
+    return std::string(reinterpret_cast<const char*>(p), kBrowserEntryHeader + 1 + p[kBrowserEntryHeader]);
+}
+
+BrowserEntry BrowserEntries::unpack(const void* data, size_t length) {
+    BrowserEntry e;
+    if (!data || length < kBrowserEntryHeader + 1) return e;
+    const auto* p = static_cast<const UInt8*>(data);
     e.type = UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
     e.width = short(UInt16(p[4] << 8 | p[5]));
     e.height = short(UInt16(p[6] << 8 | p[7]));
-    e.name.assign(reinterpret_cast<const char*>(p + kBrowserEntryHeader + 1), p[kBrowserEntryHeader]);
+    const size_t n = std::min<size_t>(p[kBrowserEntryHeader], length - kBrowserEntryHeader - 1);
+    e.name.assign(reinterpret_cast<const char*>(p + kBrowserEntryHeader + 1), n);
     return e;
+}
+
+BrowserEntry BrowserEntries::at(UInt32 index) const {
+    if (index >= offsets_.size()) return BrowserEntry();
+    return unpack(packed_.data() + offsets_[index], packed_.size() - offsets_[index]);
 }
 
 void BrowserEntries::sort_by_name() {
@@ -37,7 +49,8 @@ void BrowserEntries::sort_by_name() {
     std::stable_sort(offsets_.begin(), offsets_.end(), [base](UInt32 a, UInt32 b) {
         const UInt8* na = base + a + kBrowserEntryHeader;
         const UInt8* nb = base + b + kBrowserEntryHeader;
-        return std::lexicographical_compare(na + 1, na + 1 + na[0], nb + 1, nb + 1 + nb[0]);
+        return std::lexicographical_compare(na + 1, na + 1 + na[0], nb + 1, nb + 1 + nb[0],
+                                            [](UInt8 x, UInt8 y) { return SInt8(x) < SInt8(y); });
     });
 }
 

@@ -25,7 +25,14 @@ public:
     bool add(UInt32 type, short width, short height, const std::string& name);
     UInt32 count() const { return UInt32(offsets_.size()); }
     BrowserEntry at(UInt32 index) const;  // an empty entry past the end
-    // Stable, by the names' bytes taken unsigned, a shorter name before a longer one it begins.
+    // The packed bytes of one entry, as a grid cell keeps them; empty past the end.
+    std::string packed(UInt32 index) const;
+    // An entry from packed bytes; an empty one from fewer than a header and a length byte, and
+    // a name cut to the bytes there are.
+    static BrowserEntry unpack(const void* data, size_t length);
+    // Stable, by the names' bytes taken as signed 8-bit values (so a name beginning with a byte
+    // of 128 or more comes before plain ASCII ones), a shorter name before a longer one it
+    // begins.
     void sort_by_name();
     UInt32 packed_size() const { return UInt32(packed_.size()); }
 

@@ -156,6 +156,20 @@ bool PictureBlockHolds(Handle picture) {
     return holds(picture, pixel_count(header_of(picture)));
 }
 
+bool DrawPictureBlockScaled(Handle picture, CGrafPtr port, const Rect& to) {
+    if (!PictureBlockHolds(picture)) return false;
+    const auto* b = reinterpret_cast<const SInt16*>(*picture);
+    const short rows = short(b[2] - b[0]), columns = short(b[3] - b[1]);
+    if (rows <= 0 || columns <= 0) return false;
+    PixMapHandle pm = NewPixMap();
+    if (!pm) return false;
+    SetPixMapBounds(pm, *picture + 8, rows, columns, SInt32(columns) * 4);
+    const Rect from{0, 0, rows, columns};
+    CopyBits(*pm, GetPortBitMapForCopyBits(port), &from, &to, ditherCopy, nullptr);
+    DisposePixMap(pm);
+    return true;
+}
+
 void ByteSwapPIKT(Handle picture, bool to_host) {
     if (!picture || !*picture || GetHandleSize(picture) < kHeaderBytes) return;
     auto* b = reinterpret_cast<UInt8*>(*picture);

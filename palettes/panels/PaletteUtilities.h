@@ -32,6 +32,9 @@ Point DrawQDText(const unsigned char* text, const Rect& rect, short theme_font, 
 // True when the handle holds a whole picture block: a rectangle of non-negative size and
 // every pixel it names.
 bool PictureBlockHolds(Handle picture);
+// Copies a block (host order) into `to` of the port, scaled, its mask not consulted; false,
+// nothing drawn, when it does not hold its rectangle's pixels or has none.
+bool DrawPictureBlockScaled(Handle picture, CGrafPtr port, const Rect& to);
 // Between file and host byte order; a handle too short for its rectangle's pixels is left as
 // it is.
 void ByteSwapPIKT(Handle picture, bool to_host);

@@ -25,7 +25,8 @@ struct NavRun {
     // The custom area, of this size, below the browser: its items (number from 1, kind as in a
     // 'DITL', text, box in the area, whether enabled, a check box's value), read again after
     // every change. Pressing one tells the caller, which answers whether that ended the dialog
-    // (as cancelled).
+    // (the caller knows how). A button may open a window of the program's own: the dialog steps
+    // aside (hidden) while its press runs and shows again, as it was, unless the press ended it.
     struct Item {
         short number = 0;
         short kind = 0;
@@ -41,6 +42,8 @@ struct NavRun {
     // row), read again after every change of the selection.
     short previewWidth = 0, previewHeight = 0;
     std::function<std::vector<UInt32>()> previewPixels;
+    // The folder the list shows now changed.
+    std::function<void(const std::string& folder)> entered;
     // The file the list selects now changed (empty: none or a folder).
     std::function<void(const std::string& path)> selected;
     // A save's type pop-up, the entry shown, and picking another: the name the dialog then

@@ -42,6 +42,8 @@ struct OpaqueNavDialogRef {
     CFStringRef saveNameRef = nullptr;  // what NavDialogGetSaveFileName last gave
     NavUserAction action = kNavUserActionNone;
     bool endAsked = false;  // a callback ended it
+    bool acceptAsked = false;  // ... by accepting what it selected
+    std::string shownFolder;   // the folder the list shows while it runs
     bool running = false;
     bool ran = false;
     std::vector<std::string> chosen;
@@ -143,6 +145,17 @@ std::string StartFolder(const OpaqueNavDialogRef& d) {
     if (found != Remembered().end() && IsFolder(found->second)) return found->second;
     const char* home = std::getenv("HOME");
     return home && *home ? home : "/";
+}
+
+// An open dialog that a callback accepted chooses the files it selected (the first alone when
+// it takes one); whether that left anything chosen.
+bool TakeCallbackAccept(OpaqueNavDialogRef& d) {
+    if (!d.acceptAsked || d.kind != AskKind::GetFile) return false;
+    d.chosen.clear();
+    for (const std::string& p : d.selection)
+        if (IsFile(p)) d.chosen.push_back(p);
+    if (d.chosen.size() > 1 && !(d.options.optionFlags & kNavAllowMultipleFiles)) d.chosen.resize(1);
+    return !d.chosen.empty();
 }
 
 // Whether the dialog lists the item: visible, of an accepted type, and passed by the filter.
@@ -338,6 +351,11 @@ bool Answered(OpaqueNavDialogRef& d, DialogAnswerer& answerer, const std::string
         }
         PressCustomItem(d, item);
         if (d.endAsked) {
+            if (TakeCallbackAccept(d)) {
+                answerer.Note("accepted by custom item " + std::to_string(item) + ": chose " +
+                              d.chosen[0]);
+                return true;
+            }
             answerer.Note("ended by custom item " + std::to_string(item));
             return false;
         }
@@ -441,6 +459,7 @@ bool RunOnScreen(OpaqueNavDialogRef& d, const std::string& start) {
         PressCustomItem(*dp, item);
         return dp->endAsked;
     };
+    run.entered = [dp](const std::string& folder) { dp->shownFolder = folder; };
     run.selected = [dp](const std::string& path) {
         dp->selection.clear();
         if (!path.empty()) dp->selection.push_back(path);
@@ -467,6 +486,8 @@ bool RunOnScreen(OpaqueNavDialogRef& d, const std::string& start) {
     }
     bool accepted = RunNavDialogOnScreen(run) && run.accepted && !run.paths.empty();
     if (accepted) d.chosen = run.paths;
+    // A custom button's press may have accepted what it selected.
+    if (!accepted && d.endAsked) accepted = TakeCallbackAccept(d);
     if (run.chosenFilter >= 0 && size_t(run.chosenFilter) < d.saveTypes.size())
         d.saveType = size_t(run.chosenFilter);
     return accepted;
@@ -586,6 +607,8 @@ OSStatus NavDialogRun(NavDialogRef d) {
     d->running = true;
     d->chosen.clear();
     d->endAsked = false;
+    d->acceptAsked = false;
+    d->shownFolder.clear();
     d->customItems.clear();
     d->customValues.clear();
     NegotiateCustomArea(*d);
@@ -602,9 +625,11 @@ OSStatus NavDialogRun(NavDialogRef d) {
         Preview(*d);
     }
     const std::string start = StartFolder(*d);
+    d->shownFolder = start;
     bool accepted = false;
     if (d->endAsked) {
         // A callback ended it before it showed.
+        accepted = TakeCallbackAccept(*d);
     } else if (DialogAnswerer* answerer = DialogAnswerer::Current()) {
         // An answer left to input shows the dialog and takes the input the test injects.
         const Answer* next = answerer->Peek();
@@ -720,8 +745,10 @@ OSErr NavCustomControl(NavDialogRef d, NavCustomControlMessage selector, void* p
             AEDesc* desc = static_cast<AEDesc*>(parms);
             if (!desc) return paramErr;
             FSRef ref;
-            OSErr err = FSPathMakeRef(reinterpret_cast<const UInt8*>(StartFolder(*d).c_str()), &ref,
-                                      nullptr);
+            // While it runs, the folder its list shows now.
+            const std::string folder =
+                d->running && IsFolder(d->shownFolder) ? d->shownFolder : StartFolder(*d);
+            OSErr err = FSPathMakeRef(reinterpret_cast<const UInt8*>(folder.c_str()), &ref, nullptr);
             return err ? err : AECreateDesc(typeFSRef, &ref, sizeof ref, desc);
         }
         case kNavCtlSetEditFileName: {
@@ -792,8 +819,10 @@ OSErr NavCustomControl(NavDialogRef d, NavCustomControlMessage selector, void* p
         case kNavCtlCancel:
         case kNavCtlAccept:
         case kNavCtlTerminate:
-            // Before a choice, ending it is a cancel: nothing was chosen yet.
+            // An open dialog accepted from a callback chooses the files it selected; any other
+            // end before a choice is a cancel.
             d->endAsked = true;
+            d->acceptAsked = selector == kNavCtlAccept && d->kind == AskKind::GetFile;
             return noErr;
         default:
             return paramErr;

@@ -219,7 +219,9 @@ int NavDialogPreviewCalls(NavDialogRef dialog);
 // From the callbacks: kNavCtlIsPreviewShowing takes a Boolean, kNavCtlSetLocation and kNavCtlGetLocation take an AEDesc of typeFSRef,
 // kNavCtlSetSelection and kNavCtlGetSelection an AEDescList of them (the items selected in the
 // list when it shows), kNavCtlSetEditFileName and kNavCtlGetEditFileName a Pascal string,
-// kNavCtlCancel and kNavCtlAccept end the dialog with that choice. kNavCtlAddControlList adds
+// kNavCtlCancel and kNavCtlAccept end the dialog with that choice (an open dialog's accept
+// choosing the files selected, a cancel when none is). kNavCtlGetLocation gives the folder the
+// list shows now while the dialog runs. kNavCtlAddControlList adds
 // the items of a 'DITL' handle (which stays the caller's) to the custom area, their boxes
 // relative to its top left; kNavCtlGetFirstControlID gives (through an SInt16) the number of the
 // first custom item, the others following it.

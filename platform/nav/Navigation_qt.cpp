@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/nav/NavRunning.h"
@@ -118,6 +119,10 @@ bool RunNavDialogOnScreen(NavRun& run) {
     // change the caller may have made to them.
     std::vector<std::pair<short, QWidget*>> shown;
     QComboBox* popup = nullptr;
+    // A custom button pressed: the dialog ends its round with this code and steps aside while
+    // the press runs.
+    constexpr int kStepAside = 2;
+    short stepped_aside = 0;
     auto refresh = [&run, &shown] {
         if (!run.items) return;
         for (const NavRun::Item& item : run.items())
@@ -185,7 +190,13 @@ bool RunNavDialogOnScreen(NavRun& run) {
             for (const NavRun::Item& item : run.items()) {
                 QWidget* widget = nullptr;
                 const short pressed = item.number;
-                auto press = [&dialog, &run, &refresh, pressed] {
+                const bool button = item.kind == kButtonDialogItem;
+                auto press = [&dialog, &run, &refresh, &stepped_aside, pressed, button] {
+                    if (button) {
+                        stepped_aside = pressed;
+                        static_cast<QDialog&>(dialog).done(kStepAside);
+                        return;
+                    }
                     if (run.press && run.press(pressed)) {
                         dialog.reject();
                         return;
@@ -228,6 +239,9 @@ bool RunNavDialogOnScreen(NavRun& run) {
         grid->addLayout(column, grid->rowCount(), 0, 1, grid->columnCount());
         refresh();
     }
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&run](const QString& folder) {
+        if (run.entered) run.entered(file_system_path(folder));
+    });
     // The area follows the file the list selects.
     QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog,
                      [&run, &refresh, &show_preview](const QString& path) {
@@ -241,7 +255,15 @@ bool RunNavDialogOnScreen(NavRun& run) {
                      });
     // Shown over the screen window, where its grabs find it.
     if (QWidget* screen = ScreenWidget()) dialog.move(screen->mapToGlobal(QPoint(40, 40)));
-    if (dialog.exec() != QDialog::Accepted) return true;
+    int result = QDialog::Rejected;
+    for (;;) {
+        result = dialog.exec();
+        if (result != kStepAside) break;
+        const short item = std::exchange(stepped_aside, short(0));
+        if (run.press && run.press(item)) return true;
+        refresh();
+    }
+    if (result != QDialog::Accepted) return true;
     for (const QString& file : dialog.selectedFiles()) run.paths.push_back(file_system_path(file));
     if (!run.nameFilters.empty())
         run.chosenFilter = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));

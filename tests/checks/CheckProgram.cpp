@@ -132,6 +132,7 @@
 #include "tests/checks/DialogControlsCheck.h"
 #include "tests/checks/DocumentInfoCheck.h"
 #include "tests/checks/LayersPanelCheck.h"
+#include "tests/checks/ThumbnailBrowserCheck.h"
 #include "tests/checks/EmailCheck.h"
 #include "tests/checks/WelcomeCheck.h"
 #include "app/web/WelcomeScreen.h"
@@ -1160,6 +1161,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_layers_panel_check(v[0]); },
      layers_panel_check_passed},
+    {"--thumbnail-browser-at-start", "DIR",
+     "write native documents, a JPEG picture and a text file into a folder,\n"
+     "pick File > Open, enter the folder and click Browse...; see the grid of\n"
+     "the pictures sorted by name with their previews and double-click a\n"
+     "document's cell to open it; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_thumbnail_browser_check(v[0]); },
+     thumbnail_browser_check_passed},
     {"--document-info-at-start", "DIR",
      "make a document, open File > Document Info..., see its Note tab drawn\n"
      "from the tab pictures, click its Image tab and read the document's\n"

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "app/startup/AppleEventHandlers.h"
 #include "app/startup/MainLoop.h"
@@ -19,6 +20,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/BrushPaths.h"
 #include "document/canvas/Canvas.h"
+#include "fileio/formats/jpeg/JpegStream.h"
 #include "editing/selection/SelectionRecords.h"
 #include "framework/FrameworkServices.h"
 #include "palettes/classic/BrushPropertyBar.h"
@@ -625,4 +627,27 @@ std::string check_module_log(const char* function) {
     std::string text = log ? log() : "";
     dlclose(handle);
     return text;
+}
+
+bool check_write_jpeg(const std::string& path, int width, int height, UInt32 colour, int ppi) {
+    std::ofstream out(path, std::ios::binary);
+    JpegInfo* info = JpegWriteCreate(nullptr, &out, short(width), short(height), 3, kJpegRGB, false,
+                                     0.9f, 0, short(ppi), 0, nullptr);
+    if (!info) return false;
+    const std::vector<UInt32> row(size_t(width), 0xFF000000u | colour);
+    for (int y = 0; y < height; ++y) JpegWriteScanline(info, reinterpret_cast<const unsigned char*>(row.data()));
+    return JpegWriteDestroy(info) == 0 && out.good();
+}
+
+std::vector<FileDialogShownItem> check_file_dialog_items() {
+    std::vector<FileDialogShownItem> items;
+    if (!ScreenFileDialogItems(&items)) items.clear();
+    return items;
+}
+
+const FileDialogShownItem* check_file_dialog_item(const std::vector<FileDialogShownItem>& items,
+                                                  const std::string& kind, const std::string& text) {
+    for (const FileDialogShownItem& i : items)
+        if (i.kind == kind && (text.empty() || i.text == text)) return &i;
+    return nullptr;
 }

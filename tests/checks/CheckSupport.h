@@ -13,6 +13,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
 
 struct ScreenPixels;
 struct edit_text_object;
@@ -83,6 +84,15 @@ void check_pen_line(canvas* doc, int x0, int y0, int x1, int y1, int samples = 4
 
 // The framework's layout files come from that folder from now on (before start-up builds it).
 void check_use_layout_folder(const std::string& folder);
+
+// A picture of one colour (0x00RRGGBB in the low bytes) recording the resolution, as a JPEG file
+// by the program's own writer; false when it could not be written.
+bool check_write_jpeg(const std::string& path, int width, int height, UInt32 colour, int ppi);
+// What the file dialog shows now (none while it shows nothing), and the first of its items of
+// the kind with the text (any text when empty).
+std::vector<FileDialogShownItem> check_file_dialog_items();
+const FileDialogShownItem* check_file_dialog_item(const std::vector<FileDialogShownItem>& items,
+                                                  const std::string& kind, const std::string& text);
 
 // The global point at (h, v) of a control's bounds, and of its middle.
 Point check_control_point(ControlRef control, short h, short v);

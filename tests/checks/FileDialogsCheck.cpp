@@ -12,7 +12,6 @@
 #include "app/startup/MainLoop.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
-#include "fileio/formats/jpeg/JpegStream.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/testing/Answerer.h"
@@ -46,33 +45,8 @@ void expect(bool ok, const std::string& seen) {
     if (!ok) fail("not seen: " + seen);
 }
 
-// A 64 x 48 JPEG picture recording 150 pixels per inch, by the program's own writer.
-bool write_picture(const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    JpegInfo* info = JpegWriteCreate(nullptr, &out, 64, 48, 3, kJpegRGB, false, 0.9f, 0, 150, 0,
-                                     nullptr);
-    if (!info) return false;
-    const std::vector<UInt32> row(64, 0xFF8060A0u);
-    for (int y = 0; y < 48; ++y) JpegWriteScanline(info, reinterpret_cast<const unsigned char*>(row.data()));
-    return JpegWriteDestroy(info) == 0 && out.good();
-}
-
-// What the file dialog shows now; empty while none shows.
-std::vector<FileDialogShownItem> shown() {
-    std::vector<FileDialogShownItem> items;
-    if (!ScreenFileDialogItems(&items)) items.clear();
-    return items;
-}
-
-const FileDialogShownItem* find(const std::vector<FileDialogShownItem>& items,
-                                const std::string& kind, const std::string& text) {
-    for (const FileDialogShownItem& i : items)
-        if (i.kind == kind && (text.empty() || i.text == text)) return &i;
-    return nullptr;
-}
-
 std::string folder_of(const std::vector<FileDialogShownItem>& items) {
-    const FileDialogShownItem* f = find(items, "folder", "");
+    const FileDialogShownItem* f = check_file_dialog_item(items, "folder", "");
     return f ? f->text : std::string();
 }
 
@@ -92,7 +66,7 @@ void double_click(const Rect& r) {
 
 // Presses the dialog's own button of that title; false when it shows none.
 bool press(const std::vector<FileDialogShownItem>& items, const std::string& title) {
-    const FileDialogShownItem* b = find(items, "dialog button", title);
+    const FileDialogShownItem* b = check_file_dialog_item(items, "dialog button", title);
     if (!b) return false;
     click(b->bounds);
     return true;
@@ -136,7 +110,7 @@ std::string texts(const std::vector<FileDialogShownItem>& items) {
 }
 
 bool open_step() {
-    const std::vector<FileDialogShownItem> items = shown();
+    const std::vector<FileDialogShownItem> items = check_file_dialog_items();
     if (gDialog.ended) return false;
     if (++gDialog.calls > 300) return give_up(items, "the Open dialog did not show what was awaited");
     if (items.empty()) return true;
@@ -150,7 +124,7 @@ bool open_step() {
     }
     switch (gDialog.stage) {
         case 0:
-            expect(find(items, "check box", "Numbered Files") && find(items, "button", "Browse..."),
+            expect(check_file_dialog_item(items, "check box", "Numbered Files") && check_file_dialog_item(items, "button", "Browse..."),
                    "File > Open shows its area with the Numbered Files box and the Browse button");
             gDialog.stage = 1;
             return true;
@@ -166,12 +140,12 @@ bool open_step() {
             return true;
         }
         case 3: {
-            if (!find(items, "text", "48 pixels high, 64 pixels wide")) return true;
+            if (!check_file_dialog_item(items, "text", "48 pixels high, 64 pixels wide")) return true;
             GrabScreenToPNG(gCheck.folder + "/open.png");
             check_say("the Open dialog's lines for the JPEG picture: " + texts(items));
-            expect(find(items, "text", "JPEG picture"), "its kind line says JPEG picture");
-            expect(find(items, "text", "12 K in memory"), "its size line says 12 K in memory");
-            expect(find(items, "text", "150 pixels per inch"),
+            expect(check_file_dialog_item(items, "text", "JPEG picture"), "its kind line says JPEG picture");
+            expect(check_file_dialog_item(items, "text", "12 K in memory"), "its size line says 12 K in memory");
+            expect(check_file_dialog_item(items, "text", "150 pixels per inch"),
                    "its resolution line says 150 pixels per inch");
             if (!press(items, "Open")) return give_up(items, "the Open dialog has no Open button");
             gDialog.ended = true;
@@ -183,7 +157,7 @@ bool open_step() {
 }
 
 bool save_step() {
-    const std::vector<FileDialogShownItem> items = shown();
+    const std::vector<FileDialogShownItem> items = check_file_dialog_items();
     if (gDialog.ended) return false;
     if (++gDialog.calls > 300) return give_up(items, "the Save dialog did not show what was awaited");
     if (items.empty()) return true;
@@ -194,7 +168,7 @@ bool save_step() {
         gDialog.ended = true;
         return false;
     }
-    const FileDialogShownItem* name = find(items, "name", "");
+    const FileDialogShownItem* name = check_file_dialog_item(items, "name", "");
     switch (gDialog.stage) {
         case 0: {
             if (!enter(items, save_folder())) return true;
@@ -205,7 +179,7 @@ bool save_step() {
                     ++boxes;
                     titles += (titles.empty() ? "" : ", ") + i.text;
                 }
-            const FileDialogShownItem* popup = find(items, "pop-up", "");
+            const FileDialogShownItem* popup = check_file_dialog_item(items, "pop-up", "");
             check_say("Save As shows the type pop-up at \"" + (popup ? popup->text : "") +
                       "\", the name \"" + (name ? name->text : "") + "\" and the boxes " + titles);
             expect(popup && boxes == 5, "Save As shows its type pop-up and five boxes");
@@ -216,7 +190,7 @@ bool save_step() {
             return true;
         }
         case 1: {
-            const FileDialogShownItem* entry = find(items, "entry", "PNG picture");
+            const FileDialogShownItem* entry = check_file_dialog_item(items, "entry", "PNG picture");
             // A list that has just opened takes no release for a double-click's time.
             if (!entry || ++gDialog.waited < 20) return true;
             GrabScreenToPNG(gCheck.folder + "/save-types.png");
@@ -305,7 +279,7 @@ void at_wait(const EventRecord&) {
             if (!gSecondRun) {
                 std::error_code ec;
                 std::filesystem::create_directories(save_folder(), ec);
-                if (!write_picture(picture())) {
+                if (!check_write_jpeg(picture(), 64, 48, 0x8060A0, 150)) {
                     fail("the JPEG picture could not be written");
                     finish();
                     return;

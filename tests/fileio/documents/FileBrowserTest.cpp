@@ -17,8 +17,9 @@ void Write(const std::string& path, const std::vector<unsigned char>& bytes) {
                                                 std::streamsize(bytes.size()));
 }
 
-// Only image kinds are listed, by name byte by byte (upper case first), with sizes from the
-// size readers and 0 by 0 where a kind has none; native only keeps native documents alone.
+// Only image kinds are listed, by name byte by byte as signed bytes (a name beginning with a
+// byte of 128 or more first, then upper case), with sizes from the size readers and 0 by 0
+// where a kind has none; native only keeps native documents alone.
 TEST(FileBrowser, ScanListsImagesSortedByNameBytes) {
     // The program's extension table stands above this folder; two of its rows stand in.
     FileKindServices k{};
@@ -36,17 +37,18 @@ TEST(FileBrowser, ScanListsImagesSortedByNameBytes) {
     Write(tmp / "b.gif", gif);
     Write(tmp / "B.gif", gif);
     Write(tmp / "a.gif", gif);
+    Write(tmp / "\xC3\xA9t\xC3\xA9.gif", gif);
     Write(tmp / "notes.txt", {'h', 'i'});
     Write(tmp / "c.eps", {'%', '!'});
     const BrowserEntries all = scan_browser_folder(tmp.path(), false);
-    ASSERT_EQ(all.count(), 4u);
-    const char* order[] = {"B.gif", "a.gif", "b.gif", "c.eps"};
-    for (UInt32 i = 0; i < 4; ++i) EXPECT_EQ(all.at(i).name, order[i]);
-    EXPECT_EQ(all.at(0).type, FOUR_CHAR_CODE("GIFf"));
-    EXPECT_EQ(all.at(0).width, 100);
-    EXPECT_EQ(all.at(0).height, 50);
-    EXPECT_EQ(all.at(3).width, 0);
-    EXPECT_EQ(all.at(3).height, 0);
+    ASSERT_EQ(all.count(), 5u);
+    const char* order[] = {"\xC3\xA9t\xC3\xA9.gif", "B.gif", "a.gif", "b.gif", "c.eps"};
+    for (UInt32 i = 0; i < 5; ++i) EXPECT_EQ(all.at(i).name, order[i]);
+    EXPECT_EQ(all.at(1).type, FOUR_CHAR_CODE("GIFf"));
+    EXPECT_EQ(all.at(1).width, 100);
+    EXPECT_EQ(all.at(1).height, 50);
+    EXPECT_EQ(all.at(4).width, 0);
+    EXPECT_EQ(all.at(4).height, 0);
     EXPECT_TRUE(all.at(9).name.empty());
     EXPECT_EQ(scan_browser_folder(tmp.path(), true).count(), 0u);
     EXPECT_EQ(scan_browser_folder(tmp / "missing", false).count(), 0u);
@@ -76,6 +78,25 @@ TEST(FileBrowser, EntriesPastSixtyFourKilobytesKeepTheirOffsets) {
         EXPECT_EQ(b.width, short(n - 1 - i));
         EXPECT_EQ(b.height, short(n - i));
     }
+}
+
+// A grid cell's bytes give its entry back; bytes too few for an entry give an empty one, and a
+// name longer than the bytes left is cut to them.
+TEST(FileBrowser, CellBytesGiveTheirEntryBackAndShortOnesGiveNoFile) {
+    BrowserEntries e;
+    ASSERT_TRUE(e.add(FOUR_CHAR_CODE("RIFF"), 640, -2, "pic.rif"));
+    const std::string cell = e.packed(0);
+    ASSERT_EQ(cell.size(), kBrowserEntryHeader + 1 + 7);
+    const BrowserEntry back = BrowserEntries::unpack(cell.data(), cell.size());
+    EXPECT_EQ(back.type, FOUR_CHAR_CODE("RIFF"));
+    EXPECT_EQ(back.width, 640);
+    EXPECT_EQ(back.height, -2);
+    EXPECT_EQ(back.name, "pic.rif");
+    EXPECT_TRUE(e.packed(1).empty());
+    EXPECT_TRUE(BrowserEntries::unpack(cell.data(), kBrowserEntryHeader).name.empty());
+    EXPECT_EQ(BrowserEntries::unpack(cell.data(), kBrowserEntryHeader).type, 0u);
+    EXPECT_EQ(BrowserEntries::unpack(cell.data(), cell.size() - 3).name, "pic.");
+    EXPECT_TRUE(BrowserEntries::unpack(nullptr, 40).name.empty());
 }
 
 }  // namespace

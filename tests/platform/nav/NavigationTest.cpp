@@ -296,6 +296,88 @@ TEST_F(Navigation, TheCustomAreasButtonIsPressedOnTheScreen) {
     PlatformEndApplication();
 }
 
+// A custom button whose press selects the file beside the folder the dialog shows and accepts:
+// the dialog chooses that file. On the screen the file dialog steps aside while the press runs.
+struct Picker {
+    std::string location;  // what kNavCtlGetLocation gave during the press
+    bool dialogShown = true;
+};
+
+void PickerEvents(NavEventCallbackMessage message, NavCBRecPtr rec, void* data) {
+    Picker* p = static_cast<Picker*>(data);
+    if (message == kNavCBCustomize && rec->customRect.right == rec->customRect.left) {
+        rec->customRect.right = short(rec->customRect.left + 200);
+        rec->customRect.bottom = short(rec->customRect.top + 30);
+        return;
+    }
+    if (message == kNavCBStart) {
+        const std::vector<UInt8> items = BuildItemList({{{5, 10, 25, 90}, kButtonDialogItem, "Pick", 0}});
+        Handle h = NewHandle(Size(items.size()));
+        std::memcpy(*h, items.data(), items.size());
+        NavCustomControl(rec->context, kNavCtlAddControlList, h);
+        DisposeHandle(h);
+        return;
+    }
+    if (message != kNavCBEvent || !rec->eventData.event || rec->eventData.event->what != mouseDown) return;
+    std::vector<FileDialogShownItem> shown;
+    p->dialogShown = ScreenFileDialogItems(&shown);
+    AEDesc where;
+    FSRef ref;
+    if (NavCustomControl(rec->context, kNavCtlGetLocation, &where) != noErr) return;
+    AEGetDescData(&where, &ref, sizeof ref);
+    AEDisposeDesc(&where);
+    p->location = ref.path;
+    const std::string file = p->location + "/picked.tif";
+    AEDescList list;
+    AECreateList(nullptr, 0, false, &list);
+    FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr);
+    AEPutPtr(&list, 0, typeFSRef, &ref, sizeof ref);
+    NavCustomControl(rec->context, kNavCtlSetSelection, &list);
+    AEDisposeDesc(&list);
+    NavCustomControl(rec->context, kNavCtlAccept, nullptr);
+}
+
+TEST_F(Navigation, ACustomButtonsAcceptChoosesWhatItSelected) {
+    const std::string picked = File("picked.tif");
+    const std::string folder = picked.substr(0, picked.rfind('/'));
+    for (bool on_screen : {false, true}) {
+        SCOPED_TRACE(on_screen ? "on the screen" : "answered");
+        if (on_screen) ASSERT_TRUE(StartTestApplication());
+        Picker picker;
+        NavDialogRef dialog = nullptr;
+        ASSERT_EQ(NavCreateGetFileDialog(nullptr, nullptr, PickerEvents, nullptr, nullptr, &picker, &dialog),
+                  noErr);
+        FSRef ref;
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(folder.c_str()), &ref, nullptr);
+        AEDesc where;
+        AECreateDesc(typeFSRef, &ref, sizeof ref, &where);
+        NavCustomControl(dialog, kNavCtlSetLocation, &where);
+        AEDisposeDesc(&where);
+        DialogAnswerer answers;
+        bool pressed = false;
+        if (on_screen) {
+            answers.AnswerByInput(AskKind::GetFile);
+            PressFileDialogButtonWhenShown("Pick", &pressed);
+        } else {
+            answers.Then(Answer{AskKind::GetFile, {}, {}, {}, 0, false, {}, {1}});
+        }
+        ASSERT_EQ(NavDialogRun(dialog), noErr);
+        EXPECT_EQ(picker.location, folder);
+        EXPECT_EQ(NavDialogGetUserAction(dialog), kNavUserActionOpen);
+        NavReplyRecord reply;
+        ASSERT_EQ(NavDialogGetReply(dialog, &reply), noErr);
+        EXPECT_EQ(Selection(reply), std::vector<std::string>({picked}));
+        NavDisposeReply(&reply);
+        EXPECT_TRUE(answers.failures().empty());
+        if (on_screen) {
+            EXPECT_TRUE(pressed);
+            EXPECT_FALSE(picker.dialogShown);
+            PlatformEndApplication();
+        }
+        NavDialogDispose(dialog);
+    }
+}
+
 TEST_F(Navigation, TheSelectionSetFromACallbackIsShownAndReadBack) {
     const std::string a = File("a.tif"), b = File("b.tif");
     NavDialogRef dialog = nullptr;
