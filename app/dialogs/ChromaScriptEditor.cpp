@@ -686,6 +686,7 @@ std::vector<std::vector<unsigned char>> sorted_display_names() {
 }
 
 ListHandle g_list = nullptr;
+DialogRef g_open = nullptr;
 Rect g_list_rect{0, 0, 0, 0};
 
 void ctlibListProc(DialogRef, DialogItemIndex) {
@@ -805,7 +806,9 @@ void open_program() {
     const Rect data{0, 0, 0, 1};
     SetPortDialogPort(d);
     g_list = LNew(&r, &data, Point{16, short(r.right - r.left)}, 0, GetDialogWindow(d), false, false, false, true);
+    g_open = d;
     if (!g_list) {
+        g_open = nullptr;
         DisposeDialog(d);
         cursor(kCursorArrow);
         return;
@@ -842,6 +845,7 @@ void open_program() {
     }
     LDispose(g_list);
     g_list = nullptr;
+    g_open = nullptr;
     DisposeDialog(d);
     modal_menu_state(false);
     if (g.d) SetPortDialogPort(g.d);
@@ -852,4 +856,20 @@ void open_program() {
         if (CautionAlert(kChromaDeleteAlert, nullptr) == 1) delete_program(chosen);
         if (g.d) SetPortDialogPort(g.d);
     }
+}
+
+DialogRef chroma_open_dialog() { return g_open; }
+
+bool chroma_open_row_point(short row, Point* where) {
+    if (!g_open || !g_list || !where || row < 0 || row >= LRowCount(g_list)) return false;
+    Rect r{0, 0, 0, 0};
+    LRect(&r, Cell{row, 0}, g_list);
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortDialogPort(g_open);
+    Point p{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
+    LocalToGlobal(&p);
+    SetPort(saved);
+    *where = p;
+    return true;
 }

@@ -47,6 +47,10 @@ short chroma_editor_find(short list, SInt16 code, SInt16 value = 0);
 // Global point of the middle of element i's box in the line (i == size: just past the end).
 Point chroma_editor_line_point(size_t i);
 
+// The open dialog while it is shown (null otherwise) and the global middle of its row.
+DialogRef chroma_open_dialog();
+bool chroma_open_row_point(short row, Point* where);
+
 // What the presets file is: its resource file reference, -1 when none is open.
 void install_chroma_programs_file(short (*file)());
 

@@ -1077,12 +1077,20 @@ const ProgramOption kCheckOptions[] = {
      transform_tool_check_passed},
     {"--chroma-script-at-start", "DIR",
      "make a document through File > New and paint a red block; run the\n"
-     "ChromaScript command with its line answered as red = 1 - red and read\n"
-     "the picture and the screen, Edit > Undo; a line naming the second\n"
-     "picture gets its alert; the screen grabs go to DIR; say what was seen,\n"
-     "quit\n",
+     "ChromaScript command through the dispatcher, build red = 1 - red in\n"
+     "its editor by an Alt-click and drags, see a wrong edit's hint, Preview,\n"
+     "Apply and save the line by name, then Edit > Undo; a line naming the\n"
+     "second picture gets its alert; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_chroma_script_check(v[0]); },
+     chroma_script_check_passed},
+    {"--chroma-script-again-at-start", "DIR",
+     "make a document and paint a red block; open the program saved by the\n"
+     "ChromaScript check from the editor's Open and run it; the screen grabs\n"
+     "go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_chroma_script_again_check(v[0]); },
      chroma_script_check_passed},
     {"--unbuilt-commands-at-start", "DIR",
      "make and paint a document and select all of it, open Effects > Focus,\n"
