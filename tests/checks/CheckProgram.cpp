@@ -123,6 +123,7 @@
 #include "tests/checks/RenderCacheCheck.h"
 #include "tests/checks/UnbuiltCommandsCheck.h"
 #include "tests/checks/ChromaScriptCheck.h"
+#include "tests/checks/MatchColorCheck.h"
 #include "tests/checks/LensCheck.h"
 #include "tests/checks/ArtSuitesCheck.h"
 #include "tests/checks/PluginDialogCheck.h"
@@ -1085,6 +1086,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_chroma_script_check(v[0]); },
      chroma_script_check_passed},
+    {"--match-color-at-start", "DIR",
+     "make two documents through File > New, paint them blue and orange,\n"
+     "pick Effects > Tonal Control > Match Palette on the second with its\n"
+     "dialog answered OK and read its mean colour, Edit > Undo; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_match_color_check(v[0]); },
+     match_color_check_passed},
     {"--chroma-script-again-at-start", "DIR",
      "make a document and paint a red block; open the program saved by the\n"
      "ChromaScript check from the editor's Open and run it; the screen grabs\n"
