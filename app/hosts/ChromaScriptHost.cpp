@@ -1,5 +1,7 @@
 #include "app/hosts/ChromaScriptHost.h"
 
+#include "app/contents/ContentsManager.h"
+#include "app/dialogs/ChromaScriptEditor.h"
 #include "color/chroma/ChromaRun.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "document/DocumentServices.h"
@@ -51,7 +53,10 @@ void install_chroma_script_host() {
     install_chroma_error_reporter(report_error);
     static const ChromaRunServices run = [] {
         ChromaRunServices r;
-        r.edit_line = chroma_answered_line;
+        // A line answered by a test or a check is taken first; otherwise the editor asks.
+        r.edit_line = [](std::vector<element>* line) {
+            return chroma_answered_line(line) || chroma_script_edit_dialog(line);
+        };
         r.every_frame = [](bool (*per_frame)(void*, canvas*, canvas*), void* context) {
             return apply_to_every_frame(movie_title(), per_frame, context);
         };
@@ -62,6 +67,7 @@ void install_chroma_script_host() {
         return r;
     }();
     install_chroma_run_services(&run);
+    install_chroma_programs_file([] { return ContentsManager::GetInstance().GetPresetsFileRefNum(); });
     install_operation("chroma_script", chroma_script);
     install_operation("chroma_script_movie", chroma_script_movie);
 }

@@ -13,6 +13,7 @@
 #include "document/undo/UndoServices.h"
 #include "editing/selection/SelectionState.h"
 #include "effects/colour/ColourEffects.h"
+#include "effects/colour/MatchColor.h"
 #include "effects/tonal/CorrectionCurves.h"
 #include "painting-aids/underpainting/UnderpaintingControls.h"
 #include "painting-aids/underpainting/UnderpaintingMgr.h"
@@ -168,4 +169,11 @@ void install_underpainting_host() {
     install_sliders();
     install_popups_and_buttons();
     install_hooks();
+    // Match Color takes its source from the same documents, titled as the Windows menu shows them.
+    install_match_color_sources([] {
+        std::vector<MatchColorSource> out;
+        for (canvas* c : scheme_documents()) out.push_back({c, std::string(c->getFileName().StrGet())});
+        return out;
+    });
+    install_operation("do_match_color", do_match_color);
 }

@@ -1,5 +1,7 @@
 #include "color/chroma/ChromaRun.h"
 
+#include "color/chroma/ChromaLine.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -29,6 +31,7 @@ bool compiled_line(const channel_operation** code, short* count) {
         busy(false);
         return false;
     }
+    chroma_line_history().save(line);
     g_history.push_back(std::move(line));
     return true;
 }
@@ -74,34 +77,39 @@ bool chroma_answered_line(std::vector<element>* line) {
 
 void rec_chroma_script() {}
 
-void chroma_script() {
-    canvas* doc = canvas::main_buffer;
-    if (!doc) return;
-    const channel_operation* code = nullptr;
-    short count = 0;
-    if (!compiled_line(&code, &count)) return;
+bool chroma_run_slices(canvas* doc, pic_slice* first, pic_slice* second, bool* paired) {
+    if (!doc || !first || !second || !paired) return false;
+    if (picture* l = current_layer(doc)) {
+        *first = whole_slice(l);
+        *second = whole_slice(doc);
+        *paired = true;
+    } else {
+        *first = whole_slice(doc);
+        *paired = false;
+    }
+    return true;
+}
+
+bool chroma_run_compiled(canvas* doc, const channel_operation* code, short count) {
+    if (!doc) return false;
     // The compiled program lives in the compiler's tables until the next compile.
     pic_slice first, second;
-    const pic_slice* pair = nullptr;
-    Rect r;
+    bool paired = false;
+    chroma_run_slices(doc, &first, &second, &paired);
     if (picture* l = current_layer(doc)) {
-        first = whole_slice(l);
-        second = whole_slice(doc);
-        pair = &second;
-        r = {0, 0, l->height, l->width};
+        Rect r{0, 0, l->height, l->width};
         save_floating_for_undo(doc, &r, kChromaUndoKind);
     } else {
-        first = whole_slice(doc);
-        r = {0, 0, doc->height, doc->width};
+        Rect r{0, 0, doc->height, doc->width};
         save_for_undo(doc, &r, kChromaUndoKind);
     }
-    const bool ran = evaluate(&first, pair, code, count);
+    const bool ran = evaluate(&first, paired ? &second : nullptr, code, count);
     // Even a stopped run keeps what it changed undoable: the record is always closed.
     done_with_undo();
     if (aborted) {
         aborted = false;
         busy(false);
-        return;
+        return false;
     }
     if (ran) {
         doc->changed = true;
@@ -110,6 +118,16 @@ void chroma_script() {
         if (g_run.redraw) g_run.redraw(doc);
     }
     busy(false);
+    return true;
+}
+
+void chroma_script() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    const channel_operation* code = nullptr;
+    short count = 0;
+    if (!compiled_line(&code, &count)) return;
+    chroma_run_compiled(doc, code, count);
 }
 
 void chroma_script_movie() {

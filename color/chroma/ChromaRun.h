@@ -36,6 +36,12 @@ const std::vector<std::vector<element>>& chroma_history();
 
 // The command on the current layer (the document's picture with no layer current).
 void chroma_script();
+// The slices a run takes: the current layer over the document's picture, or the picture alone
+// (paired false). False without a document.
+bool chroma_run_slices(canvas* doc, pic_slice* first, pic_slice* second, bool* paired);
+// Runs a compiled program on the document as the command does, undoable and redrawn; false
+// when the user stopped it.
+bool chroma_run_compiled(canvas* doc, const channel_operation* code, short count);
 // The command on every frame of the current frame stack.
 void chroma_script_movie();
 // Runs are not recorded.

@@ -123,6 +123,7 @@
 #include "tests/checks/RenderCacheCheck.h"
 #include "tests/checks/UnbuiltCommandsCheck.h"
 #include "tests/checks/ChromaScriptCheck.h"
+#include "tests/checks/MatchColorCheck.h"
 #include "tests/checks/LensCheck.h"
 #include "tests/checks/ArtSuitesCheck.h"
 #include "tests/checks/PluginDialogCheck.h"
@@ -1085,12 +1086,28 @@ const ProgramOption kCheckOptions[] = {
      transform_tool_check_passed},
     {"--chroma-script-at-start", "DIR",
      "make a document through File > New and paint a red block; run the\n"
-     "ChromaScript command with its line answered as red = 1 - red and read\n"
-     "the picture and the screen, Edit > Undo; a line naming the second\n"
-     "picture gets its alert; the screen grabs go to DIR; say what was seen,\n"
-     "quit\n",
+     "ChromaScript command through the dispatcher, build red = 1 - red in\n"
+     "its editor by an Alt-click and drags, see a wrong edit's hint, Preview,\n"
+     "Apply and save the line by name, then Edit > Undo; a line naming the\n"
+     "second picture gets its alert; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_chroma_script_check(v[0]); },
+     chroma_script_check_passed},
+    {"--match-color-at-start", "DIR",
+     "make two documents through File > New, paint them blue and orange,\n"
+     "pick Effects > Tonal Control > Match Palette on the second with its\n"
+     "dialog answered OK and read its mean colour, Edit > Undo; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_match_color_check(v[0]); },
+     match_color_check_passed},
+    {"--chroma-script-again-at-start", "DIR",
+     "make a document and paint a red block; open the program saved by the\n"
+     "ChromaScript check from the editor's Open and run it; the screen grabs\n"
+     "go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_chroma_script_again_check(v[0]); },
      chroma_script_check_passed},
     {"--unbuilt-commands-at-start", "DIR",
      "make and paint a document and select all of it, open Effects > Focus,\n"

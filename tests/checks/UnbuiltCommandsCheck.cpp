@@ -27,8 +27,8 @@ const Opened kOpened[] = {
      {"Depth of Field", "Zoom Blur"},
      {"Camera Motion Blur", "Motion Blur", "Sharpen", "Soften", "Super Soften", "Glass Distortion"}},
     {"Effects", {"Tonal Control", "Match Palette"}, "MenuTonalControl|Tonal_Control",
-     {"Match Palette"},
-     {"Adjust Colors", "Adjust Selected Colors...", "Brightness/Contrast...", "Correct Colors", "Equalize", "Negative", "Posterize",
+     {},
+     {"Match Palette", "Adjust Colors", "Adjust Selected Colors...", "Brightness/Contrast...", "Correct Colors", "Equalize", "Negative", "Posterize",
       "Video Legal Colors..."}},
     {"Effects", {"Orientation", "Flip Horizontal"}, "MenuOrientation|Orientation",
      {},
@@ -51,7 +51,8 @@ const char* const kSaid[kStepCount] = {
     "a red block is painted at its left",
     "Select > All selected the whole of it",
     "Effects > Focus greys its unbuilt effects, and Zoom Blur picked chose nothing",
-    "Effects > Tonal Control greys its unbuilt effects and offers its built ones, and Adjust Colors picked chose nothing",
+    "Effects > Tonal Control offers its built effects, and Match Palette picked with no other document told so and "
+    "changed nothing",
     "Effects > Orientation offers its built commands, and Flip Horizontal moved the block right",
     "Edit > Preferences greys the unbuilt pages, and Save picked chose nothing",
     "Window > Scripts greys the Script Mover and offers recording, playing and the script list",
@@ -82,6 +83,8 @@ void run(canvas* doc, int step) {
         default: {
             const Opened& o = kOpened[step - kFocus];
             pick(o.title, o.path);
+            // Match Palette has no other document to take colours from: its alert is answered.
+            if (step == kTonal && gCheck->answers) gCheck->answers->PressButton(AskKind::Alert, 1);
             break;
         }
     }
@@ -145,6 +148,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                   check_hex(right));
         need(chosen, "Flip Horizontal was not chosen");
         need(left != kRed && right == kRed, "the block was not mirrored");
+    } else if (step == kTonal) {
+        std::string told;
+        for (const Asked& q : gCheck->answers->asked())
+            if (q.kind == AskKind::Alert)
+                for (const std::string& l : q.lines) told += l + " ";
+        const UInt32 block = check_canvas_pixel(doc, (kLeft + kRight) / 2, (kTop + kBottom) / 2) & 0xFFFFFF;
+        check_say("Match Palette's alert told: " + told);
+        need(chosen, "Match Palette was not chosen");
+        need(told.find("no other open document") != std::string::npos, "no alert told of the missing source");
+        need(block == kRed, "Match Palette changed the picture");
     } else {
         need(!chosen && outcome.find("is disabled") != std::string::npos, o.path.back() + " was chosen");
     }
