@@ -60,8 +60,11 @@ int16_t get16(const UInt8* r, int at) {
 void put32(UInt8* r, int at, int32_t v) { std::memcpy(r + at, &v, 4); }
 void put16(UInt8* r, int at, int16_t v) { std::memcpy(r + at, &v, 2); }
 
+// A stored value beyond the range the sliders give is taken at the range's end.
+Fixed in_range(Fixed v) { return v < -kLimit ? -kLimit : v > kLimit ? kLimit : v; }
+
 bool table_of(const UInt8* record, UInt8* table) {
-    bc_fill_table(table, get32(record, kBrightness), get32(record, kContrast));
+    bc_fill_table(table, in_range(get32(record, kBrightness)), in_range(get32(record, kContrast)));
     return true;
 }
 
@@ -145,8 +148,8 @@ bool bc_options(void* layer, Handle* working, bool is_new, AIErr* error) {
         return false;
     }
     transfer_table = static_cast<UInt8*>(block) + 768;
-    brightness = get32(record, kBrightness);
-    contrast = get32(record, kContrast);
+    brightness = in_range(get32(record, kBrightness));
+    contrast = in_range(get32(record, kContrast));
     bc_changeproc();
     opening_brightness = brightness;
     opening_contrast = contrast;
