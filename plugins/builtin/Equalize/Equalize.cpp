@@ -338,11 +338,15 @@ bool eq_selection(void* layer, Handle* working, bool is_new, AIErr* error) {
     set_user_item(d, kHistogram, equalize_draw_item_proc);
     set_user_item(d, kGammaItem, equalize_draw_item_proc);
     histo_rect = item_box(d, kHistogram);
-    const Rect g_box = item_box(d, kGammaItem);
+    Rect g_box = item_box(d, kGammaItem);
     unsigned char title[256] = {0};
     GetIndexString(title, kResource, 2);
-    const std::string title_text(reinterpret_cast<const char*>(title + 1), title[0]);
-    sl_gamma = make_slider(&g_box, 0, 0x10000, &fixed_gamma, d, nullptr, title_text.c_str(), gamma_report_proc, 256);
+    const std::string title_text(reinterpret_cast<const char*>(title + 1), std::min<int>(title[0], 31));
+    // Room on the left for the title and on the right for the widest readout.
+    apply_slider_space(&g_box, GetDialogWindow(d), short(slider_space_string(title, 3, 9) + 4),
+                       slider_space_string(reinterpret_cast<const unsigned char*>("\x06" "100.0%"), 3, 9));
+    sl_gamma = make_slider(&g_box, 0, 0x10000, &fixed_gamma, GetDialogWindow(d), nullptr, title_text.c_str(),
+                           gamma_report_proc, 256, true);
     if (sl_gamma && sl_gamma->track_length > 1) gammawidth = sl_gamma->track_length;
     drawn_marker1 = drawn_marker2 = -1;
     gammaval = sl_gamma ? sl_gamma->indicator_pos : 0;
