@@ -9,6 +9,7 @@
 #include "app/dialogs/DialogPlacement.h"
 #include "app/resources/IndexStrings.h"
 #include "commands/labels/CommandLabels.h"
+#include "core/KVUtils.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "platform/core/MacMemory.h"
@@ -259,11 +260,19 @@ int32_t be32(const UInt8* p) {
     return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]));
 }
 int16_t be16(const UInt8* p) { return int16_t((uint16_t(p[0]) << 8) | uint16_t(p[1])); }
+// Record fields need not be aligned: each is swapped in a copy.
 void swap32(UInt8* p) {
-    std::swap(p[0], p[3]);
-    std::swap(p[1], p[2]);
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    long_swap(&v);
+    std::memcpy(p, &v, 4);
 }
-void swap16(UInt8* p) { std::swap(p[0], p[1]); }
+void swap16(UInt8* p) {
+    short v;
+    std::memcpy(&v, p, 2);
+    short_swap(&v);
+    std::memcpy(p, &v, 2);
+}
 
 DialogRef open_dialog(const layer_kind& kind, bool is_new, short left, short top) {
     DialogRef d = GetCarbonDialog(kind.resource_id, nullptr, reinterpret_cast<WindowRef>(-1));

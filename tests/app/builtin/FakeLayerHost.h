@@ -18,6 +18,7 @@
 #include "app/resources/IndexStrings.h"
 #include "commands/labels/CommandLabels.h"
 #include "core/FixedMath.h"
+#include "core/KVUtils.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "palettes/classic/LegacySlider.h"
@@ -37,6 +38,8 @@ inline const void* const kServices[] = {
     reinterpret_cast<const void*>(&GetDialogPosition),
     reinterpret_cast<const void*>(&FixExp),
     reinterpret_cast<const void*>(&FixedPower),
+    reinterpret_cast<const void*>(&long_swap),
+    reinterpret_cast<const void*>(static_cast<void (*)(short*)>(&short_swap)),
     reinterpret_cast<const void*>(&track_slider),
     reinterpret_cast<const void*>(&dispose_slider),
     reinterpret_cast<const void*>(&set_slider),
