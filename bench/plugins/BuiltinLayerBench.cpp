@@ -19,7 +19,9 @@
 #include "document/pictures/PictureMaker.h"
 #include "platform/core/MacMemory.h"
 #include "plugins/host/PluginFloater.h"
+#include "platform/testing/ProgramResources.h"
 #include "plugins/host/PluginHost.h"
+#include "plugins/host/Suites.h"
 #include "tests/app/builtin/FakeLayerHost.h"
 
 #ifdef LUMIVAR_HAVE_OPENCV
@@ -44,10 +46,12 @@ Setting& setting() {
         RIP_init();
         st->doc = make_picture(kHeight, kWidth, TKVStringUTF8("bench"), 0x00808080, false);
         canvas::main_buffer = st->doc;
-        std::vector<UInt32> row(size_t(kWidth));
+        std::vector<UInt32> row(static_cast<size_t>(kWidth));
         for (short x = 0; x < kWidth; ++x) row[size_t(x)] = 0xFF000000u | UInt32(x % 256) * 0x010101u;
         for (short y = 0; y < kHeight; ++y) RIP_pb_put(st->doc->pd, y, 0, kWidth, row.data());
-        // Opened as the program opens it, then started by the host.
+        // Opened as the program opens it, then started by the host on its own suites.
+        if (OpenProgramResourcesForTest(LUMIVAR_PROGRAM_RESOURCES) == kResFileNotOpened) return st;
+        gBasicSuite = {zvtAcquireSuite, zvtReleaseSuite};
         if (!fake_layer_host::open_module("BrightnessContrast")) return st;
         AI_Integrated_Plugin::AddInternalPlugins();
         AI_plugin_instance* kind =
@@ -111,6 +115,10 @@ void BM_BrightnessContrastRenderVersusLUT(benchmark::State& state) {
         floor += seconds_since(t0);
         benchmark::DoNotOptimize(copy.data());
     }
+    // The render reached the layer: its pixel over level 128 is the table's.
+    UInt32 shown = 0;
+    RIP_pb_get(s.layer->pd, 1, 128, 1, &shown);
+    if ((shown & 0xFF) != table[128]) state.SkipWithError("the layer was not rendered through the table");
     report_ours_over_peer(state, ours * 1e9, peer * 1e9);
     state.counters["floor_ns"] = floor * 1e9 / double(state.iterations());
     state.counters["ours_over_floor"] = floor > 0 ? ours / floor : 0;

@@ -153,7 +153,7 @@ AIErr update_rect(PFloaterMessage* message) {
 const layer_globals* suites = &received;
 
 AIErr acquire_suites(const AIBasicSuite* basic, const import_entry* imports, size_t count) {
-    if (!basic) return kBadParameterErr;
+    if (!basic || !basic->AcquireSuite) return kBadParameterErr;
     for (size_t i = 0; i < count; ++i)
         if (imports[i].target)
             if (const AIErr e = basic->AcquireSuite(imports[i].name, imports[i].version, imports[i].target)) return e;
@@ -161,7 +161,7 @@ AIErr acquire_suites(const AIBasicSuite* basic, const import_entry* imports, siz
 }
 
 AIErr release_suites(const AIBasicSuite* basic, const import_entry* imports, size_t count) {
-    if (!basic) return kBadParameterErr;
+    if (!basic || !basic->ReleaseSuite) return kBadParameterErr;
     for (size_t i = 0; i < count; ++i)
         if (imports[i].target && *imports[i].target)
             if (const AIErr e = basic->ReleaseSuite(*imports[i].target)) return e;
