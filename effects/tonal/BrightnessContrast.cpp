@@ -4,6 +4,7 @@
 
 #include "LumivarRIPLib/Source/TileToView.h"
 #include "core/FixedMath.h"
+#include "core/ToneTables.h"
 #include "document/canvas/Canvas.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/tonal/TonalDialogs.h"
@@ -28,32 +29,20 @@ enum : short { kBrightnessLabel = 71, kContrastLabel = 72 };
 void install_tonal_dialogs(const TonalDialogs* dialogs) { gDialogs = dialogs ? *dialogs : TonalDialogs{}; }
 const TonalDialogs& tonal_dialogs() { return gDialogs; }
 
-Fixed cw_function(Fixed x) {
-    const Fixed b = FixedPower(x, bc_bri);
-    // The same value as below, written so that it stays precise where the gamma leaves little.
-    if (x > 0 && b < 2000 && bc_bri > 65536)
-        return truncInt(double(FixedPower(2 << 16, bc_con - 65536)) * double(FixedPower(x, bc_bricon)) / 65536.0);
-    if (b < 32768) return FixedPower(2 * b, bc_con) / 2;
-    return 65536 - FixedPower((2 << 16) - 2 * b, bc_con) / 2;
-}
+Fixed cw_function(Fixed x) { return bc_curve(x, bc_curve_terms{bc_con, bc_bri, bc_bricon}); }
 
 void cw_changeproc() {
-    bc_con = FixExp(bc_contrast);
-    bc_bri = FixExp(-bc_brightness);
-    bc_bricon = truncInt(double(bc_bri) * double(bc_con) / 65536.0);
+    const bc_curve_terms t = bc_terms(bc_brightness, bc_contrast);
+    bc_con = t.con;
+    bc_bri = t.bri;
+    bc_bricon = t.bricon;
     if (bc_contrast == 0 && bc_brightness == 0) {
         reset_transfer_tables();
     } else {
         unity_transfer = false;
-        transfer_table_alpha[0] = 0;
-        transfer_table_alpha[255] = 255;
-        for (int i = 1; i < 255; ++i) {
-            const SInt64 f = SInt64(cw_function(257 * i)) * 255;
-            const SInt64 v = (SInt64(SInt32(f)) + 32768) >> 16;
-            transfer_table_alpha[i] = UInt8(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
-        for (int t = 0; t < 3; ++t)
-            for (int i = 0; i < 256; ++i) transfer_table_red[t * 256 + i] = transfer_table_alpha[i];
+        bc_fill_table(transfer_table_alpha, bc_brightness, bc_contrast);
+        for (int t3 = 0; t3 < 3; ++t3)
+            for (int i = 0; i < 256; ++i) transfer_table_red[t3 * 256 + i] = transfer_table_alpha[i];
     }
     inval_transfer_preview(false);
 }

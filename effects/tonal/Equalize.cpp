@@ -9,6 +9,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/TileToView.h"
 #include "core/FixedMath.h"
+#include "core/ToneTables.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionRecords.h"
@@ -58,23 +59,9 @@ void table_to_all() {
 
 void compute_equalize_table(UInt8* table) {
     keep_in_range();
-    const int b = marker1, w = marker2;
-    const SInt16 n = SInt16(w - b - 1);
-    double c = 1.0;
-    if (n > 0) {
-        const int gw = gammawidth - 1;
-        const int q = (gammaval * n + gw / 2) / gw;
-        // The gamma point stays strictly between the markers, also for a thumb at the track's
-        // far end, so the exponent is finite and positive.
-        const int g = std::clamp(b + q, b + 1, w - 1);
-        c = -1.0 / std::log2(double(g - b) / double(w - b));
-    }
-    for (int i = 0; i <= b && i < 256; ++i) table[i] = 0;
-    for (int i = b + 1; i < w; ++i) {
-        const double v = std::pow(double(i - b) / double(w - b), c) * 255.0 + 0.5;
-        table[i] = UInt8(std::clamp(v, 0.0, 255.0));
-    }
-    for (int i = w; i < 256; ++i) table[i] = 255;
+    if (equalize_fill_table(table, marker1, marker2, gammaval, gammawidth)) return;
+    // A played black point not below its white point: a step at the white point.
+    for (int i = 0; i < 256; ++i) table[i] = i < marker2 ? 0 : 255;
 }
 
 bool compute_histogram(picture* p, const Rect& rect) {
@@ -104,8 +91,7 @@ bool compute_histogram(picture* p, const Rect& rect) {
         } else {
             RIP_pb_get(p->pd, r, rect.left, width, row.get());
             for (short i = 0; i < width; ++i) {
-                const UInt32 v = row[size_t(i)];
-                ++popularity[(((v >> 16) & 0xFF) * 30 + ((v >> 8) & 0xFF) * 59 + (v & 0xFF) * 11 + 50) / 100];
+                ++popularity[luminance_bin(row[size_t(i)])];
             }
         }
         // A stop asked for is kept for the dialog; the counting runs to the last row.
@@ -113,29 +99,10 @@ bool compute_histogram(picture* p, const Rect& rect) {
     }
     if (ds.wk_done) ds.wk_done();
     if (stop) aborted = true;
-    UInt32 total = 0;
-    for (int i = 0; i < 256; ++i) total += popularity[i];
-    const UInt32 threshold = total / 100;
-    UInt32 run = 0;
-    for (int j = 0; j < 256; ++j)
-        if ((run += popularity[j]) > threshold) {
-            marker1 = SInt16(j);
-            break;
-        }
-    run = 0;
-    for (int j = 255; j >= 0; --j)
-        if ((run += popularity[j]) > threshold) {
-            marker2 = SInt16(j);
-            break;
-        }
-    if (marker1 == marker2) {
-        if (marker1 > 0) --marker1;
-        else ++marker2;
-    }
-    if (marker1 >= marker2) {
-        marker1 = 0;
-        marker2 = 255;
-    }
+    int black = marker1, white = marker2;
+    propose_equalize_points(popularity, &black, &white);
+    marker1 = SInt16(black);
+    marker2 = SInt16(white);
     return true;
 }
 

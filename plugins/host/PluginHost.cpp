@@ -52,6 +52,12 @@ AI_Integrated_Plugin::~AI_Integrated_Plugin() {
     r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }
 
+std::vector<AIPluginMain> registered_builtin_entries() {
+    std::vector<AIPluginMain> out;
+    for (const AI_Integrated_Plugin* plugin : registry()) out.push_back(plugin->entry());
+    return out;
+}
+
 void AI_Integrated_Plugin::AddInternalPlugins() {
     // A copy: a plug-in's start-up may construct or destroy registrations.
     const std::vector<AI_Integrated_Plugin*> plugins = registry();

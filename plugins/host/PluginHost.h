@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Queue.h"
 #include "platform/files/Files.h"
@@ -103,6 +104,9 @@ AI_plugin_instance* find_PCP_for_floater(short index);
 
 // The name shown for a plug-in in messages: its file's base name, or "built-in plug-in".
 std::string plugin_display_name(const code_module* module);
+
+// The entry points of the built-in plug-ins registered so far, in registry order.
+std::vector<AIPluginMain> registered_builtin_entries();
 
 // Forgets every record and instance (tests only; nothing is freed that a plug-in still holds).
 void reset_plugin_host_for_tests();

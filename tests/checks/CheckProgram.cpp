@@ -125,6 +125,7 @@
 #include "tests/checks/ChromaScriptCheck.h"
 #include "tests/checks/MatchColorCheck.h"
 #include "tests/checks/LensCheck.h"
+#include "tests/checks/BuiltinLayersCheck.h"
 #include "tests/checks/ArtSuitesCheck.h"
 #include "tests/checks/PluginDialogCheck.h"
 #include "tests/checks/PluginsCheck.h"
@@ -1141,6 +1142,16 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_lens_check(v[0]); },
      [](ProgramOptionValues v) { start_lens_check(v[1]); },
      lens_check_passed},
+    {"--builtin-layers-at-start", "INSTALLATION DIR",
+     "open the plug-in modules of INSTALLATION/plugins, make a grey\n"
+     "document, see Layers > Dynamic Plugins list the built-in layers, pick\n"
+     "Brightness and Contrast and drag its brightness slider, cancel an\n"
+     "Equalize layer, reopen the first with Layers > Options, paint beneath\n"
+     "it, keep an Equalize layer, save natively and open again; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_builtin_layers_check(v[0]); },
+     [](ProgramOptionValues v) { start_builtin_layers_check(v[1]); },
+     builtin_layers_check_passed},
     {"--art-suites-at-start", "INSTALLATION DIR",
      "open the plug-in modules listed in INSTALLATION/plugins, make a\n"
      "document, pick File > Acquire > Test Shapes, whose module builds a\n"

@@ -1,0 +1,102 @@
+// The frame the built-in parameter layers share: the suite table and its acquiring, the globals
+// block the host keeps between calls, the selector dispatch, the dynamic-layer protocol (menu
+// item, menu hit with its undo checkpoint, options on a working copy, render, update rectangle),
+// the row-by-row render through one table, and the modal dialog loop on the program's pump.
+// Each layer's module compiles its own copy: a module links nothing of the program and reaches
+// the host through its suites and the few services named in the includes below.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/core/MacTypes.h"
+#include "platform/events/Events.h"
+#include "platform/ui/Dialogs.h"
+#include "plugins/host/PluginInterface.h"
+
+namespace builtin_layer_frame {
+
+// The suites of a parameter layer, in the block's order.
+struct layer_globals {
+    const AIBlockSuite* block;
+    const ZVTPluginFloaterSuite* floater;
+    const ZVTPictureSuite* picture;
+    const ZVTUserSuite* user;
+};
+
+struct import_entry {
+    const char* name;
+    int32_t version;
+    const void** target;  // may be null: the entry is passed over
+};
+// Each entry in order; the first failing acquire's error, else 0.
+AIErr acquire_suites(const AIBasicSuite* basic, const import_entry* imports, size_t count);
+AIErr release_suites(const AIBasicSuite* basic, const import_entry* imports, size_t count);
+
+// What one parameter layer brings to the frame. Records are handles of record_size bytes whose
+// multi-byte fields are big-endian outside the spans that swap them.
+struct layer_kind {
+    const char* name_key;             // the label of its menu item
+    const unsigned char* identifier;  // Pascal string, stored with documents
+    short resource_id;                // its dialog, string list and icon
+    short name_item;                  // the string list's layer name and undo text
+    bool acquire_every_call;
+    bool roll_back_failed_layer;  // a failed new-layer call rolls back to the checkpoint
+    bool menu_hit_reports_dialog;  // the menu hit answers the dialog's error word
+    int32_t record_size;
+    void (*defaults)(UInt8* record);  // native order
+    void (*swap)(UInt8* record);
+    void (*copy)(UInt8* to, const UInt8* from);  // stored order
+    // The 256-entry table of a native record into table; false when the record holds nothing
+    // sound (the render then shows the picture beneath unchanged).
+    bool (*table)(const UInt8* record, UInt8* table);
+    // The options dialog on the working handle; its changed flag, the error in error.
+    bool (*dialog)(void* layer, Handle* working, bool is_new, AIErr* error);
+};
+
+// The plug-in's own state, one per module.
+extern layer_globals* g;
+extern const layer_globals* suites;  // the receiving suite pointers
+extern bool in_dialog;
+
+// The entry point's body: every selector in its order.
+AIErr dispatch(const layer_kind& kind, const char* selector, void* message);
+
+// The layer's record rendered: the composite beneath it row by row through the kind's table, the
+// top byte cleared, into the layer's own picture. Errors of the Block suite are returned; an
+// empty layer or a row buffer not had renders nothing and succeeds.
+AIErr render_layer(const layer_kind& kind, void* layer, const UInt8* native_record);
+// Rows through a ready table (the same one for red, green and blue).
+void render_rows(void* layer, const UInt8* table);
+
+// A handle of the kind's defaults in stored order, or null.
+Handle create_floater_handle(const layer_kind& kind);
+
+// The busy cursor: the watch resource, or the platform's busy cursor (noted once) without it.
+void busy_cursor();
+void arrow_cursor();
+
+// Big-endian fields of a record.
+int32_t be32(const UInt8* p);
+int16_t be16(const UInt8* p);
+void swap32(UInt8* p);
+void swap16(UInt8* p);
+
+// The modal dialog: the dialog loaded from the kind's resource and, for an existing layer, moved
+// to the stored position; null when it cannot be had.
+DialogRef open_dialog(const layer_kind& kind, bool is_new, short left, short top);
+// The loop: each event the dialog does not take goes to the host; Return and Enter act as item
+// 1; a press in the dialog goes to on_press (local point) before the item, and every item to
+// on_item, which answers 0 to go on, 1 for OK and 2 for Cancel. The host ending the dialog is a
+// Cancel. Answers 1 or 2.
+int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(DialogRef, short item));
+// The dialog's position now, global.
+void dialog_position(DialogRef d, short* left, short* top);
+void close_dialog(DialogRef d);
+// Redraws the layer over its whole area.
+void redraw(void* layer);
+// A dialog item's rectangle, and a user item drawn by the procedure.
+Rect item_box(DialogRef d, short item);
+void set_user_item(DialogRef d, short item, void (*draw)(DialogRef, DialogItemIndex));
+
+}  // namespace builtin_layer_frame

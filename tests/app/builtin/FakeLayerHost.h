@@ -1,0 +1,172 @@
+// A host of fakes for the built-in layers' modules: the four suites over one layer of kRows by
+// kColumns whose composite beneath is a grey ramp (column c carries level c in red and blue, and
+// c + row in green), the rows rendered kept in `out`, and each module opened once from the build's
+// plug-in folder. Shared by the modules' tests and their fuzz target.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/dialogs/DialogPlacement.h"
+#include "app/resources/IndexStrings.h"
+#include "commands/labels/CommandLabels.h"
+#include "core/FixedMath.h"
+#include "core/KVUtils.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
+#include "palettes/classic/LegacySlider.h"
+#include "platform/core/MacMemory.h"
+#include "plugins/host/PluginHost.h"
+
+namespace fake_layer_host {
+
+// The services the modules call, kept in this program so that opening them finds each one.
+inline const void* const kServices[] = {
+    reinterpret_cast<const void*>(&GetUIItemString),
+    reinterpret_cast<const void*>(&get_undo_checkpoint),
+    reinterpret_cast<const void*>(&revert_to_undo_checkpoint),
+    reinterpret_cast<const void*>(static_cast<bool (*)(unsigned char*, short, short)>(&GetIndexString)),
+    reinterpret_cast<const void*>(&GetCarbonDialog),
+    reinterpret_cast<const void*>(&SetDialogPosition),
+    reinterpret_cast<const void*>(&GetDialogPosition),
+    reinterpret_cast<const void*>(&FixExp),
+    reinterpret_cast<const void*>(&FixedPower),
+    reinterpret_cast<const void*>(&long_swap),
+    reinterpret_cast<const void*>(static_cast<void (*)(short*)>(&short_swap)),
+    reinterpret_cast<const void*>(&track_slider),
+    reinterpret_cast<const void*>(&dispose_slider),
+    reinterpret_cast<const void*>(&set_slider),
+    reinterpret_cast<const void*>(static_cast<slider* (*)(const Rect*, long, long, SInt32*, DialogRef,
+                                                          slider_action_proc, const char*, slider_report_proc, long)>(
+        &make_slider)),
+};
+
+constexpr int kRows = 3, kColumns = 256;
+
+// The fake host: one layer of kRows by kColumns over a grey ramp (column c has level c).
+struct Host {
+    std::string refused;
+    std::vector<std::string> acquired;
+    std::vector<AddFloaterData> items;
+    Handle pack = nullptr;
+    std::vector<uint32_t> out = std::vector<uint32_t>(size_t(kRows) * kColumns, 0xDEADBEEFu);
+    int layer = 0;
+};
+inline Host* host = nullptr;
+
+// The blocks a plug-in holds; the globals blocks, which it never frees, go with the test.
+inline std::set<void*> g_blocks;
+inline AIErr allocate(int32_t size, void** out) {
+    *out = std::malloc(size_t(size));
+    if (*out) g_blocks.insert(*out);
+    return *out ? kNoErr : kOutOfMemoryErr;
+}
+inline AIErr dispose(void* b) {
+    g_blocks.erase(b);
+    std::free(b);
+    return kNoErr;
+}
+inline AIErr new_handle(int32_t size, void** out) {
+    *out = NewHandle(size);
+    return *out ? kNoErr : kOutOfMemoryErr;
+}
+inline AIErr dispose_handle(void* h) {
+    DisposeHandle(static_cast<Handle>(h));
+    return kNoErr;
+}
+inline const AIBlockSuite kBlock{allocate, dispose, nullptr, nullptr, nullptr, nullptr, new_handle, dispose_handle, nullptr};
+
+inline AIErr add_item(void*, const AddFloaterData* d, int32_t) {
+    host->items.push_back(*d);
+    return kNoErr;
+}
+inline AIErr get_pack(void*, void** out) {
+    *out = host->pack;
+    return kNoErr;
+}
+inline AIErr get_size(void*, PFloaterRect* r) {
+    *r = PFloaterRect{0, 0, kRows, kColumns};
+    return kNoErr;
+}
+inline ZVTPluginFloaterSuite floater_suite() {
+    ZVTPluginFloaterSuite s{};
+    s.AddMenuItem = add_item;
+    s.GetPackData = get_pack;
+    s.GetSize = get_size;
+    return s;
+}
+inline const ZVTPluginFloaterSuite kFloater = floater_suite();
+
+inline AIErr result_picture(void* layer, void** out) {
+    *out = layer;
+    return kNoErr;
+}
+inline AIErr composite_row(void*, int16_t row, int16_t column, int16_t count, uint32_t* buffer) {
+    for (int i = 0; i < count; ++i) {
+        const uint32_t g = uint32_t(column + i) & 0xFF;
+        buffer[i] = 0xFF000000u | (g << 16) | (((g + row) & 0xFF) << 8) | g;
+    }
+    return kNoErr;
+}
+inline AIErr put_row(void*, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count, const uint32_t* buffer) {
+    if (plane != 0) return kBadParameterErr;
+    std::memcpy(&host->out[size_t(row) * kColumns + size_t(column)], buffer, size_t(count) * 4);
+    return kNoErr;
+}
+inline ZVTPictureSuite picture_suite() {
+    ZVTPictureSuite s{};
+    s.GetFloaterResultPicture = result_picture;
+    s.GetCompositeRow = composite_row;
+    s.PutPictureRow = put_row;
+    return s;
+}
+inline const ZVTPictureSuite kPicture = picture_suite();
+inline const ZVTUserSuite kUser{};
+
+inline AIErr acquire(const char* name, int32_t, const void** out) {
+    const std::string n = name;
+    if (n == host->refused) return kSuiteNotFoundErr;
+    host->acquired.push_back(n);
+    if (n == "AI Block Suite") *out = &kBlock;
+    else if (n == "ZVT Plugin Floater Suite") *out = &kFloater;
+    else if (n == "ZVT Picture Suite") *out = &kPicture;
+    else if (n == "AI ZVT User Suite") *out = &kUser;
+    else return kSuiteNotFoundErr;
+    return kNoErr;
+}
+inline AIErr release(const void*) { return kNoErr; }
+inline const AIBasicSuite kBasic{acquire, release};
+
+// Each module once, its entry the one it registered.
+inline AIPluginMain open_module(const std::string& name) {
+    static std::map<std::string, AIPluginMain> opened;
+    if (auto it = opened.find(name); it != opened.end()) return it->second;
+    // The services are kept in the program only while something uses them.
+    for (const void* service : kServices)
+        if (!service) return nullptr;
+    const size_t before = registered_builtin_entries().size();
+    const std::string path = std::string(LUMIVAR_BUILTIN_PLUGINS) + "/" + name + ".so";
+    if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        std::fprintf(stderr, "%s\n", dlerror());
+        return nullptr;
+    }
+    const std::vector<AIPluginMain> after = registered_builtin_entries();
+    if (after.size() != before + 1) return nullptr;
+    return opened[name] = after.back();
+}
+
+
+// Frees the blocks the plug-ins still hold (their globals blocks).
+inline void free_held_blocks() {
+    for (void* b : g_blocks) std::free(b);
+    g_blocks.clear();
+}
+
+}  // namespace fake_layer_host
