@@ -9,11 +9,11 @@
 #include "platform/ui/Dialogs.h"
 
 enum : short {
-    kChromaEditorDialog = 17000,
-    kChromaHelpDialog = 17001,
-    kChromaSaveDialog = 17002,
-    kChromaReplaceAlert = 17003,
-    kChromaOpenDialog = 17004,
+    kChromaEditorDialog = 185,
+    kChromaHelpDialog = 186,
+    kChromaSaveDialog = 187,
+    kChromaReplaceAlert = 188,
+    kChromaOpenDialog = 189,
     kChromaDeleteAlert = 17005,
     kChromaNoListAlert = 17006,
     kChromaEditorTexts = 17000,

@@ -8,7 +8,7 @@
 
 class canvas;
 
-enum : short { kMatchColorDialog = 17010, kMatchColorSourceMenu = 17011, kMatchColorUndo = 342 };
+enum : short { kMatchColorDialog = 550, kMatchColorSourceMenu = 211, kMatchColorUndo = 342 };
 
 // The parameters, kept while the program runs.
 struct MatchColorParams {

@@ -219,7 +219,7 @@ const unsigned char kIdentifier[] = "\x1f" "ZVT WNL Brightness and Contrast";
 const layer_kind& kind() {
     static const layer_kind k{"Plugins|Brightness_and_Contrast",
                               kIdentifier,
-                              17130,
+                              15230,
                               2,
                               true,
                               false,

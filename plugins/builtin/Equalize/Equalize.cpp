@@ -27,7 +27,7 @@ enum : int { kBlack = 0, kWhite = 2, kGamma = 4, kGammaPos = 8, kLeft = 10, kTop
 enum : short {
     kOK = 1, kReset = 2, kHistogram = 3, kGammaItem = 4, kBlackText = 5, kWhiteText = 6, kCancel = 10
 };
-constexpr short kResource = 17170;
+constexpr short kResource = 15270;
 
 SInt16 marker1 = 0, marker2 = 255;
 Fixed fixed_gamma = 0x8000;
