@@ -26,7 +26,7 @@ const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Window > Library Panels > Show Weaves showed the Weaves section with the shipped weaves and their icons",
     "a click on the selector opened its list",
-    "a click on \"Tartan\" made it the current weave",
+    "a click on \"Tartan\" made it the current weave and the fill source",
     "the paint bucket filled the document with the weave",
     "a click on the selector opened its list again",
     "a click on \"Plain Weave\" made it the current weave and the fill source",
@@ -103,7 +103,6 @@ void run(canvas* doc, int step) {
         case kPickPlain: pick("Plain Weave"); break;
         case kBucket:
             execute_command("Toolbox|Paint_Bucket", CMDParams(0, 0, true));
-            fill_with = kFillWithWeave;
             click(check_global_point(doc, doc->width / 2, doc->height / 2));
             break;
         case kFill:
@@ -151,7 +150,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  the current weave is \"" + text_of(global_weaving_name) + "\"; the fill source is " +
                       std::to_string(fill_with));
             need(global_weaving && text_of(global_weaving_name) == want, want + " current");
-            if (step == kPickPlain) need(fill_with == kFillWithWeave, "the weave the fill source");
+            need(fill_with == kFillWithWeave, "the weave the fill source");
             break;
         }
         case kBucket:
