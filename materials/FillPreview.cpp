@@ -1,4 +1,5 @@
 #include "materials/FillPreview.h"
+#include "materials/Weaving.h"
 
 #include <cstring>
 
@@ -57,7 +58,14 @@ void compute_fill_with(char** pic, Rect* area, short status, bool* changed) {
             }
             return;
         }
-        case kFillWithPaperColour: {
+        case kFillWithWeave:
+            if (global_weaving) {
+                render_current_weave(px, w, h);
+                for (size_t i = 0; i < size_t(w) * size_t(h); ++i) px[i] &= 0xFFFFFF;
+                return;
+            }
+            [[fallthrough]];
+        case kFillWithPaperOnly: {
             const UInt32 paper = canvas::main_buffer ? canvas::main_buffer->paper_color & 0xFFFFFF : 0xFFFFFF;
             for (size_t i = 0; i < size_t(w) * size_t(h); ++i) px[i] = paper;
             return;

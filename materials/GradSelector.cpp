@@ -37,26 +37,6 @@ void pascal_of(const std::string& s, Str255 out) {
     std::memcpy(out + 1, s.data(), out[0]);
 }
 
-// The icon of that index, detached; null when it is not a whole picture block.
-Handle icon_at(ResourceIndex i, Str255 name) {
-    SetResLoad(false);
-    Handle r = Get1IndResource(kGradientIconType, i);
-    SetResLoad(true);
-    if (!r) return nullptr;
-    ResID id;
-    ResType type;
-    GetResInfo(r, &id, &type, name);
-    LoadResource(r);
-    if (!*r) {
-        ReleaseResource(r);
-        return nullptr;
-    }
-    DetachResource(r);
-    if (PictureBlockHolds(r)) return r;
-    DisposeHandle(r);
-    return nullptr;
-}
-
 }  // namespace
 
 CGradSelector::CGradSelector() : CDropDownListControl(0) {
@@ -107,7 +87,7 @@ void CGradSelector::ResetData() {
         const ResourceCount n = Count1Resources(kGradientIconType);
         for (ResourceIndex i = 1; i <= n; ++i) {
             Str255 name{0};
-            Handle icon = icon_at(i, name);
+            Handle icon = detached_picture_at(kGradientIconType, i, name);
             auto* cell = new (std::nothrow) CellInfo;
             if (!cell) {
                 if (icon) DisposeHandle(icon);

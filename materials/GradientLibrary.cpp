@@ -51,29 +51,6 @@ bool resource_exists(OSType type, short id) { return library_resource_exists(typ
 short free_id(short first) { return free_library_id(kGradientResourceType, kGradientIconType, first); }
 bool indexed_info(OSType type, ResourceIndex i, ResID& id, Str255 name) { return indexed_resource_info(type, i, id, name); }
 
-// Scales a 64 x 64 picture block to 30 x 30 by averaging the source pixels each one covers.
-Handle shrink_square(Handle big) {
-    Handle small = NewPictureBlock(kGradientIconSide, kGradientIconSide);
-    if (!small || !big) return small;
-    const auto* in = reinterpret_cast<const UInt32*>(*big + 8);
-    auto* out = reinterpret_cast<UInt32*>(*small + 8);
-    for (int y = 0; y < kGradientIconSide; ++y)
-        for (int x = 0; x < kGradientIconSide; ++x) {
-            const int y0 = y * 64 / kGradientIconSide, y1 = (y + 1) * 64 / kGradientIconSide;
-            const int x0 = x * 64 / kGradientIconSide, x1 = (x + 1) * 64 / kGradientIconSide;
-            UInt32 sum[3] = {0, 0, 0}, n = 0;
-            for (int j = y0; j < y1; ++j)
-                for (int i = x0; i < x1; ++i, ++n) {
-                    const UInt32 p = in[j * 64 + i];
-                    sum[0] += (p >> 16) & 0xFF;
-                    sum[1] += (p >> 8) & 0xFF;
-                    sum[2] += p & 0xFF;
-                }
-            out[y * kGradientIconSide + x] = n ? ((sum[0] / n) << 16) | ((sum[1] / n) << 8) | (sum[2] / n) : 0;
-        }
-    return small;
-}
-
 // Tells the palettes about a gradient made current.
 void show_current() {
     const RampRecord* r = global_ramp && *global_ramp ? reinterpret_cast<const RampRecord*>(*global_ramp) : nullptr;
@@ -341,7 +318,7 @@ Handle make_ramp_icon() {
     if (!big) return nullptr;
     ramp_changed = true;
     compute_grad_square(big, nullptr, 2, false);
-    Handle icon = shrink_square(big);
+    Handle icon = shrink_picture_square(big, kGradientIconSide);
     DisposeHandle(big);
     return icon;
 }
@@ -349,45 +326,17 @@ Handle make_ramp_icon() {
 void build_ramp_icons() {
     if (gLibrary == kResFileNotOpened) return;
     const KeptRampState kept;
-    {
-        InLibraryFile in(gLibrary, false);
-        const ResourceCount n = Count1Resources(kGradientResourceType);
-        for (ResourceIndex i = 1; i <= n; ++i) {
-            ResID id;
-            Str255 name{0};
-            if (!indexed_info(kGradientResourceType, i, id, name)) break;
-            if (resource_exists(kGradientIconType, id)) continue;
+    InLibraryFile in(gLibrary, false);
+    rebuild_library_icons(
+        kGradientResourceType, kGradientIconType,
+        [](SInt16 id, ConstStr255Param name, void*) -> Handle {
             Handle record = detach_checked(Get1Resource(kGradientResourceType, id));
-            if (!record) continue;
+            if (!record) return nullptr;
             if (!set_ramp(record, name)) {
                 DisposeHandle(record);
-                continue;
+                return nullptr;
             }
-            Handle icon = make_ramp_icon();
-            if (!icon) continue;
-            AddResource(icon, kGradientIconType, id, name);
-            if (ResError() != noErr) {
-                DisposeHandle(icon);
-                continue;
-            }
-            WriteResource(icon);
-            ReleaseResource(icon);
-        }
-        const ResourceCount icons = Count1Resources(kGradientIconType);
-        for (ResourceIndex i = icons; i >= 1; --i) {
-            Handle icon = Get1IndResource(kGradientIconType, i);
-            if (!icon) continue;
-            ResID id;
-            ResType type;
-            Str255 name{0};
-            GetResInfo(icon, &id, &type, name);
-            if (resource_exists(kGradientResourceType, id)) {
-                ReleaseResource(icon);
-                continue;
-            }
-            RemoveResource(icon);
-            DisposeHandle(icon);
-        }
-        UpdateResFile(gLibrary);
-    }
+            return make_ramp_icon();
+        },
+        nullptr);
 }

@@ -7,6 +7,8 @@
 #include "editing/selection/SelectionState.h"
 #include "materials/GradientLibrary.h"
 #include "materials/PaperLibrary.h"
+#include "palettes/classic/DropDownList.h"
+#include "palettes/panels/PaletteUtilities.h"
 #include "platform/core/MacMemory.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
@@ -204,4 +206,81 @@ bool capture_rectangle(canvas*& doc, Rect& r) {
     r.bottom = std::min<short>(r.bottom, doc->height);
     r.right = std::min<short>(r.right, doc->width);
     return r.right > r.left && r.bottom > r.top;
+}
+
+Handle shrink_picture_square(Handle big, short side) {
+    Handle small = NewPictureBlock(side, side);
+    if (!small || !big || side <= 0) return small;
+    const auto* in = reinterpret_cast<const UInt32*>(*big + 8);
+    auto* out = reinterpret_cast<UInt32*>(*small + 8);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int y0 = y * 64 / side, y1 = (y + 1) * 64 / side;
+            const int x0 = x * 64 / side, x1 = (x + 1) * 64 / side;
+            UInt32 sum[3] = {0, 0, 0}, n = 0;
+            for (int j = y0; j < y1; ++j)
+                for (int i = x0; i < x1; ++i, ++n) {
+                    const UInt32 p = in[j * 64 + i];
+                    sum[0] += (p >> 16) & 0xFF;
+                    sum[1] += (p >> 8) & 0xFF;
+                    sum[2] += p & 0xFF;
+                }
+            out[y * side + x] = n ? ((sum[0] / n) << 16) | ((sum[1] / n) << 8) | (sum[2] / n) : 0;
+        }
+    return small;
+}
+
+Handle detached_picture_at(OSType icon, SInt16 index, Str255 name) {
+    SetResLoad(false);
+    Handle r = Get1IndResource(icon, index);
+    SetResLoad(true);
+    if (!r) return nullptr;
+    ResID id;
+    ResType type;
+    GetResInfo(r, &id, &type, name);
+    LoadResource(r);
+    if (!*r) {
+        ReleaseResource(r);
+        return nullptr;
+    }
+    DetachResource(r);
+    if (PictureBlockHolds(r)) return r;
+    DisposeHandle(r);
+    return nullptr;
+}
+
+void rebuild_library_icons(OSType record, OSType icon_type, Handle (*make)(SInt16 id, ConstStr255Param name, void* context),
+                           void* context) {
+    const ResourceCount n = Count1Resources(record);
+    for (ResourceIndex i = 1; i <= n; ++i) {
+        ResID id;
+        Str255 name{0};
+        if (!indexed_resource_info(record, i, id, name)) break;
+        if (library_resource_exists(icon_type, id)) continue;
+        Handle icon = make ? make(id, name, context) : nullptr;
+        if (!icon) continue;
+        AddResource(icon, icon_type, id, name);
+        if (ResError() != noErr) {
+            DisposeHandle(icon);
+            continue;
+        }
+        WriteResource(icon);
+        ReleaseResource(icon);
+    }
+    const ResourceCount icons = Count1Resources(icon_type);
+    for (ResourceIndex i = icons; i >= 1; --i) {
+        Handle icon = Get1IndResource(icon_type, i);
+        if (!icon) continue;
+        ResID id;
+        ResType type;
+        Str255 name{0};
+        GetResInfo(icon, &id, &type, name);
+        if (library_resource_exists(record, id)) {
+            ReleaseResource(icon);
+            continue;
+        }
+        RemoveResource(icon);
+        DisposeHandle(icon);
+    }
+    UpdateResFile(CurResFile());
 }

@@ -75,6 +75,15 @@ bool capture_rectangle(class canvas*& doc, Rect& r);
 bool library_resource_exists(OSType type, short id);
 bool indexed_resource_info(OSType type, SInt16 i, SInt16& id, Str255 name);
 short free_library_id(OSType record, OSType icon, short first);
+// A 64 x 64 picture block scaled to side x side by averaging the pixels each one covers.
+Handle shrink_picture_square(Handle big, short side);
+// The icon of that index in the current resource file, detached, its name into `name`; null
+// when it is not a whole picture block.
+Handle detached_picture_at(OSType icon, SInt16 index, Str255 name);
+// In the current resource file: an icon made (by `make`, null to skip) for every record that has
+// none, then every icon whose record is gone removed, and the file updated.
+void rebuild_library_icons(OSType record, OSType icon, Handle (*make)(SInt16 id, ConstStr255Param name, void* context),
+                           void* context);
 
 // Makes a library file current, with resource loading on or off, for its scope; the file and
 // the loading state before come back when it ends.

@@ -36,7 +36,7 @@ void install_fill_commands_host() {
         if (!doc || doc != canvas::main_buffer) return false;
         const SInt16 kept_with = fill_with;
         const double kept_opacity = fill_opacity;
-        fill_with = kFillWithPaper;
+        fill_with = kFillWithPaperOnly;
         fill_opacity = 1.0;
         do_fill(-1, 1.0, false);
         fill_with = kept_with;

@@ -38,6 +38,11 @@
 #include "materials/PaperLibrary.h"
 #include "materials/PaperScripts.h"
 #include "materials/PaperTexture.h"
+#include "materials/CurrentWeave.h"
+#include "materials/WeaveLanguage.h"
+#include "materials/WeaveLibrary.h"
+#include "materials/WeaveSelector.h"
+#include "materials/Weaving.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/cf/CFString.h"
@@ -237,20 +242,91 @@ int ask_capture(unsigned char* name, short* crossfade) {
     return 1;
 }
 
-// The user's copy of the default gradient library, made from the program's when missing (or,
-// with fresh, again from it): a library is always there to open.
-std::string default_gradient_library(bool fresh) {
+// The user's copy of a default library, made from the program's when missing (or, with fresh,
+// again from it unless it is the one open): a library is always there to open.
+std::string default_library_copy(const std::string& name, const char* shipped_path, bool fresh, const std::string& open) {
     ContentsManager& contents = ContentsManager::GetInstance();
-    const std::string name = ContentsManager::GetDefaultFileName(4);
     if (name.empty()) return std::string();
-    const std::string shipped = contents.GetInstallFolder() + "/" + kDefaultGradientLibrary;
+    const std::string shipped = contents.GetInstallFolder() + "/" + shipped_path;
     const std::string user = contents.GetUserFolder();
     if (user.empty()) return std::filesystem::exists(shipped) ? shipped : std::string();
     const std::string own = user + "/" + name;
     std::error_code e;
-    if (fresh && GetRampFilePath() != own) std::filesystem::remove(own, e);
+    if (fresh && open != own) std::filesystem::remove(own, e);
     if (!std::filesystem::exists(own)) std::filesystem::copy_file(shipped, own, e);
     return std::filesystem::exists(own) ? own : std::string();
+}
+
+std::string default_gradient_library(bool fresh) {
+    return default_library_copy(ContentsManager::GetDefaultFileName(4), kDefaultGradientLibrary, fresh, GetRampFilePath());
+}
+
+// The default weave library is the Weaves entry of the content names.
+std::string default_weave_library(bool fresh) {
+    Str255 name{0};
+    GetIndString(name, 3, 7);
+    return default_library_copy(std::string(reinterpret_cast<const char*>(name + 1), name[0]), kDefaultWeaveLibrary, fresh,
+                                GetWeavingFilePath());
+}
+
+void remember_weave_library(const std::string& path) {
+    std::snprintf(prefs_libraries.paths[4], sizeof prefs_libraries.paths[4], "%s", path.c_str());
+}
+
+int ask_weave_name(unsigned char* name) {
+    return run_name_dialog(kWeaveNameDialog, 3, name, 31, kWeaveNameTooLongAlert, name);
+}
+
+std::string weave_display_name(const std::string& key) {
+    const LibraryServices& s = library_services();
+    return s.display_name ? s.display_name(key) : key;
+}
+
+// Another weave library, chosen in the library browser, opened and remembered.
+bool weaving_library_btn_proc() {
+    std::string path;
+    const bool chosen = library_browser(kWeaveLibrary, path);
+    if (chosen && open_weaving_file(path)) {
+        remember_weave_library(path);
+        build_weaving_icons();
+    }
+    update_weave_selector();
+    call_operation("CWorkspaceManager::ReloadSelector", "CWeaveSelector", true);
+    return chosen;
+}
+
+// Errors of the pattern language: note alert 128 with the context and the message.
+void pattern_alert(short context, short message, char bad_char) {
+    Str255 what{0}, text{0};
+    GetIndString(what, 1, context);
+    if (message == kPatUnknownChar) {
+        text[0] = 1;
+        text[1] = UInt8(bad_char);
+    } else {
+        GetIndString(text, 1, message);
+    }
+    ParamText(what, text, nullptr, nullptr);
+    NoteAlert(kWeavePatternAlert, nullptr);
+}
+
+void install_weave_hosts() {
+    static const WeaveLibraryServices library{ask_weave_name, caution_alrt, material_stop_alert, default_weave_library,
+                                              remember_weave_library, weave_display_name};
+    install_weave_library_services(&library);
+    install_weave_selector_operations();
+    install_weaving_fill_source();
+    fill_weave.start = weave_start;
+    fill_weave.get = weave_get;
+    fill_weave.end = weave_end;
+    install_pattern_alert(pattern_alert);
+    install_operation("save_weaving_btn", save_weaving_btn);
+    install_operation("weaving_library_btn_proc", +[] { weaving_library_btn_proc(); });
+    install_operation("weaving_library_default_proc", +[] {
+        weaving_library_default_proc();
+        call_operation("CWorkspaceManager::ReloadSelector", "CWeaveSelector", true);
+    });
+    install_operation("build_weaving_icons", build_weaving_icons);
+    install_operation("set_weave_by_index", +[](short i) { set_weave_by_index(i < 0 ? 0UL : static_cast<unsigned long>(i)); });
 }
 
 int ask_gradient_name(unsigned char* name) {
@@ -347,8 +423,25 @@ void open_start_up_gradients() {
     init_grads();
 }
 
+bool open_start_up_weaves() {
+    const std::string remembered(prefs_libraries.paths[4], strnlen(prefs_libraries.paths[4], sizeof prefs_libraries.paths[4]));
+    bool opened = !remembered.empty() && std::filesystem::exists(remembered) && open_weaving_file(remembered);
+    if (!opened) {
+        const std::string own = default_weave_library(false);
+        opened = !own.empty() && open_weaving_file(own);
+    }
+    if (!opened) return false;
+    // The selector's weave becomes current; the fill keeps the source it starts with.
+    const SInt16 source = fill_with;
+    build_weaving_icons();
+    update_weave_selector();
+    fill_with = source;
+    return global_weaving != nullptr;
+}
+
 void install_material_services() {
     install_gradient_hosts();
+    install_weave_hosts();
     install_library_hosts();
     install_operation("do_paper_library", +[] { do_paper_library(); });
     install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });

@@ -12,9 +12,16 @@ class canvas;
 // The default paper library's file in the installation folder.
 constexpr const char* kDefaultPaperLibrary = "papers/Lumivar Papers.rsrc";
 constexpr const char* kDefaultGradientLibrary = "gradients/Lumivar Gradients";
+constexpr const char* kDefaultWeaveLibrary = "weaves/Lumivar Weaves";
+// The naming dialog of Save Weave.
+constexpr short kWeaveNameDialog = 16900;
 // Opens the remembered gradient library, else the user's copy of the default one, with its
 // icons made and the selector filled.
 void open_start_up_gradients();
+
+// Opens the remembered weave library, else the user's copy of the default one, with its icons
+// made, the selector filled and its weave current; false when none could be had.
+bool open_start_up_weaves();
 
 void install_material_services();
 // Opens the default paper library and makes its first paper current, and makes the two-colour

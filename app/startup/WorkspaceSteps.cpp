@@ -105,8 +105,9 @@ bool CWorkspaceManager::InitWorkspaceFiles() {
     init_global_ramp();
     update_void_dispatcher(kCurrentGrad, true);
     part(step, "gradients");
+    const bool weaves = open_start_up_weaves();
     update_void_dispatcher(kCurrentWeave, true);
-    part(step, "weaves (none are kept yet)");
+    part(step, weaves ? "weave library" : "weave library not opened");
     get_BTST_resource();
     part(step, "brush tracking defaults");
     redo_max_undo_vector(read_undo_max_level());

@@ -142,6 +142,7 @@ bool fill_rect(picture* p, const Rect& rect, bool preview) {
     bool rectangular = false, on_floater = false, on_mask = false;
     is_selection_effect(doc, &rectangular, &on_floater, &on_mask, nullptr, false);
     const bool gradient = fill_with == kFillWithGradient;
+    const FillWeaveScope weave(rect);
     bool ok = true;
     if (rectangular || on_mask) {
         if (gradient && fill_gradient.fit_rect) fill_gradient.fit_rect();

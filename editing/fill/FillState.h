@@ -10,8 +10,12 @@ class picture;
 // The fill sources; 1 fills with the current gradient.
 constexpr SInt16 kFillWithGradient = 1;
 constexpr SInt16 kFillWithClone = 2;
-// The fourth source, the document's paper colour (in the place weaves would take).
+// The fourth source: the current weave, or the document's paper colour while no weave is
+// current.
+constexpr SInt16 kFillWithWeave = 3;
 constexpr SInt16 kFillWithPaperColour = 3;
+// The paper colour whatever weave is current (not a choice of the dialogs).
+constexpr SInt16 kFillWithPaperOnly = 4;
 
 extern Rect totrect;
 extern SInt16 gseedx, gseedy;
@@ -39,3 +43,27 @@ extern picture* (*fill_clone_source)();
 // through the clone mapping (offset, affine or perspective clone points). Unset: the source's
 // pixels at the same place, the current colour where it does not reach.
 extern void (*fill_clone_get)(SInt16 v, SInt16 h, SInt16 count, UInt32* dst);
+
+// The current weave as the fills paint with it, bound at start-up (unbound: the weave source
+// paints the paper colour): started for the fill's rectangle, whose top-left corner is the
+// pattern's origin, rows of it in document coordinates, and ended.
+struct FillWeaveHooks {
+    bool (*start)(const Rect& rect) = nullptr;
+    void (*get)(SInt16 row, SInt16 column, SInt16 count, UInt32* out) = nullptr;
+    void (*end)() = nullptr;
+};
+extern FillWeaveHooks fill_weave;
+// Whether the weave renders for the fill under way.
+bool fill_weave_running();
+// The weave started for a fill of rect while the source is the weave, ended with the scope;
+// an inner scope leaves the outer one's running.
+class FillWeaveScope {
+public:
+    explicit FillWeaveScope(const Rect& rect);
+    ~FillWeaveScope();
+    FillWeaveScope(const FillWeaveScope&) = delete;
+    FillWeaveScope& operator=(const FillWeaveScope&) = delete;
+
+private:
+    bool started_ = false;
+};

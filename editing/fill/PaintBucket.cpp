@@ -88,7 +88,12 @@ void fill_source_row(UInt32* out, int x, int y, int n) {
         for (int i = 0; i < n; ++i) out[i] &= 0xFFFFFF;
         return;
     }
-    if (fill_with == kFillWithPaperColour && pb_buffer) {
+    if (fill_with == kFillWithWeave && fill_weave_running()) {
+        fill_weave.get(SInt16(y), SInt16(x), SInt16(n), out);
+        for (int i = 0; i < n; ++i) out[i] &= 0xFFFFFF;
+        return;
+    }
+    if ((fill_with == kFillWithPaperColour || fill_with == kFillWithPaperOnly) && pb_buffer) {
         std::fill(out, out + n, pb_buffer->paper_color & 0xFFFFFF);
         return;
     }
@@ -477,6 +482,8 @@ bool fillmain(int x, int y, bool use_mask_value) {
         if (s.stop_message_alert) s.stop_message_alert(kNoCloneSourceAlert);
         return false;
     }
+    // The weave's pattern starts at the picture's corner.
+    const FillWeaveScope weave(Rect{0, 0, SInt16(pb_picture->height), SInt16(pb_picture->width)});
     SInt16 mode = what_to_fill;
     // A mask mode without a mask fills the colour region under the click.
     if ((mode == kFillMaskThroughSelection || mode == kFillMaskInRect) && !to_mask)

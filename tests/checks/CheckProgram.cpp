@@ -100,6 +100,7 @@
 #include "tests/checks/NozzleFilesCheck.h"
 #include "tests/checks/GradientEditorCheck.h"
 #include "tests/checks/GradientsCheck.h"
+#include "tests/checks/WeavesCheck.h"
 #include "tests/checks/PapersCheck.h"
 #include "tests/checks/SourceImageCheck.h"
 #include "tests/checks/UnderpaintingCheck.h"
@@ -883,6 +884,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_gradients_check(v[0]); },
      gradients_check_passed},
+    {"--weaves-at-start", "DIR",
+     "make a document, show the Weaves section with the shipped weave library,\n"
+     "pick a weave from its selector and fill with the paint bucket, pick\n"
+     "another and fill through Edit > Fill; the screen grabs go to DIR; say\n"
+     "what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_weaves_check(v[0]); },
+     weaves_check_passed},
     {"--gradient-editor-at-start", "DIR",
      "make a document, edit Ocean in the gradient editor by injected clicks and\n"
      "drags (a colour picked in the Colors section, OK, then Cancel), express the\n"

@@ -545,6 +545,15 @@ void FieldsBody(Body& in, Bytes& b) {
             std::string s = in.String();
             b.insert(b.end(), s.begin(), s.end());
             b.push_back(0);
+        } else if (w == "padded") {
+            // A C string in a slot of fixed size, zero-filled.
+            const long size = in.Number(1, 0x10000);
+            std::string s = in.String();
+            if (long(s.size()) >= size) in.Fail("the text does not fit its slot");
+            b.insert(b.end(), s.begin(), s.end());
+            b.insert(b.end(), size_t(size) - s.size(), 0);
+        } else if (w == "zeros") {
+            b.insert(b.end(), size_t(in.Number(0, 0x10000)), 0);
         } else if (w == "bytes") {
             std::string s = in.String();
             b.insert(b.end(), s.begin(), s.end());

@@ -428,6 +428,37 @@ TEST_F(Bucket, TheCloneFillReadsThroughTheCloneMapping) {
     gClone = nullptr;
 }
 
+int gWeaveStarts = 0, gWeaveEnds = 0;
+
+// The weave source paints the weave's rows, started for the picture with its corner as the
+// origin and ended after the fill; without a weave that starts it paints the paper colour.
+TEST_F(Bucket, TheWeaveSourcePaintsTheWeaveBetweenItsStartAndEnd) {
+    gWeaveStarts = gWeaveEnds = 0;
+    fill_with = kFillWithWeave;
+    fill_weave.start = [](const Rect& r) {
+        ++gWeaveStarts;
+        return r.top == 0 && r.left == 0 && r.bottom == 10 && r.right == 16;
+    };
+    fill_weave.get = [](SInt16 row, SInt16 column, SInt16 count, UInt32* out) {
+        EXPECT_TRUE(fill_weave_running());
+        for (SInt16 i = 0; i < count; ++i) out[i] = 0xAB000000u | UInt32((column + i) << 8 | row);
+    };
+    fill_weave.end = [] { ++gWeaveEnds; };
+    Click(7, 4);
+    EXPECT_EQ(gWeaveStarts, 1);
+    EXPECT_EQ(gWeaveEnds, 1);
+    EXPECT_FALSE(fill_weave_running());
+    EXPECT_EQ(At(doc, 5, 3), 0x40000000u | (5 << 8 | 3));
+    EXPECT_EQ(At(doc, 4, 4), 0x40FF0000u);  // the ring
+    // A weave that does not start leaves the paper colour as the source.
+    fill_weave.start = [](const Rect&) { return false; };
+    doc->paper_color = 0x00123456;
+    Click(1, 1);
+    EXPECT_EQ(At(doc, 1, 1), 0x40123456u);
+    EXPECT_EQ(gWeaveEnds, 1);
+    fill_weave = FillWeaveHooks{};
+}
+
 int gFittedBits = 0;
 
 TEST_F(Bucket, TheGradientIsFittedToTheFoundBitsAndPaintsThem) {

@@ -1,0 +1,12 @@
+// The weaves check of the running program: from the main loop's waits it makes a document,
+// shows the Weaves section from the Window menu with the shipped weave library's weaves (with
+// icons) in its selector, picks "Tartan" from the selector's list by injected clicks, fills the
+// document with the paint bucket (the weave the source), picks "Plain Weave", and fills again
+// through Edit > Fill with its dialog answered; each fill's pixels are compared with the weave
+// renderer's. Each step's screen grab goes to a folder; then it says what it saw and quits.
+#pragma once
+
+#include <string>
+
+void start_weaves_check(const std::string& folder);
+bool weaves_check_passed();
