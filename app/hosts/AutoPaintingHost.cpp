@@ -7,6 +7,7 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/CustomStrokesDialog.h"
 #include "app/hosts/StoredStrokeMenu.h"
 #include "app/workspace/SettingsFile.h"
 #include "brushes/library/BrushSelectors.h"
@@ -222,6 +223,7 @@ void install_palette_procedures() {
     install_operation("AutoPainting::stuff_autopainting_style_menu", stuff_autopainting_style_menu);
     install_operation("AutoPainting::stuff_stroke_menu", stuff_stroke_menu);
     install_operation("AutoPainting::redo_stroke_menu", strokes_changed);
+    install_operation("AutoPainting::CustomStrokesDialog", +[] { custom_strokes_dialog(); });
     install_operation("auto_painting_update_ui", +[](bool withValues) { ap().updateUI(withValues); });
 }
 
@@ -490,6 +492,11 @@ void auto_painting_activate(canvas* doc, bool active) {
     } else {
         doc->autopainting_settings = ap().GetSettings().pack();
     }
+}
+
+MenuRef auto_painting_stroke_menu() {
+    sync_stroke_menu();
+    return gStrokeMenu;
 }
 
 void auto_painting_store_current() {
