@@ -100,7 +100,10 @@ void dispose_sliders() {
 }  // namespace
 
 void cs_useritemproc(DialogRef, DialogItemIndex item) {
-    if (slider* s = slider_of(item)) draw_slider(s);
+    if (slider* s = slider_of(item)) {
+        draw_slider(s);
+        draw_readout(s);
+    }
 }
 
 bool custom_strokes_dialog() {
@@ -160,6 +163,8 @@ bool custom_strokes_dialog() {
                     SetPortDialogPort(d);
                     Point p = g_press;
                     if (pt_in_slider(p, s)) track_slider(s, &p);
+                    draw_readout(s);
+                    QDFlushPortBuffer(GetDialogPort(d), nullptr);
                     break;
                 }
                 for (const Switch& s : kSwitches)

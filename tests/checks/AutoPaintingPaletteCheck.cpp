@@ -212,6 +212,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  the Style pop-up lists " + std::to_string(styles.size()) + " styles, the Stroke pop-up " +
                       std::to_string(strokes.size()) + " shapes");
             need(std::find(styles.begin(), styles.end(), "Smart Detail") != styles.end(), "the shipped styles listed");
+            // Without stored strokes the pop-up names the built-in shape that a run paints.
+            need(!strokes.empty() && !strokes.front().empty(), "a stroke shape named in the Stroke pop-up");
             // The section is drawn in the grab: its Play button's box holds more than one colour.
             palette_obj* play = check_section_object(kSection, kPlayButton);
             std::set<UInt32> colours;
