@@ -15,6 +15,7 @@
 #include "platform/events/Events.h"
 #include "platform/qd/Cursors.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDText.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
@@ -97,12 +98,23 @@ void dispose_sliders() {
     for (slider*& s : g_sliders) dispose_slider(s), s = nullptr;
 }
 
+// The readout in the sliders' font, the dialog's own font kept for the items drawn after it.
+void show_readout(DialogRef d, slider* s) {
+    SetPortDialogPort(d);
+    GrafPtr port = CurrentPort();
+    const short font = port ? port->txFont : 0, size = port ? port->txSize : 0;
+    draw_readout(s);
+    SetPortDialogPort(d);
+    TextFont(font);
+    TextSize(size);
+}
+
 }  // namespace
 
-void cs_useritemproc(DialogRef, DialogItemIndex item) {
+void cs_useritemproc(DialogRef d, DialogItemIndex item) {
     if (slider* s = slider_of(item)) {
         draw_slider(s);
-        draw_readout(s);
+        show_readout(d, s);
     }
 }
 
@@ -163,7 +175,7 @@ bool custom_strokes_dialog() {
                     SetPortDialogPort(d);
                     Point p = g_press;
                     if (pt_in_slider(p, s)) track_slider(s, &p);
-                    draw_readout(s);
+                    show_readout(d, s);
                     QDFlushPortBuffer(GetDialogPort(d), nullptr);
                     break;
                 }
