@@ -156,14 +156,21 @@ void with_palette(bool photopainting) {
     install_auto_painting_services(s);
 }
 
+// One random-stroke style chosen, the palette's services installed.
+struct StrokesDialog : Styles {
+    void open_random_style(bool photopainting) {
+        write("styles/a.xml", style("A", 3, "0.2"));
+        ap().install_style_popup(&popup);
+        ap().ApplicationFinishedLoading();
+        ap().SetAutoPaintingStyle(1, false);
+        with_palette(photopainting);
+    }
+};
+
 }  // namespace
 
-TEST_F(Styles, CustomStrokesOpenOnTheStylesValuesAndOKKeepsAChangeAsTheCustomStyle) {
-    write("styles/a.xml", style("A", 3, "0.2"));
-    ap().install_style_popup(&popup);
-    ap().ApplicationFinishedLoading();
-    ap().SetAutoPaintingStyle(1, false);
-    with_palette(false);
+TEST_F(StrokesDialog, CustomStrokesOpenOnTheStylesValuesAndOKKeepsAChangeAsTheCustomStyle) {
+    open_random_style(false);
     // A tweak on the palette gives way to the style's values when the dialog opens.
     ap().slider_respond(kCatRandomness, 0x1234);
     ap().set_stroke(4);
@@ -198,12 +205,8 @@ TEST_F(Styles, CustomStrokesOpenOnTheStylesValuesAndOKKeepsAChangeAsTheCustomSty
     EXPECT_STREQ(ap().custom_style.brush_category, "cat");
 }
 
-TEST_F(Styles, CustomStrokesCancelLeavesTheSettingsAsBeforeTheDialog) {
-    write("styles/a.xml", style("A", 3, "0.2"));
-    ap().install_style_popup(&popup);
-    ap().ApplicationFinishedLoading();
-    ap().SetAutoPaintingStyle(1, false);
-    with_palette(false);
+TEST_F(StrokesDialog, CustomStrokesCancelLeavesTheSettingsAsBeforeTheDialog) {
+    open_random_style(false);
     ap().slider_respond(kCatRandomness, 0x1234);
     ap().slider_respond(kCatSize, 0x4000);
     ap().set_stroke(4);
@@ -219,12 +222,8 @@ TEST_F(Styles, CustomStrokesCancelLeavesTheSettingsAsBeforeTheDialog) {
     EXPECT_TRUE(gStrokesEnabled[kCatRandomStrokesUpdate]);
 }
 
-TEST_F(Styles, CustomStrokesWhilePhotoPaintingOpenOnTheCurrentSettings) {
-    write("styles/a.xml", style("A", 3, "0.2"));
-    ap().install_style_popup(&popup);
-    ap().ApplicationFinishedLoading();
-    ap().SetAutoPaintingStyle(1, false);
-    with_palette(true);
+TEST_F(StrokesDialog, CustomStrokesWhilePhotoPaintingOpenOnTheCurrentSettings) {
+    open_random_style(true);
     ap().slider_respond(kCatRandomness, 0x1234);
     const AutoPaintingSettings working = ap().BeginCustomStrokes();
     EXPECT_EQ(working.randomness, 0x1234);
