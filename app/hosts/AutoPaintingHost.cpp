@@ -7,6 +7,7 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/CustomStrokesDialog.h"
 #include "app/hosts/StoredStrokeMenu.h"
 #include "app/workspace/SettingsFile.h"
 #include "brushes/library/BrushSelectors.h"
@@ -222,6 +223,7 @@ void install_palette_procedures() {
     install_operation("AutoPainting::stuff_autopainting_style_menu", stuff_autopainting_style_menu);
     install_operation("AutoPainting::stuff_stroke_menu", stuff_stroke_menu);
     install_operation("AutoPainting::redo_stroke_menu", strokes_changed);
+    install_operation("AutoPainting::CustomStrokesDialog", +[] { custom_strokes_dialog(); });
     install_operation("auto_painting_update_ui", +[](bool withValues) { ap().updateUI(withValues); });
 }
 
@@ -274,14 +276,25 @@ void write_last_style(short item) {
 
 picture* clone_source() { return glbLumivar.clone_source ? *glbLumivar.clone_source : nullptr; }
 
+std::string default_stroke_name() {
+    Str255 name = {0};
+    GetIndexString(name, kStrokeNamesList, kDefaultStrokeIndex);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+// The Strokes menu's shapes; while it holds none, the built-in stroke under the default name, so
+// that the Stroke pop-up names the shape that a run paints.
 std::vector<std::string> stroke_names() {
     std::vector<std::string> out;
-    if (!stroke_resource_menu) return out;
-    const MenuItemIndex n = CountMenuItems(stroke_resource_menu);
+    const MenuItemIndex n = stroke_resource_menu ? CountMenuItems(stroke_resource_menu) : 0;
     for (MenuItemIndex i = 1; i <= n; ++i) {
         Str255 text = {0};
         GetMenuItemText(stroke_resource_menu, i, text);
         out.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+    if (out.empty()) {
+        const std::string name = default_stroke_name();
+        if (!name.empty()) out.push_back(name);
     }
     return out;
 }
@@ -318,6 +331,7 @@ bool load_stroke(const std::string& name, std::vector<BrushSavePnt>& out) {
     set_stroke(display);
     out = saved_stroke();
     put_stroke(kept);
+    if (out.empty() && name == default_stroke_name()) out = built_in_stroke();
     return !out.empty();
 }
 
@@ -490,6 +504,11 @@ void auto_painting_activate(canvas* doc, bool active) {
     } else {
         doc->autopainting_settings = ap().GetSettings().pack();
     }
+}
+
+MenuRef auto_painting_stroke_menu() {
+    sync_stroke_menu();
+    return gStrokeMenu;
 }
 
 void auto_painting_store_current() {

@@ -4,6 +4,8 @@
 // stroke shapes of the brush palette, the clone source and the cancel keys.
 #pragma once
 
+#include "platform/ui/Menus.h"
+
 class canvas;
 
 void install_auto_painting_host();
@@ -16,3 +18,5 @@ void save_auto_painting();
 void auto_painting_activate(canvas* doc, bool active);
 // The current document's record made the singleton's present settings (before it is saved).
 void auto_painting_store_current();
+// The stroke-shape menu, its items the brush palette's strokes as they are now.
+MenuRef auto_painting_stroke_menu();

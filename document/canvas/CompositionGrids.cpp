@@ -204,6 +204,8 @@ void flip_golden_grid(GoldenGridParam& g, bool horizontal) {
     else
         g.offset_y = -g.offset_y;
     g.orientation = flipped_golden_orientation(g.orientation, horizontal);
+    // A mirror turns a rotated grid the other way.
+    g.set_grid_angle(-g.angle);
 }
 
 void flip_layout_grid(LayoutGridParam& g, bool horizontal) {
@@ -212,6 +214,7 @@ void flip_layout_grid(LayoutGridParam& g, bool horizontal) {
         g.offset_x = -g.offset_x;
     else
         g.offset_y = -g.offset_y;
+    g.set_grid_angle(-g.angle);
 }
 
 namespace {

@@ -236,6 +236,50 @@ bool AutoPainting::RandomStrokesDlgIsUpdated() const {
            s.number_of_strokes != c.number_of_strokes;
 }
 
+void AutoPainting::take_random_strokes(const AutoPaintingStyle& style) {
+    AutoPaintingSettings& s = settings_;
+    s.stroke_name[0] = 0;
+    stroke_item = style.shape;
+    s.shape = style.shape;
+    s.randomness = style.randomness;
+    s.random_pressure = style.random_pressure;
+    s.pressure = style.pressure;
+    s.random_length = style.random_length;
+    s.length = style.length;
+    s.random_rotation = style.random_rotation;
+    s.rotation = style.rotation;
+    s.brush_size = style.brush_size;
+    s.number_of_strokes = style.number_of_strokes;
+}
+
+AutoPaintingSettings AutoPainting::BeginCustomStrokes() {
+    enable(kCatRandomStrokesUpdate, false);
+    ReadSmartStrokesStyles();
+    dialog_kept_ = settings_;
+    dialog_kept_item_ = stroke_item;
+    if (!currently_photopainting()) take_random_strokes(styles_.empty() ? fallback_style() : selected_style());
+    return settings_;
+}
+
+void AutoPainting::EndCustomStrokes(bool ok, const AutoPaintingSettings& working) {
+    enable(kCatRandomStrokesUpdate, true);
+    if (!ok) {
+        // Cancel changes nothing, not even the style's values the dialog opened with.
+        settings_ = dialog_kept_;
+        stroke_item = dialog_kept_item_;
+        updateUI(true);
+        return;
+    }
+    settings_ = working;
+    stroke_item = working.shape;
+    if (RandomStrokesDlgIsUpdated()) {
+        if (!isCustomStyle) CreateCustomAPStyle(true);
+        if (isCustomStyle) UpdateRandomStrokeCustomAPStyle();
+    }
+    refresh(kCatStyle);
+    updateUI(true);
+}
+
 void AutoPainting::apply_mode(const AutoPaintingStyle& style) {
     settings_.set_mode(style.custom_stroke_mode);
 }
@@ -270,19 +314,8 @@ void AutoPainting::SetAutoPaintingStyle(short, bool custom) {
     apply_mode(style);
     s.smart_stroke_style = style.smart_stroke_style;
     s.smart_stroke_detail = style.smart_stroke_detail;
-    s.stroke_name[0] = 0;
-    stroke_item = style.shape;
-    s.shape = style.shape;
-    s.randomness = style.randomness;
-    s.random_pressure = style.random_pressure;
-    s.random_length = style.random_length;
-    s.random_rotation = style.random_rotation;
-    s.pressure = style.pressure;
-    s.length = style.length;
-    s.rotation = style.rotation;
-    s.brush_size = style.brush_size;
+    take_random_strokes(style);
     s.speed = 0x10000;
-    s.number_of_strokes = style.number_of_strokes;
     if (smart_styles_.empty())
         s.smart_style = default_smart_style();
     else

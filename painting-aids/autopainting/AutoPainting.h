@@ -115,6 +115,13 @@ public:
     void UpdateSmartBlurCustomAPStyle();
     bool RandomStrokesDlgIsUpdated() const;
 
+    // The Custom Strokes dialog's model. Begin takes up the current style's random-stroke values
+    // (not while photo-painting) and returns the record the dialog works on; End with OK makes
+    // the worked record the settings (a custom style made when it differs from the style), and
+    // without it puts back the settings as they were before the dialog opened.
+    AutoPaintingSettings BeginCustomStrokes();
+    void EndCustomStrokes(bool ok, const AutoPaintingSettings& working);
+
     void SetAutoPaintingStyle(short item, bool custom);
     void UpdateToCurrentAPStyle();
     void SetEnableRandomStrokes(bool on);
@@ -182,10 +189,15 @@ public:
 private:
     AutoPainting() = default;
     void apply_mode(const AutoPaintingStyle& style);
+    // The style's random-stroke values made the settings', its shape the current stroke.
+    void take_random_strokes(const AutoPaintingStyle& style);
     // The style of the popup's current item (the custom style while it is active).
     AutoPaintingStyle selected_style() const;
 
     AutoPaintingSettings settings_;
+    // The settings and stroke item while the Custom Strokes dialog is open, for its Cancel.
+    AutoPaintingSettings dialog_kept_;
+    short dialog_kept_item_ = 1;
     std::vector<BrushSavePnt> template_;
     bool playing = false;
     short stroke_item = 1;

@@ -41,6 +41,7 @@
 #include "window/document/DocumentCreation.h"
 #include "window/objects/WindowObjects.h"
 #include "platform/testing/TabletInjection.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
@@ -264,6 +265,17 @@ Point check_list_cell_point(const CDropDownListControl* list, long index) {
     if (index < 0) return Point{-1, -1};
     return Point{short(c.top + list->view_rect().top + (index / columns) * size.v + size.v / 2),
                  short(c.left + list->view_rect().left + (index % columns) * size.h + size.h / 2)};
+}
+
+std::string check_shown_texts(DialogRef d) {
+    std::string out;
+    for (const std::string& line : DescribeDialogItems(d)) {
+        const size_t quote = line.find('"');
+        if (quote == std::string::npos || line.find("(hidden)") != std::string::npos) continue;
+        const std::string text = line.substr(quote + 1, line.rfind('"') - quote - 1);
+        if (!text.empty()) out += (out.empty() ? "" : ", ") + text;
+    }
+    return out;
 }
 
 Rect check_dialog_item_box(DialogRef d, short item) {

@@ -102,6 +102,8 @@ class CDropDownListControl;
 Point check_list_cell_point(const CDropDownListControl* list, long index);
 // A dialog item's box in global coordinates.
 Rect check_dialog_item_box(DialogRef d, short item);
+// The texts the dialog shows, in item order, comma-separated; hidden ones left out.
+std::string check_shown_texts(DialogRef d);
 // A press and release of the mouse at a global point, injected (run by the next input run).
 void check_click(Point at);
 

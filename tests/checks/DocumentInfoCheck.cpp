@@ -35,18 +35,6 @@ struct Driven {
 CheckProgress* gCheck = nullptr;
 Driven gDriven;
 
-// The texts the dialog shows, in item order; hidden ones left out.
-std::string shown_texts(DialogRef d) {
-    std::string out;
-    for (const std::string& line : DescribeDialogItems(d)) {
-        const size_t quote = line.find('"');
-        if (quote == std::string::npos || line.find("(hidden)") != std::string::npos) continue;
-        const std::string text = line.substr(quote + 1, line.rfind('"') - quote - 1);
-        if (!text.empty()) out += (out.empty() ? "" : ", ") + text;
-    }
-    return out;
-}
-
 void stop() {
     if (gDriven.timer) RemoveEventLoopTimer(gDriven.timer);
     gDriven.timer = nullptr;
@@ -78,13 +66,13 @@ void drive(EventLoopTimerRef, void*) {
             ScreenPixels screen;
             if (GrabScreen(&screen) && strip.left + 4 < screen.width && strip.bottom - 18 < screen.height)
                 c.edge = screen.at(strip.left + 4, strip.bottom - 18);
-            c.note_tab = shown_texts(d);
+            c.note_tab = check_shown_texts(d);
             click_at(strip, short(strip.right - 40));  // the Image tab, right of the Note tab
             break;
         }
         case 1:
             GrabScreenToPNG(gCheck->folder + "/info-image.png");
-            c.image_tab = shown_texts(d);
+            c.image_tab = check_shown_texts(d);
             click_at(strip, short(strip.left + 30));
             break;
         case 2: {

@@ -20,6 +20,21 @@ TEST(CompositionGrids, FlipsMirrorTheGoldenOrientationByItsTable) {
     EXPECT_EQ(g.orientation, 3);
     EXPECT_DOUBLE_EQ(g.offset_y, 0.1);
 
+    // A rotated grid turns the other way in the mirror, either way flipped; so does the layout grid.
+    for (bool h : {true, false}) {
+        GoldenGridParam r;
+        r.shown = 1, r.angle = 0.5;
+        flip_golden_grid(r, h);
+        EXPECT_NEAR(r.angle, kGridTwoPi - 0.5, 1e-12) << h;
+        flip_golden_grid(r, h);
+        EXPECT_NEAR(r.angle, 0.5, 1e-12) << h;
+        LayoutGridParam l;
+        l.shown = 1, l.angle = 1.0, l.offset_x = 0.1;
+        flip_layout_grid(l, h);
+        EXPECT_NEAR(l.angle, kGridTwoPi - 1.0, 1e-12) << h;
+        EXPECT_DOUBLE_EQ(h ? l.offset_x : l.offset_y, h ? -0.1 : 0.0);
+    }
+
     // A hidden grid is left alone by every change of the canvas.
     GoldenGridParam hidden;
     hidden.orientation = 1;

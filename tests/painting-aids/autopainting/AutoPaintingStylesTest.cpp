@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "painting-aids/autopainting/AutoPainting.h"
@@ -136,4 +137,95 @@ TEST_F(Styles, SettingsCarryTheStrokeNameCutToItsField) {
     const AutoPaintingSettings& back = ap().GetSettings();
     EXPECT_EQ(back.shape, 5);
     EXPECT_EQ(back.stroke_name[0], 0);
+}
+
+namespace {
+
+std::map<short, bool> gStrokesEnabled;
+
+// Services of the fixture plus the palette's enabling and, when asked, a photo-painting source.
+void with_palette(bool photopainting) {
+    AutoPaintingServices s = auto_painting_services();
+    s.enable = [](short c, bool on) { gStrokesEnabled[c] = on; };
+    if (photopainting) {
+        static int thing = 0;
+        s.current_document = [] { return reinterpret_cast<canvas*>(&thing); };
+        s.clone_source = [] { return reinterpret_cast<picture*>(&thing); };
+        s.source_is_photopainting = [] { return true; };
+    }
+    install_auto_painting_services(s);
+}
+
+// One random-stroke style chosen, the palette's services installed.
+struct StrokesDialog : Styles {
+    void open_random_style(bool photopainting) {
+        write("styles/a.xml", style("A", 3, "0.2"));
+        ap().install_style_popup(&popup);
+        ap().ApplicationFinishedLoading();
+        ap().SetAutoPaintingStyle(1, false);
+        with_palette(photopainting);
+    }
+};
+
+}  // namespace
+
+TEST_F(StrokesDialog, CustomStrokesOpenOnTheStylesValuesAndOKKeepsAChangeAsTheCustomStyle) {
+    open_random_style(false);
+    // A tweak on the palette gives way to the style's values when the dialog opens.
+    ap().slider_respond(kCatRandomness, 0x1234);
+    ap().set_stroke(4);
+    AutoPaintingSettings working = ap().BeginCustomStrokes();
+    EXPECT_FALSE(gStrokesEnabled[kCatRandomStrokesUpdate]);
+    EXPECT_EQ(working.randomness, ap().styles()[0].randomness);
+    EXPECT_EQ(working.shape, 2);
+    EXPECT_EQ(ap().current_stroke_item(), 2);
+    EXPECT_EQ(working.number_of_strokes, to_fixed("0.2"));
+
+    // OK with nothing changed keeps the style as it is.
+    ap().EndCustomStrokes(true, working);
+    EXPECT_TRUE(gStrokesEnabled[kCatRandomStrokesUpdate]);
+    EXPECT_FALSE(ap().IsCustomAPStyle());
+    EXPECT_EQ(popup.items.size(), 1u);
+
+    working = ap().BeginCustomStrokes();
+    working.number_of_strokes = 655;
+    working.random_rotation = !working.random_rotation;
+    working.shape = 3;
+    ap().EndCustomStrokes(true, working);
+    EXPECT_EQ(ap().settings().number_of_strokes, 655);
+    EXPECT_EQ(ap().current_stroke_item(), 3);
+    ASSERT_TRUE(ap().IsCustomAPStyle());
+    EXPECT_EQ(popup.items.size(), 2u);
+    EXPECT_EQ(popup.value, 1);
+    EXPECT_EQ(ap().custom_style.number_of_strokes, 655);
+    EXPECT_EQ(ap().custom_style.shape, 3);
+    EXPECT_EQ(ap().custom_style.random_rotation, working.random_rotation);
+    // The custom style keeps the rest of the style it came from.
+    EXPECT_EQ(ap().custom_style.custom_stroke_mode, kModeRandom);
+    EXPECT_STREQ(ap().custom_style.brush_category, "cat");
+}
+
+TEST_F(StrokesDialog, CustomStrokesCancelLeavesTheSettingsAsBeforeTheDialog) {
+    open_random_style(false);
+    ap().slider_respond(kCatRandomness, 0x1234);
+    ap().slider_respond(kCatSize, 0x4000);
+    ap().set_stroke(4);
+    AutoPaintingSettings working = ap().BeginCustomStrokes();
+    working.number_of_strokes = 655;
+    working.shape = 3;
+    ap().EndCustomStrokes(false, working);
+    EXPECT_EQ(ap().settings().randomness, 0x1234);
+    EXPECT_EQ(ap().settings().brush_size, 0x4000);
+    EXPECT_EQ(ap().settings().number_of_strokes, to_fixed("0.2"));
+    EXPECT_EQ(ap().current_stroke_item(), 5);
+    EXPECT_FALSE(ap().IsCustomAPStyle());
+    EXPECT_TRUE(gStrokesEnabled[kCatRandomStrokesUpdate]);
+}
+
+TEST_F(StrokesDialog, CustomStrokesWhilePhotoPaintingOpenOnTheCurrentSettings) {
+    open_random_style(true);
+    ap().slider_respond(kCatRandomness, 0x1234);
+    const AutoPaintingSettings working = ap().BeginCustomStrokes();
+    EXPECT_EQ(working.randomness, 0x1234);
+    ap().EndCustomStrokes(false, working);
 }
