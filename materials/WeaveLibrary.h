@@ -24,7 +24,7 @@ constexpr short kFirstSavedWeaveId = 1024;
 constexpr short kCurrentWeaveCategory = 148, kWeaveMenuUpdateCategory = 99;
 // Alerts: a library that cannot be opened, a name too long, replacing a weave; the naming
 // dialog's string and the display names of older weaves.
-constexpr short kWeaveLibraryNotOpenedAlert = 16901, kWeaveNameTooLongAlert = 335, kWeaveReplaceAlert = 16902,
+constexpr short kWeaveLibraryNotOpenedAlert = 16901, kWeaveNameTooLongAlert = 335, kWeaveReplaceAlert = 190,
                 kWeavePatternAlert = 16903;
 constexpr short kLegacyWeaveNames = 17504;
 

@@ -14,7 +14,7 @@ constexpr const char* kDefaultPaperLibrary = "papers/Lumivar Papers.rsrc";
 constexpr const char* kDefaultGradientLibrary = "gradients/Lumivar Gradients";
 constexpr const char* kDefaultWeaveLibrary = "weaves/Lumivar Weaves";
 // The naming dialog of Save Weave.
-constexpr short kWeaveNameDialog = 16900;
+constexpr short kWeaveNameDialog = 5;
 // Opens the remembered gradient library, else the user's copy of the default one, with its
 // icons made and the selector filled.
 void open_start_up_gradients();
