@@ -17,7 +17,7 @@ constexpr int kWidth = 4000, kHeight = 3000;
 
 void BM_ShadedWeaveFill(benchmark::State& state) {
     install_weaving_fill_source();
-    weaving* w = new_weaving(reinterpret_cast<const unsigned char*>("\x05Bench"));
+    weaving* w = new_weaving(reinterpret_cast<const unsigned char*>("\x05" "Bench"));
     w->fibre_type = kWeaveShaded;
     w->warp_gap = w->weft_gap = 3;
     w->warp_colour_text = "[R 6 G 4 K 2 Y 1] -> 400";

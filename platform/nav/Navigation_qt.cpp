@@ -190,9 +190,9 @@ bool RunNavDialogOnScreen(NavRun& run) {
             for (const NavRun::Item& item : run.items()) {
                 QWidget* widget = nullptr;
                 const short pressed = item.number;
-                const bool button = item.kind == kButtonDialogItem;
-                auto press = [&dialog, &run, &refresh, &stepped_aside, pressed, button] {
-                    if (button) {
+                const bool is_button = item.kind == kButtonDialogItem;
+                auto press = [&dialog, &run, &refresh, &stepped_aside, pressed, is_button] {
+                    if (is_button) {
                         stepped_aside = pressed;
                         static_cast<QDialog&>(dialog).done(kStepAside);
                         return;
