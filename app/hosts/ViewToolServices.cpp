@@ -370,6 +370,10 @@ void install_edit_area() {
         composition_grids_activate(c, active);
     };
     install_edit_area_services(&s);
+    // The engine's reports on a deformable brush's bristles reach the current area's ghost.
+    static Vexlo::Lumivar::Tools::BrushGhostServices ghosts;
+    ghosts.area_ghost = [](LmvrEditArea& area) { return area.cachedBrushGhost(); };
+    Vexlo::Lumivar::Tools::install_brush_ghost_services(&ghosts);
 }
 
 // The bucket's settings shown by the palettes and the interface's fill-source views.

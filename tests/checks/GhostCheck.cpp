@@ -20,6 +20,9 @@
 #include "tools/ghost/HardMediaSliders.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/ghost/BrushGhost.h"
+#include "tools/ghost/EnhancedBrushGhost.h"
+#include "platform/tablet/PenInput.h"
+#include "platform/testing/TabletInjection.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
 
@@ -31,7 +34,7 @@ constexpr int kRadius = 12;
 // The two hover points, in picture pixels.
 constexpr int kAx = 120, kAy = 120, kBx = 260, kBy = 150;
 
-enum { kNew, kBrushTool, kHoverA, kHoverB, kHardMediaOpen, kHardMediaDrag, kStepCount };
+enum { kNew, kBrushTool, kHoverA, kHoverB, kHardMediaOpen, kHardMediaDrag, kPenA, kPenB, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the brush is the current tool, its radius 12 and the plain ghost preferred",
@@ -39,7 +42,17 @@ const char* const kSaid[kStepCount] = {
     "a move elsewhere shows it there and leaves no trace where it was",
     "the Hard Media section is open with its seven sliders, the brush squeezed when laid flat",
     "a drag of the Vert. Max slider made the dab laid flat taller",
+    "with the enhanced ghost preferred a tilted, turned pen shows the ring, tilt bar and rotation disc",
+    "the ring, tilt bar and disc follow the pen's next tilt and rotation elsewhere, leaving no trace",
 };
+
+// The two pen hovers: where, and the pen's tilt (degrees right and towards the user) and
+// barrel rotation.
+struct PenHover {
+    int x, y;
+    double xTilt, yTilt, rotation;
+};
+constexpr PenHover kPens[2] = {{150, 130, 45, 0, 30}, {280, 170, 0, 55, -100}};
 
 struct Check : CheckProgress {
     int flatHeight = 0;
@@ -89,6 +102,26 @@ struct Grab {
     }
 };
 
+// A hover of the pen with its tilt and rotation, as the tablet and the window system send it.
+void pen_hover(canvas* doc, const PenHover& h) {
+    PenDevice device;
+    device.systemId = 32;
+    device.capabilities = kPenHasPressure | kPenHasTilt | kPenHasRotation;
+    InjectPenProximity(device, true);
+    const Point g = check_global_point(doc, h.x, h.y);
+    PenSample s;
+    s.device = device;
+    s.phase = kPenMove;
+    s.globalX = g.h;
+    s.globalY = g.v;
+    s.xTilt = h.xTilt;
+    s.yTilt = h.yTilt;
+    s.rotation = h.rotation;
+    // The window system's move first, the pen's point with its tilt after it, as the hover reads it.
+    InjectMouse(kEventMouseMoved, g.h, g.v);
+    InjectPenEvent(s);
+}
+
 Grab grab(const std::string& png) {
     Grab g;
     g.ok = GrabScreen(&g.screen);
@@ -137,6 +170,15 @@ void run(canvas* doc, int step) {
             gCheck->vmaxBefore = Vexlo::Lumivar::Tools::global_vmax_squeeze;
             check_drag_thumb(kHardMediaSection, kVMaxSlider, 40);
             break;
+        case kPenA:
+            // A round brush without squeeze whose ring turns with the barrel only.
+            bdef.max_x_squeeze = bdef.max_y_squeeze = bdef.min_x_squeeze = bdef.min_y_squeeze = 1.0f;
+            bdef.base_angle = 0;
+            bdef.thinness = 1;
+            prefs.enhanced_ghost = 1;
+            pen_hover(doc, kPens[0]);
+            break;
+        case kPenB: pen_hover(doc, kPens[1]); break;
         default: break;
     }
 }
@@ -168,6 +210,56 @@ void need_outline(std::string& out, const Grab& g, canvas* doc, CBrushGhost* gho
     check_need(out, n >= 2 && first == want_first && last == want_last,
                std::string(where) + ": the screen does not show the ghost's outline round the pointer");
     check_need(out, last - first >= kRadius * z, std::string(where) + ": the outline is smaller than the brush");
+}
+
+// The enhanced ghost on the screen round the pen at h: its ring's band, the tilt bar along the
+// bearing beyond the ring, the rotation disc inside the ring at the nib's turn; each against the
+// paper where it is not.
+void need_enhanced(std::string& out, const Grab& g, canvas* doc, Vexlo::Lumivar::Tools::CMacEnhancedBrushGhost* ghost,
+                   const PenHover& h, const char* where) {
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, std::string(where) + ": " + what); };
+    need(ghost && ghost->isGhostVisible() && ghost->window(), "the area shows no enhanced ghost window");
+    if (!ghost || !ghost->window()) return;
+    const Point c = check_global_point(doc, h.x, h.y);
+    const UInt32 paper = doc->paper_color & 0xFFFFFF;
+    auto marked = [&](double dx, double dy) {
+        const int x = int(std::lround(c.h + dx)), y = int(std::lround(c.v + dy));
+        return x >= 0 && y >= 0 && x < g.screen.width && y < g.screen.height &&
+               (g.screen.at(x, y) & 0xFFFFFF) != paper;
+    };
+    const double rx = ghost->ringRadiusX(), ry = ghost->ringRadiusY();
+    int ring = 0;
+    for (int i = 0; i < 72; ++i) {
+        const double a = i * M_PI / 36;
+        ring += marked((rx - 0.9) * std::cos(a), (ry - 0.9) * std::sin(a));
+    }
+    int hollow = 0;
+    for (int i = 0; i < 72; ++i) {
+        const double a = i * M_PI / 36;
+        hollow += marked((rx + 3) * std::cos(a), (ry + 3) * std::sin(a));
+    }
+    const double tilt = ghost->penTilt(), bearing = ghost->penBearing() * M_PI / 180;
+    const double length = std::min(double(ghost->getMaxIndicatorLength()),
+                                   ghost->getMaxIndicatorLength() * tilt / 65.0);
+    int bar = 0, bars = 0, against = 0;
+    for (double d = rx + 3; d < length - 2; d += 1, ++bars) {
+        bar += marked(d * std::cos(bearing), d * std::sin(bearing));
+        against += marked(-d * std::cos(bearing), -d * std::sin(bearing));
+    }
+    const double turn = ghost->getNibRotation() * M_PI / 180, rr = ry - 0.875 - 2.2;
+    const bool disc = marked(rr * std::sin(turn), -rr * std::cos(turn));
+    const bool across = marked(-rr * std::sin(turn), rr * std::cos(turn));
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "%s: pen tilt %.1f, bearing %.1f, nib turn %.1f degrees; ring %.1f x %.1f shows at %d of 72 places "
+                  "(%d just outside it), the tilt bar at %d of %d places along the bearing (%d against it), the "
+                  "disc %s (%s across the ring)",
+                  where, tilt, ghost->penBearing(), ghost->getNibRotation(), 2 * rx, 2 * ry, ring, hollow, bar, bars,
+                  against, disc ? "shows" : "is missing", across ? "marked" : "paper");
+    check_say(std::string("ghost check: ") + text);
+    need(ring >= 68 && hollow <= 8, "the screen does not show the ring round the pen");
+    need(tilt > 10 && bars >= 5 && bar == bars && against == 0, "the tilt bar does not point along the pen's bearing");
+    need(disc, "the rotation disc is not at the pen's turn");
 }
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
@@ -215,6 +307,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(std::fabs(bdef.min_y_squeeze - global_vmax_squeeze / 65536.0) < 1e-4,
                  "the brush's flat squeeze does not follow the slider");
             need(height > gCheck->flatHeight, "the dab laid flat is no taller");
+            break;
+        }
+        case kPenA:
+        case kPenB: {
+            auto* enhanced = dynamic_cast<Vexlo::Lumivar::Tools::CMacEnhancedBrushGhost*>(ghost);
+            need(enhanced != nullptr, "the area's ghost is not the enhanced one");
+            const PenHover& h = kPens[step - kPenA];
+            need_enhanced(out, g, doc, enhanced, h, step == kPenA ? "at the first pen point" : "at the second pen point");
+            if (step == kPenB && enhanced) {
+                const PenHover& a = kPens[0];
+                const int left = g.marked_square(check_global_point(doc, a.x, a.y), enhanced->windowWidth() / 2,
+                                                 doc->paper_color);
+                check_say("ghost check: " + std::to_string(left) + " pixels differ from the paper where the pen was");
+                need(left == 0, "the enhanced ghost left " + std::to_string(left) + " pixels behind");
+            }
             break;
         }
         default: break;

@@ -1,4 +1,5 @@
 #include "tools/ghost/BrushGhost.h"
+#include "tools/ghost/EnhancedBrushGhost.h"
 
 #include <cmath>
 #include <cstdint>
@@ -215,7 +216,7 @@ bool CMacBrushGhost::drawXOR(WinPoint p) {
 }
 
 CBrushGhost* make_brush_ghost(LmvrEditArea& area, UInt8 kind) {
-    (void)kind;
+    if (kind == 1) return new CMacEnhancedBrushGhost(&area);
     return new CMacBrushGhost(&area);
 }
 

@@ -1,0 +1,108 @@
+// The enhanced brush ghost while the pen moves over a 1,000 × 800 document: one frame (new pen
+// values, the window moved, its view drawn, shown) against QPainter::drawImage of its window's
+// pixels, and against a 60 Hz frame (16.7 ms): ours_over_frame.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/startup/ProgramRun.h"
+#include "bench/BenchTiming.h"
+#include "bench/OursOverPeer.h"
+#include "brushes/library/CurrentBrush.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/view/DrawPicture.h"
+#include "platform/testing/TestApplication.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/WindowsInternal.h"
+#include "tools/ghost/EnhancedBrushGhost.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+using namespace Vexlo::Lumivar::Tools;
+
+constexpr double kFrameNs = 16.7e6;
+
+struct View {
+    canvas* doc = nullptr;
+    WindowRef window = nullptr;
+    LmvrEditArea* area = nullptr;
+};
+
+View& view() {
+    static View* v = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        StartTestApplication();
+        WMResetForTests();
+        SetScreenSize(1400, 1100, 20);
+        InitWindows();
+        install_composite_model_services();
+        RIP_init();
+        auto* made = new View;
+        made->doc = make_picture(800, 1000, "/tmp/ghost-move.lmv", 0x00FFFFFF, false);
+        Rect content{40, 20, 40 + 815, 20 + 1015};
+        CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content, &made->window);
+        ShowWindow(made->window);
+        made->area = new LmvrEditArea(TKVRect{0, 0, 1015, 815}, *made->doc, made->window, false);
+        canvas::main_buffer = made->doc;
+        LmvrEditArea::SetCurrent(made->area);
+        Lumivar_draw_picture(made->doc, nullptr, nullptr);
+        return made;
+    }();
+    return *v;
+}
+
+void report_frame(benchmark::State& state, double ours) {
+    state.counters["ours_over_frame"] = ours / double(state.iterations()) / kFrameNs;
+}
+
+// Two points the pen moves between, a few pixels apart, in the middle of the document.
+constexpr SInt16 kX = 500, kY = 400, kStep = 7;
+
+
+void EnhancedGhostFrame(benchmark::State& state) {
+    View& v = view();
+    const BrushDefinition saved = bdef;
+    bdef.dab_type = 0;
+    bdef.radius = 30;
+    bdef.thinness = 1;
+    CMacEnhancedBrushGhost ghost(v.area);
+    ghost.draw(WinPoint(kX, kY), false);
+    WindowRef w = ghost.window();
+    const int side = ghost.windowWidth();
+    QImage pixels(side, side, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(0x80808080u);
+    QImage screen(1400, 1100, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::white);
+    double ours = 0, peer = 0;
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        CBrushGhost::GhostMetrics m;
+        // Past the redraw steps every frame: the tilt, bearing and rotation all change.
+        m.tilt = float(20 + 10 * (i % 4)) / 90.0f;
+        m.bearing = float(10 * (i % 30)) / 360.0f + 0.01f;
+        m.rotation = float(15 * (i % 20)) / 360.0f + 0.01f;
+        ours += nanoseconds([&] {
+            ghost.setBrushMetrics(m);
+            ghost.draw(WinPoint(SInt16(kX + (i % 2) * kStep), kY), false);
+            if (w) WMPaintWindow(w);
+            WMShowFlushed();
+        });
+        peer += nanoseconds([&] {
+            QPainter p(&screen);
+            p.drawImage(QPoint(kX + (i % 2) * kStep, kY), pixels);
+        });
+    }
+    bdef = saved;
+    state.counters["side"] = side;
+    report_ours_over_peer(state, ours, peer);
+    report_frame(state, ours);
+}
+BENCHMARK(EnhancedGhostFrame)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
