@@ -290,7 +290,8 @@ std::string judge(canvas* doc, int step, const std::string& png, bool again) {
     if (gCheck->answers)
         for (const std::string& f : gCheck->answers->failures()) need(false, f);
     const std::vector<UInt32> now = pixels(doc);
-    const int x = doc ? doc->width / 4 : 0, y = doc ? doc->height / 4 : 0;
+    // Right of the middle: the palette column may lie over the document's left part.
+    const int x = doc ? doc->width * 3 / 4 : 0, y = doc ? doc->height / 4 : 0;
     const UInt32 at = doc ? check_canvas_pixel(doc, x, y) & 0x00FFFFFF : 0;
     const UInt32 was = gCheck->original.empty() || !doc ? 0 : gCheck->original[size_t(y) * doc->width + x];
     auto brighter = [&] { return ((at >> 16) & 0xFF) > ((was >> 16) & 0xFF) && ((at >> 8) & 0xFF) > ((was >> 8) & 0xFF); };

@@ -233,7 +233,7 @@ TEST_F(DocumentFile, OpenShowsTheChosenFilesSizeMemoryKindAndResolution) {
     std::string lines;
     for (const std::string& l : answers.asked()[1].lines) lines += l + "\n";
     for (const char* shown : {"custom 2 check box \"Numbered Files\" at",
-                              "custom 3 button \"Browse...\" (disabled)",
+                              "custom 3 button \"Browse...\" at",
                               "then custom 5 text \"200 pixels high, 320 pixels wide\"",
                               "then custom 6 text \"250 K in memory\"",
                               "then custom 7 text \"JPEG picture\"",
