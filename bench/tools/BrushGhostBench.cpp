@@ -1,6 +1,8 @@
-// The enhanced brush ghost while the pen moves over a 1,000 × 800 document: one frame (new pen
-// values, the window moved, its view drawn, shown) against QPainter::drawImage of its window's
-// pixels, and against a 60 Hz frame (16.7 ms): ours_over_frame.
+// The brush ghost while the pointer moves over a 1,000 × 800 document: a move of the XOR ghost
+// (the old outline off, the new one on, shown) at brush radii 10 and 200 against redrawing the
+// same document rectangle and showing it; one frame of the enhanced ghost (new pen values, the
+// window moved, its view drawn, shown) against QPainter::drawImage of its window's pixels. Each
+// also against a 60 Hz frame (16.7 ms): ours_over_frame.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -8,6 +10,9 @@
 #include <cstdlib>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/contents/ContentsManager.h"
+#include "app/hosts/BrushEngineHost.h"
+#include "app/hosts/BrushServices.h"
 #include "app/startup/ProgramRun.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
@@ -18,6 +23,7 @@
 #include "platform/testing/TestApplication.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
+#include "tools/ghost/BrushGhost.h"
 #include "tools/ghost/EnhancedBrushGhost.h"
 #include "window/document/EditArea.h"
 
@@ -42,6 +48,13 @@ View& view() {
         InitWindows();
         install_composite_model_services();
         RIP_init();
+        // The XOR ghost's outline is the engine's dab: the engine bound as start-up binds it.
+        ContentsManager::GetInstance().SetInstallFolder(std::string(LUMIVAR_SOURCE_DIR) + "/resources");
+        open_brush_resources();
+        init_brush_engine();
+        bdef = BrushDefinition();
+        starting_brush(bdef);
+        build_current_variant(false);
         auto* made = new View;
         made->doc = make_picture(800, 1000, "/tmp/ghost-move.lmv", 0x00FFFFFF, false);
         Rect content{40, 20, 40 + 815, 20 + 1015};
@@ -60,9 +73,38 @@ void report_frame(benchmark::State& state, double ours) {
     state.counters["ours_over_frame"] = ours / double(state.iterations()) / kFrameNs;
 }
 
-// Two points the pen moves between, a few pixels apart, in the middle of the document.
+// Two points the pointer moves between, a few pixels apart, in the middle of the document.
 constexpr SInt16 kX = 500, kY = 400, kStep = 7;
 
+void GhostMove(benchmark::State& state) {
+    View& v = view();
+    const BrushDefinition saved = bdef;
+    bdef.dab_type = 0;
+    bdef.radius = float(state.range(0));
+    CMacBrushGhost ghost(v.area);
+    ghost.draw(WinPoint(kX, kY), false);  // the picture is made once, before the moves
+    const short side = ghost.picture() ? ghost.picture()->width : 0;
+    Rect same{short(kY - side / 2), short(kX - side / 2), short(kY - side / 2 + side), short(kX - side / 2 + side)};
+    double ours = 0, peer = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const SInt16 x = SInt16(kX + (++i % 2) * kStep);
+        ours += nanoseconds([&] {
+            ghost.draw(WinPoint(x, kY), false);
+            WMShowFlushed();
+        });
+        peer += nanoseconds([&] {
+            Lumivar_draw_picture(v.doc, &same, nullptr);
+            WMShowFlushed();
+        });
+    }
+    ghost.erase();
+    bdef = saved;
+    state.counters["side"] = side;
+    report_ours_over_peer(state, ours, peer);
+    report_frame(state, ours);
+}
+BENCHMARK(GhostMove)->Arg(10)->Arg(200)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void EnhancedGhostFrame(benchmark::State& state) {
     View& v = view();
