@@ -291,6 +291,9 @@ void run(canvas* doc, int step) {
             if (!check_choose_shipped_variant("Basics", "Thick Impasto"))
                 check_fail(*gCheck, "mixer", "no Thick Impasto variant");
             check_paint_row(doc, 1, 2);
+            // The pointer off the document, so the brush ghost at the stroke's end is not taken
+            // for the lighting the next steps compare.
+            InjectMouse(kEventMouseMoved, 1100, 1000);
             break;
         case kLightCancel:
             if (gCheck->second_run) break;
