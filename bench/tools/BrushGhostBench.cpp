@@ -15,6 +15,7 @@
 #include "app/hosts/BrushServices.h"
 #include "app/startup/ProgramRun.h"
 #include "bench/BenchTiming.h"
+#include "bench/BenchDocumentWindow.h"
 #include "bench/OursOverPeer.h"
 #include "brushes/library/CurrentBrush.h"
 #include "document/canvas/Canvas.h"
@@ -33,39 +34,20 @@ using namespace Vexlo::Lumivar::Tools;
 
 constexpr double kFrameNs = 16.7e6;
 
-struct View {
-    canvas* doc = nullptr;
-    WindowRef window = nullptr;
-    LmvrEditArea* area = nullptr;
-};
+using View = BenchView;
+
+// The XOR ghost's outline is the engine's dab: the engine bound as start-up binds it.
+void bind_brush_engine() {
+    ContentsManager::GetInstance().SetInstallFolder(std::string(LUMIVAR_SOURCE_DIR) + "/resources");
+    open_brush_resources();
+    init_brush_engine();
+    bdef = BrushDefinition();
+    starting_brush(bdef);
+    build_current_variant(false);
+}
 
 View& view() {
-    static View* v = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        StartTestApplication();
-        WMResetForTests();
-        SetScreenSize(1400, 1100, 20);
-        InitWindows();
-        install_composite_model_services();
-        RIP_init();
-        // The XOR ghost's outline is the engine's dab: the engine bound as start-up binds it.
-        ContentsManager::GetInstance().SetInstallFolder(std::string(LUMIVAR_SOURCE_DIR) + "/resources");
-        open_brush_resources();
-        init_brush_engine();
-        bdef = BrushDefinition();
-        starting_brush(bdef);
-        build_current_variant(false);
-        auto* made = new View;
-        made->doc = make_picture(800, 1000, "/tmp/ghost-move.lmv", 0x00FFFFFF, false);
-        Rect content{40, 20, 40 + 815, 20 + 1015};
-        CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content, &made->window);
-        ShowWindow(made->window);
-        made->area = new LmvrEditArea(TKVRect{0, 0, 1015, 815}, *made->doc, made->window, false);
-        canvas::main_buffer = made->doc;
-        LmvrEditArea::SetCurrent(made->area);
-        Lumivar_draw_picture(made->doc, nullptr, nullptr);
-        return made;
-    }();
+    static View* v = make_bench_view(1400, 1100, 800, 1000, "/tmp/ghost-move.lmv", bind_brush_engine);
     return *v;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/BenchDocumentWindow.h"
 #include "bench/OursOverPeer.h"
 #include "app/hosts/CompositionGridsHost.h"
 #include "app/startup/ProgramRun.h"
@@ -26,33 +27,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct View {
-    canvas* doc = nullptr;
-    WindowRef window = nullptr;
-    LmvrEditArea* area = nullptr;
-};
+using View = BenchView;
 
 View& view() {
-    static View* v = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        StartTestApplication();
-        WMResetForTests();
-        SetScreenSize(2200, 1700, 20);
-        InitWindows();
-        install_composite_model_services();
-        RIP_init();
-        auto* made = new View;
-        made->doc = make_picture(1500, 2000, "/tmp/grid-redraw.lmv", 0x00FFFFFF, false);
-        // The edit rectangle is the content less the scroll-bar bands: 2,000 × 1,500.
-        Rect content{40, 20, 40 + 1515, 20 + 2015};
-        CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content, &made->window);
-        ShowWindow(made->window);
-        made->area = new LmvrEditArea(TKVRect{0, 0, 2015, 1515}, *made->doc, made->window, false);
-        canvas::main_buffer = made->doc;
-        LmvrEditArea::SetCurrent(made->area);
-        Lumivar_draw_picture(made->doc, nullptr, nullptr);
-        return made;
-    }();
+    static View* v = make_bench_view(2200, 1700, 1500, 2000, "/tmp/grid-redraw.lmv");
     return *v;
 }
 
