@@ -82,15 +82,7 @@ void set_check(DialogRef d, short item, bool on) {
 Point g_press{0, 0};
 
 Boolean press_filter(DialogRef d, EventRecord* e, DialogItemIndex*) {
-    if (e->what == mouseDown) {
-        WindowRef w = nullptr;
-        FindWindow(e->where, &w);
-        if (w == GetDialogWindow(d)) {
-            SetPortDialogPort(d);
-            g_press = e->where;
-            GlobalToLocal(&g_press);
-        }
-    }
+    if (e->what == mouseDown) dialog_press_at(d, *e, &g_press, nullptr);
     return false;
 }
 

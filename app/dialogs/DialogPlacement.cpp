@@ -301,3 +301,16 @@ void frame_the_titled_box(DialogRef dialog, Rect box, short item, bool titled) {
     QDFlushPortBuffer(GetDialogPort(dialog), nullptr);
     SetPort(saved);
 }
+
+bool dialog_press_at(DialogRef dialog, const EventRecord& press, Point* local, WindowRef* other) {
+    WindowRef w = nullptr;
+    FindWindow(press.where, &w);
+    if (w != GetDialogWindow(dialog)) {
+        if (other) *other = w;
+        return false;
+    }
+    SetPortDialogPort(dialog);
+    *local = press.where;
+    GlobalToLocal(local);
+    return true;
+}

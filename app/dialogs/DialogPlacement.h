@@ -55,3 +55,8 @@ void PutShortIText(DialogRef dialog, short item, short value);
 void PutFloatIText(DialogRef dialog, short item, float value, short decimals);
 void PutDoubleITextPrec(DialogRef dialog, short item, double value, short decimals);
 void PutDoubleIText(DialogRef dialog, short item, double value);
+
+// A press for a modal dialog's filter: true when it lies in the dialog's window, *local then the
+// point in it (the mouse may have moved on by the time an item reads it); false when it fell in
+// another window, *other then that window (null over none).
+bool dialog_press_at(DialogRef dialog, const EventRecord& press, Point* local, WindowRef* other);

@@ -310,12 +310,7 @@ Boolean impasto_filter(DialogRef d, EventRecord* e, DialogItemIndex* item) {
     }
     if (e->what == mouseDown) {
         WindowRef w = nullptr;
-        FindWindow(e->where, &w);
-        if (w == GetDialogWindow(d)) {
-            SetPortDialogPort(d);
-            g_press = e->where;
-            GlobalToLocal(&g_press);
-        } else {
+        if (!dialog_press_at(d, *e, &g_press, &w)) {
             if (g_delegate && g && w == g->doc->window && g_delegate->presses() == g_presses_seen)
                 g_delegate->doMouseDown(DocEvent(*e, false, true));
             g_presses_seen = g_delegate ? g_delegate->presses() : 0;
