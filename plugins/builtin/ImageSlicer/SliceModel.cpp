@@ -28,6 +28,19 @@ std::string index_string(short list, short item) {
     return from_pascal(text);
 }
 
+// The automatic names' prefix, read once it is there: renumbering renames every cell after a
+// new or removed line.
+const std::string& auto_name_prefix() {
+    static std::string prefix;
+    static bool read = false;
+    if (!read) {
+        unsigned char text[256] = {};
+        read = GetIndexString(text, kNameStrings, 1);
+        prefix = from_pascal(text);
+    }
+    return prefix;
+}
+
 // '/' and NUL would lead a name out of its folder or cut it short.
 std::string plain_name(const std::string& name) {
     std::string out = name;
@@ -145,7 +158,7 @@ void SliceData::FreeOptions() {
 
 void SliceData::SetSliceIndex(int16_t n) {
     sliceIndex = n;
-    if (autoName) set_pascal(fileName, kSliceTextMax, index_string(kNameStrings, 1) + std::to_string(n));
+    if (autoName) set_pascal(fileName, kSliceTextMax, auto_name_prefix() + std::to_string(n));
 }
 
 void SliceData::SetSliceFileType(int16_t t) {
@@ -158,7 +171,8 @@ void SliceData::SetSliceFileType(int16_t t) {
 
 bool SliceData::SetFileName(const std::string& name) {
     const std::string plain = plain_name(name.substr(0, kSliceTextMax));
-    if (is_refused_file_name(reinterpret_cast<const unsigned char*>(plain.data()), plain.size())) return false;
+    if (plain.empty() || is_refused_file_name(reinterpret_cast<const unsigned char*>(plain.data()), plain.size()))
+        return false;
     set_pascal(fileName, kSliceTextMax, plain);
     autoName = false;
     return true;
@@ -406,6 +420,7 @@ AIErr InstanceData::AddPointInTheWeb(int16_t x, int16_t y) {
         const int32_t at = insertion_place(*verticalPoints, x);
         if (at) {
             const int32_t rows = NbRows(), old_columns = NbCols();
+            if (NbSlices() + rows > kMaxSlices) return kCantErr;
             if (!verticalPoints->PreAllocate(count + 1, false) || !slices->PreAllocate(NbSlices() + rows))
                 return kOutOfMemoryErr;
             verticalPoints->InsertBeforeValue(at, x);
@@ -425,6 +440,7 @@ AIErr InstanceData::AddPointInTheWeb(int16_t x, int16_t y) {
         const int32_t at = insertion_place(*horizontalPoints, y);
         if (at) {
             const int32_t columns = NbCols();
+            if (NbSlices() + columns > kMaxSlices) return kCantErr;
             if (!horizontalPoints->PreAllocate(count + 1, false) || !slices->PreAllocate(NbSlices() + columns))
                 return kOutOfMemoryErr;
             horizontalPoints->InsertBeforeValue(at, y);

@@ -48,6 +48,8 @@ extern slicer_suites suites;
 // Pascal strings: a cell's texts hold at most 254 characters, paths 255.
 constexpr int kSliceTextMax = 254;
 constexpr int kPathMax = 255;
+// Cells are numbered in 16 bits.
+constexpr int32_t kMaxSlices = 32767;
 
 // Whether a file name stays in its folder once '/' and NUL are replaced: "." and ".." do not.
 bool is_refused_file_name(const unsigned char* text, size_t length);
@@ -71,8 +73,9 @@ public:
     void SetMasterClean() { masterDirty = false; }
     void SetMasterDirty() { masterDirty = true; }
 
-    // The user's texts, cut to 254 characters. A file name's '/' and NUL become '_'; "." and
-    // ".." are refused (false, the name unchanged). A new name ends the automatic naming.
+    // The user's texts, cut to 254 characters. A file name's '/' and NUL become '_'; an empty
+    // name, "." and ".." are refused (false, the name unchanged). A new name ends the automatic
+    // naming.
     bool SetFileName(const std::string& name);
     void SetAltText(const std::string& text);
     void SetUrl(const std::string& text);
@@ -153,7 +156,8 @@ public:
     void RemoveMasterInSlices(int16_t m);
     void GroupSlices(int16_t first, int16_t last);
     // A line through (x, y): a vertical one when 0 < x < W − 1 and none lies there yet, then a
-    // horizontal one likewise. '!MEM' leaves the grid as it was.
+    // horizontal one likewise. '!MEM', and 'CANT' for more cells than 16 bits number, leave
+    // that line out and the grid as it was.
     AIErr AddPointInTheWeb(int16_t x, int16_t y);
     int16_t GetClosestLine(int16_t v, bool horizontal, bool withEdges) const;
     void GetSliceInfoByCoord(int16_t x, int16_t y, int16_t* cell, int16_t* row, int16_t* column) const;

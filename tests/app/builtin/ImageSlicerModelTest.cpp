@@ -75,6 +75,23 @@ TEST_F(ImageSlicerModel, LinesSplitTheLayerIntoCellsMeasuredWithTheirLinePixels)
     }
     d.GetSliceRect(1, 3, &r);
     EXPECT_EQ(r.right, 299);
+    // No more cells than their 16-bit numbers reach.
+    // A stored grid of 181 x 181 cells of no image, then a line more.
+    std::vector<UInt8> block(14);
+    set16(block, 6, 181);
+    set16(block, 8, 181);
+    set16(block, 10, 181 * 181);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int v = 1; v <= 180; ++v) block.insert(block.end(), {UInt8(0), UInt8(v)});
+    for (int i = 1; i <= 181 * 181; ++i)
+        block.insert(block.end(), {UInt8(i >> 8), UInt8(i), 0, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+    InstanceData wide;
+    wide.SetLayerSize(300, 300);
+    ASSERT_EQ(wide.UnPackData(block.data(), int32_t(block.size())), kNoErr);
+    ASSERT_EQ(wide.NbSlices(), 181 * 181);
+    EXPECT_EQ(wide.AddPointInTheWeb(200, 0), kCantErr);
+    EXPECT_EQ(wide.NbCols(), 181);
+    ExpectConsistent(wide);
 
     // The nearest line, a tie keeping the lower number; without edges only the lines count.
     const struct {
@@ -213,6 +230,7 @@ TEST_F(ImageSlicerModel, FileNamesCarryTheStateSuffixOnlyWithRolloversAndStayInT
     EXPECT_EQ(s.GetFileName(), "a_b");
     EXPECT_FALSE(s.SetFileName(".."));
     EXPECT_FALSE(s.SetFileName("."));
+    EXPECT_FALSE(s.SetFileName(""));
     EXPECT_EQ(s.GetFileName(), "a_b");
     EXPECT_FALSE(s.autoName);
     s.SetSliceIndex(4);
