@@ -257,20 +257,19 @@ void InstanceData::AllocateVars() {
 }
 
 void InstanceData::InitFloaterAttributes(void* layer) {
+    // A suite without one of these calls leaves its field as it was.
+    const ZVTPictureSuite* picture = suites.picture;
+    const ZVTPluginFloaterSuite* floaters = suites.floater;
     floater = layer;
-    if (suites.picture) {
-        suites.picture->GetFloaterResultPicture(layer, &resultPicture);
-        suites.picture->GetFloaterBasePicture(layer, &basePicture);
-    }
+    if (picture && picture->GetFloaterResultPicture) picture->GetFloaterResultPicture(layer, &resultPicture);
+    if (picture && picture->GetFloaterBasePicture) picture->GetFloaterBasePicture(layer, &basePicture);
     void* document = nullptr;
-    if (suites.floater && suites.floater->GetParentCanvas) suites.floater->GetParentCanvas(layer, &document);
-    if (suites.picture && document) suites.picture->GetPictureSize(document, &documentHeight, &documentWidth);
-    if (suites.picture) suites.picture->GetCurrentCanvas(&currentCanvas);
+    if (floaters && floaters->GetParentCanvas) floaters->GetParentCanvas(layer, &document);
+    if (picture && picture->GetPictureSize && document) picture->GetPictureSize(document, &documentHeight, &documentWidth);
+    if (picture && picture->GetCurrentCanvas) picture->GetCurrentCanvas(&currentCanvas);
     PFloaterRect global{}, size{};
-    if (suites.floater) {
-        suites.floater->GetGlobalRect(layer, &global);
-        suites.floater->GetSize(layer, &size);
-    }
+    if (floaters && floaters->GetGlobalRect) floaters->GetGlobalRect(layer, &global);
+    if (floaters && floaters->GetSize) floaters->GetSize(layer, &size);
     globalRect = Rect{global.top, global.left, global.bottom, global.right};
     sizeRect = Rect{size.top, size.left, size.bottom, size.right};
     attributesReady = true;

@@ -103,6 +103,25 @@ TEST_F(ImageSlicerModel, LinesSplitTheLayerIntoCellsMeasuredWithTheirLinePixels)
     EXPECT_EQ(d.GetClosestLine(10, true, false), -1) << "no horizontal line";
 }
 
+TEST_F(ImageSlicerModel, TheLayersSizesAndPlaceComeFromTheHost) {
+    slicer_test_host::install(layer, 40, 60);
+    InstanceData d;
+    int marker = 0;
+    d.InitFloaterAttributes(&marker);
+    EXPECT_TRUE(d.attributesReady);
+    EXPECT_EQ(d.floater, &marker);
+    EXPECT_EQ(d.resultPicture, &layer);
+    EXPECT_EQ(d.layerHeight, 40);
+    EXPECT_EQ(d.layerWidth, 60);
+    EXPECT_EQ(d.documentHeight, 80);
+    EXPECT_EQ(d.documentWidth, 90);
+    EXPECT_EQ(d.globalRect.top, 5);
+    EXPECT_EQ(d.globalRect.left, 7);
+    EXPECT_FALSE(d.contentReady);
+    EXPECT_TRUE(d.capitals) << "a new grid writes capitals";
+    EXPECT_FALSE(d.rollovers);
+}
+
 TEST_F(ImageSlicerModel, GroupsAreAnchoredAtTheirFirstCellAndGrowWithLinesThroughThem) {
     InstanceData d;
     Make(d, 300, 300, {100, 200}, {100, 200});

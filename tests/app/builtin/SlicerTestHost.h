@@ -56,6 +56,26 @@ inline AIErr put_column(void* picture, int16_t plane, int16_t row, int16_t colum
     for (int i = 0; i < count; ++i) current->at(row + i, column) = b[i];
     return kNoErr;
 }
+// The layer lies at (5, 7) of a document 80 x 90.
+inline int document = 0;
+inline AIErr parent(void*, void** out) {
+    *out = &document;
+    return kNoErr;
+}
+inline AIErr picture_size(void* picture, int16_t* height, int16_t* width) {
+    if (picture != &document) return kBadParameterErr;
+    *height = 80;
+    *width = 90;
+    return kNoErr;
+}
+inline AIErr size(void*, PFloaterRect* r) {
+    *r = PFloaterRect{0, 0, int16_t(current->rows), int16_t(current->columns)};
+    return kNoErr;
+}
+inline AIErr global_rect(void*, PFloaterRect* r) {
+    *r = PFloaterRect{5, 7, int16_t(5 + current->rows), int16_t(7 + current->columns)};
+    return kNoErr;
+}
 inline ZVTPictureSuite picture_suite() {
     ZVTPictureSuite s{};
     s.GetFloaterResultPicture = result_picture;
@@ -63,6 +83,7 @@ inline ZVTPictureSuite picture_suite() {
     s.PutPictureRow = put_row;
     s.GetPictureColumn = get_column;
     s.PutPictureColumn = put_column;
+    s.GetPictureSize = picture_size;
     return s;
 }
 inline const ZVTPictureSuite kPicture = picture_suite();
@@ -74,6 +95,9 @@ inline AIErr redraw(void*, const PFloaterRect* r) {
 inline ZVTPluginFloaterSuite floater_suite() {
     ZVTPluginFloaterSuite s{};
     s.Redraw = redraw;
+    s.GetParentCanvas = parent;
+    s.GetSize = size;
+    s.GetGlobalRect = global_rect;
     return s;
 }
 inline const ZVTPluginFloaterSuite kFloater = floater_suite();
