@@ -31,30 +31,31 @@ inline AIErr result_picture(void*, void** out) {
     *out = current;
     return kNoErr;
 }
-inline bool inside(int row, int column, int count, bool along_row) {
-    if (row < 0 || column < 0 || count < 0) return false;
-    return along_row ? row < current->rows && column + count <= current->columns
-                     : column < current->columns && row + count <= current->rows;
+// A run of pixels along a row or down a column, read into out or written from in.
+inline AIErr run(void* picture, int plane, int row, int column, int count, bool along_row, uint32_t* out,
+                 const uint32_t* in) {
+    const bool inside = row >= 0 && column >= 0 && count >= 0 &&
+                        (along_row ? row < current->rows && column + count <= current->columns
+                                   : column < current->columns && row + count <= current->rows);
+    if (picture != current || plane != 0 || !inside) return kBadParameterErr;
+    for (int i = 0; i < count; ++i) {
+        uint32_t& p = along_row ? current->at(row, column + i) : current->at(row + i, column);
+        if (in) p = in[i];
+        else out[i] = p;
+    }
+    return kNoErr;
 }
 inline AIErr get_row(void* picture, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count, uint32_t* b) {
-    if (picture != current || plane != 0 || !inside(row, column, count, true)) return kBadParameterErr;
-    std::memcpy(b, &current->at(row, column), size_t(count) * 4);
-    return kNoErr;
+    return run(picture, plane, row, column, count, true, b, nullptr);
 }
 inline AIErr put_row(void* picture, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count, const uint32_t* b) {
-    if (picture != current || plane != 0 || !inside(row, column, count, true)) return kBadParameterErr;
-    std::memcpy(&current->at(row, column), b, size_t(count) * 4);
-    return kNoErr;
+    return run(picture, plane, row, column, count, true, nullptr, b);
 }
 inline AIErr get_column(void* picture, int16_t plane, int16_t row, int16_t column, int16_t count, uint32_t* b) {
-    if (picture != current || plane != 0 || !inside(row, column, count, false)) return kBadParameterErr;
-    for (int i = 0; i < count; ++i) b[i] = current->at(row + i, column);
-    return kNoErr;
+    return run(picture, plane, row, column, count, false, b, nullptr);
 }
 inline AIErr put_column(void* picture, int16_t plane, int16_t row, int16_t column, int16_t count, const uint32_t* b) {
-    if (picture != current || plane != 0 || !inside(row, column, count, false)) return kBadParameterErr;
-    for (int i = 0; i < count; ++i) current->at(row + i, column) = b[i];
-    return kNoErr;
+    return run(picture, plane, row, column, count, false, nullptr, b);
 }
 // The layer lies at (5, 7) of a document 80 x 90.
 inline int document = 0;
