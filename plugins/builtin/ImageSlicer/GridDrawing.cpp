@@ -34,26 +34,30 @@ void dash(uint32_t* buffer, int16_t start, int16_t count, uint32_t word) {
 
 }  // namespace
 
-void PutRowDashed(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer, uint32_t word) {
+void PutRowDashed(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer,
+                  uint32_t word) {
     if (row < 0 || row >= d.layerHeight || !clip(d.layerWidth, column, count)) return;
     dash(buffer, column, count, word);
     suites.picture->PutPictureRow(d.resultPicture, 0, row, column, count, buffer);
 }
 
-void PutColDashed(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer, uint32_t word) {
+void PutColDashed(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer,
+                  uint32_t word) {
     if (column < 0 || column >= d.layerWidth || !clip(d.layerHeight, row, count)) return;
     dash(buffer, row, count, word);
     suites.picture->PutPictureColumn(d.resultPicture, 0, row, column, count, buffer);
 }
 
-void PutRow(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer, uint32_t mask) {
+void PutRow(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer,
+            uint32_t mask) {
     if (row < 0 || row >= d.layerHeight || !clip(d.layerWidth, column, count)) return;
     suites.picture->GetPictureRow(d.resultPicture, 0, row, column, count, buffer);
     for (int32_t i = 0; i < count; ++i) buffer[i] ^= mask;
     suites.picture->PutPictureRow(d.resultPicture, 0, row, column, count, buffer);
 }
 
-void PutCol(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer, uint32_t mask) {
+void PutCol(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer,
+            uint32_t mask) {
     if (column < 0 || column >= d.layerWidth || !clip(d.layerHeight, row, count)) return;
     suites.picture->GetPictureColumn(d.resultPicture, 0, row, column, count, buffer);
     for (int32_t i = 0; i < count; ++i) buffer[i] ^= mask;
@@ -61,7 +65,8 @@ void PutCol(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_
 }
 
 namespace {
-AIErr fill(InstanceData& d, int32_t top, int32_t left, int32_t bottom, int32_t right, uint32_t word) {
+AIErr fill(InstanceData& d, int32_t top, int32_t left, int32_t bottom, int32_t right,
+           uint32_t word) {
     top = std::max<int32_t>(top, 0);
     left = std::max<int32_t>(left, 0);
     bottom = std::min<int32_t>(bottom, d.layerHeight);
@@ -71,7 +76,8 @@ AIErr fill(InstanceData& d, int32_t top, int32_t left, int32_t bottom, int32_t r
     if (!row) return kOutOfMemoryErr;
     std::fill(row.get(), row.get() + (right - left), word);
     for (int32_t v = top; v < bottom; ++v)
-        suites.picture->PutPictureRow(d.resultPicture, 0, int16_t(v), int16_t(left), int16_t(right - left), row.get());
+        suites.picture->PutPictureRow(d.resultPicture, 0, int16_t(v), int16_t(left),
+                                      int16_t(right - left), row.get());
     return kNoErr;
 }
 }  // namespace
@@ -113,7 +119,8 @@ AIErr FillFloater(InstanceData& d, void* layer, const Rect& r) {
         const Rect clipped{std::max(inside.top, r.top), std::max(inside.left, r.left),
                            std::min<int16_t>(inside.bottom, int16_t(r.bottom - 1)),
                            std::min<int16_t>(inside.right, int16_t(r.right - 1))};
-        if (clipped.top <= clipped.bottom && clipped.left <= clipped.right) DrawFullRect(d, clipped);
+        if (clipped.top <= clipped.bottom && clipped.left <= clipped.right)
+            DrawFullRect(d, clipped);
     }
     return kNoErr;
 }
@@ -128,7 +135,8 @@ AIErr DrawRectangle(InstanceData& d, const Rect& r, uint32_t mask) {
     if (r.bottom != r.top) PutRow(d, r.bottom, r.left, int16_t(width), buffer.get(), mask);
     if (height > 2) {
         PutCol(d, int16_t(r.top + 1), r.left, int16_t(height - 2), buffer.get(), mask);
-        if (r.right != r.left) PutCol(d, int16_t(r.top + 1), r.right, int16_t(height - 2), buffer.get(), mask);
+        if (r.right != r.left)
+            PutCol(d, int16_t(r.top + 1), r.right, int16_t(height - 2), buffer.get(), mask);
     }
     if (suites.floater && suites.floater->Redraw) {
         const PFloaterRect strips[] = {{r.top, r.left, r.bottom, int16_t(r.left + 10)},

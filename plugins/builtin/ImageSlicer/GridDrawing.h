@@ -24,11 +24,15 @@ AIErr ClearFloater(InstanceData& d, void* layer, const Rect& r);
 // Inclusive.
 AIErr DrawFullRect(InstanceData& d, const Rect& r);
 // Dashed runs: the pattern follows the layer coordinate along the run.
-void PutRowDashed(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer, uint32_t word);
-void PutColDashed(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer, uint32_t word);
+void PutRowDashed(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer,
+                  uint32_t word);
+void PutColDashed(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer,
+                  uint32_t word);
 // Runs exclusive-ored with the mask.
-void PutRow(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer, uint32_t mask);
-void PutCol(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer, uint32_t mask);
+void PutRow(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer,
+            uint32_t mask);
+void PutCol(InstanceData& d, int16_t row, int16_t column, int16_t count, uint32_t* buffer,
+            uint32_t mask);
 // The outline of an inclusive rectangle exclusive-ored, then its edges redrawn.
 AIErr DrawRectangle(InstanceData& d, const Rect& r, uint32_t mask);
 

@@ -25,7 +25,8 @@ int16_t slot_size(int16_t element) { return element <= 4 ? element : int16_t((el
 // Pointer arrays need the pointer's alignment, more than the memory manager's plain blocks give.
 constexpr SInt16 kPointerAlignment = 2;  // 8 bytes
 void** new_items(int32_t slots) {
-    return static_cast<void**>(KVmallocAligned(UInt32(slots) * UInt32(sizeof(void*)), kPointerAlignment));
+    return static_cast<void**>(
+        KVmallocAligned(UInt32(slots) * UInt32(sizeof(void*)), kPointerAlignment));
 }
 void free_items(void** items) {
     if (items) KVfreeAligned(items);
@@ -34,7 +35,8 @@ void free_items(void** items) {
 
 // ---- RDArray
 
-RDArray::RDArray(int16_t elementSize) : elementSize_(elementSize), slotSize_(slot_size(elementSize)) {}
+RDArray::RDArray(int16_t elementSize)
+    : elementSize_(elementSize), slotSize_(slot_size(elementSize)) {}
 
 RDArray::~RDArray() { RDfree(data_); }
 
@@ -185,7 +187,8 @@ void RDList::AtPut(int32_t i, void* item) {
 bool RDList::InsertBefore(int32_t i, void* item) {
     if (i < 1 || i > count_ + 1) return false;
     if (count_ == capacity_ && !Resize(rd_grown_capacity(capacity_))) return false;
-    if (i <= count_) RDmemmove(&items_[i], &items_[i - 1], UInt32(count_ - i + 1) * UInt32(sizeof(void*)));
+    if (i <= count_)
+        RDmemmove(&items_[i], &items_[i - 1], UInt32(count_ - i + 1) * UInt32(sizeof(void*)));
     items_[i - 1] = item;
     ++count_;
     return true;
@@ -205,7 +208,8 @@ void RDList::Delete(int32_t i) {
 void RDList::DeleteElementsAt(int32_t i, int32_t n) {
     if (n <= 0) return;
     const int32_t behind = count_ - (i + n - 1);
-    if (behind > 0) RDmemmove(&items_[i - 1], &items_[i - 1 + n], UInt32(behind) * UInt32(sizeof(void*)));
+    if (behind > 0)
+        RDmemmove(&items_[i - 1], &items_[i - 1 + n], UInt32(behind) * UInt32(sizeof(void*)));
     count_ -= n;
 }
 
@@ -261,7 +265,9 @@ bool RDList::PreAllocate(int32_t n) { return n <= count_ || n <= capacity_ || Re
 bool RDList::CopyItems(const RDList& source, int32_t from, int32_t n, int32_t at) {
     if (n <= 0) return true;
     if (count_ + n > capacity_ && !Resize(count_ + n)) return false;
-    if (at <= count_) RDmemmove(&items_[at - 1 + n], &items_[at - 1], UInt32(count_ - at + 1) * UInt32(sizeof(void*)));
+    if (at <= count_)
+        RDmemmove(&items_[at - 1 + n], &items_[at - 1],
+                  UInt32(count_ - at + 1) * UInt32(sizeof(void*)));
     for (int32_t k = 0; k < n; ++k) items_[at - 1 + k] = source.items_[from - 1 + k];
     count_ += n;
     return true;
@@ -285,7 +291,8 @@ void* RDStack::Pop() {
 
 // ---- RDAccumulator
 
-RDAccumulator::RDAccumulator(int16_t elementSize) : elementSize_(elementSize), slotSize_(slot_size(elementSize)) {}
+RDAccumulator::RDAccumulator(int16_t elementSize)
+    : elementSize_(elementSize), slotSize_(slot_size(elementSize)) {}
 
 RDAccumulator::~RDAccumulator() { chunks_.FreeData(&RDfree); }
 
@@ -320,7 +327,8 @@ RDArray* RDAccumulator::MakeRDArray() const {
     int32_t done = 0, length = 1024;
     for (int32_t c = 1; c <= chunks_.GetSize() && done < count_; ++c, length *= 2) {
         const auto* chunk = static_cast<const UInt8*>(chunks_.At(c));
-        for (int32_t k = 0; k < length && done < count_; ++k) array->AtPut(++done, chunk + int32_t(slotSize_) * k);
+        for (int32_t k = 0; k < length && done < count_; ++k)
+            array->AtPut(++done, chunk + int32_t(slotSize_) * k);
     }
     return array;
 }

@@ -94,7 +94,9 @@ public:
     void* GetLast() const { return Last(); }
     void AtPut(int32_t i, void* item);
     bool InsertBefore(int32_t i, void* item);
-    bool InsertAfter(int32_t i, void* item) { return i >= 0 && i <= count_ && InsertBefore(i + 1, item); }
+    bool InsertAfter(int32_t i, void* item) {
+        return i >= 0 && i <= count_ && InsertBefore(i + 1, item);
+    }
     bool InsertLast(void* item) { return InsertBefore(count_ + 1, item); }
     bool EnQueue(void* item) { return InsertLast(item); }
     bool EnQueueFirst(void* item) { return InsertBefore(1, item); }
@@ -158,7 +160,10 @@ private:
 template <class Container>
 class rd_walk {
 public:
-    rd_walk(const Container* c, bool reverse, int32_t start) : c_(c), start_(start), reverse_(reverse) { Reset(); }
+    rd_walk(const Container* c, bool reverse, int32_t start)
+        : c_(c), start_(start), reverse_(reverse) {
+        Reset();
+    }
     void* First() {
         Reset();
         return c_ ? c_->AtCheckedOrZero(index_) : nullptr;

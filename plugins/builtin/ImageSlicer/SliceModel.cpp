@@ -20,7 +20,9 @@ void set_pascal(unsigned char* p, int max, const std::string& text) {
     p[0] = static_cast<unsigned char>(n);
     std::memcpy(p + 1, text.data(), n);
 }
-std::string from_pascal(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string from_pascal(const unsigned char* p) {
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
 
 std::string index_string(short list, short item) {
     unsigned char text[256] = {};
@@ -88,7 +90,8 @@ struct reader {
     }
     uint32_t u32() {
         if (!take(4)) return 0;
-        const uint32_t v = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+        const uint32_t v =
+            (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
         p += 4;
         return v;
     }
@@ -119,7 +122,9 @@ bool is_refused_file_name(const unsigned char* text, size_t length) {
 
 // ---- SliceData
 
-SliceData::SliceData() : options(nullptr), jpegOptions(nullptr), gifOptions(nullptr) { Initialize(); }
+SliceData::SliceData() : options(nullptr), jpegOptions(nullptr), gifOptions(nullptr) {
+    Initialize();
+}
 
 void SliceData::Initialize() {
     sliceIndex = 1;
@@ -165,13 +170,16 @@ void SliceData::SetSliceFileType(int16_t t) {
     if (t == sliceFileType) return;
     FreeOptions();
     sliceFileType = t;
-    if (t == kSliceJpeg) options = jpegOptions = new JpegOptions;
-    else if (t == kSliceGif) options = gifOptions = new GifSliceOptions;
+    if (t == kSliceJpeg)
+        options = jpegOptions = new JpegOptions;
+    else if (t == kSliceGif)
+        options = gifOptions = new GifSliceOptions;
 }
 
 bool SliceData::SetFileName(const std::string& name) {
     const std::string plain = plain_name(name.substr(0, kSliceTextMax));
-    if (plain.empty() || is_refused_file_name(reinterpret_cast<const unsigned char*>(plain.data()), plain.size()))
+    if (plain.empty() ||
+        is_refused_file_name(reinterpret_cast<const unsigned char*>(plain.data()), plain.size()))
         return false;
     set_pascal(fileName, kSliceTextMax, plain);
     autoName = false;
@@ -192,7 +200,8 @@ std::string SliceData::GetFileNameWithState(int16_t state, bool rollovers) const
 }
 
 std::string SliceData::GetCompleteFileName(int16_t state, bool rollovers) const {
-    const int t = sliceFileType >= kSliceJpeg && sliceFileType <= kSliceTiff ? sliceFileType - 1 : 0;
+    const int t =
+        sliceFileType >= kSliceJpeg && sliceFileType <= kSliceTiff ? sliceFileType - 1 : 0;
     return GetFileNameWithState(state, rollovers) + kExtensions[t];
 }
 
@@ -261,11 +270,14 @@ void InstanceData::InitFloaterAttributes(void* layer) {
     const ZVTPictureSuite* picture = suites.picture;
     const ZVTPluginFloaterSuite* floaters = suites.floater;
     floater = layer;
-    if (picture && picture->GetFloaterResultPicture) picture->GetFloaterResultPicture(layer, &resultPicture);
-    if (picture && picture->GetFloaterBasePicture) picture->GetFloaterBasePicture(layer, &basePicture);
+    if (picture && picture->GetFloaterResultPicture)
+        picture->GetFloaterResultPicture(layer, &resultPicture);
+    if (picture && picture->GetFloaterBasePicture)
+        picture->GetFloaterBasePicture(layer, &basePicture);
     void* document = nullptr;
     if (floaters && floaters->GetParentCanvas) floaters->GetParentCanvas(layer, &document);
-    if (picture && picture->GetPictureSize && document) picture->GetPictureSize(document, &documentHeight, &documentWidth);
+    if (picture && picture->GetPictureSize && document)
+        picture->GetPictureSize(document, &documentHeight, &documentWidth);
     if (picture && picture->GetCurrentCanvas) picture->GetCurrentCanvas(&currentCanvas);
     PFloaterRect global{}, size{};
     if (floaters && floaters->GetGlobalRect) floaters->GetGlobalRect(layer, &global);
@@ -392,7 +404,8 @@ void InstanceData::GroupSlices(int16_t first, int16_t last) {
     const int32_t columns = NbCols();
     if (first < 1 || last < 1 || first > NbSlices() || last > NbSlices()) return;
     const int32_t r1 = (first - 1) / columns + 1, c1 = (first - 1) % columns + 1;
-    const int32_t r2 = std::max(r1, (last - 1) / columns + 1), c2 = std::max(c1, (last - 1) % columns + 1);
+    const int32_t r2 = std::max(r1, (last - 1) / columns + 1),
+                  c2 = std::max(c1, (last - 1) % columns + 1);
     if (r1 == r2 && c1 == c2) return;
     for (int32_t r = r1; r <= r2; ++r)
         for (int32_t c = c1; c <= c2; ++c)
@@ -420,7 +433,8 @@ AIErr InstanceData::AddPointInTheWeb(int16_t x, int16_t y) {
         if (at) {
             const int32_t rows = NbRows(), old_columns = NbCols();
             if (NbSlices() + rows > kMaxSlices) return kCantErr;
-            if (!verticalPoints->PreAllocate(count + 1, false) || !slices->PreAllocate(NbSlices() + rows))
+            if (!verticalPoints->PreAllocate(count + 1, false) ||
+                !slices->PreAllocate(NbSlices() + rows))
                 return kOutOfMemoryErr;
             verticalPoints->InsertBeforeValue(at, x);
             // The new line splits old column `at`: each row gets a copy of that column's cell.
@@ -430,7 +444,8 @@ AIErr InstanceData::AddPointInTheWeb(int16_t x, int16_t y) {
                 for (int32_t k = 1; k <= at; ++k, ++p) Renumber(p, GetSlice(p)->sliceIndex);
                 slices->InsertBefore(p, new SliceData(*GetSlice(p - 1), int16_t(p)));
                 ++p;
-                for (int32_t k = at + 1; k <= old_columns; ++k, ++p) Renumber(p, GetSlice(p)->sliceIndex);
+                for (int32_t k = at + 1; k <= old_columns; ++k, ++p)
+                    Renumber(p, GetSlice(p)->sliceIndex);
             }
         }
     }
@@ -440,16 +455,19 @@ AIErr InstanceData::AddPointInTheWeb(int16_t x, int16_t y) {
         if (at) {
             const int32_t columns = NbCols();
             if (NbSlices() + columns > kMaxSlices) return kCantErr;
-            if (!horizontalPoints->PreAllocate(count + 1, false) || !slices->PreAllocate(NbSlices() + columns))
+            if (!horizontalPoints->PreAllocate(count + 1, false) ||
+                !slices->PreAllocate(NbSlices() + columns))
                 return kOutOfMemoryErr;
             horizontalPoints->InsertBeforeValue(at, y);
             // The new row at + 1 repeats row at; the rows below it are renumbered.
             StartChangeMasterInSlices();
             for (int32_t c = 1; c <= columns; ++c) {
                 const int32_t p = at * columns + c;
-                slices->InsertBefore(p, new SliceData(*GetSlice((at - 1) * columns + c), int16_t(p)));
+                slices->InsertBefore(p,
+                                     new SliceData(*GetSlice((at - 1) * columns + c), int16_t(p)));
             }
-            for (int32_t p = (at + 1) * columns + 1; p <= NbSlices(); ++p) Renumber(p, GetSlice(p)->sliceIndex);
+            for (int32_t p = (at + 1) * columns + 1; p <= NbSlices(); ++p)
+                Renumber(p, GetSlice(p)->sliceIndex);
         }
     }
     return kNoErr;
@@ -463,7 +481,8 @@ int16_t InstanceData::GetClosestLine(int16_t v, bool horizontal, bool withEdges)
     int16_t best = -1;
     int32_t best_distance = 0;
     for (int32_t n = from; n <= to; ++n) {
-        const int32_t d = std::abs((horizontal ? GetHorizontalPoint(n) : GetVerticalPoint(n)) - int32_t(v));
+        const int32_t d =
+            std::abs((horizontal ? GetHorizontalPoint(n) : GetVerticalPoint(n)) - int32_t(v));
         if (best < 0 || d < best_distance) {
             best = int16_t(n);
             best_distance = d;
@@ -472,7 +491,8 @@ int16_t InstanceData::GetClosestLine(int16_t v, bool horizontal, bool withEdges)
     return best;
 }
 
-void InstanceData::GetSliceInfoByCoord(int16_t x, int16_t y, int16_t* cell, int16_t* row, int16_t* column) const {
+void InstanceData::GetSliceInfoByCoord(int16_t x, int16_t y, int16_t* cell, int16_t* row,
+                                       int16_t* column) const {
     int16_t c = 1, r = 1;
     for (int32_t n = 1; n < NbCols(); ++n)
         if (verticalPoints->Get(n) < x) ++c;
@@ -594,7 +614,9 @@ std::string InstanceData::GetRelativePath() const {
 }
 
 namespace {
-bool sound_path(const std::string& path) { return path.size() <= size_t(kPathMax) && path.find('\0') == std::string::npos; }
+bool sound_path(const std::string& path) {
+    return path.size() <= size_t(kPathMax) && path.find('\0') == std::string::npos;
+}
 }  // namespace
 
 bool InstanceData::SetImagesFolderPath(const std::string& path) {
@@ -611,7 +633,8 @@ bool InstanceData::SetHtmlFilePath(const std::string& path) {
 
 bool InstanceData::SetHtmlFile(const std::string& folder, const std::string& name) {
     const std::string plain = plain_name(name);
-    if (plain.empty() || is_refused_file_name(reinterpret_cast<const unsigned char*>(plain.data()), plain.size()))
+    if (plain.empty() ||
+        is_refused_file_name(reinterpret_cast<const unsigned char*>(plain.data()), plain.size()))
         return false;
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
@@ -624,7 +647,8 @@ std::string InstanceData::HtmlFilePath() const { return from_pascal(htmlFilePath
 // ---- Packed data
 
 int32_t InstanceData::PackedSize() const {
-    int32_t size = 12 + (imagesFolderPath[0] + 1) + (htmlFilePath[0] + 1) + 2 * (NbRows() - 1) + 2 * (NbCols() - 1);
+    int32_t size = 12 + (imagesFolderPath[0] + 1) + (htmlFilePath[0] + 1) + 2 * (NbRows() - 1) +
+                   2 * (NbCols() - 1);
     for (int32_t i = 1; i <= NbSlices(); ++i) size += GetSlice(i)->SliceDataSize();
     return size;
 }
@@ -671,11 +695,13 @@ bool read_lines(reader& in, int32_t count, int16_t extent, shortArray* out) {
 bool read_slice(reader& in, int32_t position, const SliceDataList& before, SliceData& cell) {
     const int16_t index = in.s16(), master = in.s16(), type = in.s16(), states = in.s16();
     const UInt8 auto_name = in.u8();
-    if (!in.ok || index != position || type < kSliceNoImage || type > kSliceTiff || states < 0 || states > 2)
+    if (!in.ok || index != position || type < kSliceNoImage || type > kSliceTiff || states < 0 ||
+        states > 2)
         return false;
     // A member's master lies before it and masters itself.
     if (master != 0 && master != position &&
-        (master < 1 || master > position || static_cast<SliceData*>(before.At(master))->master != master))
+        (master < 1 || master > position ||
+         static_cast<SliceData*>(before.At(master))->master != master))
         return false;
     cell.sliceIndex = index;
     cell.master = master;
@@ -723,7 +749,8 @@ AIErr InstanceData::UnPackData(const UInt8* block, int32_t size) {
     const bool stored_capitals = in.u8() != 0;
     const bool stored_shared = in.u8() != 0;
     const int16_t columns = in.s16(), rows = in.s16(), count = in.s16();
-    if (columns < 1 || rows < 1 || int32_t(columns) * rows != count || state < 0 || state > 2) return kBadParameterErr;
+    if (columns < 1 || rows < 1 || int32_t(columns) * rows != count || state < 0 || state > 2)
+        return kBadParameterErr;
     horizontalPoints = new shortArray;
     verticalPoints = new shortArray;
     slices = new SliceDataList;
@@ -733,7 +760,8 @@ AIErr InstanceData::UnPackData(const UInt8* block, int32_t size) {
     };
     unsigned char folder[256], page[256];
     if (!in.pascal(folder, kPathMax) || !in.pascal(page, kPathMax)) return refuse(kBadParameterErr);
-    if (std::memchr(folder + 1, 0, folder[0]) || std::memchr(page + 1, 0, page[0])) return refuse(kBadParameterErr);
+    if (std::memchr(folder + 1, 0, folder[0]) || std::memchr(page + 1, 0, page[0]))
+        return refuse(kBadParameterErr);
     if (!read_lines(in, rows - 1, attributesReady ? layerHeight : 0, horizontalPoints) ||
         !read_lines(in, columns - 1, attributesReady ? layerWidth : 0, verticalPoints))
         return refuse(kBadParameterErr);

@@ -135,7 +135,9 @@ public:
     void ClearContent();
 
     int16_t NbCols() const { return verticalPoints ? int16_t(verticalPoints->GetSize() + 1) : 0; }
-    int16_t NbRows() const { return horizontalPoints ? int16_t(horizontalPoints->GetSize() + 1) : 0; }
+    int16_t NbRows() const {
+        return horizontalPoints ? int16_t(horizontalPoints->GetSize() + 1) : 0;
+    }
     int16_t NbSlices() const { return slices ? int16_t(slices->GetSize()) : 0; }
     SliceData* GetSlice(int32_t i) const { return static_cast<SliceData*>(slices->At(i)); }
     SliceData* GetSlice(int32_t r, int32_t c) const { return GetSlice((r - 1) * NbCols() + c); }
@@ -160,7 +162,8 @@ public:
     // that line out and the grid as it was.
     AIErr AddPointInTheWeb(int16_t x, int16_t y);
     int16_t GetClosestLine(int16_t v, bool horizontal, bool withEdges) const;
-    void GetSliceInfoByCoord(int16_t x, int16_t y, int16_t* cell, int16_t* row, int16_t* column) const;
+    void GetSliceInfoByCoord(int16_t x, int16_t y, int16_t* cell, int16_t* row,
+                             int16_t* column) const;
     // Inclusive rectangles: of a cell or its whole group, and from one cell to another; the
     // interior ones leave out the two pixels of every line.
     void GetSliceRect(int16_t i, Rect* rect) const;

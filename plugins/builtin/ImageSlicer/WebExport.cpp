@@ -53,7 +53,9 @@ std::string format(const char* pattern, long a, long b = 0) {
 bool document_rect(const InstanceData& d, int16_t i, PackRect* out) {
     Rect r;
     d.GetSliceRect(i, &r);
-    const auto clamp = [](int32_t v, int32_t high) { return int16_t(std::clamp<int32_t>(v, 0, high)); };
+    const auto clamp = [](int32_t v, int32_t high) {
+        return int16_t(std::clamp<int32_t>(v, 0, high));
+    };
     const int32_t dh = d.documentHeight > 0 ? d.documentHeight : d.layerHeight;
     const int32_t dw = d.documentWidth > 0 ? d.documentWidth : d.layerWidth;
     out->top = clamp(r.top + d.globalRect.top, dh - 1);
@@ -64,7 +66,8 @@ bool document_rect(const InstanceData& d, int16_t i, PackRect* out) {
 }
 
 bool exported(const InstanceData& d, const SliceData& s) {
-    return s.IsMaster() && s.rolloverStates >= d.exportCurrentState && s.sliceFileType != kSliceNoImage;
+    return s.IsMaster() && s.rolloverStates >= d.exportCurrentState &&
+           s.sliceFileType != kSliceNoImage;
 }
 
 void share_table(const InstanceData& d, SliceData& s) {
@@ -74,13 +77,14 @@ void share_table(const InstanceData& d, SliceData& s) {
 void redraw_grid(InstanceData& d) {
     FillFloater(d, d.floater, d.sizeRect);
     if (suites.floater && suites.floater->Redraw) {
-        const PFloaterRect all{d.sizeRect.top, d.sizeRect.left, d.sizeRect.bottom, d.sizeRect.right};
+        const PFloaterRect all{d.sizeRect.top, d.sizeRect.left, d.sizeRect.bottom,
+                               d.sizeRect.right};
         suites.floater->Redraw(d.floater, &all);
     }
 }
 
 bool is_folder(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -105,7 +109,8 @@ std::string script_escaped(const std::string& text) {
     char piece[16];
     for (size_t i = 0; i < text.size();) {
         const uint32_t cp = next_code_point(text, i);
-        if (cp == '\\' || cp == '"' || cp == '\'' || cp == '<' || cp == '>' || cp == '&' || cp < 0x20 || cp == 0x7F) {
+        if (cp == '\\' || cp == '"' || cp == '\'' || cp == '<' || cp == '>' || cp == '&' ||
+            cp < 0x20 || cp == 0x7F) {
             std::snprintf(piece, sizeof piece, "\\x%02X", unsigned(cp));
             out += piece;
         } else if (cp < 0x80) {
@@ -115,7 +120,8 @@ std::string script_escaped(const std::string& text) {
             out += piece;
         } else {
             const uint32_t v = cp - 0x10000;
-            std::snprintf(piece, sizeof piece, "\\u%04X\\u%04X", unsigned(0xD800 + (v >> 10)), unsigned(0xDC00 + (v & 0x3FF)));
+            std::snprintf(piece, sizeof piece, "\\u%04X\\u%04X", unsigned(0xD800 + (v >> 10)),
+                          unsigned(0xDC00 + (v & 0x3FF)));
             out += piece;
         }
     }
@@ -137,7 +143,8 @@ std::string url_path(const std::string& path) {
 }
 
 std::string ChangeNameIfNumber(const std::string& tested, const std::string& changed) {
-    const bool digits = std::all_of(tested.begin(), tested.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        std::all_of(tested.begin(), tested.end(), [](char c) { return c >= '0' && c <= '9'; });
     return digits ? "i" + changed : changed;
 }
 
@@ -156,7 +163,8 @@ void PrepareColorTable(InstanceData& d) {
 AIErr ExportFiles(InstanceData& d) {
     ClearFloater(d, d.floater, d.sizeRect);
     if (suites.floater && suites.floater->Redraw) {
-        const PFloaterRect all{d.sizeRect.top, d.sizeRect.left, d.sizeRect.bottom, d.sizeRect.right};
+        const PFloaterRect all{d.sizeRect.top, d.sizeRect.left, d.sizeRect.bottom,
+                               d.sizeRect.right};
         suites.floater->Redraw(d.floater, &all);
     }
     const std::string folder = d.ImagesFolderPath();
@@ -173,11 +181,13 @@ AIErr ExportFiles(InstanceData& d) {
         if (!document_rect(d, i, &r)) continue;
         const PPFileType type = PPFileType(s.sliceFileType);
         if (s.sliceFileType == kSliceJpeg && s.jpegOptions) {
-            const JPEGPackOptions o{s.jpegOptions->quality, s.jpegOptions->smoothing, uint8_t(s.jpegOptions->progressive)};
+            const JPEGPackOptions o{s.jpegOptions->quality, s.jpegOptions->smoothing,
+                                    uint8_t(s.jpegOptions->progressive)};
             suites.pack->SetExportOptions(type, &o);
         } else if (s.sliceFileType == kSliceGif && s.gifOptions) {
             const GifSliceOptions& g = *s.gifOptions;
-            const GifOptions o{g.bits, g.diffuse, g.transparent, g.wwwGray, g.interlace, g.sharedTable};
+            const GifOptions o{g.bits,    g.diffuse,   g.transparent,
+                               g.wwwGray, g.interlace, g.sharedTable};
             suites.pack->SetExportOptions(type, &o);
         } else {
             suites.pack->SetExportOptions(type, nullptr);
@@ -212,7 +222,9 @@ struct page_writer {
         std::replace(text.begin(), text.end(), '\r', '\n');
         out += text;
     }
-    std::string state_string(int state) const { return script_escaped(index_text(kNameStrings, short(4 + 2 * state))); }
+    std::string state_string(int state) const {
+        return script_escaped(index_text(kNameStrings, short(4 + 2 * state)));
+    }
 
     void title() {
         entry(1);
@@ -248,13 +260,16 @@ struct page_writer {
         entry(17);
         put(format("%ld\n", java_image));
         for (int t = 0; t <= s.rolloverStates; ++t) {
-            const std::string path = script_escaped(url_path(relative + s.GetCompleteFileName(int16_t(t), d.rollovers)));
-            const std::string key = script_escaped(ChangeNameIfNumber(name, s.GetFileNameWithState(int16_t(t), d.rollovers)));
+            const std::string path =
+                script_escaped(url_path(relative + s.GetCompleteFileName(int16_t(t), d.rollovers)));
+            const std::string key = script_escaped(
+                ChangeNameIfNumber(name, s.GetFileNameWithState(int16_t(t), d.rollovers)));
             put("\t\tmouseOverArray[\"" + key + "\"] = new Image(" + std::to_string(width) + ", " +
                 std::to_string(height) + ");\n");
             put("\t\tmouseOverArray[\"" + key + "\"].src = \"" + path + "\";\n");
         }
-        const std::string status_key = script_escaped(ChangeNameIfNumber(name, s.GetFileNameWithState(3, d.rollovers)));
+        const std::string status_key =
+            script_escaped(ChangeNameIfNumber(name, s.GetFileNameWithState(3, d.rollovers)));
         put("\t\tmouseOverArray[\"" + status_key + "\"] = \"" + script_escaped(status) + "\";\n");
         put("\n");
         ++java_image;
@@ -262,8 +277,9 @@ struct page_writer {
 
     void table_start() {
         entry(4);
-        put(format(caps ? "<TABLE BORDER=\"0\" CELLPADDING=\"0\" CELLSPACING=\"0\" WIDTH=\"%ld\">\n"
-                        : "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"%ld\">\n",
+        put(format(caps
+                       ? "<TABLE BORDER=\"0\" CELLPADDING=\"0\" CELLSPACING=\"0\" WIDTH=\"%ld\">\n"
+                       : "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"%ld\">\n",
                    d.layerWidth));
     }
 
@@ -271,8 +287,10 @@ struct page_writer {
         put("\t<tr>\n", "\t<TR>\n");
         for (int k = 1; k <= d.NbCols(); ++k) {
             const long w = d.GetVerticalPoint(k) - d.GetVerticalPoint(k - 1);
-            put(format(caps ? "\t\t<TD WIDTH=\"%ld\" HEIGHT=\"0\"><SPACER TYPE=\"block\" WIDTH=\"%ld\" HEIGHT=\"0\"></TD>\n"
-                            : "\t\t<td width=\"%ld\" height=\"0\"><spacer type=\"block\" width=\"%ld\" height=\"0\"></td>\n",
+            put(format(caps ? "\t\t<TD WIDTH=\"%ld\" HEIGHT=\"0\"><SPACER TYPE=\"block\" "
+                              "WIDTH=\"%ld\" HEIGHT=\"0\"></TD>\n"
+                            : "\t\t<td width=\"%ld\" height=\"0\"><spacer type=\"block\" "
+                              "width=\"%ld\" height=\"0\"></td>\n",
                        w, w));
         }
         put("\t\t<td width=\"0\" height=\"0\"></td>\n", "\t\t<TD WIDTH=\"0\" HEIGHT=\"0\"></TD>\n");
@@ -290,11 +308,14 @@ struct page_writer {
         Rect rect;
         d.GetSliceRect(k, &rect);
         const long width = rect.right - rect.left + 1, height = rect.bottom - rect.top + 1;
-        const std::string source = page_text(url_path(relative + s.GetCompleteFileName(0, d.rollovers)));
+        const std::string source =
+            page_text(url_path(relative + s.GetCompleteFileName(0, d.rollovers)));
         const std::string name = ChangeNameIfNumber(s.GetFileName(), s.GetFileName());
         const std::string alt = page_text(s.AltText());
         const std::string link = page_text(s.Url());
-        put(format(caps ? "\t\t<TD WIDTH=\"%ld\" HEIGHT=\"%ld\"" : "\t\t<td width=\"%ld\" height=\"%ld\"", width, height));
+        put(format(
+            caps ? "\t\t<TD WIDTH=\"%ld\" HEIGHT=\"%ld\"" : "\t\t<td width=\"%ld\" height=\"%ld\"",
+            width, height));
         if (columns > 1) put(format(caps ? " COLSPAN=\"%ld\"" : " colspan=\"%ld\"", columns));
         if (rows > 1) put(format(caps ? " ROWSPAN=\"%ld\"" : " rowspan=\"%ld\"", rows));
         put(">");
@@ -312,7 +333,9 @@ struct page_writer {
             const std::string n = script_escaped(name);
             const auto call = [&](const char* handler, const char* prefix, int state) {
                 put(std::string(" ") + handler + "=\"" +
-                    page_text(std::string(prefix) + "doMouseOver('" + n + "', '" + state_string(state) + "');") + "\"");
+                    page_text(std::string(prefix) + "doMouseOver('" + n + "', '" +
+                              state_string(state) + "');") +
+                    "\"");
             };
             call("onMouseOver", "return ", 1);
             call("onMouseOut", "", 0);
@@ -324,15 +347,19 @@ struct page_writer {
         }
         if (anchor) put(">");
         if (s.sliceFileType != kSliceNoImage)
-            put(std::string(caps ? "<IMG SRC=\"" : "<img src=\"") + source + (caps ? "\" NAME=\"" : "\" name=\"") +
-                page_text(name) + format(caps ? "\" WIDTH=\"%ld\" HEIGHT=\"%ld\" ALT=\"" : "\" width=\"%ld\" height=\"%ld\" alt=\"", width, height) +
+            put(std::string(caps ? "<IMG SRC=\"" : "<img src=\"") + source +
+                (caps ? "\" NAME=\"" : "\" name=\"") + page_text(name) +
+                format(caps ? "\" WIDTH=\"%ld\" HEIGHT=\"%ld\" ALT=\""
+                            : "\" width=\"%ld\" height=\"%ld\" alt=\"",
+                       width, height) +
                 alt + (caps ? "\" BORDER=\"0\">" : "\" border=\"0\">"));
         if (anchor) put("</a>", "</A>");
         put("</td>\n", "</TD>\n");
     }
 
     void cell_end_of_row(int r) {
-        put(format(caps ? "\t\t<TD WIDTH=\"0\" HEIGHT=\"%ld\"></TD>\n" : "\t\t<td width=\"0\" height=\"%ld\"></td>\n",
+        put(format(caps ? "\t\t<TD WIDTH=\"0\" HEIGHT=\"%ld\"></TD>\n"
+                        : "\t\t<td width=\"0\" height=\"%ld\"></td>\n",
                    d.GetHorizontalPoint(r) - d.GetHorizontalPoint(r - 1)));
     }
 };

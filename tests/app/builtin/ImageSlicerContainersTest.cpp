@@ -16,7 +16,8 @@ TEST(ImageSlicerContainers, ArraysGrowBySixteenthsPlusTenAndKeepTheirOrder) {
     std::vector<int32_t> capacities;
     for (int16_t v = 1; v <= 43; ++v) {
         ASSERT_TRUE(a.InsertLastValue(int16_t(v * 10)));
-        if (capacities.empty() || capacities.back() != a.Capacity()) capacities.push_back(a.Capacity());
+        if (capacities.empty() || capacities.back() != a.Capacity())
+            capacities.push_back(a.Capacity());
     }
     EXPECT_EQ(capacities, (std::vector<int32_t>{10, 20, 31, 42, 54}));
     // Insert at the front, in the middle and after the last; delete runs.

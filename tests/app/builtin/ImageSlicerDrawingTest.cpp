@@ -39,7 +39,9 @@ TEST_F(ImageSlicerDrawing, LinesAreWhiteDashesOnTheirCoordinateAndBlackOnesBefor
         EXPECT_EQ(layer.at(v, 99), gap(v) ? kDashGap : kBlackDash);
         EXPECT_EQ(layer.at(v, 200), gap(v) ? kDashGap : kWhiteDash);
         EXPECT_EQ(layer.at(v, 199), gap(v) ? kDashGap : kBlackDash);
-        EXPECT_EQ(layer.at(v, 150), v == 10 ? (gap(150) ? kDashGap : kWhiteDash) : v == 9 ? kBlackDash : kClearPixel);
+        EXPECT_EQ(layer.at(v, 150), v == 10  ? (gap(150) ? kDashGap : kWhiteDash)
+                                    : v == 9 ? kBlackDash
+                                             : kClearPixel);
     }
     for (int h = 0; h < 300; ++h) {
         if (h == 99 || h == 100 || h == 199 || h == 200) continue;  // the columns are drawn last
@@ -59,7 +61,8 @@ TEST_F(ImageSlicerDrawing, LinesAreWhiteDashesOnTheirCoordinateAndBlackOnesBefor
     for (const auto& k : kRuns) {
         PutRowDashed(d, 20, k.start, int16_t(13 - k.start), buffer.data(), kWhiteDash);
         for (size_t i = 0; i < k.shown.size(); ++i)
-            EXPECT_EQ(layer.at(20, k.start + int(i)), k.shown[i] ? kWhiteDash : kDashGap) << k.start << "+" << i;
+            EXPECT_EQ(layer.at(20, k.start + int(i)), k.shown[i] ? kWhiteDash : kDashGap)
+                << k.start << "+" << i;
     }
 }
 
@@ -103,8 +106,10 @@ TEST_F(ImageSlicerDrawing, ExclusiveOrFeedbackDrawnTwiceRestoresThePixels) {
         layer.redrawn.clear();
         ASSERT_EQ(DrawRectangle(d, r, kFeedbackMask), kNoErr);
         EXPECT_NE(layer.pixels, before);
-        EXPECT_EQ(layer.at(r.top, r.left), before[size_t(r.top) * 300 + size_t(r.left)] ^ kFeedbackMask);
-        EXPECT_EQ(layer.at(r.bottom, r.right), before[size_t(r.bottom) * 300 + size_t(r.right)] ^ kFeedbackMask);
+        EXPECT_EQ(layer.at(r.top, r.left),
+                  before[size_t(r.top) * 300 + size_t(r.left)] ^ kFeedbackMask);
+        EXPECT_EQ(layer.at(r.bottom, r.right),
+                  before[size_t(r.bottom) * 300 + size_t(r.right)] ^ kFeedbackMask);
         EXPECT_EQ(layer.redrawn.size(), 4u) << "its four edges redrawn";
         ASSERT_EQ(DrawRectangle(d, r, kFeedbackMask), kNoErr);
         EXPECT_EQ(layer.pixels, before);

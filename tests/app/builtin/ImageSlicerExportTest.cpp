@@ -57,7 +57,8 @@ protected:
         SlicerTest::TearDown();
     }
     // The grid over the document, the pack suite the host's.
-    void MakeGrid(InstanceData& d, std::initializer_list<int16_t> xs, std::initializer_list<int16_t> ys) {
+    void MakeGrid(InstanceData& d, std::initializer_list<int16_t> xs,
+                  std::initializer_list<int16_t> ys) {
         Make(d, 60, 100, xs, ys);
         suites.pack = zvtLumivarPackInit();
         d.floater = top;
@@ -87,7 +88,8 @@ protected:
         c.SetAltText("Caf\xC3\xA9 \"</td><script>x()</script>\" 'n'");
     }
     std::string Identify(const std::string& file) {
-        return run_command("/usr/bin/identify -format '%m %w %h' '" + site + "/img/" + file + "' 2>&1");
+        return run_command("/usr/bin/identify -format '%m %w %h' '" + site + "/img/" + file +
+                           "' 2>&1");
     }
     void ExpectPage(const InstanceData& d, const std::string& expected) {
         const std::string page = read(d.HtmlFilePath());
@@ -133,15 +135,20 @@ TEST_F(ImageSlicerExport, EveryStateOfEverySliceIsWrittenInItsFormatAndThePageNa
         const char* file;
         const char* shown;
     } kFiles[] = {
-        {"slice1_normal.gif", "GIF 40 30"}, {"slice1_over.gif", "GIF 40 30"}, {"12_normal.jpg", "JPEG 60 30"},
-        {"12_over.jpg", "JPEG 60 30"},      {"12_down.jpg", "JPEG 60 30"},    {"slice3.tif", "TIFF 100 30"},
+        {"slice1_normal.gif", "GIF 40 30"}, {"slice1_over.gif", "GIF 40 30"},
+        {"12_normal.jpg", "JPEG 60 30"},    {"12_over.jpg", "JPEG 60 30"},
+        {"12_down.jpg", "JPEG 60 30"},      {"slice3.tif", "TIFF 100 30"},
     };
     for (const auto& k : kFiles) EXPECT_EQ(Identify(k.file), k.shown) << k.file;
     // The picture beneath, not the grid: red from row 10 and column 20 of the document.
-    const std::string red = run_command("/usr/bin/identify -format '%[pixel:p{30,20}] %[pixel:p{5,5}]' '" + site +
-                                "/img/slice1_normal.gif' 2>&1");
+    const std::string red =
+        run_command("/usr/bin/identify -format '%[pixel:p{30,20}] %[pixel:p{5,5}]' '" + site +
+                    "/img/slice1_normal.gif' 2>&1");
     int r = 0, g = 0, b = 0, gr = 0, gg = 0, gb = 0;
-    ASSERT_EQ(std::sscanf(red.c_str() + red.find('('), "(%d,%d,%d) srgb(%d,%d,%d)", &r, &g, &b, &gr, &gg, &gb), 6) << red;
+    ASSERT_EQ(std::sscanf(red.c_str() + red.find('('), "(%d,%d,%d) srgb(%d,%d,%d)", &r, &g, &b, &gr,
+                          &gg, &gb),
+              6)
+        << red;
     EXPECT_GT(r, 200);
     EXPECT_LT(g + b, 60);
     EXPECT_NEAR(gr, 128, 20);
@@ -165,7 +172,8 @@ TEST_F(ImageSlicerExport, NamesStayInTheirFolderAndAMissingFolderWritesNothing) 
     EXPECT_EQ(Identify(".._evil.gif"), "GIF 50 60");
     EXPECT_FALSE(fs::exists(site + "/evil.gif"));
     size_t files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(site)) files += e.is_regular_file() ? 1 : 0;
+    for (const auto& e : fs::recursive_directory_iterator(site))
+        files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1u) << "a slice without an image writes none";
 
     // A page named ".." or in no folder is not written; one in a missing folder neither.
@@ -189,9 +197,11 @@ TEST(ImageSlicerEscaping, DocumentTextIsEscapedForTheAttributeOrScriptItStandsIn
     } kCases[] = {
         {"plain", "plain", "plain", "plain"},
         {"a\"b'c", "a&quot;b&#39;c", "a\\x22b\\x27c", "a\"b'c"},
-        {"</script><b>&", "&lt;/script&gt;&lt;b&gt;&amp;", "\\x3C/script\\x3E\\x3Cb\\x3E\\x26", "</script><b>&"},
+        {"</script><b>&", "&lt;/script&gt;&lt;b&gt;&amp;", "\\x3C/script\\x3E\\x3Cb\\x3E\\x26",
+         "</script><b>&"},
         {"back\\slash\nline", "back\\slashline", "back\\x5Cslash\\x0Aline", "back\\slash%0Aline"},
-        {"caf\xC3\xA9 \xF0\x9F\x8E\xA8", "caf&#233; &#127912;", "caf\\u00E9 \\uD83C\\uDFA8", "caf\xC3\xA9%20\xF0\x9F\x8E\xA8"},
+        {"caf\xC3\xA9 \xF0\x9F\x8E\xA8", "caf&#233; &#127912;", "caf\\u00E9 \\uD83C\\uDFA8",
+         "caf\xC3\xA9%20\xF0\x9F\x8E\xA8"},
         {"bad\xFF", "bad&#65533;", "bad\\uFFFD", "bad\xFF"},
         {"a b#c?d%e", "a b#c?d%e", "a b#c?d%e", "a%20b%23c%3Fd%25e"},
     };

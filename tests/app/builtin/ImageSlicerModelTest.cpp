@@ -38,7 +38,8 @@ TEST_F(ImageSlicerModel, LinesSplitTheLayerIntoCellsMeasuredWithTheirLinePixels)
     EXPECT_EQ(d.GetSlice(1)->GetFileName(), "slice1");
     Rect r;
     d.GetSliceRect(1, &r);
-    EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}), (std::vector<int>{0, 0, 199, 299}));
+    EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}),
+              (std::vector<int>{0, 0, 199, 299}));
 
     // Lines on the edges, or where one lies already, change nothing.
     for (int16_t x : {int16_t(200), int16_t(100), int16_t(100), int16_t(0), int16_t(299)})
@@ -98,7 +99,8 @@ TEST_F(ImageSlicerModel, LinesSplitTheLayerIntoCellsMeasuredWithTheirLinePixels)
         int16_t v;
         bool edges;
         int16_t line;
-    } kNearest[] = {{10, true, 0}, {10, false, 1}, {150, false, 1}, {151, false, 2}, {290, true, 3}, {290, false, 2}};
+    } kNearest[] = {{10, true, 0},   {10, false, 1}, {150, false, 1},
+                    {151, false, 2}, {290, true, 3}, {290, false, 2}};
     for (const auto& k : kNearest) EXPECT_EQ(d.GetClosestLine(k.v, false, k.edges), k.line) << k.v;
     EXPECT_EQ(d.GetClosestLine(10, true, false), -1) << "no horizontal line";
 }
@@ -141,7 +143,8 @@ TEST_F(ImageSlicerModel, GroupsAreAnchoredAtTheirFirstCellAndGrowWithLinesThroug
     EXPECT_EQ(rows * 10 + columns, 11);
     Rect r;
     d.GetSliceRect(9, &r);  // a member stands for its group
-    EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}), (std::vector<int>{100, 100, 299, 299}));
+    EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}),
+              (std::vector<int>{100, 100, 299, 299}));
     EXPECT_EQ(d.GetSliceNumberOfGroup(5), 5);
     EXPECT_EQ(d.GetSliceNumberOfGroup(6), 7);
     EXPECT_EQ(d.GetGroupNumberOfSlice(9), 6);
@@ -233,8 +236,10 @@ TEST_F(ImageSlicerModel, FileNamesCarryTheStateSuffixOnlyWithRolloversAndStayInT
         int16_t type;
         const char* name;
         bool options;
-    } kTypes[] = {{kSliceNoImage, "slice1.err", false}, {kSliceJpeg, "slice1.jpg", true},
-                  {kSliceGif, "slice1.gif", true}, {kSliceTiff, "slice1.tif", false}};
+    } kTypes[] = {{kSliceNoImage, "slice1.err", false},
+                  {kSliceJpeg, "slice1.jpg", true},
+                  {kSliceGif, "slice1.gif", true},
+                  {kSliceTiff, "slice1.tif", false}};
     for (const auto& k : kTypes) {
         s.SetSliceFileType(k.type);
         EXPECT_EQ(s.GetCompleteFileName(2, false), k.name);
@@ -359,7 +364,8 @@ TEST_F(ImageSlicerModel, ABlockThatTheGridCannotHaveIsRefusedWhole) {
         {"three rollover states", [](std::vector<UInt8>& b) { set16(b, 22, 3); }},
         {"an export state beyond mouse-down", [](std::vector<UInt8>& b) { set16(b, 2, 5); }},
         {"a file name longer than its buffer", [](std::vector<UInt8>& b) { b[37] = 255; }},
-        {"a file name of ..", [](std::vector<UInt8>& b) {
+        {"a file name of ..",
+         [](std::vector<UInt8>& b) {
              b[37] = 2;
              b[38] = b[39] = '.';
              b.erase(b.begin() + 40, b.begin() + 44);

@@ -4,18 +4,18 @@
 // caller's to add.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/core/MacMemory.h"
 #include "platform/testing/ProgramResources.h"
 #include "plugins/builtin/ImageSlicer/SliceModel.h"
-#include "tests/app/builtin/FakeLayerHost.h"
 #include "tests/SourceTree.h"
+#include "tests/app/builtin/FakeLayerHost.h"
 
 namespace slicer_test_host {
 
@@ -23,7 +23,9 @@ struct Layer {
     int rows = 0, columns = 0;
     std::vector<uint32_t> pixels;
     std::vector<PFloaterRect> redrawn;
-    uint32_t& at(int row, int column) { return pixels[size_t(row) * size_t(columns) + size_t(column)]; }
+    uint32_t& at(int row, int column) {
+        return pixels[size_t(row) * size_t(columns) + size_t(column)];
+    }
 };
 inline Layer* current = nullptr;
 
@@ -32,29 +34,35 @@ inline AIErr result_picture(void*, void** out) {
     return kNoErr;
 }
 // A run of pixels along a row or down a column, read into out or written from in.
-inline AIErr run(void* picture, int plane, int row, int column, int count, bool along_row, uint32_t* out,
-                 const uint32_t* in) {
+inline AIErr run(void* picture, int plane, int row, int column, int count, bool along_row,
+                 uint32_t* out, const uint32_t* in) {
     const bool inside = row >= 0 && column >= 0 && count >= 0 &&
                         (along_row ? row < current->rows && column + count <= current->columns
                                    : column < current->columns && row + count <= current->rows);
     if (picture != current || plane != 0 || !inside) return kBadParameterErr;
     for (int i = 0; i < count; ++i) {
         uint32_t& p = along_row ? current->at(row, column + i) : current->at(row + i, column);
-        if (in) p = in[i];
-        else out[i] = p;
+        if (in)
+            p = in[i];
+        else
+            out[i] = p;
     }
     return kNoErr;
 }
-inline AIErr get_row(void* picture, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count, uint32_t* b) {
+inline AIErr get_row(void* picture, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count,
+                     uint32_t* b) {
     return run(picture, plane, row, column, count, true, b, nullptr);
 }
-inline AIErr put_row(void* picture, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count, const uint32_t* b) {
+inline AIErr put_row(void* picture, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count,
+                     const uint32_t* b) {
     return run(picture, plane, row, column, count, true, nullptr, b);
 }
-inline AIErr get_column(void* picture, int16_t plane, int16_t row, int16_t column, int16_t count, uint32_t* b) {
+inline AIErr get_column(void* picture, int16_t plane, int16_t row, int16_t column, int16_t count,
+                        uint32_t* b) {
     return run(picture, plane, row, column, count, false, b, nullptr);
 }
-inline AIErr put_column(void* picture, int16_t plane, int16_t row, int16_t column, int16_t count, const uint32_t* b) {
+inline AIErr put_column(void* picture, int16_t plane, int16_t row, int16_t column, int16_t count,
+                        const uint32_t* b) {
     return run(picture, plane, row, column, count, false, nullptr, b);
 }
 // The layer lies at (5, 7) of a document 80 x 90.
@@ -103,8 +111,15 @@ inline ZVTPluginFloaterSuite floater_suite() {
 }
 inline const ZVTPluginFloaterSuite kFloater = floater_suite();
 
-inline const AIBlockSuite kBlock{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, fake_layer_host::new_handle,
-                                 fake_layer_host::dispose_handle, nullptr};
+inline const AIBlockSuite kBlock{nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 fake_layer_host::new_handle,
+                                 fake_layer_host::dispose_handle,
+                                 nullptr};
 
 // The layer made current, cleared to `fill`, and the slicer's suites pointed at the fakes.
 inline void install(Layer& layer, int rows, int columns, uint32_t fill = 0xFF000000u) {
@@ -131,8 +146,8 @@ protected:
         if (program != kResFileNotOpened) CloseResFile(program);
     }
     // A new grid over a fresh layer; lines at the x and y given.
-    void Make(ImageSlicer::InstanceData& d, int rows, int columns, std::initializer_list<int16_t> xs = {},
-              std::initializer_list<int16_t> ys = {}) {
+    void Make(ImageSlicer::InstanceData& d, int rows, int columns,
+              std::initializer_list<int16_t> xs = {}, std::initializer_list<int16_t> ys = {}) {
         install(layer, rows, columns);
         d.SetLayerSize(int16_t(rows), int16_t(columns));
         ASSERT_EQ(d.CreateBaseInstance(), kNoErr);
