@@ -30,6 +30,7 @@
 #include "fileio/formats/jpeg/JPEGOptions.h"
 #include "plugins/host/PackSuites.h"
 #include "tests/app/hosts/EngineStartup.h"
+#include "tests/app/hosts/PackDocument.h"
 
 namespace {
 
@@ -65,52 +66,21 @@ protected:
         ASSERT_TRUE(am && pack);
     }
     void TearDown() override {
-        if (doc) dispose_picture(doc);
-        canvas::main_buffer = nullptr;
-        if (restore_document_services) {
-            install_document_services(&saved_document_services);
-            TestSetPhysicalMemorySize(-1);
-        }
+        document.Dispose();
         reset_material_suites_for_tests();
         pack_services_installed() = pack_services{};
         end_brush_engine_for_tests();
     }
-    // A grey document 60 x 100 with a red image layer over rows 10 to 39, columns 20 to 59, and
-    // a clear layer above it under which the parts are taken.
     void MakeDocument() {
-        ASSERT_TRUE(composite_init());
-        // Documents carry their colour-management records, as the program's do.
-        saved_document_services = document_services();
-        DocumentServices with_records = saved_document_services;
-        with_records.create_cm_document = []() -> CMDocument* { return new CMDocument; };
-        with_records.destroy_cm_document = [](CMDocument* d) { delete d; };
-        install_document_services(&with_records);
-        restore_document_services = true;
-        // Room in the tile store for the writers' working memory.
-        TestSetPhysicalMemorySize(256L << 20);
-        RIP_pool()->SetPhysicalMemoryUsage(20);
-        doc = make_picture(60, 100, TKVStringUTF8(""), 0xFF808080u, false);
-        ASSERT_NE(doc, nullptr);
-        canvas::main_buffer = doc;
-        layer* red = make_picture_scrap(30, 40, 0xFFFF0000u);
-        ASSERT_NE(red, nullptr);
-        red->bounds = Rect{10, 20, 40, 60};
-        red->origin_v = 10;
-        red->origin_h = 20;
-        red->opacity = 0xFFFF;
-        doc->AppendChild(red);
-        top = make_picture_scrap(60, 100, 0xFF000000u);
-        ASSERT_NE(top, nullptr);
-        top->bounds = Rect{0, 0, 60, 100};
-        top->opacity = 0xFFFF;
-        doc->AppendChild(top);
+        ASSERT_TRUE(document.Make());
+        doc = document.doc;
+        top = document.top;
     }
     const ZVTArtMaterialSuite* am = nullptr;
     const ZVTLumivarPackSuite* pack = nullptr;
+    PackDocument document;
     canvas* doc = nullptr;
     layer* top = nullptr;
-    DocumentServices saved_document_services;
-    bool restore_document_services = false;
 };
 
 TEST_F(PluginSuitesHost, PaperGradientAndColoursAreTheOnesThePainterUses) {
