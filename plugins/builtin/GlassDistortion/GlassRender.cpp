@@ -18,11 +18,11 @@ int luminance(uint32_t p) { return int((30 * ((p >> 16) & 0xFF) + 59 * ((p >> 8)
 
 // The blocks of one render, all freed on every path.
 struct blocks {
-    void* held[8] = {};
+    void* held[12] = {};
     int n = 0;
     void* get(int64_t bytes) {
         void* b = nullptr;
-        if (bytes <= 0 || bytes > INT32_MAX || n == 8) return nullptr;
+        if (bytes <= 0 || bytes > INT32_MAX || n == 12) return nullptr;
         if (suites->block->AllocateBlock(int32_t(bytes), &b) != kNoErr || !b) return nullptr;
         held[n++] = b;
         return b;
@@ -45,6 +45,9 @@ struct pass {
     uint16_t* current = nullptr;
     uint16_t* previous = nullptr;
     int32_t* temp_fd = nullptr;
+    // The layer's colour plane as the samples see it, when memory allows: one read of each row
+    // instead of a picture call for each sample.
+    uint32_t* plane = nullptr;
 };
 
 // A row of count pixels of a plane: when count exceeds the width, the last pixel repeated.
@@ -121,16 +124,19 @@ void gl_line(const pass& s, int row, const uint16_t* h, const uint16_t* p, int32
         const int64_t gy = int64_t(int(p[x]) - int(h[x])) * factor;
         const int64_t x0 = int64_t(x) * 65536, y0 = int64_t(row) * 65536;
         uint32_t colour = 0;
+        auto sample = [&](int64_t h, int64_t v) {
+            const int column = pixel_at(h, s.width), line = pixel_at(v, s.height);
+            if (s.plane) return s.plane[int64_t(line) * s.width + column];
+            uint32_t q = 0;
+            suites->picture->GetPicturePixel(s.picture, kColourPlane, &q, int16_t(column), int16_t(line));
+            return q;
+        };
         if (samples <= 1) {
-            suites->picture->GetPicturePixel(s.picture, kColourPlane, &colour, int16_t(pixel_at(x0 + gx, s.width)),
-                                             int16_t(pixel_at(y0 + gy, s.height)));
+            colour = sample(x0 + gx, y0 + gy);
         } else {
             uint32_t r = 0, g = 0, b = 0;
             for (int k = 1; k <= samples; ++k) {
-                uint32_t q = 0;
-                suites->picture->GetPicturePixel(s.picture, kColourPlane, &q,
-                                                 int16_t(pixel_at(x0 + k * gx, s.width)),
-                                                 int16_t(pixel_at(y0 + k * gy, s.height)));
+                const uint32_t q = sample(x0 + k * gx, y0 + k * gy);
                 r += (q >> 16) & 0xFF;
                 g += (q >> 8) & 0xFF;
                 b += q & 0xFF;
@@ -162,7 +168,12 @@ bool prepare(pass& s, blocks& b, void* layer, const glass_params& p) {
     s.linebuf2 = static_cast<uint32_t*>(b.get(count * 4));
     s.current = static_cast<uint16_t*>(b.get(count * 2));
     s.previous = static_cast<uint16_t*>(b.get(count * 2));
-    return s.linebuf1 && s.linebuf2 && s.current && s.previous;
+    if (!(s.linebuf1 && s.linebuf2 && s.current && s.previous)) return false;
+    if ((s.plane = static_cast<uint32_t*>(b.get(int64_t(s.width) * s.height * 4))))
+        for (int r = 0; r < s.height; ++r)
+            suites->picture->GetPictureRow(s.picture, kColourPlane, int16_t(r), 0, int16_t(s.width),
+                                           s.plane + int64_t(r) * s.width);
+    return true;
 }
 
 float apply_glass_distortion(void* layer, const glass_params& p) {
@@ -187,6 +198,8 @@ float apply_glass_distortion(void* layer, const glass_params& p) {
         compute_delbuf(s, r, count, s.current);
         gl_line(s, r, s.current, s.previous, k, p.samples);
         suites->picture->PutPictureRow(s.picture, kColourPlane, int16_t(r), 0, int16_t(s.width), s.linebuf1);
+        // Rows above the current one are read distorted, as the plane now holds them.
+        if (s.plane) std::memcpy(s.plane + int64_t(r) * s.width, s.linebuf1, size_t(s.width) * 4);
         std::swap(s.current, s.previous);
     }
     return float(n);
