@@ -207,6 +207,13 @@ int on_item(DialogRef d, short item) {
     }
 }
 
+// A new paper renders again only a layer that reads the paper; a new clone source only one that
+// reads the clone source.
+void paper_or_clone_changed(int32_t changed) {
+    const int16_t map = local_map;
+    if (((changed & 0x4) && map == kMapPaper) || ((changed & 0x40) && map == kMapClone)) render_if_previewing();
+}
+
 slider* one_slider(DialogRef d, short item, short label_space, short value_space, long low, long high,
                    SInt32* value, long step, slider_report_proc report, short label) {
     set_user_item(d, item, draw_item);
@@ -259,7 +266,9 @@ bool glass_distortion_options(void* layer, Handle* working, bool is_new, AIErr* 
     set_check(d, kPreviewItem, opening.preview);
     suites->user->EnterModalMenuState(0);
     if (is_new && opening.preview) render_now();
+    on_host_change = paper_or_clone_changed;
     const int end = run_dialog(d, on_press, on_item);
+    on_host_change = nullptr;
     short now_left = left, now_top = top;
     dialog_position(d, &now_left, &now_top);
     if (now_left != left || now_top != top) {

@@ -23,6 +23,7 @@ namespace builtin_layer_frame {
 
 layer_globals* g = nullptr;
 bool in_dialog = false;
+void (*on_host_change)(int32_t) = nullptr;
 
 namespace {
 
@@ -323,6 +324,7 @@ int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(D
             int16_t menu_item = 0;
             int32_t changed = 0;
             if (!received.user->ProcessModalEvent(&e, d, &menu_item, &changed)) return 2;
+            if (changed && on_host_change) on_host_change(changed);
             continue;
         }
         if (press_in_dialog && on_press) {
