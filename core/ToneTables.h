@@ -75,6 +75,16 @@ inline bool equalize_fill_table(uint8_t* table, int black, int white, int positi
     return true;
 }
 
+// The posterize table of n levels a channel: q = n * i / 256, then q * 255 / (n - 1), both
+// truncated. Counts below 2 posterize with 2 levels; no entry passes 255 for any count.
+inline void posterize_fill_table(uint8_t* table, int levels) {
+    levels = std::clamp(levels, 2, 1 << 20);
+    for (int i = 0; i < 256; ++i) {
+        const int q = (i * levels) / 256;
+        table[i] = uint8_t((q * 255) / (levels - 1));
+    }
+}
+
 // The histogram bin of a pixel 0xTTRRGGBB: its luminance.
 inline int luminance_bin(uint32_t p) {
     return int((((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11 + 50) / 100);

@@ -4,15 +4,10 @@
 #include <cmath>
 
 #include "core/FixedMath.h"
+#include "core/ToneTables.h"
 #include "platform/core/FixMath.h"
 
-void compute_posterize_table(UInt8* table, short levels) {
-    if (levels < 2) levels = 2;
-    for (int v = 0; v < 256; ++v) {
-        const SInt16 q = SInt16((v * levels) / 256);
-        table[v] = UInt8((q * 255) / (levels - 1));
-    }
-}
+void compute_posterize_table(UInt8* table, short levels) { posterize_fill_table(table, levels); }
 
 void posterize_row(const UInt8* table, UInt32* row, long count, bool mask_byte) {
     for (long i = 0; i < count; ++i) {

@@ -16,6 +16,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -30,8 +31,8 @@
 namespace {
 
 enum {
-    kNew, kPaint, kMenu, kBrighten, kEqualizeCancel, kOptions, kBeneath, kEqualizeKeep, kSave, kClose, kReopen,
-    kStepCount
+    kNew, kPaint, kMenu, kBrighten, kEqualizeCancel, kOptions, kBeneath, kEqualizeKeep, kGlass, kGlassCancel,
+    kPosterize, kKaleidoscope, kSave, kClose, kReopen, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -42,13 +43,17 @@ const char* const kSaid[kStepCount] = {
     "Layers > Options reopened the Brightness and Contrast dialog with its values, then Cancel",
     "a stroke painted beneath the layer was rendered again by it",
     "Equalize picked again and kept with OK",
+    "Glass Distortion picked: its dialog, a scale drag changing the preview, OK",
+    "Layers > Options on the glass layer, a scale drag, then Cancel",
+    "Posterize picked: its dialog, a typed level count changing the preview, OK",
+    "Kaleidoscope picked: its size dialog, a typed side, OK",
     "File > Save As saved the document natively",
     "File > Close closed it",
-    "File > Open brought both layers back with their records",
+    "File > Open brought every layer back with its record",
 };
 
 // The dialog's stages, driven by a timer of the event loop while the plug-in's own loop waits.
-enum class Plan { None, Brighten, Cancel, Reopen, Keep };
+enum class Plan { None, Brighten, Cancel, Reopen, Keep, Glass, GlassCancel, Posterize, Kaleidoscope };
 
 struct Check : CheckProgress {
     std::string unseen;
@@ -60,6 +65,10 @@ struct Check : CheckProgress {
     std::vector<UInt8> bc_record;
     Fixed reopened_value = 0;
     bool dialog_seen = false;
+    std::vector<UInt32> glass_first;  // the glass layer's block as made, with the remembered settings
+    std::vector<UInt32> block_before;
+    size_t block_changed = 0;
+    std::string side_shown;
 };
 Check* gCheck = nullptr;
 EventLoopTimerRef g_timer = nullptr;
@@ -102,15 +111,66 @@ UInt32 layer_pixel(cruiser* c, int x, int y) {
     return p;
 }
 
-// A grey ramp across the document, so that both layers have tones to change.
+// A grey ramp across the document, so that the tone layers have tones to change, and in the bottom
+// quarter's left third a checkerboard of 2-pixel cells, which glass shows displaced.
 void paint_ramp(canvas* doc) {
     std::vector<UInt32> row(size_t(doc->width));
-    for (short x = 0; x < doc->width; ++x) {
-        const UInt32 g = UInt32(40 + x * 160 / std::max<short>(doc->width, 1));
-        row[size_t(x)] = 0xFF000000u | (g << 16) | (g << 8) | g;
+    for (short y = 0; y < doc->height; ++y) {
+        for (short x = 0; x < doc->width; ++x) {
+            UInt32 g = UInt32(40 + x * 160 / std::max<short>(doc->width, 1));
+            if (y >= doc->height * 3 / 4 && x < doc->width / 3) g = ((x / 2 + y / 2) & 1) ? 200 : 40;
+            row[size_t(x)] = 0xFF000000u | (g << 16) | (g << 8) | g;
+        }
+        RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
     }
-    for (short y = 0; y < doc->height; ++y) RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
     if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
+}
+
+Point dialog_global(DialogRef d, short h, short v);
+
+// The layer's pixels over a block of the checkerboard.
+std::vector<UInt32> checker_block(cruiser* c, canvas* doc) {
+    std::vector<UInt32> out;
+    const int top = doc->height * 3 / 4 + 8;
+    for (int y = top; y < top + 24 && y < doc->height; ++y)
+        for (int x = 8; x < 40; ++x) out.push_back(layer_pixel(c, x, y));
+    return out;
+}
+
+size_t differing(const std::vector<UInt32>& a, const std::vector<UInt32>& b) {
+    size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+    return n;
+}
+
+float be_float(const std::vector<UInt8>& r, size_t at) {
+    const UInt32 v = UInt32(be32(r, at));
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
+// A layer's pixel at a place of its own.
+UInt32 own_pixel(cruiser* c, int column, int row) {
+    auto* l = dynamic_cast<layer*>(c);
+    UInt32 p = 0;
+    if (l && l->pd.valid()) RIP_pb_get(l->pd, short(row), short(column), 1, &p);
+    return p;
+}
+
+void type_digits(const char* digits) {
+    static constexpr UInt8 kDigitKeys[10] = {kVK_ANSI_0, kVK_ANSI_1, kVK_ANSI_2, kVK_ANSI_3, kVK_ANSI_4,
+                                             kVK_ANSI_5, kVK_ANSI_6, kVK_ANSI_7, kVK_ANSI_8, kVK_ANSI_9};
+    for (const char* c = digits; *c; ++c) check_key(kDigitKeys[*c - '0'], UInt32(*c));
+}
+
+// Drags a slider's thumb right by 60 pixels, injected.
+void drag_slider(DialogRef d, slider* s) {
+    const Rect& i = s->indicator_rect;
+    const Point from = dialog_global(d, short((i.left + i.right) / 2), short((i.top + i.bottom) / 2));
+    InjectMouse(kEventMouseDown, from.h, from.v);
+    for (int k = 1; k <= 6; ++k) InjectMouse(kEventMouseDragged, short(from.h + 10 * k), from.v);
+    InjectMouse(kEventMouseUp, short(from.h + 60), from.v);
 }
 
 DialogRef front_dialog() {
@@ -158,7 +218,11 @@ void drive(EventLoopTimerRef, void*) {
     canvas* doc = check_document();
     if (++c.fires > 2000 || !doc) {
         need(false, "the dialog's stages did not finish (stage " + std::to_string(c.stage) + ")");
-        if (DialogRef d = front_dialog()) click_item(d, c.plan == Plan::Brighten || c.plan == Plan::Reopen ? 6 : 10);
+        const short cancel = c.plan == Plan::Brighten || c.plan == Plan::Reopen             ? 6
+                             : c.plan == Plan::Posterize || c.plan == Plan::Kaleidoscope ? 2
+                             : c.plan == Plan::Glass || c.plan == Plan::GlassCancel      ? 11
+                                                                                        : 10;
+        if (DialogRef d = front_dialog()) click_item(d, cancel);
         c.fires = -100000;
         return;
     }
@@ -166,7 +230,39 @@ void drive(EventLoopTimerRef, void*) {
     ScreenPixels screen;
     switch (c.stage) {
         case 0: {
-            if (!d || dialog_sliders(d).empty()) return;
+            const bool typed = c.plan == Plan::Posterize || c.plan == Plan::Kaleidoscope;
+            if (!d || (!typed && dialog_sliders(d).empty()) || c.fires < 3) return;
+            if (c.plan >= Plan::Glass) {
+                const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
+                static const char* const kShots[] = {"builtin-glass-dialog", "builtin-glass-options",
+                                                     "builtin-posterize-dialog", "builtin-kaleidoscope-dialog"};
+                grab(kShots[int(c.plan) - int(Plan::Glass)], &screen);
+                check_say(std::string("the dialog shows: ") + dialog_texts(d));
+                c.dialog_seen = true;
+                cruiser* l = layers.empty() ? nullptr : layers.back();
+                if (c.plan != Plan::Kaleidoscope) {
+                    // The newest layer (or, for Options, the glass layer) under the dialog.
+                    if (c.plan == Plan::GlassCancel && layers.size() >= 3) l = layers[2];
+                    c.block_before = l ? checker_block(l, doc) : std::vector<UInt32>{};
+                    if (c.plan == Plan::Glass) c.glass_first = c.block_before;
+                }
+                if (c.plan == Plan::Posterize) {
+                    c.layer_before = l ? layer_pixel(l, doc->width / 2, doc->height / 4) : 0;
+                    type_digits("3");
+                    check_say("the level count 3 was typed");
+                } else if (c.plan == Plan::Kaleidoscope) {
+                    type_digits("120");
+                    check_say("the side 120 was typed");
+                } else {
+                    const std::vector<slider*> s = dialog_sliders(d);
+                    need(s.size() == 3, "the glass dialog has not three sliders");
+                    if (!s.empty()) drag_slider(d, s.front());
+                    check_say("a drag of the scale slider by 60 pixels was injected");
+                }
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
             c.dialog_seen = true;
             const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
             const char* name = c.plan == Plan::Brighten ? "builtin-bc-dialog"
@@ -199,6 +295,34 @@ void drive(EventLoopTimerRef, void*) {
             return;
         }
         case 1: {
+            if (c.plan >= Plan::Glass) {
+                if (c.fires < 15) return;
+                const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
+                cruiser* l = layers.empty() ? nullptr : layers.back();
+                if (c.plan == Plan::GlassCancel && layers.size() >= 3) l = layers[2];
+                if (c.plan == Plan::Posterize) {
+                    grab("builtin-posterize-typed", &screen);
+                    const UInt32 after = l ? layer_pixel(l, doc->width / 2, doc->height / 4) : 0;
+                    check_say("the posterized layer at the probe went from " + check_hex(c.layer_before) + " to " +
+                              check_hex(after));
+                    need(after != c.layer_before, "typing 3 did not change the posterize preview");
+                    if (d) click_item(d, 1);
+                } else if (c.plan == Plan::Kaleidoscope) {
+                    c.side_shown = d ? GetDialogItemString(d, 7) : "";
+                    check_say("the size dialog shows the side " + c.side_shown);
+                    need(c.side_shown == "120", "the typed side is not shown");
+                    if (d) click_item(d, 1);
+                } else {
+                    grab(c.plan == Plan::Glass ? "builtin-glass-dragged" : "builtin-glass-options-dragged", &screen);
+                    c.block_changed = l ? differing(c.block_before, checker_block(l, doc)) : 0;
+                    check_say("the scale drag changed " + std::to_string(c.block_changed) +
+                              " pixels of the glass preview over the checkerboard");
+                    need(c.block_changed > 0, "the scale drag did not change the glass preview");
+                    if (d) click_item(d, c.plan == Plan::Glass ? 1 : 11);
+                }
+                ++c.stage;
+                return;
+            }
             if (c.plan != Plan::Brighten) return;
             if (c.fires < 15) return;
             grab("builtin-bc-dragged", &screen);
@@ -272,6 +396,29 @@ void run(canvas* doc, int step) {
         case kEqualizeKeep:
             start_plan(Plan::Keep);
             pick({"Dynamic Plugins", "Equalize"});
+            break;
+        case kGlass:
+            // No layer current: the glass is made over the whole document, not from a layer.
+            set_floating_picture(doc, nullptr);
+            start_plan(Plan::Glass);
+            pick({"Dynamic Plugins", "Glass Distortion"});
+            break;
+        case kGlassCancel: {
+            const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
+            if (layers.size() >= 3) set_floating_picture(doc, layers[2]);
+            start_plan(Plan::GlassCancel);
+            pick({"Options"});
+            break;
+        }
+        case kPosterize:
+            set_floating_picture(doc, nullptr);
+            start_plan(Plan::Posterize);
+            pick({"Dynamic Plugins", "Posterize"});
+            break;
+        case kKaleidoscope:
+            set_floating_picture(doc, nullptr);
+            start_plan(Plan::Kaleidoscope);
+            pick({"Dynamic Plugins", "Kaleidoscope"});
             break;
         case kSave: {
             gCheck->records.clear();
@@ -350,12 +497,61 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(layers.size() == 2, std::to_string(layers.size()) + " dynamic layers, not 2");
             need(layers.size() == 2 && record_of(layers[1]).size() == 16, "the Equalize record is not 16 bytes");
             break;
+        case kGlass: {
+            need(layers.size() == 3, std::to_string(layers.size()) + " dynamic layers, not 3");
+            const std::vector<UInt8> r = layers.size() == 3 ? record_of(layers[2]) : std::vector<UInt8>{};
+            need(r.size() == 32, "the glass record is not 32 bytes");
+            const float scale = be_float(r, 4);
+            check_say("OK kept the glass layer; its record holds scale " + std::to_string(scale) + ", base flag " +
+                      std::to_string(r.empty() ? -1 : r[0]));
+            need(scale > 1.5f && scale <= 16.0f, "the stored scale is not the dragged one");
+            break;
+        }
+        case kGlassCancel: {
+            const std::vector<UInt8> r = layers.size() >= 3 ? record_of(layers[2]) : std::vector<UInt8>{};
+            const float scale = be_float(r, 4);
+            const size_t off = layers.size() >= 3 ? differing(gCheck->glass_first, checker_block(layers[2], doc)) : 1;
+            check_say("after Cancel the glass record holds scale " + std::to_string(scale) + "; " +
+                      std::to_string(off) + " pixels differ from the layer as made with those settings");
+            need(scale == 1.5f && r.size() == 32 && be32(r, 20) == 0, "Cancel did not give the remembered settings");
+            need(off == 0, "the pixels after Cancel are not rendered from the record");
+            need(check_undo_item().find("Glass") != std::string::npos, "Cancel left no undo step: " + check_undo_item());
+            if (scale == 1.5f && off == 0)
+                check_say("Cancel gave the glass layer the remembered settings, rendered from them, with the undo "
+                          "step " + check_undo_item());
+            break;
+        }
+        case kPosterize: {
+            need(layers.size() == 4, std::to_string(layers.size()) + " dynamic layers, not 4");
+            const std::vector<UInt8> r = layers.size() == 4 ? record_of(layers[3]) : std::vector<UInt8>{};
+            need(r.size() == 2 && r[0] == 0 && r[1] == 3, "the posterize record does not hold 3 levels");
+            if (r.size() == 2 && r[1] == 3) check_say("OK kept the Posterize layer with 3 levels");
+            break;
+        }
+        case kKaleidoscope: {
+            need(layers.size() == 5, std::to_string(layers.size()) + " dynamic layers, not 5");
+            cruiser_plugin* k = layers.size() == 5 ? layers[4] : nullptr;
+            const int w = k ? k->bounds.right - k->bounds.left : 0, h = k ? k->bounds.bottom - k->bounds.top : 0;
+            bool mirrored = k && w == 120 && h == 120;
+            for (int a = 0; mirrored && a < 60; a += 7)
+                for (int b = 0; mirrored && b < 60; b += 5)
+                    mirrored = (own_pixel(k, a, b) == own_pixel(k, b, a)) && own_pixel(k, a, b) == own_pixel(k, 119 - a, b) &&
+                               (b == 0 || own_pixel(k, a, b) == own_pixel(k, a, 120 - b));
+            check_say("the kaleidoscope layer is " + std::to_string(w) + " by " + std::to_string(h));
+            need(mirrored, "the kaleidoscope layer is not a 120-pixel eight-fold mirror");
+            if (mirrored) check_say("the kaleidoscope layer mirrors its tile eight ways");
+            break;
+        }
         case kReopen: {
-            need(layers.size() == 2, std::to_string(layers.size()) + " dynamic layers after opening, not 2");
+            need(layers.size() == gCheck->records.size(),
+                 std::to_string(layers.size()) + " dynamic layers after opening, not " + std::to_string(gCheck->records.size()));
             bool same = layers.size() == gCheck->records.size();
             for (size_t i = 0; same && i < layers.size(); ++i) same = record_of(layers[i]) == gCheck->records[i];
             need(same, "the layers' records did not come back byte for byte");
-            if (same) check_say("both layers came back with their records");
+            if (same) check_say("all " + std::to_string(layers.size()) + " layers came back with their records");
+            cruiser_plugin* k = layers.size() == 5 ? layers[4] : nullptr;
+            need(k && k->bounds.right - k->bounds.left == 120 && k->bounds.bottom - k->bounds.top == 120,
+                 "the kaleidoscope layer did not come back at its side");
             break;
         }
         default: break;

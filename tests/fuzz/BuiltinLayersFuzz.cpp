@@ -1,7 +1,8 @@
-// The built-in Brightness and Contrast and Equalize layers rendered from arbitrary pack data, and
-// their update rectangle from arbitrary changed rectangles: the first byte picks the module, the
-// next eight the changed rectangle, the rest is the layer's record as the host stores it. No
-// render may write outside the layer, and none may fail.
+// The built-in Brightness and Contrast, Equalize, Posterize, Kaleidoscope and Glass Distortion
+// layers rendered from arbitrary pack data, and their update rectangle from arbitrary changed
+// rectangles: the first byte picks the module, the next eight the changed rectangle, the rest is
+// the layer's record as the host stores it. No render may write outside the layer, and none may
+// fail.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,8 +14,10 @@ using namespace fake_layer_host;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 9) return 0;
-    static AIPluginMain entries[2] = {open_module("BrightnessContrast"), open_module("Equalize")};
-    AIPluginMain entry = entries[data[0] & 1];
+    static AIPluginMain entries[5] = {open_module("BrightnessContrast"), open_module("Equalize"),
+                                      open_module("Posterize"), open_module("Kaleidoscope"),
+                                      open_module("GlassDistortion")};
+    AIPluginMain entry = entries[data[0] % 5];
     if (!entry) std::abort();
     Host h;
     host = &h;

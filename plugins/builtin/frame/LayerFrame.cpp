@@ -16,12 +16,14 @@
 #include "platform/qd/Cursors.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 
 namespace builtin_layer_frame {
 
 layer_globals* g = nullptr;
 bool in_dialog = false;
+void (*on_host_change)(int32_t) = nullptr;
 
 namespace {
 
@@ -34,6 +36,18 @@ const import_entry kImports[] = {
     {"AI ZVT User Suite", 1, reinterpret_cast<const void**>(&received.user)},
 };
 constexpr size_t kImportCount = sizeof kImports / sizeof kImports[0];
+const import_entry kArtImport[] = {
+    {"ZVT Art Material Suite", 1, reinterpret_cast<const void**>(&received.art)},
+};
+
+AIErr acquire_all(const layer_kind& kind, const AIBasicSuite* basic) {
+    if (const AIErr e = acquire_suites(basic, kImports, kImportCount)) return e;
+    return kind.art_materials ? acquire_suites(basic, kArtImport, 1) : kNoErr;
+}
+void release_all(const layer_kind& kind, const AIBasicSuite* basic) {
+    release_suites(basic, kImports, kImportCount);
+    if (kind.art_materials) release_suites(basic, kArtImport, 1);
+}
 
 constexpr short kWatchCursor = 4;
 CursHandle clock_cursor = nullptr;
@@ -64,7 +78,7 @@ AIErr add_floater_menu_item(const layer_kind& kind, AIPluginMessage* head) {
 }
 
 AIErr startup(const layer_kind& kind, AIPluginMessage* head) {
-    if (const AIErr e = acquire_suites(head->basic, kImports, kImportCount)) return e;
+    if (const AIErr e = acquire_all(kind, head->basic)) return e;
     void* block = nullptr;
     if (const AIErr e = received.block->AllocateBlock(int32_t(sizeof(layer_globals)), &block)) return e;
     g = static_cast<layer_globals*>(block);
@@ -78,6 +92,8 @@ std::string list_text(const layer_kind& kind) {
     GetIndexString(p, kind.resource_id, kind.name_item);
     return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
+
+}  // namespace
 
 AIErr do_options(const layer_kind& kind, PFloaterMessage* m, bool is_new) {
     in_dialog = true;
@@ -102,6 +118,8 @@ AIErr do_options(const layer_kind& kind, PFloaterMessage* m, bool is_new) {
     in_dialog = false;
     return error;
 }
+
+namespace {
 
 AIErr menu_hit(const layer_kind& kind, PFloaterMessage* m) {
     void* checkpoint = get_undo_checkpoint();
@@ -182,24 +200,30 @@ AIErr dispatch(const layer_kind& kind, const char* selector, void* message) {
         return kNoErr;
     }
     if (kind.acquire_every_call)
-        if (const AIErr e = acquire_suites(head->basic, kImports, kImportCount)) return e;
+        if (const AIErr e = acquire_all(kind, head->basic)) return e;
     AIErr result = kNoErr;
     if (same(selector, ai_selector::kStartup))
         result = startup(kind, head);
     else if (same(selector, "AI Shutdown Plug-in"))
-        result = release_suites(head->basic, kImports, kImportCount), result = kNoErr;
+        release_all(kind, head->basic), result = kNoErr;
     else if (same(selector, ai_selector::kAbout))
         result = kNoErr;
-    else if (same(selector, ai_selector::kFloaterMenuHit))
-        result = menu_hit(kind, static_cast<PFloaterMessage*>(message));
-    else if (same(selector, ai_selector::kFloaterOptions)) {
+    else if (same(selector, ai_selector::kFloaterMenuHit)) {
         auto* m = static_cast<PFloaterMessage*>(message);
-        result = m->layer ? (do_options(kind, m, false), kNoErr) : kBadParameterErr;
-    } else if (same(selector, ai_selector::kFloaterRender))
-        result = render(kind, static_cast<PFloaterMessage*>(message));
-    else if (same(selector, ai_selector::kFloaterUpdateRect))
-        result = update_rect(static_cast<PFloaterMessage*>(message));
-    if (kind.acquire_every_call) release_suites(head->basic, kImports, kImportCount);
+        result = kind.menu_hit ? kind.menu_hit(m) : menu_hit(kind, m);
+    } else if (same(selector, ai_selector::kFloaterOptions)) {
+        auto* m = static_cast<PFloaterMessage*>(message);
+        result = !m->layer       ? kBadParameterErr
+                 : kind.options ? kind.options(m)
+                                : (do_options(kind, m, false), kNoErr);
+    } else if (same(selector, ai_selector::kFloaterRender)) {
+        auto* m = static_cast<PFloaterMessage*>(message);
+        result = kind.render ? kind.render(m) : render(kind, m);
+    } else if (same(selector, ai_selector::kFloaterUpdateRect)) {
+        auto* m = static_cast<PFloaterUpdateMessage*>(message);
+        result = kind.update_rect ? kind.update_rect(m) : update_rect(reinterpret_cast<PFloaterMessage*>(m));
+    }
+    if (kind.acquire_every_call) release_all(kind, head->basic);
     return result;
 }
 
@@ -300,6 +324,7 @@ int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(D
             int16_t menu_item = 0;
             int32_t changed = 0;
             if (!received.user->ProcessModalEvent(&e, d, &menu_item, &changed)) return 2;
+            if (changed && on_host_change) on_host_change(changed);
             continue;
         }
         if (press_in_dialog && on_press) {
@@ -332,6 +357,39 @@ Rect item_box(DialogRef d, short item) {
 void set_user_item(DialogRef d, short item, void (*draw)(DialogRef, DialogItemIndex)) {
     const Rect box = item_box(d, item);
     SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(NewUserItemUPP(draw)), &box);
+}
+
+void list_string(short list, short item, char* out, size_t capacity) {
+    if (!out || capacity == 0) return;
+    unsigned char p[256] = {0};
+    GetIndexString(p, list, item);
+    const size_t n = std::min<size_t>(p[0], capacity - 1);
+    std::memcpy(out, p + 1, n);
+    out[n] = 0;
+}
+
+long item_number(DialogRef d, short item) {
+    const std::string text = GetDialogItemString(d, item);
+    long v = 0;
+    bool digits = false;
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    const bool minus = i < text.size() && text[i] == '-';
+    if (minus) ++i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        digits = true;
+        if (v < 100000000) v = v * 10 + (text[i] - '0');  // far beyond any range a dialog takes
+    }
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (!digits || i != text.size()) return 0;
+    return minus ? -v : v;
+}
+
+void set_item_number(DialogRef d, short item, long value) { SetDialogItemString(d, item, std::to_string(value)); }
+
+void enable_item(DialogRef d, short item, bool enabled) {
+    ControlRef c = nullptr;
+    if (GetDialogItemAsControl(d, item, &c) == noErr && c) HiliteControl(c, enabled ? 0 : 255);
 }
 
 }  // namespace builtin_layer_frame

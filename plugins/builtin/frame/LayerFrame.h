@@ -22,6 +22,7 @@ struct layer_globals {
     const ZVTPluginFloaterSuite* floater;
     const ZVTPictureSuite* picture;
     const ZVTUserSuite* user;
+    const ZVTArtMaterialSuite* art;  // only for the kinds that read the materials
 };
 
 struct import_entry {
@@ -52,6 +53,13 @@ struct layer_kind {
     bool (*table)(const UInt8* record, UInt8* table);
     // The options dialog on the working handle; its changed flag, the error in error.
     bool (*dialog)(void* layer, Handle* working, bool is_new, AIErr* error);
+    // Optional: a kind that differs from the parameter layers' road answers these selectors
+    // itself (null takes the frame's).
+    AIErr (*menu_hit)(PFloaterMessage* m) = nullptr;
+    AIErr (*options)(PFloaterMessage* m) = nullptr;
+    AIErr (*render)(PFloaterMessage* m) = nullptr;
+    AIErr (*update_rect)(PFloaterUpdateMessage* m) = nullptr;
+    bool art_materials = false;  // acquires the Art Material suite too
 };
 
 // The plug-in's own state, one per module.
@@ -68,6 +76,12 @@ AIErr dispatch(const layer_kind& kind, const char* selector, void* message);
 AIErr render_layer(const layer_kind& kind, void* layer, const UInt8* native_record);
 // Rows through a ready table (the same one for red, green and blue).
 void render_rows(void* layer, const UInt8* table);
+
+// The layer's name or an undo text: item of the kind's string list.
+void list_string(short list, short item, char* out, size_t capacity);
+// The options selector's road on a working copy of the layer's record: the kind's dialog, then
+// the changed copy packed (with the undo text for an existing layer), else freed.
+AIErr do_options(const layer_kind& kind, PFloaterMessage* m, bool is_new);
 
 // A handle of the kind's defaults in stored order, or null.
 Handle create_floater_handle(const layer_kind& kind);
@@ -90,6 +104,9 @@ DialogRef open_dialog(const layer_kind& kind, bool is_new, short left, short top
 // on_item, which answers 0 to go on, 1 for OK and 2 for Cancel. The host ending the dialog is a
 // Cancel. Answers 1 or 2.
 int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(DialogRef, short item));
+// Called by the loop with the host's flags when an event the host took changed something the
+// plug-ins draw from (0x4 the paper, 0x40 the clone source); null for none.
+extern void (*on_host_change)(int32_t changed);
 // The dialog's position now, global.
 void dialog_position(DialogRef d, short* left, short* top);
 void close_dialog(DialogRef d);
@@ -98,5 +115,10 @@ void redraw(void* layer);
 // A dialog item's rectangle, and a user item drawn by the procedure.
 Rect item_box(DialogRef d, short item);
 void set_user_item(DialogRef d, short item, void (*draw)(DialogRef, DialogItemIndex));
+// An edit text item read as a whole number; an empty text or one that is no number reads as 0.
+long item_number(DialogRef d, short item);
+void set_item_number(DialogRef d, short item, long value);
+// A button item enabled or dimmed.
+void enable_item(DialogRef d, short item, bool enabled);
 
 }  // namespace builtin_layer_frame
