@@ -77,7 +77,7 @@ void undo_save(portfolio_port* port, const UInt8* body, bool group, long entries
         }
     }
     if (alert) stop(kItemNoRoomAlert);
-    if (top) write_port_header(port);
+    if (top && write_port_header(port)) FSFlushFork(port->fork);
 }
 
 void fill_kind_fields(portfolio_port* port, UInt8* b, cruiser* item, short origin_x, short origin_y) {
@@ -278,6 +278,7 @@ void save_item(portfolio_port* port, cruiser* item, ConstStr255Param name, bool 
     if (top) {
         ++port->header.items;
         write_port_header(port);
+        FSFlushFork(port->fork);
     }
 }
 

@@ -16,7 +16,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
-#include "OursOverPeer.h"
+#include "bench/OursOverPeer.h"
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
