@@ -260,6 +260,12 @@ TEST_F(FloatingItems, APatternCarriesItsFieldsAndGetsItsPyramid) {
     ASSERT_TRUE(back->mip);
     EXPECT_GT(back->mip->LevelCount(), 1);
     EXPECT_EQ(Pixels(back), Pixels(l));
+    // As a document it is the same pattern.
+    auto* document = dynamic_cast<canvas*>(Instance(port, at, false));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->pattern_type, 2);
+    EXPECT_EQ(document->pattern_shift, 17);
+    EXPECT_EQ(Pixels(document), Pixels(l));
 }
 
 TEST_F(FloatingItems, ANozzleCarriesTheHoseGeometryAndAnEmptyCellIsRefused) {
@@ -291,6 +297,10 @@ TEST_F(FloatingItems, ANozzleCarriesTheHoseGeometryAndAnEmptyCellIsRefused) {
     EXPECT_EQ(structured_clone_index_rank, 2);
     EXPECT_EQ(structured_clone_grid, 1);
     ASSERT_TRUE(back->mip);
+    auto* document = dynamic_cast<canvas*>(Instance(port, at, false));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(Pixels(document), Pixels(l));
+    EXPECT_EQ(structured_clone_cols, 3);
 
     structured_clone_item_width = 0;
     save_floating_item(port, l, Name("Broken"), true, 0, 0, &at);
