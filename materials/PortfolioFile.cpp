@@ -70,6 +70,8 @@ bool header_fits(SInt32 tile, UInt32 offset, const attr_header& h) {
            h.length >= kAttrHeaderSize && h.length <= kPortTileSize - offset;
 }
 
+constexpr UInt8 kTileFree = 1, kTileAttributes = 2;
+
 void encode_pointer(UInt8* p, attr_pointer a) {
     put32(p, UInt32(a.tile));
     put32(p + 4, a.offset);
@@ -90,6 +92,65 @@ bool checked_header(portfolio_port* port, attr_pointer where, attr_header& h) {
         !header_fits(where.tile, where.offset, h)) {
         mark_damaged(port);
         return false;
+    }
+    return true;
+}
+
+// What each tile is (kTileFree, kTileAttributes, else 0), from the free list and the attribute
+// chain, each walked at most once around the file; the free records' places when asked. False
+// (the port marked) when either list leaves the file, loops, or a record does not fit.
+bool tile_roles(portfolio_port* port, std::vector<UInt8>& seen, std::set<std::pair<SInt32, UInt32>>* free_places) {
+    const portfolio_header& h = port->header;
+    SInt64 size = 0;
+    const bool sane = FSGetForkSize(port->fork, &size) == noErr && h.tiles >= 1 &&
+                      h.tiles <= size / SInt64(kPortTileSize) && h.free_tiles >= 0 &&
+                      h.free_tiles < h.tiles && h.free_records >= 0 && h.items >= 0;
+    if (!sane) {
+        mark_damaged(port);
+        return false;
+    }
+    seen.assign(size_t(h.tiles), 0);
+    SInt32 tile = h.first_free_tile, count = 0;
+    while (tile != -1) {
+        free_tile_header f;
+        if (!tile_in_file(port, tile) || tile == 0 || seen[size_t(tile)] || ++count > h.free_tiles ||
+            !read_free_tile_header(port, tile, f)) {
+            mark_damaged(port);
+            return false;
+        }
+        seen[size_t(tile)] = kTileFree;
+        tile = f.next;
+    }
+    if (count != h.free_tiles) {
+        mark_damaged(port);
+        return false;
+    }
+    tile = 0;
+    SInt32 next = h.first_attr_tile;
+    for (;;) {
+        UInt32 offset = records_start(tile);
+        while (free_places && offset < kPortTileSize) {
+            attr_header r;
+            if (!checked_header(port, attr_pointer{tile, offset}, r)) return false;
+            if (r.type == kRecordFree) {
+                if (r.length < kAttrHeaderSize + 8) {
+                    mark_damaged(port);
+                    return false;
+                }
+                free_places->insert({tile, offset});
+            }
+            offset += r.length;
+        }
+        if (next == -1) break;
+        attr_tile_header th;
+        if (!tile_in_file(port, next) || next == 0 || seen[size_t(next)] ||
+            !read_attr_tile_header(port, next, th)) {
+            mark_damaged(port);
+            return false;
+        }
+        seen[size_t(next)] = kTileAttributes;
+        tile = next;
+        next = th.next;
     }
     return true;
 }
@@ -384,59 +445,9 @@ bool write_port_header(portfolio_port* port) {
 bool check_port_file(portfolio_port* port) {
     if (!port || !port->open) return false;
     const portfolio_header& h = port->header;
-    SInt64 size = 0;
-    const bool sane = FSGetForkSize(port->fork, &size) == noErr && h.tiles >= 1 &&
-                      h.tiles <= size / SInt64(kPortTileSize) && h.free_tiles >= 0 &&
-                      h.free_tiles < h.tiles && h.free_records >= 0 && h.items >= 0;
-    if (!sane) {
-        mark_damaged(port);
-        return false;
-    }
-    // Each tile is at most one thing: attribute tile, free tile, or neither.
-    std::vector<UInt8> seen(size_t(h.tiles), 0);
-    SInt32 tile = h.first_free_tile, count = 0;
-    while (tile != -1) {
-        free_tile_header f;
-        if (!tile_in_file(port, tile) || tile == 0 || seen[size_t(tile)] || ++count > h.free_tiles ||
-            !read_free_tile_header(port, tile, f)) {
-            mark_damaged(port);
-            return false;
-        }
-        seen[size_t(tile)] = 1;
-        tile = f.next;
-    }
-    if (count != h.free_tiles) {
-        mark_damaged(port);
-        return false;
-    }
+    std::vector<UInt8> seen;
     std::set<std::pair<SInt32, UInt32>> free_places;
-    tile = 0;
-    SInt32 next = h.first_attr_tile;
-    for (;;) {
-        UInt32 offset = records_start(tile);
-        while (offset < kPortTileSize) {
-            attr_header r;
-            if (!checked_header(port, attr_pointer{tile, offset}, r)) return false;
-            if (r.type == kRecordFree) {
-                if (r.length < kAttrHeaderSize + 8) {
-                    mark_damaged(port);
-                    return false;
-                }
-                free_places.insert({tile, offset});
-            }
-            offset += r.length;
-        }
-        if (next == -1) break;
-        attr_tile_header th;
-        if (!tile_in_file(port, next) || next == 0 || seen[size_t(next)] ||
-            !read_attr_tile_header(port, next, th)) {
-            mark_damaged(port);
-            return false;
-        }
-        seen[size_t(next)] = 2;
-        tile = next;
-        next = th.next;
-    }
+    if (!tile_roles(port, seen, &free_places)) return false;
     // The free record list: exactly the count, every entry a free record, none twice.
     attr_pointer at = h.first_free_record;
     std::set<std::pair<SInt32, UInt32>> listed;
@@ -692,7 +703,6 @@ SInt32 alloc_port_tile(portfolio_port* port, SInt32 count) {
     const SInt32 first = h.tiles;
     if (!set_file_length(port, first + count)) return -1;
     h.tiles = first + count;
-    flush_port(port);
     return write_port_header(port) ? first : -1;
 }
 
@@ -713,7 +723,6 @@ bool extend_portfolio(portfolio_port* port, SInt32 count) {
     const SInt32 first = h.tiles;
     if (!set_file_length(port, first + shortfall)) return false;
     h.tiles = first + shortfall;
-    flush_port(port);
     for (SInt32 t = first; t < first + shortfall; ++t) {
         if (!write_free_tile_header(port, t, free_tile_header{h.first_free_tile})) return false;
         h.first_free_tile = t;
@@ -781,10 +790,13 @@ bool check_item_tree(portfolio_port* port, attr_pointer where, std::set<std::pai
             // The tile array follows from the size, and names tiles of the file.
             ok = SInt16(item_u16(b, kItemRows)) == (height + kPortTileSide - 1) / kPortTileSide &&
                  SInt16(item_u16(b, kItemColumns)) == (width + kPortTileSide - 1) / kPortTileSide;
+            // A tile also on the free list or in the attribute chain would be given back twice.
+            std::vector<UInt8> roles;
+            ok = tile_roles(port, roles, nullptr);
             std::set<SInt32> tiles;
             for (long i = 0; ok && i < array / 4; ++i) {
                 const SInt32 tile = SInt32(item_u32(b, UInt32(kItemArray + 4 * i)));
-                ok = tile_in_file(port, tile) && tile != 0 && tiles.insert(tile).second;
+                ok = tile_in_file(port, tile) && tile != 0 && roles[size_t(tile)] == 0 && tiles.insert(tile).second;
             }
         }
     }

@@ -261,12 +261,13 @@ TEST_F(PortfolioFile, AnItemThatDoesNotHoldTogetherIsRefused) {
         {"tile 0 as data", kItemArray, 0, 4},
         {"preview pointing nowhere", kItemPreview, 3, 4},
         {"group child that is itself", kItemArray + 4, 0, 4},
+        {"tile also on the free list", 0, 0, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         portfolio_port* port = Fresh("item.pic", kPortImagePortfolio);
         ASSERT_TRUE(port);
-        ASSERT_TRUE(extend_portfolio(port, 1));
+        ASSERT_EQ(alloc_port_tile(port, 1), 1);
         Bytes item = Item("One", kItemTopLevel);
         set_item_u16(item.data(), kItemHeight, 10);
         set_item_u16(item.data(), kItemWidth, 10);
@@ -290,6 +291,11 @@ TEST_F(PortfolioFile, AnItemThatDoesNotHoldTogetherIsRefused) {
         if (group) {
             PutBE(bytes, body + kItemArray, UInt32(at.tile));
             PutBE(bytes, body + kItemArray + 4, at.offset);
+        } else if (k.size == 0) {
+            // The item's tile pushed on the free list as well: freeing it again would loop the list.
+            PutBE(bytes, 4, 1);
+            PutBE(bytes, 8, 1);
+            PutBE(bytes, kPortTileSize, UInt32(-1));
         } else {
             PutBE(bytes, body + k.offset, k.value, k.size);
         }
