@@ -383,7 +383,9 @@ cruiser* instance(portfolio_port* port, attr_pointer at, bool at_origin, short l
         if (l) {
             l->layer_flags[kLayerOwnMaskUsed] = (flags & kItemMaskProtect) ? 1 : 0;
             l->layer_flags[kLayerOwnMaskInverted] = (flags & kItemMaskInverted) ? 1 : 0;
-            if (kind != kPortNozzles) l->opacity = UInt16(item_u32(b, kItemField20));
+            // A nozzle's record holds its cell size where an image keeps its opacity: the
+            // nozzle comes back opaque rather than with its cell size taken for one.
+            l->opacity = kind == kPortNozzles ? UInt16(0xFFFF) : UInt16(item_u32(b, kItemField20));
             if (kind == kPortImagePortfolio) l->composite_method = SInt16(item_u16(b, kItemField120));
         }
         p->feather_set = (flags & kItemFeathered) && kind != kPortNozzles ? 1 : 0;

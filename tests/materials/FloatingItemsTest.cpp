@@ -296,6 +296,7 @@ TEST_F(FloatingItems, ANozzleCarriesTheHoseGeometryAndAnEmptyCellIsRefused) {
     EXPECT_EQ(structured_clone_rank_2_items, 2);
     EXPECT_EQ(structured_clone_index_rank, 2);
     EXPECT_EQ(structured_clone_grid, 1);
+    EXPECT_EQ(static_cast<layer*>(back)->opacity, 0xFFFF);
     ASSERT_TRUE(back->mip);
     auto* document = dynamic_cast<canvas*>(Instance(port, at, false));
     ASSERT_TRUE(document);
