@@ -25,7 +25,10 @@
 #include "materials/GradientEditor.h"
 #include "materials/GradientExpress.h"
 #include "materials/GradientControls.h"
+#include "materials/FloatingItems.h"
+#include "window/document/DocumentCreation.h"
 #include "materials/GradientLibrary.h"
+#include "materials/ImagePortfolio.h"
 #include "materials/GradientScripts.h"
 #include "materials/LibraryBrowser.h"
 #include "materials/LibraryKinds.h"
@@ -49,6 +52,7 @@
 #include "platform/cf/CFURL.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
+#include "fileio/documents/PathNames.h"
 #include "platform/system/LaunchServices.h"
 #include "tools/fill/BucketScripts.h"
 
@@ -443,6 +447,10 @@ void install_material_services() {
     install_gradient_hosts();
     install_weave_hosts();
     install_library_hosts();
+    // Library items rebuilt as documents count on with the untitled documents.
+    static const FloatingItemServices items{[] { return short(untitled_index++); }};
+    install_floating_item_services(&items);
+    install_image_portfolio_list();
     install_operation("do_paper_library", +[] { do_paper_library(); });
     install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });
     static const PaperLibraryServices paper_library{paper_working_copy, caution_alrt, stop_alrt, ask_capture,
@@ -490,6 +498,14 @@ void install_material_services() {
     install_operation("compute_linear_grad", +[](char** pic, Rect* area, short status, bool* changed) {
         compute_linear_grad(pic, area, status, changed && *changed);
     });
+}
+
+bool open_start_up_image_portfolio() {
+    Str255 name;
+    GetIndString(name, 3, kImagePortfolioNameItem);
+    if (name[0] == 0) return false;
+    const std::string file(reinterpret_cast<const char*>(name + 1), name[0]);
+    return open_image_portfolio(std::string(GetUserFolderFile(TKVStringUTF8(file))));
 }
 
 bool open_default_materials() {

@@ -27,6 +27,10 @@ void install_material_services();
 // Opens the default paper library and makes its first paper current, and makes the two-colour
 // gradient current; false when the library or its first paper cannot be had.
 bool open_default_materials();
+// The user's image portfolio (string list 3's item), made empty when missing; false when it
+// cannot be had.
+constexpr short kImagePortfolioNameItem = 31;
+bool open_start_up_image_portfolio();
 // A copy of the current paper's record for a new document (null when there is none).
 Handle current_paper_copy();
 // A document that becomes current brings its own paper: one without a paper first takes a

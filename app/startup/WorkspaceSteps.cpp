@@ -165,6 +165,7 @@ bool CWorkspaceManager::InitWorkspacePrefs() {
     if (failed) return false;
     if (!open_default_materials()) failed = true;
     part(step, failed ? "papers failed" : "papers");
+    part(step, open_start_up_image_portfolio() ? "image portfolio" : "image portfolio not opened");
     // The path library chosen last opens again; without one, the workspace's own.
     path_library_preferences_loaded();
     if (path_library_file() != -1) {

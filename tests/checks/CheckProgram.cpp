@@ -75,6 +75,7 @@
 #include "tests/checks/ExpressTextureCheck.h"
 #include "tests/checks/ReliefEffectsCheck.h"
 #include "tests/checks/FileDialogsCheck.h"
+#include "tests/checks/ImagePortfolioCheck.h"
 #include "tests/checks/LibraryBrowserCheck.h"
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/LightingCheck.h"
@@ -884,6 +885,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_gradients_check(v[0]); },
      gradients_check_passed},
+    {"--image-portfolio-at-start", "DIR",
+     "make a document, store three layers in the user's image portfolio, show\n"
+     "the Image Portfolio section and see their previews listed, switch the\n"
+     "list to names and click the second item to make it current; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_image_portfolio_check(v[0]); },
+     image_portfolio_check_passed},
     {"--weaves-at-start", "DIR",
      "make a document, show the Weaves section with the shipped weave library,\n"
      "pick a weave from its selector and fill with the paint bucket, pick\n"

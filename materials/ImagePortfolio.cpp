@@ -1,0 +1,100 @@
+#include "materials/ImagePortfolio.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "palettes/panels/ImageList.h"
+#include "platform/core/MacMemory.h"
+
+namespace {
+
+portfolio_port* gPort = nullptr;
+attr_pointer gItem = kNullAttr;
+UInt8 gItemName[64] = {0};
+
+constexpr int kIconSide = 30;
+constexpr int kPreviewSide = 32;
+
+}  // namespace
+
+portfolio_port* current_image_portfolio() { return gPort; }
+
+bool open_image_portfolio(const std::string& path) {
+    close_image_portfolio();
+    portfolio_port* port = open_port_file(path);
+    if (!port && create_port_file(path, kPortImagePortfolio)) port = open_port_file(path);
+    if (!port) return false;
+    if (port->header.file_type != kPortImagePortfolio) {
+        close_port_file(port);
+        return false;
+    }
+    gPort = port;
+    return true;
+}
+
+void close_image_portfolio() {
+    close_port_file(gPort);
+    gPort = nullptr;
+    gItem = kNullAttr;
+    gItemName[0] = 0;
+}
+
+void set_portfolio(attr_pointer where, ConstStr255Param name) {
+    gItem = where;
+    gItemName[0] = name ? std::min<UInt8>(name[0], 63) : 0;
+    if (gItemName[0]) std::memcpy(gItemName + 1, name + 1, gItemName[0]);
+}
+
+attr_pointer current_portfolio_item() { return gItem; }
+const UInt8* current_portfolio_item_name() { return gItemName; }
+
+void fill_image_list(std::vector<std::unique_ptr<CImageListItem>>& items) {
+    items.clear();
+    portfolio_port* port = gPort;
+    if (!port) return;
+    SInt32 taken = 0;
+    start_attr_traversal(port);
+    OSType type = 0;
+    attr_pointer at;
+    while (taken < port->header.items) {
+        Handle h = next_attr(port, &type, &at);
+        if (!h) break;
+        const UInt8* b = reinterpret_cast<const UInt8*>(*h);
+        if (item_u32(b, kItemFlags) & kItemTopLevel) {
+            OSType ptype = 0;
+            Handle pict = read_attr(port, item_pointer(b, kItemPreview), &ptype);
+            if (pict && ptype == kRecordPreview && GetHandleSize(pict) >= kPreviewSide * kPreviewSide * 4) {
+                // The middle 30 x 30 of the preview, as a picture block.
+                Handle icon = NewHandle(8 + kIconSide * kIconSide * 4);
+                if (icon) {
+                    UInt8* out = reinterpret_cast<UInt8*>(*icon);
+                    const SInt16 r[4] = {0, 0, kIconSide, kIconSide};
+                    std::memcpy(out, r, 8);
+                    const UInt8* in = reinterpret_cast<const UInt8*>(*pict);
+                    for (int y = 0; y < kIconSide; ++y)
+                        std::memcpy(out + 8 + y * kIconSide * 4, in + (y + 1) * kPreviewSide * 4 + 4, kIconSide * 4);
+                    auto item = std::make_unique<CImageListItem>();
+                    item->icon = icon;
+                    const UInt8 n = std::min<UInt8>(b[kItemName], 63);
+                    item->key[0] = n;
+                    std::memcpy(item->key + 1, b + kItemName + 1, n);
+                    item->tile = at.tile;
+                    item->offset = at.offset;
+                    items.push_back(std::move(item));
+                    ++taken;
+                }
+            }
+            if (pict) DisposeHandle(pict);
+        }
+        DisposeHandle(h);
+    }
+}
+
+void install_image_portfolio_list() {
+    static const ImageListSource source{
+        fill_image_list,
+        [](const CImageListItem& item) { set_portfolio(attr_pointer{item.tile, item.offset}, item.key); },
+    };
+    install_image_list_source(&source);
+    install_image_list();
+}

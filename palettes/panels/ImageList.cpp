@@ -1,0 +1,87 @@
+#include "palettes/panels/ImageList.h"
+
+#include <algorithm>
+#include <new>
+
+#include "commands/legacy/LegacyOperations.h"
+#include "palettes/classic/ControlDispatchers.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/LayerList.h"
+#include "platform/core/MacMemory.h"
+#include "platform/ui/Controls.h"
+
+namespace {
+
+const ImageListSource* gSource = nullptr;
+CImageListBuddy* gInstance = nullptr;
+short gStep = 0;
+
+void scroll_to(ControlRef bar, short delta) {
+    const short before = GetControlValue(bar);
+    const short value = short(std::clamp<int>(before + delta, 0, GetControlMaximum(bar)));
+    if (value == before && delta != 0) return;
+    SetControlValue(bar, value);
+    if (gInstance && gInstance->FirstRow() != UInt32(value)) {
+        gInstance->SetCurrent(UInt32(value));
+        update_void_dispatcher(kImageListCategory, true);
+    }
+}
+
+void scroll_action(ControlRef bar, ControlPartCode) { scroll_to(bar, gStep); }
+
+}  // namespace
+
+CImageListItem::~CImageListItem() {
+    if (icon) DisposeHandle(icon);
+    icon = nullptr;
+}
+
+void install_image_list_source(const ImageListSource* source) { gSource = source; }
+
+CImageListBuddy::CImageListBuddy(bool filtered) : CListBuddy(filtered) {
+    Configure(1, 2, 1, 0);
+    gInstance = this;
+}
+
+CImageListBuddy::~CImageListBuddy() {
+    if (gInstance == this) gInstance = nullptr;
+}
+
+CImageListBuddy* CImageListBuddy::getInstance() { return gInstance; }
+
+void CImageListBuddy::ResetData() {
+    ClearItems();
+    std::vector<std::unique_ptr<CImageListItem>> items;
+    if (gSource && gSource->fill) gSource->fill(items);
+    for (auto& item : items) AddItem(item.release());
+    CListBuddy::ResetData();
+}
+
+void CImageListBuddy::OnChange() {
+    const unsigned long selected = Selected();
+    auto* item = selected >= 1 ? dynamic_cast<CImageListItem*>(Item(selected - 1)) : nullptr;
+    if (!item) return;
+    if (gSource && gSource->set_current) gSource->set_current(*item);
+    update_void_dispatcher(kCurrentImageCategory, true);
+}
+
+void install_image_list() {
+    install_operation("CImageListBuddy", +[](quickdraw_rect_object*) -> CPalettedBuddy* {
+        return new (std::nothrow) CImageListBuddy(true);
+    });
+    install_operation("image_scroll_metrics", +[](scroll_bar_object*, unsigned long* minimum, unsigned long* total,
+                                                  unsigned long* offset, unsigned long* visible) {
+        unsigned long lo = 0, hi = 0, at = 0, page = 0;
+        if (gInstance) gInstance->GetScrollMetrics(&lo, &hi, &at, &page);
+        if (minimum) *minimum = lo;
+        if (total) *total = hi;
+        if (offset) *offset = at;
+        if (visible) *visible = page;
+    });
+    install_operation("image_scroll_hit", +[](scroll_bar_object* bar, EventRecord* event) {
+        if (bar && bar->control && event && gInstance)
+            track_thumb_list_scroll(bar->control, event->where, short(gInstance->VisibleRows()), &gStep,
+                                    scroll_action, scroll_to);
+    });
+}
