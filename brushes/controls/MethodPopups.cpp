@@ -154,8 +154,17 @@ void set_brush_submethod(short subcategory) {
 
 short get_methods_category() { return methods_category; }
 
+bool (*g_plugin_method_setter)(const unsigned char*) = nullptr;
+
+void install_plugin_method_setter(bool (*setter)(const unsigned char*)) { g_plugin_method_setter = setter; }
+
 void rec_method() {
     if (bdef.pen_type >= 100) {
+        unsigned char identifier[256] = {};
+        if (query_current_plugin_brush(bdef, identifier)) {
+            rec_pascal_string(kPluginMethodToken, identifier);
+            return;
+        }
         // No plug-in brush is current: the method plays back as the plain one.
         rec_short_parameter_change(kMethodParameter, kPlainMethod);
         return;
@@ -253,9 +262,12 @@ bool proc_plugin_method(short mode, session_channel* c, token_header* h, char** 
             std::string name(reinterpret_cast<const char*>(id + 1), id[0]);
             if (name.size() > 1 && name.front() == '"') name.erase(0, 1);
             if (!name.empty() && name.back() == '"') name.pop_back();
-            // No plug-in brush answers to any identifier yet: the method becomes the plain one.
-            bdef.pen_type = kPlainMethod;
-            type_to_method(kPlainMethod);
+            unsigned char pascal[256];
+            pascal[0] = UInt8(name.size() > 255 ? 255 : name.size());
+            std::memcpy(pascal + 1, name.data(), pascal[0]);
+            // Without that brush loaded the method becomes the plain one.
+            if (!g_plugin_method_setter || !g_plugin_method_setter(pascal)) bdef.pen_type = kPlainMethod;
+            type_to_method(bdef.pen_type);
             engine_pen_type();
             total_method_update();
             rec_method();

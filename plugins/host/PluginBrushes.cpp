@@ -7,6 +7,7 @@
 #include <new>
 
 #include "brushes/BrushDefinition.h"
+#include "brushes/controls/MethodPopups.h"
 #include "brushes/library/CurrentBrush.h"
 #include "platform/events/Events.h"
 #include "plugins/host/ArtSuites.h"
@@ -290,7 +291,7 @@ AIErr track(const void* event_data, void* document, TrackFirstPointProc first, T
 
 namespace {
 
-bool current_plugin_brush(const BrushDefinition&, unsigned char* identifier) {
+bool active_brush_identifier(const BrushDefinition&, unsigned char* identifier) {
     update_plugin_brushes();
     if (!plugin_brush_pcp) return false;
     if (identifier) std::memcpy(identifier, plugin_brush_pcp->identifier, size_t(plugin_brush_pcp->identifier[0]) + 1);
@@ -300,7 +301,8 @@ bool current_plugin_brush(const BrushDefinition&, unsigned char* identifier) {
 }  // namespace
 
 void install_plugin_brush_hooks() {
-    install_current_plugin_brush_query(current_plugin_brush);
+    install_current_plugin_brush_query(active_brush_identifier);
+    install_plugin_method_setter(set_plugin_brush_by_identifier);
     static BrushInstallHooks hooks;
     hooks = brush_install_hooks();
     hooks.plugin_brush_is_loaded = [](const BrushDefinition& b) { return plugin_brush_is_loaded(b.identifier); };
