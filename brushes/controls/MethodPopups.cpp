@@ -154,9 +154,19 @@ void set_brush_submethod(short subcategory) {
 
 short get_methods_category() { return methods_category; }
 
-bool (*g_plugin_method_setter)(const unsigned char*) = nullptr;
+static bool (*g_plugin_method_setter)(const unsigned char*) = nullptr;
+static void (*g_plugin_method_changed)() = nullptr;
 
-void install_plugin_method_setter(bool (*setter)(const unsigned char*)) { g_plugin_method_setter = setter; }
+void install_plugin_method_setter(bool (*setter)(const unsigned char*), void (*changed)()) {
+    g_plugin_method_setter = setter;
+    g_plugin_method_changed = changed;
+}
+
+namespace {
+void method_changed() {
+    if (g_plugin_method_changed) g_plugin_method_changed();
+}
+}  // namespace
 
 void rec_method() {
     if (bdef.pen_type >= 100) {
@@ -177,6 +187,7 @@ void methods_respond_proc() {
     if (methods_category >= 0 && methods_category <= kPluginCategory &&
         method_of(methods_category, methods_subcategory, method))
         bdef.pen_type = method;
+    method_changed();
     engine_pen_type();
     rec_method();
     impasto_drawto_popup_check();
@@ -225,6 +236,7 @@ bool proc_method_popup(short mode, session_channel* c, token_header*, char** tex
             if (session_get_bytes(c, reinterpret_cast<char*>(&v), 2, kElementShorts)) return false;
             bdef.pen_type = v;
             type_to_method(v);
+            method_changed();
             engine_pen_type();
             total_method_update();
             rec_method();

@@ -302,7 +302,7 @@ bool active_brush_identifier(const BrushDefinition&, unsigned char* identifier) 
 
 void install_plugin_brush_hooks() {
     install_current_plugin_brush_query(active_brush_identifier);
-    install_plugin_method_setter(set_plugin_brush_by_identifier);
+    install_plugin_method_setter(set_plugin_brush_by_identifier, update_plugin_brushes);
     static BrushInstallHooks hooks;
     hooks = brush_install_hooks();
     hooks.plugin_brush_is_loaded = [](const BrushDefinition& b) { return plugin_brush_is_loaded(b.identifier); };
