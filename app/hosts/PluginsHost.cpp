@@ -105,7 +105,8 @@ void install_run_services() {
                buffers.size() > before;
     };
     r.front_window = [] {
-        WindowRef front = FrontWindow();
+        // Palettes float above the documents: the front window of the documents' layer.
+        WindowRef front = GetFrontWindowOfClass(kDocumentWindowClass, true);
         LmvrEditArea* area = front ? LmvrEditArea::GetFromWindow(front) : nullptr;
         if (!area) return 0;
         LmvrEditArea* current = LmvrEditArea::GetCurrent();

@@ -125,7 +125,7 @@ bool opening_step() {
 // The PostScript file the Acquire picks open, 0 0 612 792 points, and the files the Export picks
 // write.
 std::string page_file() { return gCheck->folder + "/page.eps"; }
-std::string exported_file(int step) { return gCheck->folder + "/exported-" + std::to_string(step) + ".tpic"; }
+std::string exported_file(int step) { return gCheck->folder + "/exported-" + std::to_string(step) + ".eps"; }
 
 // The file dialogs an Acquire or Export pick leads to.
 void answer_file_dialogs(int step) {

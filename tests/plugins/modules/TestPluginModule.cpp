@@ -22,7 +22,7 @@ void register_entries(AIPluginMessage* head) {
 #ifdef TEST_PLUGIN_REGISTERS
     const void* suite = nullptr;
     if (head->basic->AcquireSuite("AI File Format Suite", 4, &suite) == kNoErr && suite) {
-        const AIPlatformAddFileFormatData data{uint32_t(ai_code("TPIC"))};
+        const AIPlatformAddFileFormatData data{uint32_t(ai_code("EPSF"))};
         static_cast<const AIFileFormatSuite*>(suite)->AddFileFormat(
             head, L"Test Picture", &data, kFileFormatRead | kFileFormatWrite, nullptr);
     }
