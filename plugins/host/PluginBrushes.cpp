@@ -306,6 +306,7 @@ void install_plugin_brush_hooks() {
     static BrushInstallHooks hooks;
     hooks = brush_install_hooks();
     hooks.plugin_brush_is_loaded = [](const BrushDefinition& b) { return plugin_brush_is_loaded(b.identifier); };
+    hooks.plugin_brush_save = [](BrushDefinition& b) { plugin_brush_variant_save(&b); };
     static void (*chained)(bool) = nullptr;
     chained = hooks.brush_changed;
     hooks.brush_changed = [](bool reset) {
