@@ -323,6 +323,8 @@ Fixed resat_taper_value(const BrushDefinition& brush);
 // false when none is current. Without a host no plug-in brush is current.
 typedef bool (*CurrentPluginBrushProc)(const BrushDefinition& brush, unsigned char* identifier);
 void install_current_plugin_brush_query(CurrentPluginBrushProc query);
+// Asks the installed query; false without one.
+bool query_current_plugin_brush(const BrushDefinition& brush, unsigned char* identifier);
 
 // The size control's 16.16 logarithm of the brush's maximum radius; every radius read sets it.
 extern SInt32 pdw_max_radius_log;

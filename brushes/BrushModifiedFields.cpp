@@ -85,6 +85,10 @@ Fixed resat_taper_value(const BrushDefinition& b) {
 
 void install_current_plugin_brush_query(CurrentPluginBrushProc query) { gPluginQuery = query; }
 
+bool query_current_plugin_brush(const BrushDefinition& brush, unsigned char* identifier) {
+    return gPluginQuery && gPluginQuery(brush, identifier);
+}
+
 void BrushDefinition::encode_modified_fields(void* context, const BrushDefinition& ref,
                                              ModifiedShortProc short_proc,
                                              ModifiedLongProc long_proc,
@@ -101,7 +105,7 @@ void BrushDefinition::encode_modified_fields(void* context, const BrushDefinitio
             return;
         }
         unsigned char identifier[256] = {};
-        if (gPluginQuery && gPluginQuery(*this, identifier))
+        if (query_current_plugin_brush(*this, identifier))
             e.send_string(kPluginMethodToken, identifier);
         else
             e.send_short(kMethodParameter, kPlainMethod);

@@ -1,4 +1,5 @@
 #include "app/hosts/BrushControlsHost.h"
+#include "plugins/host/PluginMenus.h"
 #include "tools/ghost/HardMediaSliders.h"
 #include "window/document/EditArea.h"
 
@@ -64,23 +65,27 @@ void enable_group(short group, bool enable, bool now) {
     }
 }
 
-// The method pop-ups' menus: the categories, and the methods of the current category. No
-// plug-in brushes are loaded, so the plug-in category keeps the menu it showed.
+// The method pop-ups' menus: the categories, and the methods of the current category.
 void show_menu(popup_record* r, short id, short item) {
     if (!r) return;
-    if (MenuRef menu = palette_menu(id)) switch_popup_menu(r, id, menu);
+    if (id == kPluginMethodsMenu) {
+        // The plug-in category lists the method brushes the plug-ins registered.
+        if (pmethodbrush_menuH) switch_popup_menu(r, kMethodBrushMenuID, pmethodbrush_menuH);
+    } else if (MenuRef menu = palette_menu(id)) {
+        switch_popup_menu(r, id, menu);
+    }
     if (r->value_ptr) *r->value_ptr = item;
     recheck_popup(r, false);
 }
 void stuff_methods_menu_2(popup_record* r) { show_menu(r, kMethodCategoryMenu, short(methods_category + 1)); }
 void stuff_methods_menu(popup_record* r) {
     const short id = submethod_menu(methods_category);
-    if (id != kPluginMethodsMenu) show_menu(r, id, short(methods_subcategory + 1));
+    show_menu(r, id, short(methods_subcategory + 1));
 }
 bool show_submethod_menu(short id) {
     auto* popup = dynamic_cast<popup_object*>(get_popup_object(kMethodSubcategoryCategory));
     if (!popup) return false;
-    if (id != kPluginMethodsMenu) show_menu(&popup->record, id, short(methods_subcategory + 1));
+    show_menu(&popup->record, id, short(methods_subcategory + 1));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "app/hosts/PluginsHost.h"
 
+#include <cstring>
 #include <new>
 
 #include "app/dialogs/AlertLog.h"
@@ -36,6 +37,15 @@
 #include "scripts/tokens/ScriptTokens.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginModules.h"
+#include "plugins/host/PluginBrushes.h"
+#include "plugins/host/PluginRuns.h"
+#include "app/files/FileCommands.h"
+#include "app/files/FileDialogs.h"
+#include "app/workspace/FileDialogLocations.h"
+#include "brushes/engine/MethodTable.h"
+#include "platform/ui/Dialogs.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/EditArea.h"
 
 namespace {
 
@@ -61,16 +71,89 @@ std::string index_string(short list, short index) {
 // A pick of the index-th item (from 1) of the dynamic-layers menu.
 void invoke_floater(short index) { invoke_AIplugin_floater(index); }
 
-// A pick of an Acquire (way 0) or Export (way 1) item; the items before the plug-ins' own are
-// the menu's built-in commands. The file-format request carries the head only.
-void invoke_plugin(short way, short item, short) {
-    queue* list = way == 0 ? &plugin_acquires : way == 1 ? &plugin_exports : nullptr;
-    if (!list) return;
-    const short start = way == 0 ? acquire_start : export_start;
-    AI_plugin_instance* instance = find_in_menu_entry(list, short(item - start + 1));
-    if (!instance) return;
-    AIPluginMessage message{};
-    invoke_AIplugin_with_PCP(instance, &message);
+// A pick of an Acquire (way 0), Export (way 1) or filter (way 2) item. The Acquire and Export
+// items before the plug-ins' own are the menu's built-in commands: a pick counts the items the
+// submenu held when it was prepared, so that it names the same entry the dispatcher counts.
+void invoke_picked_plugin(short way, short item, short menu) {
+    if (way == 0 || way == 1) item = short(item - (way == 0 ? acquire_start : export_start) + 1);
+    invoke_plugin(way, item, menu, nullptr);
+}
+
+void to_pascal(const std::string& text, unsigned char* out) {
+    const size_t n = text.size() < 255 ? text.size() : 255;
+    out[0] = UInt8(n);
+    std::memcpy(out + 1, text.data(), n);
+}
+
+void install_run_services() {
+    plugin_run_services& r = run_services();
+    r.choose_file_to_open = [](const unsigned char* title, const OSType* types, FSSpec* out) {
+        OSType type = 0;
+        const short count = types[1] ? 2 : 1;
+        return POpenFileDialog(out, &type, title, count, types, FileLocationMgr::FileOpen());
+    };
+    r.choose_file_to_save = [](const std::string& prompt, const unsigned char* name, OSType type, FSSpec* out) {
+        unsigned char p[256];
+        to_pascal(prompt, p);
+        return PSaveFileDialog(out, p, name, type, FileLocationMgr::FileSaveAs());
+    };
+    r.new_document = [](int32_t width, int32_t height) {
+        if (width > 16382 || height > 16382) return false;
+        const size_t before = buffers.size();
+        return new_file(short(width), short(height), new_picture_dpu, new_picture_width_unit, new_picture_height_unit,
+                        new_picture_resol_unit, new_picture_paper_color, 0, nullptr) &&
+               buffers.size() > before;
+    };
+    r.front_window = [] {
+        // Palettes float above the documents: the front window of the documents' layer.
+        WindowRef front = GetFrontWindowOfClass(kDocumentWindowClass, true);
+        LmvrEditArea* area = front ? LmvrEditArea::GetFromWindow(front) : nullptr;
+        if (!area) return 0;
+        LmvrEditArea* current = LmvrEditArea::GetCurrent();
+        if (!current) return 3;
+        return current->GetWindow() == front ? 1 : 2;
+    };
+    r.document_name = [](unsigned char* name) {
+        canvas* doc = canvas::main_buffer;
+        to_pascal(doc ? std::string(doc->getFileName()) : std::string(), name);
+    };
+    r.note_alert = [](short id, const std::string& text) {
+        unsigned char p[256];
+        to_pascal(text, p);
+        ParamText(p, nullptr, nullptr, nullptr);
+        note_alrt(id);
+    };
+    r.stop_alert = [](short id, const unsigned char* first, const unsigned char* second) {
+        ParamText(first, second, nullptr, nullptr);
+        stop_alrt(id);
+    };
+}
+
+// The stroke loop's document: the edit area of a canvas.
+LmvrEditArea* area_of(void* document) {
+    auto* doc = static_cast<canvas*>(document);
+    return doc ? doc->GetEditArea() : nullptr;
+}
+
+void install_brush_plugin_services() {
+    plugin_brush_services& b = brush_plugin_services();
+    b.enter_document = [](void* document) {
+        LmvrEditArea* area = area_of(document);
+        if (!area) return false;
+        SetPortWindowPort(area->GetWindow());
+        return true;
+    };
+    b.to_document = [](void* document, BrushSavePnt* p) {
+        LmvrEditArea* area = area_of(document);
+        if (!area) return;
+        const long in[2] = {p->h, p->v};
+        long out[2];
+        area->window_fixed_to_picture_fixed(in, out);
+        p->h = SInt32(out[0]);
+        p->v = SInt32(out[1]);
+    };
+    b.choose_procedures = [] { set_pen_type(); };
+    install_plugin_brush_hooks();
 }
 
 constexpr short kCommitToken = 284, kRevertToken = 292;
@@ -183,7 +266,9 @@ void install_plugins_host() {
     install_plugin_material_and_pack_services();
     plugins_started_hook = [] { set_splash_screen_info(L"", L""); };
     install_operation("invoke_AIplugin_floater", invoke_floater);
-    install_operation("invoke_plugin", invoke_plugin);
+    install_operation("invoke_plugin", invoke_picked_plugin);
+    install_run_services();
+    install_brush_plugin_services();
     // "Invoke Current Plugin Floater" runs no kind while none is current.
     install_operation("get_current_pfloater", get_current_pfloater);
     install_operation("cur_pfloater_needs_selection", cur_pfloater_needs_selection);
@@ -200,8 +285,8 @@ void install_plugins_host() {
     DuplicateServices d = duplicate_services();
     d.copy_plugin = [](cruiser_plugin* src) -> cruiser* { return pf_copy(src); };
     install_duplicate_services(&d);
-    const script_handler handlers[] = {proc_commit_to_floater, proc_revert_to_original};
-    add_script_handlers(handlers, 2);
+    const script_handler handlers[] = {proc_commit_to_floater, proc_revert_to_original, proc_plugin};
+    add_script_handlers(handlers, 3);
 }
 
 namespace {

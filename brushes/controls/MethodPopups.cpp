@@ -154,8 +154,27 @@ void set_brush_submethod(short subcategory) {
 
 short get_methods_category() { return methods_category; }
 
+static bool (*g_plugin_method_setter)(const unsigned char*) = nullptr;
+static void (*g_plugin_method_changed)() = nullptr;
+
+void install_plugin_method_setter(bool (*setter)(const unsigned char*), void (*changed)()) {
+    g_plugin_method_setter = setter;
+    g_plugin_method_changed = changed;
+}
+
+namespace {
+void method_changed() {
+    if (g_plugin_method_changed) g_plugin_method_changed();
+}
+}  // namespace
+
 void rec_method() {
     if (bdef.pen_type >= 100) {
+        unsigned char identifier[256] = {};
+        if (query_current_plugin_brush(bdef, identifier)) {
+            rec_pascal_string(kPluginMethodToken, identifier);
+            return;
+        }
         // No plug-in brush is current: the method plays back as the plain one.
         rec_short_parameter_change(kMethodParameter, kPlainMethod);
         return;
@@ -168,6 +187,7 @@ void methods_respond_proc() {
     if (methods_category >= 0 && methods_category <= kPluginCategory &&
         method_of(methods_category, methods_subcategory, method))
         bdef.pen_type = method;
+    method_changed();
     engine_pen_type();
     rec_method();
     impasto_drawto_popup_check();
@@ -216,6 +236,7 @@ bool proc_method_popup(short mode, session_channel* c, token_header*, char** tex
             if (session_get_bytes(c, reinterpret_cast<char*>(&v), 2, kElementShorts)) return false;
             bdef.pen_type = v;
             type_to_method(v);
+            method_changed();
             engine_pen_type();
             total_method_update();
             rec_method();
@@ -253,9 +274,12 @@ bool proc_plugin_method(short mode, session_channel* c, token_header* h, char** 
             std::string name(reinterpret_cast<const char*>(id + 1), id[0]);
             if (name.size() > 1 && name.front() == '"') name.erase(0, 1);
             if (!name.empty() && name.back() == '"') name.pop_back();
-            // No plug-in brush answers to any identifier yet: the method becomes the plain one.
-            bdef.pen_type = kPlainMethod;
-            type_to_method(kPlainMethod);
+            unsigned char pascal[256];
+            pascal[0] = UInt8(name.size() > 255 ? 255 : name.size());
+            std::memcpy(pascal + 1, name.data(), pascal[0]);
+            // Without that brush loaded the method becomes the plain one.
+            if (!g_plugin_method_setter || !g_plugin_method_setter(pascal)) bdef.pen_type = kPlainMethod;
+            type_to_method(bdef.pen_type);
             engine_pen_type();
             total_method_update();
             rec_method();

@@ -38,3 +38,9 @@ bool proc_method_popup(short mode, session_channel* c, token_header* h, char** t
 bool proc_plugin_method(short mode, session_channel* c, token_header* h, char** text, bool alternate);
 
 void install_method_popups();
+
+// The plug-in host's answer to "plugin_method": makes the method brush of the identifier (a
+// Pascal string) the current brush's method; false when none is loaded. Without one the method
+// plays back as the plain one. changed is told of every other change of the method, ahead of
+// the engine's procedures, so that a plug-in brush installs its own first.
+void install_plugin_method_setter(bool (*setter)(const unsigned char* identifier), void (*changed)() = nullptr);

@@ -48,6 +48,8 @@ struct BrushInstallHooks {
     void (*track_current_brush)() = nullptr;
     // A variant file's display-name substitution table and index.
     void (*substitution_index)(const std::string& path, SInt16& table, SInt16& index) = nullptr;
+    // The current plug-in brush's identifier and data put into a variant about to be saved.
+    void (*plugin_brush_save)(BrushDefinition& brush) = nullptr;
 };
 void install_brush_install_hooks(const BrushInstallHooks* hooks);
 const BrushInstallHooks& brush_install_hooks();

@@ -83,6 +83,7 @@ void save_variant(ConstStr255Param library, ConstStr255Param variant, bool saveC
         bdef.substitution_table = -1;
         bdef.substitution_index = -1;
     }
+    if (auto keep = brush_install_hooks().plugin_brush_save) keep(bdef);
     std::error_code ec;
     fs::create_directories(fs::path(std::string(base)).parent_path(), ec);
     // The new base file replaces the old one whole; only then is the working copy stale.

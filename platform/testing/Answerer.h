@@ -97,6 +97,13 @@ public:
 
     // For the platform. The next scripted answer, null when none is left.
     const Answer* Peek() const;
+    // Menus opened from the menu bar are left to the input the test injects, as without an
+    // answerer, while the dialogs they lead to are still answered.
+    DialogAnswerer& LeaveMenusToInput() {
+        menusByInput_ = true;
+        return *this;
+    }
+    bool MenusByInput() const { return menusByInput_; }
     // Records the question and takes the next answer when it is of the question's kind; false
     // (a failure recorded) otherwise.
     bool Take(const Asked& question, Answer* out);
@@ -109,6 +116,7 @@ public:
     void ShownAfter(const std::vector<std::string>& lines);
 
 private:
+    bool menusByInput_ = false;
     std::vector<Answer> script_;
     size_t next_ = 0;
     std::vector<Asked> asked_;

@@ -770,7 +770,7 @@ long MenuSelect(Point startPt) {
     HiliteMenu(menu->id);
     long pick = 0;
     Rect title{};
-    if (DialogAnswerer::Current())
+    if (DialogAnswerer::Current() && !DialogAnswerer::Current()->MenusByInput())
         pick = AnswerMenuPick(menu, AskKind::MenuPick);
     else if (MenuTracker* tracker = List().tracker; tracker && GetMenuTitleBounds(menu, &title))
         pick = tracker->TrackMenu(menu, title);

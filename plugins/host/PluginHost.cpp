@@ -10,6 +10,7 @@
 #include "palettes/classic/CompiledInterface.h"
 #include "platform/events/Events.h"
 #include "platform/resources/Resources.h"
+#include "plugins/host/PluginBrushes.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/Suites.h"
 
@@ -227,4 +228,5 @@ void reset_plugin_host_for_tests() {
     gCodePtr = nullptr;
     gProgressActive = 0;
     reset_plugin_menus_for_tests();
+    reset_plugin_brushes_for_tests();
 }

@@ -150,6 +150,27 @@ enum : int32_t {
     kFloaterKeepLoaded = 0x80,
 };
 
+// A brush, registered with the brush suite's add_brush: its menu text, its identifier (a
+// Pascal string, required), 8 bytes the host does not read, and its options.
+enum : int32_t {
+    kBrushIsMethod = 1,
+    kBrushIsStrokeType = 2,
+    kBrushHasOptions = 4,
+    kBrushKeepsData = 8,
+};
+struct AddBrushData {
+    wchar_t name[128];
+    unsigned char identifier[32];
+    uint8_t unread[8];
+    int32_t options;
+};
+// "Plugin Brush Pack" and "Plugin Brush Unpack": a brush variant's own data, a Pascal string of
+// at most 44 characters; the buffer holds any Pascal string, and a longer answer is dropped.
+struct PluginBrushDataMessage {
+    AIPluginMessage d;
+    unsigned char data[256];
+};
+
 // "AI File Format Suite": registration of reading and writing entries; the other calls accept
 // anything and answer 0.
 enum : int32_t {
@@ -516,6 +537,9 @@ constexpr const char* kFloaterOptions = "Plugin Floater Options";
 constexpr const char* kFloaterUndo = "Plugin Floater Undo";
 constexpr const char* kFloaterRedo = "Plugin Floater Redo";
 constexpr const char* kFloaterUnpack = "Plugin Floater Unpack";
+constexpr const char* kBrushOptions = "Plugin Brush Options";
+constexpr const char* kBrushPack = "Plugin Brush Pack";
+constexpr const char* kBrushUnpack = "Plugin Brush Unpack";
 }  // namespace ai_selector
 
 // Entry kinds, the kind word of an instance.

@@ -296,6 +296,11 @@ void reset_plugin_menus_for_tests() {
         initqueue(q);
     // The stroke brushes' menu is the host's own copy of its resource (never in the menu bar).
     if (pstrokebrush_menuH) DisposeMenu(pstrokebrush_menuH);
+    // The method brushes' menu is the host's own copy too, placed among the submenus.
+    if (pmethodbrush_menuH) {
+        DeleteMenu(GetMenuID(pmethodbrush_menuH));
+        DisposeMenu(pmethodbrush_menuH);
+    }
     acquire_menuH = export_menuH = pfloater_menuH = pmethodbrush_menuH = pstrokebrush_menuH =
         AIplugin_menuH = nullptr;
     nacquires = acquire_start = nexports = export_start = npfloater_pcps = npoutput_previews = 0;

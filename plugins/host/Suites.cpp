@@ -12,6 +12,7 @@
 #include "plugins/host/PackSuites.h"
 #include "plugins/host/UserSuites.h"
 #include "plugins/host/PictureSuite.h"
+#include "plugins/host/PluginBrushes.h"
 #include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginMenus.h"
 
@@ -46,6 +47,7 @@ const std::map<std::string, Builder>& builders() {
         {"ZVT Lumivar Pack Suite", [] { return static_cast<const void*>(zvtLumivarPackInit()); }},
         {"AI Plugin Suite", [] { return static_cast<const void*>(zvtPluginInit()); }},
         {"AI Mac Plugin Suite", [] { return static_cast<const void*>(zvtMacPluginInit()); }},
+        {"ZVT Go Plugin Brush", [] { return static_cast<const void*>(zvtBrushInit()); }},
         {"AI User Suite", [] { return static_cast<const void*>(zvtUserInit()); }},
         {"AI Mac User Suite", [] { return static_cast<const void*>(zvtMacUserInit()); }},
         {"AI ZVT User Suite", [] { return static_cast<const void*>(zvtZVTUserInit()); }},

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ void run(canvas*, int step) {
         step == kNew ? std::vector<std::string>{"New..."} : std::vector<std::string>{"Acquire", "Test Shapes"};
     const bool picked = check_pick_menu(gCheck->answers, "File", path);
     if (!picked) check_fail(*gCheck, "art suites", "no File menu in the menu bar");
+    if (picked && step == kAcquire) {
+        // Acquire reads a PostScript file into a document of its bounding box (a letter page).
+        std::ofstream(gCheck->folder + "/page.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 612 792\n";
+        gCheck->answers->OpenFiles({gCheck->folder + "/page.eps"});
+    }
 }
 
 std::string unseen(canvas* doc, int step, const std::string& png) {

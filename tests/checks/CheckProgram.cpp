@@ -130,6 +130,7 @@
 #include "tests/checks/BuiltinLayersCheck.h"
 #include "tests/checks/ArtSuitesCheck.h"
 #include "tests/checks/PluginDialogCheck.h"
+#include "tests/checks/PluginBrushCheck.h"
 #include "tests/checks/PluginsCheck.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/TypingCheck.h"
@@ -1188,6 +1189,14 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_plugin_dialog_check(v[0]); },
      [](ProgramOptionValues v) { start_plugin_dialog_check(v[1]); },
      plugin_dialog_check_passed},
+    {"--plugin-brush-at-start", "INSTALLATION DIR",
+     "open the plug-in modules listed in INSTALLATION/plugins, make a\n"
+     "document, pick the Plug-in method Test Dab in the General section,\n"
+     "paint a pen stroke through the module's dab procedure and take another\n"
+     "variant; the screen grabs go to DIR; say what was seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_plugin_brush_check(v[0]); },
+     [](ProgramOptionValues v) { start_plugin_brush_check(v[1]); },
+     plugin_brush_check_passed},
     {"--mixer-at-start", "DIR",
      "make a document, show the mixer from the Window menu, paint its pad\n"
      "with a pen drag, hold Ctrl for the knife and space to pan, take a pad\n"

@@ -1,8 +1,10 @@
 #include "tests/checks/PluginDialogCheck.h"
 
+#include <fstream>
 #include <dlfcn.h>
 
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -243,6 +245,9 @@ void run(canvas* doc, int step) {
                                   &g_timer);
             if (!check_pick_menu(gCheck->answers, "File", std::vector<std::string>{"Acquire", "Test Dialog"}))
                 check_fail(*gCheck, "plug-in dialog", "no File menu");
+            // Acquire reads a PostScript file into a document of its bounding box.
+            std::ofstream(gCheck->folder + "/page.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 300 200\n";
+            gCheck->answers->OpenFiles({gCheck->folder + "/page.eps"});
             break;
         default:
             break;

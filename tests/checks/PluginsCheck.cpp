@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +13,8 @@
 #include "app/dialogs/AlertLog.h"
 #include "app/hosts/PluginsHost.h"
 #include "commands/menus/MenuBars.h"
+#include "document/canvas/Canvas.h"
+#include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
@@ -23,8 +28,8 @@ enum { kNew, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Layers > Dynamic Plugins shows the module's kinds sorted, and Equalize picked reached it",
-    "File > Acquire shows the module's format after its own item, and Test Picture picked reached it",
-    "File > Export shows the module's format, and Test Picture picked reached it",
+    "File > Acquire shows the module's format after its own item, and Test Picture picked opened a PostScript file into a document of its bounding box",
+    "File > Export shows the module's format, and Test Picture picked wrote the file named in the save dialog",
     "Layers > Dynamic Plugins opened by clicks shows the kinds on the screen, and a click on Glow reached the module",
     "File > Acquire opened by clicks shows the format on the screen, and a click on it reached the module",
     "File > Export opened by clicks shows the format on the screen, and a click on it reached the module",
@@ -117,10 +122,45 @@ bool opening_step() {
     return false;
 }
 
+// The PostScript file the Acquire picks open, 0 0 612 792 points, and the files the Export picks
+// write.
+std::string page_file() { return gCheck->folder + "/page.eps"; }
+std::string exported_file(int step) { return gCheck->folder + "/exported-" + std::to_string(step) + ".eps"; }
+
+// The file dialogs an Acquire or Export pick leads to.
+void answer_file_dialogs(int step) {
+    if (step == kAcquire || step == kOpenedAcquire) {
+        std::ofstream(page_file()) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 612 792\n%%EOF\n";
+        gCheck->answers->OpenFiles({page_file()});
+    } else if (step == kExport || step == kOpenedExport) {
+        std::remove(exported_file(step).c_str());
+        gCheck->answers->SaveAs(exported_file(step));
+    }
+}
+
+// Acquire made the front document from the file's bounding box; Export wrote its file.
+void need_file_outcome(int step, const std::function<void(bool, const std::string&)>& need) {
+    if (step == kAcquire || step == kOpenedAcquire) {
+        canvas* doc = canvas::main_buffer;
+        check_say("the acquired document is " + (doc ? std::to_string(doc->width) + " x " + std::to_string(doc->height) : "missing"));
+        need(doc && doc->width == 632 && doc->height == 812, "Acquire did not open a document of the bounding box plus 20 pixels");
+    } else if (step == kExport || step == kOpenedExport) {
+        std::ifstream written(exported_file(step));
+        std::string line;
+        std::getline(written, line);
+        check_say("the exported file holds: " + line);
+        need(line == "test picture", "Export did not write the file named in the save dialog");
+    }
+}
+
 void run(canvas*, int step) {
     if (step >= kOpened && step <= kOpenedExport) {
-        // Nobody answers: the menus show as they do to the user.
+        // Nobody answers the menus: they show as they do to the user. The file dialogs the picks
+        // lead to are answered.
         gCheck->answers.reset();
+        gCheck->answers = std::make_unique<DialogAnswerer>();
+        gCheck->answers->LeaveMenusToInput();
+        answer_file_dialogs(step);
         g_log_seen = module_log().size();
         g_opened = &kPicks[step - kOpened];
         g_opening = Opening::Menu;
@@ -144,6 +184,7 @@ void run(canvas*, int step) {
     const Pick& p = kPicks[step - kDynamic];
     if (!check_pick_menu(gCheck->answers, p.title, p.path))
         check_say(std::string("plug-ins check: no menu \"") + p.title + "\"");
+    answer_file_dialogs(step);
 }
 
 std::string unseen(canvas*, int step, const std::string& png) {
@@ -165,6 +206,7 @@ std::string unseen(canvas*, int step, const std::string& png) {
         for (char& c : sent)
             if (c == '\n') c = ';';
         need(said == sent, "the click did not reach the module with its requests");
+        need_file_outcome(step, need);
         return out;
     }
     if (step == kLog) {
@@ -210,6 +252,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
         if (c == '\n') c = ';';
     check_say("the module was sent: " + said);
     need(sent == p.sent, "the pick did not reach the module with its requests");
+    for (const std::string& f : gCheck->answers->failures()) need(false, f);
+    need_file_outcome(step, need);
     return out;
 }
 

@@ -68,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Request{"AI User Suite", 2, kNoErr}, Request{"AI Mac User Suite", 3, kNoErr},
                       Request{"AI ZVT User Suite", 1, kNoErr}, Request{"AI Plugin Suite", 2, kNoErr},
                       Request{"AI Mac Plugin Suite", 2, kNoErr},
-                      // Listed, but not built: never handed out.
-                      Request{"ZVT Go Plugin Brush", 2, kSuiteNotFoundErr},
+                      Request{"ZVT Go Plugin Brush", 2, kNoErr}, Request{"ZVT Go Plugin Brush", 3, kSuiteNotFoundErr},
                       Request{"ZVT Plugin Floater Suite", 1, kNoErr},
                       Request{"ZVT Plugin Floater Suite", 2, kSuiteNotFoundErr},
                       Request{"No Such Suite", 1, kSuiteNotFoundErr}, Request{"", 1, kSuiteNotFoundErr}));

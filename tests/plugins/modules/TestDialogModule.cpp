@@ -85,7 +85,7 @@ AIErr dialog_main(const char* selector, void* message) {
         note(s);
         const void* suite = nullptr;
         if (head->basic->AcquireSuite("AI File Format Suite", 4, &suite) != kNoErr || !suite) return kNoErr;
-        const AIPlatformAddFileFormatData data{uint32_t(ai_code("TDLG"))};
+        const AIPlatformAddFileFormatData data{uint32_t(ai_code("EPSF"))};
         return static_cast<const AIFileFormatSuite*>(suite)->AddFileFormat(head, L"Test Dialog", &data,
                                                                             kFileFormatRead, nullptr);
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plugins/host/PluginInterface.h"
+#include "plugins/host/PluginRuns.h"
 
 #ifndef TEST_PLUGIN_NAME
 #define TEST_PLUGIN_NAME "test plug-in"
@@ -21,7 +22,7 @@ void register_entries(AIPluginMessage* head) {
 #ifdef TEST_PLUGIN_REGISTERS
     const void* suite = nullptr;
     if (head->basic->AcquireSuite("AI File Format Suite", 4, &suite) == kNoErr && suite) {
-        const AIPlatformAddFileFormatData data{uint32_t(ai_code("TPIC"))};
+        const AIPlatformAddFileFormatData data{uint32_t(ai_code("EPSF"))};
         static_cast<const AIFileFormatSuite*>(suite)->AddFileFormat(
             head, L"Test Picture", &data, kFileFormatRead | kFileFormatWrite, nullptr);
     }
@@ -45,6 +46,18 @@ AIErr plugin_main(const char* selector, void* message) {
     std::printf("%s: %s\n", TEST_PLUGIN_NAME, selector);
     std::fflush(stdout);
     if (std::string(selector) == "AI Startup Plug-in") register_entries(head);
+    // Writing: a small file where the host's save dialog said.
+    if (std::string(selector) == ai_selector::kGoFileFormat) {
+        const auto* m = static_cast<AIFileFormatMessage*>(message);
+        if (m->option == 2) {
+            std::string path = m->file.parentPath;
+            path += "/" + std::string(reinterpret_cast<const char*>(m->file.name + 1), m->file.name[0]);
+            if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fputs("test picture\n", f);
+                std::fclose(f);
+            }
+        }
+    }
     return kNoErr;
 }
 
