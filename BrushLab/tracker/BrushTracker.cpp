@@ -665,7 +665,6 @@ void install_brush_tracker_operations() {
                       +[](void* b, MenuRef menu, short item) {
                           Buddy(b)->AdjustLockVariantWording(menu, item);
                       });
-    install_brush_tracker_display();
     install_operation("BLTrackerBuddy::clearAll", +[](void* b) {
         Buddy(b)->clearAll(false);
         Buddy(b)->NotifyUserInterface(false);

@@ -230,8 +230,7 @@ struct BrushTrackerServices {
 };
 void install_brush_tracker_services(const BrushTrackerServices* services);
 const BrushTrackerServices& brush_tracker_services();
-// The commands and queries of the lists that the command table runs by name, the palette
-// object's helper and its scroll bar's procedures.
+// The commands and queries of the lists that the command table runs by name.
 void install_brush_tracker_operations();
 // The "Tracker" palette object's scroll bar: the "main" list's rows.
 void tracker_scroll_metrics(scroll_bar_object* bar, unsigned long* minimum, unsigned long* maximum,
@@ -239,4 +238,6 @@ void tracker_scroll_metrics(scroll_bar_object* bar, unsigned long* minimum, unsi
 bool tracker_scroll_hit(scroll_bar_object* bar, EventRecord* event);
 // The palette object that shows the "main" list, or null.
 quickdraw_rect_object* get_tracker_parent();
+// The palette object's helper, its scroll bar's procedures and the mode commands' operations;
+// before the palettes are read, as they make their objects' helpers then.
 void install_brush_tracker_display();

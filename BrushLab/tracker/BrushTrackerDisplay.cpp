@@ -9,6 +9,7 @@
 #include "BrushLab/creator/StrokePreview.h"
 #include "BrushLab/tracker/BrushTracker.h"
 #include "brushes/controls/BrushControls.h"
+#include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/CurrentBrushSelection.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -142,7 +143,8 @@ void BLTrackerItem::createNib() {
 }
 
 void BLTrackerItem::createStroke() {
-    if (mStroke) return;
+    // Nothing paints before start-up has bound the brush engine.
+    if (mStroke || !glbLumivar.bdef) return;
     StrokePreview* preview = new (std::nothrow) StrokePreview(kStrokeWidth, kStrokeHeight, 72.0f, 0xFFFFFFFF);
     if (!preview) return;
     std::unique_ptr<StrokePreview> owned(preview);
@@ -374,4 +376,8 @@ void install_brush_tracker_display() {
                       +[](scroll_bar_object* bar, EventRecord* event) { tracker_scroll_hit(bar, event); });
     install_operation("BLTrackerBuddy::set_list_mode", &BLTrackerBuddy::set_list_mode);
     install_operation("BLTrackerBuddy::get_list_mode", &BLTrackerBuddy::get_list_mode);
+    // The mode commands' check marks.
+    install_operation("tracker_list_mode_1", +[] { return BLTrackerBuddy::get_list_mode() == 1; });
+    install_operation("tracker_list_mode_2", +[] { return BLTrackerBuddy::get_list_mode() == 2; });
+    install_operation("tracker_list_mode_3", +[] { return BLTrackerBuddy::get_list_mode() == 3; });
 }
