@@ -24,6 +24,7 @@ constexpr short kTrackerSection = 37, kOilsSection = 39;
 constexpr short kTrackerList = 2, kTrackerScroll = 3, kAmountSlider = 2;
 constexpr int kBrushes = 8, kRows = 8;
 constexpr UInt32 kSeparator = 0x2E2E2E;
+constexpr SInt32 kDigitalOil = 26;
 
 enum { kNew, kPaint, kLock, kShow, kThumbs, kStroke, kScroll, kOils, kDrag, kStepCount };
 const char* const kSaid[kStepCount] = {
@@ -34,7 +35,7 @@ const char* const kSaid[kStepCount] = {
     "the Thumbnails Tracker command showed them as a grid of nibs",
     "the Stroke command showed each with a sample stroke",
     "a click on the scroll bar's down arrow scrolled the list a row",
-    "the Artists' Oils section showed its sliders",
+    "a studio oils variant made current, the Artists' Oils section showed its sliders",
     "a drag of the Amount slider changed the oil variant's paint load and was recorded",
 };
 
@@ -51,9 +52,9 @@ BLTrackerBuddy* tracker() {
 }
 
 // Each brush is told apart by its opacity, so the tracker keeps all of them.
-void choose(int n) {
+void choose(int n, SInt32 dabType = 0) {
     BrushDefinition b = bdef;
-    b.dab_type = 0;
+    b.dab_type = dabType;
     b.radius = 6;
     b.min_radius_fraction = 1;
     b.opacity = 0.3f + 0.08f * float(n);
@@ -110,6 +111,8 @@ void run(canvas* doc, int step) {
             break;
         }
         case kOils:
+            // A studio oils variant, whose controls the section enables.
+            choose(0, kDigitalOil);
             open_section(kOilsSection, "Brush Controls", "Show Artists' Oils");
             check_start_recording(c.recording, c.folder);
             c.load = bdef.oil_load;
@@ -162,6 +165,7 @@ std::string unseen(canvas*, int step, const std::string& png) {
             score_card_object* s = check_section(kOilsSection);
             need(s && score_card_visible(s) && !s->closed, "the Artists' Oils section shown and open");
             need(colours_of(screen, kOilsSection, kAmountSlider).size() > 1, "the Amount slider drawn");
+            need(bdef.is_digital_oil_brush(), "a studio oils variant");
             break;
         }
         case kDrag: {
