@@ -37,3 +37,25 @@ void sanitize_bl_settings(BLSettings& s, const Rect& monitor, SInt32 currentTab)
     s.transposerCategory[0] = std::min<unsigned char>(s.transposerCategory[0], 63);
     s.transposerVariant[0] = std::min<unsigned char>(s.transposerVariant[0], 63);
 }
+
+void store_palette_state_order(const std::vector<SInt32>& tabs, SInt32 current, BLSettings& s) {
+    constexpr size_t room = sizeof s.paletteIDs / sizeof s.paletteIDs[0];
+    const size_t n = std::min(tabs.size(), room);
+    s.paletteCount = SInt32(n);
+    std::fill(std::begin(s.paletteIDs), std::end(s.paletteIDs), 0);
+    std::copy(tabs.begin(), tabs.begin() + long(n), s.paletteIDs);
+    s.currentPalette = current;
+}
+
+void restore_palette_state_order(const BLSettings& s, std::vector<SInt32>& tabs, SInt32& current) {
+    constexpr SInt32 room = SInt32(sizeof s.paletteIDs / sizeof s.paletteIDs[0]);
+    // A stored count is trusted no further than the record's slots and the tabs there are.
+    const SInt32 n = std::clamp<SInt32>(s.paletteCount, 0, std::min<SInt32>(room, SInt32(tabs.size())));
+    for (SInt32 i = 0; i < n; ++i) {
+        const SInt32 id = s.paletteIDs[i];
+        const auto found = std::find(tabs.begin(), tabs.end(), id);
+        if (found == tabs.end()) continue;
+        std::iter_swap(found, tabs.begin() + i);
+        if (id == s.currentPalette) current = id;
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/MacTypes.h"
 
@@ -38,3 +39,11 @@ bool read_bl_settings(const void* data, size_t size, BLSettings& out);
 // size and no more than the monitor's, the palette count is held to its 20 slots and the
 // randomizer amount to 0..1.
 void sanitize_bl_settings(BLSettings& s, const Rect& monitor, SInt32 currentTab);
+
+// The stroke designer's tab order: the ids of the palette states in tab order (at most the
+// record's 20) and the current one (0 without one) go into the record.
+void store_palette_state_order(const std::vector<SInt32>& tabs, SInt32 current, BLSettings& s);
+// A stored order applied to the tabs: the stored ids are taken in turn, no more of them than the
+// record holds or there are tabs; each found among the tabs is swapped into the position of its
+// turn, and one equal to the stored current id becomes current. Ids of no tab are skipped.
+void restore_palette_state_order(const BLSettings& s, std::vector<SInt32>& tabs, SInt32& current);

@@ -26,12 +26,14 @@
 #include "core/Base64.h"
 #include "framework/FrameworkServices.h"
 #include "framework/xml/XMLDocument.h"
+#include "palettes/classic/UpdateTable.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/resources/Resources.h"
 
 namespace {
 
 constexpr short kTrackerListContent = 19;
+constexpr short kTrackerCategory = 378;
 // The list's pop-up menu (resources/program/menus.txt) and its items' commands, in order; the
 // second item is a separator.
 // The lock item's wording for a locked selection.
@@ -229,6 +231,7 @@ void TrackerListEnd(void* data, const char* element) {
 void install_brush_tracker_services(const BrushTrackerServices* services) {
     gServices = services ? *services : BrushTrackerServices{};
 }
+const BrushTrackerServices& brush_tracker_services() { return gServices; }
 
 // ---- items
 
@@ -375,7 +378,8 @@ bool BLTrackerItem::restorePenPic() const {
 // ---- lists
 
 BLTrackerBuddy::BLTrackerBuddy(const std::string& counterName, TKVStringUTF8* fileName)
-    : mCounter(counterName, 0, false) {
+    : CListBuddy(false), mCounter(counterName, 0, false) {
+    Configure(kSettingsId, GetDefaultMode(), 1, 0);
     mFileName = fileName ? std::string(fileName->StrGet())
                          : Vexlo::Lumivar::Framework::content_file_name(kTrackerListContent);
     if (mFileName.empty()) mFileName = "Brush Tracker.xml";
@@ -387,7 +391,11 @@ BLTrackerBuddy::~BLTrackerBuddy() {
         if (*slot == this) *slot = nullptr;
 }
 
-void BLTrackerBuddy::NotifyUserInterface(bool) { mCounter.setValue(mCounter.getValue() + 1); }
+void BLTrackerBuddy::NotifyUserInterface(bool) {
+    mCounter.setValue(mCounter.getValue() + 1);
+    // The palette's list and its scroll bar show the recent brushes.
+    if (this == gMain) update_void_dispatcher(kTrackerCategory, false);
+}
 
 BLTrackerItem* BLTrackerBuddy::GetItem(unsigned long index) const {
     return index >= 1 && index <= mItems.size() ? mItems[index - 1].get() : nullptr;
@@ -473,13 +481,13 @@ bool BLTrackerBuddy::DeleteItem(unsigned int index) {
 
 bool BLTrackerBuddy::SetSelected(unsigned short index) {
     if (!GetItem(index)) return false;
-    mSelected = index;
+    CListBuddy::SetSelected(index);
     OnChange();
     return true;
 }
 
 void BLTrackerBuddy::OnChange() {
-    BLTrackerItem* item = GetItem(mSelected);
+    BLTrackerItem* item = GetItem(Selected());
     if (!item) return;
     // Copied first: switching the category may reach this list again.
     const BrushDefinition brush = item->getBrush();
@@ -493,19 +501,19 @@ void BLTrackerBuddy::OnChange() {
         if (variants->SelectByKey(key)) variants->OnSelectionChanged();
     }
     // A dab read with the list is the variant's picture again before the brush is built.
-    if (BLTrackerItem* chosen = GetItem(mSelected)) chosen->restorePenPic();
+    if (BLTrackerItem* chosen = GetItem(Selected())) chosen->restorePenPic();
     SetCurrentBrush(brush);
 }
 
 void BLTrackerBuddy::clearSelected() {
-    if (!GetItem(mSelected)) return;
-    mItems.erase(mItems.begin() + long(mSelected - 1));
-    if (mSelected > mItems.size()) mSelected = (unsigned short)(mItems.size());
+    if (!GetItem(Selected())) return;
+    mItems.erase(mItems.begin() + long(Selected() - 1));
+    if (Selected() > mItems.size()) CListBuddy::SetSelected(mItems.size());
     NotifyUserInterface(false);
 }
 
 void BLTrackerBuddy::clearAll(bool all) {
-    mSelected = 0;
+    CListBuddy::SetSelected(0);
     if (all)
         mItems.clear();
     else
@@ -523,7 +531,7 @@ bool BLTrackerBuddy::Lock(unsigned long index) {
     item->Lock();
     // The newest pinned entry leads.
     std::rotate(mItems.begin(), mItems.begin() + long(index - 1), mItems.begin() + long(index));
-    if (mSelected == index) mSelected = 1;
+    if (Selected() == index) CListBuddy::SetSelected(1);
     NotifyUserInterface(false);
     return true;
 }
@@ -536,16 +544,16 @@ bool BLTrackerBuddy::Unlock(unsigned long index) {
     // Just below the entries still locked.
     auto from = mItems.begin() + long(index - 1), to = mItems.begin() + long(last - 1);
     if (from < to) std::rotate(from, from + 1, to + 1);
-    if (mSelected == index) mSelected = (unsigned short)(last);
+    if (Selected() == index) CListBuddy::SetSelected(last);
     NotifyUserInterface(false);
     return true;
 }
 
 void BLTrackerBuddy::SelectedToggleLock() {
-    if (IsLocked(mSelected))
-        Unlock(mSelected);
+    if (IsLocked(Selected()))
+        Unlock(Selected());
     else
-        Lock(mSelected);
+        Lock(Selected());
 }
 
 std::string BLTrackerBuddy::filePath() const {
@@ -588,7 +596,7 @@ void BLTrackerBuddy::LoadList(bool notify) {
 }
 
 void BLTrackerBuddy::saveVariant() {
-    const BLTrackerItem* item = GetItem(mSelected);
+    const BLTrackerItem* item = GetItem(Selected());
     if (!item) return;
     const BrushDefinition brush = item->getBrush();
     BLStBrushState scope;
@@ -613,10 +621,10 @@ void BLTrackerBuddy::AdjustLockVariantWording(MenuRef menu, short item) {
     if (mLockWording[0]) SetMenuItemText(menu, MenuItemIndex(item), mLockWording);
 }
 
-bool BLTrackerBuddy::HasSelection() const { return mSelected != 0 && mSelected <= mItems.size(); }
+bool BLTrackerBuddy::HasSelection() const { return Selected() != 0 && Selected() <= mItems.size(); }
 
 bool BLTrackerBuddy::ContextualMenu(unsigned long index, Point where) {
-    if (GetItem(index)) mSelected = (unsigned short)(index);
+    if (GetItem(index)) CListBuddy::SetSelected(index);
     return palette_context_click(nullptr, where, kTrackerListPalette, nullptr, true) != 0;
 }
 

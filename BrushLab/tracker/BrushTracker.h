@@ -12,8 +12,12 @@
 #include "brushes/BrushDefinition.h"
 #include "core/KVStringUTF8.h"
 #include "framework/data/DataSource.h"
+#include "palettes/panels/ListBuddy.h"
 #include "platform/core/MacTypes.h"
 #include "platform/ui/Menus.h"
+
+struct scroll_bar_object;
+struct quickdraw_rect_object;
 
 // One captured brush: its category key (brush style), variant key, display name and the whole
 // brush record.
@@ -23,6 +27,9 @@ public:
     BLTrackerItem();
     BLTrackerItem(const unsigned char* brushStyle, const unsigned char (&key)[256],
                   const unsigned char (&displayName)[256], const BrushDefinition& brush);
+    ~BLTrackerItem();
+    BLTrackerItem(const BLTrackerItem&) = delete;
+    BLTrackerItem& operator=(const BLTrackerItem&) = delete;
 
     const BrushDefinition& getBrush() const { return mBrush; }
     ConstStringPtr getBrushStyle() const { return mBrushStyle; }
@@ -49,6 +56,18 @@ public:
     bool restorePenPic() const;
     bool holdsDab() const { return !mDab.empty(); }
 
+    // The pictures the list draws, made once, with the item's brush current for a moment (the
+    // user's brush, category and variant come back): its 24 x 24 nib, a sample stroke painted
+    // with it in black, and the library's preview.
+    void createItemPics();
+    void createNib();
+    void createStroke();
+    void createPicture();
+    bool picturesMade() const { return mNib || mStroke; }
+    char** nibPicture() const { return mNib; }
+    char** strokePicture() const { return mStroke; }
+    static constexpr short kNibSide = 24, kStrokeWidth = 135, kStrokeHeight = 24;
+
 private:
     // The captured dab's element, when the dab is captured and its picture file can be read.
     void EncodePenPic(std::ostream& out) const;
@@ -64,14 +83,20 @@ private:
     std::vector<UInt32> mPicture;
     // The captured-dab picture file's bytes as the list file carried them.
     std::vector<unsigned char> mDab;
+    char** mNib = nullptr;
+    char** mStroke = nullptr;
 };
 
 // The largest captured-dab picture file that a list carries.
 constexpr long long kLargestPenPictureFile = 64ll << 20;
 
-class BLTrackerBuddy {
+// A list panel of its own entries: the palette's "Tracker" object draws it as rows of nib and
+// name (mode 1), a grid of nibs (mode 2) or rows of nib and sample stroke (mode 3), the locked
+// run set off by separators and marked with a lock.
+class BLTrackerBuddy : public CListBuddy {
 public:
     static constexpr unsigned long kMaxItems = 25;
+    static constexpr short kSettingsId = 3, kStrokeMode = 3, kStrokeRowHeight = 30;
 
     // counterName names the change counter (empty: not registered); a null file name takes the
     // default tracker list file name.
@@ -100,7 +125,7 @@ public:
     bool CheckForDuplicate(const BrushDefinition& brush) const;
 
     bool SetSelected(unsigned short index);
-    unsigned short GetSelected() const { return mSelected; }
+    unsigned short GetSelected() const { return (unsigned short)(Selected()); }
     void clearSelected();
     // Without all, the locked run stays. Tells nobody.
     void clearAll(bool all);
@@ -108,7 +133,7 @@ public:
     bool Unlock(unsigned long index);
     void SelectedToggleLock();
     bool IsLocked(unsigned long index) const;
-    bool SelectedIsLocked() const { return IsLocked(mSelected); }
+    bool SelectedIsLocked() const { return IsLocked(Selected()); }
     unsigned long FindLastLocked() const;
 
     // The selected entry's brush made current for a moment (the user's comes back) and saved
@@ -122,6 +147,7 @@ public:
     // The list's context menu at the global point for the entry at index, which becomes the
     // selection (its brush is not made current). True when the menu could be had.
     bool ContextualMenu(unsigned long index, Point where);
+    using CListBuddy::ContextualMenu;
 
     // Removes every entry and reads the file; a missing or broken file keeps what was read.
     void LoadList(bool notify);
@@ -131,16 +157,47 @@ public:
     void writeList(std::ostream& out);
     // Reads a list file's text into the list (entries appended), as LoadList does with a file.
     bool readList(const std::string& path);
-    virtual void ResetData() {}
+    // The list is filled by its own operations: nothing to filter or select again.
+    void ResetData() override {}
     void NotifyUserInterface(bool flag);
+
+    // The display: the palette's object draws and clicks through these.
+    void OnDraw(WindowRef window, const Rect& area) override;
+    void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    void GetScrollMetrics(unsigned long* min, unsigned long* max, unsigned long* value,
+                          unsigned long* page) const override;
+    bool ChangeMode(short mode) override;
+    short GetDefaultMode() const override { return 1; }
+    using CListBuddy::DrawItem;
+    void DrawItem(unsigned long index, WindowRef window, const Rect& listRect, bool selected, bool withScrollBar,
+                  Rect& itemRect) override;
+    // The display name of the item at the 0-based index; no text outside the list.
+    void GetItemString(unsigned long index, unsigned char* text) const override;
+    bool TearOffSetup(short*, short*) override { return false; }
+    void TearOff(Point) override {}
+    // Visible rows from the palette object's height, the first visible row kept about the
+    // selection.
+    void updateMetrics();
+    static short get_list_mode();
+    static void set_list_mode(short, short mode);
+    // Steps of DrawItem; the lock is drawn only when it fits 2 pixels inside the item.
+    static bool DrawLockIcon(const Rect& itemRect, WindowRef window);
+    static void DrawBottomSeparator(const Rect& itemRect, short inset);
+    static void DrawRightSeparator(const Rect& itemRect, short);
 
     Vexlo::Lumivar::Framework::DataSource<int>& changeCounter() { return mCounter; }
     // The file's full path in the user folder; empty without a user folder.
     std::string filePath() const;
 
+protected:
+    unsigned long ListCount() const override { return mItems.size(); }
+    bool HasListItem(unsigned long index) const override { return GetItem(index) != nullptr; }
+    void DrawListIcon(unsigned long index, const Rect& icon, const Rect& clip) override;
+
 private:
     // Makes the selected entry's brush current.
-    void OnChange();
+    void OnChange() override;
+    void DrawStrokeRow(BLTrackerItem& item, unsigned long index, const Rect& listRect, bool selected, Rect& itemRect);
     void evictPastCapacity();
     void insertAt(std::unique_ptr<BLTrackerItem> item, int position);
     bool place(std::unique_ptr<BLTrackerItem> item, bool atTop);
@@ -149,7 +206,6 @@ private:
     std::string mFileName;
     Str255 mLockWording = {0};
     bool mAllowDuplicates = false;
-    unsigned short mSelected = 1;
     Vexlo::Lumivar::Framework::DataSource<int> mCounter;
 };
 
@@ -169,7 +225,19 @@ struct BrushTrackerServices {
     void (*set_current_brush)(const BrushDefinition& brush) = nullptr;
     // The save-variant command's body; null: the library's own.
     void (*save_variant)() = nullptr;
+    // A category's display name (a Pascal string); null: the key shows.
+    void (*category_display_name)(const unsigned char* key, unsigned char* name) = nullptr;
 };
 void install_brush_tracker_services(const BrushTrackerServices* services);
+const BrushTrackerServices& brush_tracker_services();
 // The commands and queries of the lists that the command table runs by name.
 void install_brush_tracker_operations();
+// The "Tracker" palette object's scroll bar: the "main" list's rows.
+void tracker_scroll_metrics(scroll_bar_object* bar, unsigned long* minimum, unsigned long* maximum,
+                            unsigned long* current, unsigned long* visible);
+bool tracker_scroll_hit(scroll_bar_object* bar, EventRecord* event);
+// The palette object that shows the "main" list, or null.
+quickdraw_rect_object* get_tracker_parent();
+// The palette object's helper, its scroll bar's procedures and the mode commands' operations;
+// before the palettes are read, as they make their objects' helpers then.
+void install_brush_tracker_display();

@@ -2,6 +2,7 @@
 
 #include "BrushLab/creator/BLBrushController.h"
 #include "BrushLab/tracker/BrushTracker.h"
+#include "app/workspace/CategoryNames.h"
 #include "brushes/library/CurrentBrush.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditWindow.h"
@@ -22,6 +23,9 @@ void install_brush_tracker_host() {
     services.substituted_brush_tool = [] {
         Vexlo::Lumivar::Tools::CTool* tool = Vexlo::Lumivar::Tools::CToolSelector::GetCurrentTool();
         return tool && tool->IsSubstitutedBrushTool();
+    };
+    services.category_display_name = [](const unsigned char* key, unsigned char* name) {
+        CCategoryNameLookupTable::getInstance().getName(key, name);
     };
     install_brush_tracker_services(&services);
     install_brush_tracker_operations();
@@ -49,6 +53,8 @@ bool make_brush_trackers() {
     if (!*main) {
         *main = new BLTrackerBuddy("brush-tracker-source", nullptr);
         (*main)->ResetData();
+        // The palette shows it in the mode it was left in.
+        (*main)->ReadSettings();
     }
     BLTrackerBuddy** favorites = get_tracker_buddy("favorites");
     if (!*favorites) {

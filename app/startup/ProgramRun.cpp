@@ -118,6 +118,7 @@
 #include "framework/items/ItemFactory.h"
 #include "framework/objects/Object.h"
 #include "painting-aids/commands/UnderpaintingCommands.h"
+#include "BrushLab/tracker/BrushTracker.h"
 #include "palettes/commands/PaletteCommands.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/Sliders.h"
@@ -511,6 +512,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_text_settings_host();
     // The perspective grid's slider and controls, bound as the palettes are read.
     install_grid_controls();
+    // The brush tracker's palette object makes its helper as the palettes are read.
+    install_brush_tracker_display();
     // The view zoom, the tool palettes and the tool changes with their script commands.
     install_view_tool_services();
     // The stroke commands, their script commands and the tools with brushes of their own.

@@ -8,8 +8,12 @@
 //   Base64EncodeOverPeer   a 1 MB captured dab's picture as the list file writes it (line breaks
 //                          every 76 characters) against the peer's EVP_EncodeBlock (no breaks)
 //   Base64DecodeOverPeer   that text read back against EVP_DecodeBlock of the peer's own text
+//   TrackerStrokeScroll    the Tracker palette's list of 25 brushes in stroke mode scrolled one
+//                          row a step and its page drawn again, against the 16.7 ms of a 60 Hz
+//                          frame (the entries' pictures made before timing, as the first draw
+//                          makes them)
 // Counters: ours_ns and peer_ns (per iteration) and ours_over_peer (1: as fast as the peer);
-// the preview's painted_pixels, of 3,240.
+// the preview's painted_pixels, of 3,240; the scroll's frame_ratio (below 1 fits in a frame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "BrushLab/creator/StrokePreview.h"
+#include "BrushLab/tracker/BrushTracker.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/BrushEngineHost.h"
@@ -29,6 +34,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "platform/core/MacMemory.h"
+#include "platform/qd/QDPorts.h"
 #include "tests/brushes/engine/EngineHost.h"
 #include "tools/stroke/StoredStrokes.h"
 #include "tools/stroke/StrokeDrawing.h"
@@ -101,6 +107,40 @@ void PreviewOverReplay(benchmark::State& state) {
     if (EngineTestHost::current) EngineTestHost::current->bind();
 }
 BENCHMARK(PreviewOverReplay)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void TrackerStrokeScroll(benchmark::State& state) {
+    bind_bench_brush();
+    BLTrackerBuddy list("", nullptr);
+    for (int n = 0; n < int(BLTrackerBuddy::kMaxItems); ++n) {
+        bdef.opacity = 0.2f + 0.03f * float(n);
+        list.addTrackerItem(new BLTrackerItem, true, true, false);
+    }
+    for (unsigned long i = 1; i <= 3; ++i) list.GetItem(i)->Lock();
+    list.ChangeMode(BLTrackerBuddy::kStrokeMode);
+    // The Tracker section's list: 150 pixels high, five stroke rows.
+    const Rect area{0, 0, 150, 196};
+    GWorldPtr world = nullptr;
+    NewGWorld(&world, 32, &area);
+    if (!world) return state.SkipWithError("no offscreen port");
+    SetPort(world);
+    list.OnDraw(nullptr, area);  // every entry's pictures made once
+    unsigned long max = 0, visible = 0;
+    list.GetScrollMetrics(nullptr, &max, nullptr, &visible);
+    const unsigned long last = max > visible ? max - visible : 0;
+    double seconds = 0;
+    long draws = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        list.SetCurrent(list.FirstRow() >= last ? 0 : list.FirstRow() + 1);
+        list.OnDraw(nullptr, area);
+        seconds += since(start) * 1e-9;
+        ++draws;
+    }
+    state.counters["frame_ratio"] = seconds / double(std::max(1L, draws)) / (1.0 / 60.0);
+    DisposeGWorld(world);
+    if (EngineTestHost::current) EngineTestHost::current->bind();
+}
+BENCHMARK(TrackerStrokeScroll)->Unit(benchmark::kMicrosecond);
 
 // A 1 MB dab: soft noise over a gradient, as a captured picture's bytes are far from uniform.
 const std::vector<unsigned char>& dab() {

@@ -1034,6 +1034,17 @@ void update_deformable_media_globals() {
     global_height_min = round_fixed(bdef.dm_height_min);
 }
 
+void update_oil_globals() {
+    const BrushDefinition& b = bdef;
+    global_oil_load = round_fixed(b.oil_load);
+    global_oil_viscosity = round_fixed(b.oil_viscosity);
+    global_oil_blend = round_fixed(b.oil_blend);
+    global_oil_bristling = round_fixed(b.oil_bristling);
+    global_oil_clumpiness = round_fixed(b.oil_clumpiness);
+    global_oil_trailoff = round_fixed(b.oil_trailoff);
+    global_oil_wetness = round_fixed(b.oil_wetness);
+}
+
 void update_brush_globals() {
     const BrushDefinition& b = bdef;
     transform();
@@ -1094,6 +1105,7 @@ void update_brush_globals() {
     global_bristle_scale = round_fixed(b.bristle_scale);
     global_turn = round_fixed(b.turn);
     global_boost = round_fixed(b.boost);
+    update_oil_globals();
     update_liquid_ink_globals();
     update_impasto_globals();
     update_water_globals();

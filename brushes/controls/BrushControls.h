@@ -168,6 +168,8 @@ void grain_respond_proc();
 // Reloads every control value from the current variant.
 void update_brush_globals();
 void update_deformable_media_globals();
+// The studio oils sliders' values from the current variant.
+void update_oil_globals();
 
 // Building and the dab preview.
 bool pdef_modified();

@@ -51,6 +51,12 @@ void CListBuddy::Configure(short settingsId, short mode, unsigned long selected,
     first_row_ = firstRow;
 }
 
+void CListBuddy::SetLayout(short mode, unsigned long columns, unsigned long cellSize) {
+    mode_ = mode;
+    columns_ = columns ? columns : 1;
+    cell_size_ = cellSize;
+}
+
 void CListBuddy::ApplyMode(short mode) {
     mode_ = mode;
     columns_ = mode == 1 ? 1 : 5;
@@ -61,7 +67,7 @@ void CListBuddy::ApplyMode(short mode) {
 void CListBuddy::GetScrollMetrics(unsigned long* min, unsigned long* max, unsigned long* value,
                                   unsigned long* page) const {
     if (min) *min = 0;
-    if (max) *max = (items_.size() + columns_ - 1) / columns_;
+    if (max) *max = (ListCount() + columns_ - 1) / columns_;
     if (value) *value = first_row_;
     if (page) *page = visible_rows_;
 }
@@ -120,9 +126,7 @@ void CListBuddy::GetItemString(unsigned long index, unsigned char* text) const {
 void CListBuddy::DrawItem(unsigned long index, WindowRef window, const Rect& area, bool selected, bool withScrollBar,
                           Rect& cell) {
     const unsigned long first = first_row_ * columns_ + 1;
-    if (index < first || index > items_.size()) return;
-    CListItem* item = items_[index - 1].get();
-    if (!item) return;
+    if (index < first || !HasListItem(index)) return;
     const bool shown = CellRect(area, index, withScrollBar, cell);
     if (!shown && !single_item_) return;
     SavePortHelper port(window);
@@ -138,12 +142,7 @@ void CListBuddy::DrawItem(unsigned long index, WindowRef window, const Rect& are
         PaintRect(nullptr, inner, 0xFFFFFF, false);
     Rect icon{inner.top, inner.left, short(inner.top + long(cell_size_) - 2), short(inner.left + long(cell_size_) - 2)};
     InsetRect(&icon, 2, 2);
-    if (item->icon) {
-        const Rect wide{-32767, -32767, 32767, 32767};
-        ClipRect(&inner);
-        DrawPictureBlock(item->icon, icon);
-        ClipRect(&wide);
-    }
+    DrawListIcon(index, icon, inner);
     if ((columns_ == 1 && !cut) || single_item_) {
         unsigned char text[256];
         GetItemString(index - 1, text);
@@ -153,11 +152,20 @@ void CListBuddy::DrawItem(unsigned long index, WindowRef window, const Rect& are
     }
 }
 
+void CListBuddy::DrawListIcon(unsigned long index, const Rect& icon, const Rect& clip) {
+    const CListItem* item = Item(index - 1);
+    if (!item || !item->icon) return;
+    const Rect wide{-32767, -32767, 32767, 32767};
+    ClipRect(&clip);
+    DrawPictureBlock(item->icon, icon);
+    ClipRect(&wide);
+}
+
 void CListBuddy::OnDraw(WindowRef window, const Rect& area) {
     SavePortHelper port(window);
     frame(area, kFrameGrey);
     frame(Rect{area.top, area.left, area.bottom, short(area.right - kScrollBarWidth)}, kFrameGrey);
-    for (unsigned long i = first_row_ * columns_ + 1; i <= items_.size(); ++i) {
+    for (unsigned long i = first_row_ * columns_ + 1; i <= ListCount(); ++i) {
         Rect cell{0, 0, 0, 0};
         DrawItem(i, window, area, i == selected_, true, cell);
     }
@@ -294,7 +302,7 @@ void CListBuddy::OnHit(WindowRef window, const Rect& area, Point where, long whe
     const bool twice = UInt32(when) - last_click_time_ <= GetDblTime() && std::abs(where.v - last_click_.v) <= 2 &&
                        std::abs(where.h - last_click_.h) <= 2;
     const long index = MapPointToIndex(area, where);
-    if (index < 1 || size_t(index) > items_.size()) return;
+    if (index < 1 || !HasListItem(static_cast<unsigned long>(index))) return;
     Rect cell{0, 0, 0, 0};
     if (selected_ && selected_ != static_cast<unsigned long>(index)) DrawItem(selected_, window, area, false, true, cell);
     selected_ = static_cast<unsigned long>(index);

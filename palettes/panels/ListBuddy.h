@@ -79,6 +79,14 @@ public:
 protected:
     // What the subclass constructors set.
     void Configure(short settingsId, short mode, unsigned long selected, unsigned long firstRow);
+    // A mode of the subclass's own: its columns and cell size.
+    void SetLayout(short mode, unsigned long columns, unsigned long cellSize);
+    void SetVisibleRows(unsigned long rows) { visible_rows_ = rows; }
+    // A subclass that keeps its entries itself answers for them: how many, whether the 1-based
+    // index names one, and its picture drawn into the icon square.
+    virtual unsigned long ListCount() const { return items_.size(); }
+    virtual bool HasListItem(unsigned long index) const { return index >= 1 && index <= items_.size() && items_[index - 1]; }
+    virtual void DrawListIcon(unsigned long index, const Rect& icon, const Rect& clip);
     short tear_height_ = -1, tear_width_ = -1;
 
 private:

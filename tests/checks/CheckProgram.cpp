@@ -18,6 +18,7 @@
 #include "tests/checks/BrushControlsCheck.h"
 #include "tests/checks/VariantPreviewCheck.h"
 #include "tests/checks/KindPopupsCheck.h"
+#include "tests/checks/TrackerCheck.h"
 #include "tests/checks/MediaControlsCheck.h"
 #include "tests/checks/StrokeControlsCheck.h"
 #include "tests/checks/StoredStrokesCheck.h"
@@ -1588,6 +1589,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_kind_popups_check(v[0]); },
      kind_popups_check_passed},
+    {"--tracker-at-start", "DIR",
+     "make a document, paint with eight brushes, lock two of the recent\n"
+     "brushes, show the Tracker section in its three modes and scroll it,\n"
+     "drag the Artists' Oils Amount slider while recording (grabs into\n"
+     "DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_tracker_check(v[0]); },
+     tracker_check_passed},
     {"--stroke-controls-at-start", "DIR",
      "make a document, open the Spacing section, take a hard brush and\n"
      "paint, drag the Spacing slider and paint again, open the Angle\n"

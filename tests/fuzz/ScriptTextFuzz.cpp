@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "brushes/controls/BrushControls.h"
 #include "materials/GradientExpress.h"
 #include "FuzzFolder.h"
 #include "MappedPlayback.h"
@@ -136,6 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_path_scripts();
         // The text commands: quoted texts, paths of any count, settings over several lines.
         install_text_scripts();
+        // The brush controls' sliders and boxes (the studio oils among them), values of any size.
+        install_brush_controls();
         // The document commands: paths of any length byte, played with no file services here.
         install_document_scripts();
         static ScriptServices services{};

@@ -74,3 +74,42 @@ TEST(BLSettingsRecord, ATabOutsideTheThreeAndAWindowOffTheMonitorAreMended) {
 }
 
 }  // namespace
+
+TEST(BLSettingsRecord, APaletteStateOrderReordersTheTabsAndNoMore) {
+    const std::vector<SInt32> tabs = {12, 13, 24, 1, 14};
+    struct Case {
+        const char* what;
+        std::vector<SInt32> stored;
+        SInt32 count, current;
+        std::vector<SInt32> order;
+        SInt32 madeCurrent;
+    } cases[] = {
+        {"another order", {24, 1, 12, 13, 14}, 5, 1, {24, 1, 12, 13, 14}, 1},
+        {"an id of no tab is skipped", {9999, 14}, 2, 9999, {12, 14, 24, 1, 13}, -1},
+        {"a count past the record and the tabs", {14, 13}, 0x7FFF, 13, {14, 13, 24, 1, 12}, 13},
+        {"a negative count", {14}, -4, 14, {12, 13, 24, 1, 14}, -1},
+    };
+    for (const Case& c : cases) {
+        BLSettings s;
+        std::memset(&s, 0, sizeof s);
+        // The slots past the stored ids name no tab.
+        for (SInt32& id : s.paletteIDs) id = 777;
+        std::copy(c.stored.begin(), c.stored.end(), s.paletteIDs);
+        s.paletteCount = c.count;
+        s.currentPalette = c.current;
+        std::vector<SInt32> order = tabs;
+        SInt32 current = -1;
+        restore_palette_state_order(s, order, current);
+        EXPECT_EQ(order, c.order) << c.what;
+        EXPECT_EQ(current, c.madeCurrent) << c.what;
+    }
+    // At most 20 positions are stored.
+    std::vector<SInt32> many(25);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = SInt32(i + 1);
+    BLSettings s;
+    std::memset(&s, 0, sizeof s);
+    store_palette_state_order(many, 7, s);
+    EXPECT_EQ(s.paletteCount, 20);
+    EXPECT_EQ(s.paletteIDs[19], 20);
+    EXPECT_EQ(s.currentPalette, 7);
+}

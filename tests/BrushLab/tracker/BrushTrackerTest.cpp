@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,10 @@
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/CaptureDab.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/library/CurrentBrushSelection.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/ui/MacWindows.h"
 #include "core/Base64.h"
 #include "framework/FrameworkServices.h"
 #include "platform/core/PascalStrings.h"
@@ -440,6 +445,67 @@ TEST_F(BrushTracker, ASelectionIsAPositionOfAnEntry) {
     EXPECT_TRUE(list.HasSelection());
     list.clearAll(true);
     EXPECT_FALSE(list.HasSelection());
+}
+
+// The colour drawn at a point of the window.
+UInt32 PixelAt(WindowRef window, short h, short v) {
+    SetPortWindowPort(window);
+    RGBColor c{};
+    GetCPixel(h, v, &c);
+    return UInt32(c.red >> 8) << 16 | UInt32(c.green >> 8) << 8 | UInt32(c.blue >> 8);
+}
+
+TEST_F(BrushTracker, DrawsEachModeWithTheLockedRunSetOffAndItsPicturesMadeOnce) {
+    const Rect bounds{100, 100, 300, 300};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    BLTrackerBuddy list("", nullptr);
+    for (int n = 1; n <= 6; ++n) list.appendItem(Item(n));
+    for (unsigned long i = 1; i <= 3; ++i) list.GetItem(i)->Lock();
+    const BrushDefinition before = bdef;
+    Str255 category, variant;
+    std::memcpy(category, CurrentBrushSelection::getCategoryKey(), 256);
+    std::memcpy(variant, CurrentBrushSelection::getVariantKey(), 256);
+    const Rect area{0, 0, 140, 182};
+    constexpr UInt32 kSeparator = 0x2E2E2E;
+
+    // Thumbnails: five columns of 35 at a pitch of 34; the last row of the locked run gets a line
+    // under it and the third item one at its right (the next cell's frame takes the line's
+    // second row or column).
+    ASSERT_TRUE(list.ChangeMode(2));
+    list.OnDraw(window, area);
+    EXPECT_EQ(PixelAt(window, 10, 33), kSeparator);
+    EXPECT_EQ(PixelAt(window, 80, 33), kSeparator);
+    EXPECT_EQ(PixelAt(window, 101, 10), kSeparator);
+    EXPECT_NE(PixelAt(window, 120, 33), kSeparator);
+    EXPECT_NE(PixelAt(window, 10, 67), kSeparator);
+    char** nib = list.GetItem(1)->nibPicture();
+    EXPECT_TRUE(list.GetItem(1)->picturesMade());
+
+    // Stroke rows of 30 at a pitch of 29: the third row has the line, inset 1 inside the frame.
+    ASSERT_TRUE(list.ChangeMode(3));
+    EXPECT_EQ(list.Columns(), 1u);
+    EXPECT_EQ(list.CellSize(), 30u);
+    list.OnDraw(window, area);
+    EXPECT_EQ(PixelAt(window, 50, 86), kSeparator);
+    EXPECT_NE(PixelAt(window, 50, 57), kSeparator);
+    EXPECT_EQ(list.GetItem(1)->nibPicture(), nib);  // made once
+
+    // The lock goes 6 pixels inside the right edge, only where it fits 2 pixels inside the item.
+    EXPECT_TRUE(BLTrackerBuddy::DrawLockIcon(Rect{0, 0, 25, 182}, window));
+    EXPECT_FALSE(BLTrackerBuddy::DrawLockIcon(Rect{0, 0, 16, 182}, window));
+    EXPECT_FALSE(BLTrackerBuddy::DrawLockIcon(Rect{0, 0, 25, 20}, window));
+
+    // The user's brush and selection are as they were; names show as tips.
+    EXPECT_TRUE(bdef == before);
+    EXPECT_EQ(std::memcmp(category, CurrentBrushSelection::getCategoryKey(), size_t(category[0]) + 1), 0);
+    EXPECT_EQ(std::memcmp(variant, CurrentBrushSelection::getVariantKey(), size_t(variant[0]) + 1), 0);
+    unsigned char text[256] = {0};
+    list.GetItemString(1, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Variant 2");
+    list.GetItemString(6, text);
+    EXPECT_EQ(text[0], 0);
+    DisposeWindow(window);
 }
 
 }  // namespace

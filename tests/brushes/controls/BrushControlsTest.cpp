@@ -254,6 +254,55 @@ TEST_F(BrushControlsTest, PlaybackCallsSettersAndRecordsAgain) {
     EXPECT_FALSE(Run(ShortToken(1, 5), kScriptPlay));
 }
 
+TEST_F(BrushControlsTest, StudioOilsControlsEditTheVariantAndRecordOnRelease) {
+    // The setter takes the 16.16 value into the field and the slider's value and records nothing.
+    const auto set = Recorded([] { Operation<void (*)(long)>("set_oil_load")(32768); });
+    EXPECT_TRUE(set.empty());
+    EXPECT_FLOAT_EQ(bdef.oil_load, 0.5f);
+    EXPECT_EQ(global_oil_load, 32768);
+    ASSERT_FALSE(refreshed.empty());
+    EXPECT_EQ(refreshed.back().category, 66);
+    EXPECT_FALSE(refreshed.back().now);
+
+    // However many moves a drag makes, its release records one change.
+    const auto drag = Recorded([] {
+        for (Fixed v = 0x1000; v <= 0x6000; v += 0x1000) {
+            global_oil_blend = v;
+            Operation<void (*)()>("oil_blend_changeproc")();
+        }
+        Operation<void (*)()>("oil_blend_respond_proc")();
+    });
+    ASSERT_EQ(drag.size(), 1u);
+    EXPECT_EQ(drag[0], std::make_pair(short(170), long(0x6000)));
+    EXPECT_FLOAT_EQ(bdef.oil_blend, 0.375f);
+
+    // A variant that becomes current sets the sliders' values, rounded.
+    bdef.oil_viscosity = 0.3f;
+    update_oil_globals();
+    EXPECT_EQ(global_oil_viscosity, 19661);
+
+    // The boxes keep the value's low byte.
+    refreshed.clear();
+    bdef.oil_subtractive = 1;
+    Operation<void (*)(short)>("set_subtractive_color")(256);
+    EXPECT_EQ(bdef.oil_subtractive, 0);
+    ASSERT_EQ(refreshed.size(), 1u);
+    EXPECT_EQ(refreshed[0].category, 73);
+    EXPECT_EQ(refreshed[0].value, 0);
+    const auto box = Recorded([] { Operation<void (*)(short, bool)>("oil_dirty_mode_changeproc")(0, true); });
+    EXPECT_EQ(bdef.oil_dirty_mode, 1);
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0], std::make_pair(short(177), long(1)));
+
+    // Playback sets the wetness and records the same change again; the keywords print back.
+    const auto played = Recorded([this] { EXPECT_TRUE(Run(LongToken(174, 0x4000), kScriptPlay)); });
+    EXPECT_FLOAT_EQ(bdef.oil_wetness, 0.25f);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0], std::make_pair(short(174), long(0x4000)));
+    EXPECT_EQ(ToText(ShortToken(177, 1)), "dirty_mode checked\n");
+    EXPECT_EQ(LongOf(ToToken("oil_trailoff_slider 0.5")), 32768);
+}
+
 TEST_F(BrushControlsTest, TheSizeModelIsLogarithmic) {
     radius_variance = 0;
     set_radius(FixLog(10 << 16));
