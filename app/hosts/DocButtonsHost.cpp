@@ -19,6 +19,9 @@
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "document/layers/CruiserIterator.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/panels/PathModePopup.h"
@@ -38,6 +41,7 @@
 namespace {
 
 constexpr short kToolTipStrings = 401;
+constexpr short kLayerAdjusterTool = 2;
 
 CGImageRef button_picture(SInt32 number) {
     const std::string path = ContentsManager::GetInstance().GetInstallFolder() +
@@ -116,6 +120,12 @@ void install_doc_buttons_host() {
             if (auto* tool = Vexlo::Lumivar::Tools::CToolSelector::GetCurrentTool()) tool->EraseGhost(area, false);
         if (WindowRef tip = create_tool_tip(TKVStringUTF8(text), local, window->GetWindowRef()))
             set_global_tool_tip(tip);
+    };
+    w.layer_dropped = [](canvas*) {
+        if (selection_services().set_tool) selection_services().set_tool(kLayerAdjusterTool);
+        mask_list_reset();
+        redo_flo_list();
+        menu_update();
     };
     install_doc_window_services(&w);
     DocButtonServices b{};
