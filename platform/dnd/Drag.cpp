@@ -331,9 +331,10 @@ OSErr TrackDrag(DragRef d, const EventRecord* event, RgnHandle) {
         WindowRef now = window_under(at);
         if (d->over && !IsValidWindowPtr(d->over)) d->over = nullptr;
         if (now != d->over) {
+            // Leaving the sender is heard as having left it.
+            if (now != d->sender) d->left_sender = true;
             leave_window();
             d->over = now;
-            if (now != d->sender) d->left_sender = true;
             if (now) {
                 tell_window(now, kDragTrackingEnterHandler, d);
                 tell_window(now, kDragTrackingEnterWindow, d);
