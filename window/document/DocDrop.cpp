@@ -67,10 +67,11 @@ void centre_on(layer* l, Point p) {
 
 const EditWinDragState& edit_win_drag_state() { return g_state; }
 
-bool IsValidEditWinDrag(DragRef drag) {
+bool IsValidEditWinDrag(DragRef drag) { return valid_edit_win_drag(drag, attributes_of(drag)); }
+
+bool valid_edit_win_drag(DragRef drag, DragAttributes a) {
     UInt16 items = 0;
     if (CountDragItems(drag, &items) != noErr || !items) return false;
-    const DragAttributes a = attributes_of(drag);
     for (UInt16 i = 1; i <= items; ++i) {
         DragItemRef item = 0;
         if (GetDragItemReferenceNumber(drag, i, &item) != noErr) return false;
@@ -123,20 +124,32 @@ OSErr EditWinTrackingHandler(DragTrackingMessage message, WindowRef window, void
 
 OSErr EditWinReceiveDropHandler(WindowRef window, void*, DragRef drag) {
     LmvrEditArea* area = LmvrEditArea::GetFromWindow(window);
+    if (!area || !area->GetCanvas()) return dragNotAcceptedErr;
+    SavePortHelper port(window);
+    Point at{0, 0};
+    GetDragMouse(drag, &at, nullptr);
+    return drop_pictures_on(area, drag, attributes_of(drag), at);
+}
+
+OSErr drop_pictures_on(LmvrEditArea* area, DragRef drag, DragAttributes a, Point global) {
     canvas* d = area ? area->GetCanvas() : nullptr;
     if (!d) return dragNotAcceptedErr;
     // A drag mixing a picture with anything the window cannot take is refused whole.
-    if (!IsValidEditWinDrag(drag)) return dragNotAcceptedErr;
-    SavePortHelper port(window);
-    const DragAttributes a = attributes_of(drag);
-    Point at{0, 0};
-    GetDragMouse(drag, &at, nullptr);
+    if (!valid_edit_win_drag(drag, a)) return dragNotAcceptedErr;
+    Point at = global;
     GlobalToLocal(&at);
     Point picturePoint = at;
     area->window_point_to_picture_point(&at, &picturePoint);
     UInt16 items = 0;
     CountDragItems(drag, &items);
     bool any = false;
+    // The whole view is drawn again, the layers deselected for the drop losing their marks, and
+    // the layer adjuster and lists follow; earlier items' layers stay when a later one fails.
+    auto dropped = [&] {
+        if (!any) return;
+        d->Invalidate();
+        if (doc_window_services().layer_dropped) doc_window_services().layer_dropped(d);
+    };
     for (UInt16 i = 1; i <= items; ++i) {
         DragItemRef item = 0;
         if (GetDragItemReferenceNumber(drag, i, &item) != noErr || !has_flavor(drag, item, kPictureFlavor) ||
@@ -144,18 +157,16 @@ OSErr EditWinReceiveDropHandler(WindowRef window, void*, DragRef drag) {
             continue;
         layer* l = picture_layer(drag, item);
         if (!l) {
-            if (any && doc_window_services().layer_dropped) doc_window_services().layer_dropped(d);
+            dropped();
             return dragNotAcceptedErr;
         }
         prepare_to_take_in_layers(d);
         centre_on(l, picturePoint);
         name_this_layer(l, d);
         take_in_layer(d, l);
-        Rect shown = l->bounds;
-        inval_picture_rect(d, &shown);
         any = true;
     }
-    if (any && doc_window_services().layer_dropped) doc_window_services().layer_dropped(d);
+    dropped();
     return noErr;
 }
 

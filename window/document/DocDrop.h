@@ -19,6 +19,11 @@ OSErr EditWinTrackingHandler(DragTrackingMessage message, WindowRef window, void
 // no document, the drag is not acceptable as a whole, or a picture cannot be read or become a
 // layer (the layers of earlier items stay).
 OSErr EditWinReceiveDropHandler(WindowRef window, void* refCon, DragRef drag);
+// The drop itself, for a drag with the attributes given released at the global point over the
+// area (its window's port current).
+class LmvrEditArea;
+bool valid_edit_win_drag(DragRef drag, DragAttributes attributes);
+OSErr drop_pictures_on(LmvrEditArea* area, DragRef drag, DragAttributes attributes, Point global);
 // Score-card palettes take only layer drags; their tracking does nothing.
 OSErr FloaterPalTrackingHandler(DragTrackingMessage message, WindowRef window, void* refCon, DragRef drag);
 OSErr FloaterPalReceiveDropHandler(WindowRef window, void* refCon, DragRef drag);
