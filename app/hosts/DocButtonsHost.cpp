@@ -148,6 +148,11 @@ void install_doc_buttons_host() {
     b.toggle_impasto = toggle_impasto;
     b.impasto_shown = [](canvas* doc) { return doc && doc->impasto_map && doc->impasto_on; };
     b.color_managed = color_managed;
+    // The tip of a managed document's button names the profile it is shown in.
+    b.color_profile_name = [](canvas* doc) {
+        CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+        return cm ? std::string(TKVStringUTF8(cm->getCurrentProfile().getName()).StrGet()) : std::string();
+    };
     b.switch_color_management = switch_color_management;
     b.color_management_item = [](short item) {
         if (item == 3) showColorManagementSettingsDialog();
