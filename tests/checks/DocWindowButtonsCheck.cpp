@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/workspace/PreferenceRecords.h"
+#include "color/management/CMDocument.h"
+#include "color/management/ColorProfiles.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/table/CommandParams.h"
 #include "commands/table/CommandTable.h"
@@ -40,7 +42,7 @@
 namespace {
 
 enum {
-    kNew, kButtons, kGrid, kGridMenu, kImpasto, kImpastoKey, kTracingHold, kNavigator, kFullScreen, kFramed, kSecond,
+    kNew, kButtons, kGrid, kGridMenu, kImpasto, kImpastoKey, kTracingHold, kColourHold, kNavigator, kFullScreen, kFramed, kSecond,
     kShape, kLayerDrag, kPictureDrag, kDropFile, kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -51,6 +53,7 @@ const char* const kSaid[kStepCount] = {
     "a click on the impasto button showed impasto, its button following",
     "the Toggle Impasto command hid impasto again, the button following",
     "a press held on the tracing-paper button opened its opacity menu, whose pick set the opacity",
+    "a press held on the colour-management button opened its menu titled with the profile, whose first item switched management",
     "a drag in the navigator moved the view and a click outside closed it",
     "Window > Screen Mode Toggle filled the desktop below the menu bar, the buttons hidden",
     "Window > Screen Mode Toggle again gave the window back its frame and buttons",
@@ -73,6 +76,8 @@ struct Check : CheckProgress {
     size_t documents_before = 0;
     std::string png;
     OSErr mixed_answer = noErr, picture_answer = noErr;
+    bool managed_before = false;
+    std::string profile;
     Point dropped_at{0, 0};
 };
 Check* gCheck = nullptr;
@@ -155,6 +160,22 @@ void run(canvas* doc, int step) {
                 InjectMouse(kEventMouseDown, at.h, at.v);
             }
             break;
+        case kColourHold: {
+            Point any;
+            GetGlobalMouse(&any);
+            InjectMouse(kEventMouseUp, any.h, any.v);
+            CMDocument* cm = doc->getCMDoc();
+            gCheck->managed_before = cm && cm->enabled();
+            gCheck->profile = cm ? std::string(TKVStringUTF8(cm->getCurrentProfile().getName()).StrGet()) : "";
+            // Without a profile the first item keeps its own title.
+            if (gCheck->profile.empty()) gCheck->profile = "Color Management";
+            gCheck->answers->PickPopUpItem({gCheck->profile});
+            if (auto* b = button<LmvrColorManagementButton>(doc)) {
+                const Point at = global_centre(doc, b->GetBounds());
+                InjectMouse(kEventMouseDown, at.h, at.v);
+            }
+            break;
+        }
         case kNavigator: {
             Point any;
             GetGlobalMouse(&any);
@@ -350,6 +371,29 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(asked, "the opacity menu");
             need(std::abs(prefs.tracing_opacity - 0.4f) < 0.001f, "the opacity 40 %");
             need(!query_operation("clone_tracing", false), "tracing paper not toggled by the hold");
+            break;
+        }
+        case kColourHold: {
+            bool asked = false;
+            for (const Asked& a : gCheck->answers->asked())
+                if (a.kind == AskKind::PopUpMenu && a.title == "Color Management") {
+                    std::string items;
+                    for (const std::string& l : a.lines) items += (items.empty() ? "" : ";") + l;
+                    check_say("  the pop-up \"" + a.title + "\" listed: " + items);
+                    // Each line starts with its mark.
+                    const std::string& p = gCheck->profile;
+                    asked = !a.lines.empty() && a.lines.front().size() >= p.size() &&
+                            a.lines.front().size() - p.size() <= 2 &&
+                            a.lines.front().compare(a.lines.front().size() - p.size(), p.size(), p) == 0;
+                }
+            CMDocument* cm = doc->getCMDoc();
+            const bool now = cm && cm->enabled();
+            auto* b = button<LmvrColorManagementButton>(doc);
+            check_say(std::string("  colour management was ") + (gCheck->managed_before ? "on" : "off") + ", is now " +
+                      (now ? "on" : "off") + ", button state " + std::to_string(b ? b->GetState() : -1));
+            need(asked, "menu 215 with the profile as its first item");
+            need(now != gCheck->managed_before, "management switched by the first item");
+            need(b && b->GetState() == (now ? 0 : 1), "the button following");
             break;
         }
         case kNavigator: {
