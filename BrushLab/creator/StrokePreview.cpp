@@ -7,7 +7,6 @@
 #include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/wet/WaterColorLayer.h"
 #include "document/canvas/Canvas.h"
-#include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
 #include "editing/selection/FloaterPicking.h"
 #include "tools/stroke/StoredStrokes.h"
@@ -15,6 +14,7 @@
 #include "tools/stroke/StrokePlayback.h"
 #include "tools/stroke/StrokeTokens.h"
 #include "window/document/DocumentCreation.h"
+#include "window/frame/Navigator.h"
 
 namespace T = Vexlo::Lumivar::Tools;
 
@@ -199,9 +199,17 @@ const std::vector<UInt32>& StrokePreview::get_pixmap() {
     if (!mPixmap.empty() || !mCanvas) return mPixmap;
     const int w = mCanvas->width, h = mCanvas->height;
     std::vector<UInt32> pixels(size_t(w) * size_t(h), 0);
-    const Rect all{0, 0, short(h), short(w)};
-    pb_get_composited_bitmap(mCanvas, pixels.data(), short(h), short(w), all);
-    for (UInt32& p : pixels) p &= 0x00FFFFFFu;
+    // Read as the navigator reads a document, one to one.
+    short rows = 0, columns = 0;
+    double step = 1;
+    if (PixMapHandle pm = canvas_to_pixmap(mCanvas, &rows, &columns, &step, 0)) {
+        if (rows == h && columns == w)
+            for (int y = 0; y < h; ++y) {
+                const auto* from = reinterpret_cast<const UInt32*>((*pm)->baseAddr + y * ((*pm)->rowBytes & kPixMapRowBytesMask));
+                for (int x = 0; x < w; ++x) pixels[size_t(y) * size_t(w) + size_t(x)] = from[x] & 0x00FFFFFFu;
+            }
+        dispose_thumbnail(pm);
+    }
     if (!mPlayed && w > 0 && h > 0) {
         for (int i = 0; i < w; ++i) {
             const int r = int((long long)h * i / w);

@@ -19,6 +19,9 @@
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "document/layers/CruiserIterator.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/panels/PathModePopup.h"
@@ -38,6 +41,7 @@
 namespace {
 
 constexpr short kToolTipStrings = 401;
+constexpr short kLayerAdjusterTool = 2;
 
 CGImageRef button_picture(SInt32 number) {
     const std::string path = ContentsManager::GetInstance().GetInstallFolder() +
@@ -117,6 +121,12 @@ void install_doc_buttons_host() {
         if (WindowRef tip = create_tool_tip(TKVStringUTF8(text), local, window->GetWindowRef()))
             set_global_tool_tip(tip);
     };
+    w.layer_dropped = [](canvas*) {
+        if (selection_services().set_tool) selection_services().set_tool(kLayerAdjusterTool);
+        mask_list_reset();
+        redo_flo_list();
+        menu_update();
+    };
     install_doc_window_services(&w);
     DocButtonServices b{};
     b.picture = button_picture;
@@ -138,6 +148,11 @@ void install_doc_buttons_host() {
     b.toggle_impasto = toggle_impasto;
     b.impasto_shown = [](canvas* doc) { return doc && doc->impasto_map && doc->impasto_on; };
     b.color_managed = color_managed;
+    // The tip of a managed document's button names the profile it is shown in.
+    b.color_profile_name = [](canvas* doc) {
+        CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+        return cm ? std::string(TKVStringUTF8(cm->getCurrentProfile().getName()).StrGet()) : std::string();
+    };
     b.switch_color_management = switch_color_management;
     b.color_management_item = [](short item) {
         if (item == 3) showColorManagementSettingsDialog();

@@ -352,10 +352,7 @@ void install_edit_area() {
     s.ghost_kind_preferred = [] { return UInt8(prefs.enhanced_ghost != 0 ? 1 : 0); };
     s.tool_context_menu = tool_context_menu;
     s.show_scroll_bars = [](LmvrEditArea& area, bool show) {
-        LmvrDocWindow* frame = area.GetDocWindow();
-        if (!frame) return;
-        if (LmvrDocScrollBar* bar = frame->GetVerticalScrollBar()) bar->Show(show);
-        if (LmvrDocScrollBar* bar = frame->GetHorizontalScrollBar()) bar->Show(show);
+        if (LmvrDocWindow* frame = area.GetDocWindow()) frame->ShowScrollBars(show);
     };
     // A scroll or a new view transform draws the marching ants' maps again.
     s.inval_marquee_bits = [](canvas*) { inval_marquee_bits(); };

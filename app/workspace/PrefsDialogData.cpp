@@ -1,5 +1,7 @@
 #include "app/workspace/PrefsDialogData.h"
 
+#include "window/document/EditArea.h"
+
 short PreferencesData::mgAtLaunch = 1;
 bool PreferencesData::mgShowScrollbars = false;
 short PreferencesData::mgBrushCursor = 0;
@@ -13,10 +15,19 @@ PrefsDialogData::PrefsDialogData()
       mMacClient("Dialog-Prefs-Mac-Client", 0, true),
       mUpdate("Dialog-Prefs-Update", true, true) {
     mShowScrollsBinding.bind("Dialog-Prefs-ShowScrolls", &PreferencesData::mgShowScrollbars, this,
-                             nullptr);
+                             &PrefsDialogData::scrollBarsChanged);
     mAtLaunchBinding.bind("Dialog-Prefs-AtLaunch", &PreferencesData::mgAtLaunch, this, nullptr);
     mCursorBinding.bind("Dialog-Prefs-Cursor", &PreferencesData::mgBrushCursor, this, nullptr);
     mMacClientBinding.bind("Dialog-Prefs-Mac-Client", &PreferencesData::mgMacMailClient, this,
                            nullptr);
     mUpdateBinding.bind("Dialog-Prefs-Update", &PreferencesData::mgUpdates, this, nullptr);
+}
+
+void PrefsDialogData::scrollBarsChanged(const Vexlo::Lumivar::Framework::IDataSource*) {
+    // The first call is the binding's own, as it reads the kept value at start-up.
+    if (!mBound) {
+        mBound = true;
+        return;
+    }
+    LmvrEditArea::EditAreasShowScrollBars(PreferencesData::mgShowScrollbars);
 }

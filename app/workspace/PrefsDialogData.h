@@ -20,6 +20,10 @@ public:
     PrefsDialogData();
 
 private:
+    // Every document window shows or hides its scroll bars as the preference changes.
+    void scrollBarsChanged(const Vexlo::Lumivar::Framework::IDataSource* source);
+    bool mBound = false;
+
     template <typename T>
     using Source = Vexlo::Lumivar::Framework::DataSource<T>;
     template <typename T>

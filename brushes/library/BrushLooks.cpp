@@ -127,31 +127,8 @@ UInt32 AveragedPixel(canvas* doc, short h, short v, long radius) {
 }
 
 bool LookPictureFromPICT(PicHandle pict, LookPicture& out) {
-    Rect frame;
-    if (!GetPictureFrame(pict, &frame)) return false;
-    const long rows = long(frame.bottom) - frame.top, columns = long(frame.right) - frame.left;
-    if (rows <= 0 || columns <= 0 || rows > kLargestLookSide || columns > kLargestLookSide)
-        return false;
-    const Rect bounds{0, 0, short(rows), short(columns)};
-    GWorldPtr world = nullptr;
-    if (NewGWorld(&world, 32, &bounds) != noErr || !world) return false;
-    GrafPtr saved = CurrentPort();
-    SetPort(world);
-    PixMapHandle pm = GetGWorldPixMap(world);
-    for (long y = 0; y < rows; ++y)
-        for (long x = 0; x < columns; ++x)
-            reinterpret_cast<UInt32*>((*pm)->baseAddr + y * ((*pm)->rowBytes & kPixMapRowBytesMask))[x] =
-                0x00FFFFFF;
-    DrawPicture(pict, &bounds);
-    out.rows = short(rows);
-    out.columns = short(columns);
-    out.pixels.resize(size_t(rows) * size_t(columns));
-    for (long y = 0; y < rows; ++y)
-        for (long x = 0; x < columns; ++x)
-            out.pixels[size_t(y * columns + x)] = GetPixel32(*pm, short(x), short(y)) & 0x00FFFFFF;
-    SetPort(saved);
-    DisposeGWorld(world);
-    return true;
+    return PixelsOfPicture(pict, kLargestLookSide, long(kLargestLookSide) * kLargestLookSide, 0x00FFFFFF,
+                           out.pixels, &out.rows, &out.columns);
 }
 
 void ReloadWorkspaceSelector() {
@@ -489,23 +466,7 @@ bool make_brush_look_preview_of(canvas* doc, const Rect& area, PicHandle& pict, 
     pikt.rows = kLookRows;
     pikt.columns = kLookColumns;
     pikt.pixels = pixels;
-    const Rect frame{0, 0, kLookRows, kLookColumns};
-    GWorldPtr world = nullptr;
-    if (NewGWorld(&world, 32, &frame) != noErr || !world) return true;
-    GrafPtr saved = CurrentPort();
-    SetPort(world);
-    pict = OpenPicture(&frame);
-    if (pict) {
-        PixMap from;
-        from.baseAddr = reinterpret_cast<Ptr>(pixels.data());
-        from.rowBytes = kLookColumns * 4;
-        from.bounds = frame;
-        from.pixelSize = 32;
-        CopyBits(&from, *GetGWorldPixMap(world), &frame, &frame, srcCopy, nullptr);
-        ClosePicture();
-    }
-    SetPort(saved);
-    DisposeGWorld(world);
+    pict = PictureOfPixels(pixels.data(), kLookRows, kLookColumns);
     return true;
 }
 

@@ -133,6 +133,36 @@ layer* make_picture_scrap(short height, short width, UInt32 fill) {
     return nullptr;
 }
 
+void set_plain_picture_layer(layer* l) {
+    if (!l) return;
+    l->kind = kCruiserPicture;
+    l->layer_flags[kLayerOwnMaskUsed] = 1;
+    l->layer_flags[kLayerOwnMaskInverted] = 0;
+    l->opacity = 0xFFFF;
+    l->feather = 0;
+    l->feather_set = 0;
+    l->composite_method = 0;
+    l->composite_depth = 0;
+    l->data_left = l->data_top = 0;
+    l->origin_h = l->origin_v = 0;
+    l->bounds = {0, 0, l->height, l->width};
+    if (!l->friskets.next) initqueue(&l->friskets);
+}
+
+layer* convert_PICT_to_floater(PicHandle pict) {
+    std::vector<UInt32> pixels;
+    short rows = 0, columns = 0;
+    if (!PixelsOfPicture(pict, kLargestPictureLayerSide, kLargestPictureLayerSide * kLargestPictureLayerSide,
+                         0x00FFFFFF, pixels, &rows, &columns))
+        return nullptr;
+    layer* l = make_picture_scrap(rows, columns, 0xFF000000u);
+    if (!l) return nullptr;
+    // The high byte is the layer's transparency: every pixel is opaque.
+    for (short y = 0; y < rows; ++y) RIP_pb_put(l->pd, y, 0, columns, pixels.data() + size_t(y) * size_t(columns));
+    set_plain_picture_layer(l);
+    return l;
+}
+
 layer* make_picture_scrap(layer* l, short height, short width, UInt32 fill) {
     if (height < 1 || width < 1) return nullptr;
     if (!l) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/canvas/Canvas.h"
+#include "platform/qd/QDPictures.h"
 
 // Largest document side: 16,382 pixels.
 constexpr short kMaxPictureSide = 16382;
@@ -21,6 +22,14 @@ layer* make_picture_scrap(short height, short width, UInt32 fill);
 // Gives the freshly built l its colour plane; null for a side below 1 or a plane that cannot
 // be had, l staying the caller's.
 layer* make_picture_scrap(layer* l, short height, short width, UInt32 fill);
+// Makes a freshly filled scrap a plain opaque picture layer at 0, 0 of its own size: full
+// opacity, its own mask used, no feather, normal composite.
+void set_plain_picture_layer(layer* l);
+// The largest picture a dropped picture layer is made of: 4,096 pixels a side.
+constexpr long kLargestPictureLayerSide = 4096;
+// A plain picture layer of the picture (drawn over white) at 0, 0; null when it is damaged, too
+// large or memory runs out.
+layer* convert_PICT_to_floater(PicHandle pict);
 // A scrap for the area r of c with margins; without c, a scrap of r's size.
 layer* make_floating_picture(canvas* c, const Rect* r, UInt32 fill);
 

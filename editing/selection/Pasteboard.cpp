@@ -150,18 +150,7 @@ layer* read_scrap_png(const UInt8* data, size_t size) {
         if (scrap) dispose_picture_scrap(scrap);
         return nullptr;
     }
-    scrap->kind = kCruiserPicture;
-    scrap->layer_flags[kLayerOwnMaskUsed] = 1;
-    scrap->layer_flags[kLayerOwnMaskInverted] = 0;
-    scrap->opacity = 0xFFFF;
-    scrap->feather = 0;
-    scrap->feather_set = 0;
-    scrap->composite_method = 0;
-    scrap->composite_depth = 0;
-    scrap->data_left = scrap->data_top = 0;
-    scrap->origin_h = scrap->origin_v = 0;
-    scrap->bounds = {0, 0, scrap->height, scrap->width};
-    if (!scrap->friskets.next) initqueue(&scrap->friskets);
+    set_plain_picture_layer(scrap);
     unsigned char name[256] = {0};
     if (dsvc().get_index_string) dsvc().get_index_string(name, 1, kScrapNameItem);
     scrap->name = TKVStringUTF8(std::string(reinterpret_cast<const char*>(name + 1), name[0]));

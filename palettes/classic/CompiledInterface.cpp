@@ -21,6 +21,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/MacWindows.h"
 #include "window/display/Monitors.h"
+#include "window/document/DocDrop.h"
 #include "window/objects/WindowObjects.h"
 
 short gToolboxDefaultHeight = 0;
@@ -285,6 +286,11 @@ void attach_window(palette* p) {
     if (!p->window) return;
     static const EventTypeSpec kPaint[] = {{kEventClassWindow, kEventWindowPaint}};
     InstallEventHandler(GetWindowEventTarget(p->window), palette_window_event, 1, kPaint, p, nullptr);
+    // Score cards take layers dragged onto them.
+    if (p->flags & kPaletteScoreCard) {
+        InstallTrackingHandler(FloaterPalTrackingHandler, p->window, p);
+        InstallReceiveHandler(FloaterPalReceiveDropHandler, p->window, p);
+    }
     attach_palette_window(p);
 }
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
 #include "platform/core/MacErrors.h"
+#include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
+#include "platform/qd/QDRegions.h"
 #include "platform/ui/ControlsInternal.h"
 #include "platform/ui/WindowsInternal.h"
 
@@ -27,6 +30,10 @@ struct OpaqueDragRef {
     DragBehaviors behaviors = kDragBehaviorZoomBackAnimation;
     Point mouse{0, 0};
     int tracking = 0;
+    // The window the drag started in, the one it is over, and whether it has left the first.
+    WindowRef sender = nullptr;
+    WindowRef over = nullptr;
+    bool left_sender = false;
 };
 
 namespace {
@@ -40,6 +47,51 @@ std::set<WindowRef>& tracking_windows() {
     return w;
 }
 bool valid(DragRef d) { return d && drags().count(d); }
+
+template <typename Handler>
+struct Installed {
+    Handler handler;
+    void* refCon;
+};
+std::map<WindowRef, Installed<DragTrackingHandlerUPP>>& tracking_handlers() {
+    static std::map<WindowRef, Installed<DragTrackingHandlerUPP>> h;
+    return h;
+}
+std::map<WindowRef, Installed<DragReceiveHandlerUPP>>& receive_handlers() {
+    static std::map<WindowRef, Installed<DragReceiveHandlerUPP>> h;
+    return h;
+}
+
+// The one highlight shown, with the window it is drawn in.
+struct Hilite {
+    DragRef drag = nullptr;
+    WindowRef window = nullptr;
+    Rect frame{0, 0, 0, 0};
+};
+Hilite g_hilite;
+
+// Runs f with the window's port current, the port before restored after.
+template <typename F>
+OSErr in_window_port(WindowRef w, F f) {
+    GrafPtr saved = CurrentPort();
+    SetPortWindowPort(w);
+    const OSErr e = f();
+    SetPort(saved);
+    return e;
+}
+
+void tell_window(WindowRef w, DragTrackingMessage message, DragRef d) {
+    auto it = tracking_handlers().find(w);
+    if (it == tracking_handlers().end() || !IsValidWindowPtr(w)) return;
+    const Installed<DragTrackingHandlerUPP> h = it->second;
+    in_window_port(w, [&] { return h.handler(message, w, h.refCon, d); });
+}
+
+WindowRef window_under(Point global) {
+    WindowRef w = nullptr;
+    FindWindow(global, &w);
+    return w && IsValidWindowPtr(w) ? w : nullptr;
+}
 
 OpaqueDragRef::Item* item_of(DragRef d, DragItemRef ref) {
     for (auto& i : d->items)
@@ -139,6 +191,7 @@ OSErr NewDrag(DragRef* drag) {
 OSErr DisposeDrag(DragRef d) {
     if (!valid(d)) return badDragRefErr;
     if (d->tracking) return badDragRefErr;
+    if (g_hilite.drag == d) g_hilite = Hilite{};
     if (d->image) CGImageRelease(d->image);
     drags().erase(d);
     delete d;
@@ -258,13 +311,41 @@ OSErr TrackDrag(DragRef d, const EventRecord* event, RgnHandle) {
     if (d->items.empty()) return badDragItemErr;
     ++d->tracking;
     d->mouse = event->where;
+    d->sender = window_under(d->mouse);
+    d->over = nullptr;
+    d->left_sender = false;
     ImageWindow image(d, d->mouse);
     shown_images().push_back(&image);
     ControlRef over = nullptr;
     bool accepts = false;
+    // The window handlers hear the window under the pointer change, then the move over it.
+    auto leave_window = [&] {
+        WindowRef was = d->over;
+        d->over = nullptr;
+        if (was && IsValidWindowPtr(was)) {
+            tell_window(was, kDragTrackingLeaveWindow, d);
+            tell_window(was, kDragTrackingLeaveHandler, d);
+        }
+    };
+    auto window_step = [&](Point at) {
+        WindowRef now = window_under(at);
+        if (d->over && !IsValidWindowPtr(d->over)) d->over = nullptr;
+        if (now != d->over) {
+            // Leaving the sender is heard as having left it.
+            if (now != d->sender) d->left_sender = true;
+            leave_window();
+            d->over = now;
+            if (now) {
+                tell_window(now, kDragTrackingEnterHandler, d);
+                tell_window(now, kDragTrackingEnterWindow, d);
+            }
+        }
+        if (d->over) tell_window(d->over, kDragTrackingInWindow, d);
+    };
     auto step = [&](Point at) {
         d->mouse = at;
         image.Follow(at);
+        window_step(at);
         ControlRef now = target_at(at);
         if (over && !alive(over)) over = nullptr;
         if (now != over) {
@@ -291,18 +372,34 @@ OSErr TrackDrag(DragRef d, const EventRecord* event, RgnHandle) {
         }
         if (r == kMouseTrackingMouseUp) {
             d->mouse = p;
-            if (target_at(p) != over) step(p);
+            if (target_at(p) != over || window_under(p) != d->over) step(p);
             break;
         }
         step(p);
     }
     bool received = false;
+    bool control_took = false;
     if (over && alive(over)) {
-        if (accepts && !cancelled)
+        if (accepts && !cancelled) {
+            control_took = true;
             received = send_drag_event(over, kEventControlDragReceive, d, nullptr) == noErr;
-        else
+        } else {
             send_drag_event(over, kEventControlDragLeave, d, nullptr);
+        }
     }
+    // The window under the release is told the drag has gone before it is asked to take it.
+    WindowRef dropped_on = d->over;
+    leave_window();
+    if (!cancelled && !control_took && dropped_on && IsValidWindowPtr(dropped_on)) {
+        auto it = receive_handlers().find(dropped_on);
+        if (it != receive_handlers().end()) {
+            const Installed<DragReceiveHandlerUPP> h = it->second;
+            d->over = dropped_on;
+            received = in_window_port(dropped_on, [&] { return h.handler(dropped_on, h.refCon, d); }) == noErr;
+            d->over = nullptr;
+        }
+    }
+    if (g_hilite.drag == d) HideDragHilite(d);
     std::erase(shown_images(), &image);
     --d->tracking;
     // The image goes at once, whether or not it would have zoomed back.
@@ -337,4 +434,104 @@ bool DragImageShown(Rect* bounds) {
     return false;
 }
 
-void DragForgetWindow(WindowRef w) { tracking_windows().erase(w); }
+void DragForgetWindow(WindowRef w) {
+    tracking_windows().erase(w);
+    tracking_handlers().erase(w);
+    receive_handlers().erase(w);
+    if (g_hilite.window == w) g_hilite = Hilite{};
+}
+
+OSErr GetDragAttributes(DragRef d, DragAttributes* attributes) {
+    if (!valid(d)) return badDragRefErr;
+    if (!attributes) return paramErr;
+    DragAttributes a = kDragInsideSenderApplication;
+    if (d->left_sender) a |= kDragHasLeftSenderWindow;
+    if (d->over && d->over == d->sender) a |= kDragInsideSenderWindow;
+    *attributes = a;
+    return noErr;
+}
+
+namespace {
+template <typename Handler>
+OSErr install(std::map<WindowRef, Installed<Handler>>& in, Handler handler, WindowRef w, void* refCon) {
+    if (!handler) return paramErr;
+    if (!IsValidWindowPtr(w)) return errInvalidWindowRef;
+    in[w] = Installed<Handler>{handler, refCon};
+    return noErr;
+}
+template <typename Handler>
+OSErr remove(std::map<WindowRef, Installed<Handler>>& in, Handler handler, WindowRef w) {
+    auto it = in.find(w);
+    if (it == in.end() || it->second.handler != handler) return paramErr;
+    in.erase(it);
+    return noErr;
+}
+template <typename Handler>
+Handler installed(std::map<WindowRef, Installed<Handler>>& in, WindowRef w, void** refCon) {
+    auto it = in.find(w);
+    if (it == in.end()) return nullptr;
+    if (refCon) *refCon = it->second.refCon;
+    return it->second.handler;
+}
+}  // namespace
+
+OSErr InstallTrackingHandler(DragTrackingHandlerUPP h, WindowRef w, void* refCon) {
+    return install(tracking_handlers(), h, w, refCon);
+}
+OSErr RemoveTrackingHandler(DragTrackingHandlerUPP h, WindowRef w) { return remove(tracking_handlers(), h, w); }
+OSErr InstallReceiveHandler(DragReceiveHandlerUPP h, WindowRef w, void* refCon) {
+    return install(receive_handlers(), h, w, refCon);
+}
+OSErr RemoveReceiveHandler(DragReceiveHandlerUPP h, WindowRef w) { return remove(receive_handlers(), h, w); }
+DragTrackingHandlerUPP GetTrackingHandler(WindowRef w, void** refCon) {
+    return installed(tracking_handlers(), w, refCon);
+}
+DragReceiveHandlerUPP GetReceiveHandler(WindowRef w, void** refCon) {
+    return installed(receive_handlers(), w, refCon);
+}
+
+OSErr ShowDragHilite(DragRef d, RgnHandle region, Boolean inside) {
+    if (!valid(d)) return badDragRefErr;
+    if (!region) return paramErr;
+    WindowRef w = GetWindowFromPort(CurrentPort());
+    if (!w || !IsValidWindowPtr(w)) return errInvalidWindowRef;
+    if (g_hilite.drag) HideDragHilite(g_hilite.drag);
+    Rect frame;
+    GetRegionBounds(region, &frame);
+    if (!inside) InsetRect(&frame, -3, -3);
+    PenNormal();
+    PenSize(3, 3);
+    RGBColor saved;
+    GetForeColor(&saved);
+    const RGBColor hilite{0x3C00, 0x6400, 0xC800};
+    RGBForeColor(&hilite);
+    FrameRect(&frame);
+    RGBForeColor(&saved);
+    PenNormal();
+    QDFlushPortBuffer(GetWindowPort(w), nullptr);
+    g_hilite = Hilite{d, w, frame};
+    return noErr;
+}
+
+OSErr HideDragHilite(DragRef d) {
+    if (!valid(d)) return badDragRefErr;
+    if (g_hilite.drag != d) return noErr;
+    const Hilite h = g_hilite;
+    g_hilite = Hilite{};
+    if (!IsValidWindowPtr(h.window)) return noErr;
+    // The frame's four edges are drawn again by the window's own update.
+    const Rect& f = h.frame;
+    const Rect edges[4] = {{f.top, f.left, short(f.top + 3), f.right},
+                           {short(f.bottom - 3), f.left, f.bottom, f.right},
+                           {f.top, f.left, f.bottom, short(f.left + 3)},
+                           {f.top, short(f.right - 3), f.bottom, f.right}};
+    for (const Rect& e : edges) InvalWindowRect(h.window, &e);
+    return noErr;
+}
+
+bool DragHiliteShown(WindowRef* w, Rect* frame) {
+    if (!g_hilite.drag) return false;
+    if (w) *w = g_hilite.window;
+    if (frame) *frame = g_hilite.frame;
+    return true;
+}

@@ -66,3 +66,44 @@ OSStatus IsAutomaticControlDragTrackingEnabledForWindow(WindowRef window, Boolea
 
 // The image of the drag being tracked, its window's rectangle (global); false when none shows.
 bool DragImageShown(Rect* bounds);
+
+// Where the drag stands to the window it started in (the sender's). Every drag starts inside
+// the program, so kDragInsideSenderApplication is always set.
+typedef UInt32 DragAttributes;
+enum : DragAttributes {
+    kDragHasLeftSenderWindow = 1 << 0,
+    kDragInsideSenderApplication = 1 << 1,
+    kDragInsideSenderWindow = 1 << 2,
+};
+OSErr GetDragAttributes(DragRef drag, DragAttributes* attributes);
+
+// Window handlers: a window's tracking handler hears the drag come in (enter handler, enter
+// window), move over it (in window) and go (leave window, leave handler); its receive handler is
+// asked to take the drop released over it, noErr meaning taken. They run inside TrackDrag with the
+// window's port current. A control under the pointer that would take the drop gets it first.
+typedef SInt16 DragTrackingMessage;
+enum : DragTrackingMessage {
+    kDragTrackingEnterHandler = 1,
+    kDragTrackingEnterWindow = 2,
+    kDragTrackingInWindow = 3,
+    kDragTrackingLeaveWindow = 4,
+    kDragTrackingLeaveHandler = 5,
+};
+typedef OSErr (*DragTrackingHandlerUPP)(DragTrackingMessage message, WindowRef window,
+                                        void* refCon, DragRef drag);
+typedef OSErr (*DragReceiveHandlerUPP)(WindowRef window, void* refCon, DragRef drag);
+// One handler of each kind a window; installing again replaces it. A disposed window's go too.
+OSErr InstallTrackingHandler(DragTrackingHandlerUPP handler, WindowRef window, void* refCon);
+OSErr RemoveTrackingHandler(DragTrackingHandlerUPP handler, WindowRef window);
+OSErr InstallReceiveHandler(DragReceiveHandlerUPP handler, WindowRef window, void* refCon);
+OSErr RemoveReceiveHandler(DragReceiveHandlerUPP handler, WindowRef window);
+// The installed handler of a window and its reference, or null.
+DragTrackingHandlerUPP GetTrackingHandler(WindowRef window, void** refCon);
+DragReceiveHandlerUPP GetReceiveHandler(WindowRef window, void** refCon);
+
+// The highlight that says a window would take the drop: a frame just inside the region's bounds
+// (inside) or around them, drawn in the current port; hiding it redraws what it covered.
+OSErr ShowDragHilite(DragRef drag, RgnHandle region, Boolean inside);
+OSErr HideDragHilite(DragRef drag);
+// The window whose highlight shows, and the frame (window-local); false when none shows.
+bool DragHiliteShown(WindowRef* window, Rect* frame);

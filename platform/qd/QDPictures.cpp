@@ -1,6 +1,7 @@
 #include "platform/qd/QDPictures.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/core/ByteOrder.h"
@@ -249,4 +250,60 @@ void DrawPicture(PicHandle picture, const Rect* destination) {
         }
         in.align();
     }
+}
+
+PicHandle PictureOfPixels(const UInt32* pixels, short rows, short columns) {
+    if (!pixels || rows < 1 || columns < 1) return nullptr;
+    const Rect frame{0, 0, rows, columns};
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 32, &frame) != noErr || !world) return nullptr;
+    GrafPtr saved = CurrentPort();
+    SetPort(world);
+    PicHandle pict = OpenPicture(&frame);
+    if (pict) {
+        PixMap from;
+        from.baseAddr = reinterpret_cast<Ptr>(const_cast<UInt32*>(pixels));
+        from.rowBytes = short(columns * 4);
+        from.bounds = frame;
+        from.pixelSize = 32;
+        CopyBits(&from, *GetGWorldPixMap(world), &frame, &frame, srcCopy, nullptr);
+        ClosePicture();
+    }
+    SetPort(saved);
+    DisposeGWorld(world);
+    return pict;
+}
+
+bool PixelsOfPicture(PicHandle pict, long largestSide, long largestPixels, UInt32 background,
+                     std::vector<UInt32>& pixels, short* rows, short* columns) {
+    Rect frame;
+    if (!GetPictureFrame(pict, &frame)) return false;
+    const long h = long(frame.bottom) - frame.top, w = long(frame.right) - frame.left;
+    if (h < 1 || w < 1 || h > largestSide || w > largestSide || h * w > largestPixels) return false;
+    std::vector<UInt32> out;
+    try {
+        out.resize(size_t(h) * size_t(w));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const Rect bounds{0, 0, short(h), short(w)};
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 32, &bounds) != noErr || !world) return false;
+    GrafPtr saved = CurrentPort();
+    SetPort(world);
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const long rowBytes = (*pm)->rowBytes & kPixMapRowBytesMask;
+    for (long y = 0; y < h; ++y) {
+        UInt32* row = reinterpret_cast<UInt32*>((*pm)->baseAddr + y * rowBytes);
+        for (long x = 0; x < w; ++x) row[x] = background;
+    }
+    DrawPicture(pict, &bounds);
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x) out[size_t(y * w + x)] = GetPixel32(*pm, short(x), short(y)) & 0x00FFFFFFu;
+    SetPort(saved);
+    DisposeGWorld(world);
+    pixels.swap(out);
+    if (rows) *rows = short(h);
+    if (columns) *columns = short(w);
+    return true;
 }

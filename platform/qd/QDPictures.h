@@ -7,6 +7,8 @@
 // draws what came before the damage and never reads outside its handle.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/MacTypes.h"
 #include "platform/qd/QDPorts.h"
 
@@ -32,3 +34,12 @@ bool GetPictureFrame(PicHandle picture, Rect* frame);
 // For CopyBits: records a copy into the current port while a picture is open on it.
 void QDRecordPixelCopy(const BitMap* source, const BitMap* destination, const Rect* sourceRect,
                        const Rect* destinationRect, short mode);
+
+// A picture of 32-bit pixels (the low 24 bits the colour), rows by columns, its frame at 0, 0;
+// null when memory runs out or a side is below 1.
+PicHandle PictureOfPixels(const UInt32* pixels, short rows, short columns);
+// The picture played at its own size over background; false (pixels left alone) when its frame
+// has a side below 1 or above largestSide, more than largestPixels in all, or memory runs out.
+// The pixels' high byte is cleared.
+bool PixelsOfPicture(PicHandle picture, long largestSide, long largestPixels, UInt32 background,
+                     std::vector<UInt32>& pixels, short* rows, short* columns);

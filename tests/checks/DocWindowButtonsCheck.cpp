@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/workspace/PreferenceRecords.h"
+#include "color/management/CMDocument.h"
+#include "color/management/ColorProfiles.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/table/CommandParams.h"
 #include "commands/table/CommandTable.h"
@@ -17,13 +19,17 @@
 #include "painting-aids/grids/GridSnapping.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
+#include "platform/core/MacMemory.h"
+#include "platform/qd/QDPictures.h"
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/testing/Answerer.h"
+#include "platform/testing/DragScript.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
+#include "window/document/DocDrop.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 #include "window/document/LayerCopy.h"
@@ -36,8 +42,8 @@
 namespace {
 
 enum {
-    kNew, kButtons, kGrid, kGridMenu, kImpasto, kImpastoKey, kTracingHold, kNavigator, kFullScreen, kFramed, kSecond,
-    kShape, kLayerDrag, kDropFile, kStepCount
+    kNew, kButtons, kGrid, kGridMenu, kImpasto, kImpastoKey, kTracingHold, kColourHold, kNavigator, kFullScreen, kFramed, kSecond,
+    kShape, kLayerDrag, kPictureDrag, kDropFile, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -47,12 +53,14 @@ const char* const kSaid[kStepCount] = {
     "a click on the impasto button showed impasto, its button following",
     "the Toggle Impasto command hid impasto again, the button following",
     "a press held on the tracing-paper button opened its opacity menu, whose pick set the opacity",
+    "a press held on the colour-management button opened its menu titled with the profile, whose first item switched management",
     "a drag in the navigator moved the view and a click outside closed it",
     "Window > Screen Mode Toggle filled the desktop below the menu bar, the buttons hidden",
     "Window > Screen Mode Toggle again gave the window back its frame and buttons",
     "File > New made a second document beside the first",
     "a drag with the rectangle shape tool made a shape layer in the first document",
     "a layer-adjuster drag over the second window drew the layer's outline there and copied it with one undo step",
+    "a picture dragged from the first window onto the second became a layer there with one undo step; a mixed drag was refused",
     "a PNG file dropped onto the screen window opened as a document",
 };
 
@@ -67,6 +75,10 @@ struct Check : CheckProgress {
     int outlines_before = 0;
     size_t documents_before = 0;
     std::string png;
+    OSErr mixed_answer = noErr, picture_answer = noErr;
+    bool managed_before = false;
+    std::string profile;
+    Point dropped_at{0, 0};
 };
 Check* gCheck = nullptr;
 
@@ -148,6 +160,22 @@ void run(canvas* doc, int step) {
                 InjectMouse(kEventMouseDown, at.h, at.v);
             }
             break;
+        case kColourHold: {
+            Point any;
+            GetGlobalMouse(&any);
+            InjectMouse(kEventMouseUp, any.h, any.v);
+            CMDocument* cm = doc->getCMDoc();
+            gCheck->managed_before = cm && cm->enabled();
+            gCheck->profile = cm ? std::string(TKVStringUTF8(cm->getCurrentProfile().getName()).StrGet()) : "";
+            // Without a profile the first item keeps its own title.
+            if (gCheck->profile.empty()) gCheck->profile = "Color Management";
+            gCheck->answers->PickPopUpItem({gCheck->profile});
+            if (auto* b = button<LmvrColorManagementButton>(doc)) {
+                const Point at = global_centre(doc, b->GetBounds());
+                InjectMouse(kEventMouseDown, at.h, at.v);
+            }
+            break;
+        }
         case kNavigator: {
             Point any;
             GetGlobalMouse(&any);
@@ -213,6 +241,33 @@ void run(canvas* doc, int step) {
             const Point from = check_global_point(a, 200, 125);
             const Rect bc = content_of(b);
             check_drag(from, Point{short((bc.top + bc.bottom) / 2), short((bc.left + bc.right) / 2)});
+            break;
+        }
+        case kPictureDrag: {
+            canvas* b = gCheck->second;
+            gCheck->undo_before = count(b->undo_queue);
+            gCheck->layers_before = layers(b);
+            // A picture of 60 × 40 orange pixels, as pictures travel inside the program.
+            std::vector<UInt32> px(60 * 40, 0x00F08C1E);
+            PicHandle pict = PictureOfPixels(px.data(), 40, 60);
+            const Size bytes = pict ? GetHandleSize(reinterpret_cast<Handle>(pict)) : 0;
+            const Point from = check_global_point(gCheck->first, 60, 60);
+            const Rect bc = content_of(b);
+            gCheck->dropped_at = Point{short(bc.top + 90), short(bc.left + 120)};
+            auto drag_to_second = [&](bool mixed) {
+                DragRef drag = nullptr;
+                if (!pict || NewDrag(&drag) != noErr) return OSErr(memFullErr);
+                AddDragItemFlavor(drag, 1, kPictureFlavor, *pict, bytes, 0);
+                if (mixed) AddDragItemFlavor(drag, 2, FOUR_CHAR_CODE("TEXT"), "words", 5, 0);
+                const OSErr e = TrackDragThrough(
+                    drag, from, {Point{short(from.v + 10), short(from.h + 10)}, gCheck->dropped_at},
+                    [](UInt32 kind, short h, short v) { InjectMouse(kind, h, v); });
+                DisposeDrag(drag);
+                return e;
+            };
+            gCheck->mixed_answer = drag_to_second(true);
+            gCheck->picture_answer = drag_to_second(false);
+            KillPicture(pict);
             break;
         }
         case kDropFile: {
@@ -318,6 +373,29 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(!query_operation("clone_tracing", false), "tracing paper not toggled by the hold");
             break;
         }
+        case kColourHold: {
+            bool asked = false;
+            for (const Asked& a : gCheck->answers->asked())
+                if (a.kind == AskKind::PopUpMenu && a.title == "Color Management") {
+                    std::string items;
+                    for (const std::string& l : a.lines) items += (items.empty() ? "" : ";") + l;
+                    check_say("  the pop-up \"" + a.title + "\" listed: " + items);
+                    // Each line starts with its mark.
+                    const std::string& p = gCheck->profile;
+                    asked = !a.lines.empty() && a.lines.front().size() >= p.size() &&
+                            a.lines.front().size() - p.size() <= 2 &&
+                            a.lines.front().compare(a.lines.front().size() - p.size(), p.size(), p) == 0;
+                }
+            CMDocument* cm = doc->getCMDoc();
+            const bool now = cm && cm->enabled();
+            auto* b = button<LmvrColorManagementButton>(doc);
+            check_say(std::string("  colour management was ") + (gCheck->managed_before ? "on" : "off") + ", is now " +
+                      (now ? "on" : "off") + ", button state " + std::to_string(b ? b->GetState() : -1));
+            need(asked, "menu 215 with the profile as its first item");
+            need(now != gCheck->managed_before, "management switched by the first item");
+            need(b && b->GetState() == (now ? 0 : 1), "the button following");
+            break;
+        }
         case kNavigator: {
             const CFixedPoint2 now = doc->picture_anchor;
             char t[160];
@@ -385,6 +463,32 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "the outline the layer's size");
             need(added == 1, "one layer copied into the second document");
             need(undo == 1, "one undo step");
+            break;
+        }
+        case kPictureDrag: {
+            canvas* b = gCheck->second;
+            const int undo = count(b->undo_queue) - gCheck->undo_before;
+            const int added = layers(b) - gCheck->layers_before;
+            cruiser* top = b->children.previous != &b->children ? cruiser::FromLink(b->children.previous) : nullptr;
+            check_say("  the mixed drag answered " + std::to_string(gCheck->mixed_answer) + ", the picture drag " +
+                      std::to_string(gCheck->picture_answer) + "; layers added to the second document: " +
+                      std::to_string(added) + ", undo steps: " + std::to_string(undo) +
+                      (top ? "; the new layer " + std::to_string(top->bounds.right - top->bounds.left) + " x " +
+                                 std::to_string(top->bounds.bottom - top->bounds.top)
+                           : ""));
+            need(gCheck->mixed_answer == dragNotAcceptedErr, "the mixed drag refused");
+            need(gCheck->picture_answer == noErr, "the picture drag taken");
+            need(added == 1 && undo == 1, "one layer with one undo step");
+            need(top && top->bounds.right - top->bounds.left == 60 && top->bounds.bottom - top->bounds.top == 40,
+                 "the layer the picture's size");
+            need(b->floating_picture == top, "the new layer current");
+            // The orange picture shows in the grab about the drop point.
+            if (grabbed) {
+                const Point at = gCheck->dropped_at;
+                const bool orange = check_near(screen.at(at.h, at.v), 0xF08C1E, 30);
+                check_say(std::string("  the grab shows the picture at the drop point: ") + (orange ? "yes" : "no"));
+                need(orange, "the dropped picture in the grab");
+            }
             break;
         }
         case kDropFile: {

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Undo label of a layer copied in from another document.
+// Undo label of a layer copied or dropped in from elsewhere.
 constexpr short kCopiedInToken = 39;
 
 cruiser_group* group_of(cruiser* o) { return o ? dynamic_cast<cruiser_group*>(o) : nullptr; }
@@ -36,19 +36,7 @@ bool copy_selected_in(cruiser_group* g, canvas* d) {
         } else if (o->selected) {
             cruiser* copy = duplicate_cruiser(o, &o->bounds);
             if (!copy) return false;
-            insqueue(d->children.previous, &copy->link);
-            copy->selected = 1;
-            set_floating_picture(d, copy);
-            if (copy->kind == kCruiserGroup) compute_group_rect(copy);
-            // The destination's own undo list takes the step.
-            canvas* saved = canvas::main_buffer;
-            canvas::main_buffer = d;
-            if (init_other_undo(d, kUndoLayerAdded, kCopiedInToken, false)) {
-                if (undo_stack_entry* e = newest_entry(&d->undo_queue)) e->saved_neighbour = copy;
-                done_with_undo();
-            }
-            canvas::main_buffer = saved;
-            d->changed = true;
+            take_in_layer(d, copy);
         }
         q = next;
     }
@@ -57,11 +45,32 @@ bool copy_selected_in(cruiser_group* g, canvas* d) {
 
 }  // namespace
 
+void prepare_to_take_in_layers(canvas* d) {
+    if (!d) return;
+    deselect_all(d);
+    d->mask_used = 0;
+    d->mask_inverted = 0;
+}
+
+void take_in_layer(canvas* d, cruiser* o) {
+    insqueue(d->children.previous, &o->link);
+    o->selected = 1;
+    set_floating_picture(d, o);
+    if (o->kind == kCruiserGroup) compute_group_rect(o);
+    // The destination's own undo list takes the step.
+    canvas* saved = canvas::main_buffer;
+    canvas::main_buffer = d;
+    if (init_other_undo(d, kUndoLayerAdded, kCopiedInToken, false)) {
+        if (undo_stack_entry* e = newest_entry(&d->undo_queue)) e->saved_neighbour = o;
+        done_with_undo();
+    }
+    canvas::main_buffer = saved;
+    d->changed = true;
+}
+
 void copy_all_selected_floaters(cruiser_group* source, canvas* destination) {
     if (!source || !destination || source == destination) return;
-    deselect_all(destination);
-    destination->mask_used = 0;
-    destination->mask_inverted = 0;
+    prepare_to_take_in_layers(destination);
     copy_selected_in(source, destination);
     destination->Invalidate();
 }

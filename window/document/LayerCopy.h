@@ -3,7 +3,15 @@
 #pragma once
 
 class canvas;
+class cruiser;
 class cruiser_group;
+
+// Before layers come in from elsewhere: the document's own layers deselected, its layer-mask
+// modes cleared.
+void prepare_to_take_in_layers(canvas* destination);
+// A layer from elsewhere (already at its picture place) goes on top of the destination, selected
+// and current, with its own undo step.
+void take_in_layer(canvas* destination, cruiser* object);
 
 // Copies the selected objects of source (open groups entered) to the top of destination, each at
 // the same picture place, selected there and the last one current, with one undo step each in

@@ -8,6 +8,7 @@
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/tablet/TabletEvents.h"
+#include "window/document/DocDrop.h"
 #include "window/document/DocEvent.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
@@ -409,7 +410,11 @@ LmvrMacDocWindow::LmvrMacDocWindow(WindowRef window, canvas& doc, bool brushCrea
                           &tooltip_timer_);
     CreateControls(doc, brushCreator);
     SetTrackingArea();
+    InstallDragHandlers();
 }
+
+void LmvrMacDocWindow::InstallDragHandlers() { install_edit_win_drag_handlers(window_, this); }
+void LmvrMacDocWindow::RemoveDragHandlers() { remove_edit_win_drag_handlers(window_); }
 
 LmvrMacDocWindow::~LmvrMacDocWindow() {
     if (tooltip_timer_) RemoveEventLoopTimer(tooltip_timer_);
@@ -423,6 +428,7 @@ void LmvrMacDocWindow::BringWindowToFront() {
 
 void LmvrMacDocWindow::Dispose() {
     // The window's handlers and regions go with the window itself.
+    RemoveDragHandlers();
     if (handler_) RemoveEventHandler(handler_);
     handler_ = nullptr;
     if (tracking_) ReleaseMouseTrackingRegion(tracking_);

@@ -103,6 +103,8 @@ public:
     static OSStatus WindowEventHandler(EventHandlerCallRef call, EventRef event, void* window);
     static void ToolTipTimer(EventLoopTimerRef timer, void* window);
     void SetTrackingArea();
+    void InstallDragHandlers();
+    void RemoveDragHandlers();
     OSStatus onBoundsChanged(EventRef event);
     UInt32 SavedModifiers() const { return saved_modifiers_; }
 
@@ -158,6 +160,9 @@ struct DocWindowServices {
     void (*clear_drawing_buffer)() = nullptr;
     // The background window's state as the preferences keep it.
     short (*background_window_state)() = nullptr;
+    // Pictures dropped on the window became layers of doc: the layer adjuster and the layer
+    // lists follow.
+    void (*layer_dropped)(canvas* doc) = nullptr;
     // A Brush Creator window closing, while its document and window are still there.
     void (*brush_creator_closing)(canvas* doc) = nullptr;
 };

@@ -198,6 +198,17 @@ bool remove_navigator_window() {
     return true;
 }
 
+void navigator_drag_step(LmvrEditArea* area, WindowRef window, PixMapHandle pm, double step, Rect* view,
+                         short dh, short dv) {
+    if (!area || !area->GetCanvas() || !view) return;
+    OffsetRect(view, dh, dv);
+    canvas& c = *area->GetCanvas();
+    c.picture_anchor.x = Fixed(c.picture_anchor.x + std::trunc(double(dh) * step * 65536.0 + 0.5));
+    c.picture_anchor.y = Fixed(c.picture_anchor.y + std::trunc(double(dv) * step * 65536.0 + 0.5));
+    edit_window_redraw_view_change();
+    update_navigator(window, pm, *view);
+}
+
 namespace {
 
 OSStatus NavigatorEventHandler(EventHandlerCallRef, EventRef event, void* data) {
@@ -221,14 +232,6 @@ struct Loop {
     PixMapHandle pm;
     double step;
     Rect view;
-
-    void move_view(long dh, long dv) {
-        canvas& c = *area->GetCanvas();
-        c.picture_anchor.x = Fixed(c.picture_anchor.x + std::trunc(double(dh) * step * 65536.0 + 0.5));
-        c.picture_anchor.y = Fixed(c.picture_anchor.y + std::trunc(double(dv) * step * 65536.0 + 0.5));
-        edit_window_redraw_view_change();
-        update_navigator(window, pm, view);
-    }
 
     void press(Point global) {
         Point p = global;
@@ -259,9 +262,8 @@ struct Loop {
             now.v = std::clamp<short>(now.v, bounds.top, short(bounds.bottom - 1));
             if (now.h != last.h || now.v != last.v) {
                 const short dh = short(now.h - last.h), dv = short(now.v - last.v);
-                OffsetRect(&view, dh, dv);
                 last = now;
-                move_view(dh, dv);
+                navigator_drag_step(area, window, pm, step, &view, dh, dv);
             }
             if (r == kMouseTrackingMouseUp || r == kMouseTrackingUserCancelled) break;
         }

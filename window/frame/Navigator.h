@@ -38,6 +38,10 @@ bool navigator_running();
 // The view centre moved: the view, the scroll bars and the picture follow.
 void edit_window_redraw_view_change();
 void update_navigator(WindowRef window, PixMapHandle pm, const Rect& view);
+// One step of a drag in the navigator: the frame moved by dh, dv thumbnail pixels, the view
+// centre by as many picture pixels as they stand for, the document and the navigator redrawn.
+void navigator_drag_step(LmvrEditArea* area, WindowRef navigator, PixMapHandle pm, double step, Rect* view,
+                         short dh, short dv);
 
 // What the navigator asks of the palettes, menus and shell, installed at start-up.
 struct NavigatorServices {

@@ -14,6 +14,7 @@
 #include "app/startup/EventDispatch.h"
 #include "app/files/FileCommands.h"
 #include "app/startup/MenuLoading.h"
+#include "app/workspace/PrefsDialogData.h"
 #include "tests/app/startup/ProgramInterface.h"
 #include "app/hosts/ShellCommandOperations.h"
 #include "app/hosts/ViewToolServices.h"
@@ -430,6 +431,19 @@ TEST_F(ViewDocumentWindow, ScrollBarsAreShownAndHiddenForEveryDocument) {
     }
     LmvrEditArea::EditAreasShowScrollBars(true);
     EXPECT_TRUE(IsControlVisible(bars(a).first));
+    // The scroll-bar preference changing does the same for every window.
+    {
+        PrefsDialogData kept;
+        auto* shown = dynamic_cast<Vexlo::Lumivar::Framework::DataSource<bool>*>(
+            Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->find("Dialog-Prefs-ShowScrolls"));
+        ASSERT_NE(shown, nullptr);
+        shown->setValue(true);
+        shown->setValue(false);
+        EXPECT_FALSE(IsControlVisible(bars(a).first));
+        EXPECT_FALSE(IsControlVisible(bars(b).second));
+        shown->setValue(true);
+        EXPECT_TRUE(IsControlVisible(bars(b).second));
+    }
     // The document window's zoom follows the view's; its zoom slider's logarithm decides the
     // scale, within the rounding of the round trip.
     zoom_window(0x20000, a->edit_area, false, nullptr);

@@ -11,6 +11,7 @@
 #include "platform/dnd/Drag.h"
 #include "platform/dnd/FileDrop.h"
 #include "platform/events/EventTestSupport.h"
+#include "platform/testing/DragScript.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -80,38 +81,19 @@ protected:
         InstallEventHandler(GetControlEventTarget(pane), OnDrag, 4, kinds, &target, nullptr);
     }
     // A drag of the bytes from a press in the source window over the moves to the release.
-    OSErr DragTo(const std::string& bytes, std::initializer_list<Point> moves) {
+    OSErr DragTo(const std::string& bytes, const std::vector<Point>& moves) {
         DragRef drag = nullptr;
         EXPECT_EQ(NewDrag(&drag), noErr);
         EXPECT_EQ(AddDragItemFlavor(drag, 1, kBrushFlavor, bytes.data(), Size(bytes.size()), 0),
                   noErr);
         EXPECT_EQ(AddDragItemFlavor(drag, 1, kBrushFlavor, "x", 1, 0), duplicateFlavorErr);
         ChangeDragBehaviors(drag, 0, kDragBehaviorZoomBackAnimation);
-        const Point start{150, 150};
-        Mouse(kEventMouseDown, start.h, start.v);
-        // The hand moves on a step at a time, as the drag takes each move (unread moves would
-        // merge into one).
-        script.clear();
-        for (Point p : moves) script.push_back({kEventMouseDragged, p});
-        script.push_back({kEventMouseUp, *(moves.end() - 1)});
-        EventLoopTimerRef timer = nullptr;
-        InstallEventLoopTimer(
-            GetMainEventLoop(), 0.02, 0.02,
-            [](EventLoopTimerRef, void* data) {
-                auto* s = static_cast<std::vector<std::pair<UInt32, Point>>*>(data);
-                if (s->empty()) return;
-                Mouse(s->front().first, s->front().second.h, s->front().second.v);
-                s->erase(s->begin());
-            },
-            &script, &timer);
-        EventRecord down{mouseDown, 0, TickCount(), start, 0};
-        const OSErr err = TrackDrag(drag, &down, nullptr);
-        RemoveEventLoopTimer(timer);
-        EXPECT_TRUE(script.empty());
+        const OSErr err = TrackDragThrough(drag, Point{150, 150}, moves, [](UInt32 kind, short h, short v) {
+            Mouse(kind, h, v);
+        });
         EXPECT_EQ(DisposeDrag(drag), noErr);
         return err;
     }
-    std::vector<std::pair<UInt32, Point>> script;
     WindowRef source = nullptr, palette = nullptr;
     ControlRef pane = nullptr;
     Target target;
@@ -212,3 +194,98 @@ TEST(FileDrop, DroppedFilesThatExistBecomeOneOpenDocumentsEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a window's handlers heard: each message with the drag's attributes then.
+struct WindowHeard {
+    std::vector<std::pair<DragTrackingMessage, DragAttributes>> messages;
+    std::vector<DragAttributes> received;
+    OSErr answer = noErr;
+    bool hilite_seen = false;
+};
+
+OSErr HearTracking(DragTrackingMessage m, WindowRef w, void* data, DragRef drag) {
+    auto* h = static_cast<WindowHeard*>(data);
+    DragAttributes a = 0;
+    GetDragAttributes(drag, &a);
+    // Moves over the window, however many the input gives, count once.
+    if (h->messages.empty() || h->messages.back() != std::make_pair(m, a)) h->messages.push_back({m, a});
+    // The window's port is current: the highlight is drawn in it.
+    if (m == kDragTrackingInWindow && GetWindowFromPort(CurrentPort()) == w) {
+        Rect r{0, 0, 50, 50};
+        RgnHandle rgn = NewRgn();
+        RectRgn(rgn, &r);
+        ShowDragHilite(drag, rgn, true);
+        DisposeRgn(rgn);
+        WindowRef shown = nullptr;
+        h->hilite_seen = DragHiliteShown(&shown, nullptr) && shown == w;
+    }
+    return noErr;
+}
+
+OSErr HearReceive(WindowRef, void* data, DragRef drag) {
+    auto* h = static_cast<WindowHeard*>(data);
+    DragAttributes a = 0;
+    GetDragAttributes(drag, &a);
+    h->received.push_back(a);
+    return h->answer;
+}
+
+}  // namespace
+
+TEST_F(Drags, WindowHandlersHearTheDragComeMoveAndGoAndTakeTheDrop) {
+    WindowRef other = Window(kDocumentWindowClass, Rect{330, 100, 480, 300}, kWindowStandardHandlerAttribute);
+    WindowHeard heard, own;
+    ASSERT_EQ(InstallTrackingHandler(HearTracking, other, &heard), noErr);
+    ASSERT_EQ(InstallReceiveHandler(HearReceive, other, &heard), noErr);
+    ASSERT_EQ(InstallTrackingHandler(HearTracking, source, &own), noErr);
+    ASSERT_EQ(InstallReceiveHandler(HearReceive, source, &own), noErr);
+    void* ref = nullptr;
+    EXPECT_EQ(GetReceiveHandler(other, &ref), &HearReceive);
+    EXPECT_EQ(ref, &heard);
+
+    // From the source window to the other, dropped there.
+    EXPECT_EQ(DragTo("abc", {Point{160, 160}, Point{400, 200}, Point{410, 210}}), noErr);
+    using M = std::pair<DragTrackingMessage, DragAttributes>;
+    constexpr DragAttributes app = kDragInsideSenderApplication, inside = kDragInsideSenderWindow,
+                             left = kDragHasLeftSenderWindow;
+    EXPECT_EQ(own.messages, (std::vector<M>{{kDragTrackingEnterHandler, app | inside},
+                                            {kDragTrackingEnterWindow, app | inside},
+                                            {kDragTrackingInWindow, app | inside},
+                                            {kDragTrackingLeaveWindow, app | left},
+                                            {kDragTrackingLeaveHandler, app | left}}));
+    EXPECT_EQ(heard.messages, (std::vector<M>{{kDragTrackingEnterHandler, app | left},
+                                              {kDragTrackingEnterWindow, app | left},
+                                              {kDragTrackingInWindow, app | left},
+                                              {kDragTrackingLeaveWindow, app | left},
+                                              {kDragTrackingLeaveHandler, app | left}}));
+    EXPECT_EQ(heard.received, (std::vector<DragAttributes>{app | left}));
+    EXPECT_TRUE(own.received.empty());
+    EXPECT_TRUE(heard.hilite_seen);
+    EXPECT_FALSE(DragHiliteShown(nullptr, nullptr));  // gone with the drag
+
+    // Refused by the window, or back onto the sender after leaving it: the drop is not taken
+    // or is told it came home.
+    heard = WindowHeard{};
+    heard.answer = dragNotAcceptedErr;
+    EXPECT_EQ(DragTo("abc", {Point{400, 200}}), dragNotAcceptedErr);
+    EXPECT_EQ(heard.received.size(), 1u);
+    own = WindowHeard{};
+    EXPECT_EQ(DragTo("abc", {Point{400, 200}, Point{160, 160}}), noErr);
+    EXPECT_EQ(own.received, (std::vector<DragAttributes>{app | left | inside}));
+
+    // Removed (only by the handler installed), they hear nothing more.
+    EXPECT_EQ(RemoveTrackingHandler(HearTracking, source), noErr);
+    EXPECT_EQ(RemoveReceiveHandler(HearReceive, other), noErr);
+    EXPECT_EQ(RemoveReceiveHandler(HearReceive, other), paramErr);
+    heard = WindowHeard{};
+    own = WindowHeard{};
+    EXPECT_EQ(DragTo("abc", {Point{400, 200}}), dragNotAcceptedErr);
+    EXPECT_TRUE(own.messages.empty());
+    EXPECT_TRUE(heard.received.empty());
+    EXPECT_FALSE(heard.messages.empty());
+    // A disposed window's handlers go with it.
+    DisposeWindow(other);
+    EXPECT_EQ(GetTrackingHandler(other, nullptr), nullptr);
+}
