@@ -764,8 +764,9 @@ const ProgramOption kCheckOptions[] = {
     {"--rulers-at-start", "DIR",
      "make a document, show the rulers and read their ticks, drag a guide\n"
      "out of the top ruler, turn on snapping to guides, drag a rectangle\n"
-     "selection that ends on the guide, drag the guide off the picture; the\n"
-     "screen grabs go to DIR; say what was seen, quit\n",
+     "selection that ends on the guide, drag the guide off the picture, edit\n"
+     "a horizontal guide by a double click on its marker, save, close and\n"
+     "open the document; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_rulers_check(v[0]); },
      rulers_check_passed},
