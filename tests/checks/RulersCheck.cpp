@@ -1,5 +1,8 @@
 #include "tests/checks/RulersCheck.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -7,6 +10,8 @@
 
 #include "document/canvas/Canvas.h"
 #include "document/canvas/Guides.h"
+#include "document/layers/Cruiser.h"
+#include "editing/shapes/ShapePoints.h"
 #include "palettes/classic/RadioIcons.h"
 #include "platform/events/Events.h"
 #include "platform/testing/Answerer.h"
@@ -19,11 +24,12 @@
 
 namespace {
 
-constexpr short kRectSelectionTool = 4;
+constexpr short kRectSelectionTool = 4, kRectShapeTool = 13;
+constexpr int kShapeTop = 140, kShapeBottom = 200;
 constexpr int kGuideX = 120;  // picture x the guide is let go at
 constexpr int kDragLeft = 80, kDragTop = 40, kDragEndX = kGuideX - 3, kDragBottom = 100;
 
-enum { kNew, kShow, kGuide, kSnap, kTool, kSelect, kRemove, kHorizontal, kEdit, kSave, kClose, kOpen, kStepCount };
+enum { kNew, kShow, kGuide, kSnap, kTool, kSelect, kShapeTool, kShape, kRemove, kHorizontal, kEdit, kSave, kClose, kOpen, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Canvas > Rulers > Show Rulers showed the rulers with ticks for inches at 100 %",
@@ -31,6 +37,8 @@ const char* const kSaid[kStepCount] = {
     "Canvas > Guides > Snap to Guides turned snapping on",
     "a click on the rectangle selection tool's icon made it the current tool",
     "a rectangle selection dragged to 3 pixels short of the guide ended on it",
+    "a click on the rectangle shape tool's icon made it the current tool",
+    "a rectangle shape dragged to 3 pixels short of the guide ended on it",
     "the guide's marker dragged off the picture removed the guide",
     "a drag from the left ruler made a horizontal guide",
     "a double click on its marker opened Guide Options, whose new position moved it",
@@ -107,6 +115,12 @@ void run_action(canvas* doc, int step) {
             break;
         case kSelect:
             drag(check_global_point(doc, kDragLeft, kDragTop), check_global_point(doc, kDragEndX, kDragBottom));
+            break;
+        case kShapeTool:
+            if (!click_tool_icon(kRectShapeTool)) check_fail(*gCheck, "rulers", "the toolbox shows no rectangle shape icon");
+            break;
+        case kShape:
+            drag(check_global_point(doc, kDragLeft, kShapeTop), check_global_point(doc, kDragEndX, kShapeBottom));
             break;
         case kRemove: {
             queue* list = guide_list(doc, true);
@@ -199,9 +213,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const Fixed at = guide_of(vertical->next)->position;
             check_need(out, (at >> 16) == kGuideX, "the guide is at " + std::to_string(at >> 16));
             check_need(out, doc->guide_info->shown, "guides are not shown");
-            check_need(out, dark(check_shown_pixel(screen, doc, kGuideX, 150, 0xFFFFFF)),
+            check_need(out, dark(check_shown_pixel(screen, doc, kGuideX, 250, 0xFFFFFF)),
                        "the screen shows no guide line");
-            check_need(out, !dark(check_shown_pixel(screen, doc, kGuideX + 4, 150, 0)),
+            check_need(out, !dark(check_shown_pixel(screen, doc, kGuideX + 4, 250, 0)),
                        "the picture beside the guide is not light");
             break;
         }
@@ -221,9 +235,30 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                            std::to_string(kGuideX));
             break;
         }
+        case kShapeTool:
+            check_need(out, Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == kRectShapeTool,
+                       "another tool is current");
+            break;
+        case kShape: {
+            cruiser* top = doc->children.previous != &doc->children ? cruiser::FromLink(doc->children.previous) : nullptr;
+            shape* s = top && top->kind == kCruiserShape ? static_cast<shape*>(top) : nullptr;
+            check_need(out, s != nullptr, "no shape layer was made");
+            if (!s) break;
+            SInt32 right = INT32_MIN, left = INT32_MAX;
+            const control_point* cp = shape_points(s);
+            for (short i = 0; cp && i < s->count; ++i) {
+                right = std::max(right, cp[i].anchor.x);
+                left = std::min(left, cp[i].anchor.x);
+            }
+            check_need(out, std::abs((left >> 16) - kDragLeft) <= 1, "the shape does not start where dragged");
+            check_need(out, (right >> 16) == kGuideX || (right >> 16) == kGuideX + 1,
+                       "the shape's right edge is at " + std::to_string(right >> 16) + ", not on the guide at " +
+                           std::to_string(kGuideX));
+            break;
+        }
         case kRemove:
             check_need(out, vertical && emptyqueue(vertical), "the guide is still there");
-            check_need(out, !dark(check_shown_pixel(screen, doc, kGuideX, 150, 0)), "the screen still shows the guide line");
+            check_need(out, !dark(check_shown_pixel(screen, doc, kGuideX, 250, 0)), "the screen still shows the guide line");
             break;
         case kHorizontal: {
             queue* h = guide_list(doc, false);
