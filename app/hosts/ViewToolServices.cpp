@@ -91,6 +91,7 @@
 #include "window/document/DocumentCreation.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
+#include "window/rulers/Rulers.h"
 #include "document/view/DrawPicture.h"
 #include "palettes/panels/ShapeAttributes.h"
 #include "window/document/Zoom.h"
@@ -356,9 +357,11 @@ void install_edit_area() {
     };
     // A scroll or a new view transform draws the marching ants' maps again.
     s.inval_marquee_bits = [](canvas*) { inval_marquee_bits(); };
-    // The clone points' markers lie over the picture while they are shown.
+    // The clone points' markers lie over the picture while they are shown; the rulers over
+    // everything.
     s.draw_view_extras = [](LmvrEditArea& area) {
         Vexlo::Lumivar::Tools::draw_clone_point_overlay(&area, CToolSelector::CurrentTool());
+        draw_rulers(area);
     };
     // A document's own settings taken up as its edit area comes to the front: auto-painting's,
     // and the composition grids' palettes follow its grids.

@@ -19,6 +19,7 @@
 #include "app/dialogs/CustomPaletteDialogs.h"
 #include "app/hosts/AnnotationHost.h"
 #include "app/hosts/GridHost.h"
+#include "app/hosts/RulersHost.h"
 #include "app/hosts/PluginsHost.h"
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/LayerCommit.h"
@@ -212,6 +213,7 @@ void install_composite_model_services() {
     install_text_composite_services(s);
     install_clone_composite_services(s);
     install_grid_composite_services(s);
+    install_rulers_composite_services(s);
     install_annotation_composite_services(s);
     install_composite_services(&s);
     install_shape_tool_prefs([] {
@@ -523,6 +525,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_clone_host();
     // The grid overlay's toggles and the perspective tool's handles.
     install_grid_host();
+    // The rulers' toggles, their presses and the guides they make.
+    install_rulers_host();
     // The plug-in host's alerts and refreshes, and the picks of the plug-ins' menu items.
     install_plugins_host();
     // Annotations: the annotate dialog, their display and token 87.

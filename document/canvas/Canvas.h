@@ -70,6 +70,8 @@ struct RIFF_Layout_Grid {
     SInt16 flag = 0;
 };
 
+// The rulers of a document: shown, their unit (1 pixels … 5 picas), the 16.16 picture origin
+// (x, y) and whether points snap to their ticks (option).
 struct ruler_info_record {
     UInt8 shown = 0;
     short unit = 2;
@@ -77,6 +79,7 @@ struct ruler_info_record {
     UInt8 option = 0;
 };
 
+// The guides of a document: shown, whether tools snap to them (option) and the two sorted lists.
 struct guide_info_record {
     UInt8 shown = 0;
     UInt8 option = 0;
@@ -298,9 +301,8 @@ public:
     GoldenGridParam golden_grid;
     LayoutGridParam layout_grid;
     // Records whose owners keep no state of their own yet, held as a file gave them (in memory
-    // order) so that saving writes them again: the guides, the auto-painting settings, the
-    // impasto lighting and the packed selection paths.
-    std::vector<UInt8> kept_guides;
+    // order) so that saving writes them again: the auto-painting settings, the impasto
+    // lighting and the packed selection paths.
     std::vector<UInt8> autopainting_settings;
     std::vector<UInt8> kept_impasto_lighting;
     TKVPtrArray<cruiser> selected_layers;

@@ -1,5 +1,7 @@
 #include "fileio/native/DocumentRecords.h"
 
+#include "document/canvas/Guides.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -162,34 +164,6 @@ RIFF_Layout_Grid unpack_layout_grid(Bytes r) {
     return g;
 }
 
-Bytes pack_ruler(const canvas* doc) {
-    Bytes r(kRulerRecordSize, 0);
-    const ruler_info_record* ri = doc->ruler_info;
-    const guide_info_record* gi = doc->guide_info;
-    r[0] = ri->shown;
-    r[1] = gi ? gi->shown : 0;
-    put_n16(&r[2], UInt16(ri->unit));
-    put_n32(&r[4], UInt32(ri->values[0]));
-    put_n32(&r[8], UInt32(ri->values[1]));
-    r[12] = ri->option;
-    r[13] = gi ? gi->option : 0;
-    return r;
-}
-
-void unpack_ruler(canvas* doc, const Bytes& r) {
-    ruler_info_record* ri = doc->ruler_info;
-    if (!ri) return;
-    ri->shown = r[0];
-    if (doc->guide_info) doc->guide_info->shown = r[1];
-    ri->unit = SInt16(get_n16(&r[2]));
-    ri->values[0] = SInt32(get_n32(&r[4]));
-    ri->values[1] = SInt32(get_n32(&r[8]));
-    if (r.size() >= size_t(kRulerRecordSize)) {
-        ri->option = r[12];
-        if (doc->guide_info) doc->guide_info->option = r[13];
-    }
-}
-
 void write_flags(canvas* doc, RIFF_IO_Block* b) {
     const CMDocument* cm = doc->getCMDoc();
     const bool unmanaged = !cm || cm->doNotColorManage();
@@ -335,8 +309,8 @@ short write_resources(canvas* doc, RIFF_IO_Block* b, bool with_previews) {
             DisposeHandle(mosaic);
         }
     }
-    if (doc->ruler_info) add(b, pack_ruler(doc), FOUR_CHAR_CODE("RULR"));
-    if (!doc->kept_guides.empty()) add(b, doc->kept_guides, FOUR_CHAR_CODE("GUID"));
+    if (doc->ruler_info) add(b, pack_ruler_guide_prefs(doc), FOUR_CHAR_CODE("RULR"));
+    if (doc->guide_info) add(b, pack_guides(doc), FOUR_CHAR_CODE("GUID"));
 
     // The lighting as it is now; a document that never had one keeps what its file gave.
     if (doc->impasto_map) {
@@ -457,18 +431,14 @@ bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool ask, bool reu
     }
 
     if (!skip) {
-        doc->kept_guides.clear();
+        // The file's guides replace the document's; a record whose length is not a whole
+        // number of guides gives none.
+        free_guides(doc->guide_info);
         r = get_record(b, FOUR_CHAR_CODE("GUID"), found);
-        if (found && r.size() % kGuideEntrySize == 0)
-            doc->kept_guides = r;
-        else if (found)
-            damaged(FOUR_CHAR_CODE("GUID"));
+        if (found && !unpack_guides(doc, r.data(), r.size())) damaged(FOUR_CHAR_CODE("GUID"));
     }
     r = get_record(b, FOUR_CHAR_CODE("RULR"), found);
-    if (found && r.size() >= 12)
-        unpack_ruler(doc, r);
-    else if (found)
-        damaged(FOUR_CHAR_CODE("RULR"));
+    if (found && !unpack_ruler_guide_prefs(doc, r.data(), r.size())) damaged(FOUR_CHAR_CODE("RULR"));
 
     r = get_record(b, FOUR_CHAR_CODE("EIMP"), found);
     if (found && r.size() == size_t(kImpastoRecordSize)) {

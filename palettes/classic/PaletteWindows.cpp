@@ -103,7 +103,7 @@ OSStatus bounds_changing(EventHandlerCallRef, EventRef event, void* data) {
 // --- Window object ------------------------------------------------------------------------------
 
 compiled_interface_object::compiled_interface_object(palette* p)
-    : MenuWindowObject(kWindowObjectCompiledInterface | kMenuWindowKindBits), palette_(p) {}
+    : WindoidObject(kWindowObjectCompiledInterface | kWindoidKindBits), palette_(p) {}
 
 void compiled_interface_object::update_event(EventRecord*) {
     if (!palette_ || !palette_->window) return;

@@ -10,7 +10,7 @@
 #include "window/objects/WindowObjects.h"
 
 // The window object of a palette window.
-class compiled_interface_object : public MenuWindowObject {
+class compiled_interface_object : public WindoidObject {
 public:
     explicit compiled_interface_object(palette* p);
     void update_event(EventRecord* event) override;

@@ -27,9 +27,10 @@ constexpr short kMinNameStrip = 7, kMinNameWidth = 5;
 constexpr short kFirstTop = 600, kFirstLeft = 20, kMostRowsShown = 8, kMinWidth = 140;
 const unsigned char kTitle[] = "\x09" "Color Set";
 
-class ColorSetWindowObject : public MenuWindowObject {
+// A windoid of its own kind: the colour set's list takes its presses, not the dialog items.
+class ColorSetWindowObject : public WindoidObject {
 public:
-    ColorSetWindowObject() : MenuWindowObject(kWindowObjectColorSet | kMenuWindowKindBits) {}
+    ColorSetWindowObject() : WindoidObject(kWindowObjectColorSet | kWindoidKindBits) {}
     void update_event(EventRecord* event) override;
     void mouse_down_event(EventRecord* event) override;
     void go_away() override;

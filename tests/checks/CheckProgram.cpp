@@ -157,6 +157,8 @@
 #include "tests/checks/TransformToolCheck.h"
 #include "tests/checks/CanvasEditsCheck.h"
 #include "tests/checks/CropCheck.h"
+#include "tests/checks/RulersCheck.h"
+#include "tests/checks/SnapToShapeCheck.h"
 #include "tests/checks/ResizeCheck.h"
 #include "app/startup/StartUp.h"
 #include "app/resources/StringSubstitution.h"
@@ -762,6 +764,23 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_crop_check(v[0]); },
      crop_check_passed},
+    {"--rulers-at-start", "DIR",
+     "make a document, show the rulers and read their ticks, drag a guide\n"
+     "out of the top ruler, turn on snapping to guides, drag a rectangle\n"
+     "selection that ends on the guide, drag the guide off the picture, edit\n"
+     "a horizontal guide by a double click on its marker, save, close and\n"
+     "open the document; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_rulers_check(v[0]); },
+     rulers_check_passed},
+    {"--snap-to-shape-at-start", "DIR",
+     "make a document with a shape layer holding a straight path, pick the\n"
+     "brush, turn on snapping strokes to paths, paint a pen stroke beside\n"
+     "the path and see the paint on it; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_snap_to_shape_check(v[0]); },
+     snap_to_shape_check_passed},
     {"--selection-palette-at-start", "DIR",
      "make a document, show the selection palette from the Window menu\n"
      "and read its texts, set the feather slider, drag a rectangle that\n"

@@ -11,6 +11,7 @@
 #include "app/resources/ResourceFlippers.h"
 #include "color/management/CMDocument.h"
 #include "document/canvas/Canvas.h"
+#include "document/canvas/Guides.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/PackedFrisket.h"
 #include "fileio/native/DocumentRecords.h"
@@ -79,7 +80,7 @@ std::string packed_paths(canvas* c) {
 
 bool same_records(canvas* a, canvas* b) {
     return a->paper_color == b->paper_color && pack_annotations(a->annotations) == pack_annotations(b->annotations) &&
-           a->kept_guides == b->kept_guides &&
+           pack_guides(a) == pack_guides(b) && pack_ruler_guide_prefs(a) == pack_ruler_guide_prefs(b) &&
            a->kept_impasto_lighting == b->kept_impasto_lighting &&
            a->autopainting_settings == b->autopainting_settings &&
            packed_paths(a) == packed_paths(b) &&

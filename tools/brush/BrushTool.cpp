@@ -3,19 +3,22 @@
 #include <cmath>
 
 #include "brushes/computed/CubicCurve.h"
+#include "brushes/controls/ColorVariability.h"
+#include "brushes/controls/MethodPopups.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/ImageHoseState.h"
-#include "brushes/controls/MethodPopups.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/library/BrushControlValues.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/WaterColorCommands.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "document/undo/UndoOpen.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/brush/ClonePointEditing.h"
+#include "tools/brush/SnapToShape.h"
 #include "tools/brush/StraightLineStrokes.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/ghost/BrushGhost.h"
@@ -26,7 +29,6 @@
 #include "tools/stroke/StrokeTokens.h"
 #include "tools/substitution/BrushSubstitution.h"
 #include "tools/substitution/SubstitutedTools.h"
-#include "document/undo/UndoOpen.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
 #include "window/document/Zoom.h"
@@ -108,7 +110,21 @@ BrushSavePnt to_picture(const LmvrEditArea& area, BrushSavePnt p) {
     return p;
 }
 
-void queue_point(const BrushSavePnt& p) { DrawPointProcessor::Instance().QueueNext(p); }
+// Whether this stroke's points follow a shape's outline.
+bool g_snap_to_shape = false;
+
+// A point that cannot snap to the shape is left out; the first one that snaps again starts a
+// new piece of the stroke.
+void queue_point(const BrushSavePnt& point) {
+    BrushSavePnt p = point;
+    if (!SnapToShape::Move(p, g_snap_to_shape)) return;
+    if (SnapToShape::m_bNeedDrawStart) {
+        DrawPointProcessor::Instance().QueueFirst(p);
+        SnapToShape::m_bNeedDrawStart = 0;
+    } else {
+        DrawPointProcessor::Instance().QueueNext(p);
+    }
+}
 
 bool distance_greater_than_jitter(const long* origin, const BrushSavePnt& p) {
     const double dx = (p.h - double(origin[0])) / 65536.0, dy = (p.v - double(origin[1])) / 65536.0;
@@ -449,7 +465,19 @@ bool CBrushTool::track_down(const DocEvent& event) {
         constrain_org[1] = p.v;
         brush_is_constrained = true;
     }
-    DrawPointProcessor::Instance().QueueFirst(p);
+    set_preferred_snap_path();
+    // Strokes follow shapes with the align-to-path toggle, or with Shift + Option while the
+    // brush does not clone; never on a Brush Creator pad.
+    const bool lab = event.canvas_ && event.canvas_->brush_lab_canvas;
+    g_snap_to_shape = !lab && (get_toggle_to_path() ||
+                               ((event.modifiers & kToolModifierMask) == (kShiftKey | kOptionKey) &&
+                                !brush_clones()));
+    if (SnapToShape::Begin(p, g_snap_to_shape)) {
+        DrawPointProcessor::Instance().QueueFirst(p);
+        SnapToShape::m_bNeedDrawStart = 0;
+    } else {
+        SnapToShape::m_bNeedDrawStart = 1;
+    }
     // The press shows its first dab at once.
     finish_batch_draw();
     stroke_any = true;
@@ -551,7 +579,13 @@ void CBrushTool::track_up(const DocEvent& event) {
     if (event.area) {
         SetPortWindowPort(event.window);
         BrushSavePnt last = to_picture(*event.area, *previous_slot(fifoptr));
-        if (!brush_is_constrained) DrawPointProcessor::Instance().QueueNext(last);
+        if (SnapToShape::End(last, g_snap_to_shape) && !brush_is_constrained) {
+            if (SnapToShape::m_bNeedDrawStart)
+                DrawPointProcessor::Instance().QueueFirst(last);
+            else
+                DrawPointProcessor::Instance().QueueNext(last);
+            SnapToShape::m_bNeedDrawStart = 0;
+        }
         DrawPointProcessor::Instance().DrawRemaining();
     }
     draw_end();

@@ -12,6 +12,7 @@
 #include "tools/stroke/StrokeDrawing.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
+#include "window/rulers/Rulers.h"
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -39,7 +40,10 @@ CFixedPoint2 snapped(const DocEvent& event, Point* window_point) {
         return at;
     }
     long fixed[2] = {0, 0};
-    if (event.area) event.area->window_point_to_picture_fixed(window_point, fixed);
+    if (event.area) {
+        snap_drag_point(*event.area, window_point);
+        event.area->window_point_to_picture_fixed(window_point, fixed);
+    }
     return CFixedPoint2(fixed[0], fixed[1]);
 }
 

@@ -9,13 +9,14 @@
 #include "editing/fill/BucketSettings.h"
 #include "editing/fill/PaintBucket.h"
 #include "editing/fill/SeedFill.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/fill/BucketScripts.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/stroke/StrokeDrawing.h"
-#include "platform/qd/QDDrawing.h"
-#include "platform/qd/QDPorts.h"
 #include "window/document/EditArea.h"
+#include "window/rulers/Rulers.h"
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -35,9 +36,7 @@ UInt32 masked(const DocEvent& e) { return e.modifiers & kToolModifierMask; }
 
 // The event's window point in pb_picture's coordinates.
 Point picture_point(const DocEvent& event) {
-    Point w = event.winPoint;
-    Point p = w;
-    if (event.area) event.area->window_point_to_picture_point(&w, &p);
+    Point p = snapped_picture_point(event);
     if (pb_picture && static_cast<picture*>(pb_buffer) != pb_picture) {
         p.h = SInt16(p.h - pb_picture->origin_h);
         p.v = SInt16(p.v - pb_picture->origin_v);
@@ -88,7 +87,8 @@ bool bucket_down(const DocEvent& event, bool immediate) {
         if (!rt_limit_yet) whole_picture_limit();
     } else {
         whole_picture_limit();
-        const Point w = event.winPoint;
+        Point w = event.winPoint;
+        if (event.area) snap_drag_point(*event.area, &w);
         rt_limit_rect = Rect{w.v, w.h, SInt16(w.v + 1), SInt16(w.h + 1)};
         p = picture_point(event);
     }

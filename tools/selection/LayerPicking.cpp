@@ -15,13 +15,14 @@
 #include "editing/text/CText.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
-#include "tools/cursor/CCursor.h"
-#include "window/document/LayerCopy.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/MacWindows.h"
+#include "tools/cursor/CCursor.h"
 #include "tools/selector/Tool.h"
 #include "window/document/EditArea.h"
+#include "window/document/LayerCopy.h"
+#include "window/rulers/Rulers.h"
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -205,6 +206,7 @@ long layer_adjuster_down(const DocEvent& e, bool option, bool current_only, bool
     g_move.copied = copied;
     g_move.press_window = e.winPoint;
     g_move.press_picture = p;
+    g_move.press_bounds = c->floating_picture ? c->floating_picture->bounds : Rect{p.v, p.h, p.v, p.h};
     g_move_doc = c;
     return 1;
 }
@@ -229,6 +231,10 @@ void layer_adjuster_drag(const DocEvent& e) {
         g_move.motion = true;
     }
     Point ww = w, p = w;
+    // The layer's edges, or the pointer, come onto a guide near them.
+    const Rect& b = g_move.press_bounds;
+    snap_rect_to_guides(*e.area, &ww, b, short(g_move.press_picture.h - b.left),
+                        short(g_move.press_picture.v - b.top));
     e.area->window_point_to_picture_point(&ww, &p);
     scissor(c, &p, screen_pixel_picture_width(c));
     const short dx = short(p.h - g_move.press_picture.h), dy = short(p.v - g_move.press_picture.v);

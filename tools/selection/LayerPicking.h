@@ -37,6 +37,7 @@ const RubberBandState& rubber_band_state();
 struct LayerDragState {
     bool active = false, copied = false, motion = false;
     Point press_window{0, 0}, press_picture{0, 0};
+    Rect press_bounds{0, 0, 0, 0};  // the current layer's, snapped to the guides as it moves
     short dx = 0, dy = 0;       // the offset shown
     Point moved_by{0, 0};       // the move made at the release (v = dy, h = dx)
     canvas* copied_to = nullptr;

@@ -23,6 +23,7 @@
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/Tool.h"
 #include "window/document/EditArea.h"
+#include "window/rulers/Rulers.h"
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -470,8 +471,18 @@ Rect mask_window_rect(const DocEvent& e) {
     return w;
 }
 
+// The pointer, moved so that the dragged selection's edges (or the pointer) come onto a guide
+// near them.
+Point snapped_window(const DocEvent& e) {
+    Point w = e.winPoint;
+    const Rect& m = e.canvas_->mask_rect;
+    snap_rect_to_guides(*e.area, &w, m, short(g_drag.press_picture.h - m.left),
+                        short(g_drag.press_picture.v - m.top));
+    return w;
+}
+
 void pixels_drag(canvas* c, const DocEvent& e) {
-    const Point w = e.winPoint;
+    const Point w = snapped_window(e);
     if (w.h == g_drag.last_window.h && w.v == g_drag.last_window.v) return;
     g_drag.last_window = w;
     if (g_state.onscreen) xor_rect(c, g_drag.outline);
@@ -484,7 +495,8 @@ void pixels_drag(canvas* c, const DocEvent& e) {
 
 void pixels_up(canvas* c, const DocEvent& e) {
     if (g_state.onscreen) xor_rect(c, g_drag.outline);
-    const Point p = picture_of(e);
+    Point w = snapped_window(e), p = w;
+    e.area->window_point_to_picture_point(&w, &p);
     const short dh = short(p.h - g_drag.press_picture.h), dv = short(p.v - g_drag.press_picture.v);
     if (dh || dv) {
         g_state.changed = true;

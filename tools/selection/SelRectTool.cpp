@@ -20,6 +20,7 @@
 #include "tools/selector/ToolSelector.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
+#include "window/rulers/Rulers.h"
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -37,12 +38,8 @@ void refresh_clipboard_state() {
     if (selection_services().update_cut_copy_paste_state) selection_services().update_cut_copy_paste_state();
 }
 
-Point picture_point(const DocEvent& event) {
-    Point w = event.winPoint;
-    Point p = w;
-    if (event.area) event.area->window_point_to_picture_point(&w, &p);
-    return p;
-}
+// The pointer in picture pixels, snapped to the guides and ruler ticks while that is on.
+Point picture_point(const DocEvent& event) { return snapped_picture_point(event); }
 
 Fixed zoom(const canvas* c) { return c && c->view_scale > 0 ? c->view_scale : 0x10000; }
 

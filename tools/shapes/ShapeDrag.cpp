@@ -3,12 +3,13 @@
 #include <cstdlib>
 
 #include "document/canvas/Canvas.h"
-#include "platform/core/Ticks.h"
 #include "editing/shapes/ShapePoints.h"
+#include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
 #include "tools/selector/Tool.h"
 #include "tools/shapes/CurveDrawing.h"
+#include "window/rulers/Rulers.h"
 
 BPoint dig_point{0, 0};
 
@@ -26,6 +27,8 @@ BPoint shape_tool_picture_point(canvas* c, Point window, bool snap) {
         Point w = window;
         c->SnapToGrid(&w, &f, nullptr);
     } else {
+        // Off the grid, the point comes onto the guides and ruler ticks while they snap.
+        if (c->edit_area) snap_drag_point(*c->edit_area, &window);
         c->_window_point_to_picture_fixed(&window, &f);
     }
     return {f.x, f.y};

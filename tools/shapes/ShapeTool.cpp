@@ -11,6 +11,7 @@
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
+#include "window/rulers/Rulers.h"
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -21,12 +22,8 @@ ShapeToolState g_state;
 
 UInt32 masked(const DocEvent& e) { return e.modifiers & kToolModifierMask; }
 
-Point picture_point(const DocEvent& event) {
-    Point w = event.winPoint;
-    Point p = w;
-    if (event.area) event.area->window_point_to_picture_point(&w, &p);
-    return p;
-}
+// The pointer in picture pixels, snapped to the guides and ruler ticks while that is on.
+Point picture_point(const DocEvent& event) { return snapped_picture_point(event); }
 
 // The outline over the rectangle, erasing the one on screen; with erase_only only that. The
 // bookkeeping is the tool's: how many exclusive-or drawings, and the last outline's window box.

@@ -12,6 +12,7 @@
 #include "tools/selector/ToolSelector.h"
 #include "tools/shapes/PointSelection.h"
 #include "window/document/EditArea.h"
+#include "window/rulers/Rulers.h"
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -47,6 +48,7 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
         return;
     }
     Point w = event.winPoint;
+    snap_drag_point(*event.area, &w);
     long f[2] = {0, 0};
     event.area->window_point_to_picture_fixed(&w, f);
     if (grid_tracing && grid_snapping) snap_point_to_grid(f);

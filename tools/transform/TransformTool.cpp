@@ -35,6 +35,7 @@
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
 #include "window/frame/DocWindow.h"
+#include "window/rulers/Rulers.h"
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -402,6 +403,8 @@ bool CTransformTool::PreviewTransform(const DocEvent& event) {
            (r == kMouseTrackingMouseDown || r == kMouseTrackingMouseDragged ||
             r == kMouseTrackingKeyModifiersChanged)) {
         long f[2] = {0, 0};
+        // Scaling and skewing steps come onto the guides and ruler ticks while they snap.
+        if (mode == kScale || mode == kSkew) snap_drag_point(*a, &where);
         a->window_point_to_picture_fixed(&where, f);
         if (!DragTo(CNode(f[0] / 65536.0, f[1] / 65536.0), GetCurrentKeyModifiers())) break;
     }

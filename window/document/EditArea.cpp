@@ -13,6 +13,7 @@
 #include "window/document/DocEvent.h"
 #include "window/document/EventDelegate.h"
 #include "window/document/SavePortHelper.h"
+#include "window/document/Zoom.h"
 
 const PadMargins PadArray[2] = {{0, 0, 0, 0}, {34, 380, 34, 9}};
 
@@ -321,7 +322,19 @@ void LmvrEditArea::move_window(long dx, long dy) {
 
 void LmvrEditArea::move_window_real(Rect u, long dx, long dy) {
     SavePortHelper port(window_);
-    ClipRect(&doc_->image_rect);
+    // The rulers lie over the picture's top and left: they stay where they are, out of the
+    // pixels that move, and are drawn again for the new scroll position.
+    Rect clip;
+    clip_image_area(*this, &clip);
+    const bool rulers = clip.top != doc_->image_rect.top || clip.left != doc_->image_rect.left;
+    if (rulers) {
+        u.top = std::max(u.top, clip.top);
+        u.left = std::max(u.left, clip.left);
+        const Rect& r = doc_->image_rect;
+        const Rect bands[2] = {{r.top, r.left, clip.top, r.right}, {r.top, r.left, r.bottom, clip.left}};
+        for (const Rect& b : bands) InvalWindowRect(window_, &b);
+    }
+    ClipRect(&clip);
     // Parts still waiting to be drawn move with the pixels.
     RgnHandle pending = NewRgn();
     GetWindowRegion(window_, kWindowUpdateRgn, pending);

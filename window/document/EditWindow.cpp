@@ -338,10 +338,6 @@ void display_boundingbox(Point tl, Point tr, Point bl, Point br) {
     stroke(short(br.h + 1), short(br.v), short(br.h + 1), short(br.v - 6));
 }
 
-void snap_to_guides(canvas* c, Point* w) {
-    if (!c || !w || !c->guide_info || !c->guide_info->shown || !c->guide_info->option) return;
-}
-
 short point_near_rect(LmvrEditArea& area, Point windowPoint, const Rect& pr, short tolerance) {
     if (pr.left == pr.right || pr.top == pr.bottom) return 0;
     long p[2];

@@ -245,3 +245,14 @@ bool edit_null_active() { return edit_busy || (tool_active && tool_active()); }
 void set_edit_null_active(bool active) { edit_busy = active; }
 void set_tool_active_query(bool (*query)()) { tool_active = query; }
 void set_state_change_query(bool (*query)()) { state_change = query; }
+
+void popup_windoid_update(DialogRef dialog, short item) {
+    if (!dialog) return;
+    auto* w = dynamic_cast<WindoidObject*>(find_object(GetDialogWindow(dialog)));
+    if (!w) return;
+    for (WindoidObject::PopUp& p : w->popups)
+        if (p.dialog == dialog && p.item == item) {
+            if (p.redraw) p.redraw(p);
+            return;
+        }
+}

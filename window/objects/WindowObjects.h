@@ -5,7 +5,10 @@
 // operations its own way and carries the bits of the kinds it is built on.
 #pragma once
 
+#include <vector>
+
 #include "platform/events/Events.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Lists.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/Menus.h"
@@ -101,7 +104,19 @@ public:
     void update_event(EventRecord* event) override;
     void mouse_down_event(EventRecord* event) override;
     virtual void process_item(short item, EventRecord* event) { (void)item, (void)event; }
+    // The pop-up items of the windoid's dialog, each redrawn by its own procedure.
+    struct PopUp {
+        DialogRef dialog = nullptr;
+        short item = 0;
+        void (*redraw)(PopUp& popup) = nullptr;
+        void* data = nullptr;
+    };
+    std::vector<PopUp> popups;
 };
+
+// The user-item procedure of pop-up items in windoid dialogs: redraws the first pop-up of the
+// dialog window's object that names this dialog and item.
+void popup_windoid_update(DialogRef dialog, short item);
 
 // A document window's object: the window's own handlers and its edit area's control take its
 // events.

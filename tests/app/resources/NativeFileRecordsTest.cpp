@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/canvas/Guides.h"
 #include "app/resources/ResourceFlippers.h"
 #include "document/DocumentFixture.h"
 #include "fileio/native/DocumentRecords.h"
@@ -217,6 +218,7 @@ TEST_F(NativeFileRecords, ADocumentsThumbnailIsReadBackWithoutOpeningIt) {
     doc->paper_color = 0x00A1B2C3;
     doc->ruler_info->unit = 3;
     doc->ruler_info->values[0] = 0x00050006;
+    ASSERT_TRUE(add_guide_direct(doc, 0x00070008, true));
     std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
     RIFF_IO_Block* b = ro_open(s, 0, 0, 0, 0, false, -1);
     ro_write_header(b);
@@ -226,6 +228,8 @@ TEST_F(NativeFileRecords, ADocumentsThumbnailIsReadBackWithoutOpeningIt) {
     const std::string file = s.str();
     EXPECT_NE(file.find(std::string("\xA1\xB2\xC3", 3)), std::string::npos);
     EXPECT_NE(file.find(std::string("\x00\x03\x00\x05\x00\x06", 6)), std::string::npos);
+    // The guide: vertical, its position big-endian, black.
+    EXPECT_NE(file.find(std::string("\x01\x00\x00\x07\x00\x08\x00\x00\x00\x00", 10)), std::string::npos);
 
     Handle made = createThumbnail(doc);
     ASSERT_NE(made, nullptr);

@@ -9,6 +9,7 @@
 
 #include "color/management/CMDocument.h"
 #include "document/DocumentFixture.h"
+#include "document/canvas/Guides.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/PackedFrisket.h"
 #include "editing/selection/PathsToShapes.h"
@@ -142,9 +143,12 @@ TEST_F(DocumentRecords, EveryRecordSurvivesAWriteAndARead) {
     doc->ruler_info->shown = 1;
     doc->ruler_info->unit = 4;
     doc->ruler_info->values[1] = 0x12345;
-    doc->ruler_info->option = 2;
+    doc->ruler_info->option = 1;  // snap to ruler ticks
     doc->guide_info->shown = 1;
-    doc->kept_guides = filled(36, 4);
+    for (auto [at, vertical] : {std::pair{10 << 16, true}, {25 << 16, true}, {0x28000, true}, {-3, false}})
+        ASSERT_TRUE(add_guide_direct(doc, at, vertical));
+    guide_of(doc->guide_info->vertical.next)->colour = 0x00FF8000;
+    guide_of(doc->guide_info->horizontal.next)->locked = 1;
     doc->kept_impasto_lighting = filled(702, 5);
     doc->golden_grid.shown = 1;
     doc->golden_grid.orientation = 5;
@@ -185,9 +189,14 @@ TEST_F(DocumentRecords, EveryRecordSurvivesAWriteAndARead) {
     EXPECT_EQ(mosaic_read, filled(33, 3));
     EXPECT_EQ(back->ruler_info->unit, 4);
     EXPECT_EQ(back->ruler_info->values[1], 0x12345);
-    EXPECT_EQ(back->ruler_info->option, 2);
+    EXPECT_EQ(back->ruler_info->option, 1);
     EXPECT_EQ(back->guide_info->shown, 1);
-    EXPECT_EQ(back->kept_guides, doc->kept_guides);
+    EXPECT_EQ(pack_guides(back), pack_guides(doc));
+    ASSERT_EQ(count_guides(back->guide_info), 4u);
+    EXPECT_EQ(guide_of(back->guide_info->vertical.next)->position, 0x28000);
+    EXPECT_EQ(guide_of(back->guide_info->vertical.next)->colour, 0x00FF8000u);
+    EXPECT_EQ(guide_of(back->guide_info->vertical.previous)->position, 25 << 16);
+    EXPECT_EQ(guide_of(back->guide_info->horizontal.next)->locked, 1);
     EXPECT_EQ(back->kept_impasto_lighting, doc->kept_impasto_lighting);
     RIFF_Golden_Grid g;
     ASSERT_TRUE(back->SaveGoldenGridSettings(&g));
@@ -317,7 +326,7 @@ TEST_F(DocumentRecords, APlainDocumentWritesOnlyItsStandingRecordsInOrder) {
     doc->getCMDoc()->doNotColorManage(false);
     std::vector<OSType> types;
     for (auto& [t, data] : records_of(write_block(doc))) types.push_back(t);
-    EXPECT_EQ(types, (std::vector<OSType>{'PCOL', 'WRAP', 'RULR'}));
+    EXPECT_EQ(types, (std::vector<OSType>{'PCOL', 'WRAP', 'RULR', 'GUID'}));
 }
 
 TEST_F(DocumentRecords, DamagedRecordsAreSkippedAndTheRestReads) {
@@ -348,7 +357,7 @@ TEST_F(DocumentRecords, DamagedRecordsAreSkippedAndTheRestReads) {
     ASSERT_EQ(back->annotations.size(), 1u);
     EXPECT_EQ(std::string(back->annotations[0].label), std::string(32, '\x01'));
     EXPECT_FALSE(back->SaveGoldenGridSettings(nullptr));
-    EXPECT_TRUE(back->kept_guides.empty());
+    EXPECT_EQ(count_guides(back->guide_info), 0u);
 }
 
 TEST_F(DocumentRecords, AbsentRecordsLeaveTheDefaults) {

@@ -282,6 +282,9 @@ TEST_F(PaletteWindows, ClosingHidesThePaletteAndKeepsTheFocusRules) {
     compiled_interface_object* o = palette_window_object(p);
     ASSERT_NE(o, nullptr);
     EXPECT_TRUE(member(find_object(p->window), kWindowObjectCompiledInterface));
+    // A compiled interface is a windoid, and a menu window and a window with it.
+    EXPECT_TRUE(is_windoid(p->window));
+    EXPECT_TRUE(member(o, kWindowObjectMenuWindow) && member(o, kWindowObjectWindow));
     o->go_away();
     EXPECT_FALSE(IsWindowVisible(p->window));
     detach_palette_window(p);

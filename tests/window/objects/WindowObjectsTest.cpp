@@ -37,6 +37,31 @@ TEST_F(WindowObjects, KindsCarryTheBitsTheyAreBuiltOn) {
     EXPECT_FALSE(member(nullptr, kWindowObjectWindow));
 }
 
+TEST_F(WindowObjects, APopUpItemIsRedrawnByItsWindoidsOwnRecord) {
+    const Rect bounds{300, 400, 400, 560};
+    DialogRef d = NewDialogWithItems(&bounds, "Pop", movableDBoxProc,
+                                     {{{10, 10, 30, 90}, userItem, "", 0}, {{40, 10, 60, 90}, userItem, "", 0}}, true);
+    ASSERT_NE(d, nullptr);
+    WindoidObject o;
+    attach_object(GetDialogWindow(d), &o);
+    static int drawn[3] = {0, 0, 0};
+    drawn[1] = drawn[2] = 0;
+    auto count = [](WindoidObject::PopUp& p) { ++drawn[p.item]; };
+    o.popups.push_back({nullptr, 1, count});  // another dialog's
+    o.popups.push_back({d, 2, count});
+    o.popups.push_back({d, 1, count});
+    popup_windoid_update(d, 1);
+    popup_windoid_update(d, 2);
+    popup_windoid_update(d, 3);  // no such pop-up
+    popup_windoid_update(nullptr, 1);
+    EXPECT_EQ(drawn[1], 1);
+    EXPECT_EQ(drawn[2], 1);
+    attach_object(GetDialogWindow(d), nullptr);
+    popup_windoid_update(d, 1);  // a window without object
+    EXPECT_EQ(drawn[1], 1);
+    DisposeDialog(d);
+}
+
 TEST_F(WindowObjects, OnlyTheWindowsOwnObjectIsFound) {
     WindowRef a = Window(), b = Window();
     EXPECT_EQ(find_object(nullptr), nullptr);
