@@ -55,11 +55,7 @@ bool get_align(short* h, short* v) {
     current_hjust = last_hjust;
     current_vjust = last_vjust;
     show_choice(d);
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, kOK);
-    SetDialogCancelItem(d, kCancel);
-    modal_menu_state(true);
+    begin_modal_dialog(d, kOK, kCancel);
     bool confirmed = false;
     for (;;) {
         DialogItemIndex hit = 0;

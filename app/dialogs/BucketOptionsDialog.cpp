@@ -68,11 +68,7 @@ void paint_bucket_options() {
     sl_lockout_threshold = make_dialog_percent_slider(d, kSlider, label, &value);
     set_check(d, do_lockout);
     local_lockout_pix = lockout_pix;
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, kOK);
-    SetDialogCancelItem(d, kCancel);
-    modal_menu_state(true);
+    begin_modal_dialog(d, kOK, kCancel);
     for (;;) {
         DialogItemIndex hit = 0;
         ModalDialog(nullptr, &hit);

@@ -148,11 +148,7 @@ bool custom_strokes_dialog() {
     popup_install(&shape_popup, CurResFile(), d, 0, kStroke, kStrokeTitle, -1, strokes, &working.shape, nullptr, true,
                   false);
 
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, kOK);
-    SetDialogCancelItem(d, kCancel);
-    modal_menu_state(true);
+    begin_modal_dialog(d, kOK, kCancel);
     bool confirmed = false;
     for (bool open = true; open;) {
         DialogItemIndex hit = 0;

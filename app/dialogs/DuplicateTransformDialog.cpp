@@ -154,11 +154,7 @@ bool set_duplicate_transform() {
     helper.TrapUpDownArrow(kSlant, -89.0, 89.0, 0.1, nullptr, nullptr);
     g_helper = &helper;
     SelectDialogItemText(d, kHOffset, 0, 32767);
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, kOK);
-    SetDialogCancelItem(d, kCancel);
-    modal_menu_state(true);
+    begin_modal_dialog(d, kOK, kCancel);
     bool confirmed = false;
     for (bool open = true; open;) {
         DialogItemIndex hit = 0;

@@ -15,11 +15,7 @@ DialogRef open_field_dialog(short id, const unsigned char* title, short field, c
     if (title) SetWTitle(GetDialogWindow(d), title);
     SetDialogItemString(d, field, text);
     SelectDialogItemText(d, field, 0, 32767);
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, 1);
-    SetDialogCancelItem(d, 2);
-    modal_menu_state(true);
+    begin_modal_dialog(d, 1, 2);
     return d;
 }
 
@@ -36,8 +32,7 @@ bool run_field_dialog(DialogRef d, const std::function<bool()>& accept,
         }
         if (hit > 2 && other) other(hit);
     }
-    modal_menu_state(false);
-    DisposeDialog(d);
+    end_modal_dialog(d);
     return accepted;
 }
 

@@ -252,11 +252,7 @@ bool generate_dialog(bool selection) {
     }
     bool inverted = gf_inverted;
     if (ControlRef c = item_control(d, kInvertedBox)) SetControlValue(c, inverted ? 1 : 0);
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, 1);
-    SetDialogCancelItem(d, 2);
-    modal_menu_state(true);
+    begin_modal_dialog(d, 1, 2);
     bool ok = false;
     for (;;) {
         DialogItemIndex hit = 0;

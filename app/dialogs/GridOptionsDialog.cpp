@@ -130,11 +130,7 @@ bool grid_options(grid_def* g) {
         steps.TrapUpDownArrow(kFields[i].item, 1.0, kFields[i].most, 1.0, &units[i],
                               const_cast<double*>(&resolution));
     SelectDialogItemText(d, kSpacingX, 0, 32767);
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, kOK);
-    SetDialogCancelItem(d, kCancel);
-    modal_menu_state(true);
+    begin_modal_dialog(d, kOK, kCancel);
     bool accepted = false;
     for (;;) {
         DialogItemIndex hit = 0;
@@ -186,7 +182,6 @@ bool grid_options(grid_def* g) {
         break;
     }
     if (fx.popup_terminate) fx.popup_terminate(d);
-    modal_menu_state(false);
-    DisposeDialog(d);
+    end_modal_dialog(d);
     return accepted;
 }

@@ -92,8 +92,7 @@ void do_resize() {
         accepted = true;
         break;
     }
-    modal_menu_state(false);
-    DisposeDialog(d);
+    end_modal_dialog(d);
     if (!accepted) return;
     if (resolution != old_res) {
         doc->resolution = float(resolution);

@@ -94,11 +94,7 @@ bool guide_options_dialog(canvas* c, guide_entry* g, bool vertical) {
     set_checked(d, kLocked, g->locked != 0);
     set_checked(d, kAllSameColour, g_all_same);
     SelectDialogItemText(d, kPosition, 0, 32767);
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, kOK);
-    SetDialogCancelItem(d, kCancel);
-    modal_menu_state(true);
+    begin_modal_dialog(d, kOK, kCancel);
     bool changed = false;
     Fixed pending = g->position;
     for (;;) {
@@ -120,8 +116,7 @@ bool guide_options_dialog(canvas* c, guide_entry* g, bool vertical) {
         }
         if (hit == kDeleteAll) {
             if (caution_alrt(kDeleteAllAlert) != 1) continue;
-            modal_menu_state(false);
-            DisposeDialog(d);
+            end_modal_dialog(d);
             delete_all_guides(c);
             return true;
         }
@@ -142,8 +137,7 @@ bool guide_options_dialog(canvas* c, guide_entry* g, bool vertical) {
         changed = true;
         break;
     }
-    modal_menu_state(false);
-    DisposeDialog(d);
+    end_modal_dialog(d);
     return changed;
 }
 
@@ -154,11 +148,7 @@ short ruler_units_dialog(canvas* c, short unit) {
     short chosen = valid_unit(unit);
     const EffectServices& fx = effect_services();
     void* popup = fx.popup_install ? fx.popup_install(d, kUnitsPopUp, -1, kUnitsMenu, &chosen) : nullptr;
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, kOK);
-    SetDialogCancelItem(d, kCancel);
-    modal_menu_state(true);
+    begin_modal_dialog(d, kOK, kCancel);
     bool accepted = false;
     for (;;) {
         DialogItemIndex hit = 0;
@@ -175,8 +165,7 @@ short ruler_units_dialog(canvas* c, short unit) {
         }
     }
     if (fx.popup_terminate) fx.popup_terminate(d);
-    modal_menu_state(false);
-    DisposeDialog(d);
+    end_modal_dialog(d);
     c->ruler_info->unit = unit;
     return accepted ? chosen : unit;
 }

@@ -102,8 +102,7 @@ bool script_value_dialog(short dialog, const unsigned char* label, char (*fields
         }
         SysBeep(1);
     }
-    modal_menu_state(false);
-    DisposeDialog(d);
+    end_modal_dialog(d);
     return confirmed;
 }
 

@@ -213,8 +213,7 @@ int ask_capture(unsigned char* name, short* crossfade) {
     const Rect box = dialog_item_box(d, 4);
     slider* s = make_slider(&box, 0, 100L << 16, &value, d, nullptr, title[0] ? title : nullptr, nullptr, 1L << 16);
     if (!s) {
-        modal_menu_state(false);
-        DisposeDialog(d);
+        end_modal_dialog(d);
         stop_alrt(kPaperNoMemoryAlert);
         return -1;
     }

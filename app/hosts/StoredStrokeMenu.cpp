@@ -181,11 +181,7 @@ bool get_resource_name(unsigned char* name, short dialog) {
     }
     SetDialogItemString(d, name_field, text_of(name));
     SelectDialogItemText(d, name_field, 0, 32767);
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, kOK);
-    SetDialogCancelItem(d, kCancel);
-    modal_menu_state(true);
+    begin_modal_dialog(d, kOK, kCancel);
     bool confirmed = false;
     auto ok_state = [&] {
         ControlRef c = nullptr;
@@ -205,8 +201,7 @@ bool get_resource_name(unsigned char* name, short dialog) {
         confirmed = true;
         break;
     }
-    modal_menu_state(false);
-    DisposeDialog(d);
+    end_modal_dialog(d);
     return confirmed;
 }
 

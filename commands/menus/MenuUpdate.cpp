@@ -5,7 +5,9 @@
 #include "commands/update/MenuCategories.h"
 #include "framework/items/ItemFactory.h"
 #include "painting-aids/underpainting/UnderpaintingControls.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
+#include "platform/qd/Cursors.h"
 #include "scripts/registry/ScriptRegistry.h"
 
 bool dont_flo_reset = false;
@@ -57,4 +59,17 @@ void modal_menu_state(bool on) {
         ItemFactory::instance()->notify("close-modal");
     }
     UpdateUnderpaintingControls();
+}
+
+void begin_modal_dialog(DialogRef dialog, short ok, short cancel) {
+    InitCursor();
+    ShowWindow(GetDialogWindow(dialog));
+    SetDialogDefaultItem(dialog, ok);
+    SetDialogCancelItem(dialog, cancel);
+    modal_menu_state(true);
+}
+
+void end_modal_dialog(DialogRef dialog) {
+    modal_menu_state(false);
+    DisposeDialog(dialog);
 }

@@ -7,6 +7,12 @@ void update_last_commands();
 // Greys the menu bar and the palette menus (true) or gives them back (false).
 void modal_menu_state(bool on);
 
+typedef struct OpaqueDialogPtr* DialogRef;
+// A loaded dialog shown for a modal loop: the arrow cursor, its default and cancel buttons, and
+// the menus greyed until end_modal_dialog gives them back and disposes of it.
+void begin_modal_dialog(DialogRef dialog, short ok, short cancel);
+void end_modal_dialog(DialogRef dialog);
+
 // The layer list is being reset, or the script list deselects its elements: both together
 // hold menu updates back.
 extern bool dont_flo_reset;

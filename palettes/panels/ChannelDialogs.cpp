@@ -82,17 +82,12 @@ DialogRef open(short id) {
 }
 
 void show(DialogRef d) {
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, kOK);
-    SetDialogCancelItem(d, kCancel);
-    modal_menu_state(true);
+    begin_modal_dialog(d, kOK, kCancel);
 }
 
 void close(DialogRef d) {
     popup_terminate(d);
-    modal_menu_state(false);
-    DisposeDialog(d);
+    end_modal_dialog(d);
 }
 
 }  // namespace
@@ -397,8 +392,7 @@ bool do_mask_attr_dialog(canvas* c, mask_entry* e) {
         control_hit(d, hit);
     }
     dispose_controls();
-    modal_menu_state(false);
-    DisposeDialog(d);
+    end_modal_dialog(d);
     if (!confirmed) return false;
     unsigned char pname[256] = {0};
     pname[0] = UInt8(std::min<size_t>(name.size(), 255));
@@ -448,8 +442,7 @@ void layer_mask_options() {
         control_hit(d, hit);
     }
     dispose_controls();
-    modal_menu_state(false);
-    DisposeDialog(d);
+    end_modal_dialog(d);
     if (!confirmed) return;
     change_mask_attributes(c, e, nullptr, pc_color, clamped_opacity(value), false);
     after_settings(c, e);

@@ -424,8 +424,7 @@ bool floating_picture_name_dialog(cruiser* c, short* top, short* left, std::stri
         follow_name(d);
         if (confirmed) break;
     }
-    modal_menu_state(false);
-    DisposeDialog(d);
+    end_modal_dialog(d);
     if (confirmed) *top = f.top, *left = f.left, *name = f.name, *note = f.note;
     return confirmed;
 }

@@ -306,11 +306,7 @@ short shape_name_dialog(bool defaults) {
                   : kStrokeSwatch;
     const UInt32 fore_before = fore_rgb_color, back_before = back_rgb_color;
     set_fg_bg_colors(a.stroke, a.fill);
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, kOK);
-    SetDialogCancelItem(d, kCancel);
-    modal_menu_state(true);
+    begin_modal_dialog(d, kOK, kCancel);
     bool confirmed = false;
     for (bool open = true; open;) {
         DialogItemIndex hit = 0;

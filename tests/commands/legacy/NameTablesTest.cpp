@@ -83,14 +83,14 @@ TEST(NameTables, TheNameToCategoryTableIsAsListed) {
 
 // Every command and update name the brush-control sections are authored with is one the tables
 // know: a misspelt name would leave its control dead. The list scroll bars (layers, masks and
-// colour sets, library paths, scripts, the brush tracker) and the path feather slider go to their palettes' own procedures by name instead.
+// colour sets, library paths, scripts, the brush tracker, the image portfolio) and the path feather slider go to their palettes' own procedures by name instead.
 TEST(NameTables, TheBrushControlSectionsNameKnownCommandsAndCategories) {
     std::ifstream in(SourceTreePath("resources/program/palette-4-brush-controls.txt"));
     ASSERT_TRUE(in);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::regex named("\\b(command|update) \"([^\"]+)\"");
     const std::set<std::string> own = {"Floater List", "Mask List", "Color Set List", "Selection List", "Set Path Feather",
-                                       "Script List", "Tracker"};
+                                       "Script List", "Tracker", "Image List"};
     int commands = 0, updates = 0;
     for (std::sregex_iterator it(text.begin(), text.end(), named), end; it != end; ++it) {
         const std::string kind = (*it)[1], name = (*it)[2];
