@@ -270,7 +270,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         check_need(out, Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == row.tool, "another tool is current");
         const int x = row.ended(doc);
         check_say("  ended at picture x " + std::to_string(x));
-        check_need(out, std::abs(x - kGuideX) <= 1,
+        check_need(out, x != INT_MIN && std::abs(x - kGuideX) <= 1,
                    "it ended at x " + std::to_string(x) + ", not on the guide at " + std::to_string(kGuideX));
         return out;
     }
