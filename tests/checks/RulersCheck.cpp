@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "document/canvas/Guides.h"
 #include "document/layers/Cruiser.h"
 #include "editing/shapes/ShapePoints.h"
+#include "editing/text/CText.h"
 #include "palettes/classic/RadioIcons.h"
 #include "platform/events/Events.h"
 #include "platform/testing/Answerer.h"
@@ -24,13 +26,69 @@
 
 namespace {
 
-constexpr short kRectSelectionTool = 4, kRectShapeTool = 13;
+constexpr short kRectSelectionTool = 4, kRectShapeTool = 13, kLayerAdjusterTool = 2, kPathAdjusterTool = 10, kPenTool = 11, kTextTool = 15;
 constexpr int kShapeTop = 140, kShapeBottom = 200;
 constexpr int kGuideX = 120;  // picture x the guide is let go at
 constexpr int kDragLeft = 80, kDragTop = 40, kDragEndX = kGuideX - 3, kDragBottom = 100;
 
-enum { kNew, kShow, kGuide, kSnap, kTool, kSelect, kShapeTool, kShape, kRemove, kHorizontal, kEdit, kSave, kClose, kOpen, kStepCount };
-const char* const kSaid[kStepCount] = {
+// Further tools that snap, each made current from its icon, then a drag (or a click, when from
+// and to are the same) let go 3 pixels short of the guide; the document says where it ended.
+struct SnapRow {
+    const char* said;
+    short tool;
+    bool select_all;  // Select > All first, so there is a selection to drag
+    Point from, to;   // picture points, v then h
+    int (*ended)(canvas*);  // the picture x the tool's result ended at, INT_MIN for none
+};
+
+cruiser* top_layer(canvas* doc) {
+    return doc->children.previous != &doc->children ? cruiser::FromLink(doc->children.previous) : nullptr;
+}
+
+// The least (or, for the last point, the latest) anchor x of the top layer's shape.
+int shape_x(canvas* doc, bool last) {
+    cruiser* top = top_layer(doc);
+    shape* s = top && top->kind == kCruiserShape ? static_cast<shape*>(top) : nullptr;
+    const control_point* cp = s ? shape_points(s) : nullptr;
+    if (!cp || s->count <= 0) return INT_MIN;
+    if (last) return int(cp[s->count - 1].anchor.x >> 16);
+    SInt32 left = INT32_MAX;
+    for (short i = 0; i < s->count; ++i) left = std::min(left, cp[i].anchor.x);
+    return int(left >> 16);
+}
+
+int selection_left(canvas* doc) {
+    for (int x = kGuideX - 10; x <= kGuideX + 10; ++x)
+        if (check_selected_at(doc, x, 250)) return x;
+    return INT_MIN;
+}
+
+// Where the new text's first baseline starts.
+int text_origin(canvas* doc) {
+    cruiser* t = doc->floating_picture;
+    CText* text = t && t->kind == kCruiserText ? static_cast<text_cruiser*>(t)->text : nullptr;
+    if (!text) return INT_MIN;
+    Vector2D at;
+    text->GetCenter(at);
+    return int(std::lround(at.x));
+}
+
+const SnapRow kRows[] = {
+    {"the layer adjuster dragged the shape layer, its left edge let go 3 pixels short of the guide, and it ended on it",
+     kLayerAdjusterTool, false, {170, kDragLeft + 1}, {170, kDragLeft + 1 + kGuideX - 3 - kDragLeft},
+     [](canvas* d) { return shape_x(d, false); }},
+    {"a pen point clicked 3 pixels short of the guide was put on it", kPenTool, false, {260, kGuideX - 3},
+     {260, kGuideX - 3}, [](canvas* d) { return shape_x(d, true); }},
+    {"the path adjuster dragged Select > All's selection, its left edge let go 3 pixels short of the guide, and it "
+     "ended on it",
+     kPathAdjusterTool, true, {250, 200}, {250, 200 + kGuideX - 3}, selection_left},
+    {"a text tool click 3 pixels short of the guide put the new text layer's origin on it", kTextTool, false,
+     {300, kGuideX - 3}, {300, kGuideX - 3}, text_origin},
+};
+constexpr int kRowCount = int(sizeof kRows / sizeof kRows[0]);
+
+enum { kNew, kShow, kGuide, kSnap, kTool, kSelect, kShapeTool, kShape, kRowFirst, kRemove = kRowFirst + kRowCount, kHorizontal, kEdit, kSave, kClose, kOpen, kUnits, kStepCount };
+const char* kSaid[kStepCount] = {
     "File > New made a document",
     "Canvas > Rulers > Show Rulers showed the rulers with ticks for inches at 100 %",
     "a drag from the top ruler made a vertical guide, drawn over the picture",
@@ -39,12 +97,18 @@ const char* const kSaid[kStepCount] = {
     "a rectangle selection dragged to 3 pixels short of the guide ended on it",
     "a click on the rectangle shape tool's icon made it the current tool",
     "a rectangle shape dragged to 3 pixels short of the guide ended on it",
+    nullptr,  // the rows' own words, filled in at start
+    nullptr,
+    nullptr,
+    nullptr,
     "the guide's marker dragged off the picture removed the guide",
     "a drag from the left ruler made a horizontal guide",
     "a double click on its marker opened Guide Options, whose new position moved it",
     "File > Save As saved the document",
     "File > Close closed it",
     "File > Open brought the rulers and the guide back",
+    "Canvas > Rulers > Ruler Options showed the units dialog, whose pop-up set centimetres, and the rulers "
+    "showed ticks for them",
 };
 
 // The horizontal guide is let go low in the window, its marker clear of the palettes over the
@@ -100,6 +164,19 @@ short guide_h(canvas* doc, Fixed position) { return check_global_point(doc, int(
 
 void run_action(canvas* doc, int step) {
     const RulerRects rr = doc && doc->edit_area ? ruler_rects(*doc->edit_area) : RulerRects{};
+    if (step >= kRowFirst && step < kRemove) {
+        const SnapRow& row = kRows[step - kRowFirst];
+        if (row.select_all) pick("Select", {"All"});
+        if (!click_tool_icon(row.tool)) check_fail(*gCheck, "rulers", "the toolbox shows no icon for tool " + std::to_string(row.tool));
+        const Point a = check_global_point(doc, row.from.h, row.from.v), b = check_global_point(doc, row.to.h, row.to.v);
+        if (a.h == b.h && a.v == b.v) {
+            InjectMouse(kEventMouseDown, a.h, a.v, 0);
+            InjectMouse(kEventMouseUp, a.h, a.v, 0);
+        } else {
+            drag(a, b);
+        }
+        return;
+    }
     switch (step) {
         case kNew: pick("File", {"New..."}); break;
         case kShow: pick("Canvas", {"Rulers", "Show Rulers"}); break;
@@ -165,6 +242,11 @@ void run_action(canvas* doc, int step) {
             pick("File", {"Open..."});
             gCheck->answers->OpenFiles({gCheck->saved});
             break;
+        case kUnits:
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            pick("Canvas", {"Rulers", "Ruler Options"});
+            gCheck->answers->Then(TypedAnswer({}, 1, {3})).PickPopUpItem({"Centimeters"});
+            break;
         default: break;
     }
 }
@@ -183,6 +265,15 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     auto shown_at = [&](Point g) { return grabbed && g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height ? screen.at(g.h, g.v) : 0u; };
     const RulerRects rr = doc->edit_area ? ruler_rects(*doc->edit_area) : RulerRects{};
     queue* vertical = guide_list(doc, true);
+    if (step >= kRowFirst && step < kRemove) {
+        const SnapRow& row = kRows[step - kRowFirst];
+        check_need(out, Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == row.tool, "another tool is current");
+        const int x = row.ended(doc);
+        check_say("  ended at picture x " + std::to_string(x));
+        check_need(out, x != INT_MIN && std::abs(x - kGuideX) <= 1,
+                   "it ended at x " + std::to_string(x) + ", not on the guide at " + std::to_string(kGuideX));
+        return out;
+    }
     switch (step) {
         case kShow: {
             check_need(out, doc->ruler_info && doc->ruler_info->shown, "the document's rulers are not shown");
@@ -302,6 +393,35 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                        "the screen shows no ruler tick at 1 inch");
             break;
         }
+        case kUnits: {
+            std::string shown;
+            for (const Asked& a : gCheck->answers->asked()) {
+                if (a.kind != AskKind::Dialog && a.kind != AskKind::PopUpMenu) continue;
+                shown += a.title + ":";
+                for (const std::string& l : a.lines) shown += l + "|";
+            }
+            check_say("  the units dialog showed: " + shown);
+            for (const char* word : {"Ruler Options", "Ruler Units:", "OK", "Cancel", "Pixels", "Inches", "Centimeters", "Points", "Picas"})
+                check_need(out, shown.find(word) != std::string::npos,
+                           std::string("the dialog does not show \"") + word + "\"");
+            check_need(out, doc->ruler_info && doc->ruler_info->unit == kRulerCentimetres, "the rulers do not measure centimetres");
+            if (!out.empty()) break;
+            // Centimetres at the document's resolution: at 100 % the majors fall every 2 cm, none
+            // at 1 inch.
+            const double cm = ruler_resolution(doc) / 2.54;
+            const short top = short(rr.horizontal.top + 2);
+            const short tv = global_of(doc, Point{top, 0}).v;
+            for (int k : {2, 4}) {
+                const int x = int(k * cm + 0.5);
+                const bool seen = dark(shown_at(Point{tv, check_global_point(doc, x, 0).h})) ||
+                                  dark(shown_at(Point{tv, short(check_global_point(doc, x, 0).h - 1)}));
+                check_need(out, seen, "the screen shows no major tick at " + std::to_string(k) + " cm");
+            }
+            const short inch = short(ruler_resolution(doc) + 0.5);
+            check_need(out, !dark(shown_at(Point{tv, check_global_point(doc, inch, 0).h})),
+                       "the screen still shows a major tick at 1 inch");
+            break;
+        }
         default: break;
     }
     return out;
@@ -318,6 +438,7 @@ void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 void start_rulers_check(const std::string& folder) {
     static Check check;
     gCheck = &check;
+    for (int i = 0; i < kRowCount; ++i) kSaid[kRowFirst + i] = kRows[i].said;
     check_begin(check, folder, at_wait);
 }
 

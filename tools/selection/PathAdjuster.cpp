@@ -70,6 +70,12 @@ void fixed_of(const DocEvent& e, long out[2]) {
     Point w = e.winPoint;
     e.area->window_point_to_picture_fixed(&w, out);
 }
+// The pointer of a reshaping drag, on a guide or ruler tick near it while snapping is on.
+void snapped_fixed_of(const DocEvent& e, long out[2]) {
+    Point w = e.winPoint;
+    snap_drag_point(*e.area, &w);
+    e.area->window_point_to_picture_fixed(&w, out);
+}
 Point picture_of(const DocEvent& e) {
     Point w = e.winPoint, p = w;
     e.area->window_point_to_picture_point(&w, &p);
@@ -252,7 +258,7 @@ void start_scale(canvas* c, const DocEvent& e, short h) {
 
 void scale_move(canvas* c, const DocEvent& e) {
     long p[2];
-    fixed_of(e, p);
+    snapped_fixed_of(e, p);
     const long* a = g_drag.anchor;
     if (p[0] == a[0] && p[1] == a[1]) return;
     const long sx = g_drag.press[0] - a[0], sy = g_drag.press[1] - a[1];
@@ -295,7 +301,7 @@ void start_rotate(canvas* c) {
 
 void rotate_move(canvas* c, const DocEvent& e) {
     long p[2];
-    fixed_of(e, p);
+    snapped_fixed_of(e, p);
     const long* a = g_drag.anchor;
     if (p[0] == a[0] && p[1] == a[1]) return;
     const Fixed theta = FixATan2(SInt32(p[0] - a[0]), SInt32(p[1] - a[1])) -
@@ -323,7 +329,7 @@ void start_skew(canvas* c, short h) {
 
 void skew_move(canvas* c, const DocEvent& e) {
     long p[2];
-    fixed_of(e, p);
+    snapped_fixed_of(e, p);
     const long* s = g_drag.press;
     const long* a = g_drag.anchor;
     if (p[0] == s[0] && p[1] == s[1]) return;
@@ -353,6 +359,9 @@ void start_move(canvas* c, const DocEvent& e, bool copy) {
     }
     g_drag.anchor[0] = f[0];
     g_drag.anchor[1] = f[1];
+    my_bounds = Bounds{0x7FFFFFFF, 0x7FFFFFFF, -0x7FFFFFFF, -0x7FFFFFFF};
+    trav_ss(xadd_frisket, true);
+    g_drag.box = my_bounds;
     show_hotspots(c, false);
     if (copy) {
         // The record is kept before the copies exist, so that undoing the move takes them away.
@@ -365,8 +374,15 @@ void start_move(canvas* c, const DocEvent& e, bool copy) {
 }
 
 void move_drag(canvas* c, const DocEvent& e) {
+    // The moved paths' edges, or the pointer, come onto a guide near them.
+    const Bounds& b = g_drag.box;
+    Point w = e.winPoint;
+    if (b.min_x <= b.max_x && b.min_y <= b.max_y) {
+        const Rect r{short(FixRound(b.min_y)), short(FixRound(b.min_x)), short(FixRound(b.max_y)), short(FixRound(b.max_x))};
+        snap_rect_to_guides(*e.area, &w, r, short(g_drag.press_picture.h - r.left), short(g_drag.press_picture.v - r.top));
+    }
     long f[2];
-    fixed_of(e, f);
+    e.area->window_point_to_picture_fixed(&w, f);
     if (c->selection_state) {
         f[0] = whole(f[0]);
         f[1] = whole(f[1]);

@@ -23,14 +23,12 @@ void put_dig_point(const BPoint& p) {
 BPoint shape_tool_picture_point(canvas* c, Point window, bool snap) {
     if (!c) return {SInt32(window.h) << 16, SInt32(window.v) << 16};
     CFixedPoint2 f;
-    if (snap) {
-        Point w = window;
-        c->SnapToGrid(&w, &f, nullptr);
-    } else {
-        // Off the grid, the point comes onto the guides and ruler ticks while they snap.
-        if (c->edit_area) snap_drag_point(*c->edit_area, &window);
+    // The point comes onto the guides and ruler ticks while they snap, then onto the grid.
+    if (c->edit_area) snap_drag_point(*c->edit_area, &window);
+    if (snap)
+        c->SnapToGrid(&window, &f, nullptr);
+    else
         c->_window_point_to_picture_fixed(&window, &f);
-    }
     return {f.x, f.y};
 }
 

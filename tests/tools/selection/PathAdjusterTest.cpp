@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "document/DocumentServices.h"
+#include "document/canvas/Guides.h"
 #include "document/undo/UndoPerform.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
@@ -185,4 +188,31 @@ TEST_F(PathAdjuster, TheRectangleToolPressedInsideTheSelectionMovesItsPathsAndMa
     ASSERT_EQ(Paths(), 1);
     EXPECT_EQ(First()->bounds.min_x, 200 << 16);
     install_tool_services(&saved);
+}
+
+TEST_F(PathAdjuster, ScaleAndSkewHotspotsComeOntoANearGuideOnlyWhileSnapping) {
+    ASSERT_NE(doc->guide_info, nullptr);
+    ASSERT_TRUE(add_guide_direct(doc, 120 << 16, true));
+    doc->guide_info->shown = 1;
+    frisket* f = AddPath(50, 40, 90, 80);
+    ASSERT_NE(f, nullptr);
+    // Each hotspot is let go 3 pixels short of the guide at x 120.
+    const struct {
+        const char* what;
+        int ax, ay, bx, by;
+        UInt32 modifiers;
+    } drags[] = {
+        {"scale from the right bottom", 90, 80, 117, 100, 0},
+        {"skew from the right middle", 90, 60, 117, 80, cmdKey},
+    };
+    for (short snapping : {1, 0}) {
+        doc->guide_info->option = snapping;
+        for (const auto& d : drags) {
+            SCOPED_TRACE(std::string(d.what) + (snapping ? ", snapping" : ", not snapping"));
+            EXPECT_EQ(Drag(d.ax, d.ay, d.bx, d.by, d.modifiers), 1);
+            EXPECT_NEAR(double(First()->bounds.max_x) / 65536, snapping ? 120 : 117, 0.01);
+            undo(false);
+            EXPECT_EQ(First()->bounds.max_x, 90 << 16);
+        }
+    }
 }
