@@ -307,6 +307,8 @@ void BLEventHandler::currentBrushChanged() {
     updateCurrentLayer();
     if (mMainPreview) mMainPreview->recalculatePreview();
     if (mSizeSlider) mSizeSlider->invalidate();
+    // The lent controls show the new brush's values.
+    if (mStrokeDesigner && mStrokeDesigner->switchingPalette()) mStrokeDesigner->switchingPalette()->invalidate();
 }
 
 void BLEventHandler::updateCurrentLayer() {
