@@ -12,6 +12,7 @@
 #include "BrushLab/panels/BLTransposer.h"
 #include "BrushLab/views/BLCommonTab.h"
 #include "BrushLab/views/BLControls.h"
+#include "BrushLab/views/BLEmbeddedPalette.h"
 #include "BrushLab/views/BLPreviewButton.h"
 #include "BrushLab/views/BLPreviews.h"
 #include "commands/menus/MenuBars.h"
@@ -59,18 +60,6 @@ void follow(BLView* v, bool right, bool bottom, bool stretchH, bool stretchV) {
     b[BLView::kFollowV] = bottom || stretchV;
     b[BLView::kStretchV] = stretchV;
 }
-
-// The Brush Creator's third tab until the stroke designer lands: its row of brush choosers.
-class StrokeDesignerSelectors : public BLCommonTab {
-public:
-    explicit StrokeDesignerSelectors(const Rect& r) : BLCommonTab(r) {}
-    void create() override {
-        BLCommonTab::create();
-        createBrushSelectors(Rect{short(mRect.top + 8), short(mRect.left + 8), short(mRect.top + 40),
-                                  short(mRect.right - 8)});
-    }
-    void listenToMessage(int, void*) override {}
-};
 
 // A stored record of exactly the record's size, or nothing.
 bool read_record(BLSettings& out) {
@@ -265,7 +254,7 @@ void BLEventHandler::createTabs() {
     };
     add(mRandomizer = new (std::nothrow) BLRandomizer(inside), kRandomizerTitle);
     add(mTransposer = new (std::nothrow) BLTransposer(inside), kTransposerTitle);
-    add(mStrokeDesigner = new (std::nothrow) StrokeDesignerSelectors(inside), kDesignerTitle);
+    add(mStrokeDesigner = new (std::nothrow) BLStrokeDesigner(inside), kDesignerTitle);
 }
 
 void BLEventHandler::removeTimer() {
@@ -318,6 +307,8 @@ void BLEventHandler::currentBrushChanged() {
     updateCurrentLayer();
     if (mMainPreview) mMainPreview->recalculatePreview();
     if (mSizeSlider) mSizeSlider->invalidate();
+    // The lent controls show the new brush's values.
+    if (mStrokeDesigner && mStrokeDesigner->switchingPalette()) mStrokeDesigner->switchingPalette()->invalidate();
 }
 
 void BLEventHandler::updateCurrentLayer() {
@@ -381,6 +372,7 @@ void BLEventHandler::getSettings(BLSettings& s) const {
     s.currentTab = mTabs ? mTabs->getCurrentTab() : 0;
     if (mRandomizer) mRandomizer->getSettings(s);
     if (mTransposer) mTransposer->getSettings(s);
+    if (mStrokeDesigner) mStrokeDesigner->getSettings(s);
     Rect r{0, 0, 0, 0};
     if (mWindow) GetWindowBounds(mWindow, kWindowContentRgn, &r);
     s.windowRect = r;
@@ -397,6 +389,7 @@ void BLEventHandler::setSettings(const BLSettings& stored) {
     if (mTabs) mTabs->setCurrentTab(s.currentTab);
     if (mRandomizer) mRandomizer->setSettings(s);
     if (mTransposer) mTransposer->setSettings(s);
+    if (mStrokeDesigner) mStrokeDesigner->setSettings(s);
     if (mWindow) {
         Rect before{0, 0, 0, 0}, after{0, 0, 0, 0};
         GetWindowPortBounds(mWindow, &before);

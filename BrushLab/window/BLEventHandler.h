@@ -20,6 +20,7 @@ class BLBevelButton;
 class BLRandomizer;
 class BLTransposer;
 class BLCommonTab;
+class BLStrokeDesigner;
 struct BLSettings;
 
 // What the mode switch and the settings need of the program above; unset entries are skipped.
@@ -80,6 +81,7 @@ public:
     BLRandomizer* randomizer() const { return mRandomizer; }
     BLTransposer* transposer() const { return mTransposer; }
     BLMainPreview* mainPreview() const { return mMainPreview; }
+    BLStrokeDesigner* strokeDesigner() const { return mStrokeDesigner; }
     canvas& scratchPad() const { return mCanvas; }
 
     // The handler of a Brush Creator document, or null.
@@ -99,7 +101,7 @@ private:
     BLTabControl* mTabs = nullptr;
     BLRandomizer* mRandomizer = nullptr;
     BLTransposer* mTransposer = nullptr;
-    BLCommonTab* mStrokeDesigner = nullptr;
+    BLStrokeDesigner* mStrokeDesigner = nullptr;
     BLBevelButton* mClearButton = nullptr;
     SInt32 mLayerLabelIndex = -1;
     bool mPerspectiveWasShown = false;

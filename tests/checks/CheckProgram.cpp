@@ -24,6 +24,7 @@
 #include "tests/checks/StoredStrokesCheck.h"
 #include "tests/checks/BrushCreatorCheck.h"
 #include "tests/checks/BrushCreatorWindowCheck.h"
+#include "tests/checks/StrokeDesignerCheck.h"
 #include "tests/checks/BrushCreatorViewsCheck.h"
 #include "tests/checks/BrushKindsCheck.h"
 #include "tests/checks/BrushLibraryCheck.h"
@@ -1659,6 +1660,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_brush_creator_window_check(v[0]); },
      brush_creator_window_check_passed},
+    {"--stroke-designer-at-start", "DIR",
+     "first: make a document, open the Brush Creator at its stroke designer,\n"
+     "choose the Size tab, drag the first tab down, click the lent Size\n"
+     "slider, bring the document forward; again: find the tab order left\n"
+     "(grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_stroke_designer_check(v[0]); },
+     stroke_designer_check_passed},
     {"--brush-creator-views-at-start", "DIR",
      "make a document and paint a stroke, show a window of the Brush\n"
      "Creator's views whose four preview cells fill one a turn, click a\n"
