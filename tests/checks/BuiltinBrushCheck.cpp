@@ -15,7 +15,10 @@
 
 namespace {
 
-enum { kNew, kFill, kGeneral, kBrush, kCategory, kMethod, kStroke, kUndo, kOther, kStepCount };
+enum {
+    kNew, kFill, kGeneral, kBrush, kCategory, kMethod, kStroke, kUndo,
+    kHueMethod, kHueStroke, kHueUndo, kOther, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the paint bucket filled the document grey",
@@ -25,7 +28,10 @@ const char* const kSaid[kStepCount] = {
     "the Variety pop-up lists the built-in brushes, and picking Glow locked it",
     "a pen stroke with pressure glowed the grey towards red",
     "Edit > Undo gave the grey back",
-    "another variant unlocked the glow brush",
+    "picking Hue and Saturation unlocked the glow module and locked the hue module",
+    "a pen stroke with pressure tinted the grey towards red's hue and saturation",
+    "Edit > Undo gave the grey back",
+    "another variant unlocked the hue brush",
 };
 
 constexpr short kGeneralSection = 24, kMethodPopup = 3, kVarietyPopup = 7;
@@ -64,10 +70,16 @@ void run(canvas* doc, int step) {
             if (!check_pick_section_popup(gCheck->answers, kGeneralSection, kVarietyPopup, "Glow"))
                 check_fail(*gCheck, "built-in brush", "no Variety pop-up in the General section");
             break;
+        case kHueMethod:
+            if (!check_pick_section_popup(gCheck->answers, kGeneralSection, kVarietyPopup, "Hue and Saturation"))
+                check_fail(*gCheck, "built-in brush", "no Variety pop-up in the General section");
+            break;
         case kStroke:
+        case kHueStroke:
             check_pen_stroke(doc, check_column(doc, 0.2), check_column(doc, 0.8), stroke_row(doc));
             break;
-        case kUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        case kUndo:
+        case kHueUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
         case kOther:
             if (!check_choose_shipped_variant("Basics", "Felt Subtractive"))
                 check_fail(*gCheck, "built-in brush", "the shipped variant was not chosen");
@@ -95,25 +107,34 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         need(items.find("Glow") != std::string::npos && items.find("Overlay") != std::string::npos,
              "the Plug-in category does not list the built-in brushes");
         need(bdef.pen_type >= 100 && plugin_brush_is_active(), "picking Glow did not lock a plug-in brush");
-    } else if (step == kStroke) {
+    } else if (step == kHueMethod) {
+        const AI_plugin_instance* glow = lookup_plugin_brush(reinterpret_cast<const unsigned char*>("\x12ZVT QTB Glow Brush"));
+        const AI_plugin_instance* hue =
+            lookup_plugin_brush(reinterpret_cast<const unsigned char*>("\x15ZVT QTB Hue Sat Brush"));
+        check_say(std::string("after Hue and Saturation the locked brush is ") +
+                  (plugin_brush_pcp == hue ? "the hue module's" : plugin_brush_pcp == glow ? "the glow module's" : "another"));
+        need(hue && glow && plugin_brush_pcp == hue, "picking Hue and Saturation did not move the lock to it");
+    } else if (step == kStroke || step == kHueStroke) {
         need(grabbed, "no screen grab");
         gStroked = check_canvas_pixel(doc, x, y);
         const UInt32 shown = check_shown_pixel(screen, doc, x, y, 0x1000000u);
         const UInt32 beside = check_canvas_pixel(doc, x, y - 40);
         check_say("the stroke holds " + check_hex(gStroked) + " (shown " + check_hex(shown) + "), beside it " +
                   check_hex(beside));
-        // Red glowing on grey: red overflows to full and spills equally into green and blue.
         const UInt32 r = (gStroked >> 16) & 0xFF, g = (gStroked >> 8) & 0xFF, b = gStroked & 0xFF;
-        need(r == 0xFF && g == b && g != 0x80, "the stroke is not grey glowed towards red");
-        need(check_near(shown, gStroked, 24), "the screen does not show the glowed stroke");
+        if (step == kStroke)  // red glowing on grey: red overflows to full and spills into green and blue
+            need(r == 0xFF && g == b && g != 0x80, "the stroke is not grey glowed towards red");
+        else  // red's hue and saturation on grey: the value stays, green and blue fall alike
+            need(r == 0x80 && g == b && g < 0x80, "the stroke is not grey tinted towards red");
+        need(check_near(shown, gStroked, 24), "the screen does not show the painted stroke");
         need((beside & 0xFFFFFF) == kGrey, "the grey beside the stroke was changed");
-    } else if (step == kUndo) {
+    } else if (step == kUndo || step == kHueUndo) {
         const UInt32 now = check_canvas_pixel(doc, x, y);
         check_say("after Undo the stroke's place holds " + check_hex(now));
         need((now & 0xFFFFFF) == kGrey, "Undo did not give the grey back");
     } else if (step == kOther) {
-        check_say(std::string("after another variant the glow brush is ") + (plugin_brush_pcp ? "locked" : "unlocked"));
-        need(!plugin_brush_pcp, "the glow brush was not unlocked");
+        check_say(std::string("after another variant the hue brush is ") + (plugin_brush_pcp ? "locked" : "unlocked"));
+        need(!plugin_brush_pcp, "the hue brush was not unlocked");
     }
     return out;
 }
