@@ -9,15 +9,17 @@ namespace {
 
 int channel(UInt32 p, int shift) { return int((p >> shift) & 0xFF); }
 int clamp255(int v) { return std::clamp(v, 0, 255); }
+// The engine's opacity runs from 0 to 1.0; held there, no product below can overflow.
+SInt32 opacity_of(const BrushStateRec* s) { return std::clamp<SInt32>(s->opacity, 0, 0x10000); }
 int mask_byte(const VectorBrushMessage* m, int i) { return m->mask ? channel(m->mask[i], 24) : 0; }
 
 // A 15-bit weight (32768 = 1.0) of one pixel; -1 when the mode paints nothing.
 int weight(const VectorBrushMessage* m, const BrushStateRec* s, int i, int rounding) {
     const int cov = m->coverage[i];
     switch (m->flags & kVectorMaskModeBits) {
-        case 1: return (cov * s->opacity_16447 + 64) >> 7;
-        case 2: return (mask_byte(m, i) * s->opacity_516 * cov + rounding) >> 10;
-        case 3: return ((255 - mask_byte(m, i)) * s->opacity_516 * cov + rounding) >> 10;
+        case 1: return int((SInt64(cov) * s->opacity_16447 + 64) >> 7);
+        case 2: return int((SInt64(mask_byte(m, i)) * s->opacity_516 * cov + rounding) >> 10);
+        case 3: return int((SInt64(255 - mask_byte(m, i)) * s->opacity_516 * cov + rounding) >> 10);
         default: return -1;
     }
 }
@@ -63,7 +65,7 @@ int overlay_target(int c) { return c < 128 ? (2 * c * c) / 255 : 255 - ((255 - c
 void glow_vector(VectorBrushMessage* m, BrushStateRec* s) {
     if (s->write_transparency) return glow_layer_vector(m, s);
     if (m->count <= 0) return;
-    const darkening dk = darkening_of(s->cur_color, s->opacity);
+    const darkening dk = darkening_of(s->cur_color, opacity_of(s));
     for (int i = 0; i < m->count; ++i) {
         if (!m->coverage[i]) continue;
         const int w = weight(m, s, i, 512);
@@ -79,7 +81,7 @@ void glow_vector(VectorBrushMessage* m, BrushStateRec* s) {
 
 void glow_layer_vector(VectorBrushMessage* m, BrushStateRec* s) {
     if (m->count <= 0) return;
-    const darkening dk = darkening_of(s->cur_color, s->opacity);
+    const darkening dk = darkening_of(s->cur_color, opacity_of(s));
     const int mode = m->flags & kVectorMaskModeBits;
     for (int i = 0; i < m->count; ++i) {
         const int cov = m->coverage[i];
@@ -95,9 +97,9 @@ void glow_layer_vector(VectorBrushMessage* m, BrushStateRec* s) {
         int h;
         if (mode == 2 || mode == 3) {
             const int mb = mode == 2 ? mask_byte(m, i) : 255 - mask_byte(m, i);
-            h = (s->opacity_516 * cov * mb + 512) >> 17;
+            h = int((SInt64(s->opacity_516) * cov * mb + 512) >> 17);
         } else {
-            h = int((SInt64(s->opacity) * cov) >> 16);
+            h = int((SInt64(opacity_of(s)) * cov) >> 16);
         }
         if (h <= 0) continue;
         if (h >= 255 || a == 255) {
@@ -125,7 +127,7 @@ void overlay_vector(VectorBrushMessage* m, BrushStateRec* s) {
         if (!cov) continue;
         int w;
         switch (m->flags & kVectorMaskModeBits) {
-            case 1: w = int((SInt64(cov) * s->opacity) >> 9); break;
+            case 1: w = int((SInt64(cov) * opacity_of(s)) >> 9); break;
             case 2:
             case 3: w = weight(m, s, i, 256); break;
             default: continue;

@@ -17,7 +17,7 @@ void shift(VectorBrushMessage* m, BrushStateRec* s, kind k) {
     const UInt32 colour = rgb_hsv(s->cur_color);
     const int colour_h = int(colour >> 24), colour_s = int((colour >> 16) & 0xFF);
     const int o8 = byte8(s->opacity), g8 = byte8(s->grain);
-    const UInt32 op = UInt32(s->opacity);
+    const UInt32 op = UInt32(std::clamp<SInt32>(s->opacity, 0, 0x10000));  // the engine's 0 to 1.0
     for (int i = 0; i < m->count; ++i) {
         const UInt32 cov = m->coverage[i];
         if (!cov) continue;
