@@ -133,6 +133,7 @@
 #include "tests/checks/ArtSuitesCheck.h"
 #include "tests/checks/PluginDialogCheck.h"
 #include "tests/checks/PluginBrushCheck.h"
+#include "tests/checks/BuiltinBrushCheck.h"
 #include "tests/checks/PluginsCheck.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/TypingCheck.h"
@@ -1218,6 +1219,15 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_plugin_brush_check(v[0]); },
      [](ProgramOptionValues v) { start_plugin_brush_check(v[1]); },
      plugin_brush_check_passed},
+    {"--builtin-brushes-at-start", "BUILD DIR",
+     "open the plug-in modules listed in BUILD/plugins, make a document,\n"
+     "fill it grey with the paint bucket, pick the Plug-in method Glow in the\n"
+     "General section, paint a red pen stroke with pressure and Undo it; the\n"
+     "same with Hue and Saturation; take another variant; the screen grabs\n"
+     "go to DIR; say what was seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_plugin_brush_check(v[0]); },
+     [](ProgramOptionValues v) { start_builtin_brush_check(v[1]); },
+     builtin_brush_check_passed},
     {"--mixer-at-start", "DIR",
      "make a document, show the mixer from the Window menu, paint its pad\n"
      "with a pen drag, hold Ctrl for the knife and space to pan, take a pad\n"
