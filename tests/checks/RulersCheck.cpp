@@ -9,9 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/canvas/Guides.h"
 #include "document/layers/Cruiser.h"
+#include "editing/fill/SeedFill.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/text/CText.h"
 #include "palettes/classic/RadioIcons.h"
@@ -20,23 +23,27 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
+#include "tools/brush/StraightLineStrokes.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
 #include "window/rulers/Rulers.h"
 
 namespace {
 
-constexpr short kRectSelectionTool = 4, kRectShapeTool = 13, kLayerAdjusterTool = 2, kPathAdjusterTool = 10, kPenTool = 11, kTextTool = 15;
+constexpr short kBrushTool = 1, kBucketTool = 30, kRectSelectionTool = 4, kRectShapeTool = 13, kLayerAdjusterTool = 2, kPathAdjusterTool = 10, kPenTool = 11, kTextTool = 15;
 constexpr int kShapeTop = 140, kShapeBottom = 200;
 constexpr int kGuideX = 120;  // picture x the guide is let go at
 constexpr int kDragLeft = 80, kDragTop = 40, kDragEndX = kGuideX - 3, kDragBottom = 100;
 
-// Further tools that snap, each made current from its icon, then a drag (or a click, when from
-// and to are the same) let go 3 pixels short of the guide; the document says where it ended.
+// Further tools that snap, each made current from its icon (or by a command, for a style of
+// it), then a drag (or a click, when from and to are the same, or two clicks) let go 3 pixels
+// short of the guide; the document says where it ended.
 struct SnapRow {
     const char* said;
     short tool;
+    const char* command;  // what makes the tool current, nullptr for its icon
     bool select_all;  // Select > All first, so there is a selection to drag
+    bool clicks;      // a click at from, then one at to
     Point from, to;   // picture points, v then h
     int (*ended)(canvas*);  // the picture x the tool's result ended at, INT_MIN for none
 };
@@ -73,26 +80,51 @@ int text_origin(canvas* doc) {
     return int(std::lround(at.x));
 }
 
+// The limit the bucket's drag kept, picture pixels: its right edge.
+int bucket_limit_right(canvas*) { return rt_limit.bottom > rt_limit.top ? int(rt_limit.right) : INT_MIN; }
+
+// The straight-line sequence's last point, where the segment was painted to; none unless the
+// segment's middle is painted.
+int straight_line_end(canvas* doc) {
+    using namespace Vexlo::Lumivar::Tools;
+    if (!segmented_strokes || !got_segment_origin || check_near(check_canvas_pixel(doc, 90, 380), 0xFFFFFF, 40))
+        return INT_MIN;
+    return int(std::lround(rubberlast.x / 65536.0));
+}
+
+// Played on a bare picture with nothing selected, so the bucket fills the picture itself within
+// its limit rather than a selection or a layer.
+const SnapRow kFirstRows[] = {
+    {"the paint bucket's limit, dragged from its click to 3 pixels short of the guide, ended on it", kBucketTool,
+     nullptr, false, false, {300, 60}, {330, kGuideX - 3}, bucket_limit_right},
+    {"the brush's straight-line style painted a segment from its origin to a click 3 pixels short of the guide, "
+     "and it ended on it",
+     kBrushTool, "Toolbox|Brush_Line", false, true, {380, 60}, {380, kGuideX - 3}, straight_line_end},
+};
+constexpr int kFirstRowCount = int(sizeof kFirstRows / sizeof kFirstRows[0]);
+
 const SnapRow kRows[] = {
     {"the layer adjuster dragged the shape layer, its left edge let go 3 pixels short of the guide, and it ended on it",
-     kLayerAdjusterTool, false, {170, kDragLeft + 1}, {170, kDragLeft + 1 + kGuideX - 3 - kDragLeft},
+     kLayerAdjusterTool, nullptr, false, false, {170, kDragLeft + 1}, {170, kDragLeft + 1 + kGuideX - 3 - kDragLeft},
      [](canvas* d) { return shape_x(d, false); }},
-    {"a pen point clicked 3 pixels short of the guide was put on it", kPenTool, false, {260, kGuideX - 3},
+    {"a pen point clicked 3 pixels short of the guide was put on it", kPenTool, nullptr, false, false, {260, kGuideX - 3},
      {260, kGuideX - 3}, [](canvas* d) { return shape_x(d, true); }},
     {"the path adjuster dragged Select > All's selection, its left edge let go 3 pixels short of the guide, and it "
      "ended on it",
-     kPathAdjusterTool, true, {250, 200}, {250, 200 + kGuideX - 3}, selection_left},
-    {"a text tool click 3 pixels short of the guide put the new text layer's origin on it", kTextTool, false,
-     {300, kGuideX - 3}, {300, kGuideX - 3}, text_origin},
+     kPathAdjusterTool, nullptr, true, false, {250, 200}, {250, 200 + kGuideX - 3}, selection_left},
+    {"a text tool click 3 pixels short of the guide put the new text layer's origin on it", kTextTool, nullptr, false,
+     false, {300, kGuideX - 3}, {300, kGuideX - 3}, text_origin},
 };
 constexpr int kRowCount = int(sizeof kRows / sizeof kRows[0]);
 
-enum { kNew, kShow, kGuide, kSnap, kTool, kSelect, kShapeTool, kShape, kRowFirst, kRemove = kRowFirst + kRowCount, kHorizontal, kEdit, kSave, kClose, kOpen, kUnits, kStepCount };
+enum { kNew, kShow, kGuide, kSnap, kFirstRow, kTool = kFirstRow + kFirstRowCount, kSelect, kShapeTool, kShape, kRowFirst, kRemove = kRowFirst + kRowCount, kHorizontal, kEdit, kSave, kClose, kOpen, kUnits, kStepCount };
 const char* kSaid[kStepCount] = {
     "File > New made a document",
     "Canvas > Rulers > Show Rulers showed the rulers with ticks for inches at 100 %",
     "a drag from the top ruler made a vertical guide, drawn over the picture",
     "Canvas > Guides > Snap to Guides turned snapping on",
+    nullptr,  // the first rows' own words, filled in at start
+    nullptr,
     "a click on the rectangle selection tool's icon made it the current tool",
     "a rectangle selection dragged to 3 pixels short of the guide ended on it",
     "a click on the rectangle shape tool's icon made it the current tool",
@@ -110,6 +142,12 @@ const char* kSaid[kStepCount] = {
     "Canvas > Rulers > Ruler Options showed the units dialog, whose pop-up set centimetres, and the rulers "
     "showed ticks for them",
 };
+
+const SnapRow* row_of(int step) {
+    if (step >= kFirstRow && step < kTool) return &kFirstRows[step - kFirstRow];
+    if (step >= kRowFirst && step < kRemove) return &kRows[step - kRowFirst];
+    return nullptr;
+}
 
 // The horizontal guide is let go low in the window, its marker clear of the palettes over the
 // left ruler; edited, it moves to 1 inch (72 pixels at 72 dpi).
@@ -164,12 +202,22 @@ short guide_h(canvas* doc, Fixed position) { return check_global_point(doc, int(
 
 void run_action(canvas* doc, int step) {
     const RulerRects rr = doc && doc->edit_area ? ruler_rects(*doc->edit_area) : RulerRects{};
-    if (step >= kRowFirst && step < kRemove) {
-        const SnapRow& row = kRows[step - kRowFirst];
+    if (const SnapRow* r = row_of(step)) {
+        const SnapRow& row = *r;
         if (row.select_all) pick("Select", {"All"});
-        if (!click_tool_icon(row.tool)) check_fail(*gCheck, "rulers", "the toolbox shows no icon for tool " + std::to_string(row.tool));
+        if (row.command)
+            execute_command(row.command, CMDParams(0, 0, true));
+        else if (!click_tool_icon(row.tool))
+            check_fail(*gCheck, "rulers", "the toolbox shows no icon for tool " + std::to_string(row.tool));
         const Point a = check_global_point(doc, row.from.h, row.from.v), b = check_global_point(doc, row.to.h, row.to.v);
-        if (a.h == b.h && a.v == b.v) {
+        if (row.clicks) {
+            // Each click is read to its release before the next, as a hand clicks.
+            for (const Point& p : {a, b}) {
+                InjectMouse(kEventMouseDown, p.h, p.v, 0);
+                InjectMouse(kEventMouseUp, p.h, p.v, 0);
+                check_run_ticks(2);
+            }
+        } else if (a.h == b.h && a.v == b.v) {
             InjectMouse(kEventMouseDown, a.h, a.v, 0);
             InjectMouse(kEventMouseUp, a.h, a.v, 0);
         } else {
@@ -265,8 +313,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     auto shown_at = [&](Point g) { return grabbed && g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height ? screen.at(g.h, g.v) : 0u; };
     const RulerRects rr = doc->edit_area ? ruler_rects(*doc->edit_area) : RulerRects{};
     queue* vertical = guide_list(doc, true);
-    if (step >= kRowFirst && step < kRemove) {
-        const SnapRow& row = kRows[step - kRowFirst];
+    if (const SnapRow* r = row_of(step)) {
+        const SnapRow& row = *r;
         check_need(out, Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == row.tool, "another tool is current");
         const int x = row.ended(doc);
         check_say("  ended at picture x " + std::to_string(x));
@@ -438,6 +486,7 @@ void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 void start_rulers_check(const std::string& folder) {
     static Check check;
     gCheck = &check;
+    for (int i = 0; i < kFirstRowCount; ++i) kSaid[kFirstRow + i] = kFirstRows[i].said;
     for (int i = 0; i < kRowCount; ++i) kSaid[kRowFirst + i] = kRows[i].said;
     check_begin(check, folder, at_wait);
 }
