@@ -375,10 +375,11 @@ void start_move(canvas* c, const DocEvent& e, bool copy) {
 
 void move_drag(canvas* c, const DocEvent& e) {
     // The moved paths' edges, or the pointer, come onto a guide near them.
-    const Bounds& b = g_drag.box;
+    const Bounds& box = g_drag.box;
     Point w = e.winPoint;
-    if (b.min_x <= b.max_x && b.min_y <= b.max_y) {
-        const Rect r{short(FixRound(b.min_y)), short(FixRound(b.min_x)), short(FixRound(b.max_y)), short(FixRound(b.max_x))};
+    if (box.min_x <= box.max_x && box.min_y <= box.max_y) {
+        const Rect r{short(FixRound(box.min_y)), short(FixRound(box.min_x)), short(FixRound(box.max_y)),
+                     short(FixRound(box.max_x))};
         snap_rect_to_guides(*e.area, &w, r, short(g_drag.press_picture.h - r.left), short(g_drag.press_picture.v - r.top));
     }
     long f[2];

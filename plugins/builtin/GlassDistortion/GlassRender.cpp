@@ -124,8 +124,8 @@ void gl_line(const pass& s, int row, const uint16_t* h, const uint16_t* p, int32
         const int64_t gy = int64_t(int(p[x]) - int(h[x])) * factor;
         const int64_t x0 = int64_t(x) * 65536, y0 = int64_t(row) * 65536;
         uint32_t colour = 0;
-        auto sample = [&](int64_t h, int64_t v) {
-            const int column = pixel_at(h, s.width), line = pixel_at(v, s.height);
+        auto sample = [&](int64_t across, int64_t down) {
+            const int column = pixel_at(across, s.width), line = pixel_at(down, s.height);
             if (s.plane) return s.plane[int64_t(line) * s.width + column];
             uint32_t q = 0;
             suites->picture->GetPicturePixel(s.picture, kColourPlane, &q, int16_t(column), int16_t(line));
