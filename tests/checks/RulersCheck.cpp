@@ -250,6 +250,9 @@ void run_action(canvas* doc, int step) {
         case kRemove: {
             queue* list = guide_list(doc, true);
             if (!list || emptyqueue(list)) break;
+            // An earlier row left a selection whose edge lies on the guide: its marching ants
+            // would read as the guide line still shown.
+            pick("Select", {"None"});
             const Point marker = global_of(doc, Point{short(rr.horizontal.bottom - 5), 0});
             const short h = guide_h(doc, guide_of(list->next)->position);
             const Point off = check_global_point(doc, -30, 80);
