@@ -33,13 +33,7 @@ void lock_out_color_proc(DialogRef d, DialogItemIndex item) {
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPortDialogPort(d);
-    const Rect box = dialog_item_box(d, kSwatch);
-    RGBColor c{UInt16(((local_lockout_pix >> 16) & 0xFF) * 257),
-               UInt16(((local_lockout_pix >> 8) & 0xFF) * 257), UInt16((local_lockout_pix & 0xFF) * 257)};
-    RGBForeColor(&c);
-    PaintRect(&box);
-    ForeColor(blackColor);
-    FrameRect(&box);
+    draw_colour_swatch(dialog_item_box(d, kSwatch), local_lockout_pix);
     SetPort(saved);
 }
 

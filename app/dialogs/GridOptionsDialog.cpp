@@ -43,22 +43,13 @@ constexpr Field kFields[3] = {{kSpacingX, kSpacingXUnit, kSpacingXTitle, kMostSp
 
 UInt32 g_line = 0, g_background = 0;
 
-void swatch(const Rect& box, UInt32 colour) {
-    RGBColor c{UInt16((colour >> 16 & 0xFF) * 257), UInt16((colour >> 8 & 0xFF) * 257),
-               UInt16((colour & 0xFF) * 257)};
-    RGBForeColor(&c);
-    PaintRect(&box);
-    ForeColor(blackColor);
-    FrameRect(&box);
-}
-
 void grd_update(DialogRef d, DialogItemIndex item) {
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPortDialogPort(d);
     const Rect box = dialog_item_box(d, item);
-    if (item == kLineSwatch) swatch(box, g_line);
-    if (item == kBackgroundSwatch) swatch(box, g_background);
+    if (item == kLineSwatch) draw_colour_swatch(box, g_line);
+    if (item == kBackgroundSwatch) draw_colour_swatch(box, g_background);
     if (item == kLineFrame || item == kBackgroundFrame) {
         ForeColor(blackColor);
         FrameRect(&box);

@@ -49,15 +49,7 @@ void draw_swatch(DialogRef d, DialogItemIndex item) {
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPortDialogPort(d);
-    Rect box = dialog_item_box(d, item);
-    Rect inner = box;
-    InsetRect(&inner, 1, 1);
-    RGBColor c{UInt16((g_colour >> 16 & 0xFF) * 257), UInt16((g_colour >> 8 & 0xFF) * 257),
-               UInt16((g_colour & 0xFF) * 257)};
-    RGBForeColor(&c);
-    PaintRect(&inner);
-    ForeColor(blackColor);
-    FrameRect(&box);
+    draw_colour_swatch(dialog_item_box(d, item), g_colour);
     SetPort(saved);
 }
 

@@ -710,6 +710,14 @@ Rect dialog_item_box(DialogRef d, short item) {
     return box;
 }
 
+void draw_colour_swatch(const Rect& box, UInt32 rgb) {
+    const RGBColor c{UInt16((rgb >> 16 & 0xFF) * 257), UInt16((rgb >> 8 & 0xFF) * 257), UInt16((rgb & 0xFF) * 257)};
+    RGBForeColor(&c);
+    PaintRect(&box);
+    ForeColor(blackColor);
+    FrameRect(&box);
+}
+
 void report_slider_percent(long value, unsigned char* text, bool) {
     char digits[32];
     const int n = std::snprintf(digits, sizeof digits, "%.2f", double(value) * 100.0 / 65536.0);

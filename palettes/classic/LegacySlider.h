@@ -102,6 +102,8 @@ void apply_slider_space(Rect* r, WindowRef window, short titleSpace, short reado
 
 // The bounds of a dialog's item.
 Rect dialog_item_box(DialogRef d, short item);
+// A colour well in the current port: the box painted in 0xRRGGBB and framed in black.
+void draw_colour_swatch(const Rect& box, UInt32 rgb);
 // The readout of a 16.16 fraction as a percentage with two decimals ("12.50").
 void report_slider_percent(long value, unsigned char* text, bool flag);
 // A slider of 0 to 1 (16.16) in steps of a percent over a dialog's item, titled with a Pascal

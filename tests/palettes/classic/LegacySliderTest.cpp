@@ -16,6 +16,8 @@
 #include "platform/events/EventTestSupport.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
@@ -395,6 +397,32 @@ TEST_F(LegacyControls, TerminatingStopsAtARecordOfAnotherWindow) {
     popup_remove(&own);
     popup_remove(&foreign);
     EXPECT_EQ(own.menu, nullptr);
+}
+
+// The colour wells of the ruler, grid and bucket dialogs: the colour inside a black frame, and
+// nothing drawn outside the box.
+TEST(ColourSwatch, PaintsTheColourInsideABlackFrame) {
+    GWorldPtr world = nullptr;
+    const Rect all{0, 0, 20, 20};
+    ASSERT_EQ(NewGWorld(&world, 32, &all), noErr);
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(world);
+    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBForeColor(&white);
+    PaintRect(&all);
+    draw_colour_swatch(Rect{4, 5, 12, 15}, 0x3366CC);
+    auto at = [](short h, short v) {
+        RGBColor c;
+        GetCPixel(h, v, &c);
+        return UInt32(c.red >> 8) << 16 | UInt32(c.green >> 8) << 8 | UInt32(c.blue >> 8);
+    };
+    EXPECT_EQ(at(8, 8), 0x3366CCu);
+    EXPECT_EQ(at(6, 5), 0x3366CCu);
+    for (const Point p : {Point{4, 5}, Point{11, 14}, Point{8, 5}, Point{4, 10}}) EXPECT_EQ(at(p.h, p.v), 0u);
+    for (const Point p : {Point{3, 8}, Point{12, 8}, Point{8, 4}, Point{8, 15}}) EXPECT_EQ(at(p.h, p.v), 0xFFFFFFu);
+    SetPort(saved);
+    DisposeGWorld(world);
 }
 
 }  // namespace
