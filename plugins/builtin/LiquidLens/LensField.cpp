@@ -224,7 +224,6 @@ int32_t sample_fixed(double v) {
 
 uint32_t displace_point(int layer_left, int layer_top, int row, int column, float dx, float dy, sample_proc sample,
                         void* context) {
-    if (dx == 0 && dy == 0) return 0xFF000000u;
     const int32_t h = sample_fixed(double(layer_left) + column + double(dx));
     const int32_t v = sample_fixed(double(layer_top) + row + double(dy));
     return sample(context, h, v) & 0x00FFFFFFu;

@@ -82,9 +82,10 @@ bool create_dab(lens_dab& d, float click_x, float click_y, float end_x, float en
 bool raindrop(lens_dab& d, int columns, int rows, float brush_radius, float brush_smoothness, float scale,
               float (*random)());
 
-// A layer pixel from its displacement: 0xFF000000 (transparent) when there is none, else the
-// picture beneath at the displaced point, opaque. sample answers the composite at a 16.16
-// document point (the pixel's centre added).
+// A layer pixel from its displacement: the picture beneath at the displaced point, opaque; with
+// no displacement the pixel's own centre, so the picture shows unchanged (the program's view
+// shows a layer's pixels opaque whatever their top byte). sample answers the composite at a
+// 16.16 document point (the pixel's centre added).
 using sample_proc = uint32_t (*)(void* context, int32_t h, int32_t v);
 uint32_t displace_point(int layer_left, int layer_top, int row, int column, float dx, float dy, sample_proc sample,
                         void* context);

@@ -219,17 +219,21 @@ TEST(LiquidLens, CreateRaindropAndTheLayerPixels) {
         s->v = v;
         return 0x7F123456u;
     };
-    EXPECT_EQ(displace_point(100, 50, 2, 3, 0, 0, sample, &last), 0xFF000000u) << "no displacement: transparent";
-    EXPECT_EQ(last.h, 0) << "and nothing sampled";
+    EXPECT_EQ(displace_point(100, 50, 2, 3, 0, 0, sample, &last), 0x00123456u) << "no displacement: the pixel beneath";
+    EXPECT_EQ(last.h, sample_fixed(103)) << "at its own centre";
+    EXPECT_EQ(last.v, sample_fixed(52));
     EXPECT_EQ(displace_point(100, 50, 2, 3, 1.5f, -0.5f, sample, &last), 0x00123456u) << "opaque";
     EXPECT_EQ(last.h, sample_fixed(104.5));
     EXPECT_EQ(last.v, sample_fixed(51.5));
 
+    // A span samples each pixel at its own displacement.
     planes p(2, 4);
-    p.set(1, 2, 1, 0);
+    p.set(1, 3, 1.5f, -1);
     std::vector<uint32_t> rh, rv, out(3);
-    render_span(p.field(), 0, 0, 1, 1, 3, sample, &last, rh, rv, out.data());
-    EXPECT_EQ(out, (std::vector<uint32_t>{0xFF000000u, 0x00123456u, 0xFF000000u}));
+    render_span(p.field(), 10, 20, 1, 1, 3, sample, &last, rh, rv, out.data());
+    EXPECT_EQ(out, (std::vector<uint32_t>(3, 0x00123456u)));
+    EXPECT_EQ(last.h, sample_fixed(14.5)) << "the last pixel's, column 3 moved by 1.5";
+    EXPECT_EQ(last.v, sample_fixed(20));
 }
 
 }  // namespace
