@@ -217,6 +217,7 @@ bool raindrop(lens_dab& d, int columns, int rows, float brush_radius, float brus
 }
 
 int32_t sample_fixed(double v) {
+    if (std::isnan(v)) v = 0;
     const double f = std::trunc(v * 65536.0 + 0.5);
     // Far beyond any picture: kept inside the sampler's range, where it reads the nearest edge.
     return int32_t(std::clamp(f, -2147483648.0 + 0x8000, 2147483647.0 - 0x8000)) + 0x8000;
