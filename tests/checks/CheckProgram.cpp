@@ -130,6 +130,7 @@
 #include "tests/checks/MatchColorCheck.h"
 #include "tests/checks/LensCheck.h"
 #include "tests/checks/BuiltinLayersCheck.h"
+#include "tests/checks/LiquidLayersCheck.h"
 #include "tests/checks/ArtSuitesCheck.h"
 #include "tests/checks/PluginDialogCheck.h"
 #include "tests/checks/PluginBrushCheck.h"
@@ -1193,6 +1194,15 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_builtin_layers_check(v[0]); },
      [](ProgramOptionValues v) { start_builtin_layers_check(v[1]); },
      builtin_layers_check_passed},
+    {"--liquid-layers-at-start", "INSTALLATION DIR",
+     "open the plug-in modules of INSTALLATION/plugins, make a checkered\n"
+     "document, pick Layers > Dynamic Plugins > Liquid Lens, twirl the\n"
+     "picture from the dialog in the document window, OK, twirl again in\n"
+     "Options and cancel, save natively and open again; the screen grabs go\n"
+     "to DIR; say what was seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_liquid_layers_check(v[0]); },
+     [](ProgramOptionValues v) { start_liquid_layers_check(v[1]); },
+     liquid_layers_check_passed},
     {"--art-suites-at-start", "INSTALLATION DIR",
      "open the plug-in modules listed in INSTALLATION/plugins, make a\n"
      "document, pick File > Acquire > Test Shapes, whose module builds a\n"

@@ -24,6 +24,7 @@ namespace builtin_layer_frame {
 layer_globals* g = nullptr;
 bool in_dialog = false;
 void (*on_host_change)(int32_t) = nullptr;
+bool (*on_outside_press)(const EventRecord&) = nullptr;
 
 namespace {
 
@@ -320,6 +321,7 @@ int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(D
             if (int r = on_item(d, 1)) return r;
             continue;
         }
+        if (e.what == mouseDown && !press_in_dialog && on_outside_press && on_outside_press(e)) continue;
         if (!press_in_dialog && !own_update && !(e.what == keyDown && FrontWindow() == own)) {
             int16_t menu_item = 0;
             int32_t changed = 0;

@@ -104,6 +104,9 @@ DialogRef open_dialog(const layer_kind& kind, bool is_new, short left, short top
 // on_item, which answers 0 to go on, 1 for OK and 2 for Cancel. The host ending the dialog is a
 // Cancel. Answers 1 or 2.
 int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(DialogRef, short item));
+// Called by the loop with a press outside the dialog before the host sees it; true when it took
+// the press (a dialog whose tools work in the document window). Null for none.
+extern bool (*on_outside_press)(const EventRecord& e);
 // Called by the loop with the host's flags when an event the host took changed something the
 // plug-ins draw from (0x4 the paper, 0x40 the clone source); null for none.
 extern void (*on_host_change)(int32_t changed);

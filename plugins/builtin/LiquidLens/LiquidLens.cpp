@@ -1,0 +1,576 @@
+// The Liquid Lens dynamic layer: the picture beneath it seen through a lens the painter shapes in
+// the document window while the layer's dialog stays open. The displacement field lives in the
+// layer's base picture (horizontal in the colour plane, vertical in the temporary plane); the
+// dialog's tools lay dabs along pen strokes through the brush suite's stroke loop, which a delegate
+// on the document's edit area starts from the window's presses.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "brushes/engine/BrushSuite.h"
+#include "app/resources/IndexStrings.h"
+#include "core/CRandom.h"
+#include "document/undo/UndoPerform.h"
+#include "palettes/classic/LegacySlider.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/Controls.h"
+#include "plugins/builtin/LiquidLens/LensField.h"
+#include "plugins/builtin/frame/LayerFrame.h"
+#include "window/document/DocEvent.h"
+#include "window/document/EditArea.h"
+#include "window/document/EventDelegate.h"
+
+namespace LiquidLens {
+
+using namespace builtin_layer_frame;
+using namespace liquid_lens;
+namespace mb = liquid_metaballs;
+
+const layer_kind& kind();
+
+constexpr short kDialog = 15201, kNames = 15200, kLabels = 15201;
+enum : short {
+    kOK = 1, kReset = 2, kClear = 3, kRaindrops = 4, kScaleItem = 5, kSmoothnessItem = 6, kSizeItem = 7,
+    kSpacingItem = 8, kFirstTool = 9, kLastTool = 15, kCancel = 16, kToolName = 17
+};
+enum : int8_t { kCreate = 1, kErase, kBrush, kTwirlCW, kTwirlCCW, kBulgeTool, kPinchTool };
+constexpr int kMostRaindrops = 400;  // a click of Raindrops lays at most this many at once
+constexpr uint8_t kTempPlane = 3;
+
+mb::lens_settings defaults_of() {
+    mb::lens_settings s;
+    s.tool = kBrush;
+    s.global_scale = 65536;
+    s.global_smoothness = 65536;
+    s.global_size = 10 * 65536;
+    s.global_spacing = 52953;
+    return s;
+}
+
+mb::lens_settings settings = defaults_of();
+// The brush's working values, from the size and smoothness sliders (a slider at 0 leaves them).
+float brush_radius = 10, brush_smoothness = 1;
+
+// The layer being drawn: its pictures, size and place.
+struct plane_ref {
+    void* picture;
+    uint8_t plane;
+};
+struct open_layer {
+    void* layer = nullptr;
+    void* base = nullptr;
+    void* result = nullptr;
+    int rows = 0, columns = 0;
+    PFloaterRect global{};
+    void* canvas = nullptr;
+    plane_ref h{}, v{};
+    dab_buffer buffer;
+    std::vector<uint32_t> row_h, row_v, scan;
+};
+open_layer L;
+
+void get_row(void* c, int row, int column, int count, uint32_t* out) {
+    auto* p = static_cast<plane_ref*>(c);
+    suites->picture->GetPictureRow(p->picture, p->plane, int16_t(row), int16_t(column), int16_t(count), out);
+}
+void put_row(void* c, int row, int column, int count, const uint32_t* in) {
+    auto* p = static_cast<plane_ref*>(c);
+    suites->picture->PutPictureRow(p->picture, p->plane, int16_t(row), int16_t(column), int16_t(count), in);
+}
+
+lens_field field() {
+    return {mb::field_plane{&L.h, L.rows, L.columns, get_row, put_row},
+            mb::field_plane{&L.v, L.rows, L.columns, get_row, put_row}};
+}
+
+// The pictures and size of the layer; false when the host gives none.
+bool open(void* layer) {
+    L.layer = layer;
+    PFloaterRect size{};
+    if (suites->picture->GetFloaterResultPicture(layer, &L.result) != kNoErr || !L.result ||
+        suites->picture->GetFloaterBasePicture(layer, &L.base) != kNoErr || !L.base ||
+        suites->floater->GetSize(layer, &size) != kNoErr)
+        return false;
+    suites->floater->GetGlobalRect(layer, &L.global);
+    suites->picture->GetCurrentCanvas(&L.canvas);
+    L.rows = size.bottom - size.top;
+    L.columns = size.right - size.left;
+    L.h = plane_ref{L.base, 0};
+    L.v = plane_ref{L.base, kTempPlane};
+    return L.rows > 0 && L.columns > 0;
+}
+
+uint32_t sample(void* layer, int32_t h, int32_t v) {
+    uint32_t out = 0xFF000000u;
+    suites->picture->GetCompositePixelInterp(layer, &out, h, v);
+    return out;
+}
+
+// The result pixels of a layer rectangle recomputed from the field.
+void render_rect(int top, int left, int bottom, int right) {
+    top = std::max(top, 0);
+    left = std::max(left, 0);
+    bottom = std::min(bottom, L.rows);
+    right = std::min(right, L.columns);
+    if (bottom <= top || right <= left) return;
+    const int n = right - left;
+    L.scan.resize(size_t(n));
+    const lens_field f = field();
+    for (int r = top; r < bottom; ++r) {
+        render_span(f, L.global.left, L.global.top, r, left, n, sample, L.layer, L.row_h, L.row_v, L.scan.data());
+        suites->picture->PutPictureRow(L.result, 0, int16_t(r), int16_t(left), int16_t(n), L.scan.data());
+    }
+}
+
+void draw_rect(int top, int left, int bottom, int right) {
+    render_rect(top, left, bottom, right);
+    const PFloaterRect r{int16_t(std::max(top, 0)), int16_t(std::max(left, 0)), int16_t(std::min(bottom, L.rows)),
+                         int16_t(std::min(right, L.columns))};
+    if (r.bottom > r.top && r.right > r.left) suites->floater->Redraw(L.layer, &r);
+}
+
+void lay(void*, const lens_dab& d) {
+    if (!apply_dab(field(), d, float(settings.global_scale) / 65536.0f, L.buffer)) return;
+    const auto& o = d.ball.outer_rect;
+    draw_rect(o.top, o.left, o.bottom, o.right);
+}
+
+// The field emptied: no pixel displaced, the picture beneath shown unchanged.
+void clear_field() {
+    std::vector<uint32_t> zeros(size_t(L.columns), 0u);
+    for (int r = 0; r < L.rows; ++r) {
+        suites->picture->PutPictureRow(L.base, 0, int16_t(r), 0, int16_t(L.columns), zeros.data());
+        suites->picture->PutPictureRow(L.base, kTempPlane, int16_t(r), 0, int16_t(L.columns), zeros.data());
+    }
+    render_rect(0, 0, L.rows, L.columns);
+}
+
+// What the dialog found, put back on Cancel: pixel writes keep no undo of their own.
+struct snapshot {
+    std::vector<uint32_t> h, v, result;
+};
+snapshot take_snapshot() {
+    snapshot s;
+    const size_t n = size_t(L.rows) * size_t(L.columns);
+    s.h.resize(n);
+    s.v.resize(n);
+    s.result.resize(n);
+    for (int r = 0; r < L.rows; ++r) {
+        const size_t at = size_t(r) * size_t(L.columns);
+        suites->picture->GetPictureRow(L.base, 0, int16_t(r), 0, int16_t(L.columns), s.h.data() + at);
+        suites->picture->GetPictureRow(L.base, kTempPlane, int16_t(r), 0, int16_t(L.columns), s.v.data() + at);
+        suites->picture->GetPictureRow(L.result, 0, int16_t(r), 0, int16_t(L.columns), s.result.data() + at);
+    }
+    return s;
+}
+void restore(const snapshot& s) {
+    for (int r = 0; r < L.rows; ++r) {
+        const size_t at = size_t(r) * size_t(L.columns);
+        suites->picture->PutPictureRow(L.base, 0, int16_t(r), 0, int16_t(L.columns), s.h.data() + at);
+        suites->picture->PutPictureRow(L.base, kTempPlane, int16_t(r), 0, int16_t(L.columns), s.v.data() + at);
+        suites->picture->PutPictureRow(L.result, 0, int16_t(r), 0, int16_t(L.columns), s.result.data() + at);
+    }
+}
+
+// ---- the tools ----------------------------------------------------------------------------
+
+std::unique_ptr<lens_stroke> stroke;
+uint8_t stroke_kind = kBrushDab;
+bool creating = false;
+float create_x = 0, create_y = 0, create_end_x = 0, create_end_y = 0;
+bool create_invert = false;
+
+void to_layer(const BrushSavePnt* p, float& x, float& y) {
+    x = float(double(p->h) / 65536.0 - L.global.left);
+    y = float(double(p->v) / 65536.0 - L.global.top);
+}
+
+void draw_first_point(BrushSavePnt* p, UInt16 modifiers) {
+    float x, y;
+    to_layer(p, x, y);
+    const bool invert = (modifiers & 0x0800) != 0;
+    if (creating) {
+        create_x = create_end_x = x;
+        create_y = create_end_y = y;
+        create_invert = invert;
+        return;
+    }
+    stroke = std::make_unique<lens_stroke>(brush_radius, brush_smoothness, float(settings.global_spacing) / 65536.0f,
+                                           float(settings.global_scale) / 65536.0f, stroke_kind, invert, lay, nullptr);
+    stroke->first_point(x, y);
+}
+
+void draw_next_point(BrushSavePnt* p) {
+    float x, y;
+    to_layer(p, x, y);
+    if (creating) {
+        create_end_x = x;
+        create_end_y = y;
+        return;
+    }
+    if (stroke) stroke->next_point(x, y, float(p->pressure) / 65536.0f);
+}
+
+void draw_end() {
+    if (creating) {
+        lens_dab d;
+        if (create_dab(d, create_x, create_y, create_end_x, create_end_y, brush_smoothness, create_invert)) lay(nullptr, d);
+    }
+    stroke.reset();
+}
+
+uint8_t kind_of_tool(int8_t tool) {
+    switch (tool) {
+        case kErase: return kEraseDab;
+        case kTwirlCW: return kTwirlClockwise;
+        case kTwirlCCW: return kTwirlAnticlockwise;
+        case kBulgeTool: return kBulge;
+        case kPinchTool: return kPinch;
+        default: return kBrushDab;
+    }
+}
+
+// A window point of the document as a stroke point (16.16 document position, full pressure).
+BrushSavePnt stroke_point(Point local) {
+    const ZVTPoint in{local.v, local.h};
+    ZVTPoint out{0, 0};
+    suites->picture->WindowPointToPicturePoint(L.canvas, &in, &out);
+    BrushSavePnt p{};
+    p.h = SInt32(out.h) << 16;
+    p.v = SInt32(out.v) << 16;
+    p.pressure = 0x10000;
+    return p;
+}
+
+// The press followed to its release, every queued move taken in its turn; the tool's stroke
+// callbacks see the points.
+void tool_down(const EventRecord& e) {
+    void* window = nullptr;
+    if (!L.canvas || suites->picture->GetCurrentWindow(&window) != kNoErr || !window) return;
+    creating = settings.tool == kCreate;
+    stroke_kind = kind_of_tool(settings.tool);
+    SetPortWindowPort(static_cast<WindowRef>(window));
+    Point local = e.where;
+    GlobalToLocal(&local);
+    BrushSavePnt p = stroke_point(local);
+    draw_first_point(&p, UInt16(e.modifiers));
+    for (;;) {
+        Point at{0, 0};
+        MouseTrackingResult r = 0;
+        TrackMouseLocation(nullptr, &at, &r);
+        if (r == kMouseTrackingUserCancelled) break;
+        p = stroke_point(at);
+        draw_next_point(&p);
+        SetPortWindowPort(static_cast<WindowRef>(window));
+        if (r == kMouseTrackingMouseUp) break;
+    }
+    draw_end();
+    creating = false;
+}
+
+float random_unit() { return urand(); }
+
+void raindrops() {
+    const float s = float(settings.global_scale) / 65536.0f;
+    busy_cursor();
+    for (int i = 0; i < kMostRaindrops && !Button(); ++i) {
+        lens_dab d;
+        if (raindrop(d, L.columns, L.rows, brush_radius, brush_smoothness, s, random_unit)) lay(nullptr, d);
+    }
+    arrow_cursor();
+}
+
+// ---- the dialog -----------------------------------------------------------------------------
+
+struct slider_row {
+    short item, label;
+    long low, high, step;
+    SInt32* value;
+    slider_report_proc report;
+};
+SInt32 local_scale = 0, local_smoothness = 0, local_size = 0, local_spacing = 0;
+slider* sliders[4] = {};
+DialogRef dialog = nullptr;
+mb::lens_settings opening;
+
+// The edit area hands the delegate a press while it is still dispatching it; the tool runs once
+// the press comes round to the dialog's loop, where the stroke loop can follow the pen.
+class LensDelegate : public IEventDelegate {
+public:
+    bool pending = false;
+    EventRecord press{};
+    void doMouseDown(const DocEvent& event) override {
+        event.Export(press, false);
+        press.what = mouseDown;
+        press.modifiers = EventModifiers(event.modifiers);
+        pending = true;
+    }
+};
+LensDelegate* delegate = nullptr;
+
+// A press in the document window's content goes to the tools: the one the edit area handed over,
+// else this one.
+bool document_press(const EventRecord& e) {
+    WindowRef w = nullptr;
+    void* window = nullptr;
+    if (FindWindow(e.where, &w) != inContent || suites->picture->GetCurrentWindow(&window) != kNoErr ||
+        w != static_cast<WindowRef>(window))
+        return false;
+    if (delegate) {
+        if (!delegate->pending) delegate->doMouseDown(DocEvent(e, false, true));
+        const EventRecord press = delegate->press;
+        delegate->pending = false;
+        tool_down(press);
+        if (delegate->GetDialog()) SetPortDialogPort(delegate->GetDialog());
+    }
+    return true;
+}
+
+void show_tool() {
+    char name[256];
+    list_string(kLabels, short(6 + settings.tool), name, sizeof name);
+    if (dialog) SetDialogItemString(dialog, kToolName, name);
+}
+
+void take_sliders() {
+    settings.global_scale = local_scale;
+    settings.global_smoothness = local_smoothness;
+    settings.global_size = local_size;
+    settings.global_spacing = local_spacing;
+    if (local_size > 0) brush_radius = float(local_size) / 65536.0f;
+    if (local_smoothness > 0) brush_smoothness = float(local_smoothness) / 65536.0f;
+}
+
+void give_sliders() {
+    local_scale = settings.global_scale;
+    local_smoothness = settings.global_smoothness;
+    local_size = settings.global_size;
+    local_spacing = settings.global_spacing;
+    for (slider* s : sliders)
+        if (s) set_slider(s, *s->value_ptr, false);
+}
+
+void draw_item(DialogRef, DialogItemIndex item) {
+    if (item >= kScaleItem && item <= kSpacingItem && sliders[item - kScaleItem]) draw_slider(sliders[item - kScaleItem]);
+}
+
+bool on_press(DialogRef, Point p) {
+    for (slider* s : sliders)
+        if (s && pt_in_slider(p, s)) {
+            track_slider(s, &p);
+            take_sliders();
+            return true;
+        }
+    return false;
+}
+
+int on_item(DialogRef, short item) {
+    if (item == kOK) return 1;
+    if (item == kCancel) return 2;
+    if (item == kReset) {
+        const int16_t x = settings.dialog_x, y = settings.dialog_y;
+        settings = opening;
+        settings.dialog_x = x;
+        settings.dialog_y = y;
+        give_sliders();
+        take_sliders();
+        show_tool();
+    } else if (item == kClear) {
+        busy_cursor();
+        clear_field();
+        redraw(L.layer);
+        arrow_cursor();
+    } else if (item == kRaindrops) {
+        raindrops();
+    } else if (item >= kFirstTool && item <= kLastTool) {
+        settings.tool = int8_t(item - kFirstTool + 1);
+        show_tool();
+    }
+    return 0;
+}
+
+bool make_sliders(DialogRef d) {
+    const slider_row rows[] = {
+        {kScaleItem, 1, -5 * 65536, 5 * 65536, 65536 / 10, &local_scale, f41_report_proc},
+        {kSmoothnessItem, 2, 0, 2 * 65536, 65536 / 100, &local_smoothness, percent_report_proc},
+        {kSizeItem, 3, 0, 100 * 65536, 65536 / 2, &local_size, f41_report_proc},
+        {kSpacingItem, 5, 66, 2 * 65536, 66, &local_spacing, f43_report_proc},
+    };
+    short label_space = 0;
+    for (const auto& r : rows) {
+        unsigned char text[256] = {0};
+        GetIndexString(text, kLabels, r.label);
+        label_space = std::max(label_space, slider_space_string(text, 3, 9));
+    }
+    const short value_space = slider_space_string(reinterpret_cast<const unsigned char*>("\x05" "99.00"), 4, 9);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto& r = rows[i];
+        set_user_item(d, r.item, draw_item);
+        Rect box = item_box(d, r.item);
+        apply_slider_space(&box, GetDialogWindow(d), label_space, value_space);
+        char title[256];
+        list_string(kLabels, r.label, title, sizeof title);
+        sliders[i] = make_slider(&box, r.low, r.high, r.value, d, nullptr, title, r.report, r.step);
+        if (!sliders[i]) return false;
+    }
+    return true;
+}
+
+void dispose_sliders() {
+    for (slider*& s : sliders) dispose_slider(s), s = nullptr;
+}
+
+// The dialog on the open layer: 1 OK, 2 Cancel, 0 when it could not be shown.
+int lens_dialog(bool is_new) {
+    dialog = open_dialog(kind(), is_new, settings.dialog_x, settings.dialog_y);
+    if (!dialog) return 0;
+    opening = settings;
+    give_sliders();
+    if (!make_sliders(dialog)) {
+        dispose_sliders();
+        close_dialog(dialog);
+        dialog = nullptr;
+        return 0;
+    }
+    show_tool();
+    arrow_cursor();
+    suites->user->EnterModalMenuState(1);
+    int end;
+    {
+        LensDelegate own;
+        own.Init(LmvrEditArea::GetCurrent(), dialog);
+        delegate = &own;
+        on_outside_press = document_press;
+        end = run_dialog(dialog, on_press, on_item);
+        on_outside_press = nullptr;
+        delegate = nullptr;
+    }
+    dialog_position(dialog, &settings.dialog_x, &settings.dialog_y);
+    dispose_sliders();
+    close_dialog(dialog);
+    dialog = nullptr;
+    suites->user->ExitModalMenuState();
+    return end;
+}
+
+void* pack_settings() {
+    void* h = nullptr;
+    if (suites->block->NewHandle(int32_t(mb::kLensPackedSize), &h) != kNoErr || !h) return nullptr;
+    mb::pack_lens(settings, reinterpret_cast<uint8_t*>(*static_cast<Handle>(h)));
+    return h;
+}
+
+void unpack_settings(void* layer) {
+    void* pack = nullptr;
+    suites->floater->GetPackData(layer, &pack);
+    const Handle h = static_cast<Handle>(pack);
+    mb::lens_settings s = defaults_of();
+    if (h && *h && mb::unpack_lens(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)), s)) {
+        if (s.tool < kCreate || s.tool > kPinchTool) s.tool = kBrush;
+        settings = s;
+    }
+}
+
+// The dialog's whole road on an open layer, OK packing the settings.
+AIErr edit(bool is_new) {
+    in_dialog = true;
+    const snapshot kept = is_new ? snapshot{} : take_snapshot();
+    const int end = lens_dialog(is_new);
+    in_dialog = false;
+    L.buffer = dab_buffer{};
+    if (end == 0) return kCantErr;
+    if (end == 2) {
+        if (!is_new) {
+            restore(kept);
+            redraw(L.layer);
+        }
+        return kUserStopErr;
+    }
+    void* h = pack_settings();
+    if (!h) return kOutOfMemoryErr;
+    char undo[256];
+    list_string(kNames, 1, undo, sizeof undo);
+    suites->floater->Pack(L.layer, h, is_new ? nullptr : undo);
+    return kNoErr;
+}
+
+AIErr goMenuItemHit(PFloaterMessage* m) {
+    void* checkpoint = get_undo_checkpoint();
+    settings.tool = settings.tool ? settings.tool : int8_t(kBrush);
+    void* record = pack_settings();
+    if (!record) return kOutOfMemoryErr;
+    char name[256];
+    list_string(kNames, 2, name, sizeof name);
+    const AIErr made = suites->floater->NewFloater(m->d.plugin_ref, &m->layer, name,
+                                                   kFloaterKeepsOriginal | kFloaterLens, 0, 0, record);
+    if (made != kNoErr || !m->layer) {
+        suites->block->DisposHandle(record);
+        revert_to_undo_checkpoint(checkpoint);
+        return made != kNoErr ? made : kCantErr;
+    }
+    busy_cursor();
+    const bool ready = open(m->layer) && suites->picture->AllocateTempLayer(L.base, 1) == kNoErr;
+    if (ready) clear_field();
+    arrow_cursor();
+    if (!ready) {
+        revert_to_undo_checkpoint(checkpoint);
+        return kOutOfMemoryErr;
+    }
+    const AIErr e = edit(true);
+    if (e != kNoErr) revert_to_undo_checkpoint(checkpoint);
+    return e == kUserStopErr ? kNoErr : e;
+}
+
+AIErr goOptions(PFloaterMessage* m) {
+    if (!open(m->layer)) return kCantErr;
+    unpack_settings(m->layer);
+    const AIErr e = edit(false);
+    return e == kUserStopErr ? kNoErr : e;
+}
+
+AIErr goRender(PFloaterMessage* m) {
+    if (in_dialog) return kNoErr;
+    if (!open(m->layer)) return kNoErr;
+    render_rect(0, 0, L.rows, L.columns);
+    return kNoErr;
+}
+
+// Any pixel may be displaced from anywhere beneath.
+AIErr goUpdateRect(PFloaterUpdateMessage* m) {
+    if (!m->update) return kBadParameterErr;
+    PFloaterRect size{};
+    suites->floater->GetSize(m->layer, &size);
+    *m->update = size;
+    return kNoErr;
+}
+
+void no_defaults(UInt8*) {}
+void no_swap(UInt8*) {}
+void no_copy(UInt8*, const UInt8*) {}
+bool no_table(const UInt8*, UInt8*) { return false; }
+bool no_dialog(void*, Handle*, bool, AIErr* e) {
+    *e = kCantErr;
+    return false;
+}
+
+const unsigned char kIdentifier[] = "\x13" "ZVT OKD Liquid Lens";
+
+const layer_kind& kind() {
+    static const layer_kind k{"Plugins|Liquid_Lens", kIdentifier, kDialog, 2, false, true, true,
+                              int32_t(mb::kLensPackedSize), no_defaults, no_swap, no_copy, no_table, no_dialog,
+                              goMenuItemHit, goOptions, goRender, goUpdateRect, false};
+    return k;
+}
+
+AIErr ENTRYPOINT(const char* selector, void* message) { return dispatch(kind(), selector, message); }
+
+class Plugin : public AI_Integrated_Plugin {
+public:
+    Plugin() : AI_Integrated_Plugin(ENTRYPOINT) {}
+    ~Plugin() override = default;
+};
+Plugin plugin;
+
+}  // namespace LiquidLens

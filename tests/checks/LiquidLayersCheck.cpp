@@ -1,0 +1,290 @@
+#include "tests/checks/LiquidLayersCheck.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/layers/CruiserIterator.h"
+#include "platform/core/MacMemory.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TickClock.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MacWindows.h"
+#include "plugins/host/PluginModules.h"
+#include "tests/checks/CheckSupport.h"
+
+namespace {
+
+enum { kNew, kPaint, kLens, kCancel, kSave, kClose, kReopen, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "the document is painted in a checkerboard",
+    "Liquid Lens picked: its dialog, the twirl tool, a drag in the document twisting the picture, OK",
+    "Layers > Options on the lens, another twirl, then Cancel",
+    "File > Save As saved the document natively",
+    "File > Close closed it",
+    "File > Open brought the lens back with its record",
+};
+
+constexpr short kOK = 1, kCancelItem = 16, kTwirlItem = 12;
+constexpr int kCentreX = 120, kCentreY = 90, kBlock = 30;
+
+enum class Plan { None, Twirl, TwirlCancel };
+
+struct Check : CheckProgress {
+    std::string unseen;
+    Plan plan = Plan::None;
+    int stage = 0, fires = 0;
+    bool dialog_seen = false;
+    std::vector<UInt32> before_drag, before_options;
+    size_t twisted = 0;
+    std::vector<UInt8> record;
+    std::string tool_shown;
+};
+Check* gCheck = nullptr;
+EventLoopTimerRef g_timer = nullptr;
+
+void need(bool ok, const std::string& what) { check_need(gCheck->unseen, ok, what); }
+
+std::vector<cruiser_plugin*> plugin_layers(canvas* doc) {
+    std::vector<cruiser_plugin*> out;
+    if (!doc) return out;
+    CruiserIterator it(&doc->children, false, true);
+    while (cruiser* c = it.next_item())
+        if (c->kind == kCruiserPlugin)
+            if (auto* p = dynamic_cast<cruiser_plugin*>(c)) out.push_back(p);
+    return out;
+}
+
+std::vector<UInt8> record_of(const cruiser_plugin* p) {
+    if (!p || !p->plugin_data || !*p->plugin_data) return {};
+    const auto* b = reinterpret_cast<const UInt8*>(*p->plugin_data);
+    return std::vector<UInt8>(b, b + GetHandleSize(p->plugin_data));
+}
+
+// The lens's own pixels over a block about the drag's centre.
+std::vector<UInt32> block_of(cruiser* c) {
+    std::vector<UInt32> out;
+    auto* l = dynamic_cast<layer*>(c);
+    if (!l || !l->pd.valid()) return out;
+    for (int y = kCentreY - kBlock; y < kCentreY + kBlock; ++y)
+        for (int x = kCentreX - kBlock; x < kCentreX + kBlock; ++x) {
+            UInt32 p = 0;
+            RIP_pb_get(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &p);
+            out.push_back(p);
+        }
+    return out;
+}
+
+size_t differing(const std::vector<UInt32>& a, const std::vector<UInt32>& b) {
+    size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// Checkered in 4-pixel cells, so that a twist shows.
+void paint_checks(canvas* doc) {
+    std::vector<UInt32> row(size_t(doc->width));
+    for (short y = 0; y < doc->height; ++y) {
+        for (short x = 0; x < doc->width; ++x) {
+            const UInt32 g = ((x / 4 + y / 4) & 1) ? 220 : 30;
+            row[size_t(x)] = 0xFF000000u | (g << 16) | (g << 8) | (255 - g);
+        }
+        RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+    }
+    if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
+}
+
+DialogRef front_dialog() {
+    WindowRef w = FrontWindow();
+    return w && IsWindowVisible(w) ? GetDialogFromWindow(w) : nullptr;
+}
+
+void click_item(DialogRef d, short item) {
+    const Rect r = check_dialog_item_box(d, item);
+    check_click(Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)});
+}
+
+void grab(const std::string& name, ScreenPixels* screen) {
+    if (GrabScreen(screen)) WritePixelsPNG(*screen, gCheck->folder + "/" + name + ".png");
+}
+
+std::string dialog_texts(DialogRef d) {
+    std::string out;
+    for (const std::string& s : DescribeDialogItems(d)) out += s + " | ";
+    return out;
+}
+
+void drive(EventLoopTimerRef, void*) {
+    Check& c = *gCheck;
+    canvas* doc = check_document();
+    if (++c.fires > 2000 || !doc) {
+        need(false, "the dialog's stages did not finish (stage " + std::to_string(c.stage) + ")");
+        if (DialogRef d = front_dialog()) click_item(d, kCancelItem);
+        c.fires = -100000;
+        return;
+    }
+    DialogRef d = front_dialog();
+    const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
+    cruiser* lens = layers.empty() ? nullptr : layers.back();
+    ScreenPixels screen;
+    switch (c.stage) {
+        case 0:
+            if (!d || c.fires < 3) return;
+            c.dialog_seen = true;
+            grab(c.plan == Plan::Twirl ? "lens-dialog" : "lens-options", &screen);
+            check_say("the dialog shows: " + dialog_texts(d));
+            click_item(d, kTwirlItem);
+            ++c.stage;
+            c.fires = 0;
+            return;
+        case 1:
+            if (c.fires < 5) return;
+            c.tool_shown = d ? GetDialogItemString(d, 17) : "";
+            check_say("the dialog names the tool: " + c.tool_shown);
+            need(c.tool_shown == "Tool: Twirl Right", "the twirl tool was not picked");
+            c.before_drag = lens ? block_of(lens) : std::vector<UInt32>{};
+            if (!c.before_drag.empty())
+                check_say("the lens's colour at the drag's centre before it: " +
+                          check_hex(c.before_drag[c.before_drag.size() / 2]));
+            check_pen_stroke(doc, kCentreX - 20, kCentreX + 20, kCentreY);
+            check_say("a pen stroke through the document's centre was injected");
+            ++c.stage;
+            c.fires = 0;
+            return;
+        case 2: {
+            if (c.fires < 20) return;
+            grab(c.plan == Plan::Twirl ? "lens-twirled" : "lens-options-twirled", &screen);
+            c.twisted = lens ? differing(c.before_drag, block_of(lens)) : 0;
+            check_say("the twirl changed " + std::to_string(c.twisted) + " of the lens's pixels about the drag");
+            need(c.twisted > 50, "the drag did not twist the picture under the lens");
+            if (d) click_item(d, c.plan == Plan::Twirl ? kOK : kCancelItem);
+            ++c.stage;
+            return;
+        }
+        default: return;
+    }
+}
+
+void start_plan(Plan plan) {
+    gCheck->plan = plan;
+    gCheck->stage = 0;
+    gCheck->fires = 0;
+    gCheck->dialog_seen = false;
+    TestSetTickCount(TickCount());
+    InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive), nullptr, &g_timer);
+}
+
+void end_plan() {
+    if (g_timer) RemoveEventLoopTimer(g_timer);
+    g_timer = nullptr;
+    TestUseRealClock();
+    if (gCheck->plan != Plan::None) need(gCheck->dialog_seen, "the layer's dialog never showed");
+    gCheck->plan = Plan::None;
+}
+
+void pick(const std::vector<std::string>& path) {
+    if (!check_pick_menu(gCheck->answers, "Layers", path)) check_fail(*gCheck, "liquid layers", "no Layers menu");
+}
+
+void run(canvas* doc, int step) {
+    gCheck->unseen.clear();
+    switch (step) {
+        case kNew:
+            if (!check_pick_menu(gCheck->answers, "File", "New...")) check_fail(*gCheck, "liquid layers", "no File menu");
+            break;
+        case kPaint: paint_checks(doc); break;
+        case kLens:
+            set_floating_picture(doc, nullptr);
+            start_plan(Plan::Twirl);
+            pick({"Dynamic Plugins", "Liquid Lens"});
+            break;
+        case kCancel: {
+            const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
+            if (!layers.empty()) set_floating_picture(doc, layers.back());
+            gCheck->before_options = layers.empty() ? std::vector<UInt32>{} : block_of(layers.back());
+            start_plan(Plan::TwirlCancel);
+            pick({"Options"});
+            break;
+        }
+        case kSave: {
+            const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
+            gCheck->record = layers.empty() ? std::vector<UInt8>{} : record_of(layers.back());
+            const std::string saved = gCheck->folder + "/liquid-layers.rif";
+            std::remove(saved.c_str());
+            if (!check_pick_menu(gCheck->answers, "File", "Save As...")) check_fail(*gCheck, "liquid layers", "no File menu");
+            gCheck->answers->SaveAs(saved);
+            break;
+        }
+        case kClose: check_pick_menu(gCheck->answers, "File", "Close"); break;
+        case kReopen:
+            check_pick_menu(gCheck->answers, "File", "Open...");
+            gCheck->answers->OpenFiles({gCheck->folder + "/liquid-layers.rif"});
+            break;
+        default: break;
+    }
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    end_plan();
+    ScreenPixels screen;
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
+    if (gCheck->answers)
+        for (const std::string& f : gCheck->answers->failures()) need(false, f);
+    const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
+    switch (step) {
+        case kLens: {
+            need(layers.size() == 1, std::to_string(layers.size()) + " dynamic layers after OK, not 1");
+            const std::vector<UInt8> r = layers.empty() ? std::vector<UInt8>{} : record_of(layers.back());
+            need(r.size() == 24, "the lens record is not 24 bytes");
+            need(!r.empty() && r[0] == 4, "the lens record does not keep the twirl tool");
+            if (r.size() == 24 && r[0] == 4) check_say("OK kept the lens layer with the twirl tool");
+            break;
+        }
+        case kCancel: {
+            const size_t off = layers.empty() ? 1 : differing(gCheck->before_options, block_of(layers.back()));
+            check_say("after Cancel " + std::to_string(off) + " of the lens's pixels differ from before Options");
+            need(off == 0, "Cancel did not put the lens back");
+            if (off == 0) check_say("Cancel put the lens back as it was");
+            break;
+        }
+        case kReopen: {
+            need(layers.size() == 1, std::to_string(layers.size()) + " dynamic layers after opening, not 1");
+            const bool same = layers.size() == 1 && record_of(layers[0]) == gCheck->record;
+            need(same, "the lens record did not come back byte for byte");
+            if (same) check_say("the lens came back with its record");
+            break;
+        }
+        default: break;
+    }
+    return gCheck->unseen;
+}
+
+void finish() { check_finish(*gCheck, "liquid layers"); }
+
+const CheckSteps kSteps{"liquid-layers", kSaid, kStepCount, run, unseen, finish, kReopen};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void prepare_liquid_layers_check(const std::string& installation) {
+    set_plugin_folder_for_checks(installation + "/" + kPluginFolderName);
+}
+
+void start_liquid_layers_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool liquid_layers_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
