@@ -17,7 +17,7 @@ namespace {
 
 enum {
     kNew, kFill, kGeneral, kBrush, kCategory, kMethod, kStroke, kUndo,
-    kHueMethod, kHueStroke, kHueUndo, kOther, kStepCount
+    kHueMethod, kHueStroke, kHueUndo, kGrainMethod, kGrainStroke, kGrainUndo, kOther, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -31,7 +31,10 @@ const char* const kSaid[kStepCount] = {
     "picking Hue and Saturation unlocked the glow module and locked the hue module",
     "a pen stroke with pressure tinted the grey towards red's hue and saturation",
     "Edit > Undo gave the grey back",
-    "another variant unlocked the hue brush",
+    "picking Add Grain unlocked the hue module and locked the relief module",
+    "a pen stroke with pressure darkened the grey by the paper grain, grey still",
+    "Edit > Undo gave the grey back",
+    "another variant unlocked the relief brush",
 };
 
 constexpr short kGeneralSection = 24, kMethodPopup = 3, kVarietyPopup = 7;
@@ -74,12 +77,18 @@ void run(canvas* doc, int step) {
             if (!check_pick_section_popup(gCheck->answers, kGeneralSection, kVarietyPopup, "Hue and Saturation"))
                 check_fail(*gCheck, "built-in brush", "no Variety pop-up in the General section");
             break;
+        case kGrainMethod:
+            if (!check_pick_section_popup(gCheck->answers, kGeneralSection, kVarietyPopup, "Add Grain"))
+                check_fail(*gCheck, "built-in brush", "no Variety pop-up in the General section");
+            break;
         case kStroke:
         case kHueStroke:
+        case kGrainStroke:
             check_pen_stroke(doc, check_column(doc, 0.2), check_column(doc, 0.8), stroke_row(doc));
             break;
         case kUndo:
-        case kHueUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        case kHueUndo:
+        case kGrainUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
         case kOther:
             if (!check_choose_shipped_variant("Basics", "Felt Subtractive"))
                 check_fail(*gCheck, "built-in brush", "the shipped variant was not chosen");
@@ -104,7 +113,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         for (const std::string& i : check_section_popup_items(kGeneralSection, kVarietyPopup))
             items += (items.empty() ? "" : ", ") + i;
         check_say("the Plug-in category's varieties: " + items);
-        need(items.find("Glow") != std::string::npos && items.find("Overlay") != std::string::npos,
+        need(items.find("Glow") != std::string::npos && items.find("Overlay") != std::string::npos &&
+                 items.find("Add Grain") != std::string::npos && items.find("Sharpen") != std::string::npos,
              "the Plug-in category does not list the built-in brushes");
         need(bdef.pen_type >= 100 && plugin_brush_is_active(), "picking Glow did not lock a plug-in brush");
     } else if (step == kHueMethod) {
@@ -114,7 +124,15 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         check_say(std::string("after Hue and Saturation the locked brush is ") +
                   (plugin_brush_pcp == hue ? "the hue module's" : plugin_brush_pcp == glow ? "the glow module's" : "another"));
         need(hue && glow && plugin_brush_pcp == hue, "picking Hue and Saturation did not move the lock to it");
-    } else if (step == kStroke || step == kHueStroke) {
+    } else if (step == kGrainMethod) {
+        const AI_plugin_instance* hue =
+            lookup_plugin_brush(reinterpret_cast<const unsigned char*>("\x15ZVT QTB Hue Sat Brush"));
+        const AI_plugin_instance* grain =
+            lookup_plugin_brush(reinterpret_cast<const unsigned char*>("\x17ZVT OKD Add Grain Brush"));
+        check_say(std::string("after Add Grain the locked brush is ") +
+                  (plugin_brush_pcp == grain ? "the relief module's" : plugin_brush_pcp == hue ? "the hue module's" : "another"));
+        need(hue && grain && plugin_brush_pcp == grain, "picking Add Grain did not move the lock to it");
+    } else if (step == kStroke || step == kHueStroke || step == kGrainStroke) {
         need(grabbed, "no screen grab");
         gStroked = check_canvas_pixel(doc, x, y);
         const UInt32 shown = check_shown_pixel(screen, doc, x, y, 0x1000000u);
@@ -124,8 +142,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         const UInt32 r = (gStroked >> 16) & 0xFF, g = (gStroked >> 8) & 0xFF, b = gStroked & 0xFF;
         if (step == kStroke)  // red glowing on grey: red overflows to full and spills into green and blue
             need(r == 0xFF && g == b && g != 0x80, "the stroke is not grey glowed towards red");
-        else  // red's hue and saturation on grey: the value stays, green and blue fall alike
+        else if (step == kHueStroke)  // red's hue and saturation on grey: the value stays, green and blue fall alike
             need(r == 0x80 && g == b && g < 0x80, "the stroke is not grey tinted towards red");
+        else  // the grain's change is the same in every channel, and the paper's dither only darkens
+            need(r == g && g == b && r < 0x80, "the stroke is not grey darkened by the grain");
         need(check_near(shown, gStroked, 24), "the screen does not show the painted stroke");
         need((beside & 0xFFFFFF) == kGrey, "the grey beside the stroke was changed");
     } else if (step == kUndo || step == kHueUndo) {
@@ -133,8 +153,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         check_say("after Undo the stroke's place holds " + check_hex(now));
         need((now & 0xFFFFFF) == kGrey, "Undo did not give the grey back");
     } else if (step == kOther) {
-        check_say(std::string("after another variant the hue brush is ") + (plugin_brush_pcp ? "locked" : "unlocked"));
-        need(!plugin_brush_pcp, "the hue brush was not unlocked");
+        check_say(std::string("after another variant the relief brush is ") + (plugin_brush_pcp ? "locked" : "unlocked"));
+        need(!plugin_brush_pcp, "the relief brush was not unlocked");
     }
     return out;
 }

@@ -26,25 +26,15 @@ void row_proc(SInt16 row, void* data) {
     auto* d = static_cast<store_dab*>(data);
     d->picture_row = d->corner.v + row;
     d->row_centre = SInt32(UInt32(d->picture_row) << 16) + 0x8000;
-    const int block_width = d->rect.right - d->rect.left;
-    d->block_row = d->block + (row - d->pen_rect.top) * block_width;
-}
-
-// The block's pixel under a span's pen column; null outside the block (a pen walk wider than
-// the rectangle the block was computed for).
-UInt32* block_pixels(const store_dab& d, SInt16 column, SInt16 count) {
-    const int x = d.corner.h + column;
-    if (!d.block_row || x < d.rect.left || x + count > d.rect.right) return nullptr;
-    const int row = d.picture_row - d.rect.top;
-    if (row < 0 || row >= d.rect.bottom - d.rect.top) return nullptr;
-    return d.block_row + (x - d.rect.left);
+    const int block_width = d->rect.right - d->rect.left, block_row = d->picture_row - d->rect.top;
+    d->block_row = block_row >= 0 && block_row < d->rect.bottom - d->rect.top ? d->block + block_row * block_width : nullptr;
 }
 
 void blend_span(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* data) {
     auto* d = static_cast<store_dab*>(data);
     const ZVTPictureSuite* p = pictures();
     if (count <= 0 || count > d->composite_columns || !d->composite) return;
-    const UInt32* source = block_pixels(*d, column, count);
+    const UInt32* source = block_span(*d, column, count);
     if (!source) return;
     const int x = d->corner.h + column;
     UInt32* row = d->composite;
@@ -68,7 +58,7 @@ void blend_span(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* data
 void write_span(UInt8*, SInt16 count, SInt16 column, SInt16, void* data) {
     auto* d = static_cast<store_dab*>(data);
     if (count <= 0) return;
-    const UInt32* source = block_pixels(*d, column, count);
+    const UInt32* source = block_span(*d, column, count);
     if (!source) return;
     pictures()->PutPictureRow(d->picture, kColourPlane, SInt16(d->picture_row), SInt16(d->corner.h + column), count,
                               source);
@@ -94,6 +84,12 @@ AIErr free_rows(row_buffers& b) {
         row = nullptr;
     }
     return kNoErr;
+}
+
+UInt32* block_span(const store_dab& d, SInt16 column, SInt16 count) {
+    const int x = d.corner.h + column;
+    if (!d.block_row || x < d.rect.left || x + count > d.rect.right) return nullptr;
+    return d.block_row + (x - d.rect.left);
 }
 
 void xget_picture(void* picture, SInt16 rows, SInt16 columns, int row, int column, int count, UInt32* buffer) {

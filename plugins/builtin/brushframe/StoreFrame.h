@@ -68,6 +68,10 @@ int blend_weight(int mode, int coverage, int mask, const BrushStateRec& s);
 // c moved towards t by a 15-bit weight, rounded half up.
 inline int towards15(int c, int t, int w) { return c + (((t - c) * w + 16384) >> 15); }
 
+// The block's pixels under a span of the walk (its pen column and count); null when the span
+// leaves the rectangle the block was computed for.
+UInt32* block_span(const store_dab& d, SInt16 column, SInt16 count);
+
 // The second walk: each covered pixel moves towards the block's pixel with blend_weight.
 void blend_block(store_dab& d);
 // The walk that writes the block's rows straight into the picture.

@@ -5,120 +5,17 @@
 #include <cstring>
 #include <vector>
 
-#include "brushes/engine/pen/PenRecords.h"
 #include "core/CRandom.h"
 #include "plugins/builtin/ReliefBrush/ReliefStores.h"
 #include "plugins/builtin/brushframe/BrushFrame.h"
+#include "tests/plugins/builtin/FakeBrushHost.h"
 
 namespace {
 
 using namespace relief_brush;
 namespace frame = builtin_brush_frame;
 
-// A picture of rows × columns pixels and its selection plane.
-struct test_picture {
-    SInt16 rows = 0, columns = 0;
-    std::vector<UInt32> colour, selection;
-    UInt32& at(int y, int x) { return colour[size_t(y * columns + x)]; }
-} pic;
-
-bool inside(SInt16 row, SInt16 column, SInt16 count) {
-    return row >= 0 && row < pic.rows && column >= 0 && count > 0 && column + count <= pic.columns;
-}
-std::vector<UInt32>& plane(ZVTPlaneType p) { return p == 5 ? pic.selection : pic.colour; }
-
-ZVTPictureSuite picture_suite() {
-    ZVTPictureSuite s{};
-    s.TouchCanvas = []() -> AIErr { return kNoErr; };
-    s.TouchRect = [](const PFloaterRect*, void*, int16_t) -> AIErr { return kNoErr; };
-    s.GetPictureSize = [](void*, int16_t* h, int16_t* w) -> AIErr {
-        *h = pic.rows;
-        *w = pic.columns;
-        return kNoErr;
-    };
-    s.GetPictureRow = [](void*, ZVTPlaneType p, int16_t row, int16_t col, int16_t n, uint32_t* out) -> AIErr {
-        if (!inside(row, col, n)) return kBadParameterErr;
-        std::memcpy(out, &plane(p)[size_t(row * pic.columns + col)], size_t(n) * 4);
-        return kNoErr;
-    };
-    s.PutPictureRow = [](void*, ZVTPlaneType p, int16_t row, int16_t col, int16_t n, const uint32_t* in) -> AIErr {
-        if (!inside(row, col, n)) return kBadParameterErr;
-        std::memcpy(&plane(p)[size_t(row * pic.columns + col)], in, size_t(n) * 4);
-        return kNoErr;
-    };
-    return s;
-}
-
-SInt32 direction = 0x640000;
-std::vector<UInt32> brush_buffer(64 * 64), composite(2 * 64);
-int allocations = 0, fail_allocation_at = 0;
-
-AIBrushSuite brush_suite_stub() {
-    AIBrushSuite b{};
-    b.get_brush_radius = []() -> SInt32 { return 0x10000; };
-    b.get_stroke_direction = []() { return direction; };
-    b.update_clone_offsets = [](Point, bool) -> SInt32 { return 0; };
-    b.update_grain_offsets = []() {};
-    b.get_pen_rect = [](const pen_header* pen, Point pt, Rect* r) -> SInt32 {
-        *r = Rect{SInt16(pt.v - pen->org_v), SInt16(pt.h - pen->org_h), SInt16(pt.v - pen->org_v + pen->nrows),
-                  SInt16(pt.h - pen->org_h + pen->ncols)};
-        return 0;
-    };
-    b.get_brush_buffers = [](UInt32** buf, SInt16* h, SInt16* w, UInt32** comp, SInt16* cw) -> SInt32 {
-        *buf = brush_buffer.data();
-        *h = *w = *cw = 64;
-        *comp = composite.data();
-        return 0;
-    };
-    // The engine's walk over a pen whose coverage is ncols bytes a row after its header.
-    b.for_all_pen_spans = [](pen_header* pen, Point pt, const Rect* clip, void* data, PenRectProc rp, PenRowProc rowp,
-                             PenSpanProc sp) -> SInt32 {
-        const SInt16 top = SInt16(pt.v - pen->org_v), left = SInt16(pt.h - pen->org_h);
-        Rect r{std::max(top, clip->top), std::max(left, clip->left), std::min(SInt16(top + pen->nrows), clip->bottom),
-               std::min(SInt16(left + pen->ncols), clip->right)};
-        if (r.bottom <= r.top || r.right <= r.left) return 0;
-        Rect pr{SInt16(r.top - top), SInt16(r.left - left), SInt16(r.bottom - top), SInt16(r.right - left)};
-        if (rp) rp(&r, &pr, Point{top, left}, pen->org_h, pen->org_v, data);
-        for (SInt16 row = pr.top; row < pr.bottom; ++row) {
-            if (rowp) rowp(row, data);
-            if (sp) sp(pen_coverage(pen) + row * pen->ncols + pr.left, SInt16(pr.right - pr.left), pr.left, row, data);
-        }
-        return 0;
-    };
-    b.set_store_proc = [](BrushStoreProc) -> SInt32 { return kNoErr; };
-    b.set_vector_proc = [](BrushVectorProc, BrushOtherProcTypes) -> SInt32 { return kNoErr; };
-    return b;
-}
-
-AIBlockSuite block_suite() {
-    AIBlockSuite s{};
-    s.AllocateBlock = [](int32_t size, void** out) -> AIErr {
-        if (allocations + 1 == fail_allocation_at) return kOutOfMemoryErr;
-        ++allocations;
-        *out = ::operator new(size_t(size));
-        return kNoErr;
-    };
-    s.DisposeBlock = [](void* block) -> AIErr {
-        ::operator delete(block);
-        --allocations;
-        return kNoErr;
-    };
-    return s;
-}
-
-const ZVTPictureSuite kPictures = picture_suite();
-const AIBrushSuite kBrushes = brush_suite_stub();
-const AIBlockSuite kBlocks = block_suite();
-
-// A square pen of side n, hot spot in the middle, full coverage.
-struct square_pen {
-    std::vector<UInt8> bytes;
-    explicit square_pen(int n) : bytes(8 + size_t(n * n), 255) {
-        pen_header h{SInt16(n), SInt16(n), SInt16(n / 2), SInt16(n / 2)};
-        std::memcpy(bytes.data(), &h, 8);
-    }
-    pen_header* get() { return reinterpret_cast<pen_header*>(bytes.data()); }
-};
+using namespace fake_brush_host;
 
 void use_stand_ins() {
     frame::g.block = &kBlocks;
@@ -128,17 +25,7 @@ void use_stand_ins() {
     ASSERT_EQ(frame::allocate_rows(rows), kNoErr);
 }
 
-void fill(SInt16 rows_, SInt16 columns, UInt32 value) {
-    pic.rows = rows_;
-    pic.columns = columns;
-    pic.colour.assign(size_t(rows_ * columns), value);
-    pic.selection.assign(size_t(rows_ * columns), 0xFF000000u);
-}
-
-void dab(BrushStoreProc store, int side, int v, int h, BrushStateRec s = {}) {
-    square_pen pen(side);
-    store(pen.get(), Point{SInt16(v), SInt16(h)}, nullptr, reinterpret_cast<picture*>(&pic), &s);
-}
+void fill(SInt16 r, SInt16 c, UInt32 value) { pic.fill(r, c, value); }
 
 TEST(ReliefBrush, BlurSoftensEachChannelAndRepeatsTheEdges) {
     use_stand_ins();
