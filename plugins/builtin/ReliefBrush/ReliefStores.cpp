@@ -24,21 +24,10 @@ typedef int (*channel_filter)(const int a[3], const int b[3], const int c[3], in
 template <channel_filter f>
 void filter_row(const UInt32* a, const UInt32* b, const UInt32* c, UInt32* out, int width, int, const store_dab& d) {
     const int sector = d.extra ? *static_cast<const int*>(d.extra) : 0;
-    for (int x = 0; x < width; ++x) {
-        UInt32 o = b[x + 1] & 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int na[3] = {channel(a[x], shift), channel(a[x + 1], shift), channel(a[x + 2], shift)};
-            const int nb[3] = {channel(b[x], shift), channel(b[x + 1], shift), channel(b[x + 2], shift)};
-            const int nc[3] = {channel(c[x], shift), channel(c[x + 1], shift), channel(c[x + 2], shift)};
-            o |= UInt32(f(na, nb, nc, sector)) << shift;
-        }
-        out[x] = o;
-    }
+    each_channel(a, b, c, out, width,
+                 [sector](const int* na, const int* nb, const int* nc) { return f(na, nb, nc, sector); });
 }
 
-int blur(const int a[3], const int b[3], const int c[3], int) {
-    return (a[0] + 2 * a[1] + a[2] + 2 * b[0] + 4 * b[1] + 2 * b[2] + c[0] + 2 * c[1] + c[2] + 8) >> 4;
-}
 int sharpen(const int a[3], const int b[3], const int c[3], int) {
     return clamp255((16 * b[1] - a[0] - 2 * a[1] - a[2] - 2 * b[0] - 2 * b[2] - c[0] - 2 * c[1] - c[2] + 2) >> 2);
 }
@@ -71,13 +60,14 @@ int comb(const int a[3], const int b[3], const int c[3], int sector) {
 
 // The blur also blurs the mask byte when the dab changes the layer's transparency.
 void blur_row(const UInt32* a, const UInt32* b, const UInt32* c, UInt32* out, int width, int y, const store_dab& d) {
-    filter_row<blur>(a, b, c, out, width, y, d);
+    soften_row(a, b, c, out, width, y, d);
     if (!d.state->write_transparency) return;
     for (int x = 0; x < width; ++x) {
-        const int na[3] = {channel(a[x], 24), channel(a[x + 1], 24), channel(a[x + 2], 24)};
-        const int nb[3] = {channel(b[x], 24), channel(b[x + 1], 24), channel(b[x + 2], 24)};
-        const int nc[3] = {channel(c[x], 24), channel(c[x + 1], 24), channel(c[x + 2], 24)};
-        out[x] = (out[x] & 0x00FFFFFFu) | UInt32(blur(na, nb, nc, 0)) << 24;
+        int na[3], nb[3], nc[3];
+        byte_triple(a, x, 24, na);
+        byte_triple(b, x, 24, nb);
+        byte_triple(c, x, 24, nc);
+        out[x] = (out[x] & 0x00FFFFFFu) | UInt32(soften(na, nb, nc)) << 24;
     }
 }
 

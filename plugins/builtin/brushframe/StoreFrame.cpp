@@ -164,6 +164,10 @@ void filter_block(store_dab& d, const row_buffers& rows, neighbourhood_row each_
     }
 }
 
+void soften_row(const UInt32* a, const UInt32* b, const UInt32* c, UInt32* out, int width, int, const store_dab&) {
+    each_channel(a, b, c, out, width, soften);
+}
+
 int blend_weight(int mode, int coverage, int mask, const BrushStateRec& s) {
     switch (mode) {
         case 1: return int((SInt64(coverage) * s.opacity_16447 + 64) >> 7);

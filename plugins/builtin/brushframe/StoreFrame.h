@@ -60,6 +60,35 @@ bool begin_store(store_dab& d, pen_header* pen, Point where, SInt32* fixed, void
 // border pixel either side (so b[1] is the first pixel), out gets width pixels.
 typedef void (*neighbourhood_row)(const UInt32* a, const UInt32* b, const UInt32* c, UInt32* out, int width,
                                   int y, const store_dab& d);
+// The softening both the blur and the print take: each channel (1 2 1, 2 4 2, 1 2 1) / 16,
+// rounded, with the pixel's own mask byte.
+void soften_row(const UInt32* a, const UInt32* b, const UInt32* c, UInt32* out, int width, int y, const store_dab& d);
+// One channel's softening of three rows of three values.
+inline int soften(const int a[3], const int b[3], const int c[3]) {
+    return (a[0] + 2 * a[1] + a[2] + 2 * b[0] + 4 * b[1] + 2 * b[2] + c[0] + 2 * c[1] + c[2] + 8) >> 4;
+}
+// The three values of one byte (at shift) about column x of a bordered row.
+inline void byte_triple(const UInt32* row, int x, int shift, int out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = int((row[x + i] >> shift) & 0xFF);
+}
+
+// width output pixels, each colour channel f(above, at, below) of the three values about the
+// pixel, with the pixel's own mask byte.
+template <typename F>
+void each_channel(const UInt32* a, const UInt32* b, const UInt32* c, UInt32* out, int width, F f) {
+    for (int x = 0; x < width; ++x) {
+        UInt32 o = b[x + 1] & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            int na[3], nb[3], nc[3];
+            byte_triple(a, x, shift, na);
+            byte_triple(b, x, shift, nb);
+            byte_triple(c, x, shift, nc);
+            o |= UInt32(f(na, nb, nc)) << shift;
+        }
+        out[x] = o;
+    }
+}
+
 // Walks d.rect row by row through the three row buffers into d.block.
 void filter_block(store_dab& d, const row_buffers& rows, neighbourhood_row each_row);
 
