@@ -30,7 +30,8 @@ inline test_picture pic;
 
 inline SInt32 direction = 0x640000;
 inline SInt32 radius = 0x10000;
-inline std::vector<UInt32> brush_buffer(64 * 64), composite(2 * 64);
+constexpr SInt16 kCompositeColumns = 1024;
+inline std::vector<UInt32> brush_buffer(64 * 64), composite(2 * kCompositeColumns);
 inline int allocations = 0, fail_allocation_at = 0;
 inline BrushStoreProc installed_store = nullptr;
 inline BrushVectorProc installed_vector = nullptr;
@@ -83,7 +84,8 @@ inline AIBrushSuite brush_suite() {
     };
     b.get_brush_buffers = [](UInt32** buf, SInt16* h, SInt16* w, UInt32** comp, SInt16* cw) -> SInt32 {
         *buf = brush_buffer.data();
-        *h = *w = *cw = 64;
+        *h = *w = 64;
+        *cw = kCompositeColumns;
         *comp = composite.data();
         return 0;
     };
@@ -142,11 +144,13 @@ inline AIErr acquire(const char* name, int32_t, const void** out) {
 }
 inline const AIBasicSuite kBasic{acquire, nullptr};
 
-// A square pen of side n, its hot spot in the middle, every coverage byte the same.
+// A pen of rows × columns (square of side n by default), its hot spot in the middle, every
+// coverage byte the same.
 struct square_pen {
     std::vector<UInt8> bytes;
-    explicit square_pen(int n, UInt8 coverage = 255) : bytes(8 + size_t(n * n), coverage) {
-        const pen_header h{SInt16(n), SInt16(n), SInt16(n / 2), SInt16(n / 2)};
+    explicit square_pen(int n, UInt8 coverage = 255) : square_pen(n, n, coverage) {}
+    square_pen(int rows, int columns, UInt8 coverage) : bytes(8 + size_t(rows * columns), coverage) {
+        const pen_header h{SInt16(rows), SInt16(columns), SInt16(rows / 2), SInt16(columns / 2)};
         std::memcpy(bytes.data(), &h, 8);
     }
     pen_header* get() { return reinterpret_cast<pen_header*>(bytes.data()); }

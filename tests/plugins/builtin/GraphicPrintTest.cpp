@@ -47,6 +47,14 @@ TEST(GraphicPrint, PrintsASoftenedContrastedCopyByCoverageAndThePicturesMask) {
     dab(graphic_print_store, 3, 1, 1, s);
     EXPECT_EQ(pic.at(1, 1), 0x00808080u);
     EXPECT_EQ(pic.at(1, 2), 0xFF7E7E7Eu);
+    // The rows hold the dab and a pixel either side: 998 pixels wide is printed, 999 is not.
+    for (const int width : {998, 999}) {
+        pic.fill(1, 1000, 0x00808080);
+        square_pen wide(1, width, 255);
+        BrushStateRec full;
+        graphic_print_store(wide.get(), Point{0, SInt16(width / 2)}, nullptr, reinterpret_cast<picture*>(&pic), &full);
+        EXPECT_EQ(pic.at(0, 0), width == 998 ? 0x007E7E7Eu : 0x00808080u) << width;
+    }
     const int held = allocations;
     EXPECT_EQ(unlock_graphic_print(), kNoErr);
     EXPECT_EQ(allocations, held - 6);
