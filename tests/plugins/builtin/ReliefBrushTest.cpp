@@ -110,6 +110,14 @@ TEST(ReliefBrush, StoresSkipDabsTheyCannotHoldAndWeighBySelection) {
     dab(sharpen_store, 3, 2, 2, s);
     EXPECT_EQ(pic.at(2, 2), 160u);
     EXPECT_EQ(pic.at(2, 1), 70u);
+    // Clipped at the left edge, each pixel is weighed by the selection at its own column: the
+    // blurred (60) at column 0, nothing at column 1, which lies outside.
+    fill(5, 5, 0);
+    pic.at(2, 0) = 0x00A0A0A0;
+    for (int y = 0; y < 5; ++y) pic.selection[size_t(y * 5 + 1)] = 0;
+    dab(blur_store, 3, 2, 0, s);
+    EXPECT_EQ(pic.at(2, 0), 0x003C3C3Cu);
+    EXPECT_EQ(pic.at(2, 1), 0u);
 }
 
 TEST(ReliefBrush, AddGrainDithersWithTheSeededGenerator) {
