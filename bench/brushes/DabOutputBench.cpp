@@ -134,14 +134,7 @@ LayerSummary summarise_layer() {
 }
 
 // The plain round brush of a radius: circular dab, Rounded tip, opacity method at 0.5.
-void set_round_brush(double radius) {
-    BrushDefinition& b = host().bdef;
-    plain_round_brush(b, float(radius), 2, kDabCircular);
-    b.min_advance = 0;
-    update_transform();
-    set_pen_type();
-    set_brush_state_cur_color(kColour);
-}
+void set_round_brush(double radius) { use_round_brush(host(), radius, kColour); }
 
 void BM_PenTableBuild(benchmark::State& state) {
     const double radius = state.range(0) / 10.0;

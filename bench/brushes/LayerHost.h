@@ -4,6 +4,8 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/MethodTable.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "tests/brushes/engine/EngineHost.h"
 
@@ -47,4 +49,15 @@ inline void plain_round_brush(BrushDefinition& b, float radius, SInt16 pen_type,
     b.depth_animator = 1;
     b.z_drawing_mask = 1;
     b.behavior_flags = 0;
+}
+
+// The plain round brush of a radius (circular dab, opacity method) made current in the host's
+// definition, in the colour.
+inline void use_round_brush(EngineTestHost& h, double radius, UInt32 colour) {
+    BrushDefinition& b = h.bdef;
+    plain_round_brush(b, float(radius), 2, kDabCircular);
+    b.min_advance = 0;
+    update_transform();
+    set_pen_type();
+    set_brush_state_cur_color(colour);
 }

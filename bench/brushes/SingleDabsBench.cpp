@@ -31,14 +31,7 @@ EngineTestHost& host() {
     return h;
 }
 
-void set_round_brush(double radius) {
-    BrushDefinition& b = host().bdef;
-    plain_round_brush(b, float(radius), 2, kDabCircular);
-    b.min_advance = 0;
-    update_transform();
-    set_pen_type();
-    set_brush_state_cur_color(kColour);
-}
+void set_round_brush(double radius) { use_round_brush(host(), radius, kColour); }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

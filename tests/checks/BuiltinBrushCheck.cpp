@@ -1,6 +1,7 @@
 #include "tests/checks/BuiltinBrushCheck.h"
 
 #include <string>
+#include <vector>
 
 #include "app/hosts/BrushEngineHost.h"
 #include "brushes/controls/BrushControls.h"
@@ -17,7 +18,8 @@ namespace {
 
 enum {
     kNew, kFill, kGeneral, kBrush, kCategory, kMethod, kStroke, kUndo,
-    kHueMethod, kHueStroke, kHueUndo, kOther, kStepCount
+    kHueMethod, kHueStroke, kHueUndo, kGrainMethod, kGrainStroke, kConfusionMethod, kConfusionStroke,
+    kConfusionUndo, kGrainUndo, kOther, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -31,7 +33,13 @@ const char* const kSaid[kStepCount] = {
     "picking Hue and Saturation unlocked the glow module and locked the hue module",
     "a pen stroke with pressure tinted the grey towards red's hue and saturation",
     "Edit > Undo gave the grey back",
-    "another variant unlocked the hue brush",
+    "picking Add Grain unlocked the hue module and locked the relief module",
+    "a pen stroke with pressure moved the grey by the paper grain, grey still",
+    "picking Confusion unlocked the relief module and locked the transposing-layer module",
+    "a pen stroke along the grained one scattered its pixels among their neighbours",
+    "Edit > Undo gave the grained stroke back",
+    "Edit > Undo gave the grey back",
+    "another variant unlocked the transposing-layer brush",
 };
 
 constexpr short kGeneralSection = 24, kMethodPopup = 3, kVarietyPopup = 7;
@@ -39,6 +47,15 @@ constexpr UInt32 kGrey = 0x00808080, kRed = 0x00FF0000;
 
 CheckProgress* gCheck = nullptr;
 UInt32 gStroked = 0;
+std::vector<UInt32> gGrained;  // the grained stroke's row, before Confusion
+
+// The stroke's row between a fifth and four fifths of the document's width.
+std::vector<UInt32> stroke_pixels(canvas* doc) {
+    std::vector<UInt32> out;
+    for (int x = check_column(doc, 0.3); x < check_column(doc, 0.7); ++x)
+        out.push_back(check_canvas_pixel(doc, x, check_row(doc, 0.5)) & 0xFFFFFF);
+    return out;
+}
 
 int stroke_row(canvas* doc) { return check_row(doc, 0.5); }
 
@@ -74,12 +91,22 @@ void run(canvas* doc, int step) {
             if (!check_pick_section_popup(gCheck->answers, kGeneralSection, kVarietyPopup, "Hue and Saturation"))
                 check_fail(*gCheck, "built-in brush", "no Variety pop-up in the General section");
             break;
+        case kGrainMethod:
+        case kConfusionMethod:
+            if (!check_pick_section_popup(gCheck->answers, kGeneralSection, kVarietyPopup,
+                                          step == kGrainMethod ? "Add Grain" : "Confusion"))
+                check_fail(*gCheck, "built-in brush", "no Variety pop-up in the General section");
+            break;
         case kStroke:
         case kHueStroke:
+        case kGrainStroke:
+        case kConfusionStroke:
             check_pen_stroke(doc, check_column(doc, 0.2), check_column(doc, 0.8), stroke_row(doc));
             break;
         case kUndo:
-        case kHueUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        case kHueUndo:
+        case kGrainUndo:
+        case kConfusionUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
         case kOther:
             if (!check_choose_shipped_variant("Basics", "Felt Subtractive"))
                 check_fail(*gCheck, "built-in brush", "the shipped variant was not chosen");
@@ -104,7 +131,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         for (const std::string& i : check_section_popup_items(kGeneralSection, kVarietyPopup))
             items += (items.empty() ? "" : ", ") + i;
         check_say("the Plug-in category's varieties: " + items);
-        need(items.find("Glow") != std::string::npos && items.find("Overlay") != std::string::npos,
+        need(items.find("Glow") != std::string::npos && items.find("Overlay") != std::string::npos &&
+                 items.find("Add Grain") != std::string::npos && items.find("Sharpen") != std::string::npos,
              "the Plug-in category does not list the built-in brushes");
         need(bdef.pen_type >= 100 && plugin_brush_is_active(), "picking Glow did not lock a plug-in brush");
     } else if (step == kHueMethod) {
@@ -114,7 +142,38 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         check_say(std::string("after Hue and Saturation the locked brush is ") +
                   (plugin_brush_pcp == hue ? "the hue module's" : plugin_brush_pcp == glow ? "the glow module's" : "another"));
         need(hue && glow && plugin_brush_pcp == hue, "picking Hue and Saturation did not move the lock to it");
-    } else if (step == kStroke || step == kHueStroke) {
+    } else if (step == kGrainMethod) {
+        const AI_plugin_instance* hue =
+            lookup_plugin_brush(reinterpret_cast<const unsigned char*>("\x15ZVT QTB Hue Sat Brush"));
+        const AI_plugin_instance* grain =
+            lookup_plugin_brush(reinterpret_cast<const unsigned char*>("\x17ZVT OKD Add Grain Brush"));
+        check_say(std::string("after Add Grain the locked brush is ") +
+                  (plugin_brush_pcp == grain ? "the relief module's" : plugin_brush_pcp == hue ? "the hue module's" : "another"));
+        need(hue && grain && plugin_brush_pcp == grain, "picking Add Grain did not move the lock to it");
+    } else if (step == kConfusionMethod) {
+        const AI_plugin_instance* confusion =
+            lookup_plugin_brush(reinterpret_cast<const unsigned char*>("\x17ZVT OKD Confusion Brush"));
+        check_say(std::string("after Confusion the locked brush is ") +
+                  (plugin_brush_pcp == confusion ? "the transposing-layer module's" : "another"));
+        need(confusion && plugin_brush_pcp == confusion, "picking Confusion did not move the lock to it");
+    } else if (step == kConfusionStroke) {
+        need(grabbed, "no screen grab");
+        const std::vector<UInt32> now = stroke_pixels(doc);
+        size_t moved = 0, grey = 0;
+        for (size_t i = 0; i < now.size() && i < gGrained.size(); ++i) {
+            moved += now[i] != gGrained[i];
+            grey += ((now[i] >> 16) & 0xFF) == (now[i] & 0xFF) && ((now[i] >> 8) & 0xFF) == (now[i] & 0xFF);
+        }
+        check_say(std::string(grey == now.size() ? "grey" : "not grey") + " after Confusion, " +
+                  std::to_string(moved) + " of " + std::to_string(now.size()) + " moved");
+        // Confusion only takes neighbours' values, so the grey grain stays grey.
+        need(moved > 0, "Confusion changed nothing under the stroke");
+        need(grey == now.size(), "Confusion brought in a colour that was not there");
+    } else if (step == kConfusionUndo) {
+        const bool back = stroke_pixels(doc) == gGrained;
+        check_say(std::string("after Undo the grained stroke is ") + (back ? "back" : "not back"));
+        need(back, "Undo did not give the grained stroke back");
+    } else if (step == kStroke || step == kHueStroke || step == kGrainStroke) {
         need(grabbed, "no screen grab");
         gStroked = check_canvas_pixel(doc, x, y);
         const UInt32 shown = check_shown_pixel(screen, doc, x, y, 0x1000000u);
@@ -124,17 +183,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         const UInt32 r = (gStroked >> 16) & 0xFF, g = (gStroked >> 8) & 0xFF, b = gStroked & 0xFF;
         if (step == kStroke)  // red glowing on grey: red overflows to full and spills into green and blue
             need(r == 0xFF && g == b && g != 0x80, "the stroke is not grey glowed towards red");
-        else  // red's hue and saturation on grey: the value stays, green and blue fall alike
+        else if (step == kHueStroke)  // red's hue and saturation on grey: the value stays, green and blue fall alike
             need(r == 0x80 && g == b && g < 0x80, "the stroke is not grey tinted towards red");
+        else  // the grain's change is the same in every channel: grey stays grey, lighter or darker
+            need(r == g && g == b && r != 0x80, "the stroke is not grey changed by the grain");
+        if (step == kGrainStroke) gGrained = stroke_pixels(doc);
         need(check_near(shown, gStroked, 24), "the screen does not show the painted stroke");
         need((beside & 0xFFFFFF) == kGrey, "the grey beside the stroke was changed");
-    } else if (step == kUndo || step == kHueUndo) {
+    } else if (step == kUndo || step == kHueUndo || step == kGrainUndo) {
         const UInt32 now = check_canvas_pixel(doc, x, y);
         check_say("after Undo the stroke's place holds " + check_hex(now));
         need((now & 0xFFFFFF) == kGrey, "Undo did not give the grey back");
     } else if (step == kOther) {
-        check_say(std::string("after another variant the hue brush is ") + (plugin_brush_pcp ? "locked" : "unlocked"));
-        need(!plugin_brush_pcp, "the hue brush was not unlocked");
+        check_say(std::string("after another variant the transposing-layer brush is ") +
+                  (plugin_brush_pcp ? "locked" : "unlocked"));
+        need(!plugin_brush_pcp, "the transposing-layer brush was not unlocked");
     }
     return out;
 }
