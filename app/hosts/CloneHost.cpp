@@ -312,6 +312,10 @@ void install_embedded_source() {
 }  // namespace
 
 void install_clone_host() {
+    // A lit relief with reflection mirrors the clone source.
+    emap_impasto::clone_color = [](long x, long y, short* rgb) {
+        return reflection_clone_color(clone_source, x, y, rgb);
+    };
     install_embedded_source();
     install_clone_points();
     install_draw_style();
