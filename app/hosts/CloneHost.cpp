@@ -40,6 +40,7 @@
 #include "palettes/panels/LayerTraversal.h"
 #include "tools/brush/StraightLineStrokes.h"
 #include "tools/clone/ClonePoints.h"
+#include "window/document/EditWindow.h"
 #include "tools/commands/CloneCommands.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
@@ -312,8 +313,20 @@ void install_embedded_source() {
 }  // namespace
 
 void install_clone_host() {
+    // A lit relief with reflection mirrors the clone source.
+    emap_impasto::clone_color = [](long x, long y, short* rgb) {
+        return reflection_clone_color(clone_source, x, y, rgb);
+    };
     install_embedded_source();
     install_clone_points();
+    // The source window's redraw paints over the clone marker, which is drawn again after it.
+    EditWindowServices w = edit_window_services();
+    static void (*earlier_aids)(LmvrEditArea&) = w.draw_picture_aids;
+    w.draw_picture_aids = [](LmvrEditArea& area) {
+        if (earlier_aids) earlier_aids(area);
+        clone_marker_area_redrawn(area);
+    };
+    install_edit_window_services(&w);
     install_draw_style();
     install_clone_commands();
     install_edit_commands();

@@ -1,11 +1,13 @@
 #include "brushes/wet/ImpastoLighting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/wet/WaterColorCommands.h"
 #include "brushes/wet/WetLayers.h"
@@ -374,4 +376,35 @@ void install_impasto_scripts() {
     static const script_handler handlers[] = {proc_impasto_lighting, proc_impasto_toggle,
                                               proc_impasto_clear};
     add_script_handlers(handlers, 3);
+}
+
+bool reflection_clone_color(picture* source, long x, long y, short rgb[3]) {
+    if (!source || !source->pd.get() || source->width < 1 || source->height < 1) return false;
+    // 16.16 pixels: x / 8192 of the width is x * width * 8 in that unit.
+    const long long fx = (long long)x * source->width * 8, fy = (long long)y * source->height * 8;
+    auto split = [](long long f, short size, short& at, short& next, long& frac) {
+        const long long most = (long long)(size - 1) << 16;
+        f = std::clamp<long long>(f, 0, most);
+        at = short(f >> 16);
+        next = short(std::min<int>(at + 1, size - 1));
+        frac = long(f & 0xFFFF);
+    };
+    short x0, x1, y0, y1;
+    long ax, ay;
+    split(fx, source->width, x0, x1, ax);
+    split(fy, source->height, y0, y1, ay);
+    UInt32 top[2], bottom[2];
+    RIP_pb_get(source->pd, y0, x0, 1, &top[0]);
+    RIP_pb_get(source->pd, y0, x1, 1, &top[1]);
+    RIP_pb_get(source->pd, y1, x0, 1, &bottom[0]);
+    RIP_pb_get(source->pd, y1, x1, 1, &bottom[1]);
+    for (int c = 0; c < 3; ++c) {
+        const int shift = 16 - 8 * c;
+        auto at = [&](UInt32 v) { return static_cast<long long>(v >> shift & 0xFF); };
+        const long long upper = at(top[0]) * (0x10000 - ax) + at(top[1]) * ax;
+        const long long lower = at(bottom[0]) * (0x10000 - ax) + at(bottom[1]) * ax;
+        const long long both = upper * (0x10000 - ay) + lower * ay;  // byte << 32
+        rgb[c] = short((both * 16 + (1LL << 31)) >> 32);
+    }
+    return true;
 }

@@ -49,3 +49,8 @@ bool proc_impasto_clear(short mode, session_channel* channel, token_header* head
 
 // The three handlers, before the scripts are initialised.
 void install_impasto_scripts();
+
+// The colour a lit relief mirrors from the source picture at (x, y), given in 1/8192 of its
+// width and height: sampled bilinearly between its pixels, held to its edges, each channel as
+// byte x 16. False without a picture.
+bool reflection_clone_color(picture* source, long x, long y, short rgb[3]);

@@ -21,6 +21,7 @@
 #include "tests/checks/TrackerCheck.h"
 #include "tests/checks/MediaControlsCheck.h"
 #include "tests/checks/StrokeControlsCheck.h"
+#include "tests/checks/ExpressionPopupsCheck.h"
 #include "tests/checks/StoredStrokesCheck.h"
 #include "tests/checks/BrushCreatorCheck.h"
 #include "tests/checks/BrushCreatorWindowCheck.h"
@@ -1648,6 +1649,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_stroke_controls_check(v[0]); },
      stroke_controls_check_passed},
+    {"--expression-popups-at-start", "DIR",
+     "make a document, take a liquid-ink bristle brush, choose the feature\n"
+     "size's and volume's expressions in their pop-ups and invert the feature\n"
+     "size; take an image-hose brush, choose Direction for its second rank\n"
+     "and invert it (grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_expression_popups_check(v[0]); },
+     expression_popups_check_passed},
     {"--stored-strokes-at-start", "DIR",
      "in a home without a kept stroke: make a document, record a stroke\n"
      "and save it from the brush palette menu under a typed name; in a\n"

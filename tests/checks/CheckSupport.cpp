@@ -542,6 +542,26 @@ void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
     });
 }
 
+std::string check_recorded_since(const CheckRecording& r, size_t mark, size_t* count) {
+    std::string out;
+    session_channel* c = r.channel;
+    size_t i = 0;
+    if (c && c->buffer && *c->buffer) {
+        const UInt8* b = reinterpret_cast<const UInt8*>(*c->buffer);
+        const size_t n = size_t(c->capacity - c->room);
+        for (size_t at = 0; at + 8 <= n; ++i) {
+            const short token = short(b[at] << 8 | b[at + 1]);
+            const SInt32 length = SInt32(b[at + 4]) << 24 | b[at + 5] << 16 | b[at + 6] << 8 | b[at + 7];
+            const short number = token == 5 || token == 6 ? short(b[at + 3]) : short(-token);
+            if (i >= mark && number != 33) out += (out.empty() ? "" : " ") + std::to_string(number);
+            if (length < 8) break;
+            at += size_t(length);
+        }
+    }
+    if (count) *count = i;
+    return out;
+}
+
 std::vector<std::pair<short, short>> check_recorded_tokens(const CheckRecording& r) {
     std::vector<std::pair<short, short>> out;
     walk_recording(r, [&](const token_header& h, session_channel*) {

@@ -203,6 +203,10 @@ void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
 // The finished recording's tokens in order, each as its number and its header's flags (a
 // parameter change's flags name the parameter).
 std::vector<std::pair<short, short>> check_recorded_tokens(const CheckRecording& r);
+// While recording: the parameter numbers of the changes recorded from token `mark` on, spaced
+// (the "build" change left out, another token as its negated number); count, when given, gets
+// how many tokens there are.
+std::string check_recorded_since(const CheckRecording& r, size_t mark, size_t* count = nullptr);
 
 // The text lines the finished recording's tokens that wanted takes print, one a token.
 std::vector<std::string> check_recorded_lines(const CheckRecording& r, bool (*wanted)(short token));

@@ -144,3 +144,38 @@ TEST_F(Impasto, ShowingMakesTheLightingAndRecordsOnlyChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reflection samples the source between its pixels and holds to its edges; no source, no colour.
+TEST_F(Impasto, TheReflectionSamplesItsSourceBilinearlyHeldToItsEdges) {
+    canvas* c = Doc(2, 4, 0x00000000);
+    Put(c->pd, 0, 1, 0x00FF8000);
+    Put(c->pd, 0, 2, 0x00000080);
+    Put(c->pd, 1, 1, 0x00FF8000);
+    Put(c->pd, 1, 2, 0x00000080);
+    struct Case {
+        long x, y;
+        short r, g, b;
+    };
+    // x and y in 1/8192 of the width (4) and height (2): 2048 is pixel 1, 3072 halfway to 2.
+    const Case cases[] = {
+        {2048, 0, 255 * 16, 128 * 16, 0},
+        {3072, 0, 2040, 1024, 1024},
+        {4096, 4096, 0, 0, 128 * 16},
+        {-500, 0, 0, 0, 0},
+        {9000, 9000, 0, 0, 0},
+        {1024, 2048, 2040, 1024, 0},
+    };
+    for (const Case& k : cases) {
+        short rgb[3] = {-1, -1, -1};
+        ASSERT_TRUE(reflection_clone_color(c, k.x, k.y, rgb)) << k.x;
+        EXPECT_EQ(rgb[0], k.r) << k.x << "," << k.y;
+        EXPECT_EQ(rgb[1], k.g) << k.x << "," << k.y;
+        EXPECT_EQ(rgb[2], k.b) << k.x << "," << k.y;
+    }
+    short rgb[3];
+    EXPECT_FALSE(reflection_clone_color(nullptr, 0, 0, rgb));
+}
+
+}  // namespace
