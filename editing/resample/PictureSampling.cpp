@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "LumivarRIPLib/Source/Mip/PictureAccess.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
@@ -207,6 +211,36 @@ UInt32 BlendFields(const UInt32* px, long fx15, long fy15, const int* shifts, in
 }
 
 constexpr int kBytes[4] = {0, 8, 16, 24}, kHalves[2] = {0, 16}, kDyes[3] = {20, 10, 0};
+
+// BlendFields over all four bytes. With fractions below 2^15 (every neighbourhood's), the four
+// channels of both columns go through at once: byte differences times such a fraction stay
+// exact in 32 bits, and the arithmetic shift floors as Lerp does, so the bytes are the same.
+UInt32 BlendBytes(const UInt32* px, long fx15, long fy15) {
+#if defined(__SSE2__)
+    if (UInt64(fx15) < 0x8000 && UInt64(fy15) < 0x8000) {
+        const __m128i zero = _mm_setzero_si128();
+        // 16-bit lanes 0 to 3 the first column's bytes, 4 to 7 the second's.
+        const __m128i upper = _mm_unpacklo_epi8(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(px[0])), _mm_cvtsi32_si128(int(px[1]))), zero);
+        const __m128i lower = _mm_unpacklo_epi8(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(px[2])), _mm_cvtsi32_si128(int(px[3]))), zero);
+        const __m128i fy = _mm_set1_epi16(short(fy15)), fx = _mm_set1_epi16(short(fx15));
+        // a + ((b - a) * f >> 15) in 32-bit lanes, from 16-bit differences.
+        auto step = [](__m128i d, __m128i f, int high) {
+            const __m128i lo = _mm_mullo_epi16(d, f), hi = _mm_mulhi_epi16(d, f);
+            return _mm_srai_epi32(high ? _mm_unpackhi_epi16(lo, hi) : _mm_unpacklo_epi16(lo, hi), 15);
+        };
+        const __m128i down = _mm_sub_epi16(lower, upper);
+        const __m128i left = _mm_add_epi32(_mm_unpacklo_epi16(upper, zero), step(down, fy, 0));
+        const __m128i right = _mm_add_epi32(_mm_unpackhi_epi16(upper, zero), step(down, fy, 1));
+        const __m128i across = _mm_packs_epi32(_mm_sub_epi32(right, left), zero);
+        const __m128i out = _mm_add_epi32(left, step(across, fx, 0));
+        const __m128i words = _mm_packs_epi32(out, zero);
+        return UInt32(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+    }
+#endif
+    return BlendFields(px, fx15, fy15, kBytes, 4, 0xFF);
+}
 
 UInt32 Byte(UInt32 v, int shift) { return (v >> shift) & 0xFF; }
 
@@ -490,7 +524,7 @@ void pb_get_tmap_composited_neighborhood_below_floater(canvas* c, cruiser* float
 
 UInt32 interpolate_neighborhood(const UInt32* top, const UInt32* bottom, UInt16 fx, UInt16 fy) {
     const UInt32 px[4] = {top[0], top[1], bottom[0], bottom[1]};
-    return BlendFields(px, fx, fy, kBytes, 4, 0xFF);
+    return BlendBytes(px, fx, fy);
 }
 
 void interpolate_neighborhood_frac(const UInt32* top, const UInt32* bottom, UInt16 fx,
@@ -584,7 +618,7 @@ UInt32 pb_get_tmap(picture* p, long x, long y) {
 UInt32 pb_get_tmap_alpha(picture* p, long x, long y) {
     Sample2x2 a;
     if (!Take2x2(p, 0, x, y, a)) return 0;
-    return BlendFields(a.px, a.fx16 >> 1, a.fy16 >> 1, kBytes, 4, 0xFF);
+    return BlendBytes(a.px, a.fx16 >> 1, a.fy16 >> 1);
 }
 
 UInt32 pb_get_tmap_alpha_transparent(picture* p, long x, long y) {
@@ -652,7 +686,7 @@ UInt32 pb_get_tmap_undo(canvas* c, long x, long y) {
     RIP_pb_get(s.db, short(y1), short(xi), 2, row);
     px[2] = row[0];
     px[3] = x1 > xi ? row[1] : row[0];
-    return BlendFields(px, (x & 0xFFFF) >> 1, (y & 0xFFFF) >> 1, kBytes, 4, 0xFF);
+    return BlendBytes(px, (x & 0xFFFF) >> 1, (y & 0xFFFF) >> 1);
 }
 
 // ---- bicubic samplers

@@ -129,6 +129,45 @@ UInt32 Repeated(int w, int h, short mode, short shift, const std::function<UInt3
     return at(int(X), int(Y));
 }
 
+// The 2 x 2 blend floors every channel at both steps, columns first, with either sign of
+// difference and at the largest fractions; fractions from 2^15 up follow the same rule.
+TEST(NeighbourhoodBlend, EveryChannelFloorsAtBothSteps) {
+    struct Case {
+        UInt32 top[2], bottom[2];
+        UInt16 fx, fy;
+        UInt32 want;
+    };
+    const Case cases[] = {
+        {{0, 0xFFFFFFFF}, {0, 0xFFFFFFFF}, 0x4000, 0, 0x7F7F7F7F},
+        {{0xFFFFFFFF, 0}, {0xFFFFFFFF, 0}, 0x4000, 0x1234, 0x7F7F7F7F},
+        {{0, 0xFFFFFFFF}, {0, 0xFFFFFFFF}, 0x7FFF, 0x7FFF, 0xFEFEFEFE},
+        {{0x10203040, 0x50607080}, {0x90A0B0C0, 0xD0E0F000}, 0x2000, 0x6000, 0x8090A080},
+        {{0x01FF00FE, 0xFE00FF01}, {0x80808080, 0x7F7F7F7F}, 0x0001, 0x7FFF, 0x7F7F7F7F},
+        {{0x12345678, 0x9ABCDEF0}, {0x0F1E2D3C, 0x4B5A6978}, 0, 0, 0x12345678},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(interpolate_neighborhood(c.top, c.bottom, c.fx, c.fy), c.want)
+            << std::hex << c.top[0] << " " << c.fx << " " << c.fy;
+    auto rule = [](const UInt32* top, const UInt32* bottom, long fx, long fy) {
+        UInt32 out = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            auto at = [sh](UInt32 p) { return long((p >> sh) & 0xFF); };
+            auto lerp = [](long a, long b, long f) { return a + (((b - a) * f) >> 15); };
+            const long left = lerp(at(top[0]), at(bottom[0]), fy), right = lerp(at(top[1]), at(bottom[1]), fy);
+            out |= UInt32(lerp(left, right, fx) & 0xFF) << sh;
+        }
+        return out;
+    };
+    UInt32 seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 20000; ++i) {
+        const UInt32 top[2] = {next(), next()}, bottom[2] = {next(), next()};
+        const UInt16 fx = UInt16(next() >> (i % 2 ? 17 : 16)), fy = UInt16(next() >> (i % 3 ? 17 : 16));
+        ASSERT_EQ(interpolate_neighborhood(top, bottom, fx, fy), rule(top, bottom, fx, fy))
+            << std::hex << top[0] << " " << top[1] << " " << bottom[0] << " " << bottom[1] << " " << fx << " " << fy;
+    }
+}
+
 // Sampled across every band edge and every seam of the tile, a repeating picture is continuous:
 // the block on a seam holds the pixels of the endless pattern, in each mode.
 TEST_F(PictureSampling, RepeatingPicturesSampleAcrossEverySeam) {
