@@ -35,6 +35,14 @@ void to_pascal(const std::string& s, unsigned char* out) {
 }
 void number_text(long n, unsigned char* out) { to_pascal(std::to_string(n), out); }
 
+// A text set only when it differs: setting one invalidates its item, and the redraw that follows
+// shows the slice again.
+void set_changed_text(CDialogHandler& d, short item, const unsigned char* text) {
+    unsigned char now[256] = {0};
+    d.GetText(item, now);
+    if (now[0] != text[0] || std::memcmp(now + 1, text + 1, now[0]) != 0) d.SetText(item, text);
+}
+
 std::string list_entry(short list, short index) {
     unsigned char p[256] = {0};
     GetIndexString(p, list, index);
@@ -165,6 +173,7 @@ short DlgImageSlicer::OnEvent(short item, EventRecord*) {
         case kItemName:
             if (SliceData* s = current()) s->autoName = false;
             SetControlValue(kItemAutoName, 0);
+            shownAuto = 0;
             popupDirty = true;
             break;
         case kItemAutoName:
@@ -249,12 +258,12 @@ void DlgImageSlicer::UpdateCoords(int16_t x, int16_t y) {
     unsigned char text[256];
     if (x != lastX) {
         number_text(x, text);
-        SetText(kItemX, text);
+        set_changed_text(*this, kItemX, text);
         lastX = x;
     }
     if (y != lastY) {
         number_text(y, text);
-        SetText(kItemY, text);
+        set_changed_text(*this, kItemY, text);
         lastY = y;
     }
 }
@@ -268,18 +277,23 @@ void DlgImageSlicer::UpdateSliceInfo() {
     const long values[6] = {r.top, r.bottom, r.left, r.right, r.right - r.left + 1, r.bottom - r.top + 1};
     for (short i = 0; i < 6; ++i) {
         number_text(values[i], text);
-        SetText(short(kItemTop + i), text);
+        set_changed_text(*this, short(kItemTop + i), text);
     }
-    SetControlValue(kItemAutoName, s->autoName ? 1 : 0);
+    if (shownAuto != (s->autoName ? 1 : 0)) {
+        shownAuto = s->autoName ? 1 : 0;
+        SetControlValue(kItemAutoName, shownAuto);
+    }
+    const short shownType = fileTypeValue, shownRollover = rolloverValue;
     fileTypeValue = s->sliceFileType;
     if (fileTypeValue == kSliceJpeg || fileTypeValue == kSliceGif)
         Enable(kItemOptions);
     else
         Disable(kItemOptions);
     rolloverValue = short(s->rolloverStates + 1);
+    // A pop-up redrawn only when its value changed, so a redraw asks for no other.
     StdRefCon();
-    recheck_popup(&fileTypePopup.record, true);
-    recheck_popup(&rolloverPopup.record, true);
+    recheck_popup(&fileTypePopup.record, fileTypeValue != shownType);
+    recheck_popup(&rolloverPopup.record, rolloverValue != shownRollover);
     CustRefCon();
     UpdatePopup(false);
 }
@@ -296,8 +310,9 @@ void DlgImageSlicer::UpdatePopup(bool force) {
     if (!gInstanceData) return;
     if (!popupDirty && !force) {
         StdRefCon();
-        recheck_popup(&slicePopup.record, true);
+        recheck_popup(&slicePopup.record, groupValue != shownGroup);
         CustRefCon();
+        shownGroup = groupValue;
         return;
     }
     if (sliceMenu) {
@@ -322,6 +337,7 @@ void DlgImageSlicer::UpdatePopup(bool force) {
     recheck_popup(&slicePopup.record, false);
     modify_popup_menu(&slicePopup.record);
     CustRefCon();
+    shownGroup = groupValue;
     popupDirty = false;
 }
 
@@ -486,11 +502,8 @@ AIErr ImageSlicerDialog(void* layer, bool isNew) {
         accepted = dialog.DoModal(false);
         gDialogImageSlicer = nullptr;
         gOpenSlicerDialog = nullptr;
-        if (dialog.sliceMenu) {
-            DeleteMenu(kSliceMenu);
-            DisposeMenu(dialog.sliceMenu);
-            dialog.sliceMenu = nullptr;
-        }
+        // The slice list leaves the menu list; its pop-up disposes of it with the dialog.
+        if (dialog.sliceMenu) DeleteMenu(kSliceMenu);
     }
     return accepted ? kNoErr : kUserStopErr;
 }

@@ -62,6 +62,7 @@ public:
     int16_t currentSlice = 1;
     int16_t lastX = -1, lastY = -1;
     bool popupDirty = true;
+    short shownGroup = 0, shownAuto = -1;  // the slice list's check mark as last drawn
     MenuRef sliceMenu = nullptr;
 
 private:
