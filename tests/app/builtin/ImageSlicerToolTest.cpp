@@ -178,9 +178,9 @@ TEST_F(ImageSlicerTool, RubberLinesAreExclusiveOrAndTheEndOfAGestureWipesThem) {
     EXPECT_EQ(layer.pixels, grid);
     // An add gesture leaves the grid drawn afresh with its new line and no mark.
     Gesture(kToolColumns, false, false, At(45, 5), {At(47, 8), At(48, 9)});
+    EXPECT_EQ(Columns(), (std::vector<int16_t>{20, 48}));
+    const std::vector<uint32_t> drawn = layer.pixels;
     InstanceData fresh;
-    slicer_test_host::Layer expected_layer;
-    std::vector<uint32_t> drawn = layer.pixels;
     Make(fresh, 40, 60, {20, 48});
     ASSERT_EQ(FillFloater(fresh, nullptr, all), kNoErr);
     EXPECT_EQ(drawn, layer.pixels);
