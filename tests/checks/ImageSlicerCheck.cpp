@@ -14,12 +14,14 @@
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TickClock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "plugins/host/PluginModules.h"
+#include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {
@@ -38,7 +40,9 @@ const char* const kSaid[kStepCount] = {
 };
 
 // The dialog's items the check drives.
-enum : short { kOk = 1, kToolRows = 5, kToolColumns = 6, kToolSelect = 8, kName = 19, kLink = 23 };
+enum : short { kOk = 1, kToolRows = 5, kToolColumns = 6, kToolSelect = 8, kName = 19, kOptionsButton = 22, kLink = 23 };
+// The GIF options' preview.
+constexpr short kGifPreview = 3;
 // Where the lines go, in document pixels.
 constexpr int kFirstColumn = 120, kFirstRow = 60, kSecondColumn = 200;
 const char* const kTypedName = "sky";
@@ -48,7 +52,8 @@ struct Check : CheckProgress {
     std::string unseen;
     bool options = false, dialog_seen = false;
     int stage = 0, fires = 0;
-    std::string shown, title;
+    std::string shown, title, gif_title;
+    size_t gif_colours = 0;
     std::vector<UInt8> record;  // the layer's packed grid before saving
 };
 Check* gCheck = nullptr;
@@ -195,7 +200,40 @@ void drive(EventLoopTimerRef, void*) {
                 retype(d, kLink, kTypedLink);
                 return;
             }
-            [[fallthrough]];
+            c.stage = 9;
+            return;
+        case 7:
+            // The new slice is a GIF slice: its options, left to the input again.
+            gCheck->answers->AnswerByInput();
+            click_item(d, kOptionsButton);
+            return;
+        case 8: {
+            Str255 title;
+            GetWTitle(GetDialogWindow(d), title);
+            const std::string t(reinterpret_cast<const char*>(title + 1), title[0]);
+            grab("slicer-gif-options");
+            // The preview shows the slice's bands: more than one colour inside its item.
+            ScreenPixels screen;
+            const Rect box = check_dialog_item_box(d, kGifPreview);
+            size_t colours = 0;
+            if (GrabScreen(&screen)) {
+                std::vector<UInt32> seen;
+                SetPortDialogPort(d);
+                for (short y = short(box.top + 4); y < box.bottom - 4; y += 6)
+                    for (short x = short(box.left + 4); x < box.right - 4; x += 6) {
+                        Point p{y, x};
+                        LocalToGlobal(&p);
+                        const UInt32 v = screen.at(p.h, p.v) & 0xFFFFFF;
+                        if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+                    }
+                colours = seen.size();
+            }
+            c.gif_title = t;
+            c.gif_colours = colours;
+            check_say("the GIF options \"" + t + "\" show a preview of " + std::to_string(colours) + " colours");
+            click_item(d, kOk);
+            return;
+        }
         default:
             grab(c.options ? "slicer-options-line" : "slicer-named");
             check_say("before OK the dialog shows: " + check_shown_texts(d));
@@ -288,6 +326,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const bool texts = holds(r, kTypedName) && holds(r, kTypedLink);
             need(texts, "the typed name and link are not in the layer's grid");
             if (texts) check_say("the slice keeps the typed name \"sky\" and link \"a.org/b\"");
+            need(gCheck->gif_title == "Slice GIF Options", "the GIF options did not show");
+            need(gCheck->gif_colours >= 2, "the GIF options' preview shows no picture");
             break;
         }
         case kOptions:

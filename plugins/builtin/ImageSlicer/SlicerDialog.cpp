@@ -14,6 +14,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/Menus.h"
 #include "plugins/builtin/ImageSlicer/GridDrawing.h"
+#include "plugins/builtin/ImageSlicer/OptionDialogs.h"
 
 namespace ImageSlicer {
 
@@ -186,6 +187,15 @@ short DlgImageSlicer::OnEvent(short item, EventRecord*) {
             }
             popupDirty = true;
             UpdateSliceInfo();
+            break;
+        case kItemOptions:
+            if (SliceData* s = current()) {
+                GetTextFields();
+                Rect r{};
+                d->GetSliceRect(currentSlice, &r);
+                RunSliceOptions(doc_window, floater, s, r);
+                SetPortDialogPort(dialog_);
+            }
             break;
         case kItemFileType:
             track_popup(fileTypePopup);
