@@ -40,9 +40,11 @@ const char* const kSaid[kStepCount] = {
 };
 
 // The dialog's items the check drives.
-enum : short { kOk = 1, kToolRows = 5, kToolColumns = 6, kToolSelect = 8, kName = 19, kOptionsButton = 22, kLink = 23 };
+enum : short { kOk = 1, kExportButton = 4, kToolRows = 5, kToolColumns = 6, kToolSelect = 8, kName = 19, kOptionsButton = 22, kLink = 23 };
 // The GIF options' preview.
 constexpr short kGifPreview = 3;
+// The export dialog's choice of the page.
+constexpr short kExportPage = 4;
 // Where the lines go, in document pixels.
 constexpr int kFirstColumn = 120, kFirstRow = 60, kSecondColumn = 200;
 const char* const kTypedName = "sky";
@@ -200,7 +202,7 @@ void drive(EventLoopTimerRef, void*) {
                 retype(d, kLink, kTypedLink);
                 return;
             }
-            c.stage = 9;
+            c.stage = 10;
             return;
         case 7:
             // The new slice is a GIF slice: its options, left to the input again.
@@ -232,6 +234,16 @@ void drive(EventLoopTimerRef, void*) {
             c.gif_colours = colours;
             check_say("the GIF options \"" + t + "\" show a preview of " + std::to_string(colours) + " colours");
             click_item(d, kOk);
+            return;
+        }
+        case 9: {
+            // The export dialog answered: its page chosen in an empty folder, then Export.
+            const std::string folder = gCheck->folder + "/web";
+            check_run_command("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
+            gCheck->answers->PressButton(AskKind::Dialog, kExportPage)
+                .SaveAs(folder + "/page.html")
+                .PressButton(AskKind::Dialog, kOk);
+            click_item(d, kExportButton);
             return;
         }
         default:
@@ -327,6 +339,15 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(texts, "the typed name and link are not in the layer's grid");
             if (texts) check_say("the slice keeps the typed name \"sky\" and link \"a.org/b\"");
             need(gCheck->gif_title == "Slice GIF Options", "the GIF options did not show");
+            const std::string web = gCheck->folder + "/web";
+            const std::string read = check_run_command("cd '" + web + "' && /usr/bin/identify -format '%f %m %w %h\\n' *.gif");
+            const std::string page = check_run_command("cat '" + web + "/page.html'");
+            check_say("ImageMagick read the exported slices: " + read);
+            for (const char* expected : {"sky.gif GIF 200 180", "120 60", "200 60", "120 180"})
+                need(read.find(expected) != std::string::npos, std::string("no exported slice ") + expected);
+            need(page.find("sky.gif") != std::string::npos && page.find("a.org/b") != std::string::npos,
+                 "the exported page does not show the named and linked slice");
+            if (page.find("sky.gif") != std::string::npos) check_say("the exported page places sky.gif with its link");
             need(gCheck->gif_colours >= 2, "the GIF options' preview shows no picture");
             break;
         }

@@ -3,6 +3,8 @@
 // changes the slice only on OK.
 #pragma once
 
+#include <string>
+
 #include "fileio/formats/gif/GIFOptions.h"
 #include "palettes/classic/DialogHandler.h"
 #include "plugins/builtin/ImageSlicer/SliceModel.h"
@@ -10,6 +12,8 @@
 namespace ImageSlicer {
 
 constexpr short kGifDialog = 31037;
+constexpr short kExportDialog = 15404;
+constexpr short kExportStrings = 15404, kExportAlertStrings = 15401, kExportStopAlert = 6, kExportStateAlert = 15407;
 
 class DlgGif : public CDialogHandler {
 public:
@@ -35,6 +39,29 @@ private:
     SliceData* slice_;
     void* layer_;
 };
+
+// Where and how the page and the images are written; OK exports, Cancel gives the layer back
+// the export settings it had.
+class DlgExport : public CDialogHandler {
+public:
+    explicit DlgExport(WindowRef documentWindow);
+    short OnEvent(short item, EventRecord* event) override;
+    short OnDeactivate(EventRecord* event) override;
+    void OnEventEditWindow(EventRecord*, Point) override {}
+    void NullEventEditWindow(EventRecord*, Point) override {}
+    bool OnOk() override;
+    void OnCancel() override;
+
+    int32_t maxStates = 0;
+
+private:
+    void show_paths();
+    void enable_states();
+    bool savedCapitals = false, savedRollovers = false, savedShared = false;
+    std::string savedFolder, savedPage;
+    int16_t savedState = 0;
+};
+void RunExport(WindowRef documentWindow);
 
 // The options dialog of the slice's file type: GIF runs its dialog; the other types have none
 // here.

@@ -139,7 +139,11 @@ short DlgImageSlicer::OnEvent(short item, EventRecord*) {
             UpdatePopup(true);
             OnUpdateEvent();
             break;
-        case kItemExport: GetTextFields(); break;
+        case kItemExport:
+            GetTextFields();
+            RunExport(doc_window);
+            SetPortDialogPort(dialog_);
+            break;
         case kItemToolRows:
             selectedTool = kToolRows;
             gPutRow = true;
