@@ -164,6 +164,7 @@
 #include "tests/checks/RulersCheck.h"
 #include "tests/checks/SnapToShapeCheck.h"
 #include "tests/checks/ResizeCheck.h"
+#include "tests/checks/ImageSlicerCheck.h"
 #include "app/startup/StartUp.h"
 #include "app/resources/StringSubstitution.h"
 #include "app/resources/ToolboxUtilities.h"
@@ -1828,6 +1829,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_resize_check(v[0]); },
      resize_check_passed},
+    {"--image-slicer-at-start", "INSTALLATION DIR",
+     "open the plug-in modules of INSTALLATION/plugins, make a painted\n"
+     "document, pick Layers > Dynamic Plugins > Image Slicer, click a\n"
+     "vertical and a horizontal line into the document, name and link a\n"
+     "slice, OK; add a line through Layers > Options, undo and redo it, save\n"
+     "natively and open again; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_image_slicer_check(v[0]); },
+     [](ProgramOptionValues v) { start_image_slicer_check(v[1]); },
+     image_slicer_check_passed},
     {"--help", "",
      "print this and end\n",
      false, nullptr,

@@ -683,3 +683,14 @@ const FileDialogShownItem* check_file_dialog_item(const std::vector<FileDialogSh
         if (i.kind == kind && (text.empty() || i.text == text)) return &i;
     return nullptr;
 }
+
+std::string check_run_command(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}

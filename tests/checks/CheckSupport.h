@@ -68,6 +68,8 @@ std::string check_redo_item();
 // The text the first started plug-in module gives through its exported function of that name
 // (a C function answering a string); empty when there is none.
 std::string check_module_log(const char* function);
+// What a shell command printed, its errors too.
+std::string check_run_command(const std::string& command);
 
 // The global screen point of a picture point of the document.
 Point check_global_point(canvas* doc, int x, int y);

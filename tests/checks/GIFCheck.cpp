@@ -61,16 +61,7 @@ struct Check : CheckProgress {
 };
 Check* gCheck = nullptr;
 
-std::string run_command(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string run_command(const std::string& command) { return check_run_command(command); }
 std::string shell_path(const std::string& path) { return "'" + path + "'"; }
 
 void paint(canvas* doc) {

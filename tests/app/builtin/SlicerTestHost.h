@@ -97,8 +97,9 @@ inline ZVTPictureSuite picture_suite() {
 }
 inline const ZVTPictureSuite kPicture = picture_suite();
 
+// No rectangle: the whole layer, as the host takes it.
 inline AIErr redraw(void*, const PFloaterRect* r) {
-    current->redrawn.push_back(*r);
+    current->redrawn.push_back(r ? *r : PFloaterRect{0, 0, int16_t(current->rows), int16_t(current->columns)});
     return kNoErr;
 }
 inline ZVTPluginFloaterSuite floater_suite() {
