@@ -17,12 +17,13 @@ struct session_channel;
 struct token_header;
 
 // The file-format message, cleared before use: the head, the entry's plug-in reference, the file
-// and the option (1 read, 2 write).
+// and the option (1 read, 2 write, 8 read the pasted data), and for a paste the data's handle.
 struct AIFileFormatMessage {
     AIPluginMessage d;
     void* file_format;
     FSSpec file;
     int32_t option;
+    void* data;
 };
 // The filter message of file-format plug-ins' filters.
 struct AIFilterMessage {
