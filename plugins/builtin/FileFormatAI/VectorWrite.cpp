@@ -35,12 +35,20 @@ namespace {
 
 constexpr int kRun = 64;
 
+// The procedure set: every operator the shapes are written with, so that a PostScript
+// interpreter draws the file as the reader reads it.
 const char* const kProcedures[] = {
-    "/b {gsave fill grestore} bind def", "/c {curveto} bind def", "/f {fill} bind def", "/h {closepath} bind def",
-    "/i {setflat} bind def", "/J {setlinecap} bind def", "/j {setlinejoin} bind def", "/k {setcmykcolor} bind def",
-    "/K {setcmykcolor} bind def", "/l {lineto} bind def", "/m {moveto} bind def", "/M {setmiterlimit} bind def",
-    "/n {newpath} bind def", "/q {} bind def", "/Q {} bind def", "/S {stroke} bind def", "/u {} bind def",
-    "/U {} bind def", "/w {setlinewidth} bind def", "/W {setclip} bind def"};
+    "/b {closepath gsave fill grestore stroke} bind def", "/B {gsave fill grestore stroke} bind def",
+    "/c {curveto} bind def", "/C {curveto} bind def", "/f {closepath fill} bind def", "/F {fill} bind def",
+    "/g {setgray} bind def", "/G {setgray} bind def", "/h {closepath} bind def", "/i {setflat} bind def",
+    "/J {setlinecap} bind def", "/j {setlinejoin} bind def", "/k {setcmykcolor} bind def",
+    "/K {setcmykcolor} bind def", "/l {lineto} bind def", "/L {lineto} bind def", "/m {moveto} bind def",
+    "/M {setmiterlimit} bind def", "/n {closepath newpath} bind def", "/N {newpath} bind def",
+    "/q {} bind def", "/Q {} bind def", "/s {closepath stroke} bind def", "/S {stroke} bind def",
+    "/u {} bind def", "/U {} bind def", "/*u {} bind def", "/*U {} bind def",
+    "/v {currentpoint 6 2 roll curveto} bind def", "/V {currentpoint 6 2 roll curveto} bind def",
+    "/w {setlinewidth} bind def", "/W {clip} bind def", "/y {2 copy curveto} bind def",
+    "/Y {2 copy curveto} bind def"};
 
 // The fill part: the colour and its overprint flag; the stroke part: the colour through the
 // miter limit.
@@ -106,14 +114,17 @@ public:
         AIArtHandle child = nullptr;
         if (const AIErr e = s_.art->GetArtFirstChild(art, &child)) return e;
         if (type == kCompoundPathArt && child == art) {
+            // The compound path itself, then its members as the siblings the host answers next.
             if (const AIErr e = path(art)) return e;
             if (const AIErr e = s_.art->GetArtSibling(art, &child)) return e;
         }
+        // Each entry's sibling is asked before its contents are walked, as the host's walk of
+        // compound paths expects.
         while (child) {
-            if (child != art)
-                if (const AIErr e = object(child, false)) return e;
             AIArtHandle next = nullptr;
             if (const AIErr e = s_.art->GetArtSibling(child, &next)) return e;
+            if (child != art)
+                if (const AIErr e = object(child, false)) return e;
             child = next;
         }
         if (!top || type == kCompoundPathArt) line(close);

@@ -459,7 +459,7 @@ TEST_F(VectorFormat, TheWriterWritesHeaderPathsAndTrailer) {
     std::string empty;
     EXPECT_EQ(write_vector_art(s, "empty", empty), kNoErr);
     EXPECT_EQ(empty.rfind("%!PS-Adobe-2.0 EPSF-1.2\r%%Creator: Lumivar 7\r%%Title: empty\r%%BoundingBox: ", 0), 0u);
-    EXPECT_NE(empty.find("%AI5_FileFormat 1.1\r%%EndComments\r/b {gsave fill grestore} bind def\r"), std::string::npos);
+    EXPECT_NE(empty.find("%AI5_FileFormat 1.1\r%%EndComments\r/b {closepath gsave fill grestore stroke} bind def\r"), std::string::npos);
     EXPECT_NE(empty.find("%%EndProlog\r\r%%BeginSetup\r2 M\r%%EndSetup\r"), std::string::npos);
     // The host's default style in full: a fill and stroke of all four inks.
     EXPECT_EQ(ShapeLines(empty), "1 1 1 1 k\r0 j\r0 J\r1 w\r1 1 1 1 K\r");
