@@ -219,6 +219,17 @@ AIErr reader::close_path() {
     if (!path_ || segments_ < 1) return kNoErr;
     AIPathSegment first{};
     AIErr e = s_.path->GetPathSegments(path_, 0, 1, &first);
+    const point last = placed(pending_);
+    if (e == kNoErr && (last.x != first.h || last.y != first.v) && state_ != path_state::moved) {
+        // A path that stops short of its first anchor (plain PostScript's closepath) keeps its
+        // last point as an anchor and closes with a straight side; only a last curve or line
+        // that returns to the first anchor shapes the closing side.
+        e = add_segment(pending_, pending_in_, pending_, pending_corner_);
+        // The straight side back: both its controls on its ends. Closed again ("h" then "f"),
+        // the path is already back at its start.
+        pending_ = pending_in_ = {first.h - trans_x_, first.v - trans_y_};
+        pending_corner_ = first.corner != 0;
+    }
     if (e == kNoErr) {
         const point i = placed(pending_in_);
         first.in_h = i.x;

@@ -230,7 +230,7 @@ TEST_F(VectorFormat, ShapesGroupsAndCompoundPathsLandAsShapeLayers) {
     const std::string text =
         "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Adobe Illustrator(TM) 1.1\n%%BoundingBox: 0 0 100 50\n"
         "%%EndComments\n/x {} def\n%%EndSetup\n"
-        "1 0 0 0 k\n0 0 m\n10 0 l\n10 10 l\nf\n"
+        "1 0 0 0 k\n0 0 m\n10 0 l\n10 10 l\nf\n0 0 m\n10 0 l\n10 10 10 10 0 0 c\nf\n"
         "u\n0 0 m\n20 0 20 20 0 20 c\n0 10 0 5 v\nS\n.5 g\n0 0 m 5 5 10 10 y 10 0 L F\nU\n"
         "*u\n0 0 m\n40 0 l\n40 40 l\nb\n10 10 m\n20 10 l\n20 20 l\nb\n*U\n";
     EXPECT_EQ(Read(text), kNoErr);
@@ -238,16 +238,23 @@ TEST_F(VectorFormat, ShapesGroupsAndCompoundPathsLandAsShapeLayers) {
     const AIArtHandle top = Top();
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(Name(top), "art.eps ");
-    const auto kids = Children(top);
-    ASSERT_EQ(kids.size(), 3u) << Tree(top);
-    // The closed triangle: two segments, the third point the first one's in-control.
+    auto kids = Children(top);
+    ASSERT_EQ(kids.size(), 4u) << Tree(top);
+    // Back at the start through a curve: two anchors, the curve's second control on the first.
+    const auto back = Segments(kids[1]);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(+back[0].in_h, F(-40));
+    EXPECT_EQ(+back[0].in_v, F(-15));
+    kids.erase(kids.begin() + 1);
+    // The closed triangle: its three corners, closed by a straight side; a last side that
+    // comes back to the start shapes the closing side instead.
     const auto tri = Segments(kids[0]);
-    ASSERT_EQ(tri.size(), 2u);
+    ASSERT_EQ(tri.size(), 3u);
     EXPECT_EQ(+tri[0].h, F(-50));
     EXPECT_EQ(+tri[0].v, F(-25));
     EXPECT_EQ(+tri[1].h, F(-40));
-    EXPECT_EQ(+tri[0].in_h, F(-40));
-    EXPECT_EQ(+tri[0].in_v, F(-15));
+    EXPECT_EQ(+tri[2].v, F(-15));
+    EXPECT_EQ(+tri[0].in_h, +tri[0].h);
     const AIPathStyle cyan = Style(kids[0]);
     EXPECT_TRUE(cyan.fill_paint);
     EXPECT_FALSE(cyan.stroke_paint);
@@ -276,13 +283,13 @@ TEST_F(VectorFormat, ShapesGroupsAndCompoundPathsLandAsShapeLayers) {
     // The compound path's two closed members, filled and stroked.
     // The compound path: its first member holds the second as a hole.
     EXPECT_EQ(Name(kids[2]), "Compound Path 1");
-    EXPECT_EQ(Tree(kids[2]).substr(0, 6), "p2cfs ");
+    EXPECT_EQ(Tree(kids[2]).substr(0, 6), "p3cfs ");
     const auto members = Children(kids[2]);
     ASSERT_FALSE(members.empty());
     int16_t type = 0;
     s.art->GetArtType(members[0], &type);
     EXPECT_EQ(type, kCompoundPathArt);
-    EXPECT_EQ(PathCount(), 4);
+    EXPECT_EQ(PathCount(), 5);
 }
 
 TEST_F(VectorFormat, ErrorsEndTheReadAndKeepWhatWasMade) {
@@ -346,7 +353,7 @@ TEST_F(VectorFormat, PaintAndTextOperatorsFollowTheirRules) {
     EXPECT_EQ(Read(text), kNoErr);
     // The path that "stroke" left is given up unpainted at the next moveto; "(F) *" is no
     // operand of the compound path that follows.
-    EXPECT_EQ(Tree(Top()), "p2cf p2of p3os [Compound Path 1:p1os ]") << Tree(Top());
+    EXPECT_EQ(Tree(Top()), "p3cf p2of p3os [Compound Path 1:p1os ]") << Tree(Top());
 }
 
 TEST_F(VectorFormat, GradientDefinitionsAndStops) {
@@ -418,7 +425,7 @@ TEST_F(VectorFormat, GradientFillsBecomeStepsInABlendGroup) {
     EXPECT_GT(+Style(kids[2]).fill.c[2], F(0.9));
     // The path that has no width, and the flat path after it.
     EXPECT_EQ(Tree(kids[4]).empty(), true);
-    EXPECT_EQ(Segments(kids[4]).size(), 2u);
+    EXPECT_EQ(Segments(kids[4]).size(), 3u);
 }
 
 TEST_F(VectorFormat, GradientFillsBecomeAverageOrCancelTheRead) {
