@@ -28,15 +28,15 @@ const char* const kSaid[kStepCount] = {
 
 CheckProgress* gCheck = nullptr;
 
-// A triangle, a group of two paths, a compound path of two members and a gradient-filled
-// rectangle, LF line ends throughout.
+// A triangle, a group of two paths, a compound path of two members (the inner one turning the
+// other way, a hole) and a gradient-filled rectangle, LF line ends throughout.
 const char kHandWritten[] =
     "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Adobe Illustrator(TM) 1.1\n%%BoundingBox: 0 0 200 100\n"
     "%AI5_BeginGradient: (Fade)\n1 0 0 0 1 0 50 %_Bs\n0 0 1 0 1 100 50 %_Bs\nBD\n%AI5_EndGradient\n"
     "%%EndComments\n/x {} def\n%%EndSetup\n"
     "0 1 1 0 k\n10 10 m\n60 10 l\n35 60 l\nf\n"
     "u\n0 0 0 1 K\n3 w\n80 10 m\n120 10 120 50 80 50 c\nS\n0 0 1 0 k\n80 60 m\n110 60 l\n110 90 l\n80 90 l\nF\nU\n"
-    "*u\n0 0 0 .8 k\n130 10 m\n190 10 l\n190 90 l\n130 90 l\nf\n145 30 m\n175 30 l\n175 70 l\n145 70 l\nf\n*U\n"
+    "*u\n0 0 0 .8 k\n130 10 m\n190 10 l\n190 90 l\n130 90 l\nf\n145 30 m\n145 70 l\n175 70 l\n175 30 l\nf\n*U\n"
     "Bb (Fade) Bg 10 70 m 70 70 l 70 95 l 10 95 l f\n";
 
 std::string folder_file(const char* name) { return gCheck->folder + "/" + name; }
@@ -127,6 +127,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         const UInt32 p = check_shown_pixel(screen, doc, 45, 80, 0x1000000u);
         check_say("the triangle shows " + check_hex(p));
         need(((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) < 0x40, "the triangle is not drawn red");
+        // The compound path dark around its clear hole.
+        const UInt32 dark = check_shown_pixel(screen, doc, 145, 60, 0x1000000u);
+        const UInt32 hole = check_shown_pixel(screen, doc, 170, 60, 0x1000000u);
+        check_say("the compound path shows " + check_hex(dark) + " around " + check_hex(hole) + " in its hole");
+        need((dark & 0xFF) < 0x80 && (hole & 0xFFFFFF) > 0xE0E0E0u, "the compound path is not drawn around its hole");
     } else if (step == kExport) {
         std::ifstream in(folder_file("exported.eps"));
         std::stringstream ss;
