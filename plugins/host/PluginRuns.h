@@ -42,6 +42,9 @@ int16_t invoke_plugin(int16_t type, int16_t item, int16_t menu, void* parameters
 AIErr invoke_AIacquire(int16_t item, int16_t menu);
 AIErr invoke_AIexport(int16_t item, int16_t menu);
 AIErr invoke_AIplugin_filter(int16_t item, int16_t menu);
+// Pasted data of the file type read by the reader entry of the paste kind that holds the type
+// (option 8, the data in a handle of its own); -1 when no entry reads the type.
+AIErr invoke_AIpaste(OSType type, const UInt8* data, size_t size);
 
 // 0 read, 1 the file cannot be opened, 10 no PostScript or no readable bounding box. The box is
 // left, bottom, right, top in 16.16.

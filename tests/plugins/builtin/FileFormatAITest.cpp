@@ -660,3 +660,26 @@ TEST_F(VectorFormat, TheEntryPointAnswersPropertiesAndIgnoresOtherOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pasted vector art reaches the plug-in's paste entry through the host, as option 8 with the
+// data in a handle.
+TEST_F(VectorFormat, PastedVectorArtIsReadByThePasteEntry) {
+    reset_plugin_host_for_tests();
+    AI_Integrated_Plugin registration(ENTRYPOINT);
+    registration.Add();
+    const std::string art = Eps("0 0 m 10 0 l 10 10 l f\n0 0 m 5 5 l S\n");
+    const auto* bytes = reinterpret_cast<const UInt8*>(art.data());
+    EXPECT_EQ(invoke_AIpaste(FOUR_CHAR_CODE("AICB"), bytes, art.size()), kNoErr);
+    const AIArtHandle top = Top();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(Name(top), "Pasted Shapes");
+    EXPECT_EQ(Tree(top), "p3cf p2os ");
+    // No entry reads another type, and empty data is no paste.
+    EXPECT_EQ(invoke_AIpaste(FOUR_CHAR_CODE("EPSF"), bytes, art.size()), -1);
+    EXPECT_EQ(invoke_AIpaste(FOUR_CHAR_CODE("AICB"), bytes, 0), -1);
+    reset_plugin_host_for_tests();
+}
+
+}  // namespace
