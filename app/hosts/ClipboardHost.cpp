@@ -19,6 +19,7 @@
 #include "framework/data/DataSourceNames.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "platform/ui/MacWindows.h"
+#include "plugins/host/PluginRuns.h"
 #include "tools/shapes/PenTool.h"
 #include "tools/shapes/PointSelection.h"
 #include "tools/shapes/PointTools.h"
@@ -127,6 +128,10 @@ void install_services() {
     s.user_folder_file = [](const TKVStringUTF8& name) { return GetUserFolderFile(name); };
     s.paste_in_register = [] { return paste_in_register; };
     s.make_wet_scrap = make_wet_scrap;
+    // Other programs' vector art goes to the file-format plug-in that reads pasted art.
+    s.paste_vector_art = [](const UInt8* data, size_t size) {
+        return invoke_AIpaste(kScrapFlavorTypeVectorArt, data, size) == kNoErr;
+    };
     install_clipboard_services(&s);
     get_feather_mask = feather_dialog;
     install_channel_undo_services();

@@ -26,6 +26,7 @@
 #include "scripts/tokens/ScriptTokens.h"
 
 cruiser* scrap_cruiser = nullptr;
+std::vector<UInt8> scrap_vector_art;
 bool private_scrap_write = false;
 
 namespace {

@@ -21,6 +21,8 @@ struct token_header;
 
 // The scrap; never linked into a document.
 extern cruiser* scrap_cruiser;
+// Vector art read from the system clipboard, pasted through paste_vector_art; empty for none.
+extern std::vector<UInt8> scrap_vector_art;
 // The scrap is newer than what the system clipboard has been given.
 extern bool private_scrap_write;
 // The system clipboard's picture also keeps the scrap's transparency (else it is flattened
@@ -51,6 +53,9 @@ struct ClipboardServices {
     bool (*paste_in_register)() = nullptr;
     // A watercolour or liquid-ink layer (by kind) over r of the document, outside every list.
     layer* (*make_wet_scrap)(canvas* c, const Rect* r, short kind) = nullptr;
+    // Vector art from another program read into the current document as shapes; false when
+    // nothing could read it.
+    bool (*paste_vector_art)(const UInt8* data, size_t size) = nullptr;
 };
 void install_clipboard_services(const ClipboardServices* services);
 const ClipboardServices& clipboard_services();

@@ -86,6 +86,11 @@ bool paste(bool at_position, short left, short top) {
     {
         const Suspended held;
         cruiser* scrap = scrap_cruiser;
+        if (!scrap && !scrap_vector_art.empty() && csvc().paste_vector_art) {
+            const bool pasted = csvc().paste_vector_art(scrap_vector_art.data(), scrap_vector_art.size());
+            menu_update();
+            return pasted;
+        }
         if (!scrap) {
             menu_update();
             return false;

@@ -180,9 +180,24 @@ void read_mac_scrap() {
         else
             png.clear();
     }
+    // Vector art from another program is pasted as shapes in preference to its picture.
+    scrap_vector_art.clear();
+    Size art_size = 0;
+    if (GetScrapFlavorSize(gPasteboard, kScrapFlavorTypeVectorArt, &art_size) == noErr && art_size > 0) {
+        try {
+            scrap_vector_art.resize(size_t(art_size));
+        } catch (const std::bad_alloc&) {
+            scrap_vector_art.clear();
+        }
+        if (scrap_vector_art.empty() ||
+            GetScrapFlavorData(gPasteboard, kScrapFlavorTypeVectorArt, &art_size, scrap_vector_art.data()) != noErr)
+            scrap_vector_art.clear();
+        else
+            scrap_vector_art.resize(size_t(art_size));
+    }
     dispose_cruiser(scrap_cruiser);
     scrap_cruiser = nullptr;
-    if (png.empty()) return;
+    if (png.empty() || !scrap_vector_art.empty()) return;
     if (dsvc().set_cursor) dsvc().set_cursor(4);
     scrap_cruiser = read_scrap_png(png.data(), png.size());
     if (dsvc().set_cursor) dsvc().set_cursor(-1);

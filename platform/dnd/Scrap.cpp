@@ -49,6 +49,17 @@ void RefreshPicture() {
     }
 }
 
+// Vector art comes only from other programs: while one of them holds the clipboard, its art.
+void RefreshVectorArt() {
+    if (!PlatformClipboardOwned() && PlatformClipboardChanges() != 0) {
+        std::vector<UInt8> art;
+        if (PlatformClipboardGetVectorArt(art) && !art.empty())
+            Board().flavors[kScrapFlavorTypeVectorArt] = std::move(art);
+        else
+            Board().flavors.erase(kScrapFlavorTypeVectorArt);
+    }
+}
+
 // The promised flavor's data made, once.
 void Keep(ScrapFlavorType type) {
     Clipboard& b = Board();
@@ -63,6 +74,7 @@ void Keep(ScrapFlavorType type) {
 void Refresh(ScrapFlavorType type) {
     if (type == kScrapFlavorTypeText) RefreshText();
     if (type == kScrapFlavorTypePNG) RefreshPicture();
+    if (type == kScrapFlavorTypeVectorArt) RefreshVectorArt();
     Keep(type);
 }
 

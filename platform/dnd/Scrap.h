@@ -16,6 +16,8 @@ typedef UInt32 ScrapFlavorFlags;
 constexpr ScrapFlavorType kScrapFlavorTypeText = FOUR_CHAR_CODE("TEXT");
 // A picture, PNG-encoded.
 constexpr ScrapFlavorType kScrapFlavorTypePNG = FOUR_CHAR_CODE("PNGf");
+// Vector art another program put on the clipboard, as EPS text of vector shapes.
+constexpr ScrapFlavorType kScrapFlavorTypeVectorArt = FOUR_CHAR_CODE("AICB");
 constexpr ScrapFlavorFlags kScrapFlavorMaskNone = 0;
 // The size given with no data to promise a flavor.
 constexpr Size kScrapFlavorSizeUnknown = -1;
@@ -52,6 +54,8 @@ bool PlatformClipboardGetText(std::string& bytes);
 bool PlatformClipboardPromisePicture();
 // The system clipboard's picture as PNG bytes, when it holds one.
 bool PlatformClipboardGetPicture(std::vector<UInt8>& png);
+// The system clipboard's vector art (EPS or Illustrator clipboard text), when it holds some.
+bool PlatformClipboardGetVectorArt(std::vector<UInt8>& data);
 bool PlatformClipboardOwned();
 UInt32 PlatformClipboardChanges();
 // The data of a promised flavor, the keeper called first when it has not run; false without.

@@ -83,6 +83,21 @@ bool PlatformClipboardGetPicture(std::vector<UInt8>& png) {
     return !png.empty();
 }
 
+bool PlatformClipboardGetVectorArt(std::vector<UInt8>& bytes) {
+    bytes.clear();
+    if (!PlatformApplicationRunning()) return false;
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data) return false;
+    // The types other programs offer vector art as, the most particular first.
+    for (const char* type : {"application/illustrator", "application/postscript", "image/x-eps"}) {
+        if (!data->hasFormat(QString::fromLatin1(type))) continue;
+        const QByteArray art = data->data(QString::fromLatin1(type));
+        bytes.assign(art.constData(), art.constData() + art.size());
+        if (!bytes.empty()) return true;
+    }
+    return false;
+}
+
 bool PlatformClipboardOwned() {
     if (!PlatformApplicationRunning()) return true;
     QClipboard* board = QApplication::clipboard();

@@ -132,6 +132,26 @@ int16_t invoke_plugin(int16_t type, int16_t item, int16_t menu, void* parameters
     }
 }
 
+AIErr invoke_AIpaste(OSType type, const UInt8* data, size_t size) {
+    AI_plugin_instance* entry = nullptr;
+    for (queue* q = plugin_acquires.next; q != &plugin_acquires && !entry; q = q->next) {
+        auto* candidate = reinterpret_cast<AI_plugin_instance*>(q);
+        if (candidate->kind == kEntryReadNoMenu && candidate->file_type == type) entry = candidate;
+    }
+    if (!entry || !data || size == 0 || size > size_t(kMostFilterData)) return -1;
+    void* handle = my_NewHandle(long(size));
+    if (!handle) return kOutOfMemoryErr;
+    std::memcpy(my_HLock(handle), data, size);
+    my_HUnlock(handle);
+    AIFileFormatMessage message{};
+    message.file_format = entry->plugin_ref;
+    message.option = 8;
+    message.data = handle;
+    const AIErr result = invoke_AIplugin_with_PCP(entry, &message);
+    my_DisposeHandle(handle);
+    return result;
+}
+
 AIErr invoke_AIacquire(int16_t item, int16_t) {
     AI_plugin_instance* entry = nth_entry(&plugin_acquires, item);
     return entry ? run_acquire(entry) : -1;

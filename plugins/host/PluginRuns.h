@@ -17,12 +17,13 @@ struct session_channel;
 struct token_header;
 
 // The file-format message, cleared before use: the head, the entry's plug-in reference, the file
-// and the option (1 read, 2 write).
+// and the option (1 read, 2 write, 8 read the pasted data), and for a paste the data's handle.
 struct AIFileFormatMessage {
     AIPluginMessage d;
     void* file_format;
     FSSpec file;
     int32_t option;
+    void* data;
 };
 // The filter message of file-format plug-ins' filters.
 struct AIFilterMessage {
@@ -41,6 +42,9 @@ int16_t invoke_plugin(int16_t type, int16_t item, int16_t menu, void* parameters
 AIErr invoke_AIacquire(int16_t item, int16_t menu);
 AIErr invoke_AIexport(int16_t item, int16_t menu);
 AIErr invoke_AIplugin_filter(int16_t item, int16_t menu);
+// Pasted data of the file type read by the reader entry of the paste kind that holds the type
+// (option 8, the data in a handle of its own); -1 when no entry reads the type.
+AIErr invoke_AIpaste(OSType type, const UInt8* data, size_t size);
 
 // 0 read, 1 the file cannot be opened, 10 no PostScript or no readable bounding box. The box is
 // left, bottom, right, top in 16.16.

@@ -133,6 +133,7 @@
 #include "tests/checks/BuiltinLayersCheck.h"
 #include "tests/checks/LiquidLayersCheck.h"
 #include "tests/checks/ArtSuitesCheck.h"
+#include "tests/checks/VectorFormatCheck.h"
 #include "tests/checks/PluginDialogCheck.h"
 #include "tests/checks/PluginBrushCheck.h"
 #include "tests/checks/BuiltinBrushCheck.h"
@@ -1214,6 +1215,13 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_art_suites_check(v[0]); },
      [](ProgramOptionValues v) { start_art_suites_check(v[1]); },
      art_suites_check_passed},
+    {"--vector-format-at-start", "DIR",
+     "make a document, pick File > Acquire > EPS Shapes on a hand-written\n"
+     "EPS file, File > Export > EPS Shapes (rendered by Ghostscript), read\n"
+     "the export back, and export where the file beside the target cannot\n"
+     "be made; the screen grabs go to DIR; say what was seen, quit\n",
+     false, nullptr, [](ProgramOptionValues v) { start_vector_format_check(v[0]); },
+     vector_format_check_passed},
     {"--plugin-dialog-at-start", "INSTALLATION DIR",
      "open the plug-in modules listed in INSTALLATION/plugins, make a\n"
      "document, pick File > Acquire > Test Dialog, whose module runs its own\n"

@@ -322,6 +322,26 @@ TEST_F(Clipboard, PasteWithoutAScrapDoesNothing) {
     EXPECT_TRUE(emptyqueue(&doc->children));
 }
 
+TEST_F(Clipboard, PasteHandsAnotherProgramsVectorArtToItsReader) {
+    static std::string g_handed;
+    static bool g_read = true;
+    ClipboardServices c = clipboard_services();
+    c.paste_vector_art = [](const UInt8* data, size_t size) {
+        g_handed.assign(reinterpret_cast<const char*>(data), size);
+        return g_read;
+    };
+    install_clipboard_services(&c);
+    const std::string art = "%!PS-Adobe-2.0 EPSF-1.2\r";
+    scrap_vector_art.assign(art.begin(), art.end());
+    EXPECT_TRUE(paste(false, 0, 0));
+    EXPECT_EQ(g_handed, art);
+    g_read = false;  // nothing could read it: no paste
+    EXPECT_FALSE(paste(false, 0, 0));
+    EXPECT_TRUE(emptyqueue(&doc->children));
+    scrap_vector_art.clear();
+    g_read = true;
+}
+
 TEST_F(Clipboard, PasteIntoNewImageLaysTheScrapOverPaperAndSelectsItsOpaquePixels) {
     for (short y = 0; y < 30; ++y)
         for (short x = 0; x < 40; ++x) {

@@ -79,3 +79,29 @@ TEST(Scrap, APromisedPictureIsListedAtOnceAndMadeOnlyWhenAProgramAsks) {
     ClearCurrentScrap();
     PlatformEndApplication();
 }
+
+TEST(Scrap, AnotherProgramsVectorArtIsItsFlavorUntilItsClipboardChanges) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(PlatformStartApplication(argc, argv));
+    ScrapRef scrap = nullptr;
+    ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
+    ASSERT_EQ(ClearCurrentScrap(), noErr);
+    EXPECT_EQ(flavor(scrap, kScrapFlavorTypeVectorArt), "(none)");
+    const struct {
+        const char* type;
+        std::string data;
+        std::string art;
+    } rows[] = {
+        {"application/postscript", "%!PS-Adobe-2.0 EPSF-1.2\n", "%!PS-Adobe-2.0 EPSF-1.2\n"},
+        {"application/illustrator", "%AI art\r", "%AI art\r"},
+        {"image/png", "a picture", "(none)"},  // their picture replaces their art
+    };
+    for (const auto& r : rows) {
+        TestPutForeignClipboard(r.type, std::vector<UInt8>(r.data.begin(), r.data.end()));
+        EXPECT_EQ(flavor(scrap, kScrapFlavorTypeVectorArt), r.art) << r.type;
+    }
+    ClearCurrentScrap();
+    PlatformEndApplication();
+}
