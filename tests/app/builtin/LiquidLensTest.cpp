@@ -27,12 +27,12 @@ struct planes {
     liquid_metaballs::field_plane plane_of(one* o) {
         return {o, rows, columns,
                 [](void* x, int r, int col, int n, uint32_t* out) {
-                    auto* o = static_cast<one*>(x);
-                    std::memcpy(out, o->words.data() + size_t(r * o->columns + col), size_t(n) * 4);
+                    auto* p = static_cast<one*>(x);
+                    std::memcpy(out, p->words.data() + size_t(r * p->columns + col), size_t(n) * 4);
                 },
                 [](void* x, int r, int col, int n, const uint32_t* in) {
-                    auto* o = static_cast<one*>(x);
-                    std::memcpy(o->words.data() + size_t(r * o->columns + col), in, size_t(n) * 4);
+                    auto* p = static_cast<one*>(x);
+                    std::memcpy(p->words.data() + size_t(r * p->columns + col), in, size_t(n) * 4);
                 }};
     }
     lens_field field() { return {plane_of(&hp), plane_of(&vp)}; }
