@@ -179,6 +179,9 @@ AIErr zvtNewFloater(void*, void** out_layer, const char* name, int32_t flags, in
         }
         place_at(l, top, left, h, w);
         if (auto* original = dynamic_cast<layer*>(l->plugin_picture)) place_at(original, top, left, h, w);
+        // Its pixels carry their own transparency: a layer that draws only lines (the slicer's
+        // grid) would otherwise hide the picture beneath it behind its clear black.
+        l->layer_flags[kLayerOwnMaskUsed] = 1;
     }
     l->interest_rect = (flags & kFloaterLens) ? Rect{0, 0, h, w} : Rect{0, 0, 0, 0};
     l->plugin_instance = kind;

@@ -366,6 +366,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             if (l && column_shown(l, kSecondColumn)) check_say("Redo restored the grid with two vertical lines");
             break;
         case kReopen: {
+            // The layer's clear pixels show the picture beneath, not black.
+            const UInt32 under = check_canvas_pixel(doc, 30, 30) & 0xFFFFFF, shown = check_shown_pixel(screen, doc, 30, 30, 0);
+            need(check_near(shown, under, 8), "the screen shows " + check_hex(shown) + " beside the lines, not the picture's " + check_hex(under));
+            if (check_near(shown, under, 8)) check_say("the picture shows through the slicer layer beside its lines");
             if (l)
                 check_say("the reopened layer at the lines: " + check_hex(own_pixel(l, kFirstColumn, 10)) + " " +
                           check_hex(own_pixel(l, kSecondColumn, 10)) + " " + check_hex(own_pixel(l, 10, kFirstRow)));
