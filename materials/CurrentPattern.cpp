@@ -6,7 +6,9 @@
 #include "LumivarRIPLib/Source/Mip/Mip.h"
 #include "brushes/engine/ImageHoseState.h"
 #include "document/layers/Cruiser.h"
+#include "editing/fill/BucketSettings.h"
 #include "editing/transform/ResizeImage.h"
+#include "fileio/nozzles/NozzleFiles.h"
 #include "materials/FloatingItems.h"
 #include "materials/PatternLibrary.h"
 #include "palettes/classic/UpdateTable.h"
@@ -301,7 +303,7 @@ bool instantiate_nozzle(ConstStr255Param name, attr_pointer where) {
     gNozzle.where = where;
     gNozzle.picture = p;
     update_text_dispatcher(kNozzleNameCategory, gNozzle.name, false);
-    update_bool_dispatcher(kNozzleGridCategory, g.grid, false);
+    update_bool_dispatcher(kHoseGridCategory, g.grid, false);
     update_fixed_dispatcher(kNozzleScaleCategory, gNozzle.scale, false);
     menu_update();
     return true;

@@ -16,8 +16,8 @@ constexpr short kLargestPatternSide = 8191;
 
 // Palette update categories that follow the current pattern and nozzle.
 enum : short {
-    kCurrentNozzleCategory = 141, kCurrentPatternCategory = 144, kFillPreviewCategory = 138, kFillWithCategory = 181,
-    kNozzleGridCategory = 232, kNozzleNameCategory = 234, kNozzleScaleCategory = 235, kPatternColumnsCategory = 266,
+    kCurrentNozzleCategory = 141, kCurrentPatternCategory = 144, kNozzleScaleCategory = 235,
+    kPatternColumnsCategory = 266,
     kPatternNameCategory = 268, kPatternOffsetCategory = 269, kPatternPreviewCategory = 270,
     kPatternRowsCategory = 271, kPatternScaleCategory = 272, kPatternTypeCategory = 273,
 };

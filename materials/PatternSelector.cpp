@@ -10,6 +10,7 @@
 #include "editing/fill/FillState.h"
 #include "materials/CurrentPattern.h"
 #include "materials/FloatingItems.h"
+#include "materials/Gradient.h"
 #include "materials/PatternLibrary.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/UpdateTable.h"
@@ -290,8 +291,6 @@ void install_pattern_selector_operations() {
     install_operation("GetUserNozzleLibraryPort", +[] { return static_cast<void*>(nozzle_folders().GetUserPortfolioPort()); });
     install_operation("GetApplicationNozzleLibraryPort",
                       +[] { return static_cast<void*>(nozzle_folders().GetApplicationPortfolioPort()); });
-    install_operation("GetCurrentPatternFromLibrary", GetCurrentPatternFromLibrary);
-    install_operation("GetPatternScale", +[] { return Fixed(GetPatternScale() ? GetPatternScale() : kUnitScale); });
     install_operation("set_pattern_by_index", +[](short i) { set_pattern_by_index(i < 0 ? 0UL : static_cast<unsigned long>(i)); });
     install_operation("set_nozzle_by_index", +[](short i) { set_nozzle_by_index(i < 0 ? 0UL : static_cast<unsigned long>(i)); });
     install_operation("update_pattern_selector", update_pattern_selector);
