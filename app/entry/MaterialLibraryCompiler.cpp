@@ -38,8 +38,9 @@ bool parse(const std::string& line, Item& item) {
     std::istringstream fields(rest.substr(close + 1));
     std::string ink, ground;
     if (!(fields >> item.a >> item.b >> item.c >> item.d >> item.drawing >> ink >> ground)) return false;
-    item.ink = 0xFF000000u | UInt32(std::stoul(ink, nullptr, 16) & 0xFFFFFF);
-    item.ground = 0xFF000000u | UInt32(std::stoul(ground, nullptr, 16) & 0xFFFFFF);
+    // Pixels are 0x00RRGGBB: a zero top byte is fully there.
+    item.ink = UInt32(std::stoul(ink, nullptr, 16) & 0xFFFFFF);
+    item.ground = UInt32(std::stoul(ground, nullptr, 16) & 0xFFFFFF);
     return item.a > 0 && item.b > 0 && item.a <= 1024 && item.b <= 1024;
 }
 
@@ -49,7 +50,7 @@ UInt32 colour_at(const Item& item, int x, int y, int h, int w, int cell) {
     if (cell > 0) {
         const int turn = cell * 47;
         const UInt32 r = (ink >> 16) & 0xFF, g = (ink >> 8) & 0xFF, b = ink & 0xFF;
-        ink = 0xFF000000u | ((r + UInt32(turn)) & 0xFF) << 16 | ((g + UInt32(turn * 2)) & 0xFF) << 8 | ((b + 255 - UInt32(turn)) & 0xFF);
+        ink = ((r + UInt32(turn)) & 0xFF) << 16 | ((g + UInt32(turn * 2)) & 0xFF) << 8 | ((b + 255 - UInt32(turn)) & 0xFF);
     }
     const std::string& d = item.drawing;
     bool on = false;
@@ -71,7 +72,7 @@ UInt32 colour_at(const Item& item, int x, int y, int h, int w, int cell) {
 bool save(portfolio_port* port, const Item& item) {
     const bool nozzle = item.kind == "nozzle";
     const int height = nozzle ? item.a * item.d : item.a, width = nozzle ? item.b * item.c : item.b;
-    layer* l = make_picture_scrap(short(height), short(width), 0xFF000000);
+    layer* l = make_picture_scrap(short(height), short(width), 0);
     if (!l) return false;
     l->bounds = Rect{0, 0, short(height), short(width)};
     std::vector<UInt32> row(static_cast<size_t>(width));
