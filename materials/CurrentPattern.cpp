@@ -5,6 +5,7 @@
 
 #include "LumivarRIPLib/Source/Mip/Mip.h"
 #include "brushes/engine/ImageHoseState.h"
+#include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "editing/fill/BucketSettings.h"
 #include "editing/transform/ResizeImage.h"
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr short kMemoryAlert = 11;
-// The scale sliders' script parameters.
-constexpr short kPatternScaleParameter = 76, kNozzleScaleParameter = 75;
 
 const PatternServices kNoServices{};
 const PatternServices* gServices = &kNoServices;
@@ -196,6 +195,31 @@ void set_clone_to_pattern(picture* p) {
         gPatternOffset = long((SInt64(p->pattern_shift) << 16) / p->width);
     else if (p->pattern_type == kPatternVerticalShift && p->height > 0)
         gPatternOffset = long((SInt64(p->pattern_shift) << 16) / p->height);
+}
+
+namespace {
+
+void make_document_pattern(canvas* doc, short token) {
+    if (svc().set_clone_source) svc().set_clone_source(doc);
+    doc->pattern_flag = 1;
+    doc->pattern_type = kPatternRectangular;
+    if (svc().record_token) svc().record_token(token);
+}
+
+}  // namespace
+
+void toggle_pattern(bool) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    if (doc->pattern_flag) {
+        doc->pattern_flag = 0;
+        return;
+    }
+    make_document_pattern(doc, kTogglePatternToken);
+}
+
+void do_define_pattern(bool) {
+    if (canvas* doc = canvas::main_buffer) make_document_pattern(doc, kDefinePatternToken);
 }
 
 bool set_pattern(portfolio_port* port, attr_pointer where) {

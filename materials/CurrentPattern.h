@@ -13,6 +13,8 @@ constexpr short kPatternRectangular = 1, kPatternHorizontalShift = 2, kPatternVe
 constexpr long kUnitScale = 0x10000;
 constexpr long kSmallestPatternScale = 0x4000, kLargestPatternScale = 0x40000;  // 0.25 to 4.0
 constexpr short kLargestPatternSide = 8191;
+// The scale sliders' script parameters.
+constexpr short kPatternScaleParameter = 76, kNozzleScaleParameter = 75;
 
 // Palette update categories that follow the current pattern and nozzle.
 enum : short {
@@ -33,6 +35,7 @@ struct PatternServices {
     bool (*keep_movie_clone_source)() = nullptr;
     void (*record_pattern_options)(short type_value, long offset) = nullptr;
     void (*record_scale)(short parameter, long value) = nullptr;
+    void (*record_token)(short token) = nullptr;
     void (*menu_update)() = nullptr;
     short (*stop_alert)(short alert) = nullptr;
 };
@@ -60,6 +63,11 @@ void set_pattern_scale(long scale);
 void pat_scale_respond();
 // Makes the picture the clone source and takes the offset from its shift.
 void set_clone_to_pattern(picture* p);
+// The current document as a pattern: toggled (off without recording; on, a rectangular pattern
+// and the clone source) or defined (on whatever it was). Nothing without a document.
+constexpr short kTogglePatternToken = 289, kDefinePatternToken = 129;
+void toggle_pattern(bool in_movie);
+void do_define_pattern(bool in_movie);
 
 // Makes the item current: its name, record and scale 1, then the picture and the clone source.
 // False when the record cannot be read from port (the record location is kept as asked).

@@ -21,6 +21,8 @@
 #include "document/compositing/CompositeServices.h"
 #include "editing/transform/ResizeImage.h"
 #include "materials/CurrentPattern.h"
+#include "materials/PatternScripts.h"
+#include "scripts/tokens/ScriptTokens.h"
 #include "editing/selection/Clipboard.h"
 #include "editing/selection/DropFloaters.h"
 #include "editing/selection/NewLayer.h"
@@ -80,8 +82,9 @@ void install_pattern_host() {
         [] { return clone_source; },
         [](picture* p) { return p && p->is_document != 0; },
         nullptr,
-        nullptr,
-        nullptr,
+        [](short, long) { rec_pattern_options(); },
+        rec_long_parameter_change,
+        rec_token,
         menu_update,
         stop_alrt,
     };
