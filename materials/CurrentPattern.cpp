@@ -24,7 +24,7 @@ const PatternServices* gServices = &kNoServices;
 const PatternServices& svc() { return *gServices; }
 
 struct ItemState {
-    picture* picture = nullptr;
+    picture* pic = nullptr;
     UInt8 name[64] = {0};
     attr_pointer where = kNullAttr;
     long scale = 0;
@@ -132,7 +132,7 @@ void put_geometry(const NozzleGeometry& g) {
 
 void install_pattern_services(const PatternServices* services) { gServices = services ? services : &kNoServices; }
 
-picture* GetCurrentPatternFromLibrary() { return gPattern.picture; }
+picture* GetCurrentPatternFromLibrary() { return gPattern.pic; }
 const UInt8* GetCurrentPatternName() { return gPattern.name; }
 attr_pointer GetCurrentPatternPointer() { return gPattern.where; }
 long GetPatternOffset() { return gPatternOffset; }
@@ -141,7 +141,7 @@ long GetPatternScale() { return gPattern.scale; }
 void SetPatternScale(long scale) { gPattern.scale = scale; }
 
 void set_pattern_type(short t) {
-    picture* p = gPattern.picture;
+    picture* p = gPattern.pic;
     if (!p || t < 0 || t > 2) return;
     p->pattern_type = short(t + 1);
     update_void_dispatcher(kPatternPreviewCategory, false);
@@ -153,11 +153,11 @@ void set_pattern_type(short t) {
     if (svc().record_pattern_options) svc().record_pattern_options(t, gPatternOffset);
 }
 
-short get_pattern_type() { return gPattern.picture ? short(gPattern.picture->pattern_type - 1) : short(1); }
+short get_pattern_type() { return gPattern.pic ? short(gPattern.pic->pattern_type - 1) : short(1); }
 
 void set_pat_offset(long offset) {
     gPatternOffset = std::clamp<long>(offset, 0, kUnitScale);
-    picture* p = gPattern.picture;
+    picture* p = gPattern.pic;
     if (!p || (p->pattern_type != kPatternHorizontalShift && p->pattern_type != kPatternVerticalShift)) return;
     p->pattern_shift = shift_for(p, gPatternOffset);
     update_fixed_dispatcher(kPatternOffsetCategory, gPatternOffset, false);
@@ -166,17 +166,17 @@ void set_pat_offset(long offset) {
 
 void set_pattern_scale(long scale) {
     gPattern.scale = scale;
-    if (gPattern.picture && svc().clone_source && svc().clone_source() == gPattern.picture && svc().set_clone_source)
-        svc().set_clone_source(gPattern.picture);
+    if (gPattern.pic && svc().clone_source && svc().clone_source() == gPattern.pic && svc().set_clone_source)
+        svc().set_clone_source(gPattern.pic);
     update_fixed_dispatcher(kPatternScaleCategory, scale, false);
 }
 
 void pat_scale_respond() {
-    const short type = gPattern.picture ? gPattern.picture->pattern_type : kPatternRectangular;
+    const short type = gPattern.pic ? gPattern.pic->pattern_type : kPatternRectangular;
     const long offset = gPatternOffset;
     if (!instantiate_pattern(gPattern.name, gPattern.where, false)) return;
     gPatternOffset = offset;
-    picture* p = gPattern.picture;
+    picture* p = gPattern.pic;
     p->pattern_type = type;
     p->pattern_shift = type == kPatternRectangular ? short(0) : shift_for(p, offset);
     update_void_dispatcher(kPatternPreviewCategory, false);
@@ -230,7 +230,7 @@ bool set_pattern(portfolio_port* port, attr_pointer where) {
     set_pattern_scale(kUnitScale);
     const bool keep = svc().keep_movie_clone_source && svc().keep_movie_clone_source();
     if (!instantiate_pattern(gPattern.name, gPattern.where, keep)) return false;
-    picture* p = gPattern.picture;
+    picture* p = gPattern.pic;
     update_text_dispatcher(kPatternNameCategory, gPattern.name, false);
     update_void_dispatcher(kPatternPreviewCategory, false);
     update_short_dispatcher(kPatternRowsCategory, p->height, false);
@@ -262,8 +262,8 @@ bool instantiate_pattern(ConstStr255Param name, attr_pointer where, bool keep_cl
     // The picture's name and record are the current item's, for the next remake.
     if (name != gPattern.name) set_name(gPattern, name);
     gPattern.where = where;
-    picture* old = gPattern.picture;
-    gPattern.picture = p;
+    picture* old = gPattern.pic;
+    gPattern.pic = p;
     const bool old_was_source = old && svc().clone_source && svc().clone_source() == old;
     if (!keep_clone_source || old_was_source)
         set_clone_to_pattern(p);
@@ -272,7 +272,7 @@ bool instantiate_pattern(ConstStr255Param name, attr_pointer where, bool keep_cl
     return true;
 }
 
-picture* GetCurrentNozzleFromLibrary() { return gNozzle.picture; }
+picture* GetCurrentNozzleFromLibrary() { return gNozzle.pic; }
 const UInt8* GetCurrentNozzleName() { return gNozzle.name; }
 long GetNozzleScale() { return gNozzle.scale; }
 
@@ -325,7 +325,7 @@ bool instantiate_nozzle(ConstStr255Param name, attr_pointer where) {
     }
     if (name != gNozzle.name) set_name(gNozzle, name);
     gNozzle.where = where;
-    gNozzle.picture = p;
+    gNozzle.pic = p;
     update_text_dispatcher(kNozzleNameCategory, gNozzle.name, false);
     update_bool_dispatcher(kHoseGridCategory, g.grid, false);
     update_fixed_dispatcher(kNozzleScaleCategory, gNozzle.scale, false);
@@ -335,16 +335,16 @@ bool instantiate_nozzle(ConstStr255Param name, attr_pointer where) {
 
 void cleanup_sclone_buffers() {
     clear_image_hose_nozzle();
-    if (gNozzle.picture) dispose_cruiser(gNozzle.picture);
-    gNozzle.picture = nullptr;
+    if (gNozzle.pic) dispose_cruiser(gNozzle.pic);
+    gNozzle.pic = nullptr;
 }
 
 void dispose_current_pattern_and_nozzle() {
     cleanup_sclone_buffers();
-    if (gPattern.picture) {
-        if (svc().clone_source && svc().clone_source() == gPattern.picture && svc().set_clone_source)
+    if (gPattern.pic) {
+        if (svc().clone_source && svc().clone_source() == gPattern.pic && svc().set_clone_source)
             svc().set_clone_source(nullptr);
-        dispose_cruiser(gPattern.picture);
+        dispose_cruiser(gPattern.pic);
     }
     gPattern = ItemState{};
     gNozzle = ItemState{};
