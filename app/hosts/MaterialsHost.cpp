@@ -447,14 +447,16 @@ bool open_start_up_weaves() {
 
 namespace {
 
-// The library folders of a kind: the installation's and the user's, each under the kind's name.
+// The library folders of a kind: the installation's and the user's.
 struct LibraryFolders {
     std::string app, user;
 };
-LibraryFolders library_folders(const char* kind) {
+LibraryFolders library_folders(bool patterns) {
     ContentsManager& contents = ContentsManager::GetInstance();
     const std::string& user = contents.GetUserFolder();
-    return {contents.GetInstallFolder() + "/" + kind, user.empty() ? std::string() : user + "/" + kind};
+    const char* own = patterns ? kUserPatternLibraryFolder : kUserNozzleLibraryFolder;
+    return {contents.GetInstallFolder() + "/" + (patterns ? kPatternLibraryFolder : kNozzleLibraryFolder),
+            user.empty() ? std::string() : user + "/" + own};
 }
 
 // The file name of a remembered library in the user folder; a remembered path elsewhere is not
@@ -466,7 +468,7 @@ std::string remembered_file(const char* slot, size_t size, const std::string& fo
 }
 
 bool pattern_library_default_proc() {
-    const LibraryFolders f = library_folders(kPatternLibraryFolder);
+    const LibraryFolders f = library_folders(true);
     const bool ok = open_all_pattern_libraries(f.app, f.user);
     if (ok) prefs_libraries.paths[6][0] = 0;
     update_pattern_selector();
@@ -474,7 +476,7 @@ bool pattern_library_default_proc() {
 }
 
 bool nozzle_library_default_proc() {
-    const LibraryFolders f = library_folders(kNozzleLibraryFolder);
+    const LibraryFolders f = library_folders(false);
     const bool ok = open_all_nozzle_libraries(f.app, f.user);
     if (ok) prefs_libraries.paths[5][0] = 0;
     update_nozzle_selector();
@@ -484,7 +486,7 @@ bool nozzle_library_default_proc() {
 }  // namespace
 
 bool open_start_up_patterns() {
-    const LibraryFolders f = library_folders(kPatternLibraryFolder);
+    const LibraryFolders f = library_folders(true);
     if (!open_all_pattern_libraries(f.app, f.user, remembered_file(prefs_libraries.paths[6], sizeof prefs_libraries.paths[6], f.user)))
         return false;
     // The selector's item becomes current; the fill keeps the source it starts with.
@@ -495,7 +497,7 @@ bool open_start_up_patterns() {
 }
 
 bool open_start_up_nozzles() {
-    const LibraryFolders f = library_folders(kNozzleLibraryFolder);
+    const LibraryFolders f = library_folders(false);
     if (!open_all_nozzle_libraries(f.app, f.user, remembered_file(prefs_libraries.paths[5], sizeof prefs_libraries.paths[5], f.user)))
         return false;
     update_nozzle_selector();

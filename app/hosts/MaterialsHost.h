@@ -13,10 +13,12 @@ class canvas;
 constexpr const char* kDefaultPaperLibrary = "papers/Lumivar Papers.rsrc";
 constexpr const char* kDefaultGradientLibrary = "gradients/Lumivar Gradients";
 constexpr const char* kDefaultWeaveLibrary = "weaves/Lumivar Weaves";
-// The folders, in the installation's and in the user's content folder, of the pattern and
-// nozzle libraries.
+// The folders of the pattern and nozzle libraries: in the installation's content folder, and
+// in the user's.
 constexpr const char* kPatternLibraryFolder = "patterns";
 constexpr const char* kNozzleLibraryFolder = "nozzles";
+constexpr const char* kUserPatternLibraryFolder = "Patterns";
+constexpr const char* kUserNozzleLibraryFolder = "Nozzles";
 // The naming dialog of Save Weave.
 constexpr short kWeaveNameDialog = 5;
 // Opens the remembered gradient library, else the user's copy of the default one, with its

@@ -189,7 +189,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                                                : static_cast<CDropDownListControl*>(CNozzleSelector::getInstance());
             int icons = 0;
             const std::string names = list_of(s, icons);
-            const std::string made = user + (patterns ? "/patterns/Lumivar Patterns" : "/nozzles/Lumivar Nozzles");
+            const std::string made = user + (patterns ? "/Patterns/Lumivar Patterns" : "/Nozzles/Lumivar Nozzles");
             check_say("  the list shows " + names + ", " + std::to_string(icons) + " with thumbnails; the user library " +
                       (std::filesystem::exists(made) ? "was made" : "is missing"));
             need(s && s->is_open(), "the list open");
