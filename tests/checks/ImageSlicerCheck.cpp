@@ -44,7 +44,7 @@ enum : short { kOk = 1, kExportButton = 4, kToolRows = 5, kToolColumns = 6, kToo
 // The GIF options' preview.
 constexpr short kGifPreview = 3;
 // The JPEG options: the lowest preset, the progressive box and the preview.
-constexpr short kJpegLow = 6, kJpegProgressive = 9, kJpegPreview = 11;
+constexpr short kCancel = 2, kJpegHigh = 4, kJpegLow = 6, kJpegProgressive = 9, kJpegPreview = 11;
 // The export dialog's choice of the page.
 constexpr short kExportPage = 4;
 // Where the lines go, in document pixels.
@@ -285,7 +285,18 @@ void drive(EventLoopTimerRef, void*) {
             check_say("the JPEG options after Low and Progressive show: " + check_shown_texts(d));
             click_item(d, kOk);
             return;
-        case 15: {
+        case 15:
+            // Opened again, another preset chosen and cancelled: the slice keeps Low.
+            gCheck->answers->AnswerByInput();
+            click_item(d, kOptionsButton);
+            return;
+        case 16:
+            click_item(d, kJpegHigh);
+            return;
+        case 17:
+            click_item(d, kCancel);
+            return;
+        case 18: {
             // The export dialog answered: its page chosen in an empty folder, then Export.
             const std::string folder = gCheck->folder + "/web";
             check_run_command("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
@@ -402,7 +413,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(gCheck->jpeg_bands, "the JPEG options' preview does not show the slice's colours");
             // The packed JPEG record: quality 0.25 and smoothing 0 as big-endian floats, progressive.
             const std::vector<UInt8> jpeg_record{0x3E, 0x80, 0, 0, 0, 0, 0, 0, 1};
-            need(holds(r, jpeg_record), "the slice's JPEG options in the layer's grid are not quality 25% progressive");
+            need(holds(r, jpeg_record), "the slice's JPEG options in the layer's grid are not quality 25% progressive (or Cancel changed them)");
             if (holds(r, jpeg_record)) check_say("the layer's grid keeps the JPEG slice at quality 25%, progressive");
             need(page.find("sky.gif") != std::string::npos && page.find("a.org/b") != std::string::npos,
                  "the exported page does not show the named and linked slice");
