@@ -40,9 +40,11 @@ const char* const kSaid[kStepCount] = {
 };
 
 // The dialog's items the check drives.
-enum : short { kOk = 1, kExportButton = 4, kToolRows = 5, kToolColumns = 6, kToolSelect = 8, kName = 19, kOptionsButton = 22, kLink = 23 };
+enum : short { kOk = 1, kExportButton = 4, kToolRows = 5, kToolColumns = 6, kToolSelect = 8, kName = 19, kFileType = 21, kOptionsButton = 22, kLink = 23 };
 // The GIF options' preview.
 constexpr short kGifPreview = 3;
+// The JPEG options: the lowest preset, the progressive box and the preview.
+constexpr short kCancel = 2, kJpegHigh = 4, kJpegLow = 6, kJpegProgressive = 9, kJpegPreview = 11;
 // The export dialog's choice of the page.
 constexpr short kExportPage = 4;
 // Where the lines go, in document pixels.
@@ -54,8 +56,9 @@ struct Check : CheckProgress {
     std::string unseen;
     bool options = false, dialog_seen = false;
     int stage = 0, fires = 0;
-    std::string shown, title, gif_title;
+    std::string shown, title, gif_title, jpeg_title;
     size_t gif_colours = 0;
+    bool jpeg_bands = false;
     std::vector<UInt8> record;  // the layer's packed grid before saving
 };
 Check* gCheck = nullptr;
@@ -78,9 +81,10 @@ std::vector<UInt8> record_of(const cruiser_plugin* p) {
     return std::vector<UInt8>(b, b + GetHandleSize(p->plugin_data));
 }
 
-bool holds(const std::vector<UInt8>& r, const std::string& text) {
-    return std::search(r.begin(), r.end(), text.begin(), text.end()) != r.end();
+bool holds(const std::vector<UInt8>& r, const std::vector<UInt8>& bytes) {
+    return std::search(r.begin(), r.end(), bytes.begin(), bytes.end()) != r.end();
 }
+bool holds(const std::vector<UInt8>& r, const std::string& text) { return holds(r, std::vector<UInt8>(text.begin(), text.end())); }
 
 UInt32 own_pixel(cruiser* c, int column, int row) {
     auto* l = dynamic_cast<layer*>(c);
@@ -146,6 +150,25 @@ void retype(DialogRef d, short item, const char* text) {
     type_text(text);
 }
 
+// The colours the screen shows inside a dialog's item (its box is global), sampled every 6
+// pixels.
+std::vector<UInt32> item_colours(const ScreenPixels& screen, DialogRef d, short item) {
+    std::vector<UInt32> seen;
+    const Rect box = check_dialog_item_box(d, item);
+    for (short y = short(box.top + 4); y < box.bottom - 4; y += 6)
+        for (short x = short(box.left + 4); x < box.right - 4; x += 6) {
+            const UInt32 v = screen.at(x, y) & 0xFFFFFF;
+            if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+        }
+    return seen;
+}
+
+std::string window_title(DialogRef d) {
+    Str255 title;
+    GetWTitle(GetDialogWindow(d), title);
+    return std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+}
+
 void grab(const std::string& name) {
     ScreenPixels screen;
     if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/" + name + ".png");
@@ -202,7 +225,7 @@ void drive(EventLoopTimerRef, void*) {
                 retype(d, kLink, kTypedLink);
                 return;
             }
-            c.stage = 10;
+            c.stage = 50;
             return;
         case 7:
             // The new slice is a GIF slice: its options, left to the input again.
@@ -210,33 +233,70 @@ void drive(EventLoopTimerRef, void*) {
             click_item(d, kOptionsButton);
             return;
         case 8: {
-            Str255 title;
-            GetWTitle(GetDialogWindow(d), title);
-            const std::string t(reinterpret_cast<const char*>(title + 1), title[0]);
+            const std::string t = window_title(d);
             grab("slicer-gif-options");
             // The preview shows the slice's bands: more than one colour inside its item.
-            ScreenPixels screen;
-            const Rect box = check_dialog_item_box(d, kGifPreview);
-            size_t colours = 0;
-            if (GrabScreen(&screen)) {
-                std::vector<UInt32> seen;
-                SetPortDialogPort(d);
-                for (short y = short(box.top + 4); y < box.bottom - 4; y += 6)
-                    for (short x = short(box.left + 4); x < box.right - 4; x += 6) {
-                        Point p{y, x};
-                        LocalToGlobal(&p);
-                        const UInt32 v = screen.at(p.h, p.v) & 0xFFFFFF;
-                        if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
-                    }
-                colours = seen.size();
-            }
             c.gif_title = t;
-            c.gif_colours = colours;
-            check_say("the GIF options \"" + t + "\" show a preview of " + std::to_string(colours) + " colours");
+            ScreenPixels screen;
+            c.gif_colours = GrabScreen(&screen) ? item_colours(screen, d, kGifPreview).size() : 0;
+            check_say("the GIF options \"" + t + "\" show a preview of " + std::to_string(c.gif_colours) + " colours");
             click_item(d, kOk);
             return;
         }
-        case 9: {
+        case 9:
+            // The top left slice picked, then made a JPEG slice through the file-type pop-up.
+            click_document(doc, 30, 30);
+            return;
+        case 10:
+            gCheck->answers->PickPopUpItem({"JPEG"});
+            click_item(d, kFileType);
+            return;
+        case 11:
+            gCheck->answers->AnswerByInput();
+            click_item(d, kOptionsButton);
+            return;
+        case 12: {
+            c.jpeg_title = window_title(d);
+            grab("slicer-jpeg-options");
+            // The preview shows the slice's two bands as the document window shows them, near
+            // those colours: compression and the preview's own colour transform move them a little.
+            ScreenPixels screen;
+            const bool grabbed = GrabScreen(&screen);
+            const std::vector<UInt32> seen = grabbed ? item_colours(screen, d, kJpegPreview) : std::vector<UInt32>{};
+            const UInt32 band_a = grabbed ? check_shown_pixel(screen, doc, 10, 12, 0) : 0;
+            const UInt32 band_b = grabbed ? check_shown_pixel(screen, doc, 30, 12, 0) : 0;
+            bool a = false, b = false;
+            for (UInt32 v : seen) {
+                a = a || check_near(v, band_a, 56);
+                b = b || check_near(v, band_b, 56);
+            }
+            c.jpeg_bands = a && b && band_a != band_b;
+            check_say("the document window shows the slice's bands as " + check_hex(band_a) + " and " + check_hex(band_b));
+            check_say("the JPEG options \"" + c.jpeg_title + "\" show a preview of " + std::to_string(seen.size()) +
+                      " colours" + (c.jpeg_bands ? ", the slice's two bands among them" : ""));
+            click_item(d, kJpegLow);
+            return;
+        }
+        case 13:
+            click_item(d, kJpegProgressive);
+            return;
+        case 14:
+            grab("slicer-jpeg-low");
+            check_say("the JPEG options after Low and Progressive show: " + check_shown_texts(d));
+            click_item(d, kOk);
+            return;
+        case 15:
+            // Opened again, another preset chosen and cancelled: the slice keeps Low.
+            gCheck->answers->AnswerByInput();
+            click_item(d, kOptionsButton);
+            return;
+        case 16:
+            click_item(d, kJpegHigh);
+            return;
+        case 17:
+            click_item(d, kCancel);
+            return;
+        case 18: {
             // The export dialog answered: its page chosen in an empty folder, then Export.
             const std::string folder = gCheck->folder + "/web";
             check_run_command("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
@@ -341,10 +401,20 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(gCheck->gif_title == "Slice GIF Options", "the GIF options did not show");
             const std::string web = gCheck->folder + "/web";
             const std::string read = check_run_command("cd '" + web + "' && /usr/bin/identify -format '%f %m %w %h\\n' *.gif");
+            const std::string jpeg = check_run_command("cd '" + web + "' && /usr/bin/identify -format '%m %w %h %[interlace] %Q\\n' *.jpg");
             const std::string page = check_run_command("cat '" + web + "/page.html'");
             check_say("ImageMagick read the exported slices: " + read);
-            for (const char* expected : {"sky.gif GIF 200 180", "120 60", "200 60", "120 180"})
+            check_say("ImageMagick read the JPEG slice: " + jpeg);
+            for (const char* expected : {"sky.gif GIF 200 180", "200 60", "120 180"})
                 need(read.find(expected) != std::string::npos, std::string("no exported slice ") + expected);
+            // Progressive, and written at the low preset's quality.
+            need(jpeg.rfind("JPEG 120 60 JPEG 25", 0) == 0, "the JPEG slice was not exported with its options: " + jpeg);
+            need(gCheck->jpeg_title == "Slice JPEG Options", "the JPEG options did not show");
+            need(gCheck->jpeg_bands, "the JPEG options' preview does not show the slice's colours");
+            // The packed JPEG record: quality 0.25 and smoothing 0 as big-endian floats, progressive.
+            const std::vector<UInt8> jpeg_record{0x3E, 0x80, 0, 0, 0, 0, 0, 0, 1};
+            need(holds(r, jpeg_record), "the slice's JPEG options in the layer's grid are not quality 25% progressive (or Cancel changed them)");
+            if (holds(r, jpeg_record)) check_say("the layer's grid keeps the JPEG slice at quality 25%, progressive");
             need(page.find("sky.gif") != std::string::npos && page.find("a.org/b") != std::string::npos,
                  "the exported page does not show the named and linked slice");
             if (page.find("sky.gif") != std::string::npos) check_say("the exported page places sky.gif with its link");

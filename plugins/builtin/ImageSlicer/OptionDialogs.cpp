@@ -1,10 +1,13 @@
 #include "plugins/builtin/ImageSlicer/OptionDialogs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "app/resources/IndexStrings.h"
 #include "core/KVCharacters.h"
+#include "fileio/formats/OptionsDialogs.h"
+#include "fileio/formats/jpeg/JPEGFormat.h"
 #include "framework/mac/FileDialog.h"
 #include "platform/qd/Cursors.h"
 #include "platform/ui/Dialogs.h"
@@ -26,10 +29,50 @@ constexpr UInt32 kGifThreshold = 0x40000000u;
 constexpr short kGifResolution = 5;
 constexpr short kColourSetBits = 9;
 
+// An event outside the dialog, handed to the host so that its other windows keep working.
+void pass_to_host(EventRecord* event, DialogRef dialog) {
+    if (!gDialogSuite || !gDialogSuite->ProcessModalEvent) return;
+    int16_t menu_item = 0;
+    int32_t changed = 0;
+    gDialogSuite->ProcessModalEvent(event, dialog, &menu_item, &changed);
+}
+
 }  // namespace
 
+SlicePreviewDialog::SlicePreviewDialog(short dialogId, WindowRef documentWindow, short previewItem)
+    : CDialogHandler(dialogId, documentWindow, nullptr, nullptr), preview_item_(previewItem) {}
+
+SlicePreviewDialog::~SlicePreviewDialog() {
+    if (!preview_) return;
+    preview_->DisposeTmpPicture();
+    // The control is the host's, made for this dialog alone.
+    delete preview_;
+    preview_ = nullptr;
+}
+
+void* SlicePreviewDialog::acquire_preview(PreviewGetter get, void* layer, const Rect& sliceRect) {
+    if (!get || !dialog_) return nullptr;
+    // The slice's rectangle is inclusive; the preview takes the picture's part exclusive.
+    const PackRect r{sliceRect.top, sliceRect.left, int16_t(sliceRect.bottom + 1), int16_t(sliceRect.right + 1)};
+    void* control = nullptr;
+    return get(layer, &r, dialog_, preview_item_, &control) == kNoErr ? control : nullptr;
+}
+
+void SlicePreviewDialog::HandleItem(short item) {
+    if (item == preview_item_ && preview_) preview_->UpdatePreview();
+}
+
+void SlicePreviewDialog::preview_mouse(EventRecord* event) {
+    if (preview_) preview_->DoPreviewMouse(event);
+}
+
+short SlicePreviewDialog::OnDeactivate(EventRecord* event) {
+    pass_to_host(event, dialog_);
+    return 0;
+}
+
 DlgGif::DlgGif(WindowRef documentWindow, void* layer, SliceData* slice, const Rect& sliceRect)
-    : CDialogHandler(kGifDialog, documentWindow, nullptr, nullptr), slice_(slice), layer_(layer) {
+    : SlicePreviewDialog(kGifDialog, documentWindow, kGifPreview), slice_(slice) {
     if (!dialog_) return;
     ShowWindow(GetDialogWindow(dialog_));
     if (slice_ && slice_->gifOptions) options = *slice_->gifOptions;
@@ -45,23 +88,9 @@ DlgGif::DlgGif(WindowRef documentWindow, void* layer, SliceData* slice, const Re
     SetControlValue(kGifInterlace, options.interlace ? 1 : 0);
     SetPortDialogPort(dialog_);
     InitCursor();
-    if (suites.pack && suites.pack->GetGIFPreviewCtrl) {
-        // The slice's rectangle is inclusive; the preview takes the picture's part exclusive.
-        const PackRect r{sliceRect.top, sliceRect.left, int16_t(sliceRect.bottom + 1), int16_t(sliceRect.right + 1)};
-        void* control = nullptr;
-        if (suites.pack->GetGIFPreviewCtrl(layer_, &r, dialog_, kGifPreview, &control) == kNoErr)
-            preview = static_cast<IGIFPreviewCtrl*>(control);
-    }
+    if (suites.pack) preview = take_preview<IGIFPreviewCtrl>(suites.pack->GetGIFPreviewCtrl, layer, sliceRect);
     UpdatePreview();
     AddHandler(kGifPreview);
-}
-
-DlgGif::~DlgGif() {
-    if (!preview) return;
-    preview->DisposeTmpPicture();
-    // The control is the host's, made for this dialog alone.
-    delete preview;
-    preview = nullptr;
 }
 
 void DlgGif::show_pair(short on_item, short off_item, bool on) {
@@ -80,13 +109,9 @@ void DlgGif::UpdatePreview() {
     if (options.sharedTable && suites.pack && suites.pack->ClearGlobalColorTable) suites.pack->ClearGlobalColorTable();
 }
 
-void DlgGif::HandleItem(short item) {
-    if (item == kGifPreview && preview) preview->UpdatePreview();
-}
-
 short DlgGif::OnEvent(short item, EventRecord* event) {
     if (item == kGifPreview) {
-        if (preview) preview->DoPreviewMouse(event);
+        preview_mouse(event);
     } else if (item >= kGifBitsFirst && item <= kGifBitsLast) {
         if (options.bits + 2 != item) {
             SetControlValue(short(options.bits + 2), 0);
@@ -114,17 +139,106 @@ short DlgGif::OnEvent(short item, EventRecord* event) {
     return 0;
 }
 
-short DlgGif::OnDeactivate(EventRecord* event) {
-    if (gDialogSuite && gDialogSuite->ProcessModalEvent) {
-        int16_t menu_item = 0;
-        int32_t changed = 0;
-        gDialogSuite->ProcessModalEvent(event, dialog_, &menu_item, &changed);
+bool DlgGif::OnOk() {
+    if (slice_ && slice_->gifOptions) *slice_->gifOptions = options;
+    return true;
+}
+
+namespace {
+
+enum : short {
+    kJpegFirstPreset = 3, kJpegLastPreset = 6, kJpegQuality = 7, kJpegSmoothing = 8, kJpegProgressive = 9,
+    kJpegPreview = 11
+};
+constexpr short kQualityLabel = 150, kSmoothingLabel = 151;
+const unsigned char* const kWidestPercent = reinterpret_cast<const unsigned char*>("\x04" "100%");
+
+SInt32 fixed_of(float f) { return SInt32(std::floor(double(std::clamp(f, 0.0f, 1.0f)) * 65536.0 + 0.5)); }
+
+}  // namespace
+
+DlgJpeg::DlgJpeg(WindowRef documentWindow, void* layer, SliceData* slice, const Rect& sliceRect)
+    : SlicePreviewDialog(kJpegDialog, documentWindow, kJpegPreview), slice_(slice) {
+    if (!dialog_) return;
+    ShowWindow(GetDialogWindow(dialog_));
+    const JpegOptions o = slice_ && slice_->jpegOptions ? *slice_->jpegOptions : JpegOptions{};
+    progressive = o.progressive;
+    qualityValue = fixed_of(o.quality);
+    smoothingValue = fixed_of(o.smoothing);
+    SetPortDialogPort(dialog_);
+    // The same sliders as the document's JPEG options: 0 to 100% in steps of 1%.
+    const short space = options_slider_title_space({kQualityLabel, kSmoothingLabel});
+    qualitySlider = make_options_percent_slider(dialog_, kJpegQuality, kQualityLabel, space, kWidestPercent, &qualityValue);
+    smoothingSlider =
+        make_options_percent_slider(dialog_, kJpegSmoothing, kSmoothingLabel, space, kWidestPercent, &smoothingValue);
+    AddHandler(kJpegQuality);
+    AddHandler(kJpegSmoothing);
+    preset = QualityFromSlider(float(qualityValue) / 65536.0f);
+    SetControlValue(preset, 1);
+    SetControlValue(kJpegProgressive, progressive ? 1 : 0);
+    InitCursor();
+    if (suites.pack) preview = take_preview<IJPEGPreviewCtrl>(suites.pack->GetJPEGPreviewCtrl, layer, sliceRect);
+    update_preview();
+    AddHandler(kJpegPreview);
+}
+
+DlgJpeg::~DlgJpeg() {
+    dispose_slider(qualitySlider);
+    dispose_slider(smoothingSlider);
+}
+
+void DlgJpeg::update_preview() {
+    if (!preview) return;
+    preview->SetParams(float(qualityValue) / 65536.0f, float(smoothingValue) / 65536.0f);
+    preview->UpdatePreview();
+}
+
+void DlgJpeg::check_preset(short item) {
+    if (item == preset) return;
+    SetControlValue(preset, 0);
+    preset = item;
+    SetControlValue(preset, 1);
+}
+
+void DlgJpeg::HandleItem(short item) {
+    if (item == kJpegQuality && qualitySlider) draw_slider(qualitySlider);
+    else if (item == kJpegSmoothing && smoothingSlider) draw_slider(smoothingSlider);
+    else SlicePreviewDialog::HandleItem(item);
+}
+
+short DlgJpeg::OnEvent(short item, EventRecord* event) {
+    if (item == kJpegPreview) {
+        preview_mouse(event);
+    } else if (item == kJpegProgressive) {
+        progressive = !progressive;
+        SetControlValue(kJpegProgressive, progressive ? 1 : 0);
+    } else if (item == kJpegQuality || item == kJpegSmoothing) {
+        slider* s = item == kJpegQuality ? qualitySlider : smoothingSlider;
+        SetPortDialogPort(dialog_);
+        Point p = event ? event->where : Point{0, 0};
+        GlobalToLocal(&p);
+        if (s && pt_in_slider(p, s)) {
+            track_slider(s, &p);
+            if (item == kJpegQuality) check_preset(QualityFromSlider(float(qualityValue) / 65536.0f));
+            update_preview();
+        }
+    } else if (item >= kJpegFirstPreset && item <= kJpegLastPreset) {
+        if (item != preset) {
+            check_preset(item);
+            SetPortDialogPort(dialog_);
+            if (qualitySlider) set_slider(qualitySlider, fixed_of(quality_levels[item - kJpegFirstPreset]), false);
+        }
+        update_preview();
     }
     return 0;
 }
 
-bool DlgGif::OnOk() {
-    if (slice_ && slice_->gifOptions) *slice_->gifOptions = options;
+bool DlgJpeg::OnOk() {
+    if (slice_ && slice_->jpegOptions) {
+        slice_->jpegOptions->quality = float(qualityValue) / 65536.0f;
+        slice_->jpegOptions->smoothing = float(smoothingValue) / 65536.0f;
+        slice_->jpegOptions->progressive = progressive;
+    }
     return true;
 }
 
@@ -263,11 +377,7 @@ short DlgExport::OnEvent(short item, EventRecord*) {
 }
 
 short DlgExport::OnDeactivate(EventRecord* event) {
-    if (gDialogSuite && gDialogSuite->ProcessModalEvent) {
-        int16_t menu_item = 0;
-        int32_t changed = 0;
-        gDialogSuite->ProcessModalEvent(event, dialog_, &menu_item, &changed);
-    }
+    pass_to_host(event, dialog_);
     return 0;
 }
 
@@ -314,9 +424,14 @@ void RunExport(WindowRef documentWindow) {
 }
 
 void RunSliceOptions(WindowRef documentWindow, void* layer, SliceData* slice, const Rect& sliceRect) {
-    if (!slice || slice->sliceFileType != kSliceGif || !slice->gifOptions) return;
-    DlgGif dialog(documentWindow, layer, slice, sliceRect);
-    if (dialog.dialog()) dialog.DoModal(true);
+    if (!slice) return;
+    if (slice->sliceFileType == kSliceGif && slice->gifOptions) {
+        DlgGif dialog(documentWindow, layer, slice, sliceRect);
+        if (dialog.dialog()) dialog.DoModal(true);
+    } else if (slice->sliceFileType == kSliceJpeg && slice->jpegOptions) {
+        DlgJpeg dialog(documentWindow, layer, slice, sliceRect);
+        if (dialog.dialog()) dialog.DoModal(true);
+    }
 }
 
 }  // namespace ImageSlicer
