@@ -526,3 +526,24 @@ Handle make_floating_item_pict(cruiser* item, bool on_white) {
         }
     return h;
 }
+
+Handle item_preview_icon(portfolio_port* port, const UInt8* item) {
+    constexpr int kIconSide = 30;
+    OSType type = 0;
+    Handle pict = read_attr(port, item_pointer(item, kItemPreview), &type);
+    if (!pict) return nullptr;
+    Handle icon = nullptr;
+    if (type == kRecordPreview && GetHandleSize(pict) >= kPreviewSide * kPreviewSide * 4) {
+        icon = NewHandle(8 + kIconSide * kIconSide * 4);
+        if (icon) {
+            UInt8* out = reinterpret_cast<UInt8*>(*icon);
+            const SInt16 r[4] = {0, 0, kIconSide, kIconSide};
+            std::memcpy(out, r, 8);
+            const UInt8* in = reinterpret_cast<const UInt8*>(*pict);
+            for (int y = 0; y < kIconSide; ++y)
+                std::memcpy(out + 8 + y * kIconSide * 4, in + (y + 1) * kPreviewSide * 4 + 4, kIconSide * 4);
+        }
+    }
+    DisposeHandle(pict);
+    return icon;
+}

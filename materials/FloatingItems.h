@@ -38,3 +38,6 @@ cruiser* floating_item_instance(portfolio_port* port, attr_pointer at, bool at_o
 // The 32 x 32 preview (0x00RRGGBB, row by row) of a layer or group; on_white blends a masked
 // layer toward white by its mask. Null without memory.
 Handle make_floating_item_pict(cruiser* item, bool on_white);
+// The 30 x 30 icon of a listed item: its preview without the outer pixel, as a picture block.
+// Null when the item has no readable preview or memory runs out.
+Handle item_preview_icon(portfolio_port* port, const UInt8* item);

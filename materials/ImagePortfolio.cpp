@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "materials/FloatingItems.h"
 #include "palettes/panels/ImageList.h"
 #include "platform/core/MacMemory.h"
 
@@ -11,9 +12,6 @@ namespace {
 portfolio_port* gPort = nullptr;
 attr_pointer gItem = kNullAttr;
 UInt8 gItemName[64] = {0};
-
-constexpr int kIconSide = 30;
-constexpr int kPreviewSide = 32;
 
 }  // namespace
 
@@ -61,30 +59,17 @@ void fill_image_list(std::vector<std::unique_ptr<CImageListItem>>& items) {
         if (!h) break;
         const UInt8* b = reinterpret_cast<const UInt8*>(*h);
         if (item_u32(b, kItemFlags) & kItemTopLevel) {
-            OSType ptype = 0;
-            Handle pict = read_attr(port, item_pointer(b, kItemPreview), &ptype);
-            if (pict && ptype == kRecordPreview && GetHandleSize(pict) >= kPreviewSide * kPreviewSide * 4) {
-                // The middle 30 x 30 of the preview, as a picture block.
-                Handle icon = NewHandle(8 + kIconSide * kIconSide * 4);
-                if (icon) {
-                    UInt8* out = reinterpret_cast<UInt8*>(*icon);
-                    const SInt16 r[4] = {0, 0, kIconSide, kIconSide};
-                    std::memcpy(out, r, 8);
-                    const UInt8* in = reinterpret_cast<const UInt8*>(*pict);
-                    for (int y = 0; y < kIconSide; ++y)
-                        std::memcpy(out + 8 + y * kIconSide * 4, in + (y + 1) * kPreviewSide * 4 + 4, kIconSide * 4);
-                    auto item = std::make_unique<CImageListItem>();
-                    item->icon = icon;
-                    const UInt8 n = std::min<UInt8>(b[kItemName], 63);
-                    item->key[0] = n;
-                    std::memcpy(item->key + 1, b + kItemName + 1, n);
-                    item->tile = at.tile;
-                    item->offset = at.offset;
-                    items.push_back(std::move(item));
-                    ++taken;
-                }
+            if (Handle icon = item_preview_icon(port, b)) {
+                auto item = std::make_unique<CImageListItem>();
+                item->icon = icon;
+                const UInt8 n = std::min<UInt8>(b[kItemName], 63);
+                item->key[0] = n;
+                std::memcpy(item->key + 1, b + kItemName + 1, n);
+                item->tile = at.tile;
+                item->offset = at.offset;
+                items.push_back(std::move(item));
+                ++taken;
             }
-            if (pict) DisposeHandle(pict);
         }
         DisposeHandle(h);
     }

@@ -21,6 +21,7 @@
 #include "brushes/library/VariantCommands.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "materials/GradSelector.h"
+#include "materials/PatternSelector.h"
 #include "materials/LibraryBrowser.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
@@ -171,6 +172,8 @@ void select_cloner_variant(short list, short category_item, short variant_item) 
 void reload_selector(const char* name, bool) {
     if (std::string(name) == "CLookSelector") update_looks_selector();
     if (std::string(name) == "CGradSelector") update_grad_selector();
+    if (std::string(name) == "CPatternSelector") update_pattern_selector();
+    if (std::string(name) == "CNozzleSelector") update_nozzle_selector();
 }
 
 }  // namespace

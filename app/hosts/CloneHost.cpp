@@ -20,6 +20,9 @@
 #include "document/DocumentServices.h"
 #include "document/compositing/CompositeServices.h"
 #include "editing/transform/ResizeImage.h"
+#include "materials/CurrentPattern.h"
+#include "materials/PatternScripts.h"
+#include "scripts/tokens/ScriptTokens.h"
 #include "editing/selection/Clipboard.h"
 #include "editing/selection/DropFloaters.h"
 #include "editing/selection/NewLayer.h"
@@ -55,8 +58,39 @@ constexpr UInt32 kCloneSourceChanged = 0x40;
 // Entries of the general message list: the clone's name template and the copy's progress.
 constexpr short kCloneNameItem = 24, kCloneProgressItem = 23;
 
-// The pattern library has no patterns yet: there is no current pattern, shown at scale 1.
-picture* current_pattern() { return nullptr; }
+// The pattern chosen last from the pattern libraries, and the scale it was made at.
+picture* current_pattern() { return GetCurrentPatternFromLibrary(); }
+Fixed current_pattern_scale() { return Fixed(GetPatternScale() ? GetPatternScale() : kUnitScale); }
+
+// The pattern becomes the clone source as a document does; tracing paper over it goes off.
+void set_pattern_clone_source(picture* pattern) {
+    if (clone_tracing && pattern) {
+        clone_tracing = false;
+        call_operation("update_frames_for_tracing_paper");
+    }
+    clone_source = pattern;
+    changed_mask |= kCloneSourceChanged;
+    clone_movie = false;
+    if (!pattern) return;
+    impasto_new_clone();
+    set_clone_src_cp_to_corners();
+    redo_windows_menu();
+}
+
+void install_pattern_host() {
+    static const PatternServices s{
+        set_pattern_clone_source,
+        [] { return clone_source; },
+        [](picture* p) { return p && p->is_document != 0; },
+        nullptr,
+        [](short, long) { rec_pattern_options(); },
+        rec_long_parameter_change,
+        rec_token,
+        menu_update,
+        stop_alrt,
+    };
+    install_pattern_services(&s);
+}
 
 // The document becomes the clone source: what cloning reads, its points on the corners.
 void make_clone_source(canvas* source) {
@@ -77,7 +111,7 @@ void install_clone_points() {
     s.update_menu_category = update_menu_category;
     s.impasto_new_clone = impasto_new_clone;
     s.current_pattern = current_pattern;
-    s.pattern_scale = [] { return Fixed(0x10000); };
+    s.pattern_scale = current_pattern_scale;
     s.update_frames_for_tracing_paper = [] { call_operation("update_frames_for_tracing_paper"); };
     s.set_clone_source_picture = [](picture* p) { clone_source = p; };
     s.clone_movie = [] { return clone_movie; };
@@ -95,7 +129,7 @@ void install_clone_points() {
     install_operation("toggle_copy_source_selection", toggle_copy_source_selection);
     install_operation("toggle_4_pt_tiling", toggle_4_pt_tiling);
     install_operation("GetCurrentPatternFromLibrary", current_pattern);
-    install_operation("GetPatternScale", +[] { return Fixed(0x10000); });
+    install_operation("GetPatternScale", current_pattern_scale);
     install_operation("set_tracing_paper_opacity", +[](float opacity) { prefs.tracing_opacity = opacity; });
 }
 
@@ -327,6 +361,7 @@ void install_clone_host() {
         clone_marker_area_redrawn(area);
     };
     install_edit_window_services(&w);
+    install_pattern_host();
     install_draw_style();
     install_clone_commands();
     install_edit_commands();

@@ -41,7 +41,10 @@
 #include "materials/PaperLibrary.h"
 #include "materials/PaperScripts.h"
 #include "materials/PaperTexture.h"
+#include "materials/CurrentPattern.h"
 #include "materials/CurrentWeave.h"
+#include "materials/PatternLibrary.h"
+#include "materials/PatternSelector.h"
 #include "materials/WeaveLanguage.h"
 #include "materials/WeaveLibrary.h"
 #include "materials/WeaveSelector.h"
@@ -442,7 +445,75 @@ bool open_start_up_weaves() {
     return global_weaving != nullptr;
 }
 
+namespace {
+
+// The library folders of a kind: the installation's and the user's.
+struct LibraryFolders {
+    std::string app, user;
+};
+LibraryFolders library_folders(bool patterns) {
+    ContentsManager& contents = ContentsManager::GetInstance();
+    const std::string& user = contents.GetUserFolder();
+    const char* own = patterns ? kUserPatternLibraryFolder : kUserNozzleLibraryFolder;
+    return {contents.GetInstallFolder() + "/" + (patterns ? kPatternLibraryFolder : kNozzleLibraryFolder),
+            user.empty() ? std::string() : user + "/" + own};
+}
+
+// The file name of a remembered library in the user folder; a remembered path elsewhere is not
+// taken, as the user library is the user folder's own.
+std::string remembered_file(const char* slot, size_t size, const std::string& folder) {
+    const std::string path(slot, strnlen(slot, size));
+    const std::filesystem::path p(path);
+    return !path.empty() && p.parent_path() == std::filesystem::path(folder) ? p.filename().string() : std::string();
+}
+
+bool pattern_library_default_proc() {
+    const LibraryFolders f = library_folders(true);
+    const bool ok = open_all_pattern_libraries(f.app, f.user);
+    if (ok) prefs_libraries.paths[6][0] = 0;
+    update_pattern_selector();
+    return ok;
+}
+
+bool nozzle_library_default_proc() {
+    const LibraryFolders f = library_folders(false);
+    const bool ok = open_all_nozzle_libraries(f.app, f.user);
+    if (ok) prefs_libraries.paths[5][0] = 0;
+    update_nozzle_selector();
+    return ok;
+}
+
+}  // namespace
+
+bool open_start_up_patterns() {
+    const LibraryFolders f = library_folders(true);
+    if (!open_all_pattern_libraries(f.app, f.user, remembered_file(prefs_libraries.paths[6], sizeof prefs_libraries.paths[6], f.user)))
+        return false;
+    // The selector's item becomes current; the fill keeps the source it starts with.
+    const SInt16 source = fill_with;
+    update_pattern_selector();
+    fill_with = source;
+    return GetCurrentPatternFromLibrary() != nullptr;
+}
+
+bool open_start_up_nozzles() {
+    const LibraryFolders f = library_folders(false);
+    if (!open_all_nozzle_libraries(f.app, f.user, remembered_file(prefs_libraries.paths[5], sizeof prefs_libraries.paths[5], f.user)))
+        return false;
+    update_nozzle_selector();
+    return GetCurrentNozzleFromLibrary() != nullptr;
+}
+
 void install_material_services() {
+    install_pattern_selector_operations();
+    install_operation("pattern_library_default_proc", +[] {
+        pattern_library_default_proc();
+        call_operation("CWorkspaceManager::ReloadSelector", "CPatternSelector", true);
+    });
+    install_operation("nozzle_library_default_proc", +[] {
+        nozzle_library_default_proc();
+        call_operation("CWorkspaceManager::ReloadSelector", "CNozzleSelector", true);
+    });
     install_gradient_hosts();
     install_weave_hosts();
     install_library_hosts();

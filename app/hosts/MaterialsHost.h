@@ -13,6 +13,12 @@ class canvas;
 constexpr const char* kDefaultPaperLibrary = "papers/Lumivar Papers.rsrc";
 constexpr const char* kDefaultGradientLibrary = "gradients/Lumivar Gradients";
 constexpr const char* kDefaultWeaveLibrary = "weaves/Lumivar Weaves";
+// The folders of the pattern and nozzle libraries: in the installation's content folder, and
+// in the user's.
+constexpr const char* kPatternLibraryFolder = "patterns";
+constexpr const char* kNozzleLibraryFolder = "nozzles";
+constexpr const char* kUserPatternLibraryFolder = "Patterns";
+constexpr const char* kUserNozzleLibraryFolder = "Nozzles";
 // The naming dialog of Save Weave.
 constexpr short kWeaveNameDialog = 5;
 // Opens the remembered gradient library, else the user's copy of the default one, with its
@@ -22,6 +28,11 @@ void open_start_up_gradients();
 // Opens the remembered weave library, else the user's copy of the default one, with its icons
 // made, the selector filled and its weave current; false when none could be had.
 bool open_start_up_weaves();
+
+// Opens the application and user pattern (nozzle) libraries, the user's made when its folder
+// has none, fills the selector and makes its item current; false when none could be had.
+bool open_start_up_patterns();
+bool open_start_up_nozzles();
 
 void install_material_services();
 // Opens the default paper library and makes its first paper current, and makes the two-colour

@@ -29,7 +29,10 @@
 #include "framework/data/DataSourceRegistry.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/strings/StringTable.h"
+#include "materials/CurrentPattern.h"
 #include "materials/GradSelector.h"
+#include "materials/PatternLibrary.h"
+#include "materials/PatternSelector.h"
 #include "materials/PaperSelector.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/CustomPalettes.h"
@@ -166,6 +169,10 @@ bool selectors() {
     Layers::finalize();
     CPaperSelector::finalize();
     CGradSelector::finalize();
+    CPatternSelector::finalize();
+    CNozzleSelector::finalize();
+    dispose_current_pattern_and_nozzle();
+    close_pattern_and_nozzle_libraries();
     CMainColorSelector::finalize();
     CScriptSelector::finalize();
     if (glSelectorWindow) attach_object(glSelectorWindow, nullptr);

@@ -191,10 +191,14 @@ bool CWorkspaceManager::InitWorkspacePrefs() {
         part(step, path.empty() ? "no selection library" : "selection library " + name);
     }
     part(step, "image portfolio (none is kept yet)");
-    if (!failed) update_void_dispatcher(kCurrentPattern, true);
-    part(step, "patterns");
-    if (!failed) update_void_dispatcher(kCurrentNozzle, true);
-    part(step, "nozzles");
+    {
+        const bool patterns = open_start_up_patterns();
+        if (!failed) update_void_dispatcher(kCurrentPattern, true);
+        part(step, patterns ? "patterns" : "patterns not opened");
+        const bool nozzles = open_start_up_nozzles();
+        if (!failed) update_void_dispatcher(kCurrentNozzle, true);
+        part(step, nozzles ? "nozzles" : "nozzles not opened");
+    }
     part(step, "script library (with the interface)");
     {
         const int opened = contents.GetTemplatesFolder().Open(ContentsManager::GetDefaultFileName(kContentTemplatesFolder),

@@ -24,9 +24,20 @@ undo_stack_entry* newest(canvas* doc) {
     return doc && doc->undo_queue.next ? newest_entry(&doc->undo_queue) : nullptr;
 }
 
+// Ends the newest record before another opens, unless both belong to the step being filled
+// and save different pictures: a transform saves the layer and the document as one step, and
+// closing the layer's record then would give back its tiles shared with the paging file
+// before the step changed them. One picture's tiles are shared with one record at a time.
+void close_before_opening(canvas* doc, const picture* target) {
+    const undo_stack_entry* e = newest(doc);
+    const long group = doc ? doc->getMetaUndoGroup() : 0;
+    if (e && group != 0 && e->group == SInt16(group) && e->target_layer != target) return;
+    done_with_undo();
+}
+
 // The steps every opener shares; null while the document's undo is off.
 undo_stack_entry* open_record(canvas* doc, short kind, short token, bool close = true) {
-    if (close) done_with_undo();
+    if (close) close_before_opening(doc, doc);
     if (!doc || doc->undo_off) return nullptr;
     dispose_undo_queue(&doc->redo_queue);
     const SInt16 group = SInt16(doc->getMetaUndoGroup());
@@ -147,7 +158,7 @@ bool init_undo(canvas* doc, bool mask, short token, mask_entry* entry) {
 }
 
 bool init_floating_undo(canvas* doc, layer* target, bool mask, short token, mask_entry* entry) {
-    done_with_undo();
+    close_before_opening(doc, target);
     if (!doc || doc->undo_off || !target) return false;
     target->layer_flags[kLayerFresh] = 0;
     undo_stack_entry* e = open_record(doc, kUndoPixels, token, false);

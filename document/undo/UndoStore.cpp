@@ -341,26 +341,31 @@ void done_with_undo() {
     if (undo_services().apply_underpainting) undo_services().apply_underpainting();
     canvas* doc = canvas::main_buffer;
     if (!doc) return;
-    undo_stack_entry* e = newest_entry(&doc->undo_queue);
-    if (!e || !e->tiles_aliased) return;
+    undo_stack_entry* newest = newest_entry(&doc->undo_queue);
+    if (!newest) return;
     auto cleanup = [](picture_database& db) {
         if (db.valid()) undo_errors_in_operation += db->cleanup_aliased_pdb();
     };
-    if (undo_frame_has_ud(e)) cleanup(e->ud);
-    if (e->has_uwd) cleanup(e->uwd);
-    if (e->has_udd) cleanup(e->udd);
-    if (e->has_ufd) cleanup(e->ufd);
-    if (e->has_utd) cleanup(e->utd);
-    if (has_links(e->swaps)) {
-        for (queue* q = e->swaps.next; q != &e->swaps; q = q->next) {
-            auto* s = reinterpret_cast<undo_swap*>(q);
-            if (s->type != kSwapPluginPixels) continue;
-            if (s->has_color) cleanup(s->color);
-            if (s->has_depth) cleanup(s->depth);
-            if (s->has_wet) cleanup(s->wet);
+    // Every record of the step: a layer's record opened with the document's (a transform) shares
+    // tiles too, and left shared its slots would be freed under the layer with the record.
+    for (undo_stack_entry* e : step_of(newest, true)) {
+        if (!e->tiles_aliased) continue;
+        if (undo_frame_has_ud(e)) cleanup(e->ud);
+        if (e->has_uwd) cleanup(e->uwd);
+        if (e->has_udd) cleanup(e->udd);
+        if (e->has_ufd) cleanup(e->ufd);
+        if (e->has_utd) cleanup(e->utd);
+        if (has_links(e->swaps)) {
+            for (queue* q = e->swaps.next; q != &e->swaps; q = q->next) {
+                auto* s = reinterpret_cast<undo_swap*>(q);
+                if (s->type != kSwapPluginPixels) continue;
+                if (s->has_color) cleanup(s->color);
+                if (s->has_depth) cleanup(s->depth);
+                if (s->has_wet) cleanup(s->wet);
+            }
         }
+        e->tiles_aliased = 0;
     }
-    e->tiles_aliased = 0;
 }
 
 bool check_last_undo(short kind, short token) {

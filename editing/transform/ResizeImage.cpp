@@ -162,9 +162,8 @@ void scale_point(void* context, BPoint* p) {
 
 short scaled(short v, double scale) { return short(std::trunc(0.5 + scale * double(v))); }
 
-bool resize_pixels(picture* p, double scale, bool with_undo) {
+bool resize_pixels(picture* p, short nh, short nw, double scale, bool with_undo) {
     const short h = p->height, w = p->width;
-    const short nh = short(resized_side(h, scale)), nw = short(resized_side(w, scale));
     picture_data_swap* s = new_picture_data_swap();
     if (!s) {
         stop_alert(kMemoryAlert);
@@ -275,11 +274,19 @@ bool resize_member(cruiser* c, double scale, bool with_undo) {
 }  // namespace
 
 bool resize_image(picture* p, double scale, bool with_undo) {
-    if (!p || !resize_pixels(p, scale, with_undo) || !resize_layer_mask(p, scale, with_undo)) return false;
+    if (!p || !resize_pixels(p, short(resized_side(p->height, scale)), short(resized_side(p->width, scale)), scale,
+                             with_undo) ||
+        !resize_layer_mask(p, scale, with_undo))
+        return false;
     // The loop stops at the first member that fails; those before keep their new planes.
     for (cruiser* c : children_of(p))
         if (!resize_member(c, scale, with_undo)) return false;
     return true;
+}
+
+bool resample_picture_to(picture* p, short height, short width) {
+    if (!p || height < 1 || width < 1 || p->width < 1) return false;
+    return resize_pixels(p, height, width, double(width) / double(p->width), false);
 }
 
 namespace {

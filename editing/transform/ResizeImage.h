@@ -30,6 +30,9 @@ bool resize_the_image(double scale);
 // Resamples p and everything under it; with_undo adds their exchange records to the newest undo
 // record. False when a plane could not be made; p then keeps its old planes.
 bool resize_image(picture* p, double scale, bool with_undo);
+// Resamples the pixels of p (not its members) to exactly height x width, without undo; false,
+// p unchanged, when a plane could not be made.
+bool resample_picture_to(picture* p, short height, short width);
 // Multiplies the shape's control points by the 16.16 factor.
 void resize_shape(shape* s, SInt32 factor);
 

@@ -105,6 +105,7 @@
 #include "tests/checks/GradientEditorCheck.h"
 #include "tests/checks/GradientsCheck.h"
 #include "tests/checks/WeavesCheck.h"
+#include "tests/checks/PatternsCheck.h"
 #include "tests/checks/PapersCheck.h"
 #include "tests/checks/SourceImageCheck.h"
 #include "tests/checks/UnderpaintingCheck.h"
@@ -928,6 +929,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_weaves_check(v[0]); },
      weaves_check_passed},
+    {"--patterns-at-start", "DIR",
+     "make a document, pick a shipped pattern from the pattern selector's list\n"
+     "and clone from it with a stroke, pick a shipped nozzle from the nozzle\n"
+     "selector's list and paint it with the image hose; the screen grabs go to\n"
+     "DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_patterns_check(v[0]); },
+     patterns_check_passed},
     {"--gradient-editor-at-start", "DIR",
      "make a document, edit Ocean in the gradient editor by injected clicks and\n"
      "drags (a colour picked in the Colors section, OK, then Cancel), express the\n"

@@ -19,6 +19,7 @@
 #include "document/view/DrawPicture.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
+#include "materials/CurrentPattern.h"
 #include "commands/table/CommandParams.h"
 #include "commands/table/CommandTable.h"
 #include "palettes/classic/Buttons.h"
@@ -222,6 +223,10 @@ void run(canvas* doc, int step) {
         case kBlock:
             // No stroke first: the pen's first press keeps the cloner chosen before it.
             paint_block(doc);
+            // Without a clone source cloning takes the current pattern, which start-up chose:
+            // these strokes are for a program with neither.
+            dispose_current_pattern_and_nozzle();
+            clone_source = nullptr;
             break;
         case kSource:
             // The command of File > Clone Source's item for the document.

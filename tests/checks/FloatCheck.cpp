@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "materials/CurrentPattern.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/startup/AppleEventHandlers.h"
 #include "tests/checks/CheckSupport.h"
@@ -189,7 +190,9 @@ std::string unseen(canvas* doc, int step, const std::vector<UInt32>& grid) {
         case kFloatThird: need(floater_holds_the_pixels(doc), "the floater does not hold the pixels and paths"); break;
         case kDeleteSource:
             need(!doc->floating_picture && emptyqueue(&doc->children), "the floater is left");
-            need(clone_source == nullptr, "the deleted floater is still the clone source");
+            // The current pattern may take over as the source; the floater may not stay it.
+            need(clone_source == nullptr || clone_source == GetCurrentPatternFromLibrary(),
+                 "the deleted floater is still the clone source");
             break;
         case kOpen:
         case kOpenAgain: need(undo_item() == "Undo Float", "the Undo item names another step"); break;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "materials/CurrentPattern.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
@@ -330,7 +331,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kSave: need(std::filesystem::exists(painting_file()), "the file written"); break;
         case kClose:
             need(buffers.size() == 1 && doc == gCheck->second, "only the second document left");
-            need(clone_source == nullptr, "no clone source left behind");
+            // The current pattern may take over as the source; the closed one may not stay it.
+            need(clone_source == nullptr || clone_source == GetCurrentPatternFromLibrary(), "no clone source left behind");
             break;
         case kReopen: {
             layer* l = doc ? source_layer() : nullptr;

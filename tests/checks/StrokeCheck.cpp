@@ -37,6 +37,7 @@ constexpr short kBrushPage = 4, kEraserPage = 22;
 constexpr int kStampRow = 100, kStampA = 200, kStampB = 300;
 constexpr Rect kAutoArea{150, 40, 200, 160};
 constexpr Rect kOutline{220, 220, 280, 360};
+constexpr Rect kUnderSizeDrag{140, 190, 160, 240};
 
 enum {
     kNew, kBrush, kPen, kSecondNew, kReplay, kEraserTool, kErase, kEraseAgain, kEraserSize, kEraseWide, kBrushAgain,
@@ -75,6 +76,7 @@ struct Check : CheckProgress {
     UInt32 colour = 0;
     long auto_strokes = 0;
     short paths_before = 0;
+    std::vector<UInt32> under_drag;  // the size drag's pixels before it
 };
 Check* gCheck = nullptr;
 
@@ -100,6 +102,12 @@ int painted_in(canvas* doc, const Rect& r) {
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) n += painted(doc, x, y);
     return n;
+}
+std::vector<UInt32> pixels_in(canvas* doc, const Rect& r) {
+    std::vector<UInt32> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) out.push_back(check_canvas_pixel(doc, x, y));
+    return out;
 }
 // How dark a pixel is: the sum of what its channels lack of white.
 int darkness(canvas* doc, int x, int y) {
@@ -243,6 +251,9 @@ void run(canvas* doc, int step) {
             break;
         case kSizeDrag: {
             command("Toolbox|Brush");
+            // Auto-playback's strokes may reach this far past their selection: only a change is
+            // the drag's.
+            gCheck->under_drag = pixels_in(doc, kUnderSizeDrag);
             SetMouseCoalescingEnabled(false);
             const Point a = check_global_point(doc, 200, 150), b = check_global_point(doc, 230, 150);
             InjectMouse(kEventMouseDown, a.h, a.v, cmdKey | optionKey);
@@ -382,9 +393,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kAuto: {
             const int inside = painted_in(doc, kAutoArea);
-            const int beyond = painted_in(doc, box(kAutoArea.top, kAutoArea.right + 30, kAutoArea.bottom, kAutoArea.right + 120));
-            std::snprintf(text, sizeof text, "stroke check: auto-playback painted %d pixels in the selection, %d beyond",
-                          inside, beyond);
+            // A stroke placed at the selection's right edge reaches about 30 pixels past it (the
+            // recorded stroke's half length and the brush): further right, only a lost selection
+            // paints.
+            const int beyond = painted_in(doc, box(kAutoArea.top, kAutoArea.right + 50, kAutoArea.bottom, kAutoArea.right + 120));
+            // The rightmost painted column of the selection's rows tells a lost selection from
+            // a stroke's end reaching past it.
+            int reach = -1;
+            for (int y = kAutoArea.top; y < kAutoArea.bottom; ++y)
+                for (int x = kAutoArea.right + 120; x > reach; --x)
+                    if (painted(doc, x, y)) reach = x;
+            std::snprintf(text, sizeof text,
+                          "stroke check: auto-playback painted %d pixels in the selection, %d beyond, reaching column %d",
+                          inside, beyond, reach);
             check_say(text);
             need(inside > 1500, "auto-playback painted too little in the selection");
             need(beyond == 0, "auto-playback painted beyond the selection");
@@ -413,7 +434,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say(text);
             need(std::fabs(bdef.radius - 30.0f) < 0.6f, "the brush is not 60 pixels across");
             need(shown == "60.0", "the Size field does not show 60.0");
-            need(painted_in(doc, box(140, 190, 160, 240)) == 0, "the drag painted");
+            need(pixels_in(doc, kUnderSizeDrag) == gCheck->under_drag, "the drag painted");
             break;
         }
         default: break;

@@ -37,6 +37,7 @@
 #include "materials/GradientExpress.h"
 #include "materials/GradientScripts.h"
 #include "materials/PaperScripts.h"
+#include "materials/PatternScripts.h"
 #include "palettes/panels/ColorSetEditing.h"
 #include "palettes/panels/ColorSetImages.h"
 #include "palettes/panels/ColorSets.h"

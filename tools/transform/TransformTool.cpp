@@ -626,12 +626,14 @@ void CTransformTool::ApplyTransform(bool redraw) {
     preview.Restore(false);
     undoInProgress = true;
     save_transform_undo(doc, nullptr, kTransformUndo);
-    done_with_undo();
     undoInProgress = false;
     const bool hadSelection = is_selection(doc, nullptr);
     busy = true;
     preview.Commit(true);
     busy = false;
+    // Only now: when the tiles are shared with the paging file, closing the record gives back
+    // every tile not yet changed, so closing it before the commit kept nothing to undo.
+    done_with_undo();
     if (layer* l = dynamic_cast<layer*>(doc->floating_picture)) {
         const Rect& d = preview.DrawnRect();
         Rect& b = l->bounds;

@@ -16,6 +16,7 @@
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/Tiles/TileLocks.h"
 #include "LumivarRIPLib/Source/Tiles/TileTesting.h"
+#include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/files/TemporaryItems.h"
@@ -102,10 +103,16 @@ bool ITileManager::expand_temp_file_locked_open() {
 
     // Volumes are not named on this system: the paging file always goes to the user's
     // temporary-items folder, whatever volume the host preferred.
-    OSErr err = FindTemporaryItemsFolder(folder_);
+    OSErr err = noErr;
     int fd = -1;
     std::string path;
-    if (err == noErr) err = CreateUniqueTemporaryFile(folder_, stem, path, fd);
+    // Another run closing its paging file removes the shared folder once it is empty: made
+    // again if it went between the two calls.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        err = FindTemporaryItemsFolder(folder_);
+        if (err == noErr) err = CreateUniqueTemporaryFile(folder_, stem, path, fd);
+        if (err != fnfErr) break;
+    }
     if (err != noErr) {
         // Cut to what a Pascal string holds.
         const std::string shown = folder_ + "/" + stem;
@@ -291,6 +298,8 @@ bool ITileManager::close_temp_file() {
     const bool closed = close(fd_) == 0;
     fd_ = -1;
     path_.clear();
+    // The folder goes with the last paging file in it (another run's file keeps it).
+    if (!folder_.empty()) ::rmdir(folder_.c_str());
     tempFileOpen_ = false;
     slotsInFile_ = 0;
     return closed;

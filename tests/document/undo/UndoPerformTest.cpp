@@ -605,21 +605,36 @@ TEST_F(Performing, ATransformSavesLayerAndDocumentAsOneNamedStep) {
         return list == 17 && index == 44 ? std::wstring(L"Rotate") : std::wstring();
     };
     install_meta_undo_names(&names);
-    canvas* doc = Doc(240, 240, 0x11);
-    layer* l = Layer(doc, 100, 100, 0x11);
-    doc->floating_picture = l;
-    save_transform_undo(doc, nullptr, 44);
-    ASSERT_EQ(Count(&doc->undo_queue), 2);
-    touch_tile(doc->pd, 0, 0, true);
-    Put(doc->pd, 5, 5, 0x22);
-    undo_stack_entry* layerRecord = undo_entry_of(doc->undo_queue.previous);
-    EXPECT_EQ(layerRecord->target_layer, l);
-    EXPECT_EQ(layerRecord->group, Newest(doc)->group);
-    EXPECT_EQ(layerRecord->name_text[0], UInt32('R'));
-    EXPECT_EQ(Newest(doc)->selection_saved, 1);
-    undo(false);
-    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
-    EXPECT_EQ(Get(doc->pd, 5, 5), 0x11u);
+    // With a paging file the records share their pictures' tiles until the step ends: the
+    // document's record opening must not end the layer's.
+    for (bool paged : {false, true}) {
+        if (paged) {
+            ASSERT_TRUE(pool->open_temp_file(false));
+        } else {
+            pool->close_temp_file();
+        }
+        canvas* doc = Doc(240, 240, 0x11);
+        layer* l = Layer(doc, 100, 100, 0x11);
+        doc->floating_picture = l;
+        save_transform_undo(doc, nullptr, 44);
+        ASSERT_EQ(Count(&doc->undo_queue), 2);
+        touch_tile(doc->pd, 0, 0, true);
+        Put(doc->pd, 5, 5, 0x22);
+        touch_tile(l->pd, 0, 0, true);
+        Put(l->pd, 7, 7, 0x33);
+        done_with_undo();
+        undo_stack_entry* layerRecord = undo_entry_of(doc->undo_queue.previous);
+        EXPECT_EQ(layerRecord->target_layer, l);
+        EXPECT_EQ(layerRecord->group, Newest(doc)->group);
+        EXPECT_EQ(layerRecord->name_text[0], UInt32('R'));
+        EXPECT_EQ(layerRecord->tiles_aliased, 0);
+        EXPECT_EQ(Newest(doc)->selection_saved, 1);
+        undo(false);
+        EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+        EXPECT_EQ(Get(doc->pd, 5, 5), 0x11u) << paged;
+        EXPECT_EQ(Get(l->pd, 7, 7), 0x11u) << paged;
+    }
+    pool->close_temp_file();
     install_meta_undo_names(nullptr);
 }
 

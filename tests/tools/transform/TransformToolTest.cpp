@@ -16,6 +16,7 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/resample/ResampleKernels.h"
 #include "LumivarRIPLib/Source/Mip/MipResampling.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
@@ -324,6 +325,26 @@ TEST_F(TransformTool, CommitIsUndoneAndItsTokenPlaysToTheSamePixels) {
     canvas::main_buffer = doc;
     undo(false);
     EXPECT_EQ(Pixels(doc), before);
+}
+
+// With a paging file open the undo record shares the layer's tiles until it closes: closed before
+// the commit, it would give every tile back unchanged and keep nothing to undo.
+TEST_F(TransformTool, ACommitIsUndoneWhenTilesAreSharedWithThePagingFile) {
+    ITileManager* pool = ITileManager::instance();
+    ASSERT_TRUE(pool->open_temp_file(false));
+    const std::vector<UInt32> before = Pixels(doc);
+    CTransformTool* t = Tool();
+    ASSERT_TRUE(t);
+    t->SetMode(CTransformTool::kRotate);
+    ASSERT_TRUE(Drag(t, CNode(120, 20), CNode(100, 80)));
+    EXPECT_TRUE(t->OnEnterKey());
+    CToolSelector::Instance().SetNewTool(1);
+    EXPECT_NE(Pixels(doc), before);
+    for (queue* q = doc->undo_queue.next; q != &doc->undo_queue; q = q->next)
+        EXPECT_EQ(undo_entry_of(q)->tiles_aliased, 0) << "every record of the step closed";
+    undo(false);
+    EXPECT_EQ(Pixels(doc), before);
+    pool->close_temp_file();
 }
 
 TEST_F(TransformTool, InDuplicateModeACopyMovesAndTheUntransformedPixelsStay) {

@@ -13,6 +13,7 @@
 #include "SmallFileSystem.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/EnvironmentSetting.h"
+#include "platform/testing/TempFolder.h"
 
 using PagingFile = TileStoreTest;
 
@@ -283,6 +284,23 @@ TEST_F(PagingFile, IsAPrivateFileInAPerUserFolder) {
     EXPECT_TRUE(pool->cleanupTiles());
     EXPECT_FALSE(pool->GetTempFileOpen());
     EXPECT_EQ(pool->GetSlotsInFile(), 0);
+}
+
+// The per-user folder goes with the last paging file in it, is made again for the next, and
+// stays while another run's file is there.
+TEST_F(PagingFile, TheFolderGoesWithTheLastFileInIt) {
+    TestTempFolder base;
+    TestEnvironmentSetting tmp("TMPDIR", base.path());
+    const std::string folder = base.path() + "/lumivar-" + std::to_string(geteuid());
+    ASSERT_TRUE(pool->open_temp_file(false));
+    EXPECT_EQ(pool->GetTempFilePath().substr(0, folder.size()), folder);
+    EXPECT_TRUE(pool->cleanupTiles());
+    EXPECT_NE(access(folder.c_str(), F_OK), 0) << "removed when empty";
+    ASSERT_TRUE(pool->open_temp_file(false)) << "made again";
+    const std::string other = folder + "/Temp-another-run";
+    { std::ofstream(other) << "x"; }
+    EXPECT_TRUE(pool->cleanupTiles());
+    EXPECT_EQ(access(other.c_str(), F_OK), 0);
 }
 
 // Another instance's file of the same name, or a link planted there, is left alone.

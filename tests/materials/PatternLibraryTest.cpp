@@ -1,0 +1,334 @@
+// The pattern and nozzle libraries of the application and user folders, the current pattern and
+// nozzle made from their items at a scale, the pattern's type and offset, and the selectors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/engine/ImageHoseState.h"
+#include "document/DocumentFixture.h"
+#include "document/compositing/Composite.h"
+#include "editing/fill/FillState.h"
+#include "editing/resample/MipServices.h"
+#include "editing/selection/Frisket.h"
+#include "materials/CurrentPattern.h"
+#include "materials/FloatingItems.h"
+#include "materials/LibraryKinds.h"
+#include "materials/PatternLibrary.h"
+#include "materials/PatternSelector.h"
+#include "palettes/commands/CustomPalCommands.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+picture* g_clone_source = nullptr;
+
+class PatternLibraryTest : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        ASSERT_TRUE(composite_init());
+        InstallMipServices();
+        DocumentServices d{};
+        d.free_frisket_queue = free_frisket_queue;
+        install_document_services(&d);
+        library.stop_alert = [](short) { return short(1); };
+        install_library_services(&library);
+        patterns.set_clone_source = [](picture* p) { g_clone_source = p; };
+        patterns.clone_source = [] { return g_clone_source; };
+        install_pattern_services(&patterns);
+        g_clone_source = nullptr;
+        app = tmp / "app";
+        user = tmp / "user";
+        std::filesystem::create_directories(app);
+    }
+    void TearDown() override {
+        CPatternSelector::finalize();
+        CNozzleSelector::finalize();
+        dispose_current_pattern_and_nozzle();
+        close_pattern_and_nozzle_libraries();
+        for (cruiser* c : made) dispose_cruiser(c);
+        install_pattern_services(nullptr);
+        install_library_services(nullptr);
+        RemoveMipServices();
+        DocumentTest::TearDown();
+    }
+    static const UInt8* Name(const char* s) {
+        static Str255 n;
+        n[0] = UInt8(std::strlen(s));
+        std::memcpy(n + 1, s, n[0]);
+        return n;
+    }
+    // A layer whose pixel (x, y) is a colour of its own: red x, green y.
+    layer* Layer(short height, short width) {
+        layer* l = make_picture_scrap(height, width, 0xFF000000);
+        l->bounds = Rect{0, 0, height, width};
+        std::vector<UInt32> row(static_cast<size_t>(width));
+        for (short y = 0; y < height; ++y) {
+            for (short x = 0; x < width; ++x) row[size_t(x)] = 0xFF000000u | UInt32(x & 0xFF) << 16 | UInt32(y & 0xFF) << 8;
+            RIP_pb_put(l->pd, y, 0, width, row.data());
+        }
+        made.push_back(l);
+        return l;
+    }
+    // A library at path holding one item per name, each a layer of that size.
+    void Library(const std::string& path, OSType type, const std::vector<std::string>& names, short height,
+                 short width) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_TRUE(create_port_file(path, type));
+        portfolio_port* port = open_port_file(path);
+        ASSERT_TRUE(port);
+        for (const std::string& n : names) {
+            layer* l = Layer(height, width);
+            l->pattern_type = kPatternHorizontalShift;
+            l->pattern_shift = short(width / 4);
+            attr_pointer at;
+            save_floating_item(port, l, Name(n.c_str()), true, 0, 0, &at);
+            ASSERT_FALSE(at.null());
+        }
+        close_port_file(port);
+    }
+    static std::string Key(const CDropDownListControl& s, unsigned long i) {
+        ConstStringPtr k = s.GetKey(i);
+        return std::string(reinterpret_cast<const char*>(k + 1), k[0]);
+    }
+
+    TestTempFolder tmp;
+    std::string app, user;
+    LibraryServices library;
+    PatternServices patterns;
+    std::vector<cruiser*> made;
+};
+
+TEST_F(PatternLibraryTest, AUserFolderWithoutALibraryGetsOneNamedLikeTheApplications) {
+    Library(app + "/Shipped Patterns", kPortPatterns, {"Brick"}, 20, 30);
+    // Files of another kind or no library at all are passed over.
+    Library(app + "/A Nozzle Library", kPortNozzles, {"Leaf"}, 20, 30);
+    std::ofstream(app + "/notes.txt") << "not a library";
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    EXPECT_EQ(GetPatternLibraryFileName(), "Shipped Patterns");
+    EXPECT_TRUE(std::filesystem::exists(user + "/Shipped Patterns"));
+
+    PortfolioFolder& f = pattern_folders();
+    portfolio_port* a = f.GetApplicationPortfolioPort();
+    EXPECT_EQ(f.GetCurrentPortfolioPort(), a);
+    portfolio_port* u = f.GetUserPortfolioPort();
+    EXPECT_EQ(f.GetCurrentPortfolioPort(), u);
+    EXPECT_NE(a, u);
+    EXPECT_EQ(u->header.file_type, kPortPatterns);
+    EXPECT_EQ(u->header.items, 0);
+    // A port of neither library changes nothing.
+    portfolio_port stranger;
+    EXPECT_FALSE(f.SetCurrentPortfolioPort(&stranger));
+    EXPECT_FALSE(f.SetCurrentPortfolioPort(nullptr));
+    EXPECT_EQ(f.GetCurrentPortfolioPort(), u);
+    EXPECT_TRUE(f.SetCurrentPortfolioPort(a));
+    EXPECT_EQ(f.GetCurrentPortfolioPort(), a);
+}
+
+TEST_F(PatternLibraryTest, AFolderWithNoLibraryOfTheKindOpensNothing) {
+    Library(app + "/Nozzles Only", kPortNozzles, {"Leaf"}, 20, 30);
+    EXPECT_FALSE(open_all_pattern_libraries(app, user));
+    EXPECT_FALSE(pattern_folders().GetApplicationPortfolioPort());
+    EXPECT_FALSE(std::filesystem::exists(user));
+    // A default name that would leave the folder is never made.
+    EXPECT_FALSE(portfolio_folder::Open(user, kPortPatterns, "../escaped", ""));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "escaped"));
+}
+
+// Sizes and shifts after choosing at a scale; a side is held at 8191.
+TEST_F(PatternLibraryTest, APatternIsResampledToItsScale) {
+    Library(app + "/P", kPortPatterns, {"Wide", "Tall"}, 200, 300);
+    Library(user + "/Long", kPortPatterns, {"Long"}, 8, 3000);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    struct Case {
+        const char* name;
+        long scale;
+        short height, width, shift;
+    };
+    for (const Case& c : {Case{"Wide", 0x8000, 100, 150, 38}, Case{"Wide", 0x10000, 200, 300, 75},
+                          Case{"Tall", 0x18000, 300, 450, 113}, Case{"Long", 0x40000, 32, 8191, 3000}}) {
+        SCOPED_TRACE(c.name);
+        SetPatternScale(c.scale);
+        ASSERT_TRUE(instantiate_pattern(Name(c.name), kNullAttr, false));
+        picture* p = GetCurrentPatternFromLibrary();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->height, c.height);
+        EXPECT_EQ(p->width, c.width);
+        EXPECT_EQ(p->pattern_shift, c.shift);
+        EXPECT_EQ(p->pattern_flag, 1);
+        EXPECT_EQ(g_clone_source, p);
+        EXPECT_EQ(GetPatternOffset(), (long(c.shift) << 16) / c.width);
+    }
+    // Halving is an average, not a pick: the red ramp 0, 1 becomes about 0.5 at the first pixel.
+    SetPatternScale(0x8000);
+    ASSERT_TRUE(instantiate_pattern(Name("Wide"), kNullAttr, false));
+    UInt32 px[2] = {};
+    RIP_pb_get(GetCurrentPatternFromLibrary()->pd, 10, 10, 2, px);
+    EXPECT_NEAR(int((px[1] >> 16) & 0xFF) - int((px[0] >> 16) & 0xFF), 2, 1);
+    EXPECT_NEAR(int((px[0] >> 16) & 0xFF), 21, 1);
+    // An unknown name keeps the pattern there is.
+    picture* kept = GetCurrentPatternFromLibrary();
+    EXPECT_FALSE(instantiate_pattern(Name("Nowhere"), kNullAttr, false));
+    EXPECT_EQ(GetCurrentPatternFromLibrary(), kept);
+}
+
+// An item found by name in the user library is read from the user library, not from whichever
+// library was current.
+TEST_F(PatternLibraryTest, AnItemFoundByNameIsReadFromItsOwnLibrary) {
+    Library(app + "/P", kPortPatterns, {"Shipped"}, 20, 30);
+    Library(user + "/Mine", kPortPatterns, {"Own"}, 40, 50);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    pattern_folders().GetApplicationPortfolioPort();
+    SetPatternScale(kUnitScale);
+    ASSERT_TRUE(instantiate_pattern(Name("Own"), kNullAttr, false));
+    EXPECT_EQ(GetCurrentPatternFromLibrary()->width, 50);
+    EXPECT_EQ(pattern_folders().GetCurrentPortfolioPort(), pattern_folders().GetUserPortfolioPort());
+}
+
+TEST_F(PatternLibraryTest, TypeAndOffsetFollowTheirOwnOrder) {
+    EXPECT_EQ(get_pattern_type(), 1);
+    set_pattern_type(2);  // nothing without a pattern
+    Library(app + "/P", kPortPatterns, {"Brick"}, 100, 200);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    SetPatternScale(kUnitScale);
+    ASSERT_TRUE(instantiate_pattern(Name("Brick"), kNullAttr, false));
+    picture* p = GetCurrentPatternFromLibrary();
+    p->pattern_type = kPatternRectangular;
+    p->pattern_shift = 7;
+    // Played "pattern_options" twice: vertical shift, offset 0.25; the shift only follows the
+    // second time.
+    set_pat_offset(0x4000);
+    set_pattern_type(2);
+    EXPECT_EQ(p->pattern_type, kPatternVerticalShift);
+    EXPECT_EQ(p->pattern_shift, 7);
+    set_pat_offset(0x4000);
+    set_pattern_type(2);
+    EXPECT_EQ(p->pattern_shift, 25);
+    EXPECT_EQ(get_pattern_type(), 2);
+    // Rectangular zeroes the offset and leaves the shift.
+    set_pattern_type(0);
+    EXPECT_EQ(GetPatternOffset(), 0);
+    EXPECT_EQ(p->pattern_shift, 25);
+    set_pat_offset(0x8000);
+    EXPECT_EQ(GetPatternOffset(), 0x8000);
+    EXPECT_EQ(p->pattern_shift, 25);
+    // Horizontal: half the width.
+    set_pattern_type(1);
+    set_pat_offset(0x8000);
+    EXPECT_EQ(p->pattern_shift, 100);
+    // A new scale keeps type and offset, the shift following the new size.
+    SetPatternScale(0x8000);
+    pat_scale_respond();
+    p = GetCurrentPatternFromLibrary();
+    EXPECT_EQ(p->width, 100);
+    EXPECT_EQ(p->pattern_type, kPatternHorizontalShift);
+    EXPECT_EQ(p->pattern_shift, 50);
+    EXPECT_EQ(GetPatternOffset(), 0x8000);
+}
+
+// 4 x 3 cells of 40 x 30 at 0.25: cells of 10 x 8, the picture 40 x 24, the hose's source.
+TEST_F(PatternLibraryTest, ANozzleIsScaledCellByCellIntoTheHose) {
+    structured_clone_item_width = 40;
+    structured_clone_item_height = 30;
+    structured_clone_rank_1_items = 12;
+    structured_clone_rank_2_items = structured_clone_rank_3_items = 1;
+    structured_clone_index_rank = 1;
+    Library(app + "/N", kPortNozzles, {"Leaves"}, 90, 160);
+    clear_image_hose_nozzle();
+    structured_clone_item_width = structured_clone_item_height = 0;
+    ASSERT_TRUE(open_all_nozzle_libraries(app, user));
+    struct Case {
+        long scale;
+        short item_w, item_h, width, height;
+    };
+    for (const Case& c : {Case{0x4000, 10, 8, 40, 24}, Case{0x10000, 40, 30, 160, 90}, Case{0x20000, 80, 60, 320, 180}}) {
+        SCOPED_TRACE(c.scale);
+        set_nozzle_scale(c.scale);
+        ASSERT_TRUE(instantiate_nozzle(Name("Leaves"), kNullAttr));
+        picture* n = GetCurrentNozzleFromLibrary();
+        ASSERT_TRUE(n);
+        EXPECT_EQ(structured_clone_source, n);
+        EXPECT_EQ(n->width, c.width);
+        EXPECT_EQ(n->height, c.height);
+        EXPECT_EQ(structured_clone_item_width, c.item_w);
+        EXPECT_EQ(structured_clone_item_height, c.item_h);
+        EXPECT_EQ(structured_clone_cols, 4);
+        EXPECT_EQ(structured_clone_rows, 3);
+        EXPECT_EQ(structured_clone_rank_1_items, 12);
+        EXPECT_TRUE(structured_clone_buf && structured_clone_buf_2 && structured_clone_buf_3);
+        EXPECT_EQ(structured_clone_buffer_width, c.item_w);
+    }
+    // A failed choice leaves the hose as it was.
+    picture* kept = GetCurrentNozzleFromLibrary();
+    EXPECT_FALSE(instantiate_nozzle(Name("Missing"), kNullAttr));
+    EXPECT_EQ(structured_clone_source, kept);
+    EXPECT_EQ(structured_clone_item_width, 80);
+    cleanup_sclone_buffers();
+    EXPECT_FALSE(structured_clone_source);
+    EXPECT_FALSE(GetCurrentNozzleFromLibrary());
+}
+
+// User items first, then the application's; a pick makes the pattern current and the fill
+// source the clone source.
+TEST_F(PatternLibraryTest, TheSelectorListsUserItemsFirstAndAPickChoosesOne) {
+    Library(app + "/P", kPortPatterns, {"Brick", "Weave"}, 30, 40);
+    Library(user + "/Mine", kPortPatterns, {"Own"}, 30, 40);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    fill_with = 0;
+    CPatternSelector* s = CPatternSelector::getInstance();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->GetCellCount(), 3u);
+    EXPECT_EQ(Key(*s, 0), "Own");
+    // Each library's items in the order its records lie in the file.
+    EXPECT_EQ(std::set<std::string>({Key(*s, 1), Key(*s, 2)}), std::set<std::string>({"Brick", "Weave"}));
+    const unsigned long weave = static_cast<unsigned long>(s->GetIndexByKey(Name("Weave")));
+    for (unsigned long i = 0; i < 3; ++i) EXPECT_TRUE(s->GetIcon(i)) << i;
+    // The first reload chose the first item at scale 1.
+    ASSERT_TRUE(GetCurrentPatternFromLibrary());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(GetCurrentPatternName() + 1), GetCurrentPatternName()[0]), "Own");
+    EXPECT_EQ(GetPatternScale(), kUnitScale);
+    EXPECT_EQ(fill_with, kFillWithClone);
+
+    ASSERT_TRUE(goto_pattern_by_key(Name("Weave")));
+    EXPECT_EQ(s->GetSelectedIndex(), weave);
+    EXPECT_EQ(pattern_folders().GetCurrentPortfolioPort(), pattern_folders().GetApplicationPortfolioPort());
+    EXPECT_EQ(g_clone_source, GetCurrentPatternFromLibrary());
+    EXPECT_FALSE(goto_pattern_by_key(Name("")));
+    EXPECT_FALSE(goto_pattern_by_key(Name("Nowhere")));
+    EXPECT_EQ(s->GetSelectedIndex(), weave);
+
+    // Rebuilt, the selected item stays selected.
+    update_pattern_selector();
+    EXPECT_EQ(s->GetSelectedIndex(), weave);
+    EXPECT_FALSE(s->GetCommand(static_cast<unsigned long>(-1)));
+    EXPECT_FALSE(s->GetCommand(3));
+    EXPECT_EQ(s->GetWorkspaceClassName(), "patterns");
+    EXPECT_EQ(CNozzleSelector().GetWorkspaceClassName(), "nozzles");
+    EXPECT_NE(CPatternSelector::getWorkspaceInstance(), s);
+}
+
+TEST_F(PatternLibraryTest, ANozzlePickMakesItTheHosesSource) {
+    structured_clone_item_width = 20;
+    structured_clone_item_height = 10;
+    structured_clone_rank_1_items = 2;
+    structured_clone_rank_2_items = structured_clone_rank_3_items = 1;
+    structured_clone_index_rank = 1;
+    Library(app + "/N", kPortNozzles, {"Dots", "Stars"}, 10, 40);
+    ASSERT_TRUE(open_all_nozzle_libraries(app, user));
+    CNozzleSelector* s = CNozzleSelector::getInstance();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->GetCellCount(), 2u);
+    ASSERT_TRUE(goto_nozzle_by_key(Name("Stars")));
+    EXPECT_EQ(structured_clone_source, GetCurrentNozzleFromLibrary());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(GetCurrentNozzleName() + 1), GetCurrentNozzleName()[0]), "Stars");
+    EXPECT_EQ(structured_clone_cols, 2);
+    EXPECT_EQ(GetNozzleScale(), kUnitScale);
+}
+
+}  // namespace
