@@ -275,7 +275,10 @@ void draw_legacy_slider(slider* s, const Rect* clip, short pos) {
         paint(outset(f, 1), kUpperGray);
     } else {
         frame(outset(f, 1), valueX_color);
-        paint(clip ? Rect{f.top, short(b.left + pos), f.bottom, b.right} : f, kLiteGray);
+        // A partial draw paints the part of the frame it spans, left of the bar included: the
+        // indicator at the first position reaches over it.
+        paint(clip ? Rect{f.top, std::max(f.left, clip->left), f.bottom, std::min(f.right, clip->right)} : f,
+              kLiteGray);
         if (s->use_picture) {
             // The value's picture is the dialog's; without one the bar keeps its background.
         } else if (pos != 0) {
@@ -362,8 +365,10 @@ void draw_readout(slider* s) {
 void change_indicator(slider* s, short newPos) {
     if (!s || newPos == s->indicator_pos) return;
     const short a = x_of(s, s->indicator_pos), b = x_of(s, newPos);
-    const Rect clip{s->bar_rect.top, short(std::min(a, b) - 3), short(s->bar_rect.bottom + 2),
-                    short(std::max(a, b) + 4)};
+    // Wide enough for the whole indicator at either place (drawn from 4 left of its position
+    // to 6 right of it, the first position one further left): the old one leaves no sliver.
+    const Rect clip{s->bar_rect.top, short(std::min(a, b) - 4), short(s->bar_rect.bottom + 2),
+                    short(std::max(a, b) + 7)};
     SavePortHelper port(s->window);
     RgnHandle saved = NewRgn();
     GetClip(saved);

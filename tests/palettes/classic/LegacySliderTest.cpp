@@ -140,6 +140,27 @@ TEST_F(LegacyControls, TheSliderStandsInItsItemWithItsTitleAndReadout) {
     EXPECT_EQ(GetPixel32(pixels, short(s->bar_rect.left + 2), row) & 0xFFFFFF, 0x647383u);
 }
 
+// A moved indicator leaves nothing of itself behind: the slider reads as one drawn afresh at
+// the new value, whichever way it went and however far.
+TEST_F(LegacyControls, AMovedIndicatorLeavesTheSliderAsIfDrawnAfresh) {
+    MakeSlider();
+    PixMap* pixels = *GetPortPixMap(GetWindowPort(window));
+    const Rect area{short(s->frame_rect.top - 3), short(s->frame_rect.left - 3), short(s->frame_rect.bottom + 3),
+                    short(s->frame_rect.right + 3)};
+    auto shown = [&] {
+        std::vector<UInt32> out;
+        for (short y = area.top; y < area.bottom; ++y)
+            for (short x = area.left; x < area.right; ++x) out.push_back(GetPixel32(pixels, x, y) & 0xFFFFFF);
+        return out;
+    };
+    for (long to : {-10 * 0x10000L, 3 * 0x10000L, 2 * 0x10000L + 0x8000, 10 * 0x10000L, -0x8000L}) {
+        set_slider(s, to, false);
+        const std::vector<UInt32> moved = shown();
+        draw_slider(s);
+        EXPECT_EQ(moved, shown()) << to / 65536.0;
+    }
+}
+
 TEST_F(LegacyControls, AnUntitledSliderShowsItsReadoutOnlyWhenItsValueChanges) {
     Rect r = Item(3);
     s = make_slider(&r, 0, 9 * 0x10000L, &value, window, nullptr, nullptr,
