@@ -1243,9 +1243,9 @@ const ProgramOption kCheckOptions[] = {
      "open the plug-in modules listed in BUILD/plugins, make a document,\n"
      "fill it grey with the paint bucket, pick the Plug-in method Glow in the\n"
      "General section, paint a red pen stroke with pressure and Undo it; the\n"
-     "same with Hue and Saturation; paint Add Grain, Confusion over it and\n"
-     "Undo both; take another variant; the screen grabs go to DIR; say what\n"
-     "was seen, quit\n",
+     "same with Hue and Saturation; paint Add Grain, Confusion over it, Undo\n"
+     "that, Liquid over the grain and Undo both; take another variant; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
      false, [](ProgramOptionValues v) { prepare_plugin_brush_check(v[0]); },
      [](ProgramOptionValues v) { start_builtin_brush_check(v[1]); },
      builtin_brush_check_passed},

@@ -1,6 +1,7 @@
 #include "plugins/builtin/brushframe/StoreFrame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "plugins/builtin/brushframe/BrushFrame.h"
@@ -183,6 +184,11 @@ const UInt32* selection_row(store_dab& d, SInt16 column, SInt16 count) {
     if (pictures()->GetPictureRow(d.picture, kSelectionPlane, SInt16(d.picture_row), column, count, second))
         return nullptr;
     return second;
+}
+
+SInt32 direction_step(SInt32 fract, SInt32 r, double divisor) {
+    const double unit = double(fract >> 14);
+    return SInt32(std::trunc(std::trunc(unit * double(r) / 65536.0) / divisor * 65536.0));
 }
 
 void walk_spans(store_dab& d, PenSpanProc span) {
