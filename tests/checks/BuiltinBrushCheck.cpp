@@ -19,7 +19,8 @@ namespace {
 enum {
     kNew, kFill, kGeneral, kBrush, kCategory, kMethod, kStroke, kUndo,
     kHueMethod, kHueStroke, kHueUndo, kGrainMethod, kGrainStroke, kConfusionMethod, kConfusionStroke,
-    kConfusionUndo, kLiquidMethod, kLiquidStroke, kLiquidUndo, kGrainUndo, kOther, kStepCount
+    kConfusionUndo, kLiquidMethod, kLiquidStroke, kLiquidUndo, kTwirlMethod,
+    kTwirlStroke, kTwirlUndo, kGrainUndo, kOther, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -40,6 +41,9 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo gave the grained stroke back",
     "picking Liquid unlocked the transposing-layer module and locked the liquid module",
     "a pen stroke along the grained one smeared its pixels forward and tinted them towards red",
+    "Edit > Undo gave the grained stroke back",
+    "picking Right Twirl kept the liquid module locked with another brush of it",
+    "a pen stroke along the grained one turned its pixels about each dab, grey still",
     "Edit > Undo gave the grained stroke back",
     "Edit > Undo gave the grey back",
     "another variant unlocked the liquid brush",
@@ -97,9 +101,11 @@ void run(canvas* doc, int step) {
         case kGrainMethod:
         case kConfusionMethod:
         case kLiquidMethod:
+        case kTwirlMethod:
             if (!check_pick_section_popup(gCheck->answers, kGeneralSection, kVarietyPopup,
                                           step == kGrainMethod     ? "Add Grain"
                                           : step == kLiquidMethod ? "Liquid"
+                                          : step == kTwirlMethod  ? "Right Twirl"
                                                                   : "Confusion"))
                 check_fail(*gCheck, "built-in brush", "no Variety pop-up in the General section");
             break;
@@ -108,13 +114,15 @@ void run(canvas* doc, int step) {
         case kGrainStroke:
         case kConfusionStroke:
         case kLiquidStroke:
+        case kTwirlStroke:
             check_pen_stroke(doc, check_column(doc, 0.2), check_column(doc, 0.8), stroke_row(doc));
             break;
         case kUndo:
         case kHueUndo:
         case kGrainUndo:
         case kConfusionUndo:
-        case kLiquidUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        case kLiquidUndo:
+        case kTwirlUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
         case kOther:
             if (!check_choose_shipped_variant("Basics", "Felt Subtractive"))
                 check_fail(*gCheck, "built-in brush", "the shipped variant was not chosen");
@@ -165,7 +173,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         check_say(std::string("after Confusion the locked brush is ") +
                   (plugin_brush_pcp == confusion ? "the transposing-layer module's" : "another"));
         need(confusion && plugin_brush_pcp == confusion, "picking Confusion did not move the lock to it");
-    } else if (step == kConfusionStroke) {
+    } else if (step == kTwirlMethod) {
+        const AI_plugin_instance* twirl =
+            lookup_plugin_brush(reinterpret_cast<const unsigned char*>("\x19ZVT OKD Right Twirl Brush"));
+        check_say(std::string("after Right Twirl the locked brush is ") +
+                  (twirl && plugin_brush_pcp == twirl ? "the liquid module's twirl" : "another"));
+        need(twirl && plugin_brush_pcp == twirl, "picking Right Twirl did not lock it");
+    } else if (step == kConfusionStroke || step == kTwirlStroke) {
         need(grabbed, "no screen grab");
         const std::vector<UInt32> now = stroke_pixels(doc);
         size_t moved = 0, grey = 0;
@@ -173,11 +187,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             moved += now[i] != gGrained[i];
             grey += ((now[i] >> 16) & 0xFF) == (now[i] & 0xFF) && ((now[i] >> 8) & 0xFF) == (now[i] & 0xFF);
         }
-        check_say(std::string(grey == now.size() ? "grey" : "not grey") + " after Confusion, " +
+        const std::string brush = step == kTwirlStroke ? "Right Twirl" : "Confusion";
+        check_say(std::string(grey == now.size() ? "grey" : "not grey") + " after " + brush + ", " +
                   std::to_string(moved) + " of " + std::to_string(now.size()) + " moved");
-        // Confusion only takes neighbours' values, so the grey grain stays grey.
-        need(moved > 0, "Confusion changed nothing under the stroke");
-        need(grey == now.size(), "Confusion brought in a colour that was not there");
+        // Both only take the layer's own values from elsewhere, so the grey grain stays grey.
+        need(moved > 0, brush + " changed nothing under the stroke");
+        need(grey == now.size(), brush + " brought in a colour that was not there");
     } else if (step == kLiquidMethod) {
         const AI_plugin_instance* confusion =
             lookup_plugin_brush(reinterpret_cast<const unsigned char*>("\x17ZVT OKD Confusion Brush"));
@@ -210,7 +225,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         need(other == 0, "the liquid stroke brought in a colour that is neither the grain nor red");
         need(check_near(shown, held, 24), "the screen does not show the liquid stroke");
         need((check_canvas_pixel(doc, x, y - 40) & 0xFFFFFF) == kGrey, "the grey beside the stroke was changed");
-    } else if (step == kConfusionUndo || step == kLiquidUndo) {
+    } else if (step == kConfusionUndo || step == kLiquidUndo || step == kTwirlUndo) {
         const bool back = stroke_pixels(doc) == gGrained;
         check_say(std::string("after Undo the grained stroke is ") + (back ? "back" : "not back"));
         need(back, "Undo did not give the grained stroke back");

@@ -1244,8 +1244,9 @@ const ProgramOption kCheckOptions[] = {
      "fill it grey with the paint bucket, pick the Plug-in method Glow in the\n"
      "General section, paint a red pen stroke with pressure and Undo it; the\n"
      "same with Hue and Saturation; paint Add Grain, Confusion over it, Undo\n"
-     "that, Liquid over the grain and Undo both; take another variant; the\n"
-     "screen grabs go to DIR; say what was seen, quit\n",
+     "that, Liquid over the grain, Undo that, Right Twirl over the grain and\n"
+     "Undo both; take another variant; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
      false, [](ProgramOptionValues v) { prepare_plugin_brush_check(v[0]); },
      [](ProgramOptionValues v) { start_builtin_brush_check(v[1]); },
      builtin_brush_check_passed},

@@ -144,31 +144,36 @@ TEST(LiquidBrush, MaskModesLeaveTheExcludedPixels) {
     use_stand_ins();
     // Mode 2 leaves pixels of mask byte 0 and moves those of 255 by the whole reach (m = 255 ×
     // 255, step 65536 × 131072 / 65025 = 132102: 3.5 − 131071 / 65536 → column 1); mode 3 the
-    // other way about. The mask bytes come from the selection when the target is masked.
+    // other way about. The mask bytes come from the selection when the target is masked. The
+    // deep well shows the pixels left: at weight 0 it would still sample twice as far out.
     const struct {
+        int brush;
         SInt8 mode;
         bool from_selection;
         UInt32 at45, at43;
     } cases[] = {
-        {2, false, named(4, 5, 0x00), named(4, 1, 0xFF)},
-        {3, false, named(4, 3, 0x00), named(4, 3, 0xFF)},
-        {2, true, named(4, 5, 0x00), named(4, 1, 0xFF)},
-        {3, true, named(4, 3, 0x00), named(4, 3, 0xFF)},
+        {kLiquid, 2, false, named(4, 5, 0x00), named(4, 1, 0xFF)},
+        {kLiquid, 3, false, named(4, 3, 0x00), named(4, 3, 0xFF)},
+        {kLiquid, 2, true, named(4, 5, 0x00), named(4, 1, 0xFF)},
+        {kLiquid, 3, true, named(4, 3, 0x00), named(4, 3, 0xFF)},
+        // Weight (257 × 255 × 255) >> 8 = 65279: the well samples 257 / 65536 of dx out, itself.
+        {kDeepWell, 2, false, named(4, 5, 0x00), named(4, 3, 0xFF)},
+        {kDeepWell, 3, false, named(4, 5, 0x00), named(4, 3, 0xFF)},
     };
     for (const auto& c : cases) {
         named_picture();
         UInt32 &a = c.from_selection ? pic.selection[4 * 9 + 5] : pic.at(4, 5),
                &b = c.from_selection ? pic.selection[4 * 9 + 3] : pic.at(4, 3);
-        a = (a & 0x00FFFFFF) | 0x00000000u;
-        b = (b & 0x00FFFFFF) | 0xFF000000u;
+        a &= 0x00FFFFFF;
+        b |= 0xFF000000u;
         BrushStateRec s;
-        s.opacity_257 = 0;
+        s.opacity_257 = c.brush == kLiquid ? 0 : 257;
         s.mask_mode = c.mode;
         s.masked_target = c.from_selection;
-        dab_at_centre(kLiquid, s);
+        dab_at_centre(c.brush, s);
         const UInt32 keep = c.from_selection ? 0x00FFFFFF : 0xFFFFFFFF;
-        EXPECT_EQ(pic.at(4, 5) & keep, c.at45 & keep) << int(c.mode) << c.from_selection;
-        EXPECT_EQ(pic.at(4, 3) & keep, c.at43 & keep) << int(c.mode) << c.from_selection;
+        EXPECT_EQ(pic.at(4, 5) & keep, c.at45 & keep) << c.brush << " mode " << int(c.mode) << c.from_selection;
+        EXPECT_EQ(pic.at(4, 3) & keep, c.at43 & keep) << c.brush << " mode " << int(c.mode) << c.from_selection;
     }
 }
 
