@@ -213,7 +213,6 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             tinted += r > g && g == b;
             other += g != b || r < g;
         }
-        const int x = check_column(doc, 0.5), y = stroke_row(doc);
         const UInt32 held = check_canvas_pixel(doc, x, y);
         const UInt32 shown = check_shown_pixel(screen, doc, x, y, 0x1000000u);
         check_say("the liquid stroke moved " + std::to_string(moved) + " of " + std::to_string(now.size()) +

@@ -127,7 +127,7 @@ void dab(kind brush, pen_header* pen, Point where, SInt32* fixed, picture* pic, 
     // The reach: the radius scaled by the grain, the whole radius for the pulling diffusions.
     const SInt32 reach = brush == kDiffusePull || brush == kDiffuseMotion
                              ? radius
-                             : SInt32(SInt64(state->grain) * radius / 65536);
+                             : held(SInt64(state->grain) * radius / 65536);
     const double divisor = state->mask_mode == 1 ? 65280.0 : 65025.0;
     c.step_y = direction_step(FracSin(direction), reach, divisor);
     c.step_x = direction_step(FracCos(direction), reach, divisor);
