@@ -296,6 +296,7 @@ TEST(LiquidBrush, RegistersElevenLocksTheirStoresAndRepeatsTheDiffusionAfterEach
         dab_at_centre(brush, s, 1);
         EXPECT_EQ(pic.at(4, 4), named(4, x)) << brush << " r " << r;
     }
+    kBlocks.DisposeBlock(head.globals);
 }
 
 }  // namespace
