@@ -1,14 +1,27 @@
-// Dabs of the built-in Glow and Blur brushes painted by our engine into a 4096 x 4096 layer of
-// varied pixels, each through the dab output as a stroke places it (Glow's runs through the
-// engine's pen store and its vector procedure, Blur through its own store and the picture
-// suite's rows), against libmypaint 1.6's draw_dab of the same radius at the same centres on a
-// fresh surface of its own (hardness 0.5, opacity 0.5), in the same process and one thread each. Radii 8, 32 and 128.
+// Dabs of the built-in Glow, Blur and Liquid brushes painted by our engine into a 4096 x 4096
+// layer of varied pixels, each through the dab output as a stroke places it (Glow's runs through
+// the engine's pen store and its vector procedure, Blur and Liquid through their own stores and
+// the picture suite's rows, Liquid with a cubic read per covered pixel), against libmypaint
+// 1.6's draw_dab of the same radius at the same centres on a fresh surface of its own (hardness
+// 0.5, opacity 0.5), in the same process and one thread each. Radii 8, 32 and 128.
+//
+// The layer's cubic read is the program's 4 x 4 blend (its weights) over blocks read from the
+// layer's tiles. BM_CubicReadsVersusRemap: that read, as the liquid brushes sample, over a
+// 1024 x 1024 area of the layer at positions displaced by a smooth field, against OpenCV's
+// cv::remap with INTER_CUBIC given the same positions over the same pixels in one image.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
+
+#if LUMIVAR_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/OursOverPeer.h"
@@ -18,7 +31,10 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushSuite.h"
 #include "brushes/engine/pen/PenConstruction.h"
+#include "editing/resample/PictureSampling.h"
+#include "editing/resample/ResampleKernels.h"
 #include "plugins/builtin/GlowBrush/GlowVectors.h"
+#include "plugins/builtin/LiquidBrush/LiquidStores.h"
 #include "plugins/builtin/ReliefBrush/ReliefStores.h"
 #include "plugins/builtin/brushframe/BrushFrame.h"
 
@@ -32,6 +48,25 @@ EngineTestHost& host() {
     EngineTestHost& h = layer_host(kSide);
     h.fore_rgb_color = kColour;
     return h;
+}
+
+// The program's 4 × 4 cubic read over the benchmark's one layer: the block about the place (the
+// edge pixels repeated beyond the layer) blended by the program's cubic weights.
+UInt32 cubic_read(SInt32 h, SInt32 v) {
+    static const bool tables = init_cubic_tables();
+    if (!tables) return 0;
+    const SInt32 x = h - 3 * 32768, y = v - 3 * 32768, xi = x >> 16, yi = y >> 16;
+    UInt32 block[4][4];
+    IPictureDatabase* layer = host().databases[0];
+    for (int r = 0; r < 4; ++r) {
+        const SInt16 row = SInt16(std::clamp<SInt32>(yi + r, 0, kSide - 1));
+        if (xi >= 0 && xi + 4 <= kSide) {
+            RIP_pb_get(layer, row, SInt16(xi), 4, block[r]);
+        } else {
+            for (int c = 0; c < 4; ++c) RIP_pb_get(layer, row, SInt16(std::clamp<SInt32>(xi + c, 0, kSide - 1)), 1, &block[r][c]);
+        }
+    }
+    return interpolate_4x4_neighborhood(block[0], block[1], block[2], block[3], UInt16(x & 0xFFFF), UInt16(y & 0xFFFF));
 }
 
 // The picture suite a store plug-in reads and writes through, over the engine's own host calls.
@@ -54,6 +89,10 @@ ZVTPictureSuite engine_pictures() {
     // The benchmark's host writes no rows for the engine; its one layer is written directly.
     s.PutPictureRow = [](void*, ZVTPlaneType, int16_t row, int16_t col, int16_t n, const uint32_t* in) -> AIErr {
         RIP_pb_put(host().databases[0], row, col, n, in);
+        return kNoErr;
+    };
+    s.GetPicturePixelInterp = [](void*, ZVTPlaneType, uint32_t* out, int32_t h, int32_t v) -> AIErr {
+        *out = cubic_read(h, v);
         return kNoErr;
     };
     return s;
@@ -81,8 +120,10 @@ void varied_layer() {
     }
 }
 
+enum bench_brush { kGlow, kBlur, kLiquid };
+
 // The round brush of the radius with the plug-in's procedure in place of the method's.
-void plugin_brush(double radius, bool glow) {
+void plugin_brush(double radius, bench_brush which) {
     static const ZVTPictureSuite pictures = engine_pictures();
     static const AIBlockSuite blocks = heap_blocks();
     static AIBrushSuite brushes{};
@@ -93,11 +134,14 @@ void plugin_brush(double radius, bool glow) {
     builtin_brush_frame::brush_suite = &brushes;
     use_round_brush(host(), radius, kColour);
     build_brush(nullptr, nullptr);
-    if (glow) {
+    if (which == kGlow) {
         set_vector_proc(glow_brush::glow_vector, 1);
-    } else {
+    } else if (which == kBlur) {
         builtin_brush_frame::allocate_rows(relief_brush::rows);
         set_store_proc(relief_brush::blur_store);
+    } else {
+        host().stroke_direc = 0x8000;  // the stroke moving at half a radian
+        set_store_proc(liquid_brush::store_of(liquid_brush::kLiquid));
     }
 }
 
@@ -105,9 +149,9 @@ void plugin_brush(double radius, bool glow) {
 void BM_PluginDabsVersusPeer(benchmark::State& state) {
     omp_set_num_threads(1);
     const double radius = double(state.range(0));
-    const bool glow = state.range(1) == 0;
+    const auto which = bench_brush(state.range(1));
     varied_layer();
-    plugin_brush(radius, glow);
+    plugin_brush(radius, which);
     const std::vector<DabCentre> dabs = lissajous(radius <= 8 ? 8000 : radius <= 32 ? 2000 : 300);
     double ours = 0, theirs = 0;
     for (auto _ : state) {
@@ -116,16 +160,69 @@ void BM_PluginDabsVersusPeer(benchmark::State& state) {
         theirs += paint_peer_dabs(kSide, dabs, radius);
 #endif
     }
-    if (!glow) builtin_brush_frame::free_rows(relief_brush::rows);
+    if (which == kBlur) builtin_brush_frame::free_rows(relief_brush::rows);
     set_store_proc(nullptr);
     report_ours_over_peer(state, ours, theirs);
     state.counters["dabs"] = double(dabs.size());
 }
 
+void BM_CubicReadsVersusRemap(benchmark::State& state) {
+#if LUMIVAR_HAVE_OPENCV
+    cv::setNumThreads(1);
+    constexpr int kArea = 1024, kLeft = 1500, kTop = 1500;
+    varied_layer();
+    IPictureDatabase* layer = host().databases[0];
+    // The same layer pixels in one image for the peer, the area with a border of 64 around it.
+    constexpr int kBorder = 64, kImage = kArea + 2 * kBorder;
+    std::vector<UInt32> pixels(size_t(kImage) * kImage);
+    for (int y = 0; y < kImage; ++y)
+        RIP_pb_get(layer, SInt16(kTop - kBorder + y), SInt16(kLeft - kBorder), kImage, &pixels[size_t(y) * kImage]);
+    const cv::Mat source(kImage, kImage, CV_8UC4, pixels.data());
+    // A smooth displacement of up to 20 pixels, as a twirl or smear gives.
+    std::vector<SInt32> sx(size_t(kArea) * kArea), sy(sx.size());
+    cv::Mat mx(kArea, kArea, CV_32F), my(kArea, kArea, CV_32F), out;
+    for (int y = 0; y < kArea; ++y)
+        for (int x = 0; x < kArea; ++x) {
+            const double dx = 20 * std::sin(y / 97.0), dy = 20 * std::cos(x / 131.0);
+            const double px = kLeft + x + 0.5 + dx, py = kTop + y + 0.5 + dy;
+            sx[size_t(y) * kArea + size_t(x)] = SInt32(px * 65536);
+            sy[size_t(y) * kArea + size_t(x)] = SInt32(py * 65536);
+            // Ours reads 16.16 places with pixel centres at + 1/2, remap at whole numbers.
+            mx.at<float>(y, x) = float(px - 0.5 - (kLeft - kBorder));
+            my.at<float>(y, x) = float(py - 0.5 - (kTop - kBorder));
+        }
+    std::vector<UInt32> row(kArea);
+    double ours = 0, theirs = 0;
+    UInt32 sum = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int y = 0; y < kArea; ++y) {
+            for (int x = 0; x < kArea; ++x) {
+                const size_t i = size_t(y) * kArea + size_t(x);
+                row[size_t(x)] = cubic_read(sx[i], sy[i]);
+            }
+            sum += row[size_t(y) % kArea];
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        cv::remap(source, out, mx, my, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+        const auto t2 = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        theirs += std::chrono::duration<double>(t2 - t1).count();
+    }
+    benchmark::DoNotOptimize(sum);
+    report_ours_over_peer(state, ours, theirs);
+    state.counters["pixels"] = double(kArea) * kArea;
+#else
+    state.SkipWithError("built without OpenCV");
+#endif
+}
+
 }  // namespace
 
-// Arguments: the radius in pixels, then 0 for Glow and 1 for Blur.
+// Arguments: the radius in pixels, then 0 for Glow, 1 for Blur and 2 for Liquid.
 BENCHMARK(BM_PluginDabsVersusPeer)
-    ->ArgsProduct({{8, 32, 128}, {0, 1}})
+    ->ArgsProduct({{8, 32, 128}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+BENCHMARK(BM_CubicReadsVersusRemap)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -19,7 +19,8 @@ namespace {
 enum {
     kNew, kFill, kGeneral, kBrush, kCategory, kMethod, kStroke, kUndo,
     kHueMethod, kHueStroke, kHueUndo, kGrainMethod, kGrainStroke, kConfusionMethod, kConfusionStroke,
-    kConfusionUndo, kGrainUndo, kOther, kStepCount
+    kConfusionUndo, kLiquidMethod, kLiquidStroke, kLiquidUndo, kTwirlMethod,
+    kTwirlStroke, kTwirlUndo, kGrainUndo, kOther, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -38,8 +39,14 @@ const char* const kSaid[kStepCount] = {
     "picking Confusion unlocked the relief module and locked the transposing-layer module",
     "a pen stroke along the grained one scattered its pixels among their neighbours",
     "Edit > Undo gave the grained stroke back",
+    "picking Liquid unlocked the transposing-layer module and locked the liquid module",
+    "a pen stroke along the grained one smeared its pixels forward and tinted them towards red",
+    "Edit > Undo gave the grained stroke back",
+    "picking Right Twirl kept the liquid module locked with another brush of it",
+    "a pen stroke along the grained one turned its pixels about each dab, grey still",
+    "Edit > Undo gave the grained stroke back",
     "Edit > Undo gave the grey back",
-    "another variant unlocked the transposing-layer brush",
+    "another variant unlocked the liquid brush",
 };
 
 constexpr short kGeneralSection = 24, kMethodPopup = 3, kVarietyPopup = 7;
@@ -93,20 +100,29 @@ void run(canvas* doc, int step) {
             break;
         case kGrainMethod:
         case kConfusionMethod:
+        case kLiquidMethod:
+        case kTwirlMethod:
             if (!check_pick_section_popup(gCheck->answers, kGeneralSection, kVarietyPopup,
-                                          step == kGrainMethod ? "Add Grain" : "Confusion"))
+                                          step == kGrainMethod     ? "Add Grain"
+                                          : step == kLiquidMethod ? "Liquid"
+                                          : step == kTwirlMethod  ? "Right Twirl"
+                                                                  : "Confusion"))
                 check_fail(*gCheck, "built-in brush", "no Variety pop-up in the General section");
             break;
         case kStroke:
         case kHueStroke:
         case kGrainStroke:
         case kConfusionStroke:
+        case kLiquidStroke:
+        case kTwirlStroke:
             check_pen_stroke(doc, check_column(doc, 0.2), check_column(doc, 0.8), stroke_row(doc));
             break;
         case kUndo:
         case kHueUndo:
         case kGrainUndo:
-        case kConfusionUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        case kConfusionUndo:
+        case kLiquidUndo:
+        case kTwirlUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
         case kOther:
             if (!check_choose_shipped_variant("Basics", "Felt Subtractive"))
                 check_fail(*gCheck, "built-in brush", "the shipped variant was not chosen");
@@ -132,7 +148,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             items += (items.empty() ? "" : ", ") + i;
         check_say("the Plug-in category's varieties: " + items);
         need(items.find("Glow") != std::string::npos && items.find("Overlay") != std::string::npos &&
-                 items.find("Add Grain") != std::string::npos && items.find("Sharpen") != std::string::npos,
+                 items.find("Add Grain") != std::string::npos && items.find("Sharpen") != std::string::npos &&
+                 items.find("Bulge") != std::string::npos && items.find("Vertical Crease") != std::string::npos,
              "the Plug-in category does not list the built-in brushes");
         need(bdef.pen_type >= 100 && plugin_brush_is_active(), "picking Glow did not lock a plug-in brush");
     } else if (step == kHueMethod) {
@@ -156,7 +173,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         check_say(std::string("after Confusion the locked brush is ") +
                   (plugin_brush_pcp == confusion ? "the transposing-layer module's" : "another"));
         need(confusion && plugin_brush_pcp == confusion, "picking Confusion did not move the lock to it");
-    } else if (step == kConfusionStroke) {
+    } else if (step == kTwirlMethod) {
+        const AI_plugin_instance* twirl =
+            lookup_plugin_brush(reinterpret_cast<const unsigned char*>("\x19ZVT OKD Right Twirl Brush"));
+        check_say(std::string("after Right Twirl the locked brush is ") +
+                  (twirl && plugin_brush_pcp == twirl ? "the liquid module's twirl" : "another"));
+        need(twirl && plugin_brush_pcp == twirl, "picking Right Twirl did not lock it");
+    } else if (step == kConfusionStroke || step == kTwirlStroke) {
         need(grabbed, "no screen grab");
         const std::vector<UInt32> now = stroke_pixels(doc);
         size_t moved = 0, grey = 0;
@@ -164,12 +187,44 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             moved += now[i] != gGrained[i];
             grey += ((now[i] >> 16) & 0xFF) == (now[i] & 0xFF) && ((now[i] >> 8) & 0xFF) == (now[i] & 0xFF);
         }
-        check_say(std::string(grey == now.size() ? "grey" : "not grey") + " after Confusion, " +
+        const std::string brush = step == kTwirlStroke ? "Right Twirl" : "Confusion";
+        check_say(std::string(grey == now.size() ? "grey" : "not grey") + " after " + brush + ", " +
                   std::to_string(moved) + " of " + std::to_string(now.size()) + " moved");
-        // Confusion only takes neighbours' values, so the grey grain stays grey.
-        need(moved > 0, "Confusion changed nothing under the stroke");
-        need(grey == now.size(), "Confusion brought in a colour that was not there");
-    } else if (step == kConfusionUndo) {
+        // Both only take the layer's own values from elsewhere, so the grey grain stays grey.
+        need(moved > 0, brush + " changed nothing under the stroke");
+        need(grey == now.size(), brush + " brought in a colour that was not there");
+    } else if (step == kLiquidMethod) {
+        const AI_plugin_instance* confusion =
+            lookup_plugin_brush(reinterpret_cast<const unsigned char*>("\x17ZVT OKD Confusion Brush"));
+        const AI_plugin_instance* liquid =
+            lookup_plugin_brush(reinterpret_cast<const unsigned char*>("\x14ZVT OKD Liquid Brush"));
+        check_say(std::string("after Liquid the locked brush is ") +
+                  (plugin_brush_pcp == liquid ? "the liquid module's"
+                   : plugin_brush_pcp == confusion ? "the transposing-layer module's"
+                                                   : "another"));
+        need(confusion && liquid && plugin_brush_pcp == liquid, "picking Liquid did not move the lock to it");
+    } else if (step == kLiquidStroke) {
+        need(grabbed, "no screen grab");
+        const std::vector<UInt32> now = stroke_pixels(doc);
+        size_t moved = 0, tinted = 0, other = 0;
+        for (size_t i = 0; i < now.size() && i < gGrained.size(); ++i) {
+            const UInt32 r = (now[i] >> 16) & 0xFF, g = (now[i] >> 8) & 0xFF, b = now[i] & 0xFF;
+            moved += now[i] != gGrained[i];
+            tinted += r > g && g == b;
+            other += g != b || r < g;
+        }
+        const UInt32 held = check_canvas_pixel(doc, x, y);
+        const UInt32 shown = check_shown_pixel(screen, doc, x, y, 0x1000000u);
+        check_say("the liquid stroke moved " + std::to_string(moved) + " of " + std::to_string(now.size()) +
+                  ", tinted " + std::to_string(tinted) + ", holds " + check_hex(held) + " (shown " +
+                  check_hex(shown) + ")");
+        // The smear samples the grey grain and moves it towards red: red rises, green and blue
+        // fall alike.
+        need(moved > 0 && tinted > 0, "the liquid stroke did not smear and tint the grain");
+        need(other == 0, "the liquid stroke brought in a colour that is neither the grain nor red");
+        need(check_near(shown, held, 24), "the screen does not show the liquid stroke");
+        need((check_canvas_pixel(doc, x, y - 40) & 0xFFFFFF) == kGrey, "the grey beside the stroke was changed");
+    } else if (step == kConfusionUndo || step == kLiquidUndo || step == kTwirlUndo) {
         const bool back = stroke_pixels(doc) == gGrained;
         check_say(std::string("after Undo the grained stroke is ") + (back ? "back" : "not back"));
         need(back, "Undo did not give the grained stroke back");
@@ -195,9 +250,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         check_say("after Undo the stroke's place holds " + check_hex(now));
         need((now & 0xFFFFFF) == kGrey, "Undo did not give the grey back");
     } else if (step == kOther) {
-        check_say(std::string("after another variant the transposing-layer brush is ") +
+        check_say(std::string("after another variant the liquid brush is ") +
                   (plugin_brush_pcp ? "locked" : "unlocked"));
-        need(!plugin_brush_pcp, "the transposing-layer brush was not unlocked");
+        need(!plugin_brush_pcp, "the liquid brush was not unlocked");
     }
     return out;
 }

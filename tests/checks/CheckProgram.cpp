@@ -1252,7 +1252,8 @@ const ProgramOption kCheckOptions[] = {
      "open the plug-in modules listed in BUILD/plugins, make a document,\n"
      "fill it grey with the paint bucket, pick the Plug-in method Glow in the\n"
      "General section, paint a red pen stroke with pressure and Undo it; the\n"
-     "same with Hue and Saturation; paint Add Grain, Confusion over it and\n"
+     "same with Hue and Saturation; paint Add Grain, Confusion over it, Undo\n"
+     "that, Liquid over the grain, Undo that, Right Twirl over the grain and\n"
      "Undo both; take another variant; the screen grabs go to DIR; say what\n"
      "was seen, quit\n",
      false, [](ProgramOptionValues v) { prepare_plugin_brush_check(v[0]); },

@@ -1,6 +1,6 @@
 // The built-in brush modules handed arbitrary variant data through "Plugin Brush Unpack", then
 // locked and made to paint one dab on a small picture of arbitrary pixels and to unlock again.
-// Layout: module, brush number, mask mode, flags, 16.16 opacity, 16.16 direction, pen side,
+// Layout: module, brush number, mask mode, flags, 16.16 opacity (also the grain), 16.16 direction, pen side,
 // dab row and column, picture rows and columns, then the variant's Pascal string (at most 45
 // bytes) and the picture's pixels. No dab may write outside the picture, and every block a
 // lock allocates must be freed by its unlock.
@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t kHead = 17, kVariant = 45;
     if (size < kHead) return 0;
     static module modules[] = {open_module("GlowBrush"), open_module("HueBrush"), open_module("ReliefBrush"),
-                              open_module("TransLayerBrush")};
-    const module& m = modules[data[0] % 4];
+                              open_module("TransLayerBrush"), open_module("LiquidBrush")};
+    const module& m = modules[data[0] % 5];
     BrushStateRec s;
     s.mask_mode = SInt8(1 + data[2] % 3);
     s.write_transparency = data[3] & 1;
@@ -83,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.opacity = word(data + 4);
     s.opacity_16447 = UInt16(data[5] * 64);
     s.opacity_516 = UInt16(data[5] * 2);
+    s.opacity_257 = UInt16(data[5] % 258);
+    s.grain = word(data + 4);
     direction = word(data + 8);
     const int side = 1 + data[12] % 40;
     const int v = int(data[13] % 60) - 20, h = int(data[14] % 60) - 20;
@@ -104,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installed_store = nullptr;
     installed_vector = nullptr;
     const int held = allocations;
-    AIPluginMessage lock{reinterpret_cast<void*>(intptr_t(data[1] % 8)), m.globals, &kBasic};
+    AIPluginMessage lock{reinterpret_cast<void*>(intptr_t(data[1] % 13)), m.globals, &kBasic};
     if (m.entry(ai_selector::kLock, &lock) == kNoErr) {
         if (installed_store) {
             square_pen pen(side, data[12]);

@@ -18,7 +18,6 @@ row_buffers rows;
 
 namespace {
 
-constexpr SInt32 kNoDirection = 0x640000;
 constexpr UInt32 kClearBlack = 0xFF000000u, kClearWhite = 0xFFFFFFFFu;
 
 int byte_of(UInt32 p, int shift) { return int((p >> shift) & 0xFF); }
@@ -106,12 +105,6 @@ void scratch_span(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* da
     }
 }
 
-// A 16.16 offset of a 2.30 sine or cosine at radius r, scaled by 65536 / 65280.
-double scaled_offset(Fract f, SInt32 r) {
-    const double unit = double(f >> 14);
-    return std::trunc(std::trunc(unit * double(r) / 65536.0) / 65280.0 * 65536.0);
-}
-
 }  // namespace
 
 int confusion_choice(const int l[9]) {
@@ -140,11 +133,12 @@ void scratch_store(pen_header* pen, Point where, SInt32* fixed, picture* pic, Br
     if (!brush_suite || !g.picture || !g.picture->GetPicturePixelInterp) return;
     brush_suite->get_brush_radius();
     const SInt32 direction = brush_suite->get_stroke_direction();
-    if (direction == kNoDirection) return;
+    if (direction == kNoStrokeDirection) return;
     store_dab d;
     if (!begin_store(d, pen, where, fixed, pic, state, false, false)) return;
     const SInt32 r = brush_suite->get_brush_radius();
-    scratch_offsets o{scaled_offset(FracSin(direction), r), scaled_offset(FracCos(direction), r)};
+    scratch_offsets o{double(direction_step(FracSin(direction), r, 65280.0)),
+                      double(direction_step(FracCos(direction), r, 65280.0))};
     d.extra = &o;
     walk_spans(d, scratch_span);
     write_block(d);

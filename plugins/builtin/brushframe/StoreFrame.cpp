@@ -1,6 +1,8 @@
 #include "plugins/builtin/brushframe/StoreFrame.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "plugins/builtin/brushframe/BrushFrame.h"
@@ -183,6 +185,13 @@ const UInt32* selection_row(store_dab& d, SInt16 column, SInt16 count) {
     if (pictures()->GetPictureRow(d.picture, kSelectionPlane, SInt16(d.picture_row), column, count, second))
         return nullptr;
     return second;
+}
+
+SInt32 direction_step(SInt32 fract, SInt32 r, double divisor) {
+    const double unit = double(fract >> 14);
+    const double step = std::trunc(std::trunc(unit * double(r) / 65536.0) / divisor * 65536.0);
+    // A reach beyond any picture is held to the 16.16 range rather than wrapped.
+    return SInt32(std::clamp(step, double(INT32_MIN), double(INT32_MAX)));
 }
 
 void walk_spans(store_dab& d, PenSpanProc span) {

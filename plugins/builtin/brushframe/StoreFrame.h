@@ -108,6 +108,12 @@ void write_block(store_dab& d);
 // A walk with the shared rect procedure and row procedure (which sets picture_row, row_centre
 // and block_row) and the given span procedure.
 void walk_spans(store_dab& d, PenSpanProc span);
+// The stroke has no direction until the pen has moved: the engine reports 100.0 till then.
+constexpr SInt32 kNoStrokeDirection = 0x640000;
+// One 16.16 component of a step of reach r (16.16 pixels) along a 2.30 sine or cosine, scaled by
+// 65536 / divisor so that a weight of about divisor moves the whole reach.
+SInt32 direction_step(SInt32 fract, SInt32 r, double divisor);
+
 // The span's selection row (plane 5) into the composite buffer's second row, when the mask comes
 // from the selection; null otherwise or when it does not fit.
 const UInt32* selection_row(store_dab& d, SInt16 column, SInt16 count);

@@ -33,6 +33,7 @@ inline SInt32 radius = 0x10000;
 constexpr SInt16 kCompositeColumns = 1024;
 inline std::vector<UInt32> brush_buffer(64 * 64), composite(2 * kCompositeColumns);
 inline int allocations = 0, fail_allocation_at = 0;
+inline int touches = 0;  // rectangles touched for the stroke's undo
 inline BrushStoreProc installed_store = nullptr;
 inline BrushVectorProc installed_vector = nullptr;
 
@@ -44,7 +45,10 @@ inline std::vector<UInt32>& plane(ZVTPlaneType p) { return p == 5 ? pic.selectio
 inline ZVTPictureSuite picture_suite() {
     ZVTPictureSuite s{};
     s.TouchCanvas = []() -> AIErr { return kNoErr; };
-    s.TouchRect = [](const PFloaterRect*, void*, int16_t) -> AIErr { return kNoErr; };
+    s.TouchRect = [](const PFloaterRect*, void*, int16_t) -> AIErr {
+        ++touches;
+        return kNoErr;
+    };
     s.GetPictureSize = [](void*, int16_t* h, int16_t* w) -> AIErr {
         *h = pic.rows;
         *w = pic.columns;

@@ -185,6 +185,7 @@ TEST(BrushFrame, RegistersByNumberLocksByNumberAndResetsTheRandomState) {
     EXPECT_EQ(calls.vectors.back().first, &glow_vector);
     EXPECT_EQ(seed, 4242);
     EXPECT_EQ(dispatch(kind, ai_selector::kAbout, &head), kNoErr);
+    ::operator delete(head.globals);  // the host's block, freed as the host would at quitting
 }
 
 }  // namespace
