@@ -1,5 +1,6 @@
 #include "brushes/engine/CloneMapping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -189,10 +190,39 @@ void sample_into(const SourceBounds& s, SourceTiles& tiles, SInt32 X, SInt32 Y, 
     out |= 0xFF000000u;
 }
 
+// The untiled perspective span: the map of perspective_quad_map with its matrices held and the
+// row's terms formed once, the positions of a block of pixels made before any is sampled.
+void perspective_span(const SourceBounds& s, SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
+    double A[3][3], B[3][3];
+    std::memcpy(A, coef1, sizeof A);
+    std::memcpy(B, coef2, sizeof B);
+    SourceTiles tiles(s);
+    constexpr int kBlock = 128;
+    SInt32 X[kBlock], Y[kBlock];
+    const double y = v + 0.5;
+    for (int k0 = 0; k0 < count; k0 += kBlock) {
+        const int n = std::min<int>(kBlock, count - k0);
+        for (int i = 0; i < n; ++i) {
+            const double x = h + k0 + i + 0.5;
+            double px, py, qx, qy;
+            map_3x3_norm_point(x, y, A, px, py);
+            map_3x3_norm_point(px, py, B, qx, qy);
+            if (!std::isfinite(qx) || !std::isfinite(qy)) {
+                qx = x;
+                qy = y;
+            }
+            X[i] = to_fixed(qx);
+            Y[i] = to_fixed(qy);
+        }
+        for (int i = 0; i < n; ++i) sample_into(s, tiles, X[i], Y[i], out[k0 + i]);
+    }
+}
+
 // A span whose every pixel's source is found anew through the quad map.
 void quad_span(UInt8 type, SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
     SourceBounds s;
     if (!source_bounds(s)) return;
+    if (type == kClonePerspective && !clone_tiling()) return perspective_span(s, h, v, count, out);
     SourceTiles tiles(s);
     for (SInt16 k = 0; k < count; ++k) {
         const double in[2] = {h + k + 0.5, v + 0.5};
