@@ -154,11 +154,7 @@ UInt32 hsv2rgb2(const short* hsl) {
     return Pack(0, r >> 4, g >> 4, b >> 4);
 }
 
-UInt32 mix_colors(UInt32 a, UInt32 b, unsigned short fraction) {
-    const int d = fraction >> 1;
-    return Pack(0, MixByte(Red(a), Red(b), d), MixByte(Green(a), Green(b), d),
-                MixByte(Blue(a), Blue(b), d));
-}
+UInt32 mix_colors(UInt32 a, UInt32 b, unsigned short fraction) { return mix_colors_inline(a, b, fraction); }
 
 UInt32 mix_colors_mask(UInt32 a, UInt32 b, unsigned short fraction) {
     const int d = fraction >> 1;

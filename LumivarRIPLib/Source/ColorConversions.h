@@ -24,6 +24,16 @@ UInt32 hsv2rgb2(const short* hsl);
 // Linear mixes from a toward b. The mix_colors family rounds with 16383, mix and its
 // relatives with 16384; mix_colors(a, b, 65535) gives b's channels exactly.
 UInt32 mix_colors(UInt32 a, UInt32 b, unsigned short fraction);
+// The same mix, inline for a loop over pixels.
+inline UInt32 mix_colors_inline(UInt32 a, UInt32 b, unsigned short fraction) {
+    const int d = fraction >> 1;
+    UInt32 out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int p = int((a >> shift) & 0xFF), q = int((b >> shift) & 0xFF);
+        out |= UInt32((p + (((q - p) * d + 16383) >> 15)) & 0xFF) << shift;
+    }
+    return out;
+}
 UInt32 mix_colors_mask(UInt32 a, UInt32 b, unsigned short fraction);
 UInt32 mix_colors_float(UInt32 a, UInt32 b, float fraction);
 CPixel mix(CPixel a, CPixel b, SInt32 weight);

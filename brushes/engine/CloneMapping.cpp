@@ -1,5 +1,6 @@
 #include "brushes/engine/CloneMapping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -173,32 +174,69 @@ private:
     UInt32 constant_ = 0;
 };
 
-// One pixel of a span: the source's interpolated pixel when (X, Y) lies in it, else the
-// destination's own with the outside mark.
-void sample_into(const SourceBounds& s, SourceTiles& tiles, SInt32 X, SInt32 Y, UInt32& out) {
-    if (s.tiled || (X >= 0 && Y >= 0 && (X >> 16) < s.width && (Y >> 16) < s.height)) {
-        UInt32 upper[2] = {}, lower[2] = {};
-        UInt16 fx = 0, fy = 0;
-        if (glbFunc.pb_get_tmap_neighborhood && glbFunc.interpolate_neighborhood) {
-            if (!tiles.take(X, Y, upper, lower, &fx, &fy))
-                glbFunc.pb_get_tmap_neighborhood(s.pic, 0, X, Y, upper, lower, &fx, &fy, nullptr, 0);
-            out = glbFunc.interpolate_neighborhood(upper, lower, fx, fy);
+// The pixels of one span: the source's interpolated pixel where (X, Y) lies in it, else the
+// destination's own with the outside mark. The host's entries are taken once for the span.
+class SpanSampler {
+public:
+    explicit SpanSampler(const SourceBounds& s)
+        : s_(s), tiles_(s), fetch_(glbFunc.pb_get_tmap_neighborhood), blend_(glbFunc.interpolate_neighborhood) {}
+    void operator()(SInt32 X, SInt32 Y, UInt32& out) {
+        if (fetch_ && blend_ && (s_.tiled || (X >= 0 && Y >= 0 && (X >> 16) < s_.width && (Y >> 16) < s_.height))) {
+            UInt32 upper[2] = {}, lower[2] = {};
+            UInt16 fx = 0, fy = 0;
+            if (!tiles_.take(X, Y, upper, lower, &fx, &fy)) fetch_(s_.pic, 0, X, Y, upper, lower, &fx, &fy, nullptr, 0);
+            out = blend_(upper, lower, fx, fy);
             return;
         }
+        out |= 0xFF000000u;
     }
-    out |= 0xFF000000u;
+
+private:
+    const SourceBounds& s_;
+    SourceTiles tiles_;
+    decltype(glbFunc.pb_get_tmap_neighborhood) fetch_;
+    decltype(glbFunc.interpolate_neighborhood) blend_;
+};
+
+// The untiled perspective span: the map of perspective_quad_map with its matrices held and the
+// row's terms formed once, the positions of a block of pixels made before any is sampled.
+void perspective_span(const SourceBounds& s, SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
+    double A[3][3], B[3][3];
+    std::memcpy(A, coef1, sizeof A);
+    std::memcpy(B, coef2, sizeof B);
+    SpanSampler sample(s);
+    constexpr int kBlock = 128;
+    SInt32 X[kBlock], Y[kBlock];
+    const double y = v + 0.5;
+    for (int k0 = 0; k0 < count; k0 += kBlock) {
+        const int n = std::min<int>(kBlock, count - k0);
+        for (int i = 0; i < n; ++i) {
+            const double x = h + k0 + i + 0.5;
+            double px, py, qx, qy;
+            map_3x3_norm_point(x, y, A, px, py);
+            map_3x3_norm_point(px, py, B, qx, qy);
+            if (!std::isfinite(qx) || !std::isfinite(qy)) {
+                qx = x;
+                qy = y;
+            }
+            X[i] = to_fixed(qx);
+            Y[i] = to_fixed(qy);
+        }
+        for (int i = 0; i < n; ++i) sample(X[i], Y[i], out[k0 + i]);
+    }
 }
 
 // A span whose every pixel's source is found anew through the quad map.
 void quad_span(UInt8 type, SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
     SourceBounds s;
     if (!source_bounds(s)) return;
-    SourceTiles tiles(s);
+    if (type == kClonePerspective && !clone_tiling()) return perspective_span(s, h, v, count, out);
+    SpanSampler sample(s);
     for (SInt16 k = 0; k < count; ++k) {
         const double in[2] = {h + k + 0.5, v + 0.5};
         double p[2] = {in[0], in[1]};
         quad_map(in, p, type);
-        sample_into(s, tiles, to_fixed(p[0]), to_fixed(p[1]), out[k]);
+        sample(to_fixed(p[0]), to_fixed(p[1]), out[k]);
     }
 }
 
@@ -361,9 +399,9 @@ void get_affine_clone_span(SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
     const double x = h + 0.5, y = v + 0.5;
     SInt32 X = to_fixed(l[0] * x + l[2] * y + l[4]), Y = to_fixed(l[1] * x + l[3] * y + l[5]);
     const SInt32 dX = to_fixed(l[0]), dY = to_fixed(l[1]);
-    SourceTiles tiles(s);
+    SpanSampler sample(s);
     for (SInt16 k = 0; k < count; ++k) {
-        sample_into(s, tiles, X, Y, out[k]);
+        sample(X, Y, out[k]);
         // Positions far outside the picture wrap as the fixed-point steps always have; they
         // stay defined by stepping in unsigned arithmetic.
         X = SInt32(UInt32(X) + UInt32(dX));

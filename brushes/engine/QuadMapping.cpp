@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr double kDivisorTolerance = 1e-7;
+constexpr double kDivisorTolerance = kQuadDivisorTolerance;
 constexpr double kAffineTolerance = 1e-11;
 
 void set_identity(double M[3][3]) {
@@ -157,23 +157,7 @@ void setup_perspective_quad_to_square_mapping(const double quad[8], double M[3][
 }
 
 void map_3x3_norm(const double in[2], double out[2], double M[3][3]) {
-    const double x = in[0], y = in[1];
-    const double X = x * M[0][0] + y * M[1][0] + M[2][0];
-    const double Y = x * M[0][1] + y * M[1][1] + M[2][1];
-    const double W = x * M[0][2] + y * M[1][2] + M[2][2];
-    if (!(std::fabs(W) > kDivisorTolerance)) {
-        out[0] = x;
-        out[1] = y;
-        return;
-    }
-    const double u = X / W, v = Y / W;
-    if (!std::isfinite(u) || !std::isfinite(v)) {
-        out[0] = x;
-        out[1] = y;
-        return;
-    }
-    out[0] = u;
-    out[1] = v;
+    map_3x3_norm_point(in[0], in[1], M, out[0], out[1]);
 }
 
 void perspective_quad_map(double Mq2s[3][3], double Ms2q[3][3], const double in[2],

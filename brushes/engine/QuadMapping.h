@@ -6,6 +6,8 @@
 // formed is the identity, and a point that cannot be mapped is left where it is.
 #pragma once
 
+#include <cmath>
+
 #include "platform/core/MacTypes.h"
 
 // The affine M with [xk yk 1] . M = [sk tk 1]; false (and M the identity) when the three
@@ -33,7 +35,29 @@ SInt16 lxf_y_short(SInt16 x, SInt16 y, const double lxf[6]);
 
 void setup_perspective_square_to_quad_mapping(const double quad[8], double M[3][3]);
 void setup_perspective_quad_to_square_mapping(const double quad[8], double M[3][3]);
+// A divisor at or below this in size makes no map: the point stays where it is.
+inline constexpr double kQuadDivisorTolerance = 1e-7;
 void map_3x3_norm(const double in[2], double out[2], double M[3][3]);
+// The same for one point (u, v may not alias M), inline so that a span's loop keeps its
+// matrix in registers.
+inline void map_3x3_norm_point(double x, double y, const double M[3][3], double& u, double& v) {
+    const double X = x * M[0][0] + y * M[1][0] + M[2][0];
+    const double Y = x * M[0][1] + y * M[1][1] + M[2][1];
+    const double W = x * M[0][2] + y * M[1][2] + M[2][2];
+    if (!(std::fabs(W) > kQuadDivisorTolerance)) {
+        u = x;
+        v = y;
+        return;
+    }
+    const double a = X / W, b = Y / W;
+    if (!std::isfinite(a) || !std::isfinite(b)) {
+        u = x;
+        v = y;
+        return;
+    }
+    u = a;
+    v = b;
+}
 void perspective_quad_map(double Mq2s[3][3], double Ms2q[3][3], const double in[2], double out[2]);
 void perspective_quad_wrap_map(double Mq2s[3][3], double Ms2q[3][3], const double in[2],
                                double out[2]);

@@ -843,8 +843,74 @@ node_set xpath_processor::ns_execute_step(int step_index, const node_set& start)
     return out;
 }
 
+// The actions of [@name='literal'] from the predicate back: the equality, its right operand (the
+// literal) and its left (one attribute step by name, without predicates). -1: any sub.
+bool xpath_processor::o_attribute_equals_literal(int predicate_index, std::string& name,
+                                                 std::string& literal) const {
+    static constexpr struct {
+        int construct, sub;
+    } kShape[] = {
+        {xpath_predicate, -1},
+        {xpath_predicate_expr, -1},
+        {xpath_expr, -1},
+        {xpath_or_expr, xpath_or_expr_simple},
+        {xpath_and_expr, xpath_and_expr_simple},
+        {xpath_equality_expr, xpath_equality_expr_equal},
+        {xpath_relational_expr, xpath_relational_expr_simple},
+        {xpath_additive_expr, xpath_additive_expr_mult},
+        {xpath_multiplicative_expr, xpath_multiplicative_expr_unary},
+        {xpath_unary_expr, xpath_unary_expr_union},
+        {xpath_union_expr, xpath_union_expr_simple},
+        {xpath_path_expr, xpath_path_expr_filter},
+        {xpath_filter_expr, xpath_filter_expr_primary},
+        {xpath_primary_expr, xpath_primary_expr_literal},
+        {xpath_relational_expr, xpath_relational_expr_simple},
+        {xpath_additive_expr, xpath_additive_expr_mult},
+        {xpath_multiplicative_expr, xpath_multiplicative_expr_unary},
+        {xpath_unary_expr, xpath_unary_expr_union},
+        {xpath_union_expr, xpath_union_expr_simple},
+        {xpath_path_expr, xpath_path_expr_location_path},
+        {xpath_location_path, xpath_location_path_rel},
+        {xpath_relative_location_path, xpath_relative_location_path_step},
+        {xpath_step, xpath_step_full},
+        {xpath_node_test, xpath_node_test_name_test},
+        {xpath_name_test, xpath_name_test_qname},
+        {xpath_xml_q_name, xpath_xml_q_name_simple},
+        {xpath_xml_local_part, -1},
+        {xpath_axis_specifier, xpath_axis_specifier_at},
+    };
+    constexpr int n = int(sizeof kShape / sizeof kShape[0]);
+    if (predicate_index - (n - 1) < 0 || predicate_index >= actions_.i_get_size()) return false;
+    for (int k = 0; k < n; ++k) {
+        const action_item& a = actions_.get(predicate_index - k);
+        if (a.construct != kShape[k].construct || (kShape[k].sub >= 0 && a.sub != kShape[k].sub)) return false;
+    }
+    const int axis = predicate_index - (n - 1);
+    // The path is that one step (it starts at the axis) and the step has no predicates.
+    if (actions_.get(axis + 6).variable != axis || actions_.get(axis + 5).variable != 0) return false;
+    name = actions_.get(axis + 1).text;
+    literal = actions_.get(predicate_index - 13).text;
+    return true;
+}
+
 node_set xpath_processor::ns_filter(const node_set& set, bool by_name, int predicate_index) {
     node_set kept;
+    // The preference store's reads filter by one attribute: compared here, not evaluated for
+    // every element. An element keeps when an attribute of that name has the literal's value.
+    std::string name, literal;
+    if (o_attribute_equals_literal(predicate_index, name, literal)) {
+        for (unsigned i = 0; i < set.u_get_nb_node_in_set(); ++i) {
+            const TiXmlNode* n = set.XNp_get_node_in_set(i);
+            const TiXmlElement* e = n ? n->ToElement() : nullptr;
+            if (!e) continue;
+            for (const TiXmlAttribute* at = e->FirstAttribute(); at; at = at->Next())
+                if (name == at->Name() && literal == at->Value()) {
+                    kept.v_add_base_in_set(e, false);
+                    break;
+                }
+        }
+        return kept;
+    }
     for (unsigned i = 0; i < set.u_get_nb_node_in_set(); ++i) {
         const TiXmlNode* n = set.XNp_get_node_in_set(i);
         const TiXmlElement* e = n ? n->ToElement() : nullptr;

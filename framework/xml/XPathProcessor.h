@@ -122,6 +122,8 @@ private:
     node_set ns_execute_step(int step_index, const node_set& start);
     bool o_check_predicate(const TiXmlElement* element, bool by_name, int predicate_index);
     node_set ns_filter(const node_set& set, bool by_name, int predicate_index);
+    // Whether the predicate is [@name='literal'], with its name and literal.
+    bool o_attribute_equals_literal(int predicate_index, std::string& name, std::string& literal) const;
     void v_execute_function(const std::string& name, std::vector<expression_result>& args);
 
     const TiXmlNode* source_ = nullptr;

@@ -66,12 +66,23 @@ UInt32 pixel_at(picture* pic, PictureLayerType plane, SInt32 h, SInt32 v) {
                                SInt16(std::clamp<SInt32>(v, -32768, 32767)));
     return out;
 }
-inline UInt32 pixel_at(const SourceBlock& b, picture* pic, PictureLayerType plane, SInt32 h, SInt32 v) {
-    const SInt32 r = v - b.top, c = h - b.left;
-    if (b.px && pic == b.pic && plane == b.plane && r >= 0 && r < b.rows && c >= 0 && c < b.cols)
-        return b.px[size_t(r) * size_t(b.cols) + size_t(c)];
-    return pixel_at(pic, plane, h, v);
-}
+
+// A whole-pixel sample of a plane, from the dab's rows when it lies in them. The block's
+// figures are copied so that the loop's stores into the work row need not reload them.
+struct BlockSampler {
+    picture* from;
+    PictureLayerType plane;
+    const UInt32* px;
+    SInt32 top, left, rows, cols;
+    BlockSampler(const SourceBlock& b, picture* pic, PictureLayerType p)
+        : from(pic), plane(p), px(b.px && b.pic == pic && b.plane == p ? b.px : nullptr), top(b.top),
+          left(b.left), rows(px ? b.rows : 0), cols(b.cols) {}
+    UInt32 operator()(SInt32 h, SInt32 v) const {
+        const SInt32 r = v - top, c = h - left;
+        if (UInt32(r) < UInt32(rows) && UInt32(c) < UInt32(cols)) return px[size_t(r) * size_t(cols) + size_t(c)];
+        return pixel_at(from, plane, h, v);
+    }
+};
 
 // Reads the rows of from's plane that the dab's displaced samples can reach, within the
 // picture; none for a pattern (its samples wrap) or a block too large to be worth it.
@@ -148,27 +159,36 @@ UInt32 combed(UInt32 a, UInt32 b, UInt32 p) {
     return out;
 }
 
+// Mask mode 1: each pixel moves toward the comb of two whole-pixel samples either side of it.
+void comb_mode1(const SmearDab& d, const UInt8* coverage, SInt16 count, SInt16 x0, UInt32* px) {
+    const BlockSampler sample(d.block, d.kind == Smear::CloneComb ? d.source : d.pic, kColourPlane);
+    const UInt32 opacity = UInt32(d.state->opacity_257);
+    const SInt32 y16 = d.y16, dx = d.dx, dy = d.dy;
+    for (SInt16 i = 0; i < count; ++i) {
+        const UInt32 c = coverage[i];
+        const UInt32 f = std::min<UInt32>(opacity * c, 0xFFFF);
+        // The mix takes half the fraction: below 2 it leaves the pixel as it is.
+        if (f < 2) continue;
+        const UInt32 P = px[i];
+        const SInt32 x16 = SInt32(x0 + i) * 65536 + 32768;
+        const SInt32 w = SInt32(c * 256);
+        const SInt32 a = displace(dx, w), b = displace(dy, w);
+        const UInt32 A = sample((x16 - a) >> 16, (y16 - b) >> 16);
+        const UInt32 B = sample((x16 + a) >> 16, (y16 + b) >> 16);
+        px[i] = (P & 0xFF000000u) | mix_colors_inline(P, combed(A, B, P), UInt16(f));
+    }
+}
+
 void comb_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* data) {
     SmearDab& d = *static_cast<SmearDab*>(data);
     if (count <= 0) return;
     const SInt16 x0 = SInt16(d.left + column);
     UInt32* px = d.work_row + (column - d.clip.left);
     glbFunc.zvtGetPictureRow(d.pic, kColourPlane, d.row, x0, count, px);
+    if (d.mask_mode == 1) return comb_mode1(d, coverage, count, x0, px);
     for (SInt16 i = 0; i < count; ++i) {
         const UInt32 c = coverage[i], P = px[i], m = P >> 24;
         const SInt32 x16 = SInt32(x0 + i) * 65536 + 32768;
-        if (d.mask_mode == 1) {
-            const UInt32 f = std::min<UInt32>(UInt32(d.state->opacity_257) * c, 0xFFFF);
-            // The mix takes half the fraction: below 2 it leaves the pixel as it is.
-            if (f < 2) continue;
-            const SInt32 w = SInt32(c * 256);
-            const SInt32 a = displace(d.dx, w), b = displace(d.dy, w);
-            picture* from = d.kind == Smear::CloneComb ? d.source : d.pic;
-            const UInt32 A = pixel_at(d.block, from, kColourPlane, (x16 - a) >> 16, (d.y16 - b) >> 16);
-            const UInt32 B = pixel_at(d.block, from, kColourPlane, (x16 + a) >> 16, (d.y16 + b) >> 16);
-            px[i] = (P & 0xFF000000u) | mix_colors(P, combed(A, B, P), UInt16(f));
-            continue;
-        }
         if (d.mask_mode == 2 ? m == 0 : m == 255) continue;
         const SInt32 w = SInt32((d.mask_mode == 2 ? m : 255 - m) * c);
         const UInt32 s = interp_at(d.pic, kColourPlane, x16 - displace(d.dx, w), d.y16 - displace(d.dy, w));
@@ -204,6 +224,7 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
     const UInt32* sel = d.selection ? d.selection + (column - d.clip.left) : nullptr;
     glbFunc.zvtGetPictureRow(d.pic, plane, d.row, x0, count, px);
     const BrushStateRec& st = *d.state;
+    const BlockSampler sample(d.block, d.pic, plane);
     for (SInt16 i = 0; i < count; ++i) {
         const UInt32 c = coverage[i];
         const UInt32 m = (sel ? sel[i] : px[i]) >> 24;
@@ -218,7 +239,7 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
         const SInt32 x16 = SInt32(x0 + i) * 65536 + (centred ? 32768 : 0);
         const SInt32 a = displace(d.dx, w), b = displace(d.dy, w);
         const UInt32 s = centred ? interp_at(d.pic, plane, x16 - a, d.y16 - b)
-                                 : pixel_at(d.block, d.pic, plane, (x16 - a + 32768) >> 16, (d.y16 - b + 32768) >> 16);
+                                 : sample((x16 - a + 32768) >> 16, (d.y16 - b + 32768) >> 16);
         if (depth) {
             px[i] = s;
             continue;
@@ -226,7 +247,7 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
         UInt32 result = s;
         if (grains ? st.opacity_258 != 0 : st.opacity_257 != 0) {
             const UInt32 f = grains ? (UInt32(st.opacity_258) * UInt32(w)) >> 8 : UInt32(st.opacity_257) * c;
-            result = (s & 0xFF000000u) | mix_colors(s, st.cur_color, UInt16(std::min<UInt32>(f, 0xFFFF)));
+            result = (s & 0xFF000000u) | mix_colors_inline(s, st.cur_color, UInt16(std::min<UInt32>(f, 0xFFFF)));
         }
         px[i] = (px[i] & ~d.write_mask) | (result & d.write_mask);
     }

@@ -165,6 +165,32 @@ TEST_F(CloneMap, FourPointQuadsMapCornersAndTileWhenAsked) {
     }
 }
 
+// A perspective run samples each pixel where the point map puts its centre, across the blocks
+// the run is mapped in and from runs that start off the picture.
+TEST_F(CloneMap, PerspectiveRunsSampleWhereThePointMapPutsEachCentre) {
+    const double wide[8] = {0, 0, 400, 0, 400, 300, 0, 300};
+    const double keystone[8] = {1200, 900, 2300, 1000, 3600, 3400, 700, 2900};
+    quads(8, wide, keystone);
+    host.picture_height = host.picture_width = 4000;
+    struct Run {
+        SInt16 h, v, count;
+    } runs[] = {{0, 0, 1}, {3, 7, 127}, {-20, 150, 129}, {5, 299, 400}, {-300, -40, 700}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.h);
+        gFetches.clear();
+        std::vector<UInt32> out(size_t(r.count));
+        get_perspective_clone_span(r.h, r.v, r.count, out.data());
+        ASSERT_EQ(gFetches.size(), size_t(r.count));
+        for (SInt16 k = 0; k < r.count; ++k) {
+            const SInt32 centre[2] = {SInt32((r.h + k) * 65536 + 32768), SInt32(r.v * 65536 + 32768)};
+            SInt32 at[2];
+            map_clone_fixed(centre, at);
+            ASSERT_EQ(gFetches[size_t(k)].x, at[0]) << k;
+            ASSERT_EQ(gFetches[size_t(k)].y, at[1]) << k;
+        }
+    }
+}
+
 TEST_F(CloneMap, RunsSampleAtPixelCentresAndMarkPixelsOutsideTheSource) {
     points(6, {{P(0, 0), P(0, 0)}, {P(10, 0), P(10, 0)}, {P(0, 10), P(0, 10)}});
     // Scale 1 without a turn: the run's sources are half a pixel right of and below the

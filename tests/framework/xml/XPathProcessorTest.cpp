@@ -379,3 +379,41 @@ TEST(XPathProcessor, DocumentOrderFollowsTheTreeAfterItChanges) {
     }
     EXPECT_EQ(kept.S_get_string(), "c");
 }
+
+// A filter by one attribute's value gives what the same test written another way gives: the
+// members kept, their order and text, with the attribute missing, empty, of another element or
+// another name, matched twice, and followed by a predicate by position.
+TEST(XPathProcessor, FilterByAnAttributeValueAsTheLongHandGives) {
+    parsed p(
+        "<p><d name=\"a\">1</d><d>none</d><d name=\"\">empty</d><e name=\"a\">other</e>"
+        "<d nam=\"a\">near</d><d x=\"1\" name=\"a\">2</d><d name=\"b\">3</d><d name=\"a b\">4</d></p>");
+    struct Case {
+        const char* filtered;
+        const char* long_hand;
+    } cases[] = {
+        {"/p/d[@name='a']", "/p/d['a'=@name]"},
+        {"/p/d[@name='']", "/p/d[@name='' and true()]"},
+        {"/p/d[@name=\"a b\"]/text()", "/p/d['a b'=@name]/text()"},
+        {"/p/d[@name='z']", "/p/d['z'=@name]"},
+        {"/p/*[@name='a']", "/p/*['a'=@name]"},
+        {"/p/d[@name='a'][2]", "/p/d['a'=@name][2]"},
+        {"/p/d[@name='a'][@x='1']", "/p/d['a'=@name]['1'=@x]"},
+        {"count(/p/d[@name='a'])", "count(/p/d['a'=@name])"},
+    };
+    for (const Case& c : cases) {
+        xpath_processor a(p.root(), c.filtered), b(p.root(), c.long_hand);
+        const expression_result ra = a.er_compute_xpath(), rb = b.er_compute_xpath();
+        EXPECT_EQ(a.e_get_error(), e_no_error) << c.filtered;
+        EXPECT_EQ(ra.e_get_type(), rb.e_get_type()) << c.filtered;
+        EXPECT_EQ(expression_result(ra).S_get_string(), expression_result(rb).S_get_string()) << c.filtered;
+        if (ra.e_get_type() != e_node_set) continue;
+        ASSERT_EQ(a.u_compute_xpath_node_set(), b.u_compute_xpath_node_set()) << c.filtered;
+        for (unsigned i = 0; i < a.u_compute_xpath_node_set(); ++i)
+            EXPECT_EQ(a.XNp_get_xpath_node(i), b.XNp_get_xpath_node(i)) << c.filtered << " member " << i;
+    }
+    // Counted by hand: the two d elements named a, the one of them with x too, the empty name.
+    expected counts[] = {{"count(/p/d[@name='a'])", e_int, "2"},
+                         {"/p/d[@name='a'][@x='1']/text()", e_node_set, "2"},
+                         {"count(/p/d[@name=''])", e_int, "1"}};
+    expect_results(p.root(), counts, sizeof counts / sizeof counts[0]);
+}
