@@ -18,6 +18,8 @@
 #include "platform/testing/TickClock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "platform/ui/Menus.h"
+#include "commands/menus/MenuBars.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/CheckSupport.h"
 
@@ -188,14 +190,16 @@ void drive(EventLoopTimerRef, void*) {
             if (c.plan == Plan::Bevel) {
                 need(s.size() == 14, "the Vorir Ovedu dialog has not 14 sliders");
                 if (s.size() != 14) return;
-                check_say("the Vorir Ovedu dialog opened with light direction " + std::to_string(whole(s[kDirectionSlider])) +
-                          " and height " + std::to_string(whole(s[kHeightSlider])));
+                const int opened = whole(s[kDirectionSlider]);
+                check_say("the Vorir Ovedu dialog opened with light direction " + std::to_string(opened) + " and height " +
+                          std::to_string(whole(s[kHeightSlider])));
                 c.before_drag = layer_grid(l);
-                // From the sphere's centre to a point up and to the right of it.
+                // From the sphere's centre to a point up and to the right of it (down and to the
+                // right when the light already came from there, a default saved before).
                 const Rect box = check_dialog_item_box(d, kLightingBox);
                 const short cx = short((box.left + box.right) / 2), cy = short((box.top + box.bottom) / 2);
-                const short w = short(box.right - box.left);
-                drag(Point{cy, cx}, Point{short(cy - w / 5), short(cx + w / 5)});
+                const short w = short(box.right - box.left), dy = short(opened == 120 ? -w / 5 : w / 5);
+                drag(Point{cy, cx}, Point{short(cy + dy), short(cx + w / 5)});
                 check_say("a drag of the highlight across the sphere was injected");
             } else {
                 c.pixels_before = layer_grid(l);
@@ -287,6 +291,8 @@ void run(canvas* doc, int step) {
         case kAll1:
         case kAll2:
         case kAll3:
+            // As a click on the canvas in the Layers palette: no layer stays selected.
+            for (cruiser_plugin* l : plugin_layers(doc)) l->selected = false;
             set_floating_picture(doc, nullptr);
             pick("Select", {"All"});
             break;
@@ -338,6 +344,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
     cruiser_plugin* l = layers.empty() ? nullptr : layers.back();
     switch (step) {
+        case kFloat1:
+        case kFloat2:
+        case kFloat3:
+            need(doc->floating_picture && doc->floating_picture->kind == kCruiserPicture, "no layer was floated");
+            if (MenuRef menu = GetMenuInfo("MenuLayers|Dynamic_Plugins").menu) {
+                std::string shown;
+                for (UInt16 i = 1; i <= CountMenuItems(menu); ++i) {
+                    Str255 label;
+                    GetMenuItemText(menu, i, label);
+                    shown += std::string(reinterpret_cast<const char*>(label + 1), label[0]) +
+                             (IsMenuItemEnabled(menu, i) ? "" : " (dimmed)") + ", ";
+                }
+                check_say("Layers > Dynamic Plugins shows: " + shown);
+            }
+            break;
         case kBurn:
         case kTear:
         case kBevel: {

@@ -212,6 +212,7 @@ void copy_picture(const std::vector<uint32_t>& px, int w, int h, const Rect& box
     CopyBits(&map, GetPortBitMapForCopyBits(port), &from, &to, ditherCopy, nullptr);
     RGBForeColor(&fore);
     RGBBackColor(&back);
+    QDFlushPortBuffer(port, nullptr);
 }
 
 void profile_draw() {
@@ -288,6 +289,7 @@ void preview_draw() {
     PenSize(2, 2);
     FrameOval(&marker_rect);
     PenSize(1, 1);
+    QDFlushPortBuffer(GetDialogPort(dlog), nullptr);
 }
 
 void emap_update() {
