@@ -200,6 +200,76 @@ std::vector<uint8_t> outline_map(const std::vector<uint8_t>& inside, int pRows, 
     return map;
 }
 
+void lower_distances(const std::vector<outline_point>& points, int cone, int vRows, int vCols, std::vector<float>& vz) {
+    // Every corner takes the least squared distance to the points whose own corner lies within
+    // cone of it in both directions. The points are bucketed by their corners; a block of corners
+    // visits the buckets its windows reach nearest first and stops at the first bucket that
+    // cannot come closer than what the corner has. The values are those of lowering every
+    // window's corners point by point.
+    constexpr int B = 32;
+    if (points.empty() || vRows < 1 || vCols < 1) return;
+    const int nbx = (vCols + B - 1) / B, nby = (vRows + B - 1) / B;
+    struct bucket {
+        std::vector<uint32_t> members;
+        float qx0 = 1e30f, qx1 = -1e30f, qy0 = 1e30f, qy1 = -1e30f;
+        int ox0 = INT32_MAX, ox1 = INT32_MIN, oy0 = INT32_MAX, oy1 = INT32_MIN;
+    };
+    std::vector<bucket> cells(size_t(nbx) * size_t(nby));
+    for (uint32_t i = 0; i < points.size(); ++i) {
+        const outline_point& q = points[i];
+        const int bx = std::min(nbx - 1, std::max(0, q.ox / B)), by = std::min(nby - 1, std::max(0, q.oy / B));
+        bucket& c = cells[size_t(by) * size_t(nbx) + size_t(bx)];
+        c.members.push_back(i);
+        c.qx0 = std::min(c.qx0, q.qx), c.qx1 = std::max(c.qx1, q.qx);
+        c.qy0 = std::min(c.qy0, q.qy), c.qy1 = std::max(c.qy1, q.qy);
+        c.ox0 = std::min(c.ox0, q.ox), c.ox1 = std::max(c.ox1, q.ox);
+        c.oy0 = std::min(c.oy0, q.oy), c.oy1 = std::max(c.oy1, q.oy);
+    }
+    const auto gap = [](float v, float lo, float hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.0f; };
+    struct candidate {
+        float bound;
+        const bucket* cell;
+    };
+    std::vector<candidate> near;
+    for (int by = 0; by < nby; ++by)
+        for (int bx = 0; bx < nbx; ++bx) {
+            const int X0 = bx * B, X1 = std::min(vCols, X0 + B) - 1, Y0 = by * B, Y1 = std::min(vRows, Y0 + B) - 1;
+            near.clear();
+            const int cx0 = std::max(0, (X0 - cone) / B), cx1 = std::min(nbx - 1, (X1 + cone) / B);
+            const int cy0 = std::max(0, (Y0 - cone) / B), cy1 = std::min(nby - 1, (Y1 + cone) / B);
+            for (int cy = cy0; cy <= cy1; ++cy)
+                for (int cx = cx0; cx <= cx1; ++cx) {
+                    const bucket& c = cells[size_t(cy) * size_t(nbx) + size_t(cx)];
+                    if (c.members.empty() || c.ox0 > X1 + cone || c.ox1 < X0 - cone || c.oy0 > Y1 + cone || c.oy1 < Y0 - cone)
+                        continue;
+                    // The nearest the block's corners can come to the bucket's points.
+                    const float gx = std::max({0.0f, c.qx0 - float(X1), float(X0) - c.qx1});
+                    const float gy = std::max({0.0f, c.qy0 - float(Y1), float(Y0) - c.qy1});
+                    near.push_back(candidate{gx * gx + gy * gy, &c});
+                }
+            if (near.empty()) continue;
+            std::sort(near.begin(), near.end(), [](const candidate& a, const candidate& b) { return a.bound < b.bound; });
+            for (int vy = Y0; vy <= Y1; ++vy)
+                for (int vx = X0; vx <= X1; ++vx) {
+                    float& best = vz[size_t(vy) * size_t(vCols) + size_t(vx)];
+                    for (const candidate& k : near) {
+                        if (k.bound >= best) break;
+                        const bucket& c = *k.cell;
+                        const float gx = gap(float(vx), c.qx0, c.qx1), gy = gap(float(vy), c.qy0, c.qy1);
+                        if (gx * gx + gy * gy >= best) continue;
+                        const bool whole = c.ox0 >= vx - cone && c.ox1 <= vx + cone && c.oy0 >= vy - cone && c.oy1 <= vy + cone;
+                        for (uint32_t i : c.members) {
+                            const outline_point& q = points[i];
+                            if (!whole && (q.ox < vx - cone || q.ox > vx + cone || q.oy < vy - cone || q.oy > vy + cone)) continue;
+                            const float dy2 = (float(vy) - q.qy) * (float(vy) - q.qy), dx = float(vx) - q.qx;
+                            const float v = dx * dx + dy2;
+                            if (v < best) best = v;
+                        }
+                    }
+                }
+        }
+}
+
 namespace {
 
 const int kStepX[4] = {1, 0, -1, 0}, kStepY[4] = {0, -1, 0, 1};
@@ -268,6 +338,7 @@ struct renderer {
     std::vector<float> z;  // Burn and Tear: a depth per pixel
     std::vector<uint8_t> vmap;
     std::vector<float> vz;  // Vorir Ovedu: a value per corner
+    std::vector<outline_point> points;  // Vorir Ovedu: the outlines' points
     std::vector<float> smooth;
     std::vector<float> edger;
     std::vector<uint8_t> grain;
@@ -462,6 +533,8 @@ struct renderer {
 
     // ---- Vorir Ovedu --------------------------------------------------------------------------
 
+    // The outline point of a corner reached heading d: partly transparent edge pixels move it
+    // inwards and convex corners are rounded. Its distances are lowered later, all at once.
     void shave_vertex_simple(int d, int x, int y) {
         static const int kPX[4] = {-1, -1, 0, 0}, kPY[4] = {-1, 0, 0, -1};
         const int cx = kStepX[d], cy = kStepY[d], px = x + kPX[d], py = y + kPY[d];
@@ -477,18 +550,7 @@ struct renderer {
             nx = float(cy), ny = float(-cx);
             inset = 1.0f - (coverage(px, py) + coverage(px + cx, py + cy)) * 0.5f;
         }
-        const float qx = float(x) + inset * nx, qy = float(y) + inset * ny;
-        const int cone = int(p.coneRadius);
-        const int x0 = std::max(0, x - cone), x1 = std::min(x + cone, p.vCols - 1);
-        const int y0 = std::max(0, y - cone), y1 = std::min(y + cone, p.vRows - 1);
-        for (int vy = y0; vy <= y1; ++vy) {
-            const float dy2 = (float(vy) - qy) * (float(vy) - qy);
-            float* line = &vz[size_t(vy) * size_t(p.vCols)];
-            for (int vx = x0; vx <= x1; ++vx) {
-                const float dx = float(vx) - qx, v = dx * dx + dy2;
-                if (v < line[vx]) line[vx] = v;
-            }
-        }
+        points.push_back(outline_point{float(x) + inset * nx, float(y) + inset * ny, x, y});
     }
 
     void convert_d2_to_d() {
@@ -739,6 +801,7 @@ struct renderer {
         }
         shape();
         if (bevel()) {
+            lower_distances(points, int(p.coneRadius), p.vRows, p.vCols, vz);
             convert_d2_to_d();
             color_outer_bevel();
             for (float& v : vz) v = bevel_height_of_r(p, v * p.invIMargin) * p.imarginPixels;

@@ -81,6 +81,15 @@ void follow_contour(const std::vector<uint8_t>& map, int vCols, long steps, int*
 // The lengths of the outlines found (the outer one alone, or every one up to 1000).
 std::vector<long> contour_lengths(const std::vector<uint8_t>& inside, int pRows, int pCols, bool every);
 
+// A point of an outline and the corner it was found at.
+struct outline_point {
+    float qx, qy;
+    int ox, oy;
+};
+// Lowers every corner's squared distance (vRows x vCols, row by row) to that of the nearest point
+// whose corner lies within cone of it across and down.
+void lower_distances(const std::vector<outline_point>& points, int cone, int vRows, int vCols, std::vector<float>& vz);
+
 // Renders the record into the layer: 0, 'CANT' (too small a layer) or an error of the io.
 edge_err do_edge_effect(const edge_record& r, edge_io& io);
 // The base picture over the work area into the result.

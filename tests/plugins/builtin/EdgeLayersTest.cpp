@@ -235,6 +235,34 @@ TEST(EdgeBevel, OutsidePortionGrowsTheLayerOnceAndColoursTheRing) {
     EXPECT_EQ(first[size_t(75 * 250 + 0)] >> 24, 127u);
 }
 
+TEST(EdgeBevel, BucketedDistancesEqualLoweringEveryWindow) {
+    // Points near their corners (as outline points are), a cone smaller and larger than a
+    // bucket, and corners no window reaches.
+    struct row {
+        int rows, cols, cone, count;
+    };
+    const row rows[] = {{50, 70, 5, 40}, {90, 60, 40, 200}, {130, 140, 70, 300}, {20, 20, 100, 3}};
+    uint32_t seed = 12345;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (const row& c : rows) {
+        std::vector<outline_point> pts;
+        for (int i = 0; i < c.count; ++i) {
+            const int ox = int(next() % uint32_t(c.cols)), oy = int(next() % uint32_t(c.rows));
+            pts.push_back({float(ox) + float(int(next() % 300) - 150) / 100.0f, float(oy) + float(int(next() % 300) - 150) / 100.0f, ox, oy});
+        }
+        const float start = float((c.cone + 2) * (c.cone + 2));
+        std::vector<float> fast(size_t(c.rows * c.cols), start), slow = fast;
+        lower_distances(pts, c.cone, c.rows, c.cols, fast);
+        for (const outline_point& q : pts)
+            for (int vy = std::max(0, q.oy - c.cone); vy <= std::min(q.oy + c.cone, c.rows - 1); ++vy)
+                for (int vx = std::max(0, q.ox - c.cone); vx <= std::min(q.ox + c.cone, c.cols - 1); ++vx) {
+                    const float dy2 = (float(vy) - q.qy) * (float(vy) - q.qy), dx = float(vx) - q.qx;
+                    slow[size_t(vy * c.cols + vx)] = std::min(slow[size_t(vy * c.cols + vx)], dx * dx + dy2);
+                }
+        EXPECT_EQ(fast, slow) << c.rows << " x " << c.cols << " cone " << c.cone;
+    }
+}
+
 TEST(EdgeRender, TooSmallALayerShowsItsBaseAndFails) {
     const std::vector<uint32_t> base{0x00112233, 0x00445566, 0x00778899};
     picture_io io(1, 3, base);
