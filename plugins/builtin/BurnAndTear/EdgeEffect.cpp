@@ -341,6 +341,7 @@ struct renderer {
     std::vector<outline_point> points;  // Vorir Ovedu: the outlines' points
     std::vector<float> smooth;
     std::vector<float> edger;
+    std::vector<int> edger_first, edger_last, columns;
     std::vector<uint8_t> grain;
     std::vector<uint32_t> pat;
     bool bevel() const { return p.kind == kBevel; }
@@ -438,6 +439,20 @@ struct renderer {
             }
     }
 
+    // Each stamp row's first and last cell that is not 0: a 0 changes no depth, so a press
+    // visits only the cells between.
+    void find_stamp_spans() {
+        const int span = p.edgerSpan;
+        edger_first.assign(size_t(span), span);
+        edger_last.assign(size_t(span), -1);
+        for (int j = 0; j < span; ++j)
+            for (int i = 0; i < span; ++i)
+                if (edger[size_t(j) * size_t(span) + size_t(i)] != 0.0f) {
+                    edger_first[size_t(j)] = std::min(edger_first[size_t(j)], i);
+                    edger_last[size_t(j)] = i;
+                }
+    }
+
     void shave_vertex(int x, int y, int r) {
         if (r < 0) return;
         const int xs = std::max(0, x - r - 1), xe = std::min(x + r, p.pCols - 1);
@@ -452,24 +467,32 @@ struct renderer {
         int ex0, ex1, ey0, ey1;
         stamp_index(xs, xe, x, &ex0, &ex1);
         stamp_index(ys, ye, y, &ey0, &ey1);
+        // Nearest-neighbour resampling by error terms: the stamp column of each box column.
         const int nx = std::max(1, xe - xs), ny = std::max(1, ye - ys);
         const int qx = (ex1 - ex0) / nx, rx = (ex1 - ex0) % nx, qy = (ey1 - ey0) / ny, ry = (ey1 - ey0) % ny;
+        columns.resize(size_t(xe - xs + 1));
+        for (int k = 0, col = ex0, err_x = nx / 2; k <= xe - xs; ++k) {
+            columns[size_t(k)] = std::min(std::max(col, 0), span - 1);
+            col += qx;
+            err_x -= rx;
+            if (err_x < 0) ++col, err_x += nx;
+        }
         int row = ey0, err_y = ny / 2;
         for (int py = ys; py <= ye; ++py) {
-            int col = ex0, err_x = nx / 2;
             const int sr = std::min(std::max(row, 0), span - 1);
-            for (int px = xs; px <= xe; ++px) {
-                const int sc = std::min(std::max(col, 0), span - 1);
-                const float v = edger[size_t(sr) * size_t(span) + size_t(sc)];
-                float& zz = z[size_t(py) * size_t(p.pCols) + size_t(px)];
-                zz = (zz < 0 || v < 0) ? -1.0f : std::max(zz, v);
-                col += qx;
-                err_x -= rx;
-                if (err_x < 0) ++col, err_x += nx;
-            }
             row += qy;
             err_y -= ry;
             if (err_y < 0) ++row, err_y += ny;
+            if (edger_first[size_t(sr)] > edger_last[size_t(sr)]) continue;
+            const auto k0 = std::lower_bound(columns.begin(), columns.end(), edger_first[size_t(sr)]) - columns.begin();
+            const auto k1 = std::upper_bound(columns.begin(), columns.end(), edger_last[size_t(sr)]) - columns.begin();
+            const float* stamp = &edger[size_t(sr) * size_t(span)];
+            float* depth = &z[size_t(py) * size_t(p.pCols) + size_t(xs)];
+            for (auto k = k0; k < k1; ++k) {
+                const float v = stamp[columns[size_t(k)]];
+                float& zz = depth[k];
+                zz = (zz < 0 || v < 0) ? -1.0f : std::max(zz, v);
+            }
         }
     }
 
@@ -799,6 +822,7 @@ struct renderer {
         } else {
             stamp_core_only();
         }
+        if (!bevel()) find_stamp_spans();
         shape();
         if (bevel()) {
             lower_distances(points, int(p.coneRadius), p.vRows, p.vCols, vz);
