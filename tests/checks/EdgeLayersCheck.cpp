@@ -34,7 +34,7 @@ const char* const kSaid[kStepCount] = {
     "the document is painted in a ramp",
     "Select > All",
     "Select > Float floated it into a layer",
-    "Burn picked: its dialog, OK",
+    "Burn picked: its dialog, four presses on Preview for the debug view and a fifth, OK",
     "Select > All",
     "Select > Float floated the paper into a layer",
     "Tear picked: its dialog, OK",
@@ -48,7 +48,7 @@ const char* const kSaid[kStepCount] = {
 };
 
 enum class Plan { None, Burn, Tear, Bevel, Cancel, Keep };
-constexpr short kBevelCancel = 29, kBevelSave = 3, kLightingBox = 24;
+constexpr short kBevelCancel = 29, kBevelSave = 3, kLightingBox = 24, kPreviewItem = 4;
 constexpr size_t kDirectionSlider = 8, kHeightSlider = 9, kBrightnessSlider = 10;
 
 struct Check : CheckProgress {
@@ -97,6 +97,17 @@ std::vector<UInt32> layer_grid(cruiser* c) {
             RIP_pb_get(l->pd, y, x, 1, &p);
             out.push_back(p);
         }
+    return out;
+}
+
+// The layer's middle row, which the debug view's cross runs along, over its middle third (beyond
+// the reach of the band, which each render rolls anew).
+std::vector<UInt32> middle_row(cruiser* c) {
+    std::vector<UInt32> out;
+    auto* l = dynamic_cast<layer*>(c);
+    if (!l || !l->pd.valid()) return out;
+    out.resize(size_t(l->width / 3));
+    RIP_pb_get(l->pd, short(l->height / 2), short(l->width / 3), short(out.size()), out.data());
     return out;
 }
 
@@ -180,13 +191,22 @@ void drive(EventLoopTimerRef, void*) {
                                                  "edge-bevel-options-cancel", "edge-bevel-options-keep"};
             grab(kShots[int(c.plan)]);
             check_say(std::string("the dialog shows: ") + dialog_texts(d));
-            if (c.plan == Plan::Burn || c.plan == Plan::Tear) {
+            cruiser_plugin* l = newest(doc);
+            if (c.plan == Plan::Burn) {
+                // Four presses on Preview in a row: off, on, off, on.
+                check_say(std::to_string(s.size()) + " sliders in the dialog");
+                c.pixels_before = middle_row(l);
+                for (int k = 0; k < 4; ++k) click_item(d, kPreviewItem);
+                c.stage = 3;
+                c.fires = 0;
+                return;
+            }
+            if (c.plan == Plan::Tear) {
                 check_say(std::to_string(s.size()) + " sliders in the dialog");
                 click_item(d, 1);
                 c.stage = 9;
                 return;
             }
-            cruiser_plugin* l = newest(doc);
             if (c.plan == Plan::Bevel) {
                 need(s.size() == 14, "the Vorir Ovedu dialog has not 14 sliders");
                 if (s.size() != 14) return;
@@ -243,6 +263,26 @@ void drive(EventLoopTimerRef, void*) {
             click_item(d, 1);
             c.stage = 9;
             return;
+        case 3:
+        case 4: {
+            if (c.fires < 20) return;
+            const size_t off = differing(c.pixels_before, middle_row(newest(doc)));
+            if (c.stage == 3) {
+                grab("edge-burn-debug-view");
+                check_say("the fourth press on Preview showed the stamp's debug view: " + std::to_string(off) +
+                          " pixels of the middle row changed");
+                need(off > 20, "the debug view did not show");
+                click_item(d, kPreviewItem);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            check_say("the fifth press rendered the band again: " + std::to_string(off) + " pixels of the middle row differ");
+            need(off == 0, "the band did not come back after the debug view");
+            click_item(d, 1);
+            c.stage = 9;
+            return;
+        }
         default: return;
     }
 }
