@@ -154,6 +154,13 @@ void click_item(DialogRef d, short item) {
     check_click(Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)});
 }
 
+// A press on the item, then the next stage, its wait counted from now.
+void press_and_go_on(Check& c, DialogRef d, short item) {
+    click_item(d, item);
+    ++c.stage;
+    c.fires = 0;
+}
+
 void grab(const std::string& name) {
     ScreenPixels screen;
     if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/" + name + ".png");
@@ -245,9 +252,7 @@ void drive(EventLoopTimerRef, void*) {
                           std::to_string(whole(s[kHeightSlider])) + " and changed " + std::to_string(changed) +
                           " pixels of the bevel");
                 need(changed > 0, "the drag did not relight the bevel");
-                click_item(d, kBevelSave);
-                ++c.stage;
-                c.fires = 0;
+                press_and_go_on(c, d, kBevelSave);
                 return;
             }
             grab(c.plan == Plan::Cancel ? "edge-bevel-options-dragged" : "edge-bevel-options-kept");
@@ -272,9 +277,7 @@ void drive(EventLoopTimerRef, void*) {
                 check_say("the fourth press on Preview showed the stamp's debug view: " + std::to_string(off) +
                           " pixels of the middle row changed");
                 need(off > 20, "the debug view did not show");
-                click_item(d, kPreviewItem);
-                ++c.stage;
-                c.fires = 0;
+                press_and_go_on(c, d, kPreviewItem);
                 return;
             }
             check_say("the fifth press rendered the band again: " + std::to_string(off) + " pixels of the middle row differ");
