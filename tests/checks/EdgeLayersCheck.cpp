@@ -26,8 +26,8 @@
 namespace {
 
 enum {
-    kNew, kPaint, kAll1, kFloat1, kBurn, kAll2, kFloat2, kTear, kAll3, kFloat3, kBevel, kCancel, kKeep, kUndo, kRedo,
-    kStepCount
+    kNew, kPaint, kAll1, kFloat1, kBurn, kAll2, kFloat2, kTear, kAll3, kFloat3, kBevel, kCancel, kKeep, kUndo, kRedo, kAll4,
+    kFloat4, kTearCancel, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -45,9 +45,12 @@ const char* const kSaid[kStepCount] = {
     "Layers > Options on the bevel, a brightness drag, OK",
     "Edit > Undo Vorir Ovedu",
     "Edit > Redo Vorir Ovedu",
+    "Select > All",
+    "Select > Float floated the paper into a layer",
+    "Tear picked and its dialog cancelled",
 };
 
-enum class Plan { None, Burn, Tear, Bevel, Cancel, Keep };
+enum class Plan { None, Burn, Tear, Bevel, Cancel, Keep, TearCancel };
 constexpr short kBevelCancel = 29, kBevelSave = 3, kLightingBox = 24, kPreviewItem = 4;
 constexpr size_t kDirectionSlider = 8, kHeightSlider = 9, kBrightnessSlider = 10;
 
@@ -60,6 +63,7 @@ struct Check : CheckProgress {
     std::vector<UInt8> record_before, record_after;
     std::vector<UInt32> pixels_before, pixels_after;
     size_t preview_changed = 0;
+    size_t layers_before = 0;
 };
 Check* gCheck = nullptr;
 EventLoopTimerRef g_timer = nullptr;
@@ -185,7 +189,7 @@ void drive(EventLoopTimerRef, void*) {
     DialogRef d = front_dialog();
     if (++c.fires > 2000 || !doc) {
         need(false, "the dialog's stages did not finish (stage " + std::to_string(c.stage) + ")");
-        if (d) click_item(d, c.plan == Plan::Burn ? 16 : c.plan == Plan::Tear ? 12 : kBevelCancel);
+        if (d) click_item(d, c.plan == Plan::Burn ? 16 : c.plan == Plan::Tear || c.plan == Plan::TearCancel ? 12 : kBevelCancel);
         c.fires = -100000;
         return;
     }
@@ -195,7 +199,7 @@ void drive(EventLoopTimerRef, void*) {
         case 0: {
             c.dialog_seen = true;
             static const char* const kShots[] = {"", "edge-burn-dialog", "edge-tear-dialog", "edge-bevel-dialog",
-                                                 "edge-bevel-options-cancel", "edge-bevel-options-keep"};
+                                                 "edge-bevel-options-cancel", "edge-bevel-options-keep", "edge-tear-cancel"};
             grab(kShots[int(c.plan)]);
             check_say(std::string("the dialog shows: ") + dialog_texts(d));
             cruiser_plugin* l = newest(doc);
@@ -208,9 +212,9 @@ void drive(EventLoopTimerRef, void*) {
                 c.fires = 0;
                 return;
             }
-            if (c.plan == Plan::Tear) {
+            if (c.plan == Plan::Tear || c.plan == Plan::TearCancel) {
                 check_say(std::to_string(s.size()) + " sliders in the dialog");
-                click_item(d, 1);
+                click_item(d, c.plan == Plan::Tear ? 1 : 12);
                 c.stage = 9;
                 return;
             }
@@ -334,6 +338,7 @@ void run(canvas* doc, int step) {
         case kAll1:
         case kAll2:
         case kAll3:
+        case kAll4:
             // As a click on the canvas in the Layers palette: no layer stays selected.
             for (cruiser_plugin* l : plugin_layers(doc)) l->selected = false;
             set_floating_picture(doc, nullptr);
@@ -341,7 +346,13 @@ void run(canvas* doc, int step) {
             break;
         case kFloat1:
         case kFloat2:
-        case kFloat3: pick("Select", {"Float"}); break;
+        case kFloat3:
+        case kFloat4: pick("Select", {"Float"}); break;
+        case kTearCancel:
+            gCheck->layers_before = plugin_layers(doc).size();
+            start_plan(Plan::TearCancel);
+            pick("Layers", {"Dynamic Plugins", "Tear"});
+            break;
         case kBurn:
             start_plan(Plan::Burn);
             pick("Layers", {"Dynamic Plugins", "Burn"});
@@ -390,6 +401,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kFloat1:
         case kFloat2:
         case kFloat3:
+        case kFloat4:
             need(doc->floating_picture && doc->floating_picture->kind == kCruiserPicture, "no layer was floated");
             if (MenuRef menu = GetMenuInfo("MenuLayers|Dynamic_Plugins").menu) {
                 std::string shown;
@@ -447,6 +459,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(off == 0, std::string(undo ? "Undo" : "Redo") + " left " + std::to_string(off) + " pixels different");
             if (record_of(l) == want && off == 0)
                 check_say(std::string(undo ? "Undo" : "Redo") + " brought back the record and the pixels of the bevel");
+            break;
+        }
+        case kTearCancel: {
+            const bool floated = doc->floating_picture && doc->floating_picture->kind == kCruiserPicture;
+            need(layers.size() == gCheck->layers_before, "Cancel left a new Tear layer");
+            need(floated, "Cancel did not give back the floated layer");
+            if (layers.size() == gCheck->layers_before && floated)
+                check_say("Cancel on the new Tear layer took it away and gave back the floated layer");
             break;
         }
         default: break;

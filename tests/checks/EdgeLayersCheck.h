@@ -4,7 +4,9 @@
 // sphere relights the bevel behind the dialog and its light is saved as the kind's default; OK
 // keeps each layer with its 112-byte record; Layers > Options with a brightness drag then Cancel
 // gives back the record and the pixels; the same with OK makes an undo step that Edit > Undo and
-// Redo walk. Run twice in one home, the second run's new bevel opens with the saved light.
+// Redo walk; a new Tear layer cancelled goes away; four presses on the Burn dialog's Preview show
+// the stamp's debug view. Run twice in one home, the second run's new bevel opens with the saved
+// light.
 #pragma once
 
 #include <string>
