@@ -784,8 +784,8 @@ struct renderer {
         for (size_t i = 0; i < pix.size(); ++i) {
             uint32_t& px = pix[i];
             float zz = z[i];
-            const uint32_t t = px >> 24;
-            if (t == 255 || zz == 0) continue;
+            const uint32_t alpha = px >> 24;
+            if (alpha == 255 || zz == 0) continue;
             if (zm <= 0) {
                 px |= 0xFF000000u;
                 continue;
@@ -797,8 +797,8 @@ struct renderer {
                 continue;
             }
             const float f = zz * k;
-            const int64_t word = int64_t(t) * (int64_t(1) << 24) + (int64_t(1) << 23) +
-                                 int64_t(double(255 - t) * double(1 << 24) * double(f));
+            const int64_t word = int64_t(alpha) * (int64_t(1) << 24) + (int64_t(1) << 23) +
+                                 int64_t(double(255 - alpha) * double(1 << 24) * double(f));
             const uint32_t nt = uint32_t(std::min<int64_t>(255, std::max<int64_t>(0, word >> 24)));
             px = (nt << 24) | (f > threshold ? tear : (px & 0xFFFFFFu));
         }

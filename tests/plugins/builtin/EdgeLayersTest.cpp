@@ -150,9 +150,13 @@ TEST(EdgeBurnTear, SeededBandsRepeatAndChangeWithTheSeed) {
         EXPECT_NE(a.pixels, c.pixels) << kind;
         size_t cut = 0, graded = 0;
         for (size_t i = 0; i < base.size(); ++i) {
-            if (base[i] == kClear) EXPECT_EQ(a.pixels[i], kClear) << "outside stays clear, kind " << kind;
-            else if ((a.pixels[i] >> 24) == 255) ++cut;
-            else if (a.pixels[i] != base[i]) ++graded;
+            if (base[i] == kClear) {
+                EXPECT_EQ(a.pixels[i], kClear) << "outside stays clear, kind " << kind;
+            } else if ((a.pixels[i] >> 24) == 255) {
+                ++cut;
+            } else if (a.pixels[i] != base[i]) {
+                ++graded;
+            }
         }
         EXPECT_GT(cut, 20u) << kind;
         EXPECT_GT(graded, 20u) << kind;
@@ -171,7 +175,9 @@ TEST(EdgeBurnTear, BurnWithoutACoreBlackensInsteadOfCutting) {
     const rendered out = render(r, side, base);
     size_t black = 0;
     for (size_t i = 0; i < base.size(); ++i) {
-        if (base[i] != kClear) EXPECT_NE(out.pixels[i] >> 24, 255u) << "no pixel is cut away";
+        if (base[i] != kClear) {
+            EXPECT_NE(out.pixels[i] >> 24, 255u) << "no pixel is cut away";
+        }
         black += out.pixels[i] == 0;
     }
     EXPECT_GT(black, 10u);
@@ -212,8 +218,11 @@ TEST(EdgeBevel, RendersTheSameBitsEveryTimeAndLightsTheRim) {
     // Lit from 120 degrees (up and left): the upper left rim is brighter than the lower right.
     const auto lum = [&](int x, int y) { return int((a.pixels[size_t(y * side + x)] >> 8) & 0xFF); };
     EXPECT_GT(lum(10, 10), lum(29, 29));
-    for (size_t i = 0; i < base.size(); ++i)
-        if (base[i] == kClear) EXPECT_EQ(a.pixels[i] >> 24, 255u);
+    for (size_t i = 0; i < base.size(); ++i) {
+        if (base[i] == kClear) {
+            EXPECT_EQ(a.pixels[i] >> 24, 255u);
+        }
+    }
 }
 
 TEST(EdgeBevel, OutsidePortionGrowsTheLayerOnceAndColoursTheRing) {
