@@ -132,6 +132,7 @@
 #include "tests/checks/MatchColorCheck.h"
 #include "tests/checks/LensCheck.h"
 #include "tests/checks/BuiltinLayersCheck.h"
+#include "tests/checks/EdgeLayersCheck.h"
 #include "tests/checks/LiquidLayersCheck.h"
 #include "tests/checks/ArtSuitesCheck.h"
 #include "tests/checks/VectorFormatCheck.h"
@@ -1206,6 +1207,15 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_builtin_layers_check(v[0]); },
      [](ProgramOptionValues v) { start_builtin_layers_check(v[1]); },
      builtin_layers_check_passed},
+    {"--edge-layers-at-start", "INSTALLATION DIR",
+     "open the plug-in modules of INSTALLATION/plugins, float a painted\n"
+     "document into a layer and make Burn, Tear and Vorir Ovedu layers\n"
+     "from Layers > Dynamic Plugins, drag the bevel's highlight, save it\n"
+     "as the default, cancel and keep its options, undo and redo; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_edge_layers_check(v[0]); },
+     [](ProgramOptionValues v) { start_edge_layers_check(v[1]); },
+     edge_layers_check_passed},
     {"--liquid-layers-at-start", "INSTALLATION DIR",
      "open the plug-in modules of INSTALLATION/plugins, make a checkered\n"
      "document, pick Layers > Dynamic Plugins > Liquid Lens, twirl the\n"

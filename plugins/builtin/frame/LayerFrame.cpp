@@ -84,7 +84,7 @@ AIErr startup(const layer_kind& kind, AIPluginMessage* head) {
     if (const AIErr e = received.block->AllocateBlock(int32_t(sizeof(layer_globals)), &block)) return e;
     g = static_cast<layer_globals*>(block);
     *g = received;
-    return add_floater_menu_item(kind, head);
+    return kind.add_menu_items ? kind.add_menu_items(head) : add_floater_menu_item(kind, head);
 }
 
 // The layer's name or undo text, from its string list.
@@ -223,6 +223,8 @@ AIErr dispatch(const layer_kind& kind, const char* selector, void* message) {
     } else if (same(selector, ai_selector::kFloaterUpdateRect)) {
         auto* m = static_cast<PFloaterUpdateMessage*>(message);
         result = kind.update_rect ? kind.update_rect(m) : update_rect(reinterpret_cast<PFloaterMessage*>(m));
+    } else if (kind.undo && (same(selector, ai_selector::kFloaterUndo) || same(selector, ai_selector::kFloaterRedo))) {
+        result = kind.undo(static_cast<PFloaterUndoMessage*>(message), same(selector, ai_selector::kFloaterRedo));
     }
     if (kind.acquire_every_call) release_all(kind, head->basic);
     return result;

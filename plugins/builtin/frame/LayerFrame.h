@@ -60,6 +60,10 @@ struct layer_kind {
     AIErr (*render)(PFloaterMessage* m) = nullptr;
     AIErr (*update_rect)(PFloaterUpdateMessage* m) = nullptr;
     bool art_materials = false;  // acquires the Art Material suite too
+    // Optional: a plug-in of several kinds registers its own menu items at start-up, and one
+    // that keeps its own undo data answers "Plugin Floater Undo" and "Plugin Floater Redo".
+    AIErr (*add_menu_items)(AIPluginMessage* head) = nullptr;
+    AIErr (*undo)(PFloaterUndoMessage* m, bool redo) = nullptr;
 };
 
 // The plug-in's own state, one per module.

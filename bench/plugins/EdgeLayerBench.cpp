@@ -1,0 +1,98 @@
+// Renders of the edge layers over a 2000 x 2000 opaque square on a clear ground, the whole render
+// a painter waits on after a change in the options dialog: the base rows read, the outline found
+// and shaped, the blend or the lighting, and the rows written. Vorir Ovedu with a wide bevel (a
+// quarter of the side) against OpenCV's cv::distanceTransform of the same shape for its distance
+// stage alone; Burn with its defaults against a memcpy of the layer's bytes, the floor of any
+// render. One thread; "ours_over_peer" is ours over the peer.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "bench/OursOverPeer.h"
+#include "core/CRandom.h"
+#include "plugins/builtin/BurnAndTear/EdgeEffect.h"
+#include "tests/plugins/builtin/EdgePictureIO.h"
+
+#ifdef LUMIVAR_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+using namespace edge_layers;
+constexpr int kSide = 2000, kInset = 100;
+
+std::vector<uint32_t> square() {
+    std::vector<uint32_t> px(size_t(kSide) * kSide, edge_test::kClear);
+    for (int y = kInset; y < kSide - kInset; ++y)
+        for (int x = kInset; x < kSide - kInset; ++x) px[size_t(y) * kSide + size_t(x)] = 0x00806040;
+    return px;
+}
+
+edge_record record_of(int kind) {
+    edge_record r;
+    r.put<int32_t>(kKind, kind);
+    r.put<int16_t>(kRows, kSide);
+    r.put<int16_t>(kCols, kSide);
+    r.put<int16_t>(kSize, kSide);
+    set_builtin_defaults(r);
+    return r;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double time_render(const edge_record& r, const std::vector<uint32_t>& base) {
+    edge_test::picture_io io(kSide, kSide, base);
+    const auto t0 = std::chrono::steady_clock::now();
+    do_edge_effect(r, io);
+    const double s = seconds_since(t0);
+    benchmark::DoNotOptimize(io.result.data());
+    return s;
+}
+
+#ifdef LUMIVAR_HAVE_OPENCV
+void BM_BevelRenderVersusDistanceTransform(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const std::vector<uint32_t> base = square();
+    const edge_record r = record_of(kBevel);  // bevel width 0.25: 500 pixels
+    cv::Mat shape(kSide, kSide, CV_8UC1);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) shape.at<uint8_t>(y, x) = base[size_t(y) * kSide + size_t(x)] == edge_test::kClear ? 0 : 255;
+    cv::Mat distance;
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        ours += time_render(r, base);
+        const auto t0 = std::chrono::steady_clock::now();
+        cv::distanceTransform(shape, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+        peer += seconds_since(t0);
+        benchmark::DoNotOptimize(distance.data);
+    }
+    report_ours_over_peer(state, ours * 1e9, peer * 1e9);
+}
+BENCHMARK(BM_BevelRenderVersusDistanceTransform)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
+
+void BM_BurnRenderVersusMemcpy(benchmark::State& state) {
+    const std::vector<uint32_t> base = square();
+    const edge_record r = record_of(kBurn);
+    std::vector<uint32_t> copy(base.size());
+    double ours = 0, peer = 0;
+    set_rnd_seed(1);
+    for (auto _ : state) {
+        ours += time_render(r, base);
+        const auto t0 = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), base.data(), base.size() * 4);
+        benchmark::DoNotOptimize(copy.data());
+        peer += seconds_since(t0);
+    }
+    report_ours_over_peer(state, ours * 1e9, peer * 1e9);
+}
+BENCHMARK(BM_BurnRenderVersusMemcpy)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace

@@ -1,0 +1,917 @@
+#include "plugins/builtin/BurnAndTear/EdgeEffect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "core/CRandom.h"
+
+namespace edge_layers {
+
+edge_err edge_code(const char (&s)[5]) {
+    return edge_err((uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
+                    (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3])));
+}
+
+trig_tables::trig_tables() {
+    float s = 0.0f, c = 1.0f;
+    const float s1 = 0.0174524f, c1 = 0.9998477f;
+    sinD[0] = 0.0f;
+    cosD[0] = 1.0f;
+    for (int d = 1; d <= 45; ++d) {
+        const float ns = s * c1 + c * s1, nc = c * c1 - s * s1;
+        s = ns;
+        c = nc;
+        sinD[d] = s;
+        cosD[d] = c;
+    }
+    for (int d = 46; d <= 90; ++d) sinD[d] = cosD[90 - d], cosD[d] = sinD[90 - d];
+    for (int d = 91; d <= 180; ++d) sinD[d] = sinD[180 - d], cosD[d] = -cosD[180 - d];
+    for (int d = 181; d <= 360; ++d) sinD[d] = -sinD[360 - d], cosD[d] = cosD[360 - d];
+}
+
+const trig_tables& trig() {
+    static const trig_tables t;
+    return t;
+}
+
+namespace {
+
+constexpr int kMostOutlines = 1000;
+
+int round_degrees(int32_t fixed) { return int((int64_t(fixed) + 32768) >> 16); }
+float clampf(double v, double lo, double hi) { return float(std::min(hi, std::max(lo, v))); }
+// A float made an integer without overflow (far corners of a branch).
+int to_int(double v) { return int(std::max(-1.0e6, std::min(1.0e6, v))); }
+float tan_of(int a) {
+    const trig_tables& t = trig();
+    const float c = t.cos_of(a);
+    return c == 0.0f ? 0.0f : t.sin_of(a) / c;
+}
+
+float random_float(float a, float b) { return float(double(a) + double(b - a) * double(FixRand()) / 65535.0); }
+long random_long(long n) { return long(double(FixRand()) / 65536.0 * double(n + 1)); }
+
+}  // namespace
+
+float hypotenuse_float(float x, float y) {
+    const float a = std::fabs(x), b = std::fabs(y);
+    if (a == 0.0f && b == 0.0f) return 0.0f;
+    const float big = std::max(a, b), r = std::min(a, b) / big, s = r * r + 1.0f;
+    float e = 0.5f + 0.5f * s;
+    for (int i = 0; i < 6; ++i) {
+        const float next = (s / e + e) * 0.5f;
+        if (!(next < e)) {
+            e = next;
+            break;
+        }
+        e = next;
+    }
+    return big * e;
+}
+
+edge_params prepare_params(const edge_record& r, int base_rows, int base_cols, int pattern_rows, int pattern_cols) {
+    const trig_tables& t = trig();
+    edge_params p;
+    p.kind = r.kind();
+    // The geometry is the record's, kept within the picture it is drawn from: a record from a
+    // file cannot ask for more.
+    p.rows = std::min<int>(r.s16(kRows), base_rows);
+    p.cols = std::min<int>(r.s16(kCols), base_cols);
+    p.size = std::max({p.rows, p.cols, 1});
+    const bool bevel = p.kind == kBevel;
+    // Margins within the dialog's ranges before they become radii and allocations.
+    const float margin = clampf(r.real(kMargin), 0.0, 0.5);
+    const float burn_margin = clampf(r.real(kBurnMargin), 0.0, 0.5);
+    p.imarginPixels = margin * float(p.size);
+    p.invIMargin = p.imarginPixels > 0 ? 1.0f / p.imarginPixels : 0.0f;
+    p.omarginPixels = burn_margin * float(p.size);
+    p.jaggedness = clampf(r.real(kJaggedness), 0.0, 1.0);
+    p.intensity = clampf(r.real(kStrength), 0.0, 2.0);
+    p.overhang = bevel ? clampf(r.real(kOutsidePortion), 0.0, 1.0) : 0.0f;
+    p.transition = clampf(r.real(kCliffPortion), 0.0, 1.0);
+    p.height = clampf(r.real(kCliffHeight), -1.0, 1.0);
+    p.scatter = clampf(r.real(kScatter), 0.0, 1.0);
+    p.windWeakness = 1.0f - clampf(r.real(kWindStrength), 0.0, 1.0);
+    p.directionShort = round_degrees(r.fixed(kDirection));
+    p.directionFloat = float(p.directionShort);
+    p.iangle = round_degrees(r.fixed(kRimSlope));
+    p.mangle = round_degrees(r.fixed(kCliffWallSlope));
+    p.oangle = round_degrees(r.fixed(kCliffBaseSlope));
+    p.langle = round_degrees(r.fixed(kLightHeight));
+    p.smoothRadius = int(p.imarginPixels * 0.5f * clampf(r.real(kSmoothing), 0.0, 1.0) + 0.5f);
+    p.lightR = r.u16(kLightColor) / 65535.0f;
+    p.lightG = r.u16(kLightColor + 2) / 65535.0f;
+    p.lightB = r.u16(kLightColor + 4) / 65535.0f;
+    p.edgerCore = std::max(1.0f, p.omarginPixels * p.intensity);
+    p.edgerRadius = int16_t(int(p.edgerCore + p.imarginPixels));
+    p.invEdgerRadius = p.edgerRadius > 0 ? 1.0f / float(p.edgerRadius) : 1.0f;
+    p.minimumRadius = (p.edgerCore + p.imarginPixels) * 0.5f * p.intensity;
+    p.edgerSpan = 2 * std::max(p.edgerRadius, 0) + 1;
+    p.pRows = int(float(p.rows) + 2.0f * p.imarginPixels * p.overhang);
+    p.pCols = int(float(p.cols) + 2.0f * p.imarginPixels * p.overhang);
+    p.vRows = p.pRows + 1;
+    p.vCols = p.pCols + 1;
+    p.patternRows = std::max(2, std::min(pattern_rows, p.pRows));
+    p.patternCols = std::max(2, std::min(pattern_cols, p.pCols));
+    if (!bevel) return p;
+    p.overhangD = p.overhang * p.imarginPixels;
+    p.coneRadius = std::max(p.overhangD, p.imarginPixels - p.overhangD) + 1.0f;
+    const int delta = trig_tables::angle(p.directionShort), eps = trig_tables::angle(p.langle);
+    p.lightX = t.cosD[delta] * t.cosD[eps];
+    p.lightY = t.sinD[delta] * t.cosD[eps];
+    p.lightZ = t.sinD[eps];
+    p.scatter10 = (1.0f - p.scatter) * 10.0f;
+    p.shine = clampf(r.real(kShine), 0.0, 1.0);
+    p.reflection = clampf(r.real(kReflection), 0.0, 1.0);
+    const float tr = p.transition, h = p.height;
+    p.cliffR1 = tan_of(p.oangle);
+    if (tr > 0) {
+        const float wall = tan_of(p.mangle);
+        p.cliffR2 = (3.0f * h / tr - wall - 2.0f * p.cliffR1) / tr;
+        p.cliffR3 = (wall + p.cliffR1 - 2.0f * h / tr) / (tr * tr);
+    } else {
+        p.cliffR1 = p.cliffR2 = p.cliffR3 = 0;
+    }
+    if (tr < 1.0f) {
+        const float rim = tan_of(p.iangle);
+        p.rimR2 = -0.5f * rim / (1.0f - tr);
+        p.rimR0 = h + 0.5f * rim * (1.0f - tr);
+    } else {
+        p.rimR0 = h;
+        p.rimR2 = 0;
+    }
+    return p;
+}
+
+float bevel_height_of_r(const edge_params& p, float r) {
+    if (r <= 0) return 0;
+    if (r < p.transition) return ((p.cliffR3 * r + p.cliffR2) * r + p.cliffR1) * r;
+    if (r < 1.0f) return p.rimR2 * (1.0f - r) * (1.0f - r) + p.rimR0;
+    return p.rimR0;
+}
+
+void smooth_convolve(float* v, int n, int a, std::vector<float>& scratch) {
+    if (a < 1 || n < 1) return;
+    // Running sums over the line extended by its end values give the tent in one pass: with S1
+    // the sums of the extended line and S2 the sums of S1, the tent at i is
+    // S2[c + a + 2] - 2 S2[c + 1] + S2[c - a], c being i's place in the extended line.
+    const int pad = a + 1, m = n + 2 * pad;
+    std::vector<double> s1(size_t(m) + 1, 0.0), s2(size_t(m) + 2, 0.0);
+    for (int j = 0; j < m; ++j) s1[size_t(j) + 1] = s1[size_t(j)] + v[std::min(n - 1, std::max(0, j - pad))];
+    for (int j = 0; j <= m; ++j) s2[size_t(j) + 1] = s2[size_t(j)] + s1[size_t(j)];
+    scratch.resize(size_t(n));
+    const double w = double(a + 1) * double(a + 1);
+    for (int i = 0; i < n; ++i) {
+        const size_t c = size_t(i + pad);
+        scratch[size_t(i)] = float((s2[c + size_t(a) + 2] - 2.0 * s2[c + 1] + s2[c - size_t(a)]) / w);
+    }
+    std::copy(scratch.begin(), scratch.end(), v);
+}
+
+void smooth_array(float* v, int n, int radius, std::vector<float>& scratch) {
+    if (radius <= 1) {
+        smooth_convolve(v, n, radius, scratch);
+        return;
+    }
+    const int a = radius * 71 / 100;
+    smooth_convolve(v, n, a, scratch);
+    smooth_convolve(v, n, a, scratch);
+}
+
+std::vector<uint8_t> outline_map(const std::vector<uint8_t>& inside, int pRows, int pCols) {
+    const int vRows = pRows + 1, vCols = pCols + 1;
+    std::vector<uint8_t> map(size_t(vRows) * size_t(vCols), 0);
+    auto in = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < pCols && y < pRows && inside[size_t(y) * size_t(pCols) + size_t(x)];
+    };
+    for (int y = vRows - 1; y >= 0; --y)
+        for (int x = vCols - 1; x >= 0; --x) {
+            const bool nw = in(x - 1, y - 1), ne = in(x, y - 1), sw = in(x - 1, y), se = in(x, y);
+            const int n = nw + ne + sw + se;
+            if (n == 0 || n == 4) continue;
+            const uint8_t base = nw && !sw ? 252 : 248;
+            uint8_t e = base;
+            if (n == 1) e = uint8_t(base + 2);
+            else if (n == 3) e = uint8_t(base + 1);
+            else if (ne == sw) e = uint8_t(base + 1);
+            map[size_t(y) * size_t(vCols) + size_t(x)] = e;
+        }
+    return map;
+}
+
+void lower_distances(const std::vector<outline_point>& points, int cone, int vRows, int vCols, std::vector<float>& vz) {
+    // Every corner takes the least squared distance to the points whose own corner lies within
+    // cone of it in both directions. The points are bucketed by their corners; a block of corners
+    // visits the buckets its windows reach nearest first and stops at the first bucket that
+    // cannot come closer than what the corner has. The values are those of lowering every
+    // window's corners point by point.
+    constexpr int B = 32;
+    if (points.empty() || vRows < 1 || vCols < 1) return;
+    const int nbx = (vCols + B - 1) / B, nby = (vRows + B - 1) / B;
+    struct bucket {
+        std::vector<uint32_t> members;
+        float qx0 = 1e30f, qx1 = -1e30f, qy0 = 1e30f, qy1 = -1e30f;
+        int ox0 = INT32_MAX, ox1 = INT32_MIN, oy0 = INT32_MAX, oy1 = INT32_MIN;
+    };
+    std::vector<bucket> cells(size_t(nbx) * size_t(nby));
+    for (uint32_t i = 0; i < points.size(); ++i) {
+        const outline_point& q = points[i];
+        const int bx = std::min(nbx - 1, std::max(0, q.ox / B)), by = std::min(nby - 1, std::max(0, q.oy / B));
+        bucket& c = cells[size_t(by) * size_t(nbx) + size_t(bx)];
+        c.members.push_back(i);
+        c.qx0 = std::min(c.qx0, q.qx), c.qx1 = std::max(c.qx1, q.qx);
+        c.qy0 = std::min(c.qy0, q.qy), c.qy1 = std::max(c.qy1, q.qy);
+        c.ox0 = std::min(c.ox0, q.ox), c.ox1 = std::max(c.ox1, q.ox);
+        c.oy0 = std::min(c.oy0, q.oy), c.oy1 = std::max(c.oy1, q.oy);
+    }
+    const auto gap = [](float v, float lo, float hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.0f; };
+    struct candidate {
+        float bound;
+        const bucket* cell;
+    };
+    std::vector<candidate> near;
+    for (int by = 0; by < nby; ++by)
+        for (int bx = 0; bx < nbx; ++bx) {
+            const int X0 = bx * B, X1 = std::min(vCols, X0 + B) - 1, Y0 = by * B, Y1 = std::min(vRows, Y0 + B) - 1;
+            near.clear();
+            const int cx0 = std::max(0, (X0 - cone) / B), cx1 = std::min(nbx - 1, (X1 + cone) / B);
+            const int cy0 = std::max(0, (Y0 - cone) / B), cy1 = std::min(nby - 1, (Y1 + cone) / B);
+            for (int cy = cy0; cy <= cy1; ++cy)
+                for (int cx = cx0; cx <= cx1; ++cx) {
+                    const bucket& c = cells[size_t(cy) * size_t(nbx) + size_t(cx)];
+                    if (c.members.empty() || c.ox0 > X1 + cone || c.ox1 < X0 - cone || c.oy0 > Y1 + cone || c.oy1 < Y0 - cone)
+                        continue;
+                    // The nearest the block's corners can come to the bucket's points.
+                    const float gx = std::max({0.0f, c.qx0 - float(X1), float(X0) - c.qx1});
+                    const float gy = std::max({0.0f, c.qy0 - float(Y1), float(Y0) - c.qy1});
+                    near.push_back(candidate{gx * gx + gy * gy, &c});
+                }
+            if (near.empty()) continue;
+            std::sort(near.begin(), near.end(), [](const candidate& a, const candidate& b) { return a.bound < b.bound; });
+            for (int vy = Y0; vy <= Y1; ++vy)
+                for (int vx = X0; vx <= X1; ++vx) {
+                    float& best = vz[size_t(vy) * size_t(vCols) + size_t(vx)];
+                    for (const candidate& k : near) {
+                        if (k.bound >= best) break;
+                        const bucket& c = *k.cell;
+                        const float gx = gap(float(vx), c.qx0, c.qx1), gy = gap(float(vy), c.qy0, c.qy1);
+                        if (gx * gx + gy * gy >= best) continue;
+                        const bool whole = c.ox0 >= vx - cone && c.ox1 <= vx + cone && c.oy0 >= vy - cone && c.oy1 <= vy + cone;
+                        for (uint32_t i : c.members) {
+                            const outline_point& q = points[i];
+                            if (!whole && (q.ox < vx - cone || q.ox > vx + cone || q.oy < vy - cone || q.oy > vy + cone)) continue;
+                            const float dy2 = (float(vy) - q.qy) * (float(vy) - q.qy), dx = float(vx) - q.qx;
+                            const float v = dx * dx + dy2;
+                            if (v < best) best = v;
+                        }
+                    }
+                }
+        }
+}
+
+namespace {
+
+const int kStepX[4] = {1, 0, -1, 0}, kStepY[4] = {0, -1, 0, 1};
+
+inline void one_step(const std::vector<uint8_t>& map, int vCols, int* d, int* x, int* y) {
+    const uint8_t e = map[size_t(*y) * size_t(vCols) + size_t(*x)];
+    if (e & 2) *d = (*d + 1) & 3;
+    else if (e & 1) *d = (*d + 3) & 3;
+    *x += kStepX[*d];
+    *y += kStepY[*d];
+}
+
+}  // namespace
+
+void follow_contour(const std::vector<uint8_t>& map, int vCols, long steps, int* dir, int* x, int* y) {
+    for (long i = 0; i < steps; ++i) one_step(map, vCols, dir, x, y);
+}
+
+long count_and_mark_contour(std::vector<uint8_t>& map, int vRows, int vCols, int x, int y) {
+    // The start corner is cleared before the first step, so that coming back to it ends the walk
+    // instead of counting the outline twice.
+    const auto at = [&](int cx, int cy) -> uint8_t& { return map[size_t(cy) * size_t(vCols) + size_t(cx)]; };
+    at(x, y) = uint8_t(at(x, y) & ~4);
+    int d = 0;
+    const long bound = long(vRows) * long(vCols);
+    for (long n = 1; n <= bound; ++n) {
+        one_step(map, vCols, &d, &x, &y);
+        if (x < 0 || y < 0 || x >= vCols || y >= vRows) return 0;
+        if (d != 0) continue;
+        uint8_t& e = at(x, y);
+        if (!(e & 4)) return n;
+        e = uint8_t(e & ~4);
+    }
+    return 0;
+}
+
+namespace {
+
+bool find_exterior_contour(const std::vector<uint8_t>& map, int vRows, int vCols, int* x, int* y) {
+    for (int cy = vRows - 1; cy >= 0; --cy)
+        for (int cx = vCols - 1; cx >= 0; --cx)
+            if (map[size_t(cy) * size_t(vCols) + size_t(cx)] >= 248) {
+                *x = cx;
+                *y = cy;
+                return true;
+            }
+    return false;
+}
+
+// The next unused start marker at or before the position, scanning backwards in row order.
+bool find_unvisited_contour(const std::vector<uint8_t>& map, long* position) {
+    for (long i = *position; i >= 0; --i)
+        if (map[size_t(i)] >= 252) {
+            *position = i;
+            return true;
+        }
+    return false;
+}
+
+struct renderer {
+    const edge_record& rec;
+    edge_params p;
+    edge_io& io;
+    const trig_tables& t = trig();
+    std::vector<uint32_t> pix;
+    std::vector<float> z;  // Burn and Tear: a depth per pixel
+    std::vector<uint8_t> vmap;
+    std::vector<float> vz;  // Vorir Ovedu: a value per corner
+    std::vector<outline_point> points;  // Vorir Ovedu: the outlines' points
+    std::vector<float> smooth;
+    std::vector<float> edger;
+    std::vector<int> edger_first, edger_last, columns;
+    std::vector<uint8_t> grain;
+    std::vector<uint32_t> pat;
+    bool bevel() const { return p.kind == kBevel; }
+    bool reads_paper() const { return rec.b[kUsePaperGrain] || p.kind == kTear; }
+
+    renderer(const edge_record& r, const edge_params& params, edge_io& i) : rec(r), p(params), io(i) {}
+
+    edge_err allocate() {
+        const int64_t v = int64_t(p.vRows) * p.vCols, px = int64_t(p.pRows) * p.pCols;
+        int64_t total = v + 4 * int64_t(p.pCols) * (p.pRows + 1);
+        if (reads_paper()) total += px;
+        if (bevel()) total += 4 * v + 4 * int64_t(std::max(p.vRows, p.vCols)) + 4 * int64_t(p.patternRows) * p.patternCols;
+        else total += 4 * int64_t(p.edgerSpan) * p.edgerSpan;
+        io.memory_prep(total * 11 / 10);
+        try {
+            pix.assign(size_t(px), 0);
+            if (!bevel()) z.assign(size_t(px), 0.0f);
+            vmap.assign(size_t(v), 0);
+            if (bevel()) {
+                vz.assign(size_t(v), 0.0f);
+                smooth.reserve(size_t(std::max(p.vRows, p.vCols)));
+            } else {
+                edger.assign(size_t(p.edgerSpan) * size_t(p.edgerSpan), 0.0f);
+            }
+            if (reads_paper()) grain.assign(size_t(px), 0);
+            if (bevel() && p.reflection > 0) pat.assign(size_t(p.patternRows) * size_t(p.patternCols), 0);
+        } catch (const std::bad_alloc&) {
+            io.out_of_memory();
+            return edge_code("!MEM");
+        }
+        return kEdgeNoErr;
+    }
+
+    edge_err load() {
+        for (int y = 0; y < p.pRows; ++y)
+            if (edge_err e = io.read_base_row(y, p.pRows, p.pCols, &pix[size_t(y) * size_t(p.pCols)])) return e;
+        if (reads_paper())
+            if (edge_err e = io.paper(p.pRows, p.pCols, grain.data())) return e;
+        if (!pat.empty())
+            if (edge_err e = io.pattern(p.patternRows, p.patternCols, pat.data())) return e;
+        return kEdgeNoErr;
+    }
+
+    bool inside(int x, int y) const {
+        return x >= 0 && y >= 0 && x < p.pCols && y < p.pRows && (pix[size_t(y) * size_t(p.pCols) + size_t(x)] >> 24) != 255;
+    }
+    float coverage(int x, int y) const {
+        if (x < 0 || y < 0 || x >= p.pCols || y >= p.pRows) return 0.0f;
+        return 1.0f - float(pix[size_t(y) * size_t(p.pCols) + size_t(x)] >> 24) / 255.0f;
+    }
+
+    void build_map() {
+        std::vector<uint8_t> in(size_t(p.pRows) * size_t(p.pCols));
+        for (int y = 0; y < p.pRows; ++y)
+            for (int x = 0; x < p.pCols; ++x) in[size_t(y) * size_t(p.pCols) + size_t(x)] = inside(x, y);
+        vmap = outline_map(in, p.pRows, p.pCols);
+    }
+
+    // ---- Burn and Tear ------------------------------------------------------------------------
+
+    void stamp_ski_slope(float k) {
+        const float I = p.imarginPixels, C = p.edgerCore, P = k * I, Q = I - P;
+        const float L = Q / (2.0f * I - Q), A = P > 0 ? (1.0f - L) / P : 0.0f, B = Q > 0 ? L / (Q * Q) : 0.0f;
+        float wx = 0, wy = 0;
+        const float wind = clampf(rec.real(kWindStrength), 0.0, 1.0);
+        if (p.kind == kBurn && wind >= 0) {
+            const int th = trig_tables::angle(p.directionShort);
+            wx = wind * t.cosD[th];
+            wy = wind * t.sinD[th];
+        }
+        const int R = p.edgerRadius, span = p.edgerSpan;
+        for (int j = 0; j < span; ++j)
+            for (int i = 0; i < span; ++i) {
+                const float x = float(i) + 0.5f - float(R), y = float(j) + 0.5f - float(R);
+                const float d = hypotenuse_float(x, y), e = d - C;
+                float v = 0;
+                if (e <= 0 && C > 0) v = -1;
+                else if (e >= I) v = 0;
+                else {
+                    const float w = (x * wx - y * wy) / d + 1.0f;
+                    const float s = 1.0f - (w * w * e * 0.25f / d) * (1.0f - e * e / (I * I));
+                    const float r = hypotenuse_float(x * s, y * s) - P - C;
+                    v = r <= 0 && P > 0 ? L - r * A : (r > 0 && r < Q) ? B * (Q - r) * (Q - r) : 0.0f;
+                }
+                edger[size_t(j) * size_t(span) + size_t(i)] = v;
+            }
+    }
+
+    void stamp_core_only() {
+        const int R = p.edgerRadius, span = p.edgerSpan;
+        for (int j = 0; j < span; ++j)
+            for (int i = 0; i < span; ++i) {
+                const float x = float(i) + 0.5f - float(R), y = float(j) + 0.5f - float(R);
+                edger[size_t(j) * size_t(span) + size_t(i)] = hypotenuse_float(x, y) - p.edgerCore <= 0 ? -1.0f : 0.0f;
+            }
+    }
+
+    // Each stamp row's first and last cell that is not 0: a 0 changes no depth, so a press
+    // visits only the cells between.
+    void find_stamp_spans() {
+        const int span = p.edgerSpan;
+        edger_first.assign(size_t(span), span);
+        edger_last.assign(size_t(span), -1);
+        for (int j = 0; j < span; ++j)
+            for (int i = 0; i < span; ++i)
+                if (edger[size_t(j) * size_t(span) + size_t(i)] != 0.0f) {
+                    edger_first[size_t(j)] = std::min(edger_first[size_t(j)], i);
+                    edger_last[size_t(j)] = i;
+                }
+    }
+
+    void shave_vertex(int x, int y, int r) {
+        if (r < 0) return;
+        const int xs = std::max(0, x - r - 1), xe = std::min(x + r, p.pCols - 1);
+        const int ys = std::max(0, y - r - 1), ye = std::min(y + r, p.pRows - 1);
+        if (xs > xe || ys > ye) return;
+        const int R = p.edgerRadius, span = p.edgerSpan;
+        const float s = (float(R) - 0.5f) / (float(r) + 0.5f);
+        const auto stamp_index = [&](int from, int to, int centre, int* first, int* last) {
+            *first = int((float(from - centre) + 0.5f) * s + float(R));
+            *last = int((float(to - centre) + 0.5f) * s + float(R));
+        };
+        int ex0, ex1, ey0, ey1;
+        stamp_index(xs, xe, x, &ex0, &ex1);
+        stamp_index(ys, ye, y, &ey0, &ey1);
+        // Nearest-neighbour resampling by error terms: the stamp column of each box column.
+        const int nx = std::max(1, xe - xs), ny = std::max(1, ye - ys);
+        const int qx = (ex1 - ex0) / nx, rx = (ex1 - ex0) % nx, qy = (ey1 - ey0) / ny, ry = (ey1 - ey0) % ny;
+        columns.resize(size_t(xe - xs + 1));
+        for (int k = 0, col = ex0, err_x = nx / 2; k <= xe - xs; ++k) {
+            columns[size_t(k)] = std::min(std::max(col, 0), span - 1);
+            col += qx;
+            err_x -= rx;
+            if (err_x < 0) ++col, err_x += nx;
+        }
+        int row = ey0, err_y = ny / 2;
+        for (int py = ys; py <= ye; ++py) {
+            const int sr = std::min(std::max(row, 0), span - 1);
+            row += qy;
+            err_y -= ry;
+            if (err_y < 0) ++row, err_y += ny;
+            if (edger_first[size_t(sr)] > edger_last[size_t(sr)]) continue;
+            const auto k0 = std::lower_bound(columns.begin(), columns.end(), edger_first[size_t(sr)]) - columns.begin();
+            const auto k1 = std::upper_bound(columns.begin(), columns.end(), edger_last[size_t(sr)]) - columns.begin();
+            const float* stamp = &edger[size_t(sr) * size_t(span)];
+            float* depth = &z[size_t(py) * size_t(p.pCols) + size_t(xs)];
+            for (auto k = k0; k < k1; ++k) {
+                const float v = stamp[columns[size_t(k)]];
+                float& zz = depth[k];
+                zz = (zz < 0 || v < 0) ? -1.0f : std::max(zz, v);
+            }
+        }
+    }
+
+    float jagged_radius_mid(float n, float tt, float rA, float rB) {
+        const float J = p.jaggedness;
+        const float lo = std::max({rA - tt * J * n, rB - (1 - tt) * J * n, p.minimumRadius});
+        const float hi = std::min({rA + tt * J * n, rB + (1 - tt) * J * n, float(p.edgerRadius)});
+        float u = (random_float(-1, 2) + 3.0f * (1.0f - (rA + rB) * p.invEdgerRadius)) * J + 0.5f;
+        u = std::min(1.0f, std::max(0.0f, u));
+        return lo + (hi - lo) * u;
+    }
+
+    bool fork_it(float xN, float yN, float* len, float* rho, float* xF, float* yF) {
+        const int th = trig_tables::angle(to_int(p.windWeakness * random_float(-180, 180) + p.directionFloat + 360.5f));
+        const float c = t.cosD[th], s = t.sinD[th];
+        if (xN * c - yN * s <= 0) return false;
+        *len = p.jaggedness * random_float(0.5f, 1.0f) * *len;
+        const float lo = std::max(0.3f * *rho, *rho - *len), hi = std::max(0.5f * *rho, lo);
+        *rho = random_float(lo, hi);
+        *xF += *len * c;
+        *yF -= *len * s;
+        return true;
+    }
+
+    void shave_segment_interior(float len, float xA, float yA, float rA, float xB, float yB, float rB) {
+        while (len > 3) {
+            const float tt = random_float(0.25f, 0.75f);
+            const float xM = xA + tt * (xB - xA), yM = yA + tt * (yB - yA);
+            const float rM = jagged_radius_mid(len, tt, rA, rB);
+            shave_segment_interior(tt * len, xA, yA, rA, xM, yM, rM);
+            xA = xM, yA = yM, rA = rM;
+            len *= 1 - tt;
+        }
+        if (rB > 0.25f) shave_vertex(to_int(xB + 0.5f), to_int(yB + 0.5f), int(rB));
+    }
+
+    float shave_segment_contour(float rA, float rB, long n, int* d, int* x, int* y) {
+        const int x0 = *x, y0 = *y;
+        if (rA > 0.5f) shave_vertex(x0, y0, int(rA + 0.5f));
+        float rM = 0;
+        int xm = x0, ym = y0;
+        if (n < 5) {
+            follow_contour(vmap, p.vCols, n, d, x, y);
+        } else {
+            const float tt = random_float(0.25f, 0.75f);
+            const long m = long(tt * float(n) + 0.5f);
+            rM = jagged_radius_mid(float(n), tt, rA, rB);
+            shave_segment_contour(rA, rM, m, d, x, y);
+            xm = *x, ym = *y;
+            shave_segment_contour(rM, rB, n - m, d, x, y);
+        }
+        const float dx = float(*x - x0), dy = float(*y - y0);
+        const float lambda = hypotenuse_float(dx, dy), div = lambda == 0 ? 1.0f : lambda;
+        const float xN = dy / div, yN = -dx / div;
+        if (n >= 5 && lambda > 3) {
+            float len = p.jaggedness * rM * p.intensity, rho = rM, xF = float(xm), yF = float(ym);
+            if (fork_it(xN, yN, &len, &rho, &xF, &yF)) shave_segment_interior(len, float(xm), float(ym), rM, xF, yF, rho);
+        }
+        return lambda;
+    }
+
+    // ---- Vorir Ovedu --------------------------------------------------------------------------
+
+    // The outline point of a corner reached heading d: partly transparent edge pixels move it
+    // inwards and convex corners are rounded. Its distances are lowered later, all at once.
+    void shave_vertex_simple(int d, int x, int y) {
+        static const int kPX[4] = {-1, -1, 0, 0}, kPY[4] = {-1, 0, 0, -1};
+        const int cx = kStepX[d], cy = kStepY[d], px = x + kPX[d], py = y + kPY[d];
+        const uint8_t e = vmap[size_t(y) * size_t(p.vCols) + size_t(x)];
+        float nx, ny, inset;
+        if (e & 2) {
+            nx = float(cy - cx), ny = float(-cy - cx);
+            inset = 1.0f - std::sqrt(coverage(px, py) * 0.5f);
+        } else if (e & 1) {
+            nx = float(cx + cy), ny = float(cy - cx);
+            inset = std::sqrt((1.0f - coverage(px + cx, py + cy)) * 0.5f);
+        } else {
+            nx = float(cy), ny = float(-cx);
+            inset = 1.0f - (coverage(px, py) + coverage(px + cx, py + cy)) * 0.5f;
+        }
+        points.push_back(outline_point{float(x) + inset * nx, float(y) + inset * ny, x, y});
+    }
+
+    void convert_d2_to_d() {
+        for (int y = 0; y < p.vRows; ++y)
+            for (int x = 0; x < p.vCols; ++x) {
+                float& v = vz[size_t(y) * size_t(p.vCols) + size_t(x)];
+                const float D = std::sqrt(v);
+                const bool in = inside(x - 1, y - 1) && inside(x, y - 1) && inside(x - 1, y) && inside(x, y);
+                v = in ? std::min(p.overhangD + D, p.imarginPixels) : p.overhangD - D;
+            }
+    }
+
+    float corner(int x, int y) const { return vz[size_t(y) * size_t(p.vCols) + size_t(x)]; }
+
+    void color_outer_bevel() {
+        if (p.overhangD <= 0) return;
+        const float bev[3] = {rec.u16(kColor) / 65535.0f, rec.u16(kColor + 2) / 65535.0f, rec.u16(kColor + 4) / 65535.0f};
+        for (int y = 0; y < p.pRows; ++y)
+            for (int x = 0; x < p.pCols; ++x) {
+                const float e = (corner(x, y) + corner(x + 1, y) + corner(x, y + 1) + corner(x + 1, y + 1)) * 0.25f;
+                if (!(e > 0 && e < p.imarginPixels)) continue;
+                uint32_t& px = pix[size_t(y) * size_t(p.pCols) + size_t(x)];
+                const float h = std::min(e, 1.0f), tr = float(px >> 24) / 255.0f;
+                float w_old, w_bev;
+                if ((px >> 24) == 255) w_old = 0, w_bev = 1;
+                else if (h < 1) w_old = (h - p.overhang) / h, w_bev = std::max(0.0f, p.overhang / h);
+                else w_old = 1 - tr, w_bev = tr;
+                uint32_t out = uint32_t(int((1.0f - h) * 255.999f)) << 24;
+                for (int c = 0; c < 3; ++c) {
+                    const int shift = 16 - 8 * c;
+                    const float old = float((px >> shift) & 0xFF) / 255.0f;
+                    const int v = int((old * w_old + bev[c] * w_bev) * 255.999f);
+                    out |= uint32_t(std::min(255, std::max(0, v))) << shift;
+                }
+                px = out;
+            }
+    }
+
+    void pattern_pixel(float u, float v, float out[3]) const {
+        const auto split = [](float w, int n, int* i0, int* i1, float* f) {
+            const float fl = std::floor(w);
+            *f = w - fl;
+            int i = to_int(fl) % n;
+            if (i < 0) i += n;
+            *i0 = i;
+            *i1 = (i + 1) % n;
+        };
+        int c0, c1, r0, r1;
+        float fx, fy;
+        split(u, p.patternCols, &c0, &c1, &fx);
+        split(v, p.patternRows, &r0, &r1, &fy);
+        const auto at = [&](int c, int r) { return pat[size_t(r) * size_t(p.patternCols) + size_t(c)]; };
+        for (int k = 0; k < 3; ++k) {
+            const int shift = 16 - 8 * k;
+            const auto ch = [&](uint32_t q) { return float((q >> shift) & 0xFF) / 255.0f; };
+            out[k] = (1 - fx) * (1 - fy) * ch(at(c0, r0)) + fx * (1 - fy) * ch(at(c1, r0)) + fx * fy * ch(at(c1, r1)) +
+                     (1 - fx) * fy * ch(at(c0, r1));
+        }
+    }
+
+    static float calc_intensity(float x, float colour, float light) {
+        colour *= light;
+        return x <= 1 ? colour * x : colour + (1 - colour) * (x - 1);
+    }
+
+    void illuminate() {
+        const float light[3] = {p.lightR, p.lightG, p.lightB};
+        for (int y = 0; y < p.pRows; ++y)
+            for (int x = 0; x < p.pCols; ++x) {
+                uint32_t& px = pix[size_t(y) * size_t(p.pCols) + size_t(x)];
+                if ((px >> 24) == 255) continue;
+                const float a = corner(x, y + 1) - corner(x + 1, y), b = corner(x, y) - corner(x + 1, y + 1);
+                const float nz = 1.0f / std::sqrt((a * a + b * b) * 0.5f + 1.0f);
+                const float nx = (a + b) * nz * 0.5f, ny = (a - b) * nz * 0.5f;
+                float c[3];
+                for (int k = 0; k < 3; ++k) c[k] = float((px >> (16 - 8 * k)) & 0xFF) / 255.0f;
+                if (p.reflection > 0 && !pat.empty()) {
+                    float s[3];
+                    pattern_pixel((nx + 1) * float(p.patternCols) * 0.5f, (1 - ny) * float(p.patternRows) * 0.5f, s);
+                    for (int k = 0; k < 3; ++k) c[k] = s[k] * p.reflection + c[k] * (1 - p.reflection);
+                }
+                float i = p.lightX * nx + p.lightY * ny + p.lightZ * nz, diffuse = 0, highlight = 0;
+                if (i > 0) {
+                    i = std::min(i, 1.0f);
+                    diffuse = p.intensity * i;
+                    const float rz = std::min(1.0f, std::max(0.0f, 2 * i * nz - p.lightZ));
+                    const float den = p.scatter + (1 - rz) * p.scatter10;
+                    // No scatter and the mirror direction exactly: the full highlight, not 0 / 0.
+                    highlight = den > 0 ? p.intensity * p.shine * p.scatter / den : p.intensity * p.shine;
+                }
+                uint32_t out = px & 0xFF000000u;
+                for (int k = 0; k < 3; ++k) {
+                    const float v = std::min(1.0f, calc_intensity(diffuse, c[k], light[k]) + calc_intensity(highlight, 1.0f, light[k]));
+                    out |= uint32_t(std::max(0, int(v * 255.999f))) << (16 - 8 * k);
+                }
+                px = out;
+            }
+    }
+
+    void smooth_vertices() {
+        if (p.smoothRadius <= 0) return;
+        std::vector<float> line;
+        for (int y = 0; y < p.vRows; ++y) smooth_array(&vz[size_t(y) * size_t(p.vCols)], p.vCols, p.smoothRadius, smooth);
+        line.resize(size_t(p.vRows));
+        for (int x = 0; x < p.vCols; ++x) {
+            for (int y = 0; y < p.vRows; ++y) line[size_t(y)] = vz[size_t(y) * size_t(p.vCols) + size_t(x)];
+            smooth_array(line.data(), p.vRows, p.smoothRadius, smooth);
+            for (int y = 0; y < p.vRows; ++y) vz[size_t(y) * size_t(p.vCols) + size_t(x)] = line[size_t(y)];
+        }
+    }
+
+    // ---- shaping the outlines -----------------------------------------------------------------
+
+    void shave_one_contour(int x, int y) {
+        const long c = count_and_mark_contour(vmap, p.vRows, p.vCols, x, y);
+        if (c <= 0) return;
+        int d = 0;
+        if (bevel()) {
+            for (long i = 0; i < c; ++i) {
+                one_step(vmap, p.vCols, &d, &x, &y);
+                shave_vertex_simple(d, x, y);
+            }
+            return;
+        }
+        follow_contour(vmap, p.vCols, random_long(c - 1), &d, &x, &y);
+        const float r = float(p.edgerRadius) * 0.5f;
+        shave_segment_contour(r, r, c, &d, &x, &y);
+    }
+
+    void shape() {
+        if (rec.b[kPresentEdger]) {
+            if (bevel()) {
+                shave_vertex_simple(0, p.pCols / 2, p.pRows / 2);
+                return;
+            }
+            shave_vertex(p.pCols / 2, p.pRows / 2, int(float(p.edgerRadius) * p.jaggedness + 0.5f));
+            const auto dash = [&](int px, int py, int pos) {
+                if (px < 0 || py < 0 || px >= p.pCols || py >= p.pRows) return;
+                const int phase = (pos / 2) % 4;
+                if (phase == 0) z[size_t(py) * size_t(p.pCols) + size_t(px)] = 0;
+                if (phase == 2) z[size_t(py) * size_t(p.pCols) + size_t(px)] = -1;
+            };
+            for (int x = 0; x < p.pCols; ++x) dash(x, p.pRows / 2 - 1, x), dash(x, p.pRows / 2, x);
+            for (int y = 0; y < p.pRows; ++y) dash(p.pCols / 2 - 1, y, y), dash(p.pCols / 2, y, y);
+            return;
+        }
+        if (!rec.b[kInteriorEdges]) {
+            int x, y;
+            if (find_exterior_contour(vmap, p.vRows, p.vCols, &x, &y)) shave_one_contour(x, y);
+            return;
+        }
+        long pos = long(p.vRows) * long(p.vCols) - 1;
+        for (int n = 0; n < kMostOutlines; ++n) {
+            if (!find_unvisited_contour(vmap, &pos)) return;
+            shave_one_contour(int(pos % p.vCols), int(pos / p.vCols));
+        }
+    }
+
+    // ---- blends -------------------------------------------------------------------------------
+
+    float largest_z() const {
+        float m = 0;
+        for (float v : z) m = std::max(m, v);
+        return m;
+    }
+
+    void blend_burn() {
+        const float zm = largest_z(), strength = p.intensity;
+        const bool core = rec.fixed(kBurnMargin) > 0;
+        const float cut = core ? 0.9f * zm : 0.6f * (1.5f - strength) * zm, knee = 0.6f * cut;
+        const float c[3] = {rec.u16(kColor) / 65535.0f, rec.u16(kColor + 2) / 65535.0f, rec.u16(kColor + 4) / 65535.0f};
+        const bool grain_on = rec.b[kUsePaperGrain] != 0;
+        for (size_t i = 0; i < pix.size(); ++i) {
+            uint32_t& px = pix[i];
+            float zz = z[i];
+            if ((px >> 24) == 255 || zz == 0) continue;
+            // Nothing graded (no positive depth): every pixel reached is burnt through.
+            if (zm <= 0) {
+                px = core ? (px | 0xFF000000u) : 0;
+                continue;
+            }
+            if (zz < 0) zz = zm;
+            if (grain_on) {
+                const float u = 1 - zz / zm;
+                zz *= (255 - grain[i]) * 0.00392f * 1.5f * u * u + 1;
+            }
+            if (zz >= cut) {
+                px = core ? (px | 0xFF000000u) : 0;
+                continue;
+            }
+            uint32_t out = px & 0xFF000000u;
+            for (int k = 0; k < 3; ++k) {
+                const int shift = 16 - 8 * k;
+                const float f = zz < knee ? 1 - (1 - c[k]) * zz / knee : c[k] * (cut - zz) / (cut - knee);
+                const int v = int(f * float((px >> shift) & 0xFF) + 0.5f);
+                out |= uint32_t(std::min(255, std::max(0, v))) << shift;
+            }
+            px = out;
+        }
+    }
+
+    void blend_tear() {
+        const float zm = largest_z(), strength = p.intensity;
+        const float cut = 0.8f * zm, k = zm > 0 ? strength / zm : 0.0f;
+        const float threshold = rec.b[kTearColor] ? strength * 0.4f * cut : 1.0f;
+        const uint32_t tear = (uint32_t(rec.u16(kColor) * 0.0039063) << 16) | (uint32_t(rec.u16(kColor + 2) * 0.0039063) << 8) |
+                              uint32_t(rec.u16(kColor + 4) * 0.0039063);
+        for (size_t i = 0; i < pix.size(); ++i) {
+            uint32_t& px = pix[i];
+            float zz = z[i];
+            const uint32_t alpha = px >> 24;
+            if (alpha == 255 || zz == 0) continue;
+            if (zm <= 0) {
+                px |= 0xFF000000u;
+                continue;
+            }
+            if (zz < 0) zz = zm;
+            zz += (255 - grain[i]) * 0.00392f * strength * zz;
+            if (zz > cut) {
+                px |= 0xFF000000u;
+                continue;
+            }
+            const float f = zz * k;
+            const int64_t word = int64_t(alpha) * (int64_t(1) << 24) + (int64_t(1) << 23) +
+                                 int64_t(double(255 - alpha) * double(1 << 24) * double(f));
+            const uint32_t nt = uint32_t(std::min<int64_t>(255, std::max<int64_t>(0, word >> 24)));
+            px = (nt << 24) | (f > threshold ? tear : (px & 0xFFFFFFu));
+        }
+    }
+
+    edge_err commit() {
+        for (int y = 0; y < p.pRows; ++y)
+            if (edge_err e = io.write_result_row(y, p.pCols, &pix[size_t(y) * size_t(p.pCols)])) return e;
+        io.redraw(p.rows, p.cols);
+        return kEdgeNoErr;
+    }
+
+    // The loaded pixels shaped, blended and written.
+    edge_err render_loaded() {
+        io.busy(true);
+        build_map();
+        if (bevel()) {
+            std::fill(vz.begin(), vz.end(), (p.coneRadius + 2) * (p.coneRadius + 2));
+        } else if (rec.fixed(kMargin) > 0 && p.imarginPixels > 0) {
+            stamp_ski_slope(p.kind == kBurn ? 0.7f : 1.0f);
+        } else {
+            stamp_core_only();
+        }
+        if (!bevel()) find_stamp_spans();
+        shape();
+        if (bevel()) {
+            lower_distances(points, int(p.coneRadius), p.vRows, p.vCols, vz);
+            convert_d2_to_d();
+            color_outer_bevel();
+            for (float& v : vz) v = bevel_height_of_r(p, v * p.invIMargin) * p.imarginPixels;
+            smooth_vertices();
+            illuminate();
+        } else if (p.kind == kBurn) {
+            blend_burn();
+        } else {
+            blend_tear();
+        }
+        const edge_err e = commit();
+        io.busy(false);
+        return e;
+    }
+};
+
+}  // namespace
+
+namespace {
+
+edge_params params_for(const edge_record& r, edge_io& io) {
+    int br = 0, bc = 0, pr = 2, pc = 2;
+    io.base_size(&br, &bc);
+    if (r.kind() == kBevel && r.fixed(kReflection) > 0) io.pattern_size(&pr, &pc);
+    return prepare_params(r, br, bc, pr, pc);
+}
+
+}  // namespace
+
+void copy_base_to_result(const edge_record& r, edge_io& io) {
+    const edge_params p = params_for(r, io);
+    const bool sized = p.rows >= 1 && p.cols >= 1 && p.rows * p.cols >= 4;
+    const int rows = sized ? p.pRows : std::max(0, p.rows), cols = sized ? p.pCols : std::max(0, p.cols);
+    std::vector<uint32_t> row(size_t(std::max(cols, 0)));
+    for (int y = 0; y < rows; ++y) {
+        if (io.read_base_row(y, rows, cols, row.data())) return;
+        if (io.write_result_row(y, cols, row.data())) return;
+    }
+}
+
+edge_err do_edge_effect(const edge_record& r, edge_io& io) {
+    if (r.kind() < kBurn || r.kind() > kBevel) return edge_code("PARM");
+    edge_params p = params_for(r, io);
+    if (p.rows < 1 || p.cols < 1 || p.rows * p.cols < 4) {
+        copy_base_to_result(r, io);
+        return edge_code("CANT");
+    }
+    if (p.kind == kBevel) {
+        // The layer grows (or shrinks) to the work area, the odd pixel at the bottom and right,
+        // centred on the picture it was made from.
+        int height = 0, width = 0;
+        if (io.layer_size(&height, &width) == kEdgeNoErr) {
+            const int dR = p.pRows - height, dC = p.pCols - width;
+            if (dR != 0 || dC != 0) {
+                const int top = (p.pRows - p.rows) / 2 - (height - p.rows) / 2;
+                const int left = (p.pCols - p.cols) / 2 - (width - p.cols) / 2;
+                io.set_size(top, left, dR - top, dC - left);
+            }
+        }
+    }
+    renderer job(r, p, io);
+    if (const edge_err e = job.allocate()) {
+        copy_base_to_result(r, io);
+        return e;
+    }
+    if (const edge_err e = job.load()) {
+        copy_base_to_result(r, io);
+        io.redraw(p.rows, p.cols);
+        return e;
+    }
+    return job.render_loaded();
+}
+
+std::vector<long> contour_lengths(const std::vector<uint8_t>& inside, int pRows, int pCols, bool every) {
+    std::vector<uint8_t> map = outline_map(inside, pRows, pCols);
+    const int vRows = pRows + 1, vCols = pCols + 1;
+    std::vector<long> out;
+    if (!every) {
+        int x, y;
+        if (find_exterior_contour(map, vRows, vCols, &x, &y)) out.push_back(count_and_mark_contour(map, vRows, vCols, x, y));
+        return out;
+    }
+    long pos = long(vRows) * vCols - 1;
+    for (int n = 0; n < kMostOutlines && find_unvisited_contour(map, &pos); ++n)
+        out.push_back(count_and_mark_contour(map, vRows, vCols, int(pos % vCols), int(pos / vCols)));
+    return out;
+}
+
+}  // namespace edge_layers
