@@ -43,6 +43,7 @@
 #include "materials/PaperTexture.h"
 #include "materials/CurrentPattern.h"
 #include "materials/CurrentWeave.h"
+#include "materials/PatternBodies.h"
 #include "materials/PatternLibrary.h"
 #include "materials/PatternSelector.h"
 #include "materials/WeaveLanguage.h"
@@ -62,6 +63,17 @@
 namespace {
 
 short material_stop_alert(short n) { return stop_alert(n); }
+
+// The key the display-name substitution gives a legacy name in the table; empty for none.
+std::string legacy_substitution_key(const std::string& name, short table) {
+    CStringSubstitution* names = CStringSubstitution::getInstance();
+    unsigned char key[256] = {0};
+    Str255 legacy;
+    legacy[0] = UInt8(std::min<size_t>(name.size(), 255));
+    std::memcpy(legacy + 1, name.data(), legacy[0]);
+    if (!names || !names->getKeyFromLegacyString(legacy, table, key)) return std::string();
+    return std::string(reinterpret_cast<const char*>(key + 1), key[0]);
+}
 
 using IEventResponderKeeper = const Vexlo::Lumivar::Framework::IEventResponder*;
 
@@ -365,15 +377,7 @@ void install_gradient_hosts() {
             const std::string path = ContentsManager::GetInstance().GetLumivarPresetsPath();
             return path.substr(path.find_last_of('/') + 1);
         },
-        [](const std::string& name) {
-            CStringSubstitution* names = CStringSubstitution::getInstance();
-            unsigned char key[256] = {0};
-            Str255 legacy;
-            legacy[0] = UInt8(std::min<size_t>(name.size(), 255));
-            std::memcpy(legacy + 1, name.data(), legacy[0]);
-            if (!names || !names->getKeyFromLegacyString(legacy, 17503, key)) return std::string();
-            return std::string(reinterpret_cast<const char*>(key + 1), key[0]);
-        },
+        [](const std::string& name) { return legacy_substitution_key(name, 17503); },
         [](short alert, const std::string& first, const std::string& second) {
             Str255 a, b;
             a[0] = UInt8(std::min<size_t>(first.size(), 255));
@@ -521,6 +525,8 @@ void install_material_services() {
     static const FloatingItemServices items{[] { return short(untitled_index++); }};
     install_floating_item_services(&items);
     install_image_portfolio_list();
+    static const PatternScriptServices pattern_scripts{legacy_substitution_key, material_stop_alert};
+    install_pattern_script_services(&pattern_scripts);
     install_operation("do_paper_library", +[] { do_paper_library(); });
     install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });
     static const PaperLibraryServices paper_library{paper_working_copy, caution_alrt, stop_alrt, ask_capture,

@@ -1,0 +1,303 @@
+// Pattern and nozzle changes and bodies in scripts: token and text forms, recording a
+// self-contained change, storing a carried item once, refusing bodies that lie about their size,
+// legacy names and the default library's two names.
+#include "materials/PatternBodies.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/engine/ImageHoseState.h"
+#include "document/DocumentFixture.h"
+#include "document/compositing/Composite.h"
+#include "editing/resample/MipServices.h"
+#include "editing/selection/Frisket.h"
+#include "materials/CurrentPattern.h"
+#include "materials/FloatingItems.h"
+#include "materials/LibraryKinds.h"
+#include "materials/PatternLibrary.h"
+#include "materials/PatternSelector.h"
+#include "platform/testing/ProgramResources.h"
+#include "platform/testing/TempFolder.h"
+#include "scripts/sessions/RecordingSession.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "tests/SourceTree.h"
+#include "tests/scripts/ScriptTestSupport.h"
+
+namespace {
+
+struct Scripts : ScriptLibraryFile {
+    void TestBody() override {}
+    using ScriptLibraryFile::Recording;
+    using ScriptLibraryFile::Run;
+    using ScriptLibraryFile::SetUp;
+    using ScriptLibraryFile::TearDown;
+    using ScriptLibraryFile::ToToken;
+};
+
+std::vector<UInt8> P(const char* s) {
+    std::vector<UInt8> n(1, UInt8(std::strlen(s)));
+    n.insert(n.end(), s, s + n[0]);
+    return n;
+}
+size_t padded(const char* s) { return (P(s).size() + 1) & ~size_t(1); }
+std::string S(const UInt8* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+SInt32 length_of(const std::vector<UInt8>& t, size_t at = 0) {
+    return SInt32(t[at + 4]) << 24 | t[at + 5] << 16 | t[at + 6] << 8 | t[at + 7];
+}
+
+class PatternBodiesTest : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        ASSERT_TRUE(composite_init());
+        InstallMipServices();
+        DocumentServices d{};
+        d.free_frisket_queue = free_frisket_queue;
+        install_document_services(&d);
+        library.stop_alert = [](short) { return short(1); };
+        install_library_services(&library);
+        services.legacy_key = [](const std::string& name, short table) {
+            if (table == kLegacyPatternNames && name == "Old Brick") return std::string("Brick");
+            return std::string();
+        };
+        install_pattern_script_services(&services);
+        scripts.SetUp();
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        clear_script_handlers();
+        install_pattern_body_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+        app = tmp / "app";
+        user = tmp / "user";
+    }
+    void TearDown() override {
+        script_fully_self_contained = false;
+        CPatternSelector::finalize();
+        CNozzleSelector::finalize();
+        dispose_current_pattern_and_nozzle();
+        close_pattern_and_nozzle_libraries();
+        clear_script_handlers();
+        terminate_script_tables();
+        scripts.TearDown();
+        install_pattern_script_services(nullptr);
+        install_library_services(nullptr);
+        RemoveMipServices();
+        DocumentTest::TearDown();
+    }
+    // A library holding one item of that name, pixel (x, y) red x and green y.
+    void Library(const std::string& path, OSType type, const char* name, short height, short width) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_TRUE(create_port_file(path, type));
+        portfolio_port* port = open_port_file(path);
+        ASSERT_TRUE(port);
+        layer* l = make_picture_scrap(height, width, 0xFF000000);
+        l->bounds = Rect{0, 0, height, width};
+        std::vector<UInt32> row(static_cast<size_t>(width));
+        for (short y = 0; y < height; ++y) {
+            for (short x = 0; x < width; ++x) row[size_t(x)] = 0xFF000000u | UInt32(x) << 16 | UInt32(y) << 8;
+            RIP_pb_put(l->pd, y, 0, width, row.data());
+        }
+        l->pattern_type = kPatternHorizontalShift;
+        l->pattern_shift = 5;
+        structured_clone_item_width = short(width / 2);
+        structured_clone_item_height = height;
+        structured_clone_index_rank = 1;
+        attr_pointer at;
+        save_floating_item(port, l, P(name).data(), true, 0, 0, &at);
+        ASSERT_FALSE(at.null());
+        dispose_cruiser(l);
+        close_port_file(port);
+    }
+    // The tokens f records, as bytes.
+    template <class F>
+    std::vector<UInt8> Recorded(F f) {
+        session_channel* c = Scripts::Recording();
+        f();
+        std::vector<UInt8> out = written_bytes(c);
+        token_end(c);
+        session_free(c);
+        return out;
+    }
+    static std::string Text(const std::vector<UInt8>& token) {
+        std::vector<char> out(1 << 16, 0);
+        ochan = fmemopen(out.data(), out.size(), "w");
+        const bool ok = Scripts::Run(token, kScriptTokenToText);
+        std::fclose(ochan);
+        ochan = nullptr;
+        return ok ? std::string(out.data()) : "(failed)";
+    }
+    // The token of the text: its first line and hex lines.
+    static std::vector<UInt8> FromText(const std::string& text) {
+        const size_t eol = text.find('\n');
+        std::string rest = text.substr(eol + 1);
+        std::FILE* lines = fmemopen(rest.data(), rest.size() + 1, "r");
+        init_scriptin_stream(lines);
+        std::vector<UInt8> t = Scripts::ToToken(text.substr(0, eol));
+        term_scriptin_stream();
+        std::fclose(lines);
+        return t;
+    }
+    portfolio_port* User() { return pattern_folders().GetUserPortfolioFolder()->GetCurrentPort(); }
+
+    Scripts scripts;
+    TestTempFolder tmp;
+    std::string app, user;
+    LibraryServices library;
+    PatternScriptServices services;
+};
+
+TEST_F(PatternBodiesTest, ASelfContainedChangeCarriesTheBodyThatAFreshHomeStoresOnce) {
+    Library(app + "/Lumivar Patterns", kPortPatterns, "Brick", 10, 20);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    script_fully_self_contained = true;
+    const std::vector<UInt8> recorded = Recorded([] { rec_pattern_change(P("Lumivar Patterns").data(), P("Brick").data()); });
+    ASSERT_GT(recorded.size(), 16u);
+    EXPECT_EQ(recorded[1], kPatternBodyToken);
+    const SInt32 body_length = length_of(recorded);
+    // 10 x 20 x 4 + 88 bytes after the header, the length short and the two names.
+    const short names = short(padded("Patterns") + padded("Brick"));
+    EXPECT_EQ(body_length, 10 + names + 888);
+    const std::vector<UInt8> body(recorded.begin(), recorded.begin() + body_length);
+    const std::vector<UInt8> change(recorded.begin() + body_length, recorded.end());
+    ASSERT_EQ(change.size(), size_t(8 + names));
+    EXPECT_EQ(change[1], kPatternChangeToken);
+    EXPECT_EQ(Text(change), "pattern_change \"Patterns\" \"Brick\"\n");
+    EXPECT_EQ(Scripts::ToToken("pattern_change \"Lumivar Patterns\" \"Brick\""), change);
+
+    // The text: the head line, then 13 lines of 64 bytes and one of 56, each word low byte first.
+    const std::string text = Text(body);
+    EXPECT_EQ(text.rfind("pattern_body \"Patterns\" \"Brick\" size 888\n  hex_data  0A00000014000000020000000500000000", 0), 0u)
+        << text.substr(0, 120);
+    size_t lines = 0;
+    for (char ch : text) lines += ch == '\n';
+    EXPECT_EQ(lines, 15u);
+    EXPECT_EQ(FromText(text), body);
+
+    // A fresh home: the shipped library lacks the item and the user's is empty.
+    close_pattern_and_nozzle_libraries();
+    std::filesystem::remove_all(app);
+    std::filesystem::remove_all(user);
+    Library(app + "/Lumivar Patterns", kPortPatterns, "Other", 4, 4);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    EXPECT_TRUE(Scripts::Run(body, kScriptPlay));
+    EXPECT_EQ(User()->header.items, 1);
+    EXPECT_TRUE(Scripts::Run(body, kScriptPlay));
+    EXPECT_EQ(User()->header.items, 1) << "an item that is there is not stored again";
+    EXPECT_TRUE(Scripts::Run(change, kScriptPlay));
+    EXPECT_EQ(S(GetCurrentPatternName()), "Brick");
+    picture* p = GetCurrentPatternFromLibrary();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->height, 10);
+    EXPECT_EQ(p->width, 20);
+    EXPECT_EQ(p->pattern_type, kPatternHorizontalShift);
+    EXPECT_EQ(p->pattern_shift, 5);
+    UInt32 px[20];
+    RIP_pb_get(p->pd, 7, 0, 20, px);
+    EXPECT_EQ(px[13] & 0xFFFFFF, 0x0D0700u);
+}
+
+TEST_F(PatternBodiesTest, BodiesThatLieAboutTheirSizesStoreNothing) {
+    Library(app + "/Lumivar Patterns", kPortPatterns, "Brick", 4, 6);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    script_fully_self_contained = true;
+    std::vector<UInt8> body = Recorded([] { rec_pattern_change(P("Lumivar Patterns").data(), P("Brick").data()); });
+    body.resize(size_t(length_of(body)));
+    const size_t head = 10 + padded("Patterns") + padded("Brick");
+    // Renamed so that the library lacks it.
+    body[head - 5] = 'X';
+    struct Case {
+        const char* what;
+        size_t word;
+        UInt32 value;
+        size_t cut;
+    };
+    for (const Case& c : {Case{"no height", 0, 0, 0}, Case{"negative width", 1, 0xFFFFFFF0u, 0},
+                          Case{"rows the data lacks", 0, 40000, 0}, Case{"past a document's side", 1, 40000, 0},
+                          Case{"a cut row", 0, 4, 8}, Case{"an unknown type", 2, 9, 0}}) {
+        std::vector<UInt8> bad = body;
+        for (int i = 0; i < 4; ++i) bad[head + c.word * 4 + size_t(i)] = UInt8(c.value >> (24 - 8 * i));
+        bad.resize(bad.size() - c.cut);
+        const SInt32 n = SInt32(bad.size());
+        bad[4] = UInt8(n >> 24), bad[5] = UInt8(n >> 16), bad[6] = UInt8(n >> 8), bad[7] = UInt8(n);
+        EXPECT_FALSE(Scripts::Run(bad, kScriptPlay)) << c.what;
+        EXPECT_EQ(User()->header.items, 0) << c.what;
+    }
+    EXPECT_TRUE(Scripts::Run(body, kScriptPlay));
+    EXPECT_EQ(User()->header.items, 1);
+    // Text that is not whole words, or bad hex, makes no token.
+    EXPECT_TRUE(Scripts::ToToken("pattern_body \"Patterns\" \"Brick\" size 5").empty());
+    EXPECT_TRUE(FromText("pattern_body \"Patterns\" \"B\" size 4\n  hex_data  0A00zz00\n").empty());
+}
+
+TEST_F(PatternBodiesTest, AssureFindsLegacyNamesAndMakesOtherLibrariesInTheUserFolder) {
+    Library(app + "/Lumivar Patterns", kPortPatterns, "Brick", 4, 6);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    Str255 name;
+    std::memcpy(name, P("Old Brick").data(), 10);
+    EXPECT_TRUE(assure_pattern(true, P("Patterns").data(), name, nullptr));
+    EXPECT_EQ(S(name), "Brick");
+    const ItemBody body = load_pattern_from_library(P("Brick").data(), kNullAttr);
+    ASSERT_EQ(body.size(), size_t(kPatternBodyHead + 24));
+    EXPECT_TRUE(pattern_body_valid(body));
+    // Another library name is a file of the user's folder, made only when storing.
+    std::memcpy(name, P("Brick").data(), 6);
+    EXPECT_FALSE(assure_pattern(true, P("Mine").data(), name, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(user + "/Mine"));
+    EXPECT_TRUE(assure_pattern(false, P("Mine").data(), name, &body));
+    EXPECT_TRUE(std::filesystem::exists(user + "/Mine"));
+    EXPECT_TRUE(assure_pattern(true, P("Mine").data(), name, nullptr));
+    // A name that would leave the folder is refused.
+    EXPECT_FALSE(assure_pattern(false, P("../Away").data(), name, &body));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "Away"));
+}
+
+TEST_F(PatternBodiesTest, NozzleBodiesCarryTheirCells) {
+    Library(app + "/Lumivar Nozzles", kPortNozzles, "Leaf", 8, 12);
+    ASSERT_TRUE(open_all_nozzle_libraries(app, user));
+    const ItemBody body = load_nozzle_from_library(P("Leaf").data(), kNullAttr);
+    ASSERT_EQ(body.size(), size_t(kNozzleBodyHead + 96));
+    EXPECT_EQ(body[2], 6u);
+    EXPECT_EQ(body[3], 8u);
+    EXPECT_EQ(body[8], 2u);
+    EXPECT_EQ(body[9], 1u);
+    ItemBody bad = body;
+    bad[2] = 13;
+    EXPECT_FALSE(nozzle_body_valid(bad)) << "a cell wider than the nozzle";
+    script_fully_self_contained = true;
+    const std::vector<UInt8> recorded = Recorded([] { rec_nozzle_change(P("Lumivar Nozzles").data(), P("Leaf").data()); });
+    ASSERT_GT(recorded.size(), 8u);
+    EXPECT_EQ(recorded[1], kNozzleBodyToken);
+    std::vector<UInt8> t(recorded.begin(), recorded.begin() + length_of(recorded));
+    EXPECT_EQ(Text(t).rfind("nozzle_body \"Nozzles\" \"Leaf\" size 496\n", 0), 0u);
+    Str255 name;
+    std::memcpy(name, P("Leaf").data(), 5);
+    EXPECT_TRUE(assure_nozzle(false, P("Spare").data(), name, &body));
+    EXPECT_TRUE(std::filesystem::exists(user + "/Spare"));
+}
+
+TEST_F(PatternBodiesTest, DefaultLibraryNamesConvertBothWaysAndOthersStay) {
+    struct Case {
+        void (*convert)(unsigned char*);
+        const char* from;
+        const char* to;
+    };
+    for (const Case& c : {Case{Common2Mac_pattern_library, "Lumivar Patterns", "Patterns"},
+                          Case{Mac2Common_pattern_library, "Patterns", "Lumivar Patterns"},
+                          Case{Common2Mac_nozzle_library, "Lumivar Nozzles", "Nozzles"},
+                          Case{Mac2Common_nozzle_library, "Nozzles", "Lumivar Nozzles"},
+                          Case{Common2Mac_pattern_library, "Lumivar Patterns 2", "Lumivar Patterns 2"},
+                          Case{Mac2Common_nozzle_library, "Patterns", "Patterns"}}) {
+        Str255 name;
+        std::memcpy(name, P(c.from).data(), P(c.from).size());
+        c.convert(name);
+        EXPECT_EQ(S(name), c.to) << c.from;
+    }
+}
+
+}  // namespace
