@@ -1,9 +1,15 @@
 #include "materials/MaterialBodies.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/resources/EndianFlippers.h"
+#include "platform/resources/Resources.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/tokens/TokenWriter.h"
@@ -56,4 +62,79 @@ bool read_material_body(session_channel* c, const token_header* h, OSType type, 
             return false;
     CoreEndianFlipData(kCoreEndianResourceManagerDomain, type, 0, data.data(), UInt32(data.size()), false);
     return true;
+}
+
+void put_word_body(session_channel* channel, short token, ConstStr255Param library, ConstStr255Param name,
+                   const std::vector<UInt32>& words) {
+    const token_writer w{channel};
+    const short names = short(padded_name_size(library) + padded_name_size(name));
+    const SInt32 bytes = SInt32(words.size() * 4);
+    w.header(token, 10 + names + bytes);
+    w.s16(names);
+    w.pstring(library);
+    w.pstring(name);
+    for (SInt32 at = 0; at < bytes; at += kPiece)
+        w.put(words.data() + at / 4, short(std::min(kPiece, bytes - at)), kElementLongs);
+}
+
+bool read_word_body(session_channel* c, const token_header* h, Str255 library, Str255 name,
+                    std::vector<UInt32>& words, void (*no_memory)()) {
+    if (!c || !h || !token_has_data(h, 6)) return false;
+    SInt16 names = 0;
+    if (session_get_bytes(c, reinterpret_cast<char*>(&names), 2, kElementShorts)) return false;
+    SInt32 left = h->length - 10;
+    if (names < 4 || names > left) return false;
+    SInt32 after = names;
+    if (!read_material_names(c, after, library, name) || after != 0) return false;
+    left -= names;
+    if (left < 0 || left > kLargestMaterialBody || left % 4 != 0) return false;
+    try {
+        words.assign(size_t(left / 4), 0);
+    } catch (const std::bad_alloc&) {
+        if (no_memory) no_memory();
+        return false;
+    }
+    for (SInt32 at = 0; at < left; at += kPiece)
+        if (session_get_bytes(c, reinterpret_cast<char*>(words.data() + at / 4), short(std::min(kPiece, left - at)),
+                              kElementLongs))
+            return false;
+    return true;
+}
+
+namespace {
+std::string text_of(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+}  // namespace
+
+void output_word_body(const char* keyword, ConstStr255Param library, ConstStr255Param name,
+                      const std::vector<UInt32>& words) {
+    char line[600];
+    std::snprintf(line, sizeof line, "%s \"%s\" \"%s\" size %ld\n", keyword, text_of(library).c_str(),
+                  text_of(name).c_str(), long(words.size() * 4));
+    script_output(line);
+    write_hex_data(reinterpret_cast<const char*>(words.data()), words.size() * 4, 64);
+}
+
+bool input_word_body(char** text, Str255 library, Str255 name, std::vector<UInt32>& words) {
+    long size = 0;
+    if (!text || !input_qstring(text, library) || !input_qstring(text, name) ||
+        !kw_long(text, "size", &size, 0, kLargestMaterialBody) || !assure_eol(text))
+        return false;
+    // A body is made of whole words.
+    if (size % 4 != 0) {
+        set_script_text_error(kTextBadValue);
+        return false;
+    }
+    std::string bytes;
+    if (size > 0 && !read_hex_data(bytes, size)) return false;
+    words.assign(size_t(size / 4), 0);
+    if (size > 0) std::memcpy(words.data(), bytes.data(), size_t(size));
+    return true;
+}
+
+void convert_default_name(unsigned char* name, short from_item, short to_item) {
+    Str255 from{0}, to{0};
+    GetIndString(from, 3, from_item);
+    GetIndString(to, 3, to_item);
+    if (from[0] && to[0] && name[0] == from[0] && std::memcmp(name + 1, from + 1, from[0]) == 0)
+        std::memcpy(name, to, size_t(to[0]) + 1);
 }

@@ -19,7 +19,6 @@
 #include "materials/PatternSelector.h"
 #include "palettes/classic/UpdateTable.h"
 #include "platform/core/MacMemory.h"
-#include "platform/resources/Resources.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -34,10 +33,8 @@ namespace {
 
 const PatternScriptServices* gServices = nullptr;
 
-constexpr short kContentNames = 3;
 constexpr short kLibraryElement = 340, kItemElement = 341;
 constexpr short kLostPattern = 9, kLostNozzle = 10;
-constexpr SInt32 kPiece = 32000;
 constexpr short kMemoryAlert = 11;
 constexpr short kPatternCategory138 = 138;
 
@@ -77,15 +74,8 @@ void no_memory() {
     if (gServices && gServices->stop_alert) gServices->stop_alert(kMemoryAlert);
 }
 
-// Exact replacement of one default name by the other.
-void convert_name(unsigned char* name, short from_item, short to_item) {
-    Str255 from{0}, to{0};
-    GetIndString(from, kContentNames, from_item);
-    GetIndString(to, kContentNames, to_item);
-    if (from[0] && to[0] && same(name, from)) copy_name(name, to);
-}
-void common_to_mac(const ItemKind& k, unsigned char* name) { convert_name(name, k.common_item, k.mac_item); }
-void mac_to_common(const ItemKind& k, unsigned char* name) { convert_name(name, k.mac_item, k.common_item); }
+void common_to_mac(const ItemKind& k, unsigned char* name) { convert_default_name(name, k.common_item, k.mac_item); }
+void mac_to_common(const ItemKind& k, unsigned char* name) { convert_default_name(name, k.mac_item, k.common_item); }
 
 bool is_legacy(const ItemKind& k, unsigned char* name) {
     if (!gServices || !gServices->legacy_key) return false;
@@ -297,49 +287,11 @@ void put_change(const ItemKind& k, session_channel* channel, ConstStr255Param li
     w.pstring(name);
 }
 
-// library already in script form.
-void put_body(const ItemKind& k, session_channel* channel, ConstStr255Param library, ConstStr255Param name,
-              const ItemBody& body) {
-    const token_writer w{channel};
-    const short names = short(padded_name_size(library) + padded_name_size(name));
-    const SInt32 bytes = SInt32(body.size() * 4);
-    w.header(k.body_token, 10 + names + bytes);
-    w.s16(names);
-    w.pstring(library);
-    w.pstring(name);
-    for (SInt32 at = 0; at < bytes; at += kPiece)
-        w.put(body.data() + at / 4, short(std::min(kPiece, bytes - at)), kElementLongs);
-}
-
 bool read_change(session_channel* c, const token_header* h, Str255 library, Str255 name) {
     if (!c || !h || !token_has_data(h, 4)) return false;
     SInt32 left = h->length - 8;
     if (!read_material_names(c, left, library, name)) return false;
     return left == 0 || session_get_bytes(c, nullptr, short(std::min<SInt32>(left, 32767)), kElementBytes) == 0;
-}
-
-// The names and the body words of a body token; false for one that does not hold them whole.
-bool read_body(session_channel* c, const token_header* h, Str255 library, Str255 name, ItemBody& body) {
-    if (!c || !h || !token_has_data(h, 6)) return false;
-    SInt16 names = 0;
-    if (session_get_bytes(c, reinterpret_cast<char*>(&names), 2, kElementShorts)) return false;
-    SInt32 left = h->length - 10;
-    if (names < 4 || names > left) return false;
-    SInt32 after = names;
-    if (!read_material_names(c, after, library, name) || after != 0) return false;
-    left -= names;
-    if (left < 0 || left > kLargestMaterialBody || left % 4 != 0) return false;
-    try {
-        body.assign(size_t(left / 4), 0);
-    } catch (const std::bad_alloc&) {
-        no_memory();
-        return false;
-    }
-    for (SInt32 at = 0; at < left; at += kPiece)
-        if (session_get_bytes(c, reinterpret_cast<char*>(body.data() + at / 4), short(std::min(kPiece, left - at)),
-                              kElementLongs))
-            return false;
-    return true;
 }
 
 void record_change(const ItemKind& k, ConstStr255Param library, ConstStr255Param name) {
@@ -351,7 +303,7 @@ void record_change(const ItemKind& k, ConstStr255Param library, ConstStr255Param
         // Without the body the change would name what a player may lack: nothing is recorded.
         const ItemBody body = load_body(k, name, kNullAttr);
         if (body.empty()) return;
-        put_body(k, nullptr, lib, name, body);
+        put_word_body(nullptr, k.body_token, lib, name, body);
     }
     put_change(k, nullptr, library, name);
 }
@@ -458,35 +410,17 @@ bool proc_body(const ItemKind& k, short mode, session_channel* c, token_header* 
             register_keyword(k.body_keyword, self);
             register_token(k.body_token, self, 1);
             return true;
-        case kScriptTextToToken: {
-            long size = 0;
-            if (!c || !text || !input_qstring(text, library) || !input_qstring(text, name) ||
-                !kw_long(text, "size", &size, 0, kLargestMaterialBody) || !assure_eol(text))
-                return false;
-            // A body is made of whole words.
-            if (size % 4 != 0) {
-                set_script_text_error(kTextBadValue);
-                return false;
-            }
-            std::string bytes;
-            if (size > 0 && !read_hex_data(bytes, size)) return false;
-            body.assign(size_t(size / 4), 0);
-            if (size > 0) std::memcpy(body.data(), bytes.data(), size_t(size));
+        case kScriptTextToToken:
+            if (!c || !input_word_body(text, library, name, body)) return false;
             common_to_mac(k, library);
-            put_body(k, c, library, name, body);
+            put_word_body(c, k.body_token, library, name, body);
             return true;
-        }
-        case kScriptTokenToText: {
-            if (!read_body(c, h, library, name, body)) return false;
-            char line[600];
-            std::snprintf(line, sizeof line, "%s \"%s\" \"%s\" size %ld\n", k.body_keyword, text_of(library).c_str(),
-                          text_of(name).c_str(), long(body.size() * 4));
-            script_output(line);
-            write_hex_data(reinterpret_cast<const char*>(body.data()), body.size() * 4, 64);
+        case kScriptTokenToText:
+            if (!read_word_body(c, h, library, name, body, no_memory)) return false;
+            output_word_body(k.body_keyword, library, name, body);
             return true;
-        }
         case kScriptPlay:
-            if (!read_body(c, h, library, name, body)) return false;
+            if (!read_word_body(c, h, library, name, body, no_memory)) return false;
             // A head claiming more than the token carries, or sizes no document has, is refused.
             if (!body_valid(k, body)) {
                 err_code = kTextBadHexData;
@@ -496,7 +430,7 @@ bool proc_body(const ItemKind& k, short mode, session_channel* c, token_header* 
             return true;
         case kScriptListElements: {
             const long at = get_session_offset(c) + 2;
-            if (!read_body(c, h, library, name, body)) return false;
+            if (!read_word_body(c, h, library, name, body, no_memory)) return false;
             add_sl_pascal_string(kLibraryElement, at, padded_name_size(library));
             add_sl_pascal_string(kItemElement, at + padded_name_size(library), padded_name_size(name));
             return true;

@@ -44,6 +44,8 @@
 #include "materials/CurrentPattern.h"
 #include "materials/CurrentWeave.h"
 #include "materials/PatternBodies.h"
+#include "tools/selector/ToolSelection.h"
+#include "materials/PortfolioScripts.h"
 #include "materials/PatternLibrary.h"
 #include "materials/PatternSelector.h"
 #include "materials/WeaveLanguage.h"
@@ -527,6 +529,18 @@ void install_material_services() {
     install_image_portfolio_list();
     static const PatternScriptServices pattern_scripts{legacy_substitution_key, material_stop_alert};
     install_pattern_script_services(&pattern_scripts);
+    static const PortfolioScriptServices portfolio_scripts{
+        [](const std::string& name) { return legacy_substitution_key(name, 17601); },
+        material_stop_alert,
+        // The layer adjuster.
+        [] { set_tool(2); },
+        menu_update,
+        [](std::string& path) { return library_browser(kImagePortfolioLibrary, path); },
+        [](const std::string& path) {
+            std::snprintf(prefs_libraries.paths[0], sizeof prefs_libraries.paths[0], "%s", path.c_str());
+        }};
+    install_portfolio_script_services(&portfolio_scripts);
+    install_operation("portfolio_library_btn_proc", +[] { portfolio_library_btn_proc(); });
     install_operation("do_paper_library", +[] { do_paper_library(); });
     install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });
     static const PaperLibraryServices paper_library{paper_working_copy, caution_alrt, stop_alrt, ask_capture,
@@ -577,6 +591,9 @@ void install_material_services() {
 }
 
 bool open_start_up_image_portfolio() {
+    // The portfolio chosen last, else the user's own.
+    const std::string remembered(prefs_libraries.paths[0], strnlen(prefs_libraries.paths[0], sizeof prefs_libraries.paths[0]));
+    if (!remembered.empty() && std::filesystem::exists(remembered) && open_portfolio(remembered)) return true;
     Str255 name;
     GetIndString(name, 3, kImagePortfolioNameItem);
     if (name[0] == 0) return false;

@@ -1,7 +1,9 @@
-// Pattern and nozzle changes and bodies in scripts: token and text forms, recording a
-// self-contained change, storing a carried item once, refusing bodies that lie about their size,
-// legacy names and the default library's two names.
+// Library items carried by scripts: pattern and nozzle changes and bodies, image portfolio
+// items placed and carried, and portfolio switches. Token and text forms, recording
+// self-contained, storing a carried item once, refusing bodies that lie about their size, legacy
+// names and the default libraries' two names.
 #include "materials/PatternBodies.h"
+#include "materials/PortfolioScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include "editing/selection/Frisket.h"
 #include "materials/CurrentPattern.h"
 #include "materials/FloatingItems.h"
+#include "materials/ImagePortfolio.h"
 #include "materials/LibraryKinds.h"
 #include "materials/PatternLibrary.h"
 #include "materials/PatternSelector.h"
@@ -51,7 +54,7 @@ SInt32 length_of(const std::vector<UInt8>& t, size_t at = 0) {
     return SInt32(t[at + 4]) << 24 | t[at + 5] << 16 | t[at + 6] << 8 | t[at + 7];
 }
 
-class PatternBodiesTest : public DocumentTest {
+class LibraryBodiesTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
@@ -71,6 +74,7 @@ protected:
         ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
         clear_script_handlers();
         install_pattern_body_scripts();
+        install_portfolio_scripts();
         ASSERT_TRUE(initialize_scripts());
         ASSERT_TRUE(init_parsing());
         app = tmp / "app";
@@ -82,6 +86,8 @@ protected:
         CNozzleSelector::finalize();
         dispose_current_pattern_and_nozzle();
         close_pattern_and_nozzle_libraries();
+        close_image_portfolio();
+        if (canvas::main_buffer) dispose_picture(canvas::main_buffer);
         clear_script_handlers();
         terminate_script_tables();
         scripts.TearDown();
@@ -91,7 +97,8 @@ protected:
         DocumentTest::TearDown();
     }
     // A library holding one item of that name, pixel (x, y) red x and green y.
-    void Library(const std::string& path, OSType type, const char* name, short height, short width) {
+    void Library(const std::string& path, OSType type, const char* name, short height, short width,
+                 UInt16 opacity = 0xFFFF) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         ASSERT_TRUE(create_port_file(path, type));
         portfolio_port* port = open_port_file(path);
@@ -105,6 +112,7 @@ protected:
         }
         l->pattern_type = kPatternHorizontalShift;
         l->pattern_shift = 5;
+        l->opacity = opacity;
         structured_clone_item_width = short(width / 2);
         structured_clone_item_height = height;
         structured_clone_index_rank = 1;
@@ -152,7 +160,7 @@ protected:
     PatternScriptServices services;
 };
 
-TEST_F(PatternBodiesTest, ASelfContainedChangeCarriesTheBodyThatAFreshHomeStoresOnce) {
+TEST_F(LibraryBodiesTest, ASelfContainedChangeCarriesTheBodyThatAFreshHomeStoresOnce) {
     Library(app + "/Lumivar Patterns", kPortPatterns, "Brick", 10, 20);
     ASSERT_TRUE(open_all_pattern_libraries(app, user));
     script_fully_self_contained = true;
@@ -202,7 +210,7 @@ TEST_F(PatternBodiesTest, ASelfContainedChangeCarriesTheBodyThatAFreshHomeStores
     EXPECT_EQ(px[13] & 0xFFFFFF, 0x0D0700u);
 }
 
-TEST_F(PatternBodiesTest, BodiesThatLieAboutTheirSizesStoreNothing) {
+TEST_F(LibraryBodiesTest, BodiesThatLieAboutTheirSizesStoreNothing) {
     Library(app + "/Lumivar Patterns", kPortPatterns, "Brick", 4, 6);
     ASSERT_TRUE(open_all_pattern_libraries(app, user));
     script_fully_self_contained = true;
@@ -235,7 +243,7 @@ TEST_F(PatternBodiesTest, BodiesThatLieAboutTheirSizesStoreNothing) {
     EXPECT_TRUE(FromText("pattern_body \"Patterns\" \"B\" size 4\n  hex_data  0A00zz00\n").empty());
 }
 
-TEST_F(PatternBodiesTest, AssureFindsLegacyNamesAndMakesOtherLibrariesInTheUserFolder) {
+TEST_F(LibraryBodiesTest, AssureFindsLegacyNamesAndMakesOtherLibrariesInTheUserFolder) {
     Library(app + "/Lumivar Patterns", kPortPatterns, "Brick", 4, 6);
     ASSERT_TRUE(open_all_pattern_libraries(app, user));
     Str255 name;
@@ -257,7 +265,7 @@ TEST_F(PatternBodiesTest, AssureFindsLegacyNamesAndMakesOtherLibrariesInTheUserF
     EXPECT_FALSE(std::filesystem::exists(tmp / "Away"));
 }
 
-TEST_F(PatternBodiesTest, NozzleBodiesCarryTheirCells) {
+TEST_F(LibraryBodiesTest, NozzleBodiesCarryTheirCells) {
     Library(app + "/Lumivar Nozzles", kPortNozzles, "Leaf", 8, 12);
     ASSERT_TRUE(open_all_nozzle_libraries(app, user));
     const ItemBody body = load_nozzle_from_library(P("Leaf").data(), kNullAttr);
@@ -281,7 +289,7 @@ TEST_F(PatternBodiesTest, NozzleBodiesCarryTheirCells) {
     EXPECT_TRUE(std::filesystem::exists(user + "/Spare"));
 }
 
-TEST_F(PatternBodiesTest, DefaultLibraryNamesConvertBothWaysAndOthersStay) {
+TEST_F(LibraryBodiesTest, DefaultLibraryNamesConvertBothWaysAndOthersStay) {
     struct Case {
         void (*convert)(unsigned char*);
         const char* from;
@@ -298,6 +306,98 @@ TEST_F(PatternBodiesTest, DefaultLibraryNamesConvertBothWaysAndOthersStay) {
         c.convert(name);
         EXPECT_EQ(S(name), c.to) << c.from;
     }
+}
+
+TEST_F(LibraryBodiesTest, ASelfContainedPlacementCarriesTheItemThatAFreshPortfolioRecreates) {
+    const std::string portfolio = tmp / "Lumivar Image Portfolio";
+    Library(portfolio, kPortImagePortfolio, "Leaf", 6, 4, 0x8000);
+    ASSERT_TRUE(open_image_portfolio(portfolio));
+    canvas* doc = Current(40, 50, 0xFFFFFFFF);
+    script_fully_self_contained = true;
+    Point at;
+    at.h = 7;
+    at.v = 5;
+    const std::vector<UInt8> recorded = Recorded([&] { EXPECT_TRUE(place_portfolio_item(at, P("Leaf").data(), kNullAttr)); });
+    ASSERT_GT(recorded.size(), 16u);
+    EXPECT_EQ(recorded[1], kFloaterBodyToken);
+    const SInt32 body_length = length_of(recorded);
+    EXPECT_EQ(body_length, SInt32(10 + padded("Image Portfolio") + padded("Leaf") + 96 + 6 * 4 * 4));
+    const std::vector<UInt8> body(recorded.begin(), recorded.begin() + body_length);
+    const std::vector<UInt8> place(recorded.begin() + body_length, recorded.end());
+    EXPECT_EQ(Text(place), "portfolio_place \"Leaf\" x 7 y 5\n");
+    EXPECT_EQ(Scripts::ToToken("portfolio_place \"Leaf\" x 7 y 5"), place);
+    const std::string text = Text(body);
+    EXPECT_EQ(text.rfind("floater_body \"Image Portfolio\" \"Leaf\" size 192\n  hex_data  0600000004000000", 0), 0u)
+        << text.substr(0, 100);
+    EXPECT_EQ(FromText(text), body);
+    auto placed_pixel = [](canvas* c, short v, short h) {
+        cruiser* top = c->floating_picture;
+        auto* l = dynamic_cast<layer*>(top);
+        if (!l) return UInt32(0);
+        UInt32 px = 0;
+        RIP_pb_get(l->pd, short(v - l->origin_v), short(h - l->origin_h), 1, &px);
+        return px;
+    };
+    ASSERT_TRUE(doc->floating_picture);
+    EXPECT_EQ(doc->floating_picture->bounds.top, 5);
+    EXPECT_EQ(doc->floating_picture->bounds.left, 7);
+    EXPECT_EQ(placed_pixel(doc, 5 + 4, 7 + 3) & 0xFFFFFF, 0x030400u);
+
+    // A fresh portfolio and document: the body stores the item once, the placing places it.
+    script_fully_self_contained = false;
+    close_image_portfolio();
+    std::filesystem::remove(portfolio);
+    ASSERT_TRUE(open_image_portfolio(portfolio));
+    dispose_picture(doc);
+    doc = Current(40, 50, 0xFFFFFFFF);
+    EXPECT_TRUE(Scripts::Run(body, kScriptPlay));
+    EXPECT_TRUE(Scripts::Run(body, kScriptPlay));
+    EXPECT_EQ(current_image_portfolio()->header.items, 1);
+    const FloaterData carried = load_floater_from_library(P("Leaf").data(), kNullAttr);
+    ASSERT_TRUE(floater_data_valid(carried));
+    EXPECT_EQ(carried[5], 0x8000u) << "the opacity travels with the item";
+    EXPECT_TRUE(Scripts::Run(place, kScriptPlay));
+    ASSERT_TRUE(doc->floating_picture);
+    EXPECT_EQ(placed_pixel(doc, 5 + 2, 7 + 1) & 0xFFFFFF, 0x010200u);
+
+    // Floater data that claims more than it carries stores nothing.
+    std::vector<UInt8> bad = body;
+    const size_t head = 10 + padded("Image Portfolio") + padded("Leaf");
+    bad[head - 2] = 'X';
+    for (UInt32 rows : {0u, 7u, 40000u}) {
+        std::vector<UInt8> lying = bad;
+        for (int i = 0; i < 4; ++i) lying[head + size_t(i)] = UInt8(rows >> (24 - 8 * i));
+        EXPECT_FALSE(Scripts::Run(lying, kScriptPlay)) << rows;
+        EXPECT_EQ(current_image_portfolio()->header.items, 1) << rows;
+    }
+}
+
+TEST_F(LibraryBodiesTest, APortfolioSwitchThatFailsKeepsTheOpenOne) {
+    const std::string portfolio = tmp / "Lumivar Image Portfolio";
+    Library(portfolio, kPortImagePortfolio, "Leaf", 6, 4);
+    Library(tmp / "Second", kPortImagePortfolio, "Stone", 3, 3);
+    Library(tmp / "Patterns Here", kPortPatterns, "Brick", 3, 3);
+    ASSERT_TRUE(open_image_portfolio(portfolio));
+    for (const char* path : {"Missing", "Patterns Here"}) {
+        EXPECT_FALSE(open_portfolio(tmp / path)) << path;
+        ASSERT_TRUE(current_image_portfolio()) << path;
+        EXPECT_EQ(S(current_image_portfolio()->name), "Lumivar Image Portfolio") << path;
+    }
+    // The default portfolio travels under its script name.
+    const std::vector<UInt8> to_default = Scripts::ToToken("portfolio_change \"Lumivar Image Portfolio\"");
+    EXPECT_EQ(Text(to_default), "portfolio_change \"Image Portfolio\"\n");
+    // Played: a file that is not there, or one that leaves the folder, keeps the open one, and the
+    // recording names it.
+    for (const char* name : {"Missing", "../Lumivar Image Portfolio", "Patterns Here"}) {
+        const std::vector<UInt8> change = Scripts::ToToken(std::string("portfolio_change \"") + name + "\"");
+        const std::vector<UInt8> recorded = Recorded([&] { EXPECT_TRUE(Scripts::Run(change, kScriptPlay)); });
+        EXPECT_EQ(S(current_image_portfolio()->name), "Lumivar Image Portfolio") << name;
+        EXPECT_EQ(Text(recorded), "portfolio_change \"Image Portfolio\"\n") << name;
+    }
+    EXPECT_TRUE(Scripts::Run(Scripts::ToToken("portfolio_change \"Second\""), kScriptPlay));
+    EXPECT_EQ(S(current_image_portfolio()->name), "Second");
+    EXPECT_TRUE(Scripts::Run(to_default, kScriptPlay));
+    EXPECT_EQ(S(current_image_portfolio()->name), "Lumivar Image Portfolio");
 }
 
 }  // namespace
