@@ -18,7 +18,7 @@ constexpr short kPortfolioChangeToken = 102, kPortfolioPlaceToken = 103, kFloate
 // Words of the floater data's head before its rows.
 constexpr SInt32 kFloaterHead = 24;
 // Stop alert: a group cannot be carried inside a script.
-constexpr short kGroupNotCarriedAlert = 543;
+constexpr short kGroupNotCarriedAlert = 31600;
 
 // What the program above installs at start-up; null entries decline.
 struct PortfolioScriptServices {

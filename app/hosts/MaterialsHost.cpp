@@ -44,6 +44,7 @@
 #include "materials/CurrentPattern.h"
 #include "materials/CurrentWeave.h"
 #include "materials/PatternBodies.h"
+#include "materials/PatternCapture.h"
 #include "tools/selector/ToolSelection.h"
 #include "materials/PortfolioScripts.h"
 #include "materials/PatternLibrary.h"
@@ -540,6 +541,9 @@ void install_material_services() {
             std::snprintf(prefs_libraries.paths[0], sizeof prefs_libraries.paths[0], "%s", path.c_str());
         }};
     install_portfolio_script_services(&portfolio_scripts);
+    static const PatternCaptureServices capture{material_stop_alert, caution_alrt};
+    install_pattern_capture_services(&capture);
+    install_operation("do_capture_pattern", +[](short from_script) { do_capture_pattern(from_script != 0); });
     install_operation("portfolio_library_btn_proc", +[] { portfolio_library_btn_proc(); });
     install_operation("do_paper_library", +[] { do_paper_library(); });
     install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });

@@ -58,6 +58,7 @@
 #include "materials/GradientExpress.h"
 #include "materials/PaperScripts.h"
 #include "materials/PatternBodies.h"
+#include "materials/PatternCapture.h"
 #include "materials/PortfolioScripts.h"
 #include "materials/PatternScripts.h"
 #include "app/hosts/AppliedTexturePreviews.h"
@@ -544,6 +545,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_pattern_scripts();
     install_pattern_body_scripts();
     install_portfolio_scripts();
+    install_pattern_capture_scripts();
     install_gradient_scripts();
     install_express_in_image_scripts();
     install_layer_path_scripts();
