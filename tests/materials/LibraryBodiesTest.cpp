@@ -4,6 +4,7 @@
 // names and the default libraries' two names.
 #include "materials/PatternBodies.h"
 #include "materials/PortfolioScripts.h"
+#include "materials/PatternCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,7 @@ protected:
         clear_script_handlers();
         install_pattern_body_scripts();
         install_portfolio_scripts();
+        install_pattern_capture_scripts();
         ASSERT_TRUE(initialize_scripts());
         ASSERT_TRUE(init_parsing());
         app = tmp / "app";
@@ -398,6 +400,33 @@ TEST_F(LibraryBodiesTest, APortfolioSwitchThatFailsKeepsTheOpenOne) {
     EXPECT_EQ(S(current_image_portfolio()->name), "Second");
     EXPECT_TRUE(Scripts::Run(to_default, kScriptPlay));
     EXPECT_EQ(S(current_image_portfolio()->name), "Lumivar Image Portfolio");
+}
+
+TEST_F(LibraryBodiesTest, APlayedCaptureSavesTheDocumentAsTheCurrentPatternWithoutAsking) {
+    Library(app + "/Lumivar Patterns", kPortPatterns, "Brick", 4, 6);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    canvas* doc = Current(30, 40, 0xFF336699);
+    std::vector<UInt8> capture = Scripts::ToToken("capture_pattern wrap_around 1 half_drop_offset 0.5 name \"Sky\"");
+    ASSERT_FALSE(capture.empty());
+    EXPECT_EQ(Text(capture), "capture_pattern wrap_around 1 half_drop_offset   0.5000 name \"Sky\"\n");
+    EXPECT_EQ(Text(Scripts::ToToken("capture_pattern")), "capture_pattern\n");
+    // Values past the ends are held to them, as elsewhere; a name too long for a pattern is refused.
+    EXPECT_EQ(Text(Scripts::ToToken("capture_pattern wrap_around 3 half_drop_offset 2 name \"A\"")),
+              "capture_pattern wrap_around 2 half_drop_offset   1.0000 name \"A\"\n");
+    EXPECT_TRUE(Scripts::ToToken("capture_pattern wrap_around 0 half_drop_offset 0 name \"A name longer than thirty-one chars\"").empty());
+    for (int twice = 0; twice < 2; ++twice) EXPECT_TRUE(Scripts::Run(capture, kScriptPlay));
+    EXPECT_EQ(User()->header.items, 1) << "the same name is replaced, never asked about";
+    EXPECT_EQ(S(GetCurrentPatternName()), "Sky");
+    picture* p = GetCurrentPatternFromLibrary();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->width, 40);
+    EXPECT_EQ(p->height, 30);
+    EXPECT_EQ(p->pattern_type, kPatternHorizontalShift);
+    EXPECT_EQ(p->pattern_shift, 20);
+    UInt32 px = 0;
+    RIP_pb_get(p->pd, 12, 17, 1, &px);
+    EXPECT_EQ(px & 0xFFFFFF, 0x336699u);
+    (void)doc;
 }
 
 }  // namespace
