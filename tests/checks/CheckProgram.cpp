@@ -105,6 +105,7 @@
 #include "tests/checks/GradientEditorCheck.h"
 #include "tests/checks/GradientsCheck.h"
 #include "tests/checks/WeavesCheck.h"
+#include "tests/checks/PatternCaptureCheck.h"
 #include "tests/checks/PatternsCheck.h"
 #include "tests/checks/PapersCheck.h"
 #include "tests/checks/SourceImageCheck.h"
@@ -937,6 +938,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_patterns_check(v[0]); },
      patterns_check_passed},
+    {"--pattern-capture-at-start", "DIR",
+     "make a document, capture a pattern from a selection through the Capture\n"
+     "Pattern dialog by injected clicks, record picking it and placing a portfolio\n"
+     "item self-contained, remove both and play the recording; the screen grabs\n"
+     "go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_pattern_capture_check(v[0]); },
+     pattern_capture_check_passed},
     {"--gradient-editor-at-start", "DIR",
      "make a document, edit Ocean in the gradient editor by injected clicks and\n"
      "drags (a colour picked in the Colors section, OK, then Cancel), express the\n"
