@@ -33,7 +33,6 @@ namespace {
 
 const PatternScriptServices* gServices = nullptr;
 
-constexpr short kLibraryElement = 340, kItemElement = 341;
 constexpr short kLostPattern = 9, kLostNozzle = 10;
 constexpr short kMemoryAlert = 11;
 constexpr short kPatternCategory138 = 138;
@@ -43,7 +42,6 @@ struct ItemKind {
     bool nozzle;
     short change_token, body_token;
     const char* change_keyword;
-    const char* body_keyword;
     OSType file_type;
     SInt32 head;
     short mac_item, common_item;
@@ -54,10 +52,10 @@ struct ItemKind {
     void (*update_selector)();
 };
 
-const ItemKind kPattern{false, kPatternChangeToken, kPatternBodyToken, "pattern_change", "pattern_body", kPortPatterns,
+const ItemKind kPattern{false, kPatternChangeToken, kPatternBodyToken, "pattern_change", kPortPatterns,
                         kPatternBodyHead, 39, 40, kLegacyPatternNames, kLostPattern, pattern_folders,
                         GetPatternLibraryFileName, update_pattern_selector};
-const ItemKind kNozzle{true, kNozzleChangeToken, kNozzleBodyToken, "nozzle_change", "nozzle_body", kPortNozzles,
+const ItemKind kNozzle{true, kNozzleChangeToken, kNozzleBodyToken, "nozzle_change", kPortNozzles,
                        kNozzleBodyHead, 41, 42, kLegacyNozzleNames, kLostNozzle, nozzle_folders,
                        GetNozzleLibraryFileName, update_nozzle_selector};
 
@@ -105,26 +103,12 @@ struct KeepCurrent {
     }
 };
 
+// The hose's geometry, put back when the scope ends.
 struct SavedHose {
-    NozzleGeometry g;
+    NozzleGeometry g = hose_geometry();
     SInt16 cols = structured_clone_cols, rows = structured_clone_rows;
-    SavedHose() {
-        g.item_width = structured_clone_item_width;
-        g.item_height = structured_clone_item_height;
-        g.index_rank = structured_clone_index_rank;
-        g.rank_items[0] = structured_clone_rank_1_items;
-        g.rank_items[1] = structured_clone_rank_2_items;
-        g.rank_items[2] = structured_clone_rank_3_items;
-        g.grid = structured_clone_grid != 0;
-    }
     ~SavedHose() {
-        structured_clone_item_width = g.item_width;
-        structured_clone_item_height = g.item_height;
-        structured_clone_index_rank = g.index_rank;
-        structured_clone_rank_1_items = g.rank_items[0];
-        structured_clone_rank_2_items = g.rank_items[1];
-        structured_clone_rank_3_items = g.rank_items[2];
-        structured_clone_grid = g.grid ? 1 : 0;
+        put_hose_geometry(g);
         structured_clone_cols = cols;
         structured_clone_rows = rows;
     }
@@ -213,13 +197,13 @@ bool store_body(const ItemKind& k, portfolio_port* port, ConstStr255Param name, 
         // A nozzle item takes its geometry from the hose's, for the save only.
         const SavedHose hose;
         if (k.nozzle) {
-            structured_clone_item_width = SInt16(b[2]);
-            structured_clone_item_height = SInt16(b[3]);
-            structured_clone_index_rank = SInt16(b[4]);
-            structured_clone_rank_1_items = SInt16(b[5]);
-            structured_clone_rank_2_items = SInt16(b[6]);
-            structured_clone_rank_3_items = SInt16(b[7]);
-            structured_clone_grid = b[10] != 0 ? 1 : 0;
+            NozzleGeometry g;
+            g.item_width = SInt16(b[2]);
+            g.item_height = SInt16(b[3]);
+            g.index_rank = SInt16(b[4]);
+            for (int i = 0; i < 3; ++i) g.rank_items[i] = SInt16(b[5 + size_t(i)]);
+            g.grid = b[10] != 0;
+            put_hose_geometry(g);
         }
         save_floating_item(port, l, name, true, 0, 0, &where);
     }
@@ -393,46 +377,8 @@ bool proc_change(const ItemKind& k, short mode, session_channel* c, token_header
         case kScriptListElements: {
             const long at = get_session_offset(c);
             if (!read_change(c, h, library, name)) return false;
-            add_sl_pascal_string(kLibraryElement, at, padded_name_size(library));
-            add_sl_pascal_string(kItemElement, at + padded_name_size(library), padded_name_size(name));
-            return true;
-        }
-        default:
-            return true;
-    }
-}
-
-bool proc_body(const ItemKind& k, short mode, session_channel* c, token_header* h, char** text, script_handler self) {
-    Str255 library{0}, name{0};
-    ItemBody body;
-    switch (mode) {
-        case kScriptRegister:
-            register_keyword(k.body_keyword, self);
-            register_token(k.body_token, self, 1);
-            return true;
-        case kScriptTextToToken:
-            if (!c || !input_word_body(text, library, name, body)) return false;
-            common_to_mac(k, library);
-            put_word_body(c, k.body_token, library, name, body);
-            return true;
-        case kScriptTokenToText:
-            if (!read_word_body(c, h, library, name, body, no_memory)) return false;
-            output_word_body(k.body_keyword, library, name, body);
-            return true;
-        case kScriptPlay:
-            if (!read_word_body(c, h, library, name, body, no_memory)) return false;
-            // A head claiming more than the token carries, or sizes no document has, is refused.
-            if (!body_valid(k, body)) {
-                err_code = kTextBadHexData;
-                return false;
-            }
-            assure(k, false, library, name, &body);
-            return true;
-        case kScriptListElements: {
-            const long at = get_session_offset(c) + 2;
-            if (!read_word_body(c, h, library, name, body, no_memory)) return false;
-            add_sl_pascal_string(kLibraryElement, at, padded_name_size(library));
-            add_sl_pascal_string(kItemElement, at + padded_name_size(library), padded_name_size(name));
+            add_sl_pascal_string(kBodyLibraryElement, at, padded_name_size(library));
+            add_sl_pascal_string(kBodyItemElement, at + padded_name_size(library), padded_name_size(name));
             return true;
         }
         default:
@@ -515,10 +461,22 @@ bool proc_nozzle_change(short mode, session_channel* c, token_header* h, char** 
     return proc_change(kNozzle, mode, c, h, text, proc_nozzle_change);
 }
 bool proc_pattern_body(short mode, session_channel* c, token_header* h, char** text, bool) {
-    return proc_body(kPattern, mode, c, h, text, proc_pattern_body);
+    static const WordBodyKind kind{"pattern_body", kPatternBodyToken, proc_pattern_body, Common2Mac_pattern_library,
+                                   pattern_body_valid,
+                                   [](unsigned char* library, unsigned char* name, const ItemBody& body) {
+                                       assure(kPattern, false, library, name, &body);
+                                   },
+                                   no_memory};
+    return word_body_command(kind, mode, c, h, text);
 }
 bool proc_nozzle_body(short mode, session_channel* c, token_header* h, char** text, bool) {
-    return proc_body(kNozzle, mode, c, h, text, proc_nozzle_body);
+    static const WordBodyKind kind{"nozzle_body", kNozzleBodyToken, proc_nozzle_body, Common2Mac_nozzle_library,
+                                   nozzle_body_valid,
+                                   [](unsigned char* library, unsigned char* name, const ItemBody& body) {
+                                       assure(kNozzle, false, library, name, &body);
+                                   },
+                                   no_memory};
+    return word_body_command(kind, mode, c, h, text);
 }
 
 void install_pattern_body_scripts() {

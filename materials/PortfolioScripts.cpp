@@ -46,7 +46,7 @@ const PortfolioScriptServices* gServices = nullptr;
 
 // String list 3: the default portfolio's name on this system and in scripts.
 constexpr short kCommonPortfolioName = 31, kMacPortfolioName = 43;
-constexpr short kLibraryElement = 340, kItemElement = 341, kPortfolioElement = 233, kXElement = 234,
+constexpr short kPortfolioElement = 233, kXElement = 234,
                 kYElement = 235, kNameElement = 236;
 constexpr short kLostPortfolioItem = 5;
 constexpr short kMemoryAlert = 11;
@@ -321,41 +321,13 @@ bool portfolio_library_btn_proc() {
 }
 
 bool proc_floater_body(short mode, session_channel* c, token_header* h, char** text, bool) {
-    Str255 library{0}, name{0};
-    FloaterData data;
-    switch (mode) {
-        case kScriptRegister:
-            register_keyword("floater_body", proc_floater_body);
-            register_token(kFloaterBodyToken, proc_floater_body, 1);
-            return true;
-        case kScriptTextToToken:
-            if (!c || !input_word_body(text, library, name, data)) return false;
-            Common2Mac_portfolio_library(library);
-            put_word_body(c, kFloaterBodyToken, library, name, data);
-            return true;
-        case kScriptTokenToText:
-            if (!read_word_body(c, h, library, name, data, no_memory)) return false;
-            output_word_body("floater_body", library, name, data);
-            return true;
-        case kScriptPlay:
-            if (!read_word_body(c, h, library, name, data, no_memory)) return false;
-            // A head claiming rows the token does not carry, or sizes no document has, is refused.
-            if (!floater_data_valid(data)) {
-                err_code = kTextBadHexData;
-                return false;
-            }
-            assure_floater(false, library, name, &data);
-            return true;
-        case kScriptListElements: {
-            const long at = get_session_offset(c) + 2;
-            if (!read_word_body(c, h, library, name, data, no_memory)) return false;
-            add_sl_pascal_string(kLibraryElement, at, padded_name_size(library));
-            add_sl_pascal_string(kItemElement, at + padded_name_size(library), padded_name_size(name));
-            return true;
-        }
-        default:
-            return true;
-    }
+    static const WordBodyKind kind{"floater_body", kFloaterBodyToken, proc_floater_body, Common2Mac_portfolio_library,
+                                   floater_data_valid,
+                                   [](unsigned char* library, unsigned char* name, const FloaterData& data) {
+                                       assure_floater(false, library, name, &data);
+                                   },
+                                   no_memory};
+    return word_body_command(kind, mode, c, h, text);
 }
 
 bool proc_portfolio_place(short mode, session_channel* c, token_header* h, char** text, bool) {
