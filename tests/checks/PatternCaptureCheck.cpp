@@ -28,11 +28,12 @@
 
 namespace {
 
-enum { kNew, kSelect, kCapture, kRecord, kPlayBack, kStepCount };
+enum { kNew, kSelect, kCapture, kCancel, kRecord, kPlayBack, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "a rectangle selection was made over painted stripes",
     "Capture Pattern showed its dialog with the tiled preview, a click on Horizontal Shift redrew it, OK added the pattern",
+    "a second Capture Pattern, Rectangular clicked and then Cancel, kept the type and added nothing",
     "a self-contained recording picked the pattern and placed a portfolio item",
     "played after both items were removed, the recording recreated them and the placed layer",
 };
@@ -47,7 +48,8 @@ struct Check : CheckProgress {
     int stage = 0, fires = 0;
     std::vector<std::string> seen, faults;
     std::vector<UInt32> preview_plain, preview_shifted;
-    bool preview_tiled = false;
+    bool preview_tiled = false, cancelling = false;
+    SInt32 items_before = 0;
     CheckRecording recording;
     std::vector<std::pair<short, short>> tokens;
     int played = 0;
@@ -97,6 +99,10 @@ void drive_dialog() {
     DialogRef d = effect_dialog();
     if (!d) return;
     const Rect preview = check_dialog_item_box(d, kCapturePreviewItem);
+    if (c.cancelling) {
+        check_click(item_centre(d, c.stage++ == 0 ? kCaptureFirstTypeItem : 2));
+        return;
+    }
     switch (c.stage++) {
         case 0: {
             GrabScreenToPNG(c.folder + "/capture-open.png");
@@ -173,12 +179,17 @@ void run(canvas* doc, int step) {
             break;
         }
         case kCapture:
+        case kCancel:
+            c.cancelling = step == kCancel;
+            if (c.cancelling)
+                if (portfolio_folder* user = pattern_folders().GetUserPortfolioFolder())
+                    c.items_before = user->GetCurrentPort()->header.items;
             c.answers = std::make_unique<DialogAnswerer>();
             c.stage = c.fires = 0;
             c.answers->AnswerByInput();
             InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive), nullptr, &c.timer);
             // The offset kept from an earlier capture, so that a shifted type shows.
-            cp_half_drop_offset = 0.5;
+            if (!c.cancelling) cp_half_drop_offset = 0.5;
             execute_command("MenuPatternPal|Capture_Pattern", CMDParams(0, 0, true));
             RemoveEventLoopTimer(c.timer);
             c.timer = nullptr;
@@ -251,6 +262,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(p && p->pattern_type == kPatternHorizontalShift, "the chosen type kept");
             break;
         }
+        case kCancel:
+            check_say("  after Cancel the type is " + std::to_string(cp_wrap_around_type) + " and the offset " +
+                      std::to_string(cp_half_drop_offset) + "; the user library holds " +
+                      std::to_string(user_port ? user_port->header.items : 0) + " items");
+            need(cp_wrap_around_type == kPatternHorizontalShift && cp_half_drop_offset == 0.5, "the type and offset kept");
+            need(user_port && user_port->header.items == c.items_before, "nothing added");
+            need(effect_dialog() == nullptr, "the dialog closed");
+            break;
         case kRecord: {
             std::string names;
             bool body = false, change = false, floater = false, place = false;
