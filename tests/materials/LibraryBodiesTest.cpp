@@ -265,6 +265,14 @@ TEST_F(LibraryBodiesTest, AssureFindsLegacyNamesAndMakesOtherLibrariesInTheUserF
     // A name that would leave the folder is refused.
     EXPECT_FALSE(assure_pattern(false, P("../Away").data(), name, &body));
     EXPECT_FALSE(std::filesystem::exists(tmp / "Away"));
+    // A played change naming that library opens it as the user's and chooses the item; one naming
+    // the item by its legacy name finds it under its key.
+    EXPECT_TRUE(Scripts::Run(Scripts::ToToken("pattern_change \"Mine\" \"Brick\""), kScriptPlay));
+    EXPECT_EQ(S(pattern_folders().GetUserPortfolioFolder()->GetLibraryName()), "Mine");
+    EXPECT_EQ(S(GetCurrentPatternName()), "Brick");
+    dispose_current_pattern_and_nozzle();
+    EXPECT_TRUE(Scripts::Run(Scripts::ToToken("pattern_change \"Patterns\" \"Old Brick\""), kScriptPlay));
+    EXPECT_EQ(S(GetCurrentPatternName()), "Brick");
 }
 
 TEST_F(LibraryBodiesTest, NozzleBodiesCarryTheirCells) {
