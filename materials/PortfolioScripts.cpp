@@ -354,7 +354,9 @@ bool proc_portfolio_place(short mode, session_channel* c, token_header* h, char*
         }
         case kScriptPlay: {
             if (!read_place(c, h, point, name)) return false;
-            if (global_pbs) xform_pnt(global_pbs, &point);
+            // Mapped only when a reference rectangle set up a mapping: without one the scale is
+            // nothing and every place would be the picture's corner.
+            if (global_pbs && global_pbs->mapping_active) xform_pnt(global_pbs, &point);
             if (pre_ver7_script_playing(global_pbs)) {
                 aborted = true;
                 return false;

@@ -946,6 +946,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_pattern_capture_check(v[0]); },
      pattern_capture_check_passed},
+    {"--pattern-capture-played-at-start", "DIR",
+     "make a document and play the recording the pattern capture check kept in\n"
+     "DIR as a script, in a home without its pattern or portfolio item; the screen\n"
+     "grabs go to DIR/played; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_pattern_capture_played_check(v[0]); },
+     pattern_capture_played_check_passed},
     {"--gradient-editor-at-start", "DIR",
      "make a document, edit Ocean in the gradient editor by injected clicks and\n"
      "drags (a colour picked in the Colors section, OK, then Cancel), express the\n"

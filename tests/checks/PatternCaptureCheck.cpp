@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,48 @@ bool wanted(short token) {
            token == kPortfolioPlaceToken;
 }
 
+bool holds(portfolio_port* port, const char* name) {
+    attr_pointer at;
+    return port && lookup_FLOT_resource(port, P(name).data(), &at);
+}
+
+// The placed layer's pixels over the item's rectangle at the place point; empty without one.
+std::vector<UInt32> placed_pixels(canvas* doc) {
+    auto* l = dynamic_cast<layer*>(doc ? doc->floating_picture : nullptr);
+    std::vector<UInt32> out;
+    for (short y = 0; l && y < kLeafHeight; ++y)
+        for (short x = 0; x < kLeafWidth; ++x) {
+            UInt32 v = 0;
+            RIP_pb_get(l->pd, short(kPlaceAt.v + y - l->origin_v), short(kPlaceAt.h + x - l->origin_h), 1, &v);
+            out.push_back(v);
+        }
+    return out;
+}
+
+void say_placed(const cruiser* placed) {
+    if (placed)
+        check_say("  the current layer lies at " + std::to_string(placed->bounds.left) + ", " +
+                  std::to_string(placed->bounds.top) + " over " + std::to_string(placed->bounds.right - placed->bounds.left) +
+                  " x " + std::to_string(placed->bounds.bottom - placed->bounds.top));
+}
+
+int leaf_pixels_right(const std::vector<UInt32>& px) {
+    int right = 0;
+    for (size_t i = 0; i < px.size(); ++i) right += check_near(px[i], leaf(short(i % kLeafWidth), short(i / kLeafWidth)), 0);
+    return right;
+}
+
+UInt32 pixels_hash(const std::vector<UInt32>& px) {
+    UInt32 h = 2166136261u;
+    for (UInt32 v : px)
+        for (int b = 0; b < 4; ++b) h = (h ^ ((v >> (8 * b)) & 0xFF)) * 16777619u;
+    return h;
+}
+
+// What a later run in a fresh home plays and compares with, kept beside the recording: the
+// recording's id and the hash of the pixels the placing gave.
+constexpr const char* kKeptName = "Recorded.txt";
+
 void store_leaf() {
     portfolio_port* port = current_image_portfolio();
     layer* l = port ? make_picture_scrap(kLeafHeight, kLeafWidth, 0xFF000000) : nullptr;
@@ -203,6 +246,7 @@ void run(canvas* doc, int step) {
             check_end_recording(c.recording, false);
             script_fully_self_contained = false;
             c.tokens = check_recorded_tokens(c.recording);
+            std::ofstream(c.folder + "/" + kKeptName) << c.recording.recorded << ' ' << pixels_hash(placed_pixels(doc)) << '\n';
             break;
         case kPlayBack: {
             // Both items go, as in a home that never had them, and the placed layer with its document.
@@ -219,16 +263,14 @@ void run(canvas* doc, int step) {
             }
             c.played = 0;
             check_play_recording(c.recording, wanted, [](short, bool played) { gCheck->played += played; });
+            // Written out, for the run in a fresh home to play.
+            check_end_recording(c.recording, true);
             break;
         }
         default: break;
     }
 }
 
-bool holds(portfolio_port* port, const char* name) {
-    attr_pointer at;
-    return port && lookup_FLOT_resource(port, P(name).data(), &at);
-}
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     auto& c = *gCheck;
@@ -288,18 +330,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kPlayBack: {
             cruiser* placed = doc ? doc->floating_picture : nullptr;
             auto* l = dynamic_cast<layer*>(placed);
-            int right = 0;
-            for (short y = 0; l && y < kLeafHeight; ++y)
-                for (short x = 0; x < kLeafWidth; ++x)
-                {
-                    UInt32 v = 0;
-                    RIP_pb_get(l->pd, short(kPlaceAt.v + y - l->origin_v), short(kPlaceAt.h + x - l->origin_h), 1, &v);
-                    right += check_near(v, leaf(x, y), 0);
-                }
-            if (placed)
-                check_say("  the current layer lies at " + std::to_string(placed->bounds.left) + ", " +
-                          std::to_string(placed->bounds.top) + " over " + std::to_string(placed->bounds.right - placed->bounds.left) +
-                          " x " + std::to_string(placed->bounds.bottom - placed->bounds.top));
+            const int right = leaf_pixels_right(placed_pixels(doc));
+            say_placed(placed);
             check_say("  " + std::to_string(c.played) + " tokens played; the pattern is " +
                       (holds(user_port, kPatternName) ? "back" : "missing") + ", the portfolio item " +
                       (holds(current_image_portfolio(), kItemName) ? "back" : "missing") + "; " + std::to_string(right) +
@@ -321,6 +353,91 @@ const CheckSteps kSteps{"capture", kSaid, kStepCount, run, unseen, finish, kNew}
 
 void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 
+// The run in a fresh home: the kept recording played through the script playback.
+namespace fresh {
+
+enum { kNew, kPlay, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document in a home without the captured pattern or the portfolio item",
+    "the kept self-contained recording, played as a script, recreated the pattern, the portfolio item and the placed layer",
+};
+
+struct Check : CheckProgress {
+    std::string kept;  // the first run's folder, holding the recording
+    short id = -1;
+    UInt32 hash = 0;
+    bool absent = false, played = false;
+};
+Check* gFresh = nullptr;
+
+// The recording copied into this run's folder and played from there, so that the kept one
+// stays as recorded.
+bool play_kept() {
+    Check& c = *gFresh;
+    const std::string path = c.folder + "/Played.rsrc";
+    std::error_code ec;
+    std::filesystem::copy_file(c.kept + "/Recorded.rsrc", path, std::filesystem::copy_options::overwrite_existing, ec);
+    return !ec && check_play_script_file(path, c.id);
+}
+
+void run(canvas*, int step) {
+    Check& c = *gFresh;
+    switch (step) {
+        case kNew: check_pick_menu(c.answers, "File", std::string("New...")); break;
+        case kPlay: {
+            portfolio_folder* user = pattern_folders().GetUserPortfolioFolder();
+            c.absent = user && !holds(user->GetCurrentPort(), kPatternName) && current_image_portfolio() &&
+                       !holds(current_image_portfolio(), kItemName);
+            std::ifstream(c.kept + "/" + kKeptName) >> c.id >> c.hash;
+            c.played = c.id >= 0 && play_kept();
+            break;
+        }
+        default: break;
+    }
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    Check& c = *gFresh;
+    ScreenPixels screen;
+    const bool grabbed = GrabScreen(&screen);
+    if (grabbed) WritePixelsPNG(screen, png);
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    need(grabbed, "no screen grab");
+    if (c.answers)
+        for (const std::string& f : c.answers->failures()) need(false, f);
+    if (step == kNew) need(doc != nullptr, "a document");
+    if (step == kPlay) {
+        portfolio_folder* user = pattern_folders().GetUserPortfolioFolder();
+        portfolio_port* user_port = user ? user->GetCurrentPort() : nullptr;
+        const std::vector<UInt32> px = placed_pixels(doc);
+        const int right = leaf_pixels_right(px);
+        say_placed(doc ? doc->floating_picture : nullptr);
+        check_say(std::string("  before playing the home ") + (c.absent ? "lacked" : "did not lack") +
+                  " both items; the script " + (c.played ? "played" : "did not play") + "; the pattern is " +
+                  (holds(user_port, kPatternName) ? "there" : "missing") + " and current is \"" +
+                  text_of(GetCurrentPatternName()) + "\", the portfolio item " +
+                  (holds(current_image_portfolio(), kItemName) ? "there" : "missing") + "; " + std::to_string(right) +
+                  " of the placed layer's " + std::to_string(kLeafHeight * kLeafWidth) + " pixels are the item's, " +
+                  (!px.empty() && pixels_hash(px) == c.hash ? "as" : "unlike") + " the first run's");
+        need(c.absent, "a home without the items");
+        need(c.played, "the recording played");
+        need(holds(user_port, kPatternName), "the pattern recreated in the user library");
+        need(holds(current_image_portfolio(), kItemName), "the portfolio item recreated");
+        need(text_of(GetCurrentPatternName()) == kPatternName, "the pattern current");
+        need(right == kLeafHeight * kLeafWidth && pixels_hash(px) == c.hash, "the placed layer with the item's pixels");
+    }
+    return out;
+}
+
+void finish() { check_finish(*gFresh, "pattern capture in a fresh home"); }
+
+const CheckSteps kSteps{"played", kSaid, kStepCount, run, unseen, finish, kNew};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gFresh, kSteps); }
+
+}  // namespace fresh
+
 }  // namespace
 
 void start_pattern_capture_check(const std::string& folder) {
@@ -330,3 +447,14 @@ void start_pattern_capture_check(const std::string& folder) {
 }
 
 bool pattern_capture_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
+
+void start_pattern_capture_played_check(const std::string& kept) {
+    static fresh::Check check;
+    fresh::gFresh = &check;
+    check.kept = kept;
+    check_begin(check, kept + "/played", fresh::at_wait);
+}
+
+bool pattern_capture_played_check_passed() {
+    return fresh::gFresh && fresh::gFresh->passed && fresh::gFresh->step == fresh::kStepCount;
+}
