@@ -28,6 +28,7 @@
 #include "materials/PatternSelector.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
+#include "scripts/playback/Playback.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tests/SourceTree.h"
@@ -369,6 +370,25 @@ TEST_F(LibraryBodiesTest, ASelfContainedPlacementCarriesTheItemThatAFreshPortfol
     EXPECT_TRUE(Scripts::Run(place, kScriptPlay));
     ASSERT_TRUE(doc->floating_picture);
     EXPECT_EQ(placed_pixel(doc, 5 + 2, 7 + 1) & 0xFFFFFF, 0x010200u);
+    // Played by a script: the recorded place stands unless a reference rectangle set up a
+    // mapping, which then moves it.
+    playback_state unmapped, mapped;
+    mapped.mapping_active = true;
+    mapped.scale_x = mapped.scale_y = 65536;
+    mapped.cur_origin_x = 10 * 65536;
+    mapped.cur_origin_y = 20 * 65536;
+    struct Played {
+        playback_state* state;
+        short top, left;
+    };
+    for (const Played& p : {Played{&unmapped, 5, 7}, Played{&mapped, 25, 17}}) {
+        global_pbs = p.state;
+        EXPECT_TRUE(Scripts::Run(place, kScriptPlay));
+        global_pbs = nullptr;
+        ASSERT_TRUE(doc->floating_picture);
+        EXPECT_EQ(doc->floating_picture->bounds.top, p.top) << p.state->mapping_active;
+        EXPECT_EQ(doc->floating_picture->bounds.left, p.left) << p.state->mapping_active;
+    }
 
     // Floater data that claims more than it carries stores nothing.
     std::vector<UInt8> bad = body;
