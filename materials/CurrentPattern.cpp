@@ -106,6 +106,10 @@ bool item_name(portfolio_port* port, attr_pointer where, Str255 name) {
     return ok;
 }
 
+}  // namespace
+
+void install_pattern_services(const PatternServices* services) { gServices = services ? services : &kNoServices; }
+
 NozzleGeometry hose_geometry() {
     NozzleGeometry g;
     g.item_width = structured_clone_item_width;
@@ -118,7 +122,7 @@ NozzleGeometry hose_geometry() {
     return g;
 }
 
-void put_geometry(const NozzleGeometry& g) {
+void put_hose_geometry(const NozzleGeometry& g) {
     structured_clone_item_width = g.item_width;
     structured_clone_item_height = g.item_height;
     structured_clone_index_rank = g.index_rank;
@@ -128,9 +132,6 @@ void put_geometry(const NozzleGeometry& g) {
     structured_clone_grid = g.grid ? 1 : 0;
 }
 
-}  // namespace
-
-void install_pattern_services(const PatternServices* services) { gServices = services ? services : &kNoServices; }
 
 picture* GetCurrentPatternFromLibrary() { return gPattern.pic; }
 const UInt8* GetCurrentPatternName() { return gPattern.name; }
@@ -300,7 +301,7 @@ bool instantiate_nozzle(ConstStr255Param name, attr_pointer where) {
     const NozzleGeometry before = hose_geometry();
     picture* p = instance_of(nozzle_folders(), name, where);
     if (!p) {
-        put_geometry(before);
+        put_hose_geometry(before);
         menu_update();
         return false;
     }

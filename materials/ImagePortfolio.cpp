@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "materials/FloatingItems.h"
 #include "palettes/panels/ImageList.h"
@@ -17,17 +18,26 @@ UInt8 gItemName[64] = {0};
 
 portfolio_port* current_image_portfolio() { return gPort; }
 
-bool open_image_portfolio(const std::string& path) {
-    close_image_portfolio();
+bool open_portfolio(const std::string& path) {
     portfolio_port* port = open_port_file(path);
-    if (!port && create_port_file(path, kPortImagePortfolio)) port = open_port_file(path);
     if (!port) return false;
     if (port->header.file_type != kPortImagePortfolio) {
         close_port_file(port);
         return false;
     }
+    close_image_portfolio();
     gPort = port;
     return true;
+}
+
+bool open_image_portfolio(const std::string& path) {
+    if (!std::filesystem::exists(path) && !create_port_file(path, kPortImagePortfolio)) return false;
+    return open_portfolio(path);
+}
+
+std::string current_image_portfolio_folder() {
+    if (!gPort) return std::string();
+    return std::filesystem::path(gPort->path).parent_path().string();
 }
 
 void close_image_portfolio() {

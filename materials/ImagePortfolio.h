@@ -12,10 +12,14 @@ class CImageListItem;
 
 // The open image portfolio, or null.
 portfolio_port* current_image_portfolio();
-// Opens the portfolio at the path (made empty when there is no file) in place of the open
-// one; false, with none open, when it cannot be had or is not an image portfolio.
+// Opens the portfolio at the path in place of the open one; false, the open one kept current,
+// when it cannot be opened or is not an image portfolio.
+bool open_portfolio(const std::string& path);
+// As open_portfolio, the file made empty first when there is none.
 bool open_image_portfolio(const std::string& path);
 void close_image_portfolio();
+// The open portfolio's folder, or empty.
+std::string current_image_portfolio_folder();
 
 // The current item: its name and record (a null record: look it up by name when needed).
 void set_portfolio(attr_pointer where, ConstStr255Param name);

@@ -22,4 +22,34 @@ bool read_material_body(session_channel* c, const token_header* h, OSType type, 
                         std::vector<UInt8>& data, void (*no_memory)());
 // The two padded names of a token; left holds the bytes after them.
 bool read_material_names(session_channel* c, SInt32& left, Str255 library, Str255 name);
+// Bodies of 32-bit words in host order (the pixels and fields of a pattern, nozzle or portfolio
+// item), carried as words in pieces; at most kLargestMaterialBody bytes.
+void put_word_body(session_channel* channel, short token, ConstStr255Param library, ConstStr255Param name,
+                   const std::vector<UInt32>& words);
+bool read_word_body(session_channel* c, const token_header* h, Str255 library, Str255 name,
+                    std::vector<UInt32>& words, void (*no_memory)());
+// Their text: `keyword "library" "name" size N` and N bytes of hex lines, in memory order.
+void output_word_body(const char* keyword, ConstStr255Param library, ConstStr255Param name,
+                      const std::vector<UInt32>& words);
+// The rest of such a line (after the keyword) and its hex lines; false for a size that is not
+// whole words, or bad hex.
+bool input_word_body(char** text, Str255 library, Str255 name, std::vector<UInt32>& words);
+// A body command of word bodies (a pattern, nozzle or portfolio item) in its five modes: the
+// library name put in script form when text becomes a token; played, a valid body is stored.
+struct WordBodyKind {
+    const char* keyword;
+    short token;
+    bool (*self)(short mode, session_channel* c, token_header* h, char** text, bool alternate);
+    void (*script_name)(unsigned char* library);
+    bool (*valid)(const std::vector<UInt32>& words);
+    void (*store)(unsigned char* library, unsigned char* name, const std::vector<UInt32>& words);
+    void (*no_memory)();
+};
+// The list labels of a body's library and item names.
+constexpr short kBodyLibraryElement = 340, kBodyItemElement = 341;
+bool word_body_command(const WordBodyKind& kind, short mode, session_channel* c, token_header* h, char** text);
+// Replaces a name equal to string list 3's item `from` by its item `to` (a default library's
+// two names); any other name stays.
+void convert_default_name(unsigned char* name, short from, short to);
+
 inline short padded_name_size(const unsigned char* s) { return short((s[0] + 2) & ~1); }

@@ -8,6 +8,7 @@
 
 #include "commands/legacy/LegacyOperations.h"
 #include "editing/fill/FillState.h"
+#include "materials/PatternBodies.h"
 #include "materials/CurrentPattern.h"
 #include "materials/FloatingItems.h"
 #include "materials/Gradient.h"
@@ -219,6 +220,7 @@ void set_pattern_by_index(unsigned long index) {
     if (!s || !s->GetAttrPtr(index, where, &port)) return;
     // Choosing from the list fills with the clone source, which is now the pattern.
     if (set_pattern(port, where)) {
+        rec_current_pattern();
         fill_with = kFillWithClone;
         update_short_dispatcher(kFillWithCategory, kFillWithClone, false);
     }
@@ -228,7 +230,7 @@ void set_nozzle_by_index(unsigned long index) {
     CNozzleSelector* s = g_nozzles.get() ? g_nozzles.get() : CNozzleSelector::getInstance();
     attr_pointer where;
     portfolio_port* port = nullptr;
-    if (s && s->GetAttrPtr(index, where, &port)) set_nozzle(port, where);
+    if (s && s->GetAttrPtr(index, where, &port) && set_nozzle(port, where)) rec_current_nozzle();
 }
 
 bool goto_pattern_by_key(ConstStr255Param key) { return goto_by_key(CPatternSelector::getInstance(), key); }

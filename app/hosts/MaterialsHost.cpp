@@ -43,6 +43,10 @@
 #include "materials/PaperTexture.h"
 #include "materials/CurrentPattern.h"
 #include "materials/CurrentWeave.h"
+#include "materials/PatternBodies.h"
+#include "materials/PatternCapture.h"
+#include "tools/selector/ToolSelection.h"
+#include "materials/PortfolioScripts.h"
 #include "materials/PatternLibrary.h"
 #include "materials/PatternSelector.h"
 #include "materials/WeaveLanguage.h"
@@ -62,6 +66,17 @@
 namespace {
 
 short material_stop_alert(short n) { return stop_alert(n); }
+
+// The key the display-name substitution gives a legacy name in the table; empty for none.
+std::string legacy_substitution_key(const std::string& name, short table) {
+    CStringSubstitution* names = CStringSubstitution::getInstance();
+    unsigned char key[256] = {0};
+    Str255 legacy;
+    legacy[0] = UInt8(std::min<size_t>(name.size(), 255));
+    std::memcpy(legacy + 1, name.data(), legacy[0]);
+    if (!names || !names->getKeyFromLegacyString(legacy, table, key)) return std::string();
+    return std::string(reinterpret_cast<const char*>(key + 1), key[0]);
+}
 
 using IEventResponderKeeper = const Vexlo::Lumivar::Framework::IEventResponder*;
 
@@ -365,15 +380,7 @@ void install_gradient_hosts() {
             const std::string path = ContentsManager::GetInstance().GetLumivarPresetsPath();
             return path.substr(path.find_last_of('/') + 1);
         },
-        [](const std::string& name) {
-            CStringSubstitution* names = CStringSubstitution::getInstance();
-            unsigned char key[256] = {0};
-            Str255 legacy;
-            legacy[0] = UInt8(std::min<size_t>(name.size(), 255));
-            std::memcpy(legacy + 1, name.data(), legacy[0]);
-            if (!names || !names->getKeyFromLegacyString(legacy, 17503, key)) return std::string();
-            return std::string(reinterpret_cast<const char*>(key + 1), key[0]);
-        },
+        [](const std::string& name) { return legacy_substitution_key(name, 17503); },
         [](short alert, const std::string& first, const std::string& second) {
             Str255 a, b;
             a[0] = UInt8(std::min<size_t>(first.size(), 255));
@@ -521,6 +528,23 @@ void install_material_services() {
     static const FloatingItemServices items{[] { return short(untitled_index++); }};
     install_floating_item_services(&items);
     install_image_portfolio_list();
+    static const PatternScriptServices pattern_scripts{legacy_substitution_key, material_stop_alert};
+    install_pattern_script_services(&pattern_scripts);
+    static const PortfolioScriptServices portfolio_scripts{
+        [](const std::string& name) { return legacy_substitution_key(name, 17601); },
+        material_stop_alert,
+        // The layer adjuster.
+        [] { set_tool(2); },
+        menu_update,
+        [](std::string& path) { return library_browser(kImagePortfolioLibrary, path); },
+        [](const std::string& path) {
+            std::snprintf(prefs_libraries.paths[0], sizeof prefs_libraries.paths[0], "%s", path.c_str());
+        }};
+    install_portfolio_script_services(&portfolio_scripts);
+    static const PatternCaptureServices capture{material_stop_alert, caution_alrt};
+    install_pattern_capture_services(&capture);
+    install_operation("do_capture_pattern", +[](short from_script) { do_capture_pattern(from_script != 0); });
+    install_operation("portfolio_library_btn_proc", +[] { portfolio_library_btn_proc(); });
     install_operation("do_paper_library", +[] { do_paper_library(); });
     install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });
     static const PaperLibraryServices paper_library{paper_working_copy, caution_alrt, stop_alrt, ask_capture,
@@ -571,6 +595,9 @@ void install_material_services() {
 }
 
 bool open_start_up_image_portfolio() {
+    // The portfolio chosen last, else the user's own.
+    const std::string remembered(prefs_libraries.paths[0], strnlen(prefs_libraries.paths[0], sizeof prefs_libraries.paths[0]));
+    if (!remembered.empty() && std::filesystem::exists(remembered) && open_portfolio(remembered)) return true;
     Str255 name;
     GetIndString(name, 3, kImagePortfolioNameItem);
     if (name[0] == 0) return false;

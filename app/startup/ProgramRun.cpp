@@ -57,6 +57,9 @@
 #include "materials/GradientScripts.h"
 #include "materials/GradientExpress.h"
 #include "materials/PaperScripts.h"
+#include "materials/PatternBodies.h"
+#include "materials/PatternCapture.h"
+#include "materials/PortfolioScripts.h"
 #include "materials/PatternScripts.h"
 #include "app/hosts/AppliedTexturePreviews.h"
 #include "palettes/panels/LayersPanel.h"
@@ -540,6 +543,9 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_color_scripts();
     install_paper_scripts();
     install_pattern_scripts();
+    install_pattern_body_scripts();
+    install_portfolio_scripts();
+    install_pattern_capture_scripts();
     install_gradient_scripts();
     install_express_in_image_scripts();
     install_layer_path_scripts();

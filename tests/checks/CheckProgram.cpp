@@ -105,6 +105,7 @@
 #include "tests/checks/GradientEditorCheck.h"
 #include "tests/checks/GradientsCheck.h"
 #include "tests/checks/WeavesCheck.h"
+#include "tests/checks/PatternCaptureCheck.h"
 #include "tests/checks/PatternsCheck.h"
 #include "tests/checks/PapersCheck.h"
 #include "tests/checks/SourceImageCheck.h"
@@ -938,6 +939,21 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_patterns_check(v[0]); },
      patterns_check_passed},
+    {"--pattern-capture-at-start", "DIR",
+     "make a document, capture a pattern from a selection through the Capture\n"
+     "Pattern dialog by injected clicks, record picking it and placing a portfolio\n"
+     "item self-contained, remove both and play the recording; the screen grabs\n"
+     "go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_pattern_capture_check(v[0]); },
+     pattern_capture_check_passed},
+    {"--pattern-capture-played-at-start", "DIR",
+     "make a document and play the recording the pattern capture check kept in\n"
+     "DIR as a script, in a home without its pattern or portfolio item; the screen\n"
+     "grabs go to DIR/played; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_pattern_capture_played_check(v[0]); },
+     pattern_capture_played_check_passed},
     {"--gradient-editor-at-start", "DIR",
      "make a document, edit Ocean in the gradient editor by injected clicks and\n"
      "drags (a colour picked in the Colors section, OK, then Cancel), express the\n"

@@ -46,6 +46,7 @@
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "platform/resources/ResourceFork.h"
 #include "scripts/sessions/RecordingSession.h"
@@ -540,6 +541,23 @@ void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
         each(h.token, handler(kScriptPlay, in, &h, nullptr, false));
         return true;
     });
+}
+
+bool check_play_script_file(const std::string& path, short id) {
+    FSRef ref;
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr) return false;
+    const ResFileRefNum current = CurResFile();
+    const SInt16 file = FSOpenResFile(&ref, fsRdWrPerm);
+    UseResFile(current);
+    if (file == kResFileNotOpened) return false;
+    const short saved = GetSessionRsrcid(), saved_type = session_storage_type;
+    SetSessionRsrcid(file);
+    session_storage_type = 0;
+    const bool ok = playback_session(id, 1);
+    session_storage_type = saved_type;
+    SetSessionRsrcid(saved);
+    CloseResFile(file);
+    return ok;
 }
 
 std::string check_recorded_since(const CheckRecording& r, size_t mark, size_t* count) {

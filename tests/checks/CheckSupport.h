@@ -202,6 +202,10 @@ void check_end_recording(CheckRecording& r, bool close);
 // telling each with whether its handler played it; the others are passed over.
 void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
                           void (*each)(short token, bool played));
+// Plays script id of the resource file at path to its end through the script playback, the
+// file standing in for the script library meanwhile; false when it cannot be opened or the
+// playback was aborted.
+bool check_play_script_file(const std::string& path, short id);
 // The finished recording's tokens in order, each as its number and its header's flags (a
 // parameter change's flags name the parameter).
 std::vector<std::pair<short, short>> check_recorded_tokens(const CheckRecording& r);
