@@ -25,6 +25,7 @@ layer_globals* g = nullptr;
 bool in_dialog = false;
 void (*on_host_change)(int32_t) = nullptr;
 bool (*on_outside_press)(const EventRecord&) = nullptr;
+bool (*on_dialog_key)(DialogRef, char) = nullptr;
 
 namespace {
 
@@ -322,6 +323,9 @@ int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(D
             continue;
         }
         if (e.what == mouseDown && !press_in_dialog && on_outside_press && on_outside_press(e)) continue;
+        if (e.what == keyDown && FrontWindow() == own && on_dialog_key &&
+            on_dialog_key(d, char(e.message & charCodeMask)))
+            continue;
         if (!press_in_dialog && !own_update && !(e.what == keyDown && FrontWindow() == own)) {
             int16_t menu_item = 0;
             int32_t changed = 0;
@@ -388,6 +392,11 @@ long item_number(DialogRef d, short item) {
 }
 
 void set_item_number(DialogRef d, short item, long value) { SetDialogItemString(d, item, std::to_string(value)); }
+
+void set_check(DialogRef d, short item, bool on) {
+    ControlRef c = nullptr;
+    if (GetDialogItemAsControl(d, item, &c) == noErr && c) SetControlValue(c, on ? 1 : 0);
+}
 
 void enable_item(DialogRef d, short item, bool enabled) {
     ControlRef c = nullptr;

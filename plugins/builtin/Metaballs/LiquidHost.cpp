@@ -1,0 +1,172 @@
+#include "plugins/builtin/Metaballs/LiquidHost.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "app/resources/IndexStrings.h"
+#include "platform/events/Events.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/MacWindows.h"
+#include "window/document/DocEvent.h"
+
+namespace liquid_host {
+
+using builtin_layer_frame::suites;
+
+void get_row(void* c, int row, int column, int count, uint32_t* out) {
+    auto* p = static_cast<plane_ref*>(c);
+    suites->picture->GetPictureRow(p->picture, p->plane, int16_t(row), int16_t(column), int16_t(count), out);
+}
+void put_row(void* c, int row, int column, int count, const uint32_t* in) {
+    auto* p = static_cast<plane_ref*>(c);
+    suites->picture->PutPictureRow(p->picture, p->plane, int16_t(row), int16_t(column), int16_t(count), in);
+}
+
+bool open(void* layer, open_layer& L) {
+    L.layer = layer;
+    PFloaterRect size{};
+    if (suites->picture->GetFloaterResultPicture(layer, &L.result) != kNoErr || !L.result ||
+        suites->picture->GetFloaterBasePicture(layer, &L.base) != kNoErr || !L.base ||
+        suites->floater->GetSize(layer, &size) != kNoErr)
+        return false;
+    suites->floater->GetGlobalRect(layer, &L.global);
+    suites->picture->GetCurrentCanvas(&L.canvas);
+    L.rows = size.bottom - size.top;
+    L.columns = size.right - size.left;
+    return L.rows > 0 && L.columns > 0;
+}
+
+liquid_metaballs::field_plane plane_of(const open_layer& l, plane_ref* plane) {
+    return liquid_metaballs::field_plane{plane, l.rows, l.columns, get_row, put_row};
+}
+
+uint32_t sample_beneath(void* layer, int32_t h, int32_t v) {
+    uint32_t out = 0xFF000000u;
+    suites->picture->GetCompositePixelInterp(layer, &out, h, v);
+    return out;
+}
+
+void fill_plane(const open_layer& l, const plane_ref& plane, uint32_t word) {
+    std::vector<uint32_t> row(size_t(l.columns), word);
+    for (int r = 0; r < l.rows; ++r)
+        suites->picture->PutPictureRow(plane.picture, plane.plane, int16_t(r), 0, int16_t(l.columns), row.data());
+}
+
+planes_kept keep_planes(const open_layer& l, const std::vector<plane_ref>& planes) {
+    planes_kept k;
+    k.planes = planes;
+    const size_t n = size_t(l.rows) * size_t(l.columns);
+    for (plane_ref p : planes) {
+        std::vector<uint32_t> words(n);
+        for (int r = 0; r < l.rows; ++r) get_row(&p, r, 0, l.columns, words.data() + size_t(r) * size_t(l.columns));
+        k.words.push_back(std::move(words));
+    }
+    return k;
+}
+
+void put_back(const open_layer& l, const planes_kept& k) {
+    for (size_t i = 0; i < k.planes.size(); ++i) {
+        plane_ref p = k.planes[i];
+        if (k.words[i].size() != size_t(l.rows) * size_t(l.columns)) continue;
+        for (int r = 0; r < l.rows; ++r) put_row(&p, r, 0, l.columns, k.words[i].data() + size_t(r) * size_t(l.columns));
+    }
+}
+
+BrushSavePnt stroke_point(const open_layer& l, Point local) {
+    const ZVTPoint in{local.v, local.h};
+    ZVTPoint out{0, 0};
+    suites->picture->WindowPointToPicturePoint(l.canvas, &in, &out);
+    BrushSavePnt p{};
+    p.h = SInt32(out.h) << 16;
+    p.v = SInt32(out.v) << 16;
+    p.pressure = 0x10000;
+    return p;
+}
+
+void to_layer(const open_layer& l, const BrushSavePnt& p, float& x, float& y) {
+    x = float(double(p.h) / 65536.0 - l.global.left);
+    y = float(double(p.v) / 65536.0 - l.global.top);
+}
+
+bool follow_press(const open_layer& l, const EventRecord& e, const press_follower& f) {
+    void* window = nullptr;
+    if (!l.canvas || suites->picture->GetCurrentWindow(&window) != kNoErr || !window) return false;
+    SetPortWindowPort(static_cast<WindowRef>(window));
+    Point local = e.where;
+    GlobalToLocal(&local);
+    BrushSavePnt p = stroke_point(l, local);
+    f.first(&p, UInt16(e.modifiers));
+    for (;;) {
+        Point at{0, 0};
+        MouseTrackingResult r = 0;
+        TrackMouseLocation(nullptr, &at, &r);
+        if (r == kMouseTrackingUserCancelled) break;
+        p = stroke_point(l, at);
+        f.next(&p);
+        SetPortWindowPort(static_cast<WindowRef>(window));
+        if (r == kMouseTrackingMouseUp) break;
+    }
+    f.last();
+    return true;
+}
+
+void LiquidDelegate::doMouseDown(const DocEvent& event) {
+    event.Export(press, false);
+    press.what = mouseDown;
+    press.modifiers = EventModifiers(event.modifiers);
+    pending = true;
+}
+
+bool document_press(LiquidDelegate* delegate, const EventRecord& e, void (*tool)(const EventRecord&)) {
+    WindowRef w = nullptr;
+    void* window = nullptr;
+    if (FindWindow(e.where, &w) != inContent || suites->picture->GetCurrentWindow(&window) != kNoErr ||
+        w != static_cast<WindowRef>(window))
+        return false;
+    if (delegate) {
+        if (!delegate->pending) delegate->doMouseDown(DocEvent(e, false, true));
+        const EventRecord press = delegate->press;
+        delegate->pending = false;
+        tool(press);
+        if (delegate->GetDialog()) SetPortDialogPort(delegate->GetDialog());
+    }
+    return true;
+}
+
+bool make_sliders(DialogRef d, short labels, const slider_row* rows, size_t count, slider** out,
+                  void (*draw)(DialogRef, DialogItemIndex)) {
+    short label_space = 0;
+    for (size_t i = 0; i < count; ++i) {
+        unsigned char text[256] = {0};
+        GetIndexString(text, labels, rows[i].label);
+        label_space = std::max(label_space, slider_space_string(text, 3, 9));
+    }
+    const short value_space = slider_space_string(reinterpret_cast<const unsigned char*>("\x05" "99.00"), 4, 9);
+    for (size_t i = 0; i < count; ++i) {
+        const slider_row& r = rows[i];
+        builtin_layer_frame::set_user_item(d, r.item, draw);
+        Rect box = builtin_layer_frame::item_box(d, r.item);
+        apply_slider_space(&box, GetDialogWindow(d), label_space, value_space);
+        char title[256];
+        builtin_layer_frame::list_string(labels, r.label, title, sizeof title);
+        out[i] = make_slider(&box, r.low, r.high, r.value, d, nullptr, title, r.report, r.step);
+        if (!out[i]) return false;
+    }
+    return true;
+}
+
+void dispose_sliders(slider** sliders, size_t count) {
+    for (size_t i = 0; i < count; ++i) dispose_slider(sliders[i]), sliders[i] = nullptr;
+}
+
+bool track_sliders(slider** sliders, size_t count, Point p) {
+    for (size_t i = 0; i < count; ++i)
+        if (sliders[i] && pt_in_slider(p, sliders[i])) {
+            track_slider(sliders[i], &p);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace liquid_host

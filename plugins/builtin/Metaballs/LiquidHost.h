@@ -1,0 +1,96 @@
+// What the liquid layers' modules share with the host: the open layer's pictures and planes, the
+// picture beneath read between pixels, planes kept and put back for Cancel, a press in the
+// document window followed to its release as stroke points, the event delegate that takes the
+// window's presses while a dialog runs, and a dialog's row of legacy sliders.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "brushes/engine/BrushSuite.h"
+#include "palettes/classic/LegacySlider.h"
+#include "plugins/builtin/Metaballs/Metaballs.h"
+#include "plugins/builtin/frame/LayerFrame.h"
+#include "window/document/EventDelegate.h"
+
+namespace liquid_host {
+
+// One plane of a picture, reached a row at a time.
+struct plane_ref {
+    void* picture;
+    uint8_t plane;
+};
+void get_row(void* plane, int row, int column, int count, uint32_t* out);
+void put_row(void* plane, int row, int column, int count, const uint32_t* in);
+
+// The layer being worked: its pictures, size and place in the document.
+struct open_layer {
+    void* layer = nullptr;
+    void* base = nullptr;
+    void* result = nullptr;
+    int rows = 0, columns = 0;
+    PFloaterRect global{};
+    void* canvas = nullptr;
+};
+// False when the host gives no pictures or the layer is empty.
+bool open(void* layer, open_layer& out);
+liquid_metaballs::field_plane plane_of(const open_layer& l, plane_ref* plane);
+
+// The composite beneath the layer at a 16.16 document point, opaque black when the host has none.
+uint32_t sample_beneath(void* layer, int32_t h, int32_t v);
+
+// A row of one word written over a plane.
+void fill_plane(const open_layer& l, const plane_ref& plane, uint32_t word);
+
+// What a dialog found, put back on Cancel: pixel writes keep no undo of their own.
+struct planes_kept {
+    std::vector<plane_ref> planes;
+    std::vector<std::vector<uint32_t>> words;
+};
+planes_kept keep_planes(const open_layer& l, const std::vector<plane_ref>& planes);
+void put_back(const open_layer& l, const planes_kept& kept);
+
+// A window point of the document as a stroke point (16.16 document position, full pressure).
+BrushSavePnt stroke_point(const open_layer& l, Point local);
+// A stroke point in layer coordinates.
+void to_layer(const open_layer& l, const BrushSavePnt& p, float& x, float& y);
+
+// The press followed to its release through the document window, every queued move taken in its
+// turn: first sees the press (with its modifier keys), next every move, last the release. False
+// when there is no document window.
+struct press_follower {
+    void (*first)(BrushSavePnt* point, UInt16 modifiers);
+    void (*next)(BrushSavePnt* point);
+    void (*last)();
+};
+bool follow_press(const open_layer& l, const EventRecord& press, const press_follower& follow);
+
+// The edit area hands the delegate a press while it is still dispatching it; the tool runs once
+// the press comes round to the dialog's loop, where it can follow the pen.
+class LiquidDelegate : public IEventDelegate {
+public:
+    bool pending = false;
+    EventRecord press{};
+    void doMouseDown(const DocEvent& event) override;
+};
+
+// A press in the document window's content handed to the tool through the delegate (the one the
+// edit area passed on, else this one); false when the press lies elsewhere.
+bool document_press(LiquidDelegate* delegate, const EventRecord& e, void (*tool)(const EventRecord& press));
+
+// A dialog's sliders, each on its user item, their tracks inset by the widest of their labels.
+struct slider_row {
+    short item, label;
+    long low, high, step;
+    SInt32* value;
+    slider_report_proc report;
+};
+// Null entries and false when one cannot be made (those made stay in out for disposal).
+bool make_sliders(DialogRef d, short labels, const slider_row* rows, size_t count, slider** out,
+                  void (*draw)(DialogRef, DialogItemIndex));
+void dispose_sliders(slider** sliders, size_t count);
+// The slider under a dialog point tracked; true when there was one.
+bool track_sliders(slider** sliders, size_t count, Point p);
+
+}  // namespace liquid_host
