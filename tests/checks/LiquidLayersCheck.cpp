@@ -20,12 +20,13 @@
 #include "platform/testing/TickClock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {
 
-enum { kNew, kPaint, kLens, kCancel, kMetal, kSave, kClose, kReopen, kStepCount };
+enum { kNew, kPaint, kLens, kCancel, kMetal, kSave, kClose, kReopen, kRedraw, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document is painted in a checkerboard",
@@ -35,6 +36,7 @@ const char* const kSaid[kStepCount] = {
     "File > Save As saved the document natively",
     "File > Close closed it",
     "File > Open brought the lens back with its record",
+    "Layers > Options on the reopened lens, the a key drawing it again from its field, then Cancel",
 };
 
 constexpr short kOK = 1, kCancelItem = 16, kTwirlItem = 12;
@@ -44,14 +46,14 @@ constexpr int kCentreX = 120, kCentreY = 90, kBlock = 30;
 constexpr int kBallAX = 50, kBallAY = 40, kBallBX = 110, kBallBY = 40, kMovedX = 50, kMovedY = 110;
 constexpr size_t kLensRecord = 24;
 
-enum class Plan { None, Twirl, TwirlCancel, Metal };
+enum class Plan { None, Twirl, TwirlCancel, Metal, Redraw };
 
 struct Check : CheckProgress {
     std::string unseen;
     Plan plan = Plan::None;
     int stage = 0, fires = 0;
     bool dialog_seen = false;
-    std::vector<UInt32> before_drag, before_options;
+    std::vector<UInt32> before_drag, before_options, before_save;
     size_t twisted = 0;
     std::vector<UInt8> record, metal_record;
     std::string tool_shown;
@@ -78,10 +80,13 @@ std::vector<UInt8> record_of(const cruiser_plugin* p) {
     return std::vector<UInt8>(b, b + GetHandleSize(p->plugin_data));
 }
 
-// The lens and the metal told apart by their records' sizes.
+// The lens or the metal, by its kind's identifier.
 cruiser_plugin* liquid_layer(canvas* doc, bool metal) {
-    for (cruiser_plugin* p : plugin_layers(doc))
-        if ((record_of(p).size() == kLensRecord) != metal) return p;
+    const std::string wanted = metal ? "ZVT OKD Liquid Metal" : "ZVT OKD Liquid Lens";
+    for (cruiser_plugin* p : plugin_layers(doc)) {
+        const unsigned char* id = p->plugin_instance ? p->plugin_instance->identifier : nullptr;
+        if (id && std::string(reinterpret_cast<const char*>(id) + 1, id[0]) == wanted) return p;
+    }
     return nullptr;
 }
 
@@ -179,6 +184,31 @@ void drive(EventLoopTimerRef, void*) {
     DialogRef d = front_dialog();
     cruiser* lens = liquid_layer(doc, false);
     ScreenPixels screen;
+    if (c.plan == Plan::Redraw) {
+        switch (c.stage) {
+            case 0:
+                if (!d || c.fires < 3) return;
+                c.dialog_seen = true;
+                check_key(0, 'a');
+                check_say("the a key was typed into the reopened lens's dialog");
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 1: {
+                if (c.fires < 15) return;
+                grab("lens-reopened-redrawn", &screen);
+                const size_t off = lens ? differing(c.before_save, block_of(lens)) : 1;
+                check_say("drawn again from its field, " + std::to_string(off) +
+                          " of the lens's pixels differ from before saving");
+                need(off == 0, "the reopened lens's field did not bring back its twist");
+                if (off == 0) check_say("the reopened lens drew its twist again from its field");
+                if (d) click_item(d, kCancelItem);
+                ++c.stage;
+                return;
+            }
+            default: return;
+        }
+    }
     if (c.plan == Plan::Metal) {
         cruiser* metal = liquid_layer(doc, true);
         switch (c.stage) {
@@ -322,6 +352,7 @@ void run(canvas* doc, int step) {
             break;
         case kSave: {
             gCheck->record = record_of(liquid_layer(doc, false));
+            gCheck->before_save = block_of(liquid_layer(doc, false));
             gCheck->metal_record = record_of(liquid_layer(doc, true));
             const std::string saved = gCheck->folder + "/liquid-layers.rif";
             std::remove(saved.c_str());
@@ -334,6 +365,13 @@ void run(canvas* doc, int step) {
             check_pick_menu(gCheck->answers, "File", "Open...");
             gCheck->answers->OpenFiles({gCheck->folder + "/liquid-layers.rif"});
             break;
+        case kRedraw: {
+            cruiser_plugin* lens = liquid_layer(doc, false);
+            if (lens) set_floating_picture(doc, lens);
+            start_plan(Plan::Redraw);
+            pick({"Options"});
+            break;
+        }
         default: break;
     }
 }
@@ -351,9 +389,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kLens: {
             need(layers.size() == 1, std::to_string(layers.size()) + " dynamic layers after OK, not 1");
             const std::vector<UInt8> r = layers.empty() ? std::vector<UInt8>{} : record_of(layers.back());
-            need(r.size() == 24, "the lens record is not 24 bytes");
+            const bool field = r.size() > kLensRecord + 16 && std::memcmp(r.data() + kLensRecord, "LFLD", 4) == 0;
+            need(field, "the lens record does not carry the twisted field after its settings");
             need(!r.empty() && r[0] == 4, "the lens record does not keep the twirl tool");
-            if (r.size() == 24 && r[0] == 4) check_say("OK kept the lens layer with the twirl tool");
+            if (field && r[0] == 4) check_say("OK kept the lens layer with the twirl tool and its field");
             break;
         }
         case kCancel: {

@@ -310,11 +310,34 @@ int lens_dialog(bool is_new) {
     return end;
 }
 
-void* pack_settings() {
+// The settings, then (for an open layer) its field, so that the lens survives saving and opening.
+void* pack_settings(bool with_field, uint32_t* mark = nullptr) {
+    const std::vector<uint8_t> kept = with_field ? pack_field(field()) : std::vector<uint8_t>{};
+    const size_t n = mb::kLensPackedSize + kept.size();
     void* h = nullptr;
-    if (suites->block->NewHandle(int32_t(mb::kLensPackedSize), &h) != kNoErr || !h) return nullptr;
-    mb::pack_lens(settings, reinterpret_cast<uint8_t*>(*static_cast<Handle>(h)));
+    if (n > size_t(INT32_MAX) || suites->block->NewHandle(int32_t(n), &h) != kNoErr || !h) return nullptr;
+    auto* d = reinterpret_cast<uint8_t*>(*static_cast<Handle>(h));
+    mb::pack_lens(settings, d);
+    if (!kept.empty()) std::memcpy(d + mb::kLensPackedSize, kept.data(), kept.size());
+    if (mark) *mark = liquid_host::data_mark(d, n);
     return h;
+}
+
+// The stored field made the one the packed data carries, unless it already is: a lens opened
+// from a file, copied or stepped back by undo has its displacements back. Packed data without a
+// sound field leaves no displacement.
+void ensure_field() {
+    const uint8_t* d = nullptr;
+    size_t n = 0;
+    if (!liquid_host::pack_bytes(L.layer, d, n)) return;
+    const uint32_t mark = liquid_host::data_mark(d, n);
+    if (liquid_host::field_marked(L.layer, mark)) return;
+    suites->picture->AllocateTempLayer(L.base, 1);
+    if (n < mb::kLensPackedSize || !unpack_field(d + mb::kLensPackedSize, n - mb::kLensPackedSize, field())) {
+        liquid_host::fill_plane(L, L.h, 0u);
+        liquid_host::fill_plane(L, L.v, 0u);
+    }
+    liquid_host::mark_field(L.layer, mark);
 }
 
 void unpack_settings(void* layer) {
@@ -343,18 +366,20 @@ AIErr edit(bool is_new) {
         }
         return kUserStopErr;
     }
-    void* h = pack_settings();
+    uint32_t mark = 0;
+    void* h = pack_settings(true, &mark);
     if (!h) return kOutOfMemoryErr;
     char undo[256];
     list_string(kNames, 1, undo, sizeof undo);
     suites->floater->Pack(L.layer, h, is_new ? nullptr : undo);
+    liquid_host::mark_field(L.layer, mark);
     return kNoErr;
 }
 
 AIErr goMenuItemHit(PFloaterMessage* m) {
     void* checkpoint = get_undo_checkpoint();
     settings.tool = settings.tool ? settings.tool : int8_t(kBrush);
-    void* record = pack_settings();
+    void* record = pack_settings(false);
     if (!record) return kOutOfMemoryErr;
     char name[256];
     list_string(kNames, 2, name, sizeof name);
@@ -381,6 +406,7 @@ AIErr goMenuItemHit(PFloaterMessage* m) {
 AIErr goOptions(PFloaterMessage* m) {
     if (!open(m->layer)) return kCantErr;
     unpack_settings(m->layer);
+    ensure_field();
     const AIErr e = edit(false);
     return e == kUserStopErr ? kNoErr : e;
 }
@@ -388,6 +414,7 @@ AIErr goOptions(PFloaterMessage* m) {
 AIErr goRender(PFloaterMessage* m) {
     if (in_dialog) return kNoErr;
     if (!open(m->layer)) return kNoErr;
+    ensure_field();
     render_rect(0, 0, L.rows, L.columns);
     return kNoErr;
 }

@@ -130,32 +130,6 @@ bool setup_map(int number, bool* fell_back = nullptr) {
 // The map number a setting asks for, within the maps there are (one past them: the clone source).
 int16_t clamp_type(int16_t t) { return int16_t(std::clamp<int>(t, 1, std::max(1, highest_map + 1))); }
 
-// A 32-bit mark of the balls the stored field sums: the packed data's bytes, hashed.
-uint32_t mark_of(const uint8_t* d, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ d[i]) * 16777619u;
-    return h;
-}
-
-// The layer's private data keeps the mark of the balls its field was summed from; a layer opened
-// from a file, copied or stepped back by undo comes without it or with another, and its field is
-// summed anew from its balls.
-void keep_field_mark(uint32_t mark) {
-    void* h = nullptr;
-    if (suites->block->NewHandle(4, &h) != kNoErr || !h) return;
-    std::memcpy(*static_cast<Handle>(h), &mark, 4);
-    suites->floater->SetPrivateData(L.layer, h);
-}
-bool field_marked(uint32_t mark) {
-    void* h = nullptr;
-    if (suites->floater->GetPrivateData(L.layer, &h) != kNoErr || !h) return false;
-    const Handle hh = static_cast<Handle>(h);
-    uint32_t kept = 0;
-    if (!*hh || GetHandleSize(hh) < 4) return false;
-    std::memcpy(&kept, *hh, 4);
-    return kept == mark;
-}
-
 // ---- the balls ------------------------------------------------------------------------------
 
 void* pool_allocate(int32_t bytes) { return std::malloc(size_t(bytes)); }
@@ -173,19 +147,16 @@ void end_pool() {
 
 enum class unpacked { ok, none, no_memory };
 unpacked unpack_layer(void* layer, uint32_t* mark = nullptr) {
-    void* pack = nullptr;
-    suites->floater->GetPackData(layer, &pack);
-    const Handle h = static_cast<Handle>(pack);
-    if (!h || !*h) return unpacked::none;
-    const auto* d = reinterpret_cast<const uint8_t*>(*h);
-    const size_t n = size_t(GetHandleSize(h));
+    const uint8_t* d = nullptr;
+    size_t n = 0;
+    if (!lh::pack_bytes(layer, d, n)) return unpacked::none;
     mb::metal_settings s = defaults_of();
     const mb::unpack_result r = mb::unpack_metal(d, n, s, balls, pool);
     if (r == mb::unpack_result::too_short) return unpacked::none;
     if (s.tool < kCreate || s.tool > kBrush) s.tool = kBrush;
     s.metal_type = clamp_type(s.metal_type);
     settings = s;
-    if (mark) *mark = mark_of(d, n);
+    if (mark) *mark = lh::data_mark(d, n);
     return r == mb::unpack_result::ok ? unpacked::ok : unpacked::no_memory;
 }
 
@@ -778,7 +749,7 @@ void* pack_layer(uint32_t* mark) {
     if (suites->block->NewHandle(int32_t(n), &h) != kNoErr || !h) return nullptr;
     auto* d = reinterpret_cast<uint8_t*>(*static_cast<Handle>(h));
     mb::pack_metal(settings, balls, d);
-    if (mark) *mark = mark_of(d, n);
+    if (mark) *mark = lh::data_mark(d, n);
     return h;
 }
 
@@ -806,7 +777,7 @@ AIErr edit(bool is_new) {
         PFloaterRect r{};
         suites->floater->GetInterestRect(L.layer, &r);
         L.interest = mb::irect{r.top, r.left, r.bottom, r.right};
-        if (!field_marked(mark)) lm::rebuild_field(field(), balls);
+        if (!lh::field_marked(L.layer, mark)) lm::rebuild_field(field(), balls);
     }
     const lh::planes_kept kept =
         is_new ? lh::planes_kept{} : lh::keep_planes(L, {L.field_ref, L.result_ref});
@@ -826,7 +797,7 @@ AIErr edit(bool is_new) {
         char undo[256];
         list_string(kNames, 1, undo, sizeof undo);
         suites->floater->Pack(L.layer, h, is_new ? nullptr : undo);
-        keep_field_mark(mark);
+        lh::mark_field(L.layer, mark);
         put_interest();
     } else {
         result = kOutOfMemoryErr;
@@ -898,9 +869,9 @@ AIErr goRender(PFloaterMessage* m) {
         if (!setup_map(settings.metal_type)) {
             result = kOutOfMemoryErr;
         } else {
-            if (!field_marked(mark)) {
+            if (!lh::field_marked(L.layer, mark)) {
                 lm::rebuild_field(field(), balls);
-                keep_field_mark(mark);
+                lh::mark_field(L.layer, mark);
             }
             PFloaterRect r{};
             suites->floater->GetInterestRect(L.layer, &r);

@@ -1,9 +1,11 @@
 #include "plugins/builtin/Metaballs/LiquidHost.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "app/resources/IndexStrings.h"
+#include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/Controls.h"
@@ -45,6 +47,39 @@ uint32_t sample_beneath(void* layer, int32_t h, int32_t v) {
     uint32_t out = 0xFF000000u;
     suites->picture->GetCompositePixelInterp(layer, &out, h, v);
     return out;
+}
+
+bool pack_bytes(void* layer, const uint8_t*& data, size_t& size) {
+    void* pack = nullptr;
+    suites->floater->GetPackData(layer, &pack);
+    const Handle h = static_cast<Handle>(pack);
+    if (!h || !*h) return false;
+    data = reinterpret_cast<const uint8_t*>(*h);
+    size = size_t(GetHandleSize(h));
+    return true;
+}
+
+uint32_t data_mark(const uint8_t* d, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ d[i]) * 16777619u;
+    return h;
+}
+
+bool field_marked(void* layer, uint32_t mark) {
+    void* h = nullptr;
+    if (suites->floater->GetPrivateData(layer, &h) != kNoErr || !h) return false;
+    const Handle hh = static_cast<Handle>(h);
+    if (!*hh || GetHandleSize(hh) < 4) return false;
+    uint32_t kept = 0;
+    std::memcpy(&kept, *hh, 4);
+    return kept == mark;
+}
+
+void mark_field(void* layer, uint32_t mark) {
+    void* h = nullptr;
+    if (suites->block->NewHandle(4, &h) != kNoErr || !h) return;
+    std::memcpy(*static_cast<Handle>(h), &mark, 4);
+    suites->floater->SetPrivateData(layer, h);
 }
 
 void fill_plane(const open_layer& l, const plane_ref& plane, uint32_t word) {

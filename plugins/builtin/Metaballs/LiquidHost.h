@@ -40,6 +40,16 @@ liquid_metaballs::field_plane plane_of(const open_layer& l, plane_ref* plane);
 // The composite beneath the layer at a 16.16 document point, opaque black when the host has none.
 uint32_t sample_beneath(void* layer, int32_t h, int32_t v);
 
+// The layer's packed bytes; false when it has none.
+bool pack_bytes(void* layer, const uint8_t*& data, size_t& size);
+// A 32-bit mark of packed bytes.
+uint32_t data_mark(const uint8_t* data, size_t size);
+// The layer's private data keeps the mark of the packed data its stored field was made from; a
+// layer opened from a file, copied or stepped back by undo comes without it or with another, and
+// its field is then made anew from its packed data.
+bool field_marked(void* layer, uint32_t mark);
+void mark_field(void* layer, uint32_t mark);
+
 // A row of one word written over a plane.
 void fill_plane(const open_layer& l, const plane_ref& plane, uint32_t word);
 
