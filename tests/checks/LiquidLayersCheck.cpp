@@ -26,13 +26,14 @@
 
 namespace {
 
-enum { kNew, kPaint, kLens, kCancel, kMetal, kSave, kClose, kReopen, kRedraw, kStepCount };
+enum { kNew, kPaint, kLens, kCancel, kMetal, kMetalCancel, kSave, kClose, kReopen, kRedraw, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document is painted in a checkerboard",
     "Liquid Lens picked: its dialog, the twirl tool, a drag in the document twisting the picture, OK",
     "Layers > Options on the lens, another twirl, then Cancel",
     "Liquid Metal picked: its dialog, two clicks adding balls, the select tool dragging one, OK",
+    "Layers > Options on the metal, the create tool dragging out a ball, then Cancel",
     "File > Save As saved the document natively",
     "File > Close closed it",
     "File > Open brought the lens back with its record",
@@ -40,13 +41,15 @@ const char* const kSaid[kStepCount] = {
 };
 
 constexpr short kOK = 1, kCancelItem = 16, kTwirlItem = 12;
-constexpr short kMetalOK = 1, kMetalCancel = 18, kMetalSelect = 12, kMetalToolName = 19;
+constexpr short kMetalOK = 1, kMetalCancelItem = 18, kMetalCreate = 11, kMetalSelect = 12, kMetalToolName = 19;
 constexpr int kCentreX = 120, kCentreY = 90, kBlock = 30;
 // The two balls the clicks add, and where the drag takes the first.
 constexpr int kBallAX = 50, kBallAY = 40, kBallBX = 110, kBallBY = 40, kMovedX = 50, kMovedY = 110;
+// The ball the create tool drags out on the existing metal, Cancel then taking it away.
+constexpr int kCreatedX = 140, kCreatedY = 110, kCreatedRadius = 14;
 constexpr size_t kLensRecord = 24;
 
-enum class Plan { None, Twirl, TwirlCancel, Metal, Redraw };
+enum class Plan { None, Twirl, TwirlCancel, Metal, MetalCancel, Redraw };
 
 struct Check : CheckProgress {
     std::string unseen;
@@ -209,6 +212,39 @@ void drive(EventLoopTimerRef, void*) {
             default: return;
         }
     }
+    if (c.plan == Plan::MetalCancel) {
+        cruiser* metal = liquid_layer(doc, true);
+        switch (c.stage) {
+            case 0:
+                if (!d || c.fires < 3) return;
+                c.dialog_seen = true;
+                click_item(d, kMetalCreate);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 1:
+                if (c.fires < 5) return;
+                c.tool_shown = d ? GetDialogItemString(d, kMetalToolName) : "";
+                need(c.tool_shown == "Tool: Create", "the create tool was not picked");
+                check_pen_line(doc, kCreatedX, kCreatedY, kCreatedX + kCreatedRadius, kCreatedY);
+                check_say("a drag outwards from an empty place was injected with the create tool");
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 2: {
+                if (c.fires < 20) return;
+                grab("metal-created", &screen);
+                const bool made = metal && metal_at(metal, kCreatedX, kCreatedY);
+                check_say("the metal at the created ball: " + check_hex(pixel_at(metal, kCreatedX, kCreatedY)));
+                need(made, "the create tool's drag did not make a ball");
+                if (made) check_say("the create tool's drag made a ball");
+                if (d) click_item(d, kMetalCancelItem);
+                ++c.stage;
+                return;
+            }
+            default: return;
+        }
+    }
     if (c.plan == Plan::Metal) {
         cruiser* metal = liquid_layer(doc, true);
         switch (c.stage) {
@@ -350,6 +386,14 @@ void run(canvas* doc, int step) {
             start_plan(Plan::Metal);
             pick({"Dynamic Plugins", "Liquid Metal"});
             break;
+        case kMetalCancel: {
+            cruiser_plugin* metal = liquid_layer(doc, true);
+            if (metal) set_floating_picture(doc, metal);
+            gCheck->metal_record = record_of(metal);
+            start_plan(Plan::MetalCancel);
+            pick({"Options"});
+            break;
+        }
         case kSave: {
             gCheck->record = record_of(liquid_layer(doc, false));
             gCheck->before_save = block_of(liquid_layer(doc, false));
@@ -414,6 +458,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                                std::abs(x2 - kBallBX) < 2 && std::abs(y2 - kBallBY) < 2;
             need(moved, "the metal record does not keep the moved ball where the drag left it");
             if (moved) check_say("OK kept the metal layer with the moved ball");
+            break;
+        }
+        case kMetalCancel: {
+            const bool gone = metal && clear_at(metal, kCreatedX, kCreatedY) && metal_at(metal, kMovedX, kMovedY);
+            need(gone, "Cancel did not take the created ball away");
+            const bool same = metal && record_of(metal) == gCheck->metal_record;
+            need(same, "Cancel changed the metal's record");
+            if (gone && same) check_say("Cancel put the metal back as it was");
             break;
         }
         case kReopen: {

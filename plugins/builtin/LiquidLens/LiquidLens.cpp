@@ -4,6 +4,7 @@
 // dialog's tools lay dabs along pen strokes through the brush suite's stroke loop, which a delegate
 // on the document's edit area starts from the window's presses.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -118,6 +119,7 @@ liquid_host::planes_kept take_snapshot() {
 std::unique_ptr<lens_stroke> stroke;
 uint8_t stroke_kind = kBrushDab;
 bool creating = false;
+liquid_host::rubber_circle circle;
 float create_x = 0, create_y = 0, create_end_x = 0, create_end_y = 0;
 bool create_invert = false;
 
@@ -142,6 +144,7 @@ void draw_next_point(BrushSavePnt* p) {
     if (creating) {
         create_end_x = x;
         create_end_y = y;
+        circle.move(L, create_x, create_y, std::hypot(x - create_x, y - create_y));
         return;
     }
     if (stroke) stroke->next_point(x, y, float(p->pressure) / 65536.0f);
@@ -149,6 +152,7 @@ void draw_next_point(BrushSavePnt* p) {
 
 void draw_end() {
     if (creating) {
+        circle.erase();
         lens_dab d;
         if (create_dab(d, create_x, create_y, create_end_x, create_end_y, brush_smoothness, create_invert)) lay(nullptr, d);
     }

@@ -399,8 +399,13 @@ void create_first(BrushSavePnt* p, UInt16 modifiers) {
     last_x = first_x, last_y = first_y;
     press_modifiers = modifiers;
 }
-void create_next(BrushSavePnt* p) { lh::to_layer(L, *p, last_x, last_y); }
+lh::rubber_circle circle;
+void create_next(BrushSavePnt* p) {
+    lh::to_layer(L, *p, last_x, last_y);
+    circle.move(L, first_x, first_y, std::hypot(last_x - first_x, last_y - first_y));
+}
 void create_last() {
+    circle.erase();
     const float radius = std::hypot(last_x - first_x, last_y - first_y);
     if (!(radius > 0)) return;
     deselect_all();

@@ -1,12 +1,15 @@
 #include "plugins/builtin/Metaballs/LiquidHost.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
 #include "app/resources/IndexStrings.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
+#include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
@@ -144,6 +147,37 @@ bool follow_press(const open_layer& l, const EventRecord& e, const press_followe
     }
     f.last();
     return true;
+}
+
+void rubber_circle::move(const open_layer& l, float x, float y, float radius) {
+    erase();
+    auto window_point = [&](float px, float py) {
+        const ZVTPoint in{int16_t(std::lround(py + l.global.top)), int16_t(std::lround(px + l.global.left))};
+        ZVTPoint out{0, 0};
+        suites->picture->PicturePointToWindowPoint(l.canvas, &in, &out);
+        return out;
+    };
+    if (!l.canvas || !(radius >= 1) || !std::isfinite(x) || !std::isfinite(y) || radius > 32767) return;
+    const ZVTPoint c = window_point(x, y), edge = window_point(x + radius, y);
+    const int r = std::abs(edge.h - c.h);
+    if (r < 1) return;
+    at_ = Rect{short(c.v - r), short(c.h - r), short(c.v + r), short(c.h + r)};
+    frame();
+    shown_ = true;
+}
+
+void rubber_circle::erase() {
+    if (shown_) frame();
+    shown_ = false;
+}
+
+void rubber_circle::frame() {
+    void* window = nullptr;
+    if (suites->picture->GetCurrentWindow(&window) != kNoErr || !window) return;
+    SetPortWindowPort(static_cast<WindowRef>(window));
+    PenMode(patXor);
+    FrameOval(&at_);
+    PenNormal();
 }
 
 void LiquidDelegate::doMouseDown(const DocEvent& event) {

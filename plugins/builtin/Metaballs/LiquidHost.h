@@ -76,6 +76,20 @@ struct press_follower {
 };
 bool follow_press(const open_layer& l, const EventRecord& press, const press_follower& follow);
 
+// The create tools' rubber circle: an outline drawn by inverting the document window's pixels,
+// about a layer point, so that drawing it again takes it away.
+class rubber_circle {
+public:
+    // The last circle taken away and this one drawn; a radius below one pixel draws none.
+    void move(const open_layer& l, float x, float y, float radius);
+    void erase();
+
+private:
+    void frame();
+    bool shown_ = false;
+    Rect at_{0, 0, 0, 0};
+};
+
 // The edit area hands the delegate a press while it is still dispatching it; the tool runs once
 // the press comes round to the dialog's loop, where it can follow the pen.
 class LiquidDelegate : public IEventDelegate {
