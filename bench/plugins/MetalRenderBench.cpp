@@ -12,21 +12,14 @@
 #include <vector>
 
 #include "bench/OursOverPeer.h"
+#include "bench/plugins/SquarePlane.h"
 #include "plugins/builtin/LiquidMetal/MetalRender.h"
 
 namespace {
 
 constexpr int kSide = 1000, kBalls = 50, kMapSide = 64;
 
-struct plane {
-    std::vector<uint32_t> words = std::vector<uint32_t>(size_t(kSide) * kSide, 0);
-};
-void get_row(void* c, int row, int column, int count, uint32_t* out) {
-    std::memcpy(out, static_cast<plane*>(c)->words.data() + size_t(row) * kSide + size_t(column), size_t(count) * 4);
-}
-void put_row(void* c, int row, int column, int count, const uint32_t* in) {
-    std::memcpy(static_cast<plane*>(c)->words.data() + size_t(row) * kSide + size_t(column), in, size_t(count) * 4);
-}
+using plane = square_plane<kSide>;
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -36,7 +29,7 @@ void BM_MetalRenderVersusMemcpy(benchmark::State& state) {
     namespace mb = liquid_metaballs;
     using namespace liquid_metal;
     plane field, result, copy;
-    const mb::field_plane f{&field, kSide, kSide, get_row, put_row};
+    const mb::field_plane f{&field, kSide, kSide, plane::get_row, plane::put_row};
     const mb::pool_memory heap{nullptr, [](int32_t b) { return std::malloc(size_t(b)); }, [](void* b) { std::free(b); }};
     mb::rec_tb* pool = mb::init_rectab(sizeof(mb::metaball), 200, heap);
     mb::ball_list balls;
@@ -60,7 +53,7 @@ void BM_MetalRenderVersusMemcpy(benchmark::State& state) {
     double ours = 0, peer = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        render_rect(f, result_plane{&result, get_row, put_row}, balls, look, metal_options{}, 0, 0, kSide, kSide, rows);
+        render_rect(f, result_plane{&result, plane::get_row, plane::put_row}, balls, look, metal_options{}, 0, 0, kSide, kSide, rows);
         ours += seconds_since(t0);
         benchmark::DoNotOptimize(result.words.data());
         t0 = std::chrono::steady_clock::now();

@@ -4,35 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "plugins/builtin/LiquidLens/LensField.h"
+#include "tests/fuzz/CheckedPlane.h"
 
-namespace {
-
-struct plane {
-    int rows, columns;
-    std::vector<uint32_t> words;
-    static void get(void* x, int r, int c, int n, uint32_t* out) {
-        auto* p = static_cast<plane*>(x);
-        if (r < 0 || c < 0 || n < 0 || r >= p->rows || c + n > p->columns) std::abort();
-        std::memcpy(out, p->words.data() + size_t(r * p->columns + c), size_t(n) * 4);
-    }
-    static void put(void* x, int r, int c, int n, const uint32_t* in) {
-        auto* p = static_cast<plane*>(x);
-        if (r < 0 || c < 0 || n < 0 || r >= p->rows || c + n > p->columns) std::abort();
-        std::memcpy(p->words.data() + size_t(r * p->columns + c), in, size_t(n) * 4);
-    }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const int rows = 1 + data[0] % 24, columns = 1 + data[1] % 24;
-    plane h{rows, columns, std::vector<uint32_t>(size_t(rows * columns), 0x01020304u)}, v = h;
-    const liquid_lens::lens_field f{{&h, rows, columns, plane::get, plane::put}, {&v, rows, columns, plane::get, plane::put}};
+    checked_plane h(rows, columns, 0x01020304u), v = h;
+    const liquid_lens::lens_field f{{&h, rows, columns, checked_plane::get, checked_plane::put},
+                                    {&v, rows, columns, checked_plane::get, checked_plane::put}};
     const std::vector<uint32_t> before = h.words;
     if (!liquid_lens::unpack_field(data + 2, size - 2, f)) {
         if (h.words != before || v.words != before) std::abort();

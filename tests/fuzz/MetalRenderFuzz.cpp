@@ -12,26 +12,12 @@
 
 #include "app/resources/ResourceFlippers.h"
 #include "plugins/builtin/LiquidMetal/MetalRender.h"
+#include "tests/fuzz/CheckedPlane.h"
 
 using namespace liquid_metal;
 namespace mb = liquid_metaballs;
 
 namespace {
-
-struct plane {
-    int rows, columns;
-    std::vector<uint32_t> words;
-    static void get(void* x, int r, int c, int n, uint32_t* out) {
-        auto* p = static_cast<plane*>(x);
-        if (r < 0 || c < 0 || n < 0 || r >= p->rows || c + n > p->columns) std::abort();
-        std::memcpy(out, p->words.data() + size_t(r * p->columns + c), size_t(n) * 4);
-    }
-    static void put(void* x, int r, int c, int n, const uint32_t* in) {
-        auto* p = static_cast<plane*>(x);
-        if (r < 0 || c < 0 || n < 0 || r >= p->rows || c + n > p->columns) std::abort();
-        std::memcpy(p->words.data() + size_t(r * p->columns + c), in, size_t(n) * 4);
-    }
-};
 
 uint32_t beneath(void*, int32_t h, int32_t v) { return uint32_t(h) ^ uint32_t(v); }
 
@@ -55,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mb::ball_list balls;
     mb::unpack_metal(data + 2 + map_size, size - 2 - map_size, s, balls, pool);
 
-    plane field{12, 16, std::vector<uint32_t>(12 * 16)}, result{12, 16, std::vector<uint32_t>(12 * 16)};
-    const mb::field_plane f{&field, field.rows, field.columns, plane::get, plane::put};
+    checked_plane field(12, 16), result(12, 16);
+    const mb::field_plane f{&field, field.rows, field.columns, checked_plane::get, checked_plane::put};
     rebuild_field(f, balls);
     mb::irect interest{0, 0, 12, 16};
     metal_look look;
@@ -68,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const metal_options options{s.show_handles != 0, s.surface_tension != 0};
     for (int32_t refraction : {int32_t(0), int32_t(0x10000), s.global_refraction}) {
         look.refraction = refraction;
-        const bool drawn = render_rect(f, result_plane{&result, plane::get, plane::put}, balls, look, options, -3, -2,
+        const bool drawn = render_rect(f, result_plane{&result, checked_plane::get, checked_plane::put}, balls, look, options, -3, -2,
                                        40, 30, work);
         if (drawn != have_map) std::abort();
     }

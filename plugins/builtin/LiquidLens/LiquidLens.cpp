@@ -385,15 +385,7 @@ AIErr goMenuItemHit(PFloaterMessage* m) {
     settings.tool = settings.tool ? settings.tool : int8_t(kBrush);
     void* record = pack_settings(false);
     if (!record) return kOutOfMemoryErr;
-    char name[256];
-    list_string(kNames, 2, name, sizeof name);
-    const AIErr made = suites->floater->NewFloater(m->d.plugin_ref, &m->layer, name,
-                                                   kFloaterKeepsOriginal | kFloaterLens, 0, 0, record);
-    if (made != kNoErr || !m->layer) {
-        suites->block->DisposHandle(record);
-        revert_to_undo_checkpoint(checkpoint);
-        return made != kNoErr ? made : kCantErr;
-    }
+    if (const AIErr made = liquid_host::new_layer(m, kNames, record, checkpoint)) return made;
     busy_cursor();
     const bool ready = open(m->layer) && suites->picture->AllocateTempLayer(L.base, 1) == kNoErr;
     if (ready) clear_field();
@@ -402,9 +394,7 @@ AIErr goMenuItemHit(PFloaterMessage* m) {
         revert_to_undo_checkpoint(checkpoint);
         return kOutOfMemoryErr;
     }
-    const AIErr e = edit(true);
-    if (e != kNoErr) revert_to_undo_checkpoint(checkpoint);
-    return e == kUserStopErr ? kNoErr : e;
+    return liquid_host::end_new_layer(edit(true), checkpoint);
 }
 
 AIErr goOptions(PFloaterMessage* m) {
@@ -423,30 +413,12 @@ AIErr goRender(PFloaterMessage* m) {
     return kNoErr;
 }
 
-// Any pixel may be displaced from anywhere beneath.
-AIErr goUpdateRect(PFloaterUpdateMessage* m) {
-    if (!m->update) return kBadParameterErr;
-    PFloaterRect size{};
-    suites->floater->GetSize(m->layer, &size);
-    *m->update = size;
-    return kNoErr;
-}
-
-void no_defaults(UInt8*) {}
-void no_swap(UInt8*) {}
-void no_copy(UInt8*, const UInt8*) {}
-bool no_table(const UInt8*, UInt8*) { return false; }
-bool no_dialog(void*, Handle*, bool, AIErr* e) {
-    *e = kCantErr;
-    return false;
-}
-
 const unsigned char kIdentifier[] = "\x13" "ZVT OKD Liquid Lens";
 
 const layer_kind& kind() {
-    static const layer_kind k{"Plugins|Liquid_Lens", kIdentifier, kDialog, 2, false, true, true,
-                              int32_t(mb::kLensPackedSize), no_defaults, no_swap, no_copy, no_table, no_dialog,
-                              goMenuItemHit, goOptions, goRender, goUpdateRect, false};
+    static const layer_kind k = liquid_host::liquid_kind("Plugins|Liquid_Lens", kIdentifier, kDialog,
+                                                         int32_t(mb::kLensPackedSize), goMenuItemHit, goOptions,
+                                                         goRender);
     return k;
 }
 

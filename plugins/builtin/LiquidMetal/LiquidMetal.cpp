@@ -816,20 +816,10 @@ AIErr goMenuItemHit(PFloaterMessage* m) {
     settings.metal_type = settings.metal_type ? settings.metal_type : int16_t(1);
     mb::ball_list none;
     void* record = nullptr;
-    {
-        const size_t n = mb::metal_packed_size(0);
-        if (suites->block->NewHandle(int32_t(n), &record) != kNoErr || !record) return kOutOfMemoryErr;
-        mb::pack_metal(settings, none, reinterpret_cast<uint8_t*>(*static_cast<Handle>(record)));
-    }
-    char name[256];
-    list_string(kNames, 2, name, sizeof name);
-    const AIErr made = suites->floater->NewFloater(m->d.plugin_ref, &m->layer, name,
-                                                   kFloaterKeepsOriginal | kFloaterLens, 0, 0, record);
-    if (made != kNoErr || !m->layer) {
-        suites->block->DisposHandle(record);
-        revert_to_undo_checkpoint(checkpoint);
-        return made != kNoErr ? made : kCantErr;
-    }
+    const size_t n = mb::metal_packed_size(0);
+    if (suites->block->NewHandle(int32_t(n), &record) != kNoErr || !record) return kOutOfMemoryErr;
+    mb::pack_metal(settings, none, reinterpret_cast<uint8_t*>(*static_cast<Handle>(record)));
+    if (const AIErr made = lh::new_layer(m, kNames, record, checkpoint)) return made;
     if (!open(m->layer)) {
         revert_to_undo_checkpoint(checkpoint);
         return kOutOfMemoryErr;
@@ -842,9 +832,7 @@ AIErr goMenuItemHit(PFloaterMessage* m) {
     lh::fill_plane(L, L.result_ref, 0xFF000000u);
     L.interest = whole();
     arrow_cursor();
-    const AIErr e = edit(true);
-    if (e != kNoErr) revert_to_undo_checkpoint(checkpoint);
-    return e == kUserStopErr ? kNoErr : e;
+    return lh::end_new_layer(edit(true), checkpoint);
 }
 
 AIErr goOptions(PFloaterMessage* m) {
@@ -893,30 +881,11 @@ AIErr goRender(PFloaterMessage* m) {
     return result;
 }
 
-// Refraction reads the picture beneath from anywhere.
-AIErr goUpdateRect(PFloaterUpdateMessage* m) {
-    if (!m->update) return kBadParameterErr;
-    PFloaterRect size{};
-    suites->floater->GetSize(m->layer, &size);
-    *m->update = size;
-    return kNoErr;
-}
-
-void no_defaults(UInt8*) {}
-void no_swap(UInt8*) {}
-void no_copy(UInt8*, const UInt8*) {}
-bool no_table(const UInt8*, UInt8*) { return false; }
-bool no_dialog(void*, Handle*, bool, AIErr* e) {
-    *e = kCantErr;
-    return false;
-}
-
 const unsigned char kIdentifier[] = "\x14" "ZVT OKD Liquid Metal";
 
 const layer_kind& kind() {
-    static const layer_kind k{"Plugins|Liquid_Metal", kIdentifier, kDialog, 2, false, true, true,
-                              int32_t(mb::metal_packed_size(0)), no_defaults, no_swap, no_copy, no_table, no_dialog,
-                              goMenuItemHit, goOptions, goRender, goUpdateRect, false};
+    static const layer_kind k = lh::liquid_kind("Plugins|Liquid_Metal", kIdentifier, kDialog,
+                                                int32_t(mb::metal_packed_size(0)), goMenuItemHit, goOptions, goRender);
     return k;
 }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/resources/IndexStrings.h"
+#include "document/undo/UndoPerform.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
@@ -201,6 +202,51 @@ bool document_press(LiquidDelegate* delegate, const EventRecord& e, void (*tool)
         if (delegate->GetDialog()) SetPortDialogPort(delegate->GetDialog());
     }
     return true;
+}
+
+namespace {
+
+void no_defaults(UInt8*) {}
+void no_swap(UInt8*) {}
+void no_copy(UInt8*, const UInt8*) {}
+bool no_table(const UInt8*, UInt8*) { return false; }
+bool no_dialog(void*, Handle*, bool, AIErr* e) {
+    *e = kCantErr;
+    return false;
+}
+
+AIErr whole_layer_update(PFloaterUpdateMessage* m) {
+    if (!m->update) return kBadParameterErr;
+    PFloaterRect size{};
+    suites->floater->GetSize(m->layer, &size);
+    *m->update = size;
+    return kNoErr;
+}
+
+}  // namespace
+
+builtin_layer_frame::layer_kind liquid_kind(const char* name_key, const unsigned char* identifier, short dialog,
+                                            int32_t record_size, AIErr (*menu_hit)(PFloaterMessage*),
+                                            AIErr (*options)(PFloaterMessage*), AIErr (*render)(PFloaterMessage*)) {
+    return builtin_layer_frame::layer_kind{name_key, identifier, dialog, 2, false, true, true, record_size,
+                                           no_defaults, no_swap, no_copy, no_table, no_dialog, menu_hit, options,
+                                           render, whole_layer_update, false};
+}
+
+AIErr new_layer(PFloaterMessage* m, short names, void* record, void* checkpoint) {
+    char name[256];
+    builtin_layer_frame::list_string(names, 2, name, sizeof name);
+    const AIErr made = suites->floater->NewFloater(m->d.plugin_ref, &m->layer, name,
+                                                   kFloaterKeepsOriginal | kFloaterLens, 0, 0, record);
+    if (made == kNoErr && m->layer) return kNoErr;
+    suites->block->DisposHandle(record);
+    revert_to_undo_checkpoint(checkpoint);
+    return made != kNoErr ? made : kCantErr;
+}
+
+AIErr end_new_layer(AIErr edited, void* checkpoint) {
+    if (edited != kNoErr) revert_to_undo_checkpoint(checkpoint);
+    return edited == kUserStopErr ? kNoErr : edited;
 }
 
 bool make_sliders(DialogRef d, short labels, const slider_row* rows, size_t count, slider** out,

@@ -103,6 +103,19 @@ public:
 // edit area passed on, else this one); false when the press lies elsewhere.
 bool document_press(LiquidDelegate* delegate, const EventRecord& e, void (*tool)(const EventRecord& press));
 
+// The kind of a liquid layer: the parameter layers' record procedures stand unused, the menu hit,
+// options and render are the kind's own, and any pixel may depend on anywhere beneath.
+builtin_layer_frame::layer_kind liquid_kind(const char* name_key, const unsigned char* identifier, short dialog,
+                                            int32_t record_size, AIErr (*menu_hit)(PFloaterMessage*),
+                                            AIErr (*options)(PFloaterMessage*), AIErr (*render)(PFloaterMessage*));
+
+// A new layer of the document's size made from the menu with its first packed record (owned by
+// the host from then on), named by item 2 of the names list; on failure the document goes back to
+// the checkpoint and the error is answered.
+AIErr new_layer(PFloaterMessage* m, short names, void* record, void* checkpoint);
+// The new layer's dialog run by edit: a Cancel or failure goes back to the checkpoint.
+AIErr end_new_layer(AIErr edited, void* checkpoint);
+
 // A dialog's sliders, each on its user item, their tracks inset by the widest of their labels.
 struct slider_row {
     short item, label;
