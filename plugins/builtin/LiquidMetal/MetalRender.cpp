@@ -71,21 +71,24 @@ struct pen {
         paint(r.top, r.left, r.bottom, r.left + 1);
         paint(r.top, r.right - 1, r.bottom, r.right);
     }
-    // Plotted from the start in whole steps; the end itself is left for the next line.
-    void line(float x0, float y0, float x1, float y1) {
-        if ((x0 < clip.left && x1 < clip.left) || (y0 < clip.top && y1 < clip.top) ||
-            (x0 > clip.right - 1 && x1 > clip.right - 1) || (y0 > clip.bottom - 1 && y1 > clip.bottom - 1))
-            return;
+    // Plotted from the start in whole steps; the end itself is left for the next line. False for
+    // a line shorter than half a pixel, which plots nothing.
+    bool line(float x0, float y0, float x1, float y1) {
         const float dx = x1 - x0, dy = y1 - y0;
         const int n = mb::myround(std::max(std::fabs(dx), std::fabs(dy)));
-        if (n < 1) return;
+        if (n < 1) return false;
+        if ((x0 < clip.left && x1 < clip.left) || (y0 < clip.top && y1 < clip.top) ||
+            (x0 > clip.right - 1 && x1 > clip.right - 1) || (y0 > clip.bottom - 1 && y1 > clip.bottom - 1))
+            return true;
         float x = x0, y = y0;
         for (int i = 0; i < n; ++i, x += dx / float(n), y += dy / float(n)) plot(mb::myround(x), mb::myround(y));
+        return true;
     }
     void move_to(float x, float y) { last_x = x, last_y = y; }
+    // A step too short to plot keeps the last point, so that the small steps of a small circle
+    // add up to lines instead of drawing nothing.
     void line_to(float x, float y) {
-        line(last_x, last_y, x, y);
-        move_to(x, y);
+        if (line(last_x, last_y, x, y)) move_to(x, y);
     }
     void oval(const mb::irect& r) {
         const float rho = float(r.right - r.left - 1) / 2, cx = float(r.left + r.right - 1) / 2,

@@ -1,7 +1,8 @@
 // The Liquid Metal's rendering: the covered area of a cell against hand-worked values, the map's
 // bilinear read and its clamping, the reflection at a flat surface, the render's transparency,
 // colour sources and edge taken from the balls, no render without a map, the field summed anew
-// matching the field kept through edits, and the environment map reader's checks.
+// matching the field kept through edits, the handles under the metal, and the environment map
+// reader's checks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -227,6 +228,36 @@ TEST(LiquidMetal, EnvironmentMapsAreReadOnlyWhenTheirSizeHoldsTheirPixels) {
             EXPECT_EQ(px[0], 0x007F7F7Fu) << "the top byte is dropped";
         }
     }
+}
+
+TEST(LiquidMetal, HandlesAreDrawnUnderMetalMixedEvenly) {
+    // One selected ball at the middle of a 20 x 20 layer, of an amount that keeps its metal
+    // within the outline of its radius.
+    plane field(20, 20, word_of(-0.5f)), out(20, 20, 0);
+    mb::metaball b = ball(10, 10, 4, 1, 0.6f);
+    b.selected = 1;
+    mb::ball_list list;
+    mb::append_ball(list, &b);
+    rebuild_field(field.field(), list);
+    metal_look look;
+    look.map = &kMap;
+    render_rows rows;
+    metal_options options;
+    options.show_handles = false;
+    ASSERT_TRUE(render_rect(field.field(), out.result(), list, look, options, 0, 0, 20, 20, rows));
+    const uint32_t metal = out.at(10, 10);
+    ASSERT_EQ(metal >> 24, 0u) << "the ball's middle is metal";
+    EXPECT_EQ(out.at(10, b.core_rect.left), 0xFF000000u);
+    options.show_handles = true;
+    ASSERT_TRUE(render_rect(field.field(), out.result(), list, look, options, 0, 0, 20, 20, rows));
+    // The selected ball's handle is filled, the metal over it an even mix of both colours.
+    const uint32_t handle = 0x008080FFu;
+    EXPECT_EQ(out.at(10, 10), ((metal & 0xFEFEFE) >> 1) + ((handle & 0xFEFEFE) >> 1));
+    // Beyond the metal the outline of the ball's radius shows alone, in the positive balls' grey,
+    // though each of the circle's hundred steps is shorter than half a pixel.
+    EXPECT_EQ(out.at(10, b.core_rect.left), 0x00C0C0C0u);
+    EXPECT_EQ(out.at(0, 0), 0xFF000000u);
+    mb::unlink_ball(&b);
 }
 
 }  // namespace
