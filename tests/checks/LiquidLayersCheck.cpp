@@ -14,6 +14,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/qd/Cursors.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -268,6 +269,19 @@ void drive(EventLoopTimerRef, void*) {
                           check_hex(pixel_at(metal, (kBallAX + kBallBX) / 2, kBallAY)));
                 need(c.metal_added, "the clicks did not add two metal balls");
                 if (c.metal_added) check_say("the clicks added two balls of metal");
+                {
+                    // Over the document the brush tool's cursor: a ball, black in its middle.
+                    const CursorImage& cursor = CurrentCursorImage();
+                    const size_t middle = size_t(cursor.width) * size_t(cursor.height / 2) + size_t(cursor.width / 2);
+                    const bool ball = cursor.standard == -1 && cursor.width == 16 && cursor.height == 16 &&
+                                      cursor.argb.size() == 256 && cursor.argb[middle] == 0xFF000000u;
+                    check_say(std::string("over the document the cursor is ") +
+                              (ball ? "the metal brush's"
+                                    : "another: " + std::to_string(cursor.width) + "x" + std::to_string(cursor.height) +
+                                          " middle " + check_hex(middle < cursor.argb.size() ? cursor.argb[middle] : 0) +
+                                          " hot spot " + std::to_string(cursor.hotSpot.h)));
+                    need(ball, "the metal brush's cursor does not show over the document");
+                }
                 grab("metal-balls", &screen);
                 if (d) click_item(d, kMetalSelect);
                 ++c.stage;

@@ -201,6 +201,9 @@ liquid_host::LiquidDelegate* delegate = nullptr;
 
 bool document_press(const EventRecord& e) { return liquid_host::document_press(delegate, e, tool_down); }
 
+// The create tool's cursor over the document window, the brushes' for the others.
+void on_idle(const EventRecord& e) { liquid_host::tool_cursor(e, settings.tool == kCreate ? 15203 : 15204); }
+
 // "a" draws the whole lens again from its field.
 bool on_key(DialogRef, char c) {
     if (c != 'a') return false;
@@ -301,7 +304,9 @@ int lens_dialog(bool is_new) {
         delegate = &own;
         on_outside_press = document_press;
         on_dialog_key = on_key;
+        builtin_layer_frame::on_idle = LiquidLens::on_idle;
         end = run_dialog(dialog, on_press, on_item);
+        builtin_layer_frame::on_idle = nullptr;
         on_dialog_key = nullptr;
         on_outside_press = nullptr;
         delegate = nullptr;

@@ -654,6 +654,13 @@ int on_item(DialogRef, short item) {
     }
 }
 
+// The tool's cursor over the document window: the select tool (and the others with the control
+// key down) the arrow.
+void on_idle(const EventRecord& e) {
+    const bool select = settings.tool == kSelect || (e.modifiers & kControl);
+    lh::tool_cursor(e, select ? 0 : settings.tool == kCreate ? 15323 : 15324);
+}
+
 // "a" draws the whole layer again; Delete and Backspace delete the selected balls.
 bool on_key(DialogRef, char c) {
     if (c == 'a') {
@@ -732,7 +739,9 @@ int metal_dialog(bool is_new) {
         delegate = &own;
         on_outside_press = document_press;
         on_dialog_key = on_key;
+        builtin_layer_frame::on_idle = LiquidMetal::on_idle;
         end = run_dialog(dialog, on_press, on_item);
+        builtin_layer_frame::on_idle = nullptr;
         on_dialog_key = nullptr;
         on_outside_press = nullptr;
         delegate = nullptr;

@@ -10,6 +10,7 @@
 #include "document/undo/UndoPerform.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
+#include "platform/qd/Cursors.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/Controls.h"
@@ -247,6 +248,16 @@ AIErr new_layer(PFloaterMessage* m, short names, void* record, void* checkpoint)
 AIErr end_new_layer(AIErr edited, void* checkpoint) {
     if (edited != kNoErr) revert_to_undo_checkpoint(checkpoint);
     return edited == kUserStopErr ? kNoErr : edited;
+}
+
+void tool_cursor(const EventRecord& e, short cursor) {
+    WindowRef w = nullptr;
+    void* window = nullptr;
+    const bool over = FindWindow(e.where, &w) == inContent && suites->picture->GetCurrentWindow(&window) == kNoErr &&
+                      w == static_cast<WindowRef>(window);
+    CursHandle c = over && cursor ? GetCursor(cursor) : nullptr;
+    if (c && *c) SetCursor(*c);
+    else builtin_layer_frame::arrow_cursor();
 }
 
 bool make_sliders(DialogRef d, short labels, const slider_row* rows, size_t count, slider** out,

@@ -116,6 +116,10 @@ AIErr new_layer(PFloaterMessage* m, short names, void* record, void* checkpoint)
 // The new layer's dialog run by edit: a Cancel or failure goes back to the checkpoint.
 AIErr end_new_layer(AIErr edited, void* checkpoint);
 
+// Over the document window's content the cursor of that id (the arrow for 0 or a missing one);
+// elsewhere the arrow. For the dialog loop's null events.
+void tool_cursor(const EventRecord& e, short cursor);
+
 // A dialog's sliders, each on its user item, their tracks inset by the widest of their labels.
 struct slider_row {
     short item, label;

@@ -26,6 +26,7 @@ bool in_dialog = false;
 void (*on_host_change)(int32_t) = nullptr;
 bool (*on_outside_press)(const EventRecord&) = nullptr;
 bool (*on_dialog_key)(DialogRef, char) = nullptr;
+void (*on_idle)(const EventRecord&) = nullptr;
 
 namespace {
 
@@ -315,6 +316,7 @@ int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(D
     for (;;) {
         EventRecord e{};
         WaitNextEvent(everyEvent, &e, 6, nullptr);
+        if (e.what == nullEvent && on_idle) on_idle(e);
         WindowRef w = nullptr;
         const bool press_in_dialog = e.what == mouseDown && FindWindow(e.where, &w) == inContent && w == own;
         const bool own_update = e.what == updateEvt && reinterpret_cast<WindowRef>(e.message) == own;

@@ -107,6 +107,8 @@ int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(D
 // Called by the loop with a press outside the dialog before the host sees it; true when it took
 // the press (a dialog whose tools work in the document window). Null for none.
 extern bool (*on_outside_press)(const EventRecord& e);
+// Called by the loop with each null event (the mouse at rest or moving, no button); null for none.
+extern void (*on_idle)(const EventRecord& e);
 // Called by the loop with a character typed into the dialog before the dialog sees it (Return
 // and Enter excepted); true when it took the key. Null for none.
 extern bool (*on_dialog_key)(DialogRef d, char c);
