@@ -34,7 +34,7 @@ const char* const kSaid[kStepCount] = {
     "Liquid Lens picked: its dialog, the twirl tool, a drag in the document twisting the picture, OK",
     "Layers > Options on the lens, another twirl, then Cancel",
     "Liquid Metal picked: its dialog, two clicks adding balls, the select tool dragging one, OK",
-    "Layers > Options on the metal, the create tool dragging out a ball, then Cancel",
+    "Layers > Options on the metal, the create tool dragging out a ball, Backspace, Raindrops, then Cancel",
     "File > Save As saved the document natively",
     "File > Close closed it",
     "File > Open brought the lens back with its record",
@@ -42,7 +42,7 @@ const char* const kSaid[kStepCount] = {
 };
 
 constexpr short kOK = 1, kCancelItem = 16, kTwirlItem = 12;
-constexpr short kMetalOK = 1, kMetalCancelItem = 18, kMetalCreate = 11, kMetalSelect = 12, kMetalToolName = 19;
+constexpr short kMetalOK = 1, kMetalRaindrops = 4, kMetalCancelItem = 18, kMetalCreate = 11, kMetalSelect = 12, kMetalToolName = 19;
 constexpr int kCentreX = 120, kCentreY = 90, kBlock = 30;
 // The two balls the clicks add, and where the drag takes the first.
 constexpr int kBallAX = 50, kBallAY = 40, kBallBX = 110, kBallBY = 40, kMovedX = 50, kMovedY = 110;
@@ -239,6 +239,28 @@ void drive(EventLoopTimerRef, void*) {
                 check_say("the metal at the created ball: " + check_hex(pixel_at(metal, kCreatedX, kCreatedY)));
                 need(made, "the create tool's drag did not make a ball");
                 if (made) check_say("the create tool's drag made a ball");
+                check_key(51, 8);  // Backspace: the new ball is the selection
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            case 3: {
+                if (c.fires < 10) return;
+                const bool deleted = metal && clear_at(metal, kCreatedX, kCreatedY) && metal_at(metal, kMovedX, kMovedY);
+                need(deleted, "Backspace did not delete the selected ball");
+                if (deleted) check_say("Backspace deleted the selected ball alone");
+                c.before_drag = metal ? block_of(metal) : std::vector<UInt32>{};
+                if (d) click_item(d, kMetalRaindrops);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            case 4: {
+                if (c.fires < 20) return;
+                grab("metal-raindrops", &screen);
+                const size_t rained = metal ? differing(c.before_drag, block_of(metal)) : 0;
+                check_say("Raindrops changed " + std::to_string(rained) + " of the metal's pixels about the centre");
+                need(rained > 200, "Raindrops did not scatter balls");
                 if (d) click_item(d, kMetalCancelItem);
                 ++c.stage;
                 return;
