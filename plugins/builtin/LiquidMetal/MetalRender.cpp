@@ -245,9 +245,13 @@ bool render_rect(const mb::field_plane& field, const result_plane& result, const
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // The handles are drawn into the result first and each row read back under the metal;
+    // without them a row starts transparent where it is worked.
     pen p{result, mb::irect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)}, kTransparent, rows.scan};
-    p.paint(top, left, bottom, right);
-    if (options.show_handles) draw_handles(p, balls);
+    if (options.show_handles) {
+        p.paint(top, left, bottom, right);
+        draw_handles(p, balls);
+    }
 
     std::vector<uint32_t> words;
     float* above = rows.a.data();
@@ -255,7 +259,8 @@ bool render_rect(const mb::field_plane& field, const result_plane& result, const
     field_row(field, balls, top, left, n, options.surface_tension, words, above);
     for (int r = top; r < bottom; ++r) {
         field_row(field, balls, r + 1, left, n, options.surface_tension, words, below);
-        result.get_row(result.context, r, left, n, rows.scan.data());
+        if (options.show_handles) result.get_row(result.context, r, left, n, rows.scan.data());
+        else std::fill(rows.scan.begin(), rows.scan.begin() + n, kTransparent);
         for (int j = left; j < right; ++j) {
             const int i = j - left;
             const float A = above[i], B = above[i + 1], C = below[i], D = below[i + 1];
