@@ -20,9 +20,6 @@
 #include "plugins/builtin/LiquidLens/LensField.h"
 #include "plugins/builtin/Metaballs/LiquidHost.h"
 #include "plugins/builtin/frame/LayerFrame.h"
-#include "window/document/DocEvent.h"
-#include "window/document/EditArea.h"
-#include "window/document/EventDelegate.h"
 
 namespace LiquidLens {
 
@@ -297,20 +294,8 @@ int lens_dialog(bool is_new) {
     show_tool();
     arrow_cursor();
     suites->user->EnterModalMenuState(1);
-    int end;
-    {
-        liquid_host::LiquidDelegate own;
-        own.Init(LmvrEditArea::GetCurrent(), dialog);
-        delegate = &own;
-        on_outside_press = document_press;
-        on_dialog_key = on_key;
-        builtin_layer_frame::on_idle = LiquidLens::on_idle;
-        end = run_dialog(dialog, on_press, on_item);
-        builtin_layer_frame::on_idle = nullptr;
-        on_dialog_key = nullptr;
-        on_outside_press = nullptr;
-        delegate = nullptr;
-    }
+    const int end =
+        liquid_host::run_tool_dialog(dialog, &delegate, document_press, on_key, LiquidLens::on_idle, on_press, on_item);
     dialog_position(dialog, &settings.dialog_x, &settings.dialog_y);
     dispose_sliders();
     close_dialog(dialog);

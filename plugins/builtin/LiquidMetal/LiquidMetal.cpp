@@ -24,7 +24,6 @@
 #include "plugins/builtin/LiquidMetal/MetalRender.h"
 #include "plugins/builtin/Metaballs/LiquidHost.h"
 #include "plugins/builtin/frame/LayerFrame.h"
-#include "window/document/EditArea.h"
 
 namespace LiquidMetal {
 
@@ -732,20 +731,8 @@ int metal_dialog(bool is_new) {
     show_tool();
     arrow_cursor();
     suites->user->EnterModalMenuState(1);
-    int end;
-    {
-        lh::LiquidDelegate own;
-        own.Init(LmvrEditArea::GetCurrent(), dialog);
-        delegate = &own;
-        on_outside_press = document_press;
-        on_dialog_key = on_key;
-        builtin_layer_frame::on_idle = LiquidMetal::on_idle;
-        end = run_dialog(dialog, on_press, on_item);
-        builtin_layer_frame::on_idle = nullptr;
-        on_dialog_key = nullptr;
-        on_outside_press = nullptr;
-        delegate = nullptr;
-    }
+    const int end =
+        lh::run_tool_dialog(dialog, &delegate, document_press, on_key, LiquidMetal::on_idle, on_press, on_item);
     dialog_position(dialog, &settings.dialog_x, &settings.dialog_y);
     popup_remove(&map_popup);  // takes the map menu out of the list and disposes of it
     map_menu = nullptr;

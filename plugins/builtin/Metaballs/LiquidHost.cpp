@@ -16,6 +16,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 #include "window/document/DocEvent.h"
+#include "window/document/EditArea.h"
 
 namespace liquid_host {
 
@@ -187,6 +188,24 @@ void LiquidDelegate::doMouseDown(const DocEvent& event) {
     press.what = mouseDown;
     press.modifiers = EventModifiers(event.modifiers);
     pending = true;
+}
+
+int run_tool_dialog(DialogRef d, LiquidDelegate** installed, bool (*outside_press)(const EventRecord&),
+                    bool (*key)(DialogRef, char), void (*idle)(const EventRecord&), bool (*on_press)(DialogRef, Point),
+                    int (*on_item)(DialogRef, short)) {
+    namespace frame = builtin_layer_frame;
+    LiquidDelegate own;
+    own.Init(LmvrEditArea::GetCurrent(), d);
+    *installed = &own;
+    frame::on_outside_press = outside_press;
+    frame::on_dialog_key = key;
+    frame::on_idle = idle;
+    const int end = frame::run_dialog(d, on_press, on_item);
+    frame::on_idle = nullptr;
+    frame::on_dialog_key = nullptr;
+    frame::on_outside_press = nullptr;
+    *installed = nullptr;
+    return end;
 }
 
 bool document_press(LiquidDelegate* delegate, const EventRecord& e, void (*tool)(const EventRecord&)) {

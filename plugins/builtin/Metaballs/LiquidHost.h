@@ -99,6 +99,13 @@ public:
     void doMouseDown(const DocEvent& event) override;
 };
 
+// The dialog's loop (the frame's run_dialog) with a delegate of its own installed on the current
+// edit area, its address in installed meanwhile, and the loop's outside-press, key and idle
+// hooks set; all taken away again before it answers 1 (OK) or 2 (Cancel).
+int run_tool_dialog(DialogRef d, LiquidDelegate** installed, bool (*outside_press)(const EventRecord&),
+                    bool (*key)(DialogRef, char), void (*idle)(const EventRecord&), bool (*on_press)(DialogRef, Point),
+                    int (*on_item)(DialogRef, short));
+
 // A press in the document window's content handed to the tool through the delegate (the one the
 // edit area passed on, else this one); false when the press lies elsewhere.
 bool document_press(LiquidDelegate* delegate, const EventRecord& e, void (*tool)(const EventRecord& press));
