@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/OursOverPeer.h"
+#include "bench/plugins/SquarePlane.h"
 #include "plugins/builtin/LiquidLens/LensField.h"
 
 #ifdef LUMIVAR_HAVE_OPENCV
@@ -23,15 +24,7 @@ namespace {
 
 constexpr int kSide = 2000, kRadius = 64;
 
-struct plane {
-    std::vector<uint32_t> words = std::vector<uint32_t>(size_t(kSide) * kSide, 0);
-};
-void get_row(void* c, int row, int column, int count, uint32_t* out) {
-    std::memcpy(out, static_cast<plane*>(c)->words.data() + size_t(row) * kSide + size_t(column), size_t(count) * 4);
-}
-void put_row(void* c, int row, int column, int count, const uint32_t* in) {
-    std::memcpy(static_cast<plane*>(c)->words.data() + size_t(row) * kSide + size_t(column), in, size_t(count) * 4);
-}
+using plane = square_plane<kSide>;
 
 // The picture beneath, read between pixels as the picture suite's interpolated read does.
 struct beneath {
@@ -65,7 +58,7 @@ void BM_LensDabVersusRemapCubic(benchmark::State& state) {
     under.pixels.resize(size_t(kSide) * kSide);
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) under.pixels[size_t(y) * kSide + size_t(x)] = uint32_t((x ^ y) * 2654435761u) & 0xFFFFFF;
-    const lens_field f{{&h, kSide, kSide, get_row, put_row}, {&v, kSide, kSide, get_row, put_row}};
+    const lens_field f{{&h, kSide, kSide, plane::get_row, plane::put_row}, {&v, kSide, kSide, plane::get_row, plane::put_row}};
     lens_dab d;
     make_dab(d, 1000, 1000, kRadius / 2.0f, 1.0f, kTwirlClockwise, false);  // outer radius 64
     const auto& box = d.ball.outer_rect;

@@ -309,6 +309,18 @@ bool pf_revert_to_original() {
     return done;
 }
 
+bool pf_give_original(cruiser_plugin* l) {
+    if (!l) return false;
+    if (l->plugin_picture) return true;
+    if (!(l->plugin_flags & kFloaterKeepsOriginal) || empty(l->bounds)) return false;
+    const short h = short(l->bounds.bottom - l->bounds.top), w = short(l->bounds.right - l->bounds.left);
+    layer* original = make_picture_scrap(h, w, kEmptyPixel);
+    if (!original) return false;
+    place_at(original, l->bounds.top, l->bounds.left, h, w);
+    l->plugin_picture = original;
+    return true;
+}
+
 std::vector<UInt8> pf_pack_save_obj(const cruiser_plugin* l, UInt8 first, UInt8 second) {
     const size_t n = l && l->plugin_data ? size_t(GetHandleSize(l->plugin_data)) : 0;
     std::vector<UInt8> record(kPackedFloaterHead + n + 1, 0);

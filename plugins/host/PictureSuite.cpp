@@ -145,6 +145,7 @@ AIErr floater_picture(void* layer, void** out, bool base) {
     if (!doc()) return kNoDocumentErr;
     if (is_valid_pfloater(layer) != kNoErr) return kBadParameterErr;
     auto* l = static_cast<cruiser_plugin*>(static_cast<cruiser*>(layer));
+    if (base) pf_give_original(l);
     if (out) *out = base ? static_cast<void*>(l->plugin_picture) : static_cast<void*>(l);
     return kNoErr;
 }

@@ -86,6 +86,11 @@ bool pf_to_floater(cruiser_plugin* layer, bool from_layer);
 // The current layer back to its original picture, as one undo step.
 bool pf_revert_to_original();
 
+// The original of a layer whose kind keeps one but that came without it (a layer read from a
+// file, whose original is not stored): an empty picture of the layer's size in its place. True
+// when the layer has an original now.
+bool pf_give_original(cruiser_plugin* layer);
+
 // The packed record: 50 bytes of head (two bytes of the document writer, the kind's identifier
 // zero-padded to 32 bytes, the plug-in flags, the interest rectangle, the pack data's length,
 // all big-endian) and the pack data, then one zero byte.

@@ -1,6 +1,7 @@
 #include "tests/checks/LiquidLayersCheck.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,42 +14,54 @@
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/qd/Cursors.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TickClock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {
 
-enum { kNew, kPaint, kLens, kCancel, kSave, kClose, kReopen, kStepCount };
+enum { kNew, kPaint, kLens, kCancel, kMetal, kMetalCancel, kSave, kClose, kReopen, kRedraw, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document is painted in a checkerboard",
     "Liquid Lens picked: its dialog, the twirl tool, a drag in the document twisting the picture, OK",
     "Layers > Options on the lens, another twirl, then Cancel",
+    "Liquid Metal picked: its dialog, two clicks adding balls, the select tool dragging one, OK",
+    "Layers > Options on the metal, the create tool dragging out a ball, Backspace, Raindrops, then Cancel",
     "File > Save As saved the document natively",
     "File > Close closed it",
     "File > Open brought the lens back with its record",
+    "Layers > Options on the reopened lens, the a key drawing it again from its field, then Cancel",
 };
 
 constexpr short kOK = 1, kCancelItem = 16, kTwirlItem = 12;
+constexpr short kMetalOK = 1, kMetalRaindrops = 4, kMetalCancelItem = 18, kMetalCreate = 11, kMetalSelect = 12, kMetalToolName = 19;
 constexpr int kCentreX = 120, kCentreY = 90, kBlock = 30;
+// The two balls the clicks add, and where the drag takes the first.
+constexpr int kBallAX = 50, kBallAY = 40, kBallBX = 110, kBallBY = 40, kMovedX = 50, kMovedY = 110;
+// The ball the create tool drags out on the existing metal, Cancel then taking it away.
+constexpr int kCreatedX = 140, kCreatedY = 110, kCreatedRadius = 14;
+constexpr size_t kLensRecord = 24;
 
-enum class Plan { None, Twirl, TwirlCancel };
+enum class Plan { None, Twirl, TwirlCancel, Metal, MetalCancel, Redraw };
 
 struct Check : CheckProgress {
     std::string unseen;
     Plan plan = Plan::None;
     int stage = 0, fires = 0;
     bool dialog_seen = false;
-    std::vector<UInt32> before_drag, before_options;
+    std::vector<UInt32> before_drag, before_options, before_save;
     size_t twisted = 0;
-    std::vector<UInt8> record;
+    std::vector<UInt8> record, metal_record;
     std::string tool_shown;
+    bool metal_added = false, metal_moved = false;
 };
 Check* gCheck = nullptr;
 EventLoopTimerRef g_timer = nullptr;
@@ -70,6 +83,45 @@ std::vector<UInt8> record_of(const cruiser_plugin* p) {
     const auto* b = reinterpret_cast<const UInt8*>(*p->plugin_data);
     return std::vector<UInt8>(b, b + GetHandleSize(p->plugin_data));
 }
+
+// The lens or the metal, by its kind's identifier.
+cruiser_plugin* liquid_layer(canvas* doc, bool metal) {
+    const std::string wanted = metal ? "ZVT OKD Liquid Metal" : "ZVT OKD Liquid Lens";
+    for (cruiser_plugin* p : plugin_layers(doc)) {
+        const unsigned char* id = p->plugin_instance ? p->plugin_instance->identifier : nullptr;
+        if (id && std::string(reinterpret_cast<const char*>(id) + 1, id[0]) == wanted) return p;
+    }
+    return nullptr;
+}
+
+// A layer's own pixel at a document point: 0xTTRRGGBB, TT its transparency.
+UInt32 pixel_at(cruiser* c, int x, int y) {
+    auto* l = dynamic_cast<layer*>(c);
+    UInt32 p = 0xFFFFFFFFu;
+    if (l && l->pd.valid()) RIP_pb_get(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &p);
+    return p;
+}
+bool metal_at(cruiser* c, int x, int y) {
+    const UInt32 p = pixel_at(c, x, y);
+    return (p >> 24) == 0 && (p & 0x00FFFFFFu) != 0;
+}
+bool clear_at(cruiser* c, int x, int y) { return (pixel_at(c, x, y) >> 24) == 0xFF; }
+
+// A packed ball's centre: the record's big-endian floats after its 36-byte head.
+bool ball_centre(const std::vector<UInt8>& r, size_t index, float& x, float& y) {
+    const size_t at = 36 + 28 * index;
+    if (r.size() < at + 8) return false;
+    auto be_float = [&](size_t o) {
+        const UInt32 w = UInt32(r[o]) << 24 | UInt32(r[o + 1]) << 16 | UInt32(r[o + 2]) << 8 | r[o + 3];
+        float f;
+        std::memcpy(&f, &w, 4);
+        return f;
+    };
+    x = be_float(at);
+    y = be_float(at + 4);
+    return true;
+}
+size_t balls_in(const std::vector<UInt8>& r) { return r.size() >= 40 ? (r.size() - 40) / 28 : 0; }
 
 // The lens's own pixels over a block about the drag's centre.
 std::vector<UInt32> block_of(cruiser* c) {
@@ -134,9 +186,158 @@ void drive(EventLoopTimerRef, void*) {
         return;
     }
     DialogRef d = front_dialog();
-    const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
-    cruiser* lens = layers.empty() ? nullptr : layers.back();
+    cruiser* lens = liquid_layer(doc, false);
     ScreenPixels screen;
+    if (c.plan == Plan::Redraw) {
+        switch (c.stage) {
+            case 0:
+                if (!d || c.fires < 3) return;
+                c.dialog_seen = true;
+                check_key(0, 'a');
+                check_say("the a key was typed into the reopened lens's dialog");
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 1: {
+                if (c.fires < 15) return;
+                grab("lens-reopened-redrawn", &screen);
+                const size_t off = lens ? differing(c.before_save, block_of(lens)) : 1;
+                check_say("drawn again from its field, " + std::to_string(off) +
+                          " of the lens's pixels differ from before saving");
+                need(off == 0, "the reopened lens's field did not bring back its twist");
+                if (off == 0) check_say("the reopened lens drew its twist again from its field");
+                if (d) click_item(d, kCancelItem);
+                ++c.stage;
+                return;
+            }
+            default: return;
+        }
+    }
+    if (c.plan == Plan::MetalCancel) {
+        cruiser* metal = liquid_layer(doc, true);
+        switch (c.stage) {
+            case 0:
+                if (!d || c.fires < 3) return;
+                c.dialog_seen = true;
+                click_item(d, kMetalCreate);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 1:
+                if (c.fires < 5) return;
+                c.tool_shown = d ? GetDialogItemString(d, kMetalToolName) : "";
+                need(c.tool_shown == "Tool: Create", "the create tool was not picked");
+                check_pen_line(doc, kCreatedX, kCreatedY, kCreatedX + kCreatedRadius, kCreatedY);
+                check_say("a drag outwards from an empty place was injected with the create tool");
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 2: {
+                if (c.fires < 20) return;
+                grab("metal-created", &screen);
+                const bool made = metal && metal_at(metal, kCreatedX, kCreatedY);
+                check_say("the metal at the created ball: " + check_hex(pixel_at(metal, kCreatedX, kCreatedY)));
+                need(made, "the create tool's drag did not make a ball");
+                if (made) check_say("the create tool's drag made a ball");
+                check_key(51, 8);  // Backspace: the new ball is the selection
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            case 3: {
+                if (c.fires < 10) return;
+                const bool deleted = metal && clear_at(metal, kCreatedX, kCreatedY) && metal_at(metal, kMovedX, kMovedY);
+                need(deleted, "Backspace did not delete the selected ball");
+                if (deleted) check_say("Backspace deleted the selected ball alone");
+                c.before_drag = metal ? block_of(metal) : std::vector<UInt32>{};
+                if (d) click_item(d, kMetalRaindrops);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            case 4: {
+                if (c.fires < 20) return;
+                grab("metal-raindrops", &screen);
+                const size_t rained = metal ? differing(c.before_drag, block_of(metal)) : 0;
+                check_say("Raindrops changed " + std::to_string(rained) + " of the metal's pixels about the centre");
+                need(rained > 200, "Raindrops did not scatter balls");
+                if (d) click_item(d, kMetalCancelItem);
+                ++c.stage;
+                return;
+            }
+            default: return;
+        }
+    }
+    if (c.plan == Plan::Metal) {
+        cruiser* metal = liquid_layer(doc, true);
+        switch (c.stage) {
+            case 0:
+                if (!d || c.fires < 3) return;
+                c.dialog_seen = true;
+                grab("metal-dialog", &screen);
+                check_say("the metal dialog shows: " + dialog_texts(d));
+                check_click(check_global_point(doc, kBallAX, kBallAY));
+                check_click(check_global_point(doc, kBallBX, kBallBY));
+                check_say("two clicks in the document were injected with the brush tool");
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 1:
+                if (c.fires < 15) return;
+                c.metal_added = metal && metal_at(metal, kBallAX, kBallAY) && metal_at(metal, kBallBX, kBallBY) &&
+                                clear_at(metal, kMovedX, kMovedY);
+                check_say("the metal at the clicks: " + check_hex(pixel_at(metal, kBallAX, kBallAY)) + " and " +
+                          check_hex(pixel_at(metal, kBallBX, kBallBY)) + ", between them " +
+                          check_hex(pixel_at(metal, (kBallAX + kBallBX) / 2, kBallAY)));
+                need(c.metal_added, "the clicks did not add two metal balls");
+                if (c.metal_added) check_say("the clicks added two balls of metal");
+                {
+                    // Over the document the brush tool's cursor: a ball, black in its middle.
+                    const CursorImage& cursor = CurrentCursorImage();
+                    const size_t middle = size_t(cursor.width) * size_t(cursor.height / 2) + size_t(cursor.width / 2);
+                    const bool ball = cursor.standard == -1 && cursor.width == 16 && cursor.height == 16 &&
+                                      cursor.argb.size() == 256 && cursor.argb[middle] == 0xFF000000u;
+                    check_say(std::string("over the document the cursor is ") +
+                              (ball ? "the metal brush's"
+                                    : "another: " + std::to_string(cursor.width) + "x" + std::to_string(cursor.height) +
+                                          " middle " + check_hex(middle < cursor.argb.size() ? cursor.argb[middle] : 0) +
+                                          " hot spot " + std::to_string(cursor.hotSpot.h)));
+                    need(ball, "the metal brush's cursor does not show over the document");
+                }
+                grab("metal-balls", &screen);
+                if (d) click_item(d, kMetalSelect);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 2:
+                if (c.fires < 5) return;
+                c.tool_shown = d ? GetDialogItemString(d, kMetalToolName) : "";
+                check_say("the metal dialog names the tool: " + c.tool_shown);
+                need(c.tool_shown == "Tool: Select", "the select tool was not picked");
+                check_pen_line(doc, kBallAX, kBallAY, kMovedX, kMovedY);
+                check_say("a drag from the first ball downwards was injected");
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 3:
+                if (c.fires < 20) return;
+                grab("metal-moved", &screen);
+                c.metal_moved = metal && metal_at(metal, kMovedX, kMovedY) && clear_at(metal, kBallAX, kBallAY) &&
+                                metal_at(metal, kBallBX, kBallBY);
+                check_say("after the drag the metal at the new place: " + check_hex(pixel_at(metal, kMovedX, kMovedY)) +
+                          ", at the old: " + check_hex(pixel_at(metal, kBallAX, kBallAY)));
+                need(c.metal_moved, "the drag did not move the ball");
+                if (c.metal_moved) check_say("the drag moved the ball");
+                {
+                    const UInt32 shown = check_shown_pixel(screen, doc, kMovedX, kMovedY, 0);
+                    check_say("the view shows the moved ball as " + check_hex(shown));
+                }
+                if (d) click_item(d, kMetalOK);
+                ++c.stage;
+                return;
+            default: return;
+        }
+    }
     switch (c.stage) {
         case 0:
             if (!d || c.fires < 3) return;
@@ -209,16 +410,30 @@ void run(canvas* doc, int step) {
             pick({"Dynamic Plugins", "Liquid Lens"});
             break;
         case kCancel: {
-            const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
-            if (!layers.empty()) set_floating_picture(doc, layers.back());
-            gCheck->before_options = layers.empty() ? std::vector<UInt32>{} : block_of(layers.back());
+            cruiser_plugin* lens = liquid_layer(doc, false);
+            if (lens) set_floating_picture(doc, lens);
+            gCheck->before_options = lens ? block_of(lens) : std::vector<UInt32>{};
             start_plan(Plan::TwirlCancel);
             pick({"Options"});
             break;
         }
+        case kMetal:
+            set_floating_picture(doc, nullptr);
+            start_plan(Plan::Metal);
+            pick({"Dynamic Plugins", "Liquid Metal"});
+            break;
+        case kMetalCancel: {
+            cruiser_plugin* metal = liquid_layer(doc, true);
+            if (metal) set_floating_picture(doc, metal);
+            gCheck->metal_record = record_of(metal);
+            start_plan(Plan::MetalCancel);
+            pick({"Options"});
+            break;
+        }
         case kSave: {
-            const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
-            gCheck->record = layers.empty() ? std::vector<UInt8>{} : record_of(layers.back());
+            gCheck->record = record_of(liquid_layer(doc, false));
+            gCheck->before_save = block_of(liquid_layer(doc, false));
+            gCheck->metal_record = record_of(liquid_layer(doc, true));
             const std::string saved = gCheck->folder + "/liquid-layers.rif";
             std::remove(saved.c_str());
             if (!check_pick_menu(gCheck->answers, "File", "Save As...")) check_fail(*gCheck, "liquid layers", "no File menu");
@@ -230,6 +445,13 @@ void run(canvas* doc, int step) {
             check_pick_menu(gCheck->answers, "File", "Open...");
             gCheck->answers->OpenFiles({gCheck->folder + "/liquid-layers.rif"});
             break;
+        case kRedraw: {
+            cruiser_plugin* lens = liquid_layer(doc, false);
+            if (lens) set_floating_picture(doc, lens);
+            start_plan(Plan::Redraw);
+            pick({"Options"});
+            break;
+        }
         default: break;
     }
 }
@@ -241,27 +463,57 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     if (gCheck->answers)
         for (const std::string& f : gCheck->answers->failures()) need(false, f);
     const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
+    cruiser_plugin* lens = liquid_layer(doc, false);
+    cruiser_plugin* metal = liquid_layer(doc, true);
     switch (step) {
         case kLens: {
             need(layers.size() == 1, std::to_string(layers.size()) + " dynamic layers after OK, not 1");
             const std::vector<UInt8> r = layers.empty() ? std::vector<UInt8>{} : record_of(layers.back());
-            need(r.size() == 24, "the lens record is not 24 bytes");
+            const bool field = r.size() > kLensRecord + 16 && std::memcmp(r.data() + kLensRecord, "LFLD", 4) == 0;
+            need(field, "the lens record does not carry the twisted field after its settings");
             need(!r.empty() && r[0] == 4, "the lens record does not keep the twirl tool");
-            if (r.size() == 24 && r[0] == 4) check_say("OK kept the lens layer with the twirl tool");
+            if (field && r[0] == 4) check_say("OK kept the lens layer with the twirl tool and its field");
             break;
         }
         case kCancel: {
-            const size_t off = layers.empty() ? 1 : differing(gCheck->before_options, block_of(layers.back()));
+            const size_t off = lens ? differing(gCheck->before_options, block_of(lens)) : 1;
             check_say("after Cancel " + std::to_string(off) + " of the lens's pixels differ from before Options");
             need(off == 0, "Cancel did not put the lens back");
             if (off == 0) check_say("Cancel put the lens back as it was");
             break;
         }
+        case kMetal: {
+            need(layers.size() == 2, std::to_string(layers.size()) + " dynamic layers after the metal's OK, not 2");
+            const std::vector<UInt8> r = record_of(metal);
+            float x = 0, y = 0, x2 = 0, y2 = 0;
+            const bool two = balls_in(r) == 2 && ball_centre(r, 0, x, y) && ball_centre(r, 1, x2, y2);
+            check_say("the metal record keeps " + std::to_string(balls_in(r)) + " balls, the first at " +
+                      std::to_string(int(x)) + "," + std::to_string(int(y)));
+            need(two, "the metal record does not keep two balls");
+            const bool moved = two && std::abs(x - kMovedX) < 2 && std::abs(y - kMovedY) < 2 &&
+                               std::abs(x2 - kBallBX) < 2 && std::abs(y2 - kBallBY) < 2;
+            need(moved, "the metal record does not keep the moved ball where the drag left it");
+            if (moved) check_say("OK kept the metal layer with the moved ball");
+            break;
+        }
+        case kMetalCancel: {
+            const bool gone = metal && clear_at(metal, kCreatedX, kCreatedY) && metal_at(metal, kMovedX, kMovedY);
+            need(gone, "Cancel did not take the created ball away");
+            const bool same = metal && record_of(metal) == gCheck->metal_record;
+            need(same, "Cancel changed the metal's record");
+            if (gone && same) check_say("Cancel put the metal back as it was");
+            break;
+        }
         case kReopen: {
-            need(layers.size() == 1, std::to_string(layers.size()) + " dynamic layers after opening, not 1");
-            const bool same = layers.size() == 1 && record_of(layers[0]) == gCheck->record;
+            need(layers.size() == 2, std::to_string(layers.size()) + " dynamic layers after opening, not 2");
+            const bool same = lens && record_of(lens) == gCheck->record;
             need(same, "the lens record did not come back byte for byte");
             if (same) check_say("the lens came back with its record");
+            const bool metal_same = metal && record_of(metal) == gCheck->metal_record;
+            need(metal_same, "the metal record did not come back byte for byte");
+            const bool shows = metal && metal_at(metal, kMovedX, kMovedY) && clear_at(metal, kBallAX, kBallAY);
+            need(shows, "the reopened metal does not show its balls");
+            if (metal_same && shows) check_say("the metal came back with its record and shows its balls");
             break;
         }
         default: break;

@@ -119,11 +119,6 @@ void render_if_previewing() {
     if (d_record[kPreview]) render_now();
 }
 
-void set_check(DialogRef d, short item, bool on) {
-    ControlRef c = nullptr;
-    if (GetDialogItemAsControl(d, item, &c) == noErr && c) SetControlValue(c, on ? 1 : 0);
-}
-
 // The controls from the record.
 void show_settings(DialogRef d) {
     const glass_params p = params_of(d_record);

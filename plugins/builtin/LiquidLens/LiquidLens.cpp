@@ -4,6 +4,7 @@
 // dialog's tools lay dabs along pen strokes through the brush suite's stroke loop, which a delegate
 // on the document's edit area starts from the window's presses.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -17,10 +18,8 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
 #include "plugins/builtin/LiquidLens/LensField.h"
+#include "plugins/builtin/Metaballs/LiquidHost.h"
 #include "plugins/builtin/frame/LayerFrame.h"
-#include "window/document/DocEvent.h"
-#include "window/document/EditArea.h"
-#include "window/document/EventDelegate.h"
 
 namespace LiquidLens {
 
@@ -53,59 +52,22 @@ mb::lens_settings settings = defaults_of();
 // The brush's working values, from the size and smoothness sliders (a slider at 0 leaves them).
 float brush_radius = 10, brush_smoothness = 1;
 
-// The layer being drawn: its pictures, size and place.
-struct plane_ref {
-    void* picture;
-    uint8_t plane;
-};
-struct open_layer {
-    void* layer = nullptr;
-    void* base = nullptr;
-    void* result = nullptr;
-    int rows = 0, columns = 0;
-    PFloaterRect global{};
-    void* canvas = nullptr;
-    plane_ref h{}, v{};
+// The layer being drawn and the lens's working rows.
+struct lens_layer : liquid_host::open_layer {
+    liquid_host::plane_ref h{}, v{};
     dab_buffer buffer;
     std::vector<uint32_t> row_h, row_v, scan;
 };
-open_layer L;
+lens_layer L;
 
-void get_row(void* c, int row, int column, int count, uint32_t* out) {
-    auto* p = static_cast<plane_ref*>(c);
-    suites->picture->GetPictureRow(p->picture, p->plane, int16_t(row), int16_t(column), int16_t(count), out);
-}
-void put_row(void* c, int row, int column, int count, const uint32_t* in) {
-    auto* p = static_cast<plane_ref*>(c);
-    suites->picture->PutPictureRow(p->picture, p->plane, int16_t(row), int16_t(column), int16_t(count), in);
-}
-
-lens_field field() {
-    return {mb::field_plane{&L.h, L.rows, L.columns, get_row, put_row},
-            mb::field_plane{&L.v, L.rows, L.columns, get_row, put_row}};
-}
+lens_field field() { return {liquid_host::plane_of(L, &L.h), liquid_host::plane_of(L, &L.v)}; }
 
 // The pictures and size of the layer; false when the host gives none.
 bool open(void* layer) {
-    L.layer = layer;
-    PFloaterRect size{};
-    if (suites->picture->GetFloaterResultPicture(layer, &L.result) != kNoErr || !L.result ||
-        suites->picture->GetFloaterBasePicture(layer, &L.base) != kNoErr || !L.base ||
-        suites->floater->GetSize(layer, &size) != kNoErr)
-        return false;
-    suites->floater->GetGlobalRect(layer, &L.global);
-    suites->picture->GetCurrentCanvas(&L.canvas);
-    L.rows = size.bottom - size.top;
-    L.columns = size.right - size.left;
-    L.h = plane_ref{L.base, 0};
-    L.v = plane_ref{L.base, kTempPlane};
-    return L.rows > 0 && L.columns > 0;
-}
-
-uint32_t sample(void* layer, int32_t h, int32_t v) {
-    uint32_t out = 0xFF000000u;
-    suites->picture->GetCompositePixelInterp(layer, &out, h, v);
-    return out;
+    if (!liquid_host::open(layer, L)) return false;
+    L.h = liquid_host::plane_ref{L.base, 0};
+    L.v = liquid_host::plane_ref{L.base, kTempPlane};
+    return true;
 }
 
 // The result pixels of a layer rectangle recomputed from the field.
@@ -119,7 +81,7 @@ void render_rect(int top, int left, int bottom, int right) {
     L.scan.resize(size_t(n));
     const lens_field f = field();
     for (int r = top; r < bottom; ++r) {
-        render_span(f, L.global.left, L.global.top, r, left, n, sample, L.layer, L.row_h, L.row_v, L.scan.data());
+        render_span(f, L.global.left, L.global.top, r, left, n, liquid_host::sample_beneath, L.layer, L.row_h, L.row_v, L.scan.data());
         suites->picture->PutPictureRow(L.result, 0, int16_t(r), int16_t(left), int16_t(n), L.scan.data());
     }
 }
@@ -139,39 +101,14 @@ void lay(void*, const lens_dab& d) {
 
 // The field emptied: no pixel displaced, the picture beneath shown unchanged.
 void clear_field() {
-    std::vector<uint32_t> zeros(size_t(L.columns), 0u);
-    for (int r = 0; r < L.rows; ++r) {
-        suites->picture->PutPictureRow(L.base, 0, int16_t(r), 0, int16_t(L.columns), zeros.data());
-        suites->picture->PutPictureRow(L.base, kTempPlane, int16_t(r), 0, int16_t(L.columns), zeros.data());
-    }
+    liquid_host::fill_plane(L, L.h, 0u);
+    liquid_host::fill_plane(L, L.v, 0u);
     render_rect(0, 0, L.rows, L.columns);
 }
 
 // What the dialog found, put back on Cancel: pixel writes keep no undo of their own.
-struct snapshot {
-    std::vector<uint32_t> h, v, result;
-};
-snapshot take_snapshot() {
-    snapshot s;
-    const size_t n = size_t(L.rows) * size_t(L.columns);
-    s.h.resize(n);
-    s.v.resize(n);
-    s.result.resize(n);
-    for (int r = 0; r < L.rows; ++r) {
-        const size_t at = size_t(r) * size_t(L.columns);
-        suites->picture->GetPictureRow(L.base, 0, int16_t(r), 0, int16_t(L.columns), s.h.data() + at);
-        suites->picture->GetPictureRow(L.base, kTempPlane, int16_t(r), 0, int16_t(L.columns), s.v.data() + at);
-        suites->picture->GetPictureRow(L.result, 0, int16_t(r), 0, int16_t(L.columns), s.result.data() + at);
-    }
-    return s;
-}
-void restore(const snapshot& s) {
-    for (int r = 0; r < L.rows; ++r) {
-        const size_t at = size_t(r) * size_t(L.columns);
-        suites->picture->PutPictureRow(L.base, 0, int16_t(r), 0, int16_t(L.columns), s.h.data() + at);
-        suites->picture->PutPictureRow(L.base, kTempPlane, int16_t(r), 0, int16_t(L.columns), s.v.data() + at);
-        suites->picture->PutPictureRow(L.result, 0, int16_t(r), 0, int16_t(L.columns), s.result.data() + at);
-    }
+liquid_host::planes_kept take_snapshot() {
+    return liquid_host::keep_planes(L, {L.h, L.v, liquid_host::plane_ref{L.result, 0}});
 }
 
 // ---- the tools ----------------------------------------------------------------------------
@@ -179,17 +116,13 @@ void restore(const snapshot& s) {
 std::unique_ptr<lens_stroke> stroke;
 uint8_t stroke_kind = kBrushDab;
 bool creating = false;
+liquid_host::rubber_circle circle;
 float create_x = 0, create_y = 0, create_end_x = 0, create_end_y = 0;
 bool create_invert = false;
 
-void to_layer(const BrushSavePnt* p, float& x, float& y) {
-    x = float(double(p->h) / 65536.0 - L.global.left);
-    y = float(double(p->v) / 65536.0 - L.global.top);
-}
-
 void draw_first_point(BrushSavePnt* p, UInt16 modifiers) {
     float x, y;
-    to_layer(p, x, y);
+    liquid_host::to_layer(L, *p, x, y);
     const bool invert = (modifiers & 0x0800) != 0;
     if (creating) {
         create_x = create_end_x = x;
@@ -204,10 +137,11 @@ void draw_first_point(BrushSavePnt* p, UInt16 modifiers) {
 
 void draw_next_point(BrushSavePnt* p) {
     float x, y;
-    to_layer(p, x, y);
+    liquid_host::to_layer(L, *p, x, y);
     if (creating) {
         create_end_x = x;
         create_end_y = y;
+        circle.move(L, create_x, create_y, std::hypot(x - create_x, y - create_y));
         return;
     }
     if (stroke) stroke->next_point(x, y, float(p->pressure) / 65536.0f);
@@ -215,6 +149,7 @@ void draw_next_point(BrushSavePnt* p) {
 
 void draw_end() {
     if (creating) {
+        circle.erase();
         lens_dab d;
         if (create_dab(d, create_x, create_y, create_end_x, create_end_y, brush_smoothness, create_invert)) lay(nullptr, d);
     }
@@ -232,41 +167,11 @@ uint8_t kind_of_tool(int8_t tool) {
     }
 }
 
-// A window point of the document as a stroke point (16.16 document position, full pressure).
-BrushSavePnt stroke_point(Point local) {
-    const ZVTPoint in{local.v, local.h};
-    ZVTPoint out{0, 0};
-    suites->picture->WindowPointToPicturePoint(L.canvas, &in, &out);
-    BrushSavePnt p{};
-    p.h = SInt32(out.h) << 16;
-    p.v = SInt32(out.v) << 16;
-    p.pressure = 0x10000;
-    return p;
-}
-
-// The press followed to its release, every queued move taken in its turn; the tool's stroke
-// callbacks see the points.
+// The press followed to its release; the tool's stroke callbacks see the points.
 void tool_down(const EventRecord& e) {
-    void* window = nullptr;
-    if (!L.canvas || suites->picture->GetCurrentWindow(&window) != kNoErr || !window) return;
     creating = settings.tool == kCreate;
     stroke_kind = kind_of_tool(settings.tool);
-    SetPortWindowPort(static_cast<WindowRef>(window));
-    Point local = e.where;
-    GlobalToLocal(&local);
-    BrushSavePnt p = stroke_point(local);
-    draw_first_point(&p, UInt16(e.modifiers));
-    for (;;) {
-        Point at{0, 0};
-        MouseTrackingResult r = 0;
-        TrackMouseLocation(nullptr, &at, &r);
-        if (r == kMouseTrackingUserCancelled) break;
-        p = stroke_point(at);
-        draw_next_point(&p);
-        SetPortWindowPort(static_cast<WindowRef>(window));
-        if (r == kMouseTrackingMouseUp) break;
-    }
-    draw_end();
+    liquid_host::follow_press(L, e, liquid_host::press_follower{draw_first_point, draw_next_point, draw_end});
     creating = false;
 }
 
@@ -284,47 +189,22 @@ void raindrops() {
 
 // ---- the dialog -----------------------------------------------------------------------------
 
-struct slider_row {
-    short item, label;
-    long low, high, step;
-    SInt32* value;
-    slider_report_proc report;
-};
 SInt32 local_scale = 0, local_smoothness = 0, local_size = 0, local_spacing = 0;
 slider* sliders[4] = {};
 DialogRef dialog = nullptr;
 mb::lens_settings opening;
 
-// The edit area hands the delegate a press while it is still dispatching it; the tool runs once
-// the press comes round to the dialog's loop, where the stroke loop can follow the pen.
-class LensDelegate : public IEventDelegate {
-public:
-    bool pending = false;
-    EventRecord press{};
-    void doMouseDown(const DocEvent& event) override {
-        event.Export(press, false);
-        press.what = mouseDown;
-        press.modifiers = EventModifiers(event.modifiers);
-        pending = true;
-    }
-};
-LensDelegate* delegate = nullptr;
+liquid_host::LiquidDelegate* delegate = nullptr;
 
-// A press in the document window's content goes to the tools: the one the edit area handed over,
-// else this one.
-bool document_press(const EventRecord& e) {
-    WindowRef w = nullptr;
-    void* window = nullptr;
-    if (FindWindow(e.where, &w) != inContent || suites->picture->GetCurrentWindow(&window) != kNoErr ||
-        w != static_cast<WindowRef>(window))
-        return false;
-    if (delegate) {
-        if (!delegate->pending) delegate->doMouseDown(DocEvent(e, false, true));
-        const EventRecord press = delegate->press;
-        delegate->pending = false;
-        tool_down(press);
-        if (delegate->GetDialog()) SetPortDialogPort(delegate->GetDialog());
-    }
+bool document_press(const EventRecord& e) { return liquid_host::document_press(delegate, e, tool_down); }
+
+// The create tool's cursor over the document window, the brushes' for the others.
+void on_idle(const EventRecord& e) { liquid_host::tool_cursor(e, settings.tool == kCreate ? 15203 : 15204); }
+
+// "a" draws the whole lens again from its field.
+bool on_key(DialogRef, char c) {
+    if (c != 'a') return false;
+    draw_rect(0, 0, L.rows, L.columns);
     return true;
 }
 
@@ -357,13 +237,9 @@ void draw_item(DialogRef, DialogItemIndex item) {
 }
 
 bool on_press(DialogRef, Point p) {
-    for (slider* s : sliders)
-        if (s && pt_in_slider(p, s)) {
-            track_slider(s, &p);
-            take_sliders();
-            return true;
-        }
-    return false;
+    if (!liquid_host::track_sliders(sliders, std::size(sliders), p)) return false;
+    take_sliders();
+    return true;
 }
 
 int on_item(DialogRef, short item) {
@@ -392,35 +268,16 @@ int on_item(DialogRef, short item) {
 }
 
 bool make_sliders(DialogRef d) {
-    const slider_row rows[] = {
+    const liquid_host::slider_row rows[] = {
         {kScaleItem, 1, -5 * 65536, 5 * 65536, 65536 / 10, &local_scale, f41_report_proc},
         {kSmoothnessItem, 2, 0, 2 * 65536, 65536 / 100, &local_smoothness, percent_report_proc},
         {kSizeItem, 3, 0, 100 * 65536, 65536 / 2, &local_size, f41_report_proc},
         {kSpacingItem, 5, 66, 2 * 65536, 66, &local_spacing, f43_report_proc},
     };
-    short label_space = 0;
-    for (const auto& r : rows) {
-        unsigned char text[256] = {0};
-        GetIndexString(text, kLabels, r.label);
-        label_space = std::max(label_space, slider_space_string(text, 3, 9));
-    }
-    const short value_space = slider_space_string(reinterpret_cast<const unsigned char*>("\x05" "99.00"), 4, 9);
-    for (size_t i = 0; i < std::size(rows); ++i) {
-        const auto& r = rows[i];
-        set_user_item(d, r.item, draw_item);
-        Rect box = item_box(d, r.item);
-        apply_slider_space(&box, GetDialogWindow(d), label_space, value_space);
-        char title[256];
-        list_string(kLabels, r.label, title, sizeof title);
-        sliders[i] = make_slider(&box, r.low, r.high, r.value, d, nullptr, title, r.report, r.step);
-        if (!sliders[i]) return false;
-    }
-    return true;
+    return liquid_host::make_sliders(d, kLabels, rows, std::size(rows), sliders, draw_item);
 }
 
-void dispose_sliders() {
-    for (slider*& s : sliders) dispose_slider(s), s = nullptr;
-}
+void dispose_sliders() { liquid_host::dispose_sliders(sliders, std::size(sliders)); }
 
 // The dialog on the open layer: 1 OK, 2 Cancel, 0 when it could not be shown.
 int lens_dialog(bool is_new) {
@@ -437,16 +294,8 @@ int lens_dialog(bool is_new) {
     show_tool();
     arrow_cursor();
     suites->user->EnterModalMenuState(1);
-    int end;
-    {
-        LensDelegate own;
-        own.Init(LmvrEditArea::GetCurrent(), dialog);
-        delegate = &own;
-        on_outside_press = document_press;
-        end = run_dialog(dialog, on_press, on_item);
-        on_outside_press = nullptr;
-        delegate = nullptr;
-    }
+    const int end =
+        liquid_host::run_tool_dialog(dialog, &delegate, document_press, on_key, LiquidLens::on_idle, on_press, on_item);
     dialog_position(dialog, &settings.dialog_x, &settings.dialog_y);
     dispose_sliders();
     close_dialog(dialog);
@@ -455,11 +304,34 @@ int lens_dialog(bool is_new) {
     return end;
 }
 
-void* pack_settings() {
+// The settings, then (for an open layer) its field, so that the lens survives saving and opening.
+void* pack_settings(bool with_field, uint32_t* mark = nullptr) {
+    const std::vector<uint8_t> kept = with_field ? pack_field(field()) : std::vector<uint8_t>{};
+    const size_t n = mb::kLensPackedSize + kept.size();
     void* h = nullptr;
-    if (suites->block->NewHandle(int32_t(mb::kLensPackedSize), &h) != kNoErr || !h) return nullptr;
-    mb::pack_lens(settings, reinterpret_cast<uint8_t*>(*static_cast<Handle>(h)));
+    if (n > size_t(INT32_MAX) || suites->block->NewHandle(int32_t(n), &h) != kNoErr || !h) return nullptr;
+    auto* d = reinterpret_cast<uint8_t*>(*static_cast<Handle>(h));
+    mb::pack_lens(settings, d);
+    if (!kept.empty()) std::memcpy(d + mb::kLensPackedSize, kept.data(), kept.size());
+    if (mark) *mark = liquid_host::data_mark(d, n);
     return h;
+}
+
+// The stored field made the one the packed data carries, unless it already is: a lens opened
+// from a file, copied or stepped back by undo has its displacements back. Packed data without a
+// sound field leaves no displacement.
+void ensure_field() {
+    const uint8_t* d = nullptr;
+    size_t n = 0;
+    if (!liquid_host::pack_bytes(L.layer, d, n)) return;
+    const uint32_t mark = liquid_host::data_mark(d, n);
+    if (liquid_host::field_marked(L.layer, mark)) return;
+    suites->picture->AllocateTempLayer(L.base, 1);
+    if (n < mb::kLensPackedSize || !unpack_field(d + mb::kLensPackedSize, n - mb::kLensPackedSize, field())) {
+        liquid_host::fill_plane(L, L.h, 0u);
+        liquid_host::fill_plane(L, L.v, 0u);
+    }
+    liquid_host::mark_field(L.layer, mark);
 }
 
 void unpack_settings(void* layer) {
@@ -476,40 +348,34 @@ void unpack_settings(void* layer) {
 // The dialog's whole road on an open layer, OK packing the settings.
 AIErr edit(bool is_new) {
     in_dialog = true;
-    const snapshot kept = is_new ? snapshot{} : take_snapshot();
+    const liquid_host::planes_kept kept = is_new ? liquid_host::planes_kept{} : take_snapshot();
     const int end = lens_dialog(is_new);
     in_dialog = false;
     L.buffer = dab_buffer{};
     if (end == 0) return kCantErr;
     if (end == 2) {
         if (!is_new) {
-            restore(kept);
+            liquid_host::put_back(L, kept);
             redraw(L.layer);
         }
         return kUserStopErr;
     }
-    void* h = pack_settings();
+    uint32_t mark = 0;
+    void* h = pack_settings(true, &mark);
     if (!h) return kOutOfMemoryErr;
     char undo[256];
     list_string(kNames, 1, undo, sizeof undo);
     suites->floater->Pack(L.layer, h, is_new ? nullptr : undo);
+    liquid_host::mark_field(L.layer, mark);
     return kNoErr;
 }
 
 AIErr goMenuItemHit(PFloaterMessage* m) {
     void* checkpoint = get_undo_checkpoint();
     settings.tool = settings.tool ? settings.tool : int8_t(kBrush);
-    void* record = pack_settings();
+    void* record = pack_settings(false);
     if (!record) return kOutOfMemoryErr;
-    char name[256];
-    list_string(kNames, 2, name, sizeof name);
-    const AIErr made = suites->floater->NewFloater(m->d.plugin_ref, &m->layer, name,
-                                                   kFloaterKeepsOriginal | kFloaterLens, 0, 0, record);
-    if (made != kNoErr || !m->layer) {
-        suites->block->DisposHandle(record);
-        revert_to_undo_checkpoint(checkpoint);
-        return made != kNoErr ? made : kCantErr;
-    }
+    if (const AIErr made = liquid_host::new_layer(m, kNames, record, checkpoint)) return made;
     busy_cursor();
     const bool ready = open(m->layer) && suites->picture->AllocateTempLayer(L.base, 1) == kNoErr;
     if (ready) clear_field();
@@ -518,14 +384,13 @@ AIErr goMenuItemHit(PFloaterMessage* m) {
         revert_to_undo_checkpoint(checkpoint);
         return kOutOfMemoryErr;
     }
-    const AIErr e = edit(true);
-    if (e != kNoErr) revert_to_undo_checkpoint(checkpoint);
-    return e == kUserStopErr ? kNoErr : e;
+    return liquid_host::end_new_layer(edit(true), checkpoint);
 }
 
 AIErr goOptions(PFloaterMessage* m) {
     if (!open(m->layer)) return kCantErr;
     unpack_settings(m->layer);
+    ensure_field();
     const AIErr e = edit(false);
     return e == kUserStopErr ? kNoErr : e;
 }
@@ -533,34 +398,17 @@ AIErr goOptions(PFloaterMessage* m) {
 AIErr goRender(PFloaterMessage* m) {
     if (in_dialog) return kNoErr;
     if (!open(m->layer)) return kNoErr;
+    ensure_field();
     render_rect(0, 0, L.rows, L.columns);
     return kNoErr;
-}
-
-// Any pixel may be displaced from anywhere beneath.
-AIErr goUpdateRect(PFloaterUpdateMessage* m) {
-    if (!m->update) return kBadParameterErr;
-    PFloaterRect size{};
-    suites->floater->GetSize(m->layer, &size);
-    *m->update = size;
-    return kNoErr;
-}
-
-void no_defaults(UInt8*) {}
-void no_swap(UInt8*) {}
-void no_copy(UInt8*, const UInt8*) {}
-bool no_table(const UInt8*, UInt8*) { return false; }
-bool no_dialog(void*, Handle*, bool, AIErr* e) {
-    *e = kCantErr;
-    return false;
 }
 
 const unsigned char kIdentifier[] = "\x13" "ZVT OKD Liquid Lens";
 
 const layer_kind& kind() {
-    static const layer_kind k{"Plugins|Liquid_Lens", kIdentifier, kDialog, 2, false, true, true,
-                              int32_t(mb::kLensPackedSize), no_defaults, no_swap, no_copy, no_table, no_dialog,
-                              goMenuItemHit, goOptions, goRender, goUpdateRect, false};
+    static const layer_kind k = liquid_host::liquid_kind("Plugins|Liquid_Lens", kIdentifier, kDialog,
+                                                         int32_t(mb::kLensPackedSize), goMenuItemHit, goOptions,
+                                                         goRender);
     return k;
 }
 

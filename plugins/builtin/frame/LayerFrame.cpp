@@ -25,6 +25,8 @@ layer_globals* g = nullptr;
 bool in_dialog = false;
 void (*on_host_change)(int32_t) = nullptr;
 bool (*on_outside_press)(const EventRecord&) = nullptr;
+bool (*on_dialog_key)(DialogRef, char) = nullptr;
+void (*on_idle)(const EventRecord&) = nullptr;
 
 namespace {
 
@@ -316,6 +318,7 @@ int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(D
     for (;;) {
         EventRecord e{};
         WaitNextEvent(everyEvent, &e, 6, nullptr);
+        if (e.what == nullEvent && on_idle) on_idle(e);
         WindowRef w = nullptr;
         const bool press_in_dialog = e.what == mouseDown && FindWindow(e.where, &w) == inContent && w == own;
         const bool own_update = e.what == updateEvt && reinterpret_cast<WindowRef>(e.message) == own;
@@ -324,6 +327,9 @@ int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(D
             continue;
         }
         if (e.what == mouseDown && !press_in_dialog && on_outside_press && on_outside_press(e)) continue;
+        if (e.what == keyDown && FrontWindow() == own && on_dialog_key &&
+            on_dialog_key(d, char(e.message & charCodeMask)))
+            continue;
         if (!press_in_dialog && !own_update && !(e.what == keyDown && FrontWindow() == own)) {
             int16_t menu_item = 0;
             int32_t changed = 0;
@@ -390,6 +396,11 @@ long item_number(DialogRef d, short item) {
 }
 
 void set_item_number(DialogRef d, short item, long value) { SetDialogItemString(d, item, std::to_string(value)); }
+
+void set_check(DialogRef d, short item, bool on) {
+    ControlRef c = nullptr;
+    if (GetDialogItemAsControl(d, item, &c) == noErr && c) SetControlValue(c, on ? 1 : 0);
+}
 
 void enable_item(DialogRef d, short item, bool enabled) {
     ControlRef c = nullptr;

@@ -111,6 +111,11 @@ int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(D
 // Called by the loop with a press outside the dialog before the host sees it; true when it took
 // the press (a dialog whose tools work in the document window). Null for none.
 extern bool (*on_outside_press)(const EventRecord& e);
+// Called by the loop with each null event (the mouse at rest or moving, no button); null for none.
+extern void (*on_idle)(const EventRecord& e);
+// Called by the loop with a character typed into the dialog before the dialog sees it (Return
+// and Enter excepted); true when it took the key. Null for none.
+extern bool (*on_dialog_key)(DialogRef d, char c);
 // Called by the loop with the host's flags when an event the host took changed something the
 // plug-ins draw from (0x4 the paper, 0x40 the clone source); null for none.
 extern void (*on_host_change)(int32_t changed);
@@ -125,6 +130,8 @@ void set_user_item(DialogRef d, short item, void (*draw)(DialogRef, DialogItemIn
 // An edit text item read as a whole number; an empty text or one that is no number reads as 0.
 long item_number(DialogRef d, short item);
 void set_item_number(DialogRef d, short item, long value);
+// A check box item set or cleared.
+void set_check(DialogRef d, short item, bool on);
 // A button item enabled or dimmed.
 void enable_item(DialogRef d, short item, bool enabled);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "plugins/builtin/LiquidLens/LensField.h"
@@ -234,6 +235,57 @@ TEST(LiquidLens, CreateRaindropAndTheLayerPixels) {
     EXPECT_EQ(out, (std::vector<uint32_t>(3, 0x00123456u)));
     EXPECT_EQ(last.h, sample_fixed(14.5)) << "the last pixel's, column 3 moved by 1.5";
     EXPECT_EQ(last.v, sample_fixed(20));
+}
+
+TEST(LiquidLens, TheFieldPacksBitForBitAndBadBytesLeaveItUntouched) {
+    planes p(5, 6);
+    p.set(1, 2, 1.5f, -2.25f);
+    p.set(3, 4, -0.0f, 7.0f);
+    p.h[size_t(2 * 6 + 3)] = 0x7FC01234u;  // a NaN's payload is kept too
+    const std::vector<uint8_t> bytes = pack_field(p.field());
+    // The box of what is not zero, rows 1 to 3 and columns 2 to 4, both planes.
+    ASSERT_EQ(bytes.size(), kFieldHead + 3 * 3 * 8);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "LFLD");
+
+    planes q(5, 6);
+    q.fill(9, 9);  // whatever was there goes
+    ASSERT_TRUE(unpack_field(bytes.data(), bytes.size(), q.field()));
+    EXPECT_EQ(q.h, p.h);
+    EXPECT_EQ(q.v, p.v);
+
+    // An empty field is its head alone and clears the planes.
+    planes empty(5, 6);
+    const std::vector<uint8_t> none = pack_field(empty.field());
+    ASSERT_EQ(none.size(), kFieldHead);
+    ASSERT_TRUE(unpack_field(none.data(), none.size(), q.field()));
+    EXPECT_EQ(q.h, empty.h);
+
+    struct row {
+        const char* what;
+        std::vector<uint8_t> data;
+        int rows, columns;
+    };
+    auto with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> b = bytes;
+        b[at] = value;
+        return b;
+    };
+    const row bad[] = {
+        {"truncated", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), 5, 6},
+        {"a byte more", [&] { auto b = bytes; b.push_back(0); return b; }(), 5, 6},
+        {"no tag", with(0, 'X'), 5, 6},
+        {"another layer size", bytes, 5, 7},
+        {"a box beyond the layer", with(9, 9), 5, 6},       // bottom 9 of 5 rows
+        {"an upside-down box", with(5, 4), 5, 6},           // top 4 below bottom 4
+        {"a head cut short", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10), 5, 6},
+    };
+    for (const row& r : bad) {
+        planes t(r.rows, r.columns);
+        t.fill(3, 4);
+        const std::vector<uint32_t> before = t.h;
+        EXPECT_FALSE(unpack_field(r.data.data(), r.data.size(), t.field())) << r.what;
+        EXPECT_EQ(t.h, before) << r.what;
+    }
 }
 
 }  // namespace
