@@ -1,5 +1,9 @@
 #include "brushes/LegacyVariantRecord.h"
 
+#include "brushes/BrushAttributes.h"
+#include "brushes/BrushTextForms.h"
+
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -287,6 +291,28 @@ void update_old_revision_brush(BrushDefinition& b) {
         if (outside(*a, 1, 10)) *a = 1;
     for (SInt8* a : {&b.rank1_animator, &b.rank2_animator, &b.rank3_animator})
         if (outside(*a, 1, 11)) *a = 1;
+    // What the variant file cannot hold becomes what its reader makes of it, so that a converted
+    // variant saved and read again is the same brush: a count its nearest bound, a profile
+    // without a name the default one, an expression without one None.
+    for (size_t i = 0; i < kBrushAttributeRows; ++i) {
+        const BrushAttribute& row = kBrushAttributes[i];
+        char* at = reinterpret_cast<char*>(&b) + row.offset;
+        if (row.kind == BrushAttrKind::Count) {
+            SInt16 v;
+            std::memcpy(&v, at, sizeof v);
+            v = std::clamp(v, row.lo, row.hi);
+            std::memcpy(at, &v, sizeof v);
+        } else if (row.kind == BrushAttrKind::Profile) {
+            SInt32 v;
+            std::memcpy(&v, at, sizeof v);
+            char text[kBrushTextBufferSize];
+            if (!format_profile(v, text)[0]) v = SInt32(row.default_value);
+            std::memcpy(at, &v, sizeof v);
+        } else if (row.kind == BrushAttrKind::Animator) {
+            char text[kBrushTextBufferSize];
+            b.set_attribute(row.number, format_animator(SInt8(*at), text));
+        }
+    }
 }
 
 bool open_legacy_record(BrushDefinition& b, const UInt8* record, size_t size, ConstStr255Param name) {

@@ -9,6 +9,7 @@
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/PenTable.h"
+#include "brushes/wet/ColorConverter.h"
 
 LumivarGlobalContext glbLumivar{};
 LumivarGlobalFunctions glbFunc{};
@@ -38,6 +39,9 @@ void BEInit(LumivarGlobalContext& context, LumivarGlobalFunctions& functions) {
     pBSR = glbLumivar.BSR;
     if (glbLumivar.storeproc && !*glbLumivar.storeproc) *glbLumivar.storeproc = store_nop;
     SetColormixTableFields(&pBSR->absorption_table, &pBSR->density_table);
+    // Computed watercolour dabs lay dye in the watercolour layer's own density units, which
+    // its rendering turns back into the colour painted; the mixing absorptions run larger.
+    pBSR->dye_density_table = ColorConverter::GetRGB2CMYTable();
 }
 
 bool BrushEngine_brush_init(IRIP& processor) {

@@ -30,7 +30,7 @@ struct BrushStateRec {
     short* absorption_table = nullptr;       // 256 absorptions indexed by a channel value
     unsigned char* density_table = nullptr;  // channel values indexed by a summed absorption
     UInt32* color_ramp = nullptr;            // background to current colour, 256 entries
-    short* dye_density_table = nullptr;      // dye density of each 8-bit channel value
+    const short* dye_density_table = nullptr;  // dye density of each 8-bit channel value
     UInt8 transparency_mode = 1;             // 1 transparency ignored, 2 read inverted
     UInt8 paint_on_transparent = 1;          // fully transparent pixels may be painted
     SInt8 mask_mode = 1;                     // 1 anywhere, 2 inside the selection, 3 outside it

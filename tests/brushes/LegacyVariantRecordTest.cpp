@@ -65,12 +65,25 @@ TEST(LegacyVariantRecord, OlderRevisionsGetTheirDefaultsAndRepairs) {
     const BrushDefinition r = Record().s16(114, 6).u8(201, 11).u8(189, 11).u8(151, 0).Open();
     EXPECT_EQ(r.rank2_animator, 11);
     EXPECT_EQ(r.angle_animator, 1);
-    EXPECT_EQ(r.radius_animator, 0);
+    EXPECT_EQ(r.radius_animator, 1);  // 0 names no expression: None, as a variant file reads it
     // An impasto type of 0 resets the whole impasto set.
     const BrushDefinition z = Record().s16(114, 6).u8(188, 0).f32(162, 0.5f).u8(198, 3).Open();
     EXPECT_FLOAT_EQ(z.smoothing, 1.0f);
     EXPECT_EQ(z.z_drawing_type, 1);
     EXPECT_EQ(z.z_drawing_mask, 1);
+    // Values the variant file cannot hold become what its reader makes of them: a bristle
+    // count its nearest bound, a profile without a name the default one.
+    const struct {
+        SInt16 njitter, profile;
+        SInt16 njitter_read;
+        SInt32 profile_read;
+    } held[] = {{0, 0, 2, 8}, {99, 14, 30, 8}, {5, 3, 5, 3}};
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.njitter);
+        const BrushDefinition d = Record().s16(114, 9).s16(172, h.njitter).s16(54, h.profile).Open();
+        EXPECT_EQ(d.njitter, h.njitter_read);
+        EXPECT_EQ(d.profile, h.profile_read);
+    }
     // The variability values come from the 16.16 copies, in every revision.
     EXPECT_FLOAT_EQ(Record().s16(114, 6).u32(230, 0x4000).f32(138, 0.9f).Open().h_jitter, 0.25f);
 }

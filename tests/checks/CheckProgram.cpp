@@ -890,8 +890,9 @@ const ProgramOption kCheckOptions[] = {
      "make a document, paint four cells into it and make them the image\n"
      "hose's nozzle, lay them turned along an injected diagonal stroke with\n"
      "the shipped Image Hose variant, undo it, and read the alert of a\n"
-     "nozzle counting more cells than it holds; the screen grabs go to DIR;\n"
-     "say what was seen, quit\n",
+     "nozzle counting more cells than it holds, choose Pressure for the\n"
+     "first rank and lay the cells by a pen stroke's pressure; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_image_hose_check(v[0]); },
      image_hose_check_passed},
@@ -1697,8 +1698,10 @@ const ProgramOption kCheckOptions[] = {
     {"--expression-popups-at-start", "DIR",
      "make a document, take a liquid-ink bristle brush, choose the feature\n"
      "size's and volume's expressions in their pop-ups and invert the feature\n"
-     "size; take an image-hose brush, choose Direction for its second rank\n"
-     "and invert it (grabs into DIR), quit\n",
+     "size; paint pen strokes before and after Pressure for the volume of a\n"
+     "shipped liquid-ink variant; take an image-hose brush, choose Direction\n"
+     "for its second rank and invert it; paint pen strokes before and after\n"
+     "Pressure for a shipped airbrush's feature size (grabs into DIR), quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_expression_popups_check(v[0]); },
      expression_popups_check_passed},

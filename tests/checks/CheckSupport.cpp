@@ -1,4 +1,5 @@
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
 
 #include <dlfcn.h>
 
@@ -210,6 +211,10 @@ void check_pen_stroke(canvas* doc, int x0, int x1, int y, int samples) {
 }
 
 void check_pen_line(canvas* doc, int x0, int y0, int x1, int y1, int samples) {
+    check_pen_line_from(doc, x0, y0, x1, y1, samples, 0.6);
+}
+
+void check_pen_line_from(canvas* doc, int x0, int y0, int x1, int y1, int samples, double least) {
     PenDevice device;
     device.systemId = 32;
     device.capabilities = kPenHasPressure;
@@ -221,7 +226,7 @@ void check_pen_line(canvas* doc, int x0, int y0, int x1, int y1, int samples) {
         s.phase = i == 0 ? kPenPress : i == samples ? kPenRelease : kPenMove;
         s.globalX = g.h;
         s.globalY = g.v;
-        s.pressure = i == samples ? 0 : 0.6 + 0.4 * std::sin(M_PI * (i + 0.5) / samples);
+        s.pressure = i == samples ? 0 : least + (1 - least) * std::sin(M_PI * (i + 0.5) / samples);
         s.buttons = i == samples ? 0 : 1;
         InjectPenEvent(s);
         if (i == 0 || i == samples)

@@ -1,5 +1,6 @@
 #include "tests/checks/ExpressionPopupsCheck.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -21,8 +22,9 @@
 namespace {
 
 enum {
-    kNew, kInkBrush, kBristle, kFeaturePressure, kFeatureDirection, kFeatureInvert, kLiquidInk, kVolumePressure,
-    kHoseBrush, kHose, kRankDirection, kRankInvert, kStepCount
+    kNew, kInkBrush, kBristle, kFeaturePressure, kFeatureDirection, kFeatureInvert, kLiquidInk, kInkStroke,
+    kVolumePressure, kInkPressureStroke, kHoseBrush, kHose, kRankDirection, kRankInvert, kAirbrush, kAirStroke,
+    kAirFeaturePressure, kAirPressureStroke, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -32,11 +34,17 @@ const char* const kSaid[kStepCount] = {
     "Direction chosen in the feature size's expression pop-up enables its direction slider",
     "a click on the feature size's invert switch inverts the expression",
     "the Liquid Ink section is shown and open, its volume expression pop-up enabled",
+    "a pen stroke with the shipped liquid-ink variant, its pressure rising and falling, lays its ink along it",
     "Pressure chosen in the volume's expression pop-up is the brush's volume expression",
+    "the next pen stroke lays less ink at its light ends against its middle than the one before",
     "an image-hose brush is the brush",
     "the Image Hose section is shown and open, its rank pop-ups enabled",
     "Direction chosen in the second rank's pop-up enables the rank direction slider",
     "a click on the second rank's invert switch inverts it",
+    "the shipped Fine Airbrush is the brush, its feature size expression pop-up enabled",
+    "a pen stroke whose pressure rises and falls sprays along it",
+    "Pressure chosen in the feature size's expression pop-up is the airbrush's feature size expression",
+    "the next pen stroke sprays less at its light ends against its middle than the one before",
 };
 
 constexpr short kBristleSection = 14, kLiquidInkSection = 27, kHoseSection = 28;
@@ -45,10 +53,13 @@ constexpr short kVolumePopup = 14, kVolumeDirection = 15;
 constexpr short kRank1Popup = 2, kRank2Popup = 4, kRank2InvertBox = 5, kRankDirectionSlider = 8;
 constexpr short kPressure = 4, kAngle = 3;
 constexpr UInt32 kFeatureInvertFlag = 0x4000, kRank2InvertFlag = 0x40000;
+constexpr short kAirbrushDab = 9;
+constexpr int kRows = 4;
 
 struct Check : CheckProgress {
     CheckRecording recording;
     size_t mark = 0;
+    double ends = 0;  // the stroke before's ends against its middle
 };
 Check* gCheck = nullptr;
 
@@ -69,11 +80,10 @@ bool slider_enabled(short section, short id) {
     return s && !s->disabled;
 }
 
-// A variant becomes current as choosing one makes it: every control follows it.
-void choose(short dab_type, short stroke_type) {
-    BrushDefinition b = bdef;
-    b.dab_type = dab_type;
-    b.stroke_type = stroke_type;
+// The brush made current as choosing a variant makes it, every control following it, with no
+// expression chosen yet: only the one a step chooses follows the pen's pressure after.
+void become(BrushDefinition b) {
+    b.radius_animator = b.opacity_animator = b.flow_animator = 1;
     b.feature_size_animator = 1;
     b.volume_animator = 1;
     b.rank1_animator = b.rank2_animator = b.rank3_animator = 1;
@@ -81,6 +91,20 @@ void choose(short dab_type, short stroke_type) {
     bdef = b;
     build_current_variant(true);
     standard_build_test(true);
+}
+void choose(short dab_type, short stroke_type) {
+    BrushDefinition b = bdef;
+    b.dab_type = dab_type;
+    b.stroke_type = stroke_type;
+    become(b);
+}
+// A shipped variant chosen from the drawer, its volume free to fall to nothing.
+void choose_shipped(const char* category, const char* variant) {
+    const std::string fault = check_choose_answered(*gCheck, category, variant, true);
+    if (!fault.empty()) check_fail(*gCheck, "expression popups", fault);
+    BrushDefinition b = bdef;
+    b.min_volume = 0;
+    become(b);
 }
 
 void pick(short section, short popup, const char* item) {
@@ -92,7 +116,7 @@ void click(short section, short id) {
     check_click_section_object(section, id);
 }
 
-void run(canvas*, int step) {
+void run(canvas* doc, int step) {
     switch (step) {
         case kNew: check_pick_menu(gCheck->answers, "File", "New..."); break;
         case kInkBrush:
@@ -105,17 +129,28 @@ void run(canvas*, int step) {
         case kFeatureDirection: pick(kBristleSection, kFeaturePopup, "Direction"); break;
         case kFeatureInvert: click(kBristleSection, kFeatureInvertBox); break;
         case kLiquidInk: check_open_section(gCheck->answers, kLiquidInkSection, "Show Liquid Ink"); break;
+        case kInkStroke:
+            choose_shipped("Pens and Inks", "Liquid Ink Round");
+            check_pen_row(doc, 0, kRows);
+            break;
         case kVolumePressure: pick(kLiquidInkSection, kVolumePopup, "Pressure"); break;
+        case kInkPressureStroke: check_pen_row(doc, 1, kRows); break;
         case kHoseBrush: choose(0, 3); break;
         case kHose: check_open_section(gCheck->answers, kHoseSection, "Show Image Hose"); break;
         case kRankDirection: pick(kHoseSection, kRank2Popup, "Direction"); break;
         case kRankInvert: click(kHoseSection, kRank2InvertBox); break;
+        case kAirbrush: choose_shipped("Airbrushes", "Fine Airbrush"); break;
+        case kAirStroke: check_pen_row(doc, 2, kRows); break;
+        case kAirFeaturePressure: pick(kBristleSection, kFeaturePopup, "Pressure"); break;
+        case kAirPressureStroke: check_pen_row(doc, 3, kRows); break;
         default: break;
     }
 }
 
-std::string unseen(canvas*, int step, const std::string& png) {
+std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
+    ScreenPixels screen;
+    if (step != kNew && GrabScreen(&screen)) WritePixelsPNG(screen, png);
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     auto shown = [&](short section) {
         score_card_object* s = check_section(section);
@@ -161,6 +196,37 @@ std::string unseen(canvas*, int step, const std::string& png) {
             need(!slider_enabled(kLiquidInkSection, kVolumeDirection), "the volume's direction slider is enabled");
             tokens("135");
             break;
+        case kInkStroke:
+        case kAirStroke:
+        case kInkPressureStroke:
+        case kAirPressureStroke: {
+            const bool pressure = step == kInkPressureStroke || step == kAirPressureStroke;
+            const int row = step == kInkStroke ? 0 : step == kInkPressureStroke ? 1 : step == kAirStroke ? 2 : 3;
+            const double ends = check_row_ends_to_middle(doc, row, kRows, screen);
+            const CheckStroke s = check_measure_row(doc, row, kRows, &screen);
+            char text[160];
+            std::snprintf(text, sizeof text, "stroke %d holds %.2f of its middle's paint at its ends, %d pixels painted",
+                          row + 1, ends, s.painted);
+            check_say(text);
+            need(s.painted > 0 && ends > 0, "the stroke laid nothing at its middle");
+            if (pressure) {
+                need(ends < gCheck->ends * 0.75, "the stroke's ends hold no less against its middle than before");
+            } else {
+                need(ends > 0.5, "the stroke's ends hold little paint before any expression follows the pressure");
+                gCheck->ends = ends;
+            }
+            break;
+        }
+        case kAirbrush:
+            need(bdef.dab_type == kAirbrushDab, "the dab type is " + std::to_string(bdef.dab_type));
+            need(enabled(kBristleSection, kFeaturePopup), "the airbrush's feature size expression pop-up is greyed");
+            break;
+        case kAirFeaturePressure:
+            check_say("the airbrush's feature size expression is " + std::to_string(bdef.feature_size_animator));
+            need(bdef.feature_size_animator == kPressure,
+                 "the feature size's expression is " + std::to_string(bdef.feature_size_animator));
+            tokens("82");
+            break;
         case kHoseBrush: need(bdef.stroke_type == 3, "the stroke type is " + std::to_string(bdef.stroke_type)); break;
         case kHose:
             shown(kHoseSection);
@@ -185,10 +251,6 @@ std::string unseen(canvas*, int step, const std::string& png) {
             tokens("117");
             break;
         default: break;
-    }
-    if (step != kNew) {
-        ScreenPixels screen;
-        if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
     }
     return out;
 }

@@ -1,18 +1,21 @@
 #include "tests/checks/ImageHoseCheck.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
 #include "brushes/engine/ImageHoseState.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/CurrentBrush.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/view/DrawPicture.h"
+#include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/ScreenTesting.h"
@@ -20,13 +23,16 @@
 
 namespace {
 
-enum { kNew, kNozzle, kStroke, kUndo, kAlert, kStepCount };
+enum { kNew, kNozzle, kStroke, kUndo, kAlert, kHoseSection, kRankPressure, kRankStroke, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "four cells painted into the document became the image hose's nozzle",
     "Basics > Image Hose laid the nozzle's cells turned along a diagonal stroke",
     "Edit > Undo took the cells away",
     "a nozzle counting more cells than it holds brought up its alert",
+    "the Image Hose section is shown and open",
+    "Pressure chosen in the Rank 1 pop-up is the hose's first rank expression",
+    "the next pen stroke lays the first cell where the pressure is light and the last where it is full",
 };
 
 constexpr int kCells = 4, kCellWidth = 48, kCellHeight = 36, kCellTop = 10, kCellLeft = 10;
@@ -34,6 +40,9 @@ constexpr UInt32 kPaper = 0x00FFFFFF, kDark = 0x00202020;
 const UInt32 kCellColours[kCells] = {0x00E02020, 0x0020A040, 0x002040E0, 0x00F0A000};
 // The stroke, in fractions of the picture's width and height.
 constexpr double kX0 = 0.15, kY0 = 0.4, kX1 = 0.85, kY1 = 0.9;
+// The pressure stroke's row, above the diagonal one, and the Image Hose section's rank pop-up.
+constexpr double kRankY = 0.22;
+constexpr short kHoseSectionIndex = 28, kRank1Popup = 2, kPressureExpression = 4;
 
 struct Check : CheckProgress {
     layer* nozzle = nullptr;
@@ -115,8 +124,28 @@ void run(canvas* doc, int step) {
             check_pen_line(doc, x, y, x, y, 1);
             break;
         }
+        case kHoseSection:
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            check_open_section(gCheck->answers, kHoseSectionIndex, "Show Image Hose");
+            break;
+        case kRankPressure:
+            set_image_hose_nozzle(gCheck->nozzle, geometry(kCells));
+            if (!check_pick_section_popup(gCheck->answers, kHoseSectionIndex, kRank1Popup, "Pressure"))
+                fail("the Image Hose section has no Rank 1 pop-up");
+            break;
+        case kRankStroke:
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            check_pen_line_from(doc, px(doc, kX0), py(doc, kRankY), px(doc, kX1), py(doc, kRankY), 40, 0.0);
+            break;
         default: break;
     }
+}
+
+// The cell whose colour the pixel is, or -1.
+int cell_of(UInt32 pixel) {
+    for (int c = 0; c < kCells; ++c)
+        if ((pixel & 0x00FFFFFF) == kCellColours[c]) return c;
+    return -1;
 }
 
 // The painted rows of the stroke's band: for each row, the first column that is not paper.
@@ -204,6 +233,32 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(text.find("The nozzle's item lies outside the nozzle image.") != std::string::npos,
                  "the alert's text about the nozzle");
             need(pixel(px(doc, 0.5), py(doc, 0.2)) == kPaper, "nothing painted for the refused cell");
+            break;
+        }
+        case kHoseSection: {
+            score_card_object* s = check_section(kHoseSectionIndex);
+            need(s && score_card_visible(s) && !s->closed, "the Image Hose section shown and open");
+            break;
+        }
+        case kRankPressure:
+            check_say("  the first rank's expression is " + std::to_string(bdef.rank1_animator));
+            need(bdef.rank1_animator == kPressureExpression, "Pressure as the first rank's expression");
+            break;
+        case kRankStroke: {
+            // The cells along the row: the pressure rises from nothing at the start to full at
+            // the middle, and the first rank follows it through the nozzle's four cells.
+            const int y = py(doc, kRankY), x0 = px(doc, kX0), x1 = px(doc, kX1);
+            std::string cells;
+            int first = -1, middle = -1;
+            for (int x = x0; x <= (x0 + x1) / 2; x += 4) {
+                const int c = cell_of(pixel(x, y));
+                cells += c < 0 ? '.' : char('1' + c);
+                if (first < 0) first = c;
+                if (std::abs(x - (x0 + x1) / 2) < kCellWidth) middle = std::max(middle, c);
+            }
+            check_say("  the cells along the stroke's first half: " + cells);
+            need(first == 0, "the first cell where the stroke starts light");
+            need(middle == kCells - 1, "the last cell at the stroke's full middle");
             break;
         }
         default: break;

@@ -152,6 +152,27 @@ CheckStroke check_measure_row(canvas* doc, int n, int rows, const ScreenPixels* 
     return s;
 }
 
+void check_pen_row(canvas* doc, int n, int rows) {
+    const int y = check_stroke_row(doc, n, rows);
+    check_pen_line_from(doc, doc->width / 5, y, doc->width * 4 / 5, y, 40, 0.0);
+}
+
+double check_row_ends_to_middle(canvas* doc, int n, int rows, const ScreenPixels& screen) {
+    const int y0 = check_stroke_row(doc, n, rows), half = doc->height / (2 * (rows + 1));
+    const int x0 = doc->width / 5, x1 = doc->width * 4 / 5, w = (x1 - x0) / 8;
+    auto ink = [&](int from) {
+        long sum = 0;
+        for (int y = std::max(0, y0 - half); y < std::min(int(doc->height), y0 + half); ++y)
+            for (int h = from; h < from + w; ++h) {
+                const UInt32 v = pixel(doc, h, y, &screen);
+                sum += 765 - (int(v >> 16 & 255) + int(v >> 8 & 255) + int(v & 255));
+            }
+        return sum;
+    };
+    const long middle = ink((x0 + x1 - w) / 2);
+    return middle > 0 ? double(ink(x0) + ink(x1 - w)) / (2.0 * double(middle)) : 0.0;
+}
+
 void check_write_row(canvas* doc, int n, const std::string& png, int rows) {
     ScreenPixels out;
     out.width = doc->width;

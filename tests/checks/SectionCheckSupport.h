@@ -52,6 +52,15 @@ void check_paint_row(canvas* doc, int n, int rows = 4);
 // Measured in the document's own pixels or, given a screen grab, as the window shows them
 // (every layer composited).
 CheckStroke check_measure_row(canvas* doc, int n, int rows = 4, const ScreenPixels* screen = nullptr);
+// check_pen_line's stroke with its pressure rising from least (0 to 1) to full at the middle.
+void check_pen_line_from(canvas* doc, int x0, int y0, int x1, int y1, int samples, double least);
+// A pen stroke across row n, where check_paint_row drags, its pressure rising from nothing to
+// full at the middle and falling again.
+void check_pen_row(canvas* doc, int n, int rows = 4);
+// The paint at the ends of row n's stroke against its middle, as the screen shows it: the ink
+// of the band's first and last eighths over twice that of its middle eighth (0 when the middle
+// holds none).
+double check_row_ends_to_middle(canvas* doc, int n, int rows, const ScreenPixels& screen);
 // The stroke's band of the document as a PNG.
 void check_write_row(canvas* doc, int n, const std::string& png, int rows = 4);
 

@@ -4,6 +4,7 @@
 
 #include "brushes/computed/CAntiAliasedLine.h"
 #include "brushes/computed/CBrush.h"
+#include "brushes/wet/ColorConverter.h"
 #include "brushes/wet/DyePixel.h"
 #include "tests/brushes/computed/ComputedFixture.h"
 
@@ -187,6 +188,32 @@ TEST_F(AntiAliasedLine, AWatercolourLayerTakesDyeAndWater) {
     }
     pBSR->dye_density_table = nullptr;
     pBSR->absorption_table = absorption;
+    lay->kind = kCruiserPicture;
+}
+
+TEST_F(AntiAliasedLine, AComputedWatercolourDabShowsBackItsOwnColour) {
+    // The binding gives every computed watercolour dab the watercolour layer's density units,
+    // so that the layer's rendering of one full-coverage dab is the colour painted.
+    ASSERT_EQ(pBSR->dye_density_table, ColorConverter::GetRGB2CMYTable());
+    const UInt8* dtab = ColorConverter::GetCMY2RGBTable();
+    ASSERT_NE(dtab, nullptr);
+    lay->kind = kCruiserWatercolor;
+    ASSERT_TRUE(picture_database::new_database(lay->wd, lay, kWidth, kHeight, 0, 3, false, 0, 0));
+    ASSERT_TRUE(picture_database::new_database(lay->fd, lay, kWidth, kHeight, 0, 5, false, 0, 0));
+    host.bdef.wetness = 1.0f;
+    const struct {
+        short row;
+        UInt32 colour;
+    } cases[] = {{20, 0x00C08040}, {30, 0x00808080}, {40, 0x00FF2000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        draw(10, c.row, 20, c.row, 1, c.colour);
+        dyePixel d;
+        d.Put(pixel(lay->fd, c.row, 15));
+        EXPECT_NEAR(dtab[d.GetCyan()], int(c.colour >> 16 & 0xFF), 1);
+        EXPECT_NEAR(dtab[d.GetMagenta()], int(c.colour >> 8 & 0xFF), 1);
+        EXPECT_NEAR(dtab[d.GetYellow()], int(c.colour & 0xFF), 1);
+    }
     lay->kind = kCruiserPicture;
 }
 

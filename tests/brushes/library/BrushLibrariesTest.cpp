@@ -1,9 +1,11 @@
 #include "brushes/library/BrushLibraries.h"
 
+#include "brushes/LegacyVariantRecord.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrushSelection.h"
 
 #include <cstring>
+#include <sstream>
 
 #include "tests/brushes/library/BrushLibraryFixture.h"
 
@@ -122,6 +124,39 @@ TEST_F(BrushLibraries, SelectingALibraryWhoseFirstCategoryIsEmptyTakesAVariantOf
     EXPECT_EQ(P2S(CurrentBrushSelection::getCategoryKey()), "Bbb Full");
     EXPECT_EQ(P2S(CurrentBrushSelection::getVariantKey()), "Wide");
     EXPECT_NEAR(bdef.radius, 7.0f, 0.01f);
+}
+
+TEST_F(BrushLibraries, AConvertedLegacyVariantReadsBackAsItsRecordConverts) {
+    // A revision-9 record with floats, a renumbered method, expressions and impasto set, its
+    // name after it, as an imported library's variant.
+    std::vector<UInt8> record(kLegacyVariantNameOffset + 5, 0);
+    const auto s16 = [&](size_t at, SInt16 v) { std::memcpy(&record[at], &v, 2); };
+    const auto f32 = [&](size_t at, float v) { std::memcpy(&record[at], &v, 4); };
+    s16(114, 9);
+    s16(116, 9);
+    s16(118, 1);
+    f32(138, 0.9f);
+    f32(162, 0.5f);
+    record[188] = 2;
+    record[198] = 3;
+    record[201] = 11;
+    std::memcpy(&record[kLegacyVariantNameOffset], "\x04Wash", 5);
+    BrushDefinition expected;
+    ASSERT_TRUE(open_legacy_record(expected, record.data(), record.size(), PStr("Wash")));
+
+    CategoryFolder("Pens", 1);
+    TKVStringUTF8 path;
+    compute_library_base_variant_path(PStr("Lib"), PStr("Pens"), PStr("Wash"), path, 3);
+    ASSERT_TRUE(convert_resource_to_xml_file(record.data(), record.size(), std::string(path), PStr("Wash")));
+    BrushDefinition read;
+    ASSERT_TRUE(open_library_variant_file(PStr("Lib"), PStr("Pens"), PStr("Wash"), read, true));
+    // The brush read is the one converted, to the file's own precision: it writes the same file.
+    std::ostringstream converted, again;
+    expected.save_to_XML(converted, false);
+    read.save_to_XML(again, false);
+    EXPECT_EQ(again.str(), converted.str());
+    EXPECT_EQ(read.pen_type, expected.pen_type);
+    EXPECT_EQ(read.rank2_animator, 11);
 }
 
 TEST_F(BrushLibraries, LegacyRecordsAreUsedOnlyWhenTheirSizesAreHeld) {
