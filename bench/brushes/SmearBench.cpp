@@ -62,6 +62,37 @@ SInt16 get_interp(picture*, PictureLayerType, UInt32* out, SInt32 h, SInt32 v) {
                       mix_colors(c, d, UInt16(std::min<UInt32>(fx, 0xFFFF))), UInt16(std::min<UInt32>(fy, 0xFFFF)));
     return 0;
 }
+// get_interp at many positions, their neighbourhoods read from the layer's tiles as one block
+// when it is small: the same clamps and mixes, so each value is get_interp's.
+SInt16 get_interp_run(picture* pic, PictureLayerType plane, SInt16 n, const SInt32* h, const SInt32* v, UInt32* out) {
+    SInt32 left = kSide, top = kSide, right = -1, bottom = -1;
+    for (SInt16 i = 0; i < n; ++i) {
+        const SInt32 x0 = (h[i] - 32768) >> 16, y0 = (v[i] - 32768) >> 16;
+        left = std::min(left, inside(x0));
+        right = std::max(right, inside(x0 + 1));
+        top = std::min(top, inside(y0));
+        bottom = std::max(bottom, inside(y0 + 1));
+    }
+    if (n <= 0) return 0;
+    const SInt32 w = right - left + 1, rows = bottom - top + 1;
+    if (SInt64(w) * rows > (1 << 18)) {
+        for (SInt16 i = 0; i < n; ++i) get_interp(pic, plane, &out[i], h[i], v[i]);
+        return 0;
+    }
+    static std::vector<UInt32> block;
+    block.resize(size_t(w) * size_t(rows));
+    for (SInt32 r = 0; r < rows; ++r) RIP_pb_get(layer(), SInt16(top + r), SInt16(left), SInt16(w), &block[size_t(r) * w]);
+    for (SInt16 i = 0; i < n; ++i) {
+        const SInt32 x = h[i] - 32768, y = v[i] - 32768, x0 = x >> 16, y0 = y >> 16;
+        const UInt16 fx = UInt16(std::min<UInt32>(UInt32(x & 0xFFFF), 0xFFFF));
+        const UInt16 fy = UInt16(std::min<UInt32>(UInt32(y & 0xFFFF), 0xFFFF));
+        const UInt32* upper = &block[size_t(inside(y0) - top) * w];
+        const UInt32* lower = &block[size_t(inside(y0 + 1) - top) * w];
+        const size_t c0 = size_t(inside(x0) - left), c1 = size_t(inside(x0 + 1) - left);
+        out[i] = mix_colors_inline(mix_colors_inline(upper[c0], upper[c1], fx), mix_colors_inline(lower[c0], lower[c1], fx), fy);
+    }
+    return 0;
+}
 SInt16 touch_rect(Rect* r, picture*, SInt16) {
     const SInt32 top = std::max<SInt32>(r->top, 0), left = std::max<SInt32>(r->left, 0);
     const SInt32 bottom = std::min<SInt32>(r->bottom, kSide), right = std::min<SInt32>(r->right, kSide);
@@ -82,6 +113,7 @@ EngineTestHost& host() {
     glbFunc.zvtPutPictureRow = put_row;
     glbFunc.zvtGetPicturePixel = get_pixel;
     glbFunc.zvtGetPicturePixelInterp = get_interp;
+    glbFunc.zvtGetPicturePixelsInterp = get_interp_run;
     glbFunc.zvtTouchRect = touch_rect;
     return h;
 }

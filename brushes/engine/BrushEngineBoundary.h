@@ -206,8 +206,13 @@ struct LumivarGlobalFunctions {
     // The kind of layer object a picture is (4 a watercolour layer); 0 for the document and
     // for no picture.
     SInt16 (*get_layer_kind)(picture*);
+    // zvtGetPicturePixelInterp at count positions at once, each value the one it gives; lets
+    // the host read the run's neighbourhoods from its tiles a block at a time. Null: the
+    // engine asks one position at a time.
+    SInt16 (*zvtGetPicturePixelsInterp)(picture*, PictureLayerType, SInt16 count, const SInt32* h,
+                                        const SInt32* v, UInt32* out);
 };
-static_assert(sizeof(LumivarGlobalFunctions) == 93 * sizeof(void*));
+static_assert(sizeof(LumivarGlobalFunctions) == 94 * sizeof(void*));
 
 // The engine's copies, made once by BEInit.
 extern LumivarGlobalContext glbLumivar;

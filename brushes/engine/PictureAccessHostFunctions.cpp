@@ -104,6 +104,17 @@ SInt16 picture_pixel_interp(picture* p, PictureLayerType type, UInt32* out, SInt
     }
 }
 
+// picture_pixel_interp at count positions, the bicubic planes' neighbourhoods read for the run.
+SInt16 picture_pixels_interp(picture* p, PictureLayerType type, SInt16 count, const SInt32* h, const SInt32* v,
+                             UInt32* out) {
+    if (!p || count < 0) return -1;
+    std::fill(out, out + count, 0u);
+    const SInt16 plane = type == 0 ? 0 : type == 1 ? 1 : type == 3 ? 3 : type == 4 ? 2 : -1;
+    if (plane < 0 || (type == 0 && !valid(p->pd.get()))) return -1;
+    pb_get_cubic_tmap_run(p, plane, count, h, v, out);
+    return 0;
+}
+
 // Every tile of the kind's planes under r readied for change, saved first into the open undo
 // record when the stroke saves; nonzero when one could not be. Kind 0 (and 2, the walk's own
 // tile) is the colour plane, 1 water, 3 the fourth (wet) plane, 4 colour and depth; the planes
@@ -154,5 +165,6 @@ void fill_picture_access_host_functions(LumivarGlobalFunctions& f) {
     f.zvtPutPictureRow = put_picture_row;
     f.zvtGetPicturePixel = picture_pixel;
     f.zvtGetPicturePixelInterp = picture_pixel_interp;
+    f.zvtGetPicturePixelsInterp = picture_pixels_interp;
     f.zvtTouchRect = touch_rect;
 }

@@ -1,8 +1,10 @@
 #include "editing/resample/PictureSampling.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -404,6 +406,67 @@ UInt32 CubicPlane(picture* p, PictureLayerType plane, long x, long y, bool bytes
     return Cubic4x4ByType(s.db, rows, UInt16(fx), UInt16(fy));
 }
 
+// CubicPlane at count positions. Where no repeat wraps them and every 4 x 4 square lies clear
+// of the picture's far edges, the squares come from one block read tile by tile for the run
+// (a dab's samples crowd together); otherwise each is sampled by itself. The fitted positions,
+// fractions and sums are CubicPlane's, so each value is the one it gives.
+void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count, const SInt32* x,
+                   const SInt32* y, UInt32* out) {
+    constexpr long kMostPixels = 1 << 20;
+    thread_local std::vector<long> xi, yi, fx, fy;
+    thread_local std::vector<UInt32> block, piece;
+    Source s;
+    bool read = count > 0 && SourceOf(p, plane, s) && cubic_4x4_table && !s.wraps();
+    long left = LONG_MAX, top = LONG_MAX, right = LONG_MIN, bottom = LONG_MIN;
+    if (read) {
+        xi.resize(size_t(count));
+        yi.resize(size_t(count));
+        fx.resize(size_t(count));
+        fy.resize(size_t(count));
+        const Bounds b = BoundsOf(s, nullptr, 0);
+        for (int i = 0; i < count; ++i) {
+            long X = long(x[i]) - 3 * kOne / 2, Y = long(y[i]) - 3 * kOne / 2;
+            Fit(s, b, kFit4x4, X, Y);
+            fx[i] = X & 0xFFFF;
+            fy[i] = Y & 0xFFFF;
+            xi[i] = X >> 16;
+            yi[i] = Y >> 16;
+            left = std::min(left, xi[i]);
+            right = std::max(right, xi[i] + 4);
+            top = std::min(top, yi[i]);
+            bottom = std::max(bottom, yi[i] + 4);
+        }
+        read = left >= 0 && top >= 0 && right <= s.w && bottom <= s.h && (right - left) * (bottom - top) <= kMostPixels;
+    }
+    const long bw = read ? right - left : 0;
+    if (read) {
+        block.resize(size_t(bw * (bottom - top)));
+        for (long r = top; read && r < bottom;) {
+            const long rows = std::min(bottom - r, kTile - r % kTile);
+            for (long c = left; read && c < right;) {
+                const long cols = std::min(right - c, kTile - c % kTile);
+                piece.resize(size_t(rows * cols));
+                read = ReadBlock(s.db, r, c, int(rows), int(cols), piece.data(), true);
+                for (long j = 0; read && j < rows; ++j)
+                    std::copy(piece.data() + j * cols, piece.data() + (j + 1) * cols,
+                              block.data() + (r - top + j) * bw + (c - left));
+                c += cols;
+            }
+            r += rows;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!read) {
+            out[i] = CubicPlane(p, plane, x[i], y[i], bytesOnly);
+            continue;
+        }
+        const UInt32* at = block.data() + (yi[i] - top) * bw + (xi[i] - left);
+        const UInt32* rows[4] = {at, at + bw, at + 2 * bw, at + 3 * bw};
+        out[i] = bytesOnly ? interpolate_4x4_neighborhood(rows[0], rows[1], rows[2], rows[3], UInt16(fx[i]), UInt16(fy[i]))
+                           : Cubic4x4ByType(s.db, rows, UInt16(fx[i]), UInt16(fy[i]));
+    }
+}
+
 void Split(const UInt32* src, UInt32* top, UInt32* bottom) {
     if (top) top[0] = src[0], top[1] = src[1];
     if (bottom) bottom[0] = src[2], bottom[1] = src[3];
@@ -695,6 +758,11 @@ UInt32 pb_get_cubic_tmap_alpha(picture* p, long x, long y) { return CubicPlane(p
 UInt32 pb_get_tmap_wd(picture* p, long x, long y) { return CubicPlane(p, kWaterPlane, x, y, false); }
 UInt32 pb_get_tmap_fd(picture* p, long x, long y) { return CubicPlane(p, kWetPlane, x, y, false); }
 UInt32 pb_get_tmap_dd(picture* p, long x, long y) { return CubicPlane(p, kDepthPlane, x, y, false); }
+
+void pb_get_cubic_tmap_run(picture* p, PictureLayerType plane, int count, const SInt32* x, const SInt32* y,
+                           UInt32* out) {
+    CubicPlaneRun(p, plane, plane == 0, count, x, y, out);
+}
 
 // ---- the composited document
 

@@ -104,6 +104,10 @@ UInt32 pb_get_cubic_tmap_alpha(picture* p, long x, long y);
 UInt32 pb_get_tmap_wd(picture* p, long x, long y);
 UInt32 pb_get_tmap_fd(picture* p, long x, long y);
 UInt32 pb_get_tmap_dd(picture* p, long x, long y);
+// Bicubic samples at count 16.16 positions of a plane (0 colour, all four bytes, or the water,
+// wet and depth planes' numbers above): each the value the one-position sampler gives.
+void pb_get_cubic_tmap_run(picture* p, PictureLayerType plane, int count, const SInt32* x, const SInt32* y,
+                           UInt32* out);
 
 // ---- the composited document
 

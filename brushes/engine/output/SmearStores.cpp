@@ -31,6 +31,8 @@ struct SourceBlock {
     const UInt32* px = nullptr;
 };
 
+struct PendingSamples;
+
 // What the rectangle, row and span callbacks of one dab share.
 struct SmearDab {
     Smear kind;
@@ -52,6 +54,7 @@ struct SmearDab {
     BrushStateRec* state;
     Rect pen_rect;        // the dab's rectangle on the picture
     SourceBlock block;
+    PendingSamples* pending;  // the interpolated samples, or null to sample by whole pixels
 };
 
 // d × w / 65536 truncated toward zero: the product is exact in 64 bits as it was in a double.
@@ -107,11 +110,47 @@ void read_block(SmearDab& d, picture* from, PictureLayerType plane, std::vector<
     d.block = SourceBlock{from, plane, top, left, bottom - top, right - left, store.data()};
 }
 
-UInt32 interp_at(picture* pic, PictureLayerType plane, SInt32 h, SInt32 v) {
-    UInt32 out = 0;
-    glbFunc.zvtGetPicturePixelInterp(pic, plane, &out, h, v);
-    return out;
+// Interpolated samples at n positions: one request through the host's run entry, or one a
+// position where it has none (or it declines).
+void interp_run(picture* pic, PictureLayerType plane, SInt16 n, const SInt32* h, const SInt32* v, UInt32* out) {
+    if (n <= 0) return;
+    if (glbFunc.zvtGetPicturePixelsInterp && glbFunc.zvtGetPicturePixelsInterp(pic, plane, n, h, v, out) == 0)
+        return;
+    for (SInt16 i = 0; i < n; ++i) {
+        out[i] = 0;
+        glbFunc.zvtGetPicturePixelInterp(pic, plane, &out[i], h[i], v[i]);
+    }
 }
+
+// The interpolated samples of a dab, gathered in its first pass and taken in one request
+// before its second, so that the host reads what they reach once for the dab. Nothing is
+// written to the picture before the second pass, so each is what it would have read at once.
+struct PendingSamples {
+    struct For {
+        UInt32* px;  // the work buffer's pixel the sample is for
+        SInt32 w;
+        UInt32 c;
+    };
+    std::vector<For> to;
+    std::vector<SInt32> x, y;
+    std::vector<UInt32> s;
+    void clear() {
+        to.clear();
+        x.clear();
+        y.clear();
+    }
+    void add(UInt32* p, SInt32 X, SInt32 Y, SInt32 W, UInt32 C) {
+        to.push_back({p, W, C});
+        x.push_back(X);
+        y.push_back(Y);
+    }
+    void fetch(picture* pic, PictureLayerType plane) {
+        s.resize(x.size());
+        constexpr size_t kMostAtOnce = 16384;
+        for (size_t k = 0; k < x.size(); k += kMostAtOnce)
+            interp_run(pic, plane, SInt16(std::min(kMostAtOnce, x.size() - k)), &x[k], &y[k], &s[k]);
+    }
+};
 
 void rectproc(Rect* r, Rect* pr, Point corner, SInt16, SInt16, void* data) {
     SmearDab& d = *static_cast<SmearDab*>(data);
@@ -187,14 +226,15 @@ void comb_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
     glbFunc.zvtGetPictureRow(d.pic, kColourPlane, d.row, x0, count, px);
     if (d.mask_mode == 1) return comb_mode1(d, coverage, count, x0, px);
     for (SInt16 i = 0; i < count; ++i) {
-        const UInt32 c = coverage[i], P = px[i], m = P >> 24;
-        const SInt32 x16 = SInt32(x0 + i) * 65536 + 32768;
+        const UInt32 m = px[i] >> 24;
         if (d.mask_mode == 2 ? m == 0 : m == 255) continue;
-        const SInt32 w = SInt32((d.mask_mode == 2 ? m : 255 - m) * c);
-        const UInt32 s = interp_at(d.pic, kColourPlane, x16 - displace(d.dx, w), d.y16 - displace(d.dy, w));
-        px[i] = (P & 0xFF000000u) | (s & 0x00FFFFFFu);
+        const SInt32 w = SInt32((d.mask_mode == 2 ? m : 255 - m) * coverage[i]);
+        const SInt32 x16 = SInt32(x0 + i) * 65536 + 32768;
+        d.pending->add(px + i, x16 - displace(d.dx, w), d.y16 - displace(d.dy, w), w, coverage[i]);
     }
 }
+
+void comb_finish(const SmearDab&, UInt32& px, SInt32, UInt32, UInt32 s) { px = (px & 0xFF000000u) | (s & 0x00FFFFFFu); }
 
 void random_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* data) {
     SmearDab& d = *static_cast<SmearDab*>(data);
@@ -212,18 +252,33 @@ void random_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void*
     }
 }
 
+// A drop pixel from its sample s: the depth plane takes it as it is, colour mixed toward the
+// current colour by the opacity and written through the write mask.
+void drop_finish(const SmearDab& d, UInt32& px, SInt32 w, UInt32 c, UInt32 s) {
+    if (d.kind == Smear::DropDepth) {
+        px = s;
+        return;
+    }
+    const BrushStateRec& st = *d.state;
+    const bool grains = grain_drop(d.pen_type);
+    UInt32 result = s;
+    if (grains ? st.opacity_258 != 0 : st.opacity_257 != 0) {
+        const UInt32 f = grains ? (UInt32(st.opacity_258) * UInt32(w)) >> 8 : UInt32(st.opacity_257) * c;
+        result = (s & 0xFF000000u) | mix_colors_inline(s, st.cur_color, UInt16(std::min<UInt32>(f, 0xFFFF)));
+    }
+    px = (px & ~d.write_mask) | (result & d.write_mask);
+}
+
 void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* data) {
     SmearDab& d = *static_cast<SmearDab*>(data);
     if (count <= 0) return;
-    const bool depth = d.kind == Smear::DropDepth, grains = grain_drop(d.pen_type);
-    const bool centred = centred_drop(d.pen_type);
-    const PictureLayerType plane = depth ? kDepthPlane : kColourPlane;
+    const bool grains = grain_drop(d.pen_type), centred = centred_drop(d.pen_type);
+    const PictureLayerType plane = d.kind == Smear::DropDepth ? kDepthPlane : kColourPlane;
     const SInt16 x0 = SInt16(d.left + column);
     const UInt8* grain = grains ? brush_get_grain(x0, d.row, count) : nullptr;
     UInt32* px = d.work_row + (column - d.clip.left);
     const UInt32* sel = d.selection ? d.selection + (column - d.clip.left) : nullptr;
     glbFunc.zvtGetPictureRow(d.pic, plane, d.row, x0, count, px);
-    const BrushStateRec& st = *d.state;
     const BlockSampler sample(d.block, d.pic, plane);
     for (SInt16 i = 0; i < count; ++i) {
         const UInt32 c = coverage[i];
@@ -238,18 +293,10 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
             w = d.mask_mode == 1 ? SInt32(c * 256) : SInt32(c * mask);
         const SInt32 x16 = SInt32(x0 + i) * 65536 + (centred ? 32768 : 0);
         const SInt32 a = displace(d.dx, w), b = displace(d.dy, w);
-        const UInt32 s = centred ? interp_at(d.pic, plane, x16 - a, d.y16 - b)
-                                 : sample((x16 - a + 32768) >> 16, (d.y16 - b + 32768) >> 16);
-        if (depth) {
-            px[i] = s;
-            continue;
-        }
-        UInt32 result = s;
-        if (grains ? st.opacity_258 != 0 : st.opacity_257 != 0) {
-            const UInt32 f = grains ? (UInt32(st.opacity_258) * UInt32(w)) >> 8 : UInt32(st.opacity_257) * c;
-            result = (s & 0xFF000000u) | mix_colors_inline(s, st.cur_color, UInt16(std::min<UInt32>(f, 0xFFFF)));
-        }
-        px[i] = (px[i] & ~d.write_mask) | (result & d.write_mask);
+        if (centred)
+            d.pending->add(px + i, x16 - a, d.y16 - b, w, c);
+        else
+            drop_finish(d, px[i], w, c, sample((x16 - a + 32768) >> 16, (d.y16 - b + 32768) >> 16));
     }
 }
 
@@ -305,7 +352,14 @@ bool begin_smear(SmearDab& d, pen_header* pen, Point p, picture* pic, SInt16 tou
 
 void run_passes(SmearDab& d, pen_header* pen, Point p, SInt16 height, SInt16 width, PenSpanProc first) {
     const Rect clip{0, 0, height, width};
+    if (d.pending) d.pending->clear();
     for_all_pen_spans(pen, p, &clip, &d, rectproc, rowproc, first);
+    if (PendingSamples* q = d.pending; q && !q->to.empty()) {
+        const bool drop = d.kind == Smear::Drop || d.kind == Smear::DropDepth;
+        q->fetch(d.pic, d.kind == Smear::DropDepth ? kDepthPlane : kColourPlane);
+        for (size_t k = 0; k < q->to.size(); ++k)
+            (drop ? drop_finish : comb_finish)(d, *q->to[k].px, q->to[k].w, q->to[k].c, q->s[k]);
+    }
     for_all_pen_spans(pen, p, &clip, &d, rectproc, rowproc, storespan);
 }
 
@@ -321,6 +375,8 @@ void smear(Smear kind, pen_header* pen, Point p, picture* pic, BrushStateRec* st
     // The nearest-pixel samples come from rows read once for the dab (pass 1 reads the picture
     // before pass 2 writes it, so the rows read first are what each sample would have read).
     static std::vector<UInt32> block;
+    static PendingSamples pending;
+    d.pending = &pending;
     const bool drop = kind == Smear::Drop || kind == Smear::DropDepth;
     if (drop ? !centred_drop(d.pen_type) : kind != Smear::Random && d.mask_mode == 1)
         read_block(d, kind == Smear::CloneComb ? d.source : pic, kind == Smear::DropDepth ? kDepthPlane : kColourPlane,

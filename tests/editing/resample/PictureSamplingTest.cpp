@@ -244,6 +244,54 @@ TEST_F(PictureSampling, BlocksAtTileEdgesReadTheSamePixels) {
     }
 }
 
+// The bicubic run gives at every position what the one-position sampler gives: a cluster of
+// sub-pixel positions across tile seams (read as one block), positions at and past the edges
+// and in a picture narrower than the block (sampled one by one), a repeating picture, and the
+// depth plane's own format; runs longer than a dab's are taken too.
+TEST_F(PictureSampling, CubicRunsGiveTheOnePositionValues) {
+    layer* wide = Make(500, 490, Mixed);
+    layer* thin = Make(3, 40, Mixed);
+    layer* repeated = Make(60, 50, Mixed);
+    Pattern(repeated, 2, 7);
+    layer* depth = Make(300, 260, Mixed);
+    picture_database::new_database(depth->dd, depth, 300, 260, 0, 2, false, 0, 65535);
+    Fill(depth->dd, 300, 260, [](int x, int y) { return UInt32((x * 331 + y * 977) % 65536); });
+    struct Case {
+        const char* name;
+        layer* p;
+        PictureLayerType plane;
+        long cx, cy, spread;  // positions within spread pixels of (cx, cy)
+        int count;
+    } cases[] = {
+        {"seams", wide, 0, 240, 240, 40, 3000},
+        {"far corner", wide, 0, 495, 485, 12, 400},
+        {"outside", wide, 0, -5, 250, 30, 400},
+        {"thin", thin, 0, 1, 20, 6, 300},
+        {"repeating", repeated, 0, 55, 45, 30, 400},
+        {"depth", depth, 2, 240, 100, 30, 20000},
+    };
+    UInt32 seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SInt32> x(size_t(c.count)), y(size_t(c.count));
+        for (int i = 0; i < c.count; ++i) {
+            x[size_t(i)] = SInt32((c.cx - c.spread) * kOne + long(next() % UInt32(2 * c.spread * kOne)));
+            y[size_t(i)] = SInt32((c.cy - c.spread) * kOne + long(next() % UInt32(2 * c.spread * kOne)));
+        }
+        std::vector<UInt32> run(size_t(c.count), 1u);
+        pb_get_cubic_tmap_run(c.p, c.plane, c.count, x.data(), y.data(), run.data());
+        int wrong = 0;
+        for (int i = 0; i < c.count; ++i) {
+            const UInt32 one = c.plane == 0 ? pb_get_cubic_tmap_alpha(c.p, x[size_t(i)], y[size_t(i)])
+                                            : pb_get_tmap_dd(c.p, x[size_t(i)], y[size_t(i)]);
+            if (run[size_t(i)] != one && wrong++ < 3)
+                ADD_FAILURE() << "at " << x[size_t(i)] << "," << y[size_t(i)] << ": " << run[size_t(i)] << " not " << one;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // Fully transparent corners give no colour: four of them give black, a transparent column the
 // other column's colour unblended; the transparency byte blends as usual.
 TEST_F(PictureSampling, TransparentCornersGiveNoColour) {

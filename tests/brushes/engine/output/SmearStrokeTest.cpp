@@ -143,6 +143,35 @@ TEST_F(SmearStroke, TheShippedBlendersDragTheStripesAlongTheStroke) {
     }
 }
 
+// The interpolating Blenders take a dab's samples from the program's run entry, which reads
+// what they reach as one block; the stroke is the same, pixel for pixel, as with the samples
+// taken one position at a time.
+TEST_F(SmearStroke, BlendersPaintTheSameThroughTheRunEntry) {
+    ASSERT_NE(glbFunc.zvtGetPicturePixelsInterp, nullptr);
+    const auto run_entry = glbFunc.zvtGetPicturePixelsInterp;
+    std::vector<UInt32> row(kWidth);
+    for (const char* name : {"Just Add Water", "Grainy Water", "Hard Blender"}) {
+        SCOPED_TRACE(name);
+        std::vector<UInt32> result[2];
+        for (int one_by_one = 0; one_by_one < 2; ++one_by_one) {
+            for (short r = 0; r < kHeight; ++r) {
+                for (int c = 0; c < kWidth; ++c) row[c] = (UInt32(c * 7 + r * 13) * 2654435761u) & 0x00FFFFFFu;
+                RIP_pb_put(lay->pd, r, 0, kWidth, row.data());
+            }
+            glbFunc.zvtGetPicturePixelsInterp = one_by_one ? nullptr : run_entry;
+            variant("Blenders", name);
+            host.stroke_direc = 0;
+            stroke(150, 20, 480);
+            stroke(60);
+            result[one_by_one] = layer_pixels();
+        }
+        glbFunc.zvtGetPicturePixelsInterp = run_entry;
+        int wrong = 0;
+        for (size_t k = 0; k < result[0].size(); ++k) wrong += result[0][k] != result[1][k];
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // Across the middle of the stroke the rake leaves painted lines with paper between them.
 TEST_F(SmearStroke, TheShippedRakeLaysSeparateBristleLines) {
     const std::vector<UInt32> before = layer_pixels();
