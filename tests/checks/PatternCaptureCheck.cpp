@@ -1,3 +1,4 @@
+#include "platform/core/PascalStrings.h"
 #include "tests/checks/PatternCaptureCheck.h"
 
 #include <cstring>
@@ -58,10 +59,11 @@ struct Check : CheckProgress {
 Check* gCheck = nullptr;
 
 std::string text_of(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
+// A Pascal string: its length byte, then its characters.
 std::vector<UInt8> P(const char* s) {
-    std::vector<UInt8> n(1, UInt8(std::strlen(s)));
-    n.insert(n.end(), s, s + n[0]);
-    return n;
+    Str255 p;
+    CopyCStringToPascal(s, p, sizeof p);
+    return std::vector<UInt8>(p, p + 1 + p[0]);
 }
 void fault(const std::string& what) { gCheck->faults.push_back(what); }
 

@@ -2,6 +2,7 @@
 // items placed and carried, and portfolio switches. Token and text forms, recording
 // self-contained, storing a carried item once, refusing bodies that lie about their size, legacy
 // names and the default libraries' two names.
+#include "platform/core/PascalStrings.h"
 #include "materials/PatternBodies.h"
 #include "materials/PortfolioScripts.h"
 #include "materials/PatternCapture.h"
@@ -45,10 +46,11 @@ struct Scripts : ScriptLibraryFile {
     using ScriptLibraryFile::ToToken;
 };
 
+// A Pascal string: its length byte, then its characters.
 std::vector<UInt8> P(const char* s) {
-    std::vector<UInt8> n(1, UInt8(std::strlen(s)));
-    n.insert(n.end(), s, s + n[0]);
-    return n;
+    Str255 p;
+    CopyCStringToPascal(s, p, sizeof p);
+    return std::vector<UInt8>(p, p + 1 + p[0]);
 }
 size_t padded(const char* s) { return (P(s).size() + 1) & ~size_t(1); }
 std::string S(const UInt8* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
