@@ -237,7 +237,9 @@ TEST_F(TransformPreview, AZoomedOutFrameLeavesNothingOfTheOneBefore) {
     const std::vector<UInt32> alone = shown(moved, false);
     EXPECT_TRUE(shown(moved, true) == alone);
     EXPECT_GT(std::count_if(alone.begin(), alone.end(), [](UInt32 v) { return v != 0xFF000000u; }), 5000);
-    EXPECT_EQ(Get(l->pd, 300, 40), Value(40, 0)) << "cancelled";
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 90; ++x)
+            ASSERT_EQ(Get(l->pd, y, x), Value(x, y % 60)) << "put back at " << x << ", " << y;
 }
 
 TEST_F(TransformPreview, TheCanvasComesBackUnselectedAndASelectionLimitsTheLifting) {
