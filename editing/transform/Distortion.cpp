@@ -229,6 +229,35 @@ public:
         else
             plane_.db->pb_put(short(r), short(c), 1, &v);
     }
+    // The n x n positions from (x, y) take v; those outside the plane are skipped.
+    void FillBlock(int x, int y, int n, UInt32 v) const {
+        const int r = y + plane_.row, c = x + plane_.column;
+        const bool inside = r >= 0 && c >= 0 && r + n <= plane_.height && c + n <= plane_.width;
+        if (inside && r / kTileSize == (r + n - 1) / kTileSize &&
+            c / kTileSize == (c + n - 1) / kTileSize) {
+            if (UInt32* e = Element(r, c)) {
+                for (int i = 0; i < n; ++i, e += kTileSize) std::fill_n(e, n, v);
+                return;
+            }
+        }
+        for (int i = 0; i < n; ++i) Fill(x, y + i, n, v);
+    }
+    // count positions from (x, y) along the row take v; those outside the plane are skipped.
+    void Fill(int x, int y, int count, UInt32 v) const {
+        const int r = y + plane_.row;
+        if (!plane_.db || r < 0 || r >= plane_.height) return;
+        int c = std::max(0, x + plane_.column);
+        const int end = std::min(plane_.width, x + plane_.column + count);
+        while (c < end) {
+            const int run = std::min(end, (c / kTileSize + 1) * kTileSize) - c;
+            if (UInt32* e = Element(r, c)) {
+                std::fill_n(e, run, v);
+            } else {
+                for (int i = 0; i < run; ++i) plane_.db->pb_put(short(r), short(c + i), 1, &v);
+            }
+            c += run;
+        }
+    }
 
 private:
     UInt32* Element(int r, int c) const {
@@ -301,6 +330,26 @@ void WritePixel(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt
     }
 }
 
+// The preview at cells of S > 1 pixels writes at the view's scale: the document is taken in
+// blocks of S x S pixels from multiples of S, one sample each at the block's first pixel, and
+// the block takes the cell that the full-resolution rendering gives that pixel. The block grid
+// is the one the zoomed-out view reduces, so the screen shows the block's one colour.
+inline bool Scaled(const Run& run) { return !run.target.Present() && run.job.cell_size > 1; }
+
+// The least multiple of S not below v.
+inline SInt32 UpToMultiple(SInt32 v, long S) {
+    const SInt32 n = SInt32(S), m = ((v % n) + n) % n;
+    return m == 0 ? v : v + (n - m);
+}
+
+void WriteBlock(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt32 depth) {
+    const int S = int(run.job.cell_size);
+    const bool withDepth = run.job.sample_depth != nullptr && (maskPixel >> 24) == 0 &&
+                           run.previewDepth.Present();
+    run.preview.FillBlock(x, y, S, src);
+    if (withDepth) run.previewDepth.FillBlock(x, y, S, depth);
+}
+
 // The band's rows of the document: every pixel any of its cells writes lies within them, for
 // an outline that does not fold (each cell's corners lie on the band's two chords).
 void BandRows(const GridLine& top, const GridLine& bottom, int* y0, int* y1) {
@@ -338,6 +387,7 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
         job.mask.db->pb_get(short(j + job.mask.row), short(job.mask.column), short(st.width),
                             maskRow.data());
     const bool bottomOnEdge = bottom.s == 1.0;
+    const bool scaled = Scaled(run);
     // A cell's left line is most often the cell before's right one: its two corners are kept.
     struct Corners {
         CDoubleLine line;
@@ -372,6 +422,9 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
         const SInt32 yFirst = std::max<SInt32>(boxTop, rowFrom);
         const SInt32 yLast = std::min<SInt32>(yEnd, rowTo);
         if (yFirst > yLast || boxLeft > xEnd) continue;
+        const SInt32 sampleY = scaled ? UpToMultiple(yFirst, S) : yFirst;
+        const SInt32 sampleX = scaled ? UpToMultiple(boxLeft, S) : boxLeft;
+        if (sampleY > yLast || sampleX > xEnd) continue;
 
         UInt32 src = srcRow[size_t(cell.i0)];
         const UInt32 maskPixel = maskRow[size_t(cell.i0)];
@@ -390,6 +443,28 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
         const CDoubleLine& R = cell.right;
         const CDoubleLine& T = top.line;
         const CDoubleLine& B = bottom.line;
+        if (scaled) {
+            // Only the sample rows and columns; the sums run as in the full rendering so that
+            // each sample is decided exactly as its pixel is there.
+            for (SInt32 y = sampleY; y <= yLast; y += SInt32(S)) {
+                double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y);
+                double vl = L.At(boxLeft, y), vr = R.At(boxLeft, y);
+                SInt32 next = sampleX;
+                for (SInt32 x = boxLeft; x <= xEnd; ++x) {
+                    if (x == next) {
+                        if (Straddles(vt, vb) && Straddles(vl, vr))
+                            WriteBlock(run, x, y, src, maskPixel, depth);
+                        next += SInt32(S);
+                        if (next > xEnd) break;
+                    }
+                    vt += T.a;
+                    vb += B.a;
+                    vl += L.a;
+                    vr += R.a;
+                }
+            }
+            continue;
+        }
         for (SInt32 y = yFirst; y <= yLast; ++y) {
             double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y);
             double vl = L.At(boxLeft, y), vr = R.At(boxLeft, y);
@@ -473,11 +548,16 @@ void ApplyDistort(const DistortJob& job, int threads) {
         return;
     }
     const long rows = long(y1) - y0 + 1;
+    // A scaled preview's blocks are whole within one worker's rows.
+    const long align = preview && S > 1 ? S : 1;
+    auto boundary = [&](int w, int got) {
+        return UpToMultiple(SInt32(y0 + rows * w / got), align);
+    };
 #pragma omp parallel num_threads(team)
     {
         const int w = omp_get_thread_num(), got = omp_get_num_threads();
-        const int from = w == 0 ? INT_MIN : int(y0 + rows * w / got);
-        const int to = w == got - 1 ? INT_MAX : int(y0 + rows * (w + 1) / got - 1);
+        const int from = w == 0 ? INT_MIN : int(boundary(w, got));
+        const int to = w == got - 1 ? INT_MAX : int(boundary(w + 1, got) - 1);
         std::vector<UInt32> srcRow, maskRow;
         for (long n = 0; n < bands; ++n) DistortPerform(run, n, from, to, true, srcRow, maskRow);
     }

@@ -219,14 +219,25 @@ void CPreview::InitBackground() {
 
 void CPreview::EraseBackground() {
     if (!preview_ || clearRow_.empty()) return;
-    // Only what the last drawing can have reached: the drawn rectangle with the cells' slack.
-    const int top = std::max(0, drawn_.top - 2), bottom = std::min<int>(preview_->height, drawn_.bottom + 2);
-    const int left = std::max(0, drawn_.left - 2), right = std::min<int>(preview_->width, drawn_.right + 2);
-    if (left >= right) return;
-    for (int y = top; y < bottom; ++y) {
-        putPixels(preview_->pd, y, left, right - left, clearRow_.data());
-        if (HasDepth() && preview_->dd.valid())
-            putPixels(preview_->dd, y, left, right - left, clearDepthRow_.data());
+    // Only what the last drawing can have reached: the drawn rectangle with the cells' slack,
+    // and zoomed out the blocks of a cell's side that start inside it.
+    const int slack = 2 + int(std::max(0L, cellSize_ - 1));
+    const int top = std::max(0, drawn_.top - slack), bottom = std::min<int>(preview_->height, drawn_.bottom + slack);
+    const int left = std::max(0, drawn_.left - slack), right = std::min<int>(preview_->width, drawn_.right + slack);
+    if (left >= right || top >= bottom) return;
+    const bool depth = HasDepth() && preview_->dd.valid();
+    // Every frame clears this much, zoomed out most of the layer: the rows go to workers in
+    // bands of whole tile rows (the preview lies at the document's origin), one writer a tile.
+    const int firstBand = top / kTileSize, bands = (bottom - 1) / kTileSize - firstBand + 1;
+    const int team = omp_in_parallel() ? 1 : std::max(1, std::min(bands, omp_get_max_threads()));
+#pragma omp parallel for num_threads(team) schedule(dynamic, 1)
+    for (int band = 0; band < bands; ++band) {
+        const int from = std::max(top, (firstBand + band) * kTileSize);
+        const int to = std::min(bottom, (firstBand + band + 1) * kTileSize);
+        for (int y = from; y < to; ++y) {
+            putPixels(preview_->pd, y, left, right - left, clearRow_.data());
+            if (depth) putPixels(preview_->dd, y, left, right - left, clearDepthRow_.data());
+        }
     }
 }
 

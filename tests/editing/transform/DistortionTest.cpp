@@ -250,6 +250,63 @@ TEST_F(DistortionTest, EveryThreadCountGivesTheSamePixels) {
     }
 }
 
+// A preview at cells of S pixels writes S x S blocks from multiples of S, each all of the colour
+// and depth that the full-resolution rendering gives the block's first pixel (or left clear).
+TEST_F(DistortionTest, AZoomedOutPreviewWritesBlocksOfTheFullRenderingsSamples) {
+    struct Case {
+        const char* what;
+        short w, h;
+        CDoublePoint corners[4];
+        long cell;
+    };
+    const Case cases[] = {
+        {"enlarged at 50 %", 40, 30, {{3, 2}, {117, 2}, {117, 95}, {3, 95}}, 2},
+        {"perspective at 33 %", 80, 60, {{40, 5}, {80, 5}, {118, 110}, {2, 110}}, 3},
+        {"tilted at 25 %", 80, 60, {{4, 8}, {110, 2}, {100, 115}, {9, 100}}, 4},
+        {"off the picture's top-left at 20 %", 90, 90, {{-13, -7}, {100, -3}, {95, 110}, {-9, 101}}, 5},
+    };
+    constexpr short kSide = 120;
+    for (const Case& c : cases) {
+        MakeSource(0, 0, c.w, c.h);
+        for (int i = 0; i < 4; ++i) job.corners[i] = c.corners[i];
+        job.cell_size = c.cell;
+        job.sample_depth = [](void*, long x, long y) { return UInt32(0x8000 + ((x + 3 * y) >> 16)); };
+        // The full rendering: the final path onto a canvas, which stores the cells' pixels as
+        // they are.
+        IPictureDatabase* full = Make(kSide, kSide, kEmpty);
+        IPictureDatabase* fullDepth = Make(kSide, kSide, 0);
+        job.target = {full, 0, 0, kSide, kSide};
+        job.target_depth = {fullDepth, 0, 0, kSide, kSide};
+        job.target_is_canvas = true;
+        job.canvas_height = job.canvas_width = kSide;
+        ApplyDistort(job, 1);
+        job.target = job.target_depth = {};
+        job.target_is_canvas = false;
+        IPictureDatabase* shown = Make(kSide, kSide, kEmpty);
+        IPictureDatabase* shownDepth = Make(kSide, kSide, 0);
+        job.preview = {shown, 0, 0, kSide, kSide};
+        job.preview_depth = {shownDepth, 0, 0, kSide, kSide};
+        ApplyDistort(job, 3);
+        int blocks = 0;
+        for (short y = 0; y < kSide; ++y)
+            for (short x = 0; x < kSide; ++x) {
+                const short sy = short(y - y % c.cell), sx = short(x - x % c.cell);
+                UInt32 want = 0, got = 0, wantDepth = 0, gotDepth = 0;
+                full->pb_get(sy, sx, 1, &want);
+                shown->pb_get(y, x, 1, &got);
+                fullDepth->pb_get(sy, sx, 1, &wantDepth);
+                shownDepth->pb_get(y, x, 1, &gotDepth);
+                ASSERT_EQ(got, want) << c.what << " at " << x << ", " << y;
+                ASSERT_EQ(gotDepth, wantDepth) << c.what << " depth at " << x << ", " << y;
+                blocks += x == sx && y == sy && want != kEmpty;
+            }
+        EXPECT_GT(blocks, 100) << c.what;
+        for (IPictureDatabase* db : {full, fullDepth, shown, shownDepth}) Dispose(db);
+        job.preview = job.preview_depth = {};
+        job.sample_depth = nullptr;
+    }
+}
+
 TEST_F(DistortionTest, InsideAnotherParallelRegionTheCallerRendersAlone) {
     MakeSource(0, 0, 30, 30);
     Corners({{0, 0}, {60, 5}, {55, 70}, {3, 60}});

@@ -198,6 +198,50 @@ TEST_F(TransformPreview, DuplicateModeLeavesTheSourceAndTheZoomSetsTheCells) {
     EXPECT_EQ(q.CellSize(), 1);
 }
 
+// Zoomed out, a frame over several tile rows clears all that the frame before drew: after two
+// outlines the preview picture holds what one drawing of the second alone gives.
+TEST_F(TransformPreview, AZoomedOutFrameLeavesNothingOfTheOneBefore) {
+    dispose_picture(doc);
+    doc = Current(600, 90, 0x00C0C0C0u);
+    ASSERT_TRUE(doc);
+    layer* l = add_test_layer(doc, 0, 0, 0xFFFF, Rect{0, 0, 600, 90});
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 90; ++x) Put(l->pd, y, x, Value(x, y % 60));
+    doc->floating_picture = l;
+    const Rect area{0, 0, 600, 90};
+    auto shown = [&](const std::vector<CHandles::CNode>& second, bool first) {
+        CHandles h;
+        h.Init(area);
+        CPreview p(h);
+        EXPECT_TRUE(p.Init(doc, kFull / 4, area));
+        if (first) {
+            // Enlarged down and right over every tile row, its far corner just past a block.
+            h.corners[1] = CHandles::CNode(150, 4);
+            h.corners[2] = CHandles::CNode(160.9, 680.9);
+            h.corners[3] = CHandles::CNode(2, 650);
+            p.Draw();
+        }
+        for (int i = 0; i < 4; ++i) h.corners[i] = second[size_t(i)];
+        p.Draw();
+        std::vector<UInt32> px;
+        IPictureDatabase* db = p.PreviewPicture()->pd;
+        std::vector<UInt32> row(200);
+        for (short y = 0; y < 700; ++y) {
+            db->pb_get(y, 0, 200, row.data());
+            px.insert(px.end(), row.begin(), row.end());
+        }
+        p.Cancel();
+        return px;
+    };
+    const std::vector<CHandles::CNode> moved = {{30, 20}, {100, 30}, {95, 400}, {25, 380}};
+    const std::vector<UInt32> alone = shown(moved, false);
+    EXPECT_TRUE(shown(moved, true) == alone);
+    EXPECT_GT(std::count_if(alone.begin(), alone.end(), [](UInt32 v) { return v != 0xFF000000u; }), 5000);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 90; ++x)
+            ASSERT_EQ(Get(l->pd, y, x), Value(x, y % 60)) << "put back at " << x << ", " << y;
+}
+
 TEST_F(TransformPreview, TheCanvasComesBackUnselectedAndASelectionLimitsTheLifting) {
     // No layer: the document itself; cancelling gives its colours with the top byte 255.
     for (int x = 0; x < 80; ++x) Put(doc->pd, 15, x, Value(x, 15));
