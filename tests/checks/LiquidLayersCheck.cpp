@@ -60,6 +60,7 @@ struct Check : CheckProgress {
     std::vector<UInt32> before_drag, before_options, before_save;
     size_t twisted = 0;
     std::vector<UInt8> record, metal_record;
+    std::vector<UInt32> metal_field;
     std::string tool_shown;
     bool metal_added = false, metal_moved = false;
 };
@@ -121,7 +122,26 @@ bool ball_centre(const std::vector<UInt8>& r, size_t index, float& x, float& y) 
     y = be_float(at + 4);
     return true;
 }
-size_t balls_in(const std::vector<UInt8>& r) { return r.size() >= 40 ? (r.size() - 40) / 28 : 0; }
+// The count the record's head gives, when the record holds that many balls and the trailer.
+size_t balls_in(const std::vector<UInt8>& r) {
+    if (r.size() < 40) return 0;
+    const size_t n = size_t(r[4]) << 24 | size_t(r[5]) << 16 | size_t(r[6]) << 8 | r[7];
+    return n <= (r.size() - 40) / 28 ? n : 0;
+}
+
+// Every word of the metal's stored field, the first plane of its base picture.
+std::vector<UInt32> field_of(cruiser_plugin* p) {
+    std::vector<UInt32> out;
+    picture* base = p ? p->plugin_picture : nullptr;
+    if (!base || !base->pd.valid()) return out;
+    for (int y = 0; y < p->height; ++y)
+        for (int x = 0; x < p->width; ++x) {
+            UInt32 w = 0;
+            RIP_pb_get(base->pd, short(y), short(x), 1, &w);
+            out.push_back(w);
+        }
+    return out;
+}
 
 // The lens's own pixels over a block about the drag's centre.
 std::vector<UInt32> block_of(cruiser* c) {
@@ -434,6 +454,7 @@ void run(canvas* doc, int step) {
             gCheck->record = record_of(liquid_layer(doc, false));
             gCheck->before_save = block_of(liquid_layer(doc, false));
             gCheck->metal_record = record_of(liquid_layer(doc, true));
+            gCheck->metal_field = field_of(liquid_layer(doc, true));
             const std::string saved = gCheck->folder + "/liquid-layers.rif";
             std::remove(saved.c_str());
             if (!check_pick_menu(gCheck->answers, "File", "Save As...")) check_fail(*gCheck, "liquid layers", "no File menu");
@@ -514,6 +535,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const bool shows = metal && metal_at(metal, kMovedX, kMovedY) && clear_at(metal, kBallAX, kBallAY);
             need(shows, "the reopened metal does not show its balls");
             if (metal_same && shows) check_say("the metal came back with its record and shows its balls");
+            const bool field_same = !gCheck->metal_field.empty() && field_of(metal) == gCheck->metal_field;
+            need(field_same, "the reopened metal's field is not the one saved bit for bit");
+            if (field_same) check_say("the reopened metal's field is the saved one bit for bit");
             break;
         }
         default: break;

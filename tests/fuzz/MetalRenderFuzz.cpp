@@ -1,9 +1,9 @@
 // Hostile environment maps and metal layers: the input's first two bytes (big-endian) give the
 // length of an 'ENVM' resource as stored, which goes through the resource's byte-order flip and
-// the map reader; the rest is a Liquid Metal layer's packed data. The balls read are summed into
-// a small layer's field and the layer is rendered with whatever map was read, in all three
-// colour modes: no read outside the map, the field or the rows, and a map the reader took always
-// renders.
+// the map reader; the rest is a Liquid Metal layer's packed data. The field it carries is read
+// into a small layer's (without a sound one, the balls read are summed there) and the layer is
+// rendered with whatever map was read, in all three colour modes: no read outside the map, the
+// field or the rows, and a map the reader took always renders.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     checked_plane field(12, 16), result(12, 16);
     const mb::field_plane f{&field, field.rows, field.columns, checked_plane::get, checked_plane::put};
-    rebuild_field(f, balls);
+    // The field the data carries after its balls when it fits the layer, else the balls summed.
+    if (restore_field(f, data + 2 + map_size, size - 2 - map_size, balls) && pack_field(f).size() > size) std::abort();
     mb::irect interest{0, 0, 12, 16};
     metal_look look;
     look.map = have_map ? &map : nullptr;

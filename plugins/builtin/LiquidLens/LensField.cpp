@@ -243,67 +243,14 @@ void render_span(const lens_field& f, int layer_left, int layer_top, int row, in
                                 as_float(rowv[size_t(i)]), sample, context);
 }
 
-namespace {
-
-void put16(std::vector<uint8_t>& out, int v) {
-    out.push_back(uint8_t(uint16_t(v) >> 8));
-    out.push_back(uint8_t(v));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int k = 24; k >= 0; k -= 8) out.push_back(uint8_t(v >> k));
-}
-int get16(const uint8_t* p) { return int16_t(uint16_t(p[0] << 8 | p[1])); }
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-const uint8_t kFieldTag[4] = {'L', 'F', 'L', 'D'};
-
-}  // namespace
-
 std::vector<uint8_t> pack_field(const lens_field& f) {
-    const int rows = f.rows(), columns = f.columns();
-    int top = rows, left = columns, bottom = 0, right = 0;
-    std::vector<uint32_t> h(size_t(std::max(columns, 0))), v(h.size());
-    for (int r = 0; r < rows; ++r) {
-        f.h.get_row(f.h.context, r, 0, columns, h.data());
-        f.v.get_row(f.v.context, r, 0, columns, v.data());
-        for (int c = 0; c < columns; ++c)
-            if (h[size_t(c)] || v[size_t(c)]) {
-                top = std::min(top, r), bottom = std::max(bottom, r + 1);
-                left = std::min(left, c), right = std::max(right, c + 1);
-            }
-    }
-    if (bottom <= top || right <= left) top = left = bottom = right = 0;
-    std::vector<uint8_t> out(kFieldTag, kFieldTag + 4);
-    for (int x : {top, left, bottom, right, rows, columns}) put16(out, x);
-    const size_t n = size_t(right - left);
-    out.reserve(out.size() + size_t(bottom - top) * n * 8);
-    for (const liquid_metaballs::field_plane* p : {&f.h, &f.v})
-        for (int r = top; r < bottom; ++r) {
-            p->get_row(p->context, r, left, int(n), h.data());
-            for (size_t i = 0; i < n; ++i) put32(out, h[i]);
-        }
-    return out;
+    const liquid_metaballs::field_plane planes[2] = {f.h, f.v};
+    return liquid_metaballs::pack_planes(planes, 2, 0u);
 }
 
 bool unpack_field(const uint8_t* d, size_t size, const lens_field& f) {
-    if (!d || size < kFieldHead || std::memcmp(d, kFieldTag, 4) != 0) return false;
-    const int top = get16(d + 4), left = get16(d + 6), bottom = get16(d + 8), right = get16(d + 10);
-    if (get16(d + 12) != f.rows() || get16(d + 14) != f.columns()) return false;
-    const bool empty = top == 0 && left == 0 && bottom == 0 && right == 0;
-    if (!empty && (top < 0 || left < 0 || bottom > f.rows() || right > f.columns() || bottom <= top || right <= left))
-        return false;
-    const size_t n = size_t(right - left), m = size_t(bottom - top);
-    if (size - kFieldHead != n * m * 8) return false;
-    std::vector<uint32_t> row(size_t(f.columns()), 0u);
-    for (const liquid_metaballs::field_plane* p : {&f.h, &f.v})
-        for (int r = 0; r < f.rows(); ++r) p->put_row(p->context, r, 0, f.columns(), row.data());
-    const uint8_t* at = d + kFieldHead;
-    for (const liquid_metaballs::field_plane* p : {&f.h, &f.v})
-        for (int r = top; r < bottom; ++r) {
-            for (size_t i = 0; i < n; ++i, at += 4) row[i] = get32(at);
-            p->put_row(p->context, r, left, int(n), row.data());
-        }
-    return true;
+    const liquid_metaballs::field_plane planes[2] = {f.h, f.v};
+    return liquid_metaballs::unpack_planes(d, size, planes, 2, 0u);
 }
 
 }  // namespace liquid_lens

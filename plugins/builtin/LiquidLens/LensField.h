@@ -98,11 +98,8 @@ void render_span(const lens_field& f, int layer_left, int layer_top, int row, in
                  uint32_t* out);
 
 // The field as the layer's packed data carries it after the settings, so that it survives saving
-// and opening: the tag "LFLD", the box of the displacements that are not zero (top, left, bottom,
-// right) and the layer's size, 16-bit each, then the box's horizontal and its vertical
-// displacements a row at a time, each the float's 32 bits, all big-endian. An empty field is the
-// tag, an empty box and the size alone.
-constexpr size_t kFieldHead = 16;
+// and opening: the planes packed (pack_planes) with zero blank, the horizontal then the vertical.
+using liquid_metaballs::kFieldHead;
 std::vector<uint8_t> pack_field(const lens_field& f);
 // The field put back from those bytes: every displacement outside the box zero, those in it bit
 // for bit. False, the field untouched, when the tag is missing, the size is not the layer's, the

@@ -743,15 +743,28 @@ int metal_dialog(bool is_new) {
     return end;
 }
 
-// The settings and balls packed into a new handle, or null; mark gets the packed bytes' mark.
+// The settings, balls and stored field packed into a new handle, or null; mark gets the packed
+// bytes' mark. The field travels too, so that opening, undo or copying give it back bit for bit.
 void* pack_layer(uint32_t* mark) {
-    const size_t n = mb::metal_packed_size(mb::lcountqueue(balls));
+    const size_t record = mb::metal_packed_size(mb::lcountqueue(balls));
+    const std::vector<uint8_t> kept = lm::pack_field(field());
+    const size_t n = record + kept.size();
     void* h = nullptr;
-    if (suites->block->NewHandle(int32_t(n), &h) != kNoErr || !h) return nullptr;
+    if (n > size_t(INT32_MAX) || suites->block->NewHandle(int32_t(n), &h) != kNoErr || !h) return nullptr;
     auto* d = reinterpret_cast<uint8_t*>(*static_cast<Handle>(h));
     mb::pack_metal(settings, balls, d);
+    std::memcpy(d + record, kept.data(), kept.size());
     if (mark) *mark = lh::data_mark(d, n);
     return h;
+}
+
+// The stored field the one the layer's packed data carries, or its balls summed when the data
+// holds none (older layers) or one that does not fit.
+void restore_field() {
+    const uint8_t* d = nullptr;
+    size_t n = 0;
+    if (lh::pack_bytes(L.layer, d, n)) lm::restore_field(field(), d, n, balls);
+    else lm::rebuild_field(field(), balls);
 }
 
 void put_interest() {
@@ -778,7 +791,7 @@ AIErr edit(bool is_new) {
         PFloaterRect r{};
         suites->floater->GetInterestRect(L.layer, &r);
         L.interest = mb::irect{r.top, r.left, r.bottom, r.right};
-        if (!lh::field_marked(L.layer, mark)) lm::rebuild_field(field(), balls);
+        if (!lh::field_marked(L.layer, mark)) restore_field();
     }
     const lh::planes_kept kept =
         is_new ? lh::planes_kept{} : lh::keep_planes(L, {L.field_ref, L.result_ref});
@@ -859,7 +872,7 @@ AIErr goRender(PFloaterMessage* m) {
             result = kOutOfMemoryErr;
         } else {
             if (!lh::field_marked(L.layer, mark)) {
-                lm::rebuild_field(field(), balls);
+                restore_field();
                 lh::mark_field(L.layer, mark);
             }
             PFloaterRect r{};

@@ -280,13 +280,40 @@ bool render_rect(const mb::field_plane& field, const result_plane& result, const
     return true;
 }
 
-void rebuild_field(const mb::field_plane& field, const mb::ball_list& balls) {
+namespace {
+
+uint32_t blank_word() {
     const float empty = -0.5f;
     uint32_t word;
     std::memcpy(&word, &empty, 4);
-    std::vector<uint32_t> row(size_t(std::max(field.columns, 0)), word);
+    return word;
+}
+
+// No NaN or infinity among a packed field's words: the render's normals turn the field into
+// integers, which such values do not fit.
+bool finite_words(const uint8_t* d, size_t size) {
+    for (size_t i = mb::kFieldHead; i + 4 <= size; i += 4)
+        if (((uint32_t(d[i]) << 24 | uint32_t(d[i + 1]) << 16) & 0x7F800000u) == 0x7F800000u) return false;
+    return true;
+}
+
+}  // namespace
+
+void rebuild_field(const mb::field_plane& field, const mb::ball_list& balls) {
+    std::vector<uint32_t> row(size_t(std::max(field.columns, 0)), blank_word());
     for (int r = 0; r < field.rows; ++r) field.put_row(field.context, r, 0, field.columns, row.data());
     for (const mb::metaball* b = balls.head.next; b != &balls.head; b = b->next) mb::add_in_metaball(field, *b);
+}
+
+std::vector<uint8_t> pack_field(const mb::field_plane& field) { return mb::pack_planes(&field, 1, blank_word()); }
+
+bool restore_field(const mb::field_plane& field, const uint8_t* d, size_t size, const mb::ball_list& balls) {
+    const size_t at = d && size >= mb::kMetalHeader ? mb::metal_record_size(d) : 0;
+    if (at && at < size && finite_words(d + at, size - at) &&
+        mb::unpack_planes(d + at, size - at, &field, 1, blank_word()))
+        return true;
+    rebuild_field(field, balls);
+    return false;
 }
 
 }  // namespace liquid_metal

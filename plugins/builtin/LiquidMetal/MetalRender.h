@@ -77,4 +77,13 @@ bool render_rect(const liquid_metaballs::field_plane& field, const result_plane&
 // The stored field made the sum of the balls: -0.5 everywhere, then every ball added.
 void rebuild_field(const liquid_metaballs::field_plane& field, const liquid_metaballs::ball_list& balls);
 
+// The stored field as the layer's packed data carries it after its balls and trailer, so that it
+// comes back bit for bit rather than summed again: the plane packed (pack_planes) with -0.5 blank.
+std::vector<uint8_t> pack_field(const liquid_metaballs::field_plane& field);
+// The stored field from a layer's whole packed data: the field it carries when that is sound,
+// else (older data without one, one refused, or one holding a NaN or infinity, which the render
+// cannot take) the balls summed again. True when it was read.
+bool restore_field(const liquid_metaballs::field_plane& field, const uint8_t* packed, size_t size,
+                   const liquid_metaballs::ball_list& balls);
+
 }  // namespace liquid_metal

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace liquid_metaballs {
 
@@ -289,7 +290,76 @@ void dispose_balls(ball_list& list, rec_tb* pool) {
     }
 }
 
+namespace {
+
+void put16(std::vector<uint8_t>& out, int v) {
+    out.push_back(uint8_t(uint16_t(v) >> 8));
+    out.push_back(uint8_t(v));
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int k = 24; k >= 0; k -= 8) out.push_back(uint8_t(v >> k));
+}
+int get16(const uint8_t* p) { return int16_t(uint16_t(p[0] << 8 | p[1])); }
+
+const uint8_t kFieldTag[4] = {'L', 'F', 'L', 'D'};
+
+}  // namespace
+
+std::vector<uint8_t> pack_planes(const field_plane* planes, int count, uint32_t blank) {
+    const int rows = count > 0 ? planes[0].rows : 0, columns = count > 0 ? planes[0].columns : 0;
+    int top = rows, left = columns, bottom = 0, right = 0;
+    std::vector<uint32_t> row(size_t(std::max(columns, 0)));
+    for (int k = 0; k < count; ++k)
+        for (int r = 0; r < rows; ++r) {
+            planes[k].get_row(planes[k].context, r, 0, columns, row.data());
+            for (int c = 0; c < columns; ++c)
+                if (row[size_t(c)] != blank) {
+                    top = std::min(top, r), bottom = std::max(bottom, r + 1);
+                    left = std::min(left, c), right = std::max(right, c + 1);
+                }
+        }
+    if (bottom <= top || right <= left) top = left = bottom = right = 0;
+    std::vector<uint8_t> out(kFieldTag, kFieldTag + 4);
+    for (int x : {top, left, bottom, right, rows, columns}) put16(out, x);
+    const size_t n = size_t(right - left);
+    out.reserve(out.size() + size_t(bottom - top) * n * 4 * size_t(std::max(count, 0)));
+    for (int k = 0; k < count; ++k)
+        for (int r = top; r < bottom; ++r) {
+            planes[k].get_row(planes[k].context, r, left, int(n), row.data());
+            for (size_t i = 0; i < n; ++i) put32(out, row[i]);
+        }
+    return out;
+}
+
+bool unpack_planes(const uint8_t* d, size_t size, const field_plane* planes, int count, uint32_t blank) {
+    if (!d || count < 1 || size < kFieldHead || std::memcmp(d, kFieldTag, 4) != 0) return false;
+    const int rows = planes[0].rows, columns = planes[0].columns;
+    const int top = get16(d + 4), left = get16(d + 6), bottom = get16(d + 8), right = get16(d + 10);
+    if (get16(d + 12) != rows || get16(d + 14) != columns) return false;
+    const bool empty = top == 0 && left == 0 && bottom == 0 && right == 0;
+    if (!empty && (top < 0 || left < 0 || bottom > rows || right > columns || bottom <= top || right <= left))
+        return false;
+    const size_t n = size_t(right - left), m = size_t(bottom - top);
+    if (size - kFieldHead != n * m * 4 * size_t(count)) return false;
+    std::vector<uint32_t> row(size_t(columns), blank);
+    for (int k = 0; k < count; ++k)
+        for (int r = 0; r < rows; ++r) planes[k].put_row(planes[k].context, r, 0, columns, row.data());
+    const uint8_t* at = d + kFieldHead;
+    for (int k = 0; k < count; ++k)
+        for (int r = top; r < bottom; ++r) {
+            for (size_t i = 0; i < n; ++i, at += 4) row[i] = be32(at);
+            planes[k].put_row(planes[k].context, r, left, int(n), row.data());
+        }
+    return true;
+}
+
 size_t metal_packed_size(int32_t balls) { return kMetalHeader + kPackedBall * size_t(std::max(balls, 0)) + kMetalTrailer; }
+
+size_t metal_record_size(const uint8_t* d) {
+    const uint64_t n = be32(d + 4);
+    const uint64_t total = kMetalHeader + kPackedBall * n + kMetalTrailer;
+    return total > uint64_t(SIZE_MAX) ? 0 : size_t(total);
+}
 
 void pack_lens(const lens_settings& s, uint8_t* out) {
     std::memset(out, 0, kLensPackedSize);
@@ -352,7 +422,8 @@ unpack_result unpack_metal(const uint8_t* d, size_t size, metal_settings& s, bal
     int32_t* settings[6] = {&s.global_scale,  &s.global_smoothness, &s.global_size,
                             &s.global_amount, &s.global_spacing,    &s.global_refraction};
     for (int i = 0; i < 6; ++i) *settings[i] = int32_t(be32(d + 12 + 4 * i));
-    if (size == needed + kMetalTrailer) {
+    const size_t tail = needed + kMetalTrailer;
+    if (size == tail || (size >= tail + 4 && std::memcmp(d + tail, kFieldTag, 4) == 0)) {
         s.dialog_x = int16_t(be16(d + needed));
         s.dialog_y = int16_t(be16(d + needed + 2));
     } else {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace liquid_metaballs {
 
@@ -73,6 +74,18 @@ struct field_plane {
 void add_in_metaball(const field_plane& field, const metaball& b);
 void rem_out_metaball(const field_plane& field, metaball& b);
 
+// Planes of floats as a layer's packed data carries them, so that they survive saving and opening
+// bit for bit: the tag "LFLD", the box of the words that are not blank (top, left, bottom, right)
+// and the planes' size, 16-bit each, then the box's words of each plane in turn a row at a time,
+// all big-endian. Planes holding only blank words are the tag, an empty box and the size alone.
+// Every plane has the first one's size.
+constexpr size_t kFieldHead = 16;
+std::vector<uint8_t> pack_planes(const field_plane* planes, int count, uint32_t blank);
+// The planes put back from those bytes: every word outside the box blank, those in it bit for bit.
+// False, the planes untouched, when the tag is missing, the size is not the planes', the box lies
+// outside them or the bytes do not hold exactly the box's words of every plane.
+bool unpack_planes(const uint8_t* data, size_t size, const field_plane* planes, int count, uint32_t blank);
+
 // The record pool: chunks of a fixed number of slots, each chunk a block holding its header, its
 // in-use bitmap and its slots. A slot is a word naming its chunk, then the record.
 struct pool_memory {
@@ -129,6 +142,9 @@ struct metal_settings {
 constexpr size_t kLensPackedSize = 24;
 constexpr size_t kMetalHeader = 36, kPackedBall = 28, kMetalTrailer = 4;
 size_t metal_packed_size(int32_t balls);
+// The size of the settings, balls and trailer that data of at least kMetalHeader bytes counts,
+// whatever follows; 0 when the count does not fit.
+size_t metal_record_size(const uint8_t* data);
 
 void pack_lens(const lens_settings& s, uint8_t* out);
 // False for data shorter than the record; the brush's own radius and smoothness are not in it.
@@ -141,7 +157,7 @@ enum class unpack_result { ok, too_short, no_memory };
 // Data whose size cannot hold every ball it counts is refused and changes nothing; a ball the pool
 // cannot give stops the reading there (the balls read stay); a ball whose radius or smoothness is
 // refused by calc_dependents is left out. The dialog position is read only when the trailer is
-// exactly there, else it becomes (100, 100).
+// exactly there or a packed field follows it, else it becomes (100, 100).
 unpack_result unpack_metal(const uint8_t* data, size_t size, metal_settings& s, ball_list& list, rec_tb* pool);
 
 }  // namespace liquid_metaballs

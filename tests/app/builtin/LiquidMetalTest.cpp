@@ -1,13 +1,14 @@
 // The Liquid Metal's rendering: the covered area of a cell against hand-worked values, the map's
 // bilinear read and its clamping, the reflection at a flat surface, the render's transparency,
 // colour sources and edge taken from the balls, no render without a map, the field summed anew
-// matching the field kept through edits, the handles under the metal, and the environment map
+// matching the field kept through edits, the stored field packed bit for bit, the handles under the metal, and the environment map
 // reader's checks.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "plugins/builtin/LiquidMetal/MetalRender.h"
@@ -195,6 +196,67 @@ TEST(LiquidMetal, TheFieldSummedAnewMatchesTheFieldKeptThroughEdits) {
         ASSERT_NEAR(float_of(kept.words[i]), float_of(fresh.words[i]), 1e-5f) << i;
     EXPECT_GT(float_of(fresh.at(10, 17)), 0.0f);
     EXPECT_EQ(float_of(fresh.at(0, 0)), -0.5f);
+    mb::unlink_ball(&b);
+}
+
+// The field made through edits travels after the balls and comes back bit for bit (summing anew
+// would round differently); older data without it, or with one of another size or a NaN, sums the
+// balls.
+TEST(LiquidMetal, TheStoredFieldPacksAndUnpacksBitForBit) {
+    plane kept(20, 24, word_of(-0.5f));
+    mb::metaball a = ball(6, 6, 3), b = ball(12, 10, 4, 0.5f, 0.8f);
+    mb::add_in_metaball(kept.field(), a);
+    mb::add_in_metaball(kept.field(), b);
+    mb::rem_out_metaball(kept.field(), a);
+    mb::add_in_metaball(kept.field(), a);
+    mb::ball_list list;
+    mb::append_ball(list, &a);
+    mb::append_ball(list, &b);
+    mb::metal_settings s;
+    s.dialog_x = 321, s.dialog_y = 123;
+    std::vector<uint8_t> record(mb::metal_packed_size(2));
+    mb::pack_metal(s, list, record.data());
+    const std::vector<uint8_t> field = pack_field(kept.field());
+    std::vector<uint8_t> whole = record;
+    whole.insert(whole.end(), field.begin(), field.end());
+
+    plane back(20, 24, 0x12345678u);
+    ASSERT_TRUE(restore_field(back.field(), whole.data(), whole.size(), list));
+    EXPECT_EQ(back.words, kept.words);
+
+    // The dialog position is still read with the field after the trailer.
+    const mb::pool_memory heap{nullptr, [](int32_t n) { return std::malloc(size_t(n)); }, [](void* p) { std::free(p); }};
+    mb::rec_tb* pool = mb::init_rectab(sizeof(mb::metaball), 10, heap);
+    ASSERT_NE(pool, nullptr);
+    mb::metal_settings r;
+    mb::ball_list read;
+    ASSERT_EQ(mb::unpack_metal(whole.data(), whole.size(), r, read, pool), mb::unpack_result::ok);
+    EXPECT_EQ(mb::lcountqueue(read), 2);
+    EXPECT_EQ(r.dialog_x, 321);
+    EXPECT_EQ(r.dialog_y, 123);
+    mb::dispose_balls(read, pool);
+    mb::term_rectab(pool);
+
+    plane summed(20, 24, 0);
+    rebuild_field(summed.field(), list);
+    std::vector<uint8_t> cut = whole;
+    cut.pop_back();
+    plane other(19, 24, 0);
+    const std::vector<uint8_t> wrong_size = [&] {
+        std::vector<uint8_t> w = record;
+        const std::vector<uint8_t> f = pack_field(other.field());
+        w.insert(w.end(), f.begin(), f.end());
+        return w;
+    }();
+    std::vector<uint8_t> nan = whole;
+    ASSERT_GT(field.size(), mb::kFieldHead + 4);
+    nan[record.size() + mb::kFieldHead] = 0x7F, nan[record.size() + mb::kFieldHead + 1] = 0xC0;
+    for (const std::vector<uint8_t>* data : {&std::as_const(record), &std::as_const(cut), &wrong_size, &std::as_const(nan)}) {
+        plane again(20, 24, 0x12345678u);
+        EXPECT_FALSE(restore_field(again.field(), data->data(), data->size(), list));
+        EXPECT_EQ(again.words, summed.words);
+    }
+    mb::unlink_ball(&a);
     mb::unlink_ball(&b);
 }
 
