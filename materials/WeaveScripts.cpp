@@ -7,6 +7,7 @@
 #include <string>
 
 #include "brushes/controls/MemberScripts.h"
+#include "materials/WeaveLibrary.h"
 #include "materials/Weaving.h"
 #include "palettes/classic/UpdateTable.h"
 #include "scripts/channels/SessionChannels.h"
@@ -80,7 +81,8 @@ bool read_draft(session_channel* c, const token_header* h, draft& d) {
         SInt16 n = 0;
         if (left < 2 || session_get_bytes(c, reinterpret_cast<char*>(&n), 2, kElementShorts)) return false;
         left -= 2;
-        if (n < 2 || (n & 1) || n > left - kTieUpBytes) return false;
+        // A text longer than a weave record holds is refused here, before it replaces a stored one.
+        if (n < 2 || (n & 1) || n > kWeaveTextSlot || n > left - kTieUpBytes) return false;
         std::string bytes(size_t(n), '\0');
         if (session_get_bytes(c, bytes.data(), n, kElementBytes)) return false;
         left -= n;

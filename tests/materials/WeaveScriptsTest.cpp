@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,19 @@ TEST_F(WeaveScriptsTest, DraftRefusesMalformedTextAndTokens) {
         EXPECT_FALSE(Run(bad, kScriptPlay)) << d.at;
         EXPECT_EQ(w->threading_text, before) << d.at;
     }
+    // A threading longer than a stored weave can hold is refused, the weave kept.
+    const size_t n = 1100;
+    std::vector<UInt8> big = {0, 123, 0, 0};
+    const size_t length = 8 + 2 + n + 3 * 4 + 1024;
+    for (int shift : {24, 16, 8, 0}) big.push_back(UInt8(length >> shift));
+    big.insert(big.end(), {UInt8(n >> 8), UInt8(n)});
+    big.insert(big.end(), n - 2, '1');
+    big.insert(big.end(), {0, 0});
+    for (int i = 0; i < 3; ++i) big.insert(big.end(), {0, 2, 0, 0});
+    big.insert(big.end(), 1024, 0);
+    ASSERT_EQ(big.size(), length);
+    EXPECT_FALSE(Run(big, kScriptPlay));
+    EXPECT_EQ(w->threading_text, before);
 }
 
 }  // namespace
