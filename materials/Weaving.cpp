@@ -6,6 +6,7 @@
 
 #include "materials/CurrentWeave.h"
 #include "materials/WeaveLanguage.h"
+#include "materials/WeaveScripts.h"
 #include "platform/resources/Resources.h"
 #include "scripts/registry/ScriptRegistry.h"
 
@@ -224,6 +225,8 @@ void set_global_weaving(weaving* w) {
     if (global_weaving != w) dispose_weaving(global_weaving);
     global_weaving = w;
     weaving_changed = true;
+    // The fibre sliders follow the weave's threads.
+    setup_fiber_scale_sliders();
 }
 
 void render_current_weave(UInt32* pixels, short width, short height) {

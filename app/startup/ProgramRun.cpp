@@ -61,6 +61,7 @@
 #include "materials/PatternCapture.h"
 #include "materials/PortfolioScripts.h"
 #include "materials/PatternScripts.h"
+#include "materials/WeaveScripts.h"
 #include "app/hosts/AppliedTexturePreviews.h"
 #include "palettes/panels/LayersPanel.h"
 #include "app/startup/MenuLoading.h"
@@ -543,6 +544,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_color_scripts();
     install_paper_scripts();
     install_pattern_scripts();
+    install_weave_scripts();
     install_pattern_body_scripts();
     install_portfolio_scripts();
     install_pattern_capture_scripts();

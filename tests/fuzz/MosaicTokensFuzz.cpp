@@ -78,26 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     const size_t zero = input.find('\0');
-    std::string lines = input.substr(0, zero);
-    for (char& ch : lines)
-        if (ch == '\n') ch = '\r';
-    const size_t eol = lines.find('\r');
-    std::string first = lines.substr(0, eol) + "\r";
-    std::string rest = eol == std::string::npos ? "" : lines.substr(eol + 1);
-    rest.push_back('\0');
-    std::FILE* stream = fmemopen(rest.data(), rest.size(), "r");
-    init_scriptin_stream(stream);
-    if (session_channel* rec = token_start(0, 1)) {
-        char* cursor = first.data();
-        if (kHandlers[data[0] % 3].handler(kScriptTextToToken, rec, nullptr, &cursor, false)) {
-            const SInt32 n = rec->capacity - rec->room;
-            fuzz_read_tokens(reinterpret_cast<const uint8_t*>(*rec->buffer), size_t(n), handle);
-        }
-        clear_script_text_error();
-        kill_all_sessions();
-    }
-    term_scriptin_stream();
-    std::fclose(stream);
+    fuzz_text_to_tokens(input.substr(0, zero), kHandlers[data[0] % 3].handler, handle);
     check_and_clear(doc);
     if (zero != std::string::npos)
         fuzz_read_tokens(reinterpret_cast<const uint8_t*>(input.data()) + zero + 1, input.size() - zero - 1, handle);

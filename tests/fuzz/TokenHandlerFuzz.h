@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/tokens/ScriptTokens.h"
 
 struct FuzzedHandler {
     short token;
@@ -60,6 +63,33 @@ inline void fuzz_tokens_to_text(const uint8_t* data, size_t size, std::initializ
             handler(kScriptListElements, c, h, nullptr, false);
         }
     });
+}
+
+// Script text of any bytes: its first line through `first`'s text reader, the lines after it
+// as that line's continuation lines; the token made, if any, is read back token by token
+// through `handle`, as fuzz_read_tokens does.
+template <typename Handle>
+inline void fuzz_text_to_tokens(const std::string& text, script_handler first, Handle&& handle) {
+    std::string lines = text;
+    for (char& ch : lines)
+        if (ch == '\n') ch = '\r';
+    const size_t eol = lines.find('\r');
+    std::string line = lines.substr(0, eol) + "\r";
+    std::string rest = eol == std::string::npos ? "" : lines.substr(eol + 1);
+    rest.push_back('\0');
+    std::FILE* stream = fmemopen(rest.data(), rest.size(), "r");
+    init_scriptin_stream(stream);
+    if (session_channel* rec = token_start(0, 1)) {
+        char* cursor = line.data();
+        if (first(kScriptTextToToken, rec, nullptr, &cursor, false)) {
+            const SInt32 n = rec->capacity - rec->room;
+            fuzz_read_tokens(reinterpret_cast<const uint8_t*>(*rec->buffer), size_t(n), handle);
+        }
+        clear_script_text_error();
+        kill_all_sessions();
+    }
+    term_scriptin_stream();
+    std::fclose(stream);
 }
 
 inline int fuzz_token_handlers(const uint8_t* data, size_t size, std::initializer_list<FuzzedHandler> handlers,
