@@ -482,6 +482,7 @@ bool init_brush_engine() {
     f.pb_get_cubic_tmap_alpha = tmap_cubic;
     f.pb_get_tmap_neighborhood = tmap_neighborhood;
     f.interpolate_neighborhood = neighborhood_blend;
+    f.interpolate_neighborhoods = interpolate_neighborhoods;
     f.GetOrgX = org_x;
     f.GetOrgY = org_y;
     f.set_arrow_cursor = nothing;

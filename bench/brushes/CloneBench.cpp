@@ -62,6 +62,7 @@ EngineTestHost& clone_host() {
     glbFunc.pb_get_composited = nullptr;
     glbFunc.pb_get_tmap_neighborhood = neighbourhood;
     glbFunc.interpolate_neighborhood = blend;
+    glbFunc.interpolate_neighborhoods = interpolate_neighborhoods;
     return h;
 }
 

@@ -211,8 +211,12 @@ struct LumivarGlobalFunctions {
     // engine asks one position at a time.
     SInt16 (*zvtGetPicturePixelsInterp)(picture*, PictureLayerType, SInt16 count, const SInt32* h,
                                         const SInt32* v, UInt32* out);
+    // interpolate_neighborhood over a run of 2 x 2 blocks (each four pixels: the upper pair,
+    // then the lower), each value the one it gives. Null: the engine blends one at a time.
+    void (*interpolate_neighborhoods)(const UInt32* blocks, const UInt16* fx, const UInt16* fy,
+                                      SInt32 count, UInt32* out);
 };
-static_assert(sizeof(LumivarGlobalFunctions) == 94 * sizeof(void*));
+static_assert(sizeof(LumivarGlobalFunctions) == 95 * sizeof(void*));
 
 // The engine's copies, made once by BEInit.
 extern LumivarGlobalContext glbLumivar;

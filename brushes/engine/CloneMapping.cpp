@@ -1,6 +1,7 @@
 #include "brushes/engine/CloneMapping.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -175,20 +176,40 @@ private:
 };
 
 // The pixels of one span: the source's interpolated pixel where (X, Y) lies in it, else the
-// destination's own with the outside mark. The host's entries are taken once for the span.
+// destination's own with the outside mark. The host's entries are taken once for the span; a
+// block's neighbourhoods are gathered first and blended in one host call where it has one.
 class SpanSampler {
 public:
+    static constexpr int kBlock = 128;
+
     explicit SpanSampler(const SourceBounds& s)
-        : s_(s), tiles_(s), fetch_(glbFunc.pb_get_tmap_neighborhood), blend_(glbFunc.interpolate_neighborhood) {}
-    void operator()(SInt32 X, SInt32 Y, UInt32& out) {
-        if (fetch_ && blend_ && (s_.tiled || (X >= 0 && Y >= 0 && (X >> 16) < s_.width && (Y >> 16) < s_.height))) {
-            UInt32 upper[2] = {}, lower[2] = {};
-            UInt16 fx = 0, fy = 0;
-            if (!tiles_.take(X, Y, upper, lower, &fx, &fy)) fetch_(s_.pic, 0, X, Y, upper, lower, &fx, &fy, nullptr, 0);
-            out = blend_(upper, lower, fx, fy);
+        : s_(s), tiles_(s), fetch_(glbFunc.pb_get_tmap_neighborhood),
+          blend_(glbFunc.interpolate_neighborhood), blend_run_(glbFunc.interpolate_neighborhoods) {}
+
+    // At most kBlock positions.
+    void operator()(const SInt32* X, const SInt32* Y, int n, UInt32* out) {
+        if (!fetch_ || !blend_) {
+            for (int i = 0; i < n; ++i) out[i] |= 0xFF000000u;
             return;
         }
-        out |= 0xFF000000u;
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const SInt32 x = X[i], y = Y[i];
+            if (!s_.tiled && !(x >= 0 && y >= 0 && (x >> 16) < s_.width && (y >> 16) < s_.height)) {
+                out[i] |= 0xFF000000u;
+                continue;
+            }
+            UInt32* q = block_[m];
+            if (!tiles_.take(x, y, q, q + 2, &fx_[m], &fy_[m]))
+                fetch_(s_.pic, 0, x, y, q, q + 2, &fx_[m], &fy_[m], nullptr, 0);
+            at_[m++] = i;
+        }
+        if (blend_run_) {
+            blend_run_(block_[0], fx_, fy_, m, blended_);
+            for (int j = 0; j < m; ++j) out[at_[j]] = blended_[j];
+        } else {
+            for (int j = 0; j < m; ++j) out[at_[j]] = blend_(block_[j], block_[j] + 2, fx_[j], fy_[j]);
+        }
     }
 
 private:
@@ -196,7 +217,33 @@ private:
     SourceTiles tiles_;
     decltype(glbFunc.pb_get_tmap_neighborhood) fetch_;
     decltype(glbFunc.interpolate_neighborhood) blend_;
+    decltype(glbFunc.interpolate_neighborhoods) blend_run_;
+    UInt32 block_[kBlock][4];
+    UInt16 fx_[kBlock], fy_[kBlock];
+    int at_[kBlock];
+    UInt32 blended_[kBlock];
 };
+
+// map_3x3_norm_point with its tests made selections instead of branches, so that a block's
+// positions are formed in vector lanes; the same operations in the same order, so the same bits.
+inline void map_point_selecting(double x, double y, const double M[3][3], double& u, double& v) {
+    const double X = x * M[0][0] + y * M[1][0] + M[2][0];
+    const double Y = x * M[0][1] + y * M[1][1] + M[2][1];
+    const double W = x * M[0][2] + y * M[1][2] + M[2][2];
+    const bool divisible = std::fabs(W) > kQuadDivisorTolerance;
+    const double d = divisible ? W : 1.0;
+    const double a = X / d, b = Y / d;
+    const bool keep = divisible && std::fabs(a) <= DBL_MAX && std::fabs(b) <= DBL_MAX;
+    u = keep ? a : x;
+    v = keep ? b : y;
+}
+
+// to_fixed of a finite value, without its branches.
+inline SInt32 fixed_of_finite(double v) {
+    const double f = v * 65536.0 + 0.5;
+    const double c = f > 2147483647.0 ? 2147483647.0 : f > -2147483648.0 ? f : -2147483648.0;
+    return SInt32(c);
+}
 
 // The untiled perspective span: the map of perspective_quad_map with its matrices held and the
 // row's terms formed once, the positions of a block of pixels made before any is sampled.
@@ -205,7 +252,7 @@ void perspective_span(const SourceBounds& s, SInt16 h, SInt16 v, SInt16 count, U
     std::memcpy(A, coef1, sizeof A);
     std::memcpy(B, coef2, sizeof B);
     SpanSampler sample(s);
-    constexpr int kBlock = 128;
+    constexpr int kBlock = SpanSampler::kBlock;
     SInt32 X[kBlock], Y[kBlock];
     const double y = v + 0.5;
     for (int k0 = 0; k0 < count; k0 += kBlock) {
@@ -213,16 +260,13 @@ void perspective_span(const SourceBounds& s, SInt16 h, SInt16 v, SInt16 count, U
         for (int i = 0; i < n; ++i) {
             const double x = h + k0 + i + 0.5;
             double px, py, qx, qy;
-            map_3x3_norm_point(x, y, A, px, py);
-            map_3x3_norm_point(px, py, B, qx, qy);
-            if (!std::isfinite(qx) || !std::isfinite(qy)) {
-                qx = x;
-                qy = y;
-            }
-            X[i] = to_fixed(qx);
-            Y[i] = to_fixed(qy);
+            map_point_selecting(x, y, A, px, py);
+            map_point_selecting(px, py, B, qx, qy);
+            const bool finite = std::fabs(qx) <= DBL_MAX && std::fabs(qy) <= DBL_MAX;
+            X[i] = fixed_of_finite(finite ? qx : x);
+            Y[i] = fixed_of_finite(finite ? qy : y);
         }
-        for (int i = 0; i < n; ++i) sample(X[i], Y[i], out[k0 + i]);
+        sample(X, Y, n, out + k0);
     }
 }
 
@@ -232,11 +276,18 @@ void quad_span(UInt8 type, SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
     if (!source_bounds(s)) return;
     if (type == kClonePerspective && !clone_tiling()) return perspective_span(s, h, v, count, out);
     SpanSampler sample(s);
-    for (SInt16 k = 0; k < count; ++k) {
-        const double in[2] = {h + k + 0.5, v + 0.5};
-        double p[2] = {in[0], in[1]};
-        quad_map(in, p, type);
-        sample(to_fixed(p[0]), to_fixed(p[1]), out[k]);
+    constexpr int kBlock = SpanSampler::kBlock;
+    SInt32 X[kBlock], Y[kBlock];
+    for (int k0 = 0; k0 < count; k0 += kBlock) {
+        const int n = std::min<int>(kBlock, count - k0);
+        for (int i = 0; i < n; ++i) {
+            const double in[2] = {h + k0 + i + 0.5, v + 0.5};
+            double p[2] = {in[0], in[1]};
+            quad_map(in, p, type);
+            X[i] = to_fixed(p[0]);
+            Y[i] = to_fixed(p[1]);
+        }
+        sample(X, Y, n, out + k0);
     }
 }
 
@@ -400,12 +451,19 @@ void get_affine_clone_span(SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
     SInt32 X = to_fixed(l[0] * x + l[2] * y + l[4]), Y = to_fixed(l[1] * x + l[3] * y + l[5]);
     const SInt32 dX = to_fixed(l[0]), dY = to_fixed(l[1]);
     SpanSampler sample(s);
-    for (SInt16 k = 0; k < count; ++k) {
-        sample(X, Y, out[k]);
-        // Positions far outside the picture wrap as the fixed-point steps always have; they
-        // stay defined by stepping in unsigned arithmetic.
-        X = SInt32(UInt32(X) + UInt32(dX));
-        Y = SInt32(UInt32(Y) + UInt32(dY));
+    constexpr int kBlock = SpanSampler::kBlock;
+    SInt32 Xs[kBlock], Ys[kBlock];
+    for (int k0 = 0; k0 < count; k0 += kBlock) {
+        const int n = std::min<int>(kBlock, count - k0);
+        for (int i = 0; i < n; ++i) {
+            Xs[i] = X;
+            Ys[i] = Y;
+            // Positions far outside the picture wrap as the fixed-point steps always have;
+            // they stay defined by stepping in unsigned arithmetic.
+            X = SInt32(UInt32(X) + UInt32(dX));
+            Y = SInt32(UInt32(Y) + UInt32(dY));
+        }
+        sample(Xs, Ys, n, out + k0);
     }
 }
 

@@ -590,6 +590,15 @@ UInt32 interpolate_neighborhood(const UInt32* top, const UInt32* bottom, UInt16 
     return BlendBytes(px, fx, fy);
 }
 
+// Flattened so that the blend is inlined into the loop rather than called per block.
+#if defined(__GNUC__)
+__attribute__((flatten))
+#endif
+void interpolate_neighborhoods(const UInt32* blocks, const UInt16* fx, const UInt16* fy,
+                               SInt32 count, UInt32* out) {
+    for (SInt32 i = 0; i < count; ++i) out[i] = BlendBytes(blocks + 4 * size_t(i), fx[i], fy[i]);
+}
+
 void interpolate_neighborhood_frac(const UInt32* top, const UInt32* bottom, UInt16 fx,
                                    UInt16 fy, UInt32* red, UInt32* green, UInt32* blue) {
     const UInt32 px[4] = {top[0], top[1], bottom[0], bottom[1]};

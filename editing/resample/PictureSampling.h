@@ -57,6 +57,9 @@ void pb_get_tmap_composited_neighborhood_below_floater(canvas* c, cruiser* float
 
 // All four bytes of a 2 × 2 block blended by 15-bit fractions, columns first.
 UInt32 interpolate_neighborhood(const UInt32* top, const UInt32* bottom, UInt16 fx, UInt16 fy);
+// A run of them, each block four pixels (upper pair, lower pair): out[i] as the above gives.
+void interpolate_neighborhoods(const UInt32* blocks, const UInt16* fx, const UInt16* fy,
+                               SInt32 count, UInt32* out);
 // Red, green and blue of a 2 × 2 block in 1/128 units.
 void interpolate_neighborhood_frac(const UInt32* top, const UInt32* bottom, UInt16 fx,
                                    UInt16 fy, UInt32* red, UInt32* green, UInt32* blue);

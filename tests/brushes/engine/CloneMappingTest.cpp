@@ -19,6 +19,9 @@ void fake_neighborhood(picture*, PictureLayerType, SInt32 x, SInt32 y, UInt32* u
     upper[0] = UInt32((x >> 16) & 0xFF) | UInt32((y >> 16) & 0xFF) << 8;
 }
 UInt32 fake_interpolate(UInt32* upper, UInt32*, UInt16, UInt16) { return upper[0]; }
+void fake_interpolate_run(const UInt32* blocks, const UInt16*, const UInt16*, SInt32 n, UInt32* out) {
+    for (SInt32 i = 0; i < n; ++i) out[i] = blocks[4 * i];
+}
 
 class CloneMap : public EngineTest {
 protected:
@@ -174,21 +177,27 @@ TEST_F(CloneMap, PerspectiveRunsSampleWhereThePointMapPutsEachCentre) {
     host.picture_height = host.picture_width = 4000;
     struct Run {
         SInt16 h, v, count;
-    } runs[] = {{0, 0, 1}, {3, 7, 127}, {-20, 150, 129}, {5, 299, 400}, {-300, -40, 700}};
-    for (const Run& r : runs) {
-        SCOPED_TRACE(r.h);
-        gFetches.clear();
-        std::vector<UInt32> out(size_t(r.count));
-        get_perspective_clone_span(r.h, r.v, r.count, out.data());
-        ASSERT_EQ(gFetches.size(), size_t(r.count));
-        for (SInt16 k = 0; k < r.count; ++k) {
-            const SInt32 centre[2] = {SInt32((r.h + k) * 65536 + 32768), SInt32(r.v * 65536 + 32768)};
-            SInt32 at[2];
-            map_clone_fixed(centre, at);
-            ASSERT_EQ(gFetches[size_t(k)].x, at[0]) << k;
-            ASSERT_EQ(gFetches[size_t(k)].y, at[1]) << k;
+    } runs[] = {{0, 0, 1}, {3, 7, 127}, {-20, 150, 129}, {5, 299, 400}, {-300, -40, 700}, {120, 64, 255}, {-1, 300, 256}};
+    // Blended one at a time and as a run, each pixel is its own sample's.
+    for (auto run : {decltype(glbFunc.interpolate_neighborhoods){}, fake_interpolate_run}) {
+        glbFunc.interpolate_neighborhoods = run;
+        for (const Run& r : runs) {
+            SCOPED_TRACE(r.h);
+            gFetches.clear();
+            std::vector<UInt32> out(size_t(r.count));
+            get_perspective_clone_span(r.h, r.v, r.count, out.data());
+            ASSERT_EQ(gFetches.size(), size_t(r.count));
+            for (SInt16 k = 0; k < r.count; ++k) {
+                const SInt32 centre[2] = {SInt32((r.h + k) * 65536 + 32768), SInt32(r.v * 65536 + 32768)};
+                SInt32 at[2];
+                map_clone_fixed(centre, at);
+                ASSERT_EQ(gFetches[size_t(k)].x, at[0]) << k;
+                ASSERT_EQ(gFetches[size_t(k)].y, at[1]) << k;
+                ASSERT_EQ(out[size_t(k)], UInt32((at[0] >> 16) & 0xFF) | UInt32((at[1] >> 16) & 0xFF) << 8) << k;
+            }
         }
     }
+    glbFunc.interpolate_neighborhoods = nullptr;
 }
 
 TEST_F(CloneMap, RunsSampleAtPixelCentresAndMarkPixelsOutsideTheSource) {
@@ -196,15 +205,21 @@ TEST_F(CloneMap, RunsSampleAtPixelCentresAndMarkPixelsOutsideTheSource) {
     // Scale 1 without a turn: the run's sources are half a pixel right of and below the
     // points' mapped corners.
     host.picture_width = 4;
-    UInt32 run[6] = {1, 2, 3, 4, 5, 6};
-    get_affine_clone_span(0, 2, 6, run);
-    ASSERT_EQ(gFetches.size(), 4u);
-    EXPECT_EQ(gFetches[0].x, 0x8000);
-    EXPECT_EQ(gFetches[0].y, 0x28000);
-    EXPECT_EQ(gFetches[3].x, 0x38000);
-    EXPECT_EQ(run[3], 0x0203u);
-    EXPECT_EQ(run[4], 0xFF000005u);
-    EXPECT_EQ(run[5], 0xFF000006u);
+    UInt32 run[6];
+    for (auto blend_run : {decltype(glbFunc.interpolate_neighborhoods){}, fake_interpolate_run}) {
+        glbFunc.interpolate_neighborhoods = blend_run;
+        gFetches.clear();
+        for (int i = 0; i < 6; ++i) run[i] = UInt32(i + 1);
+        get_affine_clone_span(0, 2, 6, run);
+        ASSERT_EQ(gFetches.size(), 4u);
+        EXPECT_EQ(gFetches[0].x, 0x8000);
+        EXPECT_EQ(gFetches[0].y, 0x28000);
+        EXPECT_EQ(gFetches[3].x, 0x38000);
+        EXPECT_EQ(run[3], 0x0203u);
+        EXPECT_EQ(run[4], 0xFF000005u);
+        EXPECT_EQ(run[5], 0xFF000006u);
+    }
+    glbFunc.interpolate_neighborhoods = nullptr;
     EXPECT_POINT(map(2, 2), 2, 2);
     // A tiled source has no outside.
     host.pattern_on = true;

@@ -1,3 +1,4 @@
+#include <vector>
 // Interpolated reads of the document model's pictures: pixel centres, the clamps at the edges,
 // the seams of repeating pictures in every mode, blocks at tile edges, transparency-aware and
 // bicubic planes, and the composited document.
@@ -160,12 +161,22 @@ TEST(NeighbourhoodBlend, EveryChannelFloorsAtBothSteps) {
     };
     UInt32 seed = 12345;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<UInt32> blocks, singly;
+    std::vector<UInt16> fxs, fys;
     for (int i = 0; i < 20000; ++i) {
         const UInt32 top[2] = {next(), next()}, bottom[2] = {next(), next()};
         const UInt16 fx = UInt16(next() >> (i % 2 ? 17 : 16)), fy = UInt16(next() >> (i % 3 ? 17 : 16));
         ASSERT_EQ(interpolate_neighborhood(top, bottom, fx, fy), rule(top, bottom, fx, fy))
             << std::hex << top[0] << " " << top[1] << " " << bottom[0] << " " << bottom[1] << " " << fx << " " << fy;
+        blocks.insert(blocks.end(), {top[0], top[1], bottom[0], bottom[1]});
+        fxs.push_back(fx);
+        fys.push_back(fy);
+        singly.push_back(interpolate_neighborhood(top, bottom, fx, fy));
     }
+    // The run form gives each block's own value.
+    std::vector<UInt32> run(singly.size(), 0xDEADBEEF);
+    interpolate_neighborhoods(blocks.data(), fxs.data(), fys.data(), SInt32(run.size()), run.data());
+    EXPECT_EQ(run, singly);
 }
 
 // Sampled across every band edge and every seam of the tile, a repeating picture is continuous:
