@@ -153,12 +153,22 @@ void install_stroke_host() {
     store.read = read_substitute;
     store.write = write_substitute;
     store.brush_shown = follow_substitute_brush;
+    store.mode_shown = [](short category, short item) { update_short_dispatcher(category, item, true); };
     install_substitute_brush_store(&store);
     static const BrushCategoryAccess categories{category_key, select_category, cloners_key};
     install_brush_category_access(&categories);
     register_substituted_tools();
     install_stroke_token_scripts();
     install_stroke_playback_scripts();
+    {
+        using namespace Vexlo::Lumivar::Tools;
+        install_operation("set_eraser_mode", set_eraser_mode);
+        install_operation("set_rubber_stamp_mode", set_rubber_stamp_mode);
+        install_operation("reset_eraser", reset_eraser);
+        install_operation("reset_rubber_stamp", reset_rubber_stamp);
+        install_operation("reset_dodge", reset_dodge);
+        install_operation("reset_burn", reset_burn);
+    }
     install_operation("record_a_stroke", record_a_stroke);
     install_operation("toggle_playback_stroke", toggle_playback_stroke);
     install_operation("do_auto_playback", do_auto_playback);

@@ -25,6 +25,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "framework/FrameworkServices.h"
 #include "palettes/classic/BrushPropertyBar.h"
+#include "palettes/classic/Buttons.h"
 #include "palettes/classic/DropDownList.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/TextObjects.h"
@@ -309,7 +310,11 @@ void check_key(UInt8 code, UInt32 character) {
     InjectKey(code, character, 0, false);
 }
 
-edit_text_object* check_bar_field(short page, const char* update) {
+namespace {
+
+// The first object of the property bar's page that `wanted` accepts.
+template <typename Wanted>
+palette_obj* bar_object(short page, Wanted wanted) {
     constexpr short kPropertyBar = 3;
     palette* bar = CPaletteMgr::GetAt(kPropertyBar);
     if (!bar) return nullptr;
@@ -319,12 +324,59 @@ edit_text_object* check_bar_field(short page, const char* update) {
         it.Init(bar, state_of(q));
         palette_obj* o = nullptr;
         while (it.Next(o))
-            if (auto* f = dynamic_cast<edit_text_object*>(o);
-                f && (o->flags & kObjTemporaryBrushControl) &&
-                std::string(reinterpret_cast<const char*>(f->update_name + 1), f->update_name[0]) == update)
-                return f;
+            if (wanted(o)) return o;
     }
     return nullptr;
+}
+
+radio_btn_object* bar_button(short page, const char* name) {
+    return static_cast<radio_btn_object*>(bar_object(page, [&](palette_obj* o) {
+        return dynamic_cast<radio_btn_object*>(o) &&
+               std::string(reinterpret_cast<const char*>(o->name + 1), o->name[0]) == name;
+    }));
+}
+
+}  // namespace
+
+edit_text_object* check_bar_field(short page, const char* update) {
+    return static_cast<edit_text_object*>(bar_object(page, [&](palette_obj* o) {
+        auto* f = dynamic_cast<edit_text_object*>(o);
+        return f && (o->flags & kObjTemporaryBrushControl) &&
+               std::string(reinterpret_cast<const char*>(f->update_name + 1), f->update_name[0]) == update;
+    }));
+}
+
+namespace {
+
+// Shows the property bar where the screen holds it and clicks the object `find` gives: a button
+// at its box on the left, a field in its middle. False when the bar or the object is missing.
+template <typename Find>
+bool click_bar_object(Find find, bool atLeft) {
+    palette* bar = CPaletteMgr::GetAt(3);
+    if (!bar || !bar->window) return false;
+    MoveWindow(bar->window, 20, 760, true);
+    check_run_ticks(2);
+    palette_obj* o = find();
+    if (!o) return false;
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(bar->window, kWindowContentRgn, &content);
+    const Rect& r = o->rect;
+    check_click(Point{short(content.top + (r.top + r.bottom) / 2),
+                      short(content.left + (atLeft ? r.left + 8 : (r.left + r.right) / 2))});
+    return true;
+}
+
+}  // namespace
+
+bool check_click_bar_button(short page, const char* name) {
+    if (!click_bar_object([&] { return static_cast<palette_obj*>(bar_button(page, name)); }, true)) return false;
+    check_run_ticks(2);
+    return true;
+}
+
+bool check_bar_button_on(short page, const char* name) {
+    const radio_btn_object* button = bar_button(page, name);
+    return button && button->selected;
 }
 
 std::string check_bar_field_text(short page, const char* update) {
@@ -336,16 +388,8 @@ std::string check_bar_field_text(short page, const char* update) {
 }
 
 bool check_type_bar_field(short page, const char* update, const char* digits) {
-    palette* bar = CPaletteMgr::GetAt(3);
-    if (!bar || !bar->window) return false;
-    MoveWindow(bar->window, 20, 760, true);
-    check_run_ticks(2);
-    edit_text_object* field = check_bar_field(page, update);
-    if (!field) return false;
-    Rect content{0, 0, 0, 0};
-    GetWindowBounds(bar->window, kWindowContentRgn, &content);
-    const Rect& r = field->rect;
-    check_click(Point{short(content.top + (r.top + r.bottom) / 2), short(content.left + (r.left + r.right) / 2)});
+    if (!click_bar_object([&] { return static_cast<palette_obj*>(check_bar_field(page, update)); }, false))
+        return false;
     for (int i = 0; i < 8; ++i) {
         check_key(kVK_Delete, 8);
         check_key(kVK_ForwardDelete, 0x7F);

@@ -118,6 +118,10 @@ bool check_type_bar_field(short page, const char* update, const char* digits);
 // That field, or null; and the text it shows.
 edit_text_object* check_bar_field(short page, const char* update);
 std::string check_bar_field_text(short page, const char* update);
+// Clicks the radio button of that name on the property bar's page, as the painter would; false
+// when the page shows none. Whether it is the one selected.
+bool check_click_bar_button(short page, const char* name);
+bool check_bar_button_on(short page, const char* name);
 
 // Runs the input waiting and the windows' updates, then the given ticks of the stopped clock
 // with its timers, the input and updates after each.

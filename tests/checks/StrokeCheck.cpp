@@ -25,6 +25,7 @@
 #include "tools/stroke/StrokePlayback.h"
 #include "tools/stroke/StrokeTokens.h"
 #include "tools/substitution/BrushSubstitution.h"
+#include "tools/substitution/SubstitutedTools.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ using namespace Vexlo::Lumivar::Tools;
 
 // Where each step paints, in picture pixels.
 constexpr int kPenRow = 40, kPenLeft = 60, kPenRight = 340;
-constexpr int kEraseColumn = 200, kBleachColumn = 240, kWideColumn = 100;
+constexpr int kEraseColumn = 200, kBleachColumn = 240, kWideColumn = 100, kHardColumn = 300;
 constexpr short kBrushPage = 4, kEraserPage = 22;
 constexpr int kStampRow = 100, kStampA = 200, kStampB = 300;
 constexpr Rect kAutoArea{150, 40, 200, 160};
@@ -42,7 +43,7 @@ constexpr Rect kUnderSizeDrag{140, 190, 160, 240};
 enum {
     kNew, kBrush, kPen, kSecondNew, kReplay, kEraserTool, kErase, kEraseAgain, kEraserSize, kEraseWide, kBrushAgain,
     kRecordStroke, kPlaybackOn, kStamp, kSelectForAuto, kAuto, kPlaybackOff, kSelectOutline,
-    kStrokeSelection, kSizeDrag, kStepCount
+    kStrokeSelection, kSizeDrag, kEraserAgain, kHardMode, kEraseHard, kSoftMode, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -65,6 +66,10 @@ const char* const kSaid[kStepCount] = {
     "a second rectangle selection was dragged",
     "Select > Stroke Selection painted along the ants",
     "a Command-Option drag of 30 pixels with the brush tool made the brush 60 pixels across, the Size field following",
+    "the eraser is the current tool again with its 80-pixel soft brush",
+    "a click on Hard in the eraser's property bar made the hard eraser the lent brush, 30 pixels across",
+    "the hard eraser's stroke took the paint away about 30 pixels wide",
+    "a click on Soft gave the soft eraser back, still 80 pixels across",
 };
 
 struct Check : CheckProgress {
@@ -77,6 +82,7 @@ struct Check : CheckProgress {
     long auto_strokes = 0;
     short paths_before = 0;
     std::vector<UInt32> under_drag;  // the size drag's pixels before it
+    std::vector<int> before_hard;    // the pen row's darkness around the hard eraser's column
 };
 Check* gCheck = nullptr;
 
@@ -222,6 +228,30 @@ void run(canvas* doc, int step) {
             if (!gCheck->eraser_painted) set_brush_colors(doc->paper_color & 0xFFFFFF, back_rgb_color);
             vertical(doc, kWideColumn, kPenRow - 35, kPenRow + 45);
             break;
+        case kEraserAgain:
+            gCheck->user = bdef;  // the size drag made the user's brush 60 pixels across
+            command("Toolbox|Eraser");
+            break;
+        case kHardMode:
+            if (!check_click_bar_button(kEraserPage, "Hard")) fail("the eraser's page shows no Hard button");
+            break;
+        case kEraseHard:
+            gCheck->before_hard.clear();
+            for (int x = kHardColumn - 35; x <= kHardColumn + 35; ++x) gCheck->before_hard.push_back(darkness(doc, x, kPenRow));
+            if (!gCheck->eraser_painted) {
+                // As above: the cover method in the paper's colour, the hard brush's size kept.
+                if (BrushDefinition* e = BrushSubstitution::instance()->getSubstitution()) {
+                    e->dab_type = 0;
+                    e->pen_type = 1;
+                    e->opacity = 1.0f;
+                }
+                set_brush_colors(doc->paper_color & 0xFFFFFF, back_rgb_color);
+            }
+            vertical(doc, kHardColumn, kPenRow - 35, kPenRow + 45);
+            break;
+        case kSoftMode:
+            if (!check_click_bar_button(kEraserPage, "Soft")) fail("the eraser's page shows no Soft button");
+            break;
         case kBrushAgain: command("Toolbox|Brush"); break;
         case kRecordStroke:
             command("MenuBrushPalette|Record_Stroke");
@@ -361,6 +391,40 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("stroke check: the eraser's Size field shows " + shown);
             need(shown == "80.0", "the eraser's Size field does not show its brush's size after its stroke");
             need(bdef == gCheck->user, "the user's brush is not the brush after the wide eraser stroke");
+            break;
+        }
+        case kEraserAgain: {
+            const BrushDefinition* e = BrushSubstitution::instance()->getSubstitution();
+            need(CToolSelector::CurrentTool() == 28, "the eraser is not current");
+            need(e && std::fabs(e->radius - 40.0f) < 0.2f, "the soft eraser did not keep its 80 pixels");
+            break;
+        }
+        case kHardMode:
+        case kSoftMode: {
+            const bool hard = step == kHardMode;
+            const BrushDefinition* e = BrushSubstitution::instance()->getSubstitution();
+            const auto* eraser = dynamic_cast<CEraserTool*>(CToolSelector::GetCurrentTool());
+            std::snprintf(text, sizeof text, "stroke check: the eraser's mode is %s, its brush %d is %.1f pixels across",
+                          bool(CEraserTool::sHardMode) ? "hard" : "soft", eraser ? eraser->substituteId() : 0,
+                          e ? 2.0 * e->radius : 0.0);
+            check_say(text);
+            need(bool(CEraserTool::sHardMode) == hard, "the eraser's mode source did not follow the click");
+            need(eraser && eraser->substituteId() == (hard ? kEraserHard : kEraserSoft), "the eraser lends the other mode's brush");
+            need(e && std::fabs(e->radius - (hard ? 15.0f : 40.0f)) < 0.2f,
+                 hard ? "the hard eraser is not 30 pixels across" : "the soft eraser did not keep its 80 pixels");
+            need(check_bar_button_on(kEraserPage, hard ? "Hard" : "Soft"), "the property bar does not show the mode chosen");
+            need(bdef == gCheck->user, "the user's brush changed");
+            break;
+        }
+        case kEraseHard: {
+            if (!gCheck->eraser_painted) set_brush_colors(gCheck->colour, back_rgb_color);
+            int erased = 0;
+            for (int i = 0; i < int(gCheck->before_hard.size()); ++i)
+                erased += gCheck->before_hard[i] > 60 && darkness(doc, kHardColumn - 35 + i, kPenRow) * 2 < gCheck->before_hard[i];
+            std::snprintf(text, sizeof text, "stroke check: the hard eraser stroke took the paint from %d columns", erased);
+            check_say(text);
+            need(erased >= 18 && erased <= 42, "the hard eraser stroke did not erase about 30 pixels wide");
+            need(bdef == gCheck->user, "the user's brush is not the brush after the hard eraser stroke");
             break;
         }
         case kBrushAgain:

@@ -64,6 +64,8 @@ struct SubstituteBrushStore {
     bool (*write)(short id, const std::string& text) = nullptr;
     // The property bar and the brush ghost follow the brush lent or given back.
     void (*brush_shown)() = nullptr;
+    // The property bar's radio group of a tool's mode (update category) shows item.
+    void (*mode_shown)(short category, short item) = nullptr;
 };
 void install_substitute_brush_store(const SubstituteBrushStore* store);
 const SubstituteBrushStore& substitute_brush_store();

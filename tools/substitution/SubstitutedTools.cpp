@@ -10,8 +10,9 @@
 
 namespace Vexlo::Lumivar::Tools {
 
-bool CEraserTool::sHardMode = false;
-bool CRubberStampTool::sHardMode = false;
+Framework::DataSource<bool> CEraserTool::sHardMode(Framework::DataSourceNames::kEraserModeSource, false, false);
+Framework::DataSource<bool> CRubberStampTool::sHardMode(Framework::DataSourceNames::kRubberStampModeSource, false,
+                                                        false);
 bool CClonerTool::sAllowChangeTool = true;
 bool CClonerTool::sClonerSelected = false;
 Str255 CClonerTool::sSavedClonerBrushStyleName = {0};
@@ -35,6 +36,15 @@ void brush_shown() {
     if (store().brush_shown) store().brush_shown();
 }
 
+void mode_shown(short category, bool hard) {
+    if (store().mode_shown) store().mode_shown(category, hard ? 0 : 1);
+}
+
+template <typename T>
+T* current_as() {
+    return dynamic_cast<T*>(CToolSelector::GetCurrentTool());
+}
+
 }  // namespace
 
 void install_brush_category_access(const BrushCategoryAccess* access) {
@@ -56,6 +66,7 @@ void CSubstitutedBrushTool::SubstituteTo(short id) {
 void CSubstitutedBrushTool::StopSubstitute() {
     Save(substituteId_);
     BrushSubstitution::instance()->stopSubstitution();
+    brush_shown();  // the property bar shows the user's brush again
 }
 
 CSubstitutedBrushTool::~CSubstitutedBrushTool() {
@@ -79,10 +90,13 @@ void CSubstitutedBrushTool::Reset(short id) {
 
 // ---- eraser
 
+CEraserTool::CEraserTool() { sHardMode.registerForChangeNotifications(this, false); }
+
 void CEraserTool::SwitchIn() {
     if (!BrushSubstitution::substitutionAllowed(true)) return;
     inverted_ = false;
     SubstituteTo(EffectiveId());
+    mode_shown(kEraserModeCategory, sHardMode);
 }
 
 void CEraserTool::SwitchOut() { StopSubstitute(); }
@@ -108,11 +122,18 @@ void CEraserTool::InvertMode(bool invert) {
     SwitchOut();
     inverted_ = invert;
     SubstituteTo(EffectiveId());
+    mode_shown(kEraserModeCategory, EffectiveId() == kEraserHard);
 }
 
 void CEraserTool::SetMode(bool hard) {
     if (sHardMode == hard && !inverted_) return;
-    sHardMode = hard;
+    if (sHardMode == hard) return onSourceChanged(&sHardMode);
+    sHardMode = hard;  // the listeners switch the brush
+}
+
+void CEraserTool::onSourceChanged(const Framework::IDataSource*) {
+    // Only the tool whose brush is lent switches; one merely made keeps its record.
+    if (!BrushSubstitution::instance()->lends(&substitute_)) return;
     SwitchOut();
     inverted_ = false;
     SwitchIn();
@@ -144,7 +165,12 @@ void CEraserTool::OnTrackCursor(const DocEvent& event) {
 
 // ---- rubber stamp
 
-void CRubberStampTool::SwitchIn() { SubstituteTo(sHardMode ? kRubberStampHard : kRubberStampSoft); }
+CRubberStampTool::CRubberStampTool() { sHardMode.registerForChangeNotifications(this, false); }
+
+void CRubberStampTool::SwitchIn() {
+    SubstituteTo(sHardMode ? kRubberStampHard : kRubberStampSoft);
+    mode_shown(kRubberStampModeCategory, sHardMode);
+}
 void CRubberStampTool::SwitchOut() { StopSubstitute(); }
 void CRubberStampTool::BeginTool(short previousId) {
     CBrushTool::BeginTool(previousId);
@@ -160,10 +186,32 @@ void CRubberStampTool::ResetTool() {
     SwitchIn();
 }
 void CRubberStampTool::SetMode(bool hard) {
-    if (sHardMode == hard) return;
-    sHardMode = hard;
+    if (sHardMode != hard) sHardMode = hard;
+}
+
+void CRubberStampTool::onSourceChanged(const Framework::IDataSource*) {
+    if (!BrushSubstitution::instance()->lends(&substitute_)) return;
     SwitchOut();
     SwitchIn();
+}
+
+void set_eraser_mode(short item) {
+    if (CEraserTool* t = current_as<CEraserTool>()) t->SetMode(item == 0);
+}
+void set_rubber_stamp_mode(short item) {
+    if (CRubberStampTool* t = current_as<CRubberStampTool>()) t->SetMode(item == 0);
+}
+void reset_eraser() {
+    if (CEraserTool* t = current_as<CEraserTool>()) t->ResetTool();
+}
+void reset_rubber_stamp() {
+    if (CRubberStampTool* t = current_as<CRubberStampTool>()) t->ResetTool();
+}
+void reset_dodge() {
+    if (CDodgeTool* t = current_as<CDodgeTool>()) t->ResetTool();
+}
+void reset_burn() {
+    if (CBurnTool* t = current_as<CBurnTool>()) t->ResetTool();
 }
 
 // ---- dodge and burn

@@ -2,6 +2,7 @@
 // the cloner, which switches the brush selector to the cloner brushes while it is chosen.
 #pragma once
 
+#include "framework/data/DataSource.h"
 #include "tools/brush/BrushTool.h"
 #include "tools/substitution/BrushSubstitution.h"
 
@@ -28,8 +29,12 @@ protected:
     short substituteId_ = 0;
 };
 
-class CEraserTool : public CSubstitutedBrushTool {
+// The update categories of the property bar's mode groups: item 0 hard, 1 soft.
+constexpr short kEraserModeCategory = 489, kRubberStampModeCategory = 490;
+
+class CEraserTool : public CSubstitutedBrushTool, public Framework::IDataListener {
 public:
+    CEraserTool();
     void BeginTool(short previousId) override;
     void EndTool(short nextId) override;
     void ResetTool() override;
@@ -39,9 +44,10 @@ public:
 
     void InvertMode(bool invert);
     void SetMode(bool hard);
-    short EffectiveId() const { return sHardMode != inverted_ ? kEraserHard : kEraserSoft; }
+    short EffectiveId() const { return bool(sHardMode) != inverted_ ? kEraserHard : kEraserSoft; }
+    void onSourceChanged(const Framework::IDataSource* source) override;
 
-    static bool sHardMode;
+    static Framework::DataSource<bool> sHardMode;
 
 private:
     void SwitchIn();
@@ -49,20 +55,32 @@ private:
     bool inverted_ = false;
 };
 
-class CRubberStampTool : public CSubstitutedBrushTool {
+class CRubberStampTool : public CSubstitutedBrushTool, public Framework::IDataListener {
 public:
+    CRubberStampTool();
     void BeginTool(short previousId) override;
     void EndTool(short nextId) override;
     void ResetTool() override;
     void GetDefault(BrushDefinition& record) override { substitute_default(kRubberStampHard, record); }
     void SetMode(bool hard);
+    void onSourceChanged(const Framework::IDataSource* source) override;
 
-    static bool sHardMode;
+    static Framework::DataSource<bool> sHardMode;
 
 private:
     void SwitchIn();
     void SwitchOut();
 };
+
+// The legacy items: "Set Eraser Mode" and "Set Rubber Stamp Mode" (item 0 hard) act on the
+// current tool when it is that tool; the resets run the current tool's reset when it is the
+// tool named.
+void set_eraser_mode(short item);
+void set_rubber_stamp_mode(short item);
+void reset_eraser();
+void reset_rubber_stamp();
+void reset_dodge();
+void reset_burn();
 
 class CDodgeTool : public CSubstitutedBrushTool {
 public:

@@ -23,6 +23,7 @@ int gBuilds = 0;
 std::map<std::pair<OSType, short>, std::string> gStored;
 int gWrites = 0;
 std::string gCategory, gSelected;
+std::pair<short, short> gShown{0, -1};  // the mode group's category and the item it shows
 
 // The engine's pen state, as the tools see it through the context.
 struct PenState {
@@ -79,7 +80,9 @@ protected:
             gStored[{kStoredSubstituteType, id}] = text;
             return true;
         };
+        store.mode_shown = [](short category, short item) { gShown = {category, item}; };
         install_substitute_brush_store(&store);
+        gShown = {0, -1};
         // The user's brush, built.
         bdef.set_defaults();
         bdef.radius = 7.0f;
@@ -199,6 +202,52 @@ TEST_F(Substitution, EachToolsBuiltInBrushAndOptionTurningTheEraserOver) {
     eraser.InvertMode(false);
     EXPECT_EQ(eraser.substituteId(), kEraserSoft);
     eraser.EndTool(1);
+}
+
+// The mode sources are found by name, as the property bar's group and scripts reach them; a
+// change switches the brush lent by the current tool only, keeps the other mode's brush, and the
+// group shows the mode.
+TEST_F(Substitution, TheModeSourcesSwitchTheLentBrushAndTheGroupShowsIt) {
+    using Vexlo::Lumivar::Framework::DataSourceRegistry;
+    EXPECT_EQ(DataSourceRegistry::instance()->find("eraser-mode-source"), &CEraserTool::sHardMode);
+    EXPECT_EQ(DataSourceRegistry::instance()->find("rubber-stamp-mode-source"), &CRubberStampTool::sHardMode);
+
+    CEraserTool idle;  // made but never begun: it must not take the brush over
+    CEraserTool eraser;
+    eraser.BeginTool(1);
+    EXPECT_EQ(eraser.substituteId(), kEraserSoft);
+    EXPECT_EQ(gShown, std::make_pair(kEraserModeCategory, short(1)));
+    eraser.record().radius = 4.0f;  // the user's soft eraser
+    CEraserTool::sHardMode = true;
+    EXPECT_EQ(eraser.substituteId(), kEraserHard);
+    EXPECT_EQ(idle.substituteId(), 0);
+    EXPECT_EQ(gShown, std::make_pair(kEraserModeCategory, short(0)));
+    EXPECT_TRUE(BrushSubstitution::instance()->lends(&eraser.record()));
+    EXPECT_FLOAT_EQ(eraser.record().radius, 15.0f);
+    EXPECT_TRUE(bdef == user);
+    eraser.SetMode(false);
+    EXPECT_EQ(eraser.substituteId(), kEraserSoft);
+    EXPECT_NEAR(eraser.record().radius, 4.0f, 1e-3);  // read back from its stored form
+    // Option held turns the mode over for the press; choosing the mode shown ends that.
+    eraser.InvertMode(true);
+    EXPECT_EQ(gShown.second, 0);
+    eraser.SetMode(false);
+    EXPECT_EQ(eraser.substituteId(), kEraserSoft);
+    EXPECT_EQ(gShown.second, 1);
+    eraser.EndTool(1);
+    CEraserTool::sHardMode = true;  // no tool lends: nothing switches
+    EXPECT_EQ(BrushSubstitution::instance()->getSubstitution(), nullptr);
+
+    CRubberStampTool::sHardMode = false;
+    CRubberStampTool stamp;
+    stamp.BeginTool(1);
+    EXPECT_EQ(stamp.substituteId(), kRubberStampSoft);
+    stamp.SetMode(true);
+    EXPECT_EQ(stamp.substituteId(), kRubberStampHard);
+    EXPECT_EQ(gShown, std::make_pair(kRubberStampModeCategory, short(0)));
+    EXPECT_TRUE(bdef == user);
+    stamp.EndTool(1);
+    CRubberStampTool::sHardMode = false;
 }
 
 TEST_F(Substitution, TheClonerSwitchesTheCategoryOnceAndThePlainBrushGivesItBack) {
