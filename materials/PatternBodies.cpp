@@ -13,6 +13,7 @@
 #include "materials/CurrentPattern.h"
 #include "materials/FloatingItems.h"
 #include "materials/GradientScripts.h"
+#include "materials/ItemNames.h"
 #include "materials/LostItems.h"
 #include "materials/MaterialBodies.h"
 #include "materials/PatternLibrary.h"
@@ -59,14 +60,10 @@ const ItemKind kNozzle{true, kNozzleChangeToken, kNozzleBodyToken, "nozzle_chang
                        kNozzleBodyHead, 41, 42, kLegacyNozzleNames, kLostNozzle, nozzle_folders,
                        GetNozzleLibraryFileName, update_nozzle_selector};
 
-std::string text_of(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
-void set_text(unsigned char* to, const std::string& s) {
-    to[0] = UInt8(std::min<size_t>(s.size(), 255));
-    std::memcpy(to + 1, s.data(), to[0]);
-}
-void copy_name(unsigned char* to, ConstStr255Param from) { std::memcpy(to, from, size_t(from[0]) + 1); }
-bool same(ConstStr255Param a, ConstStr255Param b) { return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0; }
-bool same(ConstStr255Param a, const std::string& b) { return a[0] == b.size() && std::memcmp(a + 1, b.data(), a[0]) == 0; }
+using item_names::copy_name;
+using item_names::same;
+using item_names::set_text;
+using item_names::text_of;
 
 void no_memory() {
     if (gServices && gServices->stop_alert) gServices->stop_alert(kMemoryAlert);

@@ -20,6 +20,7 @@
 #include "materials/FloatingItems.h"
 #include "materials/GradientScripts.h"
 #include "materials/ImagePortfolio.h"
+#include "materials/ItemNames.h"
 #include "materials/LostItems.h"
 #include "materials/MaterialBodies.h"
 #include "palettes/classic/PaletteModel.h"
@@ -52,13 +53,10 @@ constexpr short kLostPortfolioItem = 5;
 constexpr short kMemoryAlert = 11;
 constexpr short kImageListCard = 34;
 
-std::string text_of(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
-void set_text(unsigned char* to, const std::string& s) {
-    to[0] = UInt8(std::min<size_t>(s.size(), 255));
-    std::memcpy(to + 1, s.data(), to[0]);
-}
-void copy_name(unsigned char* to, ConstStr255Param from) { std::memcpy(to, from, size_t(from[0]) + 1); }
-bool same(ConstStr255Param a, ConstStr255Param b) { return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0; }
+using item_names::copy_name;
+using item_names::same;
+using item_names::set_text;
+using item_names::text_of;
 
 short alert(short n) { return gServices && gServices->stop_alert ? gServices->stop_alert(n) : short(1); }
 void no_memory() { alert(kMemoryAlert); }
