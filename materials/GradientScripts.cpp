@@ -94,12 +94,6 @@ void put_body(session_channel* channel, ConstStr255Param library, ConstStr255Par
     put_material_body(channel, kGradationBodyToken, lib, name, data);
 }
 
-bool read_change(session_channel* c, const token_header* h, Str255 library, Str255 name) {
-    if (!c || !h || !token_has_data(h, 4)) return false;
-    SInt32 left = h->length - 8;
-    if (!read_material_names(c, left, library, name)) return false;
-    return left == 0 || session_get_bytes(c, nullptr, short(std::min<SInt32>(left, 32767)), kElementBytes) == 0;
-}
 
 void no_memory() {
     if (gServices && gServices->stop_alert) gServices->stop_alert(11);
@@ -208,20 +202,7 @@ bool assure_gradation(bool quiet, ConstStr255Param library, unsigned char* name,
         short file = current ? GetRampRsrcid() : kResFileNotOpened;
         bool opened_here = false;
         if (!current) {
-            FSRef ref{};
-            const ResFileRefNum saved = CurResFile();
-            if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) == noErr)
-                file = FSOpenResFile(&ref, fsRdWrPerm);
-            if (file == kResFileNotOpened && !quiet) {
-                FSSpec spec{};
-                const size_t slash = path.find_last_of('/');
-                std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", path.substr(0, slash).c_str());
-                set_text(spec.name, path.substr(slash + 1));
-                if (FSpCreateResFile(&spec, kGradientCreator, kGradientLibraryType, 0) == noErr &&
-                    FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) == noErr)
-                    file = FSOpenResFile(&ref, fsRdWrPerm);
-            }
-            UseResFile(saved);
+            file = open_or_make_library_file(path, kGradientCreator, kGradientLibraryType, !quiet);
             if (file == kResFileNotOpened) return false;
             opened_here = file != GetRampRsrcid();
         }
@@ -326,36 +307,10 @@ bool play_change(char** text, Str255 library, Str255 name) {
 }  // namespace
 
 bool proc_gradation_change(short mode, session_channel* c, token_header* h, char** text, bool) {
-    Str255 library = {0}, name = {0};
-    switch (mode) {
-        case kScriptRegister:
-            register_keyword("gradation", proc_gradation_change);
-            register_token(kGradationToken, proc_gradation_change, 513);
-            return true;
-        case kScriptTextToToken:
-            if (!c || !text || !input_qstring(text, library) || !input_qstring(text, name) || !assure_eol(text))
-                return false;
-            put_change(c, library, name);
-            return true;
-        case kScriptTokenToText: {
-            if (!read_change(c, h, library, name)) return false;
-            char line[600];
-            std::snprintf(line, sizeof line, "gradation \"%s\" \"%s\"\n", text_of(library).c_str(), text_of(name).c_str());
-            script_output(line);
-            return true;
-        }
-        case kScriptPlay:
-            return read_change(c, h, library, name) && play_change(text, library, name);
-        case kScriptListElements: {
-            const long at = get_session_offset(c);
-            if (!read_change(c, h, library, name)) return false;
-            add_sl_pascal_string(kLibraryLabel, at, padded(library));
-            add_sl_pascal_string(kGradientLabel, at + padded(library), padded(name));
-            return true;
-        }
-        default:
-            return true;
-    }
+    static const ChangeCommandKind kind{"gradation", kGradationToken, proc_gradation_change, put_change,
+                                        [](Str255 library, Str255 name) { return play_change(nullptr, library, name); },
+                                        kLibraryLabel, kGradientLabel};
+    return change_command(kind, mode, c, h, text);
 }
 
 bool proc_gradation_body(short mode, session_channel* c, token_header* h, char** text, bool) {

@@ -1,6 +1,7 @@
 #include "materials/LibraryKinds.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "document/canvas/Canvas.h"
@@ -113,6 +114,28 @@ short open_library_rsrc_file(const std::string& path, short alert) {
         for (short f : below)
             if (InsertResourceFile(f, after) == noErr) after = f;
     }
+    return file;
+}
+
+short open_or_make_library_file(const std::string& path, OSType creator, OSType type, bool make) {
+    const ResFileRefNum saved = CurResFile();
+    short file = kResFileNotOpened;
+    FSRef ref{};
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) == noErr)
+        file = FSOpenResFile(&ref, fsRdWrPerm);
+    if (file == kResFileNotOpened && make) {
+        FSSpec spec{};
+        const size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+        const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+        std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", folder.c_str());
+        spec.name[0] = UInt8(std::min<size_t>(leaf.size(), 63));
+        std::memcpy(spec.name + 1, leaf.data(), spec.name[0]);
+        if (FSpCreateResFile(&spec, creator, type, 0) == noErr &&
+            FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) == noErr)
+            file = FSOpenResFile(&ref, fsRdWrPerm);
+    }
+    UseResFile(saved);
     return file;
 }
 

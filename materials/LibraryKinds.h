@@ -106,6 +106,10 @@ private:
 short open_library_rsrc_file(const std::string& path);
 // The same with another stop alert for a file that cannot be opened.
 short open_library_rsrc_file(const std::string& path, short alert);
+// Opens the resource library at the path read and write for a lookup (the current resource
+// file kept); when it is missing and make is set, it is created first with the creator and type.
+// -1 when it cannot be had.
+short open_or_make_library_file(const std::string& path, OSType creator, OSType type, bool make);
 // The file name of a library's path, cut to 63 bytes, into a 64-byte Pascal string.
 void library_file_name(const std::string& path, unsigned char* name);
 // Closes a library opened here unless it is global (or -1).

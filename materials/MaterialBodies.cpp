@@ -150,6 +150,47 @@ namespace {
 std::string text_of(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 }  // namespace
 
+bool read_material_change(session_channel* c, const token_header* h, Str255 library, Str255 name) {
+    if (!c || !h || !token_has_data(h, 4)) return false;
+    SInt32 left = h->length - 8;
+    if (!read_material_names(c, left, library, name)) return false;
+    return left == 0 || session_get_bytes(c, nullptr, short(std::min<SInt32>(left, 32767)), kElementBytes) == 0;
+}
+
+bool change_command(const ChangeCommandKind& k, short mode, session_channel* c, token_header* h, char** text) {
+    Str255 library = {0}, name = {0};
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword(k.keyword, k.self);
+            register_token(k.token, k.self, 513);
+            return true;
+        case kScriptTextToToken:
+            if (!c || !text || !input_qstring(text, library) || !input_qstring(text, name) || !assure_eol(text))
+                return false;
+            k.put(c, library, name);
+            return true;
+        case kScriptTokenToText: {
+            if (!read_material_change(c, h, library, name)) return false;
+            char line[600];
+            std::snprintf(line, sizeof line, "%s \"%s\" \"%s\"\n", k.keyword, text_of(library).c_str(),
+                          text_of(name).c_str());
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay:
+            return read_material_change(c, h, library, name) && k.play(library, name);
+        case kScriptListElements: {
+            const long at = get_session_offset(c);
+            if (!read_material_change(c, h, library, name)) return false;
+            add_sl_pascal_string(k.library_element, at, padded_name_size(library));
+            add_sl_pascal_string(k.item_element, at + padded_name_size(library), padded_name_size(name));
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
 void output_word_body(const char* keyword, ConstStr255Param library, ConstStr255Param name,
                       const std::vector<UInt32>& words) {
     char line[600];

@@ -45,6 +45,19 @@ struct WordBodyKind {
     void (*store)(unsigned char* library, unsigned char* name, const std::vector<UInt32>& words);
     void (*no_memory)();
 };
+// A change command that names a library and an item (a gradient, a weave) in its five modes:
+// `keyword "library" "item"` read and written through put; played through play.
+struct ChangeCommandKind {
+    const char* keyword;
+    short token;
+    bool (*self)(short mode, session_channel* c, token_header* h, char** text, bool alternate);
+    void (*put)(session_channel* channel, ConstStr255Param library, ConstStr255Param name);
+    bool (*play)(Str255 library, Str255 name);
+    short library_element, item_element;
+};
+bool change_command(const ChangeCommandKind& kind, short mode, session_channel* c, token_header* h, char** text);
+// The two names of a change token; false when the token does not hold them both.
+bool read_material_change(session_channel* c, const token_header* h, Str255 library, Str255 name);
 // The list labels of a body's library and item names.
 constexpr short kBodyLibraryElement = 340, kBodyItemElement = 341;
 bool word_body_command(const WordBodyKind& kind, short mode, session_channel* c, token_header* h, char** text);

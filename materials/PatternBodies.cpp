@@ -268,12 +268,6 @@ void put_change(const ItemKind& k, session_channel* channel, ConstStr255Param li
     w.pstring(name);
 }
 
-bool read_change(session_channel* c, const token_header* h, Str255 library, Str255 name) {
-    if (!c || !h || !token_has_data(h, 4)) return false;
-    SInt32 left = h->length - 8;
-    if (!read_material_names(c, left, library, name)) return false;
-    return left == 0 || session_get_bytes(c, nullptr, short(std::min<SInt32>(left, 32767)), kElementBytes) == 0;
-}
 
 void record_change(const ItemKind& k, ConstStr255Param library, ConstStr255Param name) {
     if (!library || !name || !name[0]) return;
@@ -347,42 +341,6 @@ bool play_change(const ItemKind& k, Str255 library, Str255 name) {
     return true;
 }
 
-bool proc_change(const ItemKind& k, short mode, session_channel* c, token_header* h, char** text,
-                 script_handler self) {
-    Str255 library{0}, name{0};
-    switch (mode) {
-        case kScriptRegister:
-            register_keyword(k.change_keyword, self);
-            register_token(k.change_token, self, 513);
-            return true;
-        case kScriptTextToToken:
-            if (!c || !text || !input_qstring(text, library) || !input_qstring(text, name) || !assure_eol(text))
-                return false;
-            put_change(k, c, library, name);
-            return true;
-        case kScriptTokenToText: {
-            if (!read_change(c, h, library, name)) return false;
-            char line[600];
-            std::snprintf(line, sizeof line, "%s \"%s\" \"%s\"\n", k.change_keyword, text_of(library).c_str(),
-                          text_of(name).c_str());
-            script_output(line);
-            return true;
-        }
-        case kScriptPlay:
-            if (!read_change(c, h, library, name)) return false;
-            return play_change(k, library, name);
-        case kScriptListElements: {
-            const long at = get_session_offset(c);
-            if (!read_change(c, h, library, name)) return false;
-            add_sl_pascal_string(kBodyLibraryElement, at, padded_name_size(library));
-            add_sl_pascal_string(kBodyItemElement, at + padded_name_size(library), padded_name_size(name));
-            return true;
-        }
-        default:
-            return true;
-    }
-}
-
 }  // namespace
 
 void install_pattern_script_services(const PatternScriptServices* services) { gServices = services; }
@@ -452,10 +410,20 @@ void change_nozzle_lib() {
 }
 
 bool proc_pattern_change(short mode, session_channel* c, token_header* h, char** text, bool) {
-    return proc_change(kPattern, mode, c, h, text, proc_pattern_change);
+    static const ChangeCommandKind kind{
+        "pattern_change", kPatternChangeToken, proc_pattern_change,
+        [](session_channel* channel, ConstStr255Param library, ConstStr255Param name) { put_change(kPattern, channel, library, name); },
+        [](Str255 library, Str255 name) { return play_change(kPattern, library, name); }, kBodyLibraryElement,
+        kBodyItemElement};
+    return change_command(kind, mode, c, h, text);
 }
 bool proc_nozzle_change(short mode, session_channel* c, token_header* h, char** text, bool) {
-    return proc_change(kNozzle, mode, c, h, text, proc_nozzle_change);
+    static const ChangeCommandKind kind{
+        "nozzle_change", kNozzleChangeToken, proc_nozzle_change,
+        [](session_channel* channel, ConstStr255Param library, ConstStr255Param name) { put_change(kNozzle, channel, library, name); },
+        [](Str255 library, Str255 name) { return play_change(kNozzle, library, name); }, kBodyLibraryElement,
+        kBodyItemElement};
+    return change_command(kind, mode, c, h, text);
 }
 bool proc_pattern_body(short mode, session_channel* c, token_header* h, char** text, bool) {
     static const WordBodyKind kind{"pattern_body", kPatternBodyToken, proc_pattern_body, Common2Mac_pattern_library,

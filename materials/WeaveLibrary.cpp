@@ -7,6 +7,7 @@
 #include "editing/fill/BucketSettings.h"
 #include "editing/fill/FillState.h"
 #include "materials/LibraryKinds.h"
+#include "materials/WeaveBodies.h"
 #include "materials/WeaveSelector.h"
 #include "materials/Weaving.h"
 #include "palettes/classic/DropDownList.h"
@@ -157,6 +158,7 @@ bool weave_to_record(const weaving* w, std::vector<UInt8>& out) {
 }
 
 void install_weave_library_services(const WeaveLibraryServices* services) { gServices = services; }
+const WeaveLibraryServices* weave_library_services() { return gServices; }
 
 short GetWeavingRsrcid() { return gLibrary; }
 ConstStringPtr GetWeavingFileName() { return gFileName; }
@@ -211,6 +213,7 @@ bool set_weaving(ConstStr255Param name) {
         update_void_dispatcher(kFillPreviewCategory, false);
     }
     show_current();
+    rec_weaving_change(gFileName, global_weaving_name);
     return true;
 }
 
@@ -230,28 +233,40 @@ bool is_legacy_weaving(unsigned char* name) {
     return false;
 }
 
+bool add_weave_record(short file, ConstStr255Param name, const std::vector<UInt8>& record) {
+    if (file == kResFileNotOpened || !name || !name[0]) return false;
+    Handle h = NewHandle(Size(record.size()));
+    if (!h) {
+        stop(kWeaveMemoryAlert);
+        return false;
+    }
+    std::memcpy(*h, record.data(), record.size());
+    InLibraryFile in(file, false);
+    const short id = free_library_id(kWeaveResourceType, kWeaveIconType, kFirstSavedWeaveId);
+    if (!id) {
+        DisposeHandle(h);
+        return false;
+    }
+    AddResource(h, kWeaveResourceType, id, name);
+    if (ResError() != noErr) {
+        DisposeHandle(h);
+        return false;
+    }
+    WriteResource(h);
+    const bool written = ResError() == noErr;
+    ReleaseResource(h);
+    UpdateResFile(file);
+    return written;
+}
+
 bool store_weaving(ConstStr255Param name) {
     if (gLibrary == kResFileNotOpened || !global_weaving || !name || !name[0] || name[0] > 31) return false;
     std::vector<UInt8> record;
     if (!weave_to_record(global_weaving, record)) return false;
-    Handle h = NewHandle(Size(record.size()));
-    if (!h) return false;
-    std::memcpy(*h, record.data(), record.size());
     {
         InLibraryFile in(gLibrary, false);
         Handle old = Get1NamedResource(kWeaveResourceType, name);
-        const short id = free_library_id(kWeaveResourceType, kWeaveIconType, kFirstSavedWeaveId);
-        if (!id) {
-            DisposeHandle(h);
-            return false;
-        }
-        AddResource(h, kWeaveResourceType, id, name);
-        if (ResError() != noErr) {
-            DisposeHandle(h);
-            return false;
-        }
-        WriteResource(h);
-        ReleaseResource(h);
+        if (!add_weave_record(gLibrary, name, record)) return false;
         // The old weave goes only once the new one is in.
         if (old) {
             RemoveResource(old);

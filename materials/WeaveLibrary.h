@@ -25,7 +25,7 @@ constexpr short kCurrentWeaveCategory = 148, kWeaveMenuUpdateCategory = 99;
 // Alerts: a library that cannot be opened, a name too long, replacing a weave; the naming
 // dialog's string and the display names of older weaves.
 constexpr short kWeaveLibraryNotOpenedAlert = 16901, kWeaveNameTooLongAlert = 335, kWeaveReplaceAlert = 190,
-                kWeavePatternAlert = 16903;
+                kWeavePatternAlert = 16903, kWeaveMemoryAlert = 11;
 constexpr short kLegacyWeaveNames = 17504;
 
 // A 'WEAV' record (native byte order, as read) into w; false, w untouched, when its size,
@@ -46,6 +46,7 @@ struct WeaveLibraryServices {
     std::string (*display_name)(const std::string& key) = nullptr;
 };
 void install_weave_library_services(const WeaveLibraryServices* services);
+const WeaveLibraryServices* weave_library_services();
 
 short GetWeavingRsrcid();
 ConstStringPtr GetWeavingFileName();
@@ -60,11 +61,14 @@ bool weaving_library_default_proc();
 
 // A new record loaded from the current library, derived; null when missing or refused.
 weaving* open_weaving(ConstStr255Param name);
-// Makes the named weave current; false, and the previous weave stays current, when it cannot
-// be loaded.
+// Makes the named weave current and records the change; false, and the previous weave stays
+// current, when it cannot be loaded.
 bool set_weaving(ConstStr255Param name);
 // A legacy display name replaced in place by its key.
 bool is_legacy_weaving(unsigned char* name);
+// Adds the record (memory order) to the library file under name with a new id of 1024 or more,
+// written; false, the file unchanged, when it cannot be (stop alert 11 without memory).
+bool add_weave_record(short file, ConstStr255Param name, const std::vector<UInt8>& record);
 // Stores the current weave under name (replacing one of that name once the new one is in),
 // then icons, selector and current weave follow.
 bool store_weaving(ConstStr255Param name);

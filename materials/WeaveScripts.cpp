@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "brushes/controls/MemberScripts.h"
 #include "materials/WeaveLibrary.h"
 #include "materials/Weaving.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/ColorSets.h"
+#include "materials/WeaveBodies.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptListElements.h"
@@ -300,6 +303,58 @@ void fiber_type_changeproc(bool shaded) {
 
 void install_weave_colour_set_services(const WeaveColourSetServices* services) { colour_set_services = services; }
 
+namespace {
+UInt8 upper(char ch) { return UInt8(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch); }
+// The table entry that colours the letter: position p of the alphabet is entry p - 1, position 0
+// entry 255; a letter not in the alphabet gives 255.
+UInt8 colour_entry(const weaving& w, char letter) {
+    const UInt8 want = upper(letter);
+    for (int p = 0; p < 255 && w.colour_alphabet[p]; ++p)
+        if (upper(w.colour_alphabet[p]) == want) return UInt8((p + 255) % 256);
+    return 255;
+}
+}  // namespace
+
+void get_weaving_color_set() {
+    if (!global_weaving) return;
+    const weaving& w = *global_weaving;
+    // The entries in order of first use, warp then weft; a text that does not expand adds none.
+    std::vector<UInt8> entries;
+    for (const std::vector<UInt8>* used : {&w.warp_colour_indices, &w.weft_colour_indices})
+        for (UInt8 e : *used)
+            if (std::find(entries.begin(), entries.end(), e) == entries.end()) entries.push_back(e);
+    if (!test_color_set_changes() || !make_empty_color_set()) return;
+    std::vector<ParsedColorSet::Entry> colours;
+    for (UInt8 e : entries) {
+        ParsedColorSet::Entry c;
+        c.color = w.colour_table[e] & 0xFFFFFF;
+        c.name = std::string(1, char(upper(w.colour_alphabet[(e + 1) % 256])));
+        colours.push_back(c);
+    }
+    append_to_color_set(colours);
+    rec_short_parameter_change(kWeavingGetColorParameter, 0);
+}
+
+void put_weaving_color_set() {
+    if (!global_weaving || !current_color_set()) return;
+    weaving& w = *global_weaving;
+    for (SInt16 i = 0; i < colors_in_current_set(); ++i) {
+        const std::string name = color_set_name(i);
+        const UInt8 e = colour_entry(w, name.empty() ? '\0' : name[0]);
+        w.colour_table[e] = color_set_color(i) & 0xFFFFFF;
+    }
+    w.modified = true;
+    derive_weaving_colours(&w);
+    update_void_dispatcher(kWeavePreviewCategory, false);
+    update_void_dispatcher(kFillPreviewCategory, false);
+    rec_short_parameter_change(kWeavingPutColorParameter, 0);
+}
+
+const WeaveColourSetServices& weave_colour_set_exchange() {
+    static const WeaveColourSetServices exchange{get_weaving_color_set, put_weaving_color_set};
+    return exchange;
+}
+
 void rec_weaving_draft() {
     if (!global_weaving) return;
     draft d;
@@ -399,7 +454,8 @@ bool proc_weaving_get_color(short mode, session_channel* c, token_header*, char*
 }
 
 void install_weave_scripts() {
-    static const script_handler handlers[] = {proc_weaving_draft, proc_fiber_h_scale, proc_fiber_v_scale,
+    static const script_handler handlers[] = {proc_weaving_change, proc_weave_body,
+                                              proc_weaving_draft, proc_fiber_h_scale, proc_fiber_v_scale,
                                               proc_fiber_h_thick, proc_fiber_v_thick, proc_fiber_type,
                                               proc_weaving_put_color, proc_weaving_get_color};
     add_script_handlers(handlers, int(sizeof handlers / sizeof handlers[0]));

@@ -41,12 +41,21 @@ void fiber_v_thick_respond_proc();
 // Flat (false) or shaded (true) fibres; records parameter 71 when the type changed.
 void fiber_type_changeproc(bool shaded);
 
-// The colour-set exchange the weave palette installs (none: the commands play nothing).
+// The colour-set exchange that start-up installs (none: the commands play nothing).
 struct WeaveColourSetServices {
-    void (*get_colours)() = nullptr;  // the weave's colours from the current colour set
-    void (*put_colours)() = nullptr;  // the weave's colours into the current colour set
+    void (*get_colours)() = nullptr;  // a new colour set of the weave's colours
+    void (*put_colours)() = nullptr;  // the current colour set's colours into the weave
 };
 void install_weave_colour_set_services(const WeaveColourSetServices* services);
+// A new current colour set of the weave's warp then weft colours, each named by its letter, in
+// the order they first appear (after the changed set is saved); records "get_color".
+void get_weaving_color_set();
+// Each colour of the current set becomes the weave's colour of the letter its name starts with
+// (a letter not in the weave's alphabet: its last entry); records "put_color". Nothing without a
+// set or a weave.
+void put_weaving_color_set();
+// Both, as start-up installs them.
+const WeaveColourSetServices& weave_colour_set_exchange();
 
 // The current weave's four texts and tie-up as a "weaving_draft" token; nothing without a weave.
 void rec_weaving_draft();

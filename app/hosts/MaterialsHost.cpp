@@ -51,6 +51,7 @@
 #include "materials/PatternSelector.h"
 #include "materials/WeaveLanguage.h"
 #include "materials/WeaveLibrary.h"
+#include "materials/WeaveScripts.h"
 #include "materials/WeaveSelector.h"
 #include "materials/Weaving.h"
 #include "palettes/classic/UpdateTable.h"
@@ -336,6 +337,7 @@ void install_weave_hosts() {
     install_weave_library_services(&library);
     install_weave_selector_operations();
     install_weaving_fill_source();
+    install_weave_colour_set_services(&weave_colour_set_exchange());
     fill_weave.start = weave_start;
     fill_weave.get = weave_get;
     fill_weave.end = weave_end;

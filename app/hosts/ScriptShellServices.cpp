@@ -32,6 +32,7 @@
 #include "scripts/sessions/RecordingSession.h"
 #include "editing/selection/SelectionState.h"
 #include "materials/GradientScripts.h"
+#include "materials/WeaveBodies.h"
 #include "materials/PaperScripts.h"
 #include "palettes/panels/ColorRecording.h"
 #include "palettes/panels/LayerAttributes.h"
@@ -130,8 +131,8 @@ void record_starting_state(session_channel* channel) {
 
 // The state a full recording starts from, each part by its own recorder and played by its own
 // handler, in the order a recording holds it: the brush, the paper and its settings, the current
-// tool, the layer painting switches, the wind and the gradient with its options. Weaves,
-// patterns, nozzles and the portfolio have no recorders yet.
+// tool, the layer painting switches, the wind, the gradient with its options and the weave.
+// Patterns, nozzles and the portfolio have no recorders yet.
 void record_full_state(session_channel* channel) {
     record_brush_state(channel);
     rec_paper_state_direct(channel);
@@ -141,6 +142,7 @@ void record_full_state(session_channel* channel) {
     if (pick_up_underlying_color()) rec_short_parameter_change_direct(channel, kPickUpUnderlyingParameter, 1);
     rec_wind_direction_change_direct(channel);
     rec_gradation_state_direct(channel);
+    rec_weaving_state_direct(channel);
 }
 
 // A script of version 6 or later names its variants in the remembered brush library: that one

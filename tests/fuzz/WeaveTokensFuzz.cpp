@@ -1,12 +1,15 @@
 // Hostile weave script input: after a selector byte, the text up to a zero byte is read as a
-// weave draft, fibre slider, fibre switch or colour command line (with its continuation lines)
-// and made a token; the bytes after it are a stream chunk read token by token. Every token is
-// written as text, listed and played on a current weave: no read passes a token's end, a
-// played tie-up holds only 0 and 1, and the fibre values stay within their sliders' ranges.
+// weave draft, fibre slider, fibre switch, colour command, weave change or weave body line
+// (with its continuation lines) and made a token; the bytes after it are a stream chunk read
+// token by token. Every token is written as text, listed and played on a current weave (a
+// change is not played: with no library open it would only ask about the missing weave; a body
+// finds no library to go to): no read passes a token's end, a played tie-up holds only 0 and 1,
+// and the fibre values stay within their sliders' ranges.
 #include <cstdlib>
 #include <string>
 
 #include "TokenHandlerFuzz.h"
+#include "materials/WeaveBodies.h"
 #include "materials/WeaveScripts.h"
 #include "materials/Weaving.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -14,18 +17,20 @@
 
 namespace {
 
-const FuzzedHandler kHandlers[8] = {
+constexpr int kCount = 10;
+const FuzzedHandler kHandlers[kCount] = {
     {kWeavingDraftToken, proc_weaving_draft},     {kFiberHScaleParameter, proc_fiber_h_scale},
     {kFiberVScaleParameter, proc_fiber_v_scale},  {kFiberHThickParameter, proc_fiber_h_thick},
     {kFiberVThickParameter, proc_fiber_v_thick},  {kFiberTypeParameter, proc_fiber_type},
-    {kWeavingPutColorParameter, proc_weaving_put_color}, {kWeavingGetColorParameter, proc_weaving_get_color}};
+    {kWeavingPutColorParameter, proc_weaving_put_color}, {kWeavingGetColorParameter, proc_weaving_get_color},
+    {kWeavingToken, proc_weaving_change},         {kWeaveBodyToken, proc_weave_body}};
 
 // Parameter tokens carry the parameter's number in the header's flags field.
 script_handler handler_of(const token_header* h) {
     const short number = h->token == 5 || h->token == 6 ? h->flags : h->token;
     for (const FuzzedHandler& e : kHandlers)
         if (e.token == number) return e.handler;
-    return kHandlers[UInt16(number) % 8].handler;
+    return kHandlers[UInt16(number) % kCount].handler;
 }
 
 void handle(session_channel* c, token_header* h, long start) {
@@ -33,6 +38,7 @@ void handle(session_channel* c, token_header* h, long start) {
     handler(kScriptTokenToText, c, h, nullptr, false);
     session_address(c, start);
     handler(kScriptListElements, c, h, nullptr, false);
+    if (handler == proc_weaving_change) return;
     session_address(c, start);
     handler(kScriptPlay, c, h, nullptr, false);
 }
@@ -61,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     const size_t zero = input.find('\0');
-    fuzz_text_to_tokens(input.substr(0, zero), kHandlers[data[0] % 8].handler, handle);
+    fuzz_text_to_tokens(input.substr(0, zero), kHandlers[data[0] % kCount].handler, handle);
     check();
     if (zero != std::string::npos)
         fuzz_read_tokens(reinterpret_cast<const uint8_t*>(input.data()) + zero + 1, input.size() - zero - 1, handle);
