@@ -3,7 +3,10 @@
 // icons) in its selector, picks "Tartan" from the selector's list by injected clicks, fills the
 // document with the paint bucket (the weave the source), picks "Plain Weave", and fills again
 // through Edit > Fill with its dialog answered; each fill's pixels are compared with the weave
-// renderer's. Each step's screen grab goes to a folder; then it says what it saw and quits.
+// renderer's. Then a self-contained recording takes a pick of "Twill", which fills the document,
+// Twill is deleted from the library, the recording played through the script playback brings it
+// back current, and a fill gives the same pixels again. Each step's screen grab goes to a
+// folder; then it says what it saw and quits.
 #pragma once
 
 #include <string>

@@ -207,7 +207,7 @@ TEST_F(WeaveBodiesTest, ALibraryLackingTheWeaveStoresTheBodyOnceAndThePlayedChan
     EXPECT_EQ(global_weaving->threading_text, "4-1 -> 20");
     EXPECT_EQ(Pixels(), before);
     CWeaveSelector* s = CWeaveSelector::getInstance();
-    EXPECT_NE(s->GetIndexByKey(P("Red").data()), -1UL);
+    EXPECT_NE(s->GetIndexByKey(P("Red").data()), -1L);
 }
 
 TEST_F(WeaveBodiesTest, BodiesThatLieStoreNothingAndSetTheScriptError) {
