@@ -270,6 +270,15 @@ TEST_F(WeaveBodiesTest, TheLookupFindsLibrariesByTheirScriptNamesAndMakesMissing
     lying_name.resize(256, 0);
     EXPECT_FALSE(assure_weaving(false, P("Silk Weaves").data(), lying_name.data(), &lying));
     EXPECT_EQ(Records(file, kWeaveResourceType).size(), 2u);
+
+    // With the default library current, a change naming it by an older script name plays there.
+    ASSERT_TRUE(open_weaving_file(home_default));
+    const short current = GetWeavingRsrcid();
+    EXPECT_TRUE(Scripts::Run(Scripts::ToToken("weaving \"Weave Library\" \"Green\""), kScriptPlay));
+    EXPECT_EQ(GetWeavingRsrcid(), current);
+    EXPECT_EQ(S(global_weaving_name), "Green");
+    ASSERT_TRUE(global_weaving);
+    EXPECT_EQ(global_weaving->threading_text, "1-2 -> 10");
 }
 
 TEST_F(WeaveBodiesTest, ColoursGoToANewSetAndComeBackByTheirLetters) {
