@@ -21,6 +21,7 @@
 #include "platform/testing/TickClock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "plugins/host/PluginBrushes.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/CheckSupport.h"
@@ -68,6 +69,34 @@ Check* gCheck = nullptr;
 EventLoopTimerRef g_timer = nullptr;
 
 void need(bool ok, const std::string& what) { check_need(gCheck->unseen, ok, what); }
+
+// The brush suite's stroke loop watched: every stroke a plug-in runs through track and the points
+// it hands on are counted, then passed to the plug-in's own procedures.
+struct TrackWatch {
+    decltype(AIBrushSuite::track) real = nullptr;
+    TrackFirstPointProc first = nullptr;
+    TrackNextPointProc next = nullptr;
+    int strokes = 0, points = 0;
+};
+TrackWatch g_track;
+
+SInt32 watched_track(const void* event, void* document, TrackFirstPointProc first, TrackNextPointProc next,
+                    TrackEndProc end) {
+    ++g_track.strokes;
+    g_track.first = first;
+    g_track.next = next;
+    return g_track.real(
+        event, document,
+        first ? +[](BrushSavePnt* p, UInt16 m) { ++g_track.points, g_track.first(p, m); } : TrackFirstPointProc(nullptr),
+        next ? +[](BrushSavePnt* p) { ++g_track.points, g_track.next(p); } : TrackNextPointProc(nullptr), end);
+}
+
+void watch_track() {
+    auto* suite = const_cast<AIBrushSuite*>(zvtBrushInit());
+    if (!suite || suite->track == watched_track) return;
+    g_track.real = suite->track;
+    suite->track = watched_track;
+}
 
 std::vector<cruiser_plugin*> plugin_layers(canvas* doc) {
     std::vector<cruiser_plugin*> out;
@@ -377,6 +406,7 @@ void drive(EventLoopTimerRef, void*) {
             if (!c.before_drag.empty())
                 check_say("the lens's colour at the drag's centre before it: " +
                           check_hex(c.before_drag[c.before_drag.size() / 2]));
+            g_track.strokes = g_track.points = 0;
             check_pen_stroke(doc, kCentreX - 20, kCentreX + 20, kCentreY);
             check_say("a pen stroke through the document's centre was injected");
             ++c.stage;
@@ -388,6 +418,9 @@ void drive(EventLoopTimerRef, void*) {
             c.twisted = lens ? differing(c.before_drag, block_of(lens)) : 0;
             check_say("the twirl changed " + std::to_string(c.twisted) + " of the lens's pixels about the drag");
             need(c.twisted > 50, "the drag did not twist the picture under the lens");
+            check_say("the brush suite's track ran " + std::to_string(g_track.strokes) + " stroke(s) handing on " +
+                      std::to_string(g_track.points) + " points");
+            need(g_track.strokes == 1 && g_track.points > 2, "the twirl's stroke did not go through the brush suite's track");
             if (d) click_item(d, c.plan == Plan::Twirl ? kOK : kCancelItem);
             ++c.stage;
             return;
@@ -560,6 +593,7 @@ void prepare_liquid_layers_check(const std::string& installation) {
 void start_liquid_layers_check(const std::string& folder) {
     static Check check;
     gCheck = &check;
+    watch_track();
     check_begin(check, folder, at_wait);
 }
 

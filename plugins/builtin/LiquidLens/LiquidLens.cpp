@@ -171,7 +171,12 @@ uint8_t kind_of_tool(int8_t tool) {
 void tool_down(const EventRecord& e) {
     creating = settings.tool == kCreate;
     stroke_kind = kind_of_tool(settings.tool);
-    liquid_host::follow_press(L, e, liquid_host::press_follower{draw_first_point, draw_next_point, draw_end});
+    const liquid_host::press_follower follow{draw_first_point, draw_next_point, draw_end};
+    // The create tool drags out a circle with the mouse; the others follow the pen's stroke.
+    if (creating)
+        liquid_host::follow_press(L, e, follow);
+    else
+        liquid_host::follow_stroke(L, e, follow);
     creating = false;
 }
 

@@ -500,7 +500,11 @@ void tool_down(const EventRecord& e) {
     const lh::press_follower follow = tool == kCreate   ? lh::press_follower{create_first, create_next, create_last}
                                       : tool == kSelect ? lh::press_follower{select_first, select_next, select_last}
                                                         : lh::press_follower{brush_first, brush_next, brush_last};
-    lh::follow_press(L, e, follow);
+    // The brush tool follows the pen's stroke; create and select drag with the mouse.
+    if (tool == kCreate || tool == kSelect)
+        lh::follow_press(L, e, follow);
+    else
+        lh::follow_stroke(L, e, follow);
 }
 
 float random_unit() { return urand(); }

@@ -152,6 +152,12 @@ bool follow_press(const open_layer& l, const EventRecord& e, const press_followe
     return true;
 }
 
+bool follow_stroke(const open_layer& l, const EventRecord& e, const press_follower& f) {
+    const AIBrushSuite* brush = suites->brush;
+    if (!l.canvas || !brush || !brush->track) return false;
+    return brush->track(&e, l.canvas, f.first, f.next, f.last) == kNoErr;
+}
+
 void rubber_circle::move(const open_layer& l, float x, float y, float radius) {
     erase();
     auto window_point = [&](float px, float py) {
@@ -248,9 +254,11 @@ AIErr whole_layer_update(PFloaterUpdateMessage* m) {
 builtin_layer_frame::layer_kind liquid_kind(const char* name_key, const unsigned char* identifier, short dialog,
                                             int32_t record_size, AIErr (*menu_hit)(PFloaterMessage*),
                                             AIErr (*options)(PFloaterMessage*), AIErr (*render)(PFloaterMessage*)) {
-    return builtin_layer_frame::layer_kind{name_key, identifier, dialog, 2, false, true, true, record_size,
-                                           no_defaults, no_swap, no_copy, no_table, no_dialog, menu_hit, options,
-                                           render, whole_layer_update, false};
+    builtin_layer_frame::layer_kind k{name_key, identifier, dialog, 2, false, true, true, record_size,
+                                      no_defaults, no_swap, no_copy, no_table, no_dialog, menu_hit, options,
+                                      render, whole_layer_update, false};
+    k.brush_strokes = true;  // the stroke tools follow the pen through the brush suite
+    return k;
 }
 
 AIErr new_layer(PFloaterMessage* m, short names, void* record, void* checkpoint) {

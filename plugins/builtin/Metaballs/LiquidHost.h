@@ -75,6 +75,11 @@ struct press_follower {
     void (*last)();
 };
 bool follow_press(const open_layer& l, const EventRecord& press, const press_follower& follow);
+// A pen stroke from the press through the brush suite's stroke loop, as a plug-in brush runs one:
+// first sees the press's point (16.16 document position) and its modifier keys, next every point
+// while the button is held, last the release. False when the host gave no brush suite or the
+// stroke could not start.
+bool follow_stroke(const open_layer& l, const EventRecord& press, const press_follower& follow);
 
 // The create tools' rubber circle: an outline drawn by inverting the document window's pixels,
 // about a layer point, so that drawing it again takes it away.
