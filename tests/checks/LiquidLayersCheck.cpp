@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/menus/WindowMenu.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -44,6 +45,7 @@ const char* const kSaid[kStepCount] = {
 
 constexpr short kOK = 1, kCancelItem = 16, kTwirlItem = 12;
 constexpr short kMetalOK = 1, kMetalRaindrops = 4, kMetalCancelItem = 18, kMetalCreate = 11, kMetalSelect = 12, kMetalToolName = 19;
+constexpr short kMetalMap = 15;
 constexpr int kCentreX = 120, kCentreY = 90, kBlock = 30;
 // The two balls the clicks add, and where the drag takes the first.
 constexpr int kBallAX = 50, kBallAY = 40, kBallBX = 110, kBallBY = 40, kMovedX = 50, kMovedY = 110;
@@ -310,6 +312,26 @@ void drive(EventLoopTimerRef, void*) {
                 const size_t rained = metal ? differing(c.before_drag, block_of(metal)) : 0;
                 check_say("Raindrops changed " + std::to_string(rained) + " of the metal's pixels about the centre");
                 need(rained > 200, "Raindrops did not scatter balls");
+                // The document, checkered, becomes the clone source the metal then reflects.
+                set_clone_source(doc);
+                c.before_drag = metal ? block_of(metal) : std::vector<UInt32>{};
+                c.answers->PickPopUpItem({"Clone Source"});
+                if (d) click_item(d, kMetalMap);
+                check_say("Clone Source was picked from the map pop-up");
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            case 5: {
+                if (c.fires < 20) return;
+                grab("metal-clone-source", &screen);
+                const size_t changed = metal ? differing(c.before_drag, block_of(metal)) : 0;
+                size_t alerts = 0;
+                for (const Asked& a : c.answers->asked()) alerts += a.kind == AskKind::Alert;
+                check_say("the clone source map changed " + std::to_string(changed) + " of the metal's pixels, with " +
+                          std::to_string(alerts) + " alert(s)");
+                need(changed > 200 && alerts == 0, "the metal did not take the clone source as its map");
+                if (changed > 200 && alerts == 0) check_say("the metal reflects the clone source");
                 if (d) click_item(d, kMetalCancelItem);
                 ++c.stage;
                 return;

@@ -114,14 +114,43 @@ bool load_map_resource(int number) {
     return true;
 }
 
+// The clone source's image as the map, read whole as it is at this moment (the item one past the
+// maps); false when there is no clone source, it is smaller than the map's 2 x 2 read or its pixels
+// cannot be had.
+bool load_clone_map() {
+    const AIBrushSuite* brush = suites->brush;
+    void* source = nullptr;
+    SInt16 dh = 0, dv = 0;
+    bool wraps = false;
+    if (!brush || !brush->get_clone_info || brush->get_clone_info(&source, &dh, &dv, &wraps) != kNoErr || !source)
+        return false;
+    int16_t rows = 0, columns = 0;
+    if (suites->picture->GetPictureSize(source, &rows, &columns) != kNoErr || rows < 2 || columns < 2) return false;
+    std::vector<uint32_t> pixels;
+    try {
+        pixels.resize(size_t(rows) * size_t(columns));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int16_t r = 0; r < rows; ++r)
+        if (suites->picture->GetPictureRow(source, 0, r, 0, columns, pixels.data() + size_t(r) * size_t(columns)) != kNoErr)
+            return false;
+    L.map_pixels = std::move(pixels);
+    L.map = lm::env_map{rows, columns, L.map_pixels.data()};
+    L.map_number = highest_map + 1;
+    return true;
+}
+
 // The map asked for, else map 1 (fell_back then set); false when there is none at all, and
-// every colour is then black.
+// every colour is then black. The clone source is read again each time it is asked for, so the
+// metal shows it as it is now.
 bool setup_map(int number, bool* fell_back = nullptr) {
     if (fell_back) *fell_back = false;
-    if (number == L.map_number && L.map.pixels) return true;
+    const bool clone = number == highest_map + 1;
+    if (!clone && number == L.map_number && L.map.pixels) return true;
     L.map = lm::env_map{};
     L.map_number = 0;
-    if (load_map_resource(number)) return true;
+    if (clone ? load_clone_map() : load_map_resource(number)) return true;
     if (fell_back) *fell_back = true;
     return load_map_resource(1);
 }
@@ -680,6 +709,7 @@ bool on_key(DialogRef, char c) {
 
 // The map menu: one item a map, named as its resource, then the clone source.
 MenuRef build_map_menu() {
+    const auto* kPlaceholder = reinterpret_cast<const unsigned char*>("\x03Map");
     MenuRef menu = NewMenu(kMapMenu, reinterpret_cast<const unsigned char*>("\x03Map"));
     if (!menu) return nullptr;
     for (int n = 1; n <= highest_map; ++n) {
@@ -689,12 +719,14 @@ MenuRef build_map_menu() {
             ResType type = 0;
             GetResInfo(h, &id, &type, name);
         }
-        AppendMenu(menu, reinterpret_cast<const unsigned char*>("\x01-"));
-        SetMenuItemText(menu, MenuItemIndex(n), name[0] ? name : reinterpret_cast<const unsigned char*>("\x03Map"));
+        // A placeholder then the name: the name is taken as it stands, never as menu metacharacters
+        // (a "-" alone would make a divider, which cannot be chosen).
+        AppendMenu(menu, kPlaceholder);
+        SetMenuItemText(menu, MenuItemIndex(n), name[0] ? name : kPlaceholder);
     }
     unsigned char clone[256] = {0};
     GetIndexString(clone, kCloneList, 1);
-    AppendMenu(menu, reinterpret_cast<const unsigned char*>("\x01-"));
+    AppendMenu(menu, kPlaceholder);
     SetMenuItemText(menu, MenuItemIndex(highest_map + 1), clone);
     InsertMenu(menu, -1);
     return menu;
@@ -799,6 +831,8 @@ AIErr edit(bool is_new) {
     }
     const lh::planes_kept kept =
         is_new ? lh::planes_kept{} : lh::keep_planes(L, {L.field_ref, L.result_ref});
+    // A metal over the clone source shows the clone source as it is now.
+    if (!is_new && settings.metal_type == highest_map + 1) redraw_all();
     in_dialog = true;
     const int end = metal_dialog(is_new);
     in_dialog = false;
