@@ -19,6 +19,7 @@
 #include "platform/qd/QDPorts.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TabletInjection.h"
 #include "platform/testing/TickClock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
@@ -52,6 +53,8 @@ constexpr int kBallAX = 50, kBallAY = 40, kBallBX = 110, kBallBY = 40, kMovedX =
 // The ball the create tool drags out on the existing metal, Cancel then taking it away.
 constexpr int kCreatedX = 140, kCreatedY = 110, kCreatedRadius = 14;
 constexpr size_t kLensRecord = 24;
+// The select tool's band, dragged over an empty place and held there.
+constexpr int kBandLeft = 140, kBandTop = 66, kBandRight = 180, kBandBottom = 96;
 
 enum class Plan { None, Twirl, TwirlCancel, Metal, MetalCancel, Redraw };
 
@@ -66,6 +69,7 @@ struct Check : CheckProgress {
     std::vector<UInt32> metal_field;
     std::string tool_shown;
     bool metal_added = false, metal_moved = false;
+    ScreenPixels band_before;
 };
 Check* gCheck = nullptr;
 EventLoopTimerRef g_timer = nullptr;
@@ -172,6 +176,22 @@ std::vector<UInt32> field_of(cruiser_plugin* p) {
             out.push_back(w);
         }
     return out;
+}
+
+// The shown pixels along the band's outline that differ from an earlier grab.
+size_t band_outline_changes(const ScreenPixels& before, const ScreenPixels& now, canvas* doc) {
+    size_t n = 0;
+    auto at = [&](int x, int y) {
+        n += check_shown_pixel(before, doc, x, y, 0) != check_shown_pixel(now, doc, x, y, 0);
+    };
+    for (int x = kBandLeft; x <= kBandRight; ++x) at(x, kBandTop), at(x, kBandBottom);
+    for (int y = kBandTop + 1; y < kBandBottom; ++y) at(kBandLeft, y), at(kBandRight, y);
+    return n;
+}
+
+void inject_mouse(canvas* doc, MousePhase phase, int x, int y) {
+    const Point g = check_global_point(doc, x, y);
+    InjectMouseEvent(MouseSample{phase, double(g.h), double(g.v), 0, phase != kMouseRelease}, false);
 }
 
 // The lens's own pixels over a block about the drag's centre.
@@ -403,9 +423,39 @@ void drive(EventLoopTimerRef, void*) {
                     const UInt32 shown = check_shown_pixel(screen, doc, kMovedX, kMovedY, 0);
                     check_say("the view shows the moved ball as " + check_hex(shown));
                 }
+                c.band_before = screen;
+                // A press on no ball, dragged to the band's far corner and held there.
+                inject_mouse(doc, kMousePress, kBandLeft, kBandTop);
+                for (int i = 1; i <= 8; ++i)
+                    inject_mouse(doc, kMouseMove, kBandLeft + (kBandRight - kBandLeft) * i / 8,
+                                 kBandTop + (kBandBottom - kBandTop) * i / 8);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 4: {
+                if (c.fires < 10) return;
+                grab("metal-band", &screen);
+                const size_t drawn = band_outline_changes(c.band_before, screen, doc);
+                const size_t outline = size_t(2 * (kBandRight - kBandLeft + 1) + 2 * (kBandBottom - kBandTop - 1));
+                check_say("with the button held the band's outline shows at " + std::to_string(drawn) + " of its " +
+                          std::to_string(outline) + " pixels");
+                need(drawn * 10 >= outline * 9, "the select tool's band does not draw its outline");
+                if (drawn * 10 >= outline * 9) check_say("the select tool's band draws its outline");
+                inject_mouse(doc, kMouseRelease, kBandRight, kBandBottom);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            case 5: {
+                if (c.fires < 10) return;
+                grab("metal-band-released", &screen);
+                const size_t left = band_outline_changes(c.band_before, screen, doc);
+                need(left == 0, "the band's outline stayed after the release (" + std::to_string(left) + " pixels)");
+                if (left == 0) check_say("the release took the band's outline away");
                 if (d) click_item(d, kMetalOK);
                 ++c.stage;
                 return;
+            }
             default: return;
         }
     }

@@ -116,7 +116,7 @@ liquid_host::planes_kept take_snapshot() {
 std::unique_ptr<lens_stroke> stroke;
 uint8_t stroke_kind = kBrushDab;
 bool creating = false;
-liquid_host::rubber_circle circle;
+liquid_host::rubber_outline circle;
 float create_x = 0, create_y = 0, create_end_x = 0, create_end_y = 0;
 bool create_invert = false;
 

@@ -6,6 +6,7 @@
 // the listed balls: an edit takes a ball's share out, changes it, and adds it back.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/LegacySlider.h"
 #include "platform/core/MacMemory.h"
+#include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Menus.h"
@@ -427,7 +429,7 @@ void create_first(BrushSavePnt* p, UInt16 modifiers) {
     last_x = first_x, last_y = first_y;
     press_modifiers = modifiers;
 }
-lh::rubber_circle circle;
+lh::rubber_outline circle, band;
 void create_next(BrushSavePnt* p) {
     lh::to_layer(L, *p, last_x, last_y);
     circle.move(L, first_x, first_y, std::hypot(last_x - first_x, last_y - first_y));
@@ -462,6 +464,7 @@ void select_first(BrushSavePnt* p, UInt16 modifiers) {
     if (!hit) {
         if (!(modifiers & kShift)) deselect_all();
         banding = true;
+        if (CursHandle cross = GetCursor(crossCursor)) SetCursor(*cross);
         return;
     }
     if (modifiers & kShift) {
@@ -504,10 +507,12 @@ void select_next(BrushSavePnt* p) {
         }
         redraw_rect(area);
     }
+    if (banding) band.band(L, first_x, first_y, x, y);
     last_x = x, last_y = y;
 }
 
 void select_last() {
+    band.erase();
     if (banding && (last_x != first_x || last_y != first_y)) {
         const float l = std::min(first_x, last_x), r = std::max(first_x, last_x), t = std::min(first_y, last_y),
                     b = std::max(first_y, last_y);

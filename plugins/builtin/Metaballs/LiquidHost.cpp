@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -158,35 +159,62 @@ bool follow_stroke(const open_layer& l, const EventRecord& e, const press_follow
     return brush->track(&e, l.canvas, f.first, f.next, f.last) == kNoErr;
 }
 
-void rubber_circle::move(const open_layer& l, float x, float y, float radius) {
+namespace {
+
+ZVTPoint window_point(const open_layer& l, float px, float py) {
+    const ZVTPoint in{int16_t(std::lround(py + l.global.top)), int16_t(std::lround(px + l.global.left))};
+    ZVTPoint out{0, 0};
+    suites->picture->PicturePointToWindowPoint(l.canvas, &in, &out);
+    return out;
+}
+
+bool drawable(const open_layer& l, float x, float y) {
+    return l.canvas && std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 32767 && std::fabs(y) < 32767;
+}
+
+}  // namespace
+
+void rubber_outline::move(const open_layer& l, float x, float y, float radius) {
     erase();
-    auto window_point = [&](float px, float py) {
-        const ZVTPoint in{int16_t(std::lround(py + l.global.top)), int16_t(std::lround(px + l.global.left))};
-        ZVTPoint out{0, 0};
-        suites->picture->PicturePointToWindowPoint(l.canvas, &in, &out);
-        return out;
-    };
-    if (!l.canvas || !(radius >= 1) || !std::isfinite(x) || !std::isfinite(y) || radius > 32767) return;
-    const ZVTPoint c = window_point(x, y), edge = window_point(x + radius, y);
+    if (!drawable(l, x, y) || !(radius >= 1) || radius > 32767) return;
+    const ZVTPoint c = window_point(l, x, y), edge = window_point(l, x + radius, y);
     const int r = std::abs(edge.h - c.h);
     if (r < 1) return;
     at_ = Rect{short(c.v - r), short(c.h - r), short(c.v + r), short(c.h + r)};
+    oval_ = true;
     frame();
     shown_ = true;
 }
 
-void rubber_circle::erase() {
+void rubber_outline::band(const open_layer& l, float x0, float y0, float x1, float y1) {
+    erase();
+    if (!drawable(l, x0, y0) || !drawable(l, x1, y1)) return;
+    const ZVTPoint a = window_point(l, x0, y0), b = window_point(l, x1, y1);
+    if (a.h == b.h && a.v == b.v) return;
+    // One pixel past the far corner, so that the outline passes through both points.
+    at_ = Rect{std::min(a.v, b.v), std::min(a.h, b.h), short(std::max(a.v, b.v) + 1), short(std::max(a.h, b.h) + 1)};
+    oval_ = false;
+    frame();
+    shown_ = true;
+}
+
+void rubber_outline::erase() {
     if (shown_) frame();
     shown_ = false;
 }
 
-void rubber_circle::frame() {
+void rubber_outline::frame() {
     void* window = nullptr;
     if (suites->picture->GetCurrentWindow(&window) != kNoErr || !window) return;
     SetPortWindowPort(static_cast<WindowRef>(window));
     PenMode(patXor);
-    FrameOval(&at_);
+    if (oval_)
+        FrameOval(&at_);
+    else
+        FrameRect(&at_);
     PenNormal();
+    // Shown now: the outline lives only while the mouse is tracked.
+    QDFlushPortBuffer(GetWindowPort(static_cast<WindowRef>(window)), nullptr);
 }
 
 void LiquidDelegate::doMouseDown(const DocEvent& event) {
