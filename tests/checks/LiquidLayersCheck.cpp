@@ -189,6 +189,18 @@ size_t band_outline_changes(const ScreenPixels& before, const ScreenPixels& now,
     return n;
 }
 
+// Raindrops fall until the button goes down: a while after they start, a press on the dialog's
+// tool name (which does nothing there) stops them, from whichever loop pumps the window system.
+Point g_rain_stop{0, 0};
+int g_rain_steps = 0;
+bool stop_raindrops() {
+    ++g_rain_steps;
+    if (g_rain_steps == 8) InjectMouse(kEventMouseDown, g_rain_stop.h, g_rain_stop.v);
+    if (g_rain_steps < 10) return true;
+    InjectMouse(kEventMouseUp, g_rain_stop.h, g_rain_stop.v);
+    return false;
+}
+
 void inject_mouse(canvas* doc, MousePhase phase, int x, int y) {
     const Point g = check_global_point(doc, x, y);
     InjectMouseEvent(MouseSample{phase, double(g.h), double(g.v), 0, phase != kMouseRelease}, false);
@@ -321,7 +333,13 @@ void drive(EventLoopTimerRef, void*) {
                 need(deleted, "Backspace did not delete the selected ball");
                 if (deleted) check_say("Backspace deleted the selected ball alone");
                 c.before_drag = metal ? block_of(metal) : std::vector<UInt32>{};
-                if (d) click_item(d, kMetalRaindrops);
+                if (d) {
+                    const Rect name = check_dialog_item_box(d, kMetalToolName);
+                    g_rain_stop = Point{short((name.top + name.bottom) / 2), short(name.left + 4)};
+                    g_rain_steps = 0;
+                    click_item(d, kMetalRaindrops);
+                    RepeatFromWindowSystem(stop_raindrops, 50);
+                }
                 ++c.stage;
                 c.fires = 0;
                 return;

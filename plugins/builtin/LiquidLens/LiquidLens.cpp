@@ -35,7 +35,6 @@ enum : short {
     kSpacingItem = 8, kFirstTool = 9, kLastTool = 15, kCancel = 16, kToolName = 17
 };
 enum : int8_t { kCreate = 1, kErase, kBrush, kTwirlCW, kTwirlCCW, kBulgeTool, kPinchTool };
-constexpr int kMostRaindrops = 400;  // a click of Raindrops lays at most this many at once
 constexpr uint8_t kTempPlane = 3;
 
 mb::lens_settings defaults_of() {
@@ -185,7 +184,8 @@ float random_unit() { return urand(); }
 void raindrops() {
     const float s = float(settings.global_scale) / 65536.0f;
     busy_cursor();
-    for (int i = 0; i < kMostRaindrops && !Button(); ++i) {
+    // Until the button goes down: a dab takes no memory of its own, the dab buffer is reused.
+    while (!Button()) {
         lens_dab d;
         if (raindrop(d, L.columns, L.rows, brush_radius, brush_smoothness, s, random_unit)) lay(nullptr, d);
     }

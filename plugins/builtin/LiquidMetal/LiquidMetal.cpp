@@ -46,7 +46,10 @@ enum : short {
 enum : short { kNoMapMessage = 7, kMapFellBackMessage = 8, kToolNames = 9 };
 enum : uint8_t { kCreate = 1, kSelect = 2, kBrush = 3 };
 constexpr UInt16 kShift = 0x0200, kOption = 0x0800, kControl = 0x1000;
-constexpr int kMostRaindrops = 400;
+// Raindrops fall until the button goes down, while this much memory can still be had (looked at
+// every hundred drops): the balls' pool grows with them.
+constexpr int kRaindropsBetweenChecks = 100;
+constexpr int32_t kRaindropsMemoryLeft = 10000;
 constexpr int kMostBallsPerSegment = 101;
 constexpr float kSmallestRadius = 0.7071067f;
 const ResType kMapType = FOUR_CHAR_CODE("ENVM");
@@ -543,10 +546,19 @@ void tool_down(const EventRecord& e) {
 
 float random_unit() { return urand(); }
 
+// Whether a block of that size can still be allocated (it is freed at once).
+bool memory_left(int32_t bytes) {
+    void* h = nullptr;
+    if (suites->block->NewHandle(bytes, &h) != kNoErr || !h) return false;
+    suites->block->DisposHandle(h);
+    return true;
+}
+
 void raindrops(UInt16 modifiers) {
     deselect_all();
     busy_cursor();
-    for (int i = 0; i < kMostRaindrops && !Button(); ++i) {
+    for (int i = 0; !Button(); ++i) {
+        if (i > 0 && i % kRaindropsBetweenChecks == 0 && !memory_left(kRaindropsMemoryLeft)) break;
         const float x = random_unit() * float(L.columns), y = random_unit() * float(L.rows);
         const float r = brush_radius + 0.6f * brush_radius * random_unit();
         if (!new_ball(x, y, r, brush_smoothness, brush_amount, (modifiers & kOption) != 0, false)) break;
