@@ -189,18 +189,6 @@ size_t band_outline_changes(const ScreenPixels& before, const ScreenPixels& now,
     return n;
 }
 
-// Raindrops fall until the button goes down: a while after they start, a press on the dialog's
-// tool name (which does nothing there) stops them, from whichever loop pumps the window system.
-Point g_rain_stop{0, 0};
-int g_rain_steps = 0;
-bool stop_raindrops() {
-    ++g_rain_steps;
-    if (g_rain_steps == 8) InjectMouse(kEventMouseDown, g_rain_stop.h, g_rain_stop.v);
-    if (g_rain_steps < 10) return true;
-    InjectMouse(kEventMouseUp, g_rain_stop.h, g_rain_stop.v);
-    return false;
-}
-
 void inject_mouse(canvas* doc, MousePhase phase, int x, int y) {
     const Point g = check_global_point(doc, x, y);
     InjectMouseEvent(MouseSample{phase, double(g.h), double(g.v), 0, phase != kMouseRelease}, false);
@@ -224,6 +212,26 @@ size_t differing(const std::vector<UInt32>& a, const std::vector<UInt32>& b) {
     size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
     return n;
+}
+
+// Raindrops fall until the button goes down: once they have covered a good part of the block
+// about the centre (or after ten seconds), a press on the dialog's tool name (which does nothing
+// there) stops them, from whichever loop pumps the window system; the release follows.
+Point g_rain_stop{0, 0};
+int g_rain_steps = 0;
+bool g_rain_pressed = false;
+bool stop_raindrops() {
+    if (g_rain_pressed) {
+        InjectMouse(kEventMouseUp, g_rain_stop.h, g_rain_stop.v);
+        return false;
+    }
+    cruiser* metal = liquid_layer(check_document(), true);
+    const size_t rained = metal ? differing(gCheck->before_drag, block_of(metal)) : 0;
+    if (++g_rain_steps >= 200 || rained > 900) {
+        InjectMouse(kEventMouseDown, g_rain_stop.h, g_rain_stop.v);
+        g_rain_pressed = true;
+    }
+    return true;
 }
 
 // Checkered in 4-pixel cells, so that a twist shows.
@@ -337,6 +345,7 @@ void drive(EventLoopTimerRef, void*) {
                     const Rect name = check_dialog_item_box(d, kMetalToolName);
                     g_rain_stop = Point{short((name.top + name.bottom) / 2), short(name.left + 4)};
                     g_rain_steps = 0;
+                    g_rain_pressed = false;
                     click_item(d, kMetalRaindrops);
                     RepeatFromWindowSystem(stop_raindrops, 50);
                 }
@@ -370,6 +379,35 @@ void drive(EventLoopTimerRef, void*) {
                           std::to_string(alerts) + " alert(s)");
                 need(changed > 200 && alerts == 0, "the metal did not take the clone source as its map");
                 if (changed > 200 && alerts == 0) check_say("the metal reflects the clone source");
+                // Back to the first map, then Clone Source again with no clone source at all.
+                clone_source = nullptr;
+                c.answers->PickPopUpItem({"Chrome"});
+                if (d) click_item(d, kMetalMap);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            case 6:
+                if (c.fires < 10) return;
+                c.answers->PickPopUpItem({"Clone Source"}).PressButton(AskKind::Alert, 1);
+                if (d) click_item(d, kMetalMap);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 7: {
+                if (c.fires < 20) return;
+                std::string alert;
+                for (const Asked& a : c.answers->asked())
+                    if (a.kind == AskKind::Alert)
+                        for (const std::string& line : a.lines) alert += line + " ";
+                const size_t off = metal ? differing(c.before_drag, block_of(metal)) : 1;
+                check_say("without a clone source the alert says: " + alert + "; " + std::to_string(off) +
+                          " of the metal's pixels differ from the first map's");
+                const bool fell_back =
+                    alert.find("That map could not be loaded; the first map is used instead.") != std::string::npos &&
+                    off == 0;
+                need(fell_back, "without a clone source the metal did not fall back to the first map with the alert");
+                if (fell_back) check_say("without a clone source the metal falls back to the first map and says so");
                 if (d) click_item(d, kMetalCancelItem);
                 ++c.stage;
                 return;
