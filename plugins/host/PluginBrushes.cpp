@@ -10,6 +10,7 @@
 #include "brushes/controls/MethodPopups.h"
 #include "brushes/library/CurrentBrush.h"
 #include "platform/events/Events.h"
+#include "platform/ui/MacWindows.h"
 #include "plugins/host/ArtSuites.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
@@ -34,6 +35,8 @@ int npoints = 0;
 SInt32 lasttime = 0;
 Point lastloc{0, 0};
 bool stroke_any = false;
+// The spooler's samples are global; the stroke's window points are the document window's.
+SInt32 spool_dh = 0, spool_dv = 0;
 
 AI_plugin_instance* instance_of(queue* q) { return reinterpret_cast<AI_plugin_instance*>(q); }
 
@@ -219,7 +222,7 @@ bool spooled_sample(BrushSavePnt* p) {
     SInt32 x, y, pressure, time, tilt, bearing, wheel, rotation;
     if (!CSpooler::getInstance()->dragEvent(&x, &y, &pressure, &time, &tilt, &bearing, &wheel, &rotation))
         return false;
-    *p = BrushSavePnt{x, y, time, pressure, tilt, bearing, wheel, rotation};
+    *p = BrushSavePnt{x + spool_dh, y + spool_dv, time, pressure, tilt, bearing, wheel, rotation};
     return true;
 }
 
@@ -231,12 +234,20 @@ AIErr track(const void* event_data, void* document, TrackFirstPointProc first, T
     const auto* event = static_cast<const EventRecord*>(event_data);
     if (!document || !s.enter_document || !s.enter_document(document)) return kNoDocumentErr;
     if (!first && s.host_brush_ready && !s.host_brush_ready()) return kUserStopErr;
-    const Point where = event ? event->where : Point{0, 0};
+    Point where = event ? event->where : Point{0, 0};
     const uint32_t when = event ? uint32_t(event->when) : 0;
-    if (s.samples_down)
+    if (s.samples_down) {
         s.samples_down(where, when);
-    else
+    } else {
+        // The event's point is global and the spooler takes one of the port enter_document made
+        // current, the document window's; its samples come back global and are moved likewise.
+        Point origin{0, 0};
+        GlobalToLocal(&origin);
+        spool_dh = SInt32(origin.h) * 65536;
+        spool_dv = SInt32(origin.v) * 65536;
+        GlobalToLocal(&where);
         CSpooler::getInstance()->mouseDown(where, when);
+    }
     if (s.choose_procedures) s.choose_procedures();
     void* dynamic = s.painted_dynamic_layer ? s.painted_dynamic_layer() : nullptr;
     if (dynamic) {

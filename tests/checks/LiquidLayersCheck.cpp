@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/menus/WindowMenu.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -18,9 +19,11 @@
 #include "platform/qd/QDPorts.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TabletInjection.h"
 #include "platform/testing/TickClock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "plugins/host/PluginBrushes.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/CheckSupport.h"
@@ -43,12 +46,15 @@ const char* const kSaid[kStepCount] = {
 
 constexpr short kOK = 1, kCancelItem = 16, kTwirlItem = 12;
 constexpr short kMetalOK = 1, kMetalRaindrops = 4, kMetalCancelItem = 18, kMetalCreate = 11, kMetalSelect = 12, kMetalToolName = 19;
+constexpr short kMetalMap = 15;
 constexpr int kCentreX = 120, kCentreY = 90, kBlock = 30;
 // The two balls the clicks add, and where the drag takes the first.
 constexpr int kBallAX = 50, kBallAY = 40, kBallBX = 110, kBallBY = 40, kMovedX = 50, kMovedY = 110;
 // The ball the create tool drags out on the existing metal, Cancel then taking it away.
 constexpr int kCreatedX = 140, kCreatedY = 110, kCreatedRadius = 14;
 constexpr size_t kLensRecord = 24;
+// The select tool's band, dragged over an empty place and held there.
+constexpr int kBandLeft = 140, kBandTop = 66, kBandRight = 180, kBandBottom = 96;
 
 enum class Plan { None, Twirl, TwirlCancel, Metal, MetalCancel, Redraw };
 
@@ -63,11 +69,40 @@ struct Check : CheckProgress {
     std::vector<UInt32> metal_field;
     std::string tool_shown;
     bool metal_added = false, metal_moved = false;
+    ScreenPixels band_before;
 };
 Check* gCheck = nullptr;
 EventLoopTimerRef g_timer = nullptr;
 
 void need(bool ok, const std::string& what) { check_need(gCheck->unseen, ok, what); }
+
+// The brush suite's stroke loop watched: every stroke a plug-in runs through track and the points
+// it hands on are counted, then passed to the plug-in's own procedures.
+struct TrackWatch {
+    decltype(AIBrushSuite::track) real = nullptr;
+    TrackFirstPointProc first = nullptr;
+    TrackNextPointProc next = nullptr;
+    int strokes = 0, points = 0;
+};
+TrackWatch g_track;
+
+SInt32 watched_track(const void* event, void* document, TrackFirstPointProc first, TrackNextPointProc next,
+                    TrackEndProc end) {
+    ++g_track.strokes;
+    g_track.first = first;
+    g_track.next = next;
+    return g_track.real(
+        event, document,
+        first ? +[](BrushSavePnt* p, UInt16 m) { ++g_track.points, g_track.first(p, m); } : TrackFirstPointProc(nullptr),
+        next ? +[](BrushSavePnt* p) { ++g_track.points, g_track.next(p); } : TrackNextPointProc(nullptr), end);
+}
+
+void watch_track() {
+    auto* suite = const_cast<AIBrushSuite*>(zvtBrushInit());
+    if (!suite || suite->track == watched_track) return;
+    g_track.real = suite->track;
+    suite->track = watched_track;
+}
 
 std::vector<cruiser_plugin*> plugin_layers(canvas* doc) {
     std::vector<cruiser_plugin*> out;
@@ -143,6 +178,22 @@ std::vector<UInt32> field_of(cruiser_plugin* p) {
     return out;
 }
 
+// The shown pixels along the band's outline that differ from an earlier grab.
+size_t band_outline_changes(const ScreenPixels& before, const ScreenPixels& now, canvas* doc) {
+    size_t n = 0;
+    auto at = [&](int x, int y) {
+        n += check_shown_pixel(before, doc, x, y, 0) != check_shown_pixel(now, doc, x, y, 0);
+    };
+    for (int x = kBandLeft; x <= kBandRight; ++x) at(x, kBandTop), at(x, kBandBottom);
+    for (int y = kBandTop + 1; y < kBandBottom; ++y) at(kBandLeft, y), at(kBandRight, y);
+    return n;
+}
+
+void inject_mouse(canvas* doc, MousePhase phase, int x, int y) {
+    const Point g = check_global_point(doc, x, y);
+    InjectMouseEvent(MouseSample{phase, double(g.h), double(g.v), 0, phase != kMouseRelease}, false);
+}
+
 // The lens's own pixels over a block about the drag's centre.
 std::vector<UInt32> block_of(cruiser* c) {
     std::vector<UInt32> out;
@@ -161,6 +212,26 @@ size_t differing(const std::vector<UInt32>& a, const std::vector<UInt32>& b) {
     size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
     return n;
+}
+
+// Raindrops fall until the button goes down: once they have covered a good part of the block
+// about the centre (or after ten seconds), a press on the dialog's tool name (which does nothing
+// there) stops them, from whichever loop pumps the window system; the release follows.
+Point g_rain_stop{0, 0};
+int g_rain_steps = 0;
+bool g_rain_pressed = false;
+bool stop_raindrops() {
+    if (g_rain_pressed) {
+        InjectMouse(kEventMouseUp, g_rain_stop.h, g_rain_stop.v);
+        return false;
+    }
+    cruiser* metal = liquid_layer(check_document(), true);
+    const size_t rained = metal ? differing(gCheck->before_drag, block_of(metal)) : 0;
+    if (++g_rain_steps >= 200 || rained > 900) {
+        InjectMouse(kEventMouseDown, g_rain_stop.h, g_rain_stop.v);
+        g_rain_pressed = true;
+    }
+    return true;
 }
 
 // Checkered in 4-pixel cells, so that a twist shows.
@@ -270,7 +341,14 @@ void drive(EventLoopTimerRef, void*) {
                 need(deleted, "Backspace did not delete the selected ball");
                 if (deleted) check_say("Backspace deleted the selected ball alone");
                 c.before_drag = metal ? block_of(metal) : std::vector<UInt32>{};
-                if (d) click_item(d, kMetalRaindrops);
+                if (d) {
+                    const Rect name = check_dialog_item_box(d, kMetalToolName);
+                    g_rain_stop = Point{short((name.top + name.bottom) / 2), short(name.left + 4)};
+                    g_rain_steps = 0;
+                    g_rain_pressed = false;
+                    click_item(d, kMetalRaindrops);
+                    RepeatFromWindowSystem(stop_raindrops, 50);
+                }
                 ++c.stage;
                 c.fires = 0;
                 return;
@@ -281,6 +359,55 @@ void drive(EventLoopTimerRef, void*) {
                 const size_t rained = metal ? differing(c.before_drag, block_of(metal)) : 0;
                 check_say("Raindrops changed " + std::to_string(rained) + " of the metal's pixels about the centre");
                 need(rained > 200, "Raindrops did not scatter balls");
+                // The document, checkered, becomes the clone source the metal then reflects.
+                set_clone_source(doc);
+                c.before_drag = metal ? block_of(metal) : std::vector<UInt32>{};
+                c.answers->PickPopUpItem({"Clone Source"});
+                if (d) click_item(d, kMetalMap);
+                check_say("Clone Source was picked from the map pop-up");
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            case 5: {
+                if (c.fires < 20) return;
+                grab("metal-clone-source", &screen);
+                const size_t changed = metal ? differing(c.before_drag, block_of(metal)) : 0;
+                size_t alerts = 0;
+                for (const Asked& a : c.answers->asked()) alerts += a.kind == AskKind::Alert;
+                check_say("the clone source map changed " + std::to_string(changed) + " of the metal's pixels, with " +
+                          std::to_string(alerts) + " alert(s)");
+                need(changed > 200 && alerts == 0, "the metal did not take the clone source as its map");
+                if (changed > 200 && alerts == 0) check_say("the metal reflects the clone source");
+                // Back to the first map, then Clone Source again with no clone source at all.
+                clone_source = nullptr;
+                c.answers->PickPopUpItem({"Chrome"});
+                if (d) click_item(d, kMetalMap);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            case 6:
+                if (c.fires < 10) return;
+                c.answers->PickPopUpItem({"Clone Source"}).PressButton(AskKind::Alert, 1);
+                if (d) click_item(d, kMetalMap);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 7: {
+                if (c.fires < 20) return;
+                std::string alert;
+                for (const Asked& a : c.answers->asked())
+                    if (a.kind == AskKind::Alert)
+                        for (const std::string& line : a.lines) alert += line + " ";
+                const size_t off = metal ? differing(c.before_drag, block_of(metal)) : 1;
+                check_say("without a clone source the alert says: " + alert + "; " + std::to_string(off) +
+                          " of the metal's pixels differ from the first map's");
+                const bool fell_back =
+                    alert.find("That map could not be loaded; the first map is used instead.") != std::string::npos &&
+                    off == 0;
+                need(fell_back, "without a clone source the metal did not fall back to the first map with the alert");
+                if (fell_back) check_say("without a clone source the metal falls back to the first map and says so");
                 if (d) click_item(d, kMetalCancelItem);
                 ++c.stage;
                 return;
@@ -352,9 +479,39 @@ void drive(EventLoopTimerRef, void*) {
                     const UInt32 shown = check_shown_pixel(screen, doc, kMovedX, kMovedY, 0);
                     check_say("the view shows the moved ball as " + check_hex(shown));
                 }
+                c.band_before = screen;
+                // A press on no ball, dragged to the band's far corner and held there.
+                inject_mouse(doc, kMousePress, kBandLeft, kBandTop);
+                for (int i = 1; i <= 8; ++i)
+                    inject_mouse(doc, kMouseMove, kBandLeft + (kBandRight - kBandLeft) * i / 8,
+                                 kBandTop + (kBandBottom - kBandTop) * i / 8);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 4: {
+                if (c.fires < 10) return;
+                grab("metal-band", &screen);
+                const size_t drawn = band_outline_changes(c.band_before, screen, doc);
+                const size_t outline = size_t(2 * (kBandRight - kBandLeft + 1) + 2 * (kBandBottom - kBandTop - 1));
+                check_say("with the button held the band's outline shows at " + std::to_string(drawn) + " of its " +
+                          std::to_string(outline) + " pixels");
+                need(drawn * 10 >= outline * 9, "the select tool's band does not draw its outline");
+                if (drawn * 10 >= outline * 9) check_say("the select tool's band draws its outline");
+                inject_mouse(doc, kMouseRelease, kBandRight, kBandBottom);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            case 5: {
+                if (c.fires < 10) return;
+                grab("metal-band-released", &screen);
+                const size_t left = band_outline_changes(c.band_before, screen, doc);
+                need(left == 0, "the band's outline stayed after the release (" + std::to_string(left) + " pixels)");
+                if (left == 0) check_say("the release took the band's outline away");
                 if (d) click_item(d, kMetalOK);
                 ++c.stage;
                 return;
+            }
             default: return;
         }
     }
@@ -377,6 +534,7 @@ void drive(EventLoopTimerRef, void*) {
             if (!c.before_drag.empty())
                 check_say("the lens's colour at the drag's centre before it: " +
                           check_hex(c.before_drag[c.before_drag.size() / 2]));
+            g_track.strokes = g_track.points = 0;
             check_pen_stroke(doc, kCentreX - 20, kCentreX + 20, kCentreY);
             check_say("a pen stroke through the document's centre was injected");
             ++c.stage;
@@ -388,6 +546,9 @@ void drive(EventLoopTimerRef, void*) {
             c.twisted = lens ? differing(c.before_drag, block_of(lens)) : 0;
             check_say("the twirl changed " + std::to_string(c.twisted) + " of the lens's pixels about the drag");
             need(c.twisted > 50, "the drag did not twist the picture under the lens");
+            check_say("the brush suite's track ran " + std::to_string(g_track.strokes) + " stroke(s) handing on " +
+                      std::to_string(g_track.points) + " points");
+            need(g_track.strokes == 1 && g_track.points > 2, "the twirl's stroke did not go through the brush suite's track");
             if (d) click_item(d, c.plan == Plan::Twirl ? kOK : kCancelItem);
             ++c.stage;
             return;
@@ -560,6 +721,7 @@ void prepare_liquid_layers_check(const std::string& installation) {
 void start_liquid_layers_check(const std::string& folder) {
     static Check check;
     gCheck = &check;
+    watch_track();
     check_begin(check, folder, at_wait);
 }
 

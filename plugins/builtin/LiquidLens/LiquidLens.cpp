@@ -35,7 +35,6 @@ enum : short {
     kSpacingItem = 8, kFirstTool = 9, kLastTool = 15, kCancel = 16, kToolName = 17
 };
 enum : int8_t { kCreate = 1, kErase, kBrush, kTwirlCW, kTwirlCCW, kBulgeTool, kPinchTool };
-constexpr int kMostRaindrops = 400;  // a click of Raindrops lays at most this many at once
 constexpr uint8_t kTempPlane = 3;
 
 mb::lens_settings defaults_of() {
@@ -116,7 +115,7 @@ liquid_host::planes_kept take_snapshot() {
 std::unique_ptr<lens_stroke> stroke;
 uint8_t stroke_kind = kBrushDab;
 bool creating = false;
-liquid_host::rubber_circle circle;
+liquid_host::rubber_outline circle;
 float create_x = 0, create_y = 0, create_end_x = 0, create_end_y = 0;
 bool create_invert = false;
 
@@ -171,7 +170,12 @@ uint8_t kind_of_tool(int8_t tool) {
 void tool_down(const EventRecord& e) {
     creating = settings.tool == kCreate;
     stroke_kind = kind_of_tool(settings.tool);
-    liquid_host::follow_press(L, e, liquid_host::press_follower{draw_first_point, draw_next_point, draw_end});
+    const liquid_host::press_follower follow{draw_first_point, draw_next_point, draw_end};
+    // The create tool drags out a circle with the mouse; the others follow the pen's stroke.
+    if (creating)
+        liquid_host::follow_press(L, e, follow);
+    else
+        liquid_host::follow_stroke(L, e, follow);
     creating = false;
 }
 
@@ -180,7 +184,8 @@ float random_unit() { return urand(); }
 void raindrops() {
     const float s = float(settings.global_scale) / 65536.0f;
     busy_cursor();
-    for (int i = 0; i < kMostRaindrops && !Button(); ++i) {
+    // Until the button goes down: a dab takes no memory of its own, the dab buffer is reused.
+    while (!Button()) {
         lens_dab d;
         if (raindrop(d, L.columns, L.rows, brush_radius, brush_smoothness, s, random_unit)) lay(nullptr, d);
     }

@@ -6,6 +6,7 @@
 // the listed balls: an edit takes a ball's share out, changes it, and adds it back.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/LegacySlider.h"
 #include "platform/core/MacMemory.h"
+#include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Menus.h"
@@ -44,7 +46,10 @@ enum : short {
 enum : short { kNoMapMessage = 7, kMapFellBackMessage = 8, kToolNames = 9 };
 enum : uint8_t { kCreate = 1, kSelect = 2, kBrush = 3 };
 constexpr UInt16 kShift = 0x0200, kOption = 0x0800, kControl = 0x1000;
-constexpr int kMostRaindrops = 400;
+// Raindrops fall until the button goes down, while this much memory can still be had (looked at
+// every hundred drops): the balls' pool grows with them.
+constexpr int kRaindropsBetweenChecks = 100;
+constexpr int32_t kRaindropsMemoryLeft = 10000;
 constexpr int kMostBallsPerSegment = 101;
 constexpr float kSmallestRadius = 0.7071067f;
 const ResType kMapType = FOUR_CHAR_CODE("ENVM");
@@ -114,14 +119,43 @@ bool load_map_resource(int number) {
     return true;
 }
 
+// The clone source's image as the map, read whole as it is at this moment (the item one past the
+// maps); false when there is no clone source, it is smaller than the map's 2 x 2 read or its pixels
+// cannot be had.
+bool load_clone_map() {
+    const AIBrushSuite* brush = suites->brush;
+    void* source = nullptr;
+    SInt16 dh = 0, dv = 0;
+    bool wraps = false;
+    if (!brush || !brush->get_clone_info || brush->get_clone_info(&source, &dh, &dv, &wraps) != kNoErr || !source)
+        return false;
+    int16_t rows = 0, columns = 0;
+    if (suites->picture->GetPictureSize(source, &rows, &columns) != kNoErr || rows < 2 || columns < 2) return false;
+    std::vector<uint32_t> pixels;
+    try {
+        pixels.resize(size_t(rows) * size_t(columns));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int16_t r = 0; r < rows; ++r)
+        if (suites->picture->GetPictureRow(source, 0, r, 0, columns, pixels.data() + size_t(r) * size_t(columns)) != kNoErr)
+            return false;
+    L.map_pixels = std::move(pixels);
+    L.map = lm::env_map{rows, columns, L.map_pixels.data()};
+    L.map_number = highest_map + 1;
+    return true;
+}
+
 // The map asked for, else map 1 (fell_back then set); false when there is none at all, and
-// every colour is then black.
+// every colour is then black. The clone source is read again each time it is asked for, so the
+// metal shows it as it is now.
 bool setup_map(int number, bool* fell_back = nullptr) {
     if (fell_back) *fell_back = false;
-    if (number == L.map_number && L.map.pixels) return true;
+    const bool clone = number == highest_map + 1;
+    if (!clone && number == L.map_number && L.map.pixels) return true;
     L.map = lm::env_map{};
     L.map_number = 0;
-    if (load_map_resource(number)) return true;
+    if (clone ? load_clone_map() : load_map_resource(number)) return true;
     if (fell_back) *fell_back = true;
     return load_map_resource(1);
 }
@@ -398,7 +432,7 @@ void create_first(BrushSavePnt* p, UInt16 modifiers) {
     last_x = first_x, last_y = first_y;
     press_modifiers = modifiers;
 }
-lh::rubber_circle circle;
+lh::rubber_outline circle, band;
 void create_next(BrushSavePnt* p) {
     lh::to_layer(L, *p, last_x, last_y);
     circle.move(L, first_x, first_y, std::hypot(last_x - first_x, last_y - first_y));
@@ -433,6 +467,7 @@ void select_first(BrushSavePnt* p, UInt16 modifiers) {
     if (!hit) {
         if (!(modifiers & kShift)) deselect_all();
         banding = true;
+        if (CursHandle cross = GetCursor(crossCursor)) SetCursor(*cross);
         return;
     }
     if (modifiers & kShift) {
@@ -475,10 +510,12 @@ void select_next(BrushSavePnt* p) {
         }
         redraw_rect(area);
     }
+    if (banding) band.band(L, first_x, first_y, x, y);
     last_x = x, last_y = y;
 }
 
 void select_last() {
+    band.erase();
     if (banding && (last_x != first_x || last_y != first_y)) {
         const float l = std::min(first_x, last_x), r = std::max(first_x, last_x), t = std::min(first_y, last_y),
                     b = std::max(first_y, last_y);
@@ -500,15 +537,28 @@ void tool_down(const EventRecord& e) {
     const lh::press_follower follow = tool == kCreate   ? lh::press_follower{create_first, create_next, create_last}
                                       : tool == kSelect ? lh::press_follower{select_first, select_next, select_last}
                                                         : lh::press_follower{brush_first, brush_next, brush_last};
-    lh::follow_press(L, e, follow);
+    // The brush tool follows the pen's stroke; create and select drag with the mouse.
+    if (tool == kCreate || tool == kSelect)
+        lh::follow_press(L, e, follow);
+    else
+        lh::follow_stroke(L, e, follow);
 }
 
 float random_unit() { return urand(); }
 
+// Whether a block of that size can still be allocated (it is freed at once).
+bool memory_left(int32_t bytes) {
+    void* h = nullptr;
+    if (suites->block->NewHandle(bytes, &h) != kNoErr || !h) return false;
+    suites->block->DisposHandle(h);
+    return true;
+}
+
 void raindrops(UInt16 modifiers) {
     deselect_all();
     busy_cursor();
-    for (int i = 0; i < kMostRaindrops && !Button(); ++i) {
+    for (int i = 0; !Button(); ++i) {
+        if (i > 0 && i % kRaindropsBetweenChecks == 0 && !memory_left(kRaindropsMemoryLeft)) break;
         const float x = random_unit() * float(L.columns), y = random_unit() * float(L.rows);
         const float r = brush_radius + 0.6f * brush_radius * random_unit();
         if (!new_ball(x, y, r, brush_smoothness, brush_amount, (modifiers & kOption) != 0, false)) break;
@@ -676,6 +726,7 @@ bool on_key(DialogRef, char c) {
 
 // The map menu: one item a map, named as its resource, then the clone source.
 MenuRef build_map_menu() {
+    const auto* kPlaceholder = reinterpret_cast<const unsigned char*>("\x03Map");
     MenuRef menu = NewMenu(kMapMenu, reinterpret_cast<const unsigned char*>("\x03Map"));
     if (!menu) return nullptr;
     for (int n = 1; n <= highest_map; ++n) {
@@ -685,12 +736,14 @@ MenuRef build_map_menu() {
             ResType type = 0;
             GetResInfo(h, &id, &type, name);
         }
-        AppendMenu(menu, reinterpret_cast<const unsigned char*>("\x01-"));
-        SetMenuItemText(menu, MenuItemIndex(n), name[0] ? name : reinterpret_cast<const unsigned char*>("\x03Map"));
+        // A placeholder then the name: the name is taken as it stands, never as menu metacharacters
+        // (a "-" alone would make a divider, which cannot be chosen).
+        AppendMenu(menu, kPlaceholder);
+        SetMenuItemText(menu, MenuItemIndex(n), name[0] ? name : kPlaceholder);
     }
     unsigned char clone[256] = {0};
     GetIndexString(clone, kCloneList, 1);
-    AppendMenu(menu, reinterpret_cast<const unsigned char*>("\x01-"));
+    AppendMenu(menu, kPlaceholder);
     SetMenuItemText(menu, MenuItemIndex(highest_map + 1), clone);
     InsertMenu(menu, -1);
     return menu;
@@ -795,6 +848,8 @@ AIErr edit(bool is_new) {
     }
     const lh::planes_kept kept =
         is_new ? lh::planes_kept{} : lh::keep_planes(L, {L.field_ref, L.result_ref});
+    // A metal over the clone source shows the clone source as it is now.
+    if (!is_new && settings.metal_type == highest_map + 1) redraw_all();
     in_dialog = true;
     const int end = metal_dialog(is_new);
     in_dialog = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -152,35 +153,68 @@ bool follow_press(const open_layer& l, const EventRecord& e, const press_followe
     return true;
 }
 
-void rubber_circle::move(const open_layer& l, float x, float y, float radius) {
+bool follow_stroke(const open_layer& l, const EventRecord& e, const press_follower& f) {
+    const AIBrushSuite* brush = suites->brush;
+    if (!l.canvas || !brush || !brush->track) return false;
+    return brush->track(&e, l.canvas, f.first, f.next, f.last) == kNoErr;
+}
+
+namespace {
+
+ZVTPoint window_point(const open_layer& l, float px, float py) {
+    const ZVTPoint in{int16_t(std::lround(py + l.global.top)), int16_t(std::lround(px + l.global.left))};
+    ZVTPoint out{0, 0};
+    suites->picture->PicturePointToWindowPoint(l.canvas, &in, &out);
+    return out;
+}
+
+bool drawable(const open_layer& l, float x, float y) {
+    return l.canvas && std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 32767 && std::fabs(y) < 32767;
+}
+
+}  // namespace
+
+void rubber_outline::move(const open_layer& l, float x, float y, float radius) {
     erase();
-    auto window_point = [&](float px, float py) {
-        const ZVTPoint in{int16_t(std::lround(py + l.global.top)), int16_t(std::lround(px + l.global.left))};
-        ZVTPoint out{0, 0};
-        suites->picture->PicturePointToWindowPoint(l.canvas, &in, &out);
-        return out;
-    };
-    if (!l.canvas || !(radius >= 1) || !std::isfinite(x) || !std::isfinite(y) || radius > 32767) return;
-    const ZVTPoint c = window_point(x, y), edge = window_point(x + radius, y);
+    if (!drawable(l, x, y) || !(radius >= 1) || radius > 32767) return;
+    const ZVTPoint c = window_point(l, x, y), edge = window_point(l, x + radius, y);
     const int r = std::abs(edge.h - c.h);
     if (r < 1) return;
     at_ = Rect{short(c.v - r), short(c.h - r), short(c.v + r), short(c.h + r)};
+    oval_ = true;
     frame();
     shown_ = true;
 }
 
-void rubber_circle::erase() {
+void rubber_outline::band(const open_layer& l, float x0, float y0, float x1, float y1) {
+    erase();
+    if (!drawable(l, x0, y0) || !drawable(l, x1, y1)) return;
+    const ZVTPoint a = window_point(l, x0, y0), b = window_point(l, x1, y1);
+    if (a.h == b.h && a.v == b.v) return;
+    // One pixel past the far corner, so that the outline passes through both points.
+    at_ = Rect{std::min(a.v, b.v), std::min(a.h, b.h), short(std::max(a.v, b.v) + 1), short(std::max(a.h, b.h) + 1)};
+    oval_ = false;
+    frame();
+    shown_ = true;
+}
+
+void rubber_outline::erase() {
     if (shown_) frame();
     shown_ = false;
 }
 
-void rubber_circle::frame() {
+void rubber_outline::frame() {
     void* window = nullptr;
     if (suites->picture->GetCurrentWindow(&window) != kNoErr || !window) return;
     SetPortWindowPort(static_cast<WindowRef>(window));
     PenMode(patXor);
-    FrameOval(&at_);
+    if (oval_)
+        FrameOval(&at_);
+    else
+        FrameRect(&at_);
     PenNormal();
+    // Shown now: the outline lives only while the mouse is tracked.
+    QDFlushPortBuffer(GetWindowPort(static_cast<WindowRef>(window)), nullptr);
 }
 
 void LiquidDelegate::doMouseDown(const DocEvent& event) {
@@ -248,9 +282,11 @@ AIErr whole_layer_update(PFloaterUpdateMessage* m) {
 builtin_layer_frame::layer_kind liquid_kind(const char* name_key, const unsigned char* identifier, short dialog,
                                             int32_t record_size, AIErr (*menu_hit)(PFloaterMessage*),
                                             AIErr (*options)(PFloaterMessage*), AIErr (*render)(PFloaterMessage*)) {
-    return builtin_layer_frame::layer_kind{name_key, identifier, dialog, 2, false, true, true, record_size,
-                                           no_defaults, no_swap, no_copy, no_table, no_dialog, menu_hit, options,
-                                           render, whole_layer_update, false};
+    builtin_layer_frame::layer_kind k{name_key, identifier, dialog, 2, false, true, true, record_size,
+                                      no_defaults, no_swap, no_copy, no_table, no_dialog, menu_hit, options,
+                                      render, whole_layer_update, false};
+    k.brush_strokes = true;  // the stroke tools follow the pen through the brush suite
+    return k;
 }
 
 AIErr new_layer(PFloaterMessage* m, short names, void* record, void* checkpoint) {

@@ -75,18 +75,27 @@ struct press_follower {
     void (*last)();
 };
 bool follow_press(const open_layer& l, const EventRecord& press, const press_follower& follow);
+// A pen stroke from the press through the brush suite's stroke loop, as a plug-in brush runs one:
+// first sees the press's point (16.16 document position) and its modifier keys, next every point
+// while the button is held, last the release. False when the host gave no brush suite or the
+// stroke could not start.
+bool follow_stroke(const open_layer& l, const EventRecord& press, const press_follower& follow);
 
-// The create tools' rubber circle: an outline drawn by inverting the document window's pixels,
-// about a layer point, so that drawing it again takes it away.
-class rubber_circle {
+// The create tools' rubber circle and the select tool's band: an outline drawn by inverting the
+// document window's pixels, so that drawing it again takes it away.
+class rubber_outline {
 public:
-    // The last circle taken away and this one drawn; a radius below one pixel draws none.
+    // The last outline taken away and a circle about a layer point drawn; a radius below one
+    // pixel draws none.
     void move(const open_layer& l, float x, float y, float radius);
+    // The last outline taken away and the rectangle spanned by two layer points drawn; none when
+    // they are the same window point.
+    void band(const open_layer& l, float x0, float y0, float x1, float y1);
     void erase();
 
 private:
     void frame();
-    bool shown_ = false;
+    bool shown_ = false, oval_ = true;
     Rect at_{0, 0, 0, 0};
 };
 

@@ -42,14 +42,20 @@ constexpr size_t kImportCount = sizeof kImports / sizeof kImports[0];
 const import_entry kArtImport[] = {
     {"ZVT Art Material Suite", 1, reinterpret_cast<const void**>(&received.art)},
 };
+const import_entry kBrushImport[] = {
+    {"ZVT Go Plugin Brush", 2, reinterpret_cast<const void**>(&received.brush)},
+};
 
 AIErr acquire_all(const layer_kind& kind, const AIBasicSuite* basic) {
     if (const AIErr e = acquire_suites(basic, kImports, kImportCount)) return e;
-    return kind.art_materials ? acquire_suites(basic, kArtImport, 1) : kNoErr;
+    if (kind.art_materials)
+        if (const AIErr e = acquire_suites(basic, kArtImport, 1)) return e;
+    return kind.brush_strokes ? acquire_suites(basic, kBrushImport, 1) : kNoErr;
 }
 void release_all(const layer_kind& kind, const AIBasicSuite* basic) {
     release_suites(basic, kImports, kImportCount);
     if (kind.art_materials) release_suites(basic, kArtImport, 1);
+    if (kind.brush_strokes) release_suites(basic, kBrushImport, 1);
 }
 
 constexpr short kWatchCursor = 4;

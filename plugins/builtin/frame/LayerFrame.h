@@ -14,6 +14,8 @@
 #include "platform/ui/Dialogs.h"
 #include "plugins/host/PluginInterface.h"
 
+struct AIBrushSuite;
+
 namespace builtin_layer_frame {
 
 // The suites of a parameter layer, in the block's order.
@@ -23,6 +25,7 @@ struct layer_globals {
     const ZVTPictureSuite* picture;
     const ZVTUserSuite* user;
     const ZVTArtMaterialSuite* art;  // only for the kinds that read the materials
+    const AIBrushSuite* brush;       // only for the kinds whose tools follow pen strokes
 };
 
 struct import_entry {
@@ -60,6 +63,7 @@ struct layer_kind {
     AIErr (*render)(PFloaterMessage* m) = nullptr;
     AIErr (*update_rect)(PFloaterUpdateMessage* m) = nullptr;
     bool art_materials = false;  // acquires the Art Material suite too
+    bool brush_strokes = false;  // acquires the brush suite too, for its stroke loop
     // Optional: a plug-in of several kinds registers its own menu items at start-up, and one
     // that keeps its own undo data answers "Plugin Floater Undo" and "Plugin Floater Redo".
     AIErr (*add_menu_items)(AIPluginMessage* head) = nullptr;

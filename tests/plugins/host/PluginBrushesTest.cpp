@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "brushes/library/CurrentBrush.h"
+#include "core/tablet/KVTablet.h"
 #include "platform/events/Events.h"
+#include "platform/ui/MacWindows.h"
 #include "platform/testing/ProgramResources.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
@@ -271,6 +273,89 @@ TEST_F(PluginBrushTrack, TheMiddleOfThreePointsIsSmoothedTowardsTheChordWhenNear
         EXPECT_EQ(b.pressure, (0x4000 + 0x10000 + 0x10000) >> 2);
         EXPECT_EQ(samples.nexts[1].h, 40 << 16);  // the newest point ends the stroke
     }
+}
+
+// Without sample hooks the stroke loop reads the tablet's packets through the point spooler. The
+// press record's point is global, as an event's is; the tablet must be asked for that same global
+// point, and the stroke's points come back in the document window's coordinates.
+class PressedTablet : public TKVTablet {
+public:
+    PressedTablet() {
+        mHasTablet = true;
+        mPressureLevels = 1024;
+    }
+    bool SyncOSMouseDown(long, long h, long v) override {
+        asked.push_back(Point{short(v), short(h)});
+        return h == press.h && v == press.v;
+    }
+    bool ReadPacket(TKVTabletPacket& packet) override {
+        if (next >= packets.size()) return false;
+        packet = packets[next++];
+        return true;
+    }
+    bool ReadHoverPacket(TKVTabletPacket&) override { return false; }
+    Point press{0, 0};
+    std::vector<Point> asked;
+    std::vector<TKVTabletPacket> packets;
+    size_t next = 0;
+};
+
+WindowRef g_track_window = nullptr;
+
+TEST_F(PluginBrushes, APressAtAWindowPointIsFoundThroughTheSpoolerAndItsStrokeFollowed) {
+    const plugin_brush_services saved_services = brush_plugin_services();
+    brush_plugin_services() = {};
+    brush_plugin_services().enter_document = [](void*) {
+        SetPortWindowPort(g_track_window);
+        return true;
+    };
+    const Rect bounds{120, 200, 420, 600};
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &g_track_window), noErr);
+    SetPortWindowPort(g_track_window);
+    const Point local{40, 30};  // v, h within the window
+    Point global = local;
+    LocalToGlobal(&global);
+    ASSERT_NE(global.h, local.h);
+    TKVTablet* const saved_tablet = tablet;
+    PressedTablet pen;
+    tablet = &pen;
+    pen.press = global;
+    auto packet = [](Point at, bool down) {
+        TKVTabletPacket k{};
+        k.kind = kKVMousePacket;
+        k.buttonDown = down;
+        k.h = at.h;
+        k.v = at.v;
+        return k;
+    };
+    // The press, a move 20 pixels right, and the release there.
+    const Point moved{global.v, short(global.h + 20)};
+    pen.packets = {packet(global, true), packet(moved, true), packet(moved, false)};
+
+    static std::vector<BrushSavePnt>* points = nullptr;
+    std::vector<BrushSavePnt> seen;
+    points = &seen;
+    EventRecord press{};
+    press.what = mouseDown;
+    press.where = global;
+    int document = 0;
+    const AIErr e = track(
+        &press, &document, [](BrushSavePnt* p, UInt16) { points->push_back(*p); },
+        [](BrushSavePnt* p) { points->push_back(*p); }, [] {});
+    tablet = saved_tablet;
+    brush_plugin_services() = saved_services;
+    DisposeWindow(g_track_window);
+    g_track_window = nullptr;
+
+    ASSERT_EQ(e, kNoErr);
+    ASSERT_EQ(pen.asked.size(), 1u);
+    EXPECT_EQ(pen.asked[0].h, global.h);
+    EXPECT_EQ(pen.asked[0].v, global.v);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front().h, SInt32(local.h) << 16);
+    EXPECT_EQ(seen.front().v, SInt32(local.v) << 16);
+    EXPECT_EQ(seen.back().h, SInt32(local.h + 20) << 16);
+    EXPECT_EQ(seen.back().v, SInt32(local.v) << 16);
 }
 
 }  // namespace
