@@ -330,6 +330,7 @@ bool instantiate_nozzle(ConstStr255Param name, attr_pointer where) {
     update_text_dispatcher(kNozzleNameCategory, gNozzle.name, false);
     update_bool_dispatcher(kHoseGridCategory, g.grid, false);
     update_fixed_dispatcher(kNozzleScaleCategory, gNozzle.scale, false);
+    update_short_dispatcher(kNozzleCategory, g.index_rank, false);
     menu_update();
     return true;
 }

@@ -19,7 +19,7 @@ constexpr short kPatternScaleParameter = 76, kNozzleScaleParameter = 75;
 
 // Palette update categories that follow the current pattern and nozzle.
 enum : short {
-    kCurrentNozzleCategory = 141, kCurrentPatternCategory = 144, kNozzleScaleCategory = 235,
+    kCurrentNozzleCategory = 141, kCurrentPatternCategory = 144, kNozzleCategory = 233, kNozzleScaleCategory = 235,
     kPatternColumnsCategory = 266,
     kPatternNameCategory = 268, kPatternOffsetCategory = 269, kPatternPreviewCategory = 270,
     kPatternRowsCategory = 271, kPatternScaleCategory = 272, kPatternTypeCategory = 273,
