@@ -50,6 +50,9 @@ long GetPatternOffset();
 void SetPatternOffset(long offset);
 long GetPatternScale();
 void SetPatternScale(long scale);
+// Where the palette's offset and scale sliders read the values.
+SInt32* pattern_offset_slot();
+SInt32* pattern_scale_slot();
 
 // Type t + 1 for t = 0..2; rectangular also zeroes the offset (the shift stays until the offset
 // is set again). Nothing without a pattern.

@@ -1,5 +1,6 @@
 #include "materials/PatternPaletteObjects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "materials/CurrentPattern.h"
 #include "materials/LibraryKinds.h"
 #include "materials/PatternLibrary.h"
+#include "materials/PatternScripts.h"
 #include "materials/PatternSelector.h"
+#include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PictureObjects.h"
@@ -246,6 +249,24 @@ void nozzle_shape_text_proc(unsigned char* text) {
 }
 
 void install_pattern_palette_objects() {
+    install_operation("pat_offset_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = pattern_offset_slot();
+    });
+    install_operation("pat_scale_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = pattern_scale_slot();
+    });
+    // While dragged the value is the slider's; the pattern follows when it lets go.
+    install_operation("pat_offset_changeproc", +[] { update_fixed_dispatcher(kPatternOffsetCategory, GetPatternOffset(), true); });
+    install_operation("pat_scale_changeproc", +[] { update_fixed_dispatcher(kPatternScaleCategory, GetPatternScale(), true); });
+    install_operation("set_pat_offset", +[](long v) { set_pat_offset(v); });
+    install_operation("set_pattern_scale", +[](long v) {
+        set_pattern_scale(std::clamp<long>(v, kSmallestPatternScale, kLargestPatternScale));
+    });
+    install_operation("pat_offset_respond", +[] {
+        update_void_dispatcher(kPatternPreviewCategory, false);
+        rec_pattern_options();
+    });
+    install_operation("pat_scale_respond", pat_scale_respond);
     install_operation("draw_pattern_selector", draw_pattern_selector);
     install_operation("pattern_selector_hit", pattern_selector_hit);
     install_operation("draw_nozzle_selector", draw_nozzle_selector);
