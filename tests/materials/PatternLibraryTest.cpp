@@ -459,7 +459,12 @@ TEST_F(PatternLibraryTest, ALibraryButtonOpensTheChosenLibrary) {
         for (unsigned long i = 0; s && i < s->GetCellCount(); ++i) names.insert(Key(*s, i));
         return names;
     };
-    const std::set<std::string> before = listed();
+    // An item added behind the selector's back shows once a refused choice has rebuilt it.
+    ASSERT_EQ(listed(), std::set<std::string>({"Brick"}));
+    attr_pointer at;
+    save_floating_item(pattern_folders().GetApplicationPortfolioPort(), Layer(30, 40), Name("Extra"), true, 0, 0, &at);
+    ASSERT_FALSE(at.null());
+    EXPECT_FALSE(listed().count("Extra"));
     for (const std::string& refused : {std::string(), tmp / "other/Noz", tmp / "other/Missing"}) {
         SCOPED_TRACE(refused);
         chosen = refused;
@@ -468,7 +473,7 @@ TEST_F(PatternLibraryTest, ALibraryButtonOpensTheChosenLibrary) {
         EXPECT_EQ(asked, kPatternLibrary);
         EXPECT_EQ(GetPatternLibraryFileName(), "P");
         EXPECT_EQ(remembered, "");
-        EXPECT_EQ(listed(), before);
+        EXPECT_EQ(listed(), std::set<std::string>({"Brick", "Extra"}));
     }
     chosen = tmp / "other/Zzz";
     ASSERT_TRUE(pattern_library_btn_proc());
