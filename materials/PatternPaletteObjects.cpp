@@ -169,10 +169,11 @@ void compute_pattern_square(char** pic, Rect*, short request, bool*) {
     for (int y = 0; y < h; ++y) pattern_row(p, pat_x_org, long(pat_y_org) + y, w, pixels + size_t(y) * size_t(w), row);
 }
 
-bool draw_image_preview(quickdraw_rect_object* object, Rect* area) {
+bool draw_image_preview(quickdraw_rect_object* object, Rect*) {
     CImageListBuddy* list = CImageListBuddy::getInstance();
     if (!list || !object || !object->owner || !object->owner->window) return true;
-    const Rect r = area ? *area : object->rect;
+    // The area is what the palette redraws; the thumbnail fills the object's own rectangle.
+    const Rect r = object->rect;
     SavePortHelper port(object->owner->window);
     Handle thumb = list->GetSelectedIcon();
     const bool drawn = thumb && PictureBlockHolds(thumb);

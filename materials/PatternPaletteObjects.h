@@ -30,7 +30,7 @@ void move_pattern_origin(Point from, Point to);
 // a picture too small for its rectangle leave it alone.
 void compute_pattern_square(char** picture, Rect* area, short request, bool* changed);
 
-// The image list's current item's thumbnail in the rectangle, framed in grey; false (the frame
+// The image list's current item's thumbnail in the object's rectangle, framed in grey; false (the frame
 // alone) without one. Nothing without an image list.
 bool draw_image_preview(quickdraw_rect_object* object, Rect* area);
 // The list's display mode (1 names, 2 thumbnails); the list is redrawn when it changed.
