@@ -36,7 +36,6 @@ namespace {
 constexpr short kHandCursor = 205;
 constexpr short kGeneralStrings = 1, kPatternColumnsFormat = 375, kPatternRowsFormat = 374;
 constexpr short kNozzleShapeStrings = 33;
-constexpr UInt32 kFrameGrey = 0x999999;
 
 const PatternPaletteServices* gServices = nullptr;
 
@@ -82,9 +81,9 @@ void pattern_row(picture* p, long x, long y, int count, UInt32* out, std::vector
     for (int i = 0; i < count; ++i) out[i] = row[size_t(wrap(along + i, w))] & 0x00FFFFFF;
 }
 
+// The grey 0x999999 that frames the panels' squares.
 void frame_grey(const Rect& r) {
     const RGBColor grey{0x9999, 0x9999, 0x9999};
-    static_assert(kFrameGrey == 0x999999);
     RGBForeColor(&grey);
     FrameRect(&r);
     ForeColor(blackColor);
