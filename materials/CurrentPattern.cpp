@@ -27,10 +27,10 @@ struct ItemState {
     picture* pic = nullptr;
     UInt8 name[64] = {0};
     attr_pointer where = kNullAttr;
-    long scale = 0;
+    SInt32 scale = 0;  // 16.16, as the palette's sliders hold it
 };
 ItemState gPattern, gNozzle;
-long gPatternOffset = 0;
+SInt32 gPatternOffset = 0;
 
 void menu_update() {
     if (svc().menu_update) svc().menu_update();
@@ -137,9 +137,11 @@ picture* GetCurrentPatternFromLibrary() { return gPattern.pic; }
 const UInt8* GetCurrentPatternName() { return gPattern.name; }
 attr_pointer GetCurrentPatternPointer() { return gPattern.where; }
 long GetPatternOffset() { return gPatternOffset; }
-void SetPatternOffset(long offset) { gPatternOffset = offset; }
+void SetPatternOffset(long offset) { gPatternOffset = SInt32(offset); }
 long GetPatternScale() { return gPattern.scale; }
-void SetPatternScale(long scale) { gPattern.scale = scale; }
+SInt32* pattern_offset_slot() { return &gPatternOffset; }
+SInt32* pattern_scale_slot() { return &gPattern.scale; }
+void SetPatternScale(long scale) { gPattern.scale = SInt32(scale); }
 
 void set_pattern_type(short t) {
     picture* p = gPattern.pic;
@@ -157,7 +159,7 @@ void set_pattern_type(short t) {
 short get_pattern_type() { return gPattern.pic ? short(gPattern.pic->pattern_type - 1) : short(1); }
 
 void set_pat_offset(long offset) {
-    gPatternOffset = std::clamp<long>(offset, 0, kUnitScale);
+    gPatternOffset = SInt32(std::clamp<long>(offset, 0, kUnitScale));
     picture* p = gPattern.pic;
     if (!p || (p->pattern_type != kPatternHorizontalShift && p->pattern_type != kPatternVerticalShift)) return;
     p->pattern_shift = shift_for(p, gPatternOffset);
@@ -166,7 +168,7 @@ void set_pat_offset(long offset) {
 }
 
 void set_pattern_scale(long scale) {
-    gPattern.scale = scale;
+    gPattern.scale = SInt32(scale);
     if (gPattern.pic && svc().clone_source && svc().clone_source() == gPattern.pic && svc().set_clone_source)
         svc().set_clone_source(gPattern.pic);
     update_fixed_dispatcher(kPatternScaleCategory, scale, false);
@@ -176,7 +178,7 @@ void pat_scale_respond() {
     const short type = gPattern.pic ? gPattern.pic->pattern_type : kPatternRectangular;
     const long offset = gPatternOffset;
     if (!instantiate_pattern(gPattern.name, gPattern.where, false)) return;
-    gPatternOffset = offset;
+    gPatternOffset = SInt32(offset);
     picture* p = gPattern.pic;
     p->pattern_type = type;
     p->pattern_shift = type == kPatternRectangular ? short(0) : shift_for(p, offset);
@@ -193,9 +195,9 @@ void set_clone_to_pattern(picture* p) {
     if (p->pattern_type == kPatternRectangular)
         gPatternOffset = 0;
     else if (p->pattern_type == kPatternHorizontalShift && p->width > 0)
-        gPatternOffset = long((SInt64(p->pattern_shift) << 16) / p->width);
+        gPatternOffset = SInt32((SInt64(p->pattern_shift) << 16) / p->width);
     else if (p->pattern_type == kPatternVerticalShift && p->height > 0)
-        gPatternOffset = long((SInt64(p->pattern_shift) << 16) / p->height);
+        gPatternOffset = SInt32((SInt64(p->pattern_shift) << 16) / p->height);
 }
 
 namespace {
@@ -278,7 +280,7 @@ const UInt8* GetCurrentNozzleName() { return gNozzle.name; }
 long GetNozzleScale() { return gNozzle.scale; }
 
 void set_nozzle_scale(long scale) {
-    gNozzle.scale = scale;
+    gNozzle.scale = SInt32(scale);
     update_fixed_dispatcher(kNozzleScaleCategory, scale, false);
 }
 
@@ -330,6 +332,7 @@ bool instantiate_nozzle(ConstStr255Param name, attr_pointer where) {
     update_text_dispatcher(kNozzleNameCategory, gNozzle.name, false);
     update_bool_dispatcher(kHoseGridCategory, g.grid, false);
     update_fixed_dispatcher(kNozzleScaleCategory, gNozzle.scale, false);
+    update_short_dispatcher(kNozzleCategory, g.index_rank, false);
     menu_update();
     return true;
 }

@@ -19,7 +19,7 @@ constexpr short kPatternScaleParameter = 76, kNozzleScaleParameter = 75;
 
 // Palette update categories that follow the current pattern and nozzle.
 enum : short {
-    kCurrentNozzleCategory = 141, kCurrentPatternCategory = 144, kNozzleScaleCategory = 235,
+    kCurrentNozzleCategory = 141, kCurrentPatternCategory = 144, kNozzleCategory = 233, kNozzleScaleCategory = 235,
     kPatternColumnsCategory = 266,
     kPatternNameCategory = 268, kPatternOffsetCategory = 269, kPatternPreviewCategory = 270,
     kPatternRowsCategory = 271, kPatternScaleCategory = 272, kPatternTypeCategory = 273,
@@ -50,6 +50,9 @@ long GetPatternOffset();
 void SetPatternOffset(long offset);
 long GetPatternScale();
 void SetPatternScale(long scale);
+// Where the palette's offset and scale sliders read the values.
+SInt32* pattern_offset_slot();
+SInt32* pattern_scale_slot();
 
 // Type t + 1 for t = 0..2; rectangular also zeroes the offset (the shift stays until the offset
 // is set again). Nothing without a pattern.

@@ -150,6 +150,25 @@ bool open_all_nozzle_libraries(const std::string& app_folder, const std::string&
     return open_both(nozzles(), kPortNozzles, app_folder, user_folder, user_file);
 }
 
+namespace {
+
+bool open_named(KindState& kind, OSType type, const std::string& path) {
+    const fs::path p(path);
+    const std::string name = p.filename().string();
+    if (name.empty()) return false;
+    // Only the file chosen: a folder scan would otherwise fall back on another library of it.
+    std::unique_ptr<portfolio_folder> f = portfolio_folder::Open(p.parent_path().string(), type, std::string(), name);
+    if (!f || std::find(f->GetNames().begin(), f->GetNames().end(), name) == f->GetNames().end()) return false;
+    kind.folders.SetApplicationPortfolioFolder(std::move(f));
+    kind.app_file_name = name;
+    return true;
+}
+
+}  // namespace
+
+bool open_pattern_library(const std::string& path) { return open_named(patterns(), kPortPatterns, path); }
+bool open_nozzle_library(const std::string& path) { return open_named(nozzles(), kPortNozzles, path); }
+
 const std::string& GetPatternLibraryFileName() { return patterns().app_file_name; }
 const std::string& GetNozzleLibraryFileName() { return nozzles().app_file_name; }
 

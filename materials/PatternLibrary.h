@@ -64,6 +64,10 @@ bool open_all_pattern_libraries(const std::string& app_folder, const std::string
                                 const std::string& user_file = std::string());
 bool open_all_nozzle_libraries(const std::string& app_folder, const std::string& user_folder,
                                const std::string& user_file = std::string());
+// The library file at path made the kind's application library; false, nothing changed, when it
+// is not a library of the kind that opens.
+bool open_pattern_library(const std::string& path);
+bool open_nozzle_library(const std::string& path);
 // The application library's file name of the kind, as recorded when both were opened.
 const std::string& GetPatternLibraryFileName();
 const std::string& GetNozzleLibraryFileName();

@@ -43,6 +43,7 @@
 #include "materials/PaperTexture.h"
 #include "materials/CurrentPattern.h"
 #include "materials/CurrentWeave.h"
+#include "materials/PatternPaletteObjects.h"
 #include "materials/PatternBodies.h"
 #include "materials/PatternCapture.h"
 #include "tools/selector/ToolSelection.h"
@@ -513,8 +514,19 @@ bool open_start_up_nozzles() {
     return GetCurrentNozzleFromLibrary() != nullptr;
 }
 
+// The library a pattern or nozzle library button opened, kept for the next start-up.
+static void remember_pattern_library(short kind, const std::string& path) {
+    char* slot = prefs_libraries.paths[kind == kNozzleLibrary ? 5 : 6];
+    const size_t n = std::min(path.size(), sizeof prefs_libraries.paths[0] - 1);
+    std::memcpy(slot, path.data(), n);
+    slot[n] = 0;
+}
+
 void install_material_services() {
     install_pattern_selector_operations();
+    static const PatternPaletteServices pattern_palette{library_browser, remember_pattern_library};
+    install_pattern_palette_services(&pattern_palette);
+    install_pattern_palette_objects();
     install_operation("pattern_library_default_proc", +[] {
         pattern_library_default_proc();
         call_operation("CWorkspaceManager::ReloadSelector", "CPatternSelector", true);

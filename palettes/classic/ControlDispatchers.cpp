@@ -14,7 +14,7 @@ namespace {
 
 enum Table : short { kSlider, kReport, kPopup, kDoubleClick, kScrollBar, kQuickdraw,
                      kParentResize, kMasked, kOptionKey, kCompute, kProgramClick, kBuddy,
-                     kOwnSlider, kTableCount };
+                     kOwnSlider, kText, kTableCount };
 
 struct Row {
     Table table;
@@ -37,6 +37,7 @@ const Row kRows[] = {
 #define PROGRAM_CLICK(name, n, hit, dblclick) {kProgramClick, name, n, {hit, dblclick, ""}},
 #define BUDDY(name, n, factory) {kBuddy, name, n, {factory, "", ""}},
 #define OWN_SLIDER(name, stuffer, changer) {kOwnSlider, name, -1, {stuffer, changer, ""}},
+#define TEXT(name, n, proc) {kText, name, n, {proc, "", ""}},
 #include "resources/palettes/control-procedures.txt"
 #undef SLIDER
 #undef REPORT
@@ -51,11 +52,12 @@ const Row kRows[] = {
 #undef PROGRAM_CLICK
 #undef BUDDY
 #undef OWN_SLIDER
+#undef TEXT
 };
 
 constexpr const char* kTableNames[kTableCount] = {
     "SLIDER", "REPORT", "POPUP", "DOUBLE_CLICK", "SCROLL_BAR", "QUICKDRAW", "PARENT_RESIZE",
-    "MASKED", "OPTION_KEY", "COMPUTE", "PROGRAM_CLICK", "BUDDY", "OWN_SLIDER"};
+    "MASKED", "OPTION_KEY", "COMPUTE", "PROGRAM_CLICK", "BUDDY", "OWN_SLIDER", "TEXT"};
 
 bool by_command(Table t) { return t == kSlider || t == kProgramClick || t == kOwnSlider; }
 
@@ -171,6 +173,10 @@ m24_hit_proc m24_hit_proc_dispatcher(const unsigned char* procedureName) {
 bool m24_handles_optionkey_dispatcher(const unsigned char* procedureName) {
     const short n = category_of(procedureName);
     return n >= 0 && row_for(kOptionKey, n) != nullptr;
+}
+
+text_proc text_proc_dispatcher(const unsigned char* categoryName) {
+    return procedure<text_proc>(kText, category_of(categoryName), 0);
 }
 
 buddy_factory buddy_factory_dispatcher(short category) {

@@ -39,6 +39,8 @@ typedef void (*parent_resize_proc)(short dh, short dv);
 typedef void (*m24_draw_proc)(masked_24_bit_object*);
 typedef void (*m24_indicator_proc)(masked_24_bit_object*);
 typedef void (*m24_hit_proc)(masked_24_bit_object*, EventRecord*);
+// Writes a label's text (Pascal, at most 255 characters).
+typedef void (*text_proc)(unsigned char* text);
 // Makes the helper of a quickdraw rectangle object; null when it cannot.
 typedef CPalettedBuddy* (*buddy_factory)(quickdraw_rect_object*);
 
@@ -78,6 +80,9 @@ m24_draw_proc m24_draw_proc_dispatcher(const unsigned char* procedureName);
 m24_hit_proc m24_hit_proc_dispatcher(const unsigned char* procedureName);
 m24_indicator_proc indicator_proc_dispatcher(const unsigned char* indicatorName);
 bool m24_handles_optionkey_dispatcher(const unsigned char* procedureName);
+
+// Labels without a format, by update-category name: the procedure that writes their text.
+text_proc text_proc_dispatcher(const unsigned char* categoryName);
 
 // The factory of a quickdraw rectangle's helper, by update category.
 buddy_factory buddy_factory_dispatcher(short category);

@@ -134,7 +134,16 @@ void text_object::Enable(bool enable, bool redraw) {
 }
 
 bool text_object::set_number(long v, bool fixed, bool redraw) {
-    if (!format[0]) return false;
+    if (!format[0]) {
+        // A label of a category with a text procedure takes the procedure's text instead.
+        text_proc proc = text_proc_dispatcher(update_name);
+        if (!proc) return false;
+        unsigned char text[256] = {0};
+        std::memcpy(text, name, std::min<size_t>(name[0], sizeof name - 1) + 1);
+        proc(text);
+        SetString(text, redraw);
+        return true;
+    }
     std::string text = format_integer(c_text(format), v);
     if (text.empty() && !integer_format_ok(c_text(format))) return false;
     if (fixed) {

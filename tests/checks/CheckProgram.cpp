@@ -108,6 +108,7 @@
 #include "tests/checks/PatternCaptureCheck.h"
 #include "tests/checks/PatternsCheck.h"
 #include "tests/checks/PapersCheck.h"
+#include "tests/checks/PatternPaletteCheck.h"
 #include "tests/checks/SourceImageCheck.h"
 #include "tests/checks/UnderpaintingCheck.h"
 #include "tests/checks/AutoPaintingCheck.h"
@@ -963,6 +964,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_gradient_editor_check(v[0]); },
      gradient_editor_check_passed},
+    {"--pattern-palette-at-start", "DIR",
+     "make a document, show the Patterns section and see the current pattern\n"
+     "on the selector and in the pattern square, pick another pattern from the\n"
+     "selector, drag the pattern square 10 pixels right, show the Image Hose\n"
+     "section and see the current nozzle; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_pattern_palette_check(v[0]); },
+     pattern_palette_check_passed},
     {"--papers-at-start", "DIR",
      "make a document, show the Papers section with the shipped papers,\n"
      "record while a grain stroke is painted, another paper is picked from the\n"

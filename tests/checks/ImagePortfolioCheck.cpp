@@ -34,7 +34,7 @@ const char* const kSaid[kStepCount] = {
 };
 
 constexpr short kSection = 34;
-constexpr short kListId = 2;
+constexpr short kListId = 2, kCurrentImageId = 4;
 
 struct Item {
     const char* name;
@@ -190,6 +190,17 @@ std::string unseen(canvas*, int step, const std::string& png) {
             need(list && list->Selected() == 2, "the second item selected");
             need(current == "Green Leaf", "Green Leaf the current portfolio image");
             need(!current_portfolio_item().null(), "its record known");
+            // The Current Image square under the list shows the chosen item's thumbnail.
+            const std::vector<UInt32> shown = check_section_screen(screen, kSection, kCurrentImageId);
+            size_t same = 0, others = 0;
+            for (UInt32 v : shown) {
+                same += near(v, kItems[1].colour);
+                others += near(v, kItems[0].colour) || near(v, kItems[2].colour);
+            }
+            check_say("  " + std::to_string(same) + " of the Current Image square's " + std::to_string(shown.size()) +
+                      " pixels are Green Leaf's colour, " + std::to_string(others) + " another item's");
+            // The thumbnail keeps the item's shape, with white above and below.
+            need(!shown.empty() && same * 2 >= shown.size() && others == 0, "the Current Image square showing Green Leaf");
             break;
         }
         default: break;

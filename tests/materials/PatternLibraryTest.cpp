@@ -20,9 +20,14 @@
 #include "materials/FloatingItems.h"
 #include "materials/LibraryKinds.h"
 #include "materials/PatternLibrary.h"
+#include "materials/PatternPaletteObjects.h"
 #include "materials/PatternSelector.h"
+#include "palettes/panels/ImageList.h"
+#include "platform/core/MacMemory.h"
+#include "platform/testing/ProgramResources.h"
 #include "palettes/commands/CustomPalCommands.h"
 #include "platform/testing/TempFolder.h"
+#include "SourceTree.h"
 
 namespace {
 
@@ -329,6 +334,164 @@ TEST_F(PatternLibraryTest, ANozzlePickMakesItTheHosesSource) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(GetCurrentNozzleName() + 1), GetCurrentNozzleName()[0]), "Stars");
     EXPECT_EQ(structured_clone_cols, 2);
     EXPECT_EQ(GetNozzleScale(), kUnitScale);
+}
+
+
+// The palette's pattern square: the pattern from its origin, wrapped by its shift, and a drag
+// that carries the pattern along with the pointer.
+TEST_F(PatternLibraryTest, ThePatternSquareShowsThePatternFromItsOriginAndFollowsADrag) {
+    Library(app + "/P", kPortPatterns, {"Ramp"}, 30, 40);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    ASSERT_TRUE(goto_pattern_by_key(Name("Ramp")));
+    picture* p = GetCurrentPatternFromLibrary();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->pattern_shift, 10);
+    constexpr short kRows = 16, kCols = 20;
+    Handle square = NewHandle(8 + kRows * kCols * 4);
+    ASSERT_TRUE(square);
+    const SInt16 r[4] = {0, 0, kRows, kCols};
+    std::memcpy(*square, r, sizeof r);
+    auto at = [&](int x, int y) { return reinterpret_cast<UInt32*>(*square + 8)[y * kCols + x]; };
+    auto ramp = [](long x, long y) { return UInt32(x & 0xFF) << 16 | UInt32(y & 0xFF) << 8; };
+    pat_x_org = pat_y_org = 0;
+    // Requests other than 2 leave the picture as it is.
+    std::memset(*square + 8, 0x7F, kRows * kCols * 4);
+    compute_pattern_square(square, nullptr, 1, nullptr);
+    EXPECT_EQ(at(3, 3), 0x7F7F7F7Fu);
+    compute_pattern_square(square, nullptr, 2, nullptr);
+    EXPECT_EQ(at(0, 0), ramp(0, 0));
+    EXPECT_EQ(at(19, 15), ramp(19, 15));
+    // Dragged 10 pixels right and 4 down, the pattern moves with the pointer.
+    move_pattern_origin(Point{50, 50}, Point{54, 60});
+    EXPECT_EQ(pat_x_org, -10);
+    EXPECT_EQ(pat_y_org, -4);
+    compute_pattern_square(square, nullptr, 2, nullptr);
+    EXPECT_EQ(at(10, 4), ramp(0, 0));
+    EXPECT_EQ(at(19, 15), ramp(9, 11));
+    // Left of the tile's edge lies the band above, shifted by the pattern's offset.
+    EXPECT_EQ(at(9, 3), ramp(39 - 10, 29));
+    // Past the pattern's own bottom the next band of tiles starts, shifted.
+    pat_x_org = 0;
+    pat_y_org = 25;
+    compute_pattern_square(square, nullptr, 2, nullptr);
+    EXPECT_EQ(at(0, 4), ramp(0, 29));
+    EXPECT_EQ(at(0, 5), ramp(10, 0));
+    // A picture shorter than its rectangle says is left alone.
+    SetHandleSize(square, 8 + 4);
+    compute_pattern_square(square, nullptr, 2, nullptr);
+    DisposeHandle(square);
+    pat_x_org = pat_y_org = 0;
+}
+
+TEST_F(PatternLibraryTest, TheLabelsGiveThePatternsSizeAndTheNozzlesRanks) {
+    const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(program, kResFileNotOpened);
+    struct Format {
+        const char* format;
+        std::vector<long> values;
+        const char* text;
+    };
+    for (const Format& f : {Format{"Width %d", {128}, "Width 128"}, Format{"%d x %d cells", {4, 2}, "4 x 2 cells"},
+                            Format{"%d%% of %d", {50, 8}, "50% of 8"}, Format{"plain", {}, "plain"},
+                            Format{"%s", {1}, ""}, Format{"%d %d", {1}, ""}, Format{"%n", {1}, ""},
+                            Format{"%d", {1, 2}, ""}}) {
+        SCOPED_TRACE(f.format);
+        EXPECT_EQ(format_integers(f.format, f.values.data(), int(f.values.size())), f.text);
+    }
+    auto text = [](void (*proc)(unsigned char*)) {
+        Str255 t;
+        t[0] = 4;
+        std::memcpy(t + 1, "kept", 4);
+        proc(t);
+        return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    };
+    EXPECT_EQ(text(pattern_cols_text_proc), "Width 0");
+    EXPECT_EQ(text(nozzle_shape_text_proc), "");
+    Library(app + "/P", kPortPatterns, {"Ramp"}, 30, 40);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    ASSERT_TRUE(goto_pattern_by_key(Name("Ramp")));
+    EXPECT_EQ(text(pattern_cols_text_proc), "Width 40");
+    EXPECT_EQ(text(pattern_rows_text_proc), "Height 30");
+
+    structured_clone_item_width = 10;
+    structured_clone_item_height = 10;
+    structured_clone_rank_1_items = 4;
+    structured_clone_rank_2_items = 2;
+    structured_clone_rank_3_items = 1;
+    structured_clone_index_rank = 2;
+    Library(app + "/N", kPortNozzles, {"Dots"}, 20, 40);
+    ASSERT_TRUE(open_all_nozzle_libraries(app, user));
+    ASSERT_TRUE(goto_nozzle_by_key(Name("Dots")));
+    ASSERT_TRUE(GetCurrentNozzleFromLibrary());
+    struct Rank {
+        short rank;
+        const char* text;
+    };
+    for (const Rank& r : {Rank{1, "4 cells"}, Rank{2, "4 x 2 cells"}, Rank{3, "4 x 2 x 1 cells"}, Rank{4, "kept"}}) {
+        structured_clone_index_rank = r.rank;
+        EXPECT_EQ(text(nozzle_shape_text_proc), r.text) << r.rank;
+    }
+    structured_clone_index_rank = 1;
+    CloseResFile(program);
+}
+
+// The library buttons: the browser's choice becomes the application library and is remembered;
+// a cancel or a file that is no library of the kind changes nothing.
+TEST_F(PatternLibraryTest, ALibraryButtonOpensTheChosenLibrary) {
+    Library(app + "/P", kPortPatterns, {"Brick"}, 30, 40);
+    Library(tmp / "other/More", kPortPatterns, {"Dots", "Rings"}, 30, 40);
+    Library(tmp / "other/Noz", kPortNozzles, {"Hose"}, 30, 40);
+    Library(tmp / "other/Zzz", kPortPatterns, {"Last"}, 30, 40);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    static std::string chosen, remembered;
+    static short asked = 0;
+    PatternPaletteServices services;
+    services.choose_library = [](short kind, std::string& path) {
+        asked = kind;
+        path = chosen;
+        return !chosen.empty();
+    };
+    services.remember_library = [](short, const std::string& path) { remembered = path; };
+    install_pattern_palette_services(&services);
+    auto listed = [] {
+        std::set<std::string> names;
+        CPatternSelector* s = CPatternSelector::getInstance();
+        for (unsigned long i = 0; s && i < s->GetCellCount(); ++i) names.insert(Key(*s, i));
+        return names;
+    };
+    // An item added behind the selector's back shows once a refused choice has rebuilt it.
+    ASSERT_EQ(listed(), std::set<std::string>({"Brick"}));
+    attr_pointer at;
+    save_floating_item(pattern_folders().GetApplicationPortfolioPort(), Layer(30, 40), Name("Extra"), true, 0, 0, &at);
+    ASSERT_FALSE(at.null());
+    EXPECT_FALSE(listed().count("Extra"));
+    for (const std::string& refused : {std::string(), tmp / "other/Noz", tmp / "other/Missing"}) {
+        SCOPED_TRACE(refused);
+        chosen = refused;
+        remembered.clear();
+        EXPECT_FALSE(pattern_library_btn_proc());
+        EXPECT_EQ(asked, kPatternLibrary);
+        EXPECT_EQ(GetPatternLibraryFileName(), "P");
+        EXPECT_EQ(remembered, "");
+        EXPECT_EQ(listed(), std::set<std::string>({"Brick", "Extra"}));
+    }
+    chosen = tmp / "other/Zzz";
+    ASSERT_TRUE(pattern_library_btn_proc());
+    EXPECT_EQ(GetPatternLibraryFileName(), "Zzz");
+    EXPECT_EQ(remembered, chosen);
+    EXPECT_TRUE(listed().count("Last"));
+    EXPECT_FALSE(listed().count("Brick"));
+    install_pattern_palette_services(nullptr);
+}
+
+TEST_F(PatternLibraryTest, TheImageListModeChangesOnlyForANewMode) {
+    image_list_mode(0, 1);  // no list: nothing
+    CImageListBuddy list(false);
+    const short start = list.Mode();
+    image_list_mode(0, short(3 - start));
+    EXPECT_EQ(list.Mode(), 3 - start);
+    image_list_mode(0, 7);
+    EXPECT_EQ(list.Mode(), 3 - start);
 }
 
 }  // namespace

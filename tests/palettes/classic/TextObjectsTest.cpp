@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/legacy/LegacyOperations.h"
 #include "palettes/PaletteFixture.h"
 
 namespace {
@@ -58,6 +59,28 @@ TEST_F(TextObjects, ALabelFormatsNumbersThroughItsFormatOnly) {
     text_object* plain = Label("");
     plain->SetShort(5, false);
     EXPECT_EQ(label(plain), "Size");
+}
+
+// A label without a format whose category has a text procedure shows what the procedure writes on
+// every value update; one of another category keeps its text.
+TEST_F(TextObjects, ALabelWithoutAFormatTakesItsCategorysText) {
+    install_operation("pattern_cols_text_proc", +[](unsigned char* text) {
+        static int calls = 0;
+        const std::string s = "Width " + std::to_string(++calls);
+        text[0] = static_cast<unsigned char>(s.size());
+        s.copy(reinterpret_cast<char*>(text + 1), s.size());
+    });
+    text_object* t = Label("");
+    ASSERT_NE(t, nullptr);
+    set_name_field(t->update_name, "Pattern Columns");
+    t->SetShort(40, false);
+    EXPECT_EQ(label(t), "Width 1");
+    t->SetFixed(kOne, false);
+    EXPECT_EQ(label(t), "Width 2");
+    text_object* other = Label("");
+    set_name_field(other->update_name, "Pattern Name");
+    other->SetShort(40, false);
+    EXPECT_EQ(label(other), "Size");
 }
 
 TEST_F(TextObjects, AFormatThatIsNotOneIntegerIsNeverUsed) {
