@@ -41,9 +41,9 @@ constexpr Rect kOutline{220, 220, 280, 360};
 constexpr Rect kUnderSizeDrag{140, 190, 160, 240};
 
 enum {
-    kNew, kBrush, kPen, kSecondNew, kReplay, kEraserTool, kErase, kEraseAgain, kEraserSize, kEraseWide, kBrushAgain,
-    kRecordStroke, kPlaybackOn, kStamp, kSelectForAuto, kAuto, kPlaybackOff, kSelectOutline,
-    kStrokeSelection, kSizeDrag, kEraserAgain, kHardMode, kEraseHard, kSoftMode, kStepCount
+    kNew, kBrush, kPen, kSecondNew, kReplay, kEraserTool, kErase, kEraseAgain, kEraserSize, kEraseWide, kHardMode,
+    kEraseHard, kSoftMode, kBrushAgain, kRecordStroke, kPlaybackOn, kStamp, kSelectForAuto, kAuto, kPlaybackOff,
+    kSelectOutline, kStrokeSelection, kSizeDrag, kEraserAgain, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -56,6 +56,9 @@ const char* const kSaid[kStepCount] = {
     "the erasing stroke took the paint away where it crossed",
     "80 typed into the eraser's Size field of the property bar made the eraser's brush 80 pixels across and left the user's brush as it was",
     "the next eraser stroke took the paint away about 80 pixels wide and the user's brush is the brush",
+    "a click on Hard in the eraser's property bar made the hard eraser the lent brush, 30 pixels across",
+    "the hard eraser's stroke took the paint away about 30 pixels wide",
+    "a click on Soft gave the soft eraser back, still 80 pixels across",
     "the brush is the current tool with the user's brush, its size in the property bar",
     "Record Stroke captured the next stroke",
     "Playback Stroke is on",
@@ -67,9 +70,6 @@ const char* const kSaid[kStepCount] = {
     "Select > Stroke Selection painted along the ants",
     "a Command-Option drag of 30 pixels with the brush tool made the brush 60 pixels across, the Size field following",
     "the eraser is the current tool again with its 80-pixel soft brush",
-    "a click on Hard in the eraser's property bar made the hard eraser the lent brush, 30 pixels across",
-    "the hard eraser's stroke took the paint away about 30 pixels wide",
-    "a click on Soft gave the soft eraser back, still 80 pixels across",
 };
 
 struct Check : CheckProgress {

@@ -24,12 +24,16 @@ BrushCategoryAccess gCategories;
 const SubstituteBrushStore& store() { return substitute_brush_store(); }
 
 // The stored brush of type and id parsed into the record; false when there is none or it
-// does not parse.
+// does not parse. Reading a radius sets the size control's logarithm, which belongs to the
+// user's brush: the lent brush's text must not leave its size there.
 bool load(OSType type, short id, BrushDefinition& record) {
     std::string text;
     if (!store().read || !store().read(type, id, text) || text.empty()) return false;
     std::istringstream in(text);
-    return record.open_from_XML(in, "");
+    const SInt32 userSize = pdw_max_radius_log;
+    const bool read = record.open_from_XML(in, "");
+    pdw_max_radius_log = userSize;
+    return read;
 }
 
 void brush_shown() {

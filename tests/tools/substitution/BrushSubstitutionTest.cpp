@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "brushes/engine/BrushEngineBoundary.h"
@@ -248,6 +249,44 @@ TEST_F(Substitution, TheModeSourcesSwitchTheLentBrushAndTheGroupShowsIt) {
     EXPECT_TRUE(bdef == user);
     stamp.EndTool(1);
     CRubberStampTool::sHardMode = false;
+}
+
+// Reading a radius from a variant's text sets the size control's logarithm; the lent brushes'
+// stored and shipped texts must leave it the user's on every road that reads them.
+TEST_F(Substitution, ReadingALentBrushsTextLeavesTheUsersSizeControl) {
+    auto stored_as = [](OSType type, short id, float radius) {
+        BrushDefinition b;
+        substitute_default(id, b);
+        b.radius = radius;
+        std::ostringstream out;
+        b.save_to_XML(out, false);
+        gStored[{type, id}] = out.str();
+    };
+    stored_as(kStoredSubstituteType, kEraserSoft, 40.0f);
+    stored_as(kStoredSubstituteType, kEraserHard, 12.0f);
+    stored_as(kShippedSubstituteType, kEraserHard, 9.0f);
+    pdw_max_radius_log = 151000;  // the user's size
+    CEraserTool eraser;
+    const struct {
+        const char* road;
+        void (*act)(CEraserTool&);
+        short id;
+        float radius;
+    } roads[] = {
+        {"begun", [](CEraserTool& e) { e.BeginTool(1); }, kEraserSoft, 40.0f},
+        {"switched to hard", [](CEraserTool& e) { e.SetMode(true); }, kEraserHard, 12.0f},
+        {"reset", [](CEraserTool& e) { e.ResetTool(); }, kEraserHard, 9.0f},
+        {"Option held", [](CEraserTool& e) { e.InvertMode(true); }, kEraserSoft, 40.0f},
+    };
+    for (const auto& r : roads) {
+        r.act(eraser);
+        EXPECT_EQ(eraser.substituteId(), r.id) << r.road;
+        EXPECT_NEAR(eraser.record().radius, r.radius, 0.01f) << r.road;
+        EXPECT_EQ(pdw_max_radius_log, 151000) << r.road;
+    }
+    eraser.EndTool(1);
+    CEraserTool::sHardMode = false;
+    EXPECT_TRUE(bdef == user);
 }
 
 TEST_F(Substitution, TheClonerSwitchesTheCategoryOnceAndThePlainBrushGivesItBack) {
