@@ -40,8 +40,8 @@ void brush_shown() {
     if (store().brush_shown) store().brush_shown();
 }
 
-void mode_shown(short category, bool hard) {
-    if (store().mode_shown) store().mode_shown(category, hard ? 0 : 1);
+void mode_shown(short category, bool first) {
+    if (store().mode_shown) store().mode_shown(category, first ? 0 : 1);
 }
 
 template <typename T>
@@ -179,6 +179,7 @@ void CRubberStampTool::SwitchOut() { StopSubstitute(); }
 void CRubberStampTool::BeginTool(short previousId) {
     CBrushTool::BeginTool(previousId);
     SwitchIn();
+    mode_shown(kCloneToolCategory, true);
 }
 void CRubberStampTool::EndTool(short nextId) {
     CBrushTool::EndTool(nextId);
@@ -250,6 +251,7 @@ void CBurnTool::ResetTool() {
 // ---- cloner
 
 void CClonerTool::BeginTool(short) {
+    mode_shown(kCloneToolCategory, false);
     if (sClonerSelected || !gCategories.current_key || !gCategories.select_key || !gCategories.cloners_key)
         return;
     sAllowChangeTool = false;

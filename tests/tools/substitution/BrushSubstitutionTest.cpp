@@ -243,6 +243,7 @@ TEST_F(Substitution, TheModeSourcesSwitchTheLentBrushAndTheGroupShowsIt) {
     CRubberStampTool stamp;
     stamp.BeginTool(1);
     EXPECT_EQ(stamp.substituteId(), kRubberStampSoft);
+    EXPECT_EQ(gShown, std::make_pair(kCloneToolCategory, short(0)));
     stamp.SetMode(true);
     EXPECT_EQ(stamp.substituteId(), kRubberStampHard);
     EXPECT_EQ(gShown, std::make_pair(kRubberStampModeCategory, short(0)));
@@ -306,6 +307,7 @@ TEST_F(Substitution, TheClonerSwitchesTheCategoryOnceAndThePlainBrushGivesItBack
     CClonerTool cloner, second;
     cloner.BeginTool(1);
     EXPECT_EQ(gCategory, "Cloners");
+    EXPECT_EQ(gShown, std::make_pair(kCloneToolCategory, short(1)));  // the pop-up shows the cloner
     second.BeginTool(26);  // chosen again: the saved category is not overwritten
     EXPECT_FALSE(CClonerTool::AllowToolChange());
     CClonerTool::SwitchOut();
