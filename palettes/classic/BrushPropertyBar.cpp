@@ -210,9 +210,15 @@ void update_brush_prop_bar(short tool) {
     if (!back.Next(last) || !last) return;
     short x = short(last->bounds.right + kGap);
     short items[kListLength];
-    const int n = brush_prop_bar_items(short(bdef.dab_type), get_methods_category(), bdef.brush_source, items, kListLength);
-    const BrushDefinition* inUse = brush_control_hooks().substitute_brush ? brush_control_hooks().substitute_brush() : nullptr;
-    const bool grain = (inUse ? *inUse : bdef).uses_grain();
+    // A tool that lends its own brush shows that brush's controls, read through the hook: the
+    // user's brush stays in bdef untouched.
+    const BrushDefinition* lent =
+        substitutes(tool) && brush_control_hooks().substitute_brush ? brush_control_hooks().substitute_brush() : nullptr;
+    const BrushDefinition& shown = lent ? *lent : bdef;
+    short methods = get_methods_category(), submethod = 0;
+    if (lent && !method_place(lent->pen_type, methods, submethod)) methods = get_methods_category();
+    const int n = brush_prop_bar_items(short(shown.dab_type), methods, shown.brush_source, items, kListLength);
+    const bool grain = shown.uses_grain();
     subst_controls_on = substitutes(tool);
     palette_obj* after = last;
     for (int i = 0; i < n; ++i) {

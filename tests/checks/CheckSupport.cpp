@@ -27,6 +27,7 @@
 #include "palettes/classic/BrushPropertyBar.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/DropDownList.h"
+#include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/TextObjects.h"
 #include "platform/events/KeyCodes.h"
@@ -329,11 +330,10 @@ palette_obj* bar_object(short page, Wanted wanted) {
     return nullptr;
 }
 
-radio_btn_object* bar_button(short page, const char* name) {
-    return static_cast<radio_btn_object*>(bar_object(page, [&](palette_obj* o) {
-        return dynamic_cast<radio_btn_object*>(o) &&
-               std::string(reinterpret_cast<const char*>(o->name + 1), o->name[0]) == name;
-    }));
+palette_obj* bar_named(short page, const char* name) {
+    return bar_object(page, [&](palette_obj* o) {
+        return std::string(reinterpret_cast<const char*>(o->name + 1), o->name[0]) == name;
+    });
 }
 
 }  // namespace
@@ -348,10 +348,13 @@ edit_text_object* check_bar_field(short page, const char* update) {
 
 namespace {
 
-// Shows the property bar where the screen holds it and clicks the object `find` gives: a button
-// at its box on the left, a field in its middle. False when the bar or the object is missing.
+enum class BarSpot { kLeft, kMiddle, kRight };
+
+// Shows the property bar where the screen holds it and clicks the object `find` gives: a radio
+// button at its box on the left, a field or a push button in its middle, a pop-up at its arrow on
+// the right. False when the bar or the object is missing.
 template <typename Find>
-bool click_bar_object(Find find, bool atLeft) {
+bool click_bar_object(Find find, BarSpot spot) {
     palette* bar = CPaletteMgr::GetAt(3);
     if (!bar || !bar->window) return false;
     MoveWindow(bar->window, 20, 760, true);
@@ -362,21 +365,50 @@ bool click_bar_object(Find find, bool atLeft) {
     GetWindowBounds(bar->window, kWindowContentRgn, &content);
     const Rect& r = o->rect;
     check_click(Point{short(content.top + (r.top + r.bottom) / 2),
-                      short(content.left + (atLeft ? r.left + 8 : (r.left + r.right) / 2))});
+                      short(content.left + (spot == BarSpot::kLeft    ? r.left + 8
+                                            : spot == BarSpot::kRight ? r.right - 12
+                                                                      : (r.left + r.right) / 2))});
     return true;
 }
 
 }  // namespace
 
 bool check_click_bar_button(short page, const char* name) {
-    if (!click_bar_object([&] { return static_cast<palette_obj*>(bar_button(page, name)); }, true)) return false;
+    const bool radio = dynamic_cast<radio_btn_object*>(bar_named(page, name)) != nullptr;
+    if (!click_bar_object([&] { return bar_named(page, name); }, radio ? BarSpot::kLeft : BarSpot::kMiddle))
+        return false;
     check_run_ticks(2);
     return true;
 }
 
+bool check_pick_bar_popup(std::unique_ptr<DialogAnswerer>& answers, short page, const char* name,
+                          const std::string& item) {
+    if (!dynamic_cast<popup_object*>(bar_named(page, name))) return false;
+    answers = std::make_unique<DialogAnswerer>();
+    answers->PickPopUpItem({item});
+    if (!click_bar_object([&] { return bar_named(page, name); }, BarSpot::kRight)) return false;
+    check_run_ticks(2);
+    return true;
+}
+
+short check_bar_popup_item(short page, const char* name) {
+    const auto* popup = dynamic_cast<popup_object*>(bar_named(page, name));
+    return popup ? popup->GetShort() : short(-1);
+}
+
 bool check_bar_button_on(short page, const char* name) {
-    const radio_btn_object* button = bar_button(page, name);
+    const auto* button = dynamic_cast<radio_btn_object*>(bar_named(page, name));
     return button && button->selected;
+}
+
+std::vector<std::string> check_bar_fields(short page) {
+    std::vector<std::string> out;
+    bar_object(page, [&](palette_obj* o) {
+        if (auto* f = dynamic_cast<edit_text_object*>(o); f && (o->flags & kObjTemporaryBrushControl))
+            out.emplace_back(reinterpret_cast<const char*>(f->update_name + 1), f->update_name[0]);
+        return false;
+    });
+    return out;
 }
 
 std::string check_bar_field_text(short page, const char* update) {
@@ -388,7 +420,7 @@ std::string check_bar_field_text(short page, const char* update) {
 }
 
 bool check_type_bar_field(short page, const char* update, const char* digits) {
-    if (!click_bar_object([&] { return static_cast<palette_obj*>(check_bar_field(page, update)); }, false))
+    if (!click_bar_object([&] { return static_cast<palette_obj*>(check_bar_field(page, update)); }, BarSpot::kMiddle))
         return false;
     for (int i = 0; i < 8; ++i) {
         check_key(kVK_Delete, 8);

@@ -118,10 +118,18 @@ bool check_type_bar_field(short page, const char* update, const char* digits);
 // That field, or null; and the text it shows.
 edit_text_object* check_bar_field(short page, const char* update);
 std::string check_bar_field_text(short page, const char* update);
-// Clicks the radio button of that name on the property bar's page, as the painter would; false
-// when the page shows none. Whether it is the one selected.
+// The update categories of the brush fields the page shows, in order.
+std::vector<std::string> check_bar_fields(short page);
+// Clicks the radio or push button of that name on the property bar's page, as the painter
+// would; false when the page shows none. Whether a radio button is the one selected.
 bool check_click_bar_button(short page, const char* name);
 bool check_bar_button_on(short page, const char* name);
+// Picks the item from the pop-up of that name on the property bar's page by a click on its
+// arrow, the answers choosing the item in the menu shown; false when the page shows no such
+// pop-up. The item that pop-up shows (from 0), or -1.
+bool check_pick_bar_popup(std::unique_ptr<DialogAnswerer>& answers, short page, const char* name,
+                          const std::string& item);
+short check_bar_popup_item(short page, const char* name);
 
 // Runs the input waiting and the windows' updates, then the given ticks of the stopped clock
 // with its timers, the input and updates after each.

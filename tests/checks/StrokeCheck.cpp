@@ -34,16 +34,20 @@ using namespace Vexlo::Lumivar::Tools;
 // Where each step paints, in picture pixels.
 constexpr int kPenRow = 40, kPenLeft = 60, kPenRight = 340;
 constexpr int kEraseColumn = 200, kBleachColumn = 240, kWideColumn = 100, kHardColumn = 300;
-constexpr short kBrushPage = 4, kEraserPage = 22;
+constexpr short kBrushPage = 4, kEraserPage = 22, kStampPage = 20, kClonerPage = 21;
+// The shipped soft eraser and soft rubber stamp: the rounded tip, larger than the hard ones.
+constexpr float kSoftEraserRadius = 25.0f, kSoftStampRadius = 30.0f;
+constexpr SInt32 kPencilTip = 7, kRoundedTip = 4;
 constexpr int kStampRow = 100, kStampA = 200, kStampB = 300;
 constexpr Rect kAutoArea{150, 40, 200, 160};
 constexpr Rect kOutline{220, 220, 280, 360};
 constexpr Rect kUnderSizeDrag{140, 190, 160, 240};
 
 enum {
-    kNew, kBrush, kPen, kSecondNew, kReplay, kEraserTool, kErase, kEraseAgain, kEraserSize, kEraseWide, kBrushAgain,
-    kRecordStroke, kPlaybackOn, kStamp, kSelectForAuto, kAuto, kPlaybackOff, kSelectOutline,
-    kStrokeSelection, kSizeDrag, kEraserAgain, kHardMode, kEraseHard, kSoftMode, kStepCount
+    kNew, kBrush, kPen, kSecondNew, kReplay, kEraserTool, kErase, kEraseAgain, kEraserSize, kEraseWide, kHardMode,
+    kEraseHard, kSoftMode, kBrushAgain, kRecordStroke, kPlaybackOn, kStamp, kSelectForAuto, kAuto, kPlaybackOff,
+    kSelectOutline, kStrokeSelection, kSizeDrag, kEraserAgain, kResetEraser, kStampTool, kClonerChosen, kStampChosen,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -51,11 +55,14 @@ const char* const kSaid[kStepCount] = {
     "a pen stroke painted across the picture and was recorded",
     "File > New made a second document",
     "the recorded stroke played onto it to the same pixels",
-    "the eraser is the current tool and the user's brush is still the brush",
+    "the eraser is the current tool with its shipped soft brush and the user's brush is still the brush",
     "an eraser stroke crossed the stroke",
     "the erasing stroke took the paint away where it crossed",
     "80 typed into the eraser's Size field of the property bar made the eraser's brush 80 pixels across and left the user's brush as it was",
     "the next eraser stroke took the paint away about 80 pixels wide and the user's brush is the brush",
+    "a click on Hard in the eraser's property bar made the hard eraser the lent brush, 30 pixels across",
+    "the hard eraser's stroke took the paint away about 30 pixels wide",
+    "a click on Soft gave the soft eraser back, still 80 pixels across",
     "the brush is the current tool with the user's brush, its size in the property bar",
     "Record Stroke captured the next stroke",
     "Playback Stroke is on",
@@ -67,9 +74,10 @@ const char* const kSaid[kStepCount] = {
     "Select > Stroke Selection painted along the ants",
     "a Command-Option drag of 30 pixels with the brush tool made the brush 60 pixels across, the Size field following",
     "the eraser is the current tool again with its 80-pixel soft brush",
-    "a click on Hard in the eraser's property bar made the hard eraser the lent brush, 30 pixels across",
-    "the hard eraser's stroke took the paint away about 30 pixels wide",
-    "a click on Soft gave the soft eraser back, still 80 pixels across",
+    "a click on Reset in the eraser's property bar gave back the shipped soft eraser, its Size field following",
+    "the rubber stamp is the current tool with its shipped soft brush, its pop-up showing Rubber Stamp",
+    "Cloner chosen in the rubber stamp's pop-up made the cloner the current tool, its pop-up showing Cloner",
+    "Rubber Stamp chosen in the cloner's pop-up made the rubber stamp the current tool again",
 };
 
 struct Check : CheckProgress {
@@ -85,6 +93,18 @@ struct Check : CheckProgress {
     std::vector<int> before_hard;    // the pen row's darkness around the hard eraser's column
 };
 Check* gCheck = nullptr;
+
+// The brush fields a page of the property bar shows, joined for the log.
+std::string fields_of(short page) {
+    std::string out;
+    for (const std::string& f : check_bar_fields(page)) out += (out.empty() ? "" : ", ") + f;
+    return out;
+}
+bool shows_field(short page, const char* update) {
+    for (const std::string& f : check_bar_fields(page))
+        if (f == update) return true;
+    return false;
+}
 
 void fail(const std::string& why) {
     gCheck->passed = false;
@@ -232,6 +252,18 @@ void run(canvas* doc, int step) {
             gCheck->user = bdef;  // the size drag made the user's brush 60 pixels across
             command("Toolbox|Eraser");
             break;
+        case kResetEraser:
+            if (!check_click_bar_button(kEraserPage, "Reset")) fail("the eraser's page shows no Reset button");
+            break;
+        case kStampTool: command("Toolbox|Rubber_Stamp"); break;
+        case kClonerChosen:
+            if (!check_pick_bar_popup(gCheck->answers, kStampPage, "Clone Tool", "Cloner"))
+                fail("the rubber stamp's page shows no Clone Tool pop-up");
+            break;
+        case kStampChosen:
+            if (!check_pick_bar_popup(gCheck->answers, kClonerPage, "Clone Tool", "Rubber Stamp"))
+                fail("the cloner's page shows no Clone Tool pop-up");
+            break;
         case kHardMode:
             if (!check_click_bar_button(kEraserPage, "Hard")) fail("the eraser's page shows no Hard button");
             break;
@@ -344,11 +376,25 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(on_screen((kPenLeft + kPenRight) / 2, kPenRow), "the replay is not on the screen");
             break;
         }
-        case kEraserTool:
+        case kEraserTool: {
             need(CToolSelector::CurrentTool() == 28, "the eraser is not current");
             need(bdef == gCheck->user, "the user's brush changed");
-            need(BrushSubstitution::instance()->getCurrentBrush()->is_eraser(), "the eraser lends no eraser brush");
+            const BrushDefinition* e = BrushSubstitution::instance()->getCurrentBrush();
+            need(e->is_eraser(), "the eraser lends no eraser brush");
+            std::snprintf(text, sizeof text, "stroke check: the soft eraser is %.1f pixels across, tip %d", 2.0 * e->radius,
+                          int(e->profile));
+            check_say(text);
+            need(std::fabs(e->radius - kSoftEraserRadius) < 0.2f && e->profile == kRoundedTip,
+                 "the soft eraser is not the shipped soft brush");
+            // The bar shows the lent eraser's controls, not those of the user's brush.
+            check_say("stroke check: the brush's page shows " + fields_of(kBrushPage) + "; the eraser's " +
+                      fields_of(kEraserPage));
+            need(shows_field(kEraserPage, "Brush Size") && shows_field(kEraserPage, "Brush Opacity"),
+                 "the eraser's page shows no Size or Opacity field");
+            need(!shows_field(kEraserPage, "Brush Resaturation") && !shows_field(kEraserPage, "Brush Bleed"),
+                 "the eraser's page shows the user's brush's controls");
             break;
+        }
         case kErase:
             need(bdef == gCheck->user, "the user's brush is not the brush after the eraser's stroke");
             need(!BrushSubstitution::instance()->isActive(), "the eraser's brush is still lent");
@@ -399,6 +445,43 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(e && std::fabs(e->radius - 40.0f) < 0.2f, "the soft eraser did not keep its 80 pixels");
             break;
         }
+        case kResetEraser: {
+            const BrushDefinition* e = BrushSubstitution::instance()->getSubstitution();
+            const std::string shown = check_bar_field_text(kEraserPage, "Brush Size");
+            std::snprintf(text, sizeof text, "stroke check: after Reset the eraser is %.1f pixels across, its Size field shows %s",
+                          e ? 2.0 * e->radius : 0.0, shown.c_str());
+            check_say(text);
+            need(CToolSelector::CurrentTool() == 28, "the eraser is not current");
+            need(e && std::fabs(e->radius - kSoftEraserRadius) < 0.2f && e->profile == kRoundedTip,
+                 "Reset did not give the shipped soft eraser back");
+            need(shown == "50.0", "the eraser's Size field does not show the shipped size");
+            need(bdef == gCheck->user, "the user's brush changed");
+            break;
+        }
+        case kStampTool: {
+            const BrushDefinition* e = BrushSubstitution::instance()->getSubstitution();
+            std::snprintf(text, sizeof text, "stroke check: the rubber stamp lends %.1f pixels across, tip %d; its pop-up shows item %d",
+                          e ? 2.0 * e->radius : 0.0, e ? int(e->profile) : 0, check_bar_popup_item(kStampPage, "Clone Tool"));
+            check_say(text);
+            need(CToolSelector::CurrentTool() == 27, "the rubber stamp is not current");
+            need(e && std::fabs(e->radius - kSoftStampRadius) < 0.2f && e->profile == kRoundedTip,
+                 "the rubber stamp does not lend its shipped soft brush");
+            need(check_bar_popup_item(kStampPage, "Clone Tool") == 0, "the rubber stamp's pop-up does not show Rubber Stamp");
+            need(bdef == gCheck->user, "the user's brush changed");
+            check_say("stroke check: the rubber stamp's page shows " + fields_of(kStampPage));
+            need(shows_field(kStampPage, "Brush Size") && !shows_field(kStampPage, "Brush Resaturation"),
+                 "the rubber stamp's page does not show its cloning brush's controls");
+            break;
+        }
+        case kClonerChosen:
+            need(CToolSelector::CurrentTool() == 26, "the cloner is not current");
+            need(check_bar_popup_item(kClonerPage, "Clone Tool") == 1, "the cloner's pop-up does not show Cloner");
+            need(BrushSubstitution::instance()->getSubstitution() == nullptr, "the rubber stamp's brush is still lent");
+            break;
+        case kStampChosen:
+            need(CToolSelector::CurrentTool() == 27, "the rubber stamp is not current");
+            need(check_bar_popup_item(kStampPage, "Clone Tool") == 0, "the rubber stamp's pop-up does not show Rubber Stamp");
+            break;
         case kHardMode:
         case kSoftMode: {
             const bool hard = step == kHardMode;
@@ -412,6 +495,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(eraser && eraser->substituteId() == (hard ? kEraserHard : kEraserSoft), "the eraser lends the other mode's brush");
             need(e && std::fabs(e->radius - (hard ? 15.0f : 40.0f)) < 0.2f,
                  hard ? "the hard eraser is not 30 pixels across" : "the soft eraser did not keep its 80 pixels");
+            need(e && e->profile == (hard ? kPencilTip : kRoundedTip), "the eraser's brush has the other mode's tip");
             need(check_bar_button_on(kEraserPage, hard ? "Hard" : "Soft"), "the property bar does not show the mode chosen");
             need(bdef == gCheck->user, "the user's brush changed");
             break;

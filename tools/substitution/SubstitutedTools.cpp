@@ -24,20 +24,24 @@ BrushCategoryAccess gCategories;
 const SubstituteBrushStore& store() { return substitute_brush_store(); }
 
 // The stored brush of type and id parsed into the record; false when there is none or it
-// does not parse.
+// does not parse. Reading a radius sets the size control's logarithm, which belongs to the
+// user's brush: the lent brush's text must not leave its size there.
 bool load(OSType type, short id, BrushDefinition& record) {
     std::string text;
     if (!store().read || !store().read(type, id, text) || text.empty()) return false;
     std::istringstream in(text);
-    return record.open_from_XML(in, "");
+    const SInt32 userSize = pdw_max_radius_log;
+    const bool read = record.open_from_XML(in, "");
+    pdw_max_radius_log = userSize;
+    return read;
 }
 
 void brush_shown() {
     if (store().brush_shown) store().brush_shown();
 }
 
-void mode_shown(short category, bool hard) {
-    if (store().mode_shown) store().mode_shown(category, hard ? 0 : 1);
+void mode_shown(short category, bool first) {
+    if (store().mode_shown) store().mode_shown(category, first ? 0 : 1);
 }
 
 template <typename T>
@@ -175,6 +179,7 @@ void CRubberStampTool::SwitchOut() { StopSubstitute(); }
 void CRubberStampTool::BeginTool(short previousId) {
     CBrushTool::BeginTool(previousId);
     SwitchIn();
+    mode_shown(kCloneToolCategory, true);
 }
 void CRubberStampTool::EndTool(short nextId) {
     CBrushTool::EndTool(nextId);
@@ -246,6 +251,7 @@ void CBurnTool::ResetTool() {
 // ---- cloner
 
 void CClonerTool::BeginTool(short) {
+    mode_shown(kCloneToolCategory, false);
     if (sClonerSelected || !gCategories.current_key || !gCategories.select_key || !gCategories.cloners_key)
         return;
     sAllowChangeTool = false;

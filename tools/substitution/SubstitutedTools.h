@@ -31,6 +31,8 @@ protected:
 
 // The update categories of the property bar's mode groups: item 0 hard, 1 soft.
 constexpr short kEraserModeCategory = 489, kRubberStampModeCategory = 490;
+// The rubber stamp's and the cloner's pop-up of the two tools: item 0 the rubber stamp.
+constexpr short kCloneToolCategory = 491;
 
 class CEraserTool : public CSubstitutedBrushTool, public Framework::IDataListener {
 public:

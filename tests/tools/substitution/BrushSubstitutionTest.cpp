@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "brushes/engine/BrushEngineBoundary.h"
@@ -242,12 +243,51 @@ TEST_F(Substitution, TheModeSourcesSwitchTheLentBrushAndTheGroupShowsIt) {
     CRubberStampTool stamp;
     stamp.BeginTool(1);
     EXPECT_EQ(stamp.substituteId(), kRubberStampSoft);
+    EXPECT_EQ(gShown, std::make_pair(kCloneToolCategory, short(0)));
     stamp.SetMode(true);
     EXPECT_EQ(stamp.substituteId(), kRubberStampHard);
     EXPECT_EQ(gShown, std::make_pair(kRubberStampModeCategory, short(0)));
     EXPECT_TRUE(bdef == user);
     stamp.EndTool(1);
     CRubberStampTool::sHardMode = false;
+}
+
+// Reading a radius from a variant's text sets the size control's logarithm; the lent brushes'
+// stored and shipped texts must leave it the user's on every road that reads them.
+TEST_F(Substitution, ReadingALentBrushsTextLeavesTheUsersSizeControl) {
+    auto stored_as = [](OSType type, short id, float radius) {
+        BrushDefinition b;
+        substitute_default(id, b);
+        b.radius = radius;
+        std::ostringstream out;
+        b.save_to_XML(out, false);
+        gStored[{type, id}] = out.str();
+    };
+    stored_as(kStoredSubstituteType, kEraserSoft, 40.0f);
+    stored_as(kStoredSubstituteType, kEraserHard, 12.0f);
+    stored_as(kShippedSubstituteType, kEraserHard, 9.0f);
+    pdw_max_radius_log = 151000;  // the user's size
+    CEraserTool eraser;
+    const struct {
+        const char* road;
+        void (*act)(CEraserTool&);
+        short id;
+        float radius;
+    } roads[] = {
+        {"begun", [](CEraserTool& e) { e.BeginTool(1); }, kEraserSoft, 40.0f},
+        {"switched to hard", [](CEraserTool& e) { e.SetMode(true); }, kEraserHard, 12.0f},
+        {"reset", [](CEraserTool& e) { e.ResetTool(); }, kEraserHard, 9.0f},
+        {"Option held", [](CEraserTool& e) { e.InvertMode(true); }, kEraserSoft, 40.0f},
+    };
+    for (const auto& r : roads) {
+        r.act(eraser);
+        EXPECT_EQ(eraser.substituteId(), r.id) << r.road;
+        EXPECT_NEAR(eraser.record().radius, r.radius, 0.01f) << r.road;
+        EXPECT_EQ(pdw_max_radius_log, 151000) << r.road;
+    }
+    eraser.EndTool(1);
+    CEraserTool::sHardMode = false;
+    EXPECT_TRUE(bdef == user);
 }
 
 TEST_F(Substitution, TheClonerSwitchesTheCategoryOnceAndThePlainBrushGivesItBack) {
@@ -267,6 +307,7 @@ TEST_F(Substitution, TheClonerSwitchesTheCategoryOnceAndThePlainBrushGivesItBack
     CClonerTool cloner, second;
     cloner.BeginTool(1);
     EXPECT_EQ(gCategory, "Cloners");
+    EXPECT_EQ(gShown, std::make_pair(kCloneToolCategory, short(1)));  // the pop-up shows the cloner
     second.BeginTool(26);  // chosen again: the saved category is not overwritten
     EXPECT_FALSE(CClonerTool::AllowToolChange());
     CClonerTool::SwitchOut();
