@@ -5,7 +5,8 @@
 //                             nearest-neighbour perspective warp of the same pixels to the same
 //                             outline on as many threads, and on one thread the second peer's
 //                             projective nearest fetch
-//   BM_PreviewFrame           one preview frame of the same layer at 25 % (cells of 4 pixels)
+//   BM_PreviewFrame           one preview frame of the same layer at 25 % (cells of 4 pixels),
+//                             after the first frame has made the preview picture's tiles
 // Counters: ours_ms and peer_ms (per run), ours_over_peer (below 1: ours is faster),
 // speed_up (our one-thread time over this one), pixman_ms and ours_over_pixman on one thread,
 // and for the frame ms_over_16, the frame's time over a 16 ms frame. The peers map through a
@@ -156,6 +157,9 @@ BENCHMARK(BM_DistortInTurn)
 void BM_PreviewFrame(benchmark::State& state) {
     Pictures p;
     const DistortJob job = p.Job(4, true);
+    // The tool's first drawing, when the preview picture's tiles are first made: the frames of
+    // a drag that follow find them made, as timed here.
+    ApplyDistort(job);
     double ours = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();

@@ -245,9 +245,47 @@ inline SInt32 fixed_of_finite(double v) {
     return SInt32(c);
 }
 
+// The 16.16 sources of the n pixels from column c0 of the row whose centre is at y: the map of
+// perspective_quad_map, each pixel apart from the others so that they fill vector lanes.
+[[gnu::always_inline]] inline void perspective_positions(const double A[3][3], const double B[3][3],
+                                                         int c0, double y, int n, SInt32* X,
+                                                         SInt32* Y) {
+    for (int i = 0; i < n; ++i) {
+        const double x = (c0 + i) + 0.5;
+        double px, py, qx, qy;
+        map_point_selecting(x, y, A, px, py);
+        map_point_selecting(px, py, B, qx, qy);
+        const bool finite = std::fabs(qx) <= DBL_MAX && std::fabs(qy) <= DBL_MAX;
+        X[i] = fixed_of_finite(finite ? qx : x);
+        Y[i] = fixed_of_finite(finite ? qy : y);
+    }
+}
+
+using PositionsFn = void (*)(const double[3][3], const double[3][3], int, double, int, SInt32*,
+                             SInt32*);
+void positions_base(const double A[3][3], const double B[3][3], int c0, double y, int n,
+                    SInt32* X, SInt32* Y) {
+    perspective_positions(A, B, c0, y, n, X, Y);
+}
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four lanes where the processor has them: the divisions dominate, and each lane rounds as the
+// base code does (no fused multiply-add is enabled), so the positions are the same bits.
+[[gnu::target("avx2")]] void positions_wide(const double A[3][3], const double B[3][3], int c0,
+                                            double y, int n, SInt32* X, SInt32* Y) {
+    perspective_positions(A, B, c0, y, n, X, Y);
+}
+PositionsFn pick_positions() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? positions_wide : positions_base;
+}
+#else
+PositionsFn pick_positions() { return positions_base; }
+#endif
+
 // The untiled perspective span: the map of perspective_quad_map with its matrices held and the
 // row's terms formed once, the positions of a block of pixels made before any is sampled.
 void perspective_span(const SourceBounds& s, SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
+    static const PositionsFn positions = pick_positions();
     double A[3][3], B[3][3];
     std::memcpy(A, coef1, sizeof A);
     std::memcpy(B, coef2, sizeof B);
@@ -257,15 +295,7 @@ void perspective_span(const SourceBounds& s, SInt16 h, SInt16 v, SInt16 count, U
     const double y = v + 0.5;
     for (int k0 = 0; k0 < count; k0 += kBlock) {
         const int n = std::min<int>(kBlock, count - k0);
-        for (int i = 0; i < n; ++i) {
-            const double x = h + k0 + i + 0.5;
-            double px, py, qx, qy;
-            map_point_selecting(x, y, A, px, py);
-            map_point_selecting(px, py, B, qx, qy);
-            const bool finite = std::fabs(qx) <= DBL_MAX && std::fabs(qy) <= DBL_MAX;
-            X[i] = fixed_of_finite(finite ? qx : x);
-            Y[i] = fixed_of_finite(finite ? qy : y);
-        }
+        positions(A, B, h + k0, y, n, X, Y);
         sample(X, Y, n, out + k0);
     }
 }

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
@@ -236,6 +241,17 @@ public:
         if (inside && r / kTileSize == (r + n - 1) / kTileSize &&
             c / kTileSize == (c + n - 1) / kTileSize) {
             if (UInt32* e = Element(r, c)) {
+#if defined(__SSE2__)
+                // Blocks of four from a multiple of four fill whole 16-byte units; they are
+                // stored past the caches, which would otherwise first read every line of the
+                // frame only to overwrite it (the run ends with a fence).
+                if (n == 4 && (reinterpret_cast<uintptr_t>(e) & 15) == 0) {
+                    const __m128i q = _mm_set1_epi32(int(v));
+                    for (int i = 0; i < 4; ++i, e += kTileSize)
+                        _mm_stream_si128(reinterpret_cast<__m128i*>(e), q);
+                    return;
+                }
+#endif
                 for (int i = 0; i < n; ++i, e += kTileSize) std::fill_n(e, n, v);
                 return;
             }
@@ -273,10 +289,13 @@ private:
     std::vector<ITile*> tiles_;
 };
 
+struct BandLines;
+
 struct Run {
     const DistortJob& job;
     const Settings& st;
     const std::vector<CellColumns>& columns;
+    const std::vector<BandLines>& bands;
     HeldTiles& preview;
     HeldTiles& previewDepth;
     HeldTiles& target;
@@ -338,7 +357,17 @@ inline bool Scaled(const Run& run) { return !run.target.Present() && run.job.cel
 
 // The least multiple of S not below v.
 inline SInt32 UpToMultiple(SInt32 v, long S) {
-    const SInt32 n = SInt32(S), m = ((v % n) + n) % n;
+    const SInt32 n = SInt32(S);
+    // The cell sides of the usual zooms are powers of two, whose remainder is a mask (also of
+    // a negative v, in two's complement); others take one division, a negative remainder
+    // brought into [0, n) by one addition.
+    SInt32 m;
+    if ((n & (n - 1)) == 0) {
+        m = SInt32(UInt32(v) & UInt32(n - 1));
+    } else {
+        m = v % n;
+        if (m < 0) m += n;
+    }
     return m == 0 ? v : v + (n - m);
 }
 
@@ -359,23 +388,67 @@ void BandRows(const GridLine& top, const GridLine& bottom, int* y0, int* y1) {
     *y1 = int(std::min(double(INT_MAX / 2), std::ceil(hi) + 2));
 }
 
+// A band's two row lines and the document rows it can write, the same for every worker, made
+// once before the workers start.
+struct BandLines {
+    GridLine top, bottom;
+    bool usable = false;
+    int rowsFrom = 0, rowsTo = 0;
+};
+
+std::vector<BandLines> MakeBands(const Settings& st, long S, long bands) {
+    std::vector<BandLines> out(static_cast<size_t>(bands));
+    if (st.height <= 0 || st.width <= 0) return out;
+    for (long band = 0; band < bands; ++band) {
+        const long j0 = band * S;
+        if (st.clippedTop + j0 > st.clippedBottom) continue;
+        BandLines& b = out[size_t(band)];
+        b.top = RowLine(st, std::min(1.0, double(j0) / double(st.height)));
+        b.bottom = RowLine(st, std::min(1.0, double(j0 + S) / double(st.height)));
+        if (!b.top.line.FixInvalid(b.bottom.line, st.start))
+            b.bottom.line.FixInvalid(b.top.line, b.bottom.p1);
+        if (b.top.line.invalid || b.bottom.line.invalid) continue;
+        b.usable = true;
+        BandRows(b.top, b.bottom, &b.rowsFrom, &b.rowsTo);
+    }
+    return out;
+}
+
+// A cell's two lower corners on its band's bottom line.
+struct LowerCorners {
+    bool leftOk = false, rightOk = false;
+    CDoublePoint left, right;
+};
+
+// What one worker keeps from band to band: the source rows, and each cell's lower corners with
+// the line they lie on, which is most often the next band's top line, so that a band finds its
+// upper corners without intersecting again.
+struct BandScratch {
+    std::vector<UInt32> srcRow, maskRow;
+    std::vector<LowerCorners> lower;
+    CDoubleLine lowerLine;
+    bool haveLower = false;
+};
+
+bool SameLine(const CDoubleLine& p, const CDoubleLine& q) {
+    return std::memcmp(&p.a, &q.a, sizeof p.a) == 0 && std::memcmp(&p.b, &q.b, sizeof p.b) == 0 &&
+           std::memcmp(&p.c, &q.c, sizeof p.c) == 0;
+}
+
 // One band, writing only the document rows [rowFrom, rowTo].
 void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull,
-                    std::vector<UInt32>& srcRow, std::vector<UInt32>& maskRow) {
+                    BandScratch& scratch) {
+    std::vector<UInt32>& srcRow = scratch.srcRow;
+    std::vector<UInt32>& maskRow = scratch.maskRow;
     const DistortJob& job = run.job;
     const Settings& st = run.st;
     const long S = job.cell_size;
     const long j0 = band * S;
-    if (st.clippedTop + j0 > st.clippedBottom || st.height <= 0 || st.width <= 0) return;
-    GridLine top = RowLine(st, std::min(1.0, double(j0) / double(st.height)));
-    GridLine bottom = RowLine(st, std::min(1.0, double(j0 + S) / double(st.height)));
-    if (!top.line.FixInvalid(bottom.line, st.start)) bottom.line.FixInvalid(top.line, bottom.p1);
-    if (top.line.invalid || bottom.line.invalid) return;
-    if (cull) {
-        int b0, b1;
-        BandRows(top, bottom, &b0, &b1);
-        if (b1 < rowFrom || b0 > rowTo) return;
-    }
+    const BandLines& lines = run.bands[size_t(band)];
+    if (!lines.usable) return;
+    if (cull && (lines.rowsTo < rowFrom || lines.rowsFrom > rowTo)) return;
+    const GridLine& top = lines.top;
+    const GridLine& bottom = lines.bottom;
     // The band's source row, read once.
     const long j = std::min(j0, st.height - 1);
     srcRow.assign(size_t(st.width), 0);
@@ -395,22 +468,41 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
         CDoublePoint top, bottom;
     } kept;
     bool haveKept = false;
-    for (const CellColumns& cell : run.columns) {
+    // The band before's lower corners are this band's upper ones when its bottom line is this
+    // top line: the same lines intersected give the same points.
+    const bool upperKnown = scratch.haveLower && SameLine(scratch.lowerLine, top.line) &&
+                            scratch.lower.size() == run.columns.size();
+    scratch.lower.resize(run.columns.size());
+    scratch.lowerLine = bottom.line;
+    scratch.haveLower = true;
+    for (size_t ci = 0; ci < run.columns.size(); ++ci) {
+        const CellColumns& cell = run.columns[ci];
         if (cell.left.invalid || cell.right.invalid) continue;
         CDoublePoint tl, tr, br, bl;
-        bool okTL, okBL;
+        bool okTL, okBL, okTR;
+        LowerCorners& lower = scratch.lower[ci];
         if (haveKept && kept.line.a == cell.left.a && kept.line.b == cell.left.b &&
             kept.line.c == cell.left.c) {
             okTL = kept.topOk;
             okBL = kept.bottomOk;
             tl = kept.top;
             bl = kept.bottom;
+        } else if (upperKnown) {
+            okTL = lower.leftOk;
+            tl = lower.left;
+            okBL = bl.LinesIntersect(cell.left, bottom.line);
         } else {
             okTL = tl.LinesIntersect(cell.left, top.line);
             okBL = bl.LinesIntersect(cell.left, bottom.line);
         }
-        const bool okTR = tr.LinesIntersect(cell.right, top.line);
+        if (upperKnown) {
+            okTR = lower.rightOk;
+            tr = lower.right;
+        } else {
+            okTR = tr.LinesIntersect(cell.right, top.line);
+        }
         const bool okBR = br.LinesIntersect(cell.right, bottom.line);
+        lower = LowerCorners{okBL, okBR, bl, br};
         kept = Corners{cell.right, okTR, okBR, tr, br};
         haveKept = true;
         if (!okTL || !okTR || !okBR || !okBL) continue;
@@ -479,6 +571,13 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
     }
 }
 
+// The stores made past the caches are seen by every thread after this.
+inline void StoreFence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 // Whether the outline is strictly convex, so that a band's pixels lie within its chords.
 bool StrictlyConvex(const CDoublePoint* h) {
     int sign = 0;
@@ -533,8 +632,9 @@ void ApplyDistort(const DistortJob& job, int threads) {
     HeldTiles destination(!preview ? job.destination : DistortPlane{}, y0, y1, x0, x1, false);
     HeldTiles destinationDepth(!preview && job.sample_depth ? job.destination_depth : DistortPlane{},
                                y0, y1, x0, x1, false);
-    const Run run{job,         st,           columns, previewTiles, previewDepth,   target,
-                  targetDepth, canvas, destination, destinationDepth};
+    const std::vector<BandLines> bandLines = MakeBands(st, S, bands);
+    const Run run{job,          st,          columns, bandLines, previewTiles, previewDepth, target,
+                  targetDepth, canvas,      destination, destinationDepth};
 
     // Each worker owns a run of document rows and renders every band that reaches them, in band
     // order: every pixel has one writer and the later cell lies on top, as on one thread.
@@ -542,9 +642,9 @@ void ApplyDistort(const DistortJob& job, int threads) {
     if (omp_in_parallel() || job.convoluted || !StrictlyConvex(st.h)) team = 1;
     team = std::max(1, std::min(team, y1 - y0 + 1));
     if (team == 1) {
-        std::vector<UInt32> srcRow, maskRow;
-        for (long n = 0; n < bands; ++n)
-            DistortPerform(run, n, INT_MIN, INT_MAX, false, srcRow, maskRow);
+        BandScratch scratch;
+        for (long n = 0; n < bands; ++n) DistortPerform(run, n, INT_MIN, INT_MAX, false, scratch);
+        StoreFence();
         return;
     }
     const long rows = long(y1) - y0 + 1;
@@ -558,7 +658,8 @@ void ApplyDistort(const DistortJob& job, int threads) {
         const int w = omp_get_thread_num(), got = omp_get_num_threads();
         const int from = w == 0 ? INT_MIN : int(boundary(w, got));
         const int to = w == got - 1 ? INT_MAX : int(boundary(w + 1, got) - 1);
-        std::vector<UInt32> srcRow, maskRow;
-        for (long n = 0; n < bands; ++n) DistortPerform(run, n, from, to, true, srcRow, maskRow);
+        BandScratch scratch;
+        for (long n = 0; n < bands; ++n) DistortPerform(run, n, from, to, true, scratch);
+        StoreFence();
     }
 }
