@@ -601,6 +601,8 @@ void install_material_services() {
         [](canvas* doc) { return make_edit_window(doc, false, nullptr); },
         menu_update};
     install_library_checkout_services(&checkout);
+    // The menus' test of a pattern document (Add Image to Library).
+    install_operation("document_is_pattern", +[](canvas* doc) { return doc && doc->pattern_flag != 0; });
     install_operation("check_out_pattern", +[] { check_out_pattern(); });
     install_operation("check_out_nozzle", +[] { check_out_nozzle(); });
     install_operation("add_image_to_pattern_library", +[] { add_image_to_pattern_library(); });
