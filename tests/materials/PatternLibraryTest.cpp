@@ -581,4 +581,39 @@ TEST_F(LibraryCheckoutTest, AnAddThatCannotBeWrittenLeavesTheOldItem) {
     close_pattern_and_nozzle_libraries();
 }
 
+TEST_F(LibraryCheckoutTest, TheHosesSourceDocumentIsAddedAsANozzleAndBecomesTheLibrarysOne) {
+    structured_clone_item_width = 20;
+    structured_clone_item_height = 10;
+    structured_clone_rank_1_items = 4;
+    structured_clone_rank_2_items = structured_clone_rank_3_items = 1;
+    structured_clone_index_rank = 1;
+    Library(app + "/N", kPortNozzles, {"Dots"}, 10, 40);
+    ASSERT_TRUE(open_all_nozzle_libraries(app, user));
+    ASSERT_TRUE(goto_nozzle_by_key(Name("Dots")));
+    // The library's own nozzle is not added again.
+    EXPECT_FALSE(add_sclone_to_nozzle_library());
+    EXPECT_EQ(g_name_dialogs, 0);
+
+    canvas* doc = Document(20, 40);
+    cleanup_sclone_buffers();
+    NozzleGeometry g;
+    g.item_width = 20;
+    g.item_height = 10;
+    g.rank_items[0] = 4;
+    ASSERT_TRUE(set_image_hose_nozzle(doc, g));
+    g_typed = "Leaves";
+    EXPECT_TRUE(add_sclone_to_nozzle_library());
+    portfolio_port* mine = nozzle_folders().GetUserPortfolioPort();
+    EXPECT_EQ(ItemWidth(mine, "Leaves"), 40);
+    CNozzleSelector* s = CNozzleSelector::getInstance();
+    ASSERT_TRUE(s);
+    EXPECT_GE(s->GetIndexByKey(Name("Leaves")), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(GetCurrentNozzleName() + 1), GetCurrentNozzleName()[0]), "Leaves");
+    // The hose paints from the library's item now, not from the document.
+    EXPECT_EQ(structured_clone_source, GetCurrentNozzleFromLibrary());
+    EXPECT_NE(structured_clone_source, doc);
+    EXPECT_EQ(structured_clone_rows, 2);
+    EXPECT_EQ(Pixels(GetCurrentNozzleFromLibrary()), Pixels(doc));
+}
+
 }  // namespace
