@@ -7,7 +7,6 @@
 #include "commands/menus/MenuBars.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/picks/MenuPicks.h"
-#include "commands/update/MenuCategories.h"
 #include "document/canvas/Canvas.h"
 #include "materials/CurrentPattern.h"
 #include "materials/LibraryCheckout.h"
@@ -67,8 +66,7 @@ void pick_patterns_menu(const std::string& item) {
             GetMenuItemText(menu, i, t);
             items += (items.empty() ? "" : ", ") + text_of(t) + (IsMenuItemEnabled(menu, i) ? "" : " (disabled)");
         }
-        return fault("the patterns palette menu, showing " + items + ", picked nothing for " + item + " (" +
-                     std::to_string(get_update_cat_value(109)) + ")");
+        return fault("the patterns palette menu, showing " + items + ", picked nothing for " + item);
     }
     do_menu(chosen, 0, nullptr);
 }
