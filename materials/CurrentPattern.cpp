@@ -27,6 +27,8 @@ struct ItemState {
     picture* pic = nullptr;
     UInt8 name[64] = {0};
     attr_pointer where = kNullAttr;
+    // The library the record was read from: a record location means nothing in another.
+    portfolio_port* port = nullptr;
     SInt32 scale = 0;  // 16.16, as the palette's sliders hold it
 };
 ItemState gPattern, gNozzle;
@@ -36,12 +38,9 @@ void menu_update() {
     if (svc().menu_update) svc().menu_update();
 }
 
-// (v × scale + 0.5) >> 16, worked out wide.
-long scaled(long v, long scale) { return long((SInt64(v) * scale + 0x8000) >> 16); }
-
 short shift_for(const picture* p, long offset) {
     const long size = p->pattern_type == kPatternHorizontalShift ? p->width : p->height;
-    return short(scaled(size, offset));
+    return short(scale_fixed(size, offset));
 }
 
 void set_name(ItemState& s, ConstStr255Param name) {
@@ -64,31 +63,14 @@ bool locate(PortfolioFolder& folders, ConstStr255Param name, attr_pointer& where
     return false;
 }
 
-// The item as a picture; where comes back as the record it was read from.
-picture* instance_of(PortfolioFolder& folders, ConstStr255Param name, attr_pointer& where) {
+// The item as a picture; where and port come back as the record it was read from.
+picture* instance_of(PortfolioFolder& folders, ConstStr255Param name, attr_pointer& where, portfolio_port*& port) {
     if (!locate(folders, name, where)) return nullptr;
-    cruiser* c = floating_item_instance(folders.GetCurrentPortfolioPort(), where, true, 1, true, nullptr);
+    port = folders.GetCurrentPortfolioPort();
+    cruiser* c = floating_item_instance(port, where, true, 1, true, nullptr);
     auto* p = dynamic_cast<picture*>(c);
     if (!p && c) dispose_cruiser(c);
     return p;
-}
-
-void rebuild_pyramid(picture* p, short columns, short rows, bool cells) {
-    if (!p->mip) return;
-    p->mip->Create(p, cells, columns, rows);
-    if (cells)
-        p->mip->UpdateAll(nullptr);
-    else
-        p->mip->Update(nullptr, 0);
-}
-
-// Resamples the picture to height x width in place; its place starts at the origin.
-bool resample(picture* p, short height, short width) {
-    if (!resample_picture_to(p, height, width)) return false;
-    p->bounds = Rect{0, 0, height, width};
-    p->origin_h = p->origin_v = 0;
-    p->data_left = p->data_top = 0;
-    return true;
 }
 
 bool item_name(portfolio_port* port, attr_pointer where, Str255 name) {
@@ -106,7 +88,62 @@ bool item_name(portfolio_port* port, attr_pointer where, Str255 name) {
     return ok;
 }
 
+void rebuild_item_pyramid(picture* p, short columns, short rows, bool cells) {
+    if (!p->mip) return;
+    p->mip->Create(p, cells, columns, rows);
+    if (cells)
+        p->mip->UpdateAll(nullptr);
+    else
+        p->mip->Update(nullptr, 0);
+}
+
+// Resamples the picture to height x width in place; its place starts at the origin.
+bool resample_item_picture(picture* p, short height, short width) {
+    if (!resample_picture_to(p, height, width)) return false;
+    p->bounds = Rect{0, 0, height, width};
+    p->origin_h = p->origin_v = 0;
+    p->data_left = p->data_top = 0;
+    return true;
+}
+
 }  // namespace
+
+long scale_fixed(long v, long scale) { return long((SInt64(v) * scale + 0x8000) >> 16); }
+
+NozzleCells scaled_nozzle_cells(short height, short width, short item_height, short item_width, long scale) {
+    NozzleCells c;
+    if (item_height < 1 || item_width < 1) return c;
+    c.columns = short(width / item_width);
+    c.rows = short(height / item_height);
+    if (c.rows < 1 || c.columns < 1) return c;
+    const long item_h = std::max(1L, scale_fixed(item_height, scale)), item_w = std::max(1L, scale_fixed(item_width, scale));
+    c.height = short(std::min<long>(kLargestPatternSide, c.rows * item_h));
+    c.width = short(std::min<long>(kLargestPatternSide, c.columns * item_w));
+    c.item_height = short(c.height / c.rows);
+    c.item_width = short(c.width / c.columns);
+    return c;
+}
+
+void scale_pattern_picture(picture* p, long scale) {
+    if (!p || scale == kUnitScale) return;
+    const short h = short(std::clamp<long>(scale_fixed(p->height, scale), 1, kLargestPatternSide));
+    const short w = short(std::clamp<long>(scale_fixed(p->width, scale), 1, kLargestPatternSide));
+    // Without memory for the scaled planes the item is used as it is.
+    if (!resample_item_picture(p, h, w)) return;
+    p->pattern_shift = short(scale_fixed(p->pattern_shift, scale));
+    p->pattern_aux_1 = short(scale_fixed(p->pattern_aux_1, scale));
+    p->pattern_aux_2 = short(scale_fixed(p->pattern_aux_2, scale));
+    rebuild_item_pyramid(p, 1, 1, false);
+}
+
+void scale_nozzle_picture(picture* p, NozzleGeometry& g, long scale) {
+    if (!p || scale == kUnitScale) return;
+    const NozzleCells c = scaled_nozzle_cells(p->height, p->width, g.item_height, g.item_width, scale);
+    if (c.rows < 1 || !resample_item_picture(p, c.height, c.width)) return;
+    g.item_height = c.item_height;
+    g.item_width = c.item_width;
+    rebuild_item_pyramid(p, c.columns, c.rows, true);
+}
 
 void install_pattern_services(const PatternServices* services) { gServices = services ? services : &kNoServices; }
 
@@ -136,6 +173,7 @@ void put_hose_geometry(const NozzleGeometry& g) {
 picture* GetCurrentPatternFromLibrary() { return gPattern.pic; }
 const UInt8* GetCurrentPatternName() { return gPattern.name; }
 attr_pointer GetCurrentPatternPointer() { return gPattern.where; }
+portfolio_port* GetCurrentPatternPort() { return gPattern.port; }
 long GetPatternOffset() { return gPatternOffset; }
 void SetPatternOffset(long offset) { gPatternOffset = SInt32(offset); }
 long GetPatternScale() { return gPattern.scale; }
@@ -177,6 +215,8 @@ void set_pattern_scale(long scale) {
 void pat_scale_respond() {
     const short type = gPattern.pic ? gPattern.pic->pattern_type : kPatternRectangular;
     const long offset = gPatternOffset;
+    // The record is read again from the library it came from, whichever was looked at since.
+    if (gPattern.port) pattern_folders().SetCurrentPortfolioPort(gPattern.port);
     if (!instantiate_pattern(gPattern.name, gPattern.where, false)) return;
     gPatternOffset = SInt32(offset);
     picture* p = gPattern.pic;
@@ -245,26 +285,17 @@ bool set_pattern(portfolio_port* port, attr_pointer where) {
 }
 
 bool instantiate_pattern(ConstStr255Param name, attr_pointer where, bool keep_clone_source) {
-    picture* p = instance_of(pattern_folders(), name, where);
+    portfolio_port* port = nullptr;
+    picture* p = instance_of(pattern_folders(), name, where, port);
     if (!p) {
         menu_update();
         return false;
     }
-    const long scale = gPattern.scale ? gPattern.scale : kUnitScale;
-    if (scale != kUnitScale) {
-        const short h = short(std::clamp<long>(scaled(p->height, scale), 1, kLargestPatternSide));
-        const short w = short(std::clamp<long>(scaled(p->width, scale), 1, kLargestPatternSide));
-        // Without memory for the scaled planes the item is used as it is.
-        if (resample(p, h, w)) {
-            p->pattern_shift = short(scaled(p->pattern_shift, scale));
-            p->pattern_aux_1 = short(scaled(p->pattern_aux_1, scale));
-            p->pattern_aux_2 = short(scaled(p->pattern_aux_2, scale));
-            rebuild_pyramid(p, 1, 1, false);
-        }
-    }
+    scale_pattern_picture(p, gPattern.scale ? gPattern.scale : kUnitScale);
     // The picture's name and record are the current item's, for the next remake.
     if (name != gPattern.name) set_name(gPattern, name);
     gPattern.where = where;
+    gPattern.port = port;
     picture* old = gPattern.pic;
     gPattern.pic = p;
     const bool old_was_source = old && svc().clone_source && svc().clone_source() == old;
@@ -277,6 +308,8 @@ bool instantiate_pattern(ConstStr255Param name, attr_pointer where, bool keep_cl
 
 picture* GetCurrentNozzleFromLibrary() { return gNozzle.pic; }
 const UInt8* GetCurrentNozzleName() { return gNozzle.name; }
+attr_pointer GetCurrentNozzlePointer() { return gNozzle.where; }
+portfolio_port* GetCurrentNozzlePort() { return gNozzle.port; }
 long GetNozzleScale() { return gNozzle.scale; }
 
 void set_nozzle_scale(long scale) {
@@ -285,6 +318,7 @@ void set_nozzle_scale(long scale) {
 }
 
 void noz_scale_respond() {
+    if (gNozzle.port) nozzle_folders().SetCurrentPortfolioPort(gNozzle.port);
     instantiate_nozzle(gNozzle.name, gNozzle.where);
     if (svc().record_scale) svc().record_scale(kNozzleScaleParameter, gNozzle.scale);
 }
@@ -301,25 +335,15 @@ bool set_nozzle(portfolio_port* port, attr_pointer where) {
 bool instantiate_nozzle(ConstStr255Param name, attr_pointer where) {
     // Reading the item writes its geometry into the hose's; a failed read puts the old one back.
     const NozzleGeometry before = hose_geometry();
-    picture* p = instance_of(nozzle_folders(), name, where);
+    portfolio_port* port = nullptr;
+    picture* p = instance_of(nozzle_folders(), name, where, port);
     if (!p) {
         put_hose_geometry(before);
         menu_update();
         return false;
     }
     NozzleGeometry g = hose_geometry();
-    const long scale = gNozzle.scale ? gNozzle.scale : kUnitScale;
-    if (scale != kUnitScale) {
-        const short columns = short(p->width / g.item_width), rows = short(p->height / g.item_height);
-        const long item_h = std::max(1L, scaled(g.item_height, scale)), item_w = std::max(1L, scaled(g.item_width, scale));
-        const short h = short(std::min<long>(kLargestPatternSide, rows * item_h));
-        const short w = short(std::min<long>(kLargestPatternSide, columns * item_w));
-        if (rows > 0 && columns > 0 && resample(p, h, w)) {
-            g.item_height = short(h / rows);
-            g.item_width = short(w / columns);
-            rebuild_pyramid(p, columns, rows, true);
-        }
-    }
+    scale_nozzle_picture(p, g, gNozzle.scale ? gNozzle.scale : kUnitScale);
     cleanup_sclone_buffers();
     if (!set_image_hose_nozzle(p, g)) {
         if (svc().stop_alert) svc().stop_alert(kMemoryAlert);
@@ -328,6 +352,7 @@ bool instantiate_nozzle(ConstStr255Param name, attr_pointer where) {
     }
     if (name != gNozzle.name) set_name(gNozzle, name);
     gNozzle.where = where;
+    gNozzle.port = port;
     gNozzle.pic = p;
     update_text_dispatcher(kNozzleNameCategory, gNozzle.name, false);
     update_bool_dispatcher(kHoseGridCategory, g.grid, false);

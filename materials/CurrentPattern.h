@@ -42,10 +42,26 @@ struct PatternServices {
 };
 void install_pattern_services(const PatternServices* services);
 
+// (v × scale + 0.5) >> 16 for a 16.16 scale, worked out wide.
+long scale_fixed(long v, long scale);
+// A nozzle picture of whole cells scaled: the cells (0 for a picture smaller than one cell) and
+// the new cell and picture sizes, each side at most 8,191 and a cell at least 1.
+struct NozzleCells {
+    short columns = 0, rows = 0, height = 0, width = 0, item_height = 0, item_width = 0;
+};
+NozzleCells scaled_nozzle_cells(short height, short width, short item_height, short item_width, long scale);
+// An item's picture resampled in place to the 16.16 scale, its pyramid made again: a pattern
+// each side rounded (1 to 8,191) with its shift and extra fields; a nozzle cell by cell, g given
+// the new cell size. Without memory for the new planes it stays as it is.
+void scale_pattern_picture(picture* p, long scale);
+void scale_nozzle_picture(picture* p, NozzleGeometry& g, long scale);
+
 // The pattern's state.
 picture* GetCurrentPatternFromLibrary();
 const UInt8* GetCurrentPatternName();
 attr_pointer GetCurrentPatternPointer();
+// The library the current pattern was read from (null before one was).
+portfolio_port* GetCurrentPatternPort();
 long GetPatternOffset();
 void SetPatternOffset(long offset);
 long GetPatternScale();
@@ -84,6 +100,8 @@ bool instantiate_pattern(ConstStr255Param name, attr_pointer where, bool keep_cl
 // The nozzle's state and twins of the above.
 picture* GetCurrentNozzleFromLibrary();
 const UInt8* GetCurrentNozzleName();
+attr_pointer GetCurrentNozzlePointer();
+portfolio_port* GetCurrentNozzlePort();
 long GetNozzleScale();
 void set_nozzle_scale(long scale);
 void noz_scale_respond();

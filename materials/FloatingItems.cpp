@@ -150,7 +150,10 @@ void save_item(portfolio_port* port, cruiser* item, ConstStr255Param name, bool 
     const bool group = item && item->kind == kCruiserGroup;
     layer* l = as_image_layer(item);
     if (!port_writable(port) || (!group && !l) || depth > kMaxNesting) return;
-    if (top) delete_data_portfolio_item(port, name);
+    // An item of the same name is removed only once its successor is whole, so that a save that
+    // fails leaves it as it was.
+    attr_pointer replaced = kNullAttr;
+    if (top && !lookup_FLOT_resource(port, name, &replaced)) replaced = kNullAttr;
     if (top && group) {
         origin_x = item->bounds.left;
         origin_y = item->bounds.top;
@@ -278,6 +281,7 @@ void save_item(portfolio_port* port, cruiser* item, ConstStr255Param name, bool 
     if (top) {
         ++port->header.items;
         write_port_header(port);
+        if (!replaced.null()) delete_dp_item_by_addr(port, replaced, true);
         FSFlushFork(port->fork);
     }
 }

@@ -26,7 +26,8 @@ struct FloatingItemServices {
 void install_floating_item_services(const FloatingItemServices* services);
 
 // Writes the layer or group as an item; *where is its record, or null on failure (everything
-// written given back). A listed (top) item replaces one of the same name and gets a preview.
+// written given back). A listed (top) item replaces one of the same name (kept when the save
+// fails) and gets a preview.
 // A layer with no pixels (0 x 0) is not saved.
 void save_floating_item(portfolio_port* port, cruiser* item, ConstStr255Param name, bool top,
                         short origin_x, short origin_y, attr_pointer* where);

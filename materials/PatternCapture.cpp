@@ -196,26 +196,9 @@ short put_preview_scan(void* context, UInt32* row) {
 
 // The rectangle of the source as a free-standing pattern picture; null after the alert.
 layer* build_pattern(picture* source, bool whole_document, const Rect& rect) {
+    layer* l = copy_as_item_layer(source, whole_document, rect);
+    if (!l) return nullptr;
     const short w = short(rect.right - rect.left), h = short(rect.bottom - rect.top);
-    std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[size_t(w)]);
-    if (!row) {
-        alert(kMemoryAlert);
-        return nullptr;
-    }
-    layer* l = make_picture_scrap(h, w, 0xFF000000);
-    if (!l) {
-        alert(kNoPictureAlert);
-        return nullptr;
-    }
-    l->bounds = Rect{0, 0, h, w};
-    if (whole_document) composite_start();
-    for (short r = 0; r < h; ++r) {
-        if (whole_document)
-            pb_get_composited(static_cast<canvas*>(source), short(rect.top + r), rect.left, w, row.get(), false, false, false);
-        else
-            RIP_pb_get(source->pd, short(rect.top + r), rect.left, w, row.get());
-        RIP_pb_put(l->pd, r, 0, w, row.get());
-    }
     l->pattern_flag = 1;
     l->pattern_type = cp_wrap_around_type;
     const long offset = offset_fixed(cp_half_drop_offset);
@@ -256,6 +239,31 @@ bool read_long_form(session_channel* c, const token_header* h, LongForm& f) {
 }  // namespace
 
 void install_pattern_capture_services(const PatternCaptureServices* services) { gServices = services; }
+
+layer* copy_as_item_layer(picture* source, bool whole_document, const Rect& rect) {
+    const short w = short(rect.right - rect.left), h = short(rect.bottom - rect.top);
+    if (!source || w <= 0 || h <= 0) return nullptr;
+    std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[size_t(w)]);
+    if (!row) {
+        alert(kMemoryAlert);
+        return nullptr;
+    }
+    layer* l = make_picture_scrap(h, w, 0xFF000000);
+    if (!l) {
+        alert(kNoPictureAlert);
+        return nullptr;
+    }
+    l->bounds = Rect{0, 0, h, w};
+    if (whole_document) composite_start();
+    for (short r = 0; r < h; ++r) {
+        if (whole_document)
+            pb_get_composited(static_cast<canvas*>(source), short(rect.top + r), rect.left, w, row.get(), false, false, false);
+        else
+            RIP_pb_get(source->pd, short(rect.top + r), rect.left, w, row.get());
+        RIP_pb_put(l->pd, r, 0, w, row.get());
+    }
+    return l;
+}
 
 void preview_copy_size(short width, short height, short* copy_width, short* copy_height) {
     long w = kPreviewCopySide, h = kPreviewCopySide;

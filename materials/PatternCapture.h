@@ -8,6 +8,7 @@
 
 #include "platform/core/MacTypes.h"
 
+class layer;
 class picture;
 struct session_channel;
 struct token_header;
@@ -55,6 +56,10 @@ void preview_pattern_get(const PatternTiling& tiling, long row, long column, lon
 // Reduces rect of the picture's own pixels to height x width into buffer; false when the
 // resampler fails.
 bool resample_pattern_for_display(picture* p, const Rect& rect, short height, short width, UInt32* buffer);
+
+// The rectangle of the source (its composite, for a whole document) as a free-standing layer to
+// be saved as a library item; null after stop alert 11 or 249.
+layer* copy_as_item_layer(picture* source, bool whole_document, const Rect& rect);
 
 // The capture: with from_script, no dialog and the settings as they stand.
 void do_capture_pattern(bool from_script);

@@ -5,6 +5,7 @@
 
 #include "brushes/controls/MemberScripts.h"
 #include "materials/CurrentPattern.h"
+#include "materials/LibraryCheckout.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptListElements.h"
@@ -35,11 +36,11 @@ bool read_options(session_channel* c, const token_header* h, SInt16& type_value,
 }
 
 bool bare(short mode, session_channel* c, char** text, const char* keyword, short token, script_handler self,
-          void (*play)(bool)) {
+          void (*play)(bool), short requirements = 2) {
     switch (mode) {
         case kScriptRegister:
             register_keyword(keyword, self);
-            register_token(token, self, 2);
+            register_token(token, self, requirements);
             return true;
         case kScriptTextToToken:
             if (!text || !assure_eol(text)) return false;
@@ -115,6 +116,18 @@ bool proc_define_pattern(short mode, session_channel* c, token_header*, char** t
     return bare(mode, c, text, "define_pattern", kDefinePatternToken, proc_define_pattern, do_define_pattern);
 }
 
+// The check-outs carry nothing: the current item is checked out when played (the nozzle's
+// scale still asked for).
+bool proc_check_out_nozzle(short mode, session_channel* c, token_header*, char** text, bool) {
+    return bare(mode, c, text, "check_out_nozzle", kCheckOutNozzleToken, proc_check_out_nozzle,
+                [](bool) { check_out_nozzle(); }, 0);
+}
+
+bool proc_check_out_pattern(short mode, session_channel* c, token_header*, char** text, bool) {
+    return bare(mode, c, text, "check_out_pattern", kCheckOutPatternToken, proc_check_out_pattern,
+                [](bool) { check_out_pattern(); }, 0);
+}
+
 bool proc_pattern_scale_slider(short mode, session_channel* c, token_header*, char** text, bool) {
     return long_member(mode, c, text, "pattern_scale_slider", kPatternScaleParameter, proc_pattern_scale_slider, 3,
                        [](long v) {
@@ -141,6 +154,7 @@ bool proc_nozzle_scale_slider(short mode, session_channel* c, token_header*, cha
 
 void install_pattern_scripts() {
     static const script_handler handlers[] = {proc_pattern_options, proc_toggle_pattern, proc_define_pattern,
-                                              proc_pattern_scale_slider, proc_nozzle_scale_slider};
-    add_script_handlers(handlers, 5);
+                                              proc_pattern_scale_slider, proc_nozzle_scale_slider,
+                                              proc_check_out_nozzle, proc_check_out_pattern};
+    add_script_handlers(handlers, 7);
 }

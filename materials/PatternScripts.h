@@ -1,6 +1,7 @@
 // The pattern and nozzle state in scripts: the pattern's type and offset ("pattern_options"),
 // the document made a pattern ("toggle_pattern", "define_pattern") and the pattern and nozzle
-// scale sliders, each recorded and played through its own handler.
+// scale sliders, and the check-outs of the current pattern and nozzle, each recorded and played
+// through its own handler.
 #pragma once
 
 #include "platform/core/MacTypes.h"
@@ -20,4 +21,6 @@ bool proc_toggle_pattern(short mode, session_channel* c, token_header* h, char**
 bool proc_define_pattern(short mode, session_channel* c, token_header* h, char** text, bool alternate);
 bool proc_pattern_scale_slider(short mode, session_channel* c, token_header* h, char** text, bool alternate);
 bool proc_nozzle_scale_slider(short mode, session_channel* c, token_header* h, char** text, bool alternate);
+bool proc_check_out_nozzle(short mode, session_channel* c, token_header* h, char** text, bool alternate);
+bool proc_check_out_pattern(short mode, session_channel* c, token_header* h, char** text, bool alternate);
 void install_pattern_scripts();

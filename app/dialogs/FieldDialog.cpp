@@ -37,7 +37,7 @@ bool run_field_dialog(DialogRef d, const std::function<bool()>& accept,
 }
 
 int run_name_dialog(short id, short field, const unsigned char* initial, unsigned most, short too_long_alert,
-                    unsigned char* name) {
+                    unsigned char* name, short prompt_item, const unsigned char* prompt) {
     constexpr short kOK = 1, kCancel = 2;
     DialogRef d = GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1));
     if (!d) return -1;
@@ -50,6 +50,11 @@ int run_name_dialog(short id, short field, const unsigned char* initial, unsigne
     Rect box;
     GetDialogItem(d, field, &type, &item, &box);
     SetDialogItemText(item, text);
+    if (prompt_item && prompt) {
+        Handle prompt_handle = nullptr;
+        GetDialogItem(d, prompt_item, &type, &prompt_handle, &box);
+        if (prompt_handle) SetDialogItemText(prompt_handle, prompt);
+    }
     SelectDialogItemText(d, field, 0, 32767);
     SetDialogDefaultItem(d, kOK);
     ShowWindow(GetDialogWindow(d));

@@ -19,6 +19,7 @@ bool run_field_dialog(DialogRef d, const std::function<bool()>& accept,
 
 // A naming dialog: item 1 OK (enabled only while field `field` holds text), item 2 Cancel, the
 // field showing `initial`. A name longer than `most` shows `too_long_alert` and keeps the dialog
-// open. -1 when the dialog cannot be loaded, 0 on Cancel, 1 with the name in `name`.
+// open. With a prompt, static item `prompt_item` shows it. -1 when the dialog cannot be loaded,
+// 0 on Cancel, 1 with the name in `name`.
 int run_name_dialog(short id, short field, const unsigned char* initial, unsigned most, short too_long_alert,
-                    unsigned char* name);
+                    unsigned char* name, short prompt_item = 0, const unsigned char* prompt = nullptr);

@@ -42,6 +42,10 @@
 #include "materials/PaperScripts.h"
 #include "materials/PaperTexture.h"
 #include "materials/CurrentPattern.h"
+#include "materials/LibraryCheckout.h"
+#include "app/dialogs/NumericFields.h"
+#include "app/files/FileCommands.h"
+#include "app/files/FilesPaths.h"
 #include "materials/CurrentWeave.h"
 #include "materials/PatternPaletteObjects.h"
 #include "materials/PatternBodies.h"
@@ -493,6 +497,48 @@ bool nozzle_library_default_proc() {
     return ok;
 }
 
+// The check-out scale dialog over checkout_scale, in percent.
+int ask_checkout_scale() {
+    DialogRef d = open_field_dialog(kCheckOutScaleDialog, nullptr, kCheckOutScaleField,
+                                    std::to_string(checkout_percent(checkout_scale)));
+    if (!d) return -1;
+    return run_field_dialog(d, [d] {
+        short percent = 0;
+        if (!GetShortIText(d, kCheckOutScaleField, &percent, kSmallestCheckOutPercent, kLargestCheckOutPercent))
+            return false;
+        checkout_scale = checkout_scale_of(percent);
+        return true;
+    }) ? 1 : 0;
+}
+
+// The naming dialogs of items added to the user libraries; the pattern's shows its prompt.
+int ask_library_item_name(short dialog, ConstStr255Param initial, Str255 name) {
+    Str255 prompt{0};
+    if (dialog == kAddPatternDialog) GetIndString(prompt, 1, 525);
+    return run_name_dialog(dialog, kAddNameField, initial, 31, kItemNameTooLongAlert, name,
+                           prompt[0] ? kAddPatternPrompt : short(0), prompt);
+}
+
+// A checked-out item's document name: its display text, made a file name.
+std::string checked_out_file_name(ConstStr255Param item) {
+    Str255 display{0}, file{0};
+    std::memcpy(display, item, size_t(item[0]) + 1);
+    if (CStringSubstitution* names = CStringSubstitution::getInstance()) {
+        Str255 shown{0};
+        if (names->getDisplayString(item, shown) && shown[0]) std::memcpy(display, shown, size_t(shown[0]) + 1);
+    }
+    mac2filename(display, file);
+    return std::string(reinterpret_cast<const char*>(file + 1), file[0]);
+}
+
+void checked_out_defaults(canvas* doc) {
+    doc->resolution = float(new_picture_dpu);
+    doc->resolution_unit = doc->resolution_unit_2 = new_picture_resol_unit;
+    doc->width_unit = new_picture_width_unit;
+    doc->height_unit = new_picture_height_unit;
+    doc->paper_color = new_picture_paper_color;
+}
+
 }  // namespace
 
 bool open_start_up_patterns() {
@@ -558,6 +604,23 @@ void install_material_services() {
     static const PatternCaptureServices capture{material_stop_alert, caution_alrt};
     install_pattern_capture_services(&capture);
     install_operation("do_capture_pattern", +[](short from_script) { do_capture_pattern(from_script != 0); });
+    static const LibraryCheckoutServices checkout{
+        ask_checkout_scale,
+        ask_library_item_name,
+        caution_alrt,
+        material_stop_alert,
+        checked_out_file_name,
+        [](const std::string& file_name, Str255 name) { filename2mac(file_name, name); },
+        checked_out_defaults,
+        [](canvas* doc) { return make_edit_window(doc, false, nullptr); },
+        menu_update};
+    install_library_checkout_services(&checkout);
+    // The menus' test of a pattern document (Add Image to Library).
+    install_operation("document_is_pattern", +[](canvas* doc) { return doc && doc->pattern_flag != 0; });
+    install_operation("check_out_pattern", +[] { check_out_pattern(); });
+    install_operation("check_out_nozzle", +[] { check_out_nozzle(); });
+    install_operation("add_image_to_pattern_library", +[] { add_image_to_pattern_library(); });
+    install_operation("add_sclone_to_nozzle_library", +[] { add_sclone_to_nozzle_library(); });
     install_operation("portfolio_library_btn_proc", +[] { portfolio_library_btn_proc(); });
     install_operation("do_paper_library", +[] { do_paper_library(); });
     install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });

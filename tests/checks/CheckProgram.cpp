@@ -106,6 +106,7 @@
 #include "tests/checks/GradientsCheck.h"
 #include "tests/checks/WeavesCheck.h"
 #include "tests/checks/PatternCaptureCheck.h"
+#include "tests/checks/LibraryCheckoutCheck.h"
 #include "tests/checks/PatternsCheck.h"
 #include "tests/checks/PapersCheck.h"
 #include "tests/checks/PatternPaletteCheck.h"
@@ -949,6 +950,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_pattern_capture_check(v[0]); },
      pattern_capture_check_passed},
+    {"--library-checkout-at-start", "DIR",
+     "check the current pattern out from the patterns palette's menu, then add the\n"
+     "document to the user's pattern library through the naming dialog by typed\n"
+     "keys and a click on OK; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_library_checkout_check(v[0]); },
+     library_checkout_check_passed},
     {"--pattern-capture-played-at-start", "DIR",
      "make a document and play the recording the pattern capture check kept in\n"
      "DIR as a script, in a home without its pattern or portfolio item; the screen\n"

@@ -13,11 +13,13 @@
 #include "brushes/engine/ImageHoseState.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
+#include "document/pictures/PictureMaker.h"
 #include "editing/fill/FillState.h"
 #include "editing/resample/MipServices.h"
 #include "editing/selection/Frisket.h"
 #include "materials/CurrentPattern.h"
 #include "materials/FloatingItems.h"
+#include "materials/LibraryCheckout.h"
 #include "materials/LibraryKinds.h"
 #include "materials/PatternLibrary.h"
 #include "materials/PatternPaletteObjects.h"
@@ -28,6 +30,7 @@
 #include "palettes/commands/CustomPalCommands.h"
 #include "platform/testing/TempFolder.h"
 #include "SourceTree.h"
+#include "SmallFileSystem.h"
 
 namespace {
 
@@ -492,6 +495,287 @@ TEST_F(PatternLibraryTest, TheImageListModeChangesOnlyForANewMode) {
     EXPECT_EQ(list.Mode(), 3 - start);
     image_list_mode(0, 7);
     EXPECT_EQ(list.Mode(), 3 - start);
+}
+
+// The check-outs and additions with their dialogs answered by the test: the scale dialog accepts,
+// the naming dialog gives `g_typed`, the caution alert answers `g_caution`; opened documents are
+// kept to be disposed of.
+std::vector<canvas*> g_opened;
+std::vector<short> g_alerts;
+std::string g_typed;
+short g_caution = 1;
+int g_name_dialogs = 0;
+
+class LibraryCheckoutTest : public PatternLibraryTest {
+protected:
+    void SetUp() override {
+        PatternLibraryTest::SetUp();
+        g_opened.clear();
+        g_alerts.clear();
+        g_caution = 1;
+        g_name_dialogs = 0;
+        checkout.ask_scale = [] { return 1; };
+        checkout.ask_name = [](short, ConstStr255Param, Str255 name) {
+            ++g_name_dialogs;
+            name[0] = UInt8(g_typed.size());
+            std::memcpy(name + 1, g_typed.data(), g_typed.size());
+            return 1;
+        };
+        checkout.caution_alert = [](short alert) {
+            g_alerts.push_back(alert);
+            return g_caution;
+        };
+        checkout.stop_alert = [](short alert) {
+            g_alerts.push_back(alert);
+            return short(1);
+        };
+        checkout.open_window = [](canvas* doc) {
+            g_opened.push_back(doc);
+            return true;
+        };
+        install_library_checkout_services(&checkout);
+        checkout_scale = kUnitScale;
+    }
+    void TearDown() override {
+        install_library_checkout_services(nullptr);
+        canvas::main_buffer = nullptr;
+        for (canvas* c : g_opened) {
+            if (g_clone_source == c) g_clone_source = nullptr;
+            dispose_cruiser(c);
+        }
+        g_opened.clear();
+        PatternLibraryTest::TearDown();
+    }
+    // A document of that size painted as the fixture's layers are, made a pattern.
+    canvas* Document(short height, short width) {
+        canvas* doc = make_picture(height, width, TKVStringUTF8("/tmp/New Tile"), 0xFFFFFFFF, false);
+        std::vector<UInt32> row(static_cast<size_t>(width));
+        for (short y = 0; y < height; ++y) {
+            for (short x = 0; x < width; ++x) row[size_t(x)] = 0xFF000000u | UInt32(x & 0xFF) << 16 | UInt32(y & 0xFF) << 8;
+            RIP_pb_put(doc->pd, y, 0, width, row.data());
+        }
+        doc->pattern_flag = 1;
+        doc->pattern_type = kPatternRectangular;
+        g_opened.push_back(doc);
+        canvas::main_buffer = doc;
+        return doc;
+    }
+    static short ItemWidth(portfolio_port* port, const char* name) {
+        Handle item = get_FLOT_resource(port, Name(name));
+        if (!item) return -1;
+        const short w = short(item_u16(reinterpret_cast<const UInt8*>(*item), kItemWidth));
+        DisposeHandle(item);
+        return w;
+    }
+    static std::vector<UInt32> Pixels(picture* p) {
+        std::vector<UInt32> out(size_t(p->width) * size_t(p->height));
+        for (short y = 0; y < p->height; ++y) RIP_pb_get(p->pd, y, 0, p->width, out.data() + size_t(y) * size_t(p->width));
+        return out;
+    }
+    LibraryCheckoutServices checkout;
+};
+
+TEST_F(LibraryCheckoutTest, APatternIsCheckedOutFromTheLibraryItWasChosenFromAtItsScale) {
+    // Both libraries hold an item of the name, and the other library was looked at since the pick.
+    Library(app + "/P", kPortPatterns, {"Same"}, 20, 30);
+    Library(user + "/Mine", kPortPatterns, {"Same"}, 40, 50);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    portfolio_port* mine = pattern_folders().GetUserPortfolioPort();
+    attr_pointer at;
+    ASSERT_TRUE(lookup_FLOT_resource(mine, Name("Same"), &at));
+    ASSERT_TRUE(set_pattern(mine, at));
+    const std::vector<UInt32> item = Pixels(GetCurrentPatternFromLibrary());
+    struct Case {
+        long scale;
+        short height, width, shift;
+    };
+    for (const Case& c : {Case{kUnitScale, 40, 50, 12}, Case{0x18000, 60, 75, 18}, Case{0x8000, 20, 25, 6}}) {
+        pattern_folders().GetApplicationPortfolioPort();
+        SetPatternScale(c.scale);
+        canvas* doc = check_out_pattern();
+        ASSERT_TRUE(doc) << c.scale;
+        EXPECT_EQ(doc->height, c.height) << c.scale;
+        EXPECT_EQ(doc->width, c.width) << c.scale;
+        EXPECT_EQ(doc->pattern_shift, c.shift) << c.scale;
+        EXPECT_EQ(doc->pattern_type, kPatternHorizontalShift);
+        EXPECT_TRUE(doc->pattern_flag);
+        EXPECT_EQ(g_clone_source, doc);
+        EXPECT_EQ(std::string(doc->getFileName()), "Same");
+        if (c.scale == kUnitScale) EXPECT_EQ(Pixels(doc), item);
+    }
+    EXPECT_EQ(g_opened.size(), 3u);
+}
+
+TEST_F(LibraryCheckoutTest, ANozzleIsCheckedOutCellByCellAndTheHoseKeepsItsGeometry) {
+    struct Size {
+        long scale;
+        NozzleCells cells;
+    };
+    // Three columns and two rows of cells 40 wide and 50 high.
+    for (const Size& c : {Size{0x18000, {3, 2, 150, 180, 75, 60}}, Size{kUnitScale, {3, 2, 100, 120, 50, 40}},
+                          Size{0x1000000, {3, 2, 8191, 8191, 4095, 2730}}, Size{1, {3, 2, 2, 3, 1, 1}}}) {
+        const NozzleCells n = scaled_nozzle_cells(100, 120, 50, 40, c.scale);
+        EXPECT_EQ(std::vector<short>({n.columns, n.rows, n.height, n.width, n.item_height, n.item_width}),
+                  std::vector<short>({c.cells.columns, c.cells.rows, c.cells.height, c.cells.width,
+                                      c.cells.item_height, c.cells.item_width}))
+            << c.scale;
+    }
+    EXPECT_EQ(scaled_nozzle_cells(30, 30, 50, 40, kUnitScale).rows, 0);
+
+    structured_clone_item_width = 40;
+    structured_clone_item_height = 50;
+    structured_clone_rank_1_items = 6;
+    structured_clone_rank_2_items = structured_clone_rank_3_items = 1;
+    structured_clone_index_rank = 1;
+    Library(app + "/N", kPortNozzles, {"Dots"}, 100, 120);
+    ASSERT_TRUE(open_all_nozzle_libraries(app, user));
+    ASSERT_TRUE(goto_nozzle_by_key(Name("Dots")));
+    const NozzleGeometry before = hose_geometry();
+    const short columns = structured_clone_cols, rows = structured_clone_rows;
+    struct Case {
+        long scale;
+        short height, width;
+        const char* note;
+    };
+    for (const Case& c : {Case{0x18000, 150, 180, "image hose 6 items (height 75, width 60)"},
+                          Case{kUnitScale, 100, 120, "image hose 6 items (height 50, width 40)"}}) {
+        checkout_scale = c.scale;
+        canvas* doc = check_out_nozzle();
+        ASSERT_TRUE(doc) << c.scale;
+        EXPECT_EQ(doc->height, c.height);
+        EXPECT_EQ(doc->width, c.width);
+        EXPECT_EQ(std::string(doc->note), c.note);
+        const NozzleGeometry after = hose_geometry();
+        EXPECT_EQ(after.item_width, before.item_width);
+        EXPECT_EQ(after.item_height, before.item_height);
+        EXPECT_EQ(structured_clone_cols, columns);
+        EXPECT_EQ(structured_clone_rows, rows);
+        EXPECT_EQ(structured_clone_source, GetCurrentNozzleFromLibrary());
+    }
+    const short ranks[3] = {4, 3, 2};
+    EXPECT_EQ(nozzle_note(2, ranks, 10, 20), "image hose 4 by 3 items (height 10, width 20)");
+    EXPECT_EQ(nozzle_note(3, ranks, 10, 20), "image hose 4 by 3 by 2 items (height 10, width 20)");
+    EXPECT_EQ(nozzle_note(0, ranks, 10, 20), "");
+
+    // Cancelled, or with no dialog to ask (stop alert 217), nothing is checked out.
+    checkout.ask_scale = [] { return 0; };
+    EXPECT_FALSE(check_out_nozzle());
+    checkout.ask_scale = [] { return -1; };
+    EXPECT_FALSE(check_out_nozzle());
+    EXPECT_EQ(g_alerts, std::vector<short>({kNoScaleDialogAlert}));
+    EXPECT_EQ(g_opened.size(), 2u);
+}
+
+TEST_F(LibraryCheckoutTest, TheCheckOutScaleIsAWholePercent) {
+    for (short percent : {short(1), short(100), short(150), short(10000)})
+        EXPECT_EQ(checkout_percent(checkout_scale_of(percent)), percent);
+    EXPECT_EQ(checkout_scale_of(100), kUnitScale);
+    EXPECT_EQ(checkout_scale_of(150), 0x18000);
+}
+
+TEST_F(LibraryCheckoutTest, AddingAPatternOverAnExistingNameReplacesItOnlyWhenAllowed) {
+    Library(app + "/P", kPortPatterns, {"Brick"}, 20, 30);
+    Library(user + "/Mine", kPortPatterns, {"Tile"}, 20, 30);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    portfolio_port* mine = pattern_folders().GetUserPortfolioPort();
+    // The item-exists test: listed items by their exact name.
+    EXPECT_TRUE(portfolio_item_exists(mine, Name("Tile")));
+    EXPECT_FALSE(portfolio_item_exists(mine, Name("tile")));
+    EXPECT_FALSE(portfolio_item_exists(mine, Name("")));
+    EXPECT_FALSE(portfolio_item_exists(mine, Name("Brick")));
+    EXPECT_FALSE(portfolio_item_exists(nullptr, Name("Tile")));
+
+    // A document that is not a pattern is not added, and nothing is asked.
+    canvas* doc = Document(40, 50);
+    doc->pattern_flag = 0;
+    EXPECT_FALSE(add_image_to_pattern_library());
+    EXPECT_EQ(g_name_dialogs, 0);
+    doc->pattern_flag = 1;
+
+    g_typed = "Tile";
+    g_caution = 2;
+    EXPECT_FALSE(add_image_to_pattern_library());
+    EXPECT_EQ(g_alerts, std::vector<short>({kReplaceLibraryPatternAlert}));
+    EXPECT_EQ(ItemWidth(mine, "Tile"), 30);
+
+    g_caution = 1;
+    EXPECT_TRUE(add_image_to_pattern_library());
+    EXPECT_EQ(ItemWidth(mine, "Tile"), 50);
+    EXPECT_EQ(mine->header.items, 1);
+    EXPECT_TRUE(check_port_file(mine));
+    CPatternSelector* s = CPatternSelector::getInstance();
+    ASSERT_EQ(s->GetCellCount(), 2u);
+    EXPECT_EQ(Key(*s, 0), "Tile");
+    EXPECT_EQ(s->GetSelectedIndex(), 0u);
+    EXPECT_EQ(Pixels(GetCurrentPatternFromLibrary()), Pixels(doc));
+
+    g_typed = "Fresh";
+    EXPECT_TRUE(add_image_to_pattern_library());
+    EXPECT_EQ(s->GetCellCount(), 3u);
+    EXPECT_GE(s->GetIndexByKey(Name("Fresh")), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(GetCurrentPatternName() + 1), GetCurrentPatternName()[0]),
+              "Fresh");
+}
+
+TEST_F(LibraryCheckoutTest, AnAddThatCannotBeWrittenLeavesTheOldItem) {
+    SmallFileSystem volume(tmp.path(), "size=256k,mode=0755");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    const std::string small_user = volume.path() + "/user";
+    Library(app + "/P", kPortPatterns, {"Brick"}, 20, 30);
+    Library(small_user + "/Mine", kPortPatterns, {"Tile"}, 20, 30);
+    {
+        // The rest of the volume filled, so that the new item's tiles find no room.
+        std::ofstream out(volume.path() + "/filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+        }
+    }
+    ASSERT_TRUE(open_all_pattern_libraries(app, small_user));
+    portfolio_port* mine = pattern_folders().GetUserPortfolioPort();
+    Document(300, 300);
+    g_typed = "Tile";
+    EXPECT_FALSE(add_image_to_pattern_library());
+    EXPECT_EQ(ItemWidth(mine, "Tile"), 30);
+    EXPECT_EQ(mine->header.items, 1);
+    attr_pointer at;
+    ASSERT_TRUE(lookup_FLOT_resource(mine, Name("Tile"), &at));
+    EXPECT_TRUE(check_item(mine, at));
+    close_pattern_and_nozzle_libraries();
+}
+
+TEST_F(LibraryCheckoutTest, TheHosesSourceDocumentIsAddedAsANozzleAndBecomesTheLibrarysOne) {
+    structured_clone_item_width = 20;
+    structured_clone_item_height = 10;
+    structured_clone_rank_1_items = 4;
+    structured_clone_rank_2_items = structured_clone_rank_3_items = 1;
+    structured_clone_index_rank = 1;
+    Library(app + "/N", kPortNozzles, {"Dots"}, 10, 40);
+    ASSERT_TRUE(open_all_nozzle_libraries(app, user));
+    ASSERT_TRUE(goto_nozzle_by_key(Name("Dots")));
+    // The library's own nozzle is not added again.
+    EXPECT_FALSE(add_sclone_to_nozzle_library());
+    EXPECT_EQ(g_name_dialogs, 0);
+
+    canvas* doc = Document(20, 40);
+    cleanup_sclone_buffers();
+    NozzleGeometry g;
+    g.item_width = 20;
+    g.item_height = 10;
+    g.rank_items[0] = 4;
+    ASSERT_TRUE(set_image_hose_nozzle(doc, g));
+    g_typed = "Leaves";
+    EXPECT_TRUE(add_sclone_to_nozzle_library());
+    portfolio_port* mine = nozzle_folders().GetUserPortfolioPort();
+    EXPECT_EQ(ItemWidth(mine, "Leaves"), 40);
+    CNozzleSelector* s = CNozzleSelector::getInstance();
+    ASSERT_TRUE(s);
+    EXPECT_GE(s->GetIndexByKey(Name("Leaves")), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(GetCurrentNozzleName() + 1), GetCurrentNozzleName()[0]), "Leaves");
+    // The hose paints from the library's item now, not from the document.
+    EXPECT_EQ(structured_clone_source, GetCurrentNozzleFromLibrary());
+    EXPECT_NE(structured_clone_source, doc);
+    EXPECT_EQ(structured_clone_rows, 2);
+    EXPECT_EQ(Pixels(GetCurrentNozzleFromLibrary()), Pixels(doc));
 }
 
 }  // namespace

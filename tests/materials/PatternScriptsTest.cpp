@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "materials/CurrentPattern.h"
+#include "materials/LibraryCheckout.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tests/scripts/ScriptTestSupport.h"
 
@@ -59,15 +60,23 @@ TEST_F(PatternScriptsTest, DocumentPatternCommandsAreBareTokens) {
         const char* line;
         UInt8 token_high, token_low;
     };
-    for (const Case& c : {Case{"toggle_pattern", 1, 0x21}, Case{"define_pattern", 0, 129}}) {
+    for (const Case& c : {Case{"toggle_pattern", 1, 0x21}, Case{"define_pattern", 0, 129},
+                          Case{"check_out_nozzle", 1, 0x2D}, Case{"check_out_pattern", 1, 0x2E}}) {
         const std::vector<UInt8> t = ToToken(c.line);
         EXPECT_EQ(t, std::vector<UInt8>({c.token_high, c.token_low, 0, 0, 0, 0, 0, 8})) << c.line;
         EXPECT_TRUE(ToToken(std::string(c.line) + " extra").empty()) << c.line;
+        // Printed back, and played without a document, pattern or nozzle: nothing happens.
+        const token_table_entry* e = script_token_entry(short(c.token_high << 8 | c.token_low));
+        ASSERT_TRUE(e && e->handler) << c.line;
+        char out[64] = {};
+        ochan = fmemopen(out, sizeof out, "w");
+        EXPECT_TRUE(e->handler(kScriptTokenToText, nullptr, nullptr, nullptr, false));
+        std::fclose(ochan);
+        ochan = nullptr;
+        EXPECT_EQ(std::string(out), std::string(c.line) + "\n");
+        EXPECT_TRUE(e->handler(kScriptPlay, nullptr, nullptr, nullptr, false)) << c.line;
     }
-    // Printed back, and played without a document: nothing happens.
-    const std::vector<UInt8> define = ToToken("define_pattern");
-    EXPECT_EQ(ToText(define), "define_pattern\n");
-    EXPECT_TRUE(Run(define, kScriptPlay));
+    EXPECT_EQ(script_token_entry(kCheckOutPatternToken)->requirements, 0);
 }
 
 TEST_F(PatternScriptsTest, ScaleSlidersAreHeldToTheirRange) {
