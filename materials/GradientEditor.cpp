@@ -491,14 +491,7 @@ Boolean editor_filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
         *hit = kGradEditorStripItem;
         return true;
     }
-    bool other = e->what == nullEvent ||
-                 (e->what == updateEvt && reinterpret_cast<WindowRef>(e->message) != GetDialogWindow(d));
-    if (e->what == mouseDown) {
-        WindowRef w = nullptr;
-        FindWindow(e->where, &w);
-        other = w != GetDialogWindow(d);
-    }
-    if (other) {
+    if (effect_event_elsewhere(d, e)) {
         if (!pass_on(d, e)) {
             gEnded = true;
             *hit = kCancel;
