@@ -503,11 +503,9 @@ Boolean editor_filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
         return true;
     }
     if (e->what != mouseDown) return false;
-    SetPortDialogPort(d);
-    Point local = e->where;
-    GlobalToLocal(&local);
-    const Rect box = item_rect(kGradEditorStripItem);
-    if (PtInRect(local, &box)) {
+    Point local{0, 0};
+    if (effect_item_pressed(d, e, kGradEditorStripItem, &local)) {
+        const Rect box = item_rect(kGradEditorStripItem);
         grad_editor_hit((e->modifiers & optionKey) != 0, Point{short(local.v - box.top), short(local.h - box.left)},
                         track_mouse);
         *hit = kGradEditorStripItem;

@@ -53,6 +53,7 @@ void draw_cell(DialogRef d, const weaving& w, short t, short s) {
     const Rect r = tieup_cell_rect(g, t, s);
     if (w.tieup[t][s]) PaintRect(&r);
     else EraseRect(&r);
+    QDFlushPortBuffer(GetDialogPort(d), nullptr);
 }
 
 void count_texts(DialogRef d) {
@@ -100,12 +101,8 @@ Boolean editor_filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
         *hit = 0;
         return true;
     }
-    if (e->what != mouseDown) return false;
-    SetPortDialogPort(d);
-    Point local = e->where;
-    GlobalToLocal(&local);
-    const Rect box = effect_item_box(d, kWeaveEditorTieUp);
-    if (!PtInRect(local, &box)) return false;
+    Point local{0, 0};
+    if (!effect_item_pressed(d, e, kWeaveEditorTieUp, &local)) return false;
     tieup_press(d, local);
     *hit = kWeaveEditorTieUp;
     return true;

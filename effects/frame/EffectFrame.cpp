@@ -377,6 +377,16 @@ bool effect_event_elsewhere(DialogRef d, const EventRecord* e) {
     return e->what == nullEvent || (e->what == updateEvt && reinterpret_cast<WindowRef>(e->message) != GetDialogWindow(d));
 }
 
+bool effect_item_pressed(DialogRef d, const EventRecord* e, short item, Point* local) {
+    if (!d || !e || e->what != mouseDown) return false;
+    SetPortDialogPort(d);
+    Point p = e->where;
+    GlobalToLocal(&p);
+    const Rect box = effect_item_box(d, item);
+    if (local) *local = p;
+    return PtInRect(p, &box);
+}
+
 namespace {
 
 EffectSliderRow* gRows = nullptr;

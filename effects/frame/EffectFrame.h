@@ -150,6 +150,8 @@ void effect_user_item(DialogRef dialog, short item, UserItemProcPtr proc, const 
 // Whether a modal dialog's event belongs to the rest of the program: the idle, another window's
 // update, a click outside the dialog.
 bool effect_event_elsewhere(DialogRef dialog, const EventRecord* event);
+// Whether the event is a press inside the item's box; *local the press in the dialog's coordinates.
+bool effect_item_pressed(DialogRef dialog, const EventRecord* event, short item, Point* local);
 
 // The dialog open now, or null.
 DialogRef effect_dialog();
