@@ -25,7 +25,7 @@
 
 namespace {
 
-enum { kNew, kShow, kOpenList, kPick, kBucket, kOpenAgain, kPickPlain, kFill, kEdit, kSlide, kShaded, kStepCount };
+enum { kNew, kShow, kOpenList, kPick, kBucket, kOpenAgain, kPickPlain, kFill, kEdit, kSlide, kShaded, kFlat, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Window > Library Panels > Show Weaves showed the Weaves section with the shipped weaves and their icons",
@@ -40,6 +40,7 @@ const char* const kSaid[kStepCount] = {
     "once, and OK took the threading, the preview changing again",
     "drags of the section's scale and thickness sliders changed the weave's threads",
     "a click on the Shaded switch made the weave's fibres shaded and changed the preview",
+    "a second click on the Shaded switch made them flat again",
 };
 
 constexpr short kWeaves = 6;
@@ -47,8 +48,7 @@ constexpr short kSelectorId = 2, kPreviewId = 3, kEditId = 4, kShadedId = 5, kHS
 constexpr const char* kTypedThreading = "8-1";
 
 struct Check : CheckProgress {
-    EventLoopTimerRef timer = nullptr;
-    int stage = 0, fires = 0;
+    CheckDialogDriver driver;
     std::vector<std::string> seen, faults;
     std::vector<UInt32> preview0, preview1;  // before the editor, after its tie-up click
     UInt8 cell_before = 0;
@@ -114,11 +114,6 @@ std::vector<UInt32> preview_on_screen() {
 void grab(const std::string& name) { GrabScreenToPNG(gCheck->folder + "/" + name + ".png"); }
 void fault(const std::string& what) { gCheck->faults.push_back(what); }
 
-Point item_centre(DialogRef d, short item) {
-    const Rect box = check_dialog_item_box(d, item);
-    return Point{short((box.top + box.bottom) / 2), short((box.left + box.right) / 2)};
-}
-
 // The global middle of a tie-up cell, the grid laid out in the item's global box as the dialog does.
 Point tieup_point(DialogRef d, short treadle, short shaft) {
     const tieup_grid g = tieup_grid_of(check_dialog_item_box(d, kWeaveEditorTieUp), global_weaving->treadles);
@@ -126,10 +121,10 @@ Point tieup_point(DialogRef d, short treadle, short shaft) {
     return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
 }
 
-void drive_editor(DialogRef d) {
+void drive_editor(DialogRef d, int stage) {
     Check& c = *gCheck;
     constexpr short kT = 1, kS = 0;
-    switch (c.stage++) {
+    switch (stage) {
         case 0: {
             c.editor_opened = true;
             grab("weave-editor-open");
@@ -172,27 +167,11 @@ void drive_editor(DialogRef d) {
             if (!c.cell_toggled) fault("the click did not invert the tie-up cell");
             if (c.preview1.empty() || c.preview1 == c.preview0) fault("the preview did not follow the tie-up");
             grab("weave-editor-tieup");
-            check_click(item_centre(d, 1));
+            check_click(check_dialog_item_centre(d, 1));
             break;
         }
         default: break;
     }
-}
-
-void drive(EventLoopTimerRef, void*) {
-    Check& c = *gCheck;
-    if (++c.fires > 1200) {
-        fault("the editor's stages did not finish");
-        if (weave_editor_dialog) check_click(item_centre(weave_editor_dialog, 2));
-        c.fires = 0;
-        return;
-    }
-    if (c.fires % 16 == 0 && weave_editor_dialog) drive_editor(weave_editor_dialog);
-}
-
-void stop_timer() {
-    if (gCheck->timer) RemoveEventLoopTimer(gCheck->timer);
-    gCheck->timer = nullptr;
 }
 
 void drag_slider(short id, short by) {
@@ -223,12 +202,11 @@ void run(canvas* doc, int step) {
             c.answers->Then(TypedAnswer({}, 1));
             break;
         case kEdit:
-            c.stage = c.fires = 0;
             c.preview0 = preview_on_screen();
-            c.answers = std::make_unique<DialogAnswerer>();
-            c.answers->AnswerByInput();
-            if (!c.timer)
-                InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive), nullptr, &c.timer);
+            c.driver.dialog = [] { return weave_editor_dialog; };
+            c.driver.stage = drive_editor;
+            c.driver.stuck = [] { fault("the editor's stages did not finish"); };
+            check_start_driving(c.driver, c.answers);
             check_click(object_point(kEditId));
             break;
         case kSlide:
@@ -240,6 +218,7 @@ void run(canvas* doc, int step) {
             drag_slider(kVThickId, -40);
             break;
         case kShaded:
+        case kFlat:
             c.preview0 = preview_on_screen();
             check_click(object_point(kShadedId));
             break;
@@ -297,7 +276,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kEdit: {
-            stop_timer();
+            check_stop_driving(c.driver);
             for (const std::string& line : c.seen) check_say("  " + line);
             c.seen.clear();
             for (const std::string& f : c.faults) need(false, f);
@@ -325,13 +304,15 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(v_ratio < c.v_ratio0 && weft < c.weft0, "the thickness slider thinned the weft picks");
             break;
         }
-        case kShaded: {
+        case kShaded:
+        case kFlat: {
             const std::vector<UInt32> now = check_section_screen(screen, kWeaves, kPreviewId);
+            const SInt16 want = step == kShaded ? kWeaveShaded : kWeaveFlat;
             check_say(std::string("  the weave's fibres are ") +
                       (global_weaving && global_weaving->fibre_type == kWeaveShaded ? "shaded" : "flat") +
                       "; the preview " + (now != c.preview0 ? "changed" : "stayed"));
-            need(global_weaving && global_weaving->fibre_type == kWeaveShaded, "shaded fibres");
-            need(!now.empty() && now != c.preview0, "the preview redrawn shaded");
+            need(global_weaving && global_weaving->fibre_type == want, step == kShaded ? "shaded fibres" : "flat fibres");
+            need(!now.empty() && now != c.preview0, "the preview redrawn");
             break;
         }
         default: break;
