@@ -300,6 +300,12 @@ void fiber_type_changeproc(bool shaded) {
     rec_short_parameter_change(kFiberTypeParameter, shaded ? 1 : 0);
 }
 
+void update_weave_palette(bool redraw) {
+    static const unsigned char kNone[1] = {0};
+    update_text_dispatcher(kWeaveNameCategory, global_weaving ? global_weaving_name : kNone, redraw);
+    show_weave(redraw);
+}
+
 void install_weave_colour_set_services(const WeaveColourSetServices* services) { colour_set_services = services; }
 
 void rec_weaving_draft() {

@@ -16,7 +16,7 @@ constexpr short kFiberHScaleParameter = 67, kFiberVScaleParameter = 68, kFiberHT
 // Palette update categories of the fibre controls and what they show (the fill preview's is
 // the bucket's).
 constexpr short kWeaveColumnsCategory = 334, kWeaveFiberTypeCategory = 336, kWeaveHScaleCategory = 337,
-                kWeaveHThicknessCategory = 338, kWeavePreviewCategory = 340, kWeaveRowsCategory = 341,
+                kWeaveHThicknessCategory = 338, kWeaveNameCategory = 339, kWeavePreviewCategory = 340, kWeaveRowsCategory = 341,
                 kWeaveVScaleCategory = 342, kWeaveVThicknessCategory = 343;
 
 // The fibre values: scales in 16.16 pixels (1 to 20), thicknesses as 16.16 fractions of the scale.
@@ -52,6 +52,9 @@ void install_weave_colour_set_services(const WeaveColourSetServices* services);
 
 // The current weave's four texts and tie-up as a "weaving_draft" token; nothing without a weave.
 void rec_weaving_draft();
+// The weave palette's name, preview and repeat (columns and rows in pixels) and the fill
+// preview shown again, for the current weave.
+void update_weave_palette(bool redraw);
 // After the current weave's texts or tie-up changed: derived again, woven, shown, recorded.
 void weaving_draft_update();
 

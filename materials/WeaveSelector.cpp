@@ -108,7 +108,7 @@ void CWeaveSelector::OnSelectionChanged() {
     if (this != g_instance.get()) return;
     set_weave_by_index(selected_);
     update_void_dispatcher(kCurrentWeaveCategory, false);
-    update_void_dispatcher(kWeavePreviewCategory, false);
+    update_weave_palette(false);
     if (fill_with == kFillWithWeave) update_void_dispatcher(kFillSelectorCategory, false);
 }
 

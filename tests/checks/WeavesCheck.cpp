@@ -106,6 +106,24 @@ std::pair<int, int> compare(canvas* doc) {
     return {wrong, seen};
 }
 
+constexpr short kNameId = 10, kColumnsId = 11, kRowsId = 12;
+
+std::string object_text(short id) {
+    palette_obj* o = check_section_object(kWeaves, id);
+    return o ? text_of(o->name) : "(none)";
+}
+
+// The section's name and repeat texts against the current weave's: what is missing.
+void repeat_shown(std::string& out) {
+    const std::string name = object_text(kNameId), columns = object_text(kColumnsId), rows = object_text(kRowsId);
+    check_say("  the section shows \"" + name + "\", " + columns + " by " + rows);
+    if (!global_weaving) return check_need(out, false, "a current weave");
+    const std::string want_columns = std::to_string(h_scale * int(global_weaving->threading.size())) + " columns";
+    const std::string want_rows = std::to_string(v_scale * int(global_weaving->treadling.size())) + " rows";
+    check_need(out, name == text_of(global_weaving_name), "the weave's name in the section");
+    check_need(out, columns == want_columns && rows == want_rows, "the weave's repeat in the section");
+}
+
 std::vector<UInt32> preview_on_screen() {
     ScreenPixels screen;
     return GrabScreen(&screen) ? check_section_screen(screen, kWeaves, kPreviewId) : std::vector<UInt32>{};
@@ -264,6 +282,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       std::to_string(fill_with));
             need(global_weaving && text_of(global_weaving_name) == want, want + " current");
             need(fill_with == kFillWithWeave, "the weave the fill source");
+            repeat_shown(out);
             break;
         }
         case kBucket:
@@ -289,6 +308,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(global_weaving && global_weaving->threading_text == kTypedThreading, "the typed threading taken on OK");
             need(c.cell_toggled, "the tie-up cell inverted");
             need(!now.empty() && now != c.preview1 && now != c.preview0, "the preview redrawn with the new threading");
+            repeat_shown(out);
             break;
         }
         case kSlide: {
