@@ -25,7 +25,7 @@
 
 namespace {
 
-enum { kNew, kShow, kOpenList, kPick, kBucket, kOpenAgain, kPickPlain, kFill, kEdit, kSlide, kShaded, kFlat, kStepCount };
+enum { kNew, kShow, kOpenList, kPick, kBucket, kOpenAgain, kPickPlain, kFill, kEdit, kCancelEdit, kSlide, kShaded, kFlat, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Window > Library Panels > Show Weaves showed the Weaves section with the shipped weaves and their icons",
@@ -38,6 +38,8 @@ const char* const kSaid[kStepCount] = {
     "the section's Edit button opened the weave editor with the weave's four texts and their lengths; the typed "
     "threading showed its new length, a click in the tie-up inverted its cell and the section's preview changed at "
     "once, and OK took the threading, the preview changing again",
+    "opened again, typed threading and a tie-up click were followed by Cancel: the threading stayed, the tie-up "
+    "click stayed",
     "drags of the section's scale and thickness sliders changed the weave's threads",
     "a click on the Shaded switch made the weave's fibres shaded and changed the preview",
     "a second click on the Shaded switch made them flat again",
@@ -52,7 +54,8 @@ struct Check : CheckProgress {
     std::vector<std::string> seen, faults;
     std::vector<UInt32> preview0, preview1;  // before the editor, after its tie-up click
     UInt8 cell_before = 0;
-    bool cell_toggled = false, editor_opened = false;
+    bool cell_toggled = false, editor_opened = false, cancelling = false;
+    std::string threading_kept;
     SInt32 h_scale0 = 0, v_ratio0 = 0;
     SInt16 warp0 = 0, weft0 = 0;
 };
@@ -142,6 +145,19 @@ Point tieup_point(DialogRef d, short treadle, short shaft) {
 void drive_editor(DialogRef d, int stage) {
     Check& c = *gCheck;
     constexpr short kT = 1, kS = 0;
+    if (c.cancelling) {
+        if (stage == 0) {
+            c.editor_opened = true;
+            c.threading_kept = global_weaving->threading_text;
+            c.cell_before = global_weaving->tieup[0][1];
+            check_key(kVK_ANSI_5, '5');
+            check_click(tieup_point(d, 0, 1));
+        } else if (stage == 1) {
+            c.cell_toggled = global_weaving->tieup[0][1] != c.cell_before;
+            check_click(check_dialog_item_centre(d, 2));
+        }
+        return;
+    }
     switch (stage) {
         case 0: {
             c.editor_opened = true;
@@ -220,6 +236,9 @@ void run(canvas* doc, int step) {
             c.answers->Then(TypedAnswer({}, 1));
             break;
         case kEdit:
+        case kCancelEdit:
+            c.cancelling = step == kCancelEdit;
+            c.editor_opened = false;
             c.preview0 = preview_on_screen();
             c.driver.dialog = [] { return weave_editor_dialog; };
             c.driver.stage = drive_editor;
@@ -311,6 +330,15 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             repeat_shown(out);
             break;
         }
+        case kCancelEdit:
+            check_stop_driving(c.driver);
+            check_say("  after Cancel the threading is \"" + (global_weaving ? global_weaving->threading_text : "") +
+                      "\"; treadle 1, shaft 2 is " + (global_weaving && global_weaving->tieup[0][1] ? "on" : "off"));
+            need(c.editor_opened && weave_editor_dialog == nullptr, "the editor opened and closed");
+            need(global_weaving && global_weaving->threading_text == c.threading_kept, "the threading kept on Cancel");
+            need(c.cell_toggled && global_weaving && global_weaving->tieup[0][1] != c.cell_before,
+                 "the tie-up click kept after Cancel");
+            break;
         case kSlide: {
             const SInt16 warp = SInt16(global_weaving ? global_weaving->warp_thickness + global_weaving->warp_gap : 0);
             const SInt16 weft = SInt16(global_weaving ? global_weaving->weft_thickness : 0);
@@ -343,7 +371,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 void finish() { check_finish(*gCheck, "weaves"); }
 
 // The editor's step is judged once the editor has opened from the click and closed again.
-bool busy() { return weave_editor_dialog || (gCheck->step == kEdit && !gCheck->editor_opened); }
+bool busy() {
+    return weave_editor_dialog || ((gCheck->step == kEdit || gCheck->step == kCancelEdit) && !gCheck->editor_opened);
+}
 
 const CheckSteps kSteps{"weaves", kSaid, kStepCount, run, unseen, finish, kNew, busy};
 

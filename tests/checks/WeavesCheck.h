@@ -4,9 +4,9 @@
 // document with the paint bucket (the weave the source), picks "Plain Weave", and fills again
 // through Edit > Fill with its dialog answered; each fill's pixels are compared with the weave
 // renderer's. Then the section's Edit button opens the weave editor, where typed threading and
-// a click in the tie-up change the section's preview, and OK keeps them; drags of its scale and
-// thickness sliders change the weave's threads, and its Shaded switch the fibres. Each step's
-// screen grab goes to a folder; then it says what it saw and quits.
+// a click in the tie-up change the section's preview, and OK keeps them (Cancel keeps only the
+// tie-up); drags of its scale and thickness sliders change the weave's threads, and its Shaded
+// switch the fibres. Each step's screen grab goes to a folder; then it says what it saw and quits.
 #pragma once
 
 #include <string>
