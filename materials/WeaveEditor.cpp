@@ -233,7 +233,7 @@ bool get_warp_and_weft(weaving* w) {
     effect_user_item(d, kWeaveEditorTieUp, tieup_draw_item_proc);
     for (int i = 0; i < 4; ++i) {
         const std::string& text = *weave_editor_text(w, i);
-        SetDialogItemString(d, kTextItems[i], text.empty() ? kDefaults[i] : text);
+        SetDialogItemString(d, kTextItems[i], text.empty() ? weave_editor_default_text(i) : text);
     }
     SelectDialogItemText(d, kWeaveEditorThreading, 0, 32767);
     ShowWindow(GetDialogWindow(d));

@@ -31,7 +31,7 @@ extern DialogRef weave_editor_dialog;
 
 // The four texts in the editor's order: threading, treadling, warp colours, weft colours.
 std::string* weave_editor_text(weaving* w, int i);
-// What a text shows shown when empty.
+// The text the editor shows for an empty one.
 const char* weave_editor_default_text(int i);
 // The length a text expands to over the alphabet of its kind (0, 1 threading and treadling;
 // 2, 3 the weave's colours), or "!" when it does not expand.
