@@ -491,14 +491,7 @@ Boolean editor_filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
         *hit = kGradEditorStripItem;
         return true;
     }
-    bool other = e->what == nullEvent ||
-                 (e->what == updateEvt && reinterpret_cast<WindowRef>(e->message) != GetDialogWindow(d));
-    if (e->what == mouseDown) {
-        WindowRef w = nullptr;
-        FindWindow(e->where, &w);
-        other = w != GetDialogWindow(d);
-    }
-    if (other) {
+    if (effect_event_elsewhere(d, e)) {
         if (!pass_on(d, e)) {
             gEnded = true;
             *hit = kCancel;
@@ -510,11 +503,9 @@ Boolean editor_filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
         return true;
     }
     if (e->what != mouseDown) return false;
-    SetPortDialogPort(d);
-    Point local = e->where;
-    GlobalToLocal(&local);
-    const Rect box = item_rect(kGradEditorStripItem);
-    if (PtInRect(local, &box)) {
+    Point local{0, 0};
+    if (effect_item_pressed(d, e, kGradEditorStripItem, &local)) {
+        const Rect box = item_rect(kGradEditorStripItem);
         grad_editor_hit((e->modifiers & optionKey) != 0, Point{short(local.v - box.top), short(local.h - box.left)},
                         track_mouse);
         *hit = kGradEditorStripItem;

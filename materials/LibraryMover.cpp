@@ -391,11 +391,8 @@ Boolean mover_filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
         *hit = kLeftName;
         return true;
     }
-    bool other = e->what == nullEvent || (e->what == updateEvt && reinterpret_cast<WindowRef>(e->message) != GetDialogWindow(d));
+    const bool other = effect_event_elsewhere(d, e);
     if (e->what == mouseDown) {
-        WindowRef w = nullptr;
-        FindWindow(e->where, &w);
-        other = w != GetDialogWindow(d);
         if (!other) {
             SetPortDialogPort(d);
             Point p = e->where;

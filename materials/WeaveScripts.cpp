@@ -22,8 +22,8 @@
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/tokens/TokenWriter.h"
 
-long global_fiber_h_scale = 3L << 16, global_fiber_v_scale = 3L << 16;
-long h_ratio = 0xAAAB, v_ratio = 0xAAAB;
+SInt32 global_fiber_h_scale = 3 << 16, global_fiber_v_scale = 3 << 16;
+SInt32 h_ratio = 0xAAAB, v_ratio = 0xAAAB;
 short h_scale = 3, v_scale = 3;
 
 namespace {
@@ -230,10 +230,11 @@ bool colour_command(short mode, session_channel* c, char** text, const char* key
 
 }  // namespace
 
-void set_fiber_h_scale(long v) { update_fixed_dispatcher(kWeaveHScaleCategory, global_fiber_h_scale = v, false); }
-void set_fiber_v_scale(long v) { update_fixed_dispatcher(kWeaveVScaleCategory, global_fiber_v_scale = v, false); }
-void set_fiber_h_thickness(long v) { update_fixed_dispatcher(kWeaveHThicknessCategory, h_ratio = v, false); }
-void set_fiber_v_thickness(long v) { update_fixed_dispatcher(kWeaveVThicknessCategory, v_ratio = v, false); }
+// The palette's sliders hand any value of their range; scripts are held to it before.
+void set_fiber_h_scale(long v) { update_fixed_dispatcher(kWeaveHScaleCategory, global_fiber_h_scale = SInt32(clamp_scale(v)), false); }
+void set_fiber_v_scale(long v) { update_fixed_dispatcher(kWeaveVScaleCategory, global_fiber_v_scale = SInt32(clamp_scale(v)), false); }
+void set_fiber_h_thickness(long v) { update_fixed_dispatcher(kWeaveHThicknessCategory, h_ratio = SInt32(clamp_ratio(v)), false); }
+void set_fiber_v_thickness(long v) { update_fixed_dispatcher(kWeaveVThicknessCategory, v_ratio = SInt32(clamp_ratio(v)), false); }
 
 void setup_fiber_scale_sliders() {
     if (!global_weaving) return;
@@ -244,6 +245,7 @@ void setup_fiber_scale_sliders() {
     set_fiber_v_scale(long(v_scale) << 16);
     set_fiber_h_thickness((long(w.warp_thickness) << 16) / h_scale);
     set_fiber_v_thickness((long(w.weft_thickness) << 16) / v_scale);
+    update_bool_dispatcher(kWeaveFiberTypeCategory, w.fibre_type == kWeaveShaded, false);
 }
 
 void fiber_h_changeproc() {
@@ -299,6 +301,12 @@ void fiber_type_changeproc(bool shaded) {
     show_weave(false);
     update_bool_dispatcher(kWeaveFiberTypeCategory, shaded, false);
     rec_short_parameter_change(kFiberTypeParameter, shaded ? 1 : 0);
+}
+
+void update_weave_palette(bool redraw) {
+    static const unsigned char kNone[1] = {0};
+    update_text_dispatcher(kWeaveNameCategory, global_weaving ? global_weaving_name : kNone, redraw);
+    show_weave(redraw);
 }
 
 void install_weave_colour_set_services(const WeaveColourSetServices* services) { colour_set_services = services; }

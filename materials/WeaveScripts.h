@@ -3,6 +3,7 @@
 // ("weaving_draft"), each recorded and played through its own handler. Main thread only.
 #pragma once
 
+#include "editing/fill/BucketSettings.h"
 #include "platform/core/MacTypes.h"
 
 struct session_channel;
@@ -12,13 +13,14 @@ constexpr short kWeavingDraftToken = 123;
 constexpr short kFiberHScaleParameter = 67, kFiberVScaleParameter = 68, kFiberHThickParameter = 69,
                 kFiberVThickParameter = 70, kFiberTypeParameter = 71, kWeavingPutColorParameter = 72,
                 kWeavingGetColorParameter = 73;
-// Palette update categories of the fibre controls and what they show.
+// Palette update categories of the fibre controls and what they show (the fill preview's is
+// the bucket's).
 constexpr short kWeaveColumnsCategory = 334, kWeaveFiberTypeCategory = 336, kWeaveHScaleCategory = 337,
-                kWeaveHThicknessCategory = 338, kWeavePreviewCategory = 340, kWeaveRowsCategory = 341,
-                kWeaveVScaleCategory = 342, kWeaveVThicknessCategory = 343, kFillPreviewCategory = 138;
+                kWeaveHThicknessCategory = 338, kWeaveNameCategory = 339, kWeavePreviewCategory = 340, kWeaveRowsCategory = 341,
+                kWeaveVScaleCategory = 342, kWeaveVThicknessCategory = 343;
 
 // The fibre values: scales in 16.16 pixels (1 to 20), thicknesses as 16.16 fractions of the scale.
-extern long global_fiber_h_scale, global_fiber_v_scale, h_ratio, v_ratio;
+extern SInt32 global_fiber_h_scale, global_fiber_v_scale, h_ratio, v_ratio;
 extern short h_scale, v_scale;
 
 // Store a value and show it (no redraw).
@@ -26,7 +28,7 @@ void set_fiber_h_scale(long v);
 void set_fiber_v_scale(long v);
 void set_fiber_h_thickness(long v);
 void set_fiber_v_thickness(long v);
-// The fibre values from the current weave's thicknesses and gaps.
+// The fibre values (and the fibre switch) from the current weave's thicknesses, gaps and type.
 void setup_fiber_scale_sliders();
 // The current weave's threads from the fibre values; while a slider moves (changeproc) or once
 // it settles (respond, which records the change).
@@ -59,6 +61,9 @@ const WeaveColourSetServices& weave_colour_set_exchange();
 
 // The current weave's four texts and tie-up as a "weaving_draft" token; nothing without a weave.
 void rec_weaving_draft();
+// The weave palette's name, preview and repeat (columns and rows in pixels) and the fill
+// preview shown again, for the current weave.
+void update_weave_palette(bool redraw);
 // After the current weave's texts or tie-up changed: derived again, woven, shown, recorded.
 void weaving_draft_update();
 

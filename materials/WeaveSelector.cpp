@@ -11,6 +11,7 @@
 #include "editing/fill/FillState.h"
 #include "materials/LibraryKinds.h"
 #include "materials/WeaveLibrary.h"
+#include "materials/WeaveScripts.h"
 #include "materials/Weaving.h"
 #include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/PaletteModel.h"
@@ -107,6 +108,7 @@ void CWeaveSelector::OnSelectionChanged() {
     if (this != g_instance.get()) return;
     set_weave_by_index(selected_);
     update_void_dispatcher(kCurrentWeaveCategory, false);
+    update_weave_palette(false);
     if (fill_with == kFillWithWeave) update_void_dispatcher(kFillSelectorCategory, false);
 }
 

@@ -54,6 +54,7 @@
 #include "materials/PortfolioScripts.h"
 #include "materials/PatternLibrary.h"
 #include "materials/PatternSelector.h"
+#include "materials/WeaveEditor.h"
 #include "materials/WeaveLanguage.h"
 #include "materials/WeaveLibrary.h"
 #include "materials/WeaveScripts.h"
@@ -347,6 +348,7 @@ void install_weave_hosts() {
     fill_weave.get = weave_get;
     fill_weave.end = weave_end;
     install_pattern_alert(pattern_alert);
+    install_weave_controls();
     install_operation("save_weaving_btn", save_weaving_btn);
     install_operation("weaving_library_btn_proc", +[] { weaving_library_btn_proc(); });
     install_operation("weaving_library_default_proc", +[] {

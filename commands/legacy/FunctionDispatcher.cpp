@@ -259,7 +259,8 @@ bool run_single(short number, const Call& c) {
             if (c.object) call_operation("temp_switch_palette_states", c.object->owner);
             return true;
         case 602:
-            call_operation("fiber_type_changeproc", raw_short(c) != 0);
+            // The palette's check box carries its state as a bool, other callers a short.
+            call_operation("fiber_type_changeproc", has_bool(c) ? c.object->GetBool() : raw_short(c) != 0);
             return true;
         case 612:
             if (cruiser* layer = current_layer()) {

@@ -367,6 +367,26 @@ void effect_user_item(DialogRef d, short item, UserItemProcPtr proc, const Rect*
     SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(NewUserItemUPP(proc)), &b);
 }
 
+bool effect_event_elsewhere(DialogRef d, const EventRecord* e) {
+    if (!e) return false;
+    if (e->what == mouseDown) {
+        WindowRef w = nullptr;
+        FindWindow(e->where, &w);
+        return w != GetDialogWindow(d);
+    }
+    return e->what == nullEvent || (e->what == updateEvt && reinterpret_cast<WindowRef>(e->message) != GetDialogWindow(d));
+}
+
+bool effect_item_pressed(DialogRef d, const EventRecord* e, short item, Point* local) {
+    if (!d || !e || e->what != mouseDown) return false;
+    SetPortDialogPort(d);
+    Point p = e->where;
+    GlobalToLocal(&p);
+    const Rect box = effect_item_box(d, item);
+    if (local) *local = p;
+    return PtInRect(p, &box);
+}
+
 namespace {
 
 EffectSliderRow* gRows = nullptr;

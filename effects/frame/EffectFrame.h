@@ -147,6 +147,11 @@ void effect_set_item_text(DialogRef dialog, short item, const char* text);
 // A dialog item's box, and a user item drawn by proc over it (or over box when given).
 Rect effect_item_box(DialogRef dialog, short item);
 void effect_user_item(DialogRef dialog, short item, UserItemProcPtr proc, const Rect* box = nullptr);
+// Whether a modal dialog's event belongs to the rest of the program: the idle, another window's
+// update, a click outside the dialog.
+bool effect_event_elsewhere(DialogRef dialog, const EventRecord* event);
+// Whether the event is a press inside the item's box; *local the press in the dialog's coordinates.
+bool effect_item_pressed(DialogRef dialog, const EventRecord* event, short item, Point* local);
 
 // The dialog open now, or null.
 DialogRef effect_dialog();

@@ -929,8 +929,9 @@ const ProgramOption kCheckOptions[] = {
     {"--weaves-at-start", "DIR",
      "make a document, show the Weaves section with the shipped weave library,\n"
      "pick a weave from its selector and fill with the paint bucket, pick\n"
-     "another and fill through Edit > Fill; the screen grabs go to DIR; say\n"
-     "what was seen, quit\n",
+     "another and fill through Edit > Fill, edit its threading and tie-up in\n"
+     "the weave editor, drag its sliders and switch on shaded fibres; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_weaves_check(v[0]); },
      weaves_check_passed},

@@ -33,6 +33,7 @@
 #include "platform/events/KeyCodes.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
+#include "platform/events/CarbonEvents.h"
 #include "platform/events/Events.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
@@ -304,6 +305,38 @@ Rect check_dialog_item_box(DialogRef d, short item) {
 void check_click(Point at) {
     InjectMouse(kEventMouseDown, at.h, at.v);
     InjectMouse(kEventMouseUp, at.h, at.v);
+}
+
+Point check_dialog_item_centre(DialogRef d, short item) {
+    const Rect box = check_dialog_item_box(d, item);
+    return Point{short((box.top + box.bottom) / 2), short((box.left + box.right) / 2)};
+}
+
+namespace {
+void drive_dialog(EventLoopTimerRef, void* data) {
+    CheckDialogDriver& d = *static_cast<CheckDialogDriver*>(data);
+    DialogRef dialog = d.dialog ? d.dialog() : nullptr;
+    if (++d.fires > 1200) {
+        if (d.stuck) d.stuck();
+        if (dialog) check_click(check_dialog_item_centre(dialog, 2));
+        d.fires = 0;
+        return;
+    }
+    if (d.fires % 16 == 0 && dialog && d.stage) d.stage(dialog, d.next++);
+}
+}  // namespace
+
+void check_start_driving(CheckDialogDriver& d, std::unique_ptr<DialogAnswerer>& answers) {
+    d.next = d.fires = 0;
+    answers = std::make_unique<DialogAnswerer>();
+    answers->AnswerByInput();
+    if (d.timer) return;
+    InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive_dialog), &d, &d.timer);
+}
+
+void check_stop_driving(CheckDialogDriver& d) {
+    if (d.timer) RemoveEventLoopTimer(d.timer);
+    d.timer = nullptr;
 }
 
 void check_key(UInt8 code, UInt32 character) {

@@ -10,6 +10,7 @@
 
 #include "app/startup/MainLoop.h"
 #include "platform/core/MacTypes.h"
+#include "platform/events/CarbonEvents.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/testing/Answerer.h"
@@ -102,12 +103,28 @@ Point check_control_centre(ControlRef control);
 class CDropDownListControl;
 // The global middle of a drop-down's cell in the open list window, counted from the list's top.
 Point check_list_cell_point(const CDropDownListControl* list, long index);
-// A dialog item's box in global coordinates.
+// A dialog item's box in global coordinates, and its middle.
 Rect check_dialog_item_box(DialogRef d, short item);
+Point check_dialog_item_centre(DialogRef d, short item);
 // The texts the dialog shows, in item order, comma-separated; hidden ones left out.
 std::string check_shown_texts(DialogRef d);
 // A press and release of the mouse at a global point, injected (run by the next input run).
 void check_click(Point at);
+
+// Drives a modal dialog from inside its loop: a timer of the main event loop runs stage with the
+// dialog open now (as dialog gives it) and the stage's number from 0, every 16th tick, so that
+// two stages' clicks never pair into a double click. After 1200 ticks stuck is told and the
+// dialog cancelled (item 2).
+struct CheckDialogDriver {
+    DialogRef (*dialog)() = nullptr;
+    void (*stage)(DialogRef dialog, int stage) = nullptr;
+    void (*stuck)() = nullptr;
+    EventLoopTimerRef timer = nullptr;
+    int next = 0, fires = 0;
+};
+// Starts from stage 0, with fresh answers that let the dialogs run by the injected input.
+void check_start_driving(CheckDialogDriver& driver, std::unique_ptr<DialogAnswerer>& answers);
+void check_stop_driving(CheckDialogDriver& driver);
 
 // A press and release of a key that types the character, injected.
 void check_key(UInt8 code, UInt32 character);

@@ -46,8 +46,7 @@ constexpr short kLeafHeight = 12, kLeafWidth = 16;
 constexpr Point kPlaceAt{30, 40};  // v, h
 
 struct Check : CheckProgress {
-    EventLoopTimerRef timer = nullptr;
-    int stage = 0, fires = 0;
+    CheckDialogDriver driver;
     std::vector<std::string> seen, faults;
     std::vector<UInt32> preview_plain, preview_shifted;
     bool preview_tiled = false, cancelling = false;
@@ -82,11 +81,6 @@ std::vector<UInt32> screen_box(const Rect& r) {
     return out;
 }
 
-Point item_centre(DialogRef d, short item) {
-    const Rect box = check_dialog_item_box(d, item);
-    return Point{short((box.top + box.bottom) / 2), short((box.left + box.right) / 2)};
-}
-
 // The preview repeats: some row of it shows again a reduced-copy height further down.
 bool repeats(const std::vector<UInt32>& box, const Rect& r, short period) {
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -97,16 +91,14 @@ bool repeats(const std::vector<UInt32>& box, const Rect& r, short period) {
     return rows > 0 && same * 10 >= rows * 9;
 }
 
-void drive_dialog() {
+void drive_dialog(DialogRef d, int stage) {
     Check& c = *gCheck;
-    DialogRef d = effect_dialog();
-    if (!d) return;
     const Rect preview = check_dialog_item_box(d, kCapturePreviewItem);
     if (c.cancelling) {
-        check_click(item_centre(d, c.stage++ == 0 ? kCaptureFirstTypeItem : 2));
+        check_click(check_dialog_item_centre(d, stage == 0 ? kCaptureFirstTypeItem : 2));
         return;
     }
-    switch (c.stage++) {
+    switch (stage) {
         case 0: {
             GrabScreenToPNG(c.folder + "/capture-open.png");
             c.preview_plain = screen_box(preview);
@@ -116,7 +108,7 @@ void drive_dialog() {
             c.preview_tiled = repeats(c.preview_plain, preview, sh);
             c.seen.push_back(std::string("the dialog's preview ") + (c.preview_tiled ? "repeats" : "does not repeat") +
                              " every " + std::to_string(sh) + " rows; the dialog shows " + check_shown_texts(d));
-            check_click(item_centre(d, kCaptureFirstTypeItem + 1));
+            check_click(check_dialog_item_centre(d, kCaptureFirstTypeItem + 1));
             break;
         }
         case 1: {
@@ -126,23 +118,11 @@ void drive_dialog() {
             c.seen.push_back(std::string("after the click the preview ") + (redrawn ? "was redrawn" : "stayed"));
             if (!redrawn) fault("the type's click did not redraw the preview");
             effect_set_item_text(d, kCaptureNameItem, kPatternName);
-            check_click(item_centre(d, 1));
+            check_click(check_dialog_item_centre(d, 1));
             break;
         }
         default: break;
     }
-}
-
-void drive(EventLoopTimerRef, void*) {
-    Check& c = *gCheck;
-    if (++c.fires > 1200) {
-        fault("the dialog's stages did not finish");
-        if (DialogRef d = effect_dialog()) check_click(item_centre(d, 2));
-        c.fires = 0;
-        return;
-    }
-    if (c.fires % 16) return;
-    drive_dialog();
 }
 
 bool wanted(short token) {
@@ -229,15 +209,14 @@ void run(canvas* doc, int step) {
             if (c.cancelling)
                 if (portfolio_folder* user = pattern_folders().GetUserPortfolioFolder())
                     c.items_before = user->GetCurrentPort()->header.items;
-            c.answers = std::make_unique<DialogAnswerer>();
-            c.stage = c.fires = 0;
-            c.answers->AnswerByInput();
-            InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive), nullptr, &c.timer);
+            c.driver.dialog = effect_dialog;
+            c.driver.stage = drive_dialog;
+            c.driver.stuck = [] { fault("the dialog's stages did not finish"); };
+            check_start_driving(c.driver, c.answers);
             // The offset kept from an earlier capture, so that a shifted type shows.
             if (!c.cancelling) cp_half_drop_offset = 0.5;
             execute_command("MenuPatternPal|Capture_Pattern", CMDParams(0, 0, true));
-            RemoveEventLoopTimer(c.timer);
-            c.timer = nullptr;
+            check_stop_driving(c.driver);
             break;
         case kRecord:
             script_fully_self_contained = true;

@@ -9,7 +9,9 @@
 #include "document/canvas/Canvas.h"
 #include "editing/fill/FillState.h"
 #include "materials/WeaveBodies.h"
+#include "materials/WeaveEditor.h"
 #include "materials/WeaveLibrary.h"
+#include "materials/WeaveScripts.h"
 #include "materials/WeaveSelector.h"
 #include "materials/Weaving.h"
 #include "palettes/classic/PaletteModel.h"
@@ -17,11 +19,13 @@
 #include "palettes/classic/ScoreCards.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "scripts/sessions/RecordingSession.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
 
@@ -29,7 +33,8 @@ namespace {
 
 enum {
     kNew, kShow, kOpenList, kPick, kBucket, kOpenAgain, kPickPlain, kFill,
-    kRecordOpen, kRecordPick, kRecordFill, kDelete, kPlay, kFillAgain, kStepCount
+    kRecordOpen, kRecordPick, kRecordFill, kDelete, kPlay, kFillAgain,
+    kEdit, kCancelEdit, kSlide, kShaded, kFlat, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -46,18 +51,35 @@ const char* const kSaid[kStepCount] = {
     "Twill was deleted from the library, and the selector made another weave current",
     "the recording, played through the script playback, brought Twill back into the library and made it current",
     "Edit > Fill filled the document with Twill again, pixel for pixel as before",
+    "the section's Edit button opened the weave editor with the weave's four texts and their lengths; the typed "
+    "threading showed its new length, a click in the tie-up inverted its cell and the section's preview changed at "
+    "once, and OK took the threading, the preview changing again",
+    "opened again, typed threading and a tie-up click were followed by Cancel: the threading stayed, the tie-up "
+    "click stayed",
+    "drags of the section's scale and thickness sliders changed the weave's threads",
+    "a click on the Shaded switch made the weave's fibres shaded and changed the preview",
+    "a second click on the Shaded switch made them flat again",
 };
 
 constexpr const char* kRecorded = "Twill";
 
 constexpr short kWeaves = 6;
-constexpr short kSelectorId = 2;
+constexpr short kSelectorId = 2, kPreviewId = 3, kEditId = 4, kShadedId = 5, kHScaleId = 6, kVThickId = 9;
+constexpr const char* kTypedThreading = "8-1";
 
 struct Check : CheckProgress {
     CheckRecording recording;
     std::vector<std::pair<short, short>> tokens;
     UInt32 filled_hash = 0;
     bool played = false;
+    CheckDialogDriver driver;
+    std::vector<std::string> seen, faults;
+    std::vector<UInt32> preview0, preview1;  // before the editor, after its tie-up click
+    UInt8 cell_before = 0;
+    bool cell_toggled = false, editor_opened = false, cancelling = false;
+    std::string threading_kept;
+    SInt32 h_scale0 = 0, v_ratio0 = 0;
+    SInt16 warp0 = 0, weft0 = 0;
 };
 Check* gCheck = nullptr;
 
@@ -156,6 +178,110 @@ void fill(Check& c) {
     c.answers->Then(TypedAnswer({}, 1));
 }
 
+constexpr short kNameId = 10, kColumnsId = 11, kRowsId = 12;
+
+std::string object_text(short id) {
+    palette_obj* o = check_section_object(kWeaves, id);
+    return o ? text_of(o->name) : "(none)";
+}
+
+// The section's name and repeat texts against the current weave's: what is missing.
+void repeat_shown(std::string& out) {
+    const std::string name = object_text(kNameId), columns = object_text(kColumnsId), rows = object_text(kRowsId);
+    check_say("  the section shows \"" + name + "\", " + columns + " by " + rows);
+    if (!global_weaving) return check_need(out, false, "a current weave");
+    const std::string want_columns = std::to_string(h_scale * int(global_weaving->threading.size())) + " columns";
+    const std::string want_rows = std::to_string(v_scale * int(global_weaving->treadling.size())) + " rows";
+    check_need(out, name == text_of(global_weaving_name), "the weave's name in the section");
+    check_need(out, columns == want_columns && rows == want_rows, "the weave's repeat in the section");
+}
+
+std::vector<UInt32> preview_on_screen() {
+    ScreenPixels screen;
+    return GrabScreen(&screen) ? check_section_screen(screen, kWeaves, kPreviewId) : std::vector<UInt32>{};
+}
+
+void grab(const std::string& name) { GrabScreenToPNG(gCheck->folder + "/" + name + ".png"); }
+void fault(const std::string& what) { gCheck->faults.push_back(what); }
+
+// The global middle of a tie-up cell, the grid laid out in the item's global box as the dialog does.
+Point tieup_point(DialogRef d, short treadle, short shaft) {
+    const tieup_grid g = tieup_grid_of(check_dialog_item_box(d, kWeaveEditorTieUp), global_weaving->treadles);
+    const Rect r = tieup_cell_rect(g, treadle, shaft);
+    return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
+}
+
+void drive_editor(DialogRef d, int stage) {
+    Check& c = *gCheck;
+    constexpr short kT = 1, kS = 0;
+    if (c.cancelling) {
+        if (stage == 0) {
+            c.editor_opened = true;
+            c.threading_kept = global_weaving->threading_text;
+            c.cell_before = global_weaving->tieup[0][1];
+            check_key(kVK_ANSI_5, '5');
+            check_click(tieup_point(d, 0, 1));
+        } else if (stage == 1) {
+            c.cell_toggled = global_weaving->tieup[0][1] != c.cell_before;
+            check_click(check_dialog_item_centre(d, 2));
+        }
+        return;
+    }
+    switch (stage) {
+        case 0: {
+            c.editor_opened = true;
+            grab("weave-editor-open");
+            std::string shown;
+            for (short item = kWeaveEditorThreading; item <= kWeaveEditorWeftColours + 1; ++item)
+                shown += (shown.empty() ? "" : " | ") + GetDialogItemString(d, item);
+            c.seen.push_back("the editor shows " + shown);
+            if (GetDialogItemString(d, kWeaveEditorThreading) != global_weaving->threading_text ||
+                GetDialogItemString(d, kWeaveEditorThreading + 1) != weave_text_count(*global_weaving, 0, global_weaving->threading_text))
+                fault("the editor does not show the threading and its length");
+            // The threading is selected when the editor opens: typing replaces it.
+            check_key(kVK_ANSI_8, '8');
+            check_key(kVK_ANSI_Minus, '-');
+            check_key(kVK_ANSI_1, '1');
+            break;
+        }
+        case 1: {
+            const std::string typed = GetDialogItemString(d, kWeaveEditorThreading);
+            const std::string count = GetDialogItemString(d, kWeaveEditorThreading + 1);
+            c.seen.push_back("typed, the threading reads \"" + typed + "\" of length " + count);
+            if (typed != kTypedThreading || count != "8") fault("the typed threading or its length is not shown");
+            c.cell_before = global_weaving->tieup[kT][kS];
+            check_click(tieup_point(d, kT, kS));
+            break;
+        }
+        case 2: {
+            c.cell_toggled = global_weaving->tieup[kT][kS] != c.cell_before;
+            c.preview1 = preview_on_screen();
+            // The grid shows the cell at once: black when lifted, white when not.
+            ScreenPixels screen;
+            const Point at = tieup_point(d, kT, kS);
+            const UInt32 shown = GrabScreen(&screen) && at.h >= 0 && at.v >= 0 && at.h < screen.width && at.v < screen.height
+                                     ? screen.at(at.h, at.v) & 0xFFFFFF
+                                     : 0x123456;
+            if (shown != (global_weaving->tieup[kT][kS] ? 0u : 0xFFFFFFu)) fault("the grid does not show the cell's new value");
+            c.seen.push_back(std::string("the tie-up click turned treadle 2, shaft 1 ") +
+                             (global_weaving->tieup[kT][kS] ? "on" : "off") + ", the grid showing " + check_hex(shown) +
+                             "; the section's preview " +
+                             (c.preview1 != c.preview0 ? "changed" : "stayed"));
+            if (!c.cell_toggled) fault("the click did not invert the tie-up cell");
+            if (c.preview1.empty() || c.preview1 == c.preview0) fault("the preview did not follow the tie-up");
+            grab("weave-editor-tieup");
+            check_click(check_dialog_item_centre(d, 1));
+            break;
+        }
+        default: break;
+    }
+}
+
+void drag_slider(short id, short by) {
+    if (palette_obj* o = check_section_object(kWeaves, id)) check_reveal(kWeaves, o->rect);
+    check_drag_thumb(kWeaves, id, by);
+}
+
 void run(canvas* doc, int step) {
     auto& c = *gCheck;
     switch (step) {
@@ -191,6 +317,30 @@ void run(canvas* doc, int step) {
         case kDelete: delete_weave(kRecorded); break;
         case kPlay: c.played = check_play_script_file(c.folder + "/Recorded.rsrc", c.recording.recorded); break;
         case kFillAgain: fill(c); break;
+        case kEdit:
+        case kCancelEdit:
+            c.cancelling = step == kCancelEdit;
+            c.editor_opened = false;
+            c.preview0 = preview_on_screen();
+            c.driver.dialog = [] { return weave_editor_dialog; };
+            c.driver.stage = drive_editor;
+            c.driver.stuck = [] { fault("the editor's stages did not finish"); };
+            check_start_driving(c.driver, c.answers);
+            check_click(object_point(kEditId));
+            break;
+        case kSlide:
+            c.h_scale0 = global_fiber_h_scale;
+            c.v_ratio0 = v_ratio;
+            c.warp0 = SInt16(global_weaving ? global_weaving->warp_thickness + global_weaving->warp_gap : 0);
+            c.weft0 = SInt16(global_weaving ? global_weaving->weft_thickness : 0);
+            drag_slider(kHScaleId, 30);
+            drag_slider(kVThickId, -40);
+            break;
+        case kShaded:
+        case kFlat:
+            c.preview0 = preview_on_screen();
+            check_click(object_point(kShadedId));
+            break;
         default: break;
     }
 }
@@ -233,6 +383,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       std::to_string(fill_with));
             need(global_weaving && text_of(global_weaving_name) == want, want + " current");
             need(fill_with == kFillWithWeave, "the weave the fill source");
+            repeat_shown(out);
             break;
         }
         case kRecordPick:
@@ -285,6 +436,56 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(seen > 0 && wrong == 0, "the document filled with the current weave");
             break;
         }
+        case kEdit: {
+            check_stop_driving(c.driver);
+            for (const std::string& line : c.seen) check_say("  " + line);
+            c.seen.clear();
+            for (const std::string& f : c.faults) need(false, f);
+            c.faults.clear();
+            const std::vector<UInt32> now = check_section_screen(screen, kWeaves, kPreviewId);
+            check_say("  after OK the threading is \"" + (global_weaving ? global_weaving->threading_text : "") +
+                      "\"; the preview " + (now != c.preview1 ? "changed again" : "stayed"));
+            need(c.editor_opened, "the editor opened from the section's button");
+            need(weave_editor_dialog == nullptr, "the editor closed");
+            need(global_weaving && global_weaving->threading_text == kTypedThreading, "the typed threading taken on OK");
+            need(c.cell_toggled, "the tie-up cell inverted");
+            need(!now.empty() && now != c.preview1 && now != c.preview0, "the preview redrawn with the new threading");
+            repeat_shown(out);
+            break;
+        }
+        case kCancelEdit:
+            check_stop_driving(c.driver);
+            check_say("  after Cancel the threading is \"" + (global_weaving ? global_weaving->threading_text : "") +
+                      "\"; treadle 1, shaft 2 is " + (global_weaving && global_weaving->tieup[0][1] ? "on" : "off"));
+            need(c.editor_opened && weave_editor_dialog == nullptr, "the editor opened and closed");
+            need(global_weaving && global_weaving->threading_text == c.threading_kept, "the threading kept on Cancel");
+            need(c.cell_toggled && global_weaving && global_weaving->tieup[0][1] != c.cell_before,
+                 "the tie-up click kept after Cancel");
+            break;
+        case kSlide: {
+            const SInt16 warp = SInt16(global_weaving ? global_weaving->warp_thickness + global_weaving->warp_gap : 0);
+            const SInt16 weft = SInt16(global_weaving ? global_weaving->weft_thickness : 0);
+            check_say("  the horizontal scale went from " + std::to_string(c.h_scale0 >> 16) + " to " +
+                      std::to_string(global_fiber_h_scale >> 16) + " pixels (a warp thread and its gap " +
+                      std::to_string(c.warp0) + " to " + std::to_string(warp) + "); the vertical thickness from " +
+                      std::to_string(c.v_ratio0 * 100 / 65536) + " to " + std::to_string(v_ratio * 100 / 65536) +
+                      " percent (a weft pick " + std::to_string(c.weft0) + " to " + std::to_string(weft) + " pixels)");
+            need(global_fiber_h_scale > c.h_scale0 && warp == (global_fiber_h_scale + 0x8000) >> 16,
+                 "the scale slider widened the warp threads");
+            need(v_ratio < c.v_ratio0 && weft < c.weft0, "the thickness slider thinned the weft picks");
+            break;
+        }
+        case kShaded:
+        case kFlat: {
+            const std::vector<UInt32> now = check_section_screen(screen, kWeaves, kPreviewId);
+            const SInt16 want = step == kShaded ? kWeaveShaded : kWeaveFlat;
+            check_say(std::string("  the weave's fibres are ") +
+                      (global_weaving && global_weaving->fibre_type == kWeaveShaded ? "shaded" : "flat") +
+                      "; the preview " + (now != c.preview0 ? "changed" : "stayed"));
+            need(global_weaving && global_weaving->fibre_type == want, step == kShaded ? "shaded fibres" : "flat fibres");
+            need(!now.empty() && now != c.preview0, "the preview redrawn");
+            break;
+        }
         default: break;
     }
     return out;
@@ -292,7 +493,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 
 void finish() { check_finish(*gCheck, "weaves"); }
 
-const CheckSteps kSteps{"weaves", kSaid, kStepCount, run, unseen, finish, kNew};
+// The editor's step is judged once the editor has opened from the click and closed again.
+bool busy() {
+    return weave_editor_dialog || ((gCheck->step == kEdit || gCheck->step == kCancelEdit) && !gCheck->editor_opened);
+}
+
+const CheckSteps kSteps{"weaves", kSaid, kStepCount, run, unseen, finish, kNew, busy};
 
 void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 

@@ -5,7 +5,10 @@
 // through Edit > Fill with its dialog answered; each fill's pixels are compared with the weave
 // renderer's. Then a self-contained recording takes a pick of "Twill", which fills the document,
 // Twill is deleted from the library, the recording played through the script playback brings it
-// back current, and a fill gives the same pixels again. Each step's screen grab goes to a
+// back current, and a fill gives the same pixels again. Then the section's Edit button opens the weave
+// editor, where typed threading and a click in the tie-up change the section's preview, and OK
+// keeps them (Cancel keeps only the tie-up); drags of its scale and thickness sliders change the
+// weave's threads, and its Shaded switch the fibres. Each step's screen grab goes to a
 // folder; then it says what it saw and quits.
 #pragma once
 

@@ -83,8 +83,8 @@ TEST_F(WeaveScriptsTest, SlidersReadPrintAndPlayHeldToTheirRange) {
         UInt8 parameter;
         SInt32 token_value;  // as the text gives it, before playing holds it to the range
         const char* printed;
-        long* value;
-        long played;
+        SInt32* value;
+        SInt32 played;
     };
     const Case cases[] = {
         {"h_scale_slider 3", 67, 3 << 16, "h_scale_slider 3\n", &global_fiber_h_scale, 3 << 16},
