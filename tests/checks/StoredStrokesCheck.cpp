@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
 #include "app/startup/MenuLoading.h"
 #include "app/hosts/StoredStrokeMenu.h"
 #include "commands/menus/MenuBars.h"
@@ -37,19 +38,30 @@ const char* const kSaveSaid[kSaveCount] = {
     "Record Stroke from the brush palette menu captured a dragged stroke",
     "Save Stroke kept it under the name typed into its dialog",
 };
-enum { kNewAgain, kChoose, kStamp, kPlaybackOff, kDataOn, kDataOff, kDelete, kReplayCount };
+enum {
+    kNewAgain, kChoose, kStamp, kPlaybackOff, kPlainStroke, kDataOn, kDataStroke, kDataOff, kDelete,
+    kReplayCount
+};
 const char* const kReplaySaid[kReplayCount] = {
     "File > New made a document in the next run",
     "the stroke kept in the last run was chosen from the Strokes submenu",
     "Playback Stroke stamped the chosen stroke at a click",
     "Playback Stroke is off again",
+    "a pen stroke at full pressure painted its whole length",
     "Use Stroke Data is on and checked",
+    "the same pen stroke took its pressure from the saved stroke, none once its points were used up",
     "Use Stroke Data is off again",
     "Delete Stroke removed the stroke after its alert",
 };
 
+// The pen strokes painted with and without the saved stroke's data: their rows, and their start
+// and end in the document.
+constexpr double kPlainRow = 0.72, kDataRow = 0.88, kPenFrom = 0.1, kPenTo = 0.9;
+constexpr int kPenSamples = 120;
+
 struct Check : CheckProgress {
     bool replaying = false;
+    int plain_head = 0, plain_tail = 0;  // the plain stroke's paint in its first and last fifths
     short recorded = 0;
     std::string at_start;  // what the Strokes submenu listed before the first pick
 };
@@ -164,6 +176,12 @@ void run_replay(canvas* doc, int step) {
             break;
         }
         case kPlaybackOff: pick_brush_menu({"Playback Stroke"}); break;
+        case kPlainStroke:
+        case kDataStroke: {
+            const int y = check_row(doc, step == kPlainStroke ? kPlainRow : kDataRow);
+            check_pen_line_from(doc, check_column(doc, kPenFrom), y, check_column(doc, kPenTo), y, kPenSamples, 1.0);
+            break;
+        }
         case kDataOn:
         case kDataOff: pick_brush_menu({"Use Stroke Data"}); break;
         case kDelete: {
@@ -233,6 +251,34 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case 100 + kPlaybackOff: need(!stroke_playback, "playback is still on"); break;
+        case 100 + kPlainStroke:
+        case 100 + kDataStroke: {
+            // The stroke's first and last fifths, a band around its row.
+            const int y = check_row(doc, s == 100 + kPlainStroke ? kPlainRow : kDataRow);
+            const int x0 = check_column(doc, kPenFrom), x1 = check_column(doc, kPenTo), fifth = (x1 - x0) / 5;
+            const int head = painted_in(doc, x0, y - 25, x0 + fifth, y + 25);
+            const int tail = painted_in(doc, x1 - fifth, y - 25, x1, y + 25);
+            if (s == 100 + kPlainStroke) {
+                gCheck->plain_head = head;
+                gCheck->plain_tail = tail;
+                std::snprintf(text, sizeof text, "stored strokes check: the plain stroke painted %d pixels at its start, %d at its end",
+                              head, tail);
+                check_say(text);
+                need(head > 100 && tail > 100, "the plain stroke did not paint its length");
+                break;
+            }
+            std::snprintf(text, sizeof text,
+                          "stored strokes check: with the saved stroke's %d points (pressure %.2f first) the stroke painted %d "
+                          "pixels at its start, %d at its end",
+                          int(nstroke), nstroke > 0 ? stroke_array[0].pressure / 65536.0 : 0.0, head, tail);
+            check_say(text);
+            // The saved points run out long before the pen's: the rest is painted at no pressure.
+            need(nstroke > 0 && nstroke < kPenSamples / 2, "the saved stroke is not shorter than the pen's");
+            need(tail * 4 < gCheck->plain_tail, "the end of the stroke took no pressure from the saved stroke");
+            if (nstroke > 0 && stroke_array[0].pressure >= 0x4000)
+                need(head > 0, "the start of the stroke did not take the saved pressure");
+            break;
+        }
         case 100 + kDataOn:
             need(use_stroke_data != 0, "the switch is off");
             need(item_checked("MenuBrushPalette|Use_Stroke_Data"), "Use Stroke Data shows no check mark");

@@ -141,6 +141,9 @@ void update_screen() {
     if (document_services().inval_back)
         document_services().inval_back(doc, target == doc ? nullptr : target, &r2, false, true);
     Lumivar_draw_picture(doc, &r2, nullptr);
+    // New paint changes the document: closing it asks, and frames saved while a script plays
+    // see the change as it is painted.
+    doc->changed = true;
     draw_extents_virgin = true;
     add_rect(global_extents, global_extents_virgin, draw_extents);
     draw_extents_timestamp = TickCount();

@@ -12,6 +12,7 @@
 #include "document/DocumentFixture.h"
 #include "platform/core/MacMemory.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/TickClock.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
@@ -144,14 +145,16 @@ protected:
         return out;
     }
     // Every token of the stream through its handler in mode; the text written.
-    static std::string Each(const std::vector<UInt8>& bytes, short mode, bool* ok = nullptr) {
+    static std::string Each(const std::vector<UInt8>& bytes, short mode, bool* ok = nullptr,
+                            playback_state* played = nullptr) {
         ByteChannel ch(bytes);
         static char text[1 << 14];
         std::memset(text, 0, sizeof text);
         ochan = fmemopen(text, sizeof text, "w");
         bool all = true;
         token_header h{};
-        playback_state state;
+        playback_state own;
+        playback_state& state = played ? *played : own;
         while (all && ch.header(h)) {
             script_handler handler = script_handler_for(&h);
             all = handler && handler(mode, &ch.c, &h, reinterpret_cast<char**>(&state), false);
@@ -396,6 +399,56 @@ TEST_F(StrokeTokens, PlayedTokensPaintThroughStrokeDrawingOnceFromStartToEnd) {
     Each(bytes, kScriptListElements, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(gEngine.size(), 25u);
+}
+
+// While frames are saved, a long stroke turns to a new frame inside its point tokens once the
+// interval has passed, never after a token's last point (the next token's step turns then).
+std::vector<size_t> gTurns;  // the points painted when each frame turn came
+TEST_F(StrokeTokens, PlayedPointTokensTurnFramesAtTheIntervalWhileFramesAreSaved) {
+    doc = Current(100, 200, 0x00FFFFFF);
+    doc->undo_off = 1;
+    static const StrokeEngine ticking{
+        [](BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) { gEngine.push_back(*p); TestAdvanceTicks(10); },
+        [](BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) { gEngine.push_back(*p); TestAdvanceTicks(10); },
+        [] { ++gEnds; }, [](BrushSavePnt*, UInt32 colour, bool, bool) { return colour; }};
+    set_stroke_engine(&ticking);
+    ScriptServices services = script_services();
+    services.next_frame = [] {
+        gTurns.push_back(gEngine.size());
+        return true;
+    };
+    install_script_services(&services);
+    std::vector<std::string> lines = {"stroke_start"};
+    for (int i = 0; i < 25; ++i) lines.push_back("pnt x " + std::to_string(10 + i) + " y 30 time " + std::to_string(i));
+    lines.push_back("stroke_end");
+    const std::vector<UInt8> bytes = FromText(lines);  // 20 points, then 5
+    ASSERT_FALSE(bytes.empty());
+    struct Case {
+        bool saving;
+        std::vector<size_t> turns;
+    };
+    // Each point takes 10 ticks and a frame is due 25 ticks after the last.
+    const std::vector<Case> cases = {{false, {}}, {true, {3, 6, 9, 12, 15, 18, 21, 24}}};
+    for (const Case& c : cases) {
+        save_frames_on_playback = c.saving;
+        frame_time_delta = 25;
+        TestSetTickCount(500);
+        playback_state state;
+        state.saving_frames = true;
+        state.last_frame_tick = 500;
+        gEngine.clear();
+        gTurns.clear();
+        gEnds = 0;
+        bool ok = false;
+        Each(bytes, kScriptPlay, &ok, &state);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(gEngine.size(), 25u);
+        EXPECT_EQ(gTurns, c.turns);
+        EXPECT_EQ(gEnds, 1);  // the stroke goes on across the frames
+    }
+    save_frames_on_playback = false;
+    frame_time_delta = 60;
+    TestUseRealClock();
 }
 
 TEST_F(StrokeTokens, TheSavedStrokeKeepsTwelveHundredPointsAndReplaysAtAPosition) {
