@@ -14,6 +14,7 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/table/CommandParams.h"
 #include "commands/table/CommandTable.h"
+#include "brushes/library/CurrentBrush.h"
 #include "document/canvas/Canvas.h"
 #include "platform/events/EventInput.h"
 #include "platform/testing/Answerer.h"
@@ -39,7 +40,7 @@ const char* const kSaveSaid[kSaveCount] = {
     "Save Stroke kept it under the name typed into its dialog",
 };
 enum {
-    kNewAgain, kChoose, kStamp, kPlaybackOff, kPlainStroke, kDataOn, kDataStroke, kDataOff, kDelete,
+    kNewAgain, kChoose, kStamp, kPlaybackOff, kDataOn, kDataStroke, kDataOff, kPlainStroke, kDelete,
     kReplayCount
 };
 const char* const kReplaySaid[kReplayCount] = {
@@ -47,10 +48,10 @@ const char* const kReplaySaid[kReplayCount] = {
     "the stroke kept in the last run was chosen from the Strokes submenu",
     "Playback Stroke stamped the chosen stroke at a click",
     "Playback Stroke is off again",
-    "a pen stroke at full pressure painted its whole length",
     "Use Stroke Data is on and checked",
-    "the same pen stroke took its pressure from the saved stroke, none once its points were used up",
+    "a pen stroke at full pressure took its pressure from the saved stroke",
     "Use Stroke Data is off again",
+    "the same pen stroke without it painted its whole length, unlike the one before",
     "Delete Stroke removed the stroke after its alert",
 };
 
@@ -61,7 +62,9 @@ constexpr int kPenSamples = 120;
 
 struct Check : CheckProgress {
     bool replaying = false;
-    int plain_head = 0, plain_tail = 0;  // the plain stroke's paint in its first and last fifths
+    int data_head = 0, data_tail = 0;  // the paint of the stroke with the saved data, first and last fifths
+    short saved_points = 0;
+    SInt32 saved_pressure = 0;  // of the saved stroke's first point
     short recorded = 0;
     std::string at_start;  // what the Strokes submenu listed before the first pick
 };
@@ -141,6 +144,24 @@ int painted_in(canvas* doc, int left, int top, int right, int bottom) {
     return n;
 }
 
+// A plain brush whose size follows the pressure all the way down: no pressure, no paint.
+void choose_pressure_brush() {
+    BrushDefinition b = bdef;
+    b.stroke_type = 0;
+    b.radius = 8;
+    b.min_radius_fraction = 0.0f;
+    b.opacity = 1;
+    b.grain = 1;
+    b.radius_animator = 4;  // pressure
+    b.dab_flags &= ~0x40u;
+    b.dab_type = 0;
+    b.pen_type = 2;
+    b.wet = 0;
+    bdef = b;
+    build_current_variant(true);
+    standard_build_test(true);
+}
+
 void run_save(canvas* doc, int step) {
     switch (step) {
         case kNew: pick_menu_new(); break;
@@ -178,6 +199,11 @@ void run_replay(canvas* doc, int step) {
         case kPlaybackOff: pick_brush_menu({"Playback Stroke"}); break;
         case kPlainStroke:
         case kDataStroke: {
+            if (step == kDataStroke) {
+                choose_pressure_brush();
+                gCheck->saved_points = nstroke;
+                gCheck->saved_pressure = nstroke > 0 ? stroke_array[0].pressure : 0;
+            }
             const int y = check_row(doc, step == kPlainStroke ? kPlainRow : kDataRow);
             check_pen_line_from(doc, check_column(doc, kPenFrom), y, check_column(doc, kPenTo), y, kPenSamples, 1.0);
             break;
@@ -258,25 +284,24 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const int x0 = check_column(doc, kPenFrom), x1 = check_column(doc, kPenTo), fifth = (x1 - x0) / 5;
             const int head = painted_in(doc, x0, y - 25, x0 + fifth, y + 25);
             const int tail = painted_in(doc, x1 - fifth, y - 25, x1, y + 25);
-            if (s == 100 + kPlainStroke) {
-                gCheck->plain_head = head;
-                gCheck->plain_tail = tail;
-                std::snprintf(text, sizeof text, "stored strokes check: the plain stroke painted %d pixels at its start, %d at its end",
-                              head, tail);
+            if (s == 100 + kDataStroke) {
+                gCheck->data_head = head;
+                gCheck->data_tail = tail;
+                std::snprintf(text, sizeof text,
+                              "stored strokes check: with the saved stroke's %d points (pressure %.2f first) the stroke "
+                              "painted %d pixels at its start, %d at its end",
+                              int(gCheck->saved_points), gCheck->saved_pressure / 65536.0, head, tail);
                 check_say(text);
-                need(head > 100 && tail > 100, "the plain stroke did not paint its length");
+                need(nstroke == gCheck->saved_points, "the stroke replaced the saved stroke it took its data from");
+                if (gCheck->saved_pressure >= 0x4000) need(head > 0, "the start of the stroke did not take the saved pressure");
                 break;
             }
-            std::snprintf(text, sizeof text,
-                          "stored strokes check: with the saved stroke's %d points (pressure %.2f first) the stroke painted %d "
-                          "pixels at its start, %d at its end",
-                          int(nstroke), nstroke > 0 ? stroke_array[0].pressure / 65536.0 : 0.0, head, tail);
+            std::snprintf(text, sizeof text, "stored strokes check: without the saved data the stroke painted %d pixels at its start, %d at its end",
+                          head, tail);
             check_say(text);
-            // The saved points run out long before the pen's: the rest is painted at no pressure.
-            need(nstroke > 0 && nstroke < kPenSamples / 2, "the saved stroke is not shorter than the pen's");
-            need(tail * 4 < gCheck->plain_tail, "the end of the stroke took no pressure from the saved stroke");
-            if (nstroke > 0 && stroke_array[0].pressure >= 0x4000)
-                need(head > 0, "the start of the stroke did not take the saved pressure");
+            need(head > 100 && tail > 100, "the plain stroke did not paint its length");
+            // The saved points ran out before the pen's: the rest was painted at no pressure.
+            need(gCheck->data_tail * 4 < tail, "the end of the stroke with the saved data took pressure after all");
             break;
         }
         case 100 + kDataOn:

@@ -45,8 +45,10 @@ Handle stored_stroke_handle(const BrushSavePnt* points, short count) {
     return h;
 }
 
+bool saved_stroke_data_in_use() { return use_stroke_data && nstroke > 0; }
+
 void take_saved_stroke_values(BrushSavePnt& p, bool first, bool replaying) {
-    if (!use_stroke_data || nstroke <= 0 || replaying) return;
+    if (!saved_stroke_data_in_use() || replaying) return;
     if (first) gstrokeoffset = 0;
     const short n = nstroke > kSavedStrokeCapacity ? kSavedStrokeCapacity : nstroke;
     // A read position out of range (another user of it left it so) counts as used up.

@@ -336,8 +336,9 @@ void draw_first_point(BrushSavePnt* p) {
         return;
     }
     draw_in_output_point = true;
-    // Every stroke is kept as the last stroke: the stroke commands replay it.
-    recording_stroke = true;
+    // Every stroke is kept as the last stroke: the stroke commands replay it. A stroke that takes
+    // its pen values from the saved stroke leaves that one in place, unless Record Stroke asks.
+    recording_stroke = stroke_record || !Vexlo::Lumivar::Tools::saved_stroke_data_in_use();
     recording_for_multi = false;
     if (no_source) return;
     last_dab_color = gEngine->well_init(p, colour, bdef.clone_sample != 0, false);

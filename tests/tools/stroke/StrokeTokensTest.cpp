@@ -19,6 +19,7 @@
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tools/stroke/StrokeDrawing.h"
+#include "tools/stroke/StoredStrokes.h"
 #include "tools/stroke/StrokePlayback.h"
 
 namespace {
@@ -399,6 +400,44 @@ TEST_F(StrokeTokens, PlayedTokensPaintThroughStrokeDrawingOnceFromStartToEnd) {
     Each(bytes, kScriptListElements, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(gEngine.size(), 25u);
+}
+
+// With Use Stroke Data on, a stroke's points keep their place and time but take their pen values
+// from the saved stroke, pressure 0 past its end, and the saved stroke stays as it was; with the
+// switch off the stroke becomes the saved stroke.
+TEST_F(StrokeTokens, AStrokeTakesThePenValuesOfTheSavedStrokeAndLeavesItInPlace) {
+    doc = Current(100, 200, 0x00FFFFFF);
+    doc->undo_off = 1;
+    std::vector<std::string> lines = {"stroke_start"};
+    for (int i = 0; i < 4; ++i) lines.push_back("pnt x " + std::to_string(10 + i) + " y 30 time " + std::to_string(i));
+    lines.push_back("stroke_end");
+    const std::vector<UInt8> bytes = FromText(lines);
+    ASSERT_FALSE(bytes.empty());
+    struct Case {
+        UInt8 use;
+        std::vector<SInt32> pressures;
+        short saved_after;
+    };
+    const std::vector<Case> cases = {{1, {0x4000, 0x8000, 0, 0}, 2}, {0, {0x10000, 0x10000, 0x10000, 0x10000}, 4}};
+    for (const Case& c : cases) {
+        nstroke = 2;
+        stroke_array[0] = {0, 0, 0, 0x4000, 11, 12, 13, 14};
+        stroke_array[1] = {0, 0, 0, 0x8000, 21, 22, 23, 24};
+        use_stroke_data = c.use;
+        gEngine.clear();
+        bool ok = false;
+        Each(bytes, kScriptPlay, &ok);
+        EXPECT_TRUE(ok);
+        std::vector<SInt32> pressures;
+        for (const BrushSavePnt& p : gEngine) pressures.push_back(p.pressure);
+        EXPECT_EQ(pressures, c.pressures);
+        ASSERT_EQ(gEngine.size(), 4u);
+        EXPECT_EQ(gEngine[3].h, 13 << 16);  // the position stays the stroke's own
+        EXPECT_EQ(gEngine[3].tilt, c.use ? 21 : 0);
+        EXPECT_EQ(nstroke, c.saved_after);
+    }
+    use_stroke_data = 0;
+    nstroke = 0;
 }
 
 // While frames are saved, a long stroke turns to a new frame inside its point tokens once the
