@@ -50,6 +50,15 @@ struct ScriptServices {
     void (*assure_version6_brushes)();
     // Every playback has ended (the session is finished): what was held for it is given back.
     void (*playback_finished)();
+    // Saving frames while a script plays: whether the document changed since its frame was
+    // saved; the document starts writing its frames (one already a frame stack goes on in it);
+    // the frame is saved and a new one follows (false when that fails); the new frame is
+    // selected whole; an undo record for painting opens, so a stroke goes on in the new frame.
+    bool (*document_changed)(void* document);
+    bool (*start_frame_output)();
+    bool (*next_frame)();
+    void (*select_whole_frame)();
+    void (*start_painting_undo)();
 };
 
 void install_script_services(const ScriptServices* services);  // null removes them all

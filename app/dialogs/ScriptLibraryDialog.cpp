@@ -35,9 +35,6 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/text/ScriptTextOutput.h"
 
-bool save_frames_on_playback = false;
-SInt32 frame_time_delta = 60;
-
 namespace {
 
 constexpr short kLibraryDialog = 57;

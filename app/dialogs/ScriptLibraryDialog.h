@@ -4,6 +4,8 @@
 #pragma once
 
 #include "platform/core/MacTypes.h"
+// The script options the options dialog sets: saving frames during playback and their interval.
+#include "scripts/playback/Playback.h"
 
 // The id of the script chosen (slot or resource id), or -1. button_title -1 plays; any other
 // is the string list 1 item that names item 1 (choosing).
@@ -19,10 +21,6 @@ void playback_menus_released();
 void hold_menus_for_playback(bool on);
 // Lets the user pick another script library file and opens it; false when cancelled.
 bool choose_script_library();
-
-// The recording options.
-extern bool save_frames_on_playback;
-extern SInt32 frame_time_delta;  // ticks between saved frames
 
 // The script the play command plays: the one last recorded or chosen; -1 when none.
 short current_library_script();

@@ -39,6 +39,12 @@
 #include "scripts/tokens/ScriptTokens.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
+#include "editing/selection/SelectionCommands.h"
+#include "fileio/movies/FrameStackFile.h"
+#include "fileio/movies/FrameStackWindow.h"
+#include "fileio/movies/NumberedFiles.h"
+#include "tools/stroke/StrokeDrawing.h"
+#include "document/undo/UndoOpen.h"
 
 #include <cstring>
 
@@ -160,6 +166,29 @@ void assure_lumivar6_brush_file() {
     UseResFile(current);
 }
 
+bool document_changed(void* document) {
+    return document && bool(static_cast<canvas*>(document)->changed);
+}
+
+// A document that is a frame stack already takes the saved frames; any other becomes a
+// one-frame stack.
+bool start_saving_frames() {
+    canvas* doc = canvas::main_buffer;
+    if (doc && doc->frame_stack && frame_chan) return true;
+    return start_frame_output(1);
+}
+
+// The frame is saved as the stack turns to the next one; false when it did not turn.
+bool turn_to_next_frame() {
+    multiframe_file* f = frame_chan;
+    if (!f) return false;
+    const SInt32 before = f->current_frame;
+    frame_page_up(false);
+    return frame_chan == f && f->current_frame != before;
+}
+
+void start_painting_undo() { start_undo_for_painting(kUndoPixels); }
+
 // The two colours, behind the state.
 void record_session_state(session_channel* channel) {
     rec_color_change_direct(channel, 1, brush_fore_color());
@@ -200,6 +229,11 @@ void install_script_shell_services() {
         .set_brush_seed = set_new_brush_seed,
         .assure_version6_brushes = assure_lumivar6_brush_file,
         .playback_finished = playback_menus_released,
+        .document_changed = document_changed,
+        .start_frame_output = start_saving_frames,
+        .next_frame = turn_to_next_frame,
+        .select_whole_frame = new_frame_select_all,
+        .start_painting_undo = start_painting_undo,
     };
     install_script_services(&services);
     install_header_token_scripts();

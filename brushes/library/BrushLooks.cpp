@@ -416,10 +416,14 @@ bool set_brush_looks(short lookId) {
     const short session = find_brush_look(name);
     bool played = false;
     if (session >= 0) {
+        // A look sets the brush: it saves no frames even while scripts do.
+        const bool frames = save_frames_on_playback;
+        save_frames_on_playback = false;
         const short storage = session_storage_type;
         session_storage_type = 0;
         played = playback_session(session, 2);
         session_storage_type = storage;
+        save_frames_on_playback = frames;
     }
     record_state_stuff_direct(nullptr);
     return played;

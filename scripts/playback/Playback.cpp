@@ -1,5 +1,6 @@
 #include "scripts/playback/Playback.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/core/Ticks.h"
@@ -11,6 +12,8 @@
 playback_state* global_pbs = nullptr;
 bool single_stepping = false;
 bool single_stepping_continue = false;
+bool save_frames_on_playback = false;
+SInt32 frame_time_delta = 60;
 
 namespace {
 
@@ -19,6 +22,10 @@ constexpr short kShortParameterToken = 6;
 constexpr short kCloseToken = 57;
 constexpr UInt16 kKindOpensDocument = 0x0001;
 constexpr UInt16 kKindCreatesDocument = 0x0008;
+constexpr short kNoDocumentAlert = 173, kMovieFrameAlert = 307, kSavingFramesAlert = 404;
+// The tokens that carry a stroke's points or its end: after a frame turn they go on in the new
+// frame under an undo record of their own.
+constexpr short kStrokeTokens[] = {2, 3, 53, 295, 296, 334, 335};
 // The requirement bits tested before a token plays, in the order they are tested; bit 2 (a
 // document) is tested first and aborts the playback instead of passing the token over.
 constexpr UInt16 kPassOverBits[] = {0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080};
@@ -40,6 +47,20 @@ bool needs_met(const token_table_entry& entry, void* canvas) {
     return true;
 }
 
+void stop_alert(short n) {
+    if (script_services().stop_alert) script_services().stop_alert(n);
+}
+
+bool is_stroke_token(short token) {
+    for (short t : kStrokeTokens)
+        if (t == token) return true;
+    return false;
+}
+
+void next_frame() {
+    if (script_services().next_frame) script_services().next_frame();
+}
+
 void link(playback_state* s) {
     s->outer = global_pbs;
     global_pbs = s;
@@ -47,6 +68,20 @@ void link(playback_state* s) {
 }
 
 }  // namespace
+
+bool playback_frame_due(const playback_state* s) {
+    // The difference keeps its meaning across the tick count's wrap.
+    return save_frames_on_playback && s && s->saving_frames &&
+           UInt32(TickCount()) - s->last_frame_tick >= UInt32(std::max<SInt32>(frame_time_delta, 0));
+}
+
+bool playback_turn_frame(playback_state* s, void (*in_new_frame)()) {
+    if (!s || !script_services().next_frame || !script_services().next_frame()) return false;
+    if (in_new_frame) in_new_frame();
+    if (s->mapping_active && script_services().select_whole_frame) script_services().select_whole_frame();
+    s->last_frame_tick = UInt32(TickCount());
+    return true;
+}
 
 void set_playback_stop_hook(void (*hook)(playback_state*)) { stop_hook = hook; }
 
@@ -70,12 +105,31 @@ bool playback_init(short id, short mode) {
     link(s);
     rec_playback(name);
     s->last_frame_tick = UInt32(TickCount());
+    if (!save_frames_on_playback) return true;
+    if (!s->canvas) {
+        stop_alert(kNoDocumentAlert);
+        playback_stop(true);
+        return false;
+    }
+    Rect selected{};
+    s->mapping_active = script_services().reference_rectangle && script_services().reference_rectangle(&selected);
+    if (!script_services().start_frame_output || !script_services().start_frame_output()) {
+        playback_stop(true);
+        return false;
+    }
+    s->saving_frames = true;
     return true;
 }
 
 bool playback_step(playback_state* state, bool) {
     if (!state) return false;
     if (!state->channel) return !aborted && state->step && state->step(state);
+    bool new_frame = false;
+    if (playback_frame_due(state) && script_services().document_changed &&
+        script_services().document_changed(state->canvas)) {
+        if (!playback_turn_frame(state)) return false;
+        new_frame = true;
+    }
     session_channel* c = state->channel;
     token_header h{};
     if (session_get_bytes(c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) {
@@ -84,8 +138,10 @@ bool playback_step(playback_state* state, bool) {
     }
     const token_table_entry* entry = script_token_entry(h.token);
     if (!entry) return false;
+    if (new_frame && is_stroke_token(h.token) && script_services().start_painting_undo)
+        script_services().start_painting_undo();
     if ((entry->requirements & 0x0002) && !state->canvas) {
-        if (script_services().stop_alert) script_services().stop_alert(173);
+        stop_alert(kNoDocumentAlert);
         aborted = true;
         return false;
     }
@@ -98,8 +154,9 @@ bool playback_step(playback_state* state, bool) {
         handler = script_handler_for(&h);
         if (!handler) return false;
     } else {
-        if ((entry->kind_flags & kKindOpensDocument) && state->mode == 3) {
-            if (script_services().stop_alert) script_services().stop_alert(307);
+        // Another document cannot take over while the playback writes this one's frames.
+        if ((entry->kind_flags & kKindOpensDocument) && (state->mode == 3 || save_frames_on_playback)) {
+            stop_alert(state->mode == 3 ? kMovieFrameAlert : kSavingFramesAlert);
             aborted = true;
             return false;
         }
@@ -128,6 +185,7 @@ bool playback_stop(bool all) {
         if (stop_hook) stop_hook(s);
         if (s->channel) {
             session_term(s->channel);
+            if (save_frames_on_playback && s->saving_frames) next_frame();
             session_free(s->channel);
             delete s;
         }

@@ -16,6 +16,7 @@ struct playback_state {
     short mode = 1;  // 1 script, 2 brush look, 3 script applied to a movie frame
     bool format_known = false;
     bool mapping_active = false;
+    bool saving_frames = false;  // its document's frames are being written
     bool stroke_flags[2] = {false, false};
     short recorded_version = 0;
     bool stroke_playing = false;
@@ -32,6 +33,17 @@ inline playback_state* playing_state(char** text) { return reinterpret_cast<play
 extern playback_state* global_pbs;
 extern bool single_stepping;
 extern bool single_stepping_continue;
+
+// Saving frames while a script plays (the script options): the document turns to a new frame
+// of its frame stack when it changed, at most every frame_time_delta ticks.
+extern bool save_frames_on_playback;
+extern SInt32 frame_time_delta;
+// Whether the state saves frames and frame_time_delta ticks have passed since the state's last frame.
+bool playback_frame_due(const playback_state* state);
+// Saves the frame and turns to a new one; `in_new_frame` (may be null) runs there before the
+// frame is selected whole (when the playback maps its coordinates) and the time is noted.
+// False when no new frame could be had.
+bool playback_turn_frame(playback_state* state, void (*in_new_frame)() = nullptr);
 
 // Starts playing script `id` of the library on top of the chain; false when it cannot be read.
 bool playback_init(short id, short mode);

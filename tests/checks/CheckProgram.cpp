@@ -98,6 +98,7 @@
 #include "tests/checks/TextSettingsCheck.h"
 #include "tests/checks/LegacyControlsCheck.h"
 #include "tests/checks/ChannelsCheck.h"
+#include "tests/checks/ScriptFramesCheck.h"
 #include "tests/checks/ScriptsPaletteCheck.h"
 #include "tests/checks/CloningCheck.h"
 #include "tests/checks/ImageHoseCheck.h"
@@ -875,6 +876,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_scripts_palette_check(v[0]); },
      scripts_palette_check_passed},
+    {"--script-frames-at-start", "DIR",
+     "make a frame stack, record two strokes with the scripts palette,\n"
+     "check Save frames on playback in Script Options and play the script\n"
+     "into frame after frame; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_script_frames_check(v[0]); },
+     script_frames_check_passed},
     {"--cloning-at-start", "DIR",
      "make a document with a coloured block, stroke it with each shipped\n"
      "Cloner before there is a clone source and see one alert each, take it\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
 #include "app/startup/MenuLoading.h"
 #include "app/hosts/StoredStrokeMenu.h"
 #include "commands/menus/MenuBars.h"
@@ -13,6 +14,7 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/table/CommandParams.h"
 #include "commands/table/CommandTable.h"
+#include "brushes/library/CurrentBrush.h"
 #include "document/canvas/Canvas.h"
 #include "platform/events/EventInput.h"
 #include "platform/testing/Answerer.h"
@@ -37,19 +39,32 @@ const char* const kSaveSaid[kSaveCount] = {
     "Record Stroke from the brush palette menu captured a dragged stroke",
     "Save Stroke kept it under the name typed into its dialog",
 };
-enum { kNewAgain, kChoose, kStamp, kPlaybackOff, kDataOn, kDataOff, kDelete, kReplayCount };
+enum {
+    kNewAgain, kChoose, kStamp, kPlaybackOff, kDataOn, kDataStroke, kDataOff, kPlainStroke, kDelete,
+    kReplayCount
+};
 const char* const kReplaySaid[kReplayCount] = {
     "File > New made a document in the next run",
     "the stroke kept in the last run was chosen from the Strokes submenu",
     "Playback Stroke stamped the chosen stroke at a click",
     "Playback Stroke is off again",
     "Use Stroke Data is on and checked",
+    "a pen stroke at full pressure took its pressure from the saved stroke",
     "Use Stroke Data is off again",
+    "the same pen stroke without it painted its whole length, unlike the one before",
     "Delete Stroke removed the stroke after its alert",
 };
 
+// The pen strokes painted with and without the saved stroke's data: their rows, and their start
+// and end in the document.
+constexpr double kPlainRow = 0.72, kDataRow = 0.88, kPenFrom = 0.1, kPenTo = 0.9;
+constexpr int kPenSamples = 120;
+
 struct Check : CheckProgress {
     bool replaying = false;
+    int data_head = 0, data_tail = 0;  // the paint of the stroke with the saved data, first and last fifths
+    short saved_points = 0;
+    SInt32 saved_pressure = 0;  // of the saved stroke's first point
     short recorded = 0;
     std::string at_start;  // what the Strokes submenu listed before the first pick
 };
@@ -129,6 +144,24 @@ int painted_in(canvas* doc, int left, int top, int right, int bottom) {
     return n;
 }
 
+// A plain brush whose size follows the pressure all the way down: no pressure, no paint.
+void choose_pressure_brush() {
+    BrushDefinition b = bdef;
+    b.stroke_type = 0;
+    b.radius = 8;
+    b.min_radius_fraction = 0.0f;
+    b.opacity = 1;
+    b.grain = 1;
+    b.radius_animator = 4;  // pressure
+    b.dab_flags &= ~0x40u;
+    b.dab_type = 0;
+    b.pen_type = 2;
+    b.wet = 0;
+    bdef = b;
+    build_current_variant(true);
+    standard_build_test(true);
+}
+
 void run_save(canvas* doc, int step) {
     switch (step) {
         case kNew: pick_menu_new(); break;
@@ -164,6 +197,17 @@ void run_replay(canvas* doc, int step) {
             break;
         }
         case kPlaybackOff: pick_brush_menu({"Playback Stroke"}); break;
+        case kPlainStroke:
+        case kDataStroke: {
+            if (step == kDataStroke) {
+                choose_pressure_brush();
+                gCheck->saved_points = nstroke;
+                gCheck->saved_pressure = nstroke > 0 ? stroke_array[0].pressure : 0;
+            }
+            const int y = check_row(doc, step == kPlainStroke ? kPlainRow : kDataRow);
+            check_pen_line_from(doc, check_column(doc, kPenFrom), y, check_column(doc, kPenTo), y, kPenSamples, 1.0);
+            break;
+        }
         case kDataOn:
         case kDataOff: pick_brush_menu({"Use Stroke Data"}); break;
         case kDelete: {
@@ -233,6 +277,33 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case 100 + kPlaybackOff: need(!stroke_playback, "playback is still on"); break;
+        case 100 + kPlainStroke:
+        case 100 + kDataStroke: {
+            // The stroke's first and last fifths, a band around its row.
+            const int y = check_row(doc, s == 100 + kPlainStroke ? kPlainRow : kDataRow);
+            const int x0 = check_column(doc, kPenFrom), x1 = check_column(doc, kPenTo), fifth = (x1 - x0) / 5;
+            const int head = painted_in(doc, x0, y - 25, x0 + fifth, y + 25);
+            const int tail = painted_in(doc, x1 - fifth, y - 25, x1, y + 25);
+            if (s == 100 + kDataStroke) {
+                gCheck->data_head = head;
+                gCheck->data_tail = tail;
+                std::snprintf(text, sizeof text,
+                              "stored strokes check: with the saved stroke's %d points (pressure %.2f first) the stroke "
+                              "painted %d pixels at its start, %d at its end",
+                              int(gCheck->saved_points), gCheck->saved_pressure / 65536.0, head, tail);
+                check_say(text);
+                need(nstroke == gCheck->saved_points, "the stroke replaced the saved stroke it took its data from");
+                if (gCheck->saved_pressure >= 0x4000) need(head > 0, "the start of the stroke did not take the saved pressure");
+                break;
+            }
+            std::snprintf(text, sizeof text, "stored strokes check: without the saved data the stroke painted %d pixels at its start, %d at its end",
+                          head, tail);
+            check_say(text);
+            need(head > 100 && tail > 100, "the plain stroke did not paint its length");
+            // The saved points ran out before the pen's: the rest was painted at no pressure.
+            need(gCheck->data_tail * 4 < tail, "the end of the stroke with the saved data took pressure after all");
+            break;
+        }
         case 100 + kDataOn:
             need(use_stroke_data != 0, "the switch is off");
             need(item_checked("MenuBrushPalette|Use_Stroke_Data"), "Use Stroke Data shows no check mark");

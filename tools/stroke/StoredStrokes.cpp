@@ -8,12 +8,6 @@ namespace Vexlo::Lumivar::Tools {
 
 UInt8 use_stroke_data = 0;
 
-namespace {
-
-short read_position = 0;
-
-}  // namespace
-
 bool read_stored_stroke(const void* data, size_t size, short* count, BrushSavePnt* points) {
     if (!data || !count || !points || size < 2) return false;
     SInt16 n = 0;
@@ -51,13 +45,16 @@ Handle stored_stroke_handle(const BrushSavePnt* points, short count) {
     return h;
 }
 
+bool saved_stroke_data_in_use() { return use_stroke_data && nstroke > 0; }
+
 void take_saved_stroke_values(BrushSavePnt& p, bool first, bool replaying) {
-    if (!use_stroke_data || nstroke <= 0 || replaying) return;
-    if (first) read_position = 0;
+    if (!saved_stroke_data_in_use() || replaying) return;
+    if (first) gstrokeoffset = 0;
     const short n = nstroke > kSavedStrokeCapacity ? kSavedStrokeCapacity : nstroke;
-    const bool past = read_position >= n;
-    const BrushSavePnt& s = stroke_array[past ? n - 1 : read_position];
-    if (!past) ++read_position;
+    // A read position out of range (another user of it left it so) counts as used up.
+    const bool past = gstrokeoffset < 0 || gstrokeoffset >= n;
+    const BrushSavePnt& s = stroke_array[past ? n - 1 : gstrokeoffset];
+    if (!past) ++gstrokeoffset;
     p.pressure = past ? 0 : s.pressure;
     p.tilt = s.tilt;
     p.bearing = s.bearing;

@@ -30,5 +30,7 @@ extern UInt8 use_stroke_data;
 // stroke, point by point from its first (`first` starts over); past the saved points, pressure
 // 0 and the rest from the last one.
 void take_saved_stroke_values(BrushSavePnt& p, bool first, bool replaying);
+// The switch is on and the saved stroke holds points: strokes take their pen values from it.
+bool saved_stroke_data_in_use();
 
 }  // namespace Vexlo::Lumivar::Tools

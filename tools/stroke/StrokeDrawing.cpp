@@ -141,6 +141,9 @@ void update_screen() {
     if (document_services().inval_back)
         document_services().inval_back(doc, target == doc ? nullptr : target, &r2, false, true);
     Lumivar_draw_picture(doc, &r2, nullptr);
+    // New paint changes the document: closing it asks, and frames saved while a script plays
+    // see the change as it is painted.
+    doc->changed = true;
     draw_extents_virgin = true;
     add_rect(global_extents, global_extents_virgin, draw_extents);
     draw_extents_timestamp = TickCount();
@@ -333,8 +336,9 @@ void draw_first_point(BrushSavePnt* p) {
         return;
     }
     draw_in_output_point = true;
-    // Every stroke is kept as the last stroke: the stroke commands replay it.
-    recording_stroke = true;
+    // Every stroke is kept as the last stroke: the stroke commands replay it. A stroke that takes
+    // its pen values from the saved stroke leaves that one in place, unless Record Stroke asks.
+    recording_stroke = stroke_record || !Vexlo::Lumivar::Tools::saved_stroke_data_in_use();
     recording_for_multi = false;
     if (no_source) return;
     last_dab_color = gEngine->well_init(p, colour, bdef.clone_sample != 0, false);

@@ -16,6 +16,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "core/CRandom.h"
 #include "platform/core/FixMath.h"
@@ -235,8 +236,14 @@ bool point_token(short mode, session_channel* c, token_header* h, char** text, s
                 for (const BrushSavePnt& p : points) output_stroke_point(p);
             } else if (mode == kScriptPlay) {
                 playback_state* s = state_of(text);
-                for (const BrushSavePnt& p : points)
-                    if (!point_playback(s, p)) return false;
+                for (size_t i = 0; i < points.size(); ++i) {
+                    if (!point_playback(s, points[i])) return false;
+                    if (keyword || drawing_skipped(s) || i + 1 == points.size() || !playback_frame_due(s)) continue;
+                    // A long stroke saved as a movie goes on frame after frame, each with its undo.
+                    done_with_undo();
+                    const auto reopen = [] { start_undo_for_painting(kUndoPixels); };
+                    if (!playback_turn_frame(s, reopen)) reopen();
+                }
             }
             return true;
         }

@@ -18,6 +18,8 @@
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/TempFolder.h"
+#include "scripts/ScriptServices.h"
+#include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/sessions/LookSessions.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -219,7 +221,21 @@ TEST_F(BrushLooks, AnEditedLookLeftBlankKeepsItsRecordingAndSaysSo) {
     KillPicture(pict);
     CLookSelector* s = CLookSelector::getInstance();
     ASSERT_EQ(s->GetCount(), 1);
+    // A look plays without saving frames, which a script saving them would have started; the
+    // switch is the user's again afterwards.
+    const ScriptServices before = script_services();
+    ScriptServices frames = before;
+    static int starts;
+    starts = 0;
+    frames.current_document = []() -> void* { return &starts; };
+    frames.start_frame_output = [] { return ++starts > 0; };
+    install_script_services(&frames);
+    save_frames_on_playback = true;
     set_brush_looks(s->GetRsrcid(0));
+    EXPECT_EQ(starts, 0);
+    EXPECT_TRUE(save_frames_on_playback);
+    save_frames_on_playback = false;
+    install_script_services(&before);
     ASSERT_EQ(current_brush_look_name()[0], name[0]);
 
     edit_look();

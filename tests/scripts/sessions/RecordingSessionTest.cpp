@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/core/ByteOrder.h"
 #include "platform/files/Files.h"
+#include "platform/testing/TickClock.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
@@ -34,12 +36,48 @@ bool counting_instruction(short mode, session_channel* c, token_header* h, char*
     return true;
 }
 
+// Saving frames: what the document and its frame stack were asked, in turn.
+std::vector<std::string> gFrameCalls;
+bool gChanged;
+bool gFramesStart;
+
+// A stand-in stroke point (token 334): paints, which changes the document, and takes a tick.
+bool painting_point(short mode, session_channel* c, token_header* h, char**, bool) {
+    if (mode == kScriptRegister) {
+        register_keyword("test_paint", painting_point);
+        register_token(334, painting_point, 0);
+        return true;
+    }
+    if (mode != kScriptPlay) return true;
+    unsigned char s[256];
+    if (session_get_pstring(c, h, s)) return false;
+    gFrameCalls.push_back("point");
+    gChanged = true;
+    TestAdvanceTicks(10);
+    return true;
+}
+
+// A stand-in for a token that opens a document (token 55).
+bool opening(short mode, session_channel* c, token_header* h, char**, bool) {
+    if (mode == kScriptRegister) {
+        register_keyword("test_open", opening);
+        register_token(55, opening, 0);
+        register_token_flags(55, 1);
+        return true;
+    }
+    if (mode != kScriptPlay) return true;
+    unsigned char s[256];
+    if (session_get_pstring(c, h, s)) return false;
+    gFrameCalls.push_back("open");
+    return true;
+}
+
 class Sessions : public ScriptLibraryFile {
 protected:
     void SetUp() override {
         ScriptLibraryFile::SetUp();
-        const script_handler list[] = {counting_instruction};
-        add_script_handlers(list, 1);
+        const script_handler list[] = {counting_instruction, painting_point, opening};
+        add_script_handlers(list, 3);
         ASSERT_TRUE(initialize_scripts());
         gNames.clear();
         gInstructionPlays = 0;
@@ -72,6 +110,21 @@ protected:
             token_put_inner(c, reinterpret_cast<const char*>(&current), 8, kElementHeader);
             token_put_inner(c, reinterpret_cast<const char*>(&background), 8, kElementHeader);
         };
+        gFrameCalls.clear();
+        gChanged = false;
+        gFramesStart = true;
+        s.document_changed = [](void*) { return gChanged; };
+        s.start_frame_output = [] {
+            gFrameCalls.push_back("start");
+            return gFramesStart;
+        };
+        s.next_frame = [] {
+            gFrameCalls.push_back("frame");
+            gChanged = false;
+            return true;
+        };
+        s.select_whole_frame = [] { gFrameCalls.push_back("select"); };
+        s.start_painting_undo = [] { gFrameCalls.push_back("undo"); };
         install_script_services(&s);
         file_path = tmp / "Scripts";
         FSSpec spec{};
@@ -91,6 +144,9 @@ protected:
             close_script_file(reinterpret_cast<scr_file*>(script_files.next));
         SetSessionScriptFile(nullptr);
         session_storage_type = 0;
+        save_frames_on_playback = false;
+        frame_time_delta = 60;
+        TestUseRealClock();
         clear_script_handlers();
         terminate_script_tables();
         ScriptLibraryFile::TearDown();
@@ -108,6 +164,12 @@ protected:
         session_term(r);
         session_free(r);
         return out;
+    }
+    static void Token(short token, const char* text) {
+        unsigned char s[256];
+        s[0] = UInt8(std::strlen(text));
+        std::memcpy(s + 1, text, s[0]);
+        rec_pascal_string(token, s);
     }
     static void Instruction(const char* text) {
         unsigned char s[256];
@@ -221,6 +283,86 @@ TEST_F(Sessions, PlaybackPlaysEveryTokenAndPassesOverTokensWhoseNeedsAreNotMet) 
     EXPECT_FALSE(playback_session(slot, 1));
     EXPECT_EQ(gScriptAlerts, (std::vector<short>{173}));
     EXPECT_FALSE(aborted);
+}
+
+// While frames are saved, a changed document turns to a new frame once the interval has passed
+// since the last one, and a stroke token goes on there under an undo record of its own.
+TEST_F(Sessions, PlaybackSavingFramesTurnsToANewFrameAtTheInterval) {
+    EXPECT_TRUE(toggle_full_recording());
+    const short slot = rec_chan->slot;
+    for (int i = 0; i < 6; ++i) Token(334, "dab");
+    gNames = {"Frames"};
+    EXPECT_TRUE(toggle_full_recording());
+
+    struct Case {
+        bool saving;
+        SInt32 interval;
+        std::vector<std::string> calls;
+    };
+    // Each point takes 10 ticks: with 25 ticks between frames, every third point starts one. The
+    // tail after the last point turns a frame too, and the stop saves the last one.
+    const std::vector<Case> cases = {
+        {false, 25, {"point", "point", "point", "point", "point", "point"}},
+        {true, 25,
+         {"start", "point", "point", "point", "frame", "select", "undo", "point", "point", "point",
+          "frame", "select", "frame"}},
+        // A frame is due at every token, but only a changed document turns to a new one.
+        {true, 0,
+         {"start", "point", "frame", "select", "undo", "point", "frame", "select", "undo", "point",
+          "frame", "select", "undo", "point", "frame", "select", "undo", "point", "frame",
+          "select", "undo", "point", "frame", "select", "frame"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        save_frames_on_playback = c.saving;
+        frame_time_delta = c.interval;
+        TestSetTickCount(1000);
+        gFrameCalls.clear();
+        gChanged = false;
+        EXPECT_TRUE(playback_session(slot, 1));
+        EXPECT_EQ(gFrameCalls, c.calls);
+    }
+}
+
+// Frame saving needs a document and a frame stack to write into; and while it goes on, a token
+// that opens another document ends the playback with alert 404.
+TEST_F(Sessions, PlaybackSavingFramesRefusesWhatItCannotSave) {
+    EXPECT_TRUE(toggle_full_recording());
+    const short slot = rec_chan->slot;
+    Token(334, "dab");
+    Token(55, "other");
+    Token(334, "dab");
+    gNames = {"Opens"};
+    EXPECT_TRUE(toggle_full_recording());
+    save_frames_on_playback = true;
+
+    gFramesStart = false;  // the frame stack could not be made
+    EXPECT_FALSE(playback_init(slot, 1));
+    EXPECT_EQ(global_pbs, nullptr);
+    EXPECT_FALSE(full_playback);
+    gFramesStart = true;
+
+    gDocument = false;
+    gFrameCalls.clear();
+    EXPECT_FALSE(playback_init(slot, 1));
+    EXPECT_EQ(gScriptAlerts, (std::vector<short>{173}));
+    EXPECT_TRUE(gFrameCalls.empty());
+    EXPECT_EQ(global_pbs, nullptr);
+    gDocument = true;
+
+    gScriptAlerts.clear();
+    gFrameCalls.clear();
+    EXPECT_FALSE(playback_session(slot, 1));
+    EXPECT_EQ(gScriptAlerts, (std::vector<short>{404}));
+    EXPECT_EQ(std::count(gFrameCalls.begin(), gFrameCalls.end(), "point"), 1);
+    EXPECT_EQ(std::count(gFrameCalls.begin(), gFrameCalls.end(), "open"), 0);
+    EXPECT_FALSE(aborted);
+
+    // Without frame saving the same token plays.
+    save_frames_on_playback = false;
+    gFrameCalls.clear();
+    EXPECT_TRUE(playback_session(slot, 1));
+    EXPECT_EQ(gFrameCalls, (std::vector<std::string>{"point", "open", "point"}));
 }
 
 // A library file that exists but cannot be read is reported and left as it is.

@@ -12,12 +12,14 @@
 #include "document/DocumentFixture.h"
 #include "platform/core/MacMemory.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/TickClock.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tools/stroke/StrokeDrawing.h"
+#include "tools/stroke/StoredStrokes.h"
 #include "tools/stroke/StrokePlayback.h"
 
 namespace {
@@ -144,14 +146,16 @@ protected:
         return out;
     }
     // Every token of the stream through its handler in mode; the text written.
-    static std::string Each(const std::vector<UInt8>& bytes, short mode, bool* ok = nullptr) {
+    static std::string Each(const std::vector<UInt8>& bytes, short mode, bool* ok = nullptr,
+                            playback_state* played = nullptr) {
         ByteChannel ch(bytes);
         static char text[1 << 14];
         std::memset(text, 0, sizeof text);
         ochan = fmemopen(text, sizeof text, "w");
         bool all = true;
         token_header h{};
-        playback_state state;
+        playback_state own;
+        playback_state& state = played ? *played : own;
         while (all && ch.header(h)) {
             script_handler handler = script_handler_for(&h);
             all = handler && handler(mode, &ch.c, &h, reinterpret_cast<char**>(&state), false);
@@ -396,6 +400,94 @@ TEST_F(StrokeTokens, PlayedTokensPaintThroughStrokeDrawingOnceFromStartToEnd) {
     Each(bytes, kScriptListElements, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(gEngine.size(), 25u);
+}
+
+// With Use Stroke Data on, a stroke's points keep their place and time but take their pen values
+// from the saved stroke, pressure 0 past its end, and the saved stroke stays as it was; with the
+// switch off the stroke becomes the saved stroke.
+TEST_F(StrokeTokens, AStrokeTakesThePenValuesOfTheSavedStrokeAndLeavesItInPlace) {
+    doc = Current(100, 200, 0x00FFFFFF);
+    doc->undo_off = 1;
+    std::vector<std::string> lines = {"stroke_start"};
+    for (int i = 0; i < 4; ++i) lines.push_back("pnt x " + std::to_string(10 + i) + " y 30 time " + std::to_string(i));
+    lines.push_back("stroke_end");
+    const std::vector<UInt8> bytes = FromText(lines);
+    ASSERT_FALSE(bytes.empty());
+    struct Case {
+        UInt8 use;
+        std::vector<SInt32> pressures;
+        short saved_after;
+    };
+    const std::vector<Case> cases = {{1, {0x4000, 0x8000, 0, 0}, 2}, {0, {0x10000, 0x10000, 0x10000, 0x10000}, 4}};
+    for (const Case& c : cases) {
+        nstroke = 2;
+        stroke_array[0] = {0, 0, 0, 0x4000, 11, 12, 13, 14};
+        stroke_array[1] = {0, 0, 0, 0x8000, 21, 22, 23, 24};
+        use_stroke_data = c.use;
+        gEngine.clear();
+        bool ok = false;
+        Each(bytes, kScriptPlay, &ok);
+        EXPECT_TRUE(ok);
+        std::vector<SInt32> pressures;
+        for (const BrushSavePnt& p : gEngine) pressures.push_back(p.pressure);
+        EXPECT_EQ(pressures, c.pressures);
+        ASSERT_EQ(gEngine.size(), 4u);
+        EXPECT_EQ(gEngine[3].h, 13 << 16);  // the position stays the stroke's own
+        EXPECT_EQ(gEngine[3].tilt, c.use ? 21 : 0);
+        EXPECT_EQ(nstroke, c.saved_after);
+    }
+    use_stroke_data = 0;
+    nstroke = 0;
+}
+
+// While frames are saved, a long stroke turns to a new frame inside its point tokens once the
+// interval has passed, never after a token's last point (the next token's step turns then).
+std::vector<size_t> gTurns;  // the points painted when each frame turn came
+TEST_F(StrokeTokens, PlayedPointTokensTurnFramesAtTheIntervalWhileFramesAreSaved) {
+    doc = Current(100, 200, 0x00FFFFFF);
+    doc->undo_off = 1;
+    static const StrokeEngine ticking{
+        [](BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) { gEngine.push_back(*p); TestAdvanceTicks(10); },
+        [](BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) { gEngine.push_back(*p); TestAdvanceTicks(10); },
+        [] { ++gEnds; }, [](BrushSavePnt*, UInt32 colour, bool, bool) { return colour; }};
+    set_stroke_engine(&ticking);
+    ScriptServices services = script_services();
+    services.next_frame = [] {
+        gTurns.push_back(gEngine.size());
+        return true;
+    };
+    install_script_services(&services);
+    std::vector<std::string> lines = {"stroke_start"};
+    for (int i = 0; i < 25; ++i) lines.push_back("pnt x " + std::to_string(10 + i) + " y 30 time " + std::to_string(i));
+    lines.push_back("stroke_end");
+    const std::vector<UInt8> bytes = FromText(lines);  // 20 points, then 5
+    ASSERT_FALSE(bytes.empty());
+    struct Case {
+        bool saving;
+        std::vector<size_t> turns;
+    };
+    // Each point takes 10 ticks and a frame is due 25 ticks after the last.
+    const std::vector<Case> cases = {{false, {}}, {true, {3, 6, 9, 12, 15, 18, 21, 24}}};
+    for (const Case& c : cases) {
+        save_frames_on_playback = c.saving;
+        frame_time_delta = 25;
+        TestSetTickCount(500);
+        playback_state state;
+        state.saving_frames = true;
+        state.last_frame_tick = 500;
+        gEngine.clear();
+        gTurns.clear();
+        gEnds = 0;
+        bool ok = false;
+        Each(bytes, kScriptPlay, &ok, &state);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(gEngine.size(), 25u);
+        EXPECT_EQ(gTurns, c.turns);
+        EXPECT_EQ(gEnds, 1);  // the stroke goes on across the frames
+    }
+    save_frames_on_playback = false;
+    frame_time_delta = 60;
+    TestUseRealClock();
 }
 
 TEST_F(StrokeTokens, TheSavedStrokeKeepsTwelveHundredPointsAndReplaysAtAPosition) {
