@@ -1,6 +1,7 @@
 #include "tests/checks/WeavesCheck.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,8 +86,9 @@ Check* gCheck = nullptr;
 
 std::string text_of(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
 std::vector<UInt8> pascal(const std::string& s) {
-    std::vector<UInt8> p(1, UInt8(std::min<size_t>(s.size(), 255)));
-    p.insert(p.end(), s.begin(), s.begin() + p[0]);
+    const size_t n = std::min<size_t>(s.size(), 255);
+    std::vector<UInt8> p(n + 1, UInt8(n));
+    if (n) std::memcpy(p.data() + 1, s.data(), n);
     return p;
 }
 
