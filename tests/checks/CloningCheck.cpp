@@ -60,6 +60,7 @@ enum {
     kTiling,
     kWell,
     kWellSection,
+    kPickAlone,
     kMultiLoad,
     kImpasto,
     kUndoImpasto,
@@ -89,12 +90,13 @@ const char* const kSaid[kStepCount] = {
     "the Clone Type pop-up's Perspective item made the clone type 8, the 4-Point Tiling switch enabled",
     "Cloners > Flat Clone painted the block through a perspective clone",
     "Edit > Undo took the perspective clone away",
-    "the Obey Source Selection switch turned the brush's obey flag on",
-    "the Copy Source Selection switch turned the brush's copy flag on",
-    "the 4-Point Tiling switch turned the brush's tiling flag on",
+    "the Obey Source Selection switch made the next stroke skip the source's unselected half",
+    "the Copy Source Selection switch made the next stroke's painted area the selection",
+    "the 4-Point Tiling switch made the next stroke repeat the source beyond its four points",
     "Blenders > Smeary Well smeared the block's colours out over the paper",
     "the Well section is shown and open, its Multi-Color Loading switch enabled for the two-dimensional well",
-    "with multi-colour loading switched on an Option click in the block loaded the well for a stroke on bare paper",
+    "without multi-colour loading an Option click in the block picked one colour",
+    "with multi-colour loading switched on an Option click in the block loaded the well with its colours for a stroke on bare paper",
     "Basics > Thick Impasto raised relief that the screen shows lit",
     "Edit > Undo flattened the relief",
     "the Well section is closed",
@@ -109,8 +111,30 @@ const char* const kSaid[kStepCount] = {
 // The block the clones copy: red rising to the right, green downward, over the paper.
 constexpr double kBlockLeft = 0.05, kBlockRight = 0.3, kBlockTop = 0.05, kBlockBottom = 0.35;
 
+// One colour thinned toward the paper keeps the ratio of its distances from white in green and
+// red; several colours do not. The lowest and highest ratios among a stroke's pixels.
+struct Spread {
+    double low = 1e9, high = 0;
+    UInt32 lowest = 0, highest = 0;
+};
+Spread colour_spread(canvas* doc, double y0) {
+    Spread s;
+    for (double x = 0.11; x < 0.4; x += 0.01)
+        for (double y = y0 - 0.03; y <= y0 + 0.03; y += 0.005) {
+            const UInt32 q = check_canvas_pixel(doc, int(doc->width * x), int(doc->height * y));
+            const int dr = 255 - int((q >> 16) & 0xFF), dg = 255 - int((q >> 8) & 0xFF);
+            if (dr + dg < 80 || dr < 8) continue;
+            const double ratio = double(dg) / dr;
+            if (ratio < s.low) s.low = ratio, s.lowest = q;
+            if (ratio > s.high) s.high = ratio, s.highest = q;
+        }
+    if (s.high == 0) s.low = s.high = 1;  // nothing but paper
+    return s;
+}
+
 struct Check : CheckProgress {
     UInt32 before_undo = 0;
+    UInt32 picked_alone = 0;  // what an Option click picked without multi-colour loading
     UInt32 relief_before = 0;
 };
 Check* gCheck = nullptr;
@@ -180,6 +204,20 @@ void set_quads(canvas* doc, const double dest[8], const double src[8]) {
     refigure_clone_mapping();
 }
 
+// The four-point map the switch strokes go through: the block onto a shorter, wider quad below it.
+constexpr double kQuadTop = 0.52, kQuadBottom = 0.77, kQuadLeft = 0.45, kQuadRight = 0.6;
+constexpr double kObeyRow = 0.55, kCopyRow = 0.61, kUntiledRow = 0.67, kTiledRow = 0.73;
+// Sets the selection byte (0 selected, 255 not) over a rectangle of the document.
+void set_selected(canvas* doc, double left, double top, double right, double bottom, bool selected) {
+    const int l = cols(doc, left), w = cols(doc, right) - l;
+    std::vector<UInt32> row(static_cast<size_t>(w));
+    for (int r = rows(doc, top); r < rows(doc, bottom); ++r) {
+        RIP_pb_get(doc->pd, short(r), short(l), short(w), row.data());
+        for (UInt32& p : row) p = (p & 0x00FFFFFF) | (selected ? 0u : 0xFF000000u);
+        RIP_pb_put(doc->pd, short(r), short(l), short(w), row.data());
+    }
+}
+
 void stroke(canvas* doc, double y, double x0, double x1) {
     check_pen_stroke(doc, cols(doc, x0), cols(doc, x1), rows(doc, y));
 }
@@ -241,9 +279,30 @@ void run(canvas* doc, int step) {
             choose("Cloners", "Flat Clone", 0xFF);
             pick_popup("Rotate and Scale");
             break;
-        case kObey: click_control(kObeyBox, 0); break;
-        case kCopy: click_control(kCopyBox, 0); break;
-        case kTiling: click_control(kTilingBox, 0); break;
+        case kObey: {
+            // The source's selection leaves out the block's right half.
+            set_selected(doc, 0.175, kBlockTop, kBlockRight, kBlockBottom, false);
+            const double dest[8] = {kQuadLeft, kQuadTop, kQuadRight, kQuadTop, kQuadRight, kQuadBottom, kQuadLeft, kQuadBottom};
+            const double src[8] = {kBlockLeft, kBlockTop, kBlockRight, kBlockTop, kBlockRight, kBlockBottom, kBlockLeft, kBlockBottom};
+            set_quads(doc, dest, src);
+            click_control(kObeyBox, 0);
+            stroke(doc, kObeyRow, kQuadLeft + 0.01, kQuadRight - 0.01);
+            break;
+        }
+        case kCopy:
+            // A band of the document outside the selection for the stroke to paint into.
+            set_selected(doc, kQuadLeft, kCopyRow - 0.03, 0.75, kCopyRow + 0.03, false);
+            click_control(kCopyBox, 0);
+            stroke(doc, kCopyRow, kQuadLeft + 0.01, 0.52);
+            break;
+        case kTiling:
+            set_selected(doc, 0.175, kBlockTop, kBlockRight, kBlockBottom, true);
+            set_selected(doc, kQuadLeft, kCopyRow - 0.03, 0.75, kCopyRow + 0.03, true);
+            // The same stroke past the quad's right side without tiling, then with it.
+            stroke(doc, kUntiledRow, kQuadLeft + 0.01, 0.9);
+            click_control(kTilingBox, 0);
+            stroke(doc, kTiledRow, kQuadLeft + 0.01, 0.9);
+            break;
         case kOffset:
             // The block's middle row is copied 0.45 of the width to its right.
             set_points(doc, {{at(500, 200), at(50, 200)}});
@@ -285,9 +344,16 @@ void run(canvas* doc, int step) {
             break;
         case kDepthStroke: stroke(doc, 0.9, 0.2, 0.8); break;
         case kDepthMethod: pick_popup("Original Luminance", kDepthMethodPopup, kImpastoSectionIndex); break;
-        case kMultiLoad: {
-            click_control(kMultiLoadBox, 0, kWellSectionIndex);
+        case kPickAlone: {
             const Point g = check_global_point(doc, cols(doc, 0.25), rows(doc, 0.1));
+            InjectMouse(kEventMouseDown, g.h, g.v, optionKey);
+            InjectMouse(kEventMouseUp, g.h, g.v, optionKey);
+            break;
+        }
+        case kMultiLoad: {
+            const Point g = check_global_point(doc, cols(doc, 0.25), rows(doc, 0.1));
+            set_color_rgb(0x00000000, true);
+            click_control(kMultiLoadBox, 0, kWellSectionIndex);
             InjectMouse(kEventMouseDown, g.h, g.v, optionKey);
             InjectMouse(kEventMouseUp, g.h, g.v, optionKey);
             stroke(doc, 0.65, 0.1, 0.4);
@@ -350,6 +416,28 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const UInt8 bit = step == kObey ? 1 : step == kCopy ? 2 : 4;
             check_say("  the clone flags are now " + std::to_string(bdef.clone_flags));
             need((bdef.clone_flags & bit) != 0, "the flag on");
+            // Quad x 0.5 reads the block's selected left half, 0.57 its right half.
+            if (step == kObey) {
+                const UInt32 kept = pixel(0.5, kObeyRow), left_out = pixel(0.57, kObeyRow);
+                check_say("  from the selected half " + check_hex(kept) + ", from the unselected half " + check_hex(left_out));
+                need(kept != 0x00FFFFFF, "the selected half cloned");
+                need(left_out == 0x00FFFFFF, "the unselected half left out");
+            } else if (step == kCopy) {
+                const bool painted = check_selected_at(doc, cols(doc, 0.5), rows(doc, kCopyRow));
+                const bool beside = check_selected_at(doc, cols(doc, 0.7), rows(doc, kCopyRow));
+                check_say(std::string("  the stroke's area selected: ") + (painted ? "yes" : "no") +
+                          ", the band beside it: " + (beside ? "yes" : "no"));
+                need(pixel(0.5, kCopyRow) != 0x00FFFFFF, "the block cloned");
+                need(painted && !beside, "the painted area alone selected");
+            } else {
+                const UInt32 untiled = pixel(0.85, kUntiledRow), tiled = pixel(0.85, kTiledRow);
+                check_say("  beyond the quad without tiling " + check_hex(untiled) + ", with it " + check_hex(tiled) +
+                          "; inside it " + check_hex(pixel(0.5, kUntiledRow)) + " and " + check_hex(pixel(0.5, kTiledRow)));
+                need(pixel(0.5, kUntiledRow) != 0x00FFFFFF && pixel(0.57, kUntiledRow) != 0x00FFFFFF,
+                     "the whole block cloned inside the quad once the selection is back");
+                need(untiled == 0x00FFFFFF, "nothing from beyond the source without tiling");
+                need(tiled != 0x00FFFFFF && ((tiled >> 16) & 0xFF) > 0x20, "the block repeated beyond the quad with tiling");
+            }
             break;
         }
         case kOffset: {
@@ -390,6 +478,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(section_open(kWellSectionIndex), "the section shown and open");
             need(control_enabled(kMultiLoadBox, kWellSectionIndex), "the Multi-Color Loading switch enabled");
             break;
+        case kPickAlone:
+            gCheck->picked_alone = fore_rgb_color & 0x00FFFFFF;
+            check_say("  the Option click picked " + check_hex(gCheck->picked_alone) + ", the block there is " +
+                      check_hex(pixel(0.25, 0.1)));
+            need(check_near(gCheck->picked_alone, pixel(0.25, 0.1), 8), "the block's colour picked");
+            break;
         case kCloseSections:
             need(!section_open(kWellSectionIndex), "the Well section closed");
             break;
@@ -415,6 +509,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  the stroke began with " + check_hex(p) + "; the current colour is " + check_hex(fore_rgb_color));
             need(((p >> 16) & 0xFF) > ((p >> 8) & 0xFF) + 0x40, "the block's red at the stroke's start");
             need((fore_rgb_color & 0x00FFFFFF) == 0, "the current colour kept");
+            const Spread with = colour_spread(doc, 0.65);
+            check_say("  the stroke laid " + check_hex(with.lowest) + " to " + check_hex(with.highest) +
+                      "; without the switch the Option click picked " + check_hex(gCheck->picked_alone));
+            need(with.high > with.low * 1.5, "more than one colour laid");
             break;
         }
         case kImpasto: {
