@@ -49,7 +49,7 @@ bool CDeformableBrush::KeepsMedia(SInt32 dabType, SInt32 oilProfile, double fann
            m->FanOut() == fanness && m->Roundness() == roundness &&
            m->ProfileAmount() == profile && m->LengthFactor() == length &&
            m->Rigidity() == rigidity && m->Friction() == friction && fHeightBase == heightBase &&
-           !m->ShowsGhost();
+           !m->ShowsGhost() && !gHeadShown;
 }
 
 void CDeformableBrush::InitializeHead(SInt32 spines, double heightBase, SInt32 bristleCount,
