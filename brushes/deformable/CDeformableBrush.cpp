@@ -24,12 +24,17 @@ void free_state(BrushTrackingState*& s) {
 
 double fraction(SInt32 v) { return v / 65536.0; }
 
+bool gHeadShown = false;
+
 }  // namespace
 
 CDeformableBrush::~CDeformableBrush() {
     TerminateDeformableMedia();
     free_state(fFirstState);
 }
+
+void CDeformableBrush::SetHeadShown(bool shown) { gHeadShown = shown; }
+bool CDeformableBrush::HeadShown() { return gHeadShown; }
 
 void CDeformableBrush::TerminateDeformableMedia() {
     delete fMedia;
@@ -44,7 +49,7 @@ bool CDeformableBrush::KeepsMedia(SInt32 dabType, SInt32 oilProfile, double fann
            m->FanOut() == fanness && m->Roundness() == roundness &&
            m->ProfileAmount() == profile && m->LengthFactor() == length &&
            m->Rigidity() == rigidity && m->Friction() == friction && fHeightBase == heightBase &&
-           !m->ShowsGhost();
+           !m->ShowsGhost() && !gHeadShown;
 }
 
 void CDeformableBrush::InitializeHead(SInt32 spines, double heightBase, SInt32 bristleCount,
@@ -57,7 +62,7 @@ void CDeformableBrush::InitializeHead(SInt32 spines, double heightBase, SInt32 b
     fSpineCount = spines;
     fJointsPerSpine = 3;
     fPointCount = 0;
-    fMedia = new (std::nothrow) CDeformableMedia(false);
+    fMedia = new (std::nothrow) CDeformableMedia(gHeadShown);
     if (!fMedia) return;
     const double radius = glbLumivar.bdef ? glbLumivar.bdef->radius : 1.0;
     fMedia->Initialize(&glbLumivar, &glbFunc, bristleCount, bristles, radius, fanness, roundness,

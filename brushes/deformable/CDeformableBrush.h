@@ -37,12 +37,17 @@ public:
                               double angleY, double angleZ);
     static void MultTransfo(double a[4][4], const double b[4][4]);
 
+    // Whether the heads made from now on show themselves in the ghost window by the pen, bent
+    // by the stroke's own pen points (pressure, tilt, bearing, rotation). Off unless asked for.
+    static void SetHeadShown(bool shown);
+    static bool HeadShown();
+
 protected:
     // Whether the head made for these values can stay (it never stays when it shows a ghost).
     bool KeepsMedia(SInt32 dabType, SInt32 oilProfile, double fanness, double roundness,
                     double profile, double length, double rigidity, double friction,
                     double heightBase) const;
-    // The counts and heights of the head, and a new head without a ghost.
+    // The counts and heights of the head, and a new head, with its ghost when heads are shown.
     void InitializeHead(SInt32 spines, double heightBase, SInt32 bristleCount,
                         const TBristlePoint* bristles, SInt32 dabType, SInt32 oilProfile,
                         double fanness, double roundness, double profile, double length,

@@ -234,6 +234,64 @@ TEST(DeformableProjection, RotatesAboutItsPointAndTheHullWrapsThePoints) {
     EXPECT_GT(isLeft(pt(0, 0), pt(10, 0), pt(5, 5)), 0);
 }
 
+// With heads shown, a bristle stroke's own pen points bend the head in the ghost: the picture
+// of a tilted pen, or of a lighter one, differs from that of an upright pen pressed fully.
+TEST_F(DeformableStrokes, TheShownHeadFollowsThePenPointsOfTheStroke) {
+    struct Pen {
+        const char* name;
+        double pressure, tilt, bearing;
+    };
+    const auto ghost_picture = [&](const Pen& pen) {
+        std::vector<BrushSavePnt> path;
+        for (int i = 0; i < 20; ++i)
+            path.push_back({SInt32((150 + 5 * i) << 16), SInt32(200 << 16), 0,
+                            SInt32(pen.pressure * 0x10000), SInt32(pen.tilt * 0x10000),
+                            SInt32(pen.bearing * 0x10000), 0, 0});
+        CBristleBrush* brush = choose(5, true);
+        EXPECT_TRUE(brush && brush->media() && brush->media()->ShowsGhost());
+        if (!brush) return std::vector<UInt32>();
+        // The ghost is read while the pen is still down: the head is made again for the next
+        // stroke once this one ends.
+        brush->SetUpStroke(reinterpret_cast<picture*>(lay), doc, nullptr);
+        std::vector<BrushTrackingState> states;
+        for (BrushSavePnt& p : path) states.push_back({&p, 0, 0, 0});
+        for (size_t i = 0; i < states.size(); ++i)
+            brush->PaintVector(i ? &states[i - 1] : nullptr, &states[i], i == 0, false, false);
+        std::vector<UInt32> pixels;
+        if (!g_pGhostWindow || !g_pGhostWindow->window()) return pixels;
+        CGImageRef image = CreateWindowContentImage(g_pGhostWindow->window());
+        if (!image) return pixels;
+        for (size_t y = 0; y < CGImageGetHeight(image); ++y)
+            for (size_t x = 0; x < CGImageGetWidth(image); ++x)
+                pixels.push_back(CGImageGetPixelARGB(image, x, y));
+        CGImageRelease(image);
+        CRect changed;
+        brush->EndStroke(changed);
+        return pixels;
+    };
+    CDeformableBrush::SetHeadShown(true);
+    const std::vector<UInt32> upright = ghost_picture({"upright", 1, 0, 0});
+    ASSERT_FALSE(upright.empty()) << "no ghost shown";
+    int drawn = 0;
+    for (UInt32 p : upright) drawn += (p >> 24) != 0;
+    EXPECT_GT(drawn, 20);
+    for (const Pen& pen : {Pen{"tilted", 1, 0.6, 0.25}, Pen{"turned", 1, 0.6, 0.75},
+                           Pen{"light", 0.1, 0, 0}}) {
+        SCOPED_TRACE(pen.name);
+        const std::vector<UInt32> other = ghost_picture(pen);
+        ASSERT_EQ(other.size(), upright.size());
+        int differ = 0;
+        for (size_t i = 0; i < other.size(); ++i) differ += other[i] != upright[i];
+        EXPECT_GT(differ, 20);
+    }
+    CDeformableBrush::SetHeadShown(false);
+    // A head made with heads no longer shown has no ghost.
+    host.bdef.dm_rigidity = 0.3f;
+    CBristleBrush* brush = choose(5, true);
+    ASSERT_TRUE(brush && brush->media());
+    EXPECT_FALSE(brush->media()->ShowsGhost());
+}
+
 TEST(GhostWindow, DrawsTheHeadAboutItsCentreAndFollowsThePen) {
     CDeformableMedia media(true);
     ASSERT_NE(g_pGhostWindow, nullptr);
