@@ -29,6 +29,7 @@
 #include "platform/cf/CFURL.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/system/LaunchServices.h"
+#include "window/dispatch/MainDispatcher.h"
 
 namespace {
 
@@ -188,8 +189,9 @@ void toggle_auto_build_brush() {
 void brush_preferences_loaded() { set_auto_build_brush(prefs.auto_build_brushes != 0); }
 
 void install_brush_library_host() {
-    static const VariantCommandHooks variants{nullptr, category_key, modal_menu_state,
-                                              CenterWindow};
+    static const VariantCommandHooks variants{
+        nullptr, category_key, modal_menu_state, CenterWindow,
+        [](EventRecord* e, DialogRef d) { return process_modal_event(e, d, false, nullptr); }};
     install_variant_command_hooks(&variants);
     install_creator_selector_refresh(BLCommonTab::updateCurrentBrushSelectors);
     static const BrushLibraryHooks libraries{library_opened, choose_library_file, CenterWindow};

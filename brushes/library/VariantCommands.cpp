@@ -25,6 +25,7 @@
 #include "platform/qd/QDText.h"
 #include "platform/system/Sound.h"
 #include "platform/ui/Controls.h"
+#include "platform/events/Events.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/Menus.h"
@@ -135,6 +136,57 @@ bool FolderNameCompliant(const std::string& text) {
     return TKVStringUTF8(text).IsFolderNameCompliant();
 }
 
+bool PassOn(EventRecord* e, DialogRef d) { return gHooks.modal_event ? gHooks.modal_event(e, d) : true; }
+
+// The dialog's own loop takes no update events: the other windows' waiting updates are fetched
+// here, so the document and palettes are drawn behind the dialog.
+void DrawOtherWindows(DialogRef d) {
+    EventRecord u;
+    for (int i = 0; i < 8 && GetNextEvent(updateMask, &u); ++i) {
+        WindowRef w = reinterpret_cast<WindowRef>(u.message);
+        if (w == GetDialogWindow(d)) {
+            BeginUpdate(w);
+            DrawDialog(d);
+            EndUpdate(w);
+        } else {
+            PassOn(&u, d);
+        }
+    }
+}
+
+Boolean VariantDialogFilter(DialogRef d, EventRecord* e, DialogItemIndex* hit, bool pressesOutside) {
+    WindowRef own = GetDialogWindow(d);
+    switch (e->what) {
+        case keyDown:
+        case autoKey:
+            if (char(e->message & charCodeMask) != 27) return false;
+            *hit = kCancel;
+            return true;
+        case nullEvent:
+        case osEvt:
+            DrawOtherWindows(d);
+            if (PassOn(e, d)) return false;
+            *hit = kCancel;
+            return true;
+        case updateEvt:
+        case activateEvt:
+            if (reinterpret_cast<WindowRef>(e->message) == own) return false;
+            PassOn(e, d);
+            *hit = 0;
+            return true;
+        case mouseDown: {
+            WindowRef w = nullptr;
+            FindWindow(e->where, &w);
+            if (w == own || !pressesOutside) return false;
+            PassOn(e, d);
+            *hit = 0;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 // The name dialogs' loop: OK goes dim while the field cannot be a name.
 bool RunNameDialog(short id, StringPtr name, bool* saveColors) {
     DialogRef d = GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1));
@@ -153,7 +205,7 @@ bool RunNameDialog(short id, StringPtr name, bool* saveColors) {
     for (;;) {
         EnableItem(d, kOK, CharacterCount(GetDialogItemString(d, kNameItem)) <= kLongestVariantName);
         DialogItemIndex hit = 0;
-        ModalDialog(nullptr, &hit);
+        ModalDialog(variant_name_filter, &hit);
         if (hit == kCancel) break;
         if (hit == kNameItem) {
             EnableItem(d, kOK, FolderNameCompliant(GetDialogItemString(d, kNameItem)));
@@ -243,7 +295,7 @@ bool RunCopyDialog(const std::vector<std::pair<std::string, std::string>>& categ
         ModalMenus(true);
         for (;;) {
             DialogItemIndex hit = 0;
-            ModalDialog(nullptr, &hit);
+            ModalDialog(variant_copy_filter, &hit);
             if (hit == kCancel) break;
             if (hit == kCopyPopUp) {
                 Point corner{box.top, box.left};
@@ -280,6 +332,14 @@ void install_variant_command_hooks(const VariantCommandHooks* hooks) {
 }
 
 const VariantCommandHooks& variant_command_hooks() { return gHooks; }
+
+Boolean variant_name_filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
+    return VariantDialogFilter(d, e, hit, true);
+}
+
+Boolean variant_copy_filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
+    return VariantDialogFilter(d, e, hit, false);
+}
 
 bool make_variant_name(const std::string& typed, StringPtr name) {
     if (CharacterCount(typed) > kLongestVariantName || typed.size() > 255) return false;

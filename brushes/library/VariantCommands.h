@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/core/MacTypes.h"
+#include "platform/events/Events.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 
 // What these commands need of the layers above, installed by the shell at start-up. Null
@@ -18,6 +20,9 @@ struct VariantCommandHooks {
     bool (*category_key)(ConstStr255Param displayName, StringPtr key) = nullptr;
     void (*modal_menus)(bool modal) = nullptr;
     void (*center_window)(WindowRef window) = nullptr;
+    // The program's handling of an event a modal dialog leaves (palettes, the tablet, other
+    // windows' updates); false when the dialog is to close.
+    bool (*modal_event)(EventRecord* event, DialogRef dialog) = nullptr;
 };
 void install_variant_command_hooks(const VariantCommandHooks* hooks);
 const VariantCommandHooks& variant_command_hooks();
@@ -26,6 +31,12 @@ const VariantCommandHooks& variant_command_hooks();
 // system takes as a folder name. False when the text cannot be such a name.
 constexpr size_t kLongestVariantName = 23;
 bool make_variant_name(const std::string& typed, StringPtr name);
+
+// The filters of the name dialogs and of the copy dialog: Escape cancels, the other windows'
+// updates are drawn behind the dialog and their events handled by the program. A press in another
+// window reaches the program from a name dialog; from the copy dialog it only beeps.
+Boolean variant_name_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* hit);
+Boolean variant_copy_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* hit);
 
 // The name dialogs; false when cancelled.
 bool get_variant_name(StringPtr name, bool& saveColors);

@@ -127,6 +127,11 @@ void perform_pixels(undo_stack_entry* e, canvas* doc) {
     picture* target = e->target_layer;
     if (!empty(e->saved_rect)) std::swap(e->saved_rect, doc->selection_rect);
     if (!empty(e->saved_mask_rect)) std::swap(e->saved_mask_rect, doc->mask_rect);
+    // Every pixel record keeps the straight-line sequence's last point, a layer's as well.
+    if (SInt32* r = usvc().rubberlast ? usvc().rubberlast() : nullptr) {
+        std::swap(r[0], e->saved_rubberlast[0]);
+        std::swap(r[1], e->saved_rubberlast[1]);
+    }
     if (e->is_layer_record && !e->in_place) {
         if (target->width == e->saved_width && target->height == e->saved_height) {
             undo_redraw = kEmptyRedraw;
@@ -140,10 +145,6 @@ void perform_pixels(undo_stack_entry* e, canvas* doc) {
         std::swap(target->bounds, e->saved_bounds);
         recompute_outer_group(doc, target);
     } else {
-        if (SInt32* r = usvc().rubberlast ? usvc().rubberlast() : nullptr) {
-            std::swap(r[0], e->saved_rubberlast[0]);
-            std::swap(r[1], e->saved_rubberlast[1]);
-        }
         undo_redraw = kEmptyRedraw;
         swap_planes(e, target, false);
         if (e->selection_saved && !e->channel && !e->is_layer_record) {

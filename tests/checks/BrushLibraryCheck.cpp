@@ -26,7 +26,9 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionCommands.h"
 #include "platform/core/PascalStrings.h"
+#include "platform/events/CarbonEvents.h"
 #include "platform/testing/Answerer.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/tablet/TabletEvents.h"
 #include "palettes/classic/PaletteLayouts.h"
@@ -189,15 +191,55 @@ void GoToVariant(const std::string& category, const std::string& variant) {
     goto_brush_by_key(c, v);
 }
 
-void PaintArea(canvas* doc) {
+void PaintArea(canvas* doc, UInt32 colour = kLookColour) {
     std::vector<UInt32> row(size_t(doc->width));
     for (short y = 10; y < 50 && y < doc->height; ++y) {
         RIP_pb_get(doc->pd, y, 0, doc->width, row.data());
         for (short x = 10; x < 60 && x < doc->width; ++x)
-            row[size_t(x)] = (row[size_t(x)] & 0xFF000000u) | kLookColour;
+            row[size_t(x)] = (row[size_t(x)] & 0xFF000000u) | colour;
         RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
     }
     if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
+}
+
+// The name dialog left to injected input: while it is up the document behind it gets new paint,
+// which has to reach the screen before the dialog closes.
+constexpr UInt32 kBehindColour = 0x0030C060;
+struct Behind {
+    EventLoopTimerRef timer = nullptr;
+    canvas* doc = nullptr;
+    int stage = 0, fires = 0, wait = 0;
+    long before = -1, after = -1;  // pixels of the new paint on the screen
+    bool dialogShown = false;
+} gBehind;
+
+long ShownPixels(UInt32 colour, const std::string& png) {
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return -1;
+    if (!png.empty()) WritePixelsPNG(screen, png);
+    return long(std::count(screen.pixels.begin(), screen.pixels.end(), colour));
+}
+
+void DriveNameDialog(EventLoopTimerRef, void*) {
+    Behind& b = gBehind;
+    WindowRef front = FrontWindow();
+    DialogRef d = front ? GetDialogFromWindow(front) : nullptr;
+    const bool late = ++b.fires > 1200;
+    if (!d || b.stage > 1) return;
+    b.dialogShown = true;
+    if (b.stage == 0 && !late) {
+        b.before = ShownPixels(kBehindColour, "");
+        PaintArea(b.doc, kBehindColour);
+        b.stage = 1;
+        return;
+    }
+    if (++b.wait < 10 && !late) return;
+    b.after = ShownPixels(kBehindColour, gCheck.progress.folder + "/behind-the-name-dialog.png");
+    SetDialogItemString(d, 3, kVariant);
+    const Point ok = check_dialog_item_centre(d, 1);
+    InjectMouse(kEventMouseDown, ok.h, ok.v);
+    InjectMouse(kEventMouseUp, ok.h, ok.v);
+    b.stage = 2;
 }
 
 // ---- the first run
@@ -235,8 +277,13 @@ void FirstRun(canvas* doc, int step) {
             break;
         case kSave:
             bdef.radius = kSavedRadius;
-            Answers().Then(TypedAnswer({{3, kVariant}}, 1));
+            gBehind.doc = doc;
+            Answers().AnswerByInput();
+            InstallEventLoopTimer(GetMainEventLoop(), 0.05, 0.05, NewEventLoopTimerUPP(DriveNameDialog), nullptr,
+                                  &gBehind.timer);
             Run("MenuFile|Save_Variant");
+            if (gBehind.timer) RemoveEventLoopTimer(gBehind.timer);
+            gBehind.timer = nullptr;
             break;
         case kCopy: {
             Str255 target;
@@ -325,6 +372,11 @@ std::string FirstUnseen(canvas*, int step, const std::string& png) {
             break;
         case kSave:
             need(Shown("the name dialog").empty(), Shown("the name dialog"));
+            need(gBehind.dialogShown, "the name dialog was not on the screen");
+            check_say("brush library check: paint put in the document behind the name dialog showed in " +
+                      std::to_string(gBehind.after) + " screen pixels (" + std::to_string(gBehind.before) +
+                      " before)");
+            need(gBehind.before == 0 && gBehind.after >= 1000, "the document was not redrawn behind the name dialog");
             need(SavedRadius(c.category, kVariant) == kSavedRadius,
                  "no user file of the changed brush");
             need(Listed(CVariantSelector::getInstance(), kVariant), "the variant is not listed");

@@ -19,7 +19,9 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
+#include "tools/clone/ClonePoints.h"
 #include "tools/stroke/StrokeDrawing.h"
+#include "window/document/EditWindow.h"
 #include "fileio/native/NativeDocument.h"
 #include "tests/app/hosts/EngineStartup.h"
 #include "tests/app/startup/ProgramWindowFixture.h"
@@ -313,6 +315,35 @@ TEST_F(EmbeddedSource, TheSaveTypeIsTheWindowsCreatorAndType) {
     fresh.SetFileType(9);
     GetWindowProxyCreatorAndType(doc->window, &creator, &type);
     EXPECT_EQ(type, FOUR_CHAR_CODE("????"));
+}
+
+// The cross showing the source position during a stroke is drawn again when the source window
+// redraws over it, and goes when removed.
+TEST_F(EmbeddedSource, TheCloneCrossIsDrawnAgainAfterTheSourceWindowRedraws) {
+    // What the window's port holds at a document pixel, drawn or not yet shown.
+    auto InWindow = [](canvas* c, short x, short y) {
+        const Point p{y, x};
+        Point w;
+        c->_picture_point_to_window_point(&p, &w);
+        const PixMap& pm = **GetPortPixMap(GetWindowPort(c->window));
+        return reinterpret_cast<const UInt32*>(pm.baseAddr + SInt64(w.v) * (pm.rowBytes & kPixMapRowBytesMask))[w.h] &
+               0x00FFFFFFu;
+    };
+    update_canvas(*doc->edit_area);
+    ASSERT_NE(doc->edit_area, nullptr);
+    clone_source = doc;
+    const UInt32 paper = InWindow(doc, 100, 84);
+    // A point of the cross's upright, below the middle both strokes cross out.
+    init_clone_marker();
+    update_clone_marker(100, 80);
+    ASSERT_TRUE(clone_marker_onscreen);
+    const UInt32 crossed = InWindow(doc, 100, 84);
+    EXPECT_NE(crossed, paper);
+    update_canvas(*doc->edit_area);
+    EXPECT_EQ(InWindow(doc, 100, 84), crossed);
+    remove_clone_marker();
+    EXPECT_FALSE(clone_marker_onscreen);
+    EXPECT_EQ(InWindow(doc, 100, 84), paper);
 }
 
 }  // namespace

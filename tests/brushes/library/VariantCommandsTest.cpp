@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "SourceTree.h"
 #include "platform/testing/Answerer.h"
@@ -180,3 +182,111 @@ TEST_F(VariantCommands, AVariantWriteThatFailsHalfWayKeepsTheOldFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<EventKind, WindowRef>> gPassed;
+bool gKeepOpen = true;
+
+bool RecordModalEvent(EventRecord* e, DialogRef) {
+    const bool windowEvent = e->what == updateEvt || e->what == activateEvt;
+    gPassed.emplace_back(e->what, windowEvent ? reinterpret_cast<WindowRef>(e->message) : nullptr);
+    if (e->what == updateEvt) {
+        WindowRef w = reinterpret_cast<WindowRef>(e->message);
+        BeginUpdate(w);
+        EndUpdate(w);
+    }
+    return gKeepOpen;
+}
+
+}  // namespace
+
+// While a name or copy dialog is up, the document behind it is redrawn and the program sees the
+// other windows' events; Escape cancels.
+TEST_F(VariantCommands, TheDialogsFiltersPassOtherWindowsEventsOnAndEscapeCancels) {
+    VariantCommandHooks hooks = variant_command_hooks();
+    hooks.modal_event = RecordModalEvent;
+    install_variant_command_hooks(&hooks);
+    DialogRef d = GetNewDialog(27, nullptr, reinterpret_cast<WindowRef>(-1));
+    ASSERT_NE(d, nullptr);
+    ShowWindow(GetDialogWindow(d));
+    Rect own;
+    GetWindowBounds(GetDialogWindow(d), kWindowContentRgn, &own);
+    Rect content{short(own.bottom + 40), own.left, short(own.bottom + 140), short(own.left + 200)};
+    WindowRef behind = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content, &behind), noErr);
+    ShowWindow(behind);
+    SelectWindow(GetDialogWindow(d));
+    EventRecord drain;
+    while (GetNextEvent(updateMask | activMask, &drain))
+        if (drain.what == updateEvt) {
+            BeginUpdate(reinterpret_cast<WindowRef>(drain.message));
+            EndUpdate(reinterpret_cast<WindowRef>(drain.message));
+        }
+    const Point inside{short(content.top + 50), short(content.left + 100)};
+    WindowRef found = nullptr;
+    FindWindow(inside, &found);
+    ASSERT_EQ(found, behind);
+
+    auto event = [](EventKind what, UInt64 message = 0, Point where = {0, 0}) {
+        EventRecord e{};
+        e.what = what;
+        e.message = message;
+        e.where = where;
+        return e;
+    };
+    const UInt64 behindMessage = UInt64(reinterpret_cast<uintptr_t>(behind));
+    const UInt64 ownMessage = UInt64(reinterpret_cast<uintptr_t>(GetDialogWindow(d)));
+    const struct {
+        const char* what;
+        bool copyDialog;
+        EventRecord event;
+        bool keepOpen;
+        bool ends;
+        DialogItemIndex hit;
+        std::vector<EventKind> passed;
+    } cases[] = {
+        {"Escape", false, event(keyDown, 27), true, true, 2, {}},
+        {"a letter", false, event(keyDown, 'a'), true, false, 0, {}},
+        {"Escape in the copy dialog", true, event(keyDown, 27), true, true, 2, {}},
+        {"the other window's update", false, event(updateEvt, behindMessage), true, true, 0, {updateEvt}},
+        {"the other window's activation", true, event(activateEvt, behindMessage), true, true, 0, {activateEvt}},
+        {"the dialog's own update", false, event(updateEvt, ownMessage), true, false, 0, {}},
+        {"a null event", false, event(nullEvent), true, false, 0, {nullEvent}},
+        {"a null event the program ends the dialog on", true, event(nullEvent), false, true, 2, {nullEvent}},
+        {"a press in the other window", false, event(mouseDown, 0, inside), true, true, 0, {mouseDown}},
+        {"a press in the other window, copy dialog", true, event(mouseDown, 0, inside), true, false, 0, {}},
+    };
+    for (const auto& c : cases) {
+        gPassed.clear();
+        gKeepOpen = c.keepOpen;
+        EventRecord e = c.event;
+        DialogItemIndex hit = 0;
+        const bool ends = c.copyDialog ? variant_copy_filter(d, &e, &hit) : variant_name_filter(d, &e, &hit);
+        EXPECT_EQ(ends, c.ends) << c.what;
+        if (ends) EXPECT_EQ(hit, c.hit) << c.what;
+        std::vector<EventKind> passed;
+        for (const auto& p : gPassed) passed.push_back(p.first);
+        EXPECT_EQ(passed, c.passed) << c.what;
+    }
+
+    // The dialog's loop leaves updates waiting; a null event draws the window behind it.
+    const Rect part{10, 10, 40, 60};
+    InvalWindowRect(behind, &part);
+    gPassed.clear();
+    gKeepOpen = true;
+    EventRecord idle = event(nullEvent);
+    DialogItemIndex hit = 0;
+    EXPECT_FALSE(variant_name_filter(d, &idle, &hit));
+    ASSERT_FALSE(gPassed.empty());
+    EXPECT_EQ(gPassed.front(), std::make_pair(EventKind(updateEvt), behind));
+    RgnHandle waiting = NewRgn();
+    GetWindowRegion(behind, kWindowUpdateRgn, waiting);
+    EXPECT_TRUE(EmptyRgn(waiting));
+    DisposeRgn(waiting);
+
+    DisposeWindow(behind);
+    DisposeDialog(d);
+    hooks.modal_event = nullptr;
+    install_variant_command_hooks(&hooks);
+}

@@ -677,3 +677,30 @@ TEST_F(Performing, GroupNumbersPastSixteenBitsStillGroup) {
 }
 
 }  // namespace
+
+namespace {
+SInt32 gRubberLast[2] = {0, 0};
+}  // namespace
+
+// The point a straight-line sequence goes on from comes back with the stroke it undoes, on the
+// canvas and on a layer alike, and goes forward again with redo.
+TEST_F(Performing, TheStraightLineSequencesLastPointIsKeptInUndo) {
+    UndoServices s = undo_services();
+    s.rubberlast = [] { return gRubberLast; };
+    install_undo_services(&s);
+    for (bool onLayer : {false, true}) {
+        canvas* doc = Doc(100, 100, 0x11);
+        picture* target = onLayer ? static_cast<picture*>(Layer(doc, 50, 50, 0x11)) : doc;
+        gRubberLast[0] = 10 << 16;
+        gRubberLast[1] = 20 << 16;
+        Paint(doc, target, 0x22);
+        gRubberLast[0] = 30 << 16;
+        gRubberLast[1] = 40 << 16;
+        undo(false);
+        EXPECT_EQ(gRubberLast[0], 10 << 16) << onLayer;
+        EXPECT_EQ(gRubberLast[1], 20 << 16) << onLayer;
+        redo();
+        EXPECT_EQ(gRubberLast[0], 30 << 16) << onLayer;
+        EXPECT_EQ(gRubberLast[1], 40 << 16) << onLayer;
+    }
+}
