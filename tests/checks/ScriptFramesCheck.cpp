@@ -1,5 +1,7 @@
 #include "tests/checks/ScriptFramesCheck.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -196,7 +198,13 @@ void finish() {
 
 const CheckSteps kSteps{"script frames", kSaid, kStepCount, run, unseen, finish, -1, busy};
 
-void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+void at_wait(const EventRecord&) {
+    // Two short strokes play in a few milliseconds in an optimised build, within one frame
+    // interval; a pause at each of the playback's waits lets the interval pass between its steps,
+    // as it does in a painter's longer scripts.
+    if (full_playback && gCheck->step == kPlay) usleep(120000);
+    check_steps_wait(*gCheck, kSteps);
+}
 
 }  // namespace
 
