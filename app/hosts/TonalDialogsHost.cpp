@@ -77,20 +77,8 @@ void follow_mouse(DialogRef d, Step step) {
 // Null events keep the rest of the program drawing (the document shows the preview); updates
 // of other windows go to them.
 // The modal loop takes no update events, yet the document shows the preview: its updates are
-// fetched here and drawn.
-void draw_other_windows(DialogRef d) {
-    EventRecord u;
-    for (int i = 0; i < 8 && GetNextEvent(updateMask, &u); ++i) {
-        WindowRef w = reinterpret_cast<WindowRef>(u.message);
-        if (w == GetDialogWindow(d)) {
-            BeginUpdate(w);
-            DrawDialog(d);
-            EndUpdate(w);
-        } else if (svc().modal_event) {
-            svc().modal_event(&u, d);
-        }
-    }
-}
+// fetched and drawn.
+void draw_other_windows(DialogRef d) { DrawWaitingUpdates(d, svc().modal_event); }
 
 Point gPress{0, 0};  // the last press, global
 

@@ -138,21 +138,8 @@ bool FolderNameCompliant(const std::string& text) {
 
 bool PassOn(EventRecord* e, DialogRef d) { return gHooks.modal_event ? gHooks.modal_event(e, d) : true; }
 
-// The dialog's own loop takes no update events: the other windows' waiting updates are fetched
-// here, so the document and palettes are drawn behind the dialog.
-void DrawOtherWindows(DialogRef d) {
-    EventRecord u;
-    for (int i = 0; i < 8 && GetNextEvent(updateMask, &u); ++i) {
-        WindowRef w = reinterpret_cast<WindowRef>(u.message);
-        if (w == GetDialogWindow(d)) {
-            BeginUpdate(w);
-            DrawDialog(d);
-            EndUpdate(w);
-        } else {
-            PassOn(&u, d);
-        }
-    }
-}
+// The other windows' waiting updates are drawn behind the dialog.
+void DrawOtherWindows(DialogRef d) { DrawWaitingUpdates(d, PassOn); }
 
 Boolean VariantDialogFilter(DialogRef d, EventRecord* e, DialogItemIndex* hit, bool pressesOutside) {
     WindowRef own = GetDialogWindow(d);

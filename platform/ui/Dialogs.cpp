@@ -5,6 +5,7 @@
 
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDText.h"
@@ -975,4 +976,18 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filter, DialogItemInde
     DisposeDialog(alert);
     if (outItemHit) *outItemHit = hit;
     return noErr;
+}
+
+void DrawWaitingUpdates(DialogRef d, bool (*pass_on)(EventRecord*, DialogRef)) {
+    EventRecord u;
+    for (int i = 0; i < 8 && GetNextEvent(updateMask, &u); ++i) {
+        WindowRef w = reinterpret_cast<WindowRef>(u.message);
+        if (w == GetDialogWindow(d)) {
+            BeginUpdate(w);
+            DrawDialog(d);
+            EndUpdate(w);
+        } else if (pass_on) {
+            pass_on(&u, d);
+        }
+    }
 }

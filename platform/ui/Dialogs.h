@@ -91,6 +91,10 @@ TEHandle GetDialogTextEditHandle(DialogRef dialog);
 std::vector<std::string> DescribeDialogItems(DialogRef dialog);
 
 void DrawDialog(DialogRef dialog);
+// A modal loop takes no update events: the updates waiting while it runs (at most eight) are
+// fetched here, the dialog's own drawn and the other windows' handed to pass_on (null: dropped),
+// so the windows behind the dialog are drawn.
+void DrawWaitingUpdates(DialogRef dialog, bool (*pass_on)(EventRecord* event, DialogRef dialog));
 void UpdateDialog(DialogRef dialog, RgnHandle region);
 
 // The modal loop: waits for an event, offers it to the filter (when given) and else handles it:
