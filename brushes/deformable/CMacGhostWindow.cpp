@@ -13,10 +13,10 @@ int CMacGhostWindow::Initialize(int size) {
     if (CreateNewWindow(kOverlayWindowClass, kWindowIgnoreClicksAttribute, &bounds, &fWindow) !=
         noErr)
         fWindow = nullptr;
+    // Shown by the first Update, at the pen: not at the screen's corner before the first point.
     if (fWindow) {
         SetWindowAlpha(fWindow, 1.0);
         MoveWindow(fWindow, 0, 0, true);
-        ShowWindow(fWindow);
     }
     fX = fY = 0;
     fWidth = fHeight = size;
@@ -38,11 +38,15 @@ void CMacGhostWindow::Update(int x, int y) {
     fY = y;
     if (!fWindow) return;
     MoveWindow(fWindow, short(x), short(y), true);
+    if (!IsWindowVisible(fWindow)) ShowWindow(fWindow);
     if (fContext) {
         CGContextFlush(fContext);
         QDEndCGContext(GetWindowPort(fWindow), &fContext);
         fContext = nullptr;
     }
+    // The screen shows a window's port only as far as it is flushed: without this the head
+    // drawn would never reach it.
+    QDFlushPortBuffer(GetWindowPort(fWindow), nullptr);
 }
 
 void CMacGhostWindow::Segment(CGPoint a, CGPoint b, const float* outer, float outerWidth,

@@ -541,8 +541,9 @@ const ProgramOption kCheckOptions[] = {
     {"--ghost-at-start", "DIR",
      "make a document, pick the brush and move the pointer over the document\n"
      "twice with the plain ghost preferred: its outline shows at the brush's\n"
-     "size and leaves no trace; the screen grabs go to DIR; say what was\n"
-     "seen, quit\n",
+     "size and leaves no trace; then paint a tablet stroke with a deformable\n"
+     "brush whose head is shown, grabbing the head by the pen; the screen grabs\n"
+     "go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_ghost_check(v[0]); },
      ghost_check_passed},

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "app/workspace/PreferenceRecords.h"
+#include "brushes/deformable/CDeformableBrush.h"
+#include "brushes/deformable/CMacGhostWindow.h"
+#include "brushes/engine/BrushStateSetters.h"
 #include "brushes/controls/BrushControls.h"
 #include "brushes/library/CurrentBrush.h"
 #include "document/canvas/Canvas.h"
@@ -34,7 +37,10 @@ constexpr int kRadius = 12;
 // The two hover points, in picture pixels.
 constexpr int kAx = 120, kAy = 120, kBx = 260, kBy = 150;
 
-enum { kNew, kBrushTool, kHoverA, kHoverB, kHardMediaOpen, kHardMediaDrag, kPenA, kPenB, kStepCount };
+enum {
+    kNew, kBrushTool, kHoverA, kHoverB, kHardMediaOpen, kHardMediaDrag, kPenA, kPenB, kHeadBrush, kHeadSwitch,
+    kHeadStroke, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the brush is the current tool, its radius 12 and the plain ghost preferred",
@@ -44,6 +50,9 @@ const char* const kSaid[kStepCount] = {
     "a drag of the Vert. Max slider made the dab laid flat taller",
     "with the enhanced ghost preferred a tilted, turned pen shows the ring, tilt bar and rotation disc",
     "the ring, tilt bar and disc follow the pen's next tilt and rotation elsewhere, leaving no trace",
+    "Round Camel Oil is the brush, heads shown, the Deformable Media section open",
+    "a click of the Deformable Brush check box makes the brush deformable",
+    "a tablet stroke shows the brush head by the pen at two places, moving with it, gone once the pen is up",
 };
 
 // The two pen hovers: where, and the pen's tilt (degrees right and towards the user) and
@@ -54,9 +63,31 @@ struct PenHover {
 };
 constexpr PenHover kPens[2] = {{150, 130, 45, 0, 30}, {280, 170, 0, 55, -100}};
 
+// The head's own colours: the cream outline and dark-brown core of its bristles and handle, and
+// its red guide lines.
+constexpr UInt32 kCream = 0xF0DCAA, kDarkBrown = 0x78645A, kRed = 0xC80000;
+
+struct HeadColours {
+    int cream = 0, brown = 0, red = 0;
+    int all() const { return cream + brown + red; }
+    bool head() const { return cream >= 10 && brown >= 10 && red >= 3; }
+};
+
+// What the screen showed of the deformable head at one place of the held stroke.
+struct HeadSeen {
+    bool grabbed = false;
+    Point pen{0, 0};
+    Rect window{0, 0, 0, 0};  // the ghost window's content, global
+    HeadColours colours;      // round the pen
+    int behind = 0;           // head pixels left round the stroke's first place
+};
+
 struct Check : CheckProgress {
     int flatHeight = 0;
     Fixed vmaxBefore = 0;
+    int headPhase = 0;  // 0 and 1 the two places, 2 released
+    int headTries = 0;
+    HeadSeen head[2];
 };
 Check* gCheck = nullptr;
 
@@ -145,6 +176,123 @@ int flat_dab_height() {
     return rows;
 }
 
+constexpr short kDeformableSection = 43, kDeformableBox = 9;
+// The held tablet stroke: pressed at the first column, dragged to the first place, then to the
+// second, across one row; fractions of the document.
+constexpr double kHeadRow = 0.8, kHeadColumns[3] = {0.15, 0.3, 0.7};
+PenDevice head_pen() {
+    PenDevice device;
+    device.systemId = 32;
+    device.capabilities = kPenHasPressure | kPenHasTilt | kPenHasRotation;
+    return device;
+}
+
+Point head_place(canvas* doc, double column) {
+    return check_global_point(doc, check_column(doc, column), check_row(doc, kHeadRow));
+}
+
+// Pen samples of the held stroke from one column to the next, the pen leaning right.
+void head_moves(canvas* doc, double from, double to, PenPhase first) {
+    constexpr int kSamples = 12;
+    for (int i = 0; i <= kSamples; ++i) {
+        const Point g = head_place(doc, from + (to - from) * i / kSamples);
+        PenSample s;
+        s.device = head_pen();
+        s.phase = i == 0 ? first : kPenMove;
+        s.globalX = g.h;
+        s.globalY = g.v;
+        s.pressure = 0.8;
+        s.xTilt = 35;
+        s.buttons = 1;
+        InjectPenEvent(s);
+        if (i == 0 && first == kPenPress)
+            InjectMouseEvent(MouseSample{kMousePress, double(g.h), double(g.v), 0, true}, true);
+    }
+}
+
+void head_release(canvas* doc) {
+    const Point g = head_place(doc, kHeadColumns[2]);
+    PenSample s;
+    s.device = head_pen();
+    s.phase = kPenRelease;
+    s.globalX = g.h;
+    s.globalY = g.v;
+    InjectPenEvent(s);
+    InjectMouseEvent(MouseSample{kMouseRelease, double(g.h), double(g.v), 0, false}, true);
+    InjectPenProximity(head_pen(), false);
+}
+
+// Whether a pixel is the colour laid over the white paper at a cover of half or more, as the
+// head's antialiased lines show it.
+bool over_paper(UInt32 v, UInt32 colour) {
+    for (int cover = 50; cover <= 100; cover += 5) {
+        UInt32 mixed = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int c = int((colour >> shift) & 0xFF);
+            mixed |= UInt32((c * cover + 255 * (100 - cover) + 50) / 100) << shift;
+        }
+        if (check_near(v, mixed, 6)) return true;
+    }
+    return false;
+}
+
+// Pixels of the head's colours in the square round a global point.
+HeadColours head_pixels(const Grab& g, Point c, int half) {
+    HeadColours n;
+    for (int dy = -half; dy <= half; ++dy)
+        for (int dx = -half; dx <= half; ++dx) {
+            const int x = c.h + dx, y = c.v + dy;
+            if (x < 0 || y < 0 || x >= g.screen.width || y >= g.screen.height) continue;
+            const UInt32 v = g.screen.at(x, y) & 0xFFFFFF;
+            n.cream += over_paper(v, kCream);
+            n.brown += over_paper(v, kDarkBrown);
+            n.red += over_paper(v, kRed);
+        }
+    return n;
+}
+
+int head_half() {
+    const WindowRef w = g_pGhostWindow ? g_pGhostWindow->window() : nullptr;
+    Rect r{0, 0, 0, 0};
+    if (w) GetWindowBounds(w, kWindowContentRgn, &r);
+    return std::max(40, r.right - r.left);
+}
+
+// Polled while the stroke holds the pen down: once the head shows by the pen at the first place
+// (or after five seconds), the pen goes on to the second; once it shows there, it is lifted.
+bool head_step() {
+    Check& c = *gCheck;
+    canvas* doc = check_document();
+    if (!doc || c.headPhase > 1) return false;
+    HeadSeen& seen = c.head[c.headPhase];
+    const Point pen = head_place(doc, kHeadColumns[c.headPhase + 1]);
+    const std::string png = c.folder + "/ghost-head" + std::to_string(c.headPhase + 1) + ".png";
+    Grab g;
+    g.ok = GrabScreen(&g.screen);
+    const int half = head_half();
+    seen.pen = pen;
+    seen.grabbed = g.ok;
+    seen.colours = head_pixels(g, pen, half);
+    if (g_pGhostWindow && g_pGhostWindow->window())
+        GetWindowBounds(g_pGhostWindow->window(), kWindowContentRgn, &seen.window);
+    const bool shown = seen.colours.head() && seen.window.left <= pen.h &&
+                       pen.h <= seen.window.right && seen.window.top <= pen.v && pen.v <= seen.window.bottom;
+    if (!shown && ++c.headTries < 100) return true;
+    c.headTries = 0;
+    if (g.ok) WritePixelsPNG(g.screen, png);
+    if (c.headPhase == 1) {
+        seen.behind = head_pixels(g, c.head[0].pen, half / 2).all();
+        head_release(doc);
+        c.headPhase = 2;
+        return false;
+    }
+    head_moves(doc, kHeadColumns[1], kHeadColumns[2], kPenMove);
+    c.headPhase = 1;
+    return true;
+}
+
+bool head_busy() { return gCheck->step == kHeadStroke && gCheck->headPhase < 2; }
+
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew: check_pick_menu(gCheck->answers, "File", "New..."); break;
@@ -179,6 +327,20 @@ void run(canvas* doc, int step) {
             pen_hover(doc, kPens[0]);
             break;
         case kPenB: pen_hover(doc, kPens[1]); break;
+        case kHeadBrush:
+            check_choose_shipped_variant("Oils and Acrylics", "Round Camel Oil");
+            // The head's display has no control of its own: the check turns it on.
+            CDeformableBrush::SetHeadShown(true);
+            check_open_section(gCheck->answers, kDeformableSection, "Show Deformable Media");
+            break;
+        case kHeadSwitch: check_click_section_object(kDeformableSection, kDeformableBox); break;
+        case kHeadStroke:
+            InjectPenProximity(head_pen(), true);
+            head_moves(doc, kHeadColumns[0], kHeadColumns[1], kPenPress);
+            // While the pen is down the stroke reads it in a loop of its own: the head is looked
+            // at from the window system's event handling.
+            RepeatFromWindowSystem(head_step);
+            break;
         default: break;
     }
 }
@@ -262,6 +424,40 @@ void need_enhanced(std::string& out, const Grab& g, canvas* doc, Vexlo::Lumivar:
     need(disc, "the rotation disc is not at the pen's turn");
 }
 
+// The head by the pen at both places of the held stroke, the window round the pen each time and
+// moved with it, nothing of it left where it was; and once the pen is lifted, no head shown.
+void need_head(std::string& out, const Grab& after) {
+    const Check& c = *gCheck;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    need(c.headPhase == 2, "the stroke was not lifted");
+    for (int i = 0; i < 2; ++i) {
+        const HeadSeen& h = c.head[i];
+        const std::string where = i ? "at the second place" : "at the first place";
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "%s: the pen at (%d, %d), the head's window (%d, %d)-(%d, %d), %d cream, %d dark-brown "
+                      "and %d red pixels round the pen",
+                      where.c_str(), h.pen.h, h.pen.v, h.window.left, h.window.top, h.window.right,
+                      h.window.bottom, h.colours.cream, h.colours.brown, h.colours.red);
+        check_say(std::string("ghost check: ") + text);
+        need(h.grabbed, where + ": no screen grab");
+        need(h.colours.head(), where + ": the screen shows no head by the pen");
+        need(h.window.left <= h.pen.h && h.pen.h <= h.window.right && h.window.top <= h.pen.v &&
+                 h.pen.v <= h.window.bottom,
+             where + ": the head's window is not round the pen");
+    }
+    // The window goes the pen's way, about as far: the head lags a little behind the pen.
+    const int moved = c.head[1].window.left - c.head[0].window.left, pen = c.head[1].pen.h - c.head[0].pen.h;
+    need(moved > 0 && std::abs(moved - pen) * 2 <= c.head[1].window.right - c.head[1].window.left,
+         "the head's window did not move with the pen");
+    check_say("ghost check: " + std::to_string(c.head[1].behind) + " head pixels left at the first place");
+    need(c.head[1].behind == 0, "the head left a trace where the pen was");
+    const int left = head_pixels(after, c.head[1].pen, head_half()).all();
+    check_say("ghost check: after the stroke " + std::to_string(left) + " head pixels by the pen, the window " +
+              (g_pGhostWindow && g_pGhostWindow->window() ? "kept" : "released"));
+    need(left == 0, "the head still shows once the pen is up");
+}
+
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
@@ -324,14 +520,29 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             }
             break;
         }
+        case kHeadBrush: {
+            Str255 key;
+            need(get_selected_variant_key(key) && std::string(reinterpret_cast<const char*>(key + 1), key[0]) ==
+                                                      "Round Camel Oil",
+                 "Round Camel Oil is not the brush");
+            score_card_object* sc = check_section(kDeformableSection);
+            need(sc && score_card_visible(sc) && !sc->closed, "the Deformable Media section is not open");
+            need(!use_deformable_brush(), "the brush is deformable before its check box is clicked");
+            break;
+        }
+        case kHeadSwitch: need(use_deformable_brush(), "the brush is not deformable"); break;
+        case kHeadStroke: need_head(out, g); break;
         default: break;
     }
     return out;
 }
 
-void finish() { check_finish(*gCheck, "ghost"); }
+void finish() {
+    CDeformableBrush::SetHeadShown(false);
+    check_finish(*gCheck, "ghost");
+}
 
-const CheckSteps kSteps{"ghost", kSaid, kStepCount, run, unseen, finish};
+const CheckSteps kSteps{"ghost", kSaid, kStepCount, run, unseen, finish, -1, head_busy};
 
 void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 

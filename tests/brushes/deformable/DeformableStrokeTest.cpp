@@ -306,8 +306,19 @@ TEST(GhostWindow, DrawsTheHeadAboutItsCentreAndFollowsThePen) {
     GetWindowAttributes(g.window(), &attrs);
     EXPECT_EQ(cls, kOverlayWindowClass);
     EXPECT_TRUE(attrs & kWindowIgnoreClicksAttribute);
+    // Not shown at the screen's corner before the pen's first point.
+    EXPECT_FALSE(IsWindowVisible(g.window()));
+    RgnHandle flushed = GetWindowPort(g.window())->flushed;
+    SetEmptyRgn(flushed);
     double screen[2] = {400, -300}, at[4] = {100, -100, 20, 1};
     media.Update(screen, at, 0, 0, 0, 1, 1, true, true);
+    EXPECT_TRUE(IsWindowVisible(g.window()));
+    // The frame is flushed, whole, for the screen to show: a port's drawing reaches the screen
+    // only as far as it is flushed.
+    Rect whole;
+    GetRegionBounds(flushed, &whole);
+    EXPECT_EQ(whole.right - whole.left, size);
+    EXPECT_EQ(whole.bottom - whole.top, size);
     EXPECT_EQ(g.x(), 400 - 30);
     EXPECT_EQ(g.y(), 300 - 30);
     Rect bounds;
