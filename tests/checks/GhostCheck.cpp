@@ -425,11 +425,18 @@ void need_enhanced(std::string& out, const Grab& g, canvas* doc, Vexlo::Lumivar:
 }
 
 // The head by the pen at both places of the held stroke, the window round the pen each time and
-// moved with it, nothing of it left where it was; and once the pen is lifted, no head shown.
-void need_head(std::string& out, const Grab& after) {
+// moved with it, nothing of it left where it was; once the pen is lifted, no head shown, and the
+// stroke painted along its row as any other.
+void need_head(std::string& out, canvas* doc, const Grab& after) {
     const Check& c = *gCheck;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     need(c.headPhase == 2, "the stroke was not lifted");
+    int painted = 0, places = 0;
+    for (double f = kHeadColumns[1]; f <= kHeadColumns[2]; f += 0.05, ++places)
+        painted += (check_canvas_pixel(doc, check_column(doc, f), check_row(doc, kHeadRow)) & 0xFFFFFF) != 0xFFFFFF;
+    check_say("ghost check: the stroke painted " + std::to_string(painted) + " of " + std::to_string(places) +
+              " places along its row");
+    need(painted == places, "the stroke with the head shown did not paint along its row");
     for (int i = 0; i < 2; ++i) {
         const HeadSeen& h = c.head[i];
         const std::string where = i ? "at the second place" : "at the first place";
@@ -531,7 +538,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kHeadSwitch: need(use_deformable_brush(), "the brush is not deformable"); break;
-        case kHeadStroke: need_head(out, g); break;
+        case kHeadStroke: need_head(out, doc, g); break;
         default: break;
     }
     return out;
