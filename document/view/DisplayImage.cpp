@@ -10,22 +10,16 @@
 #include "document/compositing/CombineSetup.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
+#include "document/compositing/ViewScalePixels.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/DisplayBuffers.h"
 #include "document/pictures/ObeyFrisket.h"
 #include "document/view/DrawPicture.h"
 #include "document/view/Rasterize.h"
-#include "document/view/ViewScalePixels.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 #include "platform/qd/QDRects.h"
 
 namespace {
-
-// The pictures shown from blocks: a transform's preview, seldom more than one.
-std::vector<std::pair<const picture*, ViewScalePixels>>& view_scale_table() {
-    static std::vector<std::pair<const picture*, ViewScalePixels>> table;
-    return table;
-}
 
 constexpr int kTile = 240;
 constexpr int kMaskRowBytes = 960;
@@ -528,9 +522,7 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
             Rect extent = (d->mask_shown && d->mask) ? whole : d->bounds;
             Rect meet;
             if (!SectRect(&extent, &P, &meet)) continue;
-            const ViewScalePixels* blocks =
-                view_scale_table().empty() ? nullptr
-                                           : view_scale_pixels(dynamic_cast<const picture*>(d));
+            const ViewScalePixels* blocks = view_scale_pixels(dynamic_cast<const picture*>(d));
             const bool joins =
                 one_pass && d == item && !blocks && joins_pass(d, item_layer, transfer);
             if (!joins) draw_pass();
@@ -728,16 +720,3 @@ bool canvas::ImageDepth(UInt32* buffer, const Rect& rect, const CanvasTransforms
     return interrupted;
 }
 
-void set_view_scale_pixels(const picture* p, IPictureDatabase* blocks, int shift) {
-    auto& table = view_scale_table();
-    table.erase(std::remove_if(table.begin(), table.end(),
-                               [p](const auto& e) { return e.first == p; }),
-                table.end());
-    if (p && blocks && shift >= 1 && shift <= 4) table.push_back({p, ViewScalePixels{blocks, shift}});
-}
-
-const ViewScalePixels* view_scale_pixels(const picture* p) {
-    for (const auto& e : view_scale_table())
-        if (e.first == p) return &e.second;
-    return nullptr;
-}

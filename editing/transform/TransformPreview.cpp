@@ -13,7 +13,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
-#include "document/view/ViewScalePixels.h"
+#include "document/compositing/ViewScalePixels.h"
 #include "editing/resample/PictureSampling.h"
 #include "editing/resample/ResampleKernels.h"
 #include "editing/selection/SelectionCommands.h"

@@ -9,7 +9,7 @@
 #include "document/pictures/DisplayBuffers.h"
 #include "document/view/DrawPicture.h"
 #include "document/view/Rasterize.h"
-#include "document/view/ViewScalePixels.h"
+#include "document/compositing/ViewScalePixels.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 
 namespace {
@@ -489,9 +489,10 @@ TEST_F(DrawPicture, ZoomOutFiltersReduceTilesAndTheirGeometry) {
     CBufferGuard::aguard.DestroyBuffers();
 }
 
-// A layer shown from blocks at the view's scale draws the window as the layer whose pixels are
-// those blocks spread over the positions: zoomed out by the blocks' side and by others, scrolled
-// off the blocks' grid, turned, through a blending method, with and without smooth display.
+// A layer shown from blocks at the view's scale draws the window, and composites, as the layer
+// whose pixels are those blocks spread over the positions: zoomed out by the blocks' side and by
+// others, scrolled off the blocks' grid, turned, through a blending method, with and without
+// smooth display.
 TEST_F(DrawPicture, ALayerShownFromBlocksDrawsAsItsSpreadPixels) {
     struct Case {
         const char* what;
@@ -543,13 +544,26 @@ TEST_F(DrawPicture, ALayerShownFromBlocksDrawsAsItsSpreadPixels) {
             return px;
         };
         const std::vector<UInt32> spread = window();
+        // The composite readers take the blocks too, along rows and down columns.
+        auto composited = [&] {
+            std::vector<UInt32> px(size_t(kW) * 3 + kH), part(kW);
+            for (int i = 0; i < 3; ++i) {
+                pb_get_composited(doc, short(i * 166 + 3), 0, kW, part.data(), false, false, false);
+                std::copy(part.begin(), part.end(), px.begin() + i * kW);
+            }
+            pb_get_column_composited(doc, 0, 997, kH, px.data() + 3 * kW, false);
+            return px;
+        };
+        const std::vector<UInt32> spreadRead = composited();
         // The layer's own pixels are not what is shown while the blocks are.
         row.assign(kW, 0x00FF00FFu);
         for (short y = 0; y < kH; ++y) RIP_pb_put(l->pd, y, 0, kW, row.data());
         set_view_scale_pixels(l, blocks, c.shift);
         const std::vector<UInt32> shown = window();
+        const std::vector<UInt32> read = composited();
         set_view_scale_pixels(l, nullptr, 0);
         EXPECT_TRUE(shown == spread) << c.what;
+        EXPECT_TRUE(read == spreadRead) << c.what << ": composited";
         EXPECT_LT(std::count(spread.begin(), spread.end(), spread[size_t(wh / 2) * ww + 20]),
                   long(spread.size() / 4))
             << c.what << ": the window shows the blocks' colours";

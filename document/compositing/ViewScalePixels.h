@@ -1,8 +1,7 @@
-// A picture the view shows from pixels held at the view's scale: one pixel for each
-// 2^shift x 2^shift block of the picture's own positions, the blocks from multiples of that
-// side. While it is set the view draws the blocks in place of the picture's own colour plane
-// (which the other readers of the picture still see); the caller keeps the blocks alive until
-// it clears it.
+// A picture shown from pixels held at the view's scale: one pixel for each 2^shift x 2^shift
+// block of the picture's own positions, the blocks from multiples of that side. While it is set
+// the view and the composite readers take the blocks in place of the picture's own colour plane
+// (which its own readers still see); the caller keeps the blocks alive until it clears it.
 #pragma once
 
 class picture;
