@@ -17,6 +17,7 @@
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/tools/TransformBench.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
@@ -40,14 +41,7 @@ using Clock = std::chrono::steady_clock;
 const CDoublePoint kOutline[4] = {{200, 150}, {3900, 50}, {3950, 2950}, {0, 2900}};
 
 void BM_TransformCommitInTurn(benchmark::State& state) {
-    ITileManager::finalize();
-    ITileManager::instance()->init_tiles();
-    InstallMipServices();
-    init_cubic_tables();
-    init_undo_vector();
-    WMResetForTests();
-    SetScreenSize(1280, 1024, 20);
-    register_transform_tool();
+    start_transform_bench();
     canvas* doc = make_picture(kH, kW, "", 0x00FFFFFF, false);
     Rect content{50, 100, 465, 715};
     WindowRef w = nullptr;
@@ -55,23 +49,8 @@ void BM_TransformCommitInTurn(benchmark::State& state) {
     auto* area = new LmvrEditArea(TKVRect{0, 0, 615, 415}, *doc, w, false);
     LmvrEditArea::SetCurrent(area);
     canvas::main_buffer = doc;
-    layer* l = make_picture_scrap(kH, kW, 0);
-    l->bounds = Rect{0, 0, kH, kW};
-    l->opacity = 0xFFFF;
-    l->layer_flags[kLayerOwnMaskUsed] = 1;
-    doc->AppendChild(l);
-    doc->floating_picture = l;
+    layer* l = add_noise_layer(doc, kH, kW, 99);
     std::vector<UInt32> row(kW);
-    UInt32 s = 99;
-    for (short y = 0; y < kH; ++y) {
-        for (UInt32& p : row) {
-            s ^= s << 13;
-            s ^= s >> 17;
-            s ^= s << 5;
-            p = s & 0x00FFFFFFu;
-        }
-        RIP_pb_put(l->pd, y, 0, kW, row.data());
-    }
     // The peer's pictures: the same pixels lifted, distorted into a target of the same size.
     IPictureDatabase* source = new IPictureDatabase();
     IPictureDatabase* mask = new IPictureDatabase();

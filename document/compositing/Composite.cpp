@@ -2,17 +2,26 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/PicDB/ITileControl.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/compositing/CombineSetup.h"
 #include "document/compositing/CompositeServices.h"
+#include "document/compositing/ViewScalePixels.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/DisplayBuffers.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 
 namespace {
+
+// The pictures shown from blocks: a transform's preview, seldom more than one.
+std::vector<std::pair<const picture*, ViewScalePixels>>& view_scale_table() {
+    static std::vector<std::pair<const picture*, ViewScalePixels>> table;
+    return table;
+}
 
 constexpr int kBlockPixels = 65538;
 // Regions of the one block: the layer span, the second source row, and the two depth rows.
@@ -223,8 +232,26 @@ void read_base(canvas* c, const Pass& pass, const Span& span, UInt32* dest) {
     }
 }
 
+// A span of a picture shown from blocks: each position takes its block's pixel.
+void read_blocks(const ViewScalePixels& b, const Span& s, UInt32* out) {
+    const int k = b.shift;
+    const int along = s.vertical ? s.row : s.column, across = s.vertical ? s.column : s.row;
+    const int first = along >> k, n = ((along + s.count - 1) >> k) - first + 1;
+    static thread_local std::vector<UInt32> held;
+    held.resize(size_t(n));
+    if (s.vertical)
+        RIP_pb_get_column(b.blocks, short(first), short(across >> k), short(n), held.data());
+    else
+        RIP_pb_get(b.blocks, short(across >> k), short(first), short(n), held.data());
+    for (int i = 0; i < s.count; ++i) out[i] = held[size_t(((along + i) >> k) - first)];
+}
+
 // A raster layer's colour over its clipped span into itembuf (or out).
 void read_layer(picture* p, const Pass& pass, const Clip& k, UInt32* out) {
+    if (const ViewScalePixels* blocks = view_scale_pixels(p)) {
+        read_blocks(*blocks, k.source(pass.vertical()), out);
+        return;
+    }
     if (!pass.vertical()) {
         get_wet_combined(p, k.source_row, k.source_column, k.count, out);
         return;
@@ -347,6 +374,7 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
             // the span as it is, and then are not even read.
             const bool stand_in = p == pass.replaced;
             const bool clear = !stand_in && !copy_first && !p->digital_wet &&
+                               !view_scale_pixels(p) &&
                                clear_run(p->pd, k.source(pass.vertical()));
             if (!clear) read_layer(p, pass, k, itembuf);
             if (stand_in) substitute_work(c, p, pass, part.row, part.column, k.count, itembuf);
@@ -769,4 +797,20 @@ void pb_get_tmap_comp_neighborhood_below_floater(canvas* c, cruiser* floater, lo
     if (bottom) bottom[0] = acc.px[2], bottom[1] = acc.px[3];
     if (fx) *fx = hx;
     if (fy) *fy = hy;
+}
+
+void set_view_scale_pixels(const picture* p, IPictureDatabase* blocks, int shift) {
+    auto& table = view_scale_table();
+    table.erase(std::remove_if(table.begin(), table.end(),
+                               [p](const auto& e) { return e.first == p; }),
+                table.end());
+    if (p && blocks && shift >= 1 && shift <= 4) table.push_back({p, ViewScalePixels{blocks, shift}});
+}
+
+const ViewScalePixels* view_scale_pixels(const picture* p) {
+    const auto& table = view_scale_table();
+    if (table.empty() || !p) return nullptr;
+    for (const auto& e : table)
+        if (e.first == p) return &e.second;
+    return nullptr;
 }

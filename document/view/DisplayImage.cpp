@@ -10,6 +10,7 @@
 #include "document/compositing/CombineSetup.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
+#include "document/compositing/ViewScalePixels.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/DisplayBuffers.h"
 #include "document/pictures/ObeyFrisket.h"
@@ -521,7 +522,9 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
             Rect extent = (d->mask_shown && d->mask) ? whole : d->bounds;
             Rect meet;
             if (!SectRect(&extent, &P, &meet)) continue;
-            const bool joins = one_pass && d == item && joins_pass(d, item_layer, transfer);
+            const ViewScalePixels* blocks = view_scale_pixels(dynamic_cast<const picture*>(d));
+            const bool joins =
+                one_pass && d == item && !blocks && joins_pass(d, item_layer, transfer);
             if (!joins) draw_pass();
             if (d->kind == kCruiserShape || d->kind == kCruiserText) {
                 COffsetAffine2D to_band = t.picture_to_window;
@@ -577,12 +580,26 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                     t.picture_rect_to_window_rect(&Tc, &J);
                     if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) return;
                     if (interrupted_here(interrupted, update_region, J)) return;
-                    ITile* colour = RIP_load_tile(pic->pd, short(c), short(r), false, false);
-                    if (!colour) return;
                     const Rect local = offset(T, -c * kTile, -r * kTile);
-                    UInt32* pixels = shown_pixels(this, pic, colour, r, c, local, true);
+                    UInt32* pixels = nullptr;
+                    int shift = 0;
+                    ITile* colour = nullptr;
+                    if (blocks) {
+                        // The tile's blocks are one part of a tile of the blocks' plane.
+                        shift = blocks->shift;
+                        const int parts = 1 << shift, side = kTile >> shift;
+                        colour = RIP_load_tile(blocks->blocks, short(c >> shift),
+                                               short(r >> shift), false, false);
+                        if (!colour) return;
+                        pixels = colour->GetData() + (r & (parts - 1)) * side * kTile +
+                                 (c & (parts - 1)) * side;
+                    } else {
+                        colour = RIP_load_tile(pic->pd, short(c), short(r), false, false);
+                        if (!colour) return;
+                        pixels = shown_pixels(this, pic, colour, r, c, local, true);
+                    }
                     UInt8* mask = nullptr;
-                    if (mask_enabled(d) && svc().layer_mask_apply_tile) {
+                    if (!blocks && mask_enabled(d) && svc().layer_mask_apply_tile) {
                         colour->Lock();
                         mask =
                             const_cast<UInt8*>(svc().layer_mask_apply_tile(d, short(c), short(r)));
@@ -596,7 +613,7 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                     origin[1] -= SInt32(pic->origin_v) << 16;
                     RasterizeTile(transfer && active ? 4 : 3, t.window_to_picture, K, origin,
                                   pixels, tile, kTile, local, band, band_rect, ppof_buf, nullptr,
-                                  mask, view_scale);
+                                  mask, view_scale, shift);
                 });
             }
             l->mask_shown = saved_shown;
@@ -702,3 +719,4 @@ bool canvas::ImageDepth(UInt32* buffer, const Rect& rect, const CanvasTransforms
     }
     return interrupted;
 }
+

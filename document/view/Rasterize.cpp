@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "LumivarRIPLib/Source/RIPColor.h"
@@ -292,23 +293,36 @@ UInt32* adjust_tb(UInt32* source, UInt8*& mask, SampleGeometry& g, bool plain) {
 void RasterizeTile(short mode, const COffsetAffine2D& window_to_source, const Rect& dest_rect,
                    const SInt32* source_origin, UInt32* source, Rect source_rect,
                    short source_row_pixels, Rect source_local, UInt32* band, const Rect& band_rect,
-                   UInt32* scratch, void* aux, UInt8* mask, SInt32 zoom) {
+                   UInt32* scratch, void* aux, UInt8* mask, SInt32 zoom, int source_shift) {
     SampleGeometry g =
         setup(window_to_source, source_origin, source_rect, source_row_pixels, source_local, zoom);
     const SampleGeometry unfiltered = g;
     // Only whole tile blocks are reduced: the filters read stride × stride pixels.
     const bool tile_block =
         source_row_pixels == kTile && source_rect.bottom - source_rect.top == kTile;
-    if (source && tile_block && smooth_display_on() && mode != 13)
+    int k = source_shift;
+    if (source && tile_block && smooth_display_on() && mode != 13) {
+        // The filters read whole pixels: a source of blocks is spread out first.
+        if (k > 0) {
+            static thread_local std::vector<UInt32> spread;
+            spread.resize(size_t(kTile) * kTile);
+            for (int y = 0; y < kTile; ++y)
+                for (int x = 0; x < kTile; ++x)
+                    spread[size_t(y) * kTile + size_t(x)] = source[(y >> k) * kTile + (x >> k)];
+            source = spread.data();
+            k = 0;
+        }
         source = adjust_tb(source, mask, g, mode == 0 || mode == 2);
+    }
     CEmap* map = mode == 13 ? static_cast<CEmap*>(aux) : nullptr;
     const int stride = g.stride;
+    // A source of blocks holds one pixel for each 2^k x 2^k pixels of the tile.
     auto row_of = [&](UInt32* from, SInt32 x, SInt32 y) {
-        return from + SInt64(y >> 16) * stride + (x >> 16);
+        return from + SInt64((y >> 16) >> k) * stride + ((x >> 16) >> k);
     };
     auto sample = [&](UInt32* from, SInt32 x, SInt32 y) { return *row_of(from, x, y); };
     // At 100 % without a turn a run's samples lie side by side in one source row.
-    const bool straight = g.dx_dx == 0x10000 && g.dy_dx == 0;
+    const bool straight = g.dx_dx == 0x10000 && g.dy_dx == 0 && k == 0;
     for_each_run(g, dest_rect, band, band_rect, [&](const Run& r, int row) {
         SInt32 x = r.x, y = r.y;
         switch (mode) {

@@ -22,7 +22,7 @@ bool smooth_display_on();
 void RasterizeTile(short mode, const COffsetAffine2D& window_to_source, const Rect& dest_rect,
                    const SInt32* source_origin, UInt32* source, Rect source_rect,
                    short source_row_pixels, Rect source_local, UInt32* band, const Rect& band_rect,
-                   UInt32* scratch, void* aux, UInt8* mask, SInt32 zoom);
+                   UInt32* scratch, void* aux, UInt8* mask, SInt32 zoom, int source_shift = 0);
 // The same for an 8-bit source of source_row_bytes a row, modes 5 to 10.
 void RasterizeMaskTile(short mode, const COffsetAffine2D& window_to_source, const Rect& dest_rect,
                        const SInt32* source_origin, const UInt8* mask, const Rect& source_rect,

@@ -375,6 +375,22 @@ void WriteBlock(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt
     const int S = int(run.job.cell_size);
     const bool withDepth = run.job.sample_depth != nullptr && (maskPixel >> 24) == 0 &&
                            run.previewDepth.Present();
+    if (run.job.preview_at_view_scale) {
+        // x and y are multiples of S: the divisions are exact, also left of or above 0. The
+        // usual sides are powers of two, a shift each (arithmetic on a negative multiple).
+        int bx, by;
+        if ((S & (S - 1)) == 0) {
+            const int k = __builtin_ctz(unsigned(S));
+            bx = x >> k;
+            by = y >> k;
+        } else {
+            bx = x / S;
+            by = y / S;
+        }
+        if (run.preview.Inside(bx, by)) run.preview.Store(bx, by, src);
+        if (withDepth && run.previewDepth.Inside(bx, by)) run.previewDepth.Store(bx, by, depth);
+        return;
+    }
     run.preview.FillBlock(x, y, S, src);
     if (withDepth) run.previewDepth.FillBlock(x, y, S, depth);
 }
@@ -621,9 +637,13 @@ void ApplyDistort(const DistortJob& job, int threads) {
     const int x0 = int(std::floor(minX)) - 2, x1 = int(std::ceil(maxX)) + 2;
     const int y0 = int(std::floor(minY)) - 2, y1 = int(std::ceil(maxY)) + 2;
     const bool preview = job.target.db == nullptr;
-    HeldTiles previewTiles(preview ? job.preview : DistortPlane{}, y0, y1, x0, x1, true);
-    HeldTiles previewDepth(preview && job.sample_depth ? job.preview_depth : DistortPlane{}, y0, y1,
-                           x0, x1, true);
+    // A view-scale preview's positions are the blocks'.
+    const bool atViewScale = preview && job.preview_at_view_scale && S > 1;
+    auto block = [&](int v) { return atViewScale ? int(std::floor(double(v) / double(S))) : v; };
+    HeldTiles previewTiles(preview ? job.preview : DistortPlane{}, block(y0), block(y1), block(x0),
+                           block(x1), true);
+    HeldTiles previewDepth(preview && job.sample_depth ? job.preview_depth : DistortPlane{},
+                           block(y0), block(y1), block(x0), block(x1), true);
     HeldTiles target(job.target, y0, y1, x0, x1, true);
     HeldTiles targetDepth(!preview && job.sample_depth ? job.target_depth : DistortPlane{}, y0, y1,
                           x0, x1, true);

@@ -78,9 +78,12 @@ struct DistortJob {
     bool has_selection = false;
     bool target_is_canvas = false;
 
-    // Preview path (no target): the preview picture and its depth plane.
+    // Preview path (no target): the preview picture and its depth plane. Zoomed out (cells of
+    // S > 1 pixels) a view-scale preview holds one pixel per block: the S x S block of the
+    // document from (x, y), multiples of S, is the pixel (x / S, y / S) of both planes.
     DistortPlane preview;
     DistortPlane preview_depth;
+    bool preview_at_view_scale = false;
 
     // Final path: the target's colour and depth, the canvas's colour (selection mask), the
     // canvas size that limits writes, and the pixels that lay under the outline before.

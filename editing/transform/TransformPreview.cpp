@@ -13,6 +13,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "document/compositing/ViewScalePixels.h"
 #include "editing/resample/PictureSampling.h"
 #include "editing/resample/ResampleKernels.h"
 #include "editing/selection/SelectionCommands.h"
@@ -217,15 +218,54 @@ void CPreview::InitBackground() {
     clearDepthRow_.assign(size_t(preview_->width), kClearDepth);
 }
 
+int CPreview::BlockShift() const {
+    // The depth plane is shown at full resolution only.
+    if (HasDepth()) return 0;
+    for (int k = 1; k <= 4; ++k)
+        if (cellSize_ == (1L << k)) return k;
+    return 0;
+}
+
+bool CPreview::MakeBlocks() {
+    if (blocks_) return true;
+    const int k = BlockShift();
+    if (!preview_ || k == 0) return false;
+    auto* db = new (std::nothrow) IPictureDatabase();
+    if (!db) return false;
+    const int side = 1 << k;
+    if (!db->new_database(short((preview_->width + side - 1) >> k),
+                          short((preview_->height + side - 1) >> k), kClear, 0, 0, 0)) {
+        delete db;
+        return false;
+    }
+    // The lifted pixels the picture has shown since the start go; from now on it is clear and
+    // the view shows the blocks.
+    EraseBackground();
+    blocks_ = db;
+    set_view_scale_pixels(preview_, blocks_, k);
+    return true;
+}
+
+void CPreview::DisposeBlocks() {
+    if (!blocks_) return;
+    set_view_scale_pixels(preview_, nullptr, 0);
+    blocks_->dispose_database();
+    blocks_ = nullptr;
+}
+
 void CPreview::EraseBackground() {
     if (!preview_ || clearRow_.empty()) return;
     // Only what the last drawing can have reached: the drawn rectangle with the cells' slack,
     // and zoomed out the blocks of a cell's side that start inside it.
     const int slack = 2 + int(std::max(0L, cellSize_ - 1));
-    const int top = std::max(0, drawn_.top - slack), bottom = std::min<int>(preview_->height, drawn_.bottom + slack);
-    const int left = std::max(0, drawn_.left - slack), right = std::min<int>(preview_->width, drawn_.right + slack);
+    const int k = blocks_ ? BlockShift() : 0;
+    IPictureDatabase* plane = blocks_ ? blocks_ : static_cast<IPictureDatabase*>(preview_->pd);
+    // In blocks, those holding any position of the area.
+    const int height = (preview_->height + (1 << k) - 1) >> k, width = (preview_->width + (1 << k) - 1) >> k;
+    const int top = std::max(0, (drawn_.top - slack) >> k), bottom = std::min(height, ((drawn_.bottom + slack - 1) >> k) + 1);
+    const int left = std::max(0, (drawn_.left - slack) >> k), right = std::min(width, ((drawn_.right + slack - 1) >> k) + 1);
     if (left >= right || top >= bottom) return;
-    const bool depth = HasDepth() && preview_->dd.valid();
+    const bool depth = !blocks_ && HasDepth() && preview_->dd.valid();
     // Every frame clears this much, zoomed out most of the layer: the rows go to workers in
     // bands of whole tile rows (the preview lies at the document's origin), one writer a tile.
     const int firstBand = top / kTileSize, bands = (bottom - 1) / kTileSize - firstBand + 1;
@@ -235,7 +275,7 @@ void CPreview::EraseBackground() {
         const int from = std::max(top, (firstBand + band) * kTileSize);
         const int to = std::min(bottom, (firstBand + band + 1) * kTileSize);
         for (int y = from; y < to; ++y) {
-            putPixels(preview_->pd, y, left, right - left, clearRow_.data());
+            putPixels(plane, y, left, right - left, clearRow_.data());
             if (depth) putPixels(preview_->dd, y, left, right - left, clearDepthRow_.data());
         }
     }
@@ -323,7 +363,10 @@ void CPreview::Restore(bool redraw) {
 
 void CPreview::Draw() {
     if (!preview_ || !sourceCopy_) return;
-    EraseBackground();
+    // Zoomed out the frames are drawn at the view's scale, one pixel a cell, into blocks made
+    // clear by the first.
+    const bool fresh = !blocks_ && MakeBlocks();
+    if (!fresh) EraseBackground();
     DistortJob job;
     for (int i = 0; i < 4; ++i) job.corners[i] = {handles_->corners[i].x, handles_->corners[i].y};
     job.convoluted = handles_->isConvoluted();
@@ -338,7 +381,8 @@ void CPreview::Draw() {
     job.cell_size = cellSize_;
     job.has_selection = Selection();
     job.target_is_canvas = source_ == canvas_;
-    job.preview = PlaneOf(preview_->pd, 0, 0);
+    job.preview = PlaneOf(blocks_ ? blocks_ : static_cast<IPictureDatabase*>(preview_->pd), 0, 0);
+    job.preview_at_view_scale = blocks_ != nullptr;
     ApplyDistort(job);
     const Rect old = drawn_;
     SInt32 b, t, l, r;
@@ -489,6 +533,7 @@ void CPreview::AntialiaseResult() {
 }
 
 void CPreview::Dispose() {
+    DisposeBlocks();
     DisposeLayer(maskCopy_);
     DisposeLayer(sourceCopy_);
     DisposeLayer(preview_);

@@ -56,6 +56,9 @@ public:
     static void putPixels(IPictureDatabase* db, int y, int x, int count, const UInt32* buffer);
 
     layer* PreviewPicture() const { return preview_; }
+    // Zoomed out by a power of two, after the first drawing the view shows the preview from one
+    // pixel per cell (the cell at (x, y) of the document at (x / S, y / S)); null otherwise.
+    IPictureDatabase* ViewScaleBlocks() const { return blocks_; }
     long CellSize() const { return cellSize_; }
     const Rect& DrawnRect() const { return drawn_; }
 
@@ -64,6 +67,10 @@ private:
     bool Selection() const;
     // Document row y of the source, columns from left, through its offset.
     void SourceRow(IPictureDatabase* db, int y, int left, int count, UInt32* buffer, bool put);
+    // The cells' side as a power of two the view can show blocks of, else 0.
+    int BlockShift() const;
+    bool MakeBlocks();
+    void DisposeBlocks();
 
     CHandles* handles_;
     canvas* canvas_ = nullptr;
@@ -75,6 +82,7 @@ private:
     layer* sourceCopy_ = nullptr;
     layer* maskCopy_ = nullptr;
     layer* destination_ = nullptr;
+    IPictureDatabase* blocks_ = nullptr;
     Rect destinationRect_{0, 0, 0, 0};
     std::vector<UInt32> clearRow_;
     std::vector<UInt32> clearDepthRow_;

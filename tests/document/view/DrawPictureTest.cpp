@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "LumivarRIPLib/Source/IRIP.h"
@@ -8,6 +9,7 @@
 #include "document/pictures/DisplayBuffers.h"
 #include "document/view/DrawPicture.h"
 #include "document/view/Rasterize.h"
+#include "document/compositing/ViewScalePixels.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 
 namespace {
@@ -485,6 +487,91 @@ TEST_F(DrawPicture, ZoomOutFiltersReduceTilesAndTheirGeometry) {
         EXPECT_EQ(z.stride, 240 / box) << zoom;
     }
     CBufferGuard::aguard.DestroyBuffers();
+}
+
+// A layer shown from blocks at the view's scale draws the window, and composites, as the layer
+// whose pixels are those blocks spread over the positions: zoomed out by the blocks' side and by
+// others, scrolled off the blocks' grid, turned, through a blending method, with and without
+// smooth display.
+TEST_F(DrawPicture, ALayerShownFromBlocksDrawsAsItsSpreadPixels) {
+    struct Case {
+        const char* what;
+        int shift;
+        Fixed scale;
+        bool turned;
+        CFixedPoint2 anchor;
+        bool smooth;
+    };
+    const Case cases[] = {
+        {"blocks of 4 at 25 %", 2, 0x4000, false, {0, 0}, false},
+        {"blocks of 4 at 25 %, scrolled", 2, 0x4000, false, {-(3 << 16) - 0x6000, -(1 << 16)}, false},
+        {"blocks of 2 at 50 %, smooth", 1, 0x8000, false, {-(5 << 16), -(2 << 16)}, true},
+        {"blocks of 4 at 25 %, smooth", 2, 0x4000, false, {0, 0}, true},
+        {"blocks of 4 at 33 %, smooth", 2, 0x5555, false, {-(1 << 16), 0}, true},
+        {"blocks of 8 at 12.5 %, turned", 3, 0x2000, true, {63 << 16, 0}, false},
+    };
+    constexpr short kH = 500, kW = 1000;
+    Make(kH, kW, 0x00102030);
+    layer* l = AddLayer(0, 4, 0xC000, Rect{0, 0, kH, kW});
+    const Fixed quarter[4] = {0, -0x10000, 0x10000, 0};
+    for (const Case& c : cases) {
+        const int side = 1 << c.shift;
+        const short bh = short((kH + side - 1) >> c.shift), bw = short((kW + side - 1) >> c.shift);
+        auto block = [](int bx, int by) {
+            const UInt32 top = (bx + by) % 5 == 0 ? 0xFFu : bx % 3 == 0 ? 0x80u : 0u;
+            return top << 24 | UInt32((by * 7) & 0xFF) << 16 | UInt32((bx * 5) & 0xFF) << 8 |
+                   UInt32((bx * 37 + by * 11) & 0xFF);
+        };
+        auto* blocks = new IPictureDatabase();
+        ASSERT_TRUE(blocks->new_database(bw, bh, 0xFF000000u, 0, 0, 0));
+        std::vector<UInt32> row(kW);
+        for (short y = 0; y < bh; ++y) {
+            for (short x = 0; x < bw; ++x) row[size_t(x)] = block(x, y);
+            blocks->pb_put(y, 0, bw, row.data());
+        }
+        for (short y = 0; y < kH; ++y) {
+            for (short x = 0; x < kW; ++x) row[size_t(x)] = block(x >> c.shift, y >> c.shift);
+            RIP_pb_put(l->pd, y, 0, kW, row.data());
+        }
+        services.smooth_display = c.smooth ? [] { return true; } : nullptr;
+        const short wh = 130, ww = c.turned ? 70 : 260;
+        View(c.scale, c.turned ? quarter : kIdentity, wh, ww, c.anchor);
+        auto window = [&] {
+            draw_picture(doc, nullptr, nullptr);
+            std::vector<UInt32> px;
+            for (short v = 0; v < wh; ++v)
+                for (short h = 0; h < ww; ++h) px.push_back(Port(h, v));
+            return px;
+        };
+        const std::vector<UInt32> spread = window();
+        // The composite readers take the blocks too, along rows and down columns.
+        auto composited = [&] {
+            std::vector<UInt32> px(size_t(kW) * 3 + kH), part(kW);
+            for (int i = 0; i < 3; ++i) {
+                pb_get_composited(doc, short(i * 166 + 3), 0, kW, part.data(), false, false, false);
+                std::copy(part.begin(), part.end(), px.begin() + i * kW);
+            }
+            pb_get_column_composited(doc, 0, 997, kH, px.data() + 3 * kW, false);
+            return px;
+        };
+        const std::vector<UInt32> spreadRead = composited();
+        // The layer's own pixels are not what is shown while the blocks are.
+        row.assign(kW, 0x00FF00FFu);
+        for (short y = 0; y < kH; ++y) RIP_pb_put(l->pd, y, 0, kW, row.data());
+        set_view_scale_pixels(l, blocks, c.shift);
+        const std::vector<UInt32> shown = window();
+        const std::vector<UInt32> read = composited();
+        set_view_scale_pixels(l, nullptr, 0);
+        EXPECT_TRUE(shown == spread) << c.what;
+        EXPECT_TRUE(read == spreadRead) << c.what << ": composited";
+        EXPECT_LT(std::count(spread.begin(), spread.end(), spread[size_t(wh / 2) * ww + 20]),
+                  long(spread.size() / 4))
+            << c.what << ": the window shows the blocks' colours";
+        EXPECT_NE(window(), spread) << c.what << ": the layer's own pixels show again";
+        blocks->dispose_database();
+    }
+    services.smooth_display = nullptr;
+    Install();
 }
 
 }  // namespace

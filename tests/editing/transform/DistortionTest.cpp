@@ -251,7 +251,8 @@ TEST_F(DistortionTest, EveryThreadCountGivesTheSamePixels) {
 }
 
 // A preview at cells of S pixels writes S x S blocks from multiples of S, each all of the colour
-// and depth that the full-resolution rendering gives the block's first pixel (or left clear).
+// and depth that the full-resolution rendering gives the block's first pixel (or left clear);
+// at the view's scale it writes that block as one pixel.
 TEST_F(DistortionTest, AZoomedOutPreviewWritesBlocksOfTheFullRenderingsSamples) {
     struct Case {
         const char* what;
@@ -301,7 +302,27 @@ TEST_F(DistortionTest, AZoomedOutPreviewWritesBlocksOfTheFullRenderingsSamples) 
                 blocks += x == sx && y == sy && want != kEmpty;
             }
         EXPECT_GT(blocks, 100) << c.what;
-        for (IPictureDatabase* db : {full, fullDepth, shown, shownDepth}) Dispose(db);
+        // At the view's scale each block is one pixel, the one the blocks above start with.
+        const short side = short((kSide + c.cell - 1) / c.cell);
+        IPictureDatabase* scaled = Make(side, side, kEmpty);
+        IPictureDatabase* scaledDepth = Make(side, side, 0);
+        job.preview = {scaled, 0, 0, side, side};
+        job.preview_depth = {scaledDepth, 0, 0, side, side};
+        job.preview_at_view_scale = true;
+        ApplyDistort(job, 3);
+        job.preview_at_view_scale = false;
+        for (short by = 0; by < side; ++by)
+            for (short bx = 0; bx < side; ++bx) {
+                UInt32 want = 0, got = 0, wantDepth = 0, gotDepth = 0;
+                shown->pb_get(short(by * c.cell), short(bx * c.cell), 1, &want);
+                scaled->pb_get(by, bx, 1, &got);
+                shownDepth->pb_get(short(by * c.cell), short(bx * c.cell), 1, &wantDepth);
+                scaledDepth->pb_get(by, bx, 1, &gotDepth);
+                ASSERT_EQ(got, want) << c.what << " at block " << bx << ", " << by;
+                ASSERT_EQ(gotDepth, wantDepth) << c.what << " depth at block " << bx << ", " << by;
+            }
+        for (IPictureDatabase* db : {full, fullDepth, shown, shownDepth, scaled, scaledDepth})
+            Dispose(db);
         job.preview = job.preview_depth = {};
         job.sample_depth = nullptr;
     }

@@ -199,7 +199,7 @@ TEST_F(TransformPreview, DuplicateModeLeavesTheSourceAndTheZoomSetsTheCells) {
 }
 
 // Zoomed out, a frame over several tile rows clears all that the frame before drew: after two
-// outlines the preview picture holds what one drawing of the second alone gives.
+// outlines the view shows what one drawing of the second alone gives.
 TEST_F(TransformPreview, AZoomedOutFrameLeavesNothingOfTheOneBefore) {
     dispose_picture(doc);
     doc = Current(600, 90, 0x00C0C0C0u);
@@ -214,6 +214,7 @@ TEST_F(TransformPreview, AZoomedOutFrameLeavesNothingOfTheOneBefore) {
         h.Init(area);
         CPreview p(h);
         EXPECT_TRUE(p.Init(doc, kFull / 4, area));
+        EXPECT_FALSE(p.ViewScaleBlocks()) << "the lifted pixels show as they are until drawn";
         if (first) {
             // Enlarged down and right over every tile row, its far corner just past a block.
             h.corners[1] = CHandles::CNode(150, 4);
@@ -223,14 +224,22 @@ TEST_F(TransformPreview, AZoomedOutFrameLeavesNothingOfTheOneBefore) {
         }
         for (int i = 0; i < 4; ++i) h.corners[i] = second[size_t(i)];
         p.Draw();
+        // What the view shows: the frame's blocks, one pixel for each 4 x 4 of the document;
+        // the full-resolution picture is clear once they are drawn.
         std::vector<UInt32> px;
+        IPictureDatabase* blocks = p.ViewScaleBlocks();
+        EXPECT_TRUE(blocks);
+        if (!blocks) return px;
         IPictureDatabase* db = p.PreviewPicture()->pd;
-        std::vector<UInt32> row(200);
+        std::vector<UInt32> row(200), quarter(50);
         for (short y = 0; y < 700; ++y) {
             db->pb_get(y, 0, 200, row.data());
-            px.insert(px.end(), row.begin(), row.end());
+            EXPECT_EQ(std::count(row.begin(), row.end(), 0xFF000000u), 200) << "row " << y;
+            blocks->pb_get(short(y / 4), 0, 50, quarter.data());
+            for (int x = 0; x < 200; ++x) px.push_back(quarter[size_t(x / 4)]);
         }
         p.Cancel();
+        EXPECT_FALSE(p.ViewScaleBlocks());
         return px;
     };
     const std::vector<CHandles::CNode> moved = {{30, 20}, {100, 30}, {95, 400}, {25, 380}};
