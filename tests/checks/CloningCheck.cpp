@@ -275,8 +275,8 @@ UInt32 depth_at(canvas* doc, double x, double y) {
     return (depth & 0xFFFFFF) >> 4;
 }
 
-// The clone types picked in turn after Rotate and Scale, each with its points clicked as a
-// painter places them: an Option click in the source for each source point, then a Shift-Option
+// The clone types picked in turn, Rotate and Scale again first for a stroke to set the others
+// against, each with its points clicked as a painter places them: an Option click in the source for each source point, then a Shift-Option
 // click for each destination point.
 struct ClickedType {
     const char* item;  // as the Clone Type pop-up has it
@@ -323,6 +323,7 @@ struct Sample {
 };
 constexpr Sample kSamples[] = {{0.2, 0}, {0.8, 0}, {0.5, 6}, {0.5, -6}};
 constexpr int kSampleCount = int(sizeof kSamples / sizeof kSamples[0]);
+static_assert(kSampleCount == int(sizeof Check::clicked / sizeof Check::clicked[0]));
 Vec sample_point(const ClickedPoints& p, Sample a) {
     return {p.d[0].x + a.t * (p.d[1].x - p.d[0].x), p.d[0].y + a.o};
 }
@@ -497,8 +498,8 @@ void run(canvas* doc, int step) {
                     InjectMouse(kEventMouseDown, g.h, g.v, keys);
                     InjectMouse(kEventMouseUp, g.h, g.v, keys);
                 };
-                // A type with as many points as the one before keeps its source points; a click
-                // on one would drag it.
+                // A type with as many points as the one before keeps its source points; a press
+                // on one takes hold of it and moves it to where the mouse is when it is taken.
                 if (row == 0 || c.points != kClickedTypes[row - 1].points)
                     for (int i = 0; i < c.points; ++i) click(p.s[i], optionKey);
                 for (int i = 0; i < c.points; ++i) click(p.d[i], shiftKey | optionKey);
@@ -689,8 +690,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                     break;
                 }
                 {
-                    // Judged with the stroke: the last click's marker flash lets this check run
-                    // before that click is placed.
+                    // Judged with the stroke: the clicks' marker flashes let the clicking step be
+                    // judged before its last click is placed.
                     check_say("  source points " + std::to_string(*glbLumivar.clone_cnt) + " of " +
                               std::to_string(*glbLumivar.clone_max) + ", destination points awaited " +
                               std::to_string(*glbLumivar.clone_awaiting));
