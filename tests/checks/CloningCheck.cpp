@@ -1,6 +1,9 @@
 #include "tests/checks/CloningCheck.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,8 @@ enum {
     kOffset,
     kAffineType,
     kAffine,
+    kClickedType,
+    kClickedTypeLast = kClickedType + 13,  // a pick and its clicks, then a stroke, for each type
     kPerspectiveType,
     kPerspective,
     kUndoPerspective,
@@ -87,6 +92,20 @@ const char* const kSaid[kStepCount] = {
     "Cloners > Clone Opacity copied the block through an offset clone",
     "Cloners > Flat Clone chosen, the Clone Type pop-up's Rotate and Scale item made its clone type 2",
     "Cloners > Flat Clone painted the block turned a quarter through an affine clone",
+    "the Clone Type pop-up's Rotate and Scale item kept its clone type 2, two source and two destination points clicked",
+    "the stroke between the destination points turned and scaled the block's column onto it",
+    "the Clone Type pop-up's Scale item made its clone type 3, the source points kept, two destination points clicked",
+    "the stroke read the block across unturned, unlike under Rotate and Scale",
+    "the Clone Type pop-up's Rotate item made its clone type 4, the source points kept, two destination points clicked",
+    "the stroke read the block's column down unscaled, unlike under Scale",
+    "the Clone Type pop-up's Rotate and Mirror item made its clone type 5, the source points kept, two destination points clicked",
+    "the stroke read the block mirrored against Rotate",
+    "the Clone Type pop-up's Rotate, Scale and Shear item made its clone type 6, three source and three destination points clicked",
+    "the stroke read the block sheared, unlike under Rotate and Mirror",
+    "the Clone Type pop-up's Bilinear item made its clone type 7, four source and four destination points clicked",
+    "the stroke read the block through the bilinear map, unlike under Rotate, Scale and Shear",
+    "the Clone Type pop-up's No Offset item made its clone type 0, no points to click",
+    "the stroke copied the paper onto itself, unlike under Bilinear",
     "the Clone Type pop-up's Perspective item made the clone type 8, the 4-Point Tiling switch enabled",
     "Cloners > Flat Clone painted the block through a perspective clone",
     "Edit > Undo took the perspective clone away",
@@ -136,6 +155,7 @@ struct Check : CheckProgress {
     UInt32 before_undo = 0;
     UInt32 picked_alone = 0;  // what an Option click picked without multi-colour loading
     UInt32 relief_before = 0;
+    UInt32 clicked[4] = {};  // the last clicked clone type's stroke at its samples
 };
 Check* gCheck = nullptr;
 
@@ -255,6 +275,99 @@ UInt32 depth_at(canvas* doc, double x, double y) {
     return (depth & 0xFFFFFF) >> 4;
 }
 
+// The clone types picked in turn, Rotate and Scale again first for a stroke to set the others
+// against, each with its points clicked as a painter places them: an Option click in the source for each source point, then a Shift-Option
+// click for each destination point.
+struct ClickedType {
+    const char* item;  // as the Clone Type pop-up has it
+    UInt8 type;
+    int points;
+};
+const ClickedType kClickedTypes[] = {
+    {"Rotate and Scale", 2, 2}, {"Scale", 3, 2},   {"Rotate", 4, 2},    {"Rotate and Mirror", 5, 2},
+    {"Rotate, Scale and Shear", 6, 3}, {"Bilinear", 7, 4}, {"No Offset", 0, 0},
+};
+static_assert(2 * int(sizeof kClickedTypes / sizeof kClickedTypes[0]) == kClickedTypeLast - kClickedType + 1);
+
+// The source points, the same for every type: down the block's column, then its lower right and
+// near its top left corner. Each type strokes a row of its own on the paper right of the block,
+// from its first destination point to its second; the third and fourth lie a little below, each
+// point further from the others than a click that takes hold of one.
+constexpr double kClickedSource[4][2] = {{0.1, 0.1}, {0.1, 0.3}, {0.25, 0.3}, {0.075, 0.06}};
+constexpr double kClickedLeft = 0.78, kClickedRight = 0.93, kClickedTop = 0.07, kClickedGap = 0.055,
+                 kClickedDepth = 0.03;
+
+struct Vec {
+    double x, y;
+};
+struct ClickedPoints {
+    Vec s[4], d[4];
+};
+ClickedPoints clicked_points(canvas* doc, int row) {
+    ClickedPoints p{};
+    for (int i = 0; i < 4; ++i)
+        p.s[i] = {double(cols(doc, kClickedSource[i][0])), double(rows(doc, kClickedSource[i][1]))};
+    const double y = kClickedTop + kClickedGap * row;
+    const double x0 = cols(doc, kClickedLeft), x1 = cols(doc, kClickedRight);
+    const double y0 = rows(doc, y), y1 = rows(doc, y + kClickedDepth);
+    p.d[0] = {x0, y0};
+    p.d[1] = {x1, y0};
+    p.d[2] = {x1, y1};
+    p.d[3] = {x0, y1};
+    return p;
+}
+
+// A point of a row's stroke: t of the way along it, o pixels below its middle line.
+struct Sample {
+    double t, o;
+};
+constexpr Sample kSamples[] = {{0.2, 0}, {0.8, 0}, {0.5, 6}, {0.5, -6}};
+constexpr int kSampleCount = int(sizeof kSamples / sizeof kSamples[0]);
+static_assert(kSampleCount == int(sizeof Check::clicked / sizeof Check::clicked[0]));
+Vec sample_point(const ClickedPoints& p, Sample a) {
+    return {p.d[0].x + a.t * (p.d[1].x - p.d[0].x), p.d[0].y + a.o};
+}
+
+// Where the clone type must read the source for a sample; false where a four-point map gives
+// nothing to expect (outside its quad).
+bool expected_source(UInt8 type, const ClickedPoints& p, Sample a, Vec& out) {
+    const Vec S0 = p.s[0], seg{p.s[1].x - S0.x, p.s[1].y - S0.y};
+    const double Ld = p.d[1].x - p.d[0].x, Ls = std::hypot(seg.x, seg.y), h = p.d[3].y - p.d[0].y;
+    // The destination's downward direction turned as the row is turned onto the segment.
+    const Vec u{seg.x / Ls, seg.y / Ls}, down{-u.y, u.x};
+    auto from_s0 = [&](double a1, Vec v, double a2, Vec w) {
+        return Vec{S0.x + a1 * v.x + a2 * w.x, S0.y + a1 * v.y + a2 * w.y};
+    };
+    auto lerp = [](Vec a0, Vec a1, double t) { return Vec{a0.x + (a1.x - a0.x) * t, a0.y + (a1.y - a0.y) * t}; };
+    switch (type) {
+        case 0: out = sample_point(p, a); return true;
+        case 2: out = from_s0(a.t, seg, a.o * Ls / Ld, down); return true;
+        case 3: out = from_s0(a.t * Ls, Vec{1, 0}, a.o * Ls / Ld, Vec{0, 1}); return true;
+        case 4: out = from_s0(a.t * Ld, u, a.o, down); return true;
+        case 5: out = from_s0(a.t * Ld, u, -a.o, down); return true;
+        case 6: out = from_s0(a.t, seg, a.o / h, Vec{p.s[2].x - p.s[1].x, p.s[2].y - p.s[1].y}); return true;
+        case 7:
+            if (a.o < 0 || a.o > h) return false;
+            out = lerp(lerp(p.s[0], p.s[1], a.t), lerp(p.s[3], p.s[2], a.t), a.o / h);
+            return true;
+        default: return false;
+    }
+}
+
+// What lies at a source point: 1 the block (its colour in colour) well inside it, 2 the paper
+// well outside it, 0 near its edges.
+int expected_colour(canvas* doc, Vec at, UInt32& colour) {
+    const int top = rows(doc, kBlockTop), bottom = rows(doc, kBlockBottom);
+    const int left = cols(doc, kBlockLeft), right = cols(doc, kBlockRight);
+    constexpr double m = 3;
+    if (at.x >= left + m && at.x < right - m && at.y >= top + m && at.y < bottom - m) {
+        colour = block_pixel(int(at.y) - top, int(at.x) - left, bottom - top, right - left) & 0x00FFFFFF;
+        return 1;
+    }
+    colour = 0x00FFFFFF;
+    return at.x < left - m || at.x >= right + m || at.y < top - m || at.y >= bottom + m ? 2 : 0;
+}
+
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", {"New..."}); break;
@@ -370,6 +483,27 @@ void run(canvas* doc, int step) {
         case kHardEdge: execute_command("MenuUnknown|ClonerHardEdge", CMDParams(0, 0, true)); break;
         case kSoftEdge: execute_command("MenuUnknown|ClonerSoftEdge", CMDParams(0, 0, true)); break;
         default:
+            if (step >= kClickedType && step <= kClickedTypeLast) {
+                const int row = (step - kClickedType) / 2;
+                const ClickedType& c = kClickedTypes[row];
+                const ClickedPoints p = clicked_points(doc, row);
+                if ((step - kClickedType) % 2) {
+                    // Apart from the clicks: the tool reads the mouse as it is when it takes them.
+                    check_pen_stroke(doc, int(p.d[0].x), int(p.d[1].x), int(p.d[0].y));
+                    break;
+                }
+                pick_popup(c.item);
+                auto click = [&](Vec v, UInt32 keys) {
+                    const Point g = check_global_point(doc, int(v.x), int(v.y));
+                    InjectMouse(kEventMouseDown, g.h, g.v, keys);
+                    InjectMouse(kEventMouseUp, g.h, g.v, keys);
+                };
+                // A type with as many points as the one before keeps its source points; a press
+                // on one takes hold of it and moves it to where the mouse is when it is taken.
+                if (row == 0 || c.points != kClickedTypes[row - 1].points)
+                    for (int i = 0; i < c.points; ++i) click(p.s[i], optionKey);
+                for (int i = 0; i < c.points; ++i) click(p.d[i], shiftKey | optionKey);
+            }
             if (step >= kNoSource && step <= kNoSourceLast) {
                 choose("Cloners", kCloners[step - kNoSource], 0xFF);
                 // Told more than once, every telling is answered and counted.
@@ -545,6 +679,58 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         default:
+            if (step >= kClickedType && step <= kClickedTypeLast) {
+                const int row = (step - kClickedType) / 2;
+                const ClickedType& c = kClickedTypes[row];
+                const ClickedPoints p = clicked_points(doc, row);
+                if ((step - kClickedType) % 2 == 0) {
+                    check_say("  the clone type is now " + std::to_string(bdef.clone_type));
+                    need(bdef.clone_type == c.type, "the clone type picked");
+                    need(control_enabled(kTilingBox) == (c.points == 4), "the 4-Point Tiling switch enabled for four points alone");
+                    break;
+                }
+                {
+                    // Judged with the stroke: the clicks' marker flashes let the clicking step be
+                    // judged before its last click is placed.
+                    check_say("  source points " + std::to_string(*glbLumivar.clone_cnt) + " of " +
+                              std::to_string(*glbLumivar.clone_max) + ", destination points awaited " +
+                              std::to_string(*glbLumivar.clone_awaiting));
+                    bool placed = *glbLumivar.clone_max == c.points &&
+                                  (c.points == 0 || (*glbLumivar.clone_cnt == c.points && *glbLumivar.clone_awaiting == 0));
+                    for (int i = 0; i < c.points; ++i)
+                        placed = placed && std::abs(glbLumivar.clone_org_h[i] - p.s[i].x) <= 1 &&
+                                 std::abs(glbLumivar.clone_org_v[i] - p.s[i].y) <= 1 &&
+                                 std::abs(glbLumivar.clone_dest_h[i] - p.d[i].x) <= 1 &&
+                                 std::abs(glbLumivar.clone_dest_v[i] - p.d[i].y) <= 1;
+                    need(placed, "every point where it was clicked");
+                }
+                UInt32 got[kSampleCount], want[kSampleCount];
+                int what[kSampleCount];
+                std::string said = "  the stroke";
+                for (int k = 0; k < kSampleCount; ++k) {
+                    const Vec at = sample_point(p, kSamples[k]);
+                    got[k] = check_canvas_pixel(doc, int(at.x), int(at.y)) & 0x00FFFFFF;
+                    Vec from{0, 0};
+                    what[k] = expected_source(c.type, p, kSamples[k], from) ? expected_colour(doc, from, want[k]) : 0;
+                    said += " " + check_hex(got[k]);
+                    if (what[k]) said += " (want " + check_hex(want[k]) + ")";
+                    if (what[k]) need(check_near(got[k], want[k], 24), "sample " + std::to_string(k + 1) + " as the type maps it");
+                }
+                check_say(said);
+                // Across the stroke the block runs as the map turns it: a mirror runs it backward.
+                if (what[2] == 1 && what[3] == 1)
+                    for (int s : {16, 8}) {
+                        const int w = int((want[2] >> s) & 0xFF) - int((want[3] >> s) & 0xFF);
+                        const int g = int((got[2] >> s) & 0xFF) - int((got[3] >> s) & 0xFF);
+                        if (std::abs(w) >= 10) need(g * w > 0 && std::abs(g) >= 5, "the block's run across the stroke");
+                    }
+                if (row > 0) {
+                    bool unlike = false;
+                    for (int k = 0; k < kSampleCount; ++k) unlike = unlike || !check_near(got[k], gCheck->clicked[k], 12);
+                    need(unlike, std::string("a stroke unlike the one under ") + kClickedTypes[row - 1].item);
+                }
+                std::copy(got, got + kSampleCount, gCheck->clicked);
+            }
             if (step >= kNoSource && step <= kNoSourceLast) {
                 const double y = bare_row(step);
                 const int top = rows(doc, kBlockTop), left = cols(doc, kBlockLeft);
