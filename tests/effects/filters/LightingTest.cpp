@@ -211,31 +211,10 @@ protected:
         session_free(c);
         return out;
     }
-    // Run with the version token first, as recordings begin: a stream whose first token is 256
-    // or above would read as the old header form.
-    static bool Played(const std::vector<UInt8>& token, short mode) {
-        session_channel* w = token_start(0, 1);
-        rec_token_direct(w, kScriptVersionToken);
-        token_put_inner(w, reinterpret_cast<const char*>(token.data()), short(token.size()), kElementBytes);
-        token_end(w);
-        const short id = w->first_id;
-        session_free(w);
-        session_channel* r = session_init(0, id, 1, nullptr);
-        token_header h{};
-        bool ok = r && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader) && skip_token(r, &h) &&
-                  !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader);
-        script_handler handler = ok ? script_handler_for(&h) : nullptr;
-        ok = handler && handler(mode, r, &h, nullptr, false);
-        if (r) {
-            session_term(r);
-            session_free(r);
-        }
-        return ok;
-    }
     static std::string Text(const std::vector<UInt8>& token) {
         char out[1024] = {};
         ochan = fmemopen(out, sizeof out, "w");
-        const bool ok = Played(token, kScriptTokenToText);
+        const bool ok = Run(token, kScriptTokenToText);
         std::fclose(ochan);
         ochan = nullptr;
         return ok ? out : "(failed)";
@@ -247,7 +226,7 @@ protected:
 TEST_F(LightingEffect, APlayedTokenLightsTheDocumentUndoesAndPrints) {
     const std::vector<UInt32> before = Pixels();
     const std::vector<UInt8> token = Token(1.5f, {{0.5f, 0.5f, 1, 0.6f, 0, 0.8f, 1.2f, 1}});
-    ASSERT_TRUE(Played(token, kScriptPlay));
+    ASSERT_TRUE(Run(token, kScriptPlay));
     const std::vector<UInt32> after = Pixels();
     EXPECT_NE(after, before);
     EXPECT_TRUE(lights.empty()) << "emptied at the run's end";
@@ -266,7 +245,7 @@ TEST_F(LightingEffect, ATokenWhoseCountPassesItsLengthIsRefused) {
     std::vector<UInt8> token = Token(1, {{0.5f, 0.5f, 1, 0, 0, 1, 1, 1}});
     const std::vector<UInt32> before = Pixels();
     token[25] = 9;  // the count (big-endian), above the one light the token holds
-    EXPECT_FALSE(Played(token, kScriptPlay));
+    EXPECT_FALSE(Run(token, kScriptPlay));
     EXPECT_EQ(Pixels(), before);
     EXPECT_TRUE(lights.empty());
 }
@@ -302,7 +281,7 @@ TEST_F(LightingEffect, PlayedScreenAndPopArtKeepTopBytesAndUndo) {
     undo(true);
     EXPECT_EQ(Pixels(), before);
     // A channel that does not exist: the image's brightness, as source 1 gives it.
-    ASSERT_TRUE(Played(ToToken("pop_art using 6 scale 1 red1 0 green1 0 blue1 0 red2 255 green2 255 blue2 255 inverted 0 "
+    ASSERT_TRUE(Run(ToToken("pop_art using 6 scale 1 red1 0 green1 0 blue1 0 red2 255 green2 255 blue2 255 inverted 0 "
                             "contrast 0\n"),
                     kScriptPlay));
     EXPECT_EQ(pop_art_using, 1);
