@@ -149,7 +149,7 @@ protected:
     }
     // The text a token prints.
     static std::string ToText(const std::vector<UInt8>& token) {
-        char out[512] = {};
+        char out[2048] = {};
         ochan = fmemopen(out, sizeof out, "w");
         const bool ok = Run(token, kScriptTokenToText);
         std::fclose(ochan);

@@ -211,14 +211,6 @@ protected:
         session_free(c);
         return out;
     }
-    static std::string Text(const std::vector<UInt8>& token) {
-        char out[1024] = {};
-        ochan = fmemopen(out, sizeof out, "w");
-        const bool ok = Run(token, kScriptTokenToText);
-        std::fclose(ochan);
-        ochan = nullptr;
-        return ok ? out : "(failed)";
-    }
     static constexpr short H = 30, W = 40;
     canvas* doc = nullptr;
 };
@@ -238,7 +230,7 @@ TEST_F(LightingEffect, APlayedTokenLightsTheDocumentUndoesAndPrints) {
     EXPECT_EQ(lit, after);
     undo(true);
     EXPECT_EQ(Pixels(), before);
-    EXPECT_EQ(Text(token).substr(0, 40), "apply_lighting exposure  1.50 ambient re");
+    EXPECT_EQ(ToText(token).substr(0, 40), "apply_lighting exposure  1.50 ambient re");
 }
 
 TEST_F(LightingEffect, ATokenWhoseCountPassesItsLengthIsRefused) {
@@ -262,7 +254,7 @@ TEST_F(LightingEffect, PopArtAndScreenTextHoldsValuesToTheirRanges) {
          "apply_screen using 2 threshold1  3.50000 threshold2 -1.00000 red1 1 green1 2 blue1 3 red2 4 green2 5 blue2 "
          "6 red3 7 green3 8 blue3 255\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Text(ToToken(c.line)), c.back) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(ToText(ToToken(c.line)), c.back) << c.line;
     EXPECT_TRUE(ToToken("pop_art using 1 scale 1\n").empty()) << "a missing keyword fails the line";
 }
 
