@@ -147,29 +147,6 @@ void scale_nozzle_picture(picture* p, NozzleGeometry& g, long scale) {
 
 void install_pattern_services(const PatternServices* services) { gServices = services ? services : &kNoServices; }
 
-NozzleGeometry hose_geometry() {
-    NozzleGeometry g;
-    g.item_width = structured_clone_item_width;
-    g.item_height = structured_clone_item_height;
-    g.index_rank = structured_clone_index_rank;
-    g.rank_items[0] = structured_clone_rank_1_items;
-    g.rank_items[1] = structured_clone_rank_2_items;
-    g.rank_items[2] = structured_clone_rank_3_items;
-    g.grid = structured_clone_grid != 0;
-    return g;
-}
-
-void put_hose_geometry(const NozzleGeometry& g) {
-    structured_clone_item_width = g.item_width;
-    structured_clone_item_height = g.item_height;
-    structured_clone_index_rank = g.index_rank;
-    structured_clone_rank_1_items = g.rank_items[0];
-    structured_clone_rank_2_items = g.rank_items[1];
-    structured_clone_rank_3_items = g.rank_items[2];
-    structured_clone_grid = g.grid ? 1 : 0;
-}
-
-
 picture* GetCurrentPatternFromLibrary() { return gPattern.pic; }
 const UInt8* GetCurrentPatternName() { return gPattern.name; }
 attr_pointer GetCurrentPatternPointer() { return gPattern.where; }

@@ -109,9 +109,6 @@ bool set_nozzle(portfolio_port* port, attr_pointer where);
 // The item as the image hose's nozzle at the nozzle scale, cells scaled whole; false, the hose
 // left without one after stop alert 11 when its buffers cannot be had.
 bool instantiate_nozzle(ConstStr255Param name, attr_pointer where);
-// The image hose's cell geometry as it stands, and put back (reading a nozzle item writes it).
-NozzleGeometry hose_geometry();
-void put_hose_geometry(const NozzleGeometry& geometry);
 // The nozzle picture and the hose's buffers go.
 void cleanup_sclone_buffers();
 

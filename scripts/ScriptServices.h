@@ -59,6 +59,8 @@ struct ScriptServices {
     bool (*next_frame)();
     void (*select_whole_frame)();
     void (*start_painting_undo)();
+    // Closes the open painting undo record, before a frame turns in mid-stroke.
+    void (*finish_painting_undo)();
 };
 
 void install_script_services(const ScriptServices* services);  // null removes them all

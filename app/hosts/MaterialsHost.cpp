@@ -483,19 +483,16 @@ std::string remembered_file(const char* slot, size_t size, const std::string& fo
     return !path.empty() && p.parent_path() == std::filesystem::path(folder) ? p.filename().string() : std::string();
 }
 
-bool pattern_library_default_proc() {
-    const LibraryFolders f = library_folders(true);
-    const bool ok = open_all_pattern_libraries(f.app, f.user);
-    if (ok) prefs_libraries.paths[6][0] = 0;
-    update_pattern_selector();
-    return ok;
-}
-
-bool nozzle_library_default_proc() {
-    const LibraryFolders f = library_folders(false);
-    const bool ok = open_all_nozzle_libraries(f.app, f.user);
-    if (ok) prefs_libraries.paths[5][0] = 0;
-    update_nozzle_selector();
+// The shipped and user libraries of patterns or nozzles opened again, no other library
+// remembered, and the kind's selector shown afresh.
+bool pattern_or_nozzle_library_default(bool patterns) {
+    const LibraryFolders f = library_folders(patterns);
+    const bool ok = patterns ? open_all_pattern_libraries(f.app, f.user) : open_all_nozzle_libraries(f.app, f.user);
+    if (ok) prefs_libraries.paths[patterns ? 6 : 5][0] = 0;
+    if (patterns)
+        update_pattern_selector();
+    else
+        update_nozzle_selector();
     return ok;
 }
 
@@ -576,11 +573,11 @@ void install_material_services() {
     install_pattern_palette_services(&pattern_palette);
     install_pattern_palette_objects();
     install_operation("pattern_library_default_proc", +[] {
-        pattern_library_default_proc();
+        pattern_or_nozzle_library_default(true);
         call_operation("CWorkspaceManager::ReloadSelector", "CPatternSelector", true);
     });
     install_operation("nozzle_library_default_proc", +[] {
-        nozzle_library_default_proc();
+        pattern_or_nozzle_library_default(false);
         call_operation("CWorkspaceManager::ReloadSelector", "CNozzleSelector", true);
     });
     install_gradient_hosts();

@@ -45,6 +45,7 @@
 #include "fileio/movies/NumberedFiles.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
 
 #include <cstring>
 
@@ -234,6 +235,7 @@ void install_script_shell_services() {
         .next_frame = turn_to_next_frame,
         .select_whole_frame = new_frame_select_all,
         .start_painting_undo = start_painting_undo,
+        .finish_painting_undo = done_with_undo,
     };
     install_script_services(&services);
     install_header_token_scripts();

@@ -17,6 +17,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/OursOverPeer.h"
+#include "bench/materials/MaterialsBench.h"
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
@@ -26,31 +27,15 @@ namespace {
 
 constexpr short kWidth = 4000, kRows = 3000;
 
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t).count()); }
-
-std::string bench_folder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumivar-bench-XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    return made ? made : "/tmp";
-}
+using namespace materials_bench;
 
 struct Fixture {
     std::string folder = bench_folder();
     layer* l = nullptr;
     std::vector<UInt32> pixels;
     Fixture() {
-        ITileManager::finalize();
-        ITileManager::instance()->init_tiles();
-        composite_init();
-        l = make_picture_scrap(kRows, kWidth, 0xFF000000);
-        l->bounds = Rect{0, 0, kRows, kWidth};
-        l->opacity = 0xFFFF;
-        pixels.resize(size_t(kRows) * kWidth);
-        UInt32 seed = 99;
-        for (UInt32& p : pixels) p = (seed = seed * 1664525u + 1013904223u) & 0x00FFFFFF;
-        for (short y = 0; y < kRows; ++y) RIP_pb_put(l->pd, y, 0, kWidth, &pixels[size_t(y) * kWidth]);
+        start_tiles();
+        l = random_layer(kRows, kWidth, 99, pixels);
     }
     ~Fixture() {
         dispose_cruiser(l);

@@ -27,6 +27,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/OursOverPeer.h"
+#include "bench/materials/MaterialsBench.h"
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
@@ -38,15 +39,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t).count()); }
-
-std::string bench_folder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumivar-bench-XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    return made ? made : "/tmp";
-}
+using namespace materials_bench;
 
 const UInt8* name_of(const std::string& s) {
     static Str255 n;
@@ -60,19 +53,12 @@ struct Fixture {
     std::string folder = bench_folder();
     std::vector<UInt32> pixels;
     Fixture(int count, short side) {
-        ITileManager::finalize();
-        ITileManager::instance()->init_tiles();
-        composite_init();
+        start_tiles();
         InstallMipServices();
         std::filesystem::create_directories(folder + "/app");
         create_port_file(folder + "/app/Patterns", kPortPatterns);
         portfolio_port* port = open_port_file(folder + "/app/Patterns");
-        layer* l = make_picture_scrap(side, side, 0);
-        l->bounds = Rect{0, 0, side, side};
-        pixels.resize(size_t(side) * size_t(side));
-        UInt32 seed = 7;
-        for (UInt32& p : pixels) p = (seed = seed * 1664525u + 1013904223u) & 0x00FFFFFF;
-        for (short y = 0; y < side; ++y) RIP_pb_put(l->pd, y, 0, side, &pixels[size_t(y) * size_t(side)]);
+        layer* l = random_layer(side, side, 7, pixels);
         for (int i = 0; i < count; ++i) {
             attr_pointer at;
             save_floating_item(port, l, name_of("Pattern " + std::to_string(i)), true, 0, 0, &at);

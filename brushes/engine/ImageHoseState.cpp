@@ -48,6 +48,28 @@ StructuredCloneParams image_hose_params() {
                                  structured_clone_source};
 }
 
+NozzleGeometry hose_geometry() {
+    NozzleGeometry g;
+    g.item_width = structured_clone_item_width;
+    g.item_height = structured_clone_item_height;
+    g.index_rank = structured_clone_index_rank;
+    g.rank_items[0] = structured_clone_rank_1_items;
+    g.rank_items[1] = structured_clone_rank_2_items;
+    g.rank_items[2] = structured_clone_rank_3_items;
+    g.grid = structured_clone_grid != 0;
+    return g;
+}
+
+void put_hose_geometry(const NozzleGeometry& g) {
+    structured_clone_item_width = g.item_width;
+    structured_clone_item_height = g.item_height;
+    structured_clone_index_rank = g.index_rank;
+    structured_clone_rank_1_items = g.rank_items[0];
+    structured_clone_rank_2_items = g.rank_items[1];
+    structured_clone_rank_3_items = g.rank_items[2];
+    structured_clone_grid = g.grid ? 1 : 0;
+}
+
 bool set_image_hose_nozzle(picture* nozzle, const NozzleGeometry& g) {
     clear_image_hose_nozzle();
     if (!nozzle || g.item_width <= 0 || g.item_height <= 0 || g.item_width > nozzle->width ||
@@ -63,15 +85,9 @@ bool set_image_hose_nozzle(picture* nozzle, const NozzleGeometry& g) {
     }
     structured_clone_buffer_width = g.item_width;
     structured_clone_source = nozzle;
-    structured_clone_item_width = g.item_width;
-    structured_clone_item_height = g.item_height;
+    put_hose_geometry(g);
     structured_clone_cols = SInt16(nozzle->width / g.item_width);
     structured_clone_rows = SInt16(nozzle->height / g.item_height);
-    structured_clone_index_rank = g.index_rank;
-    structured_clone_rank_1_items = g.rank_items[0];
-    structured_clone_rank_2_items = g.rank_items[1];
-    structured_clone_rank_3_items = g.rank_items[2];
-    structured_clone_grid = g.grid ? 1 : 0;
     last_rank1 = last_rank2 = last_rank3 = 0;
     return true;
 }

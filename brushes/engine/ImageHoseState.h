@@ -29,6 +29,9 @@ struct NozzleGeometry {
     SInt16 rank_items[3] = {1, 1, 1};
     bool grid = false;
 };
+// The hose's cell geometry as it stands, and put back (reading a nozzle item or file writes it).
+NozzleGeometry hose_geometry();
+void put_hose_geometry(const NozzleGeometry& geometry);
 // Makes the picture the nozzle with that geometry: its columns and rows of cells follow from
 // its size, the row buffers hold one cell width and the rank positions start again at 0. The
 // picture stays the caller's, who clears the nozzle before disposing of it. False, and no

@@ -128,6 +128,8 @@ canvas* make_picture_givendb(short height, short width, const TKVStringUTF8& pat
 layer* make_picture_scrap(short height, short width, UInt32 fill) {
     if (height < 1 || width < 1) return nullptr;
     layer* l = new (std::nothrow) layer;
+    // A new scrap shows fully: one stored as a library item, and placed from it, keeps that.
+    if (l) l->opacity = 0xFFFF;
     if (make_picture_scrap(l, height, width, fill)) return l;
     dispose_picture_scrap(l);
     return nullptr;

@@ -68,25 +68,20 @@ NozzleGeometry geometry_of(const NozzleGrid& g) {
 }
 
 NozzleGrid current_grid() {
+    const NozzleGeometry h = hose_geometry();
     NozzleGrid g;
-    g.item_width = structured_clone_item_width;
-    g.item_height = structured_clone_item_height;
-    g.index_rank = structured_clone_index_rank;
-    g.rank_items[0] = structured_clone_rank_1_items;
-    g.rank_items[1] = structured_clone_rank_2_items;
-    g.rank_items[2] = structured_clone_rank_3_items;
+    g.item_width = h.item_width;
+    g.item_height = h.item_height;
+    g.index_rank = h.index_rank;
+    for (int r = 0; r < 3; ++r) g.rank_items[r] = h.rank_items[r];
     g.cols = structured_clone_cols;
     g.rows = structured_clone_rows;
     return g;
 }
 
+// The grid switch stays as it is.
 void store_grid(const NozzleGrid& g) {
-    structured_clone_item_width = g.item_width;
-    structured_clone_item_height = g.item_height;
-    structured_clone_index_rank = g.index_rank;
-    structured_clone_rank_1_items = g.rank_items[0];
-    structured_clone_rank_2_items = g.rank_items[1];
-    structured_clone_rank_3_items = g.rank_items[2];
+    put_hose_geometry(geometry_of(g));
     structured_clone_cols = g.cols;
     structured_clone_rows = g.rows;
 }

@@ -76,7 +76,11 @@ bool playback_frame_due(const playback_state* s) {
 }
 
 bool playback_turn_frame(playback_state* s, void (*in_new_frame)()) {
-    if (!s || !script_services().next_frame || !script_services().next_frame()) return false;
+    if (!s) return false;
+    // A stroke going on across the turn leaves its record closed in the frame before; the new
+    // frame's part gets a record of its own.
+    if (script_services().finish_painting_undo) script_services().finish_painting_undo();
+    if (!script_services().next_frame || !script_services().next_frame()) return false;
     if (in_new_frame) in_new_frame();
     if (s->mapping_active && script_services().select_whole_frame) script_services().select_whole_frame();
     s->last_frame_tick = UInt32(TickCount());

@@ -40,7 +40,7 @@ extern bool save_frames_on_playback;
 extern SInt32 frame_time_delta;
 // Whether the state saves frames and frame_time_delta ticks have passed since the state's last frame.
 bool playback_frame_due(const playback_state* state);
-// Saves the frame and turns to a new one; `in_new_frame` (may be null) runs there before the
+// Closes the open painting undo record, saves the frame and turns to a new one; `in_new_frame` (may be null) runs there before the
 // frame is selected whole (when the playback maps its coordinates) and the time is noted.
 // False when no new frame could be had.
 bool playback_turn_frame(playback_state* state, void (*in_new_frame)() = nullptr);

@@ -26,6 +26,7 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
 #include "scripts/sessions/RecordingSession.h"
+#include "palettes/panels/LayerAttributes.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {
@@ -321,6 +322,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(holds(current_image_portfolio(), kItemName), "the portfolio item recreated");
             need(text_of(GetCurrentPatternName()) == kPatternName, "the pattern current again");
             need(l && right == kLeafHeight * kLeafWidth, "the placed layer with the item's pixels");
+            // What the Layers panel's Opacity shows for the layer the script placed.
+            const long shown = long(floater_opacity);
+            check_say("  the Layers panel shows the placed layer at " + std::to_string((shown * 100 + 0x7FFF) / 0xFFFF) +
+                      " % opacity");
+            need(l && l->opacity == 0xFFFF && shown == 0xFFFF, "the placed layer fully opaque in the Layers panel");
             break;
         }
         default: break;

@@ -33,11 +33,11 @@ using namespace Vexlo::Lumivar::Tools;
 
 // Where each step paints, in picture pixels.
 constexpr int kPenRow = 40, kPenLeft = 60, kPenRight = 340;
-constexpr int kEraseColumn = 200, kBleachColumn = 240, kWideColumn = 100, kHardColumn = 300;
+constexpr int kEraseColumn = 200, kBleachColumn = 240, kWideColumn = 100, kHardColumn = 300, kSoftRoundColumn = 248;
 constexpr short kBrushPage = 4, kEraserPage = 22, kStampPage = 20, kClonerPage = 21;
 // The shipped soft eraser and soft rubber stamp: the rounded tip, larger than the hard ones.
 constexpr float kSoftEraserRadius = 25.0f, kSoftStampRadius = 30.0f;
-constexpr SInt32 kPencilTip = 7, kRoundedTip = 4;
+constexpr SInt32 kPencilTip = 7, kRoundedTip = 4, kSoftRoundTip = 8;
 constexpr int kStampRow = 100, kStampA = 200, kStampB = 300;
 constexpr Rect kAutoArea{150, 40, 200, 160};
 constexpr Rect kOutline{220, 220, 280, 360};
@@ -46,7 +46,7 @@ constexpr Rect kUnderSizeDrag{140, 190, 160, 240};
 enum {
     kNew, kBrush, kPen, kSecondNew, kReplay, kEraserTool, kErase, kEraseAgain, kEraserSize, kEraseWide, kHardMode,
     kEraseHard, kSoftMode, kBrushAgain, kRecordStroke, kPlaybackOn, kStamp, kSelectForAuto, kAuto, kPlaybackOff,
-    kSelectOutline, kStrokeSelection, kSizeDrag, kEraserAgain, kResetEraser, kStampTool, kClonerChosen, kStampChosen,
+    kSelectOutline, kStrokeSelection, kSizeDrag, kEraserAgain, kResetEraser, kEraseSoftRound, kStampTool, kClonerChosen, kStampChosen,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -75,6 +75,7 @@ const char* const kSaid[kStepCount] = {
     "a Command-Option drag of 30 pixels with the brush tool made the brush 60 pixels across, the Size field following",
     "the eraser is the current tool again with its 80-pixel soft brush",
     "a click on Reset in the eraser's property bar gave back the shipped soft eraser, its Size field following",
+    "the eraser with the soft round tip took the paint away where it crossed",
     "the rubber stamp is the current tool with its shipped soft brush, its pop-up showing Rubber Stamp",
     "Cloner chosen in the rubber stamp's pop-up made the cloner the current tool, its pop-up showing Cloner",
     "Rubber Stamp chosen in the cloner's pop-up made the rubber stamp the current tool again",
@@ -90,6 +91,7 @@ struct Check : CheckProgress {
     long auto_strokes = 0;
     short paths_before = 0;
     std::vector<UInt32> under_drag;  // the size drag's pixels before it
+    int before_soft_round = 0;       // the pen row's darkness where the soft round tip erases
     std::vector<int> before_hard;    // the pen row's darkness around the hard eraser's column
 };
 Check* gCheck = nullptr;
@@ -254,6 +256,13 @@ void run(canvas* doc, int step) {
             break;
         case kResetEraser:
             if (!check_click_bar_button(kEraserPage, "Reset")) fail("the eraser's page shows no Reset button");
+            break;
+        case kEraseSoftRound:
+            // The tip the tip pop-up's last item gives: the shipped soft eraser with it still erases.
+            gCheck->before_soft_round = darkness(doc, kSoftRoundColumn, kPenRow);
+            if (BrushDefinition* e = BrushSubstitution::instance()->getSubstitution()) e->profile = e->oil_profile = kSoftRoundTip;
+            if (!gCheck->eraser_painted) set_brush_colors(doc->paper_color & 0xFFFFFF, back_rgb_color);
+            vertical(doc, kSoftRoundColumn, kPenRow - 25, kPenRow + 25);
             break;
         case kStampTool: command("Toolbox|Rubber_Stamp"); break;
         case kClonerChosen:
@@ -456,6 +465,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "Reset did not give the shipped soft eraser back");
             need(shown == "50.0", "the eraser's Size field does not show the shipped size");
             need(bdef == gCheck->user, "the user's brush changed");
+            break;
+        }
+        case kEraseSoftRound: {
+            if (!gCheck->eraser_painted) set_brush_colors(gCheck->colour, back_rgb_color);
+            const int after = darkness(doc, kSoftRoundColumn, kPenRow);
+            std::snprintf(text, sizeof text, "stroke check: the soft round tip erased: darkness %d where it crossed, %d before",
+                          after, gCheck->before_soft_round);
+            check_say(text);
+            need(gCheck->before_soft_round > 60 && after * 2 < gCheck->before_soft_round,
+                 "the eraser with the soft round tip did not erase");
             break;
         }
         case kStampTool: {

@@ -52,11 +52,12 @@ const char* const kSaid[kStepCount] = {
     "Twill was deleted from the library, and the selector made another weave current",
     "the recording, played through the script playback, brought Twill back into the library and made it current",
     "Edit > Fill filled the document with Twill again, pixel for pixel as before",
-    "the section's Edit button opened the weave editor with the weave's four texts and their lengths; the typed "
-    "threading showed its new length, a click in the tie-up inverted its cell and the section's preview changed at "
-    "once, and OK took the threading, the preview changing again",
-    "opened again, typed threading and a tie-up click were followed by Cancel: the threading stayed, the tie-up "
-    "click stayed",
+    // The long texts are parenthesised: one text in two literals, not a missing comma.
+    ("the section's Edit button opened the weave editor with the weave's four texts and their lengths; the typed "
+     "threading showed its new length, a click in the tie-up inverted its cell and the section's preview changed at "
+     "once, and OK took the threading, the preview changing again"),
+    ("opened again, typed threading and a tie-up click were followed by Cancel: the threading stayed, the tie-up "
+     "click stayed"),
     "drags of the section's scale and thickness sliders changed the weave's threads",
     "a click on the Shaded switch made the weave's fibres shaded and changed the preview",
     "a second click on the Shaded switch made them flat again",

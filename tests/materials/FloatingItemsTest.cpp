@@ -90,6 +90,13 @@ protected:
         std::memcpy(n + 1, s, n[0]);
         return n;
     }
+    // The item stored at the origin under its name.
+    attr_pointer Stored(portfolio_port* port, cruiser* item, const char* name) {
+        attr_pointer at;
+        save_floating_item(port, item, Name(name), true, 0, 0, &at);
+        EXPECT_FALSE(at.null()) << name;
+        return at;
+    }
     cruiser* Instance(portfolio_port* port, attr_pointer at, bool as_layer = true) {
         cruiser* c = floating_item_instance(port, at, true, 0, as_layer, nullptr);
         if (c) made.push_back(c);
@@ -143,6 +150,21 @@ TEST_F(FloatingItems, ALayerRoundTripsPixelForPixelWithItsFields) {
     save_floating_item(port, l, Name("Rose"), true, 5, 4, &at);
     EXPECT_EQ(port->header.items, 1);
     EXPECT_TRUE(alerts().empty());
+}
+
+// A picture made afresh and stored as it is (as the capture and script bodies store theirs) is
+// placed fully opaque, not at the 0 % a layer record starts with.
+TEST_F(FloatingItems, AFreshPictureStoredAndPlacedShowsFully) {
+    portfolio_port* port = Fresh(kPortImagePortfolio);
+    ASSERT_TRUE(port);
+    layer* l = make_picture_scrap(20, 30, 0xFF000000);
+    ASSERT_TRUE(l);
+    made.push_back(l);
+    EXPECT_EQ(l->opacity, 0xFFFF);
+    l->bounds = Rect{0, 0, 20, 30};
+    auto* back = dynamic_cast<layer*>(Instance(port, Stored(port, l, "Plain")));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->opacity, 0xFFFF);
 }
 
 // The same item placed at its stored position in the current document, and as a new document.
@@ -247,9 +269,7 @@ TEST_F(FloatingItems, APatternCarriesItsFieldsAndGetsItsPyramid) {
     l->pattern_shift = 17;
     l->pattern_aux_1 = 3;
     l->pattern_aux_2 = -4;
-    attr_pointer at;
-    save_floating_item(port, l, Name("Brick"), true, 0, 0, &at);
-    ASSERT_FALSE(at.null());
+    const attr_pointer at = Stored(port, l, "Brick");
     auto* back = dynamic_cast<picture*>(Instance(port, at));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pattern_flag, 1);

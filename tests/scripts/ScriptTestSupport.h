@@ -18,6 +18,7 @@
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "scripts/tokens/ScriptTokens.h"
 
 inline std::vector<std::string> gScriptMessages;
 inline std::vector<short> gScriptErrors;
@@ -117,9 +118,13 @@ protected:
         session_free(c);
         return out;
     }
-    // Stores a token as a script, reads it back and hands it to its handler in `mode`.
+    // Stores a token as a script, reads it back and hands it to its handler in `mode`. A token
+    // numbered 256 or above comes after the version token, as in the program's recordings:
+    // first in a stream it would read as the old header form.
     static bool Run(const std::vector<UInt8>& token, short mode) {
+        const bool after_version = token.size() >= 2 && (token[0] << 8 | token[1]) >= 256;
         session_channel* w = token_start(0, 1);
+        if (after_version) rec_token_direct(w, kScriptVersionToken);
         token_put_inner(w, reinterpret_cast<const char*>(token.data()), short(token.size()),
                         kElementBytes);
         token_end(w);
@@ -130,7 +135,11 @@ protected:
         if (!r) return false;
         token_header h{};
         bool ok = false;
-        if (!session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
+        bool read = !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader);
+        if (read && after_version)
+            read = h.token == kScriptVersionToken && skip_token(r, &h) &&
+                   !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader);
+        if (read) {
             script_handler handler = script_handler_for(&h);
             ok = handler && handler(mode, r, &h, nullptr, false);
         }
@@ -140,7 +149,7 @@ protected:
     }
     // The text a token prints.
     static std::string ToText(const std::vector<UInt8>& token) {
-        char out[512] = {};
+        char out[2048] = {};
         ochan = fmemopen(out, sizeof out, "w");
         const bool ok = Run(token, kScriptTokenToText);
         std::fclose(ochan);

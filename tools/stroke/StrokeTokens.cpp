@@ -240,7 +240,6 @@ bool point_token(short mode, session_channel* c, token_header* h, char** text, s
                     if (!point_playback(s, points[i])) return false;
                     if (keyword || drawing_skipped(s) || i + 1 == points.size() || !playback_frame_due(s)) continue;
                     // A long stroke saved as a movie goes on frame after frame, each with its undo.
-                    done_with_undo();
                     const auto reopen = [] { start_undo_for_painting(kUndoPixels); };
                     if (!playback_turn_frame(s, reopen)) reopen();
                 }

@@ -178,6 +178,11 @@ Ptr compute_circular_pen_dab(const BrushDefinition& def, UInt8** captured_dab, S
         p = kProfileTrapezoid;
     else if (def.is_digital_wet_brush() && def.pen_type != 36 && !def.is_marker_brush())
         p = kProfileWaterColor;
+    else if (p < kProfileCusp || p > kProfilePencil)
+        // The bristle heads' tips (soft round to wedge), which the tip pop-up's last item or a
+        // variant file can give any variant, have no curve of their own in a round dab: they
+        // draw as the rounded tip, so a pen, an eraser or a lent brush never paints nothing.
+        p = kProfileRounded;
 
     const SInt64 Re = X >= 0x10000 && Y >= 0x10000 ? R : (SInt64(std::max(X, Y)) * R) >> 16;
     const SInt32 n = circular_dab_side(Re);

@@ -211,35 +211,6 @@ protected:
         session_free(c);
         return out;
     }
-    // Run with the version token first, as recordings begin: a stream whose first token is 256
-    // or above would read as the old header form.
-    static bool Played(const std::vector<UInt8>& token, short mode) {
-        session_channel* w = token_start(0, 1);
-        rec_token_direct(w, kScriptVersionToken);
-        token_put_inner(w, reinterpret_cast<const char*>(token.data()), short(token.size()), kElementBytes);
-        token_end(w);
-        const short id = w->first_id;
-        session_free(w);
-        session_channel* r = session_init(0, id, 1, nullptr);
-        token_header h{};
-        bool ok = r && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader) && skip_token(r, &h) &&
-                  !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader);
-        script_handler handler = ok ? script_handler_for(&h) : nullptr;
-        ok = handler && handler(mode, r, &h, nullptr, false);
-        if (r) {
-            session_term(r);
-            session_free(r);
-        }
-        return ok;
-    }
-    static std::string Text(const std::vector<UInt8>& token) {
-        char out[1024] = {};
-        ochan = fmemopen(out, sizeof out, "w");
-        const bool ok = Played(token, kScriptTokenToText);
-        std::fclose(ochan);
-        ochan = nullptr;
-        return ok ? out : "(failed)";
-    }
     static constexpr short H = 30, W = 40;
     canvas* doc = nullptr;
 };
@@ -247,7 +218,7 @@ protected:
 TEST_F(LightingEffect, APlayedTokenLightsTheDocumentUndoesAndPrints) {
     const std::vector<UInt32> before = Pixels();
     const std::vector<UInt8> token = Token(1.5f, {{0.5f, 0.5f, 1, 0.6f, 0, 0.8f, 1.2f, 1}});
-    ASSERT_TRUE(Played(token, kScriptPlay));
+    ASSERT_TRUE(Run(token, kScriptPlay));
     const std::vector<UInt32> after = Pixels();
     EXPECT_NE(after, before);
     EXPECT_TRUE(lights.empty()) << "emptied at the run's end";
@@ -259,14 +230,14 @@ TEST_F(LightingEffect, APlayedTokenLightsTheDocumentUndoesAndPrints) {
     EXPECT_EQ(lit, after);
     undo(true);
     EXPECT_EQ(Pixels(), before);
-    EXPECT_EQ(Text(token).substr(0, 40), "apply_lighting exposure  1.50 ambient re");
+    EXPECT_EQ(ToText(token).substr(0, 40), "apply_lighting exposure  1.50 ambient re");
 }
 
 TEST_F(LightingEffect, ATokenWhoseCountPassesItsLengthIsRefused) {
     std::vector<UInt8> token = Token(1, {{0.5f, 0.5f, 1, 0, 0, 1, 1, 1}});
     const std::vector<UInt32> before = Pixels();
     token[25] = 9;  // the count (big-endian), above the one light the token holds
-    EXPECT_FALSE(Played(token, kScriptPlay));
+    EXPECT_FALSE(Run(token, kScriptPlay));
     EXPECT_EQ(Pixels(), before);
     EXPECT_TRUE(lights.empty());
 }
@@ -283,7 +254,7 @@ TEST_F(LightingEffect, PopArtAndScreenTextHoldsValuesToTheirRanges) {
          "apply_screen using 2 threshold1  3.50000 threshold2 -1.00000 red1 1 green1 2 blue1 3 red2 4 green2 5 blue2 "
          "6 red3 7 green3 8 blue3 255\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Text(ToToken(c.line)), c.back) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(ToText(ToToken(c.line)), c.back) << c.line;
     EXPECT_TRUE(ToToken("pop_art using 1 scale 1\n").empty()) << "a missing keyword fails the line";
 }
 
@@ -302,7 +273,7 @@ TEST_F(LightingEffect, PlayedScreenAndPopArtKeepTopBytesAndUndo) {
     undo(true);
     EXPECT_EQ(Pixels(), before);
     // A channel that does not exist: the image's brightness, as source 1 gives it.
-    ASSERT_TRUE(Played(ToToken("pop_art using 6 scale 1 red1 0 green1 0 blue1 0 red2 255 green2 255 blue2 255 inverted 0 "
+    ASSERT_TRUE(Run(ToToken("pop_art using 6 scale 1 red1 0 green1 0 blue1 0 red2 255 green2 255 blue2 255 inverted 0 "
                             "contrast 0\n"),
                     kScriptPlay));
     EXPECT_EQ(pop_art_using, 1);

@@ -122,25 +122,6 @@ protected:
         session_free(c);
         return out;
     }
-    // A token numbered 256 or above played as the program's scripts hold it: after the version
-    // token, without which the stream reads as the old header form.
-    static bool PlayAfterVersion(const std::vector<UInt8>& token) {
-        session_channel* w = token_start(0, 1);
-        rec_token_direct(w, 263);
-        token_put_inner(w, reinterpret_cast<const char*>(token.data()), short(token.size()), kElementBytes);
-        token_end(w);
-        session_channel* r = session_init(0, w->first_id, 1, nullptr);
-        session_free(w);
-        token_header h{};
-        const bool ok = r && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader) &&
-                        skip_token(r, &h) && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader) &&
-                        proc_liquid_ink_options(kScriptPlay, r, &h, nullptr, false);
-        if (r) {
-            session_term(r);
-            session_free(r);
-        }
-        return ok;
-    }
     UInt8 Mask(short x, short y) {
         UInt32 p = 0;
         RIP_pb_get(doc->pd, y, x, 1, &p);
@@ -282,13 +263,13 @@ TEST_F(Options, PlayedLiquidInkValuesOutsideTheSlidersAreRefused) {
     set_active_cruiser(ink);
     const std::vector<UInt8> played = ToToken("liquid_ink_options threshold 1.5 amount 3");
     ASSERT_EQ(played.size(), 16u);
-    EXPECT_TRUE(PlayAfterVersion(played));
+    EXPECT_TRUE(Run(played, kScriptPlay));
     EXPECT_FLOAT_EQ(ink->threshold(), 1.5f);
     std::vector<UInt8> far = ToToken("liquid_ink_options threshold 1.5 amount 3");
     far[8] = 0x41;  // 8 or more
-    EXPECT_FALSE(PlayAfterVersion(far));
+    EXPECT_FALSE(Run(far, kScriptPlay));
     far[8] = 0x7F, far[9] = 0xC0;  // not a number
-    EXPECT_FALSE(PlayAfterVersion(far));
+    EXPECT_FALSE(Run(far, kScriptPlay));
     EXPECT_FLOAT_EQ(ink->threshold(), 1.5f);
 }
 

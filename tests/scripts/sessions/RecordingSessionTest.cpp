@@ -125,6 +125,7 @@ protected:
         };
         s.select_whole_frame = [] { gFrameCalls.push_back("select"); };
         s.start_painting_undo = [] { gFrameCalls.push_back("undo"); };
+        s.finish_painting_undo = [] { gFrameCalls.push_back("close"); };
         install_script_services(&s);
         file_path = tmp / "Scripts";
         FSSpec spec{};
@@ -300,17 +301,19 @@ TEST_F(Sessions, PlaybackSavingFramesTurnsToANewFrameAtTheInterval) {
         std::vector<std::string> calls;
     };
     // Each point takes 10 ticks: with 25 ticks between frames, every third point starts one. The
-    // tail after the last point turns a frame too, and the stop saves the last one.
+    // tail after the last point turns a frame too, and the stop saves the last one. The record
+    // open in mid-stroke is closed in its frame before each turn.
     const std::vector<Case> cases = {
         {false, 25, {"point", "point", "point", "point", "point", "point"}},
         {true, 25,
-         {"start", "point", "point", "point", "frame", "select", "undo", "point", "point", "point",
-          "frame", "select", "frame"}},
+         {"start", "point", "point", "point", "close", "frame", "select", "undo", "point", "point",
+          "point", "close", "frame", "select", "frame"}},
         // A frame is due at every token, but only a changed document turns to a new one.
         {true, 0,
-         {"start", "point", "frame", "select", "undo", "point", "frame", "select", "undo", "point",
-          "frame", "select", "undo", "point", "frame", "select", "undo", "point", "frame",
-          "select", "undo", "point", "frame", "select", "frame"}},
+         {"start", "point", "close", "frame", "select", "undo", "point", "close", "frame", "select",
+          "undo", "point", "close", "frame", "select", "undo", "point", "close", "frame", "select",
+          "undo", "point", "close", "frame", "select", "undo", "point", "close", "frame", "select",
+          "frame"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interval);

@@ -456,6 +456,9 @@ TEST_F(StrokeTokens, PlayedPointTokensTurnFramesAtTheIntervalWhileFramesAreSaved
         gTurns.push_back(gEngine.size());
         return true;
     };
+    // The frame before's record is closed before each turn.
+    static std::vector<size_t> closes;
+    services.finish_painting_undo = [] { closes.push_back(gEngine.size()); };
     install_script_services(&services);
     std::vector<std::string> lines = {"stroke_start"};
     for (int i = 0; i < 25; ++i) lines.push_back("pnt x " + std::to_string(10 + i) + " y 30 time " + std::to_string(i));
@@ -478,11 +481,13 @@ TEST_F(StrokeTokens, PlayedPointTokensTurnFramesAtTheIntervalWhileFramesAreSaved
         gEngine.clear();
         gTurns.clear();
         gEnds = 0;
+        closes.clear();
         bool ok = false;
         Each(bytes, kScriptPlay, &ok, &state);
         EXPECT_TRUE(ok);
         EXPECT_EQ(gEngine.size(), 25u);
         EXPECT_EQ(gTurns, c.turns);
+        EXPECT_EQ(closes, c.turns);
         EXPECT_EQ(gEnds, 1);  // the stroke goes on across the frames
     }
     save_frames_on_playback = false;

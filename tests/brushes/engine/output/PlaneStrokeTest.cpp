@@ -155,6 +155,29 @@ TEST_F(PlaneStroke, TheEraserOnTheCanvasPaintsThePaper) {
     EXPECT_EQ(at(copies.planes[0], 150, 200) & 0x00FFFFFF, kInk);
 }
 
+TEST_F(PlaneStroke, TheErasersOwnMethodPaintsThePaperWithEveryTip) {
+    // The eraser tool's brushes keep the wet density removal as their method and take any tip
+    // from the tip pop-ups, the soft round one too.
+    host.main_drawing_picture = doc;
+    struct Case {
+        SInt32 pen_type, profile;
+    };
+    const Case cases[] = {{15, 4}, {23, 4}, {23, 7}, {23, 8}, {23, 1}, {15, 8}};
+    for (const Case& c : cases) {
+        for (short r = 140; r < 160; ++r) {
+            std::vector<UInt32> row(kWidth, kInk);
+            RIP_pb_put(doc->pd, r, 0, kWidth, row.data());
+        }
+        variant("Erasers", "Eraser");
+        host.bdef.pen_type = c.pen_type;
+        host.bdef.profile = host.bdef.oil_profile = c.profile;
+        set_pen_type();
+        ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+        stroke(150);
+        EXPECT_EQ(at(doc->pd, 150, 200) & 0x00FFFFFF, kWhite) << c.pen_type << " tip " << c.profile;
+    }
+}
+
 TEST_F(PlaneStroke, BuildUpVariantsDarkenWithTheTables) {
     variant("Basics", "Felt Subtractive");
     dab(200, 150);

@@ -150,11 +150,13 @@ TEST_F(DabShapes, CircularDabCoverageByHand) {
     }
 }
 
-TEST_F(DabShapes, ProfilesWithoutCoverageRenderNothing) {
-    for (SInt32 p = 8; p <= 13; ++p) {
+TEST_F(DabShapes, TipsWithoutARoundCurveDrawAsTheRoundedTip) {
+    // The bristle heads' tips (soft round to wedge) and an unknown one never give an empty dab.
+    const Dab rounded = circular(tip(kProfileRounded), 6.0);
+    for (SInt32 p : {0, 8, 9, 10, 11, 12, 13, 14}) {
         const Dab d = circular(tip(p), 6.0);
-        ASSERT_TRUE(d.made);
-        EXPECT_EQ(std::set<UInt8>(d.bytes.begin(), d.bytes.end()), std::set<UInt8>{0}) << p;
+        ASSERT_TRUE(d.made) << p;
+        EXPECT_EQ(d.bytes, rounded.bytes) << p;
     }
 }
 
