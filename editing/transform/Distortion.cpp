@@ -234,6 +234,27 @@ public:
         else
             plane_.db->pb_put(short(r), short(c), 1, &v);
     }
+    // One worker's last tile: its neighbouring positions are stored without finding the tile.
+    struct Cursor {
+        int r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+        UInt32* data = nullptr;
+    };
+    // As Store, through the worker's cursor.
+    void Store(int x, int y, UInt32 v, Cursor& k) const {
+        const int r = y + plane_.row, c = x + plane_.column;
+        if (r >= k.r0 && r < k.r1 && c >= k.c0 && c < k.c1) {
+            k.data[(r - k.r0) * kTileSize + (c - k.c0)] = v;
+            return;
+        }
+        if (UInt32* e = Element(r, c)) {
+            *e = v;
+            const int dr = r % kTileSize, dc = c % kTileSize;
+            k = Cursor{r - dr, c - dc, r - dr + kTileSize, c - dc + kTileSize,
+                       e - (dr * kTileSize + dc)};
+        } else {
+            plane_.db->pb_put(short(r), short(c), 1, &v);
+        }
+    }
     // The n x n positions from (x, y) take v; those outside the plane are skipped.
     void FillBlock(int x, int y, int n, UInt32 v) const {
         const int r = y + plane_.row, c = x + plane_.column;
@@ -371,7 +392,8 @@ inline SInt32 UpToMultiple(SInt32 v, long S) {
     return m == 0 ? v : v + (n - m);
 }
 
-void WriteBlock(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt32 depth) {
+void WriteBlock(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt32 depth,
+                HeldTiles::Cursor& at) {
     const int S = int(run.job.cell_size);
     const bool withDepth = run.job.sample_depth != nullptr && (maskPixel >> 24) == 0 &&
                            run.previewDepth.Present();
@@ -387,7 +409,7 @@ void WriteBlock(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt
             bx = x / S;
             by = y / S;
         }
-        if (run.preview.Inside(bx, by)) run.preview.Store(bx, by, src);
+        if (run.preview.Inside(bx, by)) run.preview.Store(bx, by, src, at);
         if (withDepth && run.previewDepth.Inside(bx, by)) run.previewDepth.Store(bx, by, depth);
         return;
     }
@@ -444,6 +466,7 @@ struct BandScratch {
     std::vector<LowerCorners> lower;
     CDoubleLine lowerLine;
     bool haveLower = false;
+    HeldTiles::Cursor previewAt;
 };
 
 bool SameLine(const CDoubleLine& p, const CDoubleLine& q) {
@@ -468,13 +491,17 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
     // The band's source row, read once.
     const long j = std::min(j0, st.height - 1);
     srcRow.assign(size_t(st.width), 0);
-    maskRow.assign(size_t(st.width), 0);
     if (job.source.db)
         job.source.db->pb_get(short(j + job.source.row), short(job.source.column), short(st.width),
                               srcRow.data());
-    if (job.mask.db)
+    // Without a mask every cell's mask pixel is 0: the row is cleared once, not read.
+    if (job.mask.db) {
+        maskRow.assign(size_t(st.width), 0);
         job.mask.db->pb_get(short(j + job.mask.row), short(job.mask.column), short(st.width),
                             maskRow.data());
+    } else if (maskRow.size() != size_t(st.width)) {
+        maskRow.assign(size_t(st.width), 0);
+    }
     const bool bottomOnEdge = bottom.s == 1.0;
     const bool scaled = Scaled(run);
     // A cell's left line is most often the cell before's right one: its two corners are kept.
@@ -561,7 +588,7 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
                 for (SInt32 x = boxLeft; x <= xEnd; ++x) {
                     if (x == next) {
                         if (Straddles(vt, vb) && Straddles(vl, vr))
-                            WriteBlock(run, x, y, src, maskPixel, depth);
+                            WriteBlock(run, x, y, src, maskPixel, depth, scratch.previewAt);
                         next += SInt32(S);
                         if (next > xEnd) break;
                     }
