@@ -96,8 +96,9 @@ struct DistortJob {
     DistortPlane destination_depth;
 };
 
-// Renders the whole source onto the outline. threads 0 takes the team's default; inside another
-// parallel region, with one thread or for a folded outline the work runs on the calling thread.
+// Renders the whole source onto the outline. threads 0 takes the team's default, less the cores
+// the machine's other work takes (TeamForLoad); inside another parallel region, with one thread
+// or for a folded outline the work runs on the calling thread.
 // The pixels are the same whatever the number of threads.
 void ApplyDistort(const DistortJob& job, int threads = 0);
 
