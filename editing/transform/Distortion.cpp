@@ -6,7 +6,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -171,6 +174,9 @@ struct CellColumns {
     long i0;
     CDoubleLine left, right;
     bool rightOnEdge;  // the cell touches the source's right edge
+    // The columns of the document the column of cells lies across (between its lines' ends on
+    // the outline's top and bottom edges).
+    double xLo, xHi;
 };
 
 std::vector<CellColumns> MakeColumns(const Settings& st, long S) {
@@ -180,7 +186,9 @@ std::vector<CellColumns> MakeColumns(const Settings& st, long S) {
     for (long i0 = 0; i0 < st.width; i0 += S) {
         GridLine right = ColumnLine(st, std::min(1.0, double(i0 + S) / double(st.width)));
         if (!right.line.FixInvalid(left.line, right.p1)) left.line.FixInvalid(right.line, left.p1);
-        cells.push_back({i0, left.line, right.line, right.s == 1.0});
+        const double xs[4] = {left.p1.x, left.p2.x, right.p1.x, right.p2.x};
+        cells.push_back({i0, left.line, right.line, right.s == 1.0, *std::min_element(xs, xs + 4),
+                         *std::max_element(xs, xs + 4)});
         left = right;
     }
     return cells;
@@ -233,6 +241,27 @@ public:
             *e = v;
         else
             plane_.db->pb_put(short(r), short(c), 1, &v);
+    }
+    // One worker's last tile: its neighbouring positions are stored without finding the tile.
+    struct Cursor {
+        int r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+        UInt32* data = nullptr;
+    };
+    // As Store, through the worker's cursor.
+    void Store(int x, int y, UInt32 v, Cursor& k) const {
+        const int r = y + plane_.row, c = x + plane_.column;
+        if (r >= k.r0 && r < k.r1 && c >= k.c0 && c < k.c1) {
+            k.data[(r - k.r0) * kTileSize + (c - k.c0)] = v;
+            return;
+        }
+        if (UInt32* e = Element(r, c)) {
+            *e = v;
+            const int dr = r % kTileSize, dc = c % kTileSize;
+            k = Cursor{r - dr, c - dc, r - dr + kTileSize, c - dc + kTileSize,
+                       e - (dr * kTileSize + dc)};
+        } else {
+            plane_.db->pb_put(short(r), short(c), 1, &v);
+        }
     }
     // The n x n positions from (x, y) take v; those outside the plane are skipped.
     void FillBlock(int x, int y, int n, UInt32 v) const {
@@ -371,7 +400,8 @@ inline SInt32 UpToMultiple(SInt32 v, long S) {
     return m == 0 ? v : v + (n - m);
 }
 
-void WriteBlock(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt32 depth) {
+void WriteBlock(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt32 depth,
+                HeldTiles::Cursor& at) {
     const int S = int(run.job.cell_size);
     const bool withDepth = run.job.sample_depth != nullptr && (maskPixel >> 24) == 0 &&
                            run.previewDepth.Present();
@@ -387,7 +417,7 @@ void WriteBlock(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt
             bx = x / S;
             by = y / S;
         }
-        if (run.preview.Inside(bx, by)) run.preview.Store(bx, by, src);
+        if (run.preview.Inside(bx, by)) run.preview.Store(bx, by, src, at);
         if (withDepth && run.previewDepth.Inside(bx, by)) run.previewDepth.Store(bx, by, depth);
         return;
     }
@@ -432,6 +462,7 @@ std::vector<BandLines> MakeBands(const Settings& st, long S, long bands) {
 
 // A cell's two lower corners on its band's bottom line.
 struct LowerCorners {
+    bool known = false;  // a cell passed over leaves them unknown
     bool leftOk = false, rightOk = false;
     CDoublePoint left, right;
 };
@@ -444,6 +475,7 @@ struct BandScratch {
     std::vector<LowerCorners> lower;
     CDoubleLine lowerLine;
     bool haveLower = false;
+    HeldTiles::Cursor previewAt;
 };
 
 bool SameLine(const CDoubleLine& p, const CDoubleLine& q) {
@@ -465,16 +497,52 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
     if (cull && (lines.rowsTo < rowFrom || lines.rowsFrom > rowTo)) return;
     const GridLine& top = lines.top;
     const GridLine& bottom = lines.bottom;
-    // The band's source row, read once.
+    // A worker whose rows the band only partly reaches passes over the cells wholly above or
+    // below them before finding their corners: a cell's corners lie on the band's two lines
+    // within its column's document columns. Lines near upright bound nothing and pass none.
+    double topK = 0, topM = 0, bottomK = 0, bottomM = 0;
+    bool passOver = false;
+    if (cull && (lines.rowsFrom < rowFrom || lines.rowsTo > rowTo)) {
+        const CDoubleLine& T = top.line;
+        const CDoubleLine& B = bottom.line;
+        if (std::fabs(T.b) > 1e-3 * std::fabs(T.a) && std::fabs(B.b) > 1e-3 * std::fabs(B.a)) {
+            topK = -T.a / T.b;
+            topM = -T.c / T.b;
+            bottomK = -B.a / B.b;
+            bottomM = -B.c / B.b;
+            passOver = std::isfinite(topK + topM + bottomK + bottomM);
+        }
+    }
+    auto passedOver = [&](const CellColumns& cell) {
+        if (!passOver) return false;
+        const double ys[4] = {topK * cell.xLo + topM, topK * cell.xHi + topM,
+                              bottomK * cell.xLo + bottomM, bottomK * cell.xHi + bottomM};
+        // A cell's box reaches a pixel and its eighth past its corners.
+        constexpr double kSlack = 4.0;
+        return *std::max_element(ys, ys + 4) + kSlack < double(rowFrom) ||
+               *std::min_element(ys, ys + 4) - kSlack > double(rowTo);
+    };
+    // The band's source row, read once, between the first and last cells the worker reaches.
+    size_t cellFrom = 0, cellTo = run.columns.size();
+    while (cellFrom < cellTo && passedOver(run.columns[cellFrom])) ++cellFrom;
+    while (cellTo > cellFrom && passedOver(run.columns[cellTo - 1])) --cellTo;
     const long j = std::min(j0, st.height - 1);
-    srcRow.assign(size_t(st.width), 0);
-    maskRow.assign(size_t(st.width), 0);
-    if (job.source.db)
-        job.source.db->pb_get(short(j + job.source.row), short(job.source.column), short(st.width),
-                              srcRow.data());
-    if (job.mask.db)
-        job.mask.db->pb_get(short(j + job.mask.row), short(job.mask.column), short(st.width),
-                            maskRow.data());
+    srcRow.resize(size_t(st.width));
+    // Without a mask every cell's mask pixel is 0: the row is cleared once, not read.
+    if (!job.mask.db && maskRow.size() != size_t(st.width)) maskRow.assign(size_t(st.width), 0);
+    if (cellFrom < cellTo) {
+        const long first = run.columns[cellFrom].i0, count = run.columns[cellTo - 1].i0 - first + 1;
+        std::fill_n(srcRow.begin() + first, count, 0u);
+        if (job.source.db)
+            job.source.db->pb_get(short(j + job.source.row), short(job.source.column + first),
+                                  short(count), srcRow.data() + first);
+        if (job.mask.db) {
+            maskRow.resize(size_t(st.width));
+            std::fill_n(maskRow.begin() + first, count, 0u);
+            job.mask.db->pb_get(short(j + job.mask.row), short(job.mask.column + first),
+                                short(count), maskRow.data() + first);
+        }
+    }
     const bool bottomOnEdge = bottom.s == 1.0;
     const bool scaled = Scaled(run);
     // A cell's left line is most often the cell before's right one: its two corners are kept.
@@ -494,16 +562,22 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
     for (size_t ci = 0; ci < run.columns.size(); ++ci) {
         const CellColumns& cell = run.columns[ci];
         if (cell.left.invalid || cell.right.invalid) continue;
+        LowerCorners& lower = scratch.lower[ci];
+        if (passedOver(cell)) {
+            lower.known = false;
+            continue;
+        }
+        // Upper corners from the band before only where it found them.
+        const bool upper = upperKnown && lower.known;
         CDoublePoint tl, tr, br, bl;
         bool okTL, okBL, okTR;
-        LowerCorners& lower = scratch.lower[ci];
         if (haveKept && kept.line.a == cell.left.a && kept.line.b == cell.left.b &&
             kept.line.c == cell.left.c) {
             okTL = kept.topOk;
             okBL = kept.bottomOk;
             tl = kept.top;
             bl = kept.bottom;
-        } else if (upperKnown) {
+        } else if (upper) {
             okTL = lower.leftOk;
             tl = lower.left;
             okBL = bl.LinesIntersect(cell.left, bottom.line);
@@ -511,14 +585,14 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
             okTL = tl.LinesIntersect(cell.left, top.line);
             okBL = bl.LinesIntersect(cell.left, bottom.line);
         }
-        if (upperKnown) {
+        if (upper) {
             okTR = lower.rightOk;
             tr = lower.right;
         } else {
             okTR = tr.LinesIntersect(cell.right, top.line);
         }
         const bool okBR = br.LinesIntersect(cell.right, bottom.line);
-        lower = LowerCorners{okBL, okBR, bl, br};
+        lower = LowerCorners{true, okBL, okBR, bl, br};
         kept = Corners{cell.right, okTR, okBR, tr, br};
         haveKept = true;
         if (!okTL || !okTR || !okBR || !okBL) continue;
@@ -561,7 +635,7 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
                 for (SInt32 x = boxLeft; x <= xEnd; ++x) {
                     if (x == next) {
                         if (Straddles(vt, vb) && Straddles(vl, vr))
-                            WriteBlock(run, x, y, src, maskPixel, depth);
+                            WriteBlock(run, x, y, src, maskPixel, depth, scratch.previewAt);
                         next += SInt32(S);
                         if (next > xEnd) break;
                     }
@@ -612,6 +686,36 @@ bool StrictlyConvex(const CDoublePoint* h) {
 
 }  // namespace
 
+int TeamForLoad(int asked) {
+    if (asked <= 1) return std::max(1, asked);
+    double load = 0;
+    if (getloadavg(&load, 1) != 1 || !std::isfinite(load)) return asked;
+    timespec cpu{}, wall{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    clock_gettime(CLOCK_MONOTONIC, &wall);
+    const double cpuS = double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9;
+    const double wallS = double(wall.tv_sec) + double(wall.tv_nsec) * 1e-9;
+    // This process's processor seconds a second, damped over a minute as the load is.
+    static std::mutex lock;
+    static double own = 0, lastCpu = -1, lastWall = 0;
+    double ownNow;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (lastCpu < 0) {
+            lastCpu = cpuS;
+            lastWall = wallS;
+        } else if (wallS - lastWall >= 0.05) {
+            const double rate = (cpuS - lastCpu) / (wallS - lastWall);
+            own += (1.0 - std::exp(-(wallS - lastWall) / 60.0)) * (rate - own);
+            lastCpu = cpuS;
+            lastWall = wallS;
+        }
+        ownNow = own;
+    }
+    const long others = std::lround(std::max(0.0, load - ownNow));
+    return int(std::clamp<long>(long(omp_get_num_procs()) - others, 1, asked));
+}
+
 void ApplyDistort(const DistortJob& job, int threads) {
     if (job.cell_size <= 0) return;
     const Settings st = MakeSettings(job);
@@ -656,9 +760,11 @@ void ApplyDistort(const DistortJob& job, int threads) {
     const Run run{job,          st,          columns, bandLines, previewTiles, previewDepth, target,
                   targetDepth, canvas,      destination, destinationDepth};
 
-    // Each worker owns a run of document rows and renders every band that reaches them, in band
-    // order: every pixel has one writer and the later cell lies on top, as on one thread.
-    int team = threads > 0 ? threads : omp_get_max_threads();
+    // The document rows are cut into runs, each rendered by one worker taking every band that
+    // reaches them, in band order: every pixel has one writer and the later cell lies on top,
+    // as on one thread.
+    // A team asked for by number is given it whole.
+    int team = threads > 0 ? threads : TeamForLoad(omp_get_max_threads());
     if (omp_in_parallel() || job.convoluted || !StrictlyConvex(st.h)) team = 1;
     team = std::max(1, std::min(team, y1 - y0 + 1));
     if (team == 1) {
@@ -670,16 +776,19 @@ void ApplyDistort(const DistortJob& job, int threads) {
     const long rows = long(y1) - y0 + 1;
     // A scaled preview's blocks are whole within one worker's rows.
     const long align = preview && S > 1 ? S : 1;
-    auto boundary = [&](int w, int got) {
-        return UpToMultiple(SInt32(y0 + rows * w / got), align);
-    };
+    // Several runs a worker, taken by whichever is free: a worker the machine's other work holds
+    // up delays the frame by a run, not by a whole share of it.
+    const int runs = int(std::max(1L, std::min(long(team) * 4, rows / std::max(align, 16L))));
+    auto boundary = [&](int k) { return UpToMultiple(SInt32(y0 + rows * k / runs), align); };
 #pragma omp parallel num_threads(team)
     {
-        const int w = omp_get_thread_num(), got = omp_get_num_threads();
-        const int from = w == 0 ? INT_MIN : int(boundary(w, got));
-        const int to = w == got - 1 ? INT_MAX : int(boundary(w + 1, got) - 1);
         BandScratch scratch;
-        for (long n = 0; n < bands; ++n) DistortPerform(run, n, from, to, true, scratch);
+#pragma omp for schedule(dynamic, 1)
+        for (int k = 0; k < runs; ++k) {
+            const int from = k == 0 ? INT_MIN : int(boundary(k));
+            const int to = k == runs - 1 ? INT_MAX : int(boundary(k + 1) - 1);
+            for (long n = 0; n < bands; ++n) DistortPerform(run, n, from, to, true, scratch);
+        }
         StoreFence();
     }
 }

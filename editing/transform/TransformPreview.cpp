@@ -269,7 +269,8 @@ void CPreview::EraseBackground() {
     // Every frame clears this much, zoomed out most of the layer: the rows go to workers in
     // bands of whole tile rows (the preview lies at the document's origin), one writer a tile.
     const int firstBand = top / kTileSize, bands = (bottom - 1) / kTileSize - firstBand + 1;
-    const int team = omp_in_parallel() ? 1 : std::max(1, std::min(bands, omp_get_max_threads()));
+    const int team =
+        omp_in_parallel() ? 1 : std::max(1, std::min(bands, TeamForLoad(omp_get_max_threads())));
 #pragma omp parallel for num_threads(team) schedule(dynamic, 1)
     for (int band = 0; band < bands; ++band) {
         const int from = std::max(top, (firstBand + band) * kTileSize);

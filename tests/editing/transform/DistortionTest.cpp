@@ -328,6 +328,15 @@ TEST_F(DistortionTest, AZoomedOutPreviewWritesBlocksOfTheFullRenderingsSamples) 
     }
 }
 
+// A busy machine takes workers away, never all of them, and never gives more than asked.
+TEST(DistortionTeam, TheTeamForTheLoadLiesBetweenOneAndTheAsked) {
+    for (int asked : {-1, 0, 1, 2, 64}) {
+        const int team = TeamForLoad(asked);
+        EXPECT_GE(team, 1) << asked;
+        EXPECT_LE(team, std::max(1, asked)) << asked;
+    }
+}
+
 TEST_F(DistortionTest, InsideAnotherParallelRegionTheCallerRendersAlone) {
     MakeSource(0, 0, 30, 30);
     Corners({{0, 0}, {60, 5}, {55, 70}, {3, 60}});
