@@ -131,12 +131,26 @@ void set_brush(EngineTestHost& h, double radius, Kind kind, bool plain) {
     h.stroke_direc = 0x8000;  // half a radian
 }
 
+// FNV-1a over the layer's pixels, row by row: equal before and after a change that keeps every
+// pixel.
+UInt32 layer_hash() {
+    std::vector<UInt32> row(kSide);
+    UInt32 h = 2166136261u;
+    for (SInt16 r = 0; r < kSide; ++r) {
+        RIP_pb_get(layer(), r, 0, kSide, row.data());
+        for (UInt32 p : row)
+            for (int shift = 0; shift < 32; shift += 8) h = (h ^ ((p >> shift) & 0xFF)) * 16777619u;
+    }
+    return h;
+}
+
 void BM_SmearDabs(benchmark::State& state) {
     omp_set_num_threads(1);
     const Kind kind = Kind(state.range(0));
     const double radius = double(state.range(1));
     const std::vector<DabCentre> dabs = lissajous(radius <= 16 ? 20000 : 4000);
     double ours = 0, opacity = 0;
+    UInt32 hash = 0;
     for (auto _ : state) {
         state.PauseTiming();
         EngineTestHost& h = host();
@@ -144,6 +158,7 @@ void BM_SmearDabs(benchmark::State& state) {
         state.ResumeTiming();
         ours += paint_dabs(dabs);
         state.PauseTiming();
+        hash = hash * 31u + layer_hash();
         set_brush(h, radius, kind, true);
         state.ResumeTiming();
         opacity += paint_dabs(dabs);
@@ -152,6 +167,8 @@ void BM_SmearDabs(benchmark::State& state) {
     state.counters["ours_ns_per_dab"] = ours / n * 1e9;
     state.counters["opacity_ns_per_dab"] = opacity / n * 1e9;
     state.counters["time_over_opacity"] = ours / opacity;
+    // What the smears left, as a number a run with the same filter gives again.
+    state.counters["hash"] = double(hash);
 }
 
 // A wavy stroke of 400 points across the layer.
