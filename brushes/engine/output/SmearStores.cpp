@@ -44,12 +44,12 @@ struct PendingSamples;
 struct CoverageSteps {
     SInt32 a[256], b[256];
     SInt32 back_h[256], back_v[256], ahead_h[256], ahead_v[256];
-    // The same offsets within a block of rows of the width given to place.
+    // The same offsets within a block of rows cols wide.
     ptrdiff_t back_at[256], ahead_at[256];
-    // The least and greatest offsets of the samples taken: behind and, both_ways, ahead.
+    // The least and greatest offsets of the samples taken: behind and, both_ways, ahead. The
+    // displacement grows with the coverage, so they are those of coverage 0 and 255.
     SInt32 lo_h, hi_h, lo_v, hi_v;
-    void figure(SInt32 dx, SInt32 dy, bool both_ways) {
-        lo_h = hi_h = lo_v = hi_v = 0;
+    void figure(SInt32 dx, SInt32 dy, bool both_ways, SInt32 cols) {
         for (SInt32 c = 0; c < 256; ++c) {
             a[c] = displace(dx, c * 256);
             b[c] = displace(dy, c * 256);
@@ -57,18 +57,14 @@ struct CoverageSteps {
             back_v[c] = (32768 - b[c]) >> 16;
             ahead_h[c] = (32768 + a[c]) >> 16;
             ahead_v[c] = (32768 + b[c]) >> 16;
-            const SInt32 h2 = both_ways ? ahead_h[c] : 0, v2 = both_ways ? ahead_v[c] : 0;
-            lo_h = std::min({lo_h, back_h[c], h2});
-            hi_h = std::max({hi_h, back_h[c], h2});
-            lo_v = std::min({lo_v, back_v[c], v2});
-            hi_v = std::max({hi_v, back_v[c], v2});
-        }
-    }
-    void place(SInt32 cols) {
-        for (SInt32 c = 0; c < 256; ++c) {
             back_at[c] = ptrdiff_t(back_v[c]) * cols + back_h[c];
             ahead_at[c] = ptrdiff_t(ahead_v[c]) * cols + ahead_h[c];
         }
+        const SInt32 h2 = both_ways ? ahead_h[255] : 0, v2 = both_ways ? ahead_v[255] : 0;
+        lo_h = std::min({SInt32(0), back_h[255], h2});
+        hi_h = std::max({SInt32(0), back_h[255], h2});
+        lo_v = std::min({SInt32(0), back_v[255], v2});
+        hi_v = std::max({SInt32(0), back_v[255], v2});
     }
 };
 
@@ -280,29 +276,87 @@ void storespan(UInt8*, SInt16 count, SInt16 column, SInt16, void* data) {
 
 UInt8 channel(UInt32 p, int shift) { return UInt8((p >> shift) & 0xFF); }
 
-// The mean of the two samples and the pixel, its contrast doubled about the middle.
-UInt32 combed(UInt32 a, UInt32 b, UInt32 p) {
-    UInt32 out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const SInt32 q = (channel(a, shift) + channel(b, shift) + channel(p, shift) + 2) / 3;
-        out |= UInt32(std::clamp<SInt32>(2 * q - 128, 0, 255)) << shift;
+// A run's pixels and their samples, gathered a block at a time so that the arithmetic runs
+// over plain arrays; a pixel that keeps its colour has itself for its samples and no weight.
+constexpr SInt32 kMixBlock = 256;
+struct MixBlock {
+    UInt32 a[kMixBlock], b[kMixBlock], f[kMixBlock];
+};
+
+// Each pixel moved toward the comb of its two samples by its fraction: mix_colors_inline's
+// channels written out, so that the loop runs in vector lanes where it is compiled for them.
+[[gnu::always_inline]] inline void comb_mix_body(const MixBlock& m, SInt32 n, UInt32* px) {
+    for (SInt32 i = 0; i < n; ++i) {
+        const UInt32 P = px[i], d = m.f[i] >> 1;
+        UInt32 out = P & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const SInt32 p = SInt32((P >> shift) & 0xFF);
+            const SInt32 sum = SInt32((m.a[i] >> shift) & 0xFF) + SInt32((m.b[i] >> shift) & 0xFF) + p + 2;
+            const SInt32 q = std::clamp<SInt32>(2 * ((sum * 43691) >> 17) - 128, 0, 255);  // sum / 3
+            out |= UInt32((p + (((q - p) * SInt32(d) + 16383) >> 15)) & 0xFF) << shift;
+        }
+        px[i] = out;
     }
-    return out;
+}
+// A hard drop's samples, tinted toward the colour by each fraction and written through take.
+[[gnu::always_inline]] inline void drop_mix_body(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
+    for (SInt32 i = 0; i < n; ++i) {
+        const UInt32 S = m.a[i], d = m.f[i] >> 1;
+        UInt32 result = S & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const SInt32 p = SInt32((S >> shift) & 0xFF), q = SInt32((colour >> shift) & 0xFF);
+            result |= UInt32((p + (((q - p) * SInt32(d) + 16383) >> 15)) & 0xFF) << shift;
+        }
+        px[i] = (px[i] & ~take) | (result & take);
+    }
+}
+void comb_mix_base(const MixBlock& m, SInt32 n, UInt32* px) { comb_mix_body(m, n, px); }
+void drop_mix_base(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
+    drop_mix_body(m, n, colour, take, px);
+}
+using CombMix = void (*)(const MixBlock&, SInt32, UInt32*);
+using DropMix = void (*)(const MixBlock&, SInt32, UInt32, UInt32, UInt32*);
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void comb_mix_wide(const MixBlock& m, SInt32 n, UInt32* px) { comb_mix_body(m, n, px); }
+[[gnu::target("avx2")]] void drop_mix_wide(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
+    drop_mix_body(m, n, colour, take, px);
+}
+bool has_wide_lanes() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+CombMix pick_comb_mix() { return has_wide_lanes() ? comb_mix_wide : comb_mix_base; }
+DropMix pick_drop_mix() { return has_wide_lanes() ? drop_mix_wide : drop_mix_base; }
+#else
+CombMix pick_comb_mix() { return comb_mix_base; }
+DropMix pick_drop_mix() { return drop_mix_base; }
+#endif
+
+template <class Samples>
+void comb_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32* px, const Samples& samples) {
+    static const CombMix mix = pick_comb_mix();
+    MixBlock m;
+    for (SInt32 k0 = 0; k0 < count; k0 += kMixBlock) {
+        const SInt32 n = std::min<SInt32>(kMixBlock, count - k0);
+        for (SInt32 j = 0; j < n; ++j) {
+            const SInt32 i = k0 + j;
+            const UInt32 c = coverage[i];
+            const UInt32 f = std::min<UInt32>(opacity * c, 0xFFFF);
+            // The mix takes half the fraction: below 2 it leaves the pixel as it is, unsampled.
+            if (f < 2) {
+                m.a[j] = m.b[j] = px[i];
+                m.f[j] = 0;
+            } else {
+                m.a[j] = samples.back(i, c);
+                m.b[j] = samples.ahead(i, c);
+                m.f[j] = f;
+            }
+        }
+        mix(m, n, px + k0);
+    }
 }
 
 // Mask mode 1: each pixel moves toward the comb of two whole-pixel samples either side of it.
-template <class Samples>
-void comb_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32* px, const Samples& samples) {
-    for (SInt16 i = 0; i < count; ++i) {
-        const UInt32 c = coverage[i];
-        const UInt32 f = std::min<UInt32>(opacity * c, 0xFFFF);
-        // The mix takes half the fraction: below 2 it leaves the pixel as it is.
-        if (f < 2) continue;
-        const UInt32 P = px[i];
-        px[i] = (P & 0xFF000000u) | mix_colors_inline(P, combed(samples.back(i, c), samples.ahead(i, c), P), UInt16(f));
-    }
-}
-
 void comb_mode1(const SmearDab& d, const UInt8* coverage, SInt16 count, SInt16 x0, UInt32* px) {
     const BlockSampler sample(d.block, d.kind == Smear::CloneComb ? d.source : d.pic, kColourPlane);
     const UInt32 opacity = UInt32(d.state->opacity_257);
@@ -366,16 +420,22 @@ void drop_finish(const SmearDab& d, UInt32& px, SInt32 w, UInt32 c, UInt32 s) {
 
 // The hard drop of a dab weighed by coverage alone: drop_finish's result with the dab's figures
 // held for the run.
+// Without a tint (no opacity) the fraction is 0 and the sample goes in as it is; a pixel without
+// coverage has itself for its sample, so that it is written back as it was.
 template <class Samples>
 void hard_drop_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32 colour, UInt32 take, UInt32* px,
                       const Samples& samples) {
-    for (SInt16 i = 0; i < count; ++i) {
-        const UInt32 c = coverage[i];
-        if (c == 0) continue;
-        const UInt32 s = samples.back(i, c);
-        const UInt32 result =
-            opacity ? (s & 0xFF000000u) | mix_colors_inline(s, colour, UInt16(std::min<UInt32>(opacity * c, 0xFFFF))) : s;
-        px[i] = (px[i] & ~take) | (result & take);
+    static const DropMix mix = pick_drop_mix();
+    MixBlock m;
+    for (SInt32 k0 = 0; k0 < count; k0 += kMixBlock) {
+        const SInt32 n = std::min<SInt32>(kMixBlock, count - k0);
+        for (SInt32 j = 0; j < n; ++j) {
+            const SInt32 i = k0 + j;
+            const UInt32 c = coverage[i];
+            m.a[j] = c ? samples.back(i, c) : px[i];
+            m.f[j] = std::min<UInt32>(opacity * c, 0xFFFF);
+        }
+        mix(m, n, colour, take, px + k0);
     }
 }
 
@@ -512,14 +572,13 @@ void smear(Smear kind, pen_header* pen, Point p, picture* pic, BrushStateRec* st
     static CoverageSteps steps;
     d.pending = &pending;
     const bool drop = kind == Smear::Drop || kind == Smear::DropDepth;
-    if (kind != Smear::Random && d.mask_mode == 1) {
-        steps.figure(d.dx, d.dy, !drop);
-        d.steps = &steps;
-    }
     if (drop ? !centred_drop(d.pen_type) : kind != Smear::Random && d.mask_mode == 1)
         read_block(d, kind == Smear::CloneComb ? d.source : pic, kind == Smear::DropDepth ? kDepthPlane : kColourPlane,
                    !drop, block);
-    if (d.steps && d.block.px) steps.place(d.block.cols);
+    if (kind != Smear::Random && d.mask_mode == 1) {
+        steps.figure(d.dx, d.dy, !drop, d.block.cols);
+        d.steps = &steps;
+    }
     SInt16 height = 0, width = 0;
     glbFunc.zvtGetPictureSize(pic, &height, &width);
     run_passes(d, pen, p, height, width, first);
