@@ -332,14 +332,24 @@ CombMix pick_comb_mix() { return comb_mix_base; }
 DropMix pick_drop_mix() { return drop_mix_base; }
 #endif
 
-template <class Samples>
-void comb_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32* px, const Samples& samples) {
-    static const CombMix mix = pick_comb_mix();
+// A run in blocks: gather(m, i, j) fills the block's place j for the run's pixel i, then
+// mix(m, n, k0) changes the block's n pixels from the run's pixel k0.
+template <class Gather, class Mix>
+void by_blocks(SInt16 count, const Gather& gather, const Mix& mix) {
     MixBlock m;
     for (SInt32 k0 = 0; k0 < count; k0 += kMixBlock) {
         const SInt32 n = std::min<SInt32>(kMixBlock, count - k0);
-        for (SInt32 j = 0; j < n; ++j) {
-            const SInt32 i = k0 + j;
+        for (SInt32 j = 0; j < n; ++j) gather(m, k0 + j, j);
+        mix(m, n, k0);
+    }
+}
+
+template <class Samples>
+void comb_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32* px, const Samples& samples) {
+    static const CombMix mix = pick_comb_mix();
+    by_blocks(
+        count,
+        [&](MixBlock& m, SInt32 i, SInt32 j) {
             const UInt32 c = coverage[i];
             const UInt32 f = std::min<UInt32>(opacity * c, 0xFFFF);
             // The mix takes half the fraction: below 2 it leaves the pixel as it is, unsampled.
@@ -351,9 +361,8 @@ void comb_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32* px
                 m.b[j] = samples.ahead(i, c);
                 m.f[j] = f;
             }
-        }
-        mix(m, n, px + k0);
-    }
+        },
+        [&](const MixBlock& m, SInt32 n, SInt32 k0) { mix(m, n, px + k0); });
 }
 
 // Mask mode 1: each pixel moves toward the comb of two whole-pixel samples either side of it.
@@ -426,17 +435,14 @@ template <class Samples>
 void hard_drop_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32 colour, UInt32 take, UInt32* px,
                       const Samples& samples) {
     static const DropMix mix = pick_drop_mix();
-    MixBlock m;
-    for (SInt32 k0 = 0; k0 < count; k0 += kMixBlock) {
-        const SInt32 n = std::min<SInt32>(kMixBlock, count - k0);
-        for (SInt32 j = 0; j < n; ++j) {
-            const SInt32 i = k0 + j;
+    by_blocks(
+        count,
+        [&](MixBlock& m, SInt32 i, SInt32 j) {
             const UInt32 c = coverage[i];
             m.a[j] = c ? samples.back(i, c) : px[i];
             m.f[j] = std::min<UInt32>(opacity * c, 0xFFFF);
-        }
-        mix(m, n, colour, take, px + k0);
-    }
+        },
+        [&](const MixBlock& m, SInt32 n, SInt32 k0) { mix(m, n, colour, take, px + k0); });
 }
 
 void hard_drop_mode1(const SmearDab& d, const CoverageSteps& st, const UInt8* coverage, SInt16 count, SInt16 x0,
