@@ -49,7 +49,17 @@ struct CoverageSteps {
     // The least and greatest offsets of the samples taken: behind and, both_ways, ahead. The
     // displacement grows with the coverage, so they are those of coverage 0 and 255.
     SInt32 lo_h, hi_h, lo_v, hi_v;
+    // What they were figured for: a stroke's dabs mostly share them.
+    bool figured = false;
+    SInt32 for_dx = 0, for_dy = 0, for_cols = 0;
+    bool for_both_ways = false;
     void figure(SInt32 dx, SInt32 dy, bool both_ways, SInt32 cols) {
+        if (figured && dx == for_dx && dy == for_dy && both_ways == for_both_ways && cols == for_cols) return;
+        figured = true;
+        for_dx = dx;
+        for_dy = dy;
+        for_both_ways = both_ways;
+        for_cols = cols;
         for (SInt32 c = 0; c < 256; ++c) {
             a[c] = displace(dx, c * 256);
             b[c] = displace(dy, c * 256);
@@ -132,12 +142,14 @@ struct BlockSampler {
 // The samples of a run's pixels behind and ahead by their coverage: from the block without a
 // test when the run's samples all lie in it, else each tested.
 struct HeldSamples {
+    static constexpr bool kEveryReadable = true;
     const UInt32* base;
     const CoverageSteps& st;
     UInt32 back(SInt32 i, UInt32 c) const { return base[i + st.back_at[c]]; }
     UInt32 ahead(SInt32 i, UInt32 c) const { return base[i + st.ahead_at[c]]; }
 };
 struct TestedSamples {
+    static constexpr bool kEveryReadable = false;
     const BlockSampler& sample;
     const CoverageSteps& st;
     SInt32 x0, row;
@@ -352,8 +364,13 @@ void comb_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32* px
         [&](MixBlock& m, SInt32 i, SInt32 j) {
             const UInt32 c = coverage[i];
             const UInt32 f = std::min<UInt32>(opacity * c, 0xFFFF);
-            // The mix takes half the fraction: below 2 it leaves the pixel as it is, unsampled.
-            if (f < 2) {
+            // The mix takes half the fraction: below 2 it leaves the pixel as it is, so samples
+            // that can all be read are read without a branch, others not at all.
+            if (Samples::kEveryReadable) {
+                m.a[j] = samples.back(i, c);
+                m.b[j] = samples.ahead(i, c);
+                m.f[j] = f;
+            } else if (f < 2) {
                 m.a[j] = m.b[j] = px[i];
                 m.f[j] = 0;
             } else {
