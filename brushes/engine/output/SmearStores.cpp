@@ -288,15 +288,20 @@ void storespan(UInt8*, SInt16 count, SInt16 column, SInt16, void* data) {
 
 UInt8 channel(UInt32 p, int shift) { return UInt8((p >> shift) & 0xFF); }
 
-// A run's pixels and their samples, gathered a block at a time so that the arithmetic runs
-// over plain arrays; a pixel that keeps its colour has itself for its samples and no weight.
+// A run's pixels' samples and fractions, gathered a block at a time so that the arithmetic runs
+// over plain arrays.
 constexpr SInt32 kMixBlock = 256;
 struct MixBlock {
     UInt32 a[kMixBlock], b[kMixBlock], f[kMixBlock];
 };
 
-// Each pixel moved toward the comb of its two samples by its fraction: mix_colors_inline's
-// channels written out, so that the loop runs in vector lanes where it is compiled for them.
+// One channel of mix_colors_inline for the fraction's half d, written out so that the loops
+// calling it run in vector lanes where they are compiled for them.
+[[gnu::always_inline]] inline UInt32 mixed_channel(SInt32 p, SInt32 q, UInt32 d) {
+    return UInt32((p + (((q - p) * SInt32(d) + 16383) >> 15)) & 0xFF);
+}
+
+// Each pixel moved toward the comb of its two samples by its fraction.
 [[gnu::always_inline]] inline void comb_mix_body(const MixBlock& m, SInt32 n, UInt32* px) {
     for (SInt32 i = 0; i < n; ++i) {
         const UInt32 P = px[i], d = m.f[i] >> 1;
@@ -305,7 +310,7 @@ struct MixBlock {
             const SInt32 p = SInt32((P >> shift) & 0xFF);
             const SInt32 sum = SInt32((m.a[i] >> shift) & 0xFF) + SInt32((m.b[i] >> shift) & 0xFF) + p + 2;
             const SInt32 q = std::clamp<SInt32>(2 * ((sum * 43691) >> 17) - 128, 0, 255);  // sum / 3
-            out |= UInt32((p + (((q - p) * SInt32(d) + 16383) >> 15)) & 0xFF) << shift;
+            out |= mixed_channel(p, q, d) << shift;
         }
         px[i] = out;
     }
@@ -315,10 +320,8 @@ struct MixBlock {
     for (SInt32 i = 0; i < n; ++i) {
         const UInt32 S = m.a[i], d = m.f[i] >> 1;
         UInt32 result = S & 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const SInt32 p = SInt32((S >> shift) & 0xFF), q = SInt32((colour >> shift) & 0xFF);
-            result |= UInt32((p + (((q - p) * SInt32(d) + 16383) >> 15)) & 0xFF) << shift;
-        }
+        for (int shift = 0; shift < 24; shift += 8)
+            result |= mixed_channel(SInt32((S >> shift) & 0xFF), SInt32((colour >> shift) & 0xFF), d) << shift;
         px[i] = (px[i] & ~take) | (result & take);
     }
 }
@@ -444,10 +447,9 @@ void drop_finish(const SmearDab& d, UInt32& px, SInt32 w, UInt32 c, UInt32 s) {
     px = (px & ~d.write_mask) | (result & d.write_mask);
 }
 
-// The hard drop of a dab weighed by coverage alone: drop_finish's result with the dab's figures
-// held for the run.
-// Without a tint (no opacity) the fraction is 0 and the sample goes in as it is; a pixel without
-// coverage has itself for its sample, so that it is written back as it was.
+// The hard drop of a dab weighed by coverage alone, drop_finish's result with the dab's figures
+// held for the run: without a tint (no opacity) the fraction is 0 and the sample goes in as it
+// is; a pixel without coverage has itself for its sample, so that it is written back as it was.
 template <class Samples>
 void hard_drop_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32 colour, UInt32 take, UInt32* px,
                       const Samples& samples) {
