@@ -614,12 +614,39 @@ void interpolate_neighborhood_frac(const UInt32* top, const UInt32* bottom, UInt
 UInt32 interpolate_4x4_neighborhood(const UInt32* row0, const UInt32* row1, const UInt32* row2,
                                     const UInt32* row3, UInt16 fx, UInt16 fy) {
     const UInt32* rows[4] = {row0, row1, row2, row3};
+#if defined(__SSE2__)
+    // The four bytes in the four lanes, each lane through Bicubic's own products and sums in
+    // its order (no fused multiply-add), so every value is the scalar one's.
+    if (!cubic_4x4_table) return 0;
+    const float* u = cubic_4x4_table[fy >> 4];
+    const float* h = cubic_4x4_table[fx >> 4];
+    const __m128 u0 = _mm_set1_ps(u[0]), u1 = _mm_set1_ps(u[1]), u2 = _mm_set1_ps(u[2]), u3 = _mm_set1_ps(u[3]);
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [zero](UInt32 e) {
+        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(e)), zero);
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
+    };
+    __m128 sum = _mm_setzero_ps();
+    for (int j = 0; j < 4; ++j) {
+        __m128 column = _mm_setzero_ps();
+        column = _mm_add_ps(column, _mm_mul_ps(u0, lanes(rows[0][j])));
+        column = _mm_add_ps(column, _mm_mul_ps(u1, lanes(rows[1][j])));
+        column = _mm_add_ps(column, _mm_mul_ps(u2, lanes(rows[2][j])));
+        column = _mm_add_ps(column, _mm_mul_ps(u3, lanes(rows[3][j])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(column, _mm_set1_ps(h[j])));
+    }
+    // ClampRange's bounds (no lane is NaN), then truncation as the conversion to UInt32.
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i w = _mm_cvttps_epi32(v);
+    return UInt32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(w, zero), zero)));
+#else
     UInt32 out = 0;
     for (int sh : kBytes) {
         const float v = Bicubic<float>(rows, fx, fy, [sh](UInt32 e) { return Byte(e, sh); });
         out |= UInt32(ClampRange(v + 0.5f, 0.0f, 255.0f)) << sh;
     }
     return out;
+#endif
 }
 
 UInt32 interpolate_4x4_neighborhood_dyes(const UInt32* row0, const UInt32* row1,
