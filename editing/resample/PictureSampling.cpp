@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "LumivarRIPLib/Source/Mip/PictureAccess.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -410,6 +413,8 @@ UInt32 CubicPlane(picture* p, PictureLayerType plane, long x, long y, bool bytes
 // of the picture's far edges, the squares come from one block read tile by tile for the run
 // (a dab's samples crowd together); otherwise each is sampled by itself. The fitted positions,
 // fractions and sums are CubicPlane's, so each value is the one it gives.
+UInt32 (*cubic_bytes())(const UInt32* const*, UInt16, UInt16);
+
 void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count, const SInt32* x,
                    const SInt32* y, UInt32* out) {
     constexpr long kMostPixels = 1 << 20;
@@ -455,15 +460,15 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
             r += rows;
         }
     }
+    if (!read) {
+        for (int i = 0; i < count; ++i) out[i] = CubicPlane(p, plane, x[i], y[i], bytesOnly);
+        return;
+    }
+    const auto bytes = cubic_bytes();
     for (int i = 0; i < count; ++i) {
-        if (!read) {
-            out[i] = CubicPlane(p, plane, x[i], y[i], bytesOnly);
-            continue;
-        }
         const UInt32* at = block.data() + (yi[i] - top) * bw + (xi[i] - left);
         const UInt32* rows[4] = {at, at + bw, at + 2 * bw, at + 3 * bw};
-        out[i] = bytesOnly ? interpolate_4x4_neighborhood(rows[0], rows[1], rows[2], rows[3], UInt16(fx[i]), UInt16(fy[i]))
-                           : Cubic4x4ByType(s.db, rows, UInt16(fx[i]), UInt16(fy[i]));
+        out[i] = bytesOnly ? bytes(rows, UInt16(fx[i]), UInt16(fy[i])) : Cubic4x4ByType(s.db, rows, UInt16(fx[i]), UInt16(fy[i]));
     }
 }
 
@@ -648,6 +653,53 @@ UInt32 interpolate_4x4_neighborhood(const UInt32* row0, const UInt32* row1, cons
     return out;
 #endif
 }
+
+namespace {
+
+#if defined(__x86_64__)
+// interpolate_4x4_neighborhood with two columns in the eight lanes of each step: every lane
+// takes the same products and sums in the same order, and the columns' weighted sums are added
+// one after another as there, so every value is the same. No fused multiply-add.
+[[gnu::target("avx2")]] UInt32 cubic_bytes_wide(const UInt32* const* rows, UInt16 fx, UInt16 fy) {
+    const float* u = cubic_4x4_table[fy >> 4];
+    const float* h = cubic_4x4_table[fx >> 4];
+    __m256 weighted[2];
+    for (int k = 0; k < 2; ++k) {
+        __m256 column = _mm256_setzero_ps();
+        for (int i = 0; i < 4; ++i) {
+            const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[i] + 2 * k));
+            const __m256 px = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
+            column = _mm256_add_ps(column, _mm256_mul_ps(_mm256_set1_ps(u[i]), px));
+        }
+        const __m256 across = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(h[2 * k])), _mm_set1_ps(h[2 * k + 1]), 1);
+        weighted[k] = _mm256_mul_ps(column, across);
+    }
+    __m128 sum = _mm_setzero_ps();
+    for (int k = 0; k < 2; ++k) {
+        sum = _mm_add_ps(sum, _mm256_castps256_ps128(weighted[k]));
+        sum = _mm_add_ps(sum, _mm256_extractf128_ps(weighted[k], 1));
+    }
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i w = _mm_cvttps_epi32(v), zero = _mm_setzero_si128();
+    return UInt32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(w, zero), zero)));
+}
+#endif
+
+UInt32 cubic_bytes_base(const UInt32* const* rows, UInt16 fx, UInt16 fy) {
+    return interpolate_4x4_neighborhood(rows[0], rows[1], rows[2], rows[3], fx, fy);
+}
+
+// The bicubic colour sample's form for this processor.
+UInt32 (*cubic_bytes())(const UInt32* const*, UInt16, UInt16) {
+#if defined(__x86_64__)
+    static const auto chosen = __builtin_cpu_supports("avx2") ? cubic_bytes_wide : cubic_bytes_base;
+    return chosen;
+#else
+    return cubic_bytes_base;
+#endif
+}
+
+}  // namespace
 
 UInt32 interpolate_4x4_neighborhood_dyes(const UInt32* row0, const UInt32* row1,
                                          const UInt32* row2, const UInt32* row3, UInt16 fx,
