@@ -428,18 +428,21 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
         yi.resize(size_t(count));
         fx.resize(size_t(count));
         fy.resize(size_t(count));
+        // Fit's clamp for a picture that does not repeat, with the bounds and arrays held.
         const Bounds b = BoundsOf(s, nullptr, 0);
+        const long far_x = b.right - kFit4x4, far_y = b.bottom - kFit4x4;
+        long *XI = xi.data(), *YI = yi.data(), *FX = fx.data(), *FY = fy.data();
         for (int i = 0; i < count; ++i) {
-            long X = long(x[i]) - 3 * kOne / 2, Y = long(y[i]) - 3 * kOne / 2;
-            Fit(s, b, kFit4x4, X, Y);
-            fx[i] = X & 0xFFFF;
-            fy[i] = Y & 0xFFFF;
-            xi[i] = X >> 16;
-            yi[i] = Y >> 16;
-            left = std::min(left, xi[i]);
-            right = std::max(right, xi[i] + 4);
-            top = std::min(top, yi[i]);
-            bottom = std::max(bottom, yi[i] + 4);
+            const long X = std::max(std::min(std::max(long(x[i]) - 3 * kOne / 2, b.left), far_x), b.left);
+            const long Y = std::max(std::min(std::max(long(y[i]) - 3 * kOne / 2, b.top), far_y), b.top);
+            FX[i] = X & 0xFFFF;
+            FY[i] = Y & 0xFFFF;
+            XI[i] = X >> 16;
+            YI[i] = Y >> 16;
+            left = std::min(left, XI[i]);
+            right = std::max(right, XI[i] + 4);
+            top = std::min(top, YI[i]);
+            bottom = std::max(bottom, YI[i] + 4);
         }
         read = left >= 0 && top >= 0 && right <= s.w && bottom <= s.h && (right - left) * (bottom - top) <= kMostPixels;
     }
@@ -465,10 +468,12 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
         return;
     }
     const auto bytes = cubic_bytes();
+    const long corner = top * bw + left;
+    const long *XI = xi.data(), *YI = yi.data(), *FX = fx.data(), *FY = fy.data();
     for (int i = 0; i < count; ++i) {
-        const UInt32* at = block.data() + (yi[i] - top) * bw + (xi[i] - left);
+        const UInt32* at = block.data() + (YI[i] * bw + XI[i] - corner);
         const UInt32* rows[4] = {at, at + bw, at + 2 * bw, at + 3 * bw};
-        out[i] = bytesOnly ? bytes(rows, UInt16(fx[i]), UInt16(fy[i])) : Cubic4x4ByType(s.db, rows, UInt16(fx[i]), UInt16(fy[i]));
+        out[i] = bytesOnly ? bytes(rows, UInt16(FX[i]), UInt16(FY[i])) : Cubic4x4ByType(s.db, rows, UInt16(FX[i]), UInt16(FY[i]));
     }
 }
 
