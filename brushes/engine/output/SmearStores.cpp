@@ -350,7 +350,7 @@ DropMix pick_drop_mix() { return drop_mix_base; }
 // A run in blocks: gather(m, i, j) fills the block's place j for the run's pixel i, then
 // mix(m, n, k0) changes the block's n pixels from the run's pixel k0.
 template <class Gather, class Mix>
-void by_blocks(SInt16 count, const Gather& gather, const Mix& mix) {
+void by_blocks(SInt32 count, const Gather& gather, const Mix& mix) {
     MixBlock m;
     for (SInt32 k0 = 0; k0 < count; k0 += kMixBlock) {
         const SInt32 n = std::min<SInt32>(kMixBlock, count - k0);
@@ -515,6 +515,29 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
     }
 }
 
+// drop_finish over a dab's interpolated samples, gathered a block at a time with the pixels
+// they are for: without a tint the fraction is 0 and the sample goes in as it is, and the depth
+// plane takes it whole.
+void finish_drops(const SmearDab& d, const PendingSamples& q) {
+    static const DropMix mix = pick_drop_mix();
+    const bool depth = d.kind == Smear::DropDepth, grains = grain_drop(d.pen_type);
+    const UInt32 opacity = depth ? 0 : UInt32(grains ? d.state->opacity_258 : d.state->opacity_257);
+    const UInt32 take = depth ? 0xFFFFFFFFu : d.write_mask, colour = d.state->cur_color;
+    UInt32 px[kMixBlock];
+    by_blocks(
+        SInt32(q.n),
+        [&](MixBlock& m, SInt32 i, SInt32 j) {
+            const PendingSamples::For& t = q.to[size_t(i)];
+            m.a[j] = q.s[size_t(i)];
+            m.f[j] = std::min<UInt32>(grains ? (opacity * UInt32(t.w)) >> 8 : opacity * t.c, 0xFFFF);
+            px[j] = *t.px;
+        },
+        [&](const MixBlock& m, SInt32 n, SInt32 k0) {
+            mix(m, n, colour, take, px);
+            for (SInt32 j = 0; j < n; ++j) *q.to[size_t(k0 + j)].px = px[j];
+        });
+}
+
 // Everything a smearing dab does before its passes; false when it is skipped.
 bool begin_smear(SmearDab& d, pen_header* pen, Point p, picture* pic, SInt16 touch_kind) {
     const bool directed = d.kind != Smear::Random;
@@ -574,7 +597,7 @@ void run_passes(SmearDab& d, pen_header* pen, Point p, SInt16 height, SInt16 wid
         const bool drop = d.kind == Smear::Drop || d.kind == Smear::DropDepth;
         q->fetch(d.pic, d.kind == Smear::DropDepth ? kDepthPlane : kColourPlane);
         if (drop)
-            for (size_t k = 0; k < q->n; ++k) drop_finish(d, *q->to[k].px, q->to[k].w, q->to[k].c, q->s[k]);
+            finish_drops(d, *q);
         else
             for (size_t k = 0; k < q->n; ++k) comb_finish(d, *q->to[k].px, q->to[k].w, q->to[k].c, q->s[k]);
     }
