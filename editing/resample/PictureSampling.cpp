@@ -413,7 +413,14 @@ UInt32 CubicPlane(picture* p, PictureLayerType plane, long x, long y, bool bytes
 // of the picture's far edges, the squares come from one block read tile by tile for the run
 // (a dab's samples crowd together); otherwise each is sampled by itself. The fitted positions,
 // fractions and sums are CubicPlane's, so each value is the one it gives.
-UInt32 (*cubic_bytes())(const UInt32* const*, UInt16, UInt16);
+// A run's 4 x 4 squares in the block read for it.
+struct CubicRunSquares {
+    const UInt32* block;
+    long bw, corner;
+    const long *xi, *yi, *fx, *fy;
+    int count;
+};
+void (*cubic_bytes_run())(const CubicRunSquares&, UInt32*);
 
 void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count, const SInt32* x,
                    const SInt32* y, UInt32* out) {
@@ -467,13 +474,13 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
         for (int i = 0; i < count; ++i) out[i] = CubicPlane(p, plane, x[i], y[i], bytesOnly);
         return;
     }
-    const auto bytes = cubic_bytes();
     const long corner = top * bw + left;
     const long *XI = xi.data(), *YI = yi.data(), *FX = fx.data(), *FY = fy.data();
+    if (bytesOnly) return cubic_bytes_run()({block.data(), bw, corner, XI, YI, FX, FY, count}, out);
     for (int i = 0; i < count; ++i) {
         const UInt32* at = block.data() + (YI[i] * bw + XI[i] - corner);
         const UInt32* rows[4] = {at, at + bw, at + 2 * bw, at + 3 * bw};
-        out[i] = bytesOnly ? bytes(rows, UInt16(FX[i]), UInt16(FY[i])) : Cubic4x4ByType(s.db, rows, UInt16(FX[i]), UInt16(FY[i]));
+        out[i] = Cubic4x4ByType(s.db, rows, UInt16(FX[i]), UInt16(FY[i]));
     }
 }
 
@@ -690,17 +697,34 @@ namespace {
 }
 #endif
 
+// Bicubic colour samples of a run over its block (bw wide, its first pixel at corner), each at
+// its square's upper-left pixel and fractions.
+template <UInt32 (*Sample)(const UInt32* const*, UInt16, UInt16)>
+[[gnu::always_inline]] inline void cubic_bytes_loop(const CubicRunSquares& q, UInt32* out) {
+    for (int i = 0; i < q.count; ++i) {
+        const UInt32* at = q.block + (q.yi[i] * q.bw + q.xi[i] - q.corner);
+        const UInt32* rows[4] = {at, at + q.bw, at + 2 * q.bw, at + 3 * q.bw};
+        out[i] = Sample(rows, UInt16(q.fx[i]), UInt16(q.fy[i]));
+    }
+}
+
 UInt32 cubic_bytes_base(const UInt32* const* rows, UInt16 fx, UInt16 fy) {
     return interpolate_4x4_neighborhood(rows[0], rows[1], rows[2], rows[3], fx, fy);
 }
-
-// The bicubic colour sample's form for this processor.
-UInt32 (*cubic_bytes())(const UInt32* const*, UInt16, UInt16) {
+void cubic_bytes_run_base(const CubicRunSquares& q, UInt32* out) { cubic_bytes_loop<cubic_bytes_base>(q, out); }
 #if defined(__x86_64__)
-    static const auto chosen = __builtin_cpu_supports("avx2") ? cubic_bytes_wide : cubic_bytes_base;
+[[gnu::target("avx2")]] void cubic_bytes_run_wide(const CubicRunSquares& q, UInt32* out) {
+    cubic_bytes_loop<cubic_bytes_wide>(q, out);
+}
+#endif
+
+// The bicubic colour run's form for this processor.
+void (*cubic_bytes_run())(const CubicRunSquares&, UInt32*) {
+#if defined(__x86_64__)
+    static const auto chosen = __builtin_cpu_supports("avx2") ? cubic_bytes_run_wide : cubic_bytes_run_base;
     return chosen;
 #else
-    return cubic_bytes_base;
+    return cubic_bytes_run_base;
 #endif
 }
 
