@@ -4,8 +4,8 @@
 // ("pen_opacity") on the same centres in the same run: "time_over_opacity". And a 30-bristle
 // rake stroke against libmypaint 1.6's draw_dab painting as many dabs of the bristles' radius at
 // the same places, when it is found: "time_over_peer". Tiles are touched as the program touches
-// them, without undo; the layer is read and written through host entries of the benchmark's
-// own over the layer's tiles.
+// them, without undo; the layer's rows and pixels are read and written through host entries of
+// the benchmark's own over the layer's tiles, its interpolated samples through the program's.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -14,7 +14,6 @@
 #include <cmath>
 #include <vector>
 
-#include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/brushes/DabPath.h"
 #include "bench/brushes/LayerHost.h"
@@ -22,8 +21,12 @@
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/ClassicBristles.h"
 #include "brushes/engine/MethodTable.h"
+#include "brushes/engine/PictureAccessHostFunctions.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/pen/PenConstruction.h"
+#include "document/layers/Cruiser.h"
+#include "editing/resample/DocumentPictureAccess.h"
+#include "editing/resample/ResampleKernels.h"
 
 #include "bench/brushes/PeerDabs.h"
 
@@ -49,49 +52,32 @@ SInt16 get_pixel(picture*, PictureLayerType, UInt32* out, SInt16 h, SInt16 v) {
     *out = layer()->GetPixel(SInt16(inside(v)), SInt16(inside(h)));
     return 0;
 }
-// Bilinear, pixel centres half a pixel in.
-SInt16 get_interp(picture*, PictureLayerType, UInt32* out, SInt32 h, SInt32 v) {
-    const SInt32 x = h - 32768, y = v - 32768, x0 = x >> 16, y0 = y >> 16;
-    const UInt32 fx = UInt32(x & 0xFFFF), fy = UInt32(y & 0xFFFF);
-    IPictureDatabase* db = layer();
-    const UInt32 a = db->GetPixel(SInt16(inside(y0)), SInt16(inside(x0))),
-                 b = db->GetPixel(SInt16(inside(y0)), SInt16(inside(x0 + 1))),
-                 c = db->GetPixel(SInt16(inside(y0 + 1)), SInt16(inside(x0))),
-                 d = db->GetPixel(SInt16(inside(y0 + 1)), SInt16(inside(x0 + 1)));
-    *out = mix_colors(mix_colors(a, b, UInt16(std::min<UInt32>(fx, 0xFFFF))),
-                      mix_colors(c, d, UInt16(std::min<UInt32>(fx, 0xFFFF))), UInt16(std::min<UInt32>(fy, 0xFFFF)));
-    return 0;
+// The program's own interpolated reads (bicubic, through the resampler), on a document picture
+// that holds the benchmark's layer as its colour plane: the road a drop dab waits on.
+picture* layer_picture() {
+    static picture* p = [] {
+        InstallMipServices();
+        init_cubic_tables();
+        auto* pic = new picture;  // kept for the run: its handle would dispose the layer
+        pic->pd.set(layer());
+        pic->width = pic->height = kSide;
+        return pic;
+    }();
+    return p;
 }
-// get_interp at many positions, their neighbourhoods read from the layer's tiles as one block
-// when it is small: the same clamps and mixes, so each value is get_interp's.
-SInt16 get_interp_run(picture* pic, PictureLayerType plane, SInt16 n, const SInt32* h, const SInt32* v, UInt32* out) {
-    SInt32 left = kSide, top = kSide, right = -1, bottom = -1;
-    for (SInt16 i = 0; i < n; ++i) {
-        const SInt32 x0 = (h[i] - 32768) >> 16, y0 = (v[i] - 32768) >> 16;
-        left = std::min(left, inside(x0));
-        right = std::max(right, inside(x0 + 1));
-        top = std::min(top, inside(y0));
-        bottom = std::max(bottom, inside(y0 + 1));
-    }
-    if (n <= 0) return 0;
-    const SInt32 w = right - left + 1, rows = bottom - top + 1;
-    if (SInt64(w) * rows > (1 << 18)) {
-        for (SInt16 i = 0; i < n; ++i) get_interp(pic, plane, &out[i], h[i], v[i]);
-        return 0;
-    }
-    static std::vector<UInt32> block;
-    block.resize(size_t(w) * size_t(rows));
-    for (SInt32 r = 0; r < rows; ++r) RIP_pb_get(layer(), SInt16(top + r), SInt16(left), SInt16(w), &block[size_t(r) * w]);
-    for (SInt16 i = 0; i < n; ++i) {
-        const SInt32 x = h[i] - 32768, y = v[i] - 32768, x0 = x >> 16, y0 = y >> 16;
-        const UInt16 fx = UInt16(std::min<UInt32>(UInt32(x & 0xFFFF), 0xFFFF));
-        const UInt16 fy = UInt16(std::min<UInt32>(UInt32(y & 0xFFFF), 0xFFFF));
-        const UInt32* upper = &block[size_t(inside(y0) - top) * w];
-        const UInt32* lower = &block[size_t(inside(y0 + 1) - top) * w];
-        const size_t c0 = size_t(inside(x0) - left), c1 = size_t(inside(x0 + 1) - left);
-        out[i] = mix_colors_inline(mix_colors_inline(upper[c0], upper[c1], fx), mix_colors_inline(lower[c0], lower[c1], fx), fy);
-    }
-    return 0;
+const LumivarGlobalFunctions& program_reads() {
+    static const LumivarGlobalFunctions f = [] {
+        LumivarGlobalFunctions g{};
+        fill_picture_access_host_functions(g);
+        return g;
+    }();
+    return f;
+}
+SInt16 get_interp(picture*, PictureLayerType plane, UInt32* out, SInt32 h, SInt32 v) {
+    return program_reads().zvtGetPicturePixelInterp(layer_picture(), plane, out, h, v);
+}
+SInt16 get_interp_run(picture*, PictureLayerType plane, SInt16 n, const SInt32* h, const SInt32* v, UInt32* out) {
+    return program_reads().zvtGetPicturePixelsInterp(layer_picture(), plane, n, h, v, out);
 }
 SInt16 touch_rect(Rect* r, picture*, SInt16) {
     const SInt32 top = std::max<SInt32>(r->top, 0), left = std::max<SInt32>(r->left, 0);
@@ -131,12 +117,26 @@ void set_brush(EngineTestHost& h, double radius, Kind kind, bool plain) {
     h.stroke_direc = 0x8000;  // half a radian
 }
 
+// FNV-1a over the layer's pixels, row by row: equal before and after a change that keeps every
+// pixel.
+UInt32 layer_hash() {
+    std::vector<UInt32> row(kSide);
+    UInt32 h = 2166136261u;
+    for (SInt16 r = 0; r < kSide; ++r) {
+        RIP_pb_get(layer(), r, 0, kSide, row.data());
+        for (UInt32 p : row)
+            for (int shift = 0; shift < 32; shift += 8) h = (h ^ ((p >> shift) & 0xFF)) * 16777619u;
+    }
+    return h;
+}
+
 void BM_SmearDabs(benchmark::State& state) {
     omp_set_num_threads(1);
     const Kind kind = Kind(state.range(0));
     const double radius = double(state.range(1));
     const std::vector<DabCentre> dabs = lissajous(radius <= 16 ? 20000 : 4000);
     double ours = 0, opacity = 0;
+    UInt32 hash = 0;
     for (auto _ : state) {
         state.PauseTiming();
         EngineTestHost& h = host();
@@ -144,6 +144,7 @@ void BM_SmearDabs(benchmark::State& state) {
         state.ResumeTiming();
         ours += paint_dabs(dabs);
         state.PauseTiming();
+        hash = hash * 31u + layer_hash();
         set_brush(h, radius, kind, true);
         state.ResumeTiming();
         opacity += paint_dabs(dabs);
@@ -152,6 +153,8 @@ void BM_SmearDabs(benchmark::State& state) {
     state.counters["ours_ns_per_dab"] = ours / n * 1e9;
     state.counters["opacity_ns_per_dab"] = opacity / n * 1e9;
     state.counters["time_over_opacity"] = ours / opacity;
+    // What the smears left, as a number a run with the same filter gives again.
+    state.counters["hash"] = double(hash);
 }
 
 // A wavy stroke of 400 points across the layer.

@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "LumivarRIPLib/Source/Mip/PictureAccess.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -410,6 +413,15 @@ UInt32 CubicPlane(picture* p, PictureLayerType plane, long x, long y, bool bytes
 // of the picture's far edges, the squares come from one block read tile by tile for the run
 // (a dab's samples crowd together); otherwise each is sampled by itself. The fitted positions,
 // fractions and sums are CubicPlane's, so each value is the one it gives.
+// A run's 4 x 4 squares in the block read for it.
+struct CubicRunSquares {
+    const UInt32* block;
+    long bw, corner;
+    const long *xi, *yi, *fx, *fy;
+    int count;
+};
+void (*cubic_bytes_run())(const CubicRunSquares&, UInt32*);
+
 void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count, const SInt32* x,
                    const SInt32* y, UInt32* out) {
     constexpr long kMostPixels = 1 << 20;
@@ -423,18 +435,21 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
         yi.resize(size_t(count));
         fx.resize(size_t(count));
         fy.resize(size_t(count));
+        // Fit's clamp for a picture that does not repeat, with the bounds and arrays held.
         const Bounds b = BoundsOf(s, nullptr, 0);
+        const long far_x = b.right - kFit4x4, far_y = b.bottom - kFit4x4;
+        long *XI = xi.data(), *YI = yi.data(), *FX = fx.data(), *FY = fy.data();
         for (int i = 0; i < count; ++i) {
-            long X = long(x[i]) - 3 * kOne / 2, Y = long(y[i]) - 3 * kOne / 2;
-            Fit(s, b, kFit4x4, X, Y);
-            fx[i] = X & 0xFFFF;
-            fy[i] = Y & 0xFFFF;
-            xi[i] = X >> 16;
-            yi[i] = Y >> 16;
-            left = std::min(left, xi[i]);
-            right = std::max(right, xi[i] + 4);
-            top = std::min(top, yi[i]);
-            bottom = std::max(bottom, yi[i] + 4);
+            const long X = std::max(std::min(std::max(long(x[i]) - 3 * kOne / 2, b.left), far_x), b.left);
+            const long Y = std::max(std::min(std::max(long(y[i]) - 3 * kOne / 2, b.top), far_y), b.top);
+            FX[i] = X & 0xFFFF;
+            FY[i] = Y & 0xFFFF;
+            XI[i] = X >> 16;
+            YI[i] = Y >> 16;
+            left = std::min(left, XI[i]);
+            right = std::max(right, XI[i] + 4);
+            top = std::min(top, YI[i]);
+            bottom = std::max(bottom, YI[i] + 4);
         }
         read = left >= 0 && top >= 0 && right <= s.w && bottom <= s.h && (right - left) * (bottom - top) <= kMostPixels;
     }
@@ -455,15 +470,17 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
             r += rows;
         }
     }
+    if (!read) {
+        for (int i = 0; i < count; ++i) out[i] = CubicPlane(p, plane, x[i], y[i], bytesOnly);
+        return;
+    }
+    const long corner = top * bw + left;
+    const long *XI = xi.data(), *YI = yi.data(), *FX = fx.data(), *FY = fy.data();
+    if (bytesOnly) return cubic_bytes_run()({block.data(), bw, corner, XI, YI, FX, FY, count}, out);
     for (int i = 0; i < count; ++i) {
-        if (!read) {
-            out[i] = CubicPlane(p, plane, x[i], y[i], bytesOnly);
-            continue;
-        }
-        const UInt32* at = block.data() + (yi[i] - top) * bw + (xi[i] - left);
+        const UInt32* at = block.data() + (YI[i] * bw + XI[i] - corner);
         const UInt32* rows[4] = {at, at + bw, at + 2 * bw, at + 3 * bw};
-        out[i] = bytesOnly ? interpolate_4x4_neighborhood(rows[0], rows[1], rows[2], rows[3], UInt16(fx[i]), UInt16(fy[i]))
-                           : Cubic4x4ByType(s.db, rows, UInt16(fx[i]), UInt16(fy[i]));
+        out[i] = Cubic4x4ByType(s.db, rows, UInt16(FX[i]), UInt16(FY[i]));
     }
 }
 
@@ -614,13 +631,104 @@ void interpolate_neighborhood_frac(const UInt32* top, const UInt32* bottom, UInt
 UInt32 interpolate_4x4_neighborhood(const UInt32* row0, const UInt32* row1, const UInt32* row2,
                                     const UInt32* row3, UInt16 fx, UInt16 fy) {
     const UInt32* rows[4] = {row0, row1, row2, row3};
+#if defined(__SSE2__)
+    // The four bytes in the four lanes, each lane through Bicubic's own products and sums in
+    // its order (no fused multiply-add), so every value is the scalar one's.
+    if (!cubic_4x4_table) return 0;
+    const float* u = cubic_4x4_table[fy >> 4];
+    const float* h = cubic_4x4_table[fx >> 4];
+    const __m128 u0 = _mm_set1_ps(u[0]), u1 = _mm_set1_ps(u[1]), u2 = _mm_set1_ps(u[2]), u3 = _mm_set1_ps(u[3]);
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [zero](UInt32 e) {
+        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(e)), zero);
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
+    };
+    __m128 sum = _mm_setzero_ps();
+    for (int j = 0; j < 4; ++j) {
+        __m128 column = _mm_setzero_ps();
+        column = _mm_add_ps(column, _mm_mul_ps(u0, lanes(rows[0][j])));
+        column = _mm_add_ps(column, _mm_mul_ps(u1, lanes(rows[1][j])));
+        column = _mm_add_ps(column, _mm_mul_ps(u2, lanes(rows[2][j])));
+        column = _mm_add_ps(column, _mm_mul_ps(u3, lanes(rows[3][j])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(column, _mm_set1_ps(h[j])));
+    }
+    // ClampRange's bounds (no lane is NaN), then truncation as the conversion to UInt32.
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i w = _mm_cvttps_epi32(v);
+    return UInt32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(w, zero), zero)));
+#else
     UInt32 out = 0;
     for (int sh : kBytes) {
         const float v = Bicubic<float>(rows, fx, fy, [sh](UInt32 e) { return Byte(e, sh); });
         out |= UInt32(ClampRange(v + 0.5f, 0.0f, 255.0f)) << sh;
     }
     return out;
+#endif
 }
+
+namespace {
+
+#if defined(__x86_64__)
+// interpolate_4x4_neighborhood with two columns in the eight lanes of each step: every lane
+// takes the same products and sums in the same order, and the columns' weighted sums are added
+// one after another as there, so every value is the same. No fused multiply-add.
+[[gnu::target("avx2")]] UInt32 cubic_bytes_wide(const UInt32* const* rows, UInt16 fx, UInt16 fy) {
+    const float* u = cubic_4x4_table[fy >> 4];
+    const float* h = cubic_4x4_table[fx >> 4];
+    __m256 weighted[2];
+    for (int k = 0; k < 2; ++k) {
+        __m256 column = _mm256_setzero_ps();
+        for (int i = 0; i < 4; ++i) {
+            const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[i] + 2 * k));
+            const __m256 px = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
+            column = _mm256_add_ps(column, _mm256_mul_ps(_mm256_set1_ps(u[i]), px));
+        }
+        const __m256 across = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(h[2 * k])), _mm_set1_ps(h[2 * k + 1]), 1);
+        weighted[k] = _mm256_mul_ps(column, across);
+    }
+    __m128 sum = _mm_setzero_ps();
+    for (int k = 0; k < 2; ++k) {
+        sum = _mm_add_ps(sum, _mm256_castps256_ps128(weighted[k]));
+        sum = _mm_add_ps(sum, _mm256_extractf128_ps(weighted[k], 1));
+    }
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i w = _mm_cvttps_epi32(v), zero = _mm_setzero_si128();
+    return UInt32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(w, zero), zero)));
+}
+#endif
+
+// Bicubic colour samples of a run over its block (bw wide, its first pixel at corner), each at
+// its square's upper-left pixel and fractions.
+template <UInt32 (*Sample)(const UInt32* const*, UInt16, UInt16)>
+[[gnu::always_inline]] inline void cubic_bytes_loop(const CubicRunSquares& q, UInt32* out) {
+    for (int i = 0; i < q.count; ++i) {
+        const UInt32* at = q.block + (q.yi[i] * q.bw + q.xi[i] - q.corner);
+        const UInt32* rows[4] = {at, at + q.bw, at + 2 * q.bw, at + 3 * q.bw};
+        out[i] = Sample(rows, UInt16(q.fx[i]), UInt16(q.fy[i]));
+    }
+}
+
+UInt32 cubic_bytes_base(const UInt32* const* rows, UInt16 fx, UInt16 fy) {
+    return interpolate_4x4_neighborhood(rows[0], rows[1], rows[2], rows[3], fx, fy);
+}
+void cubic_bytes_run_base(const CubicRunSquares& q, UInt32* out) { cubic_bytes_loop<cubic_bytes_base>(q, out); }
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void cubic_bytes_run_wide(const CubicRunSquares& q, UInt32* out) {
+    cubic_bytes_loop<cubic_bytes_wide>(q, out);
+}
+#endif
+
+// The bicubic colour run's form for this processor.
+void (*cubic_bytes_run())(const CubicRunSquares&, UInt32*) {
+#if defined(__x86_64__)
+    static const auto chosen = __builtin_cpu_supports("avx2") ? cubic_bytes_run_wide : cubic_bytes_run_base;
+    return chosen;
+#else
+    return cubic_bytes_run_base;
+#endif
+}
+
+}  // namespace
 
 UInt32 interpolate_4x4_neighborhood_dyes(const UInt32* row0, const UInt32* row1,
                                          const UInt32* row2, const UInt32* row3, UInt16 fx,

@@ -22,6 +22,9 @@ constexpr PictureLayerType kColourPlane = 0, kDepthPlane = 4, kSelectionPlane = 
 
 enum class Smear { Comb, CloneComb, Random, Drop, DropDepth };
 
+// d × w / 65536 truncated toward zero: the product is exact in 64 bits as it was in a double.
+SInt32 displace(SInt32 d, SInt32 w) { return SInt32(SInt64(d) * w / 65536); }
+
 // The source rows a dab's nearest-pixel samples can reach, read once per dab through the row
 // fetch; a sample outside them (or off the picture) is fetched by itself.
 struct SourceBlock {
@@ -32,6 +35,48 @@ struct SourceBlock {
 };
 
 struct PendingSamples;
+
+// Mask mode 1 weighs a pixel by its coverage alone, so its displacement and the whole-pixel
+// offsets of its samples are figured once a dab for each coverage value: the sample behind the
+// pixel and, for the combs, the one ahead. Whether a whole-pixel sample is taken from the pixel
+// centre (the combs) or rounded from its corner (the hard drops), (x × 65536 + 32768 ∓ a) >> 16
+// is x plus the floor of (32768 ∓ a) / 65536.
+struct CoverageSteps {
+    SInt32 a[256], b[256];
+    SInt32 back_h[256], back_v[256], ahead_h[256], ahead_v[256];
+    // The same offsets within a block of rows cols wide.
+    ptrdiff_t back_at[256], ahead_at[256];
+    // The least and greatest offsets of the samples taken: behind and, both_ways, ahead. The
+    // displacement grows with the coverage, so they are those of coverage 0 and 255.
+    SInt32 lo_h, hi_h, lo_v, hi_v;
+    // What they were figured for: a stroke's dabs mostly share them.
+    bool figured = false;
+    SInt32 for_dx = 0, for_dy = 0, for_cols = 0;
+    bool for_both_ways = false;
+    void figure(SInt32 dx, SInt32 dy, bool both_ways, SInt32 cols) {
+        if (figured && dx == for_dx && dy == for_dy && both_ways == for_both_ways && cols == for_cols) return;
+        figured = true;
+        for_dx = dx;
+        for_dy = dy;
+        for_both_ways = both_ways;
+        for_cols = cols;
+        for (SInt32 c = 0; c < 256; ++c) {
+            a[c] = displace(dx, c * 256);
+            b[c] = displace(dy, c * 256);
+            back_h[c] = (32768 - a[c]) >> 16;
+            back_v[c] = (32768 - b[c]) >> 16;
+            ahead_h[c] = (32768 + a[c]) >> 16;
+            ahead_v[c] = (32768 + b[c]) >> 16;
+            back_at[c] = ptrdiff_t(back_v[c]) * cols + back_h[c];
+            ahead_at[c] = ptrdiff_t(ahead_v[c]) * cols + ahead_h[c];
+        }
+        const SInt32 h2 = both_ways ? ahead_h[255] : 0, v2 = both_ways ? ahead_v[255] : 0;
+        lo_h = std::min({SInt32(0), back_h[255], h2});
+        hi_h = std::max({SInt32(0), back_h[255], h2});
+        lo_v = std::min({SInt32(0), back_v[255], v2});
+        hi_v = std::max({SInt32(0), back_v[255], v2});
+    }
+};
 
 // What the rectangle, row and span callbacks of one dab share.
 struct SmearDab {
@@ -55,10 +100,9 @@ struct SmearDab {
     Rect pen_rect;        // the dab's rectangle on the picture
     SourceBlock block;
     PendingSamples* pending;  // the interpolated samples, or null to sample by whole pixels
+    const CoverageSteps* steps;  // mask mode 1's, or null
+    SInt32 most_pixels;          // of the clipped rectangle
 };
-
-// d × w / 65536 truncated toward zero: the product is exact in 64 bits as it was in a double.
-SInt32 displace(SInt32 d, SInt32 w) { return SInt32(SInt64(d) * w / 65536); }
 
 bool grain_drop(SInt16 pen_type) { return pen_type == 25 || pen_type == 27; }
 bool centred_drop(SInt16 pen_type) { return pen_type == 17 || pen_type == 25; }
@@ -85,21 +129,59 @@ struct BlockSampler {
         if (UInt32(r) < UInt32(rows) && UInt32(c) < UInt32(cols)) return px[size_t(r) * size_t(cols) + size_t(c)];
         return pixel_at(from, plane, h, v);
     }
+    // The block's pixel at (h, v) of a run of count pixels when every sample the steps can take
+    // for the run lies in the block, else null.
+    const UInt32* holding(SInt32 h, SInt32 v, SInt32 count, const CoverageSteps& st) const {
+        if (!px || h + st.lo_h < left || h + count - 1 + st.hi_h >= left + cols || v + st.lo_v < top ||
+            v + st.hi_v >= top + rows)
+            return nullptr;
+        return px + (ptrdiff_t(v - top) * cols + (h - left));
+    }
 };
+
+// The samples of a run's pixels behind and ahead by their coverage: from the block without a
+// test when the run's samples all lie in it, else each tested.
+struct HeldSamples {
+    static constexpr bool kEveryReadable = true;
+    const UInt32* base;
+    const CoverageSteps& st;
+    UInt32 back(SInt32 i, UInt32 c) const { return base[i + st.back_at[c]]; }
+    UInt32 ahead(SInt32 i, UInt32 c) const { return base[i + st.ahead_at[c]]; }
+};
+struct TestedSamples {
+    static constexpr bool kEveryReadable = false;
+    const BlockSampler& sample;
+    const CoverageSteps& st;
+    SInt32 x0, row;
+    UInt32 back(SInt32 i, UInt32 c) const { return sample(x0 + i + st.back_h[c], row + st.back_v[c]); }
+    UInt32 ahead(SInt32 i, UInt32 c) const { return sample(x0 + i + st.ahead_h[c], row + st.ahead_v[c]); }
+};
+
+// The whole-pixel offsets from a pixel that its samples can reach: a weight moves a sample at
+// most the full displacement d, behind the pixel and, both_ways, ahead of it too.
+void sample_reach(SInt32 d, bool both_ways, SInt32* lo, SInt32* hi) {
+    const SInt32 back = (32768 - d) >> 16, ahead = both_ways ? (32768 + d) >> 16 : 0;
+    *lo = std::min({SInt32(0), back, ahead});
+    *hi = std::max({SInt32(0), back, ahead});
+}
 
 // Reads the rows of from's plane that the dab's displaced samples can reach, within the
 // picture; none for a pattern (its samples wrap) or a block too large to be worth it.
-void read_block(SmearDab& d, picture* from, PictureLayerType plane, std::vector<UInt32>& store) {
+void read_block(SmearDab& d, picture* from, PictureLayerType plane, bool both_ways, std::vector<UInt32>& store) {
     d.block = SourceBlock{};
     if (!from || !glbFunc.zvtGetPictureSize) return;
     SInt16 mode = 0, shift = 0;
     if (glbFunc.get_pattern && glbFunc.get_pattern(from, &mode, &shift)) return;
     SInt16 height = 0, width = 0;
     if (glbFunc.zvtGetPictureSize(from, &height, &width) != 0) return;
-    // A weight moves a sample less than the full offset; a pixel more each way covers rounding.
-    const SInt32 mx = (std::abs(d.dx) >> 16) + 2, my = (std::abs(d.dy) >> 16) + 2;
-    const SInt32 top = std::max<SInt32>(d.pen_rect.top - my, 0), bottom = std::min<SInt32>(d.pen_rect.bottom + my, height);
-    const SInt32 left = std::max<SInt32>(d.pen_rect.left - mx, 0), right = std::min<SInt32>(d.pen_rect.right + mx, width);
+    // A sample outside the block is fetched by itself, so the reach decides only the speed.
+    SInt32 left_reach = 0, right_reach = 0, up_reach = 0, down_reach = 0;
+    sample_reach(d.dx, both_ways, &left_reach, &right_reach);
+    sample_reach(d.dy, both_ways, &up_reach, &down_reach);
+    const SInt32 top = std::max<SInt32>(d.pen_rect.top + up_reach, 0);
+    const SInt32 bottom = std::min<SInt32>(d.pen_rect.bottom + down_reach, height);
+    const SInt32 left = std::max<SInt32>(d.pen_rect.left + left_reach, 0);
+    const SInt32 right = std::min<SInt32>(d.pen_rect.right + right_reach, width);
     constexpr SInt32 kMostPixels = 1 << 20;
     if (bottom <= top || right <= left || (bottom - top) * (right - left) > kMostPixels) return;
     store.resize(size_t(bottom - top) * size_t(right - left));
@@ -108,6 +190,18 @@ void read_block(SmearDab& d, picture* from, PictureLayerType plane, std::vector<
                                      store.data() + size_t(r - top) * size_t(right - left)) != 0)
             return;
     d.block = SourceBlock{from, plane, top, left, bottom - top, right - left, store.data()};
+}
+
+// The run's own pixels of the plane into the work buffer: from the dab's rows when they hold
+// them (read before anything is written, they are what the row fetch would give).
+void read_run(const SmearDab& d, PictureLayerType plane, SInt16 x0, SInt16 count, UInt32* px) {
+    const SourceBlock& b = d.block;
+    const SInt32 r = d.row - b.top, c = x0 - b.left;
+    if (b.px && b.pic == d.pic && b.plane == plane && UInt32(r) < UInt32(b.rows) && c >= 0 && c + count <= b.cols) {
+        std::copy_n(b.px + size_t(r) * size_t(b.cols) + size_t(c), count, px);
+        return;
+    }
+    glbFunc.zvtGetPictureRow(d.pic, plane, d.row, x0, count, px);
 }
 
 // Interpolated samples at n positions: one request through the host's run entry, or one a
@@ -131,24 +225,30 @@ struct PendingSamples {
         SInt32 w;
         UInt32 c;
     };
+    // Room for every pixel of the dab, made before its first pass; n of them in use.
     std::vector<For> to;
     std::vector<SInt32> x, y;
     std::vector<UInt32> s;
-    void clear() {
-        to.clear();
-        x.clear();
-        y.clear();
+    size_t n = 0;
+    void start(size_t most) {
+        if (to.size() < most) {
+            to.resize(most);
+            x.resize(most);
+            y.resize(most);
+            s.resize(most);
+        }
+        n = 0;
     }
     void add(UInt32* p, SInt32 X, SInt32 Y, SInt32 W, UInt32 C) {
-        to.push_back({p, W, C});
-        x.push_back(X);
-        y.push_back(Y);
+        to[n] = {p, W, C};
+        x[n] = X;
+        y[n] = Y;
+        ++n;
     }
     void fetch(picture* pic, PictureLayerType plane) {
-        s.resize(x.size());
         constexpr size_t kMostAtOnce = 16384;
-        for (size_t k = 0; k < x.size(); k += kMostAtOnce)
-            interp_run(pic, plane, SInt16(std::min(kMostAtOnce, x.size() - k)), &x[k], &y[k], &s[k]);
+        for (size_t k = 0; k < n; k += kMostAtOnce)
+            interp_run(pic, plane, SInt16(std::min(kMostAtOnce, n - k)), &x[k], &y[k], &s[k]);
     }
 };
 
@@ -188,34 +288,112 @@ void storespan(UInt8*, SInt16 count, SInt16 column, SInt16, void* data) {
 
 UInt8 channel(UInt32 p, int shift) { return UInt8((p >> shift) & 0xFF); }
 
-// The mean of the two samples and the pixel, its contrast doubled about the middle.
-UInt32 combed(UInt32 a, UInt32 b, UInt32 p) {
-    UInt32 out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const SInt32 q = (channel(a, shift) + channel(b, shift) + channel(p, shift) + 2) / 3;
-        out |= UInt32(std::clamp<SInt32>(2 * q - 128, 0, 255)) << shift;
+// A run's pixels' samples and fractions, gathered a block at a time so that the arithmetic runs
+// over plain arrays.
+constexpr SInt32 kMixBlock = 256;
+struct MixBlock {
+    UInt32 a[kMixBlock], b[kMixBlock], f[kMixBlock];
+};
+
+// One channel of mix_colors_inline for the fraction's half d, written out so that the loops
+// calling it run in vector lanes where they are compiled for them.
+[[gnu::always_inline]] inline UInt32 mixed_channel(SInt32 p, SInt32 q, UInt32 d) {
+    return UInt32((p + (((q - p) * SInt32(d) + 16383) >> 15)) & 0xFF);
+}
+
+// Each pixel moved toward the comb of its two samples by its fraction.
+[[gnu::always_inline]] inline void comb_mix_body(const MixBlock& m, SInt32 n, UInt32* px) {
+    for (SInt32 i = 0; i < n; ++i) {
+        const UInt32 P = px[i], d = m.f[i] >> 1;
+        UInt32 out = P & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const SInt32 p = SInt32((P >> shift) & 0xFF);
+            const SInt32 sum = SInt32((m.a[i] >> shift) & 0xFF) + SInt32((m.b[i] >> shift) & 0xFF) + p + 2;
+            const SInt32 q = std::clamp<SInt32>(2 * ((sum * 43691) >> 17) - 128, 0, 255);  // sum / 3
+            out |= mixed_channel(p, q, d) << shift;
+        }
+        px[i] = out;
     }
-    return out;
+}
+// A hard drop's samples, tinted toward the colour by each fraction and written through take.
+[[gnu::always_inline]] inline void drop_mix_body(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
+    for (SInt32 i = 0; i < n; ++i) {
+        const UInt32 S = m.a[i], d = m.f[i] >> 1;
+        UInt32 result = S & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            result |= mixed_channel(SInt32((S >> shift) & 0xFF), SInt32((colour >> shift) & 0xFF), d) << shift;
+        px[i] = (px[i] & ~take) | (result & take);
+    }
+}
+void comb_mix_base(const MixBlock& m, SInt32 n, UInt32* px) { comb_mix_body(m, n, px); }
+void drop_mix_base(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
+    drop_mix_body(m, n, colour, take, px);
+}
+using CombMix = void (*)(const MixBlock&, SInt32, UInt32*);
+using DropMix = void (*)(const MixBlock&, SInt32, UInt32, UInt32, UInt32*);
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void comb_mix_wide(const MixBlock& m, SInt32 n, UInt32* px) { comb_mix_body(m, n, px); }
+[[gnu::target("avx2")]] void drop_mix_wide(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
+    drop_mix_body(m, n, colour, take, px);
+}
+bool has_wide_lanes() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+CombMix pick_comb_mix() { return has_wide_lanes() ? comb_mix_wide : comb_mix_base; }
+DropMix pick_drop_mix() { return has_wide_lanes() ? drop_mix_wide : drop_mix_base; }
+#else
+CombMix pick_comb_mix() { return comb_mix_base; }
+DropMix pick_drop_mix() { return drop_mix_base; }
+#endif
+
+// A run in blocks: gather(m, i, j) fills the block's place j for the run's pixel i, then
+// mix(m, n, k0) changes the block's n pixels from the run's pixel k0.
+template <class Gather, class Mix>
+void by_blocks(SInt32 count, const Gather& gather, const Mix& mix) {
+    MixBlock m;
+    for (SInt32 k0 = 0; k0 < count; k0 += kMixBlock) {
+        const SInt32 n = std::min<SInt32>(kMixBlock, count - k0);
+        for (SInt32 j = 0; j < n; ++j) gather(m, k0 + j, j);
+        mix(m, n, k0);
+    }
+}
+
+template <class Samples>
+void comb_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32* px, const Samples& samples) {
+    static const CombMix mix = pick_comb_mix();
+    by_blocks(
+        count,
+        [&](MixBlock& m, SInt32 i, SInt32 j) {
+            const UInt32 c = coverage[i];
+            const UInt32 f = std::min<UInt32>(opacity * c, 0xFFFF);
+            // The mix takes half the fraction: below 2 it leaves the pixel as it is, so samples
+            // that can all be read are read without a branch, others not at all.
+            if (Samples::kEveryReadable) {
+                m.a[j] = samples.back(i, c);
+                m.b[j] = samples.ahead(i, c);
+                m.f[j] = f;
+            } else if (f < 2) {
+                m.a[j] = m.b[j] = px[i];
+                m.f[j] = 0;
+            } else {
+                m.a[j] = samples.back(i, c);
+                m.b[j] = samples.ahead(i, c);
+                m.f[j] = f;
+            }
+        },
+        [&](const MixBlock& m, SInt32 n, SInt32 k0) { mix(m, n, px + k0); });
 }
 
 // Mask mode 1: each pixel moves toward the comb of two whole-pixel samples either side of it.
 void comb_mode1(const SmearDab& d, const UInt8* coverage, SInt16 count, SInt16 x0, UInt32* px) {
     const BlockSampler sample(d.block, d.kind == Smear::CloneComb ? d.source : d.pic, kColourPlane);
     const UInt32 opacity = UInt32(d.state->opacity_257);
-    const SInt32 y16 = d.y16, dx = d.dx, dy = d.dy;
-    for (SInt16 i = 0; i < count; ++i) {
-        const UInt32 c = coverage[i];
-        const UInt32 f = std::min<UInt32>(opacity * c, 0xFFFF);
-        // The mix takes half the fraction: below 2 it leaves the pixel as it is.
-        if (f < 2) continue;
-        const UInt32 P = px[i];
-        const SInt32 x16 = SInt32(x0 + i) * 65536 + 32768;
-        const SInt32 w = SInt32(c * 256);
-        const SInt32 a = displace(dx, w), b = displace(dy, w);
-        const UInt32 A = sample((x16 - a) >> 16, (y16 - b) >> 16);
-        const UInt32 B = sample((x16 + a) >> 16, (y16 + b) >> 16);
-        px[i] = (P & 0xFF000000u) | mix_colors_inline(P, combed(A, B, P), UInt16(f));
-    }
+    const CoverageSteps& st = *d.steps;
+    if (const UInt32* base = sample.holding(x0, d.row, count, st))
+        comb_pixels(coverage, count, opacity, px, HeldSamples{base, st});
+    else
+        comb_pixels(coverage, count, opacity, px, TestedSamples{sample, st, x0, d.row});
 }
 
 void comb_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* data) {
@@ -223,7 +401,7 @@ void comb_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
     if (count <= 0) return;
     const SInt16 x0 = SInt16(d.left + column);
     UInt32* px = d.work_row + (column - d.clip.left);
-    glbFunc.zvtGetPictureRow(d.pic, kColourPlane, d.row, x0, count, px);
+    read_run(d, kColourPlane, x0, count, px);
     if (d.mask_mode == 1) return comb_mode1(d, coverage, count, x0, px);
     for (SInt16 i = 0; i < count; ++i) {
         const UInt32 m = px[i] >> 24;
@@ -269,6 +447,34 @@ void drop_finish(const SmearDab& d, UInt32& px, SInt32 w, UInt32 c, UInt32 s) {
     px = (px & ~d.write_mask) | (result & d.write_mask);
 }
 
+// The hard drop of a dab weighed by coverage alone, drop_finish's result with the dab's figures
+// held for the run: without a tint (no opacity) the fraction is 0 and the sample goes in as it
+// is; a pixel without coverage has itself for its sample, so that it is written back as it was.
+template <class Samples>
+void hard_drop_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32 colour, UInt32 take, UInt32* px,
+                      const Samples& samples) {
+    static const DropMix mix = pick_drop_mix();
+    by_blocks(
+        count,
+        [&](MixBlock& m, SInt32 i, SInt32 j) {
+            const UInt32 c = coverage[i];
+            m.a[j] = c ? samples.back(i, c) : px[i];
+            m.f[j] = std::min<UInt32>(opacity * c, 0xFFFF);
+        },
+        [&](const MixBlock& m, SInt32 n, SInt32 k0) { mix(m, n, colour, take, px + k0); });
+}
+
+void hard_drop_mode1(const SmearDab& d, const CoverageSteps& st, const UInt8* coverage, SInt16 count, SInt16 x0,
+                     UInt32* px, const BlockSampler& sample) {
+    const bool depth = d.kind == Smear::DropDepth;
+    const UInt32 opacity = depth ? 0 : UInt32(d.state->opacity_257), colour = d.state->cur_color;
+    const UInt32 take = depth ? 0xFFFFFFFFu : d.write_mask;
+    if (const UInt32* base = sample.holding(x0, d.row, count, st))
+        hard_drop_pixels(coverage, count, opacity, colour, take, px, HeldSamples{base, st});
+    else
+        hard_drop_pixels(coverage, count, opacity, colour, take, px, TestedSamples{sample, st, x0, d.row});
+}
+
 void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* data) {
     SmearDab& d = *static_cast<SmearDab*>(data);
     if (count <= 0) return;
@@ -278,8 +484,17 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
     const UInt8* grain = grains ? brush_get_grain(x0, d.row, count) : nullptr;
     UInt32* px = d.work_row + (column - d.clip.left);
     const UInt32* sel = d.selection ? d.selection + (column - d.clip.left) : nullptr;
-    glbFunc.zvtGetPictureRow(d.pic, plane, d.row, x0, count, px);
+    read_run(d, plane, x0, count, px);
     const BlockSampler sample(d.block, d.pic, plane);
+    if (d.mask_mode == 1 && !grains) {
+        const CoverageSteps& st = *d.steps;
+        if (!centred) return hard_drop_mode1(d, st, coverage, count, x0, px, sample);
+        const SInt32 x16 = SInt32(x0) * 65536 + 32768, y16 = d.y16;
+        for (SInt16 i = 0; i < count; ++i)
+            if (const UInt32 c = coverage[i])
+                d.pending->add(px + i, x16 + SInt32(i) * 65536 - st.a[c], y16 - st.b[c], SInt32(c * 256), c);
+        return;
+    }
     for (SInt16 i = 0; i < count; ++i) {
         const UInt32 c = coverage[i];
         const UInt32 m = (sel ? sel[i] : px[i]) >> 24;
@@ -298,6 +513,29 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
         else
             drop_finish(d, px[i], w, c, sample((x16 - a + 32768) >> 16, (d.y16 - b + 32768) >> 16));
     }
+}
+
+// drop_finish over a dab's interpolated samples, gathered a block at a time with the pixels
+// they are for: without a tint the fraction is 0 and the sample goes in as it is, and the depth
+// plane takes it whole.
+void finish_drops(const SmearDab& d, const PendingSamples& q) {
+    static const DropMix mix = pick_drop_mix();
+    const bool depth = d.kind == Smear::DropDepth, grains = grain_drop(d.pen_type);
+    const UInt32 opacity = depth ? 0 : UInt32(grains ? d.state->opacity_258 : d.state->opacity_257);
+    const UInt32 take = depth ? 0xFFFFFFFFu : d.write_mask, colour = d.state->cur_color;
+    UInt32 px[kMixBlock];
+    by_blocks(
+        SInt32(q.n),
+        [&](MixBlock& m, SInt32 i, SInt32 j) {
+            const PendingSamples::For& t = q.to[size_t(i)];
+            m.a[j] = q.s[size_t(i)];
+            m.f[j] = std::min<UInt32>(grains ? (opacity * UInt32(t.w)) >> 8 : opacity * t.c, 0xFFFF);
+            px[j] = *t.px;
+        },
+        [&](const MixBlock& m, SInt32 n, SInt32 k0) {
+            mix(m, n, colour, take, px);
+            for (SInt32 j = 0; j < n; ++j) *q.to[size_t(k0 + j)].px = px[j];
+        });
 }
 
 // Everything a smearing dab does before its passes; false when it is skipped.
@@ -339,6 +577,7 @@ bool begin_smear(SmearDab& d, pen_header* pen, Point p, picture* pic, SInt16 tou
     d.pic = pic;
     d.work = buf;
     d.pen_rect = R;
+    d.most_pixels = rows * cols;
     if (directed) {
         double N;
         if (grain_drop(d.pen_type) && (d.kind == Smear::Drop || d.kind == Smear::DropDepth))
@@ -352,13 +591,15 @@ bool begin_smear(SmearDab& d, pen_header* pen, Point p, picture* pic, SInt16 tou
 
 void run_passes(SmearDab& d, pen_header* pen, Point p, SInt16 height, SInt16 width, PenSpanProc first) {
     const Rect clip{0, 0, height, width};
-    if (d.pending) d.pending->clear();
+    if (d.pending) d.pending->start(size_t(d.most_pixels));
     for_all_pen_spans(pen, p, &clip, &d, rectproc, rowproc, first);
-    if (PendingSamples* q = d.pending; q && !q->to.empty()) {
+    if (PendingSamples* q = d.pending; q && q->n > 0) {
         const bool drop = d.kind == Smear::Drop || d.kind == Smear::DropDepth;
         q->fetch(d.pic, d.kind == Smear::DropDepth ? kDepthPlane : kColourPlane);
-        for (size_t k = 0; k < q->to.size(); ++k)
-            (drop ? drop_finish : comb_finish)(d, *q->to[k].px, q->to[k].w, q->to[k].c, q->s[k]);
+        if (drop)
+            finish_drops(d, *q);
+        else
+            for (size_t k = 0; k < q->n; ++k) comb_finish(d, *q->to[k].px, q->to[k].w, q->to[k].c, q->s[k]);
     }
     for_all_pen_spans(pen, p, &clip, &d, rectproc, rowproc, storespan);
 }
@@ -376,11 +617,16 @@ void smear(Smear kind, pen_header* pen, Point p, picture* pic, BrushStateRec* st
     // before pass 2 writes it, so the rows read first are what each sample would have read).
     static std::vector<UInt32> block;
     static PendingSamples pending;
+    static CoverageSteps steps;
     d.pending = &pending;
     const bool drop = kind == Smear::Drop || kind == Smear::DropDepth;
     if (drop ? !centred_drop(d.pen_type) : kind != Smear::Random && d.mask_mode == 1)
         read_block(d, kind == Smear::CloneComb ? d.source : pic, kind == Smear::DropDepth ? kDepthPlane : kColourPlane,
-                   block);
+                   !drop, block);
+    if (kind != Smear::Random && d.mask_mode == 1) {
+        steps.figure(d.dx, d.dy, !drop, d.block.cols);
+        d.steps = &steps;
+    }
     SInt16 height = 0, width = 0;
     glbFunc.zvtGetPictureSize(pic, &height, &width);
     run_passes(d, pen, p, height, width, first);

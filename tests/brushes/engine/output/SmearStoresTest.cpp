@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LumivarRIPLib/Source/ColorConversions.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/output/SmearStores.h"
@@ -331,6 +332,65 @@ TEST_F(SmearStores, NearestSamplesFromTheDabsRowsAreThoseFetchedOneByOne) {
         }
     }
     host.clone_source = nullptr;
+}
+
+// Weighed by coverage alone, every comb and hard-drop pixel is the one worked from the rule for
+// that pixel by itself (displacement from its own weight, each sample from the unchanged
+// picture, the nearest edge pixel past it), with or without the dab's rows and tint, for dabs
+// inside the picture, over its edges and corners, and coverage from 0 up.
+TEST_F(SmearStores, CombAndHardDropPixelsAreThoseOfTheRuleForEachPixel) {
+    struct Case {
+        const char* name;
+        BrushStoreProc store;
+        SInt16 pen_type;
+        SInt32 direction, opacity;
+    } cases[] = {{"comb", comb_store, 2, 0x8000, 0x8000},     {"comb backward", comb_store, 2, 0x30000, 0x10000},
+                 {"hard drop", drop_store, 26, 0x8000, 0x8000}, {"untinted hard drop", drop_store, 26, 0x30000, 0}};
+    for (const Case& c : cases) {
+        host.bdef.pen_type = c.pen_type;
+        host.stroke_direc = c.direction;
+        set_brush_state_opacity(c.opacity);
+        SInt32 dx = 0, dy = 0;
+        smear_offsets(host.BSR.grain, host.cur_radius, c.direction, 65280.0, &dx, &dy);
+        const UInt32 opacity = UInt32(host.BSR.opacity_257), colour = host.BSR.cur_color;
+        const bool comb = c.pen_type == 2;
+        for (const Point at : {Point{4, 9}, Point{1, 1}, Point{8, 18}, Point{0, 10}})
+            for (bool rows : {true, false}) {
+                fake = FakePicture();
+                fake.pattern = !rows;
+                const FakePicture before = fake;
+                auto pixel = [&](SInt32 h, SInt32 v) { return before.colour[std::clamp(v, 0, kH - 1) * kW + std::clamp(h, 0, kW - 1)]; };
+                TestPen pen(5, 5, 2, 2);
+                for (int i = 0; i < 25; ++i) pen_coverage(pen.header())[i] = UInt8(i == 12 ? 255 : 11 * i);
+                c.store(pen.header(), at, nullptr, pic(), &host.BSR);
+                std::vector<UInt32> want = before.colour;
+                for (int r = 0; r < 5; ++r)
+                    for (int k = 0; k < 5; ++k) {
+                        const SInt32 x = at.h - 2 + k, y = at.v - 2 + r;
+                        if (x < 0 || x >= kW || y < 0 || y >= kH) continue;
+                        const UInt32 cov = pen_coverage(pen.header())[r * 5 + k], P = pixel(x, y);
+                        const SInt32 a = SInt32(SInt64(dx) * SInt32(cov * 256) / 65536);
+                        const SInt32 b = SInt32(SInt64(dy) * SInt32(cov * 256) / 65536);
+                        UInt32& out = want[y * kW + x];
+                        if (comb) {
+                            const UInt32 f = std::min<UInt32>(opacity * cov, 0xFFFF);
+                            const SInt32 x16 = x * 65536 + 32768, y16 = y * 65536 + 32768;
+                            const UInt32 A = pixel((x16 - a) >> 16, (y16 - b) >> 16), B = pixel((x16 + a) >> 16, (y16 + b) >> 16);
+                            UInt32 combed = 0;
+                            for (int shift = 0; shift < 24; shift += 8) {
+                                const int q = (int((A >> shift) & 0xFF) + int((B >> shift) & 0xFF) + int((P >> shift) & 0xFF) + 2) / 3;
+                                combed |= UInt32(std::clamp(2 * q - 128, 0, 255)) << shift;
+                            }
+                            out = (P & 0xFF000000u) | mix_colors(P, combed, UInt16(f));
+                        } else if (cov != 0) {
+                            const UInt32 s = pixel((x * 65536 - a + 32768) >> 16, (y * 65536 - b + 32768) >> 16);
+                            const UInt32 result = opacity ? (s & 0xFF000000u) | mix_colors(s, colour, UInt16(std::min<UInt32>(opacity * cov, 0xFFFF))) : s;
+                            out = (P & 0xFF000000u) | (result & 0x00FFFFFFu);
+                        }
+                    }
+                EXPECT_EQ(fake.colour, want) << c.name << " at " << at.h << "," << at.v << (rows ? " from the rows" : "");
+            }
+    }
 }
 
 TEST_F(SmearStores, DropTintsTowardTheColourAndKeepsOrCopiesTheMaskByte) {
