@@ -31,6 +31,7 @@
 #include "palettes/panels/CurrentColors.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/events/Events.h"
+#include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TabletInjection.h"
 #include "tools/selector/ToolSelector.h"
@@ -57,6 +58,9 @@ enum {
     kAffine,
     kClickedType,
     kClickedTypeLast = kClickedType + 13,  // a pick and its clicks, then a stroke, for each type
+    kDragType,
+    kDragPoint,
+    kDragStroke,
     kPerspectiveType,
     kPerspective,
     kUndoPerspective,
@@ -106,6 +110,9 @@ const char* const kSaid[kStepCount] = {
     "the stroke read the block through the bilinear map, unlike under Rotate, Scale and Shear",
     "the Clone Type pop-up's No Offset item made its clone type 0, no points to click",
     "the stroke copied the paper onto itself, unlike under Bilinear",
+    "the Clone Type pop-up's Rotate and Scale item made its clone type 2 again, two source and two destination points clicked",
+    "an Option press dragged the second source point through several moves to its release, then a click on the first kept it in place",
+    "the stroke between the destination points read the block along the dragged segment, unlike along the segment before the drag",
     "the Clone Type pop-up's Perspective item made the clone type 8, the 4-Point Tiling switch enabled",
     "Cloners > Flat Clone painted the block through a perspective clone",
     "Edit > Undo took the perspective clone away",
@@ -317,6 +324,31 @@ ClickedPoints clicked_points(canvas* doc, int row) {
     return p;
 }
 
+// After the types, Rotate and Scale again on a row of its own: its second source point dragged
+// with the button held from the block's column across to its row, through the moves of this path.
+constexpr int kDragRow = int(sizeof kClickedTypes / sizeof kClickedTypes[0]);
+constexpr double kDragPath[][2] = {{0.13, 0.27}, {0.17, 0.22}, {0.2, 0.16}, {0.23, 0.12}, {0.25, 0.1}};
+constexpr int kDragMoves = int(sizeof kDragPath / sizeof kDragPath[0]);
+ClickedPoints dragged_points(canvas* doc) {
+    ClickedPoints p = clicked_points(doc, kDragRow);
+    p.s[1] = {double(cols(doc, kDragPath[kDragMoves - 1][0])), double(rows(doc, kDragPath[kDragMoves - 1][1]))};
+    return p;
+}
+
+Point global_at(canvas* doc, Vec v) { return check_global_point(doc, int(v.x), int(v.y)); }
+void click(canvas* doc, Vec v, UInt32 keys) {
+    const Point g = global_at(doc, v);
+    InjectMouse(kEventMouseDown, g.h, g.v, keys);
+    InjectMouse(kEventMouseUp, g.h, g.v, keys);
+}
+// The type's points as a painter places them: an Option click in the source for each source
+// point, then a Shift-Option click for each destination point.
+void click_points(canvas* doc, const ClickedPoints& p, int points, bool sources) {
+    if (sources)
+        for (int i = 0; i < points; ++i) click(doc, p.s[i], optionKey);
+    for (int i = 0; i < points; ++i) click(doc, p.d[i], shiftKey | optionKey);
+}
+
 // A point of a row's stroke: t of the way along it, o pixels below its middle line.
 struct Sample {
     double t, o;
@@ -426,6 +458,34 @@ void run(canvas* doc, int step) {
             set_points(doc, {{at(450, 500), at(180, 60)}, {at(550, 500), at(180, 160)}});
             stroke(doc, 0.5, 0.47, 0.7);
             break;
+        case kDragType:
+            pick_popup("Rotate and Scale");
+            click_points(doc, clicked_points(doc, kDragRow), 2, true);
+            break;
+        case kDragPoint: {
+            // All of it queued before the program reads any: the point must follow the moves the
+            // press takes, not where the mouse is by then. Each move is kept, as when the program
+            // keeps up with the mouse.
+            SetMouseCoalescingEnabled(false);
+            const ClickedPoints p = clicked_points(doc, kDragRow);
+            const Point from = global_at(doc, p.s[1]);
+            InjectMouse(kEventMouseDown, from.h, from.v, optionKey);
+            Point g = from;
+            for (const auto& m : kDragPath) {
+                g = global_at(doc, {double(cols(doc, m[0])), double(rows(doc, m[1]))});
+                InjectMouse(kEventMouseDragged, g.h, g.v, optionKey);
+            }
+            InjectMouse(kEventMouseUp, g.h, g.v, optionKey);
+            SetMouseCoalescingEnabled(true);
+            // A click on the other kept point takes hold of it and leaves it where it is.
+            click(doc, p.s[0], optionKey);
+            break;
+        }
+        case kDragStroke: {
+            const ClickedPoints p = dragged_points(doc);
+            check_pen_stroke(doc, int(p.d[0].x), int(p.d[1].x), int(p.d[0].y));
+            break;
+        }
         case kPerspectiveType: pick_popup("Perspective"); break;
         case kPerspective: {
             const double dest[8] = {0.45, 0.62, 0.85, 0.62, 0.95, 0.95, 0.35, 0.95};
@@ -488,21 +548,14 @@ void run(canvas* doc, int step) {
                 const ClickedType& c = kClickedTypes[row];
                 const ClickedPoints p = clicked_points(doc, row);
                 if ((step - kClickedType) % 2) {
-                    // Apart from the clicks: the tool reads the mouse as it is when it takes them.
+                    // A step of its own: every click is taken before the pen comes near.
                     check_pen_stroke(doc, int(p.d[0].x), int(p.d[1].x), int(p.d[0].y));
                     break;
                 }
                 pick_popup(c.item);
-                auto click = [&](Vec v, UInt32 keys) {
-                    const Point g = check_global_point(doc, int(v.x), int(v.y));
-                    InjectMouse(kEventMouseDown, g.h, g.v, keys);
-                    InjectMouse(kEventMouseUp, g.h, g.v, keys);
-                };
-                // A type with as many points as the one before keeps its source points; a press
-                // on one takes hold of it and moves it to where the mouse is when it is taken.
-                if (row == 0 || c.points != kClickedTypes[row - 1].points)
-                    for (int i = 0; i < c.points; ++i) click(p.s[i], optionKey);
-                for (int i = 0; i < c.points; ++i) click(p.d[i], shiftKey | optionKey);
+                // A type with as many points as the one before keeps its source points: they
+                // are not placed again.
+                click_points(doc, p, c.points, row == 0 || c.points != kClickedTypes[row - 1].points);
             }
             if (step >= kNoSource && step <= kNoSourceLast) {
                 choose("Cloners", kCloners[step - kNoSource], 0xFF);
@@ -512,6 +565,40 @@ void run(canvas* doc, int step) {
             }
             break;
     }
+}
+
+// The row's stroke read back at its samples into got, each judged against what the clone type
+// must read from the source there.
+void judge_samples(canvas* doc, UInt8 type, const ClickedPoints& p, UInt32* got, std::string& out) {
+    UInt32 want[kSampleCount];
+    int what[kSampleCount];
+    std::string said = "  the stroke";
+    for (int k = 0; k < kSampleCount; ++k) {
+        const Vec at = sample_point(p, kSamples[k]);
+        got[k] = check_canvas_pixel(doc, int(at.x), int(at.y)) & 0x00FFFFFF;
+        Vec from{0, 0};
+        what[k] = expected_source(type, p, kSamples[k], from) ? expected_colour(doc, from, want[k]) : 0;
+        said += " " + check_hex(got[k]);
+        if (what[k]) said += " (want " + check_hex(want[k]) + ")";
+        if (what[k]) check_need(out, check_near(got[k], want[k], 24), "sample " + std::to_string(k + 1) + " as the type maps it");
+    }
+    check_say(said);
+    // Across the stroke the block runs as the map turns it: a mirror runs it backward.
+    if (what[2] == 1 && what[3] == 1)
+        for (int s : {16, 8}) {
+            const int w = int((want[2] >> s) & 0xFF) - int((want[3] >> s) & 0xFF);
+            const int g = int((got[2] >> s) & 0xFF) - int((got[3] >> s) & 0xFF);
+            if (std::abs(w) >= 10) check_need(out, g * w > 0 && std::abs(g) >= 5, "the block's run across the stroke");
+        }
+}
+
+// The row's points where they were placed, within a pixel.
+bool points_at(const ClickedPoints& p, int points) {
+    bool at = true;
+    for (int i = 0; i < points; ++i)
+        at = at && std::abs(glbLumivar.clone_org_h[i] - p.s[i].x) <= 1 && std::abs(glbLumivar.clone_org_v[i] - p.s[i].y) <= 1 &&
+             std::abs(glbLumivar.clone_dest_h[i] - p.d[i].x) <= 1 && std::abs(glbLumivar.clone_dest_v[i] - p.d[i].y) <= 1;
+    return at;
 }
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
@@ -589,6 +676,34 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(((b >> 8) & 0xFF) > ((a >> 8) & 0xFF), "the block's downward green run along the stroke");
             need(((a >> 16) & 0xFF) + 24 >= ((b >> 16) & 0xFF) && ((b >> 16) & 0xFF) + 24 >= ((a >> 16) & 0xFF),
                  "one column of the block along the stroke");
+            break;
+        }
+        case kDragType:
+            check_say("  the clone type is now " + std::to_string(bdef.clone_type));
+            need(bdef.clone_type == 2, "the clone type picked");
+            break;
+        case kDragPoint:
+        case kDragStroke: {
+            const ClickedPoints moved = dragged_points(doc);
+            std::string said = "  source points";
+            for (int i = 0; i < *glbLumivar.clone_cnt && i < 4; ++i)
+                said += " (" + std::to_string(glbLumivar.clone_org_h[i]) + ", " + std::to_string(glbLumivar.clone_org_v[i]) + ")";
+            check_say(said + ", the second dragged to (" + std::to_string(int(moved.s[1].x)) + ", " +
+                      std::to_string(int(moved.s[1].y)) + ")");
+            need(*glbLumivar.clone_cnt == 2 && *glbLumivar.clone_awaiting == 0 && points_at(moved, 2),
+                 "the dragged point where it was let go, the other point and the destination points where they were");
+            if (step == kDragPoint) break;
+            UInt32 got[kSampleCount], before[kSampleCount];
+            judge_samples(doc, 2, moved, got, out);
+            // What the undragged segment down the block's column reads at the samples.
+            const ClickedPoints kept = clicked_points(doc, kDragRow);
+            bool unlike = false;
+            for (int k = 0; k < kSampleCount; ++k) {
+                Vec from{0, 0};
+                expected_source(2, kept, kSamples[k], from);
+                unlike = unlike || (expected_colour(doc, from, before[k]) == 1 && !check_near(got[k], before[k], 24));
+            }
+            need(unlike, "a stroke unlike one along the segment before the drag");
             break;
         }
         case kPerspective: {
@@ -695,35 +810,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                     check_say("  source points " + std::to_string(*glbLumivar.clone_cnt) + " of " +
                               std::to_string(*glbLumivar.clone_max) + ", destination points awaited " +
                               std::to_string(*glbLumivar.clone_awaiting));
-                    bool placed = *glbLumivar.clone_max == c.points &&
-                                  (c.points == 0 || (*glbLumivar.clone_cnt == c.points && *glbLumivar.clone_awaiting == 0));
-                    for (int i = 0; i < c.points; ++i)
-                        placed = placed && std::abs(glbLumivar.clone_org_h[i] - p.s[i].x) <= 1 &&
-                                 std::abs(glbLumivar.clone_org_v[i] - p.s[i].y) <= 1 &&
-                                 std::abs(glbLumivar.clone_dest_h[i] - p.d[i].x) <= 1 &&
-                                 std::abs(glbLumivar.clone_dest_v[i] - p.d[i].y) <= 1;
-                    need(placed, "every point where it was clicked");
+                    const bool placed = *glbLumivar.clone_max == c.points &&
+                                        (c.points == 0 || (*glbLumivar.clone_cnt == c.points && *glbLumivar.clone_awaiting == 0));
+                    need(placed && points_at(p, c.points), "every point where it was clicked");
                 }
-                UInt32 got[kSampleCount], want[kSampleCount];
-                int what[kSampleCount];
-                std::string said = "  the stroke";
-                for (int k = 0; k < kSampleCount; ++k) {
-                    const Vec at = sample_point(p, kSamples[k]);
-                    got[k] = check_canvas_pixel(doc, int(at.x), int(at.y)) & 0x00FFFFFF;
-                    Vec from{0, 0};
-                    what[k] = expected_source(c.type, p, kSamples[k], from) ? expected_colour(doc, from, want[k]) : 0;
-                    said += " " + check_hex(got[k]);
-                    if (what[k]) said += " (want " + check_hex(want[k]) + ")";
-                    if (what[k]) need(check_near(got[k], want[k], 24), "sample " + std::to_string(k + 1) + " as the type maps it");
-                }
-                check_say(said);
-                // Across the stroke the block runs as the map turns it: a mirror runs it backward.
-                if (what[2] == 1 && what[3] == 1)
-                    for (int s : {16, 8}) {
-                        const int w = int((want[2] >> s) & 0xFF) - int((want[3] >> s) & 0xFF);
-                        const int g = int((got[2] >> s) & 0xFF) - int((got[3] >> s) & 0xFF);
-                        if (std::abs(w) >= 10) need(g * w > 0 && std::abs(g) >= 5, "the block's run across the stroke");
-                    }
+                UInt32 got[kSampleCount];
+                judge_samples(doc, c.type, p, got, out);
                 if (row > 0) {
                     bool unlike = false;
                     for (int k = 0; k < kSampleCount; ++k) unlike = unlike || !check_near(got[k], gCheck->clicked[k], 12);

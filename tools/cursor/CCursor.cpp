@@ -1,4 +1,5 @@
 #include "tools/cursor/CCursor.h"
+#include "tools/brush/ClonePointEditing.h"
 #include "tools/wand/MagicWand.h"
 
 #include "platform/resources/Resources.h"
@@ -99,6 +100,9 @@ void install_tool_edit_window_services() {
     };
     s.tool_track_cursor = [](const DocEvent& e) {
         if (CTool* t = tool()) t->OnTrackCursor(e);
+    };
+    s.brush_holds_point = [] {
+        return Vexlo::Lumivar::Tools::dragging_clone_source || Vexlo::Lumivar::Tools::dragging_clone_dest;
     };
     s.tool_stop_action = [] {
         if (CTool* t = tool()) t->StopAction();

@@ -166,7 +166,10 @@ void LmvrMacEditArea::TrackToolPress(const DocEvent& press) {
     if (svc().tool_stop_action) svc().tool_stop_action();
     EDI__mouse_down_event(e);
     if (ask(svc().tool_active)) {
-        if (brush_tool_current() && (!svc().freehand_strokes || svc().freehand_strokes())) {
+        const bool held = brush_tool_current() && ask(svc().brush_holds_point);
+        if (held) {
+            FollowHeldPoint(e);
+        } else if (brush_tool_current() && (!svc().freehand_strokes || svc().freehand_strokes())) {
             // The brush tool tracks the pen itself during its press.
             Track(control_, kControlButtonPart);
         } else {
@@ -178,13 +181,42 @@ void LmvrMacEditArea::TrackToolPress(const DocEvent& press) {
             SetPort(saved);
             HandleControlClick(control_, local, EventModifiers(e.modifiers & 0xFFFF), Track);
         }
-        // The release is where the mouse is now.
-        if (e.area) e.SetFromWindowPoint(WinPoint(global_mouse()), false);
+        // The release is where the mouse is now (a held point's: where it was let go).
+        if (e.area && !held) e.SetFromWindowPoint(WinPoint(global_mouse()), false);
         e.when = TickCount();
-        e.modifiers = GetCurrentKeyModifiers();
+        if (!held) e.modifiers = GetCurrentKeyModifiers();
     }
     EDI__mouse_up_event(e);
     UpdateCursor();
+}
+
+void LmvrMacEditArea::FollowHeldPoint(DocEvent& e) {
+    // Each move is taken where the tracking read it, not where the mouse is by then: input
+    // that came in a burst would otherwise move the point straight to the burst's last place,
+    // which may be another click's.
+    if (!e.area) return;
+    GrafPtr port = GetWindowPort(GetWindow());
+    WinPoint last = e.winPoint;
+    DocEvent move = e;
+    EDI__null_event(move);
+    for (;;) {
+        Point p{0, 0};
+        UInt32 mods = 0;
+        MouseTrackingResult r = kMouseTrackingMouseUp;
+        TrackMouseLocationWithOptions(port, 0, kEventDurationForever, &p, &mods, &r);
+        if (r == kMouseTrackingUserCancelled) break;
+        const WinPoint at(p);
+        const bool released = r == kMouseTrackingMouseUp;
+        if (!released || at.x != last.x || at.y != last.y) {
+            move = DocEvent(GetWindow(), at, true, mods);
+            if (move.IsValid()) EDI__null_event(move);
+            last = at;
+        }
+        if (released) {
+            if (move.IsValid()) e = move;
+            break;
+        }
+    }
 }
 
 void LmvrMacEditArea::Track(ControlRef control, ControlPartCode) {

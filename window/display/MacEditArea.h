@@ -39,6 +39,9 @@ public:
 
 private:
     OSStatus Click(EventRef event);
+    // The brush tool's held point follows every move the tracking reads until the release; e
+    // becomes the release, where the point was let go.
+    void FollowHeldPoint(DocEvent& e);
 
     ControlRef control_ = nullptr;
     EventLoopTimerRef timer_ = nullptr;

@@ -112,6 +112,9 @@ struct EditWindowServices {
     bool (*modal_dialog_up)() = nullptr;
     bool (*freehand_strokes)() = nullptr;
     bool (*ghost_visible)(LmvrEditArea& area) = nullptr;
+    // The brush tool's press took hold of a point (a clone point) rather than starting a stroke:
+    // the control then follows the held mouse itself, move by move, to the release.
+    bool (*brush_holds_point)() = nullptr;
     // Drawn over the picture after a redraw, in this order: the mosaic's selected tiles, the
     // tessellation and the annotations; for the current document the shapes' control points
     // while the current tool shows them, and the selection's handles (which needs an active

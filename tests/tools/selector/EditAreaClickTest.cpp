@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tablet/TabletEvents.h"
+#include "tools/brush/ClonePointEditing.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/display/LiveEditAreaFixture.h"
@@ -88,6 +90,48 @@ TEST_F(ClickInTheEditArea, TheBrushToolIsTrackedOnceAndFollowsThePenItself) {
     EXPECT_EQ(gSeen[0], "down 100,100");
     EXPECT_EQ(gSeen[1].substr(0, 5), "move ");
     EXPECT_EQ(gSeen[2].substr(0, 3), "up ");
+}
+
+namespace {
+
+// A brush whose presses take hold of a clone point, let go at the release.
+class Holding : public Recording {
+public:
+    void OnMouseDown(const DocEvent& e) override {
+        Recording::OnMouseDown(e);
+        Vexlo::Lumivar::Tools::dragging_clone_source = true;
+    }
+    void OnMouseUp(const DocEvent& e) override {
+        Recording::OnMouseUp(e);
+        Vexlo::Lumivar::Tools::dragging_clone_source = false;
+        actionActive = false;
+    }
+};
+
+}  // namespace
+
+TEST_F(ClickInTheEditArea, APointTheBrushHoldsFollowsEachMoveOfABurstToItsOwnRelease) {
+    Open(300, 200);
+    CToolSelector::RegisterToolClass(1, [] { return static_cast<CTool*>(new Holding); });
+    CToolSelector::Instance().SetNewTool(5);
+    CToolSelector::Instance().SetNewTool(1);
+    // A drag and then a click on another point, all of it in before the program reads any: the
+    // mouse is at the click by the time the drag is followed. Each move is kept, as when the
+    // program keeps up with the mouse.
+    SetMouseCoalescingEnabled(false);
+    Mouse(kEventMouseDown, short(kLeft + 100), short(kTop + 100));
+    Mouse(kEventMouseDragged, short(kLeft + 110), short(kTop + 105));
+    Mouse(kEventMouseDragged, short(kLeft + 120), short(kTop + 110));
+    Mouse(kEventMouseUp, short(kLeft + 130), short(kTop + 115));
+    Mouse(kEventMouseDown, short(kLeft + 200), short(kTop + 150));
+    Mouse(kEventMouseUp, short(kLeft + 200), short(kTop + 150));
+    SetMouseCoalescingEnabled(true);
+    EventRecord e;
+    for (int i = 0; i < 2; ++i) WaitNextEvent(mDownMask | mUpMask, &e, 0, nullptr);
+    EXPECT_EQ(gSeen, (std::vector<std::string>{"down 100,100", "move 100,100", "move 110,105", "move 120,110",
+                                               "move 130,115", "up 130,115", "down 200,150", "move 200,150",
+                                               "up 200,150"}));
+    EXPECT_FALSE(Vexlo::Lumivar::Tools::dragging_clone_source);
 }
 
 TEST_F(ClickInTheEditArea, APressInTheScrollBarBandIsNotTheTools) {
