@@ -533,7 +533,7 @@ TEST_F(DrawPicture, ALayerShownFromBlocksDrawsAsItsSpreadPixels) {
             for (short x = 0; x < kW; ++x) row[size_t(x)] = block(x >> c.shift, y >> c.shift);
             RIP_pb_put(l->pd, y, 0, kW, row.data());
         }
-        services.smooth_display = c.smooth ? [] { return true; } : nullptr;
+        services.smooth_display = c.smooth ? +[] { return true; } : nullptr;
         const short wh = 130, ww = c.turned ? 70 : 260;
         View(c.scale, c.turned ? quarter : kIdentity, wh, ww, c.anchor);
         auto window = [&] {
