@@ -453,9 +453,10 @@ void need_head(std::string& out, canvas* doc, const Grab& after) {
                  h.pen.v <= h.window.bottom,
              where + ": the head's window is not round the pen");
     }
-    // The window goes the pen's way, about as far: the head lags a little behind the pen.
+    // The window goes the pen's way, about as far: the head lags behind the pen, by up to its
+    // window's width when the program reads the pen's samples faster than the head settles.
     const int moved = c.head[1].window.left - c.head[0].window.left, pen = c.head[1].pen.h - c.head[0].pen.h;
-    need(moved > 0 && std::abs(moved - pen) * 2 <= c.head[1].window.right - c.head[1].window.left,
+    need(moved > 0 && std::abs(moved - pen) <= c.head[1].window.right - c.head[1].window.left,
          "the head's window did not move with the pen");
     check_say("ghost check: " + std::to_string(c.head[1].behind) + " head pixels left at the first place");
     need(c.head[1].behind == 0, "the head left a trace where the pen was");
