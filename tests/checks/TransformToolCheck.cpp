@@ -49,7 +49,7 @@ constexpr short kWidth = 400, kHeight = 300;
 enum Step {
     kNew, kPainted, kDrag, kSeen, kOpenedEdit, kCommitted, kUndone, kSecond, kArrowScale, kArrowRotate,
     kArrowsCancelled, kCancelled, kScale,
-    kScaled, kPlayed, kAsk, kAsked, kDone
+    kScaled, kPlayed, kAsk, kAsked, kZoomOut, kZoomDrag, kZoomSeen, kZoomCancelled, kDone
 };
 
 struct Check {
@@ -68,6 +68,8 @@ struct Check {
     short previousFile = -1;
     session_channel* recording = nullptr;
     short recorded = 0;
+    int zoomPicks = 0;
+    size_t darkBefore = 0;
 };
 Check* gCheck = nullptr;
 
@@ -114,6 +116,21 @@ std::vector<UInt32> pixels(canvas* doc) {
     return out;
 }
 
+// The screen's dark pixels (the strokes' grey, not the white paper) over a document's picture.
+size_t dark_on_screen(canvas* doc, const std::string& png) {
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return 0;
+    if (!png.empty()) WritePixelsPNG(screen, png);
+    const Point a = global_of(doc, 0, 0), b = global_of(doc, kWidth, kHeight);
+    size_t n = 0;
+    for (int y = std::max<int>(0, a.v); y < std::min<int>(screen.height, b.v); ++y)
+        for (int x = std::max<int>(0, a.h); x < std::min<int>(screen.width, b.h); ++x) {
+            const UInt32 v = screen.at(x, y);
+            n += ((v >> 16) & 0xFF) < 0x80 && ((v >> 8) & 0xFF) < 0x80 && (v & 0xFF) < 0x80;
+        }
+    return n;
+}
+
 // A transparent image layer over the whole picture, made current.
 layer* add_layer(canvas* doc) {
     layer* l = make_picture_scrap(kHeight, kWidth, kClear);
@@ -127,6 +144,8 @@ layer* add_layer(canvas* doc) {
 }
 
 CTransformTool* tool() { return CurrentTransformTool(); }
+
+Fixed doc_scale(canvas* doc) { return doc && doc->view_scale > 0 ? doc->view_scale : 0x10000; }
 
 size_t differing(const std::vector<UInt32>& a, const std::vector<UInt32>& b) {
     size_t n = 0;
@@ -540,8 +559,63 @@ void at_wait(const EventRecord&) {
             return;
         }
         case kAsked:
+            // Zoomed out, the preview is drawn at the view's scale.
+            if (doc_scale(c.copy) > 0x4000 && c.zoomPicks < 8) {
+                ++c.zoomPicks;
+                if (!check_pick_menu(c.answers, "Window", std::vector<std::string>{"Zoom Out"})) return stop("no Window > Zoom Out");
+                next(kAsked);
+                return;
+            }
+            next(kZoomOut);
+            return;
+        case kZoomOut: {
+            say("Window > Zoom Out " + std::to_string(c.zoomPicks) + " times shows the copy at " +
+                std::to_string(doc_scale(c.copy) * 100.0 / 65536.0).substr(0, 5) + " %");
+            if (doc_scale(c.copy) != 0x4000) return stop("the view is not at 25 %");
+            set_tool(kTransformTool);
+            CTransformTool* t = tool();
+            if (!t || !t->IsValidTarget()) return stop("the transform tool did not become current on the copy");
+            c.darkBefore = dark_on_screen(c.copy, c.folder + "/zoomed.png");
+            const CHandles& h = t->getHandles();
+            drag(c.copy, h.corners[2].x, h.corners[2].y, h.corners[2].x + 120, h.corners[2].y + 90);
+            next(kZoomDrag);
+            return;
+        }
+        case kZoomDrag: {
+            if (!tool() || !tool()->isDirty()) return stop("the zoomed-out corner drag left nothing pending");
+            const size_t during = dark_on_screen(c.copy, c.folder + "/zoomed-preview.png");
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "at 25 %% a corner drag shows the strokes enlarged: %zu dark pixels on the "
+                          "screen, %zu before the drag",
+                          during, c.darkBefore);
+            say(line);
+            if (c.darkBefore == 0 || during < 2 * c.darkBefore)
+                fail("the zoomed-out preview does not show the enlarged strokes");
+            key(kVK_Escape, 0x1B);
+            next(kZoomSeen);
+            return;
+        }
+        case kZoomSeen: {
+            if (tool() && tool()->isDirty()) {
+                if (c.waits < 200) return;
+                return stop("Escape did not cancel the zoomed-out transform");
+            }
+            // Without the tool's handles over them, the strokes show as before the drag.
+            set_tool(1);
+            next(kZoomCancelled);
+            return;
+        }
+        case kZoomCancelled: {
+            const size_t after = dark_on_screen(c.copy, c.folder + "/zoomed-cancelled.png");
+            const size_t d = differing(pixels(c.copy), c.scaled);
+            say("Escape cancelled it: " + std::to_string(after) + " dark pixels on the screen, " +
+                std::to_string(d) + " pixels of the layer changed");
+            if (d != 0 || after > c.darkBefore + c.darkBefore / 4 || after < c.darkBefore / 2)
+                fail("the cancelled zoomed-out transform left the screen or the layer changed");
             finish();
             return;
+        }
         case kDone:
             return;
     }
