@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -154,7 +155,7 @@ void BM_SmearDabs(benchmark::State& state) {
     state.counters["opacity_ns_per_dab"] = opacity / n * 1e9;
     state.counters["time_over_opacity"] = ours / opacity;
     // What the smears left, as a number a run with the same filter gives again.
-    state.counters["hash"] = double(hash);
+    state.SetLabel("hash " + std::to_string(hash));
 }
 
 // A wavy stroke of 400 points across the layer.

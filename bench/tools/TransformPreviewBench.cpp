@@ -5,14 +5,17 @@
 //   BM_PreviewFrameToWindow  two perspective outlines in turn, after one untimed first frame
 //                            (it makes the preview's tiles, as the tool's first drawing does)
 // Counters: frame_ms, draw_ms and window_ms (the preview's drawing and the window's, per
-// frame) and frame_over_16_7, the whole frame over a display frame.
+// frame) and frame_over_16_7, the whole frame over a display frame; the label holds a hash of
+// the frames' blocks, equal between builds that keep every pixel.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "bench/tools/TransformBench.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
@@ -45,6 +48,20 @@ const CHandles::CNode kOutlines[2][4] = {
     {{200, 150}, {4100, 50}, {4300, 3200}, {0, 3000}},
     {{230, 170}, {4120, 80}, {4290, 3230}, {20, 3010}},
 };
+
+// FNV-1a over the preview's blocks, row by row across its whole tile grid.
+UInt32 blocks_hash(IPictureDatabase* db) {
+    if (!db) return 0;
+    const short width = short(db->GetXTiles() * kTileSize), height = short(db->GetYTiles() * kTileSize);
+    std::vector<UInt32> row(static_cast<size_t>(width));
+    UInt32 h = 2166136261u;
+    for (short r = 0; r < height; ++r) {
+        RIP_pb_get(db, r, 0, width, row.data());
+        for (UInt32 p : row)
+            for (int shift = 0; shift < 32; shift += 8) h = (h ^ ((p >> shift) & 0xFF)) * 16777619u;
+    }
+    return h;
+}
 
 void BM_PreviewFrameToWindow(benchmark::State& state) {
     start_transform_bench();
@@ -89,10 +106,17 @@ void BM_PreviewFrameToWindow(benchmark::State& state) {
         frame(1, nullptr, nullptr);
         double draw = 0, window = 0;
         int n = 0;
+        UInt32 hash = 0;
         for (auto _ : state) {
             frame(n++, &draw, &window);
             benchmark::ClobberMemory();
+            state.PauseTiming();
+            hash = hash * 31u + blocks_hash(t->getPreview().ViewScaleBlocks());
+            state.ResumeTiming();
         }
+        // What the frames drew, as a number a run of the same binary or of one that keeps every
+        // pixel gives again.
+        state.SetLabel("hash " + std::to_string(hash));
         const double runs = double(state.iterations());
         const double ms = (draw + window) * 1e3 / runs;
         state.counters["frame_ms"] = ms;

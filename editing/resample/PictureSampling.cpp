@@ -416,7 +416,7 @@ UInt32 CubicPlane(picture* p, PictureLayerType plane, long x, long y, bool bytes
 // A run's 4 x 4 squares in the block read for it.
 struct CubicRunSquares {
     const UInt32* block;
-    long bw, corner;
+    long bw, bh, corner;
     const long *xi, *yi, *fx, *fy;
     int count;
 };
@@ -439,17 +439,44 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
         const Bounds b = BoundsOf(s, nullptr, 0);
         const long far_x = b.right - kFit4x4, far_y = b.bottom - kFit4x4;
         long *XI = xi.data(), *YI = yi.data(), *FX = fx.data(), *FY = fy.data();
+        // Where no square of the run reaches the bounds (a dab inside the picture), no position
+        // is clamped: each square's corner and the block's bounds follow from the positions
+        // alone, in loops the compiler runs in vector lanes.
+        SInt32 loX = INT_MAX, hiX = INT_MIN, loY = INT_MAX, hiY = INT_MIN;
         for (int i = 0; i < count; ++i) {
-            const long X = std::max(std::min(std::max(long(x[i]) - 3 * kOne / 2, b.left), far_x), b.left);
-            const long Y = std::max(std::min(std::max(long(y[i]) - 3 * kOne / 2, b.top), far_y), b.top);
-            FX[i] = X & 0xFFFF;
-            FY[i] = Y & 0xFFFF;
-            XI[i] = X >> 16;
-            YI[i] = Y >> 16;
-            left = std::min(left, XI[i]);
-            right = std::max(right, XI[i] + 4);
-            top = std::min(top, YI[i]);
-            bottom = std::max(bottom, YI[i] + 4);
+            loX = std::min(loX, x[i]);
+            hiX = std::max(hiX, x[i]);
+            loY = std::min(loY, y[i]);
+            hiY = std::max(hiY, y[i]);
+        }
+        const long half = 3 * kOne / 2;
+        if (long(loX) - half >= b.left && long(hiX) - half <= far_x && long(loY) - half >= b.top &&
+            long(hiY) - half <= far_y && b.left >= 0 && b.top >= 0) {
+            for (int i = 0; i < count; ++i) {
+                // Within [0, far] by the tests above, so in 32 bits.
+                const SInt32 X = x[i] - SInt32(half), Y = y[i] - SInt32(half);
+                FX[i] = X & 0xFFFF;
+                FY[i] = Y & 0xFFFF;
+                XI[i] = X >> 16;
+                YI[i] = Y >> 16;
+            }
+            left = (long(loX) - half) >> 16;
+            right = ((long(hiX) - half) >> 16) + 4;
+            top = (long(loY) - half) >> 16;
+            bottom = ((long(hiY) - half) >> 16) + 4;
+        } else {
+            for (int i = 0; i < count; ++i) {
+                const long X = std::max(std::min(std::max(long(x[i]) - half, b.left), far_x), b.left);
+                const long Y = std::max(std::min(std::max(long(y[i]) - half, b.top), far_y), b.top);
+                FX[i] = X & 0xFFFF;
+                FY[i] = Y & 0xFFFF;
+                XI[i] = X >> 16;
+                YI[i] = Y >> 16;
+                left = std::min(left, XI[i]);
+                right = std::max(right, XI[i] + 4);
+                top = std::min(top, YI[i]);
+                bottom = std::max(bottom, YI[i] + 4);
+            }
         }
         read = left >= 0 && top >= 0 && right <= s.w && bottom <= s.h && (right - left) * (bottom - top) <= kMostPixels;
     }
@@ -476,7 +503,7 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
     }
     const long corner = top * bw + left;
     const long *XI = xi.data(), *YI = yi.data(), *FX = fx.data(), *FY = fy.data();
-    if (bytesOnly) return cubic_bytes_run()({block.data(), bw, corner, XI, YI, FX, FY, count}, out);
+    if (bytesOnly) return cubic_bytes_run()({block.data(), bw, bottom - top, corner, XI, YI, FX, FY, count}, out);
     for (int i = 0; i < count; ++i) {
         const UInt32* at = block.data() + (YI[i] * bw + XI[i] - corner);
         const UInt32* rows[4] = {at, at + bw, at + 2 * bw, at + 3 * bw};
@@ -713,8 +740,48 @@ UInt32 cubic_bytes_base(const UInt32* const* rows, UInt16 fx, UInt16 fy) {
 }
 void cubic_bytes_run_base(const CubicRunSquares& q, UInt32* out) { cubic_bytes_loop<cubic_bytes_base>(q, out); }
 #if defined(__x86_64__)
+// cubic_bytes_wide over the block's bytes already made floats, four a pixel (bw pixels a row):
+// the same products and sums of the same values, so every value is the same.
+[[gnu::target("avx2")]] UInt32 cubic_lanes_wide(const float* at, long bw, UInt16 fx, UInt16 fy) {
+    const float* u = cubic_4x4_table[fy >> 4];
+    const float* h = cubic_4x4_table[fx >> 4];
+    const size_t row = size_t(bw) * 4;
+    // The sums start from their first product, not from 0 added to it: the two differ only in
+    // the sign of a zero, which the final half added and the clamp take away.
+    __m256 weighted[2];
+    for (int k = 0; k < 2; ++k) {
+        __m256 column = _mm256_mul_ps(_mm256_set1_ps(u[0]), _mm256_loadu_ps(at + 8 * k));
+        for (int i = 1; i < 4; ++i)
+            column = _mm256_add_ps(column, _mm256_mul_ps(_mm256_set1_ps(u[i]), _mm256_loadu_ps(at + i * row + 8 * k)));
+        const __m256 across = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(h[2 * k])), _mm_set1_ps(h[2 * k + 1]), 1);
+        weighted[k] = _mm256_mul_ps(column, across);
+    }
+    __m128 sum = _mm256_castps256_ps128(weighted[0]);
+    sum = _mm_add_ps(sum, _mm256_extractf128_ps(weighted[0], 1));
+    sum = _mm_add_ps(sum, _mm256_castps256_ps128(weighted[1]));
+    sum = _mm_add_ps(sum, _mm256_extractf128_ps(weighted[1], 1));
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i w = _mm_cvttps_epi32(v), zero = _mm_setzero_si128();
+    return UInt32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(w, zero), zero)));
+}
+
 [[gnu::target("avx2")]] void cubic_bytes_run_wide(const CubicRunSquares& q, UInt32* out) {
-    cubic_bytes_loop<cubic_bytes_wide>(q, out);
+    // Where the run's squares crowd together (a dab's samples), each pixel of the block is in
+    // about sixteen of them: its bytes are made floats once, not in every square.
+    const size_t pixels = size_t(q.bw) * size_t(q.bh);
+    if (pixels > 4 * size_t(q.count)) return cubic_bytes_loop<cubic_bytes_wide>(q, out);
+    thread_local std::vector<float> lanes;
+    lanes.resize(pixels * 4 + 8);
+    float* f = lanes.data();
+    size_t p = 0;
+    for (; p + 2 <= pixels; p += 2)
+        _mm256_storeu_ps(f + 4 * p, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.block + p)))));
+    if (p < pixels)
+        _mm_storeu_ps(f + 4 * p, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(q.block[p])))));
+    for (int i = 0; i < q.count; ++i)
+        out[i] = cubic_lanes_wide(f + 4 * (q.yi[i] * q.bw + q.xi[i] - q.corner), q.bw, UInt16(q.fx[i]),
+                                  UInt16(q.fy[i]));
 }
 #endif
 

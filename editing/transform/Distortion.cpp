@@ -15,6 +15,7 @@
 #endif
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
+#include "LumivarRIPLib/Source/PicDB/ITileControl.h"
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "platform/core/FixMath.h"
@@ -209,10 +210,24 @@ public:
         rows_ = r1 / kTileSize - tr0_ + 1;
         cols_ = c1 / kTileSize - tc0_ + 1;
         tiles_.assign(size_t(rows_) * size_t(cols_), nullptr);
+        if (!write) {
+            constants_.assign(tiles_.size(), 0);
+            isConstant_.assign(tiles_.size(), 0);
+        }
         for (int r = 0; r < rows_; ++r)
-            for (int c = 0; c < cols_; ++c)
-                tiles_[size_t(r) * size_t(cols_) + size_t(c)] =
-                    p.db->HoldTile(tc0_ + c, tr0_ + r, write);
+            for (int c = 0; c < cols_; ++c) {
+                const size_t k = size_t(r) * size_t(cols_) + size_t(c);
+                // A constant tile read is its value: it is not made into pixels.
+                if (!write) {
+                    const int index = (tr0_ + r) * p.db->GetXTiles() + (tc0_ + c);
+                    if (const ITileControl* e = p.db->GetTileControl(index); e->IsConstant()) {
+                        constants_[k] = e->GetConstValue();
+                        isConstant_[k] = 1;
+                        continue;
+                    }
+                }
+                tiles_[k] = p.db->HoldTile(tc0_ + c, tr0_ + r, write);
+            }
     }
     ~HeldTiles() {
         for (ITile* t : tiles_)
@@ -226,6 +241,36 @@ public:
     bool Inside(int x, int y) const {
         const int r = y + plane_.row, c = x + plane_.column;
         return plane_.db && r >= 0 && c >= 0 && r < plane_.height && c < plane_.width;
+    }
+    // The plane's values at count positions along row y from x0, step apart, into out: 0
+    // outside the plane, as a row read into a cleared row gives. A held tile's run of them is
+    // taken in one loop.
+    void Gather(int y, int x0, int step, int count, UInt32* out) const {
+        const int r = y + plane_.row;
+        for (int k = 0; k < count;) {
+            const int c = x0 + k * step + plane_.column;
+            if (!plane_.db || r < 0 || r >= plane_.height || c < 0 || c >= plane_.width) {
+                out[k++] = 0;
+                continue;
+            }
+            const int tr = r / kTileSize - tr0_, tc = c / kTileSize - tc0_;
+            const bool held = tr >= 0 && tc >= 0 && tr < rows_ && tc < cols_;
+            const size_t t = held ? size_t(tr) * size_t(cols_) + size_t(tc) : 0;
+            if (held && tiles_[t]) {
+                // The positions left in this tile and the plane.
+                const int end = std::min(plane_.width, (c / kTileSize + 1) * kTileSize);
+                const int n = std::min(count - k, (end - c + step - 1) / step);
+                const UInt32* e = tiles_[t]->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
+                for (int i = 0; i < n; ++i) out[k + i] = e[i * step];
+                k += n;
+            } else if (held && !isConstant_.empty() && isConstant_[t]) {
+                out[k++] = constants_[t];
+            } else {
+                out[k] = 0;
+                plane_.db->pb_get(short(r), short(c), 1, &out[k]);
+                ++k;
+            }
+        }
     }
     // Callers test Inside first.
     UInt32 Load(int x, int y) const {
@@ -308,14 +353,18 @@ private:
     UInt32* Element(int r, int c) const {
         const int tr = r / kTileSize - tr0_, tc = c / kTileSize - tc0_;
         if (tr < 0 || tc < 0 || tr >= rows_ || tc >= cols_) return nullptr;
-        ITile* t = tiles_[size_t(tr) * size_t(cols_) + size_t(tc)];
-        if (!t) return nullptr;
+        const size_t k = size_t(tr) * size_t(cols_) + size_t(tc);
+        ITile* t = tiles_[k];
+        // Only a plane held for reading has constants, and it is never stored into.
+        if (!t) return isConstant_.empty() || !isConstant_[k] ? nullptr : const_cast<UInt32*>(&constants_[k]);
         return t->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
     }
 
     DistortPlane plane_;
     int tr0_ = 0, tc0_ = 0, rows_ = 0, cols_ = 0;
     std::vector<ITile*> tiles_;
+    std::vector<UInt32> constants_;
+    std::vector<char> isConstant_;
 };
 
 struct BandLines;
@@ -332,6 +381,8 @@ struct Run {
     HeldTiles& canvas;
     HeldTiles& destination;
     HeldTiles& destinationDepth;
+    HeldTiles& source;
+    HeldTiles& mask;
 };
 
 inline bool Straddles(double p, double q) {
@@ -467,11 +518,11 @@ struct LowerCorners {
     CDoublePoint left, right;
 };
 
-// What one worker keeps from band to band: the source rows, and each cell's lower corners with
-// the line they lie on, which is most often the next band's top line, so that a band finds its
-// upper corners without intersecting again.
+// What one worker keeps from band to band: the cells' source pixels, and each cell's lower
+// corners with the line they lie on, which is most often the next band's top line, so that a
+// band finds its upper corners without intersecting again.
 struct BandScratch {
-    std::vector<UInt32> srcRow, maskRow;
+    std::vector<UInt32> srcRow, maskRow;  // a pixel for each column of cells
     std::vector<LowerCorners> lower;
     CDoubleLine lowerLine;
     bool haveLower = false;
@@ -522,26 +573,18 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
         return *std::max_element(ys, ys + 4) + kSlack < double(rowFrom) ||
                *std::min_element(ys, ys + 4) - kSlack > double(rowTo);
     };
-    // The band's source row, read once, between the first and last cells the worker reaches.
+    // The cells' source and mask pixels of the band's row, between the first and last cells the
+    // worker reaches, from the tiles held for the run (a cell takes its column's first pixel).
     size_t cellFrom = 0, cellTo = run.columns.size();
     while (cellFrom < cellTo && passedOver(run.columns[cellFrom])) ++cellFrom;
     while (cellTo > cellFrom && passedOver(run.columns[cellTo - 1])) --cellTo;
-    const long j = std::min(j0, st.height - 1);
-    srcRow.resize(size_t(st.width));
-    // Without a mask every cell's mask pixel is 0: the row is cleared once, not read.
-    if (!job.mask.db && maskRow.size() != size_t(st.width)) maskRow.assign(size_t(st.width), 0);
+    const int j = int(std::min(j0, st.height - 1));
+    srcRow.resize(run.columns.size());
+    maskRow.resize(run.columns.size());
     if (cellFrom < cellTo) {
-        const long first = run.columns[cellFrom].i0, count = run.columns[cellTo - 1].i0 - first + 1;
-        std::fill_n(srcRow.begin() + first, count, 0u);
-        if (job.source.db)
-            job.source.db->pb_get(short(j + job.source.row), short(job.source.column + first),
-                                  short(count), srcRow.data() + first);
-        if (job.mask.db) {
-            maskRow.resize(size_t(st.width));
-            std::fill_n(maskRow.begin() + first, count, 0u);
-            job.mask.db->pb_get(short(j + job.mask.row), short(job.mask.column + first),
-                                short(count), maskRow.data() + first);
-        }
+        const int first = int(run.columns[cellFrom].i0), count = int(cellTo - cellFrom);
+        run.source.Gather(j, first, int(S), count, srcRow.data() + cellFrom);
+        run.mask.Gather(j, first, int(S), count, maskRow.data() + cellFrom);
     }
     const bool bottomOnEdge = bottom.s == 1.0;
     const bool scaled = Scaled(run);
@@ -608,8 +651,8 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
         const SInt32 sampleX = scaled ? UpToMultiple(boxLeft, S) : boxLeft;
         if (sampleY > yLast || sampleX > xEnd) continue;
 
-        UInt32 src = srcRow[size_t(cell.i0)];
-        const UInt32 maskPixel = maskRow[size_t(cell.i0)];
+        UInt32 src = srcRow[ci];
+        const UInt32 maskPixel = maskRow[ci];
         UInt32 depth = 0;
         if (job.sample_depth)
             depth = job.sample_depth(job.depth_context, long(cell.i0 + job.source.column) << 16,
@@ -756,9 +799,13 @@ void ApplyDistort(const DistortJob& job, int threads) {
     HeldTiles destination(!preview ? job.destination : DistortPlane{}, y0, y1, x0, x1, false);
     HeldTiles destinationDepth(!preview && job.sample_depth ? job.destination_depth : DistortPlane{},
                                y0, y1, x0, x1, false);
+    // The source and mask held for reading: workers read their cells' pixels without taking
+    // the tile store's locks (a row read each band held them up on one another).
+    HeldTiles source(job.source, 0, int(st.height) - 1, 0, int(st.width) - 1, false);
+    HeldTiles mask(job.mask, 0, int(st.height) - 1, 0, int(st.width) - 1, false);
     const std::vector<BandLines> bandLines = MakeBands(st, S, bands);
-    const Run run{job,          st,          columns, bandLines, previewTiles, previewDepth, target,
-                  targetDepth, canvas,      destination, destinationDepth};
+    const Run run{job,         st,     columns,     bandLines,        previewTiles, previewDepth,
+                  target,      targetDepth, canvas, destination, destinationDepth, source, mask};
 
     // The document rows are cut into runs, each rendered by one worker taking every band that
     // reaches them, in band order: every pixel has one writer and the later cell lies on top,

@@ -230,14 +230,26 @@ struct PendingSamples {
     std::vector<SInt32> x, y;
     std::vector<UInt32> s;
     size_t n = 0;
+    // A hard-edged drop weighed by coverage alone keeps its samples by runs of neighbouring
+    // pixels instead (in `runs`, with each sample's coverage), so that they are finished along
+    // the work rows.
+    struct Run {
+        UInt32* px;
+        size_t first;
+        SInt32 count;
+    };
+    std::vector<Run> runs;
+    std::vector<UInt8> coverage;
     void start(size_t most) {
         if (to.size() < most) {
             to.resize(most);
             x.resize(most);
             y.resize(most);
             s.resize(most);
+            coverage.resize(most);
         }
         n = 0;
+        runs.clear();
     }
     void add(UInt32* p, SInt32 X, SInt32 Y, SInt32 W, UInt32 C) {
         to[n] = {p, W, C};
@@ -490,9 +502,28 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
         const CoverageSteps& st = *d.steps;
         if (!centred) return hard_drop_mode1(d, st, coverage, count, x0, px, sample);
         const SInt32 x16 = SInt32(x0) * 65536 + 32768, y16 = d.y16;
-        for (SInt16 i = 0; i < count; ++i)
-            if (const UInt32 c = coverage[i])
-                d.pending->add(px + i, x16 + SInt32(i) * 65536 - st.a[c], y16 - st.b[c], SInt32(c * 256), c);
+        PendingSamples& q = *d.pending;
+        // Held in locals: the byte stores would otherwise make the compiler reload them.
+        SInt32 *X = q.x.data(), *Y = q.y.data();
+        UInt8* C = q.coverage.data();
+        size_t n = q.n;
+        for (SInt16 i = 0; i < count;) {
+            if (!coverage[i]) {
+                ++i;
+                continue;
+            }
+            const size_t first = n;
+            SInt16 end = i;
+            for (; end < count && coverage[end]; ++end, ++n) {
+                const UInt32 c = coverage[end];
+                X[n] = x16 + SInt32(end) * 65536 - st.a[c];
+                Y[n] = y16 - st.b[c];
+                C[n] = UInt8(c);
+            }
+            q.runs.push_back({px + i, first, SInt32(end - i)});
+            i = end;
+        }
+        q.n = n;
         return;
     }
     for (SInt16 i = 0; i < count; ++i) {
@@ -523,6 +554,18 @@ void finish_drops(const SmearDab& d, const PendingSamples& q) {
     const bool depth = d.kind == Smear::DropDepth, grains = grain_drop(d.pen_type);
     const UInt32 opacity = depth ? 0 : UInt32(grains ? d.state->opacity_258 : d.state->opacity_257);
     const UInt32 take = depth ? 0xFFFFFFFFu : d.write_mask, colour = d.state->cur_color;
+    if (!q.runs.empty()) {
+        for (const PendingSamples::Run& r : q.runs)
+            by_blocks(
+                r.count,
+                [&](MixBlock& m, SInt32 i, SInt32 j) {
+                    const size_t k = r.first + size_t(i);
+                    m.a[j] = q.s[k];
+                    m.f[j] = std::min<UInt32>(opacity * q.coverage[k], 0xFFFF);
+                },
+                [&](const MixBlock& m, SInt32 n, SInt32 k0) { mix(m, n, colour, take, r.px + k0); });
+        return;
+    }
     UInt32 px[kMixBlock];
     by_blocks(
         SInt32(q.n),

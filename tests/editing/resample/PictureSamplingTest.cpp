@@ -275,6 +275,7 @@ TEST_F(PictureSampling, CubicRunsGiveTheOnePositionValues) {
         int count;
     } cases[] = {
         {"seams", wide, 0, 240, 240, 40, 3000},
+        {"sparse", wide, 0, 240, 240, 40, 60},
         {"far corner", wide, 0, 495, 485, 12, 400},
         {"outside", wide, 0, -5, 250, 30, 400},
         {"thin", thin, 0, 1, 20, 6, 300},

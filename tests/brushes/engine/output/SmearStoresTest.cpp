@@ -32,6 +32,7 @@ struct FakePicture {
     };
     std::vector<Event> events;
     bool pattern = false;  // its samples wrap: the stores fetch each one by itself
+    bool samples_by_place = false;  // interpolated samples vary with their place
     Rect touched{0, 0, 0, 0};
     SInt16 touch_kind = -1;
 
@@ -80,9 +81,11 @@ SInt16 get_pixel(picture* from, PictureLayerType p, UInt32* out, SInt16 h, SInt1
     *out = F->plane(p)[std::clamp<int>(v, 0, kH - 1) * kW + std::clamp<int>(h, 0, kW - 1)];
     return 0;
 }
+// An interpolated sample that tells every 16.16 place from every other.
+UInt32 sample_at(SInt32 h, SInt32 v) { return UInt32(h) * 2654435761u ^ UInt32(v) * 40503u; }
 SInt16 get_interp(picture*, PictureLayerType p, UInt32* out, SInt32 h, SInt32 v) {
     F->events.push_back({'i', p, h, v});
-    *out = p == 4 ? 0x1234 : kInterpolated;
+    *out = p == 4 ? 0x1234 : F->samples_by_place ? sample_at(h, v) : kInterpolated;
     return 0;
 }
 bool get_pattern(picture* p, SInt16*, SInt16*) { return reinterpret_cast<FakePicture*>(p)->pattern; }
@@ -334,18 +337,20 @@ TEST_F(SmearStores, NearestSamplesFromTheDabsRowsAreThoseFetchedOneByOne) {
     host.clone_source = nullptr;
 }
 
-// Weighed by coverage alone, every comb and hard-drop pixel is the one worked from the rule for
+// Weighed by coverage alone, every comb and drop pixel is the one worked from the rule for
 // that pixel by itself (displacement from its own weight, each sample from the unchanged
-// picture, the nearest edge pixel past it), with or without the dab's rows and tint, for dabs
-// inside the picture, over its edges and corners, and coverage from 0 up.
-TEST_F(SmearStores, CombAndHardDropPixelsAreThoseOfTheRuleForEachPixel) {
+// picture, the nearest edge pixel past it, or interpolated from the pixel's centre), with or
+// without the dab's rows and tint, for dabs inside the picture, over its edges and corners, and
+// coverage from 0 up.
+TEST_F(SmearStores, CombAndDropPixelsAreThoseOfTheRuleForEachPixel) {
     struct Case {
         const char* name;
         BrushStoreProc store;
         SInt16 pen_type;
         SInt32 direction, opacity;
     } cases[] = {{"comb", comb_store, 2, 0x8000, 0x8000},     {"comb backward", comb_store, 2, 0x30000, 0x10000},
-                 {"hard drop", drop_store, 26, 0x8000, 0x8000}, {"untinted hard drop", drop_store, 26, 0x30000, 0}};
+                 {"hard drop", drop_store, 26, 0x8000, 0x8000}, {"untinted hard drop", drop_store, 26, 0x30000, 0},
+                 {"drop", drop_store, 17, 0x8000, 0x8000},       {"untinted drop", drop_store, 17, 0x30000, 0}};
     for (const Case& c : cases) {
         host.bdef.pen_type = c.pen_type;
         host.stroke_direc = c.direction;
@@ -358,6 +363,7 @@ TEST_F(SmearStores, CombAndHardDropPixelsAreThoseOfTheRuleForEachPixel) {
             for (bool rows : {true, false}) {
                 fake = FakePicture();
                 fake.pattern = !rows;
+                fake.samples_by_place = true;
                 const FakePicture before = fake;
                 auto pixel = [&](SInt32 h, SInt32 v) { return before.colour[std::clamp(v, 0, kH - 1) * kW + std::clamp(h, 0, kW - 1)]; };
                 TestPen pen(5, 5, 2, 2);
@@ -383,7 +389,9 @@ TEST_F(SmearStores, CombAndHardDropPixelsAreThoseOfTheRuleForEachPixel) {
                             }
                             out = (P & 0xFF000000u) | mix_colors(P, combed, UInt16(f));
                         } else if (cov != 0) {
-                            const UInt32 s = pixel((x * 65536 - a + 32768) >> 16, (y * 65536 - b + 32768) >> 16);
+                            const UInt32 s = c.pen_type == 17
+                                                 ? sample_at(x * 65536 + 32768 - a, y * 65536 + 32768 - b)
+                                                 : pixel((x * 65536 - a + 32768) >> 16, (y * 65536 - b + 32768) >> 16);
                             const UInt32 result = opacity ? (s & 0xFF000000u) | mix_colors(s, colour, UInt16(std::min<UInt32>(opacity * cov, 0xFFFF))) : s;
                             out = (P & 0xFF000000u) | (result & 0x00FFFFFFu);
                         }
