@@ -45,6 +45,10 @@ SInt16 get_row(picture*, PictureLayerType, SInt16 row, SInt16 col, SInt16 n, UIn
     RIP_pb_get(layer(), row, col, n, out);
     return 0;
 }
+SInt16 get_rows(picture*, PictureLayerType, SInt16 row, SInt16 rows, SInt16 col, SInt16 n, UInt32* out) {
+    layer()->pb_get_block(row, col, rows, n, out);
+    return 0;
+}
 SInt16 put_row(picture*, PictureLayerType, SInt16 row, SInt16 col, SInt16 n, UInt32* in) {
     RIP_pb_put(layer(), row, col, n, in);
     return 0;
@@ -97,6 +101,7 @@ EngineTestHost& host() {
     h.main_drawing_undo = nullptr;
     h.clone_buf_height() = h.clone_buf_width() = 160;
     glbFunc.zvtGetPictureRow = get_row;
+    glbFunc.zvtGetPictureRows = get_rows;
     glbFunc.zvtPutPictureRow = put_row;
     glbFunc.zvtGetPicturePixel = get_pixel;
     glbFunc.zvtGetPicturePixelInterp = get_interp;

@@ -215,8 +215,12 @@ struct LumivarGlobalFunctions {
     // then the lower), each value the one it gives. Null: the engine blends one at a time.
     void (*interpolate_neighborhoods)(const UInt32* blocks, const UInt16* fx, const UInt16* fy,
                                       SInt32 count, UInt32* out);
+    // zvtGetPictureRow for rows rows at once, row after row, each as it gives; lets the host
+    // take each tile once for the block. Null: the engine reads a row at a time.
+    SInt16 (*zvtGetPictureRows)(picture*, PictureLayerType, SInt16 row, SInt16 rows, SInt16 column,
+                                SInt16 count, UInt32* out);
 };
-static_assert(sizeof(LumivarGlobalFunctions) == 95 * sizeof(void*));
+static_assert(sizeof(LumivarGlobalFunctions) == 96 * sizeof(void*));
 
 // The engine's copies, made once by BEInit.
 extern LumivarGlobalContext glbLumivar;

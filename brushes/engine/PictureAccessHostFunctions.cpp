@@ -1,6 +1,7 @@
 #include "brushes/engine/PictureAccessHostFunctions.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/engine/output/TileWalker.h"
@@ -53,6 +54,38 @@ SInt16 picture_row(picture* p, PictureLayerType type, SInt16 row, SInt16 column,
     if (r < 0 || r >= source->height) return 0;
     const SInt32 first = std::max<SInt32>(c, 0), end = std::min<SInt32>(c + count, source->width);
     if (end > first) RIP_pb_get(db, SInt16(r), SInt16(first), SInt16(end - first), out + (first - c));
+    return 0;
+}
+
+// picture_row's words for rows rows at once, the picture's own read a tile at a time.
+SInt16 picture_rows(picture* p, PictureLayerType type, SInt16 row, SInt16 rows, SInt16 column, SInt16 count,
+                    UInt32* out) {
+    if (!p || !out || count <= 0 || rows <= 0) return -1;
+    if (type == kSelection) {
+        for (SInt16 i = 0; i < rows; ++i)
+            if (const SInt16 e = picture_row(p, type, SInt16(row + i), column, count, out + size_t(i) * size_t(count)))
+                return e;
+        return 0;
+    }
+    IPictureDatabase* db = valid(picture_plane(p, plane_of(type)));
+    if (!db) return -1;
+    std::fill(out, out + size_t(rows) * size_t(count), 0u);
+    const SInt32 top = std::max<SInt32>(row, 0), bottom = std::min<SInt32>(row + rows, p->height);
+    const SInt32 first = std::max<SInt32>(column, 0), end = std::min<SInt32>(column + count, p->width);
+    if (bottom <= top || end <= first) return 0;
+    const SInt32 w = end - first;
+    if (w == count) {
+        db->pb_get_block(SInt16(top), SInt16(first), SInt16(bottom - top), SInt16(w),
+                         out + size_t(top - row) * size_t(count));
+        return 0;
+    }
+    // The block inside the picture, then spread to the asked width.
+    thread_local std::vector<UInt32> inside;
+    inside.resize(size_t(bottom - top) * size_t(w));
+    db->pb_get_block(SInt16(top), SInt16(first), SInt16(bottom - top), SInt16(w), inside.data());
+    for (SInt32 r = top; r < bottom; ++r)
+        std::copy_n(inside.data() + size_t(r - top) * size_t(w), w,
+                    out + size_t(r - row) * size_t(count) + size_t(first - column));
     return 0;
 }
 
@@ -166,5 +199,6 @@ void fill_picture_access_host_functions(LumivarGlobalFunctions& f) {
     f.zvtGetPicturePixel = picture_pixel;
     f.zvtGetPicturePixelInterp = picture_pixel_interp;
     f.zvtGetPicturePixelsInterp = picture_pixels_interp;
+    f.zvtGetPictureRows = picture_rows;
     f.zvtTouchRect = touch_rect;
 }

@@ -42,6 +42,9 @@ public:
     // out (cols a row): the tile pinned while it is read, a constant tile's value without
     // loading it. False, with out untouched, when the tile cannot be had.
     bool GetTileBlock(short row, short col, short rows, short cols, UInt32* out);
+    // The rows x cols elements from (row, col), row after row, as pb_get gives each row (each
+    // tile taken once for the block): what lies outside the grid is left as it was.
+    void pb_get_block(short row, short col, short rows, short cols, UInt32* out);
     // The tile of (col, row) pinned for direct element access by several threads at once, each
     // thread touching its own elements; marked modified when writing. The caller Unpin()s it.
     // Null outside the grid or when the tile cannot be had.

@@ -108,6 +108,31 @@ bool IPictureDatabase::GetTileBlock(short row, short col, short rows, short cols
     return true;
 }
 
+void IPictureDatabase::pb_get_block(short row, short col, short rows, short cols, UInt32* out) {
+    if (!valid_ || !out || rows <= 0 || cols <= 0) return;
+    const int r0 = std::max<int>(row, 0), r1 = std::min<int>(row + rows, kTileSize * yTiles_);
+    const int c0 = std::max<int>(col, 0), c1 = std::min<int>(col + cols, kTileSize * xTiles_);
+    for (int r = r0; r < r1;) {
+        const int tr = r / kTileSize, rEnd = std::min(r1, (tr + 1) * kTileSize);
+        for (int c = c0; c < c1;) {
+            const int tc = c / kTileSize, cEnd = std::min(c1, (tc + 1) * kTileSize);
+            UInt32* to = out + size_t(r - row) * size_t(cols) + size_t(c - col);
+            ITileControl* e = entry(tc, tr);
+            if (e->IsConstant()) {
+                for (int y = r; y < rEnd; ++y, to += cols) std::fill_n(to, cEnd - c, e->GetConstValue());
+            } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+                const UInt32* d = pin.get()->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
+                for (int y = r; y < rEnd; ++y, to += cols, d += kTileSize)
+                    std::memcpy(to, d, size_t(cEnd - c) * 4);
+            } else {
+                for (int y = r; y < rEnd; ++y, to += cols) pb_get(short(y), short(c), short(cEnd - c), to);
+            }
+            c = cEnd;
+        }
+        r = rEnd;
+    }
+}
+
 void IPictureDatabase::reserve_for_run(int fixed, int from, int count, bool alongRow) {
     const int first = std::max(from, 0) / kTileSize, last = (from + count - 1) / kTileSize;
     if (last <= first) return;

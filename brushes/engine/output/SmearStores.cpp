@@ -185,10 +185,16 @@ void read_block(SmearDab& d, picture* from, PictureLayerType plane, bool both_wa
     constexpr SInt32 kMostPixels = 1 << 20;
     if (bottom <= top || right <= left || (bottom - top) * (right - left) > kMostPixels) return;
     store.resize(size_t(bottom - top) * size_t(right - left));
-    for (SInt32 r = top; r < bottom; ++r)
-        if (glbFunc.zvtGetPictureRow(from, plane, SInt16(r), SInt16(left), SInt16(right - left),
-                                     store.data() + size_t(r - top) * size_t(right - left)) != 0)
+    if (glbFunc.zvtGetPictureRows) {
+        if (glbFunc.zvtGetPictureRows(from, plane, SInt16(top), SInt16(bottom - top), SInt16(left), SInt16(right - left),
+                                      store.data()) != 0)
             return;
+    } else {
+        for (SInt32 r = top; r < bottom; ++r)
+            if (glbFunc.zvtGetPictureRow(from, plane, SInt16(r), SInt16(left), SInt16(right - left),
+                                         store.data() + size_t(r - top) * size_t(right - left)) != 0)
+                return;
+    }
     d.block = SourceBlock{from, plane, top, left, bottom - top, right - left, store.data()};
 }
 

@@ -229,4 +229,26 @@ TEST_F(SmearStroke, ThePictureEntriesReadAndWriteTheLayersPlanes) {
     EXPECT_EQ(depth, 2);
 }
 
+// The rows entry gives each row what the row entry gives it: across tile edges and past every
+// edge of the picture.
+TEST_F(SmearStroke, TheRowsEntryGivesWhatEachRowGives) {
+    stripes();
+    ASSERT_NE(glbFunc.zvtGetPictureRows, nullptr);
+    struct Case {
+        PictureLayerType plane;
+        SInt16 row, rows, column, count;
+    } cases[] = {{0, 230, 20, 225, 30}, {0, -3, 8, -4, 12}, {0, kHeight - 5, 9, kWidth - 7, 12},
+                 {0, -2, kHeight + 4, 0, kWidth}, {0, kHeight, 2, 0, 4}, {0, 236, 8, 236, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "plane " << c.plane << " at " << c.row << "," << c.column);
+        std::vector<UInt32> block(size_t(c.rows) * size_t(c.count), 7u), row(size_t(c.count));
+        EXPECT_EQ(glbFunc.zvtGetPictureRows(lay, c.plane, c.row, c.rows, c.column, c.count, block.data()), 0);
+        for (SInt16 r = 0; r < c.rows; ++r) {
+            std::fill(row.begin(), row.end(), 7u);
+            EXPECT_EQ(glbFunc.zvtGetPictureRow(lay, c.plane, SInt16(c.row + r), c.column, c.count, row.data()), 0);
+            EXPECT_TRUE(std::equal(row.begin(), row.end(), block.begin() + size_t(r) * size_t(c.count))) << "row " << r;
+        }
+    }
+}
+
 }  // namespace
