@@ -167,7 +167,9 @@ void sample_reach(SInt32 d, bool both_ways, SInt32* lo, SInt32* hi) {
 
 // Reads the rows of from's plane that the dab's displaced samples can reach, within the
 // picture; none for a pattern (its samples wrap) or a block too large to be worth it.
-void read_block(SmearDab& d, picture* from, PictureLayerType plane, bool both_ways, std::vector<UInt32>& store) {
+// Without reach, only the dab's own rows and columns: what its runs read of themselves.
+void read_block(SmearDab& d, picture* from, PictureLayerType plane, bool both_ways, bool reach,
+                std::vector<UInt32>& store) {
     d.block = SourceBlock{};
     if (!from || !glbFunc.zvtGetPictureSize) return;
     SInt16 mode = 0, shift = 0;
@@ -176,8 +178,10 @@ void read_block(SmearDab& d, picture* from, PictureLayerType plane, bool both_wa
     if (glbFunc.zvtGetPictureSize(from, &height, &width) != 0) return;
     // A sample outside the block is fetched by itself, so the reach decides only the speed.
     SInt32 left_reach = 0, right_reach = 0, up_reach = 0, down_reach = 0;
-    sample_reach(d.dx, both_ways, &left_reach, &right_reach);
-    sample_reach(d.dy, both_ways, &up_reach, &down_reach);
+    if (reach) {
+        sample_reach(d.dx, both_ways, &left_reach, &right_reach);
+        sample_reach(d.dy, both_ways, &up_reach, &down_reach);
+    }
     const SInt32 top = std::max<SInt32>(d.pen_rect.top + up_reach, 0);
     const SInt32 bottom = std::min<SInt32>(d.pen_rect.bottom + down_reach, height);
     const SInt32 left = std::max<SInt32>(d.pen_rect.left + left_reach, 0);
@@ -669,9 +673,10 @@ void smear(Smear kind, pen_header* pen, Point p, picture* pic, BrushStateRec* st
     static CoverageSteps steps;
     d.pending = &pending;
     const bool drop = kind == Smear::Drop || kind == Smear::DropDepth;
-    if (drop ? !centred_drop(d.pen_type) : kind != Smear::Random && d.mask_mode == 1)
+    // The interpolated drops sample through the host, so their rows hold only the dab's own.
+    if (drop || (kind != Smear::Random && d.mask_mode == 1))
         read_block(d, kind == Smear::CloneComb ? d.source : pic, kind == Smear::DropDepth ? kDepthPlane : kColourPlane,
-                   !drop, block);
+                   !drop, !drop || !centred_drop(d.pen_type), block);
     if (kind != Smear::Random && d.mask_mode == 1) {
         steps.figure(d.dx, d.dy, !drop, d.block.cols);
         d.steps = &steps;
