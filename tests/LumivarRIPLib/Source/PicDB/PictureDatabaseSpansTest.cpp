@@ -22,6 +22,27 @@ TEST_F(Spans, RowReadsCrossTilesAndSkipLoadingConstants) {
     EXPECT_EQ(db->GetTileControl(1)->GetTile(), nullptr);
 }
 
+// A block read gives each of its rows as a row read does, across tile edges, over a constant
+// tile and past the grid (left as it was).
+TEST_F(Spans, BlockReadsGiveWhatEachRowReadGives) {
+    IPictureDatabase* db = Make(480, 480, 0);
+    FillPattern(db, 480, 480);
+    db->GetTileControl(3)->SetConstantValue(7);
+    struct Case {
+        short row, rows, col, cols;
+    } cases[] = {{230, 20, 225, 30}, {-3, 6, -4, 9}, {470, 15, 470, 15}, {0, 480, 0, 480}, {300, 1, 239, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
+        std::vector<UInt32> block(size_t(c.rows) * size_t(c.cols), 9u), row(size_t(c.cols));
+        db->pb_get_block(c.row, c.col, c.rows, c.cols, block.data());
+        for (int r = 0; r < c.rows; ++r) {
+            std::fill(row.begin(), row.end(), 9u);
+            db->pb_get(short(c.row + r), c.col, c.cols, row.data());
+            EXPECT_TRUE(std::equal(row.begin(), row.end(), block.begin() + size_t(r) * size_t(c.cols))) << "row " << r;
+        }
+    }
+}
+
 TEST_F(Spans, RowWritesOutsideTheGridAreIgnoredWhole) {
     IPictureDatabase* db = Make(480, 240, 0);
     std::vector<UInt32> in(20, 5);
