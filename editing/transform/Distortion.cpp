@@ -383,7 +383,19 @@ struct Run {
     HeldTiles& destinationDepth;
     HeldTiles& source;
     HeldTiles& mask;
+    // Whether a cell's mask pixel is used: for a selection, depth, or a commit.
+    bool usesMask;
+    // The cells' pixels of every band, kept between runs; null: each band gathers its own.
+    const DistortCells* cells;
 };
+
+// The cells' source and mask pixels of a band's row, count of them from the cell first.
+void GatherCells(const Run& run, long band, size_t first, size_t count, UInt32* source, UInt32* mask) {
+    const long S = run.job.cell_size;
+    const int j = int(std::min(band * S, run.st.height - 1));
+    run.source.Gather(j, int(long(first) * S), int(S), int(count), source);
+    if (run.usesMask) run.mask.Gather(j, int(long(first) * S), int(S), int(count), mask);
+}
 
 inline bool Straddles(double p, double q) {
     return ((p > kTiny) != (q > kTiny)) || std::fabs(p) < kTiny || std::fabs(q) < kTiny;
@@ -540,7 +552,6 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
     std::vector<UInt32>& srcRow = scratch.srcRow;
     std::vector<UInt32>& maskRow = scratch.maskRow;
     const DistortJob& job = run.job;
-    const Settings& st = run.st;
     const long S = job.cell_size;
     const long j0 = band * S;
     const BandLines& lines = run.bands[size_t(band)];
@@ -573,18 +584,24 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
         return *std::max_element(ys, ys + 4) + kSlack < double(rowFrom) ||
                *std::min_element(ys, ys + 4) - kSlack > double(rowTo);
     };
-    // The cells' source and mask pixels of the band's row, between the first and last cells the
-    // worker reaches, from the tiles held for the run (a cell takes its column's first pixel).
-    size_t cellFrom = 0, cellTo = run.columns.size();
-    while (cellFrom < cellTo && passedOver(run.columns[cellFrom])) ++cellFrom;
-    while (cellTo > cellFrom && passedOver(run.columns[cellTo - 1])) --cellTo;
-    const int j = int(std::min(j0, st.height - 1));
-    srcRow.resize(run.columns.size());
-    maskRow.resize(run.columns.size());
-    if (cellFrom < cellTo) {
-        const int first = int(run.columns[cellFrom].i0), count = int(cellTo - cellFrom);
-        run.source.Gather(j, first, int(S), count, srcRow.data() + cellFrom);
-        run.mask.Gather(j, first, int(S), count, maskRow.data() + cellFrom);
+    // The cells' source and mask pixels of the band's row: kept from an earlier run, or read
+    // from the tiles held for this one between the first and last cells the worker reaches.
+    const size_t columns = run.columns.size();
+    const UInt32 *cellSource, *cellMask;
+    if (run.cells) {
+        cellSource = run.cells->source.data() + size_t(band) * columns;
+        cellMask = run.cells->mask.data() + size_t(band) * columns;
+    } else {
+        size_t cellFrom = 0, cellTo = columns;
+        while (cellFrom < cellTo && passedOver(run.columns[cellFrom])) ++cellFrom;
+        while (cellTo > cellFrom && passedOver(run.columns[cellTo - 1])) --cellTo;
+        srcRow.resize(columns);
+        // Unused, the mask pixels stay 0.
+        if (maskRow.size() != columns) maskRow.assign(columns, 0);
+        if (cellFrom < cellTo)
+            GatherCells(run, band, cellFrom, cellTo - cellFrom, srcRow.data() + cellFrom, maskRow.data() + cellFrom);
+        cellSource = srcRow.data();
+        cellMask = maskRow.data();
     }
     const bool bottomOnEdge = bottom.s == 1.0;
     const bool scaled = Scaled(run);
@@ -651,8 +668,8 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
         const SInt32 sampleX = scaled ? UpToMultiple(boxLeft, S) : boxLeft;
         if (sampleY > yLast || sampleX > xEnd) continue;
 
-        UInt32 src = srcRow[ci];
-        const UInt32 maskPixel = maskRow[ci];
+        UInt32 src = cellSource[ci];
+        const UInt32 maskPixel = cellMask[ci];
         UInt32 depth = 0;
         if (job.sample_depth)
             depth = job.sample_depth(job.depth_context, long(cell.i0 + job.source.column) << 16,
@@ -800,19 +817,39 @@ void ApplyDistort(const DistortJob& job, int threads) {
     HeldTiles destinationDepth(!preview && job.sample_depth ? job.destination_depth : DistortPlane{},
                                y0, y1, x0, x1, false);
     // The source and mask held for reading: workers read their cells' pixels without taking
-    // the tile store's locks (a row read each band held them up on one another).
-    HeldTiles source(job.source, 0, int(st.height) - 1, 0, int(st.width) - 1, false);
-    HeldTiles mask(job.mask, 0, int(st.height) - 1, 0, int(st.width) - 1, false);
+    // the tile store's locks (a row read each band held them up on one another). Kept cells
+    // need neither.
+    DistortCells* cells = job.cells;
+    const bool keptCells = cells && cells->cell_size == S && cells->width == st.width && cells->height == st.height;
+    const bool usesMask = job.has_selection || job.sample_depth != nullptr || !preview || (cells && !keptCells);
+    HeldTiles source(keptCells ? DistortPlane{} : job.source, 0, int(st.height) - 1, 0, int(st.width) - 1, false);
+    HeldTiles mask(keptCells || !usesMask ? DistortPlane{} : job.mask, 0, int(st.height) - 1, 0, int(st.width) - 1,
+                   false);
     const std::vector<BandLines> bandLines = MakeBands(st, S, bands);
-    const Run run{job,         st,     columns,     bandLines,        previewTiles, previewDepth,
-                  target,      targetDepth, canvas, destination, destinationDepth, source, mask};
+    Run run{job,         st,          columns, bandLines,   previewTiles,     previewDepth, target,
+            targetDepth, canvas,      destination, destinationDepth, source, mask,         usesMask,
+            nullptr};
+    // The team for the load, asked for by number given it whole.
+    int team = threads > 0 ? threads : TeamForLoad(omp_get_max_threads());
+    if (omp_in_parallel()) team = 1;
+    if (cells && !keptCells) {
+        // Every band's cells, each band its own slot: the same pixels the bands would read.
+        cells->source.assign(size_t(bands) * columns.size(), 0);
+        cells->mask.assign(size_t(bands) * columns.size(), 0);
+#pragma omp parallel for num_threads(std::max(1, team)) schedule(static)
+        for (long n = 0; n < bands; ++n)
+            GatherCells(run, n, 0, columns.size(), cells->source.data() + size_t(n) * columns.size(),
+                        cells->mask.data() + size_t(n) * columns.size());
+        cells->cell_size = S;
+        cells->width = st.width;
+        cells->height = st.height;
+    }
+    if (cells) run.cells = cells;
 
     // The document rows are cut into runs, each rendered by one worker taking every band that
     // reaches them, in band order: every pixel has one writer and the later cell lies on top,
     // as on one thread.
-    // A team asked for by number is given it whole.
-    int team = threads > 0 ? threads : TeamForLoad(omp_get_max_threads());
-    if (omp_in_parallel() || job.convoluted || !StrictlyConvex(st.h)) team = 1;
+    if (job.convoluted || !StrictlyConvex(st.h)) team = 1;
     team = std::max(1, std::min(team, y1 - y0 + 1));
     if (team == 1) {
         BandScratch scratch;

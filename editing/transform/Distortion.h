@@ -58,6 +58,20 @@ struct DistortPlane {
     int width = 0;
 };
 
+// The cells' source and mask pixels (a cell takes its first pixel), kept by the caller from one
+// run to the next while the source and mask stay as they are: a drag's frames all read the same
+// ones. A run fills it when it was filled for another cell size or rectangle; the caller
+// forgets it when the source or mask changes.
+struct DistortCells {
+    long cell_size = 0, width = 0, height = 0;
+    std::vector<UInt32> source, mask;  // a row of cells' pixels a band
+    void Forget() {
+        cell_size = width = height = 0;
+        source = {};
+        mask = {};
+    }
+};
+
 struct DistortJob {
     // The outline, corner 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left.
     CDoublePoint corners[4];
@@ -69,6 +83,8 @@ struct DistortJob {
     // (row + row offset, column + column offset) of each.
     DistortPlane source;
     DistortPlane mask;
+    // Where the caller keeps the cells' pixels between runs; null: each run reads them.
+    DistortCells* cells = nullptr;
     // Depth sample of the source at 16.16 (x, y) database position; null: the source has none.
     UInt32 (*sample_depth)(void* context, long x, long y) = nullptr;
     void* depth_context = nullptr;

@@ -153,6 +153,7 @@ bool CPreview::Init(canvas* c, Fixed zoom, const Rect& bounds) {
     preview_ = preview;
     sourceCopy_ = sourceCopy;
     maskCopy_ = maskCopy;
+    cells_.Forget();
     // The preview shows directly above what it replaces, with the source's compositing.
     preview_->flags &= ~kCruiserHidden;
     // Outside the distorted pixels the preview is clear: it is combined through its own
@@ -374,6 +375,7 @@ void CPreview::Draw() {
     job.bounds = bounds_;
     job.source = {sourceCopy_->pd, 0, 0, height_, width_};
     job.mask = {maskCopy_->pd, 0, 0, height_, width_};
+    job.cells = &cells_;
     if (HasDepth() && sourceCopy_->dd.valid()) {
         job.sample_depth = SampleDepth;
         job.depth_context = sourceCopy_;
@@ -534,6 +536,7 @@ void CPreview::AntialiaseResult() {
 }
 
 void CPreview::Dispose() {
+    cells_.Forget();
     DisposeBlocks();
     DisposeLayer(maskCopy_);
     DisposeLayer(sourceCopy_);

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "editing/transform/Distortion.h"
 #include "platform/core/MacTypes.h"
 
 class canvas;
@@ -84,6 +85,8 @@ private:
     layer* destination_ = nullptr;
     IPictureDatabase* blocks_ = nullptr;
     Rect destinationRect_{0, 0, 0, 0};
+    // The cells' source pixels a drag's frames share, forgotten with the copies they come from.
+    DistortCells cells_;
     std::vector<UInt32> clearRow_;
     std::vector<UInt32> clearDepthRow_;
     Rect bounds_{0, 0, 0, 0};

@@ -247,6 +247,21 @@ TEST_F(DistortionTest, EveryThreadCountGivesTheSamePixels) {
             EXPECT_TRUE(Preview(120, 120, n) == one) << o.what << " on " << n << " threads";
             EXPECT_TRUE(Final(120, 120, n) == oneFinal) << o.what << " on " << n << " threads";
         }
+        // The cells' pixels kept from one run serve the next, and are read again for another
+        // cell size.
+        DistortCells kept;
+        for (long cell : {o.cell, o.cell + 1}) {
+            job.cell_size = cell;
+            job.cells = nullptr;
+            const std::vector<UInt32> plain = Preview(120, 120, 3), plainFinal = Final(120, 120, 3);
+            job.cells = &kept;
+            for (int run = 0; run < 2; ++run) {
+                EXPECT_TRUE(Preview(120, 120, 3) == plain) << o.what << " cells of " << cell << ", run " << run;
+                EXPECT_TRUE(Final(120, 120, 3) == plainFinal) << o.what << " cells of " << cell << ", run " << run;
+            }
+            EXPECT_EQ(kept.cell_size, cell);
+        }
+        job.cells = nullptr;
     }
 }
 
