@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -746,6 +747,36 @@ bool StrictlyConvex(const CDoublePoint* h) {
 
 }  // namespace
 
+namespace {
+
+// The tasks of other processes runnable at this moment, or -1 when unknown: the kernel's count
+// of runnable tasks less every thread of this process (those of ours that run are in the count,
+// the sleeping ones make this an underestimate, which the average covers). A burst of other
+// work shows here at once, while the one-minute average takes a minute to reach it.
+int OthersRunningNow() {
+    int running = -1, threads = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%*f %*f %*f %d/", &running) != 1) running = -1;
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen("/proc/self/stat", "r")) {
+        char text[1024];
+        const size_t n = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        text[n] = 0;
+        // The thread count is the 18th field after the command name's closing bracket.
+        if (const char* end = std::strrchr(text, ')')) {
+            const char* at = end + 1;
+            for (int field = 0; field < 17 && at; ++field) at = std::strchr(at + 1, ' ');
+            if (at) threads = std::atoi(at + 1);
+        }
+    }
+    if (running < 0 || threads <= 0) return -1;
+    return running - threads;
+}
+
+}  // namespace
+
 int TeamForLoad(int asked) {
     if (asked <= 1) return std::max(1, asked);
     double load = 0;
@@ -772,8 +803,12 @@ int TeamForLoad(int asked) {
         }
         ownNow = own;
     }
-    const long others = std::lround(std::max(0.0, load - ownNow));
-    return int(std::clamp<long>(long(omp_get_num_procs()) - others, 1, asked));
+    return TeamAmong(asked, omp_get_num_procs(), load - ownNow, OthersRunningNow());
+}
+
+int TeamAmong(int asked, int cores, double othersOnAverage, int othersNow) {
+    const long others = std::max(std::lround(std::max(0.0, othersOnAverage)), long(std::max(0, othersNow)));
+    return int(std::clamp<long>(long(cores) - others, 1, std::max(1, asked)));
 }
 
 void ApplyDistort(const DistortJob& job, int threads) {

@@ -122,3 +122,6 @@ void ApplyDistort(const DistortJob& job, int threads = 0);
 // past them would wait for a core and hold up the frame the painter waits on. The other work is
 // the one-minute load less this process's own share of it.
 int TeamForLoad(int asked);
+// Of asked workers, those the cores leave free of other work: the more of the other work's two
+// readings, its one-minute average and what runs at this moment (negative: unknown), at least 1.
+int TeamAmong(int asked, int cores, double othersOnAverage, int othersNow);

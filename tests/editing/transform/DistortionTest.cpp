@@ -350,6 +350,16 @@ TEST(DistortionTeam, TheTeamForTheLoadLiesBetweenOneAndTheAsked) {
         EXPECT_GE(team, 1) << asked;
         EXPECT_LE(team, std::max(1, asked)) << asked;
     }
+    // The busier of the two readings decides: a burst the average has not caught up with yet,
+    // or an average above what happens to run this moment.
+    struct Case {
+        int asked, cores;
+        double average;
+        int now, team;
+    } cases[] = {{15, 15, 2.4, 9, 6}, {15, 15, 8.6, 2, 6}, {15, 15, 0.2, -1, 15}, {4, 15, 0, 0, 4},
+                 {15, 15, 30, 40, 1},  {0, 15, 0, 0, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TeamAmong(c.asked, c.cores, c.average, c.now), c.team) << c.average << " " << c.now;
 }
 
 TEST_F(DistortionTest, InsideAnotherParallelRegionTheCallerRendersAlone) {
