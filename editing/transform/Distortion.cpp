@@ -864,7 +864,7 @@ void ApplyDistort(const DistortJob& job, int threads) {
     Run run{job,         st,          columns, bandLines,   previewTiles,     previewDepth, target,
             targetDepth, canvas,      destination, destinationDepth, source, mask,         usesMask,
             nullptr};
-    // The team for the load, asked for by number given it whole.
+    // The team for the load; one asked for by number is given it whole.
     int team = threads > 0 ? threads : TeamForLoad(omp_get_max_threads());
     if (omp_in_parallel()) team = 1;
     if (cells && !keptCells) {
