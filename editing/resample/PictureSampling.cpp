@@ -696,31 +696,51 @@ UInt32 interpolate_4x4_neighborhood(const UInt32* row0, const UInt32* row1, cons
 namespace {
 
 #if defined(__x86_64__)
-// interpolate_4x4_neighborhood with two columns in the eight lanes of each step: every lane
+// interpolate_4x4_neighborhood with two columns in the eight lanes of each step, the two
+// pixels of a row's step given by pair(i, k) (row i, columns 2k and 2k + 1) as floats: every lane
 // takes the same products and sums in the same order, and the columns' weighted sums are added
-// one after another as there, so every value is the same. No fused multiply-add.
-[[gnu::target("avx2")]] UInt32 cubic_bytes_wide(const UInt32* const* rows, UInt16 fx, UInt16 fy) {
+// one after another as there, so every value is the same. No fused multiply-add. The sums start
+// from their first product, not from 0 added to it: the two differ only in the sign of a zero,
+// which the final half added and the clamp take away.
+template <class Pair>
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline UInt32 cubic_wide(UInt16 fx, UInt16 fy, const Pair& pair) {
     const float* u = cubic_4x4_table[fy >> 4];
     const float* h = cubic_4x4_table[fx >> 4];
     __m256 weighted[2];
     for (int k = 0; k < 2; ++k) {
-        __m256 column = _mm256_setzero_ps();
-        for (int i = 0; i < 4; ++i) {
-            const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[i] + 2 * k));
-            const __m256 px = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
-            column = _mm256_add_ps(column, _mm256_mul_ps(_mm256_set1_ps(u[i]), px));
-        }
+        __m256 column = _mm256_mul_ps(_mm256_set1_ps(u[0]), pair(0, k));
+        for (int i = 1; i < 4; ++i) column = _mm256_add_ps(column, _mm256_mul_ps(_mm256_set1_ps(u[i]), pair(i, k)));
         const __m256 across = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(h[2 * k])), _mm_set1_ps(h[2 * k + 1]), 1);
         weighted[k] = _mm256_mul_ps(column, across);
     }
-    __m128 sum = _mm_setzero_ps();
-    for (int k = 0; k < 2; ++k) {
-        sum = _mm_add_ps(sum, _mm256_castps256_ps128(weighted[k]));
-        sum = _mm_add_ps(sum, _mm256_extractf128_ps(weighted[k], 1));
-    }
+    __m128 sum = _mm256_castps256_ps128(weighted[0]);
+    sum = _mm_add_ps(sum, _mm256_extractf128_ps(weighted[0], 1));
+    sum = _mm_add_ps(sum, _mm256_castps256_ps128(weighted[1]));
+    sum = _mm_add_ps(sum, _mm256_extractf128_ps(weighted[1], 1));
     const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
     const __m128i w = _mm_cvttps_epi32(v), zero = _mm_setzero_si128();
     return UInt32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(w, zero), zero)));
+}
+
+// The pairs of a square's rows of bytes (lambdas would not take the function's instruction set).
+struct BytePairs {
+    const UInt32* const* rows;
+    [[gnu::target("avx2")]] [[gnu::always_inline]] __m256 operator()(int i, int k) const {
+        const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[i] + 2 * k));
+        return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
+    }
+};
+// The pairs of a square in a block of bytes made floats, four a pixel (row floats a row).
+struct FloatPairs {
+    const float* at;
+    size_t row;
+    [[gnu::target("avx2")]] [[gnu::always_inline]] __m256 operator()(int i, int k) const {
+        return _mm256_loadu_ps(at + size_t(i) * row + 8 * size_t(k));
+    }
+};
+
+[[gnu::target("avx2")]] UInt32 cubic_bytes_wide(const UInt32* const* rows, UInt16 fx, UInt16 fy) {
+    return cubic_wide(fx, fy, BytePairs{rows});
 }
 #endif
 
@@ -740,29 +760,9 @@ UInt32 cubic_bytes_base(const UInt32* const* rows, UInt16 fx, UInt16 fy) {
 }
 void cubic_bytes_run_base(const CubicRunSquares& q, UInt32* out) { cubic_bytes_loop<cubic_bytes_base>(q, out); }
 #if defined(__x86_64__)
-// cubic_bytes_wide over the block's bytes already made floats, four a pixel (bw pixels a row):
-// the same products and sums of the same values, so every value is the same.
+// Over the block's bytes already made floats, four a pixel (bw pixels a row).
 [[gnu::target("avx2")]] UInt32 cubic_lanes_wide(const float* at, long bw, UInt16 fx, UInt16 fy) {
-    const float* u = cubic_4x4_table[fy >> 4];
-    const float* h = cubic_4x4_table[fx >> 4];
-    const size_t row = size_t(bw) * 4;
-    // The sums start from their first product, not from 0 added to it: the two differ only in
-    // the sign of a zero, which the final half added and the clamp take away.
-    __m256 weighted[2];
-    for (int k = 0; k < 2; ++k) {
-        __m256 column = _mm256_mul_ps(_mm256_set1_ps(u[0]), _mm256_loadu_ps(at + 8 * k));
-        for (int i = 1; i < 4; ++i)
-            column = _mm256_add_ps(column, _mm256_mul_ps(_mm256_set1_ps(u[i]), _mm256_loadu_ps(at + i * row + 8 * k)));
-        const __m256 across = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(h[2 * k])), _mm_set1_ps(h[2 * k + 1]), 1);
-        weighted[k] = _mm256_mul_ps(column, across);
-    }
-    __m128 sum = _mm256_castps256_ps128(weighted[0]);
-    sum = _mm_add_ps(sum, _mm256_extractf128_ps(weighted[0], 1));
-    sum = _mm_add_ps(sum, _mm256_castps256_ps128(weighted[1]));
-    sum = _mm_add_ps(sum, _mm256_extractf128_ps(weighted[1], 1));
-    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
-    const __m128i w = _mm_cvttps_epi32(v), zero = _mm_setzero_si128();
-    return UInt32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(w, zero), zero)));
+    return cubic_wide(fx, fy, FloatPairs{at, size_t(bw) * 4});
 }
 
 [[gnu::target("avx2")]] void cubic_bytes_run_wide(const CubicRunSquares& q, UInt32* out) {

@@ -745,10 +745,6 @@ bool StrictlyConvex(const CDoublePoint* h) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The tasks of other processes runnable at this moment, or -1 when unknown: the kernel's count
 // of runnable tasks less every thread of this process (those of ours that run are in the count,
 // the sleeping ones make this an underestimate, which the average covers). A burst of other
