@@ -413,11 +413,13 @@ UInt32 CubicPlane(picture* p, PictureLayerType plane, long x, long y, bool bytes
 // of the picture's far edges, the squares come from one block read tile by tile for the run
 // (a dab's samples crowd together); otherwise each is sampled by itself. The fitted positions,
 // fractions and sums are CubicPlane's, so each value is the one it gives.
-// A run's 4 x 4 squares in the block read for it.
+// A run's 4 x 4 squares in the block read for it: each square's upper-left pixel as its place
+// in the block, and its fractions.
 struct CubicRunSquares {
     const UInt32* block;
-    long bw, bh, corner;
-    const long *xi, *yi, *fx, *fy;
+    long bw, bh;
+    const SInt32* at;
+    const UInt16 *fx, *fy;
     int count;
 };
 void (*cubic_bytes_run())(const CubicRunSquares&, UInt32*);
@@ -425,23 +427,25 @@ void (*cubic_bytes_run())(const CubicRunSquares&, UInt32*);
 void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count, const SInt32* x,
                    const SInt32* y, UInt32* out) {
     constexpr long kMostPixels = 1 << 20;
-    thread_local std::vector<long> xi, yi, fx, fy;
+    thread_local std::vector<long> xi, yi;
+    thread_local std::vector<SInt32> at;
+    thread_local std::vector<UInt16> fx, fy;
     thread_local std::vector<UInt32> block, piece;
     Source s;
     bool read = count > 0 && SourceOf(p, plane, s) && cubic_4x4_table && !s.wraps();
     long left = LONG_MAX, top = LONG_MAX, right = LONG_MIN, bottom = LONG_MIN;
     if (read) {
-        xi.resize(size_t(count));
-        yi.resize(size_t(count));
+        at.resize(size_t(count));
         fx.resize(size_t(count));
         fy.resize(size_t(count));
         // Fit's clamp for a picture that does not repeat, with the bounds and arrays held.
         const Bounds b = BoundsOf(s, nullptr, 0);
         const long far_x = b.right - kFit4x4, far_y = b.bottom - kFit4x4;
-        long *XI = xi.data(), *YI = yi.data(), *FX = fx.data(), *FY = fy.data();
+        SInt32* AT = at.data();
+        UInt16 *FX = fx.data(), *FY = fy.data();
         // Where no square of the run reaches the bounds (a dab inside the picture), no position
-        // is clamped: each square's corner and the block's bounds follow from the positions
-        // alone, in loops the compiler runs in vector lanes.
+        // is clamped: the block's bounds follow from the positions alone, and each square's
+        // place and fractions from its position, in loops the compiler runs in vector lanes.
         SInt32 loX = INT_MAX, hiX = INT_MIN, loY = INT_MAX, hiY = INT_MIN;
         for (int i = 0; i < count; ++i) {
             loX = std::min(loX, x[i]);
@@ -452,24 +456,28 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
         const long half = 3 * kOne / 2;
         if (long(loX) - half >= b.left && long(hiX) - half <= far_x && long(loY) - half >= b.top &&
             long(hiY) - half <= far_y && b.left >= 0 && b.top >= 0) {
-            for (int i = 0; i < count; ++i) {
-                // Within [0, far] by the tests above, so in 32 bits.
-                const SInt32 X = x[i] - SInt32(half), Y = y[i] - SInt32(half);
-                FX[i] = X & 0xFFFF;
-                FY[i] = Y & 0xFFFF;
-                XI[i] = X >> 16;
-                YI[i] = Y >> 16;
-            }
             left = (long(loX) - half) >> 16;
             right = ((long(hiX) - half) >> 16) + 4;
             top = (long(loY) - half) >> 16;
             bottom = ((long(hiY) - half) >> 16) + 4;
+            const SInt32 bw = SInt32(right - left);
+            if ((right - left) * (bottom - top) <= kMostPixels)
+                for (int i = 0; i < count; ++i) {
+                    // Within [0, far] by the tests above, so in 32 bits.
+                    const SInt32 X = x[i] - SInt32(half), Y = y[i] - SInt32(half);
+                    FX[i] = UInt16(X & 0xFFFF);
+                    FY[i] = UInt16(Y & 0xFFFF);
+                    AT[i] = ((Y >> 16) - SInt32(top)) * bw + ((X >> 16) - SInt32(left));
+                }
         } else {
+            xi.resize(size_t(count));
+            yi.resize(size_t(count));
+            long *XI = xi.data(), *YI = yi.data();
             for (int i = 0; i < count; ++i) {
                 const long X = std::max(std::min(std::max(long(x[i]) - half, b.left), far_x), b.left);
                 const long Y = std::max(std::min(std::max(long(y[i]) - half, b.top), far_y), b.top);
-                FX[i] = X & 0xFFFF;
-                FY[i] = Y & 0xFFFF;
+                FX[i] = UInt16(X & 0xFFFF);
+                FY[i] = UInt16(Y & 0xFFFF);
                 XI[i] = X >> 16;
                 YI[i] = Y >> 16;
                 left = std::min(left, XI[i]);
@@ -477,6 +485,8 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
                 top = std::min(top, YI[i]);
                 bottom = std::max(bottom, YI[i] + 4);
             }
+            if ((right - left) * (bottom - top) <= kMostPixels)
+                for (int i = 0; i < count; ++i) AT[i] = SInt32((YI[i] - top) * (right - left) + (XI[i] - left));
         }
         read = left >= 0 && top >= 0 && right <= s.w && bottom <= s.h && (right - left) * (bottom - top) <= kMostPixels;
     }
@@ -501,13 +511,13 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
         for (int i = 0; i < count; ++i) out[i] = CubicPlane(p, plane, x[i], y[i], bytesOnly);
         return;
     }
-    const long corner = top * bw + left;
-    const long *XI = xi.data(), *YI = yi.data(), *FX = fx.data(), *FY = fy.data();
-    if (bytesOnly) return cubic_bytes_run()({block.data(), bw, bottom - top, corner, XI, YI, FX, FY, count}, out);
+    const SInt32* AT = at.data();
+    const UInt16 *FX = fx.data(), *FY = fy.data();
+    if (bytesOnly) return cubic_bytes_run()({block.data(), bw, bottom - top, AT, FX, FY, count}, out);
     for (int i = 0; i < count; ++i) {
-        const UInt32* at = block.data() + (YI[i] * bw + XI[i] - corner);
-        const UInt32* rows[4] = {at, at + bw, at + 2 * bw, at + 3 * bw};
-        out[i] = Cubic4x4ByType(s.db, rows, UInt16(FX[i]), UInt16(FY[i]));
+        const UInt32* sq = block.data() + AT[i];
+        const UInt32* rows[4] = {sq, sq + bw, sq + 2 * bw, sq + 3 * bw};
+        out[i] = Cubic4x4ByType(s.db, rows, FX[i], FY[i]);
     }
 }
 
@@ -704,14 +714,18 @@ namespace {
 // which the final half added and the clamp take away.
 template <class Pair>
 [[gnu::target("avx2")]] [[gnu::always_inline]] inline UInt32 cubic_wide(UInt16 fx, UInt16 fy, const Pair& pair) {
-    const float* u = cubic_4x4_table[fy >> 4];
-    const float* h = cubic_4x4_table[fx >> 4];
+    // Each square's four weights read once and spread in the registers: the loads, not the
+    // sums, are what a run of squares waits on.
+    const __m256 U = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(cubic_4x4_table[fy >> 4]));
+    const __m256 H = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(cubic_4x4_table[fx >> 4]));
+    const __m256 u[4] = {_mm256_permute_ps(U, 0x00), _mm256_permute_ps(U, 0x55), _mm256_permute_ps(U, 0xAA),
+                         _mm256_permute_ps(U, 0xFF)};
+    const __m256i across[2] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3)};
     __m256 weighted[2];
     for (int k = 0; k < 2; ++k) {
-        __m256 column = _mm256_mul_ps(_mm256_set1_ps(u[0]), pair(0, k));
-        for (int i = 1; i < 4; ++i) column = _mm256_add_ps(column, _mm256_mul_ps(_mm256_set1_ps(u[i]), pair(i, k)));
-        const __m256 across = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(h[2 * k])), _mm_set1_ps(h[2 * k + 1]), 1);
-        weighted[k] = _mm256_mul_ps(column, across);
+        __m256 column = _mm256_mul_ps(u[0], pair(0, k));
+        for (int i = 1; i < 4; ++i) column = _mm256_add_ps(column, _mm256_mul_ps(u[i], pair(i, k)));
+        weighted[k] = _mm256_mul_ps(column, _mm256_permutevar_ps(H, across[k]));
     }
     __m128 sum = _mm256_castps256_ps128(weighted[0]);
     sum = _mm_add_ps(sum, _mm256_extractf128_ps(weighted[0], 1));
@@ -749,9 +763,9 @@ struct FloatPairs {
 template <UInt32 (*Sample)(const UInt32* const*, UInt16, UInt16)>
 [[gnu::always_inline]] inline void cubic_bytes_loop(const CubicRunSquares& q, UInt32* out) {
     for (int i = 0; i < q.count; ++i) {
-        const UInt32* at = q.block + (q.yi[i] * q.bw + q.xi[i] - q.corner);
-        const UInt32* rows[4] = {at, at + q.bw, at + 2 * q.bw, at + 3 * q.bw};
-        out[i] = Sample(rows, UInt16(q.fx[i]), UInt16(q.fy[i]));
+        const UInt32* sq = q.block + q.at[i];
+        const UInt32* rows[4] = {sq, sq + q.bw, sq + 2 * q.bw, sq + 3 * q.bw};
+        out[i] = Sample(rows, q.fx[i], q.fy[i]);
     }
 }
 
@@ -780,8 +794,7 @@ void cubic_bytes_run_base(const CubicRunSquares& q, UInt32* out) { cubic_bytes_l
     if (p < pixels)
         _mm_storeu_ps(f + 4 * p, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(q.block[p])))));
     for (int i = 0; i < q.count; ++i)
-        out[i] = cubic_lanes_wide(f + 4 * (q.yi[i] * q.bw + q.xi[i] - q.corner), q.bw, UInt16(q.fx[i]),
-                                  UInt16(q.fy[i]));
+        out[i] = cubic_lanes_wide(f + 4 * size_t(q.at[i]), q.bw, q.fx[i], q.fy[i]);
 }
 #endif
 
