@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
@@ -497,6 +498,55 @@ void hard_drop_mode1(const SmearDab& d, const CoverageSteps& st, const UInt8* co
         hard_drop_pixels(coverage, count, opacity, colour, take, px, TestedSamples{sample, st, x0, d.row});
 }
 
+// The interpolated positions of a run's k pixels from x (16.16, the first pixel's centre) and
+// y16: each pixel less its coverage's share of the displacement, a[c] and b[c] of the coverage
+// steps. Where the products dx × c fit in 32 bits the shares are worked out in the loop (c × 256
+// / 65536 is c / 256, truncated toward zero as displace does), so that it runs in vector lanes.
+template <bool kTables>
+[[gnu::always_inline]] inline void drop_positions_body(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx,
+                                                       SInt32 dy, const SInt32* A, const SInt32* B,
+                                                       SInt32* __restrict X, SInt32* __restrict Y) {
+    for (SInt32 j = 0; j < k; ++j) {
+        const SInt32 c = cov[j];
+        SInt32 a, b;
+        if (kTables) {
+            a = A[c];
+            b = B[c];
+        } else {
+            const SInt32 t = dx * c, u = dy * c;
+            a = (t + ((t >> 31) & 255)) >> 8;
+            b = (u + ((u >> 31) & 255)) >> 8;
+        }
+        X[j] = x + j * 65536 - a;
+        Y[j] = y16 - b;
+    }
+}
+void drop_positions_tables(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, const SInt32* A, const SInt32* B,
+                           SInt32* X, SInt32* Y) {
+    drop_positions_body<true>(cov, k, x, y16, 0, 0, A, B, X, Y);
+}
+using DropPositions = void (*)(const UInt8*, SInt32, SInt32, SInt32, SInt32, SInt32, SInt32*, SInt32*);
+void drop_positions_base(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx, SInt32 dy, SInt32* X, SInt32* Y) {
+    drop_positions_body<false>(cov, k, x, y16, dx, dy, nullptr, nullptr, X, Y);
+}
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void drop_positions_wide(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx, SInt32 dy,
+                                                 SInt32* X, SInt32* Y) {
+    drop_positions_body<false>(cov, k, x, y16, dx, dy, nullptr, nullptr, X, Y);
+}
+DropPositions pick_drop_positions() { return has_wide_lanes() ? drop_positions_wide : drop_positions_base; }
+#else
+DropPositions pick_drop_positions() { return drop_positions_base; }
+#endif
+void drop_positions(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx, SInt32 dy, const SInt32* A,
+                    const SInt32* B, SInt32* X, SInt32* Y) {
+    static const DropPositions worked = pick_drop_positions();
+    constexpr SInt32 kMostShare = INT32_MAX / 255;
+    if (std::abs(SInt64(dx)) <= kMostShare && std::abs(SInt64(dy)) <= kMostShare)
+        return worked(cov, k, x, y16, dx, dy, X, Y);
+    drop_positions_tables(cov, k, x, y16, A, B, X, Y);
+}
+
 void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* data) {
     SmearDab& d = *static_cast<SmearDab*>(data);
     if (count <= 0) return;
@@ -514,23 +564,40 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
         const SInt32 x16 = SInt32(x0) * 65536 + 32768, y16 = d.y16;
         PendingSamples& q = *d.pending;
         // Held in locals: the byte stores would otherwise make the compiler reload them.
-        SInt32 *X = q.x.data(), *Y = q.y.data();
-        UInt8* C = q.coverage.data();
+        SInt32* __restrict X = q.x.data();
+        SInt32* __restrict Y = q.y.data();
+        UInt8* __restrict C = q.coverage.data();
+        const SInt32 *A = st.a, *B = st.b;
         size_t n = q.n;
-        for (SInt16 i = 0; i < count;) {
+        // A round dab's span has no coverage only at its ends: the run between them is worked
+        // out whole, or pixel by pixel should it hold a gap.
+        SInt16 first = 0, last = count;
+        while (first < last && !coverage[first]) ++first;
+        while (last > first && !coverage[last - 1]) --last;
+        if (std::memchr(coverage + first, 0, size_t(last - first)) == nullptr) {
+            if (last > first) {
+                drop_positions(coverage + first, last - first, x16 + SInt32(first) * 65536, y16, d.dx, d.dy, A, B,
+                               X + n, Y + n);
+                std::memcpy(C + n, coverage + first, size_t(last - first));
+                q.runs.push_back({px + first, n, SInt32(last - first)});
+            }
+            q.n = n + size_t(last - first);
+            return;
+        }
+        for (SInt16 i = first; i < last;) {
             if (!coverage[i]) {
                 ++i;
                 continue;
             }
-            const size_t first = n;
+            const size_t begin = n;
             SInt16 end = i;
-            for (; end < count && coverage[end]; ++end, ++n) {
+            for (; end < last && coverage[end]; ++end, ++n) {
                 const UInt32 c = coverage[end];
-                X[n] = x16 + SInt32(end) * 65536 - st.a[c];
-                Y[n] = y16 - st.b[c];
+                X[n] = x16 + SInt32(end) * 65536 - A[c];
+                Y[n] = y16 - B[c];
                 C[n] = UInt8(c);
             }
-            q.runs.push_back({px + i, first, SInt32(end - i)});
+            q.runs.push_back({px + i, begin, SInt32(end - i)});
             i = end;
         }
         q.n = n;
