@@ -713,7 +713,8 @@ namespace {
 // from their first product, not from 0 added to it: the two differ only in the sign of a zero,
 // which the final half added and the clamp take away.
 template <class Pair>
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline UInt32 cubic_wide(UInt16 fx, UInt16 fy, const Pair& pair) {
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline void cubic_columns(UInt16 fx, UInt16 fy, const Pair& pair,
+                                                                         __m256* weighted) {
     // Each square's four weights read once and spread in the registers: the loads, not the
     // sums, are what a run of squares waits on.
     const __m256 U = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(cubic_4x4_table[fy >> 4]));
@@ -721,26 +722,61 @@ template <class Pair>
     const __m256 u[4] = {_mm256_permute_ps(U, 0x00), _mm256_permute_ps(U, 0x55), _mm256_permute_ps(U, 0xAA),
                          _mm256_permute_ps(U, 0xFF)};
     const __m256i across[2] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3)};
-    __m256 weighted[2];
     for (int k = 0; k < 2; ++k) {
         __m256 column = _mm256_mul_ps(u[0], pair(0, k));
         for (int i = 1; i < 4; ++i) column = _mm256_add_ps(column, _mm256_mul_ps(u[i], pair(i, k)));
         weighted[k] = _mm256_mul_ps(column, _mm256_permutevar_ps(H, across[k]));
     }
+}
+
+// A square's weighted columns added one after another.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m128 cubic_sum(const __m256* weighted) {
     __m128 sum = _mm256_castps256_ps128(weighted[0]);
     sum = _mm_add_ps(sum, _mm256_extractf128_ps(weighted[0], 1));
     sum = _mm_add_ps(sum, _mm256_castps256_ps128(weighted[1]));
-    sum = _mm_add_ps(sum, _mm256_extractf128_ps(weighted[1], 1));
+    return _mm_add_ps(sum, _mm256_extractf128_ps(weighted[1], 1));
+}
+
+// Two squares' sums at once, each added in cubic_sum's order, in the two halves.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256 cubic_sums_two(const __m256* a, const __m256* b) {
+    __m256 sum = _mm256_add_ps(_mm256_permute2f128_ps(a[0], b[0], 0x20), _mm256_permute2f128_ps(a[0], b[0], 0x31));
+    sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(a[1], b[1], 0x20));
+    return _mm256_add_ps(sum, _mm256_permute2f128_ps(a[1], b[1], 0x31));
+}
+
+// A sum's lanes as bytes: the half added, ClampRange's bounds (no lane is NaN), then
+// truncation as the conversion to UInt32.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline UInt32 cubic_bytes_of(__m128 sum) {
     const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
     const __m128i w = _mm_cvttps_epi32(v), zero = _mm_setzero_si128();
     return UInt32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(w, zero), zero)));
 }
 
-// The pairs of a square's rows of bytes (lambdas would not take the function's instruction set).
+// count sums (four floats each) made pixels as cubic_bytes_of makes one, eight at a time.
+[[gnu::target("avx2")]] void cubic_sums_to_bytes(const float* sums, int count, UInt32* out) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i w[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256 s = _mm256_loadu_ps(sums + 4 * i + 8 * k);
+            w[k] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(s, _mm256_set1_ps(0.5f)), _mm256_setzero_ps()),
+                                                     _mm256_set1_ps(255.0f)));
+        }
+        // The packs work within each half: the pixels come out as 0 2 4 6 1 3 5 7.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(w[0], w[1]), _mm256_packs_epi32(w[2], w[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    }
+    for (; i < count; ++i) out[i] = cubic_bytes_of(_mm_loadu_ps(sums + 4 * i));
+}
+
+// The pairs of a square's rows of bytes (row pixels a row; lambdas would not take the
+// function's instruction set).
 struct BytePairs {
-    const UInt32* const* rows;
+    const UInt32* at;
+    size_t row;
     [[gnu::target("avx2")]] [[gnu::always_inline]] __m256 operator()(int i, int k) const {
-        const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[i] + 2 * k));
+        const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + size_t(i) * row + 2 * size_t(k)));
         return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
     }
 };
@@ -753,37 +789,58 @@ struct FloatPairs {
     }
 };
 
-[[gnu::target("avx2")]] UInt32 cubic_bytes_wide(const UInt32* const* rows, UInt16 fx, UInt16 fy) {
-    return cubic_wide(fx, fy, BytePairs{rows});
+// A run's squares, pair(i) giving square i's pairs: their sums two at a time, then made bytes
+// eight at a time.
+template <class PairOf>
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline void cubic_run_wide(const CubicRunSquares& q, const PairOf& pair,
+                                                                          UInt32* out) {
+    thread_local std::vector<float> sums;
+    sums.resize(4 * size_t(q.count));
+    float* S = sums.data();
+    int i = 0;
+    for (; i + 2 <= q.count; i += 2) {
+        __m256 a[2], b[2];
+        cubic_columns(q.fx[i], q.fy[i], pair(i), a);
+        cubic_columns(q.fx[i + 1], q.fy[i + 1], pair(i + 1), b);
+        _mm256_storeu_ps(S + 4 * i, cubic_sums_two(a, b));
+    }
+    if (i < q.count) {
+        __m256 a[2];
+        cubic_columns(q.fx[i], q.fy[i], pair(i), a);
+        _mm_storeu_ps(S + 4 * i, cubic_sum(a));
+    }
+    cubic_sums_to_bytes(S, q.count, out);
 }
 #endif
 
-// Bicubic colour samples of a run over its block (bw wide, its first pixel at corner), each at
-// its square's upper-left pixel and fractions.
-template <UInt32 (*Sample)(const UInt32* const*, UInt16, UInt16)>
-[[gnu::always_inline]] inline void cubic_bytes_loop(const CubicRunSquares& q, UInt32* out) {
+// Bicubic colour samples of a run over its block (bw wide), each at its square's upper-left
+// pixel and fractions.
+void cubic_bytes_run_base(const CubicRunSquares& q, UInt32* out) {
     for (int i = 0; i < q.count; ++i) {
         const UInt32* sq = q.block + q.at[i];
-        const UInt32* rows[4] = {sq, sq + q.bw, sq + 2 * q.bw, sq + 3 * q.bw};
-        out[i] = Sample(rows, q.fx[i], q.fy[i]);
+        out[i] = interpolate_4x4_neighborhood(sq, sq + q.bw, sq + 2 * q.bw, sq + 3 * q.bw, q.fx[i], q.fy[i]);
     }
 }
-
-UInt32 cubic_bytes_base(const UInt32* const* rows, UInt16 fx, UInt16 fy) {
-    return interpolate_4x4_neighborhood(rows[0], rows[1], rows[2], rows[3], fx, fy);
-}
-void cubic_bytes_run_base(const CubicRunSquares& q, UInt32* out) { cubic_bytes_loop<cubic_bytes_base>(q, out); }
 #if defined(__x86_64__)
-// Over the block's bytes already made floats, four a pixel (bw pixels a row).
-[[gnu::target("avx2")]] UInt32 cubic_lanes_wide(const float* at, long bw, UInt16 fx, UInt16 fy) {
-    return cubic_wide(fx, fy, FloatPairs{at, size_t(bw) * 4});
-}
+struct BytePairsOf {
+    const CubicRunSquares& q;
+    [[gnu::target("avx2")]] [[gnu::always_inline]] BytePairs operator()(int i) const {
+        return {q.block + q.at[i], size_t(q.bw)};
+    }
+};
+struct FloatPairsOf {
+    const CubicRunSquares& q;
+    const float* lanes;
+    [[gnu::target("avx2")]] [[gnu::always_inline]] FloatPairs operator()(int i) const {
+        return {lanes + 4 * size_t(q.at[i]), size_t(q.bw) * 4};
+    }
+};
 
 [[gnu::target("avx2")]] void cubic_bytes_run_wide(const CubicRunSquares& q, UInt32* out) {
     // Where the run's squares crowd together (a dab's samples), each pixel of the block is in
     // about sixteen of them: its bytes are made floats once, not in every square.
     const size_t pixels = size_t(q.bw) * size_t(q.bh);
-    if (pixels > 4 * size_t(q.count)) return cubic_bytes_loop<cubic_bytes_wide>(q, out);
+    if (pixels > 4 * size_t(q.count)) return cubic_run_wide(q, BytePairsOf{q}, out);
     thread_local std::vector<float> lanes;
     lanes.resize(pixels * 4 + 8);
     float* f = lanes.data();
@@ -793,8 +850,7 @@ void cubic_bytes_run_base(const CubicRunSquares& q, UInt32* out) { cubic_bytes_l
                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.block + p)))));
     if (p < pixels)
         _mm_storeu_ps(f + 4 * p, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(q.block[p])))));
-    for (int i = 0; i < q.count; ++i)
-        out[i] = cubic_lanes_wide(f + 4 * size_t(q.at[i]), q.bw, q.fx[i], q.fy[i]);
+    cubic_run_wide(q, FloatPairsOf{q, f}, out);
 }
 #endif
 
