@@ -430,7 +430,7 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
     thread_local std::vector<long> xi, yi;
     thread_local std::vector<SInt32> at;
     thread_local std::vector<UInt16> fx, fy;
-    thread_local std::vector<UInt32> block, piece;
+    thread_local std::vector<UInt32> block;
     Source s;
     bool read = count > 0 && SourceOf(p, plane, s) && cubic_4x4_table && !s.wraps();
     long left = LONG_MAX, top = LONG_MAX, right = LONG_MIN, bottom = LONG_MIN;
@@ -488,24 +488,14 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
             if ((right - left) * (bottom - top) <= kMostPixels)
                 for (int i = 0; i < count; ++i) AT[i] = SInt32((YI[i] - top) * (right - left) + (XI[i] - left));
         }
-        read = left >= 0 && top >= 0 && right <= s.w && bottom <= s.h && (right - left) * (bottom - top) <= kMostPixels;
+        read = left >= 0 && top >= 0 && right <= s.w && bottom <= s.h && right <= kTile * s.db->GetXTiles() &&
+               bottom <= kTile * s.db->GetYTiles() && (right - left) * (bottom - top) <= kMostPixels;
     }
     const long bw = read ? right - left : 0;
     if (read) {
+        // Inside the picture, so the whole block is read (each tile pinned once).
         block.resize(size_t(bw * (bottom - top)));
-        for (long r = top; read && r < bottom;) {
-            const long rows = std::min(bottom - r, kTile - r % kTile);
-            for (long c = left; read && c < right;) {
-                const long cols = std::min(right - c, kTile - c % kTile);
-                piece.resize(size_t(rows * cols));
-                read = ReadBlock(s.db, r, c, int(rows), int(cols), piece.data(), true);
-                for (long j = 0; read && j < rows; ++j)
-                    std::copy(piece.data() + j * cols, piece.data() + (j + 1) * cols,
-                              block.data() + (r - top + j) * bw + (c - left));
-                c += cols;
-            }
-            r += rows;
-        }
+        s.db->pb_get_block(short(top), short(left), short(bottom - top), short(bw), block.data());
     }
     if (!read) {
         for (int i = 0; i < count; ++i) out[i] = CubicPlane(p, plane, x[i], y[i], bytesOnly);
