@@ -169,8 +169,10 @@ void sample_reach(SInt32 d, bool both_ways, SInt32* lo, SInt32* hi) {
 // Reads the rows of from's plane that the dab's displaced samples can reach, within the
 // picture; none for a pattern (its samples wrap) or a block too large to be worth it.
 // Without reach, only the dab's own rows and columns: what its runs read of themselves.
+// Into the dab's work buffer instead of store where into_work (the rows are then the work
+// buffer's own).
 void read_block(SmearDab& d, picture* from, PictureLayerType plane, bool both_ways, bool reach,
-                std::vector<UInt32>& store) {
+                std::vector<UInt32>& store, bool into_work) {
     d.block = SourceBlock{};
     if (!from || !glbFunc.zvtGetPictureSize) return;
     SInt16 mode = 0, shift = 0;
@@ -189,24 +191,32 @@ void read_block(SmearDab& d, picture* from, PictureLayerType plane, bool both_wa
     const SInt32 right = std::min<SInt32>(d.pen_rect.right + right_reach, width);
     constexpr SInt32 kMostPixels = 1 << 20;
     if (bottom <= top || right <= left || (bottom - top) * (right - left) > kMostPixels) return;
-    store.resize(size_t(bottom - top) * size_t(right - left));
+    UInt32* to = d.work;
+    if (!into_work || (bottom - top) * (right - left) > d.most_pixels) {
+        store.resize(size_t(bottom - top) * size_t(right - left));
+        to = store.data();
+    }
     if (glbFunc.zvtGetPictureRows) {
         if (glbFunc.zvtGetPictureRows(from, plane, SInt16(top), SInt16(bottom - top), SInt16(left), SInt16(right - left),
-                                      store.data()) != 0)
+                                      to) != 0)
             return;
     } else {
         for (SInt32 r = top; r < bottom; ++r)
             if (glbFunc.zvtGetPictureRow(from, plane, SInt16(r), SInt16(left), SInt16(right - left),
-                                         store.data() + size_t(r - top) * size_t(right - left)) != 0)
+                                         to + size_t(r - top) * size_t(right - left)) != 0)
                 return;
     }
-    d.block = SourceBlock{from, plane, top, left, bottom - top, right - left, store.data()};
+    d.block = SourceBlock{from, plane, top, left, bottom - top, right - left, to};
 }
 
 // The run's own pixels of the plane into the work buffer: from the dab's rows when they hold
 // them (read before anything is written, they are what the row fetch would give).
 void read_run(const SmearDab& d, PictureLayerType plane, SInt16 x0, SInt16 count, UInt32* px) {
     const SourceBlock& b = d.block;
+    // Rows read into the work buffer in its own layout already hold the run.
+    if (b.px == d.work && b.pic == d.pic && b.plane == plane && b.top == d.top + d.clip.top &&
+        b.left == d.left + d.clip.left && b.cols == d.width)
+        return;
     const SInt32 r = d.row - b.top, c = x0 - b.left;
     if (b.px && b.pic == d.pic && b.plane == plane && UInt32(r) < UInt32(b.rows) && c >= 0 && c + count <= b.cols) {
         std::copy_n(b.px + size_t(r) * size_t(b.cols) + size_t(c), count, px);
@@ -338,10 +348,24 @@ struct MixBlock {
         px[i] = out;
     }
 }
-// A hard drop's samples, tinted toward the colour by each fraction and written through take.
-[[gnu::always_inline]] inline void drop_mix_body(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
+// A drop's samples, tinted toward the colour by each fraction and written through take: from a
+// block's gathered samples and fractions, or from a run's samples and coverage.
+struct BlockSamples {
+    const MixBlock& m;
+    [[gnu::always_inline]] UInt32 sample(SInt32 i) const { return m.a[i]; }
+    [[gnu::always_inline]] UInt32 fraction(SInt32 i) const { return m.f[i]; }
+};
+struct RunSamples {
+    const UInt32* s;
+    const UInt8* coverage;
+    UInt32 opacity;
+    [[gnu::always_inline]] UInt32 sample(SInt32 i) const { return s[i]; }
+    [[gnu::always_inline]] UInt32 fraction(SInt32 i) const { return std::min<UInt32>(opacity * coverage[i], 0xFFFF); }
+};
+template <class Samples>
+[[gnu::always_inline]] inline void drop_mix_body(const Samples& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
     for (SInt32 i = 0; i < n; ++i) {
-        const UInt32 S = m.a[i], d = m.f[i] >> 1;
+        const UInt32 S = m.sample(i), d = m.fraction(i) >> 1;
         UInt32 result = S & 0xFF000000u;
         for (int shift = 0; shift < 24; shift += 8)
             result |= mixed_channel(SInt32((S >> shift) & 0xFF), SInt32((colour >> shift) & 0xFF), d) << shift;
@@ -350,14 +374,21 @@ struct MixBlock {
 }
 void comb_mix_base(const MixBlock& m, SInt32 n, UInt32* px) { comb_mix_body(m, n, px); }
 void drop_mix_base(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
-    drop_mix_body(m, n, colour, take, px);
+    drop_mix_body(BlockSamples{m}, n, colour, take, px);
+}
+void drop_run_mix_base(const RunSamples& r, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
+    drop_mix_body(r, n, colour, take, px);
 }
 using CombMix = void (*)(const MixBlock&, SInt32, UInt32*);
 using DropMix = void (*)(const MixBlock&, SInt32, UInt32, UInt32, UInt32*);
+using DropRunMix = void (*)(const RunSamples&, SInt32, UInt32, UInt32, UInt32*);
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("avx2")]] void comb_mix_wide(const MixBlock& m, SInt32 n, UInt32* px) { comb_mix_body(m, n, px); }
 [[gnu::target("avx2")]] void drop_mix_wide(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
-    drop_mix_body(m, n, colour, take, px);
+    drop_mix_body(BlockSamples{m}, n, colour, take, px);
+}
+[[gnu::target("avx2")]] void drop_run_mix_wide(const RunSamples& r, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
+    drop_mix_body(r, n, colour, take, px);
 }
 bool has_wide_lanes() {
     __builtin_cpu_init();
@@ -365,9 +396,11 @@ bool has_wide_lanes() {
 }
 CombMix pick_comb_mix() { return has_wide_lanes() ? comb_mix_wide : comb_mix_base; }
 DropMix pick_drop_mix() { return has_wide_lanes() ? drop_mix_wide : drop_mix_base; }
+DropRunMix pick_drop_run_mix() { return has_wide_lanes() ? drop_run_mix_wide : drop_run_mix_base; }
 #else
 CombMix pick_comb_mix() { return comb_mix_base; }
 DropMix pick_drop_mix() { return drop_mix_base; }
+DropRunMix pick_drop_run_mix() { return drop_run_mix_base; }
 #endif
 
 // A run in blocks: gather(m, i, j) fills the block's place j for the run's pixel i, then
@@ -632,15 +665,9 @@ void finish_drops(const SmearDab& d, const PendingSamples& q) {
     const UInt32 opacity = depth ? 0 : UInt32(grains ? d.state->opacity_258 : d.state->opacity_257);
     const UInt32 take = depth ? 0xFFFFFFFFu : d.write_mask, colour = d.state->cur_color;
     if (!q.runs.empty()) {
+        static const DropRunMix run_mix = pick_drop_run_mix();
         for (const PendingSamples::Run& r : q.runs)
-            by_blocks(
-                r.count,
-                [&](MixBlock& m, SInt32 i, SInt32 j) {
-                    const size_t k = r.first + size_t(i);
-                    m.a[j] = q.s[k];
-                    m.f[j] = std::min<UInt32>(opacity * q.coverage[k], 0xFFFF);
-                },
-                [&](const MixBlock& m, SInt32 n, SInt32 k0) { mix(m, n, colour, take, r.px + k0); });
+            run_mix({q.s.data() + r.first, q.coverage.data() + r.first, opacity}, r.count, colour, take, r.px);
         return;
     }
     UInt32 px[kMixBlock];
@@ -741,9 +768,10 @@ void smear(Smear kind, pen_header* pen, Point p, picture* pic, BrushStateRec* st
     d.pending = &pending;
     const bool drop = kind == Smear::Drop || kind == Smear::DropDepth;
     // The interpolated drops sample through the host, so their rows hold only the dab's own.
+    const bool own_rows = drop && centred_drop(d.pen_type);
     if (drop || (kind != Smear::Random && d.mask_mode == 1))
         read_block(d, kind == Smear::CloneComb ? d.source : pic, kind == Smear::DropDepth ? kDepthPlane : kColourPlane,
-                   !drop, !drop || !centred_drop(d.pen_type), block);
+                   !drop, !own_rows, block, own_rows);
     if (kind != Smear::Random && d.mask_mode == 1) {
         steps.figure(d.dx, d.dy, !drop, d.block.cols);
         d.steps = &steps;
