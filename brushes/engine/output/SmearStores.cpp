@@ -348,47 +348,39 @@ struct MixBlock {
         px[i] = out;
     }
 }
-// A drop's samples, tinted toward the colour by each fraction and written through take: from a
-// block's gathered samples and fractions, or from a run's samples and coverage.
-struct BlockSamples {
-    const MixBlock& m;
-    [[gnu::always_inline]] UInt32 sample(SInt32 i) const { return m.a[i]; }
-    [[gnu::always_inline]] UInt32 fraction(SInt32 i) const { return m.f[i]; }
-};
-struct RunSamples {
-    const UInt32* s;
-    const UInt8* coverage;
-    UInt32 opacity;
-    [[gnu::always_inline]] UInt32 sample(SInt32 i) const { return s[i]; }
-    [[gnu::always_inline]] UInt32 fraction(SInt32 i) const { return std::min<UInt32>(opacity * coverage[i], 0xFFFF); }
-};
-template <class Samples>
-[[gnu::always_inline]] inline void drop_mix_body(const Samples& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
-    for (SInt32 i = 0; i < n; ++i) {
-        const UInt32 S = m.sample(i), d = m.fraction(i) >> 1;
-        UInt32 result = S & 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8)
-            result |= mixed_channel(SInt32((S >> shift) & 0xFF), SInt32((colour >> shift) & 0xFF), d) << shift;
-        px[i] = (px[i] & ~take) | (result & take);
-    }
+// A drop's sample tinted toward the colour by the fraction's half d (its alpha kept).
+[[gnu::always_inline]] inline UInt32 tinted(UInt32 S, UInt32 d, UInt32 colour) {
+    UInt32 result = S & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        result |= mixed_channel(SInt32((S >> shift) & 0xFF), SInt32((colour >> shift) & 0xFF), d) << shift;
+    return result;
+}
+// A hard drop's samples, tinted by each fraction and written through take.
+[[gnu::always_inline]] inline void drop_mix_body(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
+    for (SInt32 i = 0; i < n; ++i) px[i] = (px[i] & ~take) | (tinted(m.a[i], m.f[i] >> 1, colour) & take);
+}
+// A round drop's samples tinted in place, each by its coverage's fraction, all in one loop.
+[[gnu::always_inline]] inline void drop_tint_body(UInt32* s, const UInt8* coverage, size_t n, UInt32 opacity,
+                                                  UInt32 colour) {
+    for (size_t i = 0; i < n; ++i) s[i] = tinted(s[i], std::min<UInt32>(opacity * coverage[i], 0xFFFF) >> 1, colour);
 }
 void comb_mix_base(const MixBlock& m, SInt32 n, UInt32* px) { comb_mix_body(m, n, px); }
 void drop_mix_base(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
-    drop_mix_body(BlockSamples{m}, n, colour, take, px);
+    drop_mix_body(m, n, colour, take, px);
 }
-void drop_run_mix_base(const RunSamples& r, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
-    drop_mix_body(r, n, colour, take, px);
+void drop_tint_base(UInt32* s, const UInt8* coverage, size_t n, UInt32 opacity, UInt32 colour) {
+    drop_tint_body(s, coverage, n, opacity, colour);
 }
 using CombMix = void (*)(const MixBlock&, SInt32, UInt32*);
 using DropMix = void (*)(const MixBlock&, SInt32, UInt32, UInt32, UInt32*);
-using DropRunMix = void (*)(const RunSamples&, SInt32, UInt32, UInt32, UInt32*);
+using DropTint = void (*)(UInt32*, const UInt8*, size_t, UInt32, UInt32);
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("avx2")]] void comb_mix_wide(const MixBlock& m, SInt32 n, UInt32* px) { comb_mix_body(m, n, px); }
 [[gnu::target("avx2")]] void drop_mix_wide(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
-    drop_mix_body(BlockSamples{m}, n, colour, take, px);
+    drop_mix_body(m, n, colour, take, px);
 }
-[[gnu::target("avx2")]] void drop_run_mix_wide(const RunSamples& r, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
-    drop_mix_body(r, n, colour, take, px);
+[[gnu::target("avx2")]] void drop_tint_wide(UInt32* s, const UInt8* coverage, size_t n, UInt32 opacity, UInt32 colour) {
+    drop_tint_body(s, coverage, n, opacity, colour);
 }
 bool has_wide_lanes() {
     __builtin_cpu_init();
@@ -396,11 +388,11 @@ bool has_wide_lanes() {
 }
 CombMix pick_comb_mix() { return has_wide_lanes() ? comb_mix_wide : comb_mix_base; }
 DropMix pick_drop_mix() { return has_wide_lanes() ? drop_mix_wide : drop_mix_base; }
-DropRunMix pick_drop_run_mix() { return has_wide_lanes() ? drop_run_mix_wide : drop_run_mix_base; }
+DropTint pick_drop_tint() { return has_wide_lanes() ? drop_tint_wide : drop_tint_base; }
 #else
 CombMix pick_comb_mix() { return comb_mix_base; }
 DropMix pick_drop_mix() { return drop_mix_base; }
-DropRunMix pick_drop_run_mix() { return drop_run_mix_base; }
+DropTint pick_drop_tint() { return drop_tint_base; }
 #endif
 
 // A run in blocks: gather(m, i, j) fills the block's place j for the run's pixel i, then
@@ -659,15 +651,20 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
 // drop_finish over a dab's interpolated samples, gathered a block at a time with the pixels
 // they are for: without a tint the fraction is 0 and the sample goes in as it is, and the depth
 // plane takes it whole.
-void finish_drops(const SmearDab& d, const PendingSamples& q) {
+void finish_drops(const SmearDab& d, PendingSamples& q) {
     static const DropMix mix = pick_drop_mix();
     const bool depth = d.kind == Smear::DropDepth, grains = grain_drop(d.pen_type);
     const UInt32 opacity = depth ? 0 : UInt32(grains ? d.state->opacity_258 : d.state->opacity_257);
     const UInt32 take = depth ? 0xFFFFFFFFu : d.write_mask, colour = d.state->cur_color;
     if (!q.runs.empty()) {
-        static const DropRunMix run_mix = pick_drop_run_mix();
-        for (const PendingSamples::Run& r : q.runs)
-            run_mix({q.s.data() + r.first, q.coverage.data() + r.first, opacity}, r.count, colour, take, r.px);
+        // The samples are tinted where they lie, in one loop, then written into their runs.
+        static const DropTint tint = pick_drop_tint();
+        UInt32* s = q.s.data();
+        if (opacity) tint(s, q.coverage.data(), q.n, opacity, colour);
+        for (const PendingSamples::Run& r : q.runs) {
+            const UInt32* from = s + r.first;
+            for (SInt32 i = 0; i < r.count; ++i) r.px[i] = (r.px[i] & ~take) | (from[i] & take);
+        }
         return;
     }
     UInt32 px[kMixBlock];
