@@ -53,6 +53,10 @@ SInt16 put_row(picture*, PictureLayerType, SInt16 row, SInt16 col, SInt16 n, UIn
     RIP_pb_put(layer(), row, col, n, in);
     return 0;
 }
+SInt16 put_rows(picture*, PictureLayerType, SInt16 row, SInt16 rows, SInt16 col, SInt16 n, UInt32* in) {
+    layer()->pb_put_block(row, col, rows, n, in);
+    return 0;
+}
 SInt16 get_pixel(picture*, PictureLayerType, UInt32* out, SInt16 h, SInt16 v) {
     *out = layer()->GetPixel(SInt16(inside(v)), SInt16(inside(h)));
     return 0;
@@ -103,6 +107,7 @@ EngineTestHost& host() {
     glbFunc.zvtGetPictureRow = get_row;
     glbFunc.zvtGetPictureRows = get_rows;
     glbFunc.zvtPutPictureRow = put_row;
+    glbFunc.zvtPutPictureRows = put_rows;
     glbFunc.zvtGetPicturePixel = get_pixel;
     glbFunc.zvtGetPicturePixelInterp = get_interp;
     glbFunc.zvtGetPicturePixelsInterp = get_interp_run;

@@ -219,8 +219,12 @@ struct LumivarGlobalFunctions {
     // take each tile once for the block. Null: the engine reads a row at a time.
     SInt16 (*zvtGetPictureRows)(picture*, PictureLayerType, SInt16 row, SInt16 rows, SInt16 column,
                                 SInt16 count, UInt32* out);
+    // zvtPutPictureRow for rows rows at once, row after row, each as it writes; lets the host
+    // take each tile once for the block. Null: the engine writes a row at a time.
+    SInt16 (*zvtPutPictureRows)(picture*, PictureLayerType, SInt16 row, SInt16 rows, SInt16 column,
+                                SInt16 count, UInt32* pixels);
 };
-static_assert(sizeof(LumivarGlobalFunctions) == 96 * sizeof(void*));
+static_assert(sizeof(LumivarGlobalFunctions) == 97 * sizeof(void*));
 
 // The engine's copies, made once by BEInit.
 extern LumivarGlobalContext glbLumivar;

@@ -45,6 +45,9 @@ public:
     // The rows x cols elements from (row, col), row after row, as pb_get gives each row (each
     // tile taken once for the block): what lies outside the grid is left as it was.
     void pb_get_block(short row, short col, short rows, short cols, UInt32* out);
+    // pb_put for rows rows of cols elements from (row, col), row after row in in, each tile
+    // taken once for the block; what lies outside the grid is not written.
+    void pb_put_block(short row, short col, short rows, short cols, const UInt32* in);
     // The tile of (col, row) pinned for direct element access by several threads at once, each
     // thread touching its own elements; marked modified when writing. The caller Unpin()s it.
     // Null outside the grid or when the tile cannot be had.

@@ -133,6 +133,26 @@ void IPictureDatabase::pb_get_block(short row, short col, short rows, short cols
     }
 }
 
+void IPictureDatabase::pb_put_block(short row, short col, short rows, short cols, const UInt32* in) {
+    if (!valid_ || !in || rows <= 0 || cols <= 0) return;
+    const int r0 = std::max<int>(row, 0), r1 = std::min<int>(row + rows, kTileSize * yTiles_);
+    const int c0 = std::max<int>(col, 0), c1 = std::min<int>(col + cols, kTileSize * xTiles_);
+    for (int r = r0; r < r1;) {
+        const int tr = r / kTileSize, rEnd = std::min(r1, (tr + 1) * kTileSize);
+        for (int c = c0; c < c1;) {
+            const int tc = c / kTileSize, cEnd = std::min(c1, (tc + 1) * kTileSize);
+            const UInt32* from = in + size_t(r - row) * size_t(cols) + size_t(c - col);
+            PinnedTile pin(pin_tile(tc, tr, true));
+            if (ITile* t = pin.get()) {
+                UInt32* d = t->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
+                for (int y = r; y < rEnd; ++y, from += cols, d += kTileSize) std::memcpy(d, from, size_t(cEnd - c) * 4);
+            }
+            c = cEnd;
+        }
+        r = rEnd;
+    }
+}
+
 void IPictureDatabase::reserve_for_run(int fixed, int from, int count, bool alongRow) {
     const int first = std::max(from, 0) / kTileSize, last = (from + count - 1) / kTileSize;
     if (last <= first) return;

@@ -211,12 +211,17 @@ void read_block(SmearDab& d, picture* from, PictureLayerType plane, bool both_wa
 
 // The run's own pixels of the plane into the work buffer: from the dab's rows when they hold
 // them (read before anything is written, they are what the row fetch would give).
+// Whether the dab's rows of the plane were read into its work buffer in the buffer's own layout.
+bool rows_in_work(const SmearDab& d, PictureLayerType plane) {
+    const SourceBlock& b = d.block;
+    return b.px && b.px == d.work && b.pic == d.pic && b.plane == plane && b.top == d.top + d.clip.top &&
+           b.left == d.left + d.clip.left && b.cols == d.width && b.rows == d.clip.bottom - d.clip.top;
+}
+
 void read_run(const SmearDab& d, PictureLayerType plane, SInt16 x0, SInt16 count, UInt32* px) {
     const SourceBlock& b = d.block;
     // Rows read into the work buffer in its own layout already hold the run.
-    if (b.px == d.work && b.pic == d.pic && b.plane == plane && b.top == d.top + d.clip.top &&
-        b.left == d.left + d.clip.left && b.cols == d.width)
-        return;
+    if (rows_in_work(d, plane)) return;
     const SInt32 r = d.row - b.top, c = x0 - b.left;
     if (b.px && b.pic == d.pic && b.plane == plane && UInt32(r) < UInt32(b.rows) && c >= 0 && c + count <= b.cols) {
         std::copy_n(b.px + size_t(r) * size_t(b.cols) + size_t(c), count, px);
@@ -744,6 +749,19 @@ void run_passes(SmearDab& d, pen_header* pen, Point p, SInt16 height, SInt16 wid
             finish_drops(d, *q);
         else
             for (size_t k = 0; k < q->n; ++k) comb_finish(d, *q->to[k].px, q->to[k].w, q->to[k].c, q->s[k]);
+    }
+    // Rows read into the work buffer hold the picture's own pixels wherever the spans did not
+    // change them, so the whole rectangle goes back at once.
+    if (rows_in_work(d, d.kind == Smear::DropDepth ? kDepthPlane : kColourPlane)) {
+        const SourceBlock& b = d.block;
+        const PictureLayerType plane = d.kind == Smear::DropDepth ? kDepthPlane : kColourPlane;
+        if (glbFunc.zvtPutPictureRows &&
+            glbFunc.zvtPutPictureRows(d.pic, plane, SInt16(b.top), SInt16(b.rows), SInt16(b.left), SInt16(b.cols), d.work) == 0)
+            return;
+        for (SInt32 r = 0; r < b.rows; ++r)
+            glbFunc.zvtPutPictureRow(d.pic, plane, SInt16(b.top + r), SInt16(b.left), SInt16(b.cols),
+                                     d.work + size_t(r) * size_t(b.cols));
+        return;
     }
     for_all_pen_spans(pen, p, &clip, &d, rectproc, rowproc, storespan);
 }
