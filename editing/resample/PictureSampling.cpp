@@ -424,6 +424,66 @@ struct CubicRunSquares {
 };
 void (*cubic_bytes_run())(const CubicRunSquares&, UInt32*);
 
+// The least and greatest of a run's positions, and each square's place in a block (top, left,
+// bw wide) and fractions where no position needs clamping: loops the compiler runs in vector
+// lanes, compiled for the wide ones where the processor has them.
+struct RunBounds {
+    SInt32 loX, hiX, loY, hiY;
+};
+[[gnu::always_inline]] inline RunBounds run_bounds_body(const SInt32* x, const SInt32* y, int count) {
+    SInt32 loX = INT_MAX, hiX = INT_MIN, loY = INT_MAX, hiY = INT_MIN;
+    for (int i = 0; i < count; ++i) {
+        loX = std::min(loX, x[i]);
+        hiX = std::max(hiX, x[i]);
+        loY = std::min(loY, y[i]);
+        hiY = std::max(hiY, y[i]);
+    }
+    return {loX, hiX, loY, hiY};
+}
+[[gnu::always_inline]] inline void run_squares_body(const SInt32* x, const SInt32* y, int count, SInt32 half,
+                                                    SInt32 top, SInt32 left, SInt32 bw, SInt32* __restrict at,
+                                                    UInt16* __restrict fx, UInt16* __restrict fy) {
+    for (int i = 0; i < count; ++i) {
+        const SInt32 X = x[i] - half, Y = y[i] - half;
+        fx[i] = UInt16(X & 0xFFFF);
+        fy[i] = UInt16(Y & 0xFFFF);
+        at[i] = ((Y >> 16) - top) * bw + ((X >> 16) - left);
+    }
+}
+using RunBoundsOf = RunBounds (*)(const SInt32*, const SInt32*, int);
+using RunSquaresOf = void (*)(const SInt32*, const SInt32*, int, SInt32, SInt32, SInt32, SInt32, SInt32*, UInt16*,
+                              UInt16*);
+RunBounds run_bounds_base(const SInt32* x, const SInt32* y, int count) { return run_bounds_body(x, y, count); }
+void run_squares_base(const SInt32* x, const SInt32* y, int count, SInt32 half, SInt32 top, SInt32 left, SInt32 bw,
+                      SInt32* at, UInt16* fx, UInt16* fy) {
+    run_squares_body(x, y, count, half, top, left, bw, at, fx, fy);
+}
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] RunBounds run_bounds_wide(const SInt32* x, const SInt32* y, int count) {
+    return run_bounds_body(x, y, count);
+}
+[[gnu::target("avx2")]] void run_squares_wide(const SInt32* x, const SInt32* y, int count, SInt32 half, SInt32 top,
+                                              SInt32 left, SInt32 bw, SInt32* at, UInt16* fx, UInt16* fy) {
+    run_squares_body(x, y, count, half, top, left, bw, at, fx, fy);
+}
+#endif
+RunBoundsOf run_bounds() {
+#if defined(__x86_64__)
+    static const RunBoundsOf chosen = __builtin_cpu_supports("avx2") ? run_bounds_wide : run_bounds_base;
+    return chosen;
+#else
+    return run_bounds_base;
+#endif
+}
+RunSquaresOf run_squares() {
+#if defined(__x86_64__)
+    static const RunSquaresOf chosen = __builtin_cpu_supports("avx2") ? run_squares_wide : run_squares_base;
+    return chosen;
+#else
+    return run_squares_base;
+#endif
+}
+
 void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count, const SInt32* x,
                    const SInt32* y, UInt32* out) {
     constexpr long kMostPixels = 1 << 20;
@@ -446,13 +506,8 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
         // Where no square of the run reaches the bounds (a dab inside the picture), no position
         // is clamped: the block's bounds follow from the positions alone, and each square's
         // place and fractions from its position, in loops the compiler runs in vector lanes.
-        SInt32 loX = INT_MAX, hiX = INT_MIN, loY = INT_MAX, hiY = INT_MIN;
-        for (int i = 0; i < count; ++i) {
-            loX = std::min(loX, x[i]);
-            hiX = std::max(hiX, x[i]);
-            loY = std::min(loY, y[i]);
-            hiY = std::max(hiY, y[i]);
-        }
+        const RunBounds rb = run_bounds()(x, y, count);
+        const SInt32 loX = rb.loX, hiX = rb.hiX, loY = rb.loY, hiY = rb.hiY;
         const long half = 3 * kOne / 2;
         if (long(loX) - half >= b.left && long(hiX) - half <= far_x && long(loY) - half >= b.top &&
             long(hiY) - half <= far_y && b.left >= 0 && b.top >= 0) {
@@ -460,15 +515,9 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
             right = ((long(hiX) - half) >> 16) + 4;
             top = (long(loY) - half) >> 16;
             bottom = ((long(hiY) - half) >> 16) + 4;
-            const SInt32 bw = SInt32(right - left);
+            // Within [0, far] by the tests above, so in 32 bits.
             if ((right - left) * (bottom - top) <= kMostPixels)
-                for (int i = 0; i < count; ++i) {
-                    // Within [0, far] by the tests above, so in 32 bits.
-                    const SInt32 X = x[i] - SInt32(half), Y = y[i] - SInt32(half);
-                    FX[i] = UInt16(X & 0xFFFF);
-                    FY[i] = UInt16(Y & 0xFFFF);
-                    AT[i] = ((Y >> 16) - SInt32(top)) * bw + ((X >> 16) - SInt32(left));
-                }
+                run_squares()(x, y, count, SInt32(half), SInt32(top), SInt32(left), SInt32(right - left), AT, FX, FY);
         } else {
             xi.resize(size_t(count));
             yi.resize(size_t(count));
