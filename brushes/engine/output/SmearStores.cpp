@@ -376,6 +376,13 @@ void drop_mix_base(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt
 void drop_tint_base(UInt32* s, const UInt8* coverage, size_t n, UInt32 opacity, UInt32 colour) {
     drop_tint_body(s, coverage, n, opacity, colour);
 }
+// n pixels' bits of take from from (the two apart).
+[[gnu::always_inline]] inline void take_into_body(UInt32* __restrict px, const UInt32* __restrict from, SInt32 n,
+                                                  UInt32 take) {
+    for (SInt32 i = 0; i < n; ++i) px[i] = (px[i] & ~take) | (from[i] & take);
+}
+void take_into_base(UInt32* px, const UInt32* from, SInt32 n, UInt32 take) { take_into_body(px, from, n, take); }
+using TakeInto = void (*)(UInt32*, const UInt32*, SInt32, UInt32);
 using CombMix = void (*)(const MixBlock&, SInt32, UInt32*);
 using DropMix = void (*)(const MixBlock&, SInt32, UInt32, UInt32, UInt32*);
 using DropTint = void (*)(UInt32*, const UInt8*, size_t, UInt32, UInt32);
@@ -394,10 +401,15 @@ bool has_wide_lanes() {
 CombMix pick_comb_mix() { return has_wide_lanes() ? comb_mix_wide : comb_mix_base; }
 DropMix pick_drop_mix() { return has_wide_lanes() ? drop_mix_wide : drop_mix_base; }
 DropTint pick_drop_tint() { return has_wide_lanes() ? drop_tint_wide : drop_tint_base; }
+[[gnu::target("avx2")]] void take_into_wide(UInt32* px, const UInt32* from, SInt32 n, UInt32 take) {
+    take_into_body(px, from, n, take);
+}
+TakeInto pick_take_into() { return has_wide_lanes() ? take_into_wide : take_into_base; }
 #else
 CombMix pick_comb_mix() { return comb_mix_base; }
 DropMix pick_drop_mix() { return drop_mix_base; }
 DropTint pick_drop_tint() { return drop_tint_base; }
+TakeInto pick_take_into() { return take_into_base; }
 #endif
 
 // A run in blocks: gather(m, i, j) fills the block's place j for the run's pixel i, then
@@ -666,10 +678,8 @@ void finish_drops(const SmearDab& d, PendingSamples& q) {
         static const DropTint tint = pick_drop_tint();
         UInt32* s = q.s.data();
         if (opacity) tint(s, q.coverage.data(), q.n, opacity, colour);
-        for (const PendingSamples::Run& r : q.runs) {
-            const UInt32* from = s + r.first;
-            for (SInt32 i = 0; i < r.count; ++i) r.px[i] = (r.px[i] & ~take) | (from[i] & take);
-        }
+        static const TakeInto into = pick_take_into();
+        for (const PendingSamples::Run& r : q.runs) into(r.px, s + r.first, r.count, take);
         return;
     }
     UInt32 px[kMixBlock];
