@@ -835,20 +835,24 @@ template <class PairOf>
                                                                           UInt32* out) {
     thread_local std::vector<float> sums;
     sums.resize(4 * size_t(q.count));
-    float* S = sums.data();
+    // Held apart from the sums, so that the stores do not make the compiler reload them.
+    float* __restrict S = sums.data();
+    const UInt16* __restrict fx = q.fx;
+    const UInt16* __restrict fy = q.fy;
+    const int count = q.count;
     int i = 0;
-    for (; i + 2 <= q.count; i += 2) {
+    for (; i + 2 <= count; i += 2) {
         __m256 a[2], b[2];
-        cubic_columns(q.fx[i], q.fy[i], pair(i), a);
-        cubic_columns(q.fx[i + 1], q.fy[i + 1], pair(i + 1), b);
+        cubic_columns(fx[i], fy[i], pair(i), a);
+        cubic_columns(fx[i + 1], fy[i + 1], pair(i + 1), b);
         _mm256_storeu_ps(S + 4 * i, cubic_sums_two(a, b));
     }
-    if (i < q.count) {
+    if (i < count) {
         __m256 a[2];
-        cubic_columns(q.fx[i], q.fy[i], pair(i), a);
+        cubic_columns(fx[i], fy[i], pair(i), a);
         _mm_storeu_ps(S + 4 * i, cubic_sum(a));
     }
-    cubic_sums_to_bytes(S, q.count, out);
+    cubic_sums_to_bytes(S, count, out);
 }
 #endif
 
@@ -868,10 +872,11 @@ struct BytePairsOf {
     }
 };
 struct FloatPairsOf {
-    const CubicRunSquares& q;
+    const SInt32* at;
     const float* lanes;
+    size_t row;
     [[gnu::target("avx2")]] [[gnu::always_inline]] FloatPairs operator()(int i) const {
-        return {lanes + 4 * size_t(q.at[i]), size_t(q.bw) * 4};
+        return {lanes + 4 * size_t(at[i]), row};
     }
 };
 
@@ -889,7 +894,7 @@ struct FloatPairsOf {
                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.block + p)))));
     if (p < pixels)
         _mm_storeu_ps(f + 4 * p, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(q.block[p])))));
-    cubic_run_wide(q, FloatPairsOf{q, f}, out);
+    cubic_run_wide(q, FloatPairsOf{q.at, f, size_t(q.bw) * 4}, out);
 }
 #endif
 
