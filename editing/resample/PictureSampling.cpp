@@ -887,13 +887,14 @@ struct FloatPairsOf {
     if (pixels > 4 * size_t(q.count)) return cubic_run_wide(q, BytePairsOf{q}, out);
     thread_local std::vector<float> lanes;
     lanes.resize(pixels * 4 + 8);
-    float* f = lanes.data();
+    float* __restrict f = lanes.data();
+    const UInt32* __restrict block = q.block;
     size_t p = 0;
-    for (; p + 2 <= pixels; p += 2)
-        _mm256_storeu_ps(f + 4 * p, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
-                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.block + p)))));
-    if (p < pixels)
-        _mm_storeu_ps(f + 4 * p, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(q.block[p])))));
+    for (; p + 8 <= pixels; p += 8)
+        for (size_t k = 0; k < 8; k += 2)
+            _mm256_storeu_ps(f + 4 * (p + k), _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(
+                                                  reinterpret_cast<const __m128i*>(block + p + k)))));
+    for (; p < pixels; ++p) _mm_storeu_ps(f + 4 * p, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(block[p])))));
     cubic_run_wide(q, FloatPairsOf{q.at, f, size_t(q.bw) * 4}, out);
 }
 #endif
