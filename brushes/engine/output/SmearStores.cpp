@@ -20,6 +20,9 @@ namespace {
 
 constexpr SInt32 kNoDirection = 0x640000;  // 100.0: the stroke has not moved yet
 constexpr PictureLayerType kColourPlane = 0, kDepthPlane = 4, kSelectionPlane = 5;
+// A round drop's positions are worked out in whole steps of this many pixels: the arrays hold
+// that many past a run's end, whose values the next run writes over.
+constexpr SInt32 kPositionStep = 8;
 
 enum class Smear { Comb, CloneComb, Random, Drop, DropDepth };
 
@@ -269,10 +272,11 @@ struct PendingSamples {
     void start(size_t most) {
         if (to.size() < most) {
             to.resize(most);
-            x.resize(most);
-            y.resize(most);
+            // Room past the last run for the positions' whole steps.
+            x.resize(most + kPositionStep);
+            y.resize(most + kPositionStep);
             s.resize(most);
-            coverage.resize(most);
+            coverage.resize(most + kPositionStep);
         }
         n = 0;
         runs.clear();
@@ -548,19 +552,21 @@ template <bool kTables>
 [[gnu::always_inline]] inline void drop_positions_body(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx,
                                                        SInt32 dy, const SInt32* A, const SInt32* B,
                                                        SInt32* __restrict X, SInt32* __restrict Y) {
-    for (SInt32 j = 0; j < k; ++j) {
-        const SInt32 c = cov[j];
-        SInt32 a, b;
-        if (kTables) {
-            a = A[c];
-            b = B[c];
-        } else {
-            const SInt32 t = dx * c, u = dy * c;
-            a = (t + ((t >> 31) & 255)) >> 8;
-            b = (u + ((u >> 31) & 255)) >> 8;
+    for (SInt32 j0 = 0; j0 < k; j0 += kPositionStep) {
+        for (SInt32 j = j0; j < j0 + kPositionStep; ++j) {
+            const SInt32 c = cov[j];
+            SInt32 a, b;
+            if (kTables) {
+                a = A[c];
+                b = B[c];
+            } else {
+                const SInt32 t = dx * c, u = dy * c;
+                a = (t + ((t >> 31) & 255)) >> 8;
+                b = (u + ((u >> 31) & 255)) >> 8;
+            }
+            X[j] = x + j * 65536 - a;
+            Y[j] = y16 - b;
         }
-        X[j] = x + j * 65536 - a;
-        Y[j] = y16 - b;
     }
 }
 void drop_positions_tables(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, const SInt32* A, const SInt32* B,
@@ -618,9 +624,8 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
         while (last > first && !coverage[last - 1]) --last;
         if (std::memchr(coverage + first, 0, size_t(last - first)) == nullptr) {
             if (last > first) {
-                drop_positions(coverage + first, last - first, x16 + SInt32(first) * 65536, y16, d.dx, d.dy, A, B,
-                               X + n, Y + n);
                 std::memcpy(C + n, coverage + first, size_t(last - first));
+                drop_positions(C + n, last - first, x16 + SInt32(first) * 65536, y16, d.dx, d.dy, A, B, X + n, Y + n);
                 q.runs.push_back({px + first, n, SInt32(last - first)});
             }
             q.n = n + size_t(last - first);
