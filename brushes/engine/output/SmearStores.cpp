@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "brushes/BrushDefinition.h"
@@ -552,21 +555,19 @@ template <bool kTables>
 [[gnu::always_inline]] inline void drop_positions_body(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx,
                                                        SInt32 dy, const SInt32* A, const SInt32* B,
                                                        SInt32* __restrict X, SInt32* __restrict Y) {
-    for (SInt32 j0 = 0; j0 < k; j0 += kPositionStep) {
-        for (SInt32 j = j0; j < j0 + kPositionStep; ++j) {
-            const SInt32 c = cov[j];
-            SInt32 a, b;
-            if (kTables) {
-                a = A[c];
-                b = B[c];
-            } else {
-                const SInt32 t = dx * c, u = dy * c;
-                a = (t + ((t >> 31) & 255)) >> 8;
-                b = (u + ((u >> 31) & 255)) >> 8;
-            }
-            X[j] = x + j * 65536 - a;
-            Y[j] = y16 - b;
+    for (SInt32 j = 0; j < k; ++j) {
+        const SInt32 c = cov[j];
+        SInt32 a, b;
+        if (kTables) {
+            a = A[c];
+            b = B[c];
+        } else {
+            const SInt32 t = dx * c, u = dy * c;
+            a = (t + ((t >> 31) & 255)) >> 8;
+            b = (u + ((u >> 31) & 255)) >> 8;
         }
+        X[j] = x + j * 65536 - a;
+        Y[j] = y16 - b;
     }
 }
 void drop_positions_tables(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, const SInt32* A, const SInt32* B,
@@ -578,9 +579,25 @@ void drop_positions_base(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt3
     drop_positions_body<false>(cov, k, x, y16, dx, dy, nullptr, nullptr, X, Y);
 }
 #if defined(__x86_64__) && defined(__GNUC__)
+// t / 256 truncated toward zero: a negative t is raised by 255 before the shift.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i share_of(__m256i t, __m256i low) {
+    return _mm256_srai_epi32(_mm256_add_epi32(t, _mm256_and_si256(_mm256_srai_epi32(t, 31), low)), 8);
+}
+// Eight pixels a step, the last step running past the run's end (the arrays hold a step more).
 [[gnu::target("avx2")]] void drop_positions_wide(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx, SInt32 dy,
                                                  SInt32* X, SInt32* Y) {
-    drop_positions_body<false>(cov, k, x, y16, dx, dy, nullptr, nullptr, X, Y);
+    static_assert(kPositionStep == 8);
+    const __m256i DX = _mm256_set1_epi32(dx), DY = _mm256_set1_epi32(dy), low = _mm256_set1_epi32(255);
+    const __m256i step = _mm256_set1_epi32(8 * 65536), row = _mm256_set1_epi32(y16);
+    __m256i centre = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 65536, 2 * 65536, 3 * 65536, 4 * 65536,
+                                                                              5 * 65536, 6 * 65536, 7 * 65536));
+    for (SInt32 j = 0; j < k; j += 8) {
+        const __m256i c = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov + j)));
+        const __m256i a = share_of(_mm256_mullo_epi32(DX, c), low), b = share_of(_mm256_mullo_epi32(DY, c), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(X + j), _mm256_sub_epi32(centre, a));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Y + j), _mm256_sub_epi32(row, b));
+        centre = _mm256_add_epi32(centre, step);
+    }
 }
 DropPositions pick_drop_positions() { return has_wide_lanes() ? drop_positions_wide : drop_positions_base; }
 #else
