@@ -791,16 +791,16 @@ template <class Pair>
     return UInt32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(w, zero), zero)));
 }
 
-// count sums (four floats each) made pixels as cubic_bytes_of makes one, eight at a time.
+// count sums (four floats each) made pixels as cubic_bytes_of makes one, eight at a time. Here
+// the sums are truncated first and the packs' saturation clamps them to 0..255: the same bytes,
+// as a square of bytes under weights of about 1 sums to far inside the 32-bit range (the
+// truncation's limit).
 [[gnu::target("avx2")]] void cubic_sums_to_bytes(const float* sums, int count, UInt32* out) {
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         __m256i w[4];
-        for (int k = 0; k < 4; ++k) {
-            const __m256 s = _mm256_loadu_ps(sums + 4 * i + 8 * k);
-            w[k] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(s, _mm256_set1_ps(0.5f)), _mm256_setzero_ps()),
-                                                     _mm256_set1_ps(255.0f)));
-        }
+        for (int k = 0; k < 4; ++k)
+            w[k] = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_loadu_ps(sums + 4 * i + 8 * k), _mm256_set1_ps(0.5f)));
         // The packs work within each half: the pixels come out as 0 2 4 6 1 3 5 7.
         const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(w[0], w[1]), _mm256_packs_epi32(w[2], w[3]));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
