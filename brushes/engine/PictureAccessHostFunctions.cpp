@@ -69,9 +69,11 @@ SInt16 picture_rows(picture* p, PictureLayerType type, SInt16 row, SInt16 rows, 
     }
     IPictureDatabase* db = valid(picture_plane(p, plane_of(type)));
     if (!db) return -1;
-    std::fill(out, out + size_t(rows) * size_t(count), 0u);
     const SInt32 top = std::max<SInt32>(row, 0), bottom = std::min<SInt32>(row + rows, p->height);
     const SInt32 first = std::max<SInt32>(column, 0), end = std::min<SInt32>(column + count, p->width);
+    // What lies outside the picture reads 0 (a block wholly inside needs no clearing first).
+    if (top != row || bottom != row + rows || first != column || end != column + count)
+        std::fill(out, out + size_t(rows) * size_t(count), 0u);
     if (bottom <= top || end <= first) return 0;
     const SInt32 w = end - first;
     if (w == count) {

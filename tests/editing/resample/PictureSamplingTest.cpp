@@ -274,8 +274,8 @@ TEST_F(PictureSampling, CubicRunsGiveTheOnePositionValues) {
         long cx, cy, spread;  // positions within spread pixels of (cx, cy)
         int count;
     } cases[] = {
-        {"seams", wide, 0, 240, 240, 40, 3000},
-        {"sparse", wide, 0, 240, 240, 40, 60},
+        {"seams", wide, 0, 240, 240, 40, 3001},
+        {"sparse", wide, 0, 240, 240, 40, 61},
         {"far corner", wide, 0, 495, 485, 12, 400},
         {"outside", wide, 0, -5, 250, 30, 400},
         {"thin", thin, 0, 1, 20, 6, 300},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <thread>
 
@@ -39,6 +40,37 @@ TEST_F(Spans, BlockReadsGiveWhatEachRowReadGives) {
             std::fill(row.begin(), row.end(), 9u);
             db->pb_get(short(c.row + r), c.col, c.cols, row.data());
             EXPECT_TRUE(std::equal(row.begin(), row.end(), block.begin() + size_t(r) * size_t(c.cols))) << "row " << r;
+        }
+    }
+}
+
+// A block write puts each of its rows as a row write does, across tile edges, into a constant
+// tile and past the grid (not written).
+TEST_F(Spans, BlockWritesPutWhatEachRowWritePuts) {
+    struct Case {
+        short row, rows, col, cols;
+    } cases[] = {{230, 20, 225, 30}, {-3, 6, -4, 9}, {470, 15, 470, 15}, {0, 480, 0, 480}, {300, 1, 239, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
+        IPictureDatabase* by_block = Make(480, 480, 0);
+        IPictureDatabase* by_rows = Make(480, 480, 0);
+        for (IPictureDatabase* db : {by_block, by_rows}) {
+            FillPattern(db, 480, 480);
+            db->GetTileControl(3)->SetConstantValue(7);
+        }
+        std::vector<UInt32> in(size_t(c.rows) * size_t(c.cols));
+        std::iota(in.begin(), in.end(), 0x5000u);
+        by_block->pb_put_block(c.row, c.col, c.rows, c.cols, in.data());
+        // A row write takes only rows wholly inside the grid, so the rows are clipped as the
+        // block write clips them.
+        const int c0 = std::max<int>(c.col, 0), c1 = std::min<int>(c.col + c.cols, 480);
+        for (int r = std::max<int>(c.row, 0); r < std::min<int>(c.row + c.rows, 480); ++r)
+            by_rows->pb_put(short(r), short(c0), short(c1 - c0), in.data() + size_t(r - c.row) * size_t(c.cols) + (c0 - c.col));
+        std::vector<UInt32> a(480), b(480);
+        for (short r = 0; r < 480; ++r) {
+            by_block->pb_get(r, 0, 480, a.data());
+            by_rows->pb_get(r, 0, 480, b.data());
+            ASSERT_EQ(a, b) << "row " << r;
         }
     }
 }

@@ -341,19 +341,25 @@ TEST_F(SmearStores, NearestSamplesFromTheDabsRowsAreThoseFetchedOneByOne) {
 // that pixel by itself (displacement from its own weight, each sample from the unchanged
 // picture, the nearest edge pixel past it, or interpolated from the pixel's centre), with or
 // without the dab's rows and tint, for dabs inside the picture, over its edges and corners, and
-// coverage from 0 up.
+// coverage from 0 up, a gap in a row's coverage, and a displacement too large to work out in 32
+// bits.
 TEST_F(SmearStores, CombAndDropPixelsAreThoseOfTheRuleForEachPixel) {
     struct Case {
         const char* name;
         BrushStoreProc store;
         SInt16 pen_type;
         SInt32 direction, opacity;
+        bool gap = false;
+        SInt32 radius = 0x40000;
     } cases[] = {{"comb", comb_store, 2, 0x8000, 0x8000},     {"comb backward", comb_store, 2, 0x30000, 0x10000},
                  {"hard drop", drop_store, 26, 0x8000, 0x8000}, {"untinted hard drop", drop_store, 26, 0x30000, 0},
-                 {"drop", drop_store, 17, 0x8000, 0x8000},       {"untinted drop", drop_store, 17, 0x30000, 0}};
+                 {"drop", drop_store, 17, 0x8000, 0x8000},       {"untinted drop", drop_store, 17, 0x30000, 0},
+                 {"drop with a gap", drop_store, 17, 0x8000, 0x8000, true},
+                 {"far drop", drop_store, 17, 0x20000, 0x8000, false, 0xC80000}};
     for (const Case& c : cases) {
         host.bdef.pen_type = c.pen_type;
         host.stroke_direc = c.direction;
+        host.cur_radius = c.radius;
         set_brush_state_opacity(c.opacity);
         SInt32 dx = 0, dy = 0;
         smear_offsets(host.BSR.grain, host.cur_radius, c.direction, 65280.0, &dx, &dy);
@@ -367,7 +373,7 @@ TEST_F(SmearStores, CombAndDropPixelsAreThoseOfTheRuleForEachPixel) {
                 const FakePicture before = fake;
                 auto pixel = [&](SInt32 h, SInt32 v) { return before.colour[std::clamp(v, 0, kH - 1) * kW + std::clamp(h, 0, kW - 1)]; };
                 TestPen pen(5, 5, 2, 2);
-                for (int i = 0; i < 25; ++i) pen_coverage(pen.header())[i] = UInt8(i == 12 ? 255 : 11 * i);
+                for (int i = 0; i < 25; ++i) pen_coverage(pen.header())[i] = UInt8(i == 12 ? 255 : c.gap && i == 7 ? 0 : 11 * i);
                 c.store(pen.header(), at, nullptr, pic(), &host.BSR);
                 std::vector<UInt32> want = before.colour;
                 for (int r = 0; r < 5; ++r)
@@ -399,6 +405,7 @@ TEST_F(SmearStores, CombAndDropPixelsAreThoseOfTheRuleForEachPixel) {
                 EXPECT_EQ(fake.colour, want) << c.name << " at " << at.h << "," << at.v << (rows ? " from the rows" : "");
             }
     }
+    host.cur_radius = 0x40000;
 }
 
 TEST_F(SmearStores, DropTintsTowardTheColourAndKeepsOrCopiesTheMaskByte) {

@@ -229,9 +229,9 @@ TEST_F(SmearStroke, ThePictureEntriesReadAndWriteTheLayersPlanes) {
     EXPECT_EQ(depth, 2);
 }
 
-// The rows entry gives each row what the row entry gives it: across tile edges and past every
-// edge of the picture.
-TEST_F(SmearStroke, TheRowsEntryGivesWhatEachRowGives) {
+// The rows entries read and write each row as the row entries do: across tile edges and past
+// every edge of the picture.
+TEST_F(SmearStroke, TheRowsEntriesReadAndWriteWhatEachRowDoes) {
     stripes();
     ASSERT_NE(glbFunc.zvtGetPictureRows, nullptr);
     struct Case {
@@ -249,6 +249,27 @@ TEST_F(SmearStroke, TheRowsEntryGivesWhatEachRowGives) {
             EXPECT_TRUE(std::equal(row.begin(), row.end(), block.begin() + size_t(r) * size_t(c.count))) << "row " << r;
         }
     }
+    ASSERT_NE(glbFunc.zvtPutPictureRows, nullptr);
+    auto picture_pixels = [&] {
+        std::vector<UInt32> all(size_t(kHeight) * kWidth);
+        for (short r = 0; r < kHeight; ++r) glbFunc.zvtGetPictureRow(lay, 0, r, 0, kWidth, all.data() + size_t(r) * kWidth);
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "written at " << c.row << "," << c.column);
+        std::vector<UInt32> block(size_t(c.rows) * size_t(c.count));
+        std::iota(block.begin(), block.end(), 0x10000u);
+        stripes();
+        EXPECT_EQ(glbFunc.zvtPutPictureRows(lay, 0, c.row, c.rows, c.column, c.count, block.data()), 0);
+        const std::vector<UInt32> by_block = picture_pixels();
+        stripes();
+        for (SInt16 r = 0; r < c.rows; ++r)
+            glbFunc.zvtPutPictureRow(lay, 0, SInt16(c.row + r), c.column, c.count, block.data() + size_t(r) * c.count);
+        EXPECT_TRUE(by_block == picture_pixels());
+    }
+    UInt32 px[4] = {};
+    EXPECT_NE(glbFunc.zvtPutPictureRows(lay, 2, 0, 2, 0, 2, px), 0);
+    EXPECT_NE(glbFunc.zvtPutPictureRows(lay, 5, 0, 2, 0, 2, px), 0);
 }
 
 }  // namespace
