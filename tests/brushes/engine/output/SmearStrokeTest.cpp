@@ -2,6 +2,7 @@
 // entries into a layer of a real document: the Blenders pull the colour stripes under them
 // along the stroke, the rake lays separate bristle lines, and each stroke is undone exactly.
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <vector>
 
