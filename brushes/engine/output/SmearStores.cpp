@@ -341,9 +341,10 @@ struct MixBlock {
 };
 
 // One channel of mix_colors_inline for the fraction's half d, written out so that the loops
-// calling it run in vector lanes where they are compiled for them.
+// calling it run in vector lanes where they are compiled for them. With p and q bytes and d
+// below 32768 the result lies between p and q, so it needs no mask to stay a byte.
 [[gnu::always_inline]] inline UInt32 mixed_channel(SInt32 p, SInt32 q, UInt32 d) {
-    return UInt32((p + (((q - p) * SInt32(d) + 16383) >> 15)) & 0xFF);
+    return UInt32(p + (((q - p) * SInt32(d) + 16383) >> 15));
 }
 
 // Each pixel moved toward the comb of its two samples by its fraction.
