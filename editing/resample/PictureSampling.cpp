@@ -833,26 +833,28 @@ struct FloatPairs {
 template <class PairOf>
 [[gnu::target("avx2")]] [[gnu::always_inline]] inline void cubic_run_wide(const CubicRunSquares& q, const PairOf& pair,
                                                                           UInt32* out) {
-    thread_local std::vector<float> sums;
-    sums.resize(4 * size_t(q.count));
+    // The sums a step of squares at a time, so that they are made pixels while in the cache.
+    constexpr int kStep = 64;
+    alignas(32) float S[4 * kStep];
     // Held apart from the sums, so that the stores do not make the compiler reload them.
-    float* __restrict S = sums.data();
     const UInt16* __restrict fx = q.fx;
     const UInt16* __restrict fy = q.fy;
-    const int count = q.count;
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        __m256 a[2], b[2];
-        cubic_columns(fx[i], fy[i], pair(i), a);
-        cubic_columns(fx[i + 1], fy[i + 1], pair(i + 1), b);
-        _mm256_storeu_ps(S + 4 * i, cubic_sums_two(a, b));
+    for (int i0 = 0; i0 < q.count; i0 += kStep) {
+        const int count = std::min(kStep, q.count - i0);
+        int i = 0;
+        for (; i + 2 <= count; i += 2) {
+            __m256 a[2], b[2];
+            cubic_columns(fx[i0 + i], fy[i0 + i], pair(i0 + i), a);
+            cubic_columns(fx[i0 + i + 1], fy[i0 + i + 1], pair(i0 + i + 1), b);
+            _mm256_store_ps(S + 4 * i, cubic_sums_two(a, b));
+        }
+        if (i < count) {
+            __m256 a[2];
+            cubic_columns(fx[i0 + i], fy[i0 + i], pair(i0 + i), a);
+            _mm_store_ps(S + 4 * i, cubic_sum(a));
+        }
+        cubic_sums_to_bytes(S, count, out + i0);
     }
-    if (i < count) {
-        __m256 a[2];
-        cubic_columns(fx[i], fy[i], pair(i), a);
-        _mm_storeu_ps(S + 4 * i, cubic_sum(a));
-    }
-    cubic_sums_to_bytes(S, count, out);
 }
 #endif
 
