@@ -421,8 +421,14 @@ struct CubicRunSquares {
     const SInt32* at;
     const UInt16 *fx, *fy;
     int count;
+    // Or, where no position is clamped and the squares crowd together (at and the fractions
+    // then null), the positions, from which each square's place in the block (top, left) and
+    // fractions follow less half.
+    const SInt32 *x = nullptr, *y = nullptr;
+    SInt32 half = 0, top = 0, left = 0;
 };
 void (*cubic_bytes_run())(const CubicRunSquares&, UInt32*);
+void cubic_bytes_run_base(const CubicRunSquares& q, UInt32* out);
 
 // The least and greatest of a run's positions, and each square's place in a block (top, left,
 // bw wide) and fractions where no position needs clamping: loops the compiler runs in vector
@@ -493,6 +499,7 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
     thread_local std::vector<UInt32> block;
     Source s;
     bool read = count > 0 && SourceOf(p, plane, s) && cubic_4x4_table && !s.wraps();
+    bool unclamped = false;
     long left = LONG_MAX, top = LONG_MAX, right = LONG_MIN, bottom = LONG_MIN;
     if (read) {
         at.resize(size_t(count));
@@ -515,9 +522,8 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
             right = ((long(hiX) - half) >> 16) + 4;
             top = (long(loY) - half) >> 16;
             bottom = ((long(hiY) - half) >> 16) + 4;
-            // Within [0, far] by the tests above, so in 32 bits.
-            if ((right - left) * (bottom - top) <= kMostPixels)
-                run_squares()(x, y, count, SInt32(half), SInt32(top), SInt32(left), SInt32(right - left), AT, FX, FY);
+            // Within [0, far] by the tests above, so in 32 bits; the squares follow below.
+            unclamped = true;
         } else {
             xi.resize(size_t(count));
             yi.resize(size_t(count));
@@ -540,7 +546,14 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
         read = left >= 0 && top >= 0 && right <= s.w && bottom <= s.h && right <= kTile * s.db->GetXTiles() &&
                bottom <= kTile * s.db->GetYTiles() && (right - left) * (bottom - top) <= kMostPixels;
     }
-    const long bw = read ? right - left : 0;
+    const long bw = read ? right - left : 0, bh = read ? bottom - top : 0;
+    // A crowded run of colour squares on wide lanes works its squares out from the positions a
+    // few at a time, as it samples; any other has them worked out here.
+    const bool from_positions = read && unclamped && bytesOnly && cubic_bytes_run() != cubic_bytes_run_base &&
+                                size_t(bw) * size_t(bh) <= 4 * size_t(count);
+    if (read && unclamped && !from_positions)
+        run_squares()(x, y, count, SInt32(3 * kOne / 2), SInt32(top), SInt32(left), SInt32(bw), at.data(), fx.data(),
+                      fy.data());
     if (read) {
         // Inside the picture, so the whole block is read (each tile pinned once).
         block.resize(size_t(bw * (bottom - top)));
@@ -552,7 +565,11 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
     }
     const SInt32* AT = at.data();
     const UInt16 *FX = fx.data(), *FY = fy.data();
-    if (bytesOnly) return cubic_bytes_run()({block.data(), bw, bottom - top, AT, FX, FY, count}, out);
+    if (from_positions)
+        return cubic_bytes_run()({block.data(), bw, bh, nullptr, nullptr, nullptr, count, x, y, SInt32(3 * kOne / 2),
+                                  SInt32(top), SInt32(left)},
+                                 out);
+    if (bytesOnly) return cubic_bytes_run()({block.data(), bw, bh, AT, FX, FY, count}, out);
     for (int i = 0; i < count; ++i) {
         const UInt32* sq = block.data() + AT[i];
         const UInt32* rows[4] = {sq, sq + bw, sq + 2 * bw, sq + 3 * bw};
@@ -897,7 +914,16 @@ struct FloatPairsOf {
             _mm256_storeu_ps(f + 4 * (p + k), _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(
                                                   reinterpret_cast<const __m128i*>(block + p + k)))));
     for (; p < pixels; ++p) _mm_storeu_ps(f + 4 * p, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(block[p])))));
-    cubic_run_wide(q, FloatPairsOf{q.at, f, size_t(q.bw) * 4}, out);
+    const size_t row = size_t(q.bw) * 4;
+    if (!q.x) return cubic_run_wide(q, FloatPairsOf{q.at, f, row}, out);
+    constexpr int kStep = 64;
+    SInt32 at[kStep];
+    UInt16 fx[kStep], fy[kStep];
+    for (int i0 = 0; i0 < q.count; i0 += kStep) {
+        const int n = std::min(kStep, q.count - i0);
+        run_squares_body(q.x + i0, q.y + i0, n, q.half, q.top, q.left, SInt32(q.bw), at, fx, fy);
+        cubic_run_wide({nullptr, q.bw, q.bh, at, fx, fy, n}, FloatPairsOf{at, f, row}, out + i0);
+    }
 }
 #endif
 
