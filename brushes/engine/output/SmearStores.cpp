@@ -613,6 +613,23 @@ void drop_positions(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx,
     drop_positions_tables(cov, k, x, y16, A, B, X, Y);
 }
 
+// Narrows [first, last) of a span's coverage to its first and last covered pixels, eight bytes a
+// step over the uncovered ends (a round dab's rows near its top and bottom are mostly ends).
+void covered_ends(const UInt8* coverage, SInt16* first, SInt16* last) {
+    auto eight = [coverage](SInt32 at) {
+        UInt64 v;
+        std::memcpy(&v, coverage + at, 8);
+        return v;
+    };
+    SInt32 a = *first, b = *last;
+    while (a + 8 <= b && eight(a) == 0) a += 8;
+    while (a < b && !coverage[a]) ++a;
+    while (b - 8 >= a && eight(b - 8) == 0) b -= 8;
+    while (b > a && !coverage[b - 1]) --b;
+    *first = SInt16(a);
+    *last = SInt16(b);
+}
+
 void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* data) {
     SmearDab& d = *static_cast<SmearDab*>(data);
     if (count <= 0) return;
@@ -638,8 +655,7 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
         // A round dab's span has no coverage only at its ends: the run between them is worked
         // out whole, or pixel by pixel should it hold a gap.
         SInt16 first = 0, last = count;
-        while (first < last && !coverage[first]) ++first;
-        while (last > first && !coverage[last - 1]) --last;
+        covered_ends(coverage, &first, &last);
         if (std::memchr(coverage + first, 0, size_t(last - first)) == nullptr) {
             if (last > first) {
                 std::memcpy(C + n, coverage + first, size_t(last - first));
