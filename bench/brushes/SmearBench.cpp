@@ -53,7 +53,8 @@ SInt16 put_row(picture*, PictureLayerType, SInt16 row, SInt16 col, SInt16 n, UIn
     RIP_pb_put(layer(), row, col, n, in);
     return 0;
 }
-SInt16 put_rows(picture*, PictureLayerType, SInt16 row, SInt16 rows, SInt16 col, SInt16 n, UInt32* in) {
+SInt16 put_rows(picture*, PictureLayerType, SInt16 row, SInt16 rows, SInt16 col, SInt16 n,
+                UInt32* in) {
     layer()->pb_put_block(row, col, rows, n, in);
     return 0;
 }

@@ -105,20 +105,23 @@ SInt16 put_picture_row(picture* p, PictureLayerType type, SInt16 row, SInt16 col
 }
 
 // put_picture_row for rows rows at once, the picture's own written a tile at a time.
-SInt16 put_picture_rows(picture* p, PictureLayerType type, SInt16 row, SInt16 rows, SInt16 column, SInt16 count,
-                        UInt32* pixels) {
+SInt16 put_picture_rows(picture* p, PictureLayerType type, SInt16 row, SInt16 rows, SInt16 column,
+                        SInt16 count, UInt32* pixels) {
     if (!p || !pixels || count <= 0 || rows <= 0 || type == 2 || type == kSelection) return -1;
     IPictureDatabase* db = valid(picture_plane(p, plane_of(type)));
     if (!db) return -1;
     const SInt32 top = std::max<SInt32>(row, 0), bottom = std::min<SInt32>(row + rows, p->height);
-    const SInt32 first = std::max<SInt32>(column, 0), end = std::min<SInt32>(column + count, p->width);
+    const SInt32 first = std::max<SInt32>(column, 0),
+                 end = std::min<SInt32>(column + count, p->width);
     if (bottom <= top || end <= first) return 0;
     if (end - first == count) {
         db->pb_put_block(SInt16(top), SInt16(first), SInt16(bottom - top), SInt16(count),
                          pixels + size_t(top - row) * size_t(count));
         return 0;
     }
-    for (SInt32 r = top; r < bottom; ++r) put_picture_row(p, type, SInt16(r), column, count, pixels + size_t(r - row) * size_t(count));
+    for (SInt32 r = top; r < bottom; ++r)
+        put_picture_row(p, type, SInt16(r), column, count,
+                        pixels + size_t(r - row) * size_t(count));
     return 0;
 }
 

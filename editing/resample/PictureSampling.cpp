@@ -436,7 +436,8 @@ void cubic_bytes_run_base(const CubicRunSquares& q, UInt32* out);
 struct RunBounds {
     SInt32 loX, hiX, loY, hiY;
 };
-[[gnu::always_inline]] inline RunBounds run_bounds_body(const SInt32* x, const SInt32* y, int count) {
+[[gnu::always_inline]] inline RunBounds run_bounds_body(const SInt32* x, const SInt32* y,
+                                                        int count) {
     SInt32 loX = INT_MAX, hiX = INT_MIN, loY = INT_MAX, hiY = INT_MIN;
     for (int i = 0; i < count; ++i) {
         loX = std::min(loX, x[i]);
@@ -446,9 +447,10 @@ struct RunBounds {
     }
     return {loX, hiX, loY, hiY};
 }
-[[gnu::always_inline]] inline void run_squares_body(const SInt32* x, const SInt32* y, int count, SInt32 half,
-                                                    SInt32 top, SInt32 left, SInt32 bw, SInt32* __restrict at,
-                                                    UInt16* __restrict fx, UInt16* __restrict fy) {
+[[gnu::always_inline]] inline void run_squares_body(const SInt32* x, const SInt32* y, int count,
+                                                    SInt32 half, SInt32 top, SInt32 left, SInt32 bw,
+                                                    SInt32* __restrict at, UInt16* __restrict fx,
+                                                    UInt16* __restrict fy) {
     for (int i = 0; i < count; ++i) {
         const SInt32 X = x[i] - half, Y = y[i] - half;
         fx[i] = UInt16(X & 0xFFFF);
@@ -457,25 +459,29 @@ struct RunBounds {
     }
 }
 using RunBoundsOf = RunBounds (*)(const SInt32*, const SInt32*, int);
-using RunSquaresOf = void (*)(const SInt32*, const SInt32*, int, SInt32, SInt32, SInt32, SInt32, SInt32*, UInt16*,
-                              UInt16*);
-RunBounds run_bounds_base(const SInt32* x, const SInt32* y, int count) { return run_bounds_body(x, y, count); }
-void run_squares_base(const SInt32* x, const SInt32* y, int count, SInt32 half, SInt32 top, SInt32 left, SInt32 bw,
-                      SInt32* at, UInt16* fx, UInt16* fy) {
+using RunSquaresOf = void (*)(const SInt32*, const SInt32*, int, SInt32, SInt32, SInt32, SInt32,
+                              SInt32*, UInt16*, UInt16*);
+RunBounds run_bounds_base(const SInt32* x, const SInt32* y, int count) {
+    return run_bounds_body(x, y, count);
+}
+void run_squares_base(const SInt32* x, const SInt32* y, int count, SInt32 half, SInt32 top,
+                      SInt32 left, SInt32 bw, SInt32* at, UInt16* fx, UInt16* fy) {
     run_squares_body(x, y, count, half, top, left, bw, at, fx, fy);
 }
 #if defined(__x86_64__)
 [[gnu::target("avx2")]] RunBounds run_bounds_wide(const SInt32* x, const SInt32* y, int count) {
     return run_bounds_body(x, y, count);
 }
-[[gnu::target("avx2")]] void run_squares_wide(const SInt32* x, const SInt32* y, int count, SInt32 half, SInt32 top,
-                                              SInt32 left, SInt32 bw, SInt32* at, UInt16* fx, UInt16* fy) {
+[[gnu::target("avx2")]] void run_squares_wide(const SInt32* x, const SInt32* y, int count,
+                                              SInt32 half, SInt32 top, SInt32 left, SInt32 bw,
+                                              SInt32* at, UInt16* fx, UInt16* fy) {
     run_squares_body(x, y, count, half, top, left, bw, at, fx, fy);
 }
 #endif
 RunBoundsOf run_bounds() {
 #if defined(__x86_64__)
-    static const RunBoundsOf chosen = __builtin_cpu_supports("avx2") ? run_bounds_wide : run_bounds_base;
+    static const RunBoundsOf chosen =
+        __builtin_cpu_supports("avx2") ? run_bounds_wide : run_bounds_base;
     return chosen;
 #else
     return run_bounds_base;
@@ -483,7 +489,8 @@ RunBoundsOf run_bounds() {
 }
 RunSquaresOf run_squares() {
 #if defined(__x86_64__)
-    static const RunSquaresOf chosen = __builtin_cpu_supports("avx2") ? run_squares_wide : run_squares_base;
+    static const RunSquaresOf chosen =
+        __builtin_cpu_supports("avx2") ? run_squares_wide : run_squares_base;
     return chosen;
 #else
     return run_squares_base;
@@ -541,19 +548,22 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
                 bottom = std::max(bottom, YI[i] + 4);
             }
             if ((right - left) * (bottom - top) <= kMostPixels)
-                for (int i = 0; i < count; ++i) AT[i] = SInt32((YI[i] - top) * (right - left) + (XI[i] - left));
+                for (int i = 0; i < count; ++i)
+                    AT[i] = SInt32((YI[i] - top) * (right - left) + (XI[i] - left));
         }
-        read = left >= 0 && top >= 0 && right <= s.w && bottom <= s.h && right <= kTile * s.db->GetXTiles() &&
-               bottom <= kTile * s.db->GetYTiles() && (right - left) * (bottom - top) <= kMostPixels;
+        read = left >= 0 && top >= 0 && right <= s.w && bottom <= s.h &&
+               right <= kTile * s.db->GetXTiles() && bottom <= kTile * s.db->GetYTiles() &&
+               (right - left) * (bottom - top) <= kMostPixels;
     }
     const long bw = read ? right - left : 0, bh = read ? bottom - top : 0;
     // A crowded run of colour squares on wide lanes works its squares out from the positions a
     // few at a time, as it samples; any other has them worked out here.
-    const bool from_positions = read && unclamped && bytesOnly && cubic_bytes_run() != cubic_bytes_run_base &&
+    const bool from_positions = read && unclamped && bytesOnly &&
+                                cubic_bytes_run() != cubic_bytes_run_base &&
                                 size_t(bw) * size_t(bh) <= 4 * size_t(count);
     if (read && unclamped && !from_positions)
-        run_squares()(x, y, count, SInt32(3 * kOne / 2), SInt32(top), SInt32(left), SInt32(bw), at.data(), fx.data(),
-                      fy.data());
+        run_squares()(x, y, count, SInt32(3 * kOne / 2), SInt32(top), SInt32(left), SInt32(bw),
+                      at.data(), fx.data(), fy.data());
     if (read) {
         // Inside the picture, so the whole block is read (each tile pinned once).
         block.resize(size_t(bw * (bottom - top)));
@@ -566,8 +576,8 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
     const SInt32* AT = at.data();
     const UInt16 *FX = fx.data(), *FY = fy.data();
     if (from_positions)
-        return cubic_bytes_run()({block.data(), bw, bh, nullptr, nullptr, nullptr, count, x, y, SInt32(3 * kOne / 2),
-                                  SInt32(top), SInt32(left)},
+        return cubic_bytes_run()({block.data(), bw, bh, nullptr, nullptr, nullptr, count, x, y,
+                                  SInt32(3 * kOne / 2), SInt32(top), SInt32(left)},
                                  out);
     if (bytesOnly) return cubic_bytes_run()({block.data(), bw, bh, AT, FX, FY, count}, out);
     for (int i = 0; i < count; ++i) {
@@ -769,15 +779,17 @@ namespace {
 // from their first product, not from 0 added to it: the two differ only in the sign of a zero,
 // which the final half added and the clamp take away.
 template <class Pair>
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline void cubic_columns(UInt16 fx, UInt16 fy, const Pair& pair,
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline void cubic_columns(UInt16 fx, UInt16 fy,
+                                                                         const Pair& pair,
                                                                          __m256* weighted) {
     // Each square's four weights read once and spread in the registers: the loads, not the
     // sums, are what a run of squares waits on.
     const __m256 U = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(cubic_4x4_table[fy >> 4]));
     const __m256 H = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(cubic_4x4_table[fx >> 4]));
-    const __m256 u[4] = {_mm256_permute_ps(U, 0x00), _mm256_permute_ps(U, 0x55), _mm256_permute_ps(U, 0xAA),
-                         _mm256_permute_ps(U, 0xFF)};
-    const __m256i across[2] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3)};
+    const __m256 u[4] = {_mm256_permute_ps(U, 0x00), _mm256_permute_ps(U, 0x55),
+                         _mm256_permute_ps(U, 0xAA), _mm256_permute_ps(U, 0xFF)};
+    const __m256i across[2] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1),
+                               _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3)};
     for (int k = 0; k < 2; ++k) {
         __m256 column = _mm256_mul_ps(u[0], pair(0, k));
         for (int i = 1; i < 4; ++i) column = _mm256_add_ps(column, _mm256_mul_ps(u[i], pair(i, k)));
@@ -794,8 +806,10 @@ template <class Pair>
 }
 
 // Two squares' sums at once, each added in cubic_sum's order, in the two halves.
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256 cubic_sums_two(const __m256* a, const __m256* b) {
-    __m256 sum = _mm256_add_ps(_mm256_permute2f128_ps(a[0], b[0], 0x20), _mm256_permute2f128_ps(a[0], b[0], 0x31));
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256 cubic_sums_two(const __m256* a,
+                                                                            const __m256* b) {
+    __m256 sum = _mm256_add_ps(_mm256_permute2f128_ps(a[0], b[0], 0x20),
+                               _mm256_permute2f128_ps(a[0], b[0], 0x31));
     sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(a[1], b[1], 0x20));
     return _mm256_add_ps(sum, _mm256_permute2f128_ps(a[1], b[1], 0x31));
 }
@@ -817,11 +831,14 @@ template <class Pair>
     for (; i + 8 <= count; i += 8) {
         __m256i w[4];
         for (int k = 0; k < 4; ++k)
-            w[k] = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_loadu_ps(sums + 4 * i + 8 * k), _mm256_set1_ps(0.5f)));
+            w[k] = _mm256_cvttps_epi32(
+                _mm256_add_ps(_mm256_loadu_ps(sums + 4 * i + 8 * k), _mm256_set1_ps(0.5f)));
         // The packs work within each half: the pixels come out as 0 2 4 6 1 3 5 7.
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(w[0], w[1]), _mm256_packs_epi32(w[2], w[3]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(w[0], w[1]), _mm256_packs_epi32(w[2], w[3]));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + i),
+            _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
     }
     for (; i < count; ++i) out[i] = cubic_bytes_of(_mm_loadu_ps(sums + 4 * i));
 }
@@ -832,7 +849,8 @@ struct BytePairs {
     const UInt32* at;
     size_t row;
     [[gnu::target("avx2")]] [[gnu::always_inline]] __m256 operator()(int i, int k) const {
-        const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + size_t(i) * row + 2 * size_t(k)));
+        const __m128i two =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + size_t(i) * row + 2 * size_t(k)));
         return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
     }
 };
@@ -848,7 +866,8 @@ struct FloatPairs {
 // A run's squares, pair(i) giving square i's pairs: their sums two at a time, then made bytes
 // eight at a time.
 template <class PairOf>
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline void cubic_run_wide(const CubicRunSquares& q, const PairOf& pair,
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline void cubic_run_wide(const CubicRunSquares& q,
+                                                                          const PairOf& pair,
                                                                           UInt32* out) {
     // The sums a step of squares at a time, so that they are made pixels while in the cache.
     constexpr int kStep = 64;
@@ -880,7 +899,8 @@ template <class PairOf>
 void cubic_bytes_run_base(const CubicRunSquares& q, UInt32* out) {
     for (int i = 0; i < q.count; ++i) {
         const UInt32* sq = q.block + q.at[i];
-        out[i] = interpolate_4x4_neighborhood(sq, sq + q.bw, sq + 2 * q.bw, sq + 3 * q.bw, q.fx[i], q.fy[i]);
+        out[i] = interpolate_4x4_neighborhood(sq, sq + q.bw, sq + 2 * q.bw, sq + 3 * q.bw, q.fx[i],
+                                              q.fy[i]);
     }
 }
 #if defined(__x86_64__)
@@ -911,9 +931,12 @@ struct FloatPairsOf {
     size_t p = 0;
     for (; p + 8 <= pixels; p += 8)
         for (size_t k = 0; k < 8; k += 2)
-            _mm256_storeu_ps(f + 4 * (p + k), _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(
-                                                  reinterpret_cast<const __m128i*>(block + p + k)))));
-    for (; p < pixels; ++p) _mm_storeu_ps(f + 4 * p, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(block[p])))));
+            _mm256_storeu_ps(f + 4 * (p + k),
+                             _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(
+                                 reinterpret_cast<const __m128i*>(block + p + k)))));
+    for (; p < pixels; ++p)
+        _mm_storeu_ps(f + 4 * p,
+                      _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(block[p])))));
     const size_t row = size_t(q.bw) * 4;
     if (!q.x) return cubic_run_wide(q, FloatPairsOf{q.at, f, row}, out);
     constexpr int kStep = 64;

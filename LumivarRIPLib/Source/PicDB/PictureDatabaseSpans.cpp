@@ -28,6 +28,24 @@ void eachPiece(int x, int count, int unit, int tiles, F&& f) {
     }
 }
 
+// Calls f(tile column, tile row, first row, end row, first column, end column) for each tile's
+// piece of the block of rows x cols elements at (row, col) within a grid of xTiles x yTiles
+// tiles of unit elements; parts before 0 or past the grid are skipped.
+template <class F>
+void eachBlockPiece(int row, int col, int rows, int cols, int unit, int xTiles, int yTiles, F&& f) {
+    const int r0 = std::max(row, 0), r1 = std::min(row + rows, unit * yTiles);
+    const int c0 = std::max(col, 0), c1 = std::min(col + cols, unit * xTiles);
+    for (int r = r0; r < r1;) {
+        const int tr = r / unit, rEnd = std::min(r1, (tr + 1) * unit);
+        for (int c = c0; c < c1;) {
+            const int tc = c / unit, cEnd = std::min(c1, (tc + 1) * unit);
+            f(tc, tr, r, rEnd, c, cEnd);
+            c = cEnd;
+        }
+        r = rEnd;
+    }
+}
+
 inline UInt8 maskByteOf(UInt32 constant, int x) { return UInt8(constant >> (8 * (x & 3))); }
 
 inline UInt32 withByte(UInt32 word, int byteIndex, UInt8 b) {
@@ -110,47 +128,39 @@ bool IPictureDatabase::GetTileBlock(short row, short col, short rows, short cols
 
 void IPictureDatabase::pb_get_block(short row, short col, short rows, short cols, UInt32* out) {
     if (!valid_ || !out || rows <= 0 || cols <= 0) return;
-    const int r0 = std::max<int>(row, 0), r1 = std::min<int>(row + rows, kTileSize * yTiles_);
-    const int c0 = std::max<int>(col, 0), c1 = std::min<int>(col + cols, kTileSize * xTiles_);
-    for (int r = r0; r < r1;) {
-        const int tr = r / kTileSize, rEnd = std::min(r1, (tr + 1) * kTileSize);
-        for (int c = c0; c < c1;) {
-            const int tc = c / kTileSize, cEnd = std::min(c1, (tc + 1) * kTileSize);
-            UInt32* to = out + size_t(r - row) * size_t(cols) + size_t(c - col);
-            ITileControl* e = entry(tc, tr);
-            if (e->IsConstant()) {
-                for (int y = r; y < rEnd; ++y, to += cols) std::fill_n(to, cEnd - c, e->GetConstValue());
-            } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
-                const UInt32* d = pin.get()->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
-                for (int y = r; y < rEnd; ++y, to += cols, d += kTileSize)
-                    std::memcpy(to, d, size_t(cEnd - c) * 4);
-            } else {
-                for (int y = r; y < rEnd; ++y, to += cols) pb_get(short(y), short(c), short(cEnd - c), to);
-            }
-            c = cEnd;
-        }
-        r = rEnd;
-    }
+    eachBlockPiece(row, col, rows, cols, kTileSize, xTiles_, yTiles_,
+                   [&](int tc, int tr, int r, int rEnd, int c, int cEnd) {
+                       UInt32* to = out + size_t(r - row) * size_t(cols) + size_t(c - col);
+                       ITileControl* e = entry(tc, tr);
+                       if (e->IsConstant()) {
+                           for (int y = r; y < rEnd; ++y, to += cols)
+                               std::fill_n(to, cEnd - c, e->GetConstValue());
+                       } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+                           const UInt32* d = pin.get()->RGetData() + (r % kTileSize) * kTileSize +
+                                             (c % kTileSize);
+                           for (int y = r; y < rEnd; ++y, to += cols, d += kTileSize)
+                               std::memcpy(to, d, size_t(cEnd - c) * 4);
+                       } else {
+                           for (int y = r; y < rEnd; ++y, to += cols)
+                               pb_get(short(y), short(c), short(cEnd - c), to);
+                       }
+                   });
 }
 
-void IPictureDatabase::pb_put_block(short row, short col, short rows, short cols, const UInt32* in) {
+void IPictureDatabase::pb_put_block(short row, short col, short rows, short cols,
+                                    const UInt32* in) {
     if (!valid_ || !in || rows <= 0 || cols <= 0) return;
-    const int r0 = std::max<int>(row, 0), r1 = std::min<int>(row + rows, kTileSize * yTiles_);
-    const int c0 = std::max<int>(col, 0), c1 = std::min<int>(col + cols, kTileSize * xTiles_);
-    for (int r = r0; r < r1;) {
-        const int tr = r / kTileSize, rEnd = std::min(r1, (tr + 1) * kTileSize);
-        for (int c = c0; c < c1;) {
-            const int tc = c / kTileSize, cEnd = std::min(c1, (tc + 1) * kTileSize);
-            const UInt32* from = in + size_t(r - row) * size_t(cols) + size_t(c - col);
-            PinnedTile pin(pin_tile(tc, tr, true));
-            if (ITile* t = pin.get()) {
-                UInt32* d = t->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
-                for (int y = r; y < rEnd; ++y, from += cols, d += kTileSize) std::memcpy(d, from, size_t(cEnd - c) * 4);
-            }
-            c = cEnd;
-        }
-        r = rEnd;
-    }
+    eachBlockPiece(row, col, rows, cols, kTileSize, xTiles_, yTiles_,
+                   [&](int tc, int tr, int r, int rEnd, int c, int cEnd) {
+                       const UInt32* from = in + size_t(r - row) * size_t(cols) + size_t(c - col);
+                       PinnedTile pin(pin_tile(tc, tr, true));
+                       if (ITile* t = pin.get()) {
+                           UInt32* d =
+                               t->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
+                           for (int y = r; y < rEnd; ++y, from += cols, d += kTileSize)
+                               std::memcpy(d, from, size_t(cEnd - c) * 4);
+                       }
+                   });
 }
 
 void IPictureDatabase::reserve_for_run(int fixed, int from, int count, bool alongRow) {

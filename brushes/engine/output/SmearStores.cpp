@@ -203,8 +203,8 @@ void read_block(SmearDab& d, picture* from, PictureLayerType plane, bool both_wa
         to = store.data();
     }
     if (glbFunc.zvtGetPictureRows) {
-        if (glbFunc.zvtGetPictureRows(from, plane, SInt16(top), SInt16(bottom - top), SInt16(left), SInt16(right - left),
-                                      to) != 0)
+        if (glbFunc.zvtGetPictureRows(from, plane, SInt16(top), SInt16(bottom - top), SInt16(left),
+                                      SInt16(right - left), to) != 0)
             return;
     } else {
         for (SInt32 r = top; r < bottom; ++r)
@@ -220,8 +220,9 @@ void read_block(SmearDab& d, picture* from, PictureLayerType plane, bool both_wa
 // Whether the dab's rows of the plane were read into its work buffer in the buffer's own layout.
 bool rows_in_work(const SmearDab& d, PictureLayerType plane) {
     const SourceBlock& b = d.block;
-    return b.px && b.px == d.work && b.pic == d.pic && b.plane == plane && b.top == d.top + d.clip.top &&
-           b.left == d.left + d.clip.left && b.cols == d.width && b.rows == d.clip.bottom - d.clip.top;
+    return b.px && b.px == d.work && b.pic == d.pic && b.plane == plane &&
+           b.top == d.top + d.clip.top && b.left == d.left + d.clip.left && b.cols == d.width &&
+           b.rows == d.clip.bottom - d.clip.top;
 }
 
 void read_run(const SmearDab& d, PictureLayerType plane, SInt16 x0, SInt16 count, UInt32* px) {
@@ -365,17 +366,20 @@ struct MixBlock {
 [[gnu::always_inline]] inline UInt32 tinted(UInt32 S, UInt32 d, UInt32 colour) {
     UInt32 result = S & 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8)
-        result |= mixed_channel(SInt32((S >> shift) & 0xFF), SInt32((colour >> shift) & 0xFF), d) << shift;
+        result |= mixed_channel(SInt32((S >> shift) & 0xFF), SInt32((colour >> shift) & 0xFF), d)
+                  << shift;
     return result;
 }
 // A hard drop's samples, tinted by each fraction and written through take.
 [[gnu::always_inline]] inline void drop_mix_body(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
-    for (SInt32 i = 0; i < n; ++i) px[i] = (px[i] & ~take) | (tinted(m.a[i], m.f[i] >> 1, colour) & take);
+    for (SInt32 i = 0; i < n; ++i)
+        px[i] = (px[i] & ~take) | (tinted(m.a[i], m.f[i] >> 1, colour) & take);
 }
 // A round drop's samples tinted in place, each by its coverage's fraction, all in one loop.
-[[gnu::always_inline]] inline void drop_tint_body(UInt32* s, const UInt8* coverage, size_t n, UInt32 opacity,
-                                                  UInt32 colour) {
-    for (size_t i = 0; i < n; ++i) s[i] = tinted(s[i], std::min<UInt32>(opacity * coverage[i], 0xFFFF) >> 1, colour);
+[[gnu::always_inline]] inline void drop_tint_body(UInt32* s, const UInt8* coverage, size_t n,
+                                                  UInt32 opacity, UInt32 colour) {
+    for (size_t i = 0; i < n; ++i)
+        s[i] = tinted(s[i], std::min<UInt32>(opacity * coverage[i], 0xFFFF) >> 1, colour);
 }
 void comb_mix_base(const MixBlock& m, SInt32 n, UInt32* px) { comb_mix_body(m, n, px); }
 void drop_mix_base(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
@@ -385,11 +389,14 @@ void drop_tint_base(UInt32* s, const UInt8* coverage, size_t n, UInt32 opacity, 
     drop_tint_body(s, coverage, n, opacity, colour);
 }
 // n pixels' bits of take from from (the two apart).
-[[gnu::always_inline]] inline void take_into_body(UInt32* __restrict px, const UInt32* __restrict from, SInt32 n,
+[[gnu::always_inline]] inline void take_into_body(UInt32* __restrict px,
+                                                  const UInt32* __restrict from, SInt32 n,
                                                   UInt32 take) {
     for (SInt32 i = 0; i < n; ++i) px[i] = (px[i] & ~take) | (from[i] & take);
 }
-void take_into_base(UInt32* px, const UInt32* from, SInt32 n, UInt32 take) { take_into_body(px, from, n, take); }
+void take_into_base(UInt32* px, const UInt32* from, SInt32 n, UInt32 take) {
+    take_into_body(px, from, n, take);
+}
 using TakeInto = void (*)(UInt32*, const UInt32*, SInt32, UInt32);
 using CombMix = void (*)(const MixBlock&, SInt32, UInt32*);
 using DropMix = void (*)(const MixBlock&, SInt32, UInt32, UInt32, UInt32*);
@@ -399,7 +406,8 @@ using DropTint = void (*)(UInt32*, const UInt8*, size_t, UInt32, UInt32);
 [[gnu::target("avx2")]] void drop_mix_wide(const MixBlock& m, SInt32 n, UInt32 colour, UInt32 take, UInt32* px) {
     drop_mix_body(m, n, colour, take, px);
 }
-[[gnu::target("avx2")]] void drop_tint_wide(UInt32* s, const UInt8* coverage, size_t n, UInt32 opacity, UInt32 colour) {
+[[gnu::target("avx2")]] void drop_tint_wide(UInt32* s, const UInt8* coverage, size_t n,
+                                            UInt32 opacity, UInt32 colour) {
     drop_tint_body(s, coverage, n, opacity, colour);
 }
 bool has_wide_lanes() {
@@ -553,8 +561,9 @@ void hard_drop_mode1(const SmearDab& d, const CoverageSteps& st, const UInt8* co
 // steps. Where the products dx × c fit in 32 bits the shares are worked out in the loop (c × 256
 // / 65536 is c / 256, truncated toward zero as displace does), so that it runs in vector lanes.
 template <bool kTables>
-[[gnu::always_inline]] inline void drop_positions_body(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx,
-                                                       SInt32 dy, const SInt32* A, const SInt32* B,
+[[gnu::always_inline]] inline void drop_positions_body(const UInt8* cov, SInt32 k, SInt32 x,
+                                                       SInt32 y16, SInt32 dx, SInt32 dy,
+                                                       const SInt32* A, const SInt32* B,
                                                        SInt32* __restrict X, SInt32* __restrict Y) {
     for (SInt32 j = 0; j < k; ++j) {
         const SInt32 c = cov[j];
@@ -571,41 +580,50 @@ template <bool kTables>
         Y[j] = y16 - b;
     }
 }
-void drop_positions_tables(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, const SInt32* A, const SInt32* B,
-                           SInt32* X, SInt32* Y) {
+void drop_positions_tables(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, const SInt32* A,
+                           const SInt32* B, SInt32* X, SInt32* Y) {
     drop_positions_body<true>(cov, k, x, y16, 0, 0, A, B, X, Y);
 }
-using DropPositions = void (*)(const UInt8*, SInt32, SInt32, SInt32, SInt32, SInt32, SInt32*, SInt32*);
-void drop_positions_base(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx, SInt32 dy, SInt32* X, SInt32* Y) {
+using DropPositions = void (*)(const UInt8*, SInt32, SInt32, SInt32, SInt32, SInt32, SInt32*,
+                               SInt32*);
+void drop_positions_base(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx, SInt32 dy,
+                         SInt32* X, SInt32* Y) {
     drop_positions_body<false>(cov, k, x, y16, dx, dy, nullptr, nullptr, X, Y);
 }
 #if defined(__x86_64__) && defined(__GNUC__)
 // t / 256 truncated toward zero: a negative t is raised by 255 before the shift.
 [[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i share_of(__m256i t, __m256i low) {
-    return _mm256_srai_epi32(_mm256_add_epi32(t, _mm256_and_si256(_mm256_srai_epi32(t, 31), low)), 8);
+    return _mm256_srai_epi32(_mm256_add_epi32(t, _mm256_and_si256(_mm256_srai_epi32(t, 31), low)),
+                             8);
 }
 // Eight pixels a step, the last step running past the run's end (the arrays hold a step more).
-[[gnu::target("avx2")]] void drop_positions_wide(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx, SInt32 dy,
-                                                 SInt32* X, SInt32* Y) {
+[[gnu::target("avx2")]] void drop_positions_wide(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16,
+                                                 SInt32 dx, SInt32 dy, SInt32* X, SInt32* Y) {
     static_assert(kPositionStep == 8);
-    const __m256i DX = _mm256_set1_epi32(dx), DY = _mm256_set1_epi32(dy), low = _mm256_set1_epi32(255);
+    const __m256i DX = _mm256_set1_epi32(dx), DY = _mm256_set1_epi32(dy),
+                  low = _mm256_set1_epi32(255);
     const __m256i step = _mm256_set1_epi32(8 * 65536), row = _mm256_set1_epi32(y16);
-    __m256i centre = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 65536, 2 * 65536, 3 * 65536, 4 * 65536,
-                                                                              5 * 65536, 6 * 65536, 7 * 65536));
+    __m256i centre = _mm256_add_epi32(_mm256_set1_epi32(x),
+                                      _mm256_setr_epi32(0, 65536, 2 * 65536, 3 * 65536, 4 * 65536,
+                                                        5 * 65536, 6 * 65536, 7 * 65536));
     for (SInt32 j = 0; j < k; j += 8) {
-        const __m256i c = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov + j)));
-        const __m256i a = share_of(_mm256_mullo_epi32(DX, c), low), b = share_of(_mm256_mullo_epi32(DY, c), low);
+        const __m256i c =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov + j)));
+        const __m256i a = share_of(_mm256_mullo_epi32(DX, c), low),
+                      b = share_of(_mm256_mullo_epi32(DY, c), low);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(X + j), _mm256_sub_epi32(centre, a));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(Y + j), _mm256_sub_epi32(row, b));
         centre = _mm256_add_epi32(centre, step);
     }
 }
-DropPositions pick_drop_positions() { return has_wide_lanes() ? drop_positions_wide : drop_positions_base; }
+DropPositions pick_drop_positions() {
+    return has_wide_lanes() ? drop_positions_wide : drop_positions_base;
+}
 #else
 DropPositions pick_drop_positions() { return drop_positions_base; }
 #endif
-void drop_positions(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx, SInt32 dy, const SInt32* A,
-                    const SInt32* B, SInt32* X, SInt32* Y) {
+void drop_positions(const UInt8* cov, SInt32 k, SInt32 x, SInt32 y16, SInt32 dx, SInt32 dy,
+                    const SInt32* A, const SInt32* B, SInt32* X, SInt32* Y) {
     static const DropPositions worked = pick_drop_positions();
     constexpr SInt32 kMostShare = INT32_MAX / 255;
     if (std::abs(SInt64(dx)) <= kMostShare && std::abs(SInt64(dy)) <= kMostShare)
@@ -659,7 +677,8 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
         if (std::memchr(coverage + first, 0, size_t(last - first)) == nullptr) {
             if (last > first) {
                 std::memcpy(C + n, coverage + first, size_t(last - first));
-                drop_positions(C + n, last - first, x16 + SInt32(first) * 65536, y16, d.dx, d.dy, A, B, X + n, Y + n);
+                drop_positions(C + n, last - first, x16 + SInt32(first) * 65536, y16, d.dx, d.dy, A,
+                               B, X + n, Y + n);
                 q.runs.push_back({px + first, n, SInt32(last - first)});
             }
             q.n = n + size_t(last - first);
@@ -805,11 +824,12 @@ void run_passes(SmearDab& d, pen_header* pen, Point p, SInt16 height, SInt16 wid
         const SourceBlock& b = d.block;
         const PictureLayerType plane = d.kind == Smear::DropDepth ? kDepthPlane : kColourPlane;
         if (glbFunc.zvtPutPictureRows &&
-            glbFunc.zvtPutPictureRows(d.pic, plane, SInt16(b.top), SInt16(b.rows), SInt16(b.left), SInt16(b.cols), d.work) == 0)
+            glbFunc.zvtPutPictureRows(d.pic, plane, SInt16(b.top), SInt16(b.rows), SInt16(b.left),
+                                      SInt16(b.cols), d.work) == 0)
             return;
         for (SInt32 r = 0; r < b.rows; ++r)
-            glbFunc.zvtPutPictureRow(d.pic, plane, SInt16(b.top + r), SInt16(b.left), SInt16(b.cols),
-                                     d.work + size_t(r) * size_t(b.cols));
+            glbFunc.zvtPutPictureRow(d.pic, plane, SInt16(b.top + r), SInt16(b.left),
+                                     SInt16(b.cols), d.work + size_t(r) * size_t(b.cols));
         return;
     }
     for_all_pen_spans(pen, p, &clip, &d, rectproc, rowproc, storespan);
@@ -834,8 +854,9 @@ void smear(Smear kind, pen_header* pen, Point p, picture* pic, BrushStateRec* st
     // The interpolated drops sample through the host, so their rows hold only the dab's own.
     const bool own_rows = drop && centred_drop(d.pen_type);
     if (drop || (kind != Smear::Random && d.mask_mode == 1))
-        read_block(d, kind == Smear::CloneComb ? d.source : pic, kind == Smear::DropDepth ? kDepthPlane : kColourPlane,
-                   !drop, !own_rows, block, own_rows);
+        read_block(d, kind == Smear::CloneComb ? d.source : pic,
+                   kind == Smear::DropDepth ? kDepthPlane : kColourPlane, !drop, !own_rows, block,
+                   own_rows);
     if (kind != Smear::Random && d.mask_mode == 1) {
         steps.figure(d.dx, d.dy, !drop, d.block.cols);
         d.steps = &steps;

@@ -49,7 +49,8 @@ TEST_F(Spans, BlockReadsGiveWhatEachRowReadGives) {
 TEST_F(Spans, BlockWritesPutWhatEachRowWritePuts) {
     struct Case {
         short row, rows, col, cols;
-    } cases[] = {{230, 20, 225, 30}, {-3, 6, -4, 9}, {470, 15, 470, 15}, {0, 480, 0, 480}, {300, 1, 239, 2}};
+    } cases[] = {
+        {230, 20, 225, 30}, {-3, 6, -4, 9}, {470, 15, 470, 15}, {0, 480, 0, 480}, {300, 1, 239, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
         IPictureDatabase* by_block = Make(480, 480, 0);
@@ -65,7 +66,8 @@ TEST_F(Spans, BlockWritesPutWhatEachRowWritePuts) {
         // block write clips them.
         const int c0 = std::max<int>(c.col, 0), c1 = std::min<int>(c.col + c.cols, 480);
         for (int r = std::max<int>(c.row, 0); r < std::min<int>(c.row + c.rows, 480); ++r)
-            by_rows->pb_put(short(r), short(c0), short(c1 - c0), in.data() + size_t(r - c.row) * size_t(c.cols) + (c0 - c.col));
+            by_rows->pb_put(short(r), short(c0), short(c1 - c0),
+                            in.data() + size_t(r - c.row) * size_t(c.cols) + (c0 - c.col));
         std::vector<UInt32> a(480), b(480);
         for (short r = 0; r < 480; ++r) {
             by_block->pb_get(r, 0, 480, a.data());

@@ -351,9 +351,12 @@ TEST_F(SmearStores, CombAndDropPixelsAreThoseOfTheRuleForEachPixel) {
         SInt32 direction, opacity;
         bool gap = false;
         SInt32 radius = 0x40000;
-    } cases[] = {{"comb", comb_store, 2, 0x8000, 0x8000},     {"comb backward", comb_store, 2, 0x30000, 0x10000},
-                 {"hard drop", drop_store, 26, 0x8000, 0x8000}, {"untinted hard drop", drop_store, 26, 0x30000, 0},
-                 {"drop", drop_store, 17, 0x8000, 0x8000},       {"untinted drop", drop_store, 17, 0x30000, 0},
+    } cases[] = {{"comb", comb_store, 2, 0x8000, 0x8000},
+                 {"comb backward", comb_store, 2, 0x30000, 0x10000},
+                 {"hard drop", drop_store, 26, 0x8000, 0x8000},
+                 {"untinted hard drop", drop_store, 26, 0x30000, 0},
+                 {"drop", drop_store, 17, 0x8000, 0x8000},
+                 {"untinted drop", drop_store, 17, 0x30000, 0},
                  {"drop with a gap", drop_store, 17, 0x8000, 0x8000, true},
                  {"far drop", drop_store, 17, 0x20000, 0x8000, false, 0xC80000}};
     for (const Case& c : cases) {
@@ -373,7 +376,10 @@ TEST_F(SmearStores, CombAndDropPixelsAreThoseOfTheRuleForEachPixel) {
                 const FakePicture before = fake;
                 auto pixel = [&](SInt32 h, SInt32 v) { return before.colour[std::clamp(v, 0, kH - 1) * kW + std::clamp(h, 0, kW - 1)]; };
                 TestPen pen(5, 5, 2, 2);
-                for (int i = 0; i < 25; ++i) pen_coverage(pen.header())[i] = UInt8(i == 12 ? 255 : c.gap && i == 7 ? 0 : 11 * i);
+                for (int i = 0; i < 25; ++i)
+                    pen_coverage(pen.header())[i] = UInt8(i == 12           ? 255
+                                                          : c.gap && i == 7 ? 0
+                                                                            : 11 * i);
                 c.store(pen.header(), at, nullptr, pic(), &host.BSR);
                 std::vector<UInt32> want = before.colour;
                 for (int r = 0; r < 5; ++r)

@@ -253,7 +253,8 @@ TEST_F(SmearStroke, TheRowsEntriesReadAndWriteWhatEachRowDoes) {
     ASSERT_NE(glbFunc.zvtPutPictureRows, nullptr);
     auto picture_pixels = [&] {
         std::vector<UInt32> all(size_t(kHeight) * kWidth);
-        for (short r = 0; r < kHeight; ++r) glbFunc.zvtGetPictureRow(lay, 0, r, 0, kWidth, all.data() + size_t(r) * kWidth);
+        for (short r = 0; r < kHeight; ++r)
+            glbFunc.zvtGetPictureRow(lay, 0, r, 0, kWidth, all.data() + size_t(r) * kWidth);
         return all;
     };
     for (const Case& c : cases) {
@@ -261,11 +262,13 @@ TEST_F(SmearStroke, TheRowsEntriesReadAndWriteWhatEachRowDoes) {
         std::vector<UInt32> block(size_t(c.rows) * size_t(c.count));
         std::iota(block.begin(), block.end(), 0x10000u);
         stripes();
-        EXPECT_EQ(glbFunc.zvtPutPictureRows(lay, 0, c.row, c.rows, c.column, c.count, block.data()), 0);
+        EXPECT_EQ(glbFunc.zvtPutPictureRows(lay, 0, c.row, c.rows, c.column, c.count, block.data()),
+                  0);
         const std::vector<UInt32> by_block = picture_pixels();
         stripes();
         for (SInt16 r = 0; r < c.rows; ++r)
-            glbFunc.zvtPutPictureRow(lay, 0, SInt16(c.row + r), c.column, c.count, block.data() + size_t(r) * c.count);
+            glbFunc.zvtPutPictureRow(lay, 0, SInt16(c.row + r), c.column, c.count,
+                                     block.data() + size_t(r) * c.count);
         EXPECT_TRUE(by_block == picture_pixels());
     }
     UInt32 px[4] = {};
