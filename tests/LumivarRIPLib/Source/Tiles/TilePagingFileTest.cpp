@@ -265,7 +265,12 @@ TEST_F(PagingFile, UniformityCheck) {
     }
 }
 
+// Each test that looks into the per-user folder has a temporary folder of its own: the folder
+// goes whenever no paging file is in it, and a paging file is unlinked once open, so another
+// test's cleanup running at the same time could take it away.
 TEST_F(PagingFile, IsAPrivateFileInAPerUserFolder) {
+    TestTempFolder base;
+    TestEnvironmentSetting tmp("TMPDIR", base.path());
     ASSERT_TRUE(pool->open_temp_file(false));
     const std::string path = pool->GetTempFilePath();
     const std::string folder = path.substr(0, path.rfind('/'));
@@ -305,6 +310,8 @@ TEST_F(PagingFile, TheFolderGoesWithTheLastFileInIt) {
 
 // Another instance's file of the same name, or a link planted there, is left alone.
 TEST_F(PagingFile, LeavesOtherFilesOfTheSameNameAlone) {
+    TestTempFolder base;
+    TestEnvironmentSetting tmp("TMPDIR", base.path());
     Str63 name;
     CopyCStringToPascal("Shared", name, sizeof name);
     pool->SetTempFileName(name);
@@ -322,6 +329,7 @@ TEST_F(PagingFile, LeavesOtherFilesOfTheSameNameAlone) {
     std::getline(in, text);
     EXPECT_EQ(text, "someone else's");
     unlink(plain.c_str());
+    pool->cleanupTiles();
 }
 
 TEST_F(PagingFile, TempFileName) {
