@@ -478,23 +478,20 @@ void run_squares_base(const SInt32* x, const SInt32* y, int count, SInt32 half, 
     run_squares_body(x, y, count, half, top, left, bw, at, fx, fy);
 }
 #endif
-RunBoundsOf run_bounds() {
+// The two loops' forms for this processor, chosen together.
+struct RunLoops {
+    RunBoundsOf bounds;
+    RunSquaresOf squares;
+};
+const RunLoops& run_loops() {
 #if defined(__x86_64__)
-    static const RunBoundsOf chosen =
-        __builtin_cpu_supports("avx2") ? run_bounds_wide : run_bounds_base;
-    return chosen;
+    static const RunLoops chosen = __builtin_cpu_supports("avx2")
+                                       ? RunLoops{run_bounds_wide, run_squares_wide}
+                                       : RunLoops{run_bounds_base, run_squares_base};
 #else
-    return run_bounds_base;
+    static const RunLoops chosen{run_bounds_base, run_squares_base};
 #endif
-}
-RunSquaresOf run_squares() {
-#if defined(__x86_64__)
-    static const RunSquaresOf chosen =
-        __builtin_cpu_supports("avx2") ? run_squares_wide : run_squares_base;
     return chosen;
-#else
-    return run_squares_base;
-#endif
 }
 
 void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count, const SInt32* x,
@@ -520,7 +517,7 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
         // Where no square of the run reaches the bounds (a dab inside the picture), no position
         // is clamped: the block's bounds follow from the positions alone, and each square's
         // place and fractions from its position, in loops the compiler runs in vector lanes.
-        const RunBounds rb = run_bounds()(x, y, count);
+        const RunBounds rb = run_loops().bounds(x, y, count);
         const SInt32 loX = rb.loX, hiX = rb.hiX, loY = rb.loY, hiY = rb.hiY;
         const long half = 3 * kOne / 2;
         if (long(loX) - half >= b.left && long(hiX) - half <= far_x && long(loY) - half >= b.top &&
@@ -562,8 +559,8 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
                                 cubic_bytes_run() != cubic_bytes_run_base &&
                                 size_t(bw) * size_t(bh) <= 4 * size_t(count);
     if (read && unclamped && !from_positions)
-        run_squares()(x, y, count, SInt32(3 * kOne / 2), SInt32(top), SInt32(left), SInt32(bw),
-                      at.data(), fx.data(), fy.data());
+        run_loops().squares(x, y, count, SInt32(3 * kOne / 2), SInt32(top), SInt32(left),
+                            SInt32(bw), at.data(), fx.data(), fy.data());
     if (read) {
         // Inside the picture, so the whole block is read (each tile pinned once).
         block.resize(size_t(bw * (bottom - top)));
