@@ -544,6 +544,9 @@ void Reader::make_layers() {
         l->composite_method = composite_method_of(r.key, l->composite_method);
         l->nest_level = short(open.size() + 1);
         l->name = TKVStringUTF8(r.name.c_str());
+        // The layer shows through its transparency, as a layer made in the program does: what
+        // its transparency channel leaves clear (and all beyond its bounds) shows what is below.
+        l->layer_flags[kLayerOwnMaskUsed] = 1;
         if (r.has_mask && r.mask_bottom > r.mask_top && r.mask_right > r.mask_left) {
             const Rect m{short(r.mask_top), short(r.mask_left), short(r.mask_bottom), short(r.mask_right)};
             if (!initialize_layer_mask(l, m, m, r.mask_default)) fail(kFormatMemoryAlert);

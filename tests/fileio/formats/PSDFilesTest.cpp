@@ -1,7 +1,8 @@
 // The layered '8BPS' files: the PackBits coder against hand-worked rows, the blend keys, names and
 // path points, the length store, the section lengths against the bytes written, documents saved
-// and read back whole, the files listed by psd-tools and ImageMagick, files ImageMagick wrote,
-// and damaged files refused with their alerts.
+// and read back whole, layers read back showing through their transparency (ours and one
+// psd-tools wrote), the files listed by psd-tools and ImageMagick, files ImageMagick wrote, and
+// damaged files refused with their alerts.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "FormatFixture.h"
 #include "color/management/CMDocument.h"
 #include "document/canvas/Guides.h"
+#include "document/compositing/Composite.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/text/CText.h"
@@ -238,6 +240,15 @@ protected:
             if ((px >> 24) == 0xFF) px = 0xFF000000u;
         return out;
     }
+    // The document as it is shown: its layers composited over the canvas, without top bytes.
+    static std::vector<UInt32> Shown(canvas* doc) {
+        std::vector<UInt32> out(size_t(doc->width) * size_t(doc->height));
+        for (short y = 0; y < doc->height; ++y)
+            pb_get_composited(doc, y, 0, doc->width, out.data() + size_t(y) * size_t(doc->width),
+                              false, false, false);
+        for (UInt32& px : out) px &= 0xFFFFFF;
+        return out;
+    }
     // Where the layer section starts (its length field) in a file the writer made.
     static size_t SectionAt(const std::string& b) {
         size_t at = 26;
@@ -315,6 +326,49 @@ TEST_F(PSDFiles, SavedDocumentsReadBackWhole) {
         ASSERT_EQ(f->cpt_count, 4);  // three corners and the closing point
         EXPECT_EQ(frisket_cpts(f)[1].x, 12 << 16);
         EXPECT_EQ(frisket_cpts(f)[1].y, 3 << 16);
+    }
+}
+
+TEST_F(PSDFiles, ALayerReadBackShowsThroughItsTransparency) {
+    // An oval on a clear layer, made as Layers > New Layer makes one: opaque inside, half
+    // covered at its rim, clear around it.
+    canvas* doc = Picture(20, 24, "oval.psd");
+    const Rect r{3, 4, 17, 20};
+    layer* l = Image(doc, r, 0, "Oval");
+    l->layer_flags[kLayerOwnMaskUsed] = 1;
+    for (int y = 0; y < r.bottom - r.top; ++y)
+        for (int x = 0; x < r.right - r.left; ++x) {
+            const double dx = (x - 7.5) / 8, dy = (y - 6.5) / 7, d = dx * dx + dy * dy;
+            const UInt32 clear = d < 0.6 ? 0 : d < 1 ? 0x80000000u : 0xFF000000u;
+            Put(l->pd, l->data_top + y, l->data_left + x, 0x3080C0u | clear);
+        }
+    const std::vector<UInt32> shown = Shown(doc);
+    // The corner of the layer's bounds shows the canvas, the middle the oval.
+    ASSERT_EQ(shown[size_t(r.top * 24 + r.left)], Pattern(r.top, r.left));
+    ASSERT_EQ(shown[size_t(10 * 24 + 12)], 0x3080C0u);
+    for (bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "uncompressed" : "PackBits");
+        canvas* back = Open(Save(doc, raw));
+        ASSERT_NE(back, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+        EXPECT_EQ(Shown(back), shown);
+    }
+}
+
+TEST_F(PSDFiles, ALayerPsdToolsWroteShowsThroughItsTransparency) {
+    ASSERT_EQ(Python("psd_listing.py", "write-psd-tools " + At("tools.psd")), "");
+    canvas* doc = Open(Bytes(At("tools.psd")));
+    ASSERT_NE(doc, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+    const std::vector<UInt32> shown = Shown(doc);
+    // Over the paper: the oval's clear corner, its middle, its half-covered top pixel.
+    const struct {
+        int y, x;
+        UInt32 colour;
+    } cases[] = {{2, 3, 0xFFFFFF}, {5, 7, 0xC8280A}, {2, 7, 0x848A8F}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        const UInt32 px = shown[size_t(c.y * doc->width + c.x)];
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(double((px >> shift) & 0xFF), double((c.colour >> shift) & 0xFF), 3.0);
     }
 }
 

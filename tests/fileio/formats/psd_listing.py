@@ -8,6 +8,9 @@ layers magick FILE      one line per layer as ImageMagick reads it: "name|left|t
                         compose|digest"
 composite TOOL FILE     "WIDTH HEIGHT" and a digest of the composite RGB pixels
 write-magick FILE       has ImageMagick write a small layered file and prints nothing
+write-psd-tools FILE    has psd-tools write a 12 x 10 file of one layer "Oval" (8 x 6 at 3, 2:
+                        an opaque oval of #C8280A, clear around it, its top middle pixel #0A141E
+                        half covered), its transparency channel first, and prints nothing
 A missing tool ends with status 2 and says which.
 """
 import hashlib
@@ -91,6 +94,29 @@ def write_magick(path):
                     "-depth", "8", path], check=True)
 
 
+def write_psd_tools(path):
+    tools = psd_tools()
+    from psd_tools.constants import ChannelID, Compression
+    from psd_tools.psd import layer_and_mask as records
+    from PIL import Image, ImageDraw
+    oval = Image.new("RGBA", (8, 6), (0, 0, 0, 0))
+    ImageDraw.Draw(oval).ellipse((0, 0, 7, 5), fill=(200, 40, 10, 255))
+    oval.putpixel((4, 0), (10, 20, 30, 128))
+    planes = [(ChannelID.TRANSPARENCY_MASK, "A"), (ChannelID.CHANNEL_0, "R"),
+              (ChannelID.CHANNEL_1, "G"), (ChannelID.CHANNEL_2, "B")]
+    data = [oval.getchannel(band).tobytes() for _, band in planes]
+    psd = tools.PSDImage.frompil(Image.new("RGB", (12, 10), (255, 255, 255)))._record
+    record = records.LayerRecord(top=2, left=3, bottom=8, right=11, name="Oval",
+                                 channel_info=[records.ChannelInfo(id, len(d) + 2)
+                                               for (id, _), d in zip(planes, data)])
+    channels = records.ChannelDataList([records.ChannelData(Compression.RAW, d) for d in data])
+    psd.layer_and_mask_information.layer_info = records.LayerInfo(
+        layer_count=1, layer_records=records.LayerRecords([record]),
+        channel_image_data=records.ChannelImageData([channels]))
+    with open(path, "wb") as out:
+        psd.write(out)
+
+
 def main():
     args = sys.argv[1:]
     if args[0] == "layers":
@@ -99,6 +125,8 @@ def main():
         composite(args[1], args[2])
     elif args[0] == "write-magick":
         write_magick(args[1])
+    elif args[0] == "write-psd-tools":
+        write_psd_tools(args[1])
 
 
 if __name__ == "__main__":
