@@ -38,7 +38,7 @@ const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document is painted in a grey ramp",
     "Layers > Dynamic Plugins lists the built-in layers",
-    "Brightness and Contrast picked: its dialog, a brightness drag brightening the preview, OK",
+    "Brightness and Contrast picked: its dialog, a brightness drag brightening the preview as it goes, OK",
     "Equalize picked and cancelled left the document as it was",
     "Layers > Options reopened the Brightness and Contrast dialog with its values, then Cancel",
     "a stroke painted beneath the layer was rendered again by it",
@@ -60,6 +60,7 @@ struct Check : CheckProgress {
     Plan plan = Plan::None;
     int stage = 0, fires = 0;
     UInt32 layer_before = 0, shown_before = 0;
+    Point released_at{0, 0};  // where the held drag is to be released (h 0: not held)
     std::vector<std::vector<UInt8>> records;  // the layers' records before saving
     size_t layers_before = 0;
     std::vector<UInt8> bc_record;
@@ -279,10 +280,11 @@ void drive(EventLoopTimerRef, void*) {
                 slider* brightness = s.back();
                 const Rect& i = brightness->indicator_rect;
                 const Point from = dialog_global(d, short((i.left + i.right) / 2), short((i.top + i.bottom) / 2));
+                // The button stays down: the preview must show before it is released.
                 InjectMouse(kEventMouseDown, from.h, from.v);
                 for (int k = 1; k <= 6; ++k) InjectMouse(kEventMouseDragged, short(from.h + 10 * k), from.v);
-                InjectMouse(kEventMouseUp, short(from.h + 60), from.v);
-                check_say("a drag of the brightness slider by 60 pixels was injected");
+                c.released_at = Point{from.v, short(from.h + 60)};
+                check_say("a drag of the brightness slider by 60 pixels was injected, the button held");
             } else if (c.plan == Plan::Reopen) {
                 const std::vector<slider*> s = dialog_sliders(d);
                 c.reopened_value = s.size() == 2 && s.back()->value_ptr ? *s.back()->value_ptr : 0;
@@ -324,6 +326,23 @@ void drive(EventLoopTimerRef, void*) {
                 return;
             }
             if (c.plan != Plan::Brighten) return;
+            if (c.released_at.h) {
+                // While the slider follows the held button, the document shows each step.
+                const UInt32 shown = GrabScreen(&screen) ? check_shown_pixel(screen, doc, kProbeX, kProbeY, 0) : 0;
+                const bool brighter = (shown & 0xFF) > (c.shown_before & 0xFF) + 8;
+                if (!brighter && c.fires < 60) return;
+                WritePixelsPNG(screen, gCheck->folder + "/builtin-bc-held.png");
+                const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
+                const UInt32 layer = layers.empty() ? 0 : layer_pixel(layers.back(), kProbeX, kProbeY);
+                check_say("with the button held the layer at the probe went from " + check_hex(c.layer_before) +
+                          " to " + check_hex(layer) + ", the screen from " + check_hex(c.shown_before) + " to " +
+                          check_hex(shown));
+                need(brighter, "the drag did not preview on the document before the button was released");
+                InjectMouse(kEventMouseUp, c.released_at.h, c.released_at.v);
+                c.released_at = Point{0, 0};
+                c.fires = 0;
+                return;
+            }
             if (c.fires < 15) return;
             grab("builtin-bc-dragged", &screen);
             const std::vector<cruiser_plugin*> layers = plugin_layers(doc);

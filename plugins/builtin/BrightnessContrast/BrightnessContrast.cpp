@@ -24,6 +24,7 @@ slider* sl_contrast = nullptr;
 slider* sl_brightness = nullptr;
 
 // The dialog's state.
+DialogRef d_dialog = nullptr;
 void* d_layer = nullptr;
 UInt8* d_record = nullptr;
 Fixed opening_brightness = 0, opening_contrast = 0;
@@ -68,7 +69,7 @@ bool table_of(const UInt8* record, UInt8* table) {
     return true;
 }
 
-// The sliders' change procedure: the tables follow the statics.
+// The tables follow the statics.
 void bc_changeproc() {
     if (transfer_table) bc_fill_table(transfer_table, brightness, contrast);
 }
@@ -79,6 +80,16 @@ void preview() {
     render_rows(d_layer, transfer_table);
     redraw(d_layer);
     arrow_cursor();
+}
+
+// The sliders' change procedure: every step of a drag or an arrow is previewed on the document
+// at once, while the button is still down.
+void bc_slider_moved() {
+    bc_changeproc();
+    if (!d_layer || !d_dialog) return;
+    render_rows(d_layer, transfer_table);
+    redraw(d_layer);
+    draw_waiting_updates(d_dialog);
 }
 
 void bc_draw_item_proc(DialogRef, DialogItemIndex item) {
@@ -104,9 +115,9 @@ bool on_press(DialogRef, Point p) {
     track_slider(hit, &p);
     const int at = hit == sl_contrast ? kContrast : kBrightness;
     const Fixed now = hit == sl_contrast ? contrast : brightness;
+    // The drag was previewed as it went.
     if (now != get32(d_record, at)) {
         put32(d_record, at, now);
-        preview();
         d_changed = true;
     }
     return true;
@@ -169,16 +180,17 @@ bool bc_options(void* layer, Handle* working, bool is_new, AIErr* error) {
         arrow_cursor();
         return false;
     }
+    d_dialog = d;
     set_user_item(d, kContrastItem, bc_draw_item_proc);
     set_user_item(d, kBrightnessItem, bc_draw_item_proc);
     set_user_item(d, kPicture, bc_draw_item_proc);
     Rect c = item_box(d, kContrastItem), b = item_box(d, kBrightnessItem);
     InsetRect(&c, 1, 1);
     InsetRect(&b, 1, 1);
-    sl_contrast = make_slider(&c, -kLimit, kLimit, &contrast, GetDialogWindow(d), bc_changeproc, nullptr, nullptr,
-                              65536 / 50, false);
-    sl_brightness = make_slider(&b, -kLimit, kLimit, &brightness, GetDialogWindow(d), bc_changeproc, nullptr,
-                                nullptr, 65536 / 50, false);
+    sl_contrast = make_slider(&c, -kLimit, kLimit, &contrast, GetDialogWindow(d), bc_slider_moved, nullptr,
+                              nullptr, 65536 / 50, false);
+    sl_brightness = make_slider(&b, -kLimit, kLimit, &brightness, GetDialogWindow(d), bc_slider_moved,
+                                nullptr, nullptr, 65536 / 50, false);
     if (is_new) {
         render_rows(layer, transfer_table);
         redraw(layer);
@@ -201,6 +213,7 @@ bool bc_options(void* layer, Handle* working, bool is_new, AIErr* error) {
     dispose_slider(sl_contrast);
     dispose_slider(sl_brightness);
     sl_contrast = sl_brightness = nullptr;
+    d_dialog = nullptr;
     close_dialog(d);
     free_tables();
     swap_packed_bc(record);

@@ -362,6 +362,15 @@ void close_dialog(DialogRef d) { DisposeDialog(d); }
 
 void redraw(void* layer) { received.floater->Redraw(layer, nullptr); }
 
+void draw_waiting_updates(DialogRef d) {
+    DrawWaitingUpdates(d, [](EventRecord* e, DialogRef dialog) {
+        int16_t menu_item = 0;
+        int32_t changed = 0;
+        return received.user->ProcessModalEvent(e, dialog, &menu_item, &changed) != 0;
+    });
+    QDFlushPortBuffer(GetDialogPort(d), nullptr);
+}
+
 Rect item_box(DialogRef d, short item) {
     DialogItemType type = 0;
     Handle h = nullptr;

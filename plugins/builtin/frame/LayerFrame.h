@@ -128,6 +128,9 @@ void dialog_position(DialogRef d, short* left, short* top);
 void close_dialog(DialogRef d);
 // Redraws the layer over its whole area.
 void redraw(void* layer);
+// While the mouse is held (the modal loop not running), the windows waiting to be drawn are
+// drawn now, the dialog's own here and the others by the host: a preview reaches the screen.
+void draw_waiting_updates(DialogRef d);
 // A dialog item's rectangle, and a user item drawn by the procedure.
 Rect item_box(DialogRef d, short item);
 void set_user_item(DialogRef d, short item, void (*draw)(DialogRef, DialogItemIndex));
