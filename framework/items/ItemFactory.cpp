@@ -69,6 +69,11 @@ void ItemFactory::unregisterObject(const std::string& name, IObjectCreator* crea
     if (it != creators().end() && it->second == creator) creators().erase(it);
 }
 
+bool ItemFactory::isRegistered(const std::string& name) {
+    const auto it = creators().find(name);
+    return it != creators().end() && it->second;
+}
+
 IFrameworkObject* ItemFactory::createObject(const std::string& name, IFrameworkObject* parent) {
     const auto it = creators().find(name);
     return it == creators().end() || !it->second ? nullptr : it->second->create(parent);

@@ -40,6 +40,8 @@ public:
     static void registerObject(const std::string& name, IObjectCreator* creator);
     // Takes the name away when that creator holds it.
     static void unregisterObject(const std::string& name, IObjectCreator* creator);
+    // Whether a creator holds the name: layout elements of any other name are left out unread.
+    static bool isRegistered(const std::string& name);
 
     // The object of that element name, joined to parent; null for an unknown name.
     IFrameworkObject* createObject(const std::string& name, IFrameworkObject* parent);

@@ -41,7 +41,11 @@ size_t keep_layout_elements() {
         &typeid(Tabs),        &typeid(Framework::Badge), &typeid(Framework::PresetControl),
         &typeid(Flyout),      &typeid(Background_Window), &typeid(ImageListControl),
     };
-    return sizeof kElements / sizeof kElements[0];
+    // Each entry is read, so that an optimising compiler cannot count the table without it and
+    // drop the references (and with them the classes' files and their registrations).
+    size_t held = 0;
+    for (const std::type_info* element : kElements) held += element->name()[0] != '\0';
+    return held;
 }
 
 }  // namespace Vexlo::Lumivar::Framework::Mac
