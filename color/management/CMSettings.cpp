@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "color/management/ColorProfiles.h"
+#include "framework/FrameworkServices.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/Dialog.h"
 
@@ -99,7 +100,11 @@ std::wstring getDefaultCMYKProfilePath() {
 
 bool run_cm_dialog(const std::string& name) {
     std::unique_ptr<Fw::Dialog> dialog = Fw::Dialog::load(name);
-    if (!dialog) return false;
+    if (!dialog) {
+        // A command whose dialog cannot open says so rather than doing nothing.
+        Fw::show_stop_alert(kCMDialogMissingAlert);
+        return false;
+    }
     Fw::Button* button = dialog->doModal();
     return button && button == dialog->getOKButton();
 }

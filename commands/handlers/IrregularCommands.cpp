@@ -27,6 +27,8 @@
 #include "color/management/CMConvert.h"
 #include "commands/handlers/ProfileConversion.h"
 #include "color/management/CMDocument.h"
+#include "color/management/CMSettings.h"
+#include "color/management/ColorProfiles.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/selector/ToolSelector.h"
 
@@ -521,9 +523,20 @@ void CMDColorManagementColorProofingToggle(const CMDParams&) {
 
 void CMDColorManagementSettings(const CMDParams&) { showColorManagementSettingsDialog(); }
 
+namespace {
+
+// The current document's colour-management record; without one the user is told so.
+CMDocument* managed_document(canvas* doc) {
+    CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+    if (doc && !cm) query_operation("stop_alert", short(0), kCMNotManagedAlert);
+    return cm;
+}
+
+}  // namespace
+
 void CMDColorManagementAssignProfile(const CMDParams&) {
     canvas* doc = document();
-    CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+    CMDocument* cm = managed_document(doc);
     if (!cm || !showAssignProfileDialog(*cm)) return;
     doc->changed = true;
     call_operation("canvas::OnColorManagementChanged", doc);
@@ -531,9 +544,14 @@ void CMDColorManagementAssignProfile(const CMDParams&) {
 
 void CMDColorManagementConvertToProfile(const CMDParams&) {
     canvas* doc = document();
-    CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+    CMDocument* cm = managed_document(doc);
+    if (!cm) return;
+    if (CMSManager::instance().getRGBProfiles().entries().empty()) {
+        query_operation("stop_alert", short(0), kCMNoRGBProfileAlert);
+        return;
+    }
     ConvertRequest request;
-    if (!cm || !showConvertToProfileDialog(*cm, request)) return;
+    if (!showConvertToProfileDialog(*cm, request)) return;
     ICMProfile target;
     // A target that does not open builds no transform: nothing is converted, the document is
     // still marked and shown anew.

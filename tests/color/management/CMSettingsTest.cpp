@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "color/management/CMAssign.h"
 #include "color/management/CMConvertFromCMYK.h"
@@ -15,6 +16,7 @@
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
+#include "framework/FrameworkServices.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "framework/strings/StringTable.h"
 #include "tests/SourceTree.h"
@@ -620,10 +622,18 @@ TEST_F(Settings, TheProfileQuestionsNameTheFileAndProfilesAndAnswerTheChoiceMade
         std::wstring chosen;
         EXPECT_EQ(q.answer(chosen), kDoNotColorManage);
     }
-    // No layout here: each question cancels.
+    // No layout here: each question cancels, after the alert that its dialog cannot open.
+    static std::vector<short> alerts;
+    alerts.clear();
+    Fw::FrameworkServices s = Fw::framework_services();
+    s.stop_alert = [](short n) { alerts.push_back(n); };
+    Fw::install_framework_services(&s);
     std::wstring chosen;
     EXPECT_EQ(showMissingProfileDialog(L"a", chosen), kCancelOpening);
     EXPECT_EQ(showProfileMismatchDialog(L"a", L"b", L"c", chosen), kCancelOpening);
+    EXPECT_EQ(alerts, (std::vector<short>{kCMDialogMissingAlert, kCMDialogMissingAlert}));
+    s.stop_alert = nullptr;
+    Fw::install_framework_services(&s);
 }
 
 // The engine's own conversion of CMYK words from the profile file into sRGB.

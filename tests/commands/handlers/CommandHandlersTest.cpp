@@ -524,4 +524,17 @@ TEST_F(Handlers, ProofingTogglesTheDocumentsColourManagementRecord) {
     run("MenuCanvas|CM_AssignProfile");
 }
 
+TEST_F(Handlers, AssigningOrConvertingADocumentWithoutColourManagementSaysSo) {
+    install_operation("stop_alert", +[](short id) {
+        log("alert " + S(id));
+        return short(1);
+    });
+    install_document_services(nullptr);
+    doc = Current(8, 8);
+    ASSERT_EQ(doc->getCMDoc(), nullptr);
+    run("MenuCanvas|CM_AssignProfile");
+    run("MenuCanvas|CM_ConvertProfile");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"alert 612", "alert 612"}));
+}
+
 }  // namespace
