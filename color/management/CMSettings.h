@@ -96,9 +96,9 @@ std::wstring getProofingProfile();
 signed char getProofingRenderingIntent();
 
 // The alerts of the colour-management commands.
-constexpr short kCMDialogMissingAlert = 610;   // a dialog's layout cannot be loaded
-constexpr short kCMNoRGBProfileAlert = 611;    // nothing to convert to
-constexpr short kCMNotManagedAlert = 612;      // the document holds no colour-management record
+constexpr short kCMDialogMissingAlert = 610;  // a dialog's layout cannot be loaded
+constexpr short kCMNoRGBProfileAlert = 611;   // nothing to convert to
+constexpr short kCMNotManagedAlert = 612;     // the document holds no colour-management record
 
 // Loads and runs a colour-management dialog of that layout; true when it was closed with OK
 // (with anything else the dialog has put its sources back). False when it cannot be loaded,

@@ -38,7 +38,8 @@ const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document is painted in a grey ramp",
     "Layers > Dynamic Plugins lists the built-in layers",
-    "Brightness and Contrast picked: its dialog, a brightness drag brightening the preview as it goes, OK",
+    "Brightness and Contrast picked: its dialog, a brightness drag brightening the preview as it "
+    "goes, OK",
     "Equalize picked and cancelled left the document as it was",
     "Layers > Options reopened the Brightness and Contrast dialog with its values, then Cancel",
     "a stroke painted beneath the layer was rendered again by it",
@@ -284,7 +285,8 @@ void drive(EventLoopTimerRef, void*) {
                 InjectMouse(kEventMouseDown, from.h, from.v);
                 for (int k = 1; k <= 6; ++k) InjectMouse(kEventMouseDragged, short(from.h + 10 * k), from.v);
                 c.released_at = Point{from.v, short(from.h + 60)};
-                check_say("a drag of the brightness slider by 60 pixels was injected, the button held");
+                check_say(
+                    "a drag of the brightness slider by 60 pixels was injected, the button held");
             } else if (c.plan == Plan::Reopen) {
                 const std::vector<slider*> s = dialog_sliders(d);
                 c.reopened_value = s.size() == 2 && s.back()->value_ptr ? *s.back()->value_ptr : 0;
@@ -328,16 +330,20 @@ void drive(EventLoopTimerRef, void*) {
             if (c.plan != Plan::Brighten) return;
             if (c.released_at.h) {
                 // While the slider follows the held button, the document shows each step.
-                const UInt32 shown = GrabScreen(&screen) ? check_shown_pixel(screen, doc, kProbeX, kProbeY, 0) : 0;
+                const UInt32 shown =
+                    GrabScreen(&screen) ? check_shown_pixel(screen, doc, kProbeX, kProbeY, 0) : 0;
                 const bool brighter = (shown & 0xFF) > (c.shown_before & 0xFF) + 8;
                 if (!brighter && c.fires < 60) return;
                 WritePixelsPNG(screen, gCheck->folder + "/builtin-bc-held.png");
                 const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
-                const UInt32 layer = layers.empty() ? 0 : layer_pixel(layers.back(), kProbeX, kProbeY);
-                check_say("with the button held the layer at the probe went from " + check_hex(c.layer_before) +
-                          " to " + check_hex(layer) + ", the screen from " + check_hex(c.shown_before) + " to " +
+                const UInt32 layer =
+                    layers.empty() ? 0 : layer_pixel(layers.back(), kProbeX, kProbeY);
+                check_say("with the button held the layer at the probe went from " +
+                          check_hex(c.layer_before) + " to " + check_hex(layer) +
+                          ", the screen from " + check_hex(c.shown_before) + " to " +
                           check_hex(shown));
-                need(brighter, "the drag did not preview on the document before the button was released");
+                need(brighter,
+                     "the drag did not preview on the document before the button was released");
                 InjectMouse(kEventMouseUp, c.released_at.h, c.released_at.v);
                 c.released_at = Point{0, 0};
                 c.fires = 0;

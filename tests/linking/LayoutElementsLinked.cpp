@@ -35,8 +35,7 @@ void end(void*, const char*) {}
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("the program holds %zu layout element classes\n",
-                Fw::Mac::keep_layout_elements());
+    std::printf("the program holds %zu layout element classes\n", Fw::Mac::keep_layout_elements());
     int faults = 0;
     size_t files = 0;
     for (int i = 1; i < argc; ++i) {
@@ -46,7 +45,8 @@ int main(int argc, char** argv) {
             ++files;
             Names names;
             const std::string path = entry.path().string();
-            if (!Vexlo::Lumivar::XML::parseXML(nullptr, TKVStringUTF8(path.c_str()), start, end, &names)) {
+            if (!Vexlo::Lumivar::XML::parseXML(nullptr, TKVStringUTF8(path.c_str()), start, end,
+                                               &names)) {
                 std::printf("%s cannot be read\n", path.c_str());
                 ++faults;
                 continue;

@@ -187,10 +187,10 @@ bool bc_options(void* layer, Handle* working, bool is_new, AIErr* error) {
     Rect c = item_box(d, kContrastItem), b = item_box(d, kBrightnessItem);
     InsetRect(&c, 1, 1);
     InsetRect(&b, 1, 1);
-    sl_contrast = make_slider(&c, -kLimit, kLimit, &contrast, GetDialogWindow(d), bc_slider_moved, nullptr,
-                              nullptr, 65536 / 50, false);
-    sl_brightness = make_slider(&b, -kLimit, kLimit, &brightness, GetDialogWindow(d), bc_slider_moved,
-                                nullptr, nullptr, 65536 / 50, false);
+    sl_contrast = make_slider(&c, -kLimit, kLimit, &contrast, GetDialogWindow(d), bc_slider_moved,
+                              nullptr, nullptr, 65536 / 50, false);
+    sl_brightness = make_slider(&b, -kLimit, kLimit, &brightness, GetDialogWindow(d),
+                                bc_slider_moved, nullptr, nullptr, 65536 / 50, false);
     if (is_new) {
         render_rows(layer, transfer_table);
         redraw(layer);

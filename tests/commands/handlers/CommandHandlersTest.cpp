@@ -525,10 +525,11 @@ TEST_F(Handlers, ProofingTogglesTheDocumentsColourManagementRecord) {
 }
 
 TEST_F(Handlers, AssigningOrConvertingADocumentWithoutColourManagementSaysSo) {
-    install_operation("stop_alert", +[](short id) {
-        log("alert " + S(id));
-        return short(1);
-    });
+    install_operation(
+        "stop_alert", +[](short id) {
+            log("alert " + S(id));
+            return short(1);
+        });
     install_document_services(nullptr);
     doc = Current(8, 8);
     ASSERT_EQ(doc->getCMDoc(), nullptr);
