@@ -38,8 +38,7 @@ const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document is painted in a grey ramp",
     "Layers > Dynamic Plugins lists the built-in layers",
-    "Brightness and Contrast picked: its dialog, a brightness drag brightening the preview as it "
-    "goes, OK",
+    "Brightness and Contrast picked: its dialog, a drag brightening the preview as it goes, OK",
     "Equalize picked and cancelled left the document as it was",
     "Layers > Options reopened the Brightness and Contrast dialog with its values, then Cancel",
     "a stroke painted beneath the layer was rendered again by it",
