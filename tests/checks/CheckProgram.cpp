@@ -1709,7 +1709,7 @@ const ProgramOption kCheckOptions[] = {
     {"--tracker-at-start", "DIR",
      "make a document, paint with eight brushes, lock two of the recent\n"
      "brushes, show the Tracker section in its three modes and scroll it,\n"
-     "drag the Artists' Oils Amount slider while recording (grabs into\n"
+     "drag the Studio Oils Amount slider while recording (grabs into\n"
      "DIR), quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_tracker_check(v[0]); },
