@@ -62,10 +62,12 @@ void hold_to_ranges(prefs_record& r) {
         if (field[0] && !is_single_name(field)) copy_name(field, sizeof r.library_7, ContentsManager::GetDefaultFileName(kind));
     // Earlier versions stored the nozzle library's name as the selection library and the
     // gradient library's as the image portfolio; neither can be one, so they read as the defaults.
-    const std::pair<char*, const char*> misnamed[] = {{r.library_3, "Lumivar Nozzles"}, {r.library_9, "Lumivar Gradients"}};
+    const std::pair<char*, const char*> misnamed[] = {{r.library_3, "Lumivar Nozzles"},
+                                                      {r.library_9, "Lumivar Gradients"}};
     for (const auto& [field, name] : misnamed)
         if (std::strcmp(field, name) == 0)
-            copy_name(field, sizeof r.library_7, ContentsManager::GetDefaultFileName(field == r.library_3 ? 3 : 9));
+            copy_name(field, sizeof r.library_7,
+                      ContentsManager::GetDefaultFileName(field == r.library_3 ? 3 : 9));
 }
 
 void copy_name(char* field, size_t size, const std::string& name) {

@@ -260,7 +260,8 @@ void CCmdMenuCmd::Serialize(std::ostream& out) const {
 
 // A palette saved before its command was renamed runs, and follows, the command's name now.
 bool CCmdMenuCmd::Deserialize(std::istream& in) {
-    if (!CCustomPalCommand::Deserialize(in) || !read_field(in, command_, kCommandNameLimit)) return false;
+    if (!CCustomPalCommand::Deserialize(in) || !read_field(in, command_, kCommandNameLimit))
+        return false;
     command_ = current_command_name(command_);
     return true;
 }

@@ -311,7 +311,8 @@ bool save_visibility_for_undo(canvas* d) {
     if (!kept) return true;
     kept->rows.emplace_back(d, d->IsHidden());
     g_collecting = &kept->rows;
-    for_all_floaters_including_group(d, [](cruiser* c) { g_collecting->emplace_back(c, c->IsHidden()); });
+    for_all_floaters_including_group(
+        d, [](cruiser* c) { g_collecting->emplace_back(c, c->IsHidden()); });
     g_collecting = nullptr;
     add_undo_document_state(d, kept, &kVisibilityOps);
     return true;
@@ -319,8 +320,7 @@ bool save_visibility_for_undo(canvas* d) {
 
 // A container's members take its new state.
 void set_hidden_deep(cruiser* c, bool hidden) {
-    if (hidden) c->flags |= kCruiserHidden;
-    else c->flags &= ~UInt32(kCruiserHidden);
+    set_hidden_flag(c, hidden);
     if (is_container(c))
         for_all_floaters_including_group(static_cast<cruiser_group*>(c), hidden ? set_invisible_proc : set_visible_proc);
 }
@@ -382,7 +382,8 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
             const short end = short((v - inner.top) / h + GetStartIndex());
             std::vector<cruiser*> flipped;
             for (short k = std::min(row, end); k <= std::max(row, end); ++k)
-                if (cruiser* o = object_at_row(k); o && o->IsHidden() == was_hidden) flipped.push_back(o);
+                if (cruiser* o = object_at_row(k); o && o->IsHidden() == was_hidden)
+                    flipped.push_back(o);
             // The rows the drag flipped are one undo step.
             const bool undoable = !flipped.empty() && save_visibility_for_undo(d);
             for (cruiser* o : flipped) {

@@ -231,7 +231,8 @@ void run_action(canvas* doc, int step) {
         case kGuide: {
             // From low on the left ruler, clear of the palettes over its upper part.
             const Point to = check_global_point(doc, kGuideX, 80);
-            const Point from = global_of(doc, Point{short(rr.vertical.bottom - 8), short(rr.vertical.left + 7)});
+            const Point from =
+                global_of(doc, Point{short(rr.vertical.bottom - 8), short(rr.vertical.left + 7)});
             drag(from, to);
             break;
         }

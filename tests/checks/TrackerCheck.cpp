@@ -163,7 +163,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
             break;
         case kOils: {
             score_card_object* s = check_section(kOilsSection);
-            need(s && score_card_visible(s) && !s->closed, "the Studio Oils section shown and open");
+            need(s && score_card_visible(s) && !s->closed,
+                 "the Studio Oils section shown and open");
             need(colours_of(screen, kOilsSection, kAmountSlider).size() > 1, "the Amount slider drawn");
             need(bdef.is_digital_oil_brush(), "a studio oils variant");
             break;

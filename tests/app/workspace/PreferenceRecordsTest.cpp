@@ -99,8 +99,9 @@ TEST_F(PreferenceRecords, TheDefaultLibrariesAreNamedForTheirKinds) {
     struct Case {
         const char *selection, *portfolio, *selection_read, *portfolio_read;
     };
-    for (const Case& c : {Case{"Lumivar Nozzles", "Lumivar Gradients", "Lumivar Selections", "Lumivar Portfolio"},
-                          Case{"My Paths", "My Images", "My Paths", "My Images"}}) {
+    for (const Case& c :
+         {Case{"Lumivar Nozzles", "Lumivar Gradients", "Lumivar Selections", "Lumivar Portfolio"},
+          Case{"My Paths", "My Images", "My Paths", "My Images"}}) {
         prefs_record r = default_prefs_record();
         std::strcpy(r.library_3, c.selection);
         std::strcpy(r.library_9, c.portfolio);

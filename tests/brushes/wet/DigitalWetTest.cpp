@@ -2,16 +2,16 @@
 
 #include <vector>
 
-#include "brushes/wet/ImpastoLighting.h"
-#include "scripts/ScriptTestSupport.h"
-#include "scripts/ScriptTokenTesting.h"
 #include "WaterColorFixture.h"
-#include "brushes/wet/DigitalWet.h"
 #include "brushes/engine/PictureAccessHostFunctions.h"
+#include "brushes/wet/DigitalWet.h"
+#include "brushes/wet/ImpastoLighting.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "platform/frameworks/ZoziruvaPigments.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
 
 namespace {
 
@@ -231,7 +231,8 @@ TEST_F(DigitalWetPaint, UndoingAStrokeGivesBackTheWetPlaneWhereItsSpreadCrossedI
         undo_stack_entry* e = newest_entry(&static_cast<canvas*>(buffer)->undo_queue);
         return e && plane == 3 && e->has_ufd ? e->ufd.get() : nullptr;
     };
-    glbFunc.touch_tile = [](IPictureDatabase* db, SInt16 col, SInt16 row, bool save, IPictureDatabase* copy) {
+    glbFunc.touch_tile = [](IPictureDatabase* db, SInt16 col, SInt16 row, bool save,
+                            IPictureDatabase* copy) {
         return touch_tile(db, col, row, save, copy) != 0;
     };
     static picture* buffer = nullptr;

@@ -106,7 +106,7 @@ std::set<std::string> rule_labels() {
 #define CHECK(...)
 #define PALETTE_CHECK(...)
 #define LABEL(function, guard, rule, state_rule, when_holds, otherwise) \
-    labels.insert(when_holds);                                         \
+    labels.insert(when_holds);                                          \
     labels.insert(otherwise);
 #include "commands/handlers/UpdateRules.inc"
 #undef ENABLE
@@ -124,12 +124,14 @@ std::set<std::string> toggle_labels() {
     text << in.rdbuf();
     const std::string source = text.str();
     std::set<std::string> labels;
-    const std::regex call(R"((general_label|choose|bar_toggle)\(([^;{]*)\);)"), literal(R"re("([^"]+)")re");
+    const std::regex call(R"((general_label|choose|bar_toggle)\(([^;{]*)\);)"),
+        literal(R"re("([^"]+)")re");
     for (std::sregex_iterator c(source.begin(), source.end(), call), end; c != end; ++c) {
         const std::string arguments = (*c)[2];
         // The operation names asked inside the arguments are lower case or qualified.
         for (std::sregex_iterator l(arguments.begin(), arguments.end(), literal); l != end; ++l)
-            if (const std::string t = (*l)[1]; std::isupper(uint8_t(t[0])) && t.find("::") == std::string::npos)
+            if (const std::string t = (*l)[1];
+                std::isupper(uint8_t(t[0])) && t.find("::") == std::string::npos)
                 labels.insert(t);
     }
     return labels;
@@ -138,8 +140,8 @@ std::set<std::string> toggle_labels() {
 // A label the string table lacks leaves the item's text as it was (Show Guides while they show).
 TEST(AuthoredStrings, EveryLabelAnItemTogglesToIsAGeneralString) {
     using Vexlo::Lumivar::Framework::String::Table;
-    ASSERT_TRUE(Table::instance().load(TKVStringUTF8(SourceTreePath("resources/LumivarStrings.xml").c_str()),
-                                       false, false));
+    ASSERT_TRUE(Table::instance().load(
+        TKVStringUTF8(SourceTreePath("resources/LumivarStrings.xml").c_str()), false, false));
     std::set<std::string> labels = rule_labels();
     const std::set<std::string> toggles = toggle_labels();
     EXPECT_TRUE(toggles.count("Hide Impasto") && toggles.count("Display as HSV"));
@@ -147,7 +149,9 @@ TEST(AuthoredStrings, EveryLabelAnItemTogglesToIsAGeneralString) {
     for (const char* seen : {"Hide Guides", "Show Guides", "Hide Rulers", "Show Rulers"})
         EXPECT_TRUE(labels.count(seen)) << seen;
     for (const std::string& label : labels)
-        EXPECT_TRUE(Table::instance().stringExists(L"General", std::wstring(label.begin(), label.end()))) << label;
+        EXPECT_TRUE(
+            Table::instance().stringExists(L"General", std::wstring(label.begin(), label.end())))
+            << label;
 }
 
 TEST_F(AuthoredFiles, TheMenusOfTheProgramAreBuilt) {

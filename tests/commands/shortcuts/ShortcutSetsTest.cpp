@@ -1,7 +1,5 @@
 // Shortcut sets: the set text reader and writer, the stored key records, and the sets moved
 // between the active table, the settings file and set text files.
-#include "commands/shortcuts/ShortcutSets.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +8,7 @@
 #include "commands/shortcuts/InterfaceFiles.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/shortcuts/SettingsFileFixture.h"
+#include "commands/shortcuts/ShortcutSets.h"
 #include "commands/table/CommandTable.h"
 #include "platform/core/MacMemory.h"
 #include "platform/testing/TempFolder.h"
@@ -164,7 +163,8 @@ TEST_F(Sets, AnOlderWorkspaceDropsEverySetForTheFactoryKeys) {
 
 // Sets written before the studio oils section's command was renamed still reach it.
 TEST_F(Sets, AKeyStoredUnderARenamedCommandsOldNameFindsTheCommand) {
-    const std::string old_name = "MenuWindow|ShowHide_Artists'_Oils", new_name = "MenuWindow|ShowHide_Studio_Oils";
+    const std::string old_name = "MenuWindow|ShowHide_Artists'_Oils",
+                      new_name = "MenuWindow|ShowHide_Studio_Oils";
     ASSERT_NE(get_handler(new_name), nullptr);
     // In the settings file.
     short previous = 0;

@@ -70,9 +70,10 @@ TEST(CustomPalCommands, ReadingRefusesWhatDoesNotParse) {
 
 // A palette saved before the studio oils section's command was renamed runs that command.
 TEST(CustomPalCommands, AMenuCommandSavedUnderARenamedCommandsOldNameReadsAsItsNewName) {
-    const std::string old_name = "MenuWindow|ShowHide_Artists'_Oils", new_name = "MenuWindow|ShowHide_Studio_Oils";
-    std::unique_ptr<CCommand> back =
-        read("Vexlo::Lumivar::Commands::CCmdMenuCmd\rNo Icon\rOils\rOils\r0*0*1\r" + old_name + "\r");
+    const std::string old_name = "MenuWindow|ShowHide_Artists'_Oils",
+                      new_name = "MenuWindow|ShowHide_Studio_Oils";
+    std::unique_ptr<CCommand> back = read(
+        "Vexlo::Lumivar::Commands::CCmdMenuCmd\rNo Icon\rOils\rOils\r0*0*1\r" + old_name + "\r");
     ASSERT_TRUE(back);
     EXPECT_EQ(static_cast<CCmdMenuCmd*>(back.get())->GetFunc(), new_name);
     EXPECT_EQ(CCmdMenuCmd("Oils", "Oils", old_name).GetFunc(), new_name);

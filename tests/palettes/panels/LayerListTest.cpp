@@ -295,7 +295,8 @@ TEST_F(LayerListPress, AnEyeBoxDragIsOneUndoStep) {
     outer->flags |= kCruiserHidden;
     auto hidden = [&] {
         std::vector<bool> out;
-        for (cruiser* c : {top, static_cast<cruiser*>(outer), static_cast<cruiser*>(inner), deep, bottom, static_cast<cruiser*>(doc)})
+        for (cruiser* c : {top, static_cast<cruiser*>(outer), static_cast<cruiser*>(inner), deep,
+                           bottom, static_cast<cruiser*>(doc)})
             out.push_back(c->IsHidden());
         return out;
     };
