@@ -6,6 +6,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "commands/labels/CommandLabels.h"
 #include "commands/shortcuts/InterfaceFiles.h"
@@ -152,6 +154,62 @@ TEST(AuthoredStrings, EveryLabelAnItemTogglesToIsAGeneralString) {
         EXPECT_TRUE(
             Table::instance().stringExists(L"General", std::wstring(label.begin(), label.end())))
             << label;
+}
+
+// An item's label as the menus show it, without the ellipsis of an item that asks first.
+std::string shown_label(const std::string& name) {
+    std::wstring label;
+    GetUIItemString(name, label);
+    std::string text(label.begin(), label.end());
+    if (text.size() > 3 && text.compare(text.size() - 3, 3, "...") == 0) text.resize(text.size() - 3);
+    return text;
+}
+
+// The bar a menu path of the menu bar leads to ("Effects", "Focus"); none when a step has no
+// item of that label with a submenu.
+const BarData* bar_at(const std::vector<std::string>& path) {
+    const BarData* bar = CSCKManager::GetBar("MainLumivarMenuBar");
+    for (const std::string& step : path) {
+        const BarData* next = nullptr;
+        for (const std::string& name : bar ? bar->items : std::vector<std::string>{})
+            if (const ItemData* item = CSCKManager::GetItem(name);
+                item && !item->flyout_bar.empty() && shown_label(name) == step)
+                next = CSCKManager::GetBar(item->flyout_bar);
+        bar = next;
+    }
+    return bar;
+}
+
+// What the README says a submenu holds ("Effects > Focus holds Soften, Sharpen and Motion
+// Blur") is there.
+TEST_F(AuthoredFiles, TheSubmenusTheReadmeListsHoldWhatItNames) {
+    ClearUIItemStrings();
+    ASSERT_TRUE(UIItemResourceMap::instance()->table().load(
+        TKVStringUTF8(SourceTreePath("resources/MenuStrings.xml")), false, true));
+    std::ifstream in(SourceTreePath("README.md"));
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const std::regex claim(R"(([A-Z][A-Za-z]*) > ([A-Z][A-Za-z ]*) holds ([^.;]*))");
+    int claims = 0;
+    for (std::sregex_iterator c(readme.begin(), readme.end(), claim), end; c != end; ++c, ++claims) {
+        const BarData* bar = bar_at({(*c)[1], (*c)[2]});
+        ASSERT_NE(bar, nullptr) << (*c)[0];
+        std::set<std::string> labels;
+        for (const std::string& name : bar->items) labels.insert(shown_label(name));
+        // "A, B and C", up to the next clause.
+        std::string list = (*c)[3];
+        list = list.substr(0, list.find(", and "));
+        for (size_t at = 0; at <= list.size();) {
+            size_t next = std::min(list.find(", ", at), list.find(" and ", at));
+            if (next == std::string::npos) next = list.size();
+            const std::string item = list.substr(at, next - at);
+            EXPECT_TRUE(labels.count(item)) << (*c)[1] << " > " << (*c)[2] << " has no " << item;
+            at = next + (next < list.size() && list[next] == ',' ? 2 : 5);
+        }
+    }
+    EXPECT_GT(claims, 0);
+    ClearUIItemStrings();
 }
 
 TEST_F(AuthoredFiles, TheMenusOfTheProgramAreBuilt) {
