@@ -161,7 +161,8 @@ std::string shown_label(const std::string& name) {
     std::wstring label;
     GetUIItemString(name, label);
     std::string text(label.begin(), label.end());
-    if (text.size() > 3 && text.compare(text.size() - 3, 3, "...") == 0) text.resize(text.size() - 3);
+    if (text.size() > 3 && text.compare(text.size() - 3, 3, "...") == 0)
+        text.resize(text.size() - 3);
     return text;
 }
 
@@ -192,7 +193,8 @@ TEST_F(AuthoredFiles, TheSubmenusTheReadmeListsHoldWhatItNames) {
     const std::string readme = text.str();
     const std::regex claim(R"(([A-Z][A-Za-z]*) > ([A-Z][A-Za-z ]*) holds ([^.;]*))");
     int claims = 0;
-    for (std::sregex_iterator c(readme.begin(), readme.end(), claim), end; c != end; ++c, ++claims) {
+    for (std::sregex_iterator c(readme.begin(), readme.end(), claim), end; c != end;
+         ++c, ++claims) {
         const BarData* bar = bar_at({(*c)[1], (*c)[2]});
         ASSERT_NE(bar, nullptr) << (*c)[0];
         std::set<std::string> labels;
