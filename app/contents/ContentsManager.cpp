@@ -302,11 +302,12 @@ std::string ContentsManager::GetDefaultFileName(short kind) {
     // The names of the default libraries are the program's texts.
     short index = 0;
     switch (kind) {
-        case 3: index = 6; break;
+        // Kind 3 is the selection (path) library, kind 9 the image portfolio.
+        case 3: index = 9; break;
         case 4: index = 3; break;
         case 6: index = 8; break;
         case 7: index = 4; break;
-        case 9: index = 27; break;
+        case 9: index = 10; break;
         case 14: index = 29; break;
         case 2: index = 30; break;
         case kContentTrackerList: {

@@ -60,6 +60,14 @@ void hold_to_ranges(prefs_record& r) {
         {r.library_7, 7}, {r.brush_library, 16}, {r.library_3, 3}, {r.library_9, 9}, {r.color_set, 14}};
     for (const auto& [field, kind] : libraries)
         if (field[0] && !is_single_name(field)) copy_name(field, sizeof r.library_7, ContentsManager::GetDefaultFileName(kind));
+    // Earlier versions stored the nozzle library's name as the selection library and the
+    // gradient library's as the image portfolio; neither can be one, so they read as the defaults.
+    const std::pair<char*, const char*> misnamed[] = {{r.library_3, "Lumivar Nozzles"},
+                                                      {r.library_9, "Lumivar Gradients"}};
+    for (const auto& [field, name] : misnamed)
+        if (std::strcmp(field, name) == 0)
+            copy_name(field, sizeof r.library_7,
+                      ContentsManager::GetDefaultFileName(field == r.library_3 ? 3 : 9));
 }
 
 void copy_name(char* field, size_t size, const std::string& name) {

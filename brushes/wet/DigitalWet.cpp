@@ -322,7 +322,11 @@ void DigitalWet::wet_diffuse(picture* owner, canvas* c, Rect* r, short passes, b
         set_cursor(-1);
         return;
     }
+    // The spread reaches 2 × passes pixels past the dabs, into tiles the dabs may not have
+    // touched: in a stroke those wet tiles go into the stroke's undo record before they change,
+    // so that undoing the stroke gives back every pixel of the wet plane.
     if (!inStroke) save_undo(c, owner, &g, m_undoKind);
+    else if (glbFunc.zvtTouchRect) glbFunc.zvtTouchRect(&g, owner, 3);
     const int width = g.right - g.left, n = width + 4;
     // Five input and five output rows; index 0 is column left - 2.
     std::vector<UInt32> storage;

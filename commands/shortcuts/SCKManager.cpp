@@ -82,12 +82,13 @@ void CSCKManager::AddItem(ItemData* item) {
 void CSCKManager::AddHandler(uint32_t key, const char* name) {
     CSCKManager& m = Instance();
     if (!name || !m.active_) return;
-    m.active_->emplace(key, name);  // an existing mapping of the key stays
+    // A set stored before a command was renamed maps its key to the command's name now.
+    m.active_->emplace(key, current_command_name(name));  // an existing mapping of the key stays
 }
 
 void CSCKManager::UpdateSCK(uint32_t key, const std::string& name) {
     CSCKManager& m = Instance();
-    if (m.active_) (*m.active_)[key] = name;
+    if (m.active_) (*m.active_)[key] = current_command_name(name);
 }
 
 void CSCKManager::DeleteKey(uint32_t key) {
@@ -112,14 +113,15 @@ unsigned int CSCKManager::GetCommandID(const std::string& name) { return get_com
 uint32_t CSCKManager::GetSCKey(const std::string& name) {
     const Table* t = ActiveTable();
     if (!t) return 0;
+    const std::string current = current_command_name(name);
     for (const auto& [key, command] : *t)
-        if (command == name) return key;
+        if (command == current) return key;
     return 0;
 }
 
 ItemData* CSCKManager::GetItem(const std::string& name) {
     const auto& index = Instance().item_index_;
-    auto it = index.find(name);
+    auto it = index.find(current_command_name(name));
     return it == index.end() ? nullptr : it->second;
 }
 

@@ -33,9 +33,14 @@ UIITEM_DATA* row_by_number(unsigned int number) {
     return nullptr;
 }
 
+// Old name, name now: one row a rename.
+constexpr const char* kRenamedCommands[][2] = {
+    {"MenuWindow|ShowHide_Artists'_Oils", "MenuWindow|ShowHide_Studio_Oils"},
+};
+
 UIITEM_DATA* row_by_name(const std::string& name) {
     const UIItemMap& index = command_index();
-    auto it = index.find(name);
+    auto it = index.find(current_command_name(name));
     return it == index.end() ? nullptr : it->second;
 }
 
@@ -45,6 +50,12 @@ void run_guarded(const UIITEM_DATA& row, const CMDParams& params) {
 }
 
 }  // namespace
+
+std::string current_command_name(const std::string& name) {
+    for (const auto& [old_name, new_name] : kRenamedCommands)
+        if (name == old_name) return new_name;
+    return name;
+}
 
 void execute_command(unsigned int number, const CMDParams& params) {
     if (UIITEM_DATA* row = row_by_number(number)) run_guarded(*row, params);

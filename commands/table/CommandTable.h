@@ -38,6 +38,11 @@ public:
 extern UIITEM_DATA g_command_table[kCommandTableSize];
 const UIItemMap& command_index();
 
+// The name the table knows a command by now. Settings, workspaces, custom palettes and scripts
+// written before a command was renamed hold its old name; those names read as the new one, and
+// every other name is given back as it is.
+std::string current_command_name(const std::string& name);
+
 void execute_command(unsigned int number, const CMDParams& params);
 void execute_command(const std::string& name, const CMDParams& params);
 // False also while the row's handler runs an operation that nothing installed.

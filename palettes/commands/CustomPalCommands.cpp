@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/legacy/FunctionDispatcher.h"
+#include "commands/table/CommandTable.h"
 #include "commands/update/MenuUpdateTable.h"
 #include "palettes/classic/DropDownList.h"
 #include "palettes/classic/InterfacePictures.h"
@@ -249,7 +250,7 @@ template class CCmdSetMaterial<MaterialKind::Script>;
 CCmdMenuCmd::CCmdMenuCmd(const std::string& name, const std::string& display, const std::string& command)
     : CCustomPalCommand(name, display) {
     if (command.size() > kCommandNameLimit) fits_ = false;
-    else command_ = command;
+    else command_ = current_command_name(command);
 }
 
 void CCmdMenuCmd::Serialize(std::ostream& out) const {
@@ -257,8 +258,12 @@ void CCmdMenuCmd::Serialize(std::ostream& out) const {
     write_line(out, command_);
 }
 
+// A palette saved before its command was renamed runs, and follows, the command's name now.
 bool CCmdMenuCmd::Deserialize(std::istream& in) {
-    return CCustomPalCommand::Deserialize(in) && read_field(in, command_, kCommandNameLimit);
+    if (!CCustomPalCommand::Deserialize(in) || !read_field(in, command_, kCommandNameLimit))
+        return false;
+    command_ = current_command_name(command_);
+    return true;
 }
 
 // The command name is what the command table knows; the label would run nothing.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
@@ -14,6 +16,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "tools/selector/ToolSelector.h"
 #include "document/undo/UndoStore.h"
+#include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
 #include "document/layers/LayerPaths.h"
 #include "editing/shapes/SelectionPaths.h"
@@ -40,6 +43,8 @@ using Vexlo::Lumivar::Tools::CToolSelector;
 namespace {
 
 constexpr short kFloaterList = 192;
+// The undo label of an eye click, the script token of the list attributes it records.
+constexpr short kListAttributesToken = 256;
 constexpr short kCanvasLabelList = 400;
 constexpr short kCanvasLabelItem = 123;
 constexpr short kTooltipLength = 32;
@@ -272,10 +277,50 @@ void track_mouse(WindowRef window, Point press, Visit visit) {
     SetPort(saved);
 }
 
-// A container's members take its new state.
-void set_hidden_deep(cruiser* c, bool hidden) {
+// The hidden switch of every row of a document, kept by an eye click's undo step and exchanged
+// with the rows' own by its undo and its redo.
+struct Visibility {
+    std::vector<std::pair<cruiser*, bool>> rows;
+};
+std::vector<std::pair<cruiser*, bool>>* g_collecting = nullptr;
+
+void set_hidden_flag(cruiser* c, bool hidden) {
     if (hidden) c->flags |= kCruiserHidden;
     else c->flags &= ~UInt32(kCruiserHidden);
+}
+
+const undo_state_ops kVisibilityOps{
+    [](canvas* d, void* state) {
+        for (auto& [c, hidden] : static_cast<Visibility*>(state)->rows) {
+            const bool now = c->IsHidden();
+            if (now == hidden) continue;
+            set_hidden_flag(c, hidden);
+            hidden = now;
+        }
+        d->Invalidate();
+        update_void_dispatcher(kFloaterList, false);
+    },
+    [](void* state) { delete static_cast<Visibility*>(state); },
+};
+
+// Opens the undo step of an eye click with the rows' visibility as it is now; false when the
+// document keeps no undo.
+bool save_visibility_for_undo(canvas* d) {
+    if (!init_operations_undo(kListAttributesToken, d)) return false;
+    auto* kept = new (std::nothrow) Visibility;
+    if (!kept) return true;
+    kept->rows.emplace_back(d, d->IsHidden());
+    g_collecting = &kept->rows;
+    for_all_floaters_including_group(
+        d, [](cruiser* c) { g_collecting->emplace_back(c, c->IsHidden()); });
+    g_collecting = nullptr;
+    add_undo_document_state(d, kept, &kVisibilityOps);
+    return true;
+}
+
+// A container's members take its new state.
+void set_hidden_deep(cruiser* c, bool hidden) {
+    set_hidden_flag(c, hidden);
     if (is_container(c))
         for_all_floaters_including_group(static_cast<cruiser_group*>(c), hidden ? set_invisible_proc : set_visible_proc);
 }
@@ -335,13 +380,18 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
             track_mouse(window, where, [&](Point p) { last = p; });
             const short v = std::clamp<short>(last.v, inner.top, short(inner.bottom - 1));
             const short end = short((v - inner.top) / h + GetStartIndex());
-            for (short k = std::min(row, end); k <= std::max(row, end); ++k) {
-                cruiser* o = object_at_row(k);
-                if (!o || o->IsHidden() != was_hidden) continue;
+            std::vector<cruiser*> flipped;
+            for (short k = std::min(row, end); k <= std::max(row, end); ++k)
+                if (cruiser* o = object_at_row(k); o && o->IsHidden() == was_hidden)
+                    flipped.push_back(o);
+            // The rows the drag flipped are one undo step.
+            const bool undoable = !flipped.empty() && save_visibility_for_undo(d);
+            for (cruiser* o : flipped) {
                 set_hidden_deep(o, !was_hidden);
                 if (o->is_document) d->Invalidate(Rect{0, 0, d->height, d->width});
                 else d->Invalidate(cruiser_inval_rect(o));
             }
+            if (undoable) done_with_undo();
             d->changed = true;
         } else if (!c->is_document && in_rect(where, lock)) {
             lock_hit = true;

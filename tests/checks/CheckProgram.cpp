@@ -778,11 +778,12 @@ const ProgramOption kCheckOptions[] = {
      [](ProgramOptionValues v) { start_crop_check(v[0]); },
      crop_check_passed},
     {"--rulers-at-start", "DIR",
-     "make a document, show the rulers and read their ticks, drag a guide\n"
-     "out of the top ruler, turn on snapping to guides, drag a rectangle\n"
-     "selection that ends on the guide, drag the guide off the picture, edit\n"
-     "a horizontal guide by a double click on its marker, save, close and\n"
-     "open the document; the screen grabs go to DIR; say what was seen, quit\n",
+     "make a document, show the rulers and read their ticks, drag a vertical\n"
+     "guide out of the left ruler, turn on snapping to guides, drag a rectangle\n"
+     "selection that ends on the guide, drag the guide off the picture, drag\n"
+     "a horizontal guide down from the top ruler and edit it by a double\n"
+     "click on its marker, save, close and open the document; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_rulers_check(v[0]); },
      rulers_check_passed},
@@ -1709,7 +1710,7 @@ const ProgramOption kCheckOptions[] = {
     {"--tracker-at-start", "DIR",
      "make a document, paint with eight brushes, lock two of the recent\n"
      "brushes, show the Tracker section in its three modes and scroll it,\n"
-     "drag the Artists' Oils Amount slider while recording (grabs into\n"
+     "drag the Studio Oils Amount slider while recording (grabs into\n"
      "DIR), quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_tracker_check(v[0]); },

@@ -121,7 +121,7 @@ enum { kNew, kShow, kGuide, kSnap, kFirstRow, kTool = kFirstRow + kFirstRowCount
 const char* kSaid[kStepCount] = {
     "File > New made a document",
     "Canvas > Rulers > Show Rulers showed the rulers with ticks for inches at 100 %",
-    "a drag from the top ruler made a vertical guide, drawn over the picture",
+    "a drag across from the left ruler made a vertical guide, drawn over the picture",
     "Canvas > Guides > Snap to Guides turned snapping on",
     nullptr,  // the first rows' own words, filled in at start
     nullptr,
@@ -134,7 +134,7 @@ const char* kSaid[kStepCount] = {
     nullptr,
     nullptr,
     "the guide's marker dragged off the picture removed the guide",
-    "a drag from the left ruler made a horizontal guide",
+    "a drag down from the top ruler made a horizontal guide",
     "a double click on its marker opened Guide Options, whose new position moved it",
     "File > Save As saved the document",
     "File > Close closed it",
@@ -229,9 +229,11 @@ void run_action(canvas* doc, int step) {
         case kNew: pick("File", {"New..."}); break;
         case kShow: pick("Canvas", {"Rulers", "Show Rulers"}); break;
         case kGuide: {
+            // From low on the left ruler, clear of the palettes over its upper part.
             const Point to = check_global_point(doc, kGuideX, 80);
-            const Point from = global_of(doc, Point{short(rr.horizontal.top + 7), 0});
-            drag(Point{from.v, to.h}, to);
+            const Point from =
+                global_of(doc, Point{short(rr.vertical.bottom - 8), short(rr.vertical.left + 7)});
+            drag(from, to);
             break;
         }
         case kSnap: pick("Canvas", {"Guides", "Snap to Guides"}); break;
@@ -265,7 +267,7 @@ void run_action(canvas* doc, int step) {
             doc->edit_area->window_point_to_picture_point(&local, &p);
             gCheck->guide_y = p.v;
             const Point to = global_of(doc, local);
-            const Point from = global_of(doc, Point{short(rr.vertical.bottom - 8), short(rr.vertical.left + 7)});
+            const Point from = global_of(doc, Point{short(rr.horizontal.top + 7), local.h});
             drag(from, to);
             break;
         }
@@ -351,6 +353,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kGuide: {
             check_need(out, vertical && countqueue(vertical) == 1, "there is not one vertical guide");
+            check_need(out, emptyqueue(guide_list(doc, false)), "the drag made a horizontal guide");
             if (!out.empty()) break;
             const Fixed at = guide_of(vertical->next)->position;
             check_need(out, (at >> 16) == kGuideX, "the guide is at " + std::to_string(at >> 16));
@@ -406,6 +409,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             queue* h = guide_list(doc, false);
             check_need(out, h && countqueue(h) == 1 && (guide_of(h->next)->position >> 16) == gCheck->guide_y,
                        "there is no horizontal guide where it was let go");
+            check_need(out, vertical && emptyqueue(vertical), "the drag made a vertical guide");
             check_need(out, dark(check_shown_pixel(screen, doc, 300, gCheck->guide_y, 0xFFFFFF)),
                        "the screen shows no guide line");
             break;

@@ -35,7 +35,7 @@ const char* const kSaid[kStepCount] = {
     "the Thumbnails Tracker command showed them as a grid of nibs",
     "the Stroke command showed each with a sample stroke",
     "a click on the scroll bar's down arrow scrolled the list a row",
-    "a studio oils variant made current, the Artists' Oils section showed its sliders",
+    "a studio oils variant made current, the Studio Oils section showed its sliders",
     "a drag of the Amount slider changed the oil variant's paint load and was recorded",
 };
 
@@ -113,7 +113,7 @@ void run(canvas* doc, int step) {
         case kOils:
             // A studio oils variant, whose controls the section enables.
             choose(0, kDigitalOil);
-            open_section(kOilsSection, "Brush Controls", "Show Artists' Oils");
+            open_section(kOilsSection, "Brush Controls", "Show Studio Oils");
             check_start_recording(c.recording, c.folder);
             c.load = bdef.oil_load;
             break;
@@ -163,7 +163,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
             break;
         case kOils: {
             score_card_object* s = check_section(kOilsSection);
-            need(s && score_card_visible(s) && !s->closed, "the Artists' Oils section shown and open");
+            need(s && score_card_visible(s) && !s->closed,
+                 "the Studio Oils section shown and open");
             need(colours_of(screen, kOilsSection, kAmountSlider).size() > 1, "the Amount slider drawn");
             need(bdef.is_digital_oil_brush(), "a studio oils variant");
             break;

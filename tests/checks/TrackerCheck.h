@@ -2,7 +2,7 @@
 // makes a document through File > New and paints a stroke with each of eight brushes, locks two
 // of the recent brushes, shows the Tracker section and grabs its list in list, thumbnail and
 // stroke mode (chosen by the mode commands), scrolls it by clicks on its scroll bar's arrow, then
-// shows the Artists' Oils section and drags its Amount slider while a recording runs. The grabs go
+// shows the Studio Oils section and drags its Amount slider while a recording runs. The grabs go
 // to a folder; then it says what it saw and quits.
 #pragma once
 

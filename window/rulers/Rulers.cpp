@@ -315,18 +315,23 @@ void press_in_ruler(const DocEvent& e, bool vertical, bool double_click) {
             return;
         }
     }
-    queue* list = guide_list(c, vertical);
-    queue* other = guide_list(c, !vertical);
+    // A guide pulled out of a ruler lies along it, as a painter expects: down from the top
+    // ruler a horizontal one, across from the left ruler a vertical one. The markers a guide is
+    // moved by stay on the ruler that measures its position.
+    const bool made_vertical = !vertical;
+    queue* list = guide_list(c, made_vertical);
+    queue* other = guide_list(c, !made_vertical);
     if (!list || !other) return;
     if (emptyqueue(list) && emptyqueue(other)) c->guide_info->shown = 1;
     if (!guides_on(c)) return;
     auto* g = new (std::nothrow) guide_entry;
     if (!g) return;
-    g->position = position_at(area, p, vertical);
-    set_cursor(cursor_id);
-    follow(area, *g, vertical, cursor_id);
+    const int made_cursor = made_vertical ? kCursorVerticalGuide : kCursorHorizontalGuide;
+    g->position = position_at(area, p, made_vertical);
+    set_cursor(made_cursor);
+    follow(area, *g, made_vertical, made_cursor);
     set_cursor(kDefaultCursor);
-    if (off_picture(c, *g, vertical)) {
+    if (off_picture(c, *g, made_vertical)) {
         delete g;
     } else {
         insert_guide_sorted(list, g);

@@ -86,6 +86,32 @@ TEST_F(PreferenceRecords, AMissingRecordIsMadeFromTheDefaultsAndWrittenBigEndian
     EXPECT_EQ(raw[711], 0);
 }
 
+// Edit > Preferences > General shows these names beside their labels.
+TEST_F(PreferenceRecords, TheDefaultLibrariesAreNamedForTheirKinds) {
+    ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+    load_prefs();
+    EXPECT_STREQ(prefs.library_7, "Lumivar Papers");
+    EXPECT_STREQ(prefs.library_3, "Lumivar Selections");
+    EXPECT_STREQ(prefs.library_9, "Lumivar Portfolio");
+    EXPECT_STREQ(prefs.color_set, "Lumivar Colors");
+    // What an earlier version stored as those two defaults reads as the right ones; a name
+    // the user chose stays.
+    struct Case {
+        const char *selection, *portfolio, *selection_read, *portfolio_read;
+    };
+    for (const Case& c :
+         {Case{"Lumivar Nozzles", "Lumivar Gradients", "Lumivar Selections", "Lumivar Portfolio"},
+          Case{"My Paths", "My Images", "My Paths", "My Images"}}) {
+        prefs_record r = default_prefs_record();
+        std::strcpy(r.library_3, c.selection);
+        std::strcpy(r.library_9, c.portfolio);
+        Store(kPrefsType, 2, &r, sizeof r);
+        load_prefs();
+        EXPECT_STREQ(prefs.library_3, c.selection_read);
+        EXPECT_STREQ(prefs.library_9, c.portfolio_read);
+    }
+}
+
 TEST_F(PreferenceRecords, AStoredRecordIsReadAndWrittenBackUnchanged) {
     prefs_record r = default_prefs_record();
     r.units = 3;

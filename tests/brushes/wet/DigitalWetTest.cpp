@@ -2,13 +2,16 @@
 
 #include <vector>
 
+#include "WaterColorFixture.h"
+#include "brushes/engine/PictureAccessHostFunctions.h"
+#include "brushes/wet/DigitalWet.h"
 #include "brushes/wet/ImpastoLighting.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
+#include "platform/frameworks/ZoziruvaPigments.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
-#include "WaterColorFixture.h"
-#include "brushes/wet/DigitalWet.h"
-#include "document/undo/UndoPerform.h"
-#include "platform/frameworks/ZoziruvaPigments.h"
 
 namespace {
 
@@ -209,6 +212,53 @@ TEST_F(DigitalWetPaint, ABatchWithoutPostDiffuseOnlyGrowsTheWetRectangle) {
     const int records = Count(&c->undo_queue);
     w.PostDiffuse(c, c);
     EXPECT_EQ(Count(&c->undo_queue), records + 1);
+}
+
+// The spread of a stroke's wet paint reaches past the tiles its dabs touched (a tile is 240
+// pixels high): undoing the stroke gives back every pixel of the wet plane, as the program's
+// host saves a stroke's tiles.
+TEST_F(DigitalWetPaint, UndoingAStrokeGivesBackTheWetPlaneWhereItsSpreadCrossedIntoAnotherTile) {
+    canvas* c = WetDoc(260, 20);
+    bdef.post_diffuse = 3;
+    fill_picture_access_host_functions(glbFunc);
+    glbFunc.get_picture_database = picture_plane;
+    glbFunc.get_undo_database = [](picture* buffer, IPictureDatabase** undo) {
+        undo_stack_entry* e = newest_entry(&static_cast<canvas*>(buffer)->undo_queue);
+        *undo = e ? e->ud.get() : nullptr;
+        return e != nullptr;
+    };
+    glbFunc.get_undo_plane = [](picture* buffer, SInt16 plane) -> IPictureDatabase* {
+        undo_stack_entry* e = newest_entry(&static_cast<canvas*>(buffer)->undo_queue);
+        return e && plane == 3 && e->has_ufd ? e->ufd.get() : nullptr;
+    };
+    glbFunc.touch_tile = [](IPictureDatabase* db, SInt16 col, SInt16 row, bool save,
+                            IPictureDatabase* copy) {
+        return touch_tile(db, col, row, save, copy) != 0;
+    };
+    static picture* buffer = nullptr;
+    static void* record = nullptr;
+    buffer = c;
+    glbLumivar.main_drawing_buffer = &buffer;
+    glbLumivar.main_drawing_undo = &record;
+    ASSERT_TRUE(init_undo(c, false, 1, nullptr));
+    record = newest_entry(&c->undo_queue);
+    // A dab at the foot of the first tile row, its tiles saved as the dab painter saves them.
+    Rect dab{236, 4, 240, 8};
+    ASSERT_EQ(glbFunc.zvtTouchRect(&dab, c, 3), 0);
+    for (int y = dab.top; y < dab.bottom; ++y)
+        for (int x = dab.left; x < dab.right; ++x) Put(c->fd, y, x, 0x01404040);
+    DigitalWet& w = *c->digital_wet;
+    w.m_pending = true;
+    w.ApplyEffects(c, c, dab, true, true);
+    ASSERT_NE(Get(c->fd, 240, 5), 0u);  // the spread reached the second tile row
+    done_with_undo();
+    undo(false);
+    int left = 0;
+    for (int y = 0; y < c->height; ++y)
+        for (int x = 0; x < c->width; ++x) left += Get(c->fd, y, x) != 0;
+    EXPECT_EQ(left, 0) << "wet pixels left after the undo";
+    glbLumivar.main_drawing_buffer = nullptr;
+    glbLumivar.main_drawing_undo = nullptr;
 }
 
 TEST_F(DigitalWetPaint, DryingMergesThePaintClearsThePlaneAndUndoBringsItBack) {

@@ -1,11 +1,18 @@
 // The interface files that ship with the program, read as the program reads them.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "commands/labels/CommandLabels.h"
 #include "commands/shortcuts/InterfaceFiles.h"
 #include "commands/table/CommandTable.h"
+#include "framework/strings/StringTable.h"
 #include "tests/SourceTree.h"
 
 namespace {
@@ -90,6 +97,120 @@ TEST_F(AuthoredFiles, EveryItemHasALabel) {
     std::wstring label;
     GetUIItemString("MenuEdit|Undo", label);
     EXPECT_EQ(label, L"Undo");
+    ClearUIItemStrings();
+}
+
+// The labels the update rules give an item (the two of a LABEL row).
+std::set<std::string> rule_labels() {
+    std::set<std::string> labels;
+#define ENABLE(...)
+#define ENABLE_CHECK(...)
+#define CHECK(...)
+#define PALETTE_CHECK(...)
+#define LABEL(function, guard, rule, state_rule, when_holds, otherwise) \
+    labels.insert(when_holds);                                          \
+    labels.insert(otherwise);
+#include "commands/handlers/UpdateRules.inc"
+#undef ENABLE
+#undef ENABLE_CHECK
+#undef CHECK
+#undef PALETTE_CHECK
+#undef LABEL
+    return labels;
+}
+
+// The labels the toggles choose between, as their source names them.
+std::set<std::string> toggle_labels() {
+    std::ifstream in(SourceTreePath("commands/labels/LabelToggles.cpp"));
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = text.str();
+    std::set<std::string> labels;
+    const std::regex call(R"((general_label|choose|bar_toggle)\(([^;{]*)\);)"),
+        literal(R"re("([^"]+)")re");
+    for (std::sregex_iterator c(source.begin(), source.end(), call), end; c != end; ++c) {
+        const std::string arguments = (*c)[2];
+        // The operation names asked inside the arguments are lower case or qualified.
+        for (std::sregex_iterator l(arguments.begin(), arguments.end(), literal); l != end; ++l)
+            if (const std::string t = (*l)[1];
+                std::isupper(uint8_t(t[0])) && t.find("::") == std::string::npos)
+                labels.insert(t);
+    }
+    return labels;
+}
+
+// A label the string table lacks leaves the item's text as it was (Show Guides while they show).
+TEST(AuthoredStrings, EveryLabelAnItemTogglesToIsAGeneralString) {
+    using Vexlo::Lumivar::Framework::String::Table;
+    ASSERT_TRUE(Table::instance().load(
+        TKVStringUTF8(SourceTreePath("resources/LumivarStrings.xml").c_str()), false, false));
+    std::set<std::string> labels = rule_labels();
+    const std::set<std::string> toggles = toggle_labels();
+    EXPECT_TRUE(toggles.count("Hide Impasto") && toggles.count("Display as HSV"));
+    labels.insert(toggles.begin(), toggles.end());
+    for (const char* seen : {"Hide Guides", "Show Guides", "Hide Rulers", "Show Rulers"})
+        EXPECT_TRUE(labels.count(seen)) << seen;
+    for (const std::string& label : labels)
+        EXPECT_TRUE(
+            Table::instance().stringExists(L"General", std::wstring(label.begin(), label.end())))
+            << label;
+}
+
+// An item's label as the menus show it, without the ellipsis of an item that asks first.
+std::string shown_label(const std::string& name) {
+    std::wstring label;
+    GetUIItemString(name, label);
+    std::string text(label.begin(), label.end());
+    if (text.size() > 3 && text.compare(text.size() - 3, 3, "...") == 0)
+        text.resize(text.size() - 3);
+    return text;
+}
+
+// The bar a menu path of the menu bar leads to ("Effects", "Focus"); none when a step has no
+// item of that label with a submenu.
+const BarData* bar_at(const std::vector<std::string>& path) {
+    const BarData* bar = CSCKManager::GetBar("MainLumivarMenuBar");
+    for (const std::string& step : path) {
+        const BarData* next = nullptr;
+        for (const std::string& name : bar ? bar->items : std::vector<std::string>{})
+            if (const ItemData* item = CSCKManager::GetItem(name);
+                item && !item->flyout_bar.empty() && shown_label(name) == step)
+                next = CSCKManager::GetBar(item->flyout_bar);
+        bar = next;
+    }
+    return bar;
+}
+
+// What the README says a submenu holds ("Effects > Focus holds Soften, Sharpen and Motion
+// Blur") is there.
+TEST_F(AuthoredFiles, TheSubmenusTheReadmeListsHoldWhatItNames) {
+    ClearUIItemStrings();
+    ASSERT_TRUE(UIItemResourceMap::instance()->table().load(
+        TKVStringUTF8(SourceTreePath("resources/MenuStrings.xml")), false, true));
+    std::ifstream in(SourceTreePath("README.md"));
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const std::regex claim(R"(([A-Z][A-Za-z]*) > ([A-Z][A-Za-z ]*) holds ([^.;]*))");
+    int claims = 0;
+    for (std::sregex_iterator c(readme.begin(), readme.end(), claim), end; c != end;
+         ++c, ++claims) {
+        const BarData* bar = bar_at({(*c)[1], (*c)[2]});
+        ASSERT_NE(bar, nullptr) << (*c)[0];
+        std::set<std::string> labels;
+        for (const std::string& name : bar->items) labels.insert(shown_label(name));
+        // "A, B and C", up to the next clause.
+        std::string list = (*c)[3];
+        list = list.substr(0, list.find(", and "));
+        for (size_t at = 0; at <= list.size();) {
+            size_t next = std::min(list.find(", ", at), list.find(" and ", at));
+            if (next == std::string::npos) next = list.size();
+            const std::string item = list.substr(at, next - at);
+            EXPECT_TRUE(labels.count(item)) << (*c)[1] << " > " << (*c)[2] << " has no " << item;
+            at = next + (next < list.size() && list[next] == ',' ? 2 : 5);
+        }
+    }
+    EXPECT_GT(claims, 0);
     ClearUIItemStrings();
 }
 

@@ -1,7 +1,5 @@
 // Shortcut sets: the set text reader and writer, the stored key records, and the sets moved
 // between the active table, the settings file and set text files.
-#include "commands/shortcuts/ShortcutSets.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +8,8 @@
 #include "commands/shortcuts/InterfaceFiles.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/shortcuts/SettingsFileFixture.h"
+#include "commands/shortcuts/ShortcutSets.h"
+#include "commands/table/CommandTable.h"
 #include "platform/core/MacMemory.h"
 #include "platform/testing/TempFolder.h"
 
@@ -159,6 +159,32 @@ TEST_F(Sets, AnOlderWorkspaceDropsEverySetForTheFactoryKeys) {
     CSCKManager::DeleteKey(0x01000073);
     CSCKManager::ReadFromSettings();  // its set is gone
     EXPECT_EQ(CSCKManager::GetSCKGuid(0x01000073), "");
+}
+
+// Sets written before the studio oils section's command was renamed still reach it.
+TEST_F(Sets, AKeyStoredUnderARenamedCommandsOldNameFindsTheCommand) {
+    const std::string old_name = "MenuWindow|ShowHide_Artists'_Oils",
+                      new_name = "MenuWindow|ShowHide_Studio_Oils";
+    ASSERT_NE(get_handler(new_name), nullptr);
+    // In the settings file.
+    short previous = 0;
+    const short file = command_settings_services().open_settings_file(true, &previous);
+    const std::vector<uint8_t> records = pack_key_records({{old_name, 9}});
+    Handle h = NewHandle(Size(records.size()));
+    std::memcpy(*h, records.data(), records.size());
+    AddResource(h, kSCKTType, 7, reinterpret_cast<const unsigned char*>("\001x"));
+    WriteResource(h);
+    ReleaseResource(h);
+    command_settings_services().close_settings_file(file, previous);
+    CSCKManager::ReadFromSettings(7);
+    EXPECT_EQ(Active(), (CSCKManager::Table{{9, new_name}}));
+    EXPECT_EQ(CSCKManager::GetHandler(9), get_handler(new_name));
+    EXPECT_EQ(CSCKManager::GetSCKey(old_name), 9u);
+    // In an exported set file.
+    const std::string path = (temp / "Old.zky");
+    std::ofstream(path, std::ios::binary) << old_name << ",5\r";
+    ASSERT_GT(CSCKManager::OpenSet(path, "Old"), 0);
+    EXPECT_EQ(Active(), (CSCKManager::Table{{5, new_name}}));
 }
 
 TEST_F(Sets, AStoredSetOfHostileSizeLoadsOnlyItsWholeRecords) {

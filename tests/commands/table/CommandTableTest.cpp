@@ -194,6 +194,13 @@ TEST(CommandTableShape, LookupsByNumberAndName) {
     EXPECT_EQ(get_handler("menufile|quit"), nullptr);
     EXPECT_EQ(get_handler("MenuFile|Quit"), installed::CMDQuit);
     EXPECT_EQ(get_handler("MenuFile|Exit"), installed::CMDQuit);
+    // A renamed command's old name, as older settings, palettes and scripts hold it, finds it.
+    const std::string oils = "MenuWindow|ShowHide_Studio_Oils";
+    ASSERT_NE(Row(oils), nullptr);
+    EXPECT_EQ(Row(oils)->handler, CMDToggleDigitalOil);
+    EXPECT_EQ(get_handler("MenuWindow|ShowHide_Artists'_Oils"), CMDToggleDigitalOil);
+    EXPECT_EQ(current_command_name("MenuWindow|ShowHide_Artists'_Oils"), oils);
+    EXPECT_EQ(current_command_name("MenuFile|Quit"), "MenuFile|Quit");
 }
 
 TEST_F(CommandTable, RunningByNumberAsksTheToolAndRunsTheFirstRow) {

@@ -68,6 +68,18 @@ TEST(CustomPalCommands, ReadingRefusesWhatDoesNotParse) {
     for (const std::string& text : bad) EXPECT_FALSE(read(text)) << text.substr(0, 60);
 }
 
+// A palette saved before the studio oils section's command was renamed runs that command.
+TEST(CustomPalCommands, AMenuCommandSavedUnderARenamedCommandsOldNameReadsAsItsNewName) {
+    const std::string old_name = "MenuWindow|ShowHide_Artists'_Oils",
+                      new_name = "MenuWindow|ShowHide_Studio_Oils";
+    std::unique_ptr<CCommand> back = read(
+        "Vexlo::Lumivar::Commands::CCmdMenuCmd\rNo Icon\rOils\rOils\r0*0*1\r" + old_name + "\r");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(static_cast<CCmdMenuCmd*>(back.get())->GetFunc(), new_name);
+    EXPECT_EQ(CCmdMenuCmd("Oils", "Oils", old_name).GetFunc(), new_name);
+    EXPECT_EQ(CCmdMenuCmd("All", "All", "MenuSelect|All").GetFunc(), "MenuSelect|All");
+}
+
 TEST(CustomPalCommands, TextsLongerThanTheirFieldsAreRefused) {
     EXPECT_TRUE(CCmdMenuCmd("All", "All", "MenuSelect|All").fits());
     EXPECT_FALSE(CCmdMenuCmd(std::string(64, 'a'), "All", "MenuSelect|All").fits());

@@ -289,6 +289,33 @@ TEST_F(LayerListPress, AnEyeBoxDragMakesTheRangeUniformAndTheLockAndDisclosureFl
     EXPECT_EQ(outer->group_open, 0);
 }
 
+// A painter undoes a hidden layer as any other change: the eye drag is one step, and redo hides
+// the rows again.
+TEST_F(LayerListPress, AnEyeBoxDragIsOneUndoStep) {
+    outer->flags |= kCruiserHidden;
+    auto hidden = [&] {
+        std::vector<bool> out;
+        for (cruiser* c : {top, static_cast<cruiser*>(outer), static_cast<cruiser*>(inner), deep,
+                           bottom, static_cast<cruiser*>(doc)})
+            out.push_back(c->IsHidden());
+        return out;
+    };
+    const std::vector<bool> before = hidden();
+    Press(Point{10, 5}, {Point{50, 5}, Point{90, 5}});  // top's eye, let go on bottom's
+    const std::vector<bool> after = hidden();
+    ASSERT_NE(after, before);
+    undo(false);
+    EXPECT_EQ(hidden(), before);
+    redo();
+    EXPECT_EQ(hidden(), after);
+    // The canvas row's own eye too.
+    undo(false);
+    Press(Point{110, 5});
+    EXPECT_TRUE(doc->IsHidden());
+    undo(false);
+    EXPECT_EQ(hidden(), before);
+}
+
 TEST_F(LayerListPress, APlainClickSelectsOneShiftAddsAndBelowTheRowsLetsGo) {
     Press(Point{10, 60});
     EXPECT_TRUE(top->selected);

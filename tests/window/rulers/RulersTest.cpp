@@ -114,6 +114,8 @@ protected:
         Mouse(kEventMouseDragged, to);
         Mouse(kEventMouseUp, to);
         ruler_hit(e);
+        // A press the rulers refuse leaves its drag unread; the next drag is a hand's new one.
+        FlushEvents(everyEvent, 0);
     }
     Point WindowOf(long x, long y) {
         long p[2] = {x, y};
@@ -170,48 +172,53 @@ TEST_F(Rulers, ADraggedRectangleSnapsByItsLeadingEdgeThePointOrItsTrailingEdge) 
 TEST_F(Rulers, DraggingFromARulerMakesMovesAndRemovesGuides) {
     const RulerRects rr = ruler_rects(*s->area);
     ASSERT_LT(rr.horizontal.top, rr.horizontal.bottom);
-    // From the top ruler into the picture: a vertical guide where the pointer was let go.
+    // Down from the top ruler into the picture: a horizontal guide where the pointer was let go.
     const Point in = WindowOf(120 << 16, 80 << 16);
     Drag(Point{short(rr.horizontal.top + 5), in.h}, in);
+    ASSERT_EQ(Positions(false).size(), 1u);
+    EXPECT_EQ(Positions(false)[0] >> 16, 80);
+    EXPECT_TRUE(Positions(true).empty());
+    EXPECT_TRUE(s->doc->changed);
+    // Across from the left ruler (below that guide's marker): a vertical guide.
+    Drag(Point{short(in.v + 40), short(rr.vertical.left + 5)}, in, 1000);
     std::vector<Fixed> v = Positions(true);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0] >> 16, 120);
-    EXPECT_TRUE(s->doc->changed);
-    // Its marker dragged elsewhere moves it, kept sorted with a second guide.
+    EXPECT_EQ(Positions(false).size(), 1u);
+    // Its marker on the top ruler dragged elsewhere moves it, kept sorted with a second guide.
     ASSERT_TRUE(add_guide_direct(s->doc, 50 << 16, true));
     const Point marker{short(rr.horizontal.bottom - 5), in.h};
     const Point left = WindowOf(20 << 16, 80 << 16);
-    Drag(marker, left, 1000);
+    Drag(marker, left, 2000);
     v = Positions(true);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0] >> 16, 20);
     EXPECT_EQ(v[1] >> 16, 50);
     // Dragged off the picture, it goes.
     const Point off{in.v, short(WindowOf(0, 0).h - 8)};
-    Drag(Point{marker.v, left.h}, off, 2000);
+    Drag(Point{marker.v, left.h}, off, 3000);
     v = Positions(true);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0] >> 16, 50);
-    // The left ruler makes horizontal guides; a locked one is not dragged.
-    Drag(Point{in.v, short(rr.vertical.left + 5)}, in, 3000);
-    ASSERT_EQ(Positions(false).size(), 1u);
-    EXPECT_EQ(Positions(false)[0] >> 16, 80);
+    // The horizontal guide's marker is on the left ruler; locked, the guide is not dragged.
     guide_of(guide_list(s->doc, false)->next)->locked = 1;
     Drag(Point{in.v, short(rr.vertical.right - 5)}, WindowOf(0, 150 << 16), 4000);
+    ASSERT_EQ(Positions(false).size(), 1u);
     EXPECT_EQ(Positions(false)[0] >> 16, 80);
+    EXPECT_EQ(Positions(true).size(), 1u);
 }
 
 TEST_F(Rulers, PressesWithGuidesHiddenMakeNothingUnlessThereAreNone) {
     const RulerRects rr = ruler_rects(*s->area);
     const Point in = WindowOf(120 << 16, 80 << 16);
     s->doc->guide_info->shown = 0;
-    ASSERT_TRUE(add_guide_direct(s->doc, 50 << 16, false));
+    ASSERT_TRUE(add_guide_direct(s->doc, 50 << 16, true));
     Drag(Point{short(rr.horizontal.top + 5), in.h}, in);
-    EXPECT_TRUE(Positions(true).empty());
+    EXPECT_TRUE(Positions(false).empty());
     free_guides(s->doc->guide_info);
     Drag(Point{short(rr.horizontal.top + 5), in.h}, in, 1000);
     EXPECT_EQ(s->doc->guide_info->shown, 1);
-    EXPECT_EQ(Positions(true).size(), 1u);
+    EXPECT_EQ(Positions(false).size(), 1u);
 }
 
 TEST_F(Rulers, ADoubleClickOnAMarkerEditsTheGuideAndOnTheCornerResetsTheOrigin) {
