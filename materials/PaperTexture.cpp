@@ -109,6 +109,22 @@ Handle paper_record_to_8bit(Handle record) {
     return out;
 }
 
+Handle paper_record_to_old_style(Handle record) {
+    if (!paper_record_valid(record, false)) return nullptr;
+    const auto* p = reinterpret_cast<const UInt8*>(*record);
+    const SInt16 w = read16(p, kPaperWidthOffset), h = read16(p, kPaperHeightOffset);
+    Handle out = NewHandleClear(kPaperHeaderSize + 4 * Size(w) * Size(h));
+    if (!out) return nullptr;
+    p = reinterpret_cast<const UInt8*>(*record);
+    std::memcpy(*out, p, kPaperHeaderSize);
+    const SInt32 at = kPaperHeaderSize;
+    std::memcpy(*out + kPaperDataOffsetOffset, &at, 4);
+    const UInt8* src = p + read32(p, kPaperDataOffsetOffset);
+    auto* texels = reinterpret_cast<UInt8*>(*out) + kPaperHeaderSize;
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i, texels += 4) texels[1] = texels[2] = texels[3] = src[i];
+    return out;
+}
+
 bool load_paper_from_handle(Handle record) {
     if (!record) return false;
     Handle scaled = nullptr;
