@@ -94,6 +94,13 @@ bool input_can_hold(long long width, long long height, long long length, long lo
     return length < 0 || pixels <= kAlways || pixels / pixels_per_byte <= length;
 }
 
+void give_picture_size(long long height, long long width, short* h, short* w, bool* too_large) {
+    if (too_large) *too_large = height > kMaxPictureSide || width > kMaxPictureSide;
+    if (height < 1 || width < 1 || height > kMaxPictureSide || width > kMaxPictureSide) return;
+    *h = short(height);
+    *w = short(width);
+}
+
 long long input_length(std::istream& in) {
     in.clear();
     in.seekg(0, std::ios::end);

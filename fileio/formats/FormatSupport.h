@@ -95,6 +95,11 @@ bool input_can_hold(long long width, long long height, long long length, long lo
 // further), a code of at least 12 bits giving at most 4096 indices, a run byte of 63 repeats.
 constexpr long long kPackBitsPixelsPerByte = 64, kGIFPixelsPerByte = 2731, kPCXPixelsPerByte = 32;
 
+// What a size reader gives for the sides a header claims: them when a document can have
+// them; else the outputs stay as they are, and *too_large (when asked for) says whether the
+// header claims more than a document can have.
+void give_picture_size(long long height, long long width, short* h, short* w, bool* too_large);
+
 // The length of the input (its position put back at the start), -1 when it cannot be learnt.
 long long input_length(std::istream& in);
 // Reads exactly n bytes at the current position.

@@ -651,7 +651,8 @@ canvas* open_PICT(std::istream& stream, const TKVStringUTF8& path, bool revertin
     return doc;
 }
 
-void read_PICT_size(std::istream& stream, short* height, short* width) {
+void read_PICT_size(std::istream& stream, short* height, short* width, bool* too_large) {
+    if (too_large) *too_large = false;
     const long long length = input_length(stream);
     Input in(stream, length < 0 ? 0 : length);
     Rect16 space, frame, unused;
@@ -661,8 +662,5 @@ void read_PICT_size(std::istream& stream, short* height, short* width) {
     const bool version2 = read_header(in, (long long)kHeaderZeros, space, dpi, &frame) ||
                           read_header(in, 0, space, dpi, &unused);
     const Rect16& r = version2 ? space : frame;
-    if (r.height() > 0 && r.width() > 0) {
-        *height = short(r.height());
-        *width = short(r.width());
-    }
+    give_picture_size(r.height(), r.width(), height, width, too_large);
 }

@@ -17,7 +17,7 @@
 #include "platform/testing/MemoryTesting.h"
 
 using FlatReader = canvas* (*)(std::istream&, const TKVStringUTF8&, bool, bool);
-using FlatSizeReader = void (*)(std::istream&, short*, short*);
+using FlatSizeReader = void (*)(std::istream&, short*, short*, bool*);
 
 inline bool flat_fuzz_set_up() {
     TestSetPhysicalMemorySize(256L << 20);
@@ -40,7 +40,7 @@ inline int fuzz_flat_file(const uint8_t* data, size_t size, FlatReader read,
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     short height = 0, width = 0;
     std::istringstream probe(bytes);
-    read_size(probe, &height, &width);
+    read_size(probe, &height, &width, nullptr);
     if (most_pixels > 0 && long(height) * long(width) > most_pixels) return 0;
     std::istringstream in(bytes);
     canvas* doc = read(in, TKVStringUTF8("input"), false, (data[0] & 1) != 0);

@@ -538,7 +538,8 @@ canvas* open_GIF(std::istream& stream, const TKVStringUTF8& name, bool reverting
     return doc;
 }
 
-void read_GIF_size(std::istream& stream, short* height, short* width) {
+void read_GIF_size(std::istream& stream, short* height, short* width, bool* too_large) {
+    if (too_large) *too_large = false;
     if (!height || !width) return;
     ByteSource in(stream, 1024);
     UInt8 header[13];
@@ -555,8 +556,5 @@ void read_GIF_size(std::istream& stream, short* height, short* width) {
         w = image.left + image.width;
         h = image.top + image.height;
     }
-    // A size no document can have is none.
-    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) return;
-    *height = short(h);
-    *width = short(w);
+    give_picture_size(h, w, height, width, too_large);
 }
