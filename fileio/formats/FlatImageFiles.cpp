@@ -167,6 +167,13 @@ canvas* open_Targa(std::istream& in, const TKVStringUTF8& name, bool reverting,
         return nullptr;
     }
     const size_t bpp = size_t(depth + 7) / 8;
+    // A run packet is the densest: 128 pixels in a count byte and one pixel's bytes.
+    const long long length = input_length(in);
+    in.seekg(std::streamoff(sizeof h));
+    if (!input_can_hold(width, height, length, type >= 9 ? 128 / (1 + (long long)bpp) : 1)) {
+        format_alert(kFormatClaimsTooMuchAlert);
+        return nullptr;
+    }
     std::vector<UInt32> pixels;
     std::vector<UInt8> raw;
     if (!reader_buffers(pixels, raw, size_t(width) + 16, size_t(width) * 4 + 64)) return nullptr;
@@ -357,6 +364,11 @@ canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting,
     }
     if (width > kMaxPictureSide || height > kMaxPictureSide) {
         format_alert(kFormatNoPictureAlert);
+        return nullptr;
+    }
+    // The lines' bytes, as runs of at most 63 a pair of bytes.
+    if (!input_can_hold(line * planes, height, length, kPCXPixelsPerByte)) {
+        format_alert(kFormatClaimsTooMuchAlert);
         return nullptr;
     }
     const int colours = (1 << std::min(bits * planes, 8)) & 0xFF;

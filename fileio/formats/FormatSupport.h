@@ -92,8 +92,10 @@ bool finish_output(OutputFileStream& out);
 // so before anything is allocated for it. Small pictures always pass.
 bool input_can_hold(long long width, long long height, long long length, long long pixels_per_byte);
 // The densest codings: packed runs of 128 bytes in 2 (planes or bytes a pixel dividing it
-// further), a code of at least 12 bits giving at most 4096 indices, a run byte of 63 repeats.
-constexpr long long kPackBitsPixelsPerByte = 64, kGIFPixelsPerByte = 2731, kPCXPixelsPerByte = 32;
+// further), a code of at least 12 bits giving at most 4096 indices, a run byte of 63 repeats,
+// deflate's 258 bytes in two bits of one-bit pixels.
+constexpr long long kPackBitsPixelsPerByte = 64, kGIFPixelsPerByte = 2731, kPCXPixelsPerByte = 32,
+                    kDeflatePixelsPerByte = 8 * 1032;
 
 // What a size reader gives for the sides a header claims: them when a document can have
 // them; else the outputs stay as they are, and *too_large (when asked for) says whether the

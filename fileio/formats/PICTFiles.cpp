@@ -608,6 +608,11 @@ canvas* open_PICT(std::istream& stream, const TKVStringUTF8& path, bool revertin
         format_alert(kPICTUnreadableAlert);
         return nullptr;
     }
+    // Before the offscreen is had: packed rows are the densest its pixels come.
+    if (!input_can_hold(W, H, length, kPackBitsPixelsPerByte)) {
+        format_alert(kFormatClaimsTooMuchAlert);
+        return nullptr;
+    }
     // No offscreen, no document: a white picture under the file's name would pass for it.
     if (!allocate(o.pixels, size_t(W) * size_t(H))) {
         format_alert(kFormatMemoryAlert);
