@@ -63,7 +63,9 @@ bool named_exists(OSType type, ConstStr255Param name) {
 
 Handle duplicate(Handle h) { return duplicate_handle(h); }
 bool resource_exists(OSType type, short id) { return library_resource_exists(type, id); }
-short free_id(short first, OSType type = kPaperRecordType) { return free_library_id(type, kPaperIconType, first); }
+short free_id(short first, OSType type = kPaperRecordType) {
+    return free_library_id(type, kPaperIconType, first);
+}
 bool indexed_info(OSType type, ResourceIndex i, ResID& id, Str255 name) { return indexed_resource_info(type, i, id, name); }
 
 // Adds the handle as a resource of the current file and writes it; the handle is the file's

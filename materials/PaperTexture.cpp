@@ -111,19 +111,22 @@ Handle relaid_record(Handle record, bool old_style, Convert convert) {
     std::memcpy(*out + kPaperDataOffsetOffset, &at, 4);
     const UInt8* src = p + read32(p, kPaperDataOffsetOffset);
     auto* texels = reinterpret_cast<UInt8*>(*out) + kPaperHeaderSize;
-    for (size_t i = 0; i < size_t(w) * size_t(h); ++i, src += in_bytes, texels += out_bytes) convert(src, texels);
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i, src += in_bytes, texels += out_bytes)
+        convert(src, texels);
     return out;
 }
 
 }  // namespace
 
 Handle paper_record_to_8bit(Handle record) {
-    return relaid_record(record, true,
-                         [](const UInt8* src, UInt8* out) { *out = UInt8((src[1] + src[2] + src[3] + 1) / 3); });
+    return relaid_record(record, true, [](const UInt8* src, UInt8* out) {
+        *out = UInt8((src[1] + src[2] + src[3] + 1) / 3);
+    });
 }
 
 Handle paper_record_to_old_style(Handle record) {
-    return relaid_record(record, false, [](const UInt8* src, UInt8* out) { out[1] = out[2] = out[3] = *src; });
+    return relaid_record(record, false,
+                         [](const UInt8* src, UInt8* out) { out[1] = out[2] = out[3] = *src; });
 }
 
 bool load_paper_from_handle(Handle record) {

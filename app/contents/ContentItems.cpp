@@ -103,7 +103,9 @@ void copy_fresh(const std::string& from, const std::string& to) {
 }  // namespace
 
 void install_content_file_alert(void (*alert)(const std::string& name)) { gAlert = alert; }
-void install_content_not_kept_alert(void (*alert)(const std::string& folder)) { gNotKeptAlert = alert; }
+void install_content_not_kept_alert(void (*alert)(const std::string& folder)) {
+    gNotKeptAlert = alert;
+}
 
 void LumivarContents::Initialize(const std::string& applicationFolder,
                                  const std::string* userFolder) {
@@ -200,7 +202,8 @@ void ResourceFile::SetFRefNum(short refNum, bool closePrevious) {
 int ResourceFile::PrepareForUse(const std::string& name, const std::string& folder, bool write) {
     const short previous = CurResFile();
     const std::string path = folder + "/" + name;
-    short file = open_resource_file(TKVStringUTF8(path), write ? fsRdWrPerm : fsRdPerm, true, false);
+    short file =
+        open_resource_file(TKVStringUTF8(path), write ? fsRdWrPerm : fsRdPerm, true, false);
     // One that can be read but not written is read as it is.
     if (file == -1 && write && is_plain_file(path) && ::access(path.c_str(), R_OK) == 0 &&
         ::access(path.c_str(), W_OK) != 0) {

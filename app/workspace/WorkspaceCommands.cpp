@@ -385,7 +385,8 @@ bool CWorkspaceManager::ExportWorkspace(const std::string& name, const std::stri
     }
     const ArchiveResult r =
         WriteWorkspaceArchive(workspace_folder(name), preferences_root() + "/" + name, archive);
-    if (r != ArchiveResult::ok) tell(r == ArchiveResult::empty ? kWorkspaceEmpty : kArchiveNotWritten);
+    if (r != ArchiveResult::ok)
+        tell(r == ArchiveResult::empty ? kWorkspaceEmpty : kArchiveNotWritten);
     return r == ArchiveResult::ok;
 }
 

@@ -86,7 +86,8 @@ bool finish_output(OutputFileStream& out) {
     return false;
 }
 
-bool input_can_hold(long long width, long long height, long long length, long long pixels_per_byte) {
+bool input_can_hold(long long width, long long height, long long length,
+                    long long pixels_per_byte) {
     // A few million pixels are allowed whatever the file: headers and tiny files of one colour.
     constexpr long long kAlways = 1LL << 22;
     if (width <= 0 || height <= 0) return true;

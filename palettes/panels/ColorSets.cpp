@@ -334,8 +334,10 @@ bool read_set_file(const std::string& path, std::string* out) {
         in.read(chunk, sizeof chunk);
         const std::streamsize n = in.gcount();
         for (std::streamsize i = 0; i < n && !past_limit; ++i) {
-            if (chunk[i] == '\r' || chunk[i] == '\n') end_line();
-            else if (line.size() < kMaxColorSetLine) line += chunk[i];
+            if (chunk[i] == '\r' || chunk[i] == '\n')
+                end_line();
+            else if (line.size() < kMaxColorSetLine)
+                line += chunk[i];
         }
     }
     if (in.bad()) return false;
@@ -601,7 +603,8 @@ ColorSetTextResult parse_appended_color_set_text(const char* data, size_t size,
         entries.push_back(std::move(e));
         return true;
     });
-    if (result.line) result.error = too_many ? ColorSetTextError::TooLarge : ColorSetTextError::Syntax;
+    if (result.line)
+        result.error = too_many ? ColorSetTextError::TooLarge : ColorSetTextError::Syntax;
     else if (out) *out = std::move(entries);
     return result;
 }

@@ -50,7 +50,8 @@ constexpr size_t kNameLimit = 255;      // the longest file name the file system
 std::string temporary_prefix(const std::string& path) {
     const size_t slash = path.rfind('/');
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const size_t room = kNameLimit - std::char_traits<char>::length(kTemporaryInfix) - kTemporaryRandom;
+    const size_t room =
+        kNameLimit - std::char_traits<char>::length(kTemporaryInfix) - kTemporaryRandom;
     size_t end = path.size();
     if (end - start > room) {
         end = start + room;

@@ -3,23 +3,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "platform/core/MacErrors.h"
 #include "platform/resources/Resources.h"
 #include "scripts/ScriptServices.h"
+#include "scripts/channels/ResourceChunks.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
-#include "scripts/channels/ResourceChunks.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptTextOutput.h"
-
-#include <algorithm>
-#include <cctype>
-#include <memory>
-#include <new>
-#include <vector>
 
 namespace {
 

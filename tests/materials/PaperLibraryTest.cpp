@@ -234,8 +234,12 @@ TEST_F(PaperLibraryTest, StoringOverANameWritesTheNewPaperBeforeTheOldGoes) {
 TEST_F(PaperLibraryTest, APaperStoredIntoAnOldStyleLibraryIsFoundAndReplacesItsNamesake) {
     ASSERT_TRUE(open_grain_file(Library("Old", {{"Basic", 40}}, kOldPaperRecordType)));
     ASSERT_TRUE(grain_old_style);
-    const unsigned char* basic = reinterpret_cast<const unsigned char*>("\x05" "Basic");
-    const unsigned char* added = reinterpret_cast<const unsigned char*>("\x05" "Added");
+    const unsigned char* basic = reinterpret_cast<const unsigned char*>(
+        "\x05"
+        "Basic");
+    const unsigned char* added = reinterpret_cast<const unsigned char*>(
+        "\x05"
+        "Added");
     for (const unsigned char* name : {basic, added}) {
         ASSERT_TRUE(save_texture(flat(99), name, false, false));
         EXPECT_TRUE(library_has_paper(name));

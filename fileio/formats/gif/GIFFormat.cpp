@@ -154,7 +154,9 @@ int next_row(int row, int height, bool interlaced) {
 }
 }  // namespace
 
-short gif_next_row(short row, short height, bool interlaced) { return short(next_row(row, height, interlaced)); }
+short gif_next_row(short row, short height, bool interlaced) {
+    return short(next_row(row, height, interlaced));
+}
 
 int output_GIF_header(std::ostream& out, const UInt32* palette, short count, short width,
                       short height, bool transparent, bool interlaced, bool animation) {
@@ -367,8 +369,8 @@ struct Screen {
 
 // The blocks up to the first image the screen shows, its descriptor and its minimum code size
 // read; an image wholly outside the screen is stepped over with its data.
-bool read_to_image(ByteSource& in, std::array<UInt32, 256>& palette, ImageHeader& image, bool size_only,
-                   const Screen& screen) {
+bool read_to_image(ByteSource& in, std::array<UInt32, 256>& palette, ImageHeader& image,
+                   bool size_only, const Screen& screen) {
     for (;;) {
         UInt8 introducer = 0;
         if (!in.get(introducer)) return false;
@@ -398,7 +400,8 @@ bool read_to_image(ByteSource& in, std::array<UInt32, 256>& palette, ImageHeader
             const size_t table = (d[8] & 0x80) ? size_t(3) << ((d[8] & 7) + 1) : 0;
             if (!shown) {
                 UInt8 code_size = 0;
-                if (in.skip(table) != table || !in.get(code_size) || !skip_sub_blocks(in)) return false;
+                if (in.skip(table) != table || !in.get(code_size) || !skip_sub_blocks(in))
+                    return false;
                 image.transparent = -1;
                 continue;
             }
@@ -414,7 +417,9 @@ bool read_to_image(ByteSource& in, std::array<UInt32, 256>& palette, ImageHeader
 }
 
 // The header's screen, or none when it gives no size.
-Screen screen_of(const UInt8 header[13]) { return Screen{get_le16(header + 6), get_le16(header + 8)}; }
+Screen screen_of(const UInt8 header[13]) {
+    return Screen{get_le16(header + 6), get_le16(header + 8)};
+}
 
 }  // namespace
 
@@ -460,7 +465,8 @@ canvas* open_GIF(std::istream& stream, const TKVStringUTF8& name, bool reverting
     std::vector<UInt8> indices, data;
     // Room for two rows and the longest string the decoder can make at once.
     const size_t index_room = std::max<size_t>(2 * size_t(width) + 64, 30000) + 4096;
-    if (!allocate(pixels, size_t(W) + 16) || !allocate(indices, index_room) || !allocate(data, 600)) {
+    if (!allocate(pixels, size_t(W) + 16) || !allocate(indices, index_room) ||
+        !allocate(data, 600)) {
         format_alert(kFormatMemoryAlert);
         return nullptr;
     }
@@ -524,7 +530,8 @@ canvas* open_GIF(std::istream& stream, const TKVStringUTF8& name, bool reverting
                 for (int x = first_x; x < last_x; ++x)
                     pixels[size_t(x)] = palette[indices[size_t(x - image.left)]];
                 if (last_x > first_x)
-                    RIP_pb_put(doc->pd, short(y), short(first_x), short(last_x - first_x), pixels.data() + first_x);
+                    RIP_pb_put(doc->pd, short(y), short(first_x), short(last_x - first_x),
+                               pixels.data() + first_x);
             }
             std::memmove(indices.data(), indices.data() + width, have - size_t(width));
             have -= size_t(width);
@@ -548,7 +555,8 @@ void read_GIF_size(std::istream& stream, short* height, short* width, bool* too_
     const Screen screen = screen_of(header);
     int w = screen.width, h = screen.height;
     if (!screen.given()) {
-        if ((header[10] & 0x80) && in.skip(size_t(3) << ((header[10] & 7) + 1)) != (size_t(3) << ((header[10] & 7) + 1)))
+        if ((header[10] & 0x80) &&
+            in.skip(size_t(3) << ((header[10] & 7) + 1)) != (size_t(3) << ((header[10] & 7) + 1)))
             return;
         std::array<UInt32, 256> palette{};
         ImageHeader image;

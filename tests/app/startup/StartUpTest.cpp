@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "SourceTree.h"
-#include "tests/framework/data/RegistryKeeper.h"
 #include "app/contents/ContentsManager.h"
+#include "app/hosts/SmallServices.h"
 #include "app/resources/LocalizedResources.h"
 #include "app/startup/QuitCheck.h"
-#include "app/hosts/SmallServices.h"
 #include "app/startup/StartUp.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/MacWindows.h"
+#include "tests/framework/data/RegistryKeeper.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -158,7 +158,8 @@ TEST_F(StartUp, SettingsNotKeptSayWhatIsWrongInTheirFolder) {
         answerer.PressButton(AskKind::Alert, 1);
         tell_settings_not_kept(c.folder);
         ASSERT_EQ(answerer.asked().size(), 1u) << c.folder;
-        EXPECT_NE(shown(answerer.asked()[0]).find(c.says), std::string::npos) << shown(answerer.asked()[0]);
+        EXPECT_NE(shown(answerer.asked()[0]).find(c.says), std::string::npos)
+            << shown(answerer.asked()[0]);
     }
 }
 

@@ -172,7 +172,8 @@ TEST(WorkspaceArchive, NothingIsNeitherImportedNorExported) {
     ASSERT_EQ(WriteWorkspaceArchive(workspaces + "/Default", "", archive), ArchiveResult::ok);
     EXPECT_EQ(CheckWorkspaceArchive(archive), ArchiveResult::ok);
     std::vector<std::string> beside;
-    for (const auto& e : fs::directory_iterator(home.path())) beside.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(home.path()))
+        beside.push_back(e.path().filename().string());
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, (std::vector<std::string>{"Empty.pws", "Old.pws", "Workspaces"}));
 }

@@ -1,5 +1,3 @@
-#include "fileio/documents/OpenDialogInfo.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/documents/OpenDialogInfo.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -76,41 +75,47 @@ TEST(OpenDialogInfo, ASizePastTheLimitIsNoneAndTooLarge) {
         std::vector<unsigned char> (*header)(unsigned long side);
     };
     const Kind kinds[] = {
-        {"GIF", FOUR_CHAR_CODE("GIFf"), [](unsigned long side) {
+        {"GIF", FOUR_CHAR_CODE("GIFf"),
+         [](unsigned long side) {
              std::vector<unsigned char> b = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0};
              le16(b, 6, unsigned(std::min(side, 65535ul)));
              le16(b, 8, unsigned(std::min(side, 65535ul)));
              return b;
          }},
-        {"PSD", FOUR_CHAR_CODE("8BPS"), [](unsigned long side) {
+        {"PSD", FOUR_CHAR_CODE("8BPS"),
+         [](unsigned long side) {
              std::vector<unsigned char> b(26, 0);
              b[0] = '8', b[1] = 'B', b[2] = 'P', b[3] = 'S';
              be32(b, 14, side);
              be32(b, 18, side);
              return b;
          }},
-        {"BMP", FOUR_CHAR_CODE("BMP "), [](unsigned long side) {
+        {"BMP", FOUR_CHAR_CODE("BMP "),
+         [](unsigned long side) {
              std::vector<unsigned char> b(54, 0);
              b[0] = 'B', b[1] = 'M';
              le32(b, 18, side);
              le32(b, 22, side);
              return b;
          }},
-        {"PCX", FOUR_CHAR_CODE("PCX "), [](unsigned long side) {
+        {"PCX", FOUR_CHAR_CODE("PCX "),
+         [](unsigned long side) {
              std::vector<unsigned char> b(128, 0);
              b[0] = 10;
              le16(b, 8, unsigned(std::min(side, 65536ul) - 1));
              le16(b, 10, unsigned(std::min(side, 65536ul) - 1));
              return b;
          }},
-        {"Targa", FOUR_CHAR_CODE("TPIC"), [](unsigned long side) {
+        {"Targa", FOUR_CHAR_CODE("TPIC"),
+         [](unsigned long side) {
              std::vector<unsigned char> b(18, 0);
              b[2] = 2;
              le16(b, 12, unsigned(std::min(side, 65535ul)));
              le16(b, 14, unsigned(std::min(side, 65535ul)));
              return b;
          }},
-        {"TIFF", FOUR_CHAR_CODE("TIFF"), [](unsigned long side) {
+        {"TIFF", FOUR_CHAR_CODE("TIFF"),
+         [](unsigned long side) {
              std::vector<unsigned char> b(8 + 2 + 2 * 12 + 4, 0);
              b[0] = 'I', b[1] = 'I', b[2] = 42;
              le32(b, 4, 8);
@@ -123,7 +128,8 @@ TEST(OpenDialogInfo, ASizePastTheLimitIsNoneAndTooLarge) {
              }
              return b;
          }},
-        {"PICT", FOUR_CHAR_CODE("PICT"), [](unsigned long side) {
+        {"PICT", FOUR_CHAR_CODE("PICT"),
+         [](unsigned long side) {
              std::vector<unsigned char> b(512 + 14, 0);
              const unsigned half = unsigned(std::min(side, 65534ul) / 2);
              be16(b, 514, 0x10000 - half);  // top, left, bottom, right

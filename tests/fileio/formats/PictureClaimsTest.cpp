@@ -3,7 +3,6 @@
 // held to what it had and 200 MB more, so that a reader that allocates for the claim runs out
 // of memory there and says so, instead of refusing.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,8 +41,8 @@ const Kind kKinds[] = {
     {"GIF",
      [](unsigned long side) {
          const std::string s = le16(side16(side));
-         return "GIF89a" + s + s + std::string("\x80\0\0", 3) + std::string(6, '\0') + "\x2C" + le16(0) +
-                le16(0) + s + s + std::string("\0\x02\x02\x4C\x01\0;", 7);
+         return "GIF89a" + s + s + std::string("\x80\0\0", 3) + std::string(6, '\0') + "\x2C" +
+                le16(0) + le16(0) + s + s + std::string("\0\x02\x02\x4C\x01\0;", 7);
      },
      [](std::istream& in, const TKVStringUTF8& n) { return open_GIF(in, n, false, false); }},
     {"PICT",
@@ -54,20 +53,24 @@ const Kind kKinds[] = {
      [](std::istream& in, const TKVStringUTF8& n) { return open_PICT(in, n, false, false); }},
     {"TIFF",
      [](unsigned long side) {
-         const unsigned long tags[][3] = {{256, 4, side}, {257, 4, side}, {258, 3, 8}, {259, 3, 1},
-                                          {262, 3, 1},    {273, 4, 8},    {277, 3, 1}, {278, 4, side},
-                                          {279, 4, side * side}};
+         const unsigned long tags[][3] = {{256, 4, side}, {257, 4, side}, {258, 3, 8},
+                                          {259, 3, 1},    {262, 3, 1},    {273, 4, 8},
+                                          {277, 3, 1},    {278, 4, side}, {279, 4, side * side}};
          std::string s = "II" + le16(42) + le32(8) + le16(9);
          for (const auto& t : tags) s += le16(t[0]) + le16(t[1]) + le32(1) + le32(t[2]);
          return s + le32(0) + std::string(16, '\0');
      },
-     [](std::istream& in, const TKVStringUTF8& n) { return open_TIFF(in, n, false, false, false, false); }},
+     [](std::istream& in, const TKVStringUTF8& n) {
+         return open_TIFF(in, n, false, false, false, false);
+     }},
     {"PSD",
      [](unsigned long side) {
-         return "8BPS" + be16(1) + std::string(6, '\0') + be16(3) + be32(side) + be32(side) + be16(8) +
-                be16(3) + be32(0) + be32(0) + be32(0) + be16(1) + std::string(16, '\0');
+         return "8BPS" + be16(1) + std::string(6, '\0') + be16(3) + be32(side) + be32(side) +
+                be16(8) + be16(3) + be32(0) + be32(0) + be32(0) + be16(1) + std::string(16, '\0');
      },
-     [](std::istream& in, const TKVStringUTF8& n) { return open_PhotoShop(in, n, false, false, false, false, true); }},
+     [](std::istream& in, const TKVStringUTF8& n) {
+         return open_PhotoShop(in, n, false, false, false, false, true);
+     }},
     {"BMP",
      [](unsigned long side) {
          return "BM" + le32(0) + le32(0) + le32(54) + le32(40) + le32(side) + le32(side) + le16(1) +
@@ -123,7 +126,8 @@ protected:
         close(out[1]);
         std::string said;
         char buffer[256];
-        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, size_t(n));
         close(out[0]);
         int status = 0;
         waitpid(child, &status, 0);
@@ -136,7 +140,8 @@ protected:
 // memory": nothing was had for the claim.
 TEST_F(PictureClaims, AHeaderClaimingMoreThanTheFileHoldsIsRefusedBeforeAnythingIsHad) {
     for (const Kind& k : kKinds) {
-        const short claims = k.name == std::string("BMP") ? kBMPSizeAlert : kFormatClaimsTooMuchAlert;
+        const short claims =
+            k.name == std::string("BMP") ? kBMPSizeAlert : kFormatClaimsTooMuchAlert;
         EXPECT_EQ(OpenHeld(k, k.file(16382)), "refused " + std::to_string(claims)) << k.name;
         const std::string past = OpenHeld(k, k.file(100000));
         EXPECT_EQ(past.rfind("refused ", 0), 0u) << k.name << ": " << past;

@@ -301,7 +301,8 @@ TEST_F(ColorSetFiles, AFileOfMoreColoursThanASetHoldsIsTooLarge) {
     for (bool append : {false, true}) {
         syntax_line = 0;
         file_alerts = 0;
-        EXPECT_FALSE(append ? append_color_set(folder_path + "/huge") : read_color_set(folder_path + "/huge"))
+        EXPECT_FALSE(append ? append_color_set(folder_path + "/huge")
+                            : read_color_set(folder_path + "/huge"))
             << append;
         EXPECT_EQ(file_alerts, 1) << append;
         EXPECT_EQ(syntax_line, 0) << append;

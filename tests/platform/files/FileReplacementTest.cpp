@@ -105,9 +105,9 @@ TEST_F(FileReplacement, TemporaryFilesLeftByAKilledWriterGoAtTheNextReplacement)
 // a temporary such a writer left behind goes at the next replacement.
 TEST_F(FileReplacement, AFileWithANameNearTheLimitIsReplaced) {
     const std::string accent = "\xC3\xA9";
-    for (const std::string& name : {std::string(245, 'n'), std::string(250, 'n'), std::string(255, 'n'),
-                                    std::string(241, 'n') + accent + accent + accent + accent + accent +
-                                        accent + accent}) {
+    for (const std::string& name :
+         {std::string(245, 'n'), std::string(250, 'n'), std::string(255, 'n'),
+          std::string(241, 'n') + accent + accent + accent + accent + accent + accent + accent}) {
         const std::string file = folder + "/" + name;
         ASSERT_LE(name.size(), 255u);
         std::ofstream(file) << "old";

@@ -8,12 +8,12 @@
 #include "platform/core/ByteOrder.h"
 #include "platform/files/Files.h"
 #include "platform/testing/TickClock.h"
-#include "tests/SmallFileSystem.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/sessions/RecordingSession.h"
+#include "tests/SmallFileSystem.h"
 
 namespace {
 
@@ -379,7 +379,8 @@ TEST_F(Sessions, ALibraryThatCanBeReadButNotWrittenOpens) {
     ASSERT_NE(GetSessionScriptFile(), nullptr);
     const short slot = RecordNamed("Kept", 2);
     terminate_scripts();
-    while (!emptyqueue(&script_files)) close_script_file(reinterpret_cast<scr_file*>(script_files.next));
+    while (!emptyqueue(&script_files))
+        close_script_file(reinterpret_cast<scr_file*>(script_files.next));
     SetSessionScriptFile(nullptr);
     ASSERT_TRUE(disk.MakeReadOnly());
     gScriptAlerts.clear();

@@ -65,9 +65,8 @@ protected:
     // An image of w x h indices at code size 2 through our coder, in one sub-block run.
     static std::string Image(int w, int h, const std::vector<UInt8>& idx, char packed = 0,
                              const std::string& local = "", int left = 0, int top = 0) {
-        std::string s = std::string{char(0x2C)} + le16(unsigned(left)) + le16(unsigned(top)) + le16(unsigned(w)) +
-                        le16(unsigned(h)) + packed +
-                        local + char(2);
+        std::string s = std::string{char(0x2C)} + le16(unsigned(left)) + le16(unsigned(top)) +
+                        le16(unsigned(w)) + le16(unsigned(h)) + packed + local + char(2);
         std::vector<UInt8> out(size_t(LZW_compress_bound(long(idx.size()))));
         long n = 0;
         EXPECT_TRUE(LZW_compress(idx.data(), long(idx.size()), out.data(), &n, 2, true, true));
@@ -257,17 +256,20 @@ TEST_F(GIFFiles, TheScreenIsTheDocumentAndImagesAreClippedToIt) {
     const Case cases[] = {
         {"an image inside the screen", Hand(4, 3, table, Image(3, 2, idx, 0, "", 1, 1) + ";"),
          "4 3\n111111111111111111111111\n111111222222333333444444\n111111222222333333444444\n", 0},
-        {"an image past the screen's corner", Hand(3, 2, table, Image(3, 2, idx, 0, "", 1, 1) + ";"),
+        {"an image past the screen's corner",
+         Hand(3, 2, table, Image(3, 2, idx, 0, "", 1, 1) + ";"),
          "3 2\n111111111111111111\n111111222222333333\n", 0},
         {"a first image outside the screen",
-         Hand(2, 1, table, Image(3, 2, {3, 3, 3, 3, 3, 3}, 0, "", 100, 0) + Image(2, 1, {2, 1}) + ";"),
+         Hand(2, 1, table,
+              Image(3, 2, {3, 3, 3, 3, 3, 3}, 0, "", 100, 0) + Image(2, 1, {2, 1}) + ";"),
          "2 1\n333333222222\n", 0},
         {"an image that claims far more than the screen",
          Hand(8, 1, table, Image(11824, 13620, {2, 2}, 0, "", 6, 0) + ";"),
          "8 1\n111111111111111111111111111111111111333333333333\n", 0},
         {"a screen the file cannot hold", Hand(16000, 16000, table, Image(2, 1, {2, 1}) + ";"), "",
          kFormatClaimsTooMuchAlert},
-        {"no image inside the screen", Hand(2, 2, table, Image(2, 2, idx, 0, "", 0, 9) + ";"), "", kGIFNotGIFAlert},
+        {"no image inside the screen", Hand(2, 2, table, Image(2, 2, idx, 0, "", 0, 9) + ";"), "",
+         kGIFNotGIFAlert},
     };
     for (const Case& c : cases) {
         calls.alerts.clear();
