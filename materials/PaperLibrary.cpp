@@ -63,7 +63,9 @@ bool named_exists(OSType type, ConstStr255Param name) {
 
 Handle duplicate(Handle h) { return duplicate_handle(h); }
 bool resource_exists(OSType type, short id) { return library_resource_exists(type, id); }
-short free_id(short first) { return free_library_id(kPaperRecordType, kPaperIconType, first); }
+short free_id(short first, OSType type = kPaperRecordType) {
+    return free_library_id(type, kPaperIconType, first);
+}
 bool indexed_info(OSType type, ResourceIndex i, ResID& id, Str255 name) { return indexed_resource_info(type, i, id, name); }
 
 // Adds the handle as a resource of the current file and writes it; the handle is the file's
@@ -316,10 +318,21 @@ bool save_texture(Handle record, ConstStr255Param name, bool rebuild, bool ask) 
         DisposeHandle(record);
         return false;
     }
+    // An old-style library reads its own records only: the paper goes in as one of those.
+    const OSType kind = record_type();
+    if (grain_old_style) {
+        Handle converted = paper_record_to_old_style(record);
+        DisposeHandle(record);
+        if (!converted) {
+            if (ask) stop(kPaperNotStoredAlert);
+            return false;
+        }
+        record = converted;
+    }
     bool stored = false;
     {
         InLibraryFile in(gLibrary, false);
-        Handle old = Get1NamedResource(kPaperRecordType, name);
+        Handle old = Get1NamedResource(kind, name);
         ResID old_id = 0;
         if (old) {
             ResType type;
@@ -331,8 +344,8 @@ bool save_texture(Handle record, ConstStr255Param name, bool rebuild, bool ask) 
             DisposeHandle(record);
             return false;
         }
-        const short id = free_id(0);
-        stored = id && add_written(record, kPaperRecordType, id, name);
+        const short id = free_id(0, kind);
+        stored = id && add_written(record, kind, id, name);
         if (!stored) {
             DisposeHandle(record);
             if (old) ReleaseResource(old);

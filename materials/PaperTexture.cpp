@@ -93,11 +93,17 @@ bool paper_record_valid(Handle record, bool old_style) {
     return texels <= UInt64(size - at);
 }
 
-Handle paper_record_to_8bit(Handle record) {
-    if (!paper_record_valid(record, true)) return nullptr;
+namespace {
+
+// The valid record (old-style or not) laid out the other way: its header, its texels from the
+// header's end, each made by convert(source texel, out texel). Null when memory is short.
+template <class Convert>
+Handle relaid_record(Handle record, bool old_style, Convert convert) {
+    if (!paper_record_valid(record, old_style)) return nullptr;
     const auto* p = reinterpret_cast<const UInt8*>(*record);
     const SInt16 w = read16(p, kPaperWidthOffset), h = read16(p, kPaperHeightOffset);
-    Handle out = NewHandleClear(kPaperHeaderSize + Size(w) * Size(h));
+    const Size in_bytes = old_style ? 4 : 1, out_bytes = old_style ? 1 : 4;
+    Handle out = NewHandleClear(kPaperHeaderSize + out_bytes * Size(w) * Size(h));
     if (!out) return nullptr;
     p = reinterpret_cast<const UInt8*>(*record);
     std::memcpy(*out, p, kPaperHeaderSize);
@@ -105,8 +111,22 @@ Handle paper_record_to_8bit(Handle record) {
     std::memcpy(*out + kPaperDataOffsetOffset, &at, 4);
     const UInt8* src = p + read32(p, kPaperDataOffsetOffset);
     auto* texels = reinterpret_cast<UInt8*>(*out) + kPaperHeaderSize;
-    for (size_t i = 0; i < size_t(w) * size_t(h); ++i, src += 4) texels[i] = UInt8((src[1] + src[2] + src[3] + 1) / 3);
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i, src += in_bytes, texels += out_bytes)
+        convert(src, texels);
     return out;
+}
+
+}  // namespace
+
+Handle paper_record_to_8bit(Handle record) {
+    return relaid_record(record, true, [](const UInt8* src, UInt8* out) {
+        *out = UInt8((src[1] + src[2] + src[3] + 1) / 3);
+    });
+}
+
+Handle paper_record_to_old_style(Handle record) {
+    return relaid_record(record, false,
+                         [](const UInt8* src, UInt8* out) { out[1] = out[2] = out[3] = *src; });
 }
 
 bool load_paper_from_handle(Handle record) {

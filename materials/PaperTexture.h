@@ -53,6 +53,9 @@ bool paper_record_valid(Handle record, bool old_style);
 // An old-style record (32-bit pixels) as an 8-bit one of the same grain; null when it is not a
 // valid old-style record or without memory.
 Handle paper_record_to_8bit(Handle record);
+// An 8-bit record as an old-style library holds it (four bytes a texel, the grey in each
+// colour); null when it is no valid record or memory is short.
+Handle paper_record_to_old_style(Handle record);
 
 // Makes the record the current texture; the caller keeps the record. A record that cannot be
 // used shows stop alert 91 and a body that cannot be had stop alert 11; the texture that was

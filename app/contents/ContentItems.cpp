@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "app/resources/ResourceFiles.h"
@@ -17,9 +18,16 @@
 namespace {
 
 void (*gAlert)(const std::string&) = nullptr;
+void (*gNotKeptAlert)(const std::string&) = nullptr;
 
 void say_cannot_open(const std::string& name) {
     if (gAlert) gAlert(name);
+}
+
+// Once in the run for each folder, however many of its files are read only.
+void say_not_kept(const std::string& folder) {
+    static std::set<std::string> told;
+    if (gNotKeptAlert && told.insert(folder).second) gNotKeptAlert(folder);
 }
 
 bool is_there(const std::string& path) {
@@ -95,6 +103,9 @@ void copy_fresh(const std::string& from, const std::string& to) {
 }  // namespace
 
 void install_content_file_alert(void (*alert)(const std::string& name)) { gAlert = alert; }
+void install_content_not_kept_alert(void (*alert)(const std::string& folder)) {
+    gNotKeptAlert = alert;
+}
 
 void LumivarContents::Initialize(const std::string& applicationFolder,
                                  const std::string* userFolder) {
@@ -169,8 +180,10 @@ int DataFile::PrepareForUse(const std::string& name, const std::string& folder, 
     int result = 0;
     if (!is_plain_file(path))
         result = kContentNotFound;
-    else if (::access(path.c_str(), write ? R_OK | W_OK : R_OK) != 0)
+    else if (::access(path.c_str(), R_OK) != 0)
         result = kContentPermission;
+    else if (write && ::access(path.c_str(), W_OK) != 0)
+        say_not_kept(folder);
     if (result != 0) say_cannot_open(name);
     return result;
 }
@@ -188,8 +201,15 @@ void ResourceFile::SetFRefNum(short refNum, bool closePrevious) {
 
 int ResourceFile::PrepareForUse(const std::string& name, const std::string& folder, bool write) {
     const short previous = CurResFile();
-    const short file = open_resource_file(TKVStringUTF8(folder + "/" + name),
-                                          write ? fsRdWrPerm : fsRdPerm, true, false);
+    const std::string path = folder + "/" + name;
+    short file =
+        open_resource_file(TKVStringUTF8(path), write ? fsRdWrPerm : fsRdPerm, true, false);
+    // One that can be read but not written is read as it is.
+    if (file == -1 && write && is_plain_file(path) && ::access(path.c_str(), R_OK) == 0 &&
+        ::access(path.c_str(), W_OK) != 0) {
+        file = open_resource_file(TKVStringUTF8(path), fsRdPerm, true, false);
+        if (file != -1) say_not_kept(folder);
+    }
     if (previous != kResFileNotOpened) UseResFile(previous);
     SetFRefNum(file, true);
     if (file != -1) return 0;

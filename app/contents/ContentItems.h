@@ -87,3 +87,6 @@ private:
 // What readying cannot do is said to the user with the file's name; installed at start-up,
 // nothing is said while none is.
 void install_content_file_alert(void (*alert)(const std::string& name));
+// A user's copy that can be read but not written is read as it is, and its folder is said once
+// in the run (that what changes there cannot be kept) through this; installed at start-up.
+void install_content_not_kept_alert(void (*alert)(const std::string& folder));

@@ -32,6 +32,8 @@ constexpr short kInstallFolderNames = 1003;
 constexpr short kApplicationFolderName = 2;
 // A content file of the workspace that cannot be opened; its name is the third parameter.
 constexpr short kContentFileAlert = 252;
+// Messages of the general list: a workspace folder read but not written.
+constexpr short kGeneralMessages = 1, kWorkspaceNotKept = 726;
 constexpr short kLayoutFolderName = 6;
 
 // The user's content goes under the data folder, the settings under the configuration folder.
@@ -362,6 +364,11 @@ void install_contents_services() {
         TKVStringUTF8(name).ToPPtr(shown);
         ParamText(nullptr, nullptr, nullptr, shown);
         stop_alrt(kContentFileAlert);
+    });
+    install_content_not_kept_alert([](const std::string& folder) {
+        TKVStringUTF8 format;
+        GetIndexString(format, kGeneralMessages, kWorkspaceNotKept);
+        stop_alert_text(fill_first(format.StrGet(), "%s", folder));
     });
     install_user_folder_source([] { return ContentsManager::GetInstance().GetUserFolder(); });
 }

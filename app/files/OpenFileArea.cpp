@@ -7,6 +7,7 @@
 #include "app/files/ThumbnailBrowser.h"
 #include "app/resources/IndexStrings.h"
 #include "core/KVStringUTF8.h"
+#include "document/pictures/PictureMaker.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/OpenDialogInfo.h"
 #include "platform/core/ByteOrder.h"
@@ -26,7 +27,8 @@ enum : short {
     kFramesFormat,
     kFirstPrompt,
     kLastPrompt,
-    kResolutionFormat
+    kResolutionFormat,
+    kTooLargeFormat
 };
 
 struct OpenArea {
@@ -81,7 +83,9 @@ void file_update(NavDialogRef d, const std::string& path, OSType type) {
         for (short item : {kDimension, kSize, kType, kFrames, kResolution}) set_text(d, item, "");
         return;
     }
-    set_text(d, kDimension, formatted(kDimensionFormat, info.height, info.width));
+    set_text(d, kDimension,
+             info.too_large ? formatted(kTooLargeFormat, kMaxPictureSide)
+                            : formatted(kDimensionFormat, info.height, info.width));
     set_text(d, kSize, formatted(kSizeFormat, long(info.kilobytes)));
     const short name = type_name_index(type);
     set_text(d, kType, name ? indexed(name) : std::string());

@@ -113,7 +113,8 @@ bool serialize_quit() {
 }
 
 namespace {
-constexpr short kGeneralMessages = 1, kSettingsNotKept = 721;
+constexpr short kGeneralMessages = 1, kSettingsNotKept = 721, kSettingsFileIsFolder = 724,
+                kSettingsFolderMissing = 725;
 
 std::string settings_folder() {
     return std::filesystem::path(ContentsManager::GetInstance().GetLumivarSettingsPath())
@@ -122,16 +123,33 @@ std::string settings_folder() {
 }
 }  // namespace
 
-void tell_settings_not_kept(const std::string& folder) {
-    static std::set<std::string> told;
-    if (!told.insert(folder).second) return;
+std::string settings_not_kept_text(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    short index = kSettingsNotKept;
+    std::string named = folder;
+    const std::string settings = ContentsManager::GetInstance().GetLumivarSettingsPath();
+    if (!fs::is_directory(folder, ec)) {
+        index = kSettingsFolderMissing;
+    } else if (!settings.empty() && fs::path(settings).parent_path() == fs::path(folder) &&
+               fs::is_directory(fs::symlink_status(settings, ec))) {
+        index = kSettingsFileIsFolder;
+        named = settings;
+    }
     // Read from the program's own list directly: the string table may be gone at shut-down.
     Str255 format = {};
     const short current = CurResFile();
     if (main_rsrcid != -1) UseResFile(main_rsrcid);
-    GetIndString(format, kGeneralMessages, kSettingsNotKept);
+    GetIndString(format, kGeneralMessages, index);
     UseResFile(current);
-    stop_alert_text(fill_first(std::string(reinterpret_cast<const char*>(format + 1), format[0]), "%s", folder));
+    return fill_first(std::string(reinterpret_cast<const char*>(format + 1), format[0]), "%s",
+                      named);
+}
+
+void tell_settings_not_kept(const std::string& folder) {
+    static std::set<std::string> told;
+    if (!told.insert(folder).second) return;
+    stop_alert_text(settings_not_kept_text(folder));
 }
 
 void write_quit_data() {

@@ -41,6 +41,10 @@ void write_quit_data();
 // Tells the user once in the run, with the folder's name, that settings could not be kept
 // there; the program goes on.
 void tell_settings_not_kept(const std::string& folder);
+// The alert's text: what is wrong in the folder when it can be seen (the folder missing or no
+// folder, a folder in the place of the settings file), else to check that the folder can be
+// written and has room. Read from the program's own strings.
+std::string settings_not_kept_text(const std::string& folder);
 // Disposes of what the start-up made for the main loop.
 void clean_up();
 // Tears the process-wide singletons down in their order; the steps are reported to the start-up

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/workspace/WorkspaceSelection.h"
+#include "platform/core/MacErrors.h"
+#include "platform/files/FileReplacement.h"
 
 const char* const kArchivePreferencesFolder = "Workspace Preferences";
 
@@ -79,6 +81,8 @@ struct Entry {
 ArchiveResult read_entries(zip_t* z, const ArchiveLimits& limits, std::vector<Entry>& entries) {
     const zip_int64_t count = zip_get_num_entries(z, 0);
     if (count < 0) return ArchiveResult::unreadable;
+    // Nothing to make a workspace of: never imported as an empty one.
+    if (count == 0) return ArchiveResult::empty;
     if (uint64_t(count) > limits.entries) return ArchiveResult::too_large;
     std::set<std::string> seen;
     uint64_t total = 0;
@@ -232,9 +236,12 @@ ArchiveResult WriteWorkspaceArchive(const std::string& content, const std::strin
                                     const std::string& archive) {
     if (!is_kind(content, S_IFDIR)) return ArchiveResult::unreadable;
     int error = 0;
-    // libzip writes into a file of its own beside the archive and renames it over on closing.
+    // The archive is made under a temporary name beside the old one, which it replaces only
+    // when whole; libzip would remove the old file itself when closing an archive of nothing.
+    FSFileReplacement replacement(archive);
+    if (replacement.Begin() != noErr) return ArchiveResult::cannot_write;
     Archive a;
-    a.z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    a.z = zip_open(replacement.TemporaryPath().c_str(), ZIP_TRUNCATE, &error);
     if (!a.z) return ArchiveResult::cannot_write;
     if (!add_folder(a.z, content, "")) return ArchiveResult::cannot_write;
     if (!preferences.empty() && is_kind(preferences, S_IFDIR)) {
@@ -254,8 +261,12 @@ ArchiveResult WriteWorkspaceArchive(const std::string& content, const std::strin
             }
         }
     }
+    if (zip_get_num_entries(a.z, 0) <= 0) return ArchiveResult::empty;
+    // libzip writes a file of its own and renames it over the temporary one.
     if (zip_close(a.z) != 0) return ArchiveResult::cannot_write;
     a.z = nullptr;
+    if (FSFlushFileAndFolder(replacement.TemporaryPath()) != noErr || replacement.Commit() != noErr)
+        return ArchiveResult::cannot_write;
     return ArchiveResult::ok;
 }
 

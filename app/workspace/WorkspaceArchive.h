@@ -31,11 +31,13 @@ enum class ArchiveResult {
     damaged,      // the data disagrees with what the archive said
     no_free_name,
     cannot_write,
+    empty,        // an archive that lists nothing, or a workspace with nothing to archive
 };
 
 // Writes the content folder's plain files and folders (links and special files are left out,
 // never followed) and the preference folder's two files to the archive path. The archive is
-// written beside it and renamed over it only when complete: a failure leaves an old file whole.
+// written beside it and renamed over it only when complete: a failure, or a workspace with
+// nothing to archive (empty), leaves an old file whole.
 ArchiveResult WriteWorkspaceArchive(const std::string& content, const std::string& preferences,
                                     const std::string& archive);
 

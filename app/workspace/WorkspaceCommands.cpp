@@ -43,7 +43,8 @@ constexpr short kWorkspaceStrings = 1005;
 constexpr short kImportPrompt = 13, kExportPrompt = 14;
 constexpr short kArchiveNotRead = 15, kArchiveUnsafeName = 16, kArchiveNotPlain = 17,
                 kArchiveEncrypted = 18, kArchiveDuplicate = 19, kArchiveTooLarge = 20,
-                kArchiveNoFreeName = 21, kArchiveNotWritten = 22, kWorkspaceNotMade = 23;
+                kArchiveNoFreeName = 21, kArchiveNotWritten = 22, kWorkspaceNotMade = 23,
+                kArchiveEmpty = 24, kWorkspaceEmpty = 25;
 constexpr OSType kArchiveType = FOUR_CHAR_CODE("PWS ");
 
 // The switch, in its order. A step without a body belongs to a subsystem the switch does not
@@ -152,6 +153,7 @@ short alert_of(ArchiveResult r) {
         case ArchiveResult::too_large: return kArchiveTooLarge;
         case ArchiveResult::no_free_name: return kArchiveNoFreeName;
         case ArchiveResult::cannot_write: return kWorkspaceNotMade;
+        case ArchiveResult::empty: return kArchiveEmpty;
         default: return kArchiveNotRead;
     }
 }
@@ -383,7 +385,8 @@ bool CWorkspaceManager::ExportWorkspace(const std::string& name, const std::stri
     }
     const ArchiveResult r =
         WriteWorkspaceArchive(workspace_folder(name), preferences_root() + "/" + name, archive);
-    if (r != ArchiveResult::ok) tell(kArchiveNotWritten);
+    if (r != ArchiveResult::ok)
+        tell(r == ArchiveResult::empty ? kWorkspaceEmpty : kArchiveNotWritten);
     return r == ArchiveResult::ok;
 }
 

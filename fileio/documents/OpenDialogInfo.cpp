@@ -5,6 +5,7 @@
 #include "core/KVStringUTF8.h"
 #include "fileio/documents/FileBrowser.h"
 #include "fileio/formats/FlatImageFiles.h"
+#include "fileio/formats/FormatSupport.h"
 #include "fileio/formats/Movies.h"
 #include "fileio/formats/PICTFiles.h"
 #include "fileio/formats/PNGFiles.h"
@@ -16,20 +17,16 @@
 
 namespace {
 
-// Sizes past what a short holds are not shown as sizes.
-short clamp_side(unsigned long v) { return v > 32767 ? short(0) : short(v); }
-
 // A GIF's logical screen: width and height, little-endian, after the six-byte signature.
-void read_GIF_header_size(std::istream& in, short* height, short* width) {
+void read_GIF_header_size(std::istream& in, short* height, short* width, bool* too_large) {
     unsigned char b[10] = {};
     if (!in.read(reinterpret_cast<char*>(b), sizeof b) || b[0] != 'G' || b[1] != 'I' || b[2] != 'F')
         return;
-    *width = clamp_side(unsigned(b[6] | b[7] << 8));
-    *height = clamp_side(unsigned(b[8] | b[9] << 8));
+    give_picture_size(b[8] | b[9] << 8, b[6] | b[7] << 8, height, width, too_large);
 }
 
 // A PSD header: "8BPS", then height and width, 32-bit big-endian, at bytes 14 and 18.
-void read_PSD_header_size(std::istream& in, short* height, short* width) {
+void read_PSD_header_size(std::istream& in, short* height, short* width, bool* too_large) {
     unsigned char b[22] = {};
     if (!in.read(reinterpret_cast<char*>(b), sizeof b) || b[0] != '8' || b[1] != 'B' ||
         b[2] != 'P' || b[3] != 'S')
@@ -38,8 +35,7 @@ void read_PSD_header_size(std::istream& in, short* height, short* width) {
         return (unsigned long)b[at] << 24 | (unsigned long)b[at + 1] << 16 |
                (unsigned long)b[at + 2] << 8 | b[at + 3];
     };
-    *height = clamp_side(be32(14));
-    *width = clamp_side(be32(18));
+    give_picture_size(be32(14), be32(18), height, width, too_large);
 }
 
 bool told_of(OSType t) { return browser_lists_type(t, false); }
@@ -73,15 +69,16 @@ OpenFileInfo open_file_info(const std::string& path, OSType type) {
     } else {
         std::ifstream in(path, std::ios::binary);
         if (!in) return info;
+        bool* large = &info.too_large;
         switch (type) {
-            case FOUR_CHAR_CODE("8BPS"): read_PSD_header_size(in, &h, &w); break;
-            case FOUR_CHAR_CODE("BMP "): read_BMP_size(in, &h, &w); break;
-            case FOUR_CHAR_CODE("PCX "): read_PCX_size(in, &h, &w); break;
-            case FOUR_CHAR_CODE("TPIC"): read_Targa_size(in, &h, &w); break;
-            case FOUR_CHAR_CODE("PICT"): read_PICT_size(in, &h, &w); break;
+            case FOUR_CHAR_CODE("8BPS"): read_PSD_header_size(in, &h, &w, large); break;
+            case FOUR_CHAR_CODE("BMP "): read_BMP_size(in, &h, &w, large); break;
+            case FOUR_CHAR_CODE("PCX "): read_PCX_size(in, &h, &w, large); break;
+            case FOUR_CHAR_CODE("TPIC"): read_Targa_size(in, &h, &w, large); break;
+            case FOUR_CHAR_CODE("PICT"): read_PICT_size(in, &h, &w, large); break;
             case FOUR_CHAR_CODE("PNGf"): read_PNG_size(in, &h, &w); break;
-            case FOUR_CHAR_CODE("GIFf"): read_GIF_header_size(in, &h, &w); break;
-            case FOUR_CHAR_CODE("TIFF"): read_TIFF_size(in, &h, &w); break;
+            case FOUR_CHAR_CODE("GIFf"): read_GIF_header_size(in, &h, &w, large); break;
+            case FOUR_CHAR_CODE("TIFF"): read_TIFF_size(in, &h, &w, large); break;
             default: break;  // AVI and EPS: no size reader
         }
     }

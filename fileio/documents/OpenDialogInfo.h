@@ -14,6 +14,8 @@ struct OpenFileInfo {
     UInt32 kilobytes = 0;
     double resolution = 0;  // pixels per inch the file records; 0 when its kind tells none
     OSType type = 0;
+    // The header claims a size no document can have: no size is given.
+    bool too_large = false;
 };
 
 // The information of the file at path of the settled type; nothing shown for another kind, or

@@ -108,12 +108,12 @@ bool create_Targa(canvas* doc, bool save_alpha, bool, const std::string& file_na
                             });
 }
 
-void read_Targa_size(std::istream& in, short* height, short* width) {
+void read_Targa_size(std::istream& in, short* height, short* width, bool* too_large) {
     UInt8 h[18];
     *height = *width = 0;
+    if (too_large) *too_large = false;
     if (!read_exactly(in, h, sizeof h)) return;
-    *height = SInt16(get_le16(h + 14));
-    *width = SInt16(get_le16(h + 12));
+    give_picture_size(get_le16(h + 14), get_le16(h + 12), height, width, too_large);
 }
 
 namespace {
@@ -167,6 +167,13 @@ canvas* open_Targa(std::istream& in, const TKVStringUTF8& name, bool reverting,
         return nullptr;
     }
     const size_t bpp = size_t(depth + 7) / 8;
+    // A run packet is the densest: 128 pixels in a count byte and one pixel's bytes.
+    const long long length = input_length(in);
+    in.seekg(std::streamoff(sizeof h));
+    if (!input_can_hold(width, height, length, type >= 9 ? 128 / (1 + (long long)bpp) : 1)) {
+        format_alert(kFormatClaimsTooMuchAlert);
+        return nullptr;
+    }
     std::vector<UInt32> pixels;
     std::vector<UInt8> raw;
     if (!reader_buffers(pixels, raw, size_t(width) + 16, size_t(width) * 4 + 64)) return nullptr;
@@ -326,12 +333,13 @@ bool save_PCX(canvas* doc, bool) {
         [&](std::ostream& out, UInt32* row, short) { putPCXscan(out, row, doc->width); });
 }
 
-void read_PCX_size(std::istream& in, short* height, short* width) {
+void read_PCX_size(std::istream& in, short* height, short* width, bool* too_large) {
     UInt8 h[128];
     *height = *width = 0;
+    if (too_large) *too_large = false;
     if (!read_exactly(in, h, sizeof h)) return;
-    *height = SInt16(get_le16(h + 10) - get_le16(h + 6) + 1);
-    *width = SInt16(get_le16(h + 8) - get_le16(h + 4) + 1);
+    give_picture_size((long long)get_le16(h + 10) - get_le16(h + 6) + 1,
+                      (long long)get_le16(h + 8) - get_le16(h + 4) + 1, height, width, too_large);
 }
 
 canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting,
@@ -356,6 +364,11 @@ canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting,
     }
     if (width > kMaxPictureSide || height > kMaxPictureSide) {
         format_alert(kFormatNoPictureAlert);
+        return nullptr;
+    }
+    // The lines' bytes, as runs of at most 63 a pair of bytes.
+    if (!input_can_hold(line * planes, height, length, kPCXPixelsPerByte)) {
+        format_alert(kFormatClaimsTooMuchAlert);
         return nullptr;
     }
     const int colours = (1 << std::min(bits * planes, 8)) & 0xFF;
@@ -498,14 +511,15 @@ bool create_Bitmap(canvas* doc, bool) {
         [&](std::ostream& out, UInt32* row, short) { putBMPscan(out, row, doc->width); });
 }
 
-void read_BMP_size(std::istream& in, short* height, short* width) {
+void read_BMP_size(std::istream& in, short* height, short* width, bool* too_large) {
     UInt8 h[54];
     *height = *width = 0;
+    if (too_large) *too_large = false;
     in.clear();
     in.seekg(0);
     if (!read_exactly(in, h, sizeof h)) return;
-    *height = SInt16(get_le32(h + 22));
-    *width = SInt16(get_le32(h + 18));
+    // A negative height is rows stored top-down, which the reader refuses: no size.
+    give_picture_size(SInt32(get_le32(h + 22)), SInt32(get_le32(h + 18)), height, width, too_large);
 }
 
 canvas* open_BMP(std::istream& in, const TKVStringUTF8& name, bool reverting,

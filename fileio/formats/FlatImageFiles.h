@@ -42,7 +42,7 @@ canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting, bo
 canvas* open_BMP(std::istream& in, const TKVStringUTF8& name, bool reverting, bool clear_mask_byte);
 
 // Size readers: what the header's bytes give, no signature checked (0 and 0 when the header
-// cannot be read).
-void read_Targa_size(std::istream& in, short* height, short* width);
-void read_PCX_size(std::istream& in, short* height, short* width);
-void read_BMP_size(std::istream& in, short* height, short* width);
+// cannot be read, or claims a size no document can have: *too_large, when given, tells that).
+void read_Targa_size(std::istream& in, short* height, short* width, bool* too_large = nullptr);
+void read_PCX_size(std::istream& in, short* height, short* width, bool* too_large = nullptr);
+void read_BMP_size(std::istream& in, short* height, short* width, bool* too_large = nullptr);

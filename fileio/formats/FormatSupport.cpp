@@ -86,6 +86,22 @@ bool finish_output(OutputFileStream& out) {
     return false;
 }
 
+bool input_can_hold(long long width, long long height, long long length,
+                    long long pixels_per_byte) {
+    // A few million pixels are allowed whatever the file: headers and tiny files of one colour.
+    constexpr long long kAlways = 1LL << 22;
+    if (width <= 0 || height <= 0) return true;
+    const long long pixels = width * height;
+    return length < 0 || pixels <= kAlways || pixels / pixels_per_byte <= length;
+}
+
+void give_picture_size(long long height, long long width, short* h, short* w, bool* too_large) {
+    if (too_large) *too_large = height > kMaxPictureSide || width > kMaxPictureSide;
+    if (height < 1 || width < 1 || height > kMaxPictureSide || width > kMaxPictureSide) return;
+    *h = short(height);
+    *w = short(width);
+}
+
 long long input_length(std::istream& in) {
     in.clear();
     in.seekg(0, std::ios::end);

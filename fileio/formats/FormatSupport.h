@@ -20,6 +20,7 @@ constexpr short kFormatMemoryAlert = 11;
 constexpr short kFormatWriteFailedAlert = 20;
 constexpr short kFormatEmptyAlert = 43;
 constexpr short kFormatNoPictureAlert = 73;
+constexpr short kFormatClaimsTooMuchAlert = 723;
 constexpr OSType kImageCreator = FOUR_CHAR_CODE("DED1");
 
 // The alert of the general messages; 73 has a template of its own.
@@ -85,6 +86,21 @@ class OutputFileStream;
 // The end of a writer's output: flushed and put in the document's place; false after alert 20
 // when the stream failed (the new file is then removed and the old one stays).
 bool finish_output(OutputFileStream& out);
+
+// Whether an input of `length` bytes (-1: not known) can hold a picture of width × height
+// when its densest coding gives `pixels_per_byte` pixels a byte: a size a file claims is checked
+// so before anything is allocated for it. Small pictures always pass.
+bool input_can_hold(long long width, long long height, long long length, long long pixels_per_byte);
+// The densest codings: packed runs of 128 bytes in 2 (planes or bytes a pixel dividing it
+// further), a code of at least 12 bits giving at most 4096 indices, a run byte of 63 repeats,
+// deflate's 258 bytes in two bits of one-bit pixels.
+constexpr long long kPackBitsPixelsPerByte = 64, kGIFPixelsPerByte = 2731, kPCXPixelsPerByte = 32,
+                    kDeflatePixelsPerByte = 8 * 1032;
+
+// What a size reader gives for the sides a header claims: them when a document can have
+// them; else the outputs stay as they are, and *too_large (when asked for) says whether the
+// header claims more than a document can have.
+void give_picture_size(long long height, long long width, short* h, short* w, bool* too_large);
 
 // The length of the input (its position put back at the start), -1 when it cannot be learnt.
 long long input_length(std::istream& in);

@@ -608,6 +608,11 @@ canvas* open_PICT(std::istream& stream, const TKVStringUTF8& path, bool revertin
         format_alert(kPICTUnreadableAlert);
         return nullptr;
     }
+    // Before the offscreen is had: packed rows are the densest its pixels come.
+    if (!input_can_hold(W, H, length, kPackBitsPixelsPerByte)) {
+        format_alert(kFormatClaimsTooMuchAlert);
+        return nullptr;
+    }
     // No offscreen, no document: a white picture under the file's name would pass for it.
     if (!allocate(o.pixels, size_t(W) * size_t(H))) {
         format_alert(kFormatMemoryAlert);
@@ -651,7 +656,8 @@ canvas* open_PICT(std::istream& stream, const TKVStringUTF8& path, bool revertin
     return doc;
 }
 
-void read_PICT_size(std::istream& stream, short* height, short* width) {
+void read_PICT_size(std::istream& stream, short* height, short* width, bool* too_large) {
+    if (too_large) *too_large = false;
     const long long length = input_length(stream);
     Input in(stream, length < 0 ? 0 : length);
     Rect16 space, frame, unused;
@@ -661,8 +667,5 @@ void read_PICT_size(std::istream& stream, short* height, short* width) {
     const bool version2 = read_header(in, (long long)kHeaderZeros, space, dpi, &frame) ||
                           read_header(in, 0, space, dpi, &unused);
     const Rect16& r = version2 ? space : frame;
-    if (r.height() > 0 && r.width() > 0) {
-        *height = short(r.height());
-        *width = short(r.width());
-    }
+    give_picture_size(r.height(), r.width(), height, width, too_large);
 }

@@ -39,5 +39,6 @@ canvas* open_PICT(std::istream& in, const TKVStringUTF8& path, bool reverting,
                   bool clear_mask_byte);
 
 // The picture's size in pixels (an extended version 2 header's source rectangle, else its
-// frame); both untouched when the header cannot be read.
-void read_PICT_size(std::istream& in, short* height, short* width);
+// frame); both untouched when the header cannot be read or claims a size no document can have
+// (*too_large, when given, tells that).
+void read_PICT_size(std::istream& in, short* height, short* width, bool* too_large = nullptr);

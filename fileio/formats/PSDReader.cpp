@@ -677,6 +677,9 @@ canvas* Reader::run() {
     if (header_.rows < 1 || header_.columns < 1 || header_.rows > UInt32(kMaxPictureSide) ||
         header_.columns > UInt32(kMaxPictureSide))
         fail(kPSDTooLargeAlert);
+    // Before anything is had for the picture: packed runs are the densest its planes come.
+    if (!input_can_hold(header_.columns, header_.rows, in_.left(), kPackBitsPixelsPerByte))
+        fail(kFormatClaimsTooMuchAlert);
     height_ = long(header_.rows);
     width_ = long(header_.columns);
     if (header_.depth > 8) fail(kPSDDepthAlert);
@@ -770,7 +773,7 @@ canvas* open_PhotoShop(std::istream& in, const TKVStringUTF8& path, bool reverti
         return reader.run();
     } catch (const Failure& f) {
         if (report_errors && f.alert) {
-            if (f.alert == kFormatMemoryAlert)
+            if (f.alert == kFormatMemoryAlert || f.alert == kFormatClaimsTooMuchAlert)
                 format_alert(f.alert);
             else if (svc().stop_alert)
                 svc().stop_alert(f.alert);

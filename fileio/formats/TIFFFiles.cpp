@@ -252,13 +252,18 @@ bool find_tiff_image(std::istream& in, bool& swap, std::vector<TIFFEntry>& entri
     return false;
 }
 
-void read_TIFF_size(std::istream& in, short* height, short* width) {
+void read_TIFF_size(std::istream& in, short* height, short* width, bool* too_large) {
     *height = *width = 0;
+    if (too_large) *too_large = false;
     bool swap = false;
     std::vector<TIFFEntry> entries;
     if (!find_tiff_image(in, swap, entries)) return;
+    long long h = 0, w = 0;
+    // A side is a SHORT or a LONG, as the reader takes it.
     for (const TIFFEntry& e : entries) {
-        if (e.tag == 256) *width = SInt16(e.first16());
-        if (e.tag == 257) *height = SInt16(e.first16());
+        const UInt32 v = e.type == kShort ? e.first16() : e.value;
+        if (e.tag == 256) w = v;
+        if (e.tag == 257) h = v;
     }
+    give_picture_size(h, w, height, width, too_large);
 }

@@ -51,5 +51,6 @@ bool read_tiff_directory(std::istream& in, bool swap, UInt32 offset,
 // followed at most a thousand deep and never twice.
 bool find_tiff_image(std::istream& in, bool& swap, std::vector<TIFFEntry>& entries);
 
-// The size of the file's image, or 0 and 0 when it has none that can be read.
-void read_TIFF_size(std::istream& in, short* height, short* width);
+// The size of the file's image, or 0 and 0 when it has none that can be read or claims a size no
+// document can have (*too_large, when given, tells that).
+void read_TIFF_size(std::istream& in, short* height, short* width, bool* too_large = nullptr);

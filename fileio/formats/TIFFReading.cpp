@@ -161,6 +161,11 @@ bool set_up(std::istream& in, bool swap, Tags& t, long long file_length, bool cl
         format_alert(kTIFFNoImageAlert);
         return false;
     }
+    // Before anything is had for the image: no coding packs more pixels into a byte.
+    if (!input_can_hold(t.width, t.length, file_length, kDeflatePixelsPerByte)) {
+        format_alert(kFormatClaimsTooMuchAlert);
+        return false;
+    }
     resolution = 0;
     UInt8 rational[8];
     if (t.resolution_offset > 0 && read_at(in, t.resolution_offset, rational, 8, file_length)) {

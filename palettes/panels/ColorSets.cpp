@@ -310,6 +310,41 @@ bool read_file(const std::string& path, std::string* out) {
     return !in.bad();
 }
 
+// A set file's lines as the parser takes them (cut at its line length, one line end each), up
+// to the first record past the most a set holds: the parser refuses that one as too large,
+// and a huge file is never read whole.
+bool read_set_file(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->clear();
+    std::string line;
+    long records = 0;
+    bool past_limit = false;
+    auto end_line = [&] {
+        if (line.empty()) return;
+        const Cursor c{line.data(), line.data() + line.size()};
+        if (header_word(leading_identifier(c)) == kNoHeader && ++records > kMaxColorSetSwatches)
+            past_limit = true;
+        *out += line;
+        *out += '\n';
+        line.clear();
+    };
+    char chunk[65536];
+    while (!past_limit && in) {
+        in.read(chunk, sizeof chunk);
+        const std::streamsize n = in.gcount();
+        for (std::streamsize i = 0; i < n && !past_limit; ++i) {
+            if (chunk[i] == '\r' || chunk[i] == '\n')
+                end_line();
+            else if (line.size() < kMaxColorSetLine)
+                line += chunk[i];
+        }
+    }
+    if (in.bad()) return false;
+    if (!past_limit) end_line();
+    return true;
+}
+
 std::string file_name_of(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -345,13 +380,13 @@ bool parse_or_tell(const std::string& text, const std::string& path, ParsedColor
 bool open_text(std::string* path, std::string* text) {
     if (path->empty()) {
         if (!gServices || !gServices->choose_file || !gServices->choose_file(path)) return false;
-        if (!read_file(*path, text)) {
+        if (!read_set_file(*path, text)) {
             file_alert(*path);
             return false;
         }
         return true;
     }
-    if (read_file(*path, text)) return true;
+    if (read_set_file(*path, text)) return true;
     file_alert(*path);
     return false;
 }
@@ -517,6 +552,7 @@ ColorSetTextResult parse_color_set_text(const char* data, size_t size, ParsedCol
     set.layout = ColorSetLayout{10, 10, 36, 32, 18, 2};
     ColorSetTextResult result;
     if (!data) size = 0;
+    bool too_many = false;
     result.line = each_line(data, size, [&](Cursor c, long) {
         const HeaderWord word = header_word(leading_identifier(c));
         if (word != kNoHeader) {
@@ -525,7 +561,7 @@ ColorSetTextResult parse_color_set_text(const char* data, size_t size, ParsedCol
             apply_header(&set, word, value);
             return true;
         }
-        if (set.entries.size() >= size_t(kMaxColorSetSwatches)) return false;
+        if (set.entries.size() >= size_t(kMaxColorSetSwatches)) return !(too_many = true);
         ParsedColorSet::Entry e;
         bool has_alt = false;
         if (!read_record(c, &has_alt, &e)) return false;
@@ -535,7 +571,7 @@ ColorSetTextResult parse_color_set_text(const char* data, size_t size, ParsedCol
         return true;
     });
     if (result.line) {
-        result.error = ColorSetTextError::Syntax;
+        result.error = too_many ? ColorSetTextError::TooLarge : ColorSetTextError::Syntax;
         return result;
     }
     set.layout = grown_color_set_layout(set.layout, long(set.entries.size()));
@@ -552,13 +588,14 @@ ColorSetTextResult parse_appended_color_set_text(const char* data, size_t size,
     std::vector<ParsedColorSet::Entry> entries;
     ColorSetTextResult result;
     if (!data) size = 0;
+    bool too_many = false;
     result.line = each_line(data, size, [&](Cursor c, long) {
         const std::string word = leading_identifier(c);
         if (word.empty()) return true;
         long value = 0;
         const HeaderWord header = header_word(word);
         if (header != kNoHeader && read_header(c, header, &value)) return true;
-        if (entries.size() >= size_t(kMaxColorSetSwatches)) return false;
+        if (entries.size() >= size_t(kMaxColorSetSwatches)) return !(too_many = true);
         ParsedColorSet::Entry e;
         bool has_alt = false;
         if (!read_record(c, &has_alt, &e)) return false;
@@ -566,7 +603,8 @@ ColorSetTextResult parse_appended_color_set_text(const char* data, size_t size,
         entries.push_back(std::move(e));
         return true;
     });
-    if (result.line) result.error = ColorSetTextError::Syntax;
+    if (result.line)
+        result.error = too_many ? ColorSetTextError::TooLarge : ColorSetTextError::Syntax;
     else if (out) *out = std::move(entries);
     return result;
 }
@@ -719,8 +757,9 @@ bool append_color_set(const std::string& given) {
     if (!open_text(&path, &text)) return false;
     std::vector<ParsedColorSet::Entry> entries;
     const ColorSetTextResult r = parse_appended_color_set_text(text.data(), text.size(), &entries);
+    if (r.error == ColorSetTextError::TooLarge) file_alert(path);
     if (r.error != ColorSetTextError::None) {
-        syntax_alert(r.line);
+        if (r.error == ColorSetTextError::Syntax) syntax_alert(r.line);
         return false;
     }
     if (!append_to_color_set(entries)) {
@@ -758,7 +797,7 @@ bool load_default_color_set() {
         if (shipped.empty() || !read_file(shipped, &text) || !write_file(path, text)) return false;
     }
     std::string text;
-    if (!read_file(path, &text)) return false;
+    if (!read_set_file(path, &text)) return false;
     ParsedColorSet set;
     if (!parse_or_tell(text, path, &set)) return false;
     return replace_color_set(set);

@@ -116,7 +116,8 @@ struct ColorSetTextResult {
 std::string color_set_text();
 // Reads a whole file into *out (the header defaults where it says nothing). A line of bad
 // syntax or with a value outside the limits is refused by its number; a layout of more than
-// 16000 swatches as TooLarge. `rename` (when given) maps every name read.
+// 16000 swatches, or more than 16000 colours, as TooLarge. `rename` (when given) maps every name
+// read.
 ColorSetTextResult parse_color_set_text(const char* data, size_t size, ParsedColorSet* out,
                                         std::string (*rename)(const std::string&) = nullptr);
 // The append reader: header lines are skipped, every other line must be a colour record; the

@@ -42,6 +42,23 @@ namespace {
 
 constexpr const char* kTemporaryInfix = ".tmp-";
 constexpr size_t kTemporaryRandom = 6;  // what mkostemp puts in place of its XXXXXX
+constexpr size_t kNameLimit = 255;      // the longest file name the file systems take
+
+// The start of path's temporary names: the path with the infix, its file name cut (on a
+// character's first byte) where the whole temporary name would pass the name limit, so that a
+// file with a name near the limit can still be replaced.
+std::string temporary_prefix(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t room =
+        kNameLimit - std::char_traits<char>::length(kTemporaryInfix) - kTemporaryRandom;
+    size_t end = path.size();
+    if (end - start > room) {
+        end = start + room;
+        while (end > start && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) --end;
+    }
+    return path.substr(0, end) + kTemporaryInfix;
+}
 
 }  // namespace
 
@@ -95,7 +112,8 @@ bool FSIsReplacementTemporaryName(const std::string& name) {
 void FSRemoveStaleReplacements(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + kTemporaryInfix;
+    const std::string whole = temporary_prefix(path);
+    const std::string prefix = whole.substr(slash == std::string::npos ? 0 : slash + 1);
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     const int dfd = dirfd(dir);
@@ -129,7 +147,7 @@ OSErr FSFileReplacement::Begin() {
     struct stat old;
     const mode_t mode = stat(path_.c_str(), &old) == 0 ? old.st_mode & 07777
                                                         : 0666 & ~CurrentUmask();
-    std::string pattern = path_ + kTemporaryInfix + std::string(kTemporaryRandom, 'X');
+    std::string pattern = temporary_prefix(path_) + std::string(kTemporaryRandom, 'X');
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) return OSErrFromErrno(errno);
     temporary_ = pattern;
@@ -188,8 +206,8 @@ OSErr FSKeepBackup(const std::string& path, const std::string& backup) {
     if (!S_ISREG(st.st_mode)) return paramErr;
     // The previous backup goes only once the new one can take its place.
     FSFileReplacement replacement(backup);
-    if (link(file.c_str(), (backup + kTemporaryInfix + "link").c_str()) == 0) {
-        const std::string linked = backup + kTemporaryInfix + "link";
+    const std::string linked = temporary_prefix(backup) + "link";
+    if (link(file.c_str(), linked.c_str()) == 0) {
         if (std::rename(linked.c_str(), backup.c_str()) == 0) return noErr;
         const OSErr err = OSErrFromErrno(errno);
         unlink(linked.c_str());

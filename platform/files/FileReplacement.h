@@ -1,10 +1,11 @@
 // Replacing a file's contents whole. The new contents go to a file created exclusively beside
-// the old one ("<path>.tmp-" and random characters, never through a link), reach the disk and are
-// renamed over it, so a reader finds the old file or the new one, never a part of either. A path
-// that is a symbolic link replaces the file the link points to, and the link stays. The new file
-// keeps the old one's permissions (a new path gets 0666 less the umask). On any failure the old
-// file is left as it was and nothing is left beside it; temporary files of the same path that a
-// writer killed midway left behind are removed when the next replacement begins.
+// the old one ("<path>.tmp-" and random characters, the file name cut short where the whole would
+// pass the file system's name limit; never through a link), reach the disk and are renamed over it,
+// so a reader finds the old file or the new one, never a part of either. A path that is a symbolic
+// link replaces the file the link points to, and the link stays. The new file keeps the old one's
+// permissions (a new path gets 0666 less the umask). On any failure the old file is left as it was
+// and nothing is left beside it; temporary files of the same path that a writer killed midway left
+// behind are removed when the next replacement begins.
 #pragma once
 
 #include <sys/types.h>

@@ -1,24 +1,24 @@
 #include "scripts/library/ScriptLibrary.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "platform/core/MacErrors.h"
 #include "platform/resources/Resources.h"
 #include "scripts/ScriptServices.h"
+#include "scripts/channels/ResourceChunks.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
-#include "scripts/channels/ResourceChunks.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptTextOutput.h"
-
-#include <algorithm>
-#include <cctype>
-#include <memory>
-#include <new>
-#include <vector>
 
 namespace {
 
@@ -50,6 +50,9 @@ bool open_session_file(const FSSpec* spec, bool as_script_file) {
     const std::string path = spec_path(spec);
     if (as_script_file) {
         scr_file* f = open_script_file(spec, 4);
+        // A library that can be read but not written (a read-only workspace) plays as it is.
+        if (!f && ::access(path.c_str(), R_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+            f = open_script_file(spec, 1);
         if (!f) {
             struct stat st {};
             if (::stat(path.c_str(), &st) == 0) return fail();  // there, but unreadable

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "core/KVStringUTF8.h"
@@ -17,7 +18,6 @@
 #include "platform/testing/MemoryTesting.h"
 
 using FlatReader = canvas* (*)(std::istream&, const TKVStringUTF8&, bool, bool);
-using FlatSizeReader = void (*)(std::istream&, short*, short*);
 
 inline bool flat_fuzz_set_up() {
     TestSetPhysicalMemorySize(256L << 20);
@@ -33,14 +33,19 @@ inline bool flat_fuzz_set_up() {
 // most_pixels, when not 0, leaves out files whose size claims more: a format that fills the
 // rest of a cut-short picture takes a few bytes claiming the largest one to a quarter of a
 // billion pixels, right but slower than the fuzzer's timeout (the unit tests hold such claims).
-inline int fuzz_flat_file(const uint8_t* data, size_t size, FlatReader read,
-                          FlatSizeReader read_size, long most_pixels = 0) {
+// read_size is a format's size probe, with or without its too-large output.
+template <class SizeReader>
+inline int fuzz_flat_file(const uint8_t* data, size_t size, FlatReader read, SizeReader read_size,
+                          long most_pixels = 0) {
     static const bool ready = flat_fuzz_set_up();
     if (!ready || size < 1) return 0;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     short height = 0, width = 0;
     std::istringstream probe(bytes);
-    read_size(probe, &height, &width);
+    if constexpr (std::is_invocable_v<SizeReader, std::istream&, short*, short*>)
+        read_size(probe, &height, &width);
+    else
+        read_size(probe, &height, &width, nullptr);
     if (most_pixels > 0 && long(height) * long(width) > most_pixels) return 0;
     std::istringstream in(bytes);
     canvas* doc = read(in, TKVStringUTF8("input"), false, (data[0] & 1) != 0);

@@ -51,6 +51,13 @@ Handle flat(UInt8 level, SInt16 side = 8) {
     return record(side, side, [=](int, int) { return level; });
 }
 
+// An old-style record: four bytes a texel, the grey in the three colour bytes.
+Handle old_flat(UInt8 level, SInt16 side = 8) {
+    Handle r = record(SInt16(4 * side), side, [=](int, int x) { return x % 4 ? level : 0; });
+    std::memcpy(*r + 2, &side, 2);
+    return r;
+}
+
 SInt16 side_of(Handle r, Size at) {
     SInt16 v;
     std::memcpy(&v, *r + at, 2);
@@ -129,7 +136,7 @@ protected:
         for (const auto& [n, level] : papers) {
             Str255 pn;
             to_pascal(n, pn);
-            Handle h = flat(level);
+            Handle h = type == kOldPaperRecordType ? old_flat(level) : flat(level);
             AddResource(h, type, id++, pn);
             WriteResource(h);
             ReleaseResource(h);
@@ -220,6 +227,32 @@ TEST_F(PaperLibraryTest, StoringOverANameWritesTheNewPaperBeforeTheOldGoes) {
     // A record that is no paper is not stored.
     Handle bad = NewHandleClear(10);
     EXPECT_FALSE(save_texture(bad, basic, false, false));
+}
+
+// An old-style library holds and reads papers of its own kind: one stored into it is found by
+// its name and loads, and one of a name it holds replaces that one.
+TEST_F(PaperLibraryTest, APaperStoredIntoAnOldStyleLibraryIsFoundAndReplacesItsNamesake) {
+    ASSERT_TRUE(open_grain_file(Library("Old", {{"Basic", 40}}, kOldPaperRecordType)));
+    ASSERT_TRUE(grain_old_style);
+    const unsigned char* basic = reinterpret_cast<const unsigned char*>(
+        "\x05"
+        "Basic");
+    const unsigned char* added = reinterpret_cast<const unsigned char*>(
+        "\x05"
+        "Added");
+    for (const unsigned char* name : {basic, added}) {
+        ASSERT_TRUE(save_texture(flat(99), name, false, false));
+        EXPECT_TRUE(library_has_paper(name));
+        Handle r = get_paper_handle_by_name(name);
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(paper_record_valid(r, true));
+        EXPECT_EQ(UInt8((*r)[kPaperHeaderSize + 1]), 99);
+        EXPECT_TRUE(load_paper_from_handle(r));
+        DisposeHandle(r);
+    }
+    EXPECT_EQ(paper_names(), (std::vector<std::string>{"Basic", "Added"}));
+    EXPECT_TRUE(Records(kPaperRecordType).empty());
+    EXPECT_EQ(Records(kOldPaperRecordType).size(), 2u);
 }
 
 TEST_F(PaperLibraryTest, IconsFollowThePapersAndAModifiedLibraryIsMarked) {

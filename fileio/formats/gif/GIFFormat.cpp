@@ -45,7 +45,7 @@ std::string text_of(short list, short index) {
     return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
 
-int pass_of(short row) {
+int pass_of(int row) {
     return row % 8 == 0 ? 0 : row % 8 == 4 ? 1 : row % 4 == 2 ? 2 : 3;
 }
 constexpr short kPassStart[4] = {0, 4, 2, 1};
@@ -140,15 +140,22 @@ void install_gif_format_services(const GIFFormatServices* services) {
     g_services = services ? *services : GIFFormatServices{};
 }
 
-short gif_next_row(short row, short height, bool interlaced) {
-    if (!interlaced) return row + 1 < height ? short(row + 1) : short(-1);
+namespace {
+// An image's rows can pass a document's largest side before the screen clips them.
+int next_row(int row, int height, bool interlaced) {
+    if (!interlaced) return row + 1 < height ? row + 1 : -1;
     int pass = pass_of(row);
     int next = row + kPassStep[pass];
     while (next >= height) {
         if (++pass > 3) return -1;
         next = kPassStart[pass];
     }
-    return short(next);
+    return next;
+}
+}  // namespace
+
+short gif_next_row(short row, short height, bool interlaced) {
+    return short(next_row(row, height, interlaced));
 }
 
 int output_GIF_header(std::ostream& out, const UInt32* palette, short count, short width,
@@ -344,14 +351,26 @@ bool read_table(ByteSource& in, UInt8 packed, std::array<UInt32, 256>& palette) 
 }
 
 struct ImageHeader {
-    short width = 0, height = 0;
+    int left = 0, top = 0, width = 0, height = 0;
     bool interlaced = false;
     short code_size = 0;
     int transparent = -1;
 };
 
-// The blocks up to the first image, its descriptor and its minimum code size read.
-bool read_to_image(ByteSource& in, std::array<UInt32, 256>& palette, ImageHeader& image, bool size_only) {
+// The logical screen the file says: the document's size. A screen of no size is taken as
+// reaching the first image's far corner.
+struct Screen {
+    int width = 0, height = 0;
+    bool given() const { return width > 0 && height > 0; }
+    bool shows(const ImageHeader& i) const {
+        return !given() || (i.width > 0 && i.height > 0 && i.left < width && i.top < height);
+    }
+};
+
+// The blocks up to the first image the screen shows, its descriptor and its minimum code size
+// read; an image wholly outside the screen is stepped over with its data.
+bool read_to_image(ByteSource& in, std::array<UInt32, 256>& palette, ImageHeader& image,
+                   bool size_only, const Screen& screen) {
     for (;;) {
         UInt8 introducer = 0;
         if (!in.get(introducer)) return false;
@@ -363,7 +382,7 @@ bool read_to_image(ByteSource& in, std::array<UInt32, 256>& palette, ImageHeader
                 if (!in.get(n)) return false;
                 UInt8 body[255];
                 if (n > 0 && in.read(body, n) != n) return false;
-                if (n >= 4 && (body[0] & 1)) image.transparent = body[3];
+                image.transparent = n >= 4 && (body[0] & 1) ? body[3] : -1;
                 if (n > 0 && !skip_sub_blocks(in)) return false;
             } else if (!skip_sub_blocks(in)) {
                 return false;
@@ -371,10 +390,21 @@ bool read_to_image(ByteSource& in, std::array<UInt32, 256>& palette, ImageHeader
         } else if (introducer == 0x2C) {
             UInt8 d[9];
             if (in.read(d, 9) != 9) return false;
-            image.width = SInt16(get_le16(d + 4));
-            image.height = SInt16(get_le16(d + 6));
+            image.left = get_le16(d);
+            image.top = get_le16(d + 2);
+            image.width = get_le16(d + 4);
+            image.height = get_le16(d + 6);
             image.interlaced = (d[8] & 0x40) != 0;
-            if (size_only) return true;
+            const bool shown = screen.shows(image);
+            if (size_only && shown) return true;
+            const size_t table = (d[8] & 0x80) ? size_t(3) << ((d[8] & 7) + 1) : 0;
+            if (!shown) {
+                UInt8 code_size = 0;
+                if (in.skip(table) != table || !in.get(code_size) || !skip_sub_blocks(in))
+                    return false;
+                image.transparent = -1;
+                continue;
+            }
             if ((d[8] & 0x80) && !read_table(in, d[8], palette)) return false;
             UInt8 code_size = 0;
             if (!in.get(code_size) || code_size < 1 || code_size > 8) return false;
@@ -386,6 +416,11 @@ bool read_to_image(ByteSource& in, std::array<UInt32, 256>& palette, ImageHeader
     }
 }
 
+// The header's screen, or none when it gives no size.
+Screen screen_of(const UInt8 header[13]) {
+    return Screen{get_le16(header + 6), get_le16(header + 8)};
+}
+
 }  // namespace
 
 canvas* open_GIF(std::istream& stream, const TKVStringUTF8& name, bool reverting, bool clear_mask_byte) {
@@ -393,6 +428,7 @@ canvas* open_GIF(std::istream& stream, const TKVStringUTF8& name, bool reverting
         format_alert(kFormatMemoryAlert);
         return nullptr;
     }
+    const long long length = input_length(stream);
     stream.clear();
     stream.seekg(0);
     ByteSource in(stream, 4096);
@@ -406,25 +442,35 @@ canvas* open_GIF(std::istream& stream, const TKVStringUTF8& name, bool reverting
     std::array<UInt32, 256> palette;
     palette.fill(0xFF000000u);
     ImageHeader image;
+    const Screen screen = screen_of(header);
     if (((header[10] & 0x80) && !read_table(in, header[10], palette)) ||
-        !read_to_image(in, palette, image, false)) {
+        !read_to_image(in, palette, image, false, screen)) {
         format_alert(kGIFNotGIFAlert);
         return nullptr;
     }
-    const int width = UInt16(image.width), height = UInt16(image.height);
-    if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide) {
+    // The document is the screen; the image is clipped to it.
+    const int W = screen.given() ? screen.width : image.left + image.width;
+    const int H = screen.given() ? screen.height : image.top + image.height;
+    const int width = image.width, height = image.height;
+    if (W < 1 || H < 1 || W > kMaxPictureSide || H > kMaxPictureSide) {
         format_alert(kFormatNoPictureAlert);
         return nullptr;
     }
+    if (!input_can_hold(W, H, length, kGIFPixelsPerByte)) {
+        format_alert(kFormatClaimsTooMuchAlert);
+        return nullptr;
+    }
+    const int first_x = std::min(image.left, W), last_x = std::min(image.left + width, W);
     std::vector<UInt32> pixels;
     std::vector<UInt8> indices, data;
     // Room for two rows and the longest string the decoder can make at once.
     const size_t index_room = std::max<size_t>(2 * size_t(width) + 64, 30000) + 4096;
-    if (!allocate(pixels, size_t(width) + 16) || !allocate(indices, index_room) || !allocate(data, 600)) {
+    if (!allocate(pixels, size_t(W) + 16) || !allocate(indices, index_room) ||
+        !allocate(data, 600)) {
         format_alert(kFormatMemoryAlert);
         return nullptr;
     }
-    canvas* doc = new_read_document(short(height), short(width), name, reverting);
+    canvas* doc = new_read_document(short(H), short(W), name, reverting);
     if (!doc) return nullptr;
     if (image.transparent >= 0) {
         for (int i = 0; i < 256; ++i)
@@ -432,70 +478,91 @@ canvas* open_GIF(std::istream& stream, const TKVStringUTF8& name, bool reverting
     } else if (clear_mask_byte) {
         for (UInt32& p : palette) p &= 0x00FFFFFFu;
     }
+    // What the image leaves of the screen is the first colour, as rows the data does not reach.
+    if (first_x > 0 || last_x < W || image.top > 0 || image.top + height < H) {
+        std::fill(pixels.begin(), pixels.begin() + W, palette[0]);
+        for (int y = 0; y < H; ++y) RIP_pb_put(doc->pd, short(y), 0, short(W), pixels.data());
+    }
     FormatProgress progress(kGIFTexts, kGIFReadingTitle);
     size_t pending = 0, have = 0;
     bool data_end = false, decoding = true, first = true;
-    short row = 0;
+    int row = 0;
     for (int n = 0; n < height; ++n) {
-        while (have < size_t(width) && decoding) {
-            while (!data_end && pending < 300) {
-                UInt8 length = 0;
-                if (!in.get(length) || length == 0) {
-                    data_end = true;
-                    break;
+        const int y = image.top + row;
+        // Rows below the screen are decoded only while rows the screen shows follow them.
+        if (y < H || image.interlaced) {
+            while (have < size_t(width) && decoding) {
+                while (!data_end && pending < 300) {
+                    UInt8 length_byte = 0;
+                    if (!in.get(length_byte) || length_byte == 0) {
+                        data_end = true;
+                        break;
+                    }
+                    // A block cut short gives what it holds.
+                    const size_t got = in.read(data.data() + pending, length_byte);
+                    pending += got;
+                    if (got < length_byte) data_end = true;
                 }
-                // A block cut short gives what it holds.
-                const size_t got = in.read(data.data() + pending, length);
-                pending += got;
-                if (got < length) data_end = true;
+                const UInt8* from = data.data();
+                long left = long(pending);
+                UInt8* to = indices.data() + have;
+                long room = long(index_room - have);
+                bool more = true;
+                if (!LZW_uncompress(&from, &left, &to, &room, &more, image.code_size, first)) {
+                    format_alert(kGIFDecodeAlert);
+                    discard_read_document(doc, reverting);
+                    return nullptr;
+                }
+                first = false;
+                const size_t made = size_t(to - (indices.data() + have));
+                std::memmove(data.data(), from, size_t(left));
+                pending = size_t(left);
+                have += made;
+                // The end code, or data that is used up and gives nothing more: the rest of the
+                // picture is the first colour.
+                if (!more || (data_end && made == 0)) decoding = false;
             }
-            const UInt8* from = data.data();
-            long left = long(pending);
-            UInt8* to = indices.data() + have;
-            long room = long(index_room - have);
-            bool more = true;
-            if (!LZW_uncompress(&from, &left, &to, &room, &more, image.code_size, first)) {
-                format_alert(kGIFDecodeAlert);
-                discard_read_document(doc, reverting);
-                return nullptr;
+            if (have < size_t(width)) {
+                std::fill(indices.begin() + long(have), indices.begin() + width, 0);
+                have = size_t(width);
             }
-            first = false;
-            const size_t made = size_t(to - (indices.data() + have));
-            std::memmove(data.data(), from, size_t(left));
-            pending = size_t(left);
-            have += made;
-            // The end code, or data that is used up and gives nothing more: the rest of the
-            // picture is the first colour.
-            if (!more || (data_end && made == 0)) decoding = false;
+            if (y < H) {
+                for (int x = first_x; x < last_x; ++x)
+                    pixels[size_t(x)] = palette[indices[size_t(x - image.left)]];
+                if (last_x > first_x)
+                    RIP_pb_put(doc->pd, short(y), short(first_x), short(last_x - first_x),
+                               pixels.data() + first_x);
+            }
+            std::memmove(indices.data(), indices.data() + width, have - size_t(width));
+            have -= size_t(width);
         }
-        if (have < size_t(width)) {
-            std::fill(indices.begin() + long(have), indices.begin() + width, 0);
-            have = size_t(width);
-        }
-        for (int x = 0; x < width; ++x) pixels[size_t(x)] = palette[indices[size_t(x)]];
-        std::memmove(indices.data(), indices.data() + width, have - size_t(width));
-        have -= size_t(width);
-        RIP_pb_put(doc->pd, row, 0, short(width), pixels.data());
         progress.step(n + 1, height);
-        row = gif_next_row(row, short(height), image.interlaced);
-        if (row < 0) break;
+        row = next_row(row, height, image.interlaced);
+        if (row < 0 || (!image.interlaced && image.top + row >= H)) break;
     }
     doc->resolution = float(dpi_to_dpu(72.0));
     doc->resolution_unit = 1;
     return doc;
 }
 
-void read_GIF_size(std::istream& stream, short* height, short* width) {
+void read_GIF_size(std::istream& stream, short* height, short* width, bool* too_large) {
+    if (too_large) *too_large = false;
     if (!height || !width) return;
     ByteSource in(stream, 1024);
     UInt8 header[13];
     short alert = 0;
     if (!read_signature(in, header, &alert)) return;
-    if ((header[10] & 0x80) && in.skip(size_t(3) << ((header[10] & 7) + 1)) != (size_t(3) << ((header[10] & 7) + 1)))
-        return;
-    std::array<UInt32, 256> palette{};
-    ImageHeader image;
-    if (!read_to_image(in, palette, image, true)) return;
-    *height = image.height;
-    *width = image.width;
+    const Screen screen = screen_of(header);
+    int w = screen.width, h = screen.height;
+    if (!screen.given()) {
+        if ((header[10] & 0x80) &&
+            in.skip(size_t(3) << ((header[10] & 7) + 1)) != (size_t(3) << ((header[10] & 7) + 1)))
+            return;
+        std::array<UInt32, 256> palette{};
+        ImageHeader image;
+        if (!read_to_image(in, palette, image, true, screen)) return;
+        w = image.left + image.width;
+        h = image.top + image.height;
+    }
+    give_picture_size(h, w, height, width, too_large);
 }

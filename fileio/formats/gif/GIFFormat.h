@@ -48,5 +48,7 @@ short gif_next_row(short row, short height, bool interlaced);
 // null after an alert. Data that ends early leaves the rows it did not reach filled with the
 // first colour.
 canvas* open_GIF(std::istream& in, const TKVStringUTF8& name, bool reverting, bool clear_mask_byte);
-// The first image's size; the outputs untouched when the stream holds no GIF image.
-void read_GIF_size(std::istream& in, short* height, short* width);
+// The logical screen's size (a screen of no size: the first image's far corner); the outputs
+// untouched when the stream holds no GIF image or claims a size no document can have
+// (*too_large, when given, tells that).
+void read_GIF_size(std::istream& in, short* height, short* width, bool* too_large = nullptr);

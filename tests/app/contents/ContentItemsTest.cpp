@@ -13,6 +13,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
+#include "tests/SmallFileSystem.h"
 #include "tests/SourceTree.h"
 
 namespace {
@@ -114,6 +115,42 @@ TEST(ContentItems, AResourceFileIsMadeWhenMissingAndHeldOpen) {
     EXPECT_EQ(presets.Open("Broken", 3), kContentNotFound);
     EXPECT_EQ(presets.GetFRefNum(), -1);
     EXPECT_EQ(said, std::vector<std::string>{"Broken"});
+    CloseAllResFiles();
+}
+
+// A workspace folder that cannot be written: its files are read as they are, none is said to
+// be unusable, and that nothing changed there can be kept is said once for the folder.
+TEST(ContentItems, AReadOnlyWorkspaceIsReadAndSaidOnceToBeUnkept) {
+    TwoFolders f;
+    SmallFileSystem disk(f.user.path(), "size=1m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+    std::string folder = disk.path();
+    std::ofstream(disk.path() + "/Colors") << "my colours";
+    {
+        ResourceFile made;
+        made.Initialize(f.program.path(), &folder);
+        ASSERT_EQ(made.Open("Scripts", 3, 'pref'), 0);
+        made.Close();
+    }
+    ASSERT_TRUE(disk.MakeReadOnly());
+    static std::vector<std::string> unkept;
+    unkept.clear();
+    install_content_not_kept_alert([](const std::string& where) { unkept.push_back(where); });
+    for (int start = 0; start < 2; ++start) {
+        DataFile colors;
+        colors.Initialize(f.program.path(), &folder);
+        EXPECT_EQ(colors.Open("Colors", 3), 0);
+        EXPECT_EQ(read_file(colors.GetPath("Colors")), "my colours");
+        ResourceFile scripts;
+        scripts.Initialize(f.program.path(), &folder);
+        EXPECT_EQ(scripts.Open("Scripts", 3), 0);
+        EXPECT_NE(scripts.GetFRefNum(), -1);
+        scripts.Close();
+    }
+    install_content_not_kept_alert(nullptr);
+    EXPECT_EQ(said, std::vector<std::string>{});
+    EXPECT_EQ(unkept, std::vector<std::string>{folder});
     CloseAllResFiles();
 }
 

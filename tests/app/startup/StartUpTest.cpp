@@ -1,21 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "SourceTree.h"
-#include "tests/framework/data/RegistryKeeper.h"
 #include "app/contents/ContentsManager.h"
+#include "app/hosts/SmallServices.h"
 #include "app/resources/LocalizedResources.h"
 #include "app/startup/QuitCheck.h"
-#include "app/hosts/SmallServices.h"
 #include "app/startup/StartUp.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/MacWindows.h"
+#include "tests/framework/data/RegistryKeeper.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -136,6 +137,30 @@ TEST_F(StartUp, AUserFolderThatCannotBeMadeStopsStartUpAtTheContentFolders) {
     ContentsManager::GetInstance().SetUserFolder(tmp_ / "home/data/Lumivar");
     EXPECT_EQ(ContentsManager::GetInstance().Initialize(-1, 2), 0);
     EXPECT_EQ(ContentsManager::GetInstance().Initialize(-1, 2), 0);
+}
+
+// Settings that could not be kept say what is wrong in their folder where it can be seen: a
+// folder in the place of the settings file, the folder itself missing; else what to check.
+TEST_F(StartUp, SettingsNotKeptSayWhatIsWrongInTheirFolder) {
+    const std::string user = tmp_ / "User";
+    ContentsManager::GetInstance().SetUserFolder(user);
+    std::filesystem::create_directories(ContentsManager::GetInstance().GetLumivarSettingsPath());
+    std::filesystem::create_directories(tmp_ / "Plain");
+    const struct {
+        std::string folder, says;
+    } cases[] = {
+        {user, "\"" + user + "/Lumivar Settings\" is a folder where the settings file belongs"},
+        {tmp_ / "Gone", "the folder \"" + (tmp_ / "Gone") + "\" is missing or is not a folder"},
+        {tmp_ / "Plain", "Check that the folder can be written and that its disk has room"},
+    };
+    for (const auto& c : cases) {
+        DialogAnswerer answerer;
+        answerer.PressButton(AskKind::Alert, 1);
+        tell_settings_not_kept(c.folder);
+        ASSERT_EQ(answerer.asked().size(), 1u) << c.folder;
+        EXPECT_NE(shown(answerer.asked()[0]).find(c.says), std::string::npos)
+            << shown(answerer.asked()[0]);
+    }
 }
 
 TEST_F(StartUp, WithoutTheLocalisedResourceFileStartUpEndsNamingIt) {

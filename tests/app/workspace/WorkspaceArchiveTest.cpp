@@ -148,6 +148,36 @@ TEST(WorkspaceArchive, AFailedExportLeavesTheOldFileWhole) {
                                                            "W/secret.txt = x"}));
 }
 
+// An archive that lists nothing is no workspace: refused, nothing added. A workspace with nothing
+// to archive is not exported, and the archive at the target stays as it was; an export that is
+// made replaces it, leaving nothing else beside it.
+TEST(WorkspaceArchive, NothingIsNeitherImportedNorExported) {
+    TestTempFolder home;
+    const std::string workspaces = home.path() + "/Workspaces";
+    write(workspaces + "/Default/mine.txt", "mine");
+    const std::string empty = home.path() + "/Empty.pws";
+    write(empty, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    EXPECT_EQ(CheckWorkspaceArchive(empty), ArchiveResult::empty);
+    std::string name = "unchanged";
+    EXPECT_EQ(ExtractWorkspaceArchive(empty, workspaces, home.path() + "/config", "Empty", name),
+              ArchiveResult::empty);
+    EXPECT_EQ(name, "unchanged");
+    EXPECT_EQ(tree(workspaces), (std::vector<std::string>{"Default/", "Default/mine.txt = mine"}));
+
+    const std::string archive = home.path() + "/Old.pws";
+    write(archive, "the old archive");
+    fs::create_directories(workspaces + "/Bare");
+    EXPECT_EQ(WriteWorkspaceArchive(workspaces + "/Bare", "", archive), ArchiveResult::empty);
+    EXPECT_EQ(read(archive), "the old archive");
+    ASSERT_EQ(WriteWorkspaceArchive(workspaces + "/Default", "", archive), ArchiveResult::ok);
+    EXPECT_EQ(CheckWorkspaceArchive(archive), ArchiveResult::ok);
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(home.path()))
+        beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"Empty.pws", "Old.pws", "Workspaces"}));
+}
+
 TEST(WorkspaceArchive, HostileArchivesAreRefusedWholeAndLeaveNothingBehind) {
     struct Case {
         const char* why;

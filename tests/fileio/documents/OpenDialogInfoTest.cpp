@@ -1,11 +1,11 @@
-#include "fileio/documents/OpenDialogInfo.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "fileio/documents/OpenDialogInfo.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -13,6 +13,24 @@ namespace {
 void Write(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 std::streamsize(bytes.size()));
+}
+
+// Header fields, little- and big-endian.
+void le16(std::vector<unsigned char>& b, size_t at, unsigned long v) {
+    b[at] = (unsigned char)v;
+    b[at + 1] = (unsigned char)(v >> 8);
+}
+void le32(std::vector<unsigned char>& b, size_t at, unsigned long v) {
+    le16(b, at, v & 0xFFFF);
+    le16(b, at + 2, v >> 16);
+}
+void be16(std::vector<unsigned char>& b, size_t at, unsigned long v) {
+    b[at] = (unsigned char)(v >> 8);
+    b[at + 1] = (unsigned char)v;
+}
+void be32(std::vector<unsigned char>& b, size_t at, unsigned long v) {
+    be16(b, at, v >> 16);
+    be16(b, at + 2, v & 0xFFFF);
 }
 
 // The memory line is the pixels at four bytes each, in kilobytes rounded up; kinds without a
@@ -44,6 +62,100 @@ TEST(OpenDialogInfo, TheSizeReadersGiveTheLines) {
     const OpenFileInfo d = open_file_info(gif, FOUR_CHAR_CODE("GIFf"));
     EXPECT_EQ(d.height, 0);
     EXPECT_EQ(d.kilobytes, 0u);
+}
+
+// The header of each picture kind claiming a size past a document's largest, and one just
+// within it: the first gives no size and says it is too large (never a side that wrapped round
+// to a negative or a small one), the second its size.
+TEST(OpenDialogInfo, ASizePastTheLimitIsNoneAndTooLarge) {
+    TestTempFolder tmp;
+    struct Kind {
+        const char* name;
+        OSType type;
+        std::vector<unsigned char> (*header)(unsigned long side);
+    };
+    const Kind kinds[] = {
+        {"GIF", FOUR_CHAR_CODE("GIFf"),
+         [](unsigned long side) {
+             std::vector<unsigned char> b = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0};
+             le16(b, 6, unsigned(std::min(side, 65535ul)));
+             le16(b, 8, unsigned(std::min(side, 65535ul)));
+             return b;
+         }},
+        {"PSD", FOUR_CHAR_CODE("8BPS"),
+         [](unsigned long side) {
+             std::vector<unsigned char> b(26, 0);
+             b[0] = '8', b[1] = 'B', b[2] = 'P', b[3] = 'S';
+             be32(b, 14, side);
+             be32(b, 18, side);
+             return b;
+         }},
+        {"BMP", FOUR_CHAR_CODE("BMP "),
+         [](unsigned long side) {
+             std::vector<unsigned char> b(54, 0);
+             b[0] = 'B', b[1] = 'M';
+             le32(b, 18, side);
+             le32(b, 22, side);
+             return b;
+         }},
+        {"PCX", FOUR_CHAR_CODE("PCX "),
+         [](unsigned long side) {
+             std::vector<unsigned char> b(128, 0);
+             b[0] = 10;
+             le16(b, 8, unsigned(std::min(side, 65536ul) - 1));
+             le16(b, 10, unsigned(std::min(side, 65536ul) - 1));
+             return b;
+         }},
+        {"Targa", FOUR_CHAR_CODE("TPIC"),
+         [](unsigned long side) {
+             std::vector<unsigned char> b(18, 0);
+             b[2] = 2;
+             le16(b, 12, unsigned(std::min(side, 65535ul)));
+             le16(b, 14, unsigned(std::min(side, 65535ul)));
+             return b;
+         }},
+        {"TIFF", FOUR_CHAR_CODE("TIFF"),
+         [](unsigned long side) {
+             std::vector<unsigned char> b(8 + 2 + 2 * 12 + 4, 0);
+             b[0] = 'I', b[1] = 'I', b[2] = 42;
+             le32(b, 4, 8);
+             le16(b, 8, 2);
+             for (unsigned i = 0; i < 2; ++i) {
+                 le16(b, 10 + 12 * i, 256 + i);
+                 le16(b, 12 + 12 * i, 4);  // LONG
+                 le32(b, 14 + 12 * i, 1);
+                 le32(b, 18 + 12 * i, side);
+             }
+             return b;
+         }},
+        {"PICT", FOUR_CHAR_CODE("PICT"),
+         [](unsigned long side) {
+             std::vector<unsigned char> b(512 + 14, 0);
+             const unsigned half = unsigned(std::min(side, 65534ul) / 2);
+             be16(b, 514, 0x10000 - half);  // top, left, bottom, right
+             be16(b, 516, 0x10000 - half);
+             be16(b, 518, unsigned(std::min(side, 65534ul)) - half);
+             be16(b, 520, unsigned(std::min(side, 65534ul)) - half);
+             be16(b, 522, 0x0011);
+             be16(b, 524, 0x02FF);
+             return b;
+         }},
+    };
+    for (const Kind& k : kinds) {
+        const std::string path = tmp / (std::string("big.") + k.name);
+        Write(path, k.header(100000));
+        const OpenFileInfo big = open_file_info(path, k.type);
+        EXPECT_TRUE(big.shown) << k.name;
+        EXPECT_TRUE(big.too_large) << k.name;
+        EXPECT_EQ(big.height, 0) << k.name;
+        EXPECT_EQ(big.width, 0) << k.name;
+        EXPECT_EQ(big.kilobytes, 0u) << k.name;
+        Write(path, k.header(16382));
+        const OpenFileInfo most = open_file_info(path, k.type);
+        EXPECT_FALSE(most.too_large) << k.name;
+        EXPECT_EQ(most.height, 16382) << k.name;
+        EXPECT_EQ(most.width, 16382) << k.name;
+    }
 }
 
 }  // namespace

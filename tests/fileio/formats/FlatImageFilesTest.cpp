@@ -120,7 +120,7 @@ TEST_F(FlatImages, WrittenFilesReadBackAlikeHereAndInImageMagickAndPillow) {
         const char* name;
         bool (*write)(canvas*);
         canvas* (*read)(std::istream&, const TKVStringUTF8&, bool, bool);
-        void (*size)(std::istream&, short*, short*);
+        void (*size)(std::istream&, short*, short*, bool*);
         bool alpha;
     } kinds[] = {
         {"w.bmp", [](canvas* d) { return create_Bitmap(d, false); }, open_BMP, read_BMP_size,
@@ -153,7 +153,7 @@ TEST_F(FlatImages, WrittenFilesReadBackAlikeHereAndInImageMagickAndPillow) {
         EXPECT_EQ(OpenedListing(back), listing);
         short h = 0, w = 0;
         std::ifstream in(At(k.name), std::ios::binary);
-        k.size(in, &h, &w);
+        k.size(in, &h, &w, nullptr);
         EXPECT_EQ(h, 33);
         EXPECT_EQ(w, 71);
     }

@@ -289,6 +289,33 @@ TEST_F(ColorSetFiles, FirstStartCopiesTheShippedSetAndQuitKeepsChanges) {
     EXPECT_EQ(color_set_layout().cols, 3);
 }
 
+// A file of more colours than a set holds is too large, whether opened or appended: the file
+// alert, never a syntax alert at the first colour past the limit; what follows is not read.
+TEST_F(ColorSetFiles, AFileOfMoreColoursThanASetHoldsIsTooLarge) {
+    std::string text = "ROWS 1\nCOLS 1\n";
+    for (long i = 0; i <= kMaxColorSetSwatches; ++i) text += "R:1,G:2,B:3\r";
+    text += "not a colour at all\n";
+    write("huge", text);
+    ASSERT_TRUE(make_empty_color_set());
+    ASSERT_TRUE(add_color_to_color_set(0x112233));
+    for (bool append : {false, true}) {
+        syntax_line = 0;
+        file_alerts = 0;
+        EXPECT_FALSE(append ? append_color_set(folder_path + "/huge")
+                            : read_color_set(folder_path + "/huge"))
+            << append;
+        EXPECT_EQ(file_alerts, 1) << append;
+        EXPECT_EQ(syntax_line, 0) << append;
+        EXPECT_EQ(colors_in_current_set(), 1) << append;
+    }
+    // At the limit the set is read.
+    text = "COLS 100\n";
+    for (long i = 0; i < kMaxColorSetSwatches; ++i) text += "R:1,G:2,B:3\n";
+    write("full", text);
+    ASSERT_TRUE(read_color_set(folder_path + "/full"));
+    EXPECT_EQ(colors_in_current_set(), kMaxColorSetSwatches);
+}
+
 TEST_F(ColorSetFiles, AFailedReadKeepsTheSetAndItsChanges) {
     ASSERT_TRUE(make_empty_color_set());
     ASSERT_TRUE(add_color_to_color_set(0x112233));

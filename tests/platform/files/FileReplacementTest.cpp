@@ -100,6 +100,35 @@ TEST_F(FileReplacement, TemporaryFilesLeftByAKilledWriterGoAtTheNextReplacement)
     close(writer);
 }
 
+// A file whose name is near the file system's limit is replaced, and backed up, as any other:
+// its temporary name is cut short (on a character's first byte), never the file's own name;
+// a temporary such a writer left behind goes at the next replacement.
+TEST_F(FileReplacement, AFileWithANameNearTheLimitIsReplaced) {
+    const std::string accent = "\xC3\xA9";
+    for (const std::string& name :
+         {std::string(245, 'n'), std::string(250, 'n'), std::string(255, 'n'),
+          std::string(241, 'n') + accent + accent + accent + accent + accent + accent + accent}) {
+        const std::string file = folder + "/" + name;
+        ASSERT_LE(name.size(), 255u);
+        std::ofstream(file) << "old";
+        ASSERT_TRUE(std::filesystem::exists(file)) << name.size();
+        const std::string stale = folder + "/" + name.substr(0, 244) + ".tmp-a1B2c3";
+        std::ofstream(stale) << "partial";
+        const bool stale_made = std::filesystem::exists(stale);
+        EXPECT_EQ(FSReplaceFileContents(file, "new", 3), noErr) << name.size();
+        std::ifstream in(file);
+        std::string contents;
+        in >> contents;
+        EXPECT_EQ(contents, "new") << name.size();
+        if (stale_made && name.find_first_not_of('n') == std::string::npos)
+            EXPECT_FALSE(std::filesystem::exists(stale)) << name.size();
+        EXPECT_EQ(FSKeepBackup(file, folder + "/" + name.substr(0, name.size() - 3) + "bak"), noErr)
+            << name.size();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+    }
+}
+
 // Saving over a symbolic link writes through to the file it points to, with that file's mode;
 // the link stays a link.
 TEST_F(FileReplacement, ALinkIsWrittenThroughAndStaysALink) {

@@ -13,6 +13,7 @@
 #include "scripts/library/ScriptLibrary.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/sessions/RecordingSession.h"
+#include "tests/SmallFileSystem.h"
 
 namespace {
 
@@ -366,6 +367,28 @@ TEST_F(Sessions, PlaybackSavingFramesRefusesWhatItCannotSave) {
     gFrameCalls.clear();
     EXPECT_TRUE(playback_session(slot, 1));
     EXPECT_EQ(gFrameCalls, (std::vector<std::string>{"point", "open", "point"}));
+}
+
+// A library in a folder that cannot be written (a read-only workspace) opens to be played, and
+// nothing is said of it.
+TEST_F(Sessions, ALibraryThatCanBeReadButNotWrittenOpens) {
+    SmallFileSystem disk(tmp.path(), "size=1m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string kept = disk.path() + "/Scripts";
+    ASSERT_TRUE(open_session_file(kept.c_str(), true));
+    ASSERT_NE(GetSessionScriptFile(), nullptr);
+    const short slot = RecordNamed("Kept", 2);
+    terminate_scripts();
+    while (!emptyqueue(&script_files))
+        close_script_file(reinterpret_cast<scr_file*>(script_files.next));
+    SetSessionScriptFile(nullptr);
+    ASSERT_TRUE(disk.MakeReadOnly());
+    gScriptAlerts.clear();
+    ASSERT_TRUE(open_session_file(kept.c_str(), true));
+    EXPECT_TRUE(gScriptAlerts.empty());
+    ASSERT_NE(GetSessionScriptFile(), nullptr);
+    file = GetSessionScriptFile();
+    EXPECT_NE(get_script_timestamp(file, slot), 0u);
 }
 
 // A library file that exists but cannot be read is reported and left as it is.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fileio/formats/FormatFixture.h"
+#include "fileio/formats/FormatSupport.h"
 #include "fileio/formats/gif/GIFColorTables.h"
 #include "fileio/formats/gif/GIFFormat.h"
 #include "fileio/formats/gif/GIFLZW.h"
@@ -63,9 +64,9 @@ protected:
     }
     // An image of w x h indices at code size 2 through our coder, in one sub-block run.
     static std::string Image(int w, int h, const std::vector<UInt8>& idx, char packed = 0,
-                             const std::string& local = "") {
-        std::string s = std::string{char(0x2C)} + le16(0) + le16(0) + le16(unsigned(w)) + le16(unsigned(h)) + packed +
-                        local + char(2);
+                             const std::string& local = "", int left = 0, int top = 0) {
+        std::string s = std::string{char(0x2C)} + le16(unsigned(left)) + le16(unsigned(top)) +
+                        le16(unsigned(w)) + le16(unsigned(h)) + packed + local + char(2);
         std::vector<UInt8> out(size_t(LZW_compress_bound(long(idx.size()))));
         long n = 0;
         EXPECT_TRUE(LZW_compress(idx.data(), long(idx.size()), out.data(), &n, 2, true, true));
@@ -238,6 +239,70 @@ TEST_F(GIFFiles, DamagedFilesAreRefusedWithTheirAlertsAndNoDocument) {
     read_GIF_size(not_gif, &h, &w);
     EXPECT_EQ(h, 5);
     EXPECT_EQ(w, 6);
+}
+
+// The document is the logical screen: an image is clipped to it, one wholly outside it is
+// passed over, and a screen larger than the file can hold is refused before it is made. The
+// size probe says the screen, and no size for one no document can have.
+TEST_F(GIFFiles, TheScreenIsTheDocumentAndImagesAreClippedToIt) {
+    const std::vector<UInt32> table = {0x111111, 0x222222, 0x333333, 0x444444};
+    const std::vector<UInt8> idx = {1, 2, 3, 1, 2, 3};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string listing;  // empty: refused
+        short alert;
+    };
+    const Case cases[] = {
+        {"an image inside the screen", Hand(4, 3, table, Image(3, 2, idx, 0, "", 1, 1) + ";"),
+         "4 3\n111111111111111111111111\n111111222222333333444444\n111111222222333333444444\n", 0},
+        {"an image past the screen's corner",
+         Hand(3, 2, table, Image(3, 2, idx, 0, "", 1, 1) + ";"),
+         "3 2\n111111111111111111\n111111222222333333\n", 0},
+        {"a first image outside the screen",
+         Hand(2, 1, table,
+              Image(3, 2, {3, 3, 3, 3, 3, 3}, 0, "", 100, 0) + Image(2, 1, {2, 1}) + ";"),
+         "2 1\n333333222222\n", 0},
+        {"an image that claims far more than the screen",
+         Hand(8, 1, table, Image(11824, 13620, {2, 2}, 0, "", 6, 0) + ";"),
+         "8 1\n111111111111111111111111111111111111333333333333\n", 0},
+        {"a screen the file cannot hold", Hand(16000, 16000, table, Image(2, 1, {2, 1}) + ";"), "",
+         kFormatClaimsTooMuchAlert},
+        {"no image inside the screen", Hand(2, 2, table, Image(2, 2, idx, 0, "", 0, 9) + ";"), "",
+         kGIFNotGIFAlert},
+    };
+    for (const Case& c : cases) {
+        calls.alerts.clear();
+        Write(At("screen.gif"), c.bytes);
+        canvas* doc = Open(At("screen.gif"));
+        if (c.listing.empty()) {
+            EXPECT_EQ(doc, nullptr) << c.what;
+            EXPECT_EQ(Alerts(), std::vector<short>{c.alert}) << c.what;
+        } else {
+            ASSERT_TRUE(doc) << c.what;
+            // A document of the image's claimed size is not listed.
+            ASSERT_LE(long(doc->width) * doc->height, 64) << c.what;
+            EXPECT_EQ(OpenedListing(doc), c.listing) << c.what;
+            EXPECT_TRUE(Alerts().empty()) << c.what;
+        }
+    }
+    struct Size {
+        std::string bytes;
+        short h, w;
+    };
+    const Size sizes[] = {
+        {Hand(8, 6, table, Image(11824, 13620, {2}, 0, "", 9, 9) + ";"), 6, 8},
+        {Hand(0, 0, table, Image(3, 2, idx, 0, "", 4, 5) + ";"), 7, 7},
+        {Hand(65535, 65535, table, Image(2, 1, {2, 1}) + ";"), -5, -5},
+        {Hand(16383, 2, table, Image(2, 1, {2, 1}) + ";"), -5, -5},
+    };
+    for (const Size& z : sizes) {
+        std::istringstream in(z.bytes);
+        short h = -5, w = -5;
+        read_GIF_size(in, &h, &w);
+        EXPECT_EQ(h, z.h);
+        EXPECT_EQ(w, z.w);
+    }
 }
 
 TEST_F(GIFFiles, InterlacedRowsComeInTheFourPasses) {
