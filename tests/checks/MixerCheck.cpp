@@ -39,20 +39,33 @@ constexpr UInt32 kPaint = 0xC02020, kSwatchColour = 0x1030C0;
 constexpr int kSwatch = 3;
 
 enum {
-    kNew, kShow, kPaintPad, kKnifeStroke, kKnife, kSpacePan, kDropper, kStoreSwatch, kDepth, kLightCancel, kLightOK,
+    kNew,
+    kShow,
+    kPaintPad,
+    kKnifeStroke,
+    kKnife,
+    kSpacePan,
+    kDropper,
+    kStoreSwatch,
+    kDepth,
+    kLightCancel,
+    kLightOK,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "a click on the Mixer's title showed the mixer palette alone with its pad, each part drawn in its place",
+    "a click on the Mixer's title showed the mixer palette alone with its pad, each part drawn in "
+    "its place",
     "a pen drag on the pad painted it with the mixer's oil brush",
     "a drag of the palette knife across the stroke smeared its paint and left the bare pad bare",
-    "Ctrl held over the pad swapped the brush for the palette knife, and letting go brought the brush back",
+    "Ctrl held over the pad swapped the brush for the palette knife, and letting go brought the "
+    "brush back",
     "a drag with the space bar held panned the pad",
     "the dropper took the pad's colour at its click",
     "a Command-click on a mixer swatch stored the current colour in it",
     "a stroke of the Thick Impasto variant painted depth into the document",
-    "Canvas > Surface Lighting showed its dialog; a marker drag relit the sphere and the document; Cancel restored them",
+    "Canvas > Surface Lighting showed its dialog; a marker drag relit the sphere and the document; "
+    "Cancel restored them",
     "Canvas > Surface Lighting again: a marker drag and OK kept the new lighting and recorded it",
 };
 
@@ -254,7 +267,8 @@ void run(canvas* doc, int step) {
             pick("File", {"New..."});
             break;
         case kShow: {
-            // Shown alone by a click on its title, as a painter opens it, the first time it is drawn.
+            // Shown alone by a click on its title, as a painter opens it, the first time it is
+            // drawn.
             score_card_object* s = check_section(kMixerSection);
             if (s && score_card_visible(s) && s->closed)
                 check_click(check_section_centre(kMixerSection, s->title_rect()));
@@ -358,7 +372,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             palette_obj* swatches = check_section_object(kMixerSection, 2);
             palette_obj* brush = check_section_object(kMixerSection, kBrushButton);
             ScreenPixels screen;
-            if (swatches && brush && brush->rect.top > swatches->rect.bottom + 1 && GrabScreen(&screen)) {
+            if (swatches && brush && brush->rect.top > swatches->rect.bottom + 1 &&
+                GrabScreen(&screen)) {
                 const short v = short((swatches->rect.bottom + brush->rect.top) / 2);
                 std::vector<UInt32> row;
                 for (short h = swatches->rect.left; h < swatches->rect.right; h += 4) {
@@ -366,12 +381,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                     if (g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height)
                         row.push_back(screen.at(g.h, g.v) & 0xFFFFFF);
                 }
-                const int odd = int(std::count_if(row.begin(), row.end(),
-                                                   [&](UInt32 c) { return !check_near(c, row.front(), 8); }));
-                check_say("  between the swatches and the tool boxes " + std::to_string(odd) + " of " +
-                          std::to_string(row.size()) + " places differ from " +
+                const int odd = int(std::count_if(row.begin(), row.end(), [&](UInt32 c) {
+                    return !check_near(c, row.front(), 8);
+                }));
+                check_say("  between the swatches and the tool boxes " + std::to_string(odd) +
+                          " of " + std::to_string(row.size()) + " places differ from " +
                           (row.empty() ? std::string("nothing") : check_hex(row.front())));
-                need(!row.empty() && odd == 0, "the plain background between the swatches and the tool boxes");
+                need(!row.empty() && odd == 0,
+                     "the plain background between the swatches and the tool boxes");
             } else {
                 need(false, "the swatch row above the tool boxes");
             }
@@ -425,9 +442,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 if ((is >> 24) > 0 && check_near(is, 0xFFFFFF, 40)) ++whitened;
                 if (was != is) ++moved;
             }
-            check_say("  the knife's path: " + std::to_string(painted) + " pixels of paint before, " +
-                      std::to_string(moved) + " changed, " + std::to_string(bared) + " wiped bare, " +
-                      std::to_string(whitened) + " white; tool " + std::to_string(g_ColorMixCanvas.GetSelectedTool()));
+            check_say("  the knife's path: " + std::to_string(painted) +
+                      " pixels of paint before, " + std::to_string(moved) + " changed, " +
+                      std::to_string(bared) + " wiped bare, " + std::to_string(whitened) +
+                      " white; tool " + std::to_string(g_ColorMixCanvas.GetSelectedTool()));
             need(g_ColorMixCanvas.GetSelectedTool() == 1, "the knife selected by its button");
             need(painted > 0, "the stroke's paint under the knife's path");
             need(moved > 0, "the paint smeared");
@@ -445,11 +463,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                     // Bare pad is shown white; paint as its colour over white by its coverage.
                     const UInt32 a = px >> 24;
                     auto over = [&](int shift) {
-                        return UInt32((((px >> shift) & 0xFF) * a + 255 * (255 - a)) / 255) << shift;
+                        return UInt32((((px >> shift) & 0xFF) * a + 255 * (255 - a)) / 255)
+                               << shift;
                     };
                     if (!check_near(shown, over(16) | over(8) | over(0), 40)) ++unlike;
                 }
-            check_say("  down the knife's path the screen differs from the pad at " + std::to_string(unlike) + " of 41 places");
+            check_say("  down the knife's path the screen differs from the pad at " +
+                      std::to_string(unlike) + " of 41 places");
             need(unlike == 0, "the pad shown as it is");
             break;
         }

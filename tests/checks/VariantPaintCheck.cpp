@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/hosts/BrushEngineHost.h"
 #include "brushes/library/CurrentBrush.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -15,7 +16,6 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TabletInjection.h"
-#include "app/hosts/BrushEngineHost.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {
@@ -102,7 +102,8 @@ std::string said_of(int step) {
     if (step < kWash) {
         const SequenceStroke& s = kSequence[step - kSequenceFirst];
         return name(s.category, s.variant) +
-               (s.relief ? " raised relief along its stroke, shown lit and shaded" : " painted its stroke");
+               (s.relief ? " raised relief along its stroke, shown lit and shaded"
+                         : " painted its stroke");
     }
     if (step == kWash) return "Digital Watercolour > Digital Wash laid blue paint";
     return "Layers > Dynamic Plugins > Posterize still shows the digital watercolour";
@@ -199,7 +200,8 @@ void run(canvas* doc, int step) {
         return stroke(doc, kWashPath);
     }
     remember(doc);
-    check_pick_menu(gCheck->answers, "Layers", std::vector<std::string>{"Dynamic Plugins", "Posterize"});
+    check_pick_menu(gCheck->answers, "Layers",
+                    std::vector<std::string>{"Dynamic Plugins", "Posterize"});
     // The level count's dialog is accepted by Return once it is open.
     check_key(kVK_Return, 13);
 }
@@ -216,7 +218,8 @@ Reach reach_of(canvas* doc, const Path& p) {
     for (int y = 0; y < doc->height; ++y)
         for (int x = 0; x < doc->width; ++x) {
             const size_t i = size_t(y) * size_t(doc->width) + size_t(x);
-            if (i >= gCheck->canvas_before.size() || ((now[i] ^ gCheck->canvas_before[i]) & 0x00FFFFFF) == 0)
+            if (i >= gCheck->canvas_before.size() ||
+                ((now[i] ^ gCheck->canvas_before[i]) & 0x00FFFFFF) == 0)
                 continue;
             ++r.changed;
             const double dx = x < x0 ? x0 - x : x > x1 ? x - x1 : 0;
@@ -287,8 +290,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 if (c > kGreyTolerance) ++coloured;
                 if (c > worst) worst = c, worst_colour = is;
             }
-        check_say(std::string("  ") + v.category + " > " + v.variant + " in grey " + check_hex(v.grey) +
-                  (v.mouse ? " by the mouse: " : " by the pen: ") +
+        check_say(std::string("  ") + v.category + " > " + v.variant + " in grey " +
+                  check_hex(v.grey) + (v.mouse ? " by the mouse: " : " by the pen: ") +
                   std::to_string(changed) + " pixels changed on the screen, " +
                   std::to_string(coloured) + " of them not grey (the most coloured " +
                   check_hex(worst_colour) + ")");
@@ -300,10 +303,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         const SequenceStroke& s = kSequence[step - kSequenceFirst];
         const Path p = sequence_path(step - kSequenceFirst);
         const int y = rows(doc, p.row);
-        const int painted = along(doc, p, [&](int x) {
-            return (check_canvas_pixel(doc, x, y) & 0xFFFFFF) != 0xFFFFFF;
-        });
-        const int raised = along(doc, p, [&](int x) { return depth_at(doc, x, y) > Zoziruva::kFlatHeight; });
+        const int painted = along(
+            doc, p, [&](int x) { return (check_canvas_pixel(doc, x, y) & 0xFFFFFF) != 0xFFFFFF; });
+        const int raised =
+            along(doc, p, [&](int x) { return depth_at(doc, x, y) > Zoziruva::kFlatHeight; });
         // Across the stroke at its middle: the paint from the lightest to the darkest shown.
         int lightest = 0, darkest = 3 * 255;
         const int mx = cols(doc, (p.from + p.to) / 2);
