@@ -152,6 +152,20 @@ void stroke(canvas* doc, const Path& p) {
     check_pen_stroke(doc, cols(doc, p.from), cols(doc, p.to), rows(doc, p.row));
 }
 
+// The same stroke dragged with the mouse, which has no pressure of its own.
+void mouse_stroke(canvas* doc, const Path& p) {
+    remember(doc);
+    const int y = rows(doc, p.row), x0 = cols(doc, p.from), x1 = cols(doc, p.to);
+    const Point a = check_global_point(doc, x0, y);
+    InjectMouse(kEventMouseDown, a.h, a.v);
+    for (int i = 1; i <= 40; ++i) {
+        const Point g = check_global_point(doc, x0 + (x1 - x0) * i / 40, y);
+        InjectMouse(kEventMouseDragged, g.h, g.v);
+    }
+    const Point b = check_global_point(doc, x1, y);
+    InjectMouse(kEventMouseUp, b.h, b.v);
+}
+
 void run(canvas* doc, int step) {
     if (step == kNew) {
         check_offer_new_size(kWidth, kHeight);
@@ -175,18 +189,7 @@ void run(canvas* doc, int step) {
         choose(v.category, v.variant);
         set_brush_colors(v.grey, brush_back_color());
         const Path p = grey_path(step - kGreyFirst);
-        if (!v.mouse) return stroke(doc, p);
-        remember(doc);
-        const int y = rows(doc, p.row), x0 = cols(doc, p.from), x1 = cols(doc, p.to);
-        const Point a = check_global_point(doc, x0, y);
-        InjectMouse(kEventMouseDown, a.h, a.v);
-        for (int i = 1; i <= 40; ++i) {
-            const Point g = check_global_point(doc, x0 + (x1 - x0) * i / 40, y);
-            InjectMouse(kEventMouseDragged, g.h, g.v);
-        }
-        const Point b = check_global_point(doc, x1, y);
-        InjectMouse(kEventMouseUp, b.h, b.v);
-        return;
+        return v.mouse ? mouse_stroke(doc, p) : stroke(doc, p);
     }
     if (step < kWash) {
         const SequenceStroke& s = kSequence[step - kSequenceFirst];
