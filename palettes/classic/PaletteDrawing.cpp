@@ -151,6 +151,10 @@ bool draw_palette(palette* p, const Rect* rect, short flags) {
     if (!(flags & kDrawFrameOnly) && meets(update, content, &area)) {
         const short h = short(area.bottom - area.top), w = short(area.right - area.left);
         pic_handle pic = quick_make_new_pic(h, w);
+        // Only the picture taken here as the shared one is given back as it: a drawing nested in
+        // this one (an object's first drawing may ask for more) finds the shared picture taken
+        // and draws into one of its own, and must not give back the shared one still drawn into.
+        const bool quick = pic != nullptr;
         if (!pic) {
             // Halves down to single rows; a row that still cannot be had is drawn directly.
             if (h > 1) {
@@ -166,7 +170,6 @@ bool draw_palette(palette* p, const Rect* rect, short flags) {
             }
             pic = make_new_pic(h, w);
         }
-        const bool quick = pic && quick_pic_in_use;
         ClipRect(&area);
         bool drew = false;
         if (pic) {

@@ -163,6 +163,7 @@
 #include "tests/checks/ImageListCheck.h"
 #include "tests/checks/ThumbnailCheck.h"
 #include "tests/checks/SelectionCheck.h"
+#include "tests/checks/VariantPaintCheck.h"
 #include "tests/checks/VariantStrokesCheck.h"
 #include "tests/checks/TransformCheck.h"
 #include "tests/checks/TransformToolCheck.h"
@@ -1072,6 +1073,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_variant_strokes_check(v[0]); },
      variant_strokes_check_passed},
+    {"--variant-paint-at-start", "DIR",
+     "make a document and stroke shipped variants: the oil variants, whose\n"
+     "paint must lie within reach of their paths, the grainy digital\n"
+     "watercolours in grey, the Impasto variants before and after other\n"
+     "categories' strokes, and a digital watercolour under a new Posterize\n"
+     "layer; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_variant_paint_check(v[0]); },
+     variant_paint_check_passed},
     {"--picture-files-at-start", "DIR",
      "make a document with colour stripes, save it through File > Save As as\n"
      "TIFF, BMP, PCX and Targa files and read each back, open a damaged BMP\n"

@@ -1,5 +1,6 @@
 #include "tests/checks/MixerCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -38,19 +39,33 @@ constexpr UInt32 kPaint = 0xC02020, kSwatchColour = 0x1030C0;
 constexpr int kSwatch = 3;
 
 enum {
-    kNew, kShow, kPaintPad, kKnife, kSpacePan, kDropper, kStoreSwatch, kDepth, kLightCancel, kLightOK,
+    kNew,
+    kShow,
+    kPaintPad,
+    kKnifeStroke,
+    kKnife,
+    kSpacePan,
+    kDropper,
+    kStoreSwatch,
+    kDepth,
+    kLightCancel,
+    kLightOK,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "Window > Show Mixer showed the mixer palette with its pad",
+    "a click on the Mixer's title showed the mixer palette alone with its pad, each part drawn in "
+    "its place",
     "a pen drag on the pad painted it with the mixer's oil brush",
-    "Ctrl held over the pad swapped the brush for the palette knife, and letting go brought the brush back",
+    "a drag of the palette knife across the stroke smeared its paint and left the bare pad bare",
+    "Ctrl held over the pad swapped the brush for the palette knife, and letting go brought the "
+    "brush back",
     "a drag with the space bar held panned the pad",
     "the dropper took the pad's colour at its click",
     "a Command-click on a mixer swatch stored the current colour in it",
     "a stroke of the Thick Impasto variant painted depth into the document",
-    "Canvas > Surface Lighting showed its dialog; a marker drag relit the sphere and the document; Cancel restored them",
+    "Canvas > Surface Lighting showed its dialog; a marker drag relit the sphere and the document; "
+    "Cancel restored them",
     "Canvas > Surface Lighting again: a marker drag and OK kept the new lighting and recorded it",
 };
 
@@ -62,6 +77,7 @@ struct Check : CheckProgress {
     float light_before[3] = {0, 0, 0};
     CheckRecording recording;
     CColorMixTabletPoint stroke{};  // the pad point at the stroke's middle
+    std::vector<UInt32> pad_before;  // the pad down the knife's path before it
 };
 Check* gCheck = nullptr;
 
@@ -132,6 +148,19 @@ void pen_drag(Point from, Point to, int samples) {
             InjectMouseEvent(MouseSample{i == 0 ? kMousePress : kMouseRelease, s.globalX, s.globalY, 0, i == 0}, true);
     }
     InjectPenProximity(device, false);
+}
+
+// The knife's path runs down the pad across the brush's stroke, away from its middle.
+constexpr short kKnifeColumn = 140;
+
+// The pad's pixels down an area column from 20 to 180.
+std::vector<UInt32> pad_column(short h) {
+    std::vector<UInt32> out;
+    for (short v = 20; v <= 180; ++v) {
+        const CColorMixTabletPoint p = pad_at(h, v);
+        out.push_back(pad_pixel(int(p.x), int(p.y)));
+    }
+    return out;
 }
 
 void click_button(short id) {
@@ -237,7 +266,16 @@ void run(canvas* doc, int step) {
             gCheck->second_run = std::filesystem::exists(user_folder() + "/" + kMixerPadFileName);
             pick("File", {"New..."});
             break;
-        case kShow: check_open_section(gCheck->answers, kMixerSection, "Show Mixer"); break;
+        case kShow: {
+            // Shown alone by a click on its title, as a painter opens it, the first time it is
+            // drawn.
+            score_card_object* s = check_section(kMixerSection);
+            if (s && score_card_visible(s) && s->closed)
+                check_click(check_section_centre(kMixerSection, s->title_rect()));
+            else
+                check_open_section(gCheck->answers, kMixerSection, "Show Mixer");
+            break;
+        }
         case kPaintPad:
             if (gCheck->second_run) break;
             set_color_rgb(kPaint, true);
@@ -246,8 +284,15 @@ void run(canvas* doc, int step) {
             click_button(kBrushButton);
             pen_drag(pad_point(30, 100), pad_point(160, 100), 40);
             break;
+        case kKnifeStroke:
+            if (gCheck->second_run) break;
+            gCheck->pad_before = pad_column(kKnifeColumn);
+            click_button(kKnifeButton);
+            pen_drag(pad_point(kKnifeColumn, 40), pad_point(kKnifeColumn, 160), 40);
+            break;
         case kKnife: {
             if (gCheck->second_run) break;
+            click_button(kBrushButton);
             const Point p = pad_point(100, 150);
             InjectModifierKeys(0, cmdKey);
             InjectMouse(kEventMouseMoved, p.h, p.v, cmdKey);
@@ -322,6 +367,31 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             score_card_object* s = check_section(kMixerSection);
             need(s && score_card_visible(s), "the mixer section shown");
             need(pad_object() != nullptr, "the pad area");
+            // Between the swatch row and the tool boxes the section shows its plain background,
+            // the same colour all across.
+            palette_obj* swatches = check_section_object(kMixerSection, 2);
+            palette_obj* brush = check_section_object(kMixerSection, kBrushButton);
+            ScreenPixels screen;
+            if (swatches && brush && brush->rect.top > swatches->rect.bottom + 1 &&
+                GrabScreen(&screen)) {
+                const short v = short((swatches->rect.bottom + brush->rect.top) / 2);
+                std::vector<UInt32> row;
+                for (short h = swatches->rect.left; h < swatches->rect.right; h += 4) {
+                    const Point g = check_section_point(kMixerSection, h, v);
+                    if (g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height)
+                        row.push_back(screen.at(g.h, g.v) & 0xFFFFFF);
+                }
+                const int odd = int(std::count_if(row.begin(), row.end(), [&](UInt32 c) {
+                    return !check_near(c, row.front(), 8);
+                }));
+                check_say("  between the swatches and the tool boxes " + std::to_string(odd) +
+                          " of " + std::to_string(row.size()) + " places differ from " +
+                          (row.empty() ? std::string("nothing") : check_hex(row.front())));
+                need(!row.empty() && odd == 0,
+                     "the plain background between the swatches and the tool boxes");
+            } else {
+                need(false, "the swatch row above the tool boxes");
+            }
             need(g_fLoadedPrefs, "the mixer's files read at the first drawing");
             if (gCheck->second_run) {
                 // The stroke was painted with the pad unpanned; the view kept is the panned one.
@@ -357,6 +427,50 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             ScreenPixels s;
             const Point g = pad_point(95, 100);
             need(GrabScreen(&s) && check_near(s.at(g.h, g.v), kPaint, 70), "the paint shown in the palette");
+            break;
+        }
+        case kKnifeStroke: {
+            if (gCheck->second_run) break;
+            const std::vector<UInt32> now = pad_column(kKnifeColumn);
+            // Bare pad the knife passed over stays bare; paint it passed over stays paint, none
+            // of it turned white.
+            int bared = 0, whitened = 0, painted = 0, moved = 0;
+            for (size_t i = 0; i < now.size() && i < gCheck->pad_before.size(); ++i) {
+                const UInt32 was = gCheck->pad_before[i], is = now[i];
+                if ((was >> 24) > 100) ++painted;
+                if ((was >> 24) > 100 && (is >> 24) < 50) ++bared;
+                if ((is >> 24) > 0 && check_near(is, 0xFFFFFF, 40)) ++whitened;
+                if (was != is) ++moved;
+            }
+            check_say("  the knife's path: " + std::to_string(painted) +
+                      " pixels of paint before, " + std::to_string(moved) + " changed, " +
+                      std::to_string(bared) + " wiped bare, " + std::to_string(whitened) +
+                      " white; tool " + std::to_string(g_ColorMixCanvas.GetSelectedTool()));
+            need(g_ColorMixCanvas.GetSelectedTool() == 1, "the knife selected by its button");
+            need(painted > 0, "the stroke's paint under the knife's path");
+            need(moved > 0, "the paint smeared");
+            need(whitened == 0, "no white on the pad");
+            need(bared == 0, "no paint wiped away");
+            // The palette shows the pad as it is down the knife's path.
+            ScreenPixels screen;
+            int unlike = 0;
+            if (GrabScreen(&screen))
+                for (short v = 20; v <= 180; v += 4) {
+                    const CColorMixTabletPoint p = pad_at(kKnifeColumn, v);
+                    const UInt32 px = pad_pixel(int(p.x), int(p.y));
+                    const Point g = pad_point(kKnifeColumn, v);
+                    const UInt32 shown = screen.at(g.h, g.v) & 0xFFFFFF;
+                    // Bare pad is shown white; paint as its colour over white by its coverage.
+                    const UInt32 a = px >> 24;
+                    auto over = [&](int shift) {
+                        return UInt32((((px >> shift) & 0xFF) * a + 255 * (255 - a)) / 255)
+                               << shift;
+                    };
+                    if (!check_near(shown, over(16) | over(8) | over(0), 40)) ++unlike;
+                }
+            check_say("  down the knife's path the screen differs from the pad at " +
+                      std::to_string(unlike) + " of 41 places");
+            need(unlike == 0, "the pad shown as it is");
             break;
         }
         case kKnife: {
