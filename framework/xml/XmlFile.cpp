@@ -195,6 +195,18 @@ void XmlFile::LoadText(const std::string& text) {
     padded.append(kParsePadding, '\0');
     mDocument.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (mDocument.Error() && !text.empty()) mDamaged = true;
+    // A damaged file can leave pieces of elements beside its first one. Nothing reads them, but
+    // once the first is gone one of them would become the root, and what is written then goes
+    // under a top element that is never read back. The file itself is kept aside.
+    if (mDamaged) {
+        if (TiXmlElement* first = mDocument.FirstChildElement()) {
+            for (TiXmlElement* next = first->NextSiblingElement(); next;) {
+                TiXmlElement* stray = next;
+                next = next->NextSiblingElement();
+                mDocument.RemoveChild(stray);
+            }
+        }
+    }
 }
 
 void XmlFile::CreateDeclaration() {

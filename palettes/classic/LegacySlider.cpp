@@ -177,7 +177,10 @@ void setSliderFont() {
 
 short slider_position_of(const slider* s, long value) {
     if (!s || s->value_range == 0) return 0;
-    const int64_t q = int64_t(std::trunc(double(value - s->min_value) / double(s->value_range) * 65536.0));
+    // The fraction in doubles, held to a little past the track's ends before it becomes an
+    // integer: a value far outside the range must land at an end, not overflow.
+    const double f = std::trunc((double(value) - double(s->min_value)) / double(s->value_range) * 65536.0);
+    const int64_t q = int64_t(std::clamp(f, -65536.0, 131072.0));
     const int64_t pos = ((q * (int64_t(s->track_length) * 65536)) / 65536 + 0x8000) >> 16;
     return short(std::clamp<int64_t>(pos, 0, s->track_length));
 }

@@ -39,7 +39,7 @@ bool set_up() {
 }
 
 const char* const kNames[] = {"input.rif", "input.png", "input.jpg", "input.tif", "input.bmp", "input.pcx", "input.tga",
-                              "input",     "input.eps", "input.brs", "input.RIFF"};
+                              "input",     "input.eps", "input.brs", "input.RIFF", "input.psd", "input.gif", "input.pct"};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 
 #include "core/KVStringUTF8.h"
@@ -14,10 +15,15 @@
 #include "plugins/host/ArtSuites.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/Suites.h"
+#include "platform/testing/ProgramResources.h"
+#include "tests/SourceTree.h"
 
 namespace {
 
 FileFormatAI::vector_suites suites() {
+    // The host lists its suites in the program's resources: without them no suite is found and
+    // every input would be refused at its first step.
+    OpenProgramResourcesForTest(ProgramResourcesPath());
     gBasicSuite = {zvtAcquireSuite, zvtReleaseSuite};
     FileFormatAI::vector_suites s;
     auto get = [](const char* name, int32_t version, auto** out) {
@@ -30,6 +36,11 @@ FileFormatAI::vector_suites suites() {
     get("AI Layer Suite", 4, &s.layer);
     get("AI Path Suite", 2, &s.path);
     get("AI Path Style Suite", 2, &s.style);
+    // Without its suites every input is refused at its first step: that fuzzes nothing.
+    if (!s.art || !s.group || !s.layer || !s.path || !s.style) {
+        std::fprintf(stderr, "vector art fuzz target: the host's art suites are not found\n");
+        std::abort();
+    }
     return s;
 }
 

@@ -109,6 +109,24 @@ TEST_F(Serializer, AFileWhoseFirstElementIsNotThePreferencesIsKeptAsideAndStarte
     EXPECT_EQ(size, 5);
 }
 
+// A damaged file whose parse left a piece of an element beside the preferences: with the
+// preferences element gone, what is written must still go where the next start reads it.
+TEST_F(Serializer, APieceOfADamagedFileNeverBecomesTheTopElement) {
+    const std::string damaged = std::string("<preferences/>\n<datasource nam-") + '\0' + "\"x\">1</datasource>";
+    std::ofstream(file, std::ios::binary) << damaged;
+    {
+        DataSourceSerializer prefs(utf8_to_w(file));
+        prefs.store().Delete(L"/*");
+        prefs.Write(L"kept", short(7));
+        EXPECT_TRUE(prefs.Save());
+    }
+    EXPECT_EQ(contents(file + ".damaged"), damaged);
+    DataSourceSerializer again(utf8_to_w(file));
+    short kept = 0;
+    EXPECT_TRUE(again.Read(L"kept", kept));
+    EXPECT_EQ(kept, 7);
+}
+
 TEST(GeneralInitializer, ActivateRunsEveryHookOnceInTheOrderTheyRegistered) {
     gMade.clear();
     ASSERT_FALSE(GeneralInitializer::getList().empty());

@@ -295,6 +295,30 @@ TEST(LegacySliderValues, PositionsAndValuesKeepTheirPrecisionOverTheWholeRange) 
     EXPECT_EQ(slider_position_of(&s, s.max_value + 0x10000L), 300);  // clamped
 }
 
+TEST(LegacySliderValues, AValueFarOutsideTheRangeLandsAtAnEnd) {
+    // A value a palette file or a script gives can lie anywhere a long reaches.
+    const struct {
+        SInt32 min, max;
+        long value;
+        short expected;
+    } cases[] = {
+        {0, 1, LONG_MAX, 300},
+        {0, 1, LONG_MIN, 0},
+        {-5, 5, 1L << 52, 300},
+        {-5, 5, -(1L << 52), 0},
+        {-0x7FFFFFFF, 0x7FFFFFFF, LONG_MAX, 300},
+        {100, 200, 150, 150},
+    };
+    for (const auto& c : cases) {
+        slider s;
+        s.min_value = c.min;
+        s.max_value = c.max;
+        s.value_range = SInt32(int64_t(c.max) - c.min > INT32_MAX ? INT32_MAX : c.max - c.min);
+        s.track_length = 300;
+        EXPECT_EQ(slider_position_of(&s, c.value), c.expected) << c.min << ".." << c.max << " at " << c.value;
+    }
+}
+
 TEST(LegacySliderReadouts, EveryKindWritesItsTextWithTheUsersDecimalPointWithinItsBuffer) {
     struct Case {
         slider_report_proc proc;

@@ -1,0 +1,48 @@
+// The fuzz program: every fuzz target in one executable. The first argument names the target;
+// the rest are libFuzzer's own options and corpus folders.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#define FUZZ_TARGET(name) extern "C" int lumivar_fuzz_##name(const uint8_t* data, size_t size);
+#include "FuzzTargets.inc"
+#undef FUZZ_TARGET
+
+extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*one)(const uint8_t*, size_t));
+
+namespace {
+
+struct Target {
+    const char* name;
+    int (*one)(const uint8_t*, size_t);
+};
+
+#define FUZZ_TARGET(name) {#name, lumivar_fuzz_##name},
+const Target kTargets[] = {
+#include "FuzzTargets.inc"
+};
+#undef FUZZ_TARGET
+
+int usage(const char* program) {
+    std::fprintf(stderr, "usage: %s TARGET [libFuzzer options and corpus folders]\ntargets:", program);
+    for (const Target& t : kTargets) std::fprintf(stderr, " %s", t.name);
+    std::fprintf(stderr, "\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage(argv[0]);
+    for (const Target& t : kTargets) {
+        if (std::strcmp(t.name, argv[1]) != 0) continue;
+        // The driver sees the program's name followed by its own arguments.
+        argv[1] = argv[0];
+        int n = argc - 1;
+        char** rest = argv + 1;
+        return LLVMFuzzerRunDriver(&n, &rest, t.one);
+    }
+    std::fprintf(stderr, "%s: no fuzz target \"%s\"\n", argv[0], argv[1]);
+    return usage(argv[0]);
+}

@@ -1,0 +1,13 @@
+# Runs one fuzz target as CI's test: its seeds replayed, then RUNS inputs from a fixed seed, the new
+# inputs kept in WORK, emptied first, so that two runs on one commit give the same answer. No
+# per-input timeout: its alarm changes what the inputs reach, and on a busy machine whether a slow
+# input fails; the test's own timeout ends a hang.
+# cmake -DFUZZ=fuzz_all -DTARGET=name -DWORK=folder -DSEEDS=folder -DRUNS=n -P RunFuzzTarget.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${FUZZ}" "${TARGET}" -seed=1 -runs=${RUNS} -rss_limit_mb=2048
+                        -print_final_stats=1 "${WORK}" "${SEEDS}"
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "fuzz target ${TARGET} failed (${status})")
+endif()
