@@ -5,8 +5,13 @@
 # what it saw. With "stroke" it checks instead that the display shows a pen stroke one display
 # frame after its packets, while the pen is still down (the grab goes to HOME/shots). With
 # "clipboard" it runs the program's clipboard check against xclip, another program on that display.
-# Skipped (status 77) where no virtual X server (or, for the clipboard, no xclip) is installed.
-# ProgramOnDisplay.sh PROGRAM HOME [stroke|clipboard]
+# With "titlebar" it runs under a window manager (openbox) on a 1600 x 1000 display, which puts the
+# window below its title bar, maximised; with "titlebar-placed" openbox places it there at the
+# display's full size, its bottom past the display's edge: either way the desktop must be what the
+# display shows of the window and every window must lie wholly there.
+# Skipped (status 77) where no virtual X server (or, for the clipboard, no xclip; under a title
+# bar, no openbox) is installed.
+# ProgramOnDisplay.sh PROGRAM HOME [stroke|clipboard|titlebar|titlebar-placed]
 set -u
 program=$1
 home=$2
@@ -19,11 +24,20 @@ if [ "$check" = clipboard ] && ! command -v xclip >/dev/null 2>&1; then
     echo "xclip is not installed (dev/setup installs it): skipped"
     exit 77
 fi
+case $check in titlebar*)
+    if ! command -v openbox >/dev/null 2>&1; then
+        echo "openbox is not installed (dev/setup installs it): skipped"
+        exit 77
+    fi
+    size=1600x1000 ;;
+*) size=1024x768 ;;
+esac
 rm -rf "$home"
 mkdir -p "$home"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$home/display" >"$home/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 ${size}x24 -nolisten tcp 3>"$home/display" >"$home/xvfb.log" 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
+wm=
+trap 'kill $wm $xvfb 2>/dev/null; wait $wm $xvfb 2>/dev/null' EXIT
 i=0
 while [ ! -s "$home/display" ] && [ $i -lt 200 ]; do
     sleep 0.05
@@ -35,6 +49,30 @@ if [ -z "$display" ]; then
     cat "$home/xvfb.log"
     exit 1
 fi
+case $check in titlebar*)
+    # The window manager's own settings: its defaults, or a rule that places every window at the
+    # size it asks for with its frame at the display's top left, unmaximised.
+    rule=
+    [ "$check" = titlebar-placed ] &&
+        rule='<application class="*"><maximized>no</maximized><position force="yes"><x>0</x><y>0</y></position></application>'
+    printf '<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc"><applications>%s</applications></openbox_config>\n' \
+        "$rule" >"$home/openbox.xml"
+    # It runs the start-up command once it manages the display.
+    env -u WAYLAND_DISPLAY DISPLAY=":$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
+        XDG_CACHE_HOME="$home/cache" openbox --config-file "$home/openbox.xml" \
+        --startup "touch '$home/managed'" >"$home/openbox.log" 2>&1 &
+    wm=$!
+    i=0
+    while [ ! -e "$home/managed" ] && [ $i -lt 400 ]; do
+        sleep 0.05
+        i=$((i + 1))
+    done
+    if [ ! -e "$home/managed" ]; then
+        echo "the window manager did not start:"
+        cat "$home/openbox.log"
+        exit 1
+    fi ;;
+esac
 # The X keyboard library reads a name it got from the server with strndup past the name's end, as
 # its length allows; strict string checks would stop it there, inside a library we do not own.
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
@@ -79,6 +117,25 @@ if [ "$check" = stroke ]; then
     [ -s "$home/shots/display.png" ] || { echo "no picture of the display"; exit 1; }
     exit 0
 fi
+case $check in titlebar*)
+    placed=$(echo "$out" | grep "the window manager put the screen window's")
+    # Below a title bar: the client area starts lower than the display's top.
+    top=$(echo "$placed" | sed -n "s/.*client area at ([0-9-]*, \([0-9-]*\)).*/\1/p")
+    if [ -z "$top" ] || [ "$top" -le 0 ]; then
+        echo "the window manager did not put the window below a title bar"
+        exit 1
+    fi
+    shows=$(echo "$placed" | sed -n 's/.*which shows it to (\([0-9]*, [0-9]*\)).*/\1/p')
+    reaches=$(echo "$placed" | sed -n 's/.*the desktop reaches (\([0-9]*, [0-9]*\)).*/\1/p')
+    if [ -z "$shows" ] || [ "$shows" != "$reaches" ]; then
+        echo "the desktop is not what the display shows of the window"
+        exit 1
+    fi
+    echo "$placed" | grep -q "windows past what the display shows: none\." ||
+        { echo "windows stand past what the display shows"; exit 1; }
+    [ -s "$home/shown.png" ] || { echo "no picture of the display"; exit 1; }
+    exit 0 ;;
+esac
 line=$(echo "$out" | grep "shown on the display (xcb): window 1024 x 768; menu bar: Lumivar, File, Edit,")
 if [ -z "$line" ]; then
     echo "the display did not show the window with its menu bar"

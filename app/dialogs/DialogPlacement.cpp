@@ -284,18 +284,22 @@ Boolean myDialogSelect(EventRecord* event, DialogRef dialog, short* item) {
 void frame_the_titled_box(DialogRef dialog, Rect box, short item, bool titled) {
     GrafPtr saved = CurrentPort();
     SetPortDialogPort(dialog);
-    Rect cleared = box;
-    cleared.top = short(cleared.top - 12);
+    // A group box frames items drawn before it: only the title's row above its top edge is
+    // cleared (a shorter title leaves nothing of a longer one), never what lies inside.
+    const bool line = box.bottom - box.top <= 2;
+    const short edge = line ? box.bottom : box.top;
+    Rect cleared{short(box.top - 12), box.left, edge, box.right};
     EraseRect(&cleared);
     set_draw_color(0);
     FrameRect(&box);
     if (titled) {
         const std::string title = GetDialogItemString(dialog, short(item + 1));
         const short width = TextWidth(title.data(), 0, short(title.size()));
-        Rect under{short(box.top - 12), box.left, box.bottom, short(box.left + width + 4)};
+        Rect under{short(box.top - 12), box.left, short(line ? edge : edge + 1),
+                   short(box.left + width + 4)};
         EraseRect(&under);
         set_draw_color(0);
-        MoveTo(box.left, box.bottom);
+        MoveTo(box.left, edge);
         DrawText(title.data(), 0, short(title.size()));
     }
     QDFlushPortBuffer(GetDialogPort(dialog), nullptr);

@@ -43,7 +43,8 @@ Boolean modal_event_filter(EventRecord* event, DialogRef dialog, short* item);
 // was hit or a key taken, with the item.
 Boolean myDialogSelect(EventRecord* event, DialogRef dialog, short* item);
 // A frame round `box` (a line, for a box one or two pixels high), with the text of item
-// `item` + 1 sitting on its top left corner's baseline when `titled`.
+// `item` + 1 sitting on its top left corner's baseline when `titled`. What lies inside a
+// taller box stays as it was drawn.
 void frame_the_titled_box(DialogRef dialog, Rect box, short item, bool titled);
 // A dialog item's kind, handle and box; a control item's handle is the control.
 void EmbeddedGetDialogItem(DialogRef dialog, short item, short* kind, Handle* handle, Rect* box);

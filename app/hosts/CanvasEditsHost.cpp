@@ -22,6 +22,7 @@
 #include "editing/transform/ResizeImage.h"
 #include "editing/transform/Rotate.h"
 #include "editing/transform/ScaleDistort.h"
+#include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/ui/Menus.h"
@@ -71,9 +72,18 @@ void install_crop_host() {
     c.update_bool = [](short category, bool value) { update_bool_dispatcher(category, value, false); };
     c.update_selection_rect_info = [](const Rect& r) { update_selection_rect_info(r, false); };
     install_crop_services(&c);
-    install_operation("set_crop_ratio_width", set_crop_ratio_width);
-    install_operation("set_crop_ratio_height", set_crop_ratio_height);
+    // The legacy dispatcher passes 16.16 values as long, from its fields and its Reset Crop.
+    install_operation("set_crop_ratio_width", +[](long v) { set_crop_ratio_width(Fixed(v)); });
+    install_operation("set_crop_ratio_height", +[](long v) { set_crop_ratio_height(Fixed(v)); });
     install_operation("toggle_crop_aspect_ratio", toggle_crop_aspect_ratio);
+    install_operation("crop_ratio_width_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = crop_ratio_width_field();
+    });
+    install_operation("crop_ratio_height_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = crop_ratio_height_field();
+    });
+    install_operation("crop_ratio_width_changeproc", crop_ratio_width_changeproc);
+    install_operation("crop_ratio_height_changeproc", crop_ratio_height_changeproc);
     install_operation("update_crop_info", update_crop_info);
     install_operation("trim_btn_proc", trim_btn_proc);
     install_align();

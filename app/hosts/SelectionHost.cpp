@@ -258,6 +258,9 @@ void install_operations() {
     install_operation("do_selection_reselect", do_selection_reselect);
     install_operation("do_selection_remove", do_selection_remove);
     install_operation("do_selection_none", do_selection_none);
+    // The selection tools' settings, from the property bar's page and Reset Selection Tool.
+    install_operation("SetSelectionMode", SetSelectionMode);
+    install_operation("toggle_selection_antialias", toggle_selection_antialias);
     install_operation("clear_selection", clear_selection);
     install_operation("selection_marquee_shown",
                       +[](canvas* c) { return c && c->selection_flags[kSelMarqueeShown] != 0; });

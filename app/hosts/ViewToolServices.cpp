@@ -39,6 +39,7 @@
 #include "editing/selection/Marquee.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
+#include "tools/transform/CropTool.h"
 #include "document/layers/CruiserIterator.h"
 #include "window/document/EditWindow.h"
 #include "palettes/classic/BrushPropertyBar.h"
@@ -308,6 +309,10 @@ void install_tool_selection() {
     };
     s.text_tool_change_redraw = text_tool_change_redraw;
     s.refresh_document_for_tool = refresh_document_for_tool;
+    // The crop tool's page shows its ratio as it comes up.
+    s.prepare_tool_page = [](palette*, short id) {
+        if (id == Vexlo::Lumivar::Tools::kCropTool) Vexlo::Lumivar::Tools::prepare_crop_page();
+    };
     install_tool_selection_services(&s);
     install_classic_palettes();
 }

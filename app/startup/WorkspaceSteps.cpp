@@ -247,6 +247,8 @@ bool CWorkspaceManager::InitWorkspaceUI() {
     // What a window manager's title bar or frame takes from the screen window after these
     // places were chosen moves the palettes, never leaves them cut off.
     g_app_event_services.desktop_changed = keep_palettes_inside;
+    // A change while the program started may have come before anything listened for it.
+    keep_palettes_inside();
     // Displays added or removed: the framework's objects, laid out for the monitors, are made
     // again for the new ones.
     g_app_event_services.shutdown_interface = Vexlo::Lumivar::Framework::ItemFactory::shutdown;

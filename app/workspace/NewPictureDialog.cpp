@@ -124,11 +124,11 @@ void redraw_item(DialogRef d, DialogItemIndex item) {
     Handle h;
     Rect box;
     GetDialogItem(d, item, &type, &h, &box);
-    // The title sits over the frame's top edge.
-    box.top -= 8;
-    EraseRect(&box);
     SetPort(saved);
+    // Drawn again over what it holds: a box clears only its title's row.
     new_update(d, item);
+    // The title sits over the frame's top edge.
+    box.top = short(box.top - 12);
     InvalWindowRect(GetDialogWindow(d), &box);
 }
 

@@ -20,6 +20,8 @@
 namespace {
 
 CropSettings g_settings;
+// The ratio's parts in 16.16, as the palette's fields read and write them.
+Fixed g_width_field = 65536, g_height_field = 65536;
 CropServices g_services;
 constexpr short kMemoryAlert = 11, kNoUndoAlert = 249;
 
@@ -86,13 +88,20 @@ void apply_crop(canvas* doc) {
 
 void set_crop_ratio_width(Fixed value) {
     g_settings.ratio_width = double(value) / 65536.0;
+    g_width_field = value;
     ratio_changed(kCropRatioWidthCategory, g_settings.ratio_width);
 }
 
 void set_crop_ratio_height(Fixed value) {
     g_settings.ratio_height = double(value) / 65536.0;
+    g_height_field = value;
     ratio_changed(kCropRatioHeightCategory, g_settings.ratio_height);
 }
+
+Fixed* crop_ratio_width_field() { return &g_width_field; }
+Fixed* crop_ratio_height_field() { return &g_height_field; }
+void crop_ratio_width_changeproc() { set_crop_ratio_width(g_width_field); }
+void crop_ratio_height_changeproc() { set_crop_ratio_height(g_height_field); }
 
 void toggle_crop_aspect_ratio(bool on) {
     g_settings.use_aspect_ratio = on;

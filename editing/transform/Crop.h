@@ -63,6 +63,12 @@ void apply_crop(canvas* doc);
 
 void set_crop_ratio_width(Fixed value);
 void set_crop_ratio_height(Fixed value);
+// The ratio's parts as the palette's fields hold them (16.16), kept with the settings; a field
+// writes into its part and then calls the change procedure, which sets the part from it.
+Fixed* crop_ratio_width_field();
+Fixed* crop_ratio_height_field();
+void crop_ratio_width_changeproc();
+void crop_ratio_height_changeproc();
 void toggle_crop_aspect_ratio(bool on);
 // Tells the palettes the settings and the current document's rectangle.
 void update_crop_info();

@@ -265,10 +265,15 @@ void popup_object::translatedeep(short dh, short dv) {
 }
 
 void popup_object::IdealResize() {
-    const short w = MeasureQDText(name, kThemeLabelFontNumber).h;
-    Rect r{rect.top, rect.left, short(rect.top + 20), rect.right};
-    if (w >= 1) r.right = short(rect.left + w + 24);
-    rect = bounds = record.item_rect = r;
+    // The box keeps the width it was given, so that the choice shows; a titled pop-up's label
+    // keeps its place left of it.
+    constexpr short kLeast = 40;
+    const short label = has_title ? short(MeasureQDText(name, kThemeLabelFontNumber).h + 4) : short(0);
+    const short box = std::max<short>(short(record.item_rect.right - record.item_rect.left), kLeast);
+    const Rect r{rect.top, rect.left, short(rect.top + 20), short(rect.left + label + box)};
+    rect = bounds = r;
+    record.item_rect = Rect{r.top, short(r.left + label), r.bottom, r.right};
+    if (has_title) title_from_box();
 }
 
 void popup_object::OnParentResize(short dh, short dv) {

@@ -47,6 +47,9 @@ bool GrabDisplay(ScreenPixels* out);
 // Whether the window system shows the screen window now (mapped and exposed), and the name of
 // the window system it runs on.
 bool ScreenShownOnDisplay(std::string* windowSystem);
+// Where the window system (and its window manager) put the screen window's client area, and the
+// display's own rectangle, both in the display's coordinates; false before it is shown.
+bool ScreenWindowOnDisplay(Rect* clientArea, Rect* display);
 // Once a file dialog shows on the screen, presses its button titled `title` and sets *pressed;
 // when none shows with that button within five seconds the dialog (if any) is cancelled, so a
 // test never waits. Needs the application object only.

@@ -227,6 +227,19 @@ bool ScreenShownOnDisplay(std::string* windowSystem) {
     return s && w && s->isVisible() && w->isExposed();
 }
 
+bool ScreenWindowOnDisplay(Rect* clientArea, Rect* display) {
+    QWindow* w = ScreenWindowHandle();
+    QScreen* screen = w ? w->screen() : nullptr;
+    if (!ScreenShownOnDisplay(nullptr) || !screen || !clientArea || !display) return false;
+    // Asked of the window system now, not the place Qt last heard of.
+    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+    const QRect d = screen->geometry();
+    *clientArea = Rect{short(origin.y()), short(origin.x()), short(origin.y() + w->height()),
+                       short(origin.x() + w->width())};
+    *display = Rect{short(d.top()), short(d.left()), short(d.bottom() + 1), short(d.right() + 1)};
+    return true;
+}
+
 std::vector<std::string> ScreenMenuBarTitles() {
     std::vector<std::string> titles;
     QWidget* strip = ScreenMenuBarStrip();

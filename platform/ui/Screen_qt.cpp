@@ -199,12 +199,33 @@ public:
     long paints = 0;
     qint64 paintedArea = 0;
 
+    // The desktop is the part of this window the display shows. A window manager may give the
+    // window less than the screen (a title bar above it) or place it below its title bar at the
+    // screen's full size, its bottom past the display's edge: either way what is not shown is
+    // no place for a window.
+    QSize Shown() const {
+        QSize shown = size();
+        const QScreen* display = screen();
+        if (!display || QGuiApplication::platformName() == QLatin1String("offscreen")) return shown;
+        const QRect on = display->availableGeometry();
+        const QPoint origin = mapToGlobal(QPoint(0, 0));
+        if (!on.contains(origin)) return shown;
+        shown.setWidth(std::min(shown.width(), on.right() + 1 - origin.x()));
+        shown.setHeight(std::min(shown.height(), on.bottom() + 1 - origin.y()));
+        return shown;
+    }
+    void Measure() {
+        const QSize shown = Shown();
+        ScreenResized(short(std::clamp(shown.width(), 1, 32767)),
+                      short(std::clamp(shown.height(), 1, 32767)), kMenuBarHeight);
+    }
+
 protected:
     void resizeEvent(QResizeEvent*) override {
         strip->setGeometry(0, 0, width(), kMenuBarHeight);
-        ScreenResized(short(std::min(width(), 32767)), short(std::min(height(), 32767)),
-                      kMenuBarHeight);
+        Measure();
     }
+    void moveEvent(QMoveEvent*) override { Measure(); }
 
     void paintEvent(QPaintEvent* e) override {
         ++paints;
@@ -427,6 +448,30 @@ void EndScreen() {
     gDirty = QRegion();
 }
 
+// Until the window system shows the window, a window manager may still place and size it: the
+// palettes' first places are chosen from the desktop it leaves. Bounded, for a window system
+// that never shows it.
+void WaitUntilPlaced(Screen* s) {
+    QWindow* window = s->windowHandle();
+    if (!window || window->isExposed()) return;
+    QEventLoop wait;
+    QTimer cap;
+    cap.setSingleShot(true);
+    QObject::connect(&cap, &QTimer::timeout, &wait, &QEventLoop::quit);
+    struct Exposed : QObject {
+        QEventLoop* loop = nullptr;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Expose) loop->quit();
+            return false;
+        }
+    } exposed;
+    exposed.loop = &wait;
+    window->installEventFilter(&exposed);
+    cap.start(2000);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    window->removeEventFilter(&exposed);
+}
+
 }  // namespace
 
 void InitWindows() {
@@ -440,12 +485,15 @@ void InitWindows() {
     } else {
         s->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         s->showMaximized();
+        WaitUntilPlaced(s);
     }
     s->setFocus();
     // A key held as the program starts (Shift asks whether to reset the workspace) is asked of
     // the window system, since no event tells of it.
     InputHeldModifiers(MacModifiersFromQt(QGuiApplication::queryKeyboardModifiers()));
-    SetScreenSize(short(s->width()), short(s->height()), kMenuBarHeight);
+    const QSize shown = s->Shown();
+    SetScreenSize(short(std::min(shown.width(), 32767)), short(std::min(shown.height(), 32767)),
+                  kMenuBarHeight);
     if (QScreen* display = s->screen(); display && display->refreshRate() > 0)
         SetScreenFrameSeconds(1.0 / display->refreshRate());
     s->flushTimer.setInterval(std::max(1, int(std::lround(GetScreenFrameSeconds() * 1000.0))));

@@ -239,6 +239,7 @@
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/MacWindows.h"
+#include "platform/ui/WindowsInternal.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -299,6 +300,28 @@ void show_at_wait(const EventRecord&) {
                     system.c_str(), pixels.width, pixels.height, titles.c_str(), colours.size(),
                     g_show_file);
         g_shown = true;
+        // Whatever the window manager made of the screen window (less than the display below
+        // its title bar, or the display's size placed below it), the desktop is what the display
+        // shows of it, and every window lies wholly there.
+        Rect client{}, display{}, desktop{};
+        GetAvailableWindowPositioningBounds(nullptr, &desktop);
+        if (ScreenWindowOnDisplay(&client, &display)) {
+            const short right = short(std::min(client.right, display.right) - client.left),
+                        bottom = short(std::min(client.bottom, display.bottom) - client.top);
+            std::string past;
+            for (const WindowPaintInfo& w : WMVisibleWindowsBackToFront())
+                if (w.structure.right > right || w.structure.bottom > bottom)
+                    past += (past.empty() ? "" : ", ") +
+                            ("\"" + w.title + "\" to (" + std::to_string(w.structure.right) + ", " +
+                             std::to_string(w.structure.bottom) + ")");
+            std::printf(
+                "Lumivar: the window manager put the screen window's %d x %d client area at "
+                "(%d, %d) on the %d x %d display, which shows it to (%d, %d); the desktop reaches "
+                "(%d, %d); windows past what the display shows: %s.\n",
+                client.right - client.left, client.bottom - client.top, client.left, client.top,
+                display.right - display.left, display.bottom - display.top, right, bottom,
+                desktop.right, desktop.bottom, past.empty() ? "none" : past.c_str());
+        }
     } else {
         std::printf("Lumivar: not shown on the display (%s).\n", system.c_str());
     }

@@ -372,11 +372,16 @@ palette_obj* bar_named(short page, const char* name) {
 }  // namespace
 
 edit_text_object* check_bar_field(short page, const char* update) {
-    return static_cast<edit_text_object*>(bar_object(page, [&](palette_obj* o) {
-        auto* f = dynamic_cast<edit_text_object*>(o);
-        return f && (o->flags & kObjTemporaryBrushControl) &&
-               std::string(reinterpret_cast<const char*>(f->update_name + 1), f->update_name[0]) == update;
-    }));
+    // The brush's own field first, else the page's.
+    for (const bool brush : {true, false})
+        if (palette_obj* found = bar_object(page, [&](palette_obj* o) {
+                auto* f = dynamic_cast<edit_text_object*>(o);
+                return f && (!brush || (o->flags & kObjTemporaryBrushControl)) &&
+                       std::string(reinterpret_cast<const char*>(f->update_name + 1),
+                                   f->update_name[0]) == update;
+            }))
+            return static_cast<edit_text_object*>(found);
+    return nullptr;
 }
 
 namespace {

@@ -132,13 +132,13 @@ void check_key(UInt8 code, UInt32 character);
 // category, replaces its text by the digits typed and ends with Return, after moving the bar
 // where the section palettes do not cover its fields; false when the page shows no such field.
 bool check_type_bar_field(short page, const char* update, const char* digits);
-// That field, or null; and the text it shows.
+// That field (the brush's, else the page's own), or null; and the text it shows.
 edit_text_object* check_bar_field(short page, const char* update);
 std::string check_bar_field_text(short page, const char* update);
 // The update categories of the brush fields the page shows, in order.
 std::vector<std::string> check_bar_fields(short page);
-// Clicks the radio or push button of that name on the property bar's page, as the painter
-// would; false when the page shows none. Whether a radio button is the one selected.
+// Clicks the radio or push button or the switch of that name on the property bar's page, as the
+// painter would; false when the page shows none. Whether a radio button is the one selected.
 bool check_click_bar_button(short page, const char* name);
 bool check_bar_button_on(short page, const char* name);
 // Picks the item from the pop-up of that name on the property bar's page by a click on its

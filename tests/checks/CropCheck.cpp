@@ -11,6 +11,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/FloaterPicking.h"
 #include "editing/transform/Crop.h"
+#include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/RadioIcons.h"
 #include "platform/events/Events.h"
 #include "platform/testing/ScreenTesting.h"
@@ -36,7 +37,10 @@ const Layer kLayers[3] = {{{20, 300, 100, 400}, {30, 320, 70, 360}, kBlue},
                           {{120, 200, 160, 260}, {120, 200, 160, 260}, kGreen},
                           {{170, 250, 230, 290}, {170, 250, 230, 290}, kYellow}};
 
-enum { kNew, kPaint, kTool, kDrag, kSquare, kCrop, kUndo, kTrim, kTrimUndo, kAlign, kStepCount };
+enum { kNew, kPaint, kTool, kDrag, kSquare, kCrop, kUndo, kTrim, kTrimUndo, kAlign, kRatioWidth, kRatioUse, kRatioReset,
+       kStepCount };
+// The crop tool's page of the property bar.
+constexpr short kCropPage = 17;
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the canvas has a red block and three layers",
@@ -48,6 +52,9 @@ const char* const kSaid[kStepCount] = {
     "Layers > Trim cut the layer to its paint",
     "Edit > Undo Trim: the layer has its old rectangle",
     "Layers > Align through its dialog put the three layers' left edges and centres in line",
+    "the property bar's crop page shows the ratio 1.0 by 1.0, and 3 typed into its Width field made it 3.0 by 1.0",
+    "a click on the page's Use Ratio switch keeps crop rectangles to the ratio",
+    "the page's Reset put the ratio back to 1.0 by 1.0, unused",
 };
 
 struct Check : CheckProgress {
@@ -145,6 +152,12 @@ void select_layers(canvas* doc, int first, int last) {
         if (gCheck->layers[i]) gCheck->layers[i]->selected = 1;
 }
 
+// What the crop page's fields show, as "W by H".
+std::string ratio_shown() {
+    return check_bar_field_text(kCropPage, "Crop Ratio Width") + " by " +
+           check_bar_field_text(kCropPage, "Crop Ratio Height");
+}
+
 void run_action(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", {"New..."}); break;
@@ -180,9 +193,31 @@ void run_action(canvas* doc, int step) {
             // and the second of the vertical one, then OK.
             gCheck->answers->Then(TypedAnswer({}, 1, {3, 8}));
             break;
+        case kRatioWidth: {
+            palette* bar = CPaletteMgr::GetAt(3);
+            const std::string shown = ratio_shown();
+            if (!bar || !bar->current_state || bar->current_state->number != kCropPage || shown != "1.0 by 1.0") {
+                gCheck->passed = false;
+                check_say("crop check: the property bar does not show the crop page's ratio 1.0 by 1.0 (it shows \"" +
+                          shown + "\")");
+            }
+            if (!check_type_bar_field(kCropPage, "Crop Ratio Width", "3")) {
+                gCheck->passed = false;
+                check_say("crop check: the crop page has no Width field");
+            }
+            break;
+        }
+        case kRatioUse:
+        case kRatioReset:
+            if (!check_click_bar_button(kCropPage, step == kRatioUse ? "Use Ratio" : "Reset")) {
+                gCheck->passed = false;
+                check_say("crop check: the crop page has no switch or button to click");
+            }
+            break;
         default: break;
     }
 }
+
 
 // Along a document row from x0 to x1 on the screen: how many pixels are dark.
 int dark(canvas* doc, const ScreenPixels& s, int x0, int x1, int y) {
@@ -305,6 +340,20 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_need(out, check_undo_item() == "Undo Align", "the Undo item names another step");
             break;
         }
+        case kRatioWidth:
+            check_need(out, crop_settings().ratio_width == 3.0 && crop_settings().ratio_height == 1.0,
+                       "the crop's ratio is not 3 by 1");
+            check_need(out, ratio_shown() == "3.0 by 1.0", "the fields show " + ratio_shown());
+            break;
+        case kRatioUse:
+            check_need(out, crop_settings().use_aspect_ratio, "the crop does not keep to its ratio");
+            break;
+        case kRatioReset:
+            check_need(out, crop_settings().ratio_width == 1.0 && crop_settings().ratio_height == 1.0 &&
+                                !crop_settings().use_aspect_ratio,
+                       "the crop's settings are not back to 1 by 1, unused");
+            check_need(out, ratio_shown() == "1.0 by 1.0", "the fields show " + ratio_shown());
+            break;
         default: break;
     }
     return out;

@@ -11,6 +11,7 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionState.h"
+#include "palettes/classic/PaletteModel.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/testing/ScreenTesting.h"
@@ -18,6 +19,7 @@
 #include "tools/selection/LayerPicking.h"
 #include "tools/selection/SelRectTool.h"
 #include "tools/selector/ToolSelector.h"
+#include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 
 namespace {
@@ -29,9 +31,12 @@ constexpr short kTop = 20, kBottom = 60, kRedLeft = 120, kBlueLeft = 180, kSide 
 // The circle: a drag 40 right and 60 down with Shift makes it 41 pixels across, the shorter
 // side of the drag deciding.
 constexpr short kOvalTop = 150, kOvalLeft = 240;
+// The selection tools' page of the property bar.
+constexpr short kSelectionPage = 6;
 
 enum {
-    kNew, kPaint, kRectTool, kDragging, kReleased, kSquare, kSubtract, kInvert, kSelectNone, kSelectRed,
+    kNew, kPaint, kRectTool, kAddMode, kNewMode, kDragging, kReleased, kSquare, kSubtract, kInvert, kSelectNone,
+    kSelectRed,
     kFloatRed, kCanvasTarget, kSelectBlue, kFloatBlue, kAdjuster, kDeselect, kClick, kDeselectAgain, kBand,
     kNudge, kDropAll, kOpenEdit, kUndo, kOvalTool, kOval, kOvalOpenEdit, kOvalUndo,
     kLayerTool, kLayerDeselect, kLayerDrag, kLayerOpenEdit, kLayerUndo, kCopyDeselect, kCopyDrag, kCopyUndo,
@@ -41,6 +46,8 @@ const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "two blocks are painted",
     "the rectangle selection tool is the current tool",
+    "clicks on Add and Anti-Alias of the property bar's selection page make drags add, not anti-aliased",
+    "clicks on the page's New and Anti-Alias make drags make new anti-aliased selections again",
     "a drag showed its dashed rectangle while the button was down",
     "the release made the rectangle the selection and the ants run round it",
     "Shift pressed during a drag made the selection a square",
@@ -182,6 +189,14 @@ void run(canvas* doc, int step) {
         case kNew: pick("File", "New..."); break;
         case kPaint: paint(doc); break;
         case kRectTool: execute_command("Toolbox|Rectangular_Selection", CMDParams(0, 0, true)); break;
+        case kAddMode:
+        case kNewMode:
+            if (!check_click_bar_button(kSelectionPage, step == kAddMode ? "Add" : "New") ||
+                !check_click_bar_button(kSelectionPage, "Anti-Alias")) {
+                gCheck->passed = false;
+                check_say("select tool check: the property bar's selection page has no mode buttons");
+            }
+            break;
         case kDragging:
             Vexlo::Lumivar::Tools::set_sel_drag_observer(while_dragging);
             drag(doc, 130, 100, 190, 140, 0, 0);
@@ -239,7 +254,27 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     const Rect& s = doc->selection_rect;
     char text[160];
     switch (step) {
-        case kRectTool: need(CToolSelector::CurrentTool() == kSelRectTool, "another tool is current"); break;
+        case kRectTool: {
+            need(CToolSelector::CurrentTool() == kSelRectTool, "another tool is current");
+            palette* bar = CPaletteMgr::GetAt(3);
+            need(bar && bar->current_state && bar->current_state->number == kSelectionPage,
+                 "the property bar shows another page than the selection tools'");
+            need(check_bar_button_on(kSelectionPage, "New") && !check_bar_button_on(kSelectionPage, "Add") &&
+                     !check_bar_button_on(kSelectionPage, "Subtract"),
+                 "the page's New is not the mode shown");
+            break;
+        }
+        case kAddMode:
+        case kNewMode: {
+            const bool add = step == kAddMode;
+            need(GetSelectionMode() == (add ? 1 : 2), "the selection mode is " + std::to_string(GetSelectionMode()));
+            need(check_bar_button_on(kSelectionPage, add ? "Add" : "New") &&
+                     !check_bar_button_on(kSelectionPage, add ? "New" : "Add"),
+                 "the page does not show the mode chosen");
+            need(is_selection_antialiased() == !add, "the Anti-Alias switch did not turn anti-aliasing " +
+                                                         std::string(add ? "off" : "on"));
+            break;
+        }
         case kDragging: {
             const Rect& d = gCheck->during;
             need(gCheck->shown_during, "no dashed rectangle was drawn during the drag");

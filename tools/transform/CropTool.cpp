@@ -294,9 +294,13 @@ void CCropTool::OnTrackCursor(const DocEvent& event) {
     CCursor::set_cursor(kCropCursor);
 }
 
-bool CCropTool::ChangePaletteState() {
+void prepare_crop_page() {
     if (canvas* c = canvas::main_buffer) do_selection_none(c);
     update_crop_info();
+}
+
+bool CCropTool::ChangePaletteState() {
+    prepare_crop_page();
     return true;
 }
 

@@ -26,6 +26,10 @@ private:
     bool dragging_ = false;
 };
 
+// The tool's property bar page as the tool is chosen: the open document's selection dropped and
+// the ratio's controls shown.
+void prepare_crop_page();
+
 // One press of the tool, its moves and its release.
 void crop_tool_mouse_down(const DocEvent& event);
 void crop_tool_drag(const DocEvent& event);

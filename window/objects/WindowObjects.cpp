@@ -3,6 +3,7 @@
 #include <map>
 
 #include "document/DocumentServices.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/Dialogs.h"
 #include "window/document/EditArea.h"
 
@@ -193,7 +194,13 @@ void SelectorWindowObject::mouse_down_event(EventRecord* event) {
 }
 
 short SelectorWindowObject::key_down_event(EventRecord* event) {
-    return delegate ? delegate->key_down_event(event) : 0;
+    if (delegate && delegate->key_down_event(event)) return 1;
+    // Escape takes the pop-up down, as a click elsewhere does, and goes no further.
+    if (event && UInt8(event->message & charCodeMask) == kEscapeCharCode) {
+        deactivate_selector_window(window());
+        return 1;
+    }
+    return 0;
 }
 
 void deactivate_selector_window(WindowRef window) {

@@ -144,7 +144,8 @@ public:
     virtual void activate_event(EventRecord*) {}
 };
 
-// The shared selector pop-up: everything goes to the control that shows it.
+// The shared selector pop-up: everything goes to the control that shows it; an Escape the
+// control does not take takes the pop-up down.
 class SelectorWindowObject : public WindowObject {
 public:
     SelectorWindowObject() : WindowObject(kSelectorKindBits) {}

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/DialogPlacement.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDDrawing.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TextEdit.h"
 #include "platform/ui/Controls.h"
@@ -250,5 +251,30 @@ TEST_F(DialogPlacement, ATitledBoxIsALineWithItsTitleOnIt) {
     EXPECT_TRUE(inked);
     frame_the_titled_box(d, Rect{60, 10, 61, 280}, 1, false);
     EXPECT_TRUE(black(12, 60));
+    DisposeDialog(d);
+}
+
+// A taller box groups items drawn before it (the New Image dialog's size and paper boxes): they
+// stay, and the title stands over the top edge.
+TEST_F(DialogPlacement, ATitledGroupBoxLeavesWhatItFramesAndTitlesItsTopEdge) {
+    const Rect bounds{100, 100, 200, 400};
+    DialogRef d = NewDialogWithItems(&bounds, "Box", documentProc,
+                                     {{{20, 10, 90, 280}, userItem, "", 0},
+                                      {{0, 0, 0, 0}, short(statText | itemDisable), "Size", 0}},
+                                     true);
+    SetPortDialogPort(d);
+    const Rect inside{40, 30, 60, 120};
+    PaintRect(&inside);
+    frame_the_titled_box(d, Rect{20, 10, 90, 280}, 1, true);
+    const PixMap* pm = *GetPortPixMap(GetDialogPort(d));
+    auto black = [pm](short h, short v) { return (GetPixel32(pm, h, v) & 0xFFFFFF) == 0; };
+    EXPECT_TRUE(black(60, 50));   // what the box frames
+    EXPECT_TRUE(black(200, 20));  // its top edge beyond the title
+    EXPECT_TRUE(black(200, 89));  // and its bottom edge
+    EXPECT_FALSE(black(20, 85));  // no title along the bottom
+    bool inked = false;
+    for (short v = 8; v < 20; ++v)
+        for (short h = 10; h < 30; ++h) inked = inked || black(h, v);
+    EXPECT_TRUE(inked);
     DisposeDialog(d);
 }

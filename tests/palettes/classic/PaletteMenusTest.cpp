@@ -71,6 +71,35 @@ TEST_F(PaletteMenus, AStoredPopUpTakesItsMenuItsStuffingAndItsCategory) {
     EXPECT_EQ(text_of(text), "");
 }
 
+// Fitted to the property bar (its height, packed left to right), a pop-up keeps the box it was
+// given, so that its choice shows, and a titled one its label left of the box; fitting again
+// changes nothing.
+TEST_F(PaletteMenus, FittingAPopUpKeepsItsBoxAndItsLabel) {
+    install_operation("stuff_zoom_menu", +[](popup_record* r) { *r->value_ptr = 10; });
+    struct Case {
+        bool titled;
+        Rect rect, box;
+    } cases[] = {{true, {8, 132, 28, 262}, {8, 172, 28, 262}}, {false, {8, 728, 28, 836}, {8, 728, 28, 836}}};
+    for (const Case& c : cases) {
+        popup_object* o = Kept(new popup_object(3, 0, kObjAnchorTop | kObjAnchorLeft, &owner, &page, &c.rect,
+                                                reinterpret_cast<const unsigned char*>("\x04Zoom"), c.titled));
+        o->set_number_field("box", std::array<long, 4>{c.box.top, c.box.left, c.box.bottom, c.box.right}.data(), 4);
+        const short box = short(c.box.right - c.box.left);
+        for (int fitting = 0; fitting < 2; ++fitting) {
+            o->IdealResize();
+            EXPECT_EQ(o->record.item_rect.right - o->record.item_rect.left, box) << c.titled;
+            EXPECT_EQ(o->record.item_rect.right, o->rect.right) << c.titled;
+            if (c.titled) {
+                EXPECT_GT(o->record.title_rect.right - o->record.title_rect.left, 10);
+                EXPECT_EQ(o->record.title_rect.left, o->rect.left);
+                EXPECT_EQ(o->record.item_rect.left, o->record.title_rect.right + 2);
+            } else {
+                EXPECT_EQ(o->record.item_rect.left, o->rect.left);
+            }
+        }
+    }
+}
+
 // Written and read again, the original kept.
 template <typename T>
 T* RepackedFrom(T* o, palette* owner, std::vector<std::unique_ptr<palette_obj>>& made) {

@@ -539,6 +539,18 @@ TEST_F(Dispatching, TheSelectorPopUpIsOfferedKeysFirstWhileItIsUp) {
     Next();
     EXPECT_EQ(taker.keys, 2);
     EXPECT_EQ(gSeen.keys.size(), 2u);
+    // An Escape it declines takes it down and reaches nothing else; the next key goes on.
+    ShowWindow(w);
+    Settle();
+    Key(0x35, 0x1B, 0);
+    Next();
+    EXPECT_EQ(taker.keys, 3);
+    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_EQ(gSeen.keys.size(), 2u);
+    Key(0x00, 'a', 0);
+    Next();
+    EXPECT_EQ(taker.keys, 3);
+    EXPECT_EQ(gSeen.keys.size(), 3u);
     attach_object(w, nullptr);
     DisposeWindow(w);
 }
