@@ -10,6 +10,7 @@
 #include "brushes/engine/ClassicBristles.h"
 #include "brushes/engine/DabOutput.h"
 #include "brushes/engine/MethodTable.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/wet/DigitalWet.h"
 #include "core/FixedMath.h"
 #include "platform/core/FixMath.h"
@@ -266,6 +267,7 @@ void BrushEngine_brush_first_point(BrushSavePnt* pnt, StrokeParams& params,
     if (b.stroke_type != 1 && !params.stroking_selections) glbFunc.start_undo_stroke_start();
     stroke_resat = b.resat;
     if (b.tapering_resat) total_dist = 0;
+    begin_stroke_cap();
     animation_start();
     BrushTrackingState state{pnt, 0, 0, 0};
     last_v = 0;
@@ -335,6 +337,7 @@ void BrushEngine_brush_next_point(BrushSavePnt* pnt, StrokeParams& params,
 }
 
 void BrushEngine_brush_draw_end() {
+    end_stroke_cap();
     if (UseDeformableBitmapBrush()) TerminateDeformableBitmapBrush();
     clear_tilt_smoother();
     if (endproc) {
