@@ -4,8 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "LumivarRIPLib/Source/RandomData.h"
 #include "brushes/BrushDefinition.h"
@@ -67,7 +72,7 @@ struct StartSquare {
 // What a dab's cap follows from besides the pixel's start value: while it stays, a pixel whose
 // cap is known keeps it.
 struct DabKey {
-    SInt32 opacity, grain;
+    SInt32 opacity;
     UInt32 color;
     bool clone;
     bool operator==(const DabKey&) const = default;
@@ -83,7 +88,7 @@ struct StrokePlane {
     StartSquare* last = nullptr;
     bool dab_known = false;
     DabKey dab{};
-    std::vector<UInt32> painted;
+    std::vector<UInt32> before, painted;
     std::vector<UInt8> full_cover;
 
     StartSquare* square(SInt32 col, SInt32 row) {
@@ -124,45 +129,34 @@ SInt32 floor_div(SInt32 a, SInt32 b) { return a >= 0 ? a / b : -((-a + b - 1) / 
 // How far a value lies from another: its largest channel difference (bytes: their difference).
 inline int distance(UInt32 a, UInt32 b) {
     int d = 0;
-    for (int k = 0; k < 32; k += 8) {
-        const int x = std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF));
-        d = x > d ? x : d;
-    }
+    for (int k = 0; k < 32; k += 8) d = std::max(d, std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)));
     return d;
 }
 
-// The point reach of the way from start toward v, d being v's distance from start.
+// The point reach of the way from start toward v, d (above reach) being v's distance from start.
 inline UInt32 toward(UInt32 start, UInt32 v, int reach, int d) {
+    const int f = (reach << 16) / d;
     UInt32 out = 0;
     for (int k = 0; k < 32; k += 8) {
         const int s = int((start >> k) & 0xFF), t = int((v >> k) & 0xFF);
-        const int step = (t - s) * reach;
-        out |= UInt32(s + (step >= 0 ? (step + d / 2) / d : -((-step + d / 2) / d))) << k;
+        out |= UInt32(s + (((t - s) * f + 0x8000) >> 16)) << k;
     }
     return out;
 }
 
-// The elements of a run: words, or bytes step apart.
-struct Elements {
-    UInt32* words;
-    UInt8* bytes;
+// The elements of a run: pixels, or bytes Step apart (0: the step of the run).
+struct Words {
+    UInt32* d;
+    UInt32 get(int i) const { return d[i]; }
+    void set(int i, UInt32 v) const { d[i] = v; }
+};
+struct Bytes {
+    UInt8* d;
     int step;
-    UInt32 get(int i) const { return step ? bytes[i * step] : words[i]; }
-    void set(int i, UInt32 v) const {
-        if (step)
-            bytes[i * step] = UInt8(v);
-        else
-            words[i] = v;
-    }
+    UInt32 get(int i) const { return d[i * step]; }
+    void set(int i, UInt32 v) const { d[i * step] = UInt8(v); }
 };
 
-// Runs proc without moving the dither table on: what it paints there is looked at, not kept.
-void run_aside(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* state) {
-    RIP::RRandomData* random = RIP::RRandomData::instance();
-    SInt32* next = random ? random->next : nullptr;
-    proc(msg, state);
-    if (random) random->next = next;
-}
 
 }  // namespace
 
@@ -175,7 +169,8 @@ void begin_stroke_cap() {
     StrokePlane& p = plane();
     p.forget();
     const BrushDefinition& b = engine_bdef();
-    p.active = p.enabled && (b.is_eraser() || method_caps_stroke(b.pen_type));
+    // At full opacity the cap is the paint itself: nothing is held back.
+    p.active = p.enabled && b.opacity < 1.0f && (b.is_eraser() || method_caps_stroke(b.pen_type));
 }
 
 void end_stroke_cap() {
@@ -191,14 +186,77 @@ void switch_stroke_cap(bool on) {
     if (!on) end_stroke_cap();
 }
 
-void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* state, int byte_step) {
-    StrokePlane& p = plane();
-    const int n = msg->count;
-    if (!p.active || n <= 0 || !paints_with_opacity(proc)) {
-        proc(msg, state);
-        return;
+namespace {
+
+// A pixel the dab took more than slack past its cap: back to where it was before the dab when
+// that lay at its cap already (the usual case once the stroke has reached it), otherwise to the
+// cap along the way it went.
+inline UInt32 held(UInt32 now, UInt32 before, UInt32 start, int cap, int slack) {
+    const int reach = cap - 1, d = distance(now, start);
+    if (d <= reach + slack) return now;
+    if (distance(before, start) + slack >= reach) return before;
+    return toward(start, now, reach, d);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool wide_unit() {
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
+}
+
+// distance() of eight pixels from eight others.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i distance_eight(__m256i a, __m256i b) {
+    const __m256i diff = _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+    const __m256i two = _mm256_max_epu8(diff, _mm256_srli_epi32(diff, 8));
+    return _mm256_and_si256(_mm256_max_epu8(two, _mm256_srli_epi32(two, 16)),
+                            _mm256_set1_epi32(0xFF));
+}
+
+// held() for the first pixels of a run in groups of eight; the number done.
+[[gnu::target("avx2")]] int hold_wide(UInt32* now, const UInt32* before, const UInt32* start,
+                                      const UInt16* cap, int n, int slack) {
+    const __m256i extra = _mm256_set1_epi32(slack), one = _mm256_set1_epi32(1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i c = _mm256_cvtepu16_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(cap + i)));
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + i));
+        // Past: farther than reach + slack from the start, reach being cap - 1 (a pixel the
+        // stroke has not reached, cap 0, never is).
+        const __m256i past = _mm256_andnot_si256(
+            _mm256_cmpeq_epi32(c, _mm256_setzero_si256()),
+            _mm256_cmpgt_epi32(distance_eight(p, s), _mm256_add_epi32(_mm256_sub_epi32(c, one), extra)));
+        if (_mm256_testz_si256(past, past)) continue;
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(before + i));
+        const __m256i at_cap = _mm256_cmpgt_epi32(_mm256_add_epi32(distance_eight(b, s), extra),
+                                                  _mm256_sub_epi32(c, _mm256_set1_epi32(2)));
+        const __m256i back = _mm256_and_si256(past, at_cap);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(now + i), _mm256_blendv_epi8(p, b, back));
+        int rest = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(at_cap, past)));
+        for (; rest; rest &= rest - 1) {
+            const int j = i + __builtin_ctz(unsigned(rest));
+            now[j] = held(now[j], before[j], start[j], cap[j], slack);
+        }
     }
-    const Elements e{msg->dest, reinterpret_cast<UInt8*>(msg->dest), byte_step};
+    return i;
+}
+#else
+bool wide_unit() { return false; }
+int hold_wide(UInt32*, const UInt32*, const UInt32*, const UInt16*, int, int) { return 0; }
+#endif
+
+// Grain bytes that leave the paint at full strength: the cap is the opacity's alone.
+const UInt8* no_grain() {
+    static const std::vector<UInt8> bytes(0x8000, 255);
+    return bytes.data();
+}
+
+template <class E>
+void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg,
+                BrushStateRec* state, const E& e) {
+    const int n = msg->count;
+    const UInt8* coverage = msg->coverage;
     // The run in pieces of one square each.
     const SInt32 y = msg->y, row = floor_div(y, kSide), v = y - row * kSide;
     const auto each_piece = [&](auto&& f) {
@@ -206,58 +264,99 @@ void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* sta
             const SInt32 x = msg->x + i, col = floor_div(x, kSide), h = x - col * kSide;
             const int k = std::min(n - i, int(kSide - h));
             StartSquare* s = p.square(col, row);
-            f(i, k, s->start.get() + v * kSide + h, s->cap.get() + v * kSide + h);
+            f(i, k, s->start.get() + v * kSide + h - i, s->cap.get() + v * kSide + h - i);
             i += k;
         }
     };
-    // A pixel the stroke reaches for the first time keeps its value as its start.
-    each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
-        for (int j = 0; j < k; ++j)
-            if (cap[j] == 0) {
-                start[j] = e.get(i + j);
-                cap[j] = 1;
-            }
-    });
-    // The dab as it paints uncapped.
-    proc(msg, state);
-    // Its cap at each pixel it covers whose cap it may raise: the same dab at full cover painted
-    // from the start values.
-    const DabKey key{state ? state->opacity : 0, state ? state->grain : 0,
-                     state ? state->cur_color : 0, msg->clone != nullptr};
-    // A clone's source may move under the pixels from dab to dab.
+    // What the cap follows from besides the pixel's start value; a pixel whose cap is known
+    // keeps it while that stays. A clone's source may move under the pixels from dab to dab.
+    const DabKey key{state ? state->opacity : 0, state ? state->cur_color : 0,
+                     msg->clone != nullptr};
     const bool same = p.dab_known && key == p.dab && !key.clone;
     p.dab = key;
     p.dab_known = true;
-    if (p.painted.size() < size_t(n)) p.painted.resize(size_t(n));
-    if (p.full_cover.size() < size_t(n)) p.full_cover.resize(size_t(n));
-    UInt32* painted = p.painted.data();
-    UInt8* cover = p.full_cover.data();
+    // A pixel the stroke covers for the first time keeps its value as its start. The pixels
+    // whose cap is to be found are open.
+    if (p.before.size() < size_t(n)) {
+        p.before.resize(size_t(n));
+        p.painted.resize(size_t(n));
+        p.full_cover.resize(size_t(n));
+    }
+    UInt32* before = p.before.data();
     bool any = false;
     each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
-        for (int j = 0; j < k; ++j) {
-            painted[i + j] = e.get(i + j);
-            const bool open = msg->coverage[i + j] != 0 && (!same || cap[j] == 1);
-            cover[i + j] = open ? 255 : 0;
-            if (open) e.set(i + j, start[j]);
-            any |= open;
+        for (int j = i; j < i + k; ++j) {
+            before[j] = e.get(j);
+            if (!coverage[j]) continue;
+            if (cap[j] == 0) {
+                start[j] = e.get(j);
+                cap[j] = 1;
+            }
+            any |= !same || cap[j] == 1;
         }
     });
+    // The dab as it paints uncapped.
+    proc(msg, state);
     if (any) {
+        // The cap of the open pixels: the same dab at full cover, without grain or mask,
+        // painted from their start values without moving the dither table on.
+        UInt32* painted = p.painted.data();
+        UInt8* cover = p.full_cover.data();
+        each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
+            for (int j = i; j < i + k; ++j) {
+                const bool open = coverage[j] && (!same || cap[j] == 1);
+                cover[j] = open ? 255 : 0;
+                if (!open) continue;
+                painted[j] = e.get(j);
+                e.set(j, start[j]);
+            }
+        });
         VectorBrushMessage full = *msg;
         full.coverage = cover;
-        run_aside(proc, &full, state);
-    }
-    // Each pixel the dab took past its cap (by more than the rounding of one step) is taken
-    // back to the cap along the way it went.
-    each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
-        for (int j = 0; j < k; ++j) {
-            if (cover[i + j]) {
-                const int c = distance(e.get(i + j), start[j]) + 1;
+        full.flags = UInt16((msg->flags & ~kVectorMaskModeBits) | 1);
+        if (full.grain && n <= 0x8000) full.grain = const_cast<UInt8*>(no_grain());
+        RIP::RRandomData* random = RIP::RRandomData::instance();
+        SInt32* next = random ? random->next : nullptr;
+        proc(&full, state);
+        if (random) random->next = next;
+        each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
+            for (int j = i; j < i + k; ++j) {
+                if (!cover[j]) continue;
+                const int c = distance(e.get(j), start[j]) + 1;
                 if (c > cap[j]) cap[j] = UInt16(c);
+                e.set(j, painted[j]);
             }
-            const UInt32 now = painted[i + j];
-            const int reach = cap[j] - 1, d = distance(now, start[j]);
-            e.set(i + j, d > reach + 1 ? toward(start[j], now, reach, d) : now);
-        }
+        });
+    }
+    // Each pixel the dab took past its cap (by more than the rounding of one step) is held
+    // there.
+    constexpr int slack = 1;
+    each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
+        int j = i;
+        if constexpr (std::is_same_v<E, Words>)
+            if (wide_unit()) j += hold_wide(e.d + i, before + i, start + i, cap + i, k, slack);
+        for (; j < i + k; ++j)
+            if (coverage[j] && cap[j]) e.set(j, held(e.get(j), before[j], start[j], cap[j], slack));
     });
+}
+
+}  // namespace
+
+void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* state, int byte_step) {
+    StrokePlane& p = plane();
+    // The stroke's runs mostly come with the same procedure.
+    static BrushVectorProc last_proc = nullptr;
+    static bool last_capped = false;
+    if (p.active && proc != last_proc) {
+        last_proc = proc;
+        last_capped = paints_with_opacity(proc);
+    }
+    if (!p.active || msg->count <= 0 || !last_capped) {
+        proc(msg, state);
+        return;
+    }
+    if (byte_step)
+        capped_run(p, proc, msg, state, Bytes{reinterpret_cast<UInt8*>(msg->dest), byte_step});
+    else
+        capped_run(p, proc, msg, state, Words{msg->dest});
 }
