@@ -258,6 +258,7 @@ void BrushEngine_brush_first_point(BrushSavePnt* pnt, StrokeParams& params,
     stroke_direction = 100.0f;
     stroke_pressure = pnt->pressure;
     set_stroke_brush_state(b);
+    begin_stroke_cap();
     if (b.is_digital_wet_brush()) prepare_digital_wet(b);
     if (b.stroke_type == 2) {
         new_brush_first_point(pnt, params);
@@ -267,7 +268,6 @@ void BrushEngine_brush_first_point(BrushSavePnt* pnt, StrokeParams& params,
     if (b.stroke_type != 1 && !params.stroking_selections) glbFunc.start_undo_stroke_start();
     stroke_resat = b.resat;
     if (b.tapering_resat) total_dist = 0;
-    begin_stroke_cap();
     animation_start();
     BrushTrackingState state{pnt, 0, 0, 0};
     last_v = 0;

@@ -69,10 +69,10 @@ struct StartSquare {
     std::unique_ptr<UInt16[]> cap{new UInt16[kCells]()};
 };
 
-// What a dab's cap follows from besides the pixel's start value: while it stays, a pixel whose
-// cap is known keeps it.
+// What a dab's cap follows from besides the pixel's start value and the grain and mask under it:
+// while it stays, a pixel whose cap is known keeps it.
 struct DabKey {
-    SInt32 opacity;
+    SInt32 opacity, grain;
     UInt32 color;
     bool clone;
     bool operator==(const DabKey&) const = default;
@@ -149,12 +149,14 @@ struct Words {
     UInt32* d;
     UInt32 get(int i) const { return d[i]; }
     void set(int i, UInt32 v) const { d[i] = v; }
+    UInt32* at(int i) const { return d + i; }
 };
 struct Bytes {
     UInt8* d;
     int step;
     UInt32 get(int i) const { return d[i * step]; }
     void set(int i, UInt32 v) const { d[i * step] = UInt8(v); }
+    UInt32* at(int i) const { return reinterpret_cast<UInt32*>(d + i * step); }
 };
 
 
@@ -170,7 +172,7 @@ void begin_stroke_cap() {
     p.forget();
     const BrushDefinition& b = engine_bdef();
     // At full opacity the cap is the paint itself: nothing is held back.
-    p.active = p.enabled && b.opacity < 1.0f && (b.is_eraser() || method_caps_stroke(b.pen_type));
+    p.active = p.enabled && b.opacity < 1.0f && method_caps_stroke(b.pen_type);
 }
 
 void end_stroke_cap() {
@@ -246,12 +248,6 @@ bool wide_unit() { return false; }
 int hold_wide(UInt32*, const UInt32*, const UInt32*, const UInt16*, int, int) { return 0; }
 #endif
 
-// Grain bytes that leave the paint at full strength: the cap is the opacity's alone.
-const UInt8* no_grain() {
-    static const std::vector<UInt8> bytes(0x8000, 255);
-    return bytes.data();
-}
-
 template <class E>
 void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg,
                 BrushStateRec* state, const E& e) {
@@ -259,19 +255,20 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg,
     const UInt8* coverage = msg->coverage;
     // The run in pieces of one square each.
     const SInt32 y = msg->y, row = floor_div(y, kSide), v = y - row * kSide;
-    const auto each_piece = [&](auto&& f) {
-        for (int i = 0; i < n;) {
+    const auto pieces = [&](int from, int to, auto&& f) {
+        for (int i = from; i < to;) {
             const SInt32 x = msg->x + i, col = floor_div(x, kSide), h = x - col * kSide;
-            const int k = std::min(n - i, int(kSide - h));
+            const int k = std::min(to - i, int(kSide - h));
             StartSquare* s = p.square(col, row);
             f(i, k, s->start.get() + v * kSide + h - i, s->cap.get() + v * kSide + h - i);
             i += k;
         }
     };
+    const auto each_piece = [&](auto&& f) { pieces(0, n, f); };
     // What the cap follows from besides the pixel's start value; a pixel whose cap is known
     // keeps it while that stays. A clone's source may move under the pixels from dab to dab.
-    const DabKey key{state ? state->opacity : 0, state ? state->cur_color : 0,
-                     msg->clone != nullptr};
+    const DabKey key{state ? state->opacity : 0, state ? state->grain : 0,
+                     state ? state->cur_color : 0, msg->clone != nullptr};
     const bool same = p.dab_known && key == p.dab && !key.clone;
     p.dab = key;
     p.dab_known = true;
@@ -283,7 +280,7 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg,
         p.full_cover.resize(size_t(n));
     }
     UInt32* before = p.before.data();
-    bool any = false;
+    int lo = n, hi = -1;
     each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
         for (int j = i; j < i + k; ++j) {
             before[j] = e.get(j);
@@ -292,17 +289,20 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg,
                 start[j] = e.get(j);
                 cap[j] = 1;
             }
-            any |= !same || cap[j] == 1;
+            if (same && cap[j] != 1) continue;
+            lo = std::min(lo, j);
+            hi = j;
         }
     });
     // The dab as it paints uncapped.
     proc(msg, state);
-    if (any) {
-        // The cap of the open pixels: the same dab at full cover, without grain or mask,
-        // painted from their start values without moving the dither table on.
+    if (hi >= lo) {
+        // The cap of the open pixels: the same dab at full cover (with the grain and mask it
+        // meets there), painted from their start values without moving the dither table on;
+        // only the part of the run that holds them.
         UInt32* painted = p.painted.data();
         UInt8* cover = p.full_cover.data();
-        each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
+        pieces(lo, hi + 1, [&](int i, int k, UInt32* start, UInt16* cap) {
             for (int j = i; j < i + k; ++j) {
                 const bool open = coverage[j] && (!same || cap[j] == 1);
                 cover[j] = open ? 255 : 0;
@@ -312,14 +312,18 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg,
             }
         });
         VectorBrushMessage full = *msg;
-        full.coverage = cover;
-        full.flags = UInt16((msg->flags & ~kVectorMaskModeBits) | 1);
-        if (full.grain && n <= 0x8000) full.grain = const_cast<UInt8*>(no_grain());
+        full.count = SInt16(hi + 1 - lo);
+        full.x = SInt16(msg->x + lo);
+        full.dest = e.at(lo);
+        full.coverage = cover + lo;
+        if (full.grain) full.grain += lo;
+        for (UInt32** q : {&full.clone, &full.depth, &full.wet, &full.mask})
+            if (*q) *q += lo;
         RIP::RRandomData* random = RIP::RRandomData::instance();
         SInt32* next = random ? random->next : nullptr;
         proc(&full, state);
         if (random) random->next = next;
-        each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
+        pieces(lo, hi + 1, [&](int i, int k, UInt32* start, UInt16* cap) {
             for (int j = i; j < i + k; ++j) {
                 if (!cover[j]) continue;
                 const int c = distance(e.get(j), start[j]) + 1;
