@@ -667,9 +667,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             // variant's opacity, however its dabs overlap.
             UInt32 far = 0;
             for (int k = 0; k < 24; k += 8)
-                far |= UInt32(std::lround(255 + (int((want >> k) & 0xFF) - 255) * double(bdef.opacity))) << k;
-            check_say("  offset clone at the stroke " + check_hex(got) + ", the block's pixel " + check_hex(want) +
-                      ", the way to it at the variant's opacity " + check_hex(far));
+                far |= UInt32(std::lround(255 +
+                                          (int((want >> k) & 0xFF) - 255) * double(bdef.opacity)))
+                       << k;
+            check_say("  offset clone at the stroke " + check_hex(got) + ", the block's pixel " +
+                      check_hex(want) + ", the way to it at the variant's opacity " +
+                      check_hex(far));
             need(check_near(got, far, 24), "the block's colour copied");
             need(check_near(shown(0.6, 0.2), got, 8), "the copy on the screen");
             break;

@@ -135,7 +135,8 @@ std::string joined(const std::vector<std::string>& texts) {
 double share_of_way(UInt32 pixel, UInt32 paper, UInt32 color) {
     double most = 0;
     for (int k = 0; k < 24; k += 8) {
-        const int p = int((paper >> k) & 0xFF), c = int((color >> k) & 0xFF), v = int((pixel >> k) & 0xFF);
+        const int p = int((paper >> k) & 0xFF), c = int((color >> k) & 0xFF),
+                  v = int((pixel >> k) & 0xFF);
         if (std::abs(c - p) < 16) continue;
         most = std::max(most, double(v - p) / double(c - p));
     }
@@ -273,7 +274,8 @@ void act(Check& c, canvas* doc) {
         case kOtherSize:
         case kOtherOpacity:
             // Another brush before the playback: the script's own is to come back with it.
-            if (!check_type_bar_field(kBrushPage, c.step == kOtherSize ? "Brush Size" : "Brush Opacity",
+            if (!check_type_bar_field(kBrushPage,
+                                      c.step == kOtherSize ? "Brush Size" : "Brush Opacity",
                                       c.step == kOtherSize ? "40" : "50"))
                 fail("the brush's page of the property bar shows no Size or Opacity field");
             break;
@@ -480,15 +482,16 @@ bool seen(Check& c, canvas* doc) {
             c.radius = bdef.radius;
             c.grain = bdef.grain;
             c.stroke_color = *cur_rgb_color & 0xFFFFFF;
-            say("20 typed into the property bar's Opacity field: the brush paints at 20 %; the bar shows " +
-                joined(c.bar));
+            say("20 typed into the property bar's Opacity field: the brush paints at 20 %; the bar "
+                "shows " + joined(c.bar));
             return true;
         case kOtherSize:
             if (bar_texts()[0] == c.bar[0]) return false;
             return true;
         case kOtherOpacity:
             if (std::abs(bdef.opacity - 0.5f) > 0.001f) return false;
-            say("40 and 50 typed into the property bar's Size and Opacity fields: it shows " + joined(bar_texts()));
+            say("40 and 50 typed into the property bar's Size and Opacity fields: it shows " +
+                joined(bar_texts()));
             return true;
         case kRecordStroke:
             if (!full_recording) return false;

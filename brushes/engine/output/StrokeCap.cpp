@@ -45,14 +45,26 @@ short category_of(SInt16 method) {
 // The vector procedures that lay paint with the stroke's opacity: those of the cover, eraser,
 // mask and cloner methods. The wet planes an eraser also works on keep their own way.
 bool paints_with_opacity(BrushVectorProc p) {
-    static const BrushVectorProc capped[] = {
-        flat_overwrite,       pen_opacity,          grain_flat_opacity,
-        grain_pen_opacity,    grain_bandpass_opacity, pen_remove_density,
-        pen_increase_density, pen_mask,             mask_eraser,
-        flat_mask_overwrite,  grain_pen_opacity_mask, grain_bandpass_opacity_mask,
-        pen_zbuf_mask,        grain_colorize,       mask_colorize,
-        pen_eraser,           clone_flat_overwrite, clone_pen_opacity,
-        grain_clone_opacity,  grain_clone_bandpass_opacity};
+    static const BrushVectorProc capped[] = {flat_overwrite,
+                                             pen_opacity,
+                                             grain_flat_opacity,
+                                             grain_pen_opacity,
+                                             grain_bandpass_opacity,
+                                             pen_remove_density,
+                                             pen_increase_density,
+                                             pen_mask,
+                                             mask_eraser,
+                                             flat_mask_overwrite,
+                                             grain_pen_opacity_mask,
+                                             grain_bandpass_opacity_mask,
+                                             pen_zbuf_mask,
+                                             grain_colorize,
+                                             mask_colorize,
+                                             pen_eraser,
+                                             clone_flat_overwrite,
+                                             clone_pen_opacity,
+                                             grain_clone_opacity,
+                                             grain_clone_bandpass_opacity};
     for (BrushVectorProc c : capped)
         if (c == p) return true;
     return false;
@@ -129,7 +141,8 @@ SInt32 floor_div(SInt32 a, SInt32 b) { return a >= 0 ? a / b : -((-a + b - 1) / 
 // How far a value lies from another: its largest channel difference (bytes: their difference).
 inline int distance(UInt32 a, UInt32 b) {
     int d = 0;
-    for (int k = 0; k < 32; k += 8) d = std::max(d, std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)));
+    for (int k = 0; k < 32; k += 8)
+        d = std::max(d, std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)));
     return d;
 }
 
@@ -158,7 +171,6 @@ struct Bytes {
     void set(int i, UInt32 v) const { d[i * step] = UInt8(v); }
     UInt32* at(int i) const { return reinterpret_cast<UInt32*>(d + i * step); }
 };
-
 
 }  // namespace
 
@@ -220,15 +232,16 @@ bool wide_unit() {
     const __m256i extra = _mm256_set1_epi32(slack), one = _mm256_set1_epi32(1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i c = _mm256_cvtepu16_epi32(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(cap + i)));
+        const __m256i c =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cap + i)));
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + i));
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + i));
         // Past: farther than reach + slack from the start, reach being cap - 1 (a pixel the
         // stroke has not reached, cap 0, never is).
         const __m256i past = _mm256_andnot_si256(
             _mm256_cmpeq_epi32(c, _mm256_setzero_si256()),
-            _mm256_cmpgt_epi32(distance_eight(p, s), _mm256_add_epi32(_mm256_sub_epi32(c, one), extra)));
+            _mm256_cmpgt_epi32(distance_eight(p, s),
+                               _mm256_add_epi32(_mm256_sub_epi32(c, one), extra)));
         if (_mm256_testz_si256(past, past)) continue;
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(before + i));
         const __m256i at_cap = _mm256_cmpgt_epi32(_mm256_add_epi32(distance_eight(b, s), extra),
@@ -249,8 +262,8 @@ int hold_wide(UInt32*, const UInt32*, const UInt32*, const UInt16*, int, int) { 
 #endif
 
 template <class E>
-void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg,
-                BrushStateRec* state, const E& e) {
+void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* state,
+                const E& e) {
     const int n = msg->count;
     const UInt8* coverage = msg->coverage;
     // The run in pieces of one square each.

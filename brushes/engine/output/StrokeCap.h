@@ -18,8 +18,8 @@
 bool method_caps_stroke(SInt16 method);
 
 // At a stroke's first point: the cap holds for the stroke when the current brush's method is
-// capped (and switch_stroke_cap has not turned it off); the last stroke's start values are
-// forgotten. end_stroke_cap at its end.
+// capped and its opacity below full (and switch_stroke_cap has not turned it off); the last
+// stroke's start values are forgotten. end_stroke_cap at its end.
 void begin_stroke_cap();
 void end_stroke_cap();
 // Whether a stroke under the cap runs now: its runs are painted through paint_run and the
@@ -32,4 +32,5 @@ void switch_stroke_cap(bool on);
 // the stroke's opacity, plainly otherwise. msg->x and msg->y are the picture position of the
 // run's first pixel, its pixels lie along the row. byte_step 0: the run's elements are pixels
 // (32-bit words); otherwise bytes that far apart from msg->dest on (a mask's bytes).
-void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* state, int byte_step = 0);
+void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* state,
+               int byte_step = 0);

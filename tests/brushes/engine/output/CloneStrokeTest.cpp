@@ -175,7 +175,8 @@ TEST_F(CloneStroke, AStrokeAtLowOpacityTakesThePixelsNoFartherThanItsOpacity) {
         const UInt32 got = at(lay->pd, 150, col), source = source_pixel(116, col - 80);
         for (int shift : {16, 8, 0}) {
             const int s = int((source >> shift) & 0xFF), g = int((got >> shift) & 0xFF);
-            EXPECT_NEAR(g, 255 + (s - 255) * 0.2, 2) << col << std::hex << " " << got << " " << source;
+            EXPECT_NEAR(g, 255 + (s - 255) * 0.2, 2)
+                << col << std::hex << " " << got << " " << source;
         }
     }
 }

@@ -338,7 +338,6 @@ TEST_F(PlaneStroke, ALayersMaskStartingAboveAndLeftOfItIsPaintedWhereItLies) {
     EXPECT_EQ(at(lay->pd, 150, 200), 0x00C0C0C0u);  // the layer's colour untouched
 }
 
-
 // A stroke of heavily overlapping dabs at 20 % opacity: the methods under the cap take a pixel
 // in its path no more than 20 % of the way to the paint (and at least as far as one dab there),
 // the build-up, wet and marker methods paint it as they did before there was a cap; one
