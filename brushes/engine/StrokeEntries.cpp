@@ -10,6 +10,7 @@
 #include "brushes/engine/ClassicBristles.h"
 #include "brushes/engine/DabOutput.h"
 #include "brushes/engine/MethodTable.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/wet/DigitalWet.h"
 #include "core/FixedMath.h"
 #include "platform/core/FixMath.h"
@@ -257,6 +258,7 @@ void BrushEngine_brush_first_point(BrushSavePnt* pnt, StrokeParams& params,
     stroke_direction = 100.0f;
     stroke_pressure = pnt->pressure;
     set_stroke_brush_state(b);
+    begin_stroke_cap();
     if (b.is_digital_wet_brush()) prepare_digital_wet(b);
     if (b.stroke_type == 2) {
         new_brush_first_point(pnt, params);
@@ -335,6 +337,7 @@ void BrushEngine_brush_next_point(BrushSavePnt* pnt, StrokeParams& params,
 }
 
 void BrushEngine_brush_draw_end() {
+    end_stroke_cap();
     if (UseDeformableBitmapBrush()) TerminateDeformableBitmapBrush();
     clear_tilt_smoother();
     if (endproc) {

@@ -99,6 +99,13 @@ bool cloning_without_source() {
     return clones && gHooks.has_clone_source && !gHooks.has_clone_source();
 }
 
+// The current variant as its stored file holds it (the user's working copy aside): what playing
+// the variant line starts from before the recorded changes.
+bool read_stored_current_variant(BrushDefinition& stored) {
+    return open_library_variant_file(brush_library_name, CurrentBrushSelection::getCategoryKey(),
+                                     CurrentBrushSelection::getVariantKey(), stored, true);
+}
+
 bool play_variant(unsigned char (*names)[256], const playback_state* pbs) {
     unsigned char library[256];
     convert_library_file_name_to_directory_name(names[0], library);
@@ -124,6 +131,13 @@ bool play_variant(unsigned char (*names)[256], const playback_state* pbs) {
     // Without a way to ask about a lost library item, a variant that is not there ends the playback.
     if (!found && !test_variant_exists(library, category, variant)) return give_up();
     if (!address_variant(library, category, variant, true)) return give_up();
+    // The recording gave the brush as the changes from the variant's stored file: they play onto
+    // that file, not onto the painter's working copy of the variant, which may differ.
+    BrushDefinition stored;
+    if (read_stored_current_variant(stored)) {
+        bdef = stored;
+        build_current_variant(true);
+    }
     if (pbs && pbs->mapping_active && pbs->scale_x > 0 && pbs->scale_x != 0x10000) {
         const Fixed scaled = Fixed(SInt64(pdw_max_radius_log) + FixLog(pbs->scale_x));
         set_radius(long(SInt64(scaled) - radius_variance));
@@ -200,17 +214,6 @@ void direct_longproc(void* channel, short parameter, long value) {
 void direct_stringproc(void* channel, short token, unsigned char* string) {
     rec_pascal_string_direct(static_cast<session_channel*>(channel), token, string);
 }
-
-namespace {
-
-// The current variant as its stored file holds it (the user's working copy aside): what playing
-// the variant line starts from before the recorded changes.
-bool read_stored_current_variant(BrushDefinition& stored) {
-    return open_library_variant_file(brush_library_name, CurrentBrushSelection::getCategoryKey(),
-                                     CurrentBrushSelection::getVariantKey(), stored, true);
-}
-
-}  // namespace
 
 void rec_current_variant_complete() {
     rec_variant_change(brush_library_name, CurrentBrushSelection::getCategoryKey(),

@@ -1641,8 +1641,9 @@ const ProgramOption kCheckOptions[] = {
     {"--play-script-at-start", "DIR",
      "record a script through Window > Scripts, name it, play it from\n"
      "the library dialog onto a smaller selection, compare, export,\n"
-     "import and delete it; record a stroke, play it onto a fresh\n"
-     "document through Playback Script and compare, then by its key;\n"
+     "import and delete it; record a stroke at 20 % opacity, play it onto\n"
+     "a fresh document through Playback Script and compare its pixels and\n"
+     "the brush's property bar, then by its key;\n"
      "the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_script_play_check(v[0]); },

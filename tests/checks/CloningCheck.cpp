@@ -663,8 +663,17 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kOffset: {
             const UInt32 got = pixel(0.6, 0.2), want = pixel(0.15, 0.2);
-            check_say("  offset clone at the stroke " + check_hex(got) + ", the block's pixel " + check_hex(want));
-            need(check_near(got, want, 24), "the block's colour copied");
+            // The stroke takes the white paper as far toward the block's colour as the
+            // variant's opacity, however its dabs overlap.
+            UInt32 far = 0;
+            for (int k = 0; k < 24; k += 8)
+                far |= UInt32(std::lround(255 +
+                                          (int((want >> k) & 0xFF) - 255) * double(bdef.opacity)))
+                       << k;
+            check_say("  offset clone at the stroke " + check_hex(got) + ", the block's pixel " +
+                      check_hex(want) + ", the way to it at the variant's opacity " +
+                      check_hex(far));
+            need(check_near(got, far, 24), "the block's colour copied");
             need(check_near(shown(0.6, 0.2), got, 8), "the copy on the screen");
             break;
         }

@@ -813,7 +813,9 @@ void at_wait(const EventRecord&) {
             starting_brush(bdef);
             bdef.radius = 3.0f;
             bdef.min_radius_fraction = 1.0f;
-            bdef.opacity = 0.6f;
+            // At full opacity: a stroke below it is capped, and its dabs paint from their start
+            // values, not the short way.
+            bdef.opacity = 1.0f;
             build_current_variant(false);
             c.before_small = document_pixels(doc);
             c.records_before = undo_records(doc);

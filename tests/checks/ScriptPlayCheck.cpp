@@ -1,5 +1,7 @@
 #include "tests/checks/ScriptPlayCheck.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "app/startup/MainLoop.h"
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "brushes/library/ComputedBrushControls.h"
+#include "brushes/library/CurrentBrush.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -50,7 +53,8 @@ constexpr int kStrokeLeft = 40, kStrokeRight = 200, kStrokeRow = 60;
 enum Step {
     kNewFirst, kSelectAll, kRecord, kNewRecorded, kColorChange, kWaterLayer, kWet, kStop,
     kNewTarget, kPlay, kPlaying, kExport, kImport, kDelete,
-    kNewStroked, kRecordStroke, kStroke, kStopStroke, kNewFresh, kPlayStroke, kPlayingStroke,
+    kNewStroked, kStrokeOpacity, kRecordStroke, kStroke, kStopStroke, kNewFresh, kOtherSize,
+    kOtherOpacity, kPlayStroke, kPlayingStroke,
     kNewKeyed, kPlayByKey, kPlayingByKey, kDone,
 };
 
@@ -73,6 +77,10 @@ struct Check {
     bool mapped = false;
     Fixed scale_x = 0, scale_y = 0;
     SInt32 brush_seed = 0;  // the brush engine's random seed as the recording started
+    // The brush page's size, opacity and grain as the stroke was recorded, and its colour.
+    std::vector<std::string> bar;
+    float radius = 0, grain = 0;
+    UInt32 stroke_color = 0;
 };
 Check* gCheck = nullptr;
 
@@ -106,6 +114,33 @@ void run(const char* name) { execute_command(name, CMDParams{}); }
 void grab(const std::string& name) {
     ScreenPixels screen;
     if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/" + name + ".png");
+}
+
+constexpr short kBrushPage = 4;
+const char* const kBarFields[] = {"Brush Size", "Brush Opacity", "Brush Grain"};
+std::vector<std::string> bar_texts() {
+    std::vector<std::string> out;
+    for (const char* f : kBarFields) out.push_back(check_bar_field_text(kBrushPage, f));
+    return out;
+}
+std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (size_t i = 0; i < texts.size(); ++i)
+        out += (i ? ", " : "") + std::string(kBarFields[i]) + " " + texts[i];
+    return out;
+}
+
+// How far of the way from the paper toward the stroke's colour a pixel lies, the largest of
+// its channels'.
+double share_of_way(UInt32 pixel, UInt32 paper, UInt32 color) {
+    double most = 0;
+    for (int k = 0; k < 24; k += 8) {
+        const int p = int((paper >> k) & 0xFF), c = int((color >> k) & 0xFF),
+                  v = int((pixel >> k) & 0xFF);
+        if (std::abs(c - p) < 16) continue;
+        most = std::max(most, double(v - p) / double(c - p));
+    }
+    return most;
 }
 
 // The library dialog as each of its rounds shows it, and the names its list holds.
@@ -230,6 +265,19 @@ void act(Check& c, canvas* doc) {
             break;
         case kSelectAll:
             pick("Select", {"All"});
+            break;
+        case kStrokeOpacity:
+            // As the painter sets it: 20 typed into the property bar's Opacity field.
+            if (!check_type_bar_field(kBrushPage, "Brush Opacity", "20"))
+                fail("the brush's page of the property bar shows no Opacity field");
+            break;
+        case kOtherSize:
+        case kOtherOpacity:
+            // Another brush before the playback: the script's own is to come back with it.
+            if (!check_type_bar_field(kBrushPage,
+                                      c.step == kOtherSize ? "Brush Size" : "Brush Opacity",
+                                      c.step == kOtherSize ? "40" : "50"))
+                fail("the brush's page of the property bar shows no Size or Opacity field");
             break;
         case kRecord:
         case kRecordStroke:
@@ -428,6 +476,23 @@ bool seen(Check& c, canvas* doc) {
             if (doc != c.keyed || rows != 0) fail("the script played by key does not match the recorded one");
             return true;
         }
+        case kStrokeOpacity:
+            if (std::abs(bdef.opacity - 0.2f) > 0.001f) return false;
+            c.bar = bar_texts();
+            c.radius = bdef.radius;
+            c.grain = bdef.grain;
+            c.stroke_color = *cur_rgb_color & 0xFFFFFF;
+            say("20 typed into the property bar's Opacity field: the brush paints at 20 %; the bar "
+                "shows " + joined(c.bar));
+            return true;
+        case kOtherSize:
+            if (bar_texts()[0] == c.bar[0]) return false;
+            return true;
+        case kOtherOpacity:
+            if (std::abs(bdef.opacity - 0.5f) > 0.001f) return false;
+            say("40 and 50 typed into the property bar's Size and Opacity fields: it shows " +
+                joined(bar_texts()));
+            return true;
         case kRecordStroke:
             if (!full_recording) return false;
             say("Window > Scripts > Record Script started a second recording");
@@ -462,6 +527,21 @@ bool seen(Check& c, canvas* doc) {
             say("played onto the fresh document: " + check_hex(mid) + " at the stroke's middle, pixel rows differing from the painted one " + std::to_string(rows));
             grab("stroke-played");
             if (played != c.fresh || rows != 0) fail("the played stroke does not match the recorded one");
+            // The stroke at 20 % takes the paper no more than 20 % of the way to its colour.
+            const double share = played ? share_of_way(mid, played->paper_color & 0xFFFFFF, c.stroke_color) : 1;
+            say("the played stroke's middle lies " + std::to_string(int(share * 100 + 0.5)) +
+                " % of the way from the paper to the colour of the stroke recorded at 20 %");
+            if (share > 0.21) fail("the stroke recorded at 20 % plays back past 20 % of the way to its colour");
+            // The script set the brush it was recorded with: the bar shows that brush still.
+            const std::vector<std::string> now = bar_texts();
+            char brush[96];
+            std::snprintf(brush, sizeof brush, "the brush %.1f pixels across at %d %%, grain %d %%",
+                          2 * bdef.radius, int(bdef.opacity * 100 + 0.5), int(bdef.grain * 100 + 0.5));
+            say("after the playback the property bar shows " + joined(now) + "; " + brush);
+            if (now != c.bar || std::abs(bdef.opacity - 0.2f) > 0.001f ||
+                std::abs(bdef.radius - c.radius) > 0.01f || std::abs(bdef.grain - c.grain) > 0.001f)
+                fail("after the playback the property bar and the brush are not the recorded brush's (" +
+                     joined(c.bar) + ")");
             return true;
         }
         default:

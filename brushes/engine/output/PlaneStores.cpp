@@ -16,6 +16,7 @@
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/CloneBuffers.h"
 #include "brushes/engine/output/DepthHeights.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabServices.h"
 #include "document/canvas/Canvas.h"
@@ -321,7 +322,7 @@ void dirgrain_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateR
         m.mask = mask_rows + k * W;
         m.x = SInt16(Lf);
         m.y = SInt16(T + k);
-        if (vectorproc) vectorproc(&m, state);
+        if (vectorproc) paint_run(vectorproc, &m, state);
     }
     db->pb_put_rect(&clipped, pixels);
 }

@@ -8,6 +8,7 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/output/DepthHeights.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabServices.h"
 #include "brushes/wet/DigitalWet.h"
@@ -62,7 +63,12 @@ void plane_span(UInt8* coverage, SInt16 count, SInt16 u, SInt16 i, void* data) {
     m.x = SInt16(c + s.h_org);
     m.y = SInt16(i + s.origin.v + s.v_org);
     if (s.grain) m.grain = const_cast<UInt8*>(brush_get_grain(m.x, m.y, count));
-    vectorproc(&m, s.state);
+    if (s.mask_bytes) {
+        const int step = (s.state ? *s.state : *pBSR).pixel_step;
+        paint_run(vectorproc, &m, s.state, step ? step : 1);
+    } else {
+        vectorproc(&m, s.state);
+    }
 }
 
 // The frame of the members: the dab clipped to the tile's width x 240 and to the picture.

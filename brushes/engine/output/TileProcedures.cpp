@@ -9,6 +9,7 @@
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/output/CloneBuffers.h"
 #include "brushes/engine/output/PixelBlocks.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabServices.h"
 
@@ -67,7 +68,7 @@ void span_proc(UInt8* coverage, SInt16 count, SInt16 u, SInt16 i, void* data) {
     } else {
         // A warped clone resamples the source pixels of the run first.
         if (s.clone_row && warpproc) warpproc(&m, s.state);
-        vectorproc(&m, s.state);
+        paint_run(vectorproc, &m, s.state);
     }
 }
 
@@ -150,8 +151,9 @@ void plain_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushS
     const int bottom = std::min(int(kTileSide), height - t->v_org),
               right = std::min(int(kTileSide), width - t->h_org);
     if (bottom <= 0 || right <= 0) return;
+    // A capped stroke paints each run from its start values: no dab is painted in place.
     const bool own_run = !grain && t->kind == kTileKindColour && !(state && state->masked_target) &&
-                         paints_only_its_run(vectorproc);
+                         paints_only_its_run(vectorproc) && !stroke_cap_active();
     if (own_run && in_place(pen, origin, bottom, right, t->tile[0]->GetData(), state)) return;
     const Rect clip{0, 0, SInt16(bottom), SInt16(right)};
     SpanRecord s{};

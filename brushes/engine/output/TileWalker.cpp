@@ -8,6 +8,7 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/output/PixelBlocks.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/engine/pen/DabServices.h"
 #include "brushes/wet/DigitalWet.h"
 
@@ -305,7 +306,8 @@ constexpr int kSmallDabSide = 16;
 // without a call for each layer. A tile that is not resident takes the walk's own way. False,
 // with nothing done, for any other dab.
 bool store_small_dab(pen_header* pen, Point p, picture* pic, BrushStateRec* state) {
-    if (!gSmallDabs || !pen || !state || tileproc != regular_tile || vectorproc != pen_opacity)
+    if (!gSmallDabs || !pen || !state || tileproc != regular_tile || vectorproc != pen_opacity ||
+        stroke_cap_active())
         return false;
     if (pen->nrows > kSmallDabSide || pen->ncols > kSmallDabSide || state->masked_target)
         return false;

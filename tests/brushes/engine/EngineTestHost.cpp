@@ -3,6 +3,7 @@
 #include "brushes/computed/CBrush.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "core/resources/KVResourceFile.h"
 #include "tests/core/files/FileTestSupport.h"
 #include "tests/SourceTree.h"
@@ -38,6 +39,7 @@ void EngineTest::SetUp() {
     // What an earlier test's stroke left behind in the engine, as before any stroke.
     for (int i = 0; i < 4; ++i) backwards[i] = i == 0 || i == 3 ? 0x10000 : 0;
     cbrush_do_depth = 0;
+    switch_stroke_cap(true);
 }
 
 void EngineTest::TearDown() { TerminateDeformableBitmapBrush(); }

@@ -161,6 +161,26 @@ TEST_F(CloneStroke, AnOffsetCloneCopiesTheSourceAndShowsTheDestinationWhereTheSo
     EXPECT_FALSE(host.touches.empty());
 }
 
+TEST_F(CloneStroke, AStrokeAtLowOpacityTakesThePixelsNoFartherThanItsOpacity) {
+    // Heavily overlapping dabs at 20 %: each pixel of the path moves 20 % of the way from white
+    // toward its source pixel, however many dabs cover it.
+    variant("Cloners", "Clone Opacity", 1);
+    host.bdef.opacity = 0.2f;
+    host.bdef.advance = 0.05f;
+    set_pen_type();
+    ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+    points({{P(100, 150), P(20, 116)}});
+    stroke(150, 100, 200);
+    for (short col : {short(130), short(150), short(170)}) {
+        const UInt32 got = at(lay->pd, 150, col), source = source_pixel(116, col - 80);
+        for (int shift : {16, 8, 0}) {
+            const int s = int((source >> shift) & 0xFF), g = int((got >> shift) & 0xFF);
+            EXPECT_NEAR(g, 255 + (s - 255) * 0.2, 2)
+                << col << std::hex << " " << got << " " << source;
+        }
+    }
+}
+
 TEST_F(CloneStroke, AffineAndPerspectiveClonesPaintTheWarpedSource) {
     // A quarter turn: the destination's rightward run reads the source downward.
     variant("Cloners", "Flat Clone", 2);

@@ -16,6 +16,7 @@
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/Jitter.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
@@ -108,11 +109,12 @@ protected:
 TEST_F(DocumentStroke, AStrokePaintsAcrossTilesAndCanBeUndone) {
     stroke({{100.3, 150.2}, {200.1, 150.6}, {300.7, 149.8}, {400.2, 150.1}}, 0x10000);
     IPictureDatabase* pd = lay->pd;
-    // Along the path the ink builds up; it crosses the tile edge at column 240.
+    // Along the path the ink at 50 % opacity takes the paper half of the way to it, however
+    // the dabs overlap; it crosses the tile edge at column 240.
     for (short col : {short(120), short(239), short(240), short(380)}) {
         const UInt32 p = pixel(pd, 150, col);
-        EXPECT_NEAR(double((p >> 16) & 0xFF), 0x20, 12) << col;
-        EXPECT_NEAR(double(p & 0xFF), 0x80, 12) << col;
+        EXPECT_NEAR(double((p >> 16) & 0xFF), (0xFF + 0x20) / 2.0, 2) << col;
+        EXPECT_NEAR(double(p & 0xFF), (0xFF + 0x80) / 2.0, 2) << col;
     }
     EXPECT_EQ(pixel(pd, 150, 60), kWhite);   // before the stroke
     EXPECT_EQ(pixel(pd, 100, 200), kWhite);  // beside it
@@ -314,6 +316,8 @@ TEST_F(DocumentStroke, SmallDabsPaintTheSameTheirOwnWayAsThroughTheWalk) {
         dispose_picture_scrap(l);
         return out;
     };
+    // The short way is the uncapped dab's: a capped stroke paints each run from its start values.
+    switch_stroke_cap(false);
     for (bool with_undo : {true, false}) {
         const Outcome walk = paint(false, with_undo), own = paint(true, with_undo);
         use_small_dab_path(true);

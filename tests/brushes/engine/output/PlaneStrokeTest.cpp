@@ -1,6 +1,8 @@
 // Shipped variants of the eraser, build-up, watercolour, marker and masking methods, read from
 // their files, stroked through the stroke entries into a real document: the pixels, dye, water
 // and mask bytes they leave and the undo copies of every plane they change.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -9,12 +11,15 @@
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/RandomData.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/ColorRamp.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/wet/DigitalWet.h"
 #include "brushes/wet/WaterColorLayer.h"
@@ -304,8 +309,10 @@ TEST_F(PlaneStroke, MaskingVariantsPaintAChannel) {
     EXPECT_EQ(vectorproc, pen_mask);
     set_brush_state_cur_color(0x00000000);
     host.fore_rgb_color = 0;
+    const int before = channel_byte(150, 200);
     stroke(150);
-    EXPECT_LT(channel_byte(150, 200), 60);
+    // Its 60 % opacity takes the value 60 % of the way to 0 in the stroke's path.
+    EXPECT_NEAR(channel_byte(150, 200), before * 0.4, 2);
 }
 
 TEST_F(PlaneStroke, ALayersMaskStartingAboveAndLeftOfItIsPaintedWhereItLies) {
@@ -329,6 +336,107 @@ TEST_F(PlaneStroke, ALayersMaskStartingAboveAndLeftOfItIsPaintedWhereItLies) {
     EXPECT_GT(channel_byte(150 + 60, 200 + 40), 200);
     EXPECT_EQ(channel_byte(150, 200), 0);
     EXPECT_EQ(at(lay->pd, 150, 200), 0x00C0C0C0u);  // the layer's colour untouched
+}
+
+// A stroke of heavily overlapping dabs at 20 % opacity: the methods under the cap take a pixel
+// in its path no more than 20 % of the way to the paint (and at least as far as one dab there),
+// the build-up, wet and marker methods paint it as they did before there was a cap; one
+// click-dab paints as it did before with every method.
+TEST_F(PlaneStroke, OpacityCapsAStrokeExceptWhereTheMethodBuildsUp) {
+    enum Plane { kColour, kTransparency, kDye };
+    struct Case {
+        const char* category;
+        const char* name;
+        Plane plane;
+        bool capped;
+    };
+    const Case cases[] = {
+        {"Basics", "Flat Overwrite", kColour, true},
+        {"Basics", "Soft Opacity", kColour, true},
+        {"Grain", "Grainy Flat", kColour, true},
+        {"Grain", "Grainy Pen", kColour, false},
+        {"Grain", "Bandpass Opacity", kColour, true},
+        {"Erasers", "Eraser", kTransparency, true},
+        {"Basics", "Felt Subtractive", kColour, false},
+        {"Markers", "Marker Opacity", kColour, false},
+        {"Wet", "Wet Diffuse", kDye, false},
+    };
+    wet_layer = water_color_layer::Create(doc, nullptr);
+    ASSERT_NE(wet_layer, nullptr);
+    constexpr UInt32 kGrey = 0x00C0C0C0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.main_drawing_picture = c.plane == kDye ? static_cast<picture*>(wet_layer) : lay;
+        // How far the pixel in the stroke's path lies from where it started, and from where the
+        // paint would take it at full opacity.
+        const auto reach = [&] {
+            const UInt32 p = at(c.plane == kDye ? wet_layer->fd : lay->pd, 150, 200);
+            if (c.plane == kDye) return int((p >> 20) & 0x3FF);
+            if (c.plane == kTransparency) return int(p >> 24);
+            int d = 0;
+            for (int k = 0; k < 24; k += 8)
+                d = std::max(d, std::abs(int((p >> k) & 0xFF) - int((kGrey >> k) & 0xFF)));
+            return d;
+        };
+        int full = c.plane == kTransparency ? 255 : 0;
+        for (int k = 0; k < 24; k += 8)
+            full = std::max(full, std::abs(int((kInk >> k) & 0xFF) - int((kGrey >> k) & 0xFF)));
+        const auto paint = [&](bool whole_stroke) {
+            for (short r = 0; r < kHeight; ++r) {
+                std::vector<UInt32> grey(kWidth, kGrey), none(kWidth, 0);
+                RIP_pb_put(lay->pd, r, 0, kWidth, grey.data());
+                RIP_pb_put(wet_layer->fd, r, 0, kWidth, none.data());
+                RIP_pb_put(wet_layer->dd, r, 0, kWidth, none.data());
+                RIP_pb_put(wet_layer->wd, r, 0, kWidth, none.data());
+            }
+            variant(c.category, c.name);
+            host.bdef.opacity = 0.2f;
+            host.bdef.opacity_animator = kAnimatorNone;
+            host.bdef.advance = 0.05f;
+            host.bdef.min_advance = 0.0f;
+            set_pen_type();
+            ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+            set_brush_state_cur_color(kInk);
+            // Each painting draws the same dither offsets.
+            RIP::RRandomData* random = RIP::RRandomData::instance();
+            random->next = random->table;
+            if (whole_stroke) {
+                std::vector<BrushSavePnt> path;
+                for (double h = 150; h <= 250; h += 5)
+                    path.push_back({SInt32(h * 65536), 150 << 16, 0, 0x10000, 0, 0, 0, 0});
+                run_stroke(path, params, clone);
+            } else {
+                dab(200, 150);
+            }
+        };
+        const auto row = [&] {
+            std::vector<UInt32> r(kWidth);
+            RIP_pb_get(c.plane == kDye ? wet_layer->fd : lay->pd, 150, 0, kWidth, r.data());
+            return r;
+        };
+        // One click-dab paints as it did before there was a cap.
+        switch_stroke_cap(false);
+        paint(false);
+        const std::vector<UInt32> uncapped_dab = row();
+        switch_stroke_cap(true);
+        paint(false);
+        EXPECT_TRUE(row() == uncapped_dab);
+        const int one_dab = reach();
+        paint(true);
+        const int stroke = reach();
+        EXPECT_GT(one_dab, 0);
+        if (c.capped) {
+            EXPECT_LE(stroke, full / 5 + 1) << "of " << full;
+            EXPECT_GE(stroke, one_dab - 1);
+            continue;
+        }
+        // The others paint the stroke as they did before there was a cap.
+        const std::vector<UInt32> capped = row();
+        switch_stroke_cap(false);
+        paint(true);
+        switch_stroke_cap(true);
+        EXPECT_TRUE(row() == capped);
+    }
 }
 
 }  // namespace

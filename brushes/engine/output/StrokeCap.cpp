@@ -1,0 +1,379 @@
+#include "brushes/engine/output/StrokeCap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "LumivarRIPLib/Source/RandomData.h"
+#include "brushes/BrushDefinition.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/MethodProcedures.h"
+
+namespace {
+
+// The families whose strokes build up: build-up, wet, digital wet and marker.
+bool builds_up_family(short category) {
+    return category == 0 || category == 6 || category == 7 || category == 8;
+}
+
+short category_of(SInt16 method) {
+    struct Row {
+        short category;
+        std::vector<short> methods;
+    };
+    static const std::vector<Row> rows = {
+#define METHODS(category, ...) {category, {__VA_ARGS__}},
+#define MASK_SHOWN_AS(...)
+#include "resources/brushes/method-categories.txt"
+#undef METHODS
+#undef MASK_SHOWN_AS
+    };
+    for (const Row& r : rows)
+        for (short m : r.methods)
+            if (m == method) return r.category;
+    return -1;
+}
+
+// The vector procedures that lay paint with the stroke's opacity: those of the cover, eraser,
+// mask and cloner methods. The wet planes an eraser also works on keep their own way.
+bool paints_with_opacity(BrushVectorProc p) {
+    static const BrushVectorProc capped[] = {flat_overwrite,
+                                             pen_opacity,
+                                             grain_flat_opacity,
+                                             grain_pen_opacity,
+                                             grain_bandpass_opacity,
+                                             pen_remove_density,
+                                             pen_increase_density,
+                                             pen_mask,
+                                             mask_eraser,
+                                             flat_mask_overwrite,
+                                             grain_pen_opacity_mask,
+                                             grain_bandpass_opacity_mask,
+                                             pen_zbuf_mask,
+                                             grain_colorize,
+                                             mask_colorize,
+                                             pen_eraser,
+                                             clone_flat_overwrite,
+                                             clone_pen_opacity,
+                                             grain_clone_opacity,
+                                             grain_clone_bandpass_opacity};
+    for (BrushVectorProc c : capped)
+        if (c == p) return true;
+    return false;
+}
+
+constexpr int kSide = 240;
+constexpr int kCells = kSide * kSide;
+
+// One square of the stroke's start plane: each pixel's value when the stroke first reached it,
+// and its cap: how far from there a dab of the stroke at full cover would take it (the farthest
+// of the stroke's dabs), plus one; 0: not reached yet.
+struct StartSquare {
+    std::unique_ptr<UInt32[]> start{new UInt32[kCells]};
+    std::unique_ptr<UInt16[]> cap{new UInt16[kCells]()};
+};
+
+// What a dab's cap follows from besides the pixel's start value and the grain and mask under it:
+// while it stays, a pixel whose cap is known keeps it.
+struct DabKey {
+    SInt32 opacity, grain;
+    UInt32 color;
+    bool clone;
+    bool operator==(const DabKey&) const = default;
+};
+
+struct StrokePlane {
+    bool enabled = true;
+    bool active = false;
+    std::unordered_map<UInt64, std::unique_ptr<StartSquare>> squares;
+    // Squares of earlier strokes, cleared, for the next ones.
+    std::vector<std::unique_ptr<StartSquare>> spare;
+    UInt64 last_key = ~UInt64(0);
+    StartSquare* last = nullptr;
+    bool dab_known = false;
+    DabKey dab{};
+    std::vector<UInt32> before, painted;
+    std::vector<UInt8> full_cover;
+
+    StartSquare* square(SInt32 col, SInt32 row) {
+        const UInt64 key = UInt64(UInt32(col)) << 32 | UInt32(row);
+        if (key == last_key) return last;
+        std::unique_ptr<StartSquare>& s = squares[key];
+        if (!s) {
+            if (!spare.empty()) {
+                s = std::move(spare.back());
+                spare.pop_back();
+            } else {
+                s = std::make_unique<StartSquare>();
+            }
+        }
+        last_key = key;
+        last = s.get();
+        return last;
+    }
+    void forget() {
+        for (auto& [key, s] : squares) {
+            std::memset(s->cap.get(), 0, kCells * sizeof(UInt16));
+            spare.push_back(std::move(s));
+        }
+        squares.clear();
+        last_key = ~UInt64(0);
+        last = nullptr;
+        dab_known = false;
+    }
+};
+
+StrokePlane& plane() {
+    static StrokePlane p;
+    return p;
+}
+
+SInt32 floor_div(SInt32 a, SInt32 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// How far a value lies from another: its largest channel difference (bytes: their difference).
+inline int distance(UInt32 a, UInt32 b) {
+    int d = 0;
+    for (int k = 0; k < 32; k += 8)
+        d = std::max(d, std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)));
+    return d;
+}
+
+// The point reach of the way from start toward v, d (above reach) being v's distance from start.
+inline UInt32 toward(UInt32 start, UInt32 v, int reach, int d) {
+    const int f = (reach << 16) / d;
+    UInt32 out = 0;
+    for (int k = 0; k < 32; k += 8) {
+        const int s = int((start >> k) & 0xFF), t = int((v >> k) & 0xFF);
+        out |= UInt32(s + (((t - s) * f + 0x8000) >> 16)) << k;
+    }
+    return out;
+}
+
+// The elements of a run: pixels, or bytes Step apart (0: the step of the run).
+struct Words {
+    UInt32* d;
+    UInt32 get(int i) const { return d[i]; }
+    void set(int i, UInt32 v) const { d[i] = v; }
+    UInt32* at(int i) const { return d + i; }
+};
+struct Bytes {
+    UInt8* d;
+    int step;
+    UInt32 get(int i) const { return d[i * step]; }
+    void set(int i, UInt32 v) const { d[i * step] = UInt8(v); }
+    UInt32* at(int i) const { return reinterpret_cast<UInt32*>(d + i * step); }
+};
+
+}  // namespace
+
+bool method_caps_stroke(SInt16 method) {
+    const short category = category_of(method);
+    return category >= 0 && !builds_up_family(category);
+}
+
+void begin_stroke_cap() {
+    StrokePlane& p = plane();
+    p.forget();
+    const BrushDefinition& b = engine_bdef();
+    // At full opacity the cap is the paint itself: nothing is held back.
+    p.active = p.enabled && b.opacity < 1.0f && method_caps_stroke(b.pen_type);
+}
+
+void end_stroke_cap() {
+    StrokePlane& p = plane();
+    p.active = false;
+    p.forget();
+}
+
+bool stroke_cap_active() { return plane().active; }
+
+void switch_stroke_cap(bool on) {
+    plane().enabled = on;
+    if (!on) end_stroke_cap();
+}
+
+namespace {
+
+// A pixel the dab took more than slack past its cap: back to where it was before the dab when
+// that lay at its cap already (the usual case once the stroke has reached it), otherwise to the
+// cap along the way it went.
+inline UInt32 held(UInt32 now, UInt32 before, UInt32 start, int cap, int slack) {
+    const int reach = cap - 1, d = distance(now, start);
+    if (d <= reach + slack) return now;
+    if (distance(before, start) + slack >= reach) return before;
+    return toward(start, now, reach, d);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool wide_unit() {
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
+}
+
+// distance() of eight pixels from eight others.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i distance_eight(__m256i a, __m256i b) {
+    const __m256i diff = _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+    const __m256i two = _mm256_max_epu8(diff, _mm256_srli_epi32(diff, 8));
+    return _mm256_and_si256(_mm256_max_epu8(two, _mm256_srli_epi32(two, 16)),
+                            _mm256_set1_epi32(0xFF));
+}
+
+// held() for the first pixels of a run in groups of eight; the number done.
+[[gnu::target("avx2")]] int hold_wide(UInt32* now, const UInt32* before, const UInt32* start,
+                                      const UInt16* cap, int n, int slack) {
+    const __m256i extra = _mm256_set1_epi32(slack), one = _mm256_set1_epi32(1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i c =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cap + i)));
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + i));
+        // Past: farther than reach + slack from the start, reach being cap - 1 (a pixel the
+        // stroke has not reached, cap 0, never is).
+        const __m256i past = _mm256_andnot_si256(
+            _mm256_cmpeq_epi32(c, _mm256_setzero_si256()),
+            _mm256_cmpgt_epi32(distance_eight(p, s),
+                               _mm256_add_epi32(_mm256_sub_epi32(c, one), extra)));
+        if (_mm256_testz_si256(past, past)) continue;
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(before + i));
+        const __m256i at_cap = _mm256_cmpgt_epi32(_mm256_add_epi32(distance_eight(b, s), extra),
+                                                  _mm256_sub_epi32(c, _mm256_set1_epi32(2)));
+        const __m256i back = _mm256_and_si256(past, at_cap);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(now + i), _mm256_blendv_epi8(p, b, back));
+        int rest = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(at_cap, past)));
+        for (; rest; rest &= rest - 1) {
+            const int j = i + __builtin_ctz(unsigned(rest));
+            now[j] = held(now[j], before[j], start[j], cap[j], slack);
+        }
+    }
+    return i;
+}
+#else
+bool wide_unit() { return false; }
+int hold_wide(UInt32*, const UInt32*, const UInt32*, const UInt16*, int, int) { return 0; }
+#endif
+
+template <class E>
+void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* state,
+                const E& e) {
+    const int n = msg->count;
+    const UInt8* coverage = msg->coverage;
+    // The run in pieces of one square each.
+    const SInt32 y = msg->y, row = floor_div(y, kSide), v = y - row * kSide;
+    const auto pieces = [&](int from, int to, auto&& f) {
+        for (int i = from; i < to;) {
+            const SInt32 x = msg->x + i, col = floor_div(x, kSide), h = x - col * kSide;
+            const int k = std::min(to - i, int(kSide - h));
+            StartSquare* s = p.square(col, row);
+            f(i, k, s->start.get() + v * kSide + h - i, s->cap.get() + v * kSide + h - i);
+            i += k;
+        }
+    };
+    const auto each_piece = [&](auto&& f) { pieces(0, n, f); };
+    // What the cap follows from besides the pixel's start value; a pixel whose cap is known
+    // keeps it while that stays. A clone's source may move under the pixels from dab to dab.
+    const DabKey key{state ? state->opacity : 0, state ? state->grain : 0,
+                     state ? state->cur_color : 0, msg->clone != nullptr};
+    const bool same = p.dab_known && key == p.dab && !key.clone;
+    p.dab = key;
+    p.dab_known = true;
+    // A pixel the stroke covers for the first time keeps its value as its start. The pixels
+    // whose cap is to be found are open.
+    if (p.before.size() < size_t(n)) {
+        p.before.resize(size_t(n));
+        p.painted.resize(size_t(n));
+        p.full_cover.resize(size_t(n));
+    }
+    UInt32* before = p.before.data();
+    int lo = n, hi = -1;
+    each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
+        for (int j = i; j < i + k; ++j) {
+            before[j] = e.get(j);
+            if (!coverage[j]) continue;
+            if (cap[j] == 0) {
+                start[j] = e.get(j);
+                cap[j] = 1;
+            }
+            if (same && cap[j] != 1) continue;
+            lo = std::min(lo, j);
+            hi = j;
+        }
+    });
+    // The dab as it paints uncapped.
+    proc(msg, state);
+    if (hi >= lo) {
+        // The cap of the open pixels: the same dab at full cover (with the grain and mask it
+        // meets there), painted from their start values without moving the dither table on;
+        // only the part of the run that holds them.
+        UInt32* painted = p.painted.data();
+        UInt8* cover = p.full_cover.data();
+        pieces(lo, hi + 1, [&](int i, int k, UInt32* start, UInt16* cap) {
+            for (int j = i; j < i + k; ++j) {
+                const bool open = coverage[j] && (!same || cap[j] == 1);
+                cover[j] = open ? 255 : 0;
+                if (!open) continue;
+                painted[j] = e.get(j);
+                e.set(j, start[j]);
+            }
+        });
+        VectorBrushMessage full = *msg;
+        full.count = SInt16(hi + 1 - lo);
+        full.x = SInt16(msg->x + lo);
+        full.dest = e.at(lo);
+        full.coverage = cover + lo;
+        if (full.grain) full.grain += lo;
+        for (UInt32** q : {&full.clone, &full.depth, &full.wet, &full.mask})
+            if (*q) *q += lo;
+        RIP::RRandomData* random = RIP::RRandomData::instance();
+        SInt32* next = random ? random->next : nullptr;
+        proc(&full, state);
+        if (random) random->next = next;
+        pieces(lo, hi + 1, [&](int i, int k, UInt32* start, UInt16* cap) {
+            for (int j = i; j < i + k; ++j) {
+                if (!cover[j]) continue;
+                const int c = distance(e.get(j), start[j]) + 1;
+                if (c > cap[j]) cap[j] = UInt16(c);
+                e.set(j, painted[j]);
+            }
+        });
+    }
+    // Each pixel the dab took past its cap (by more than the rounding of one step) is held
+    // there.
+    constexpr int slack = 1;
+    each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
+        int j = i;
+        if constexpr (std::is_same_v<E, Words>)
+            if (wide_unit()) j += hold_wide(e.d + i, before + i, start + i, cap + i, k, slack);
+        for (; j < i + k; ++j)
+            if (coverage[j] && cap[j]) e.set(j, held(e.get(j), before[j], start[j], cap[j], slack));
+    });
+}
+
+}  // namespace
+
+void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* state, int byte_step) {
+    StrokePlane& p = plane();
+    // The stroke's runs mostly come with the same procedure.
+    static BrushVectorProc last_proc = nullptr;
+    static bool last_capped = false;
+    if (p.active && proc != last_proc) {
+        last_proc = proc;
+        last_capped = paints_with_opacity(proc);
+    }
+    if (!p.active || msg->count <= 0 || !last_capped) {
+        proc(msg, state);
+        return;
+    }
+    if (byte_step)
+        capped_run(p, proc, msg, state, Bytes{reinterpret_cast<UInt8*>(msg->dest), byte_step});
+    else
+        capped_run(p, proc, msg, state, Words{msg->dest});
+}
