@@ -41,7 +41,11 @@ size_t keep_layout_elements() {
         &typeid(Tabs),        &typeid(Framework::Badge), &typeid(Framework::PresetControl),
         &typeid(Flyout),      &typeid(Background_Window), &typeid(ImageListControl),
     };
-    return sizeof kElements / sizeof kElements[0];
+    // Each is read through its name: a list only counted would be folded away by the optimiser,
+    // and with it every reference that keeps a class.
+    size_t held = 0;
+    for (const std::type_info* element : kElements) held += element->name()[0] != 0;
+    return held;
 }
 
 }  // namespace Vexlo::Lumivar::Framework::Mac
