@@ -78,6 +78,8 @@ class Session:
         self.display = None
         self.app = None
         self.grabs = 0
+        self.origin = None
+        self.size = SCREEN
 
     # ---- the X server, the window manager and the program
 
@@ -131,8 +133,12 @@ class Session:
             if m:
                 w, h, x, y = map(int, m.groups())
                 if w > 800 and h > 600 and (not best or w * h > best[0]):
-                    best = (w * h, x, y)
-        return (best[1], best[2]) if best else None
+                    best = (w * h, x, y, w, h)
+        if not best:
+            return None
+        # Below the title bar the window is shorter than the X screen.
+        self.size = (best[3], best[4])
+        return (best[1], best[2])
 
     def quit_program(self):
         self.key("ctrl+q")
@@ -187,8 +193,8 @@ class Session:
         from io import BytesIO
         image = Image.open(BytesIO(data)).convert("RGB")
         # In the program's coordinates.
-        image = image.crop((self.origin[0], self.origin[1], self.origin[0] + SCREEN[0],
-                            self.origin[1] + SCREEN[1])) if self.origin else image
+        image = image.crop((self.origin[0], self.origin[1], self.origin[0] + self.size[0],
+                            self.origin[1] + self.size[1])) if self.origin else image
         if name:
             self.grabs += 1
             image.save(os.path.join(self.folder, "%02d-%s.png" % (self.grabs, name)))
@@ -628,7 +634,7 @@ def check_categories(s, library, layout, d_left, d_top, probe):
 
 def check_bottom_edge(s, desk):
     g = s.grab("bottom-edge")
-    row = [g.getpixel((x, SCREEN[1] - 1)) for x in range(SCREEN[0])]
+    row = [g.getpixel((x, g.size[1] - 1)) for x in range(g.size[0])]
     run = best = 0
     for p in row:
         run = run + 1 if not near(p, desk, 6) else 0
@@ -701,7 +707,7 @@ class Documents:
 def find_canvas(g, desk):
     """The largest white rectangle right of the drawer's strip: the front document's canvas."""
     best = None
-    for y in range(60, SCREEN[1] - 100, 20):
+    for y in range(60, g.size[1] - 100, 20):
         run_start, run = None, 0
         for x in range(0, SCREEN[0], 2):
             if g.getpixel((x, y)) == (255, 255, 255):
@@ -720,7 +726,7 @@ def find_canvas(g, desk):
     while top > 0 and g.getpixel((x, top - 1)) == (255, 255, 255):
         top -= 1
     bottom = y
-    while bottom < SCREEN[1] - 1 and g.getpixel((x, bottom + 1)) == (255, 255, 255):
+    while bottom < g.size[1] - 1 and g.getpixel((x, bottom + 1)) == (255, 255, 255):
         bottom += 1
     if bottom - top < 150:
         return None
