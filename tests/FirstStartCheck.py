@@ -596,15 +596,23 @@ def row_centre(layout, d_left, d_top, index):
 
 
 def go_to_tab(s, layout, d_left, d_top, index, count):
-    """Brings the tab into the strip by its arrows (a page a click) and clicks it."""
+    """Brings the tab into the strip by its arrows (a page a click) and clicks it; the strip
+    keeps its page while the drawer is closed."""
     _, shown = tab_centre(layout, d_left, d_top, 0)
-    for _ in range(3):
-        s.click(*tab_arrow(layout, d_left, d_top, -1))
-    first = 0
-    while index >= first + shown:
+    pages = [0]
+    while pages[-1] + shown < count:
+        pages.append(min(pages[-1] + shown, count - shown))
+    want = max(i for i, first in enumerate(pages) if first <= index)
+    page = getattr(s, "tab_page", None)
+    if page is None or page > want:
+        for _ in range(len(pages)):
+            s.click(*tab_arrow(layout, d_left, d_top, -1))
+        page = 0
+    while page < want:
         s.click(*tab_arrow(layout, d_left, d_top, 1))
-        first = min(first + shown, max(0, count - shown))
-    where, _ = tab_centre(layout, d_left, d_top, index - first)
+        page += 1
+    s.tab_page = page
+    where, _ = tab_centre(layout, d_left, d_top, index - pages[page])
     s.click(*where)
     return where
 
@@ -745,13 +753,16 @@ def paint_every_variant(s, library, layout, order, d_left, d_top, toggle, probe,
     # Colour brushes first, so that the others find paint to work on.
     plan.sort(key=lambda p: family(p[1], p[2]) not in ("colour", "hose"))
     tested = 0
+    current = None  # the category the drawer shows; it keeps it while closed
     for tab, category, variant in plan:
         kind = family(category, variant)
         if not drawer_open(s, probe) and not open_drawer(s, toggle, probe):
             fail("the drawer did not open to choose %s > %s" % (category, variant["name"]))
             continue
-        go_to_tab(s, layout, d_left, d_top, tab, count)
-        s.settled((0, 0, 400, 600), 5)
+        if tab != current:
+            go_to_tab(s, layout, d_left, d_top, tab, count)
+            s.settled((0, 0, 400, 600), 5)
+            current = tab
         row = [v["name"] for v in library[category]["variants"]].index(variant["name"])
         s.click(*row_centre(layout, d_left, d_top, row))
         close_drawer(s, probe)
