@@ -166,9 +166,13 @@ class Session:
 
     def click(self, h, v):
         x, y = self.at(h, v)
+        # A click within 4 pixels of the last one and half a second after it would be its
+        # second click (the program's double-click time is 30 ticks).
+        last = getattr(self, "last_click", None)
+        if last and abs(last[0] - x) <= 4 and abs(last[1] - y) <= 4:
+            time.sleep(max(0.0, 0.6 - (time.monotonic() - last[2])))
         self.x(["xdotool", "mousemove", str(x), str(y), "click", "1"], True)
-        # The next click at the same place is no double click.
-        time.sleep(0.6)
+        self.last_click = (x, y, time.monotonic())
 
     def move(self, h, v):
         x, y = self.at(h, v)
@@ -754,6 +758,7 @@ def paint_every_variant(s, library, layout, order, d_left, d_top, toggle, probe,
     plan.sort(key=lambda p: family(p[1], p[2]) not in ("colour", "hose"))
     tested = 0
     current = None  # the category the drawer shows; it keeps it while closed
+    last_alone = False
     for tab, category, variant in plan:
         kind = family(category, variant)
         if not drawer_open(s, probe) and not open_drawer(s, toggle, probe):
@@ -766,6 +771,13 @@ def paint_every_variant(s, library, layout, order, d_left, d_top, toggle, probe,
         row = [v["name"] for v in library[category]["variants"]].index(variant["name"])
         s.click(*row_centre(layout, d_left, d_top, row))
         close_drawer(s, probe)
+        # Wet paint goes on spreading and drying, and depth relights the whole canvas: such a
+        # stroke is read on a document of its own, so that no other stroke's changes are its.
+        alone = "Wet" in variant["pen"] or "Impasto" in variant["name"] or \
+            category in ("Impasto", "Watercolour", "Digital Watercolour", "Wet")
+        if alone or last_alone:
+            docs.new()
+        last_alone = alone
         if kind in ("colour", "hose"):
             lane = docs.lane()
             painted = [l for l in painted if l[2] is docs.box] + [(lane[0], lane[1], docs.box)]
