@@ -426,6 +426,7 @@ def run_checks(s):
     by, bh, bw, bpad = layout["button"]
     toggle = (d_left + layout["closed"] - bpad - bw // 2, d_top + by + bh // 2)
     probe = (d_left + 200, d_top + 8)  # a row of the open drawer's own grey, above its tabs
+    s.drawer_height = layout["height"]
 
     # ---- first run: the library is open, the plug-ins loaded; then quit
     s.start_program(1)
@@ -505,7 +506,11 @@ def check_selector_bar(shot, library, when):
 
 
 def drawer_open(s, probe):
-    return near(s.grab().getpixel(probe), DRAWER_GREY, 3)
+    """The open drawer's own grey above its tabs and below its list: a document window's
+    title bar can show such a grey at one of the places, not at both."""
+    g = s.grab()
+    below = (probe[0], probe[1] + s.drawer_height - 23)
+    return near(g.getpixel(probe), DRAWER_GREY, 3) and near(g.getpixel(below), DRAWER_GREY, 3)
 
 
 def open_drawer(s, toggle, probe, how="click"):
