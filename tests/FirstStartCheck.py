@@ -259,6 +259,9 @@ def family(category, variant):
     pen = variant["pen"]
     if variant["stroke"] == "ImageHose":
         return "hose"
+    # A cloner lays whatever its source shows (the image hose's pictures among it).
+    if category == "Cloners" or "Clone" in pen:
+        return "clones"
     if category in ("Blenders", "Cloners", "Palette Knives", "Masking") or "Drop" in pen or \
             "Clone" in pen or "Frisket" in pen or "Mask" in pen or pen == "Linoleum" or "Colorize" in pen:
         return "moves"
