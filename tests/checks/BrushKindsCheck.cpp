@@ -197,7 +197,14 @@ void run(canvas*, int step) {
             execute_command("Toolbox|Brush", CMDParams(0, 0, true));
             check_start_recording(gCheck->recording, gCheck->folder);
             break;
-        case kVariant: choose(1); break;
+        case kVariant: {
+            // The drawer's first tab, as a painter clicks it: the library opens at start-up on the
+            // default brush's category, whose second variant rakes.
+            const auto& d = Vexlo::Lumivar::Framework::drawer_brush_services();
+            if (d.switch_category) d.switch_category(0);
+            choose(1);
+            break;
+        }
         case kMethod: pick_in("Method", "Drip"); break;
         case kTypeSize: check_type_bar_field(kBrushPage, "Brush Size", "30"); break;
         case kDabType: pick_in("Dab Type", "Camel Hair"); break;

@@ -36,6 +36,7 @@
 #include "platform/ui/Menus.h"
 #include "window/document/EditArea.h"
 #include "document/view/DrawPicture.h"
+#include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
 
 namespace {
@@ -742,6 +743,10 @@ void at_wait(const EventRecord&) {
             }
             break;
         case Step::Pen:
+            // A shipped variant whose size follows the pen's pressure: the library opens at
+            // start-up on a brush whose size does not.
+            if (!check_choose_shipped_variant("Pens and Inks", "Brush Pen"))
+                fail("the variant Pens and Inks > Brush Pen was not chosen");
             pen_stroke(doc);
             next(Step::WaitPen);
             break;

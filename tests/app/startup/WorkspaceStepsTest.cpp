@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,9 @@ TEST_F(WorkspacePrefsStep, WithoutTheRememberedOrTheShippedLibraryStartUpEndsAft
 }
 
 TEST_F(WorkspacePrefsStep, AMissingRememberedLibraryGivesWayToTheShippedOne) {
-    std::filesystem::create_directories(install_ / "brushes/Lumivar Brushes");
+    // The shipped library, which is opened: a category holding a variant.
+    std::filesystem::create_directories(install_ / "brushes/Lumivar Brushes/Pens");
+    std::ofstream(install_ / "brushes/Lumivar Brushes/Pens/Ink.xml") << "<lumivar-brush-definition/>\n";
     Remember("Gone");
     DialogAnswerer answers;
     CWorkspaceManager::InitWorkspacePrefs();
