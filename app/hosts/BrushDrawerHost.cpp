@@ -1,5 +1,6 @@
 #include "app/hosts/BrushDrawerHost.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/ui/MacWindows.h"
 #include "platform/core/PascalStrings.h"
 #include "tools/selector/ToolSelection.h"
+#include "window/document/DocumentCreation.h"
 
 namespace {
 
@@ -206,11 +208,28 @@ Rect brush_drawer_bounds() {
     return r;
 }
 
+Rect brush_drawer_handle_bounds() {
+    for (Vexlo::Lumivar::Framework::IFrameworkObject* root :
+         Vexlo::Lumivar::Framework::ItemFactory::instance()->roots())
+        if (auto* d = find_drawer(root); d && d->getWindowRef()) {
+            Rect r{0, 0, 0, 0};
+            if (!IsWindowVisible(d->getWindowRef()) ||
+                GetWindowBounds(d->getWindowRef(), kWindowStructureRgn, &r) != noErr)
+                return Rect{0, 0, 0, 0};
+            r.right = short(std::min<long>(r.right, r.left + d->getClosedWidth()));
+            return r;
+        }
+    return Rect{0, 0, 0, 0};
+}
+
 void install_brush_drawer_host() {
     static bool installed = false;
     if (installed) return;
     installed = true;
     set_section_first_place_clearance(brush_drawer_bounds);
+    DocumentCreationServices creation = document_creation_services();
+    creation.left_edge_handle = brush_drawer_handle_bounds;
+    install_document_creation_services(&creation);
     static DrawerBrushServices s;
     s.brush_record_size = sizeof(BrushDefinition);
     s.category_count = [] {

@@ -442,6 +442,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     }
     if (std::any_of(given.begin(), given.end(), [](const Given& g) { return g.option->answered; }))
         g_headless_answers = new DialogAnswerer;
+    leave_out_start_up_steps(usage.left_out);
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
     // The program's own resources are the current resource file when its code starts; without

@@ -26,6 +26,8 @@ struct ProgramOption {
 struct ProgramUsage {
     const char* program;  // its name on the command line
     const char* summary;  // a line (or several) after the usage line
+    // The start-up steps it passes over, by name (see leave_out_start_up_steps); none by default.
+    std::span<const char* const> left_out = {};
 };
 
 // Runs the program with the command line's options from the table (an argument that is none of

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -45,6 +46,7 @@
 #include "app/workspace/Templates.h"
 #include "app/workspace/ThumbListModes.h"
 #include "commands/menus/TemplatesMenu.h"
+#include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/RandomBuffer.h"
 #include "commands/menus/MenuUpdate.h"
 #include "core/KVCharacters.h"
@@ -109,6 +111,7 @@ long application_dirID = 0;
 namespace {
 
 StartUpStepObserver gObserver = nullptr;
+std::vector<std::string> gLeftOut;
 
 // The list of the second stage's failure alerts.
 constexpr short kStartUpAlerts = 9876;
@@ -446,15 +449,18 @@ bool selector_window() {
     // The shared drop-down pop-up: hidden, in front of all, of the modal class, with its object.
     const Rect bounds = {0, 0, 1, 1};
     WindowRef window = nullptr;
-    if (CreateNewWindow(kModalWindowClass, kWindowNoAttributes, &bounds, &window) != noErr ||
-        !window)
-        return true;
-    SetWRefCon(window, 0);
-    BringToFront(window);
-    auto* object = new SelectorWindowObject;
-    attach_object(window, object);
-    glSelectorWindow = window;
-    glpSelectorObject = object;
+    if (CreateNewWindow(kModalWindowClass, kWindowNoAttributes, &bounds, &window) == noErr &&
+        window) {
+        SetWRefCon(window, 0);
+        BringToFront(window);
+        auto* object = new SelectorWindowObject;
+        attach_object(window, object);
+        glSelectorWindow = window;
+        glpSelectorObject = object;
+    }
+    // The open library's selectors, and the brush they remember (on a first start the library's
+    // default) made current: the selector bar and the drawer list them from the start.
+    init_brushes();
     return true;
 }
 
@@ -590,10 +596,15 @@ std::span<const StartUpStep> main_init2_steps() { return kStage2; }
 
 void SetStartUpStepObserver(StartUpStepObserver observer) { gObserver = observer; }
 
+void leave_out_start_up_steps(std::span<const char* const> names) {
+    gLeftOut.assign(names.begin(), names.end());
+}
+
 bool run_start_up_stage(int stage, std::span<const StartUpStep> steps) {
     int number = 0;
     for (const StartUpStep& step : steps) {
         ++number;
+        if (std::find(gLeftOut.begin(), gLeftOut.end(), step.name) != gLeftOut.end()) continue;
         const auto start = std::chrono::steady_clock::now();
         const bool ok = step.run();
         if (gObserver)

@@ -58,8 +58,13 @@ struct StartUpStep {
 std::span<const StartUpStep> main_init1_steps();
 std::span<const StartUpStep> main_init2_steps();
 
-// Runs the steps in order; false after the first that failed, once its alert was shown.
+// Runs the steps in order; false after the first that failed, once its alert was shown. A step
+// left out is passed over, untold.
 bool run_start_up_stage(int stage, std::span<const StartUpStep> steps);
+
+// The steps, by name, that the stages pass over from now on: a build tool that only paints has
+// no use for the plug-in modules. Empty (the default): every step runs.
+void leave_out_start_up_steps(std::span<const char* const> names);
 
 // False when the program cannot run here: it then ends at once, without any clean-up.
 bool main_init1();

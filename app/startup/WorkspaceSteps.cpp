@@ -1,6 +1,7 @@
 // The current workspace's five start-up steps. Start-up runs them in order with other
 // subsystems' steps between them, and every workspace switch runs them again; each part says
 // what it did in the step trace.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -42,6 +43,7 @@
 #include "palettes/panels/ColorWheelPanel.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/InfoPalette.h"
+#include "platform/core/PascalStrings.h"
 #include "platform/ui/Menus.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -136,21 +138,24 @@ bool CWorkspaceManager::InitWorkspacePrefs() {
     open_start_up_looks_library(prefs_libraries.paths[2]);
     update_void_dispatcher(kCurrentBrushLook, true);
     part(step, "brush looks");
-    // The brush library is found here; it is opened by its first use, which makes its default
-    // brush current.
+    // The remembered brush library is opened, else the shipped one: the selectors list its
+    // categories from the start, and the selector window step makes its remembered brush current.
     {
         std::vector<std::string> libraries;
         EnumerateBrushLibraries(libraries);
-        auto found = [&](const std::string& name) {
-            for (const std::string& l : libraries)
-                if (l == name) return true;
-            return false;
+        auto open = [&](const std::string& name) {
+            if (std::find(libraries.begin(), libraries.end(), name) == libraries.end() ||
+                name.size() > 63)
+                return false;
+            Str255 library;
+            CopyCStringToPascal(name.c_str(), library, sizeof library);
+            return open_brush_library(library, false, true);
         };
         const std::string remembered = field(prefs.brush_library, sizeof prefs.brush_library);
         const std::string shipped = ContentsManager::GetDefaultFileName(kContentDefaultBrushLibrary);
-        if (found(remembered)) {
+        if (open(remembered)) {
             part(step, "brush library " + remembered);
-        } else if (remembered != shipped && found(shipped)) {
+        } else if (remembered != shipped && open(shipped)) {
             part(step, "brush library " + shipped + " in place of " + remembered);
         } else {
             part(step, "no brush library " + remembered);

@@ -212,6 +212,8 @@ CBrushCategorySelector* CBrushCategorySelector::getWorkspaceInstance(const std::
 }
 
 void CBrushCategorySelector::Reset() {
+    // The lists are read again from the folders: the cache holds them as they were.
+    SelectorDataCache::finalize();
     if (s_brushCategorySelector) {
         s_brushCategorySelector->ResetData();
         s_brushCategorySelector->ApplyFilter();
@@ -356,6 +358,7 @@ void CVariantSelector::VariantSetChanged(ConstStr255Param category) {
 }
 
 void CVariantSelector::Reset() {
+    SelectorDataCache::finalize();
     if (s_variantSelector) {
         s_variantSelector->ResetData();
         s_variantSelector->ApplyFilter();

@@ -266,6 +266,9 @@ void update_brush_cache() {
     compute_cached_variant_path(installed_category, installed_variant, path);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(std::string(path)).parent_path(), ec);
+    // A plug-in brush's identifier goes into the working copy as into a saved variant: without
+    // it the variant reads back as needing a plug-in that is not there.
+    if (gHooks.plugin_brush_save) gHooks.plugin_brush_save(bdef);
     // Written beside the old working copy and renamed over it: a failed write keeps it.
     if (!save_variant_file(bdef, path)) return;
     if (bdef.dab_type == 3 && !penpic_body.empty()) {

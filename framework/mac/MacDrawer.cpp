@@ -5,6 +5,7 @@
 #include "framework/FrameworkServices.h"
 #include "framework/events/EventResponder.h"
 #include "framework/items/ItemFactory.h"
+#include "framework/mac/MacButton.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
@@ -64,10 +65,13 @@ void Drawer::create() {
             {kEventClassWindow, kEventWindowPaint},
             {kEventClassWindow, kEventWindowDeactivated},
             {kEventClassWindow, kEventWindowCursorChange},
+            {kEventClassMouse, kEventMouseDown},
         };
         installWindowEventHandler(UInt32(std::size(window)), window);
         static const EventTypeSpec application[] = {
             {kEventClassMouse, kEventMouseDown},
+            {kEventClassMouse, kEventMouseDragged},
+            {kEventClassMouse, kEventMouseUp},
             {kEventClassApplication, kEventAppDeactivated},
             {kEventClassApplication, kEventAppActivated},
         };
@@ -295,7 +299,34 @@ void Drawer::setShadowAlpha(CGContextRef context, float alpha) {
 
 // ---- events
 
+Button* Drawer::getHandle() {
+    IDataSource* source = getDataSource();
+    if (!source) return nullptr;
+    for (IFrameworkObject* child : mChildren)
+        if (auto* button = dynamic_cast<Button*>(child);
+            button && button->getDataSource() == source)
+            return button;
+    return nullptr;
+}
+
 OSStatus Drawer::windowEventHandler(EventHandlerCallRef call, EventRef event) {
+    if (GetEventClass(event) == kEventClassMouse && GetEventKind(event) == kEventMouseDown) {
+        // The toggle sees the press as its own too: a release on it is its click.
+        mPulling = false;
+        ::Point where{0, 0};
+        Button* handle = mOpen ? nullptr : getHandle();
+        if (handle && GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr,
+                                        sizeof where, nullptr, &where) == noErr) {
+            const ::Rect content = getContentBounds();
+            ::Rect r = handle->getControlRect();
+            OffsetRect(&r, content.left, content.top);
+            if (PtInRect(where, &r)) {
+                mPulling = true;
+                mPullEdge = r.right;
+            }
+        }
+        return eventNotHandledErr;
+    }
     if (GetEventClass(event) != kEventClassWindow) return eventNotHandledErr;
     switch (GetEventKind(event)) {
         case kEventWindowCursorChange:
@@ -323,6 +354,16 @@ OSStatus Drawer::applicationEventHandler(EventHandlerCallRef, EventRef event) {
         if (visibilitySourceAllows()) show();
     } else if (cls == kEventClassApplication && kind == kEventAppDeactivated) {
         hide();
+    } else if (cls == kEventClassMouse && (kind == kEventMouseDragged || kind == kEventMouseUp)) {
+        ::Point where{0, 0};
+        const bool pulled = mPulling && kind == kEventMouseDragged && !mOpen &&
+                            GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr,
+                                              sizeof where, nullptr, &where) == noErr &&
+                            where.h >= mPullEdge;
+        if (kind == kEventMouseUp || pulled) mPulling = false;
+        // Opening goes through the source, as the toggle's click does.
+        if (pulled)
+            if (auto* flag = dynamic_cast<DataSource<bool>*>(getDataSource())) flag->setValue(true);
     } else if (cls == kEventClassMouse && kind == kEventMouseDown) {
         ::Point where{0, 0};
         if (GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof where,

@@ -2,13 +2,16 @@
 // group, painted with the drawer's grey rounded background and its shadow. Opening and closing
 // slide one snapshot of the window through a temporary overlay window at 60 frames a second on
 // an event-loop timer; the live window is resized once, while hidden, so the slide never lays
-// out or draws the controls. A press outside the open drawer closes it through its source.
+// out or draws the controls. A press outside the open drawer closes it through its source, and a
+// press on the closed drawer's handle dragged out past it opens it the same way.
 #pragma once
 
 #include "framework/controls/Drawer.h"
 #include "framework/mac/EventHandler.h"
 
 namespace Vexlo::Lumivar::Framework::Mac {
+
+class Button;
 
 class Drawer : public Framework::Drawer, public EventHandler {
 public:
@@ -60,6 +63,9 @@ public:
     static void setShadowAlpha(CGContextRef context, float alpha);
 
     const AnimationData& getAnimation() const { return mAnimation; }
+    // The toggle that shares the drawer's source, the handle a press and a drag pull the
+    // closed drawer out by; null when the layout has none.
+    Button* getHandle();
 
 private:
     // The hidden window's whole content drawn afresh (its background and controls).
@@ -69,6 +75,10 @@ private:
 
     WindowRef mWindow = nullptr;
     AnimationData mAnimation;
+    // A press on the handle of the closed drawer: the drawer opens once the mouse, still down,
+    // has moved out past the handle's right edge (global).
+    bool mPulling = false;
+    short mPullEdge = 0;
 };
 
 }  // namespace Vexlo::Lumivar::Framework::Mac

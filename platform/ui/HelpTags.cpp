@@ -144,7 +144,20 @@ ControlRef helped_at(WindowRef w, Point global) {
         if (GetSuperControl(c, &up) != noErr) break;
         c = up;
     }
-    return nullptr;
+    // A pane that answers no hit test (a picture button that follows the mouse itself) still
+    // has its help where it shows: the smallest shown one under the mouse.
+    ControlRef best = nullptr;
+    long bestArea = 0;
+    for (const auto& [control, content] : S().contents) {
+        if (GetControlOwner(control) != w || !IsControlVisible(control)) continue;
+        const Rect r = ControlWindowRect(control);
+        const long area = long(r.right - r.left) * long(r.bottom - r.top);
+        if (PtInRect(local, &r) && (!best || area < bestArea)) {
+            best = control;
+            bestArea = area;
+        }
+    }
+    return best;
 }
 
 }  // namespace

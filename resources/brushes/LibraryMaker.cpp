@@ -495,9 +495,14 @@ const ProgramOption kOptions[] = {
      true, nullptr, make_library, made},
 };
 
+// It paints with the program's own engine alone: the plug-in modules, which find the host's
+// symbols only in the program itself, are not loaded, and nothing is noted beside it.
+const char* const kLeftOut[] = {"plug-ins"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return run_program(argc, argv, kOptions,
-                       {"lumivar-library-maker", "Makes the shipped brush library's variants and pictures.\n"});
+                       {"lumivar-library-maker",
+                        "Makes the shipped brush library's variants and pictures.\n", kLeftOut});
 }

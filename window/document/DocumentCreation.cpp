@@ -346,6 +346,12 @@ void GetMaxEditWindowRect(Rect& r) {
     GetMaxWorkingAreaRect(r);
     Rect p;
     if (palette(kPaletteToolbox, &p) && std::abs(p.left - r.left) <= 6) r.left = p.right;
+    if (svc().left_edge_handle) {
+        const Rect handle = svc().left_edge_handle();
+        if (handle.right > handle.left && handle.left <= r.left + 6 && handle.right > r.left &&
+            handle.right < r.right && handle.bottom > r.top && handle.top < r.bottom)
+            r.left = handle.right;
+    }
     const short last = svc().last_palette ? svc().last_palette() : 0;
     // Palettes docked in columns at the right go whole.
     for (bool moved = true; moved;) {

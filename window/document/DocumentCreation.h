@@ -68,6 +68,9 @@ struct DocumentCreationServices {
     // unknown), and the last palette number.
     bool (*palette_bounds)(short n, Rect* bounds) = nullptr;
     short (*last_palette)() = nullptr;
+    // The structure bounds of the handle that shows at the desktop's left edge (the closed brush
+    // drawer's), which windows open beside; empty while none shows.
+    Rect (*left_edge_handle)() = nullptr;
     // Everything that follows the current document (menus, palettes, selection state, the
     // paper, tool state); doc may be null.
     void (*current_document_changed)(canvas* doc) = nullptr;

@@ -3,6 +3,7 @@
 #include "core/files/FileTestSupport.h"
 #include "core/resources/KVResource.h"
 #include "core/resources/KVResourceFile.h"
+#include "platform/core/PascalStrings.h"
 #include "tests/brushes/library/BrushLibraryFixture.h"
 
 namespace {
@@ -91,6 +92,27 @@ TEST_F(CurrentBrush, AFailedCacheWriteKeepsTheOldWorkingCopy) {
     bdef.radius = 30;
     update_brush_cache();
     EXPECT_EQ(Slurp(cached), before);
+}
+
+// A variant changed to a plug-in brush and left keeps the brush's identifier in its working
+// copy, so that coming back to it finds the plug-in.
+TEST_F(CurrentBrush, AVariantLeftWithAPlugInBrushComesBackWithIt) {
+    ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Ink")));
+    BrushInstallHooks hooks{};
+    hooks.plugin_brush_save = [](BrushDefinition& b) {
+        if (b.pen_type < 100) return;
+        b.pen_control_flags |= kPenControlPluginBrush;
+        CopyCStringToPascal("Glow", b.identifier, sizeof b.identifier);
+    };
+    hooks.plugin_brush_is_loaded = [](const BrushDefinition& b) { return P2S(b.identifier) == "Glow"; };
+    install_brush_install_hooks(&hooks);
+    bdef.pen_type = 120;
+    set_brush_variant(1);
+    EXPECT_EQ(Variant(), "Nib");
+    set_brush_variant(0);
+    EXPECT_EQ(Variant(), "Ink");
+    EXPECT_EQ(bdef.pen_type, 120);
+    EXPECT_EQ(P2S(bdef.identifier), "Glow");
 }
 
 TEST_F(CurrentBrush, KeepingTheCurrentVariantRefreshesTheListOnly) {

@@ -614,6 +614,36 @@ TEST_F(TextAndLists, AHelpTagShowsAfterTheDelayAndGoesWhenTheMouseLeaves) {
     EXPECT_FALSE(HMShownTag(nullptr, nullptr));
 }
 
+// A picture button is a pane that follows the mouse itself and answers no hit test: its help
+// shows where it stands all the same.
+TEST_F(TextAndLists, AHelpTagShowsOverAPaneThatAnswersNoHitTest) {
+    WindowRef w = Make();
+    const Rect r{20, 20, 56, 44};
+    ControlRef pane = nullptr;
+    ASSERT_EQ(CreateUserPaneControl(w, &r, 0, &pane), noErr);
+    HMHelpContentRec help;
+    help.content[kHMMinimumContentIndex].contentType = kHMCFStringContent;
+    help.content[kHMMinimumContentIndex].tagCFString = CF("Open Brush Drawer");
+    help.content[kHMMaximumContentIndex].contentType = kHMNoContent;
+    ASSERT_EQ(HMSetControlHelpContent(pane, &help), noErr);
+    HMSetTagDelay(500);
+    ControlRef hit = nullptr;
+    Mouse(kEventMouseMoved, 130, 125);
+    FindControl(Point{30, 30}, w, &hit);
+    EXPECT_EQ(hit, nullptr);  // no part of it is hit
+    EventRecord e;
+    WaitNextEvent(everyEvent, &e, 36, nullptr);
+    std::string text;
+    ASSERT_TRUE(HMShownTag(&text, nullptr));
+    EXPECT_EQ(text, "Open Brush Drawer");
+    // Hidden, it has no tag.
+    Mouse(kEventMouseMoved, 300, 300);
+    HideControl(pane);
+    Mouse(kEventMouseMoved, 130, 125);
+    WaitNextEvent(everyEvent, &e, 36, nullptr);
+    EXPECT_FALSE(HMShownTag(nullptr, nullptr));
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,794 @@
+#!/usr/bin/env python3
+"""The shipped program's first start, as a painter meets it.
+
+Starts the program the README builds (build/release/Lumivar) with an empty home on a virtual X
+server under a window manager with a title bar, drives it from outside through the X server as a
+painter's mouse and keys arrive (xdotool) and reads the screen back with grabs. It proves:
+every plug-in module is loaded and none is noted as left out; the brush selector bar shows the
+open library's category and variant, before and after a restart; the brush drawer's handle shows
+its arrow and help, and a click and a pull on it open the drawer; the drawer lists every shipped
+category; New Image shows its labels; a new document window opens beside the drawer's handle;
+one stroke of every shipped variant paints where and what it should; and nothing lies cut off at
+the screen's bottom edge.
+
+usage: FirstStartCheck.py PROGRAM FOLDER
+The grabs and the program's output are left in FOLDER (made afresh). Exits 77 when the X server,
+the window manager or xdotool is missing, 0 when every check passed, 1 otherwise.
+"""
+import math
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import xml.etree.ElementTree as ET
+
+try:
+    from PIL import Image, ImageChops
+except ImportError:  # the setup installs it; without it nothing can be read
+    print("first start: python3-pil is missing")
+    sys.exit(1)
+
+SKIP = 77
+MENU_BAR = 22  # the screen window's menu-bar strip
+DRAWER_GREY = (240, 240, 240)
+# The main colour of a first start (the colour palette shows 42, 42, 42).
+MAIN = (42, 42, 42)
+SCREEN = (1600, 1000)
+
+failures = []
+notes = []
+
+
+def say(line):
+    print("first start: " + line, flush=True)
+
+
+def fail(line):
+    failures.append(line)
+    say("FAILED: " + line)
+
+
+class Timeout(Exception):
+    pass
+
+
+def wait_for(what, predicate, limit=60.0, pause=0.1):
+    """Polls until predicate() gives a true value, which is returned; a state the program never
+    reaches is a failure after limit seconds (a generous bound for a loaded machine)."""
+    end = time.monotonic() + limit
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Timeout(what)
+        time.sleep(pause)
+
+
+class Session:
+    def __init__(self, program, folder):
+        self.program = program
+        self.folder = folder
+        self.install = os.path.dirname(program)
+        self.home = os.path.join(folder, "home")
+        self.procs = []
+        self.display = None
+        self.app = None
+        self.grabs = 0
+        self.origin = None
+        self.size = SCREEN
+
+    # ---- the X server, the window manager and the program
+
+    def start_server(self):
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                 "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+                                pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                stderr=open(os.path.join(self.folder, "xvfb.log"), "w"))
+        os.close(write)
+        self.procs.append(xvfb)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise RuntimeError("the X server did not start")
+            number += chunk
+        os.close(read)
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("QT_QPA_PLATFORM", None)
+        wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=open(os.path.join(self.folder, "openbox.log"), "w"))
+        self.procs.append(wm)
+        wait_for("the window manager", lambda: "window id" in self.x(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 30)
+        say("X server %s with openbox" % self.display)
+
+    def x(self, args, check=False):
+        r = subprocess.run(args, env=self.env, capture_output=True, text=True)
+        if check and r.returncode != 0:
+            raise RuntimeError(" ".join(args) + ": " + r.stderr)
+        return r.stdout
+
+    def start_program(self, run):
+        env = dict(self.env, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"),
+                   XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_RUNTIME_DIR=os.path.join(self.folder, "runtime"))
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        self.log_path = os.path.join(self.folder, "program-%d.log" % run)
+        self.app = subprocess.Popen([self.program], env=env, stdout=open(self.log_path, "w"),
+                                    stderr=subprocess.STDOUT, cwd=self.folder)
+        self.origin = wait_for("the program's window", self.screen_window, 120)
+        say("run %d: the program's window stands at %s, below the title bar" % (run, self.origin))
+
+    def screen_window(self):
+        """The origin of the program's screen window (the largest window named Lumivar)."""
+        best = None
+        for line in self.x(["xwininfo", "-root", "-tree"]).splitlines():
+            m = re.search(r'"Lumivar": \("Lumivar" "Lumivar"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)', line)
+            if m:
+                w, h, x, y = map(int, m.groups())
+                if w > 800 and h > 600 and (not best or w * h > best[0]):
+                    best = (w * h, x, y, w, h)
+        if not best:
+            return None
+        # Below the title bar the window is shorter than the X screen.
+        self.size = (best[3], best[4])
+        return (best[1], best[2])
+
+    def quit_program(self):
+        self.key("ctrl+q")
+        try:
+            self.app.wait(60)
+        except subprocess.TimeoutExpired:
+            fail("Quit did not end the program")
+            self.app.kill()
+            self.app.wait()
+
+    def stop(self):
+        for p in [self.app] + self.procs[::-1]:
+            if p and p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+    # ---- input and grabs, in the program's own coordinates (its screen window's)
+
+    def at(self, h, v):
+        return (self.origin[0] + int(h), self.origin[1] + int(v))
+
+    def click(self, h, v):
+        x, y = self.at(h, v)
+        self.x(["xdotool", "mousemove", str(x), str(y), "click", "1"], True)
+        # The next click at the same place is no double click.
+        time.sleep(0.6)
+
+    def move(self, h, v):
+        x, y = self.at(h, v)
+        self.x(["xdotool", "mousemove", str(x), str(y)], True)
+
+    def drag(self, points, step_pause=0.02):
+        args = ["xdotool"]
+        x, y = self.at(*points[0])
+        args += ["mousemove", str(x), str(y), "mousedown", "1"]
+        for p in points[1:]:
+            x, y = self.at(*p)
+            args += ["sleep", str(step_pause), "mousemove", str(x), str(y)]
+        args += ["sleep", str(step_pause), "mouseup", "1"]
+        self.x(args, True)
+
+    def key(self, keys):
+        self.x(["xdotool", "key", keys], True)
+
+    def grab(self, name=None):
+        data = subprocess.run("xwd -root -silent | convert xwd:- ppm:-", shell=True, env=self.env,
+                              capture_output=True).stdout
+        from io import BytesIO
+        image = Image.open(BytesIO(data)).convert("RGB")
+        # In the program's coordinates.
+        image = image.crop((self.origin[0], self.origin[1], self.origin[0] + self.size[0],
+                            self.origin[1] + self.size[1])) if self.origin else image
+        if name:
+            self.grabs += 1
+            image.save(os.path.join(self.folder, "%02d-%s.png" % (self.grabs, name)))
+        return image
+
+    def settled(self, box, limit=20.0):
+        """A grab of box once two grabs a little apart show it alike."""
+        last = self.grab().crop(box)
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            time.sleep(0.15)
+            now = self.grab().crop(box)
+            if ImageChops.difference(last, now).getbbox() is None:
+                return now
+            last = now
+        return last
+
+
+# ---- what the program's folder holds
+
+def read_layout(install):
+    root = ET.parse(os.path.join(install, "resources", "Interface", "Drawer.xml")).getroot()
+    d = root.find("drawer")
+    button = d.find("button")
+    lst = d.find("brushlist")
+    n = lambda e, k, v=0: int(e.get(k, v))
+    return {
+        "x": n(d, "x"), "y": n(d, "y"), "open": n(d, "width"), "closed": n(d, "closed-width", 51),
+        "height": n(d, "height"),
+        "button": (n(button, "y"), n(button, "height"), n(button, "width"), n(button, "pad-right")),
+        "list": (n(lst, "y"), n(lst, "width"), n(lst, "pad-right"), n(lst, "cell-height", 36)),
+        "tabs": (n(d.find("tabs"), "y"), n(d.find("tabs"), "width"), n(d.find("tabs"), "pad-right")),
+    }
+
+
+def read_library(install):
+    """The shipped categories, their icons and their variants in the order the lists show them."""
+    folder = os.path.join(install, "resources", "brushes", "Lumivar Brushes")
+    library = {}
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if not os.path.isdir(path) or not os.path.exists(path + ".jpg"):
+            continue
+        variants = []
+        for f in sorted(os.listdir(path)):
+            if f.endswith(".xml") and not f.startswith("c_"):
+                text = open(os.path.join(path, f), encoding="utf-8", errors="replace").read()
+                get = lambda key: (re.search(r'\s%s="([^"]*)"' % key, text) or [None, ""])[1]
+                variants.append({"name": f[:-4], "pen": get("pen-type"), "stroke": get("stroke-type"),
+                                 "radius": float(get("radius") or 10)})
+        library[name] = {"icon": Image.open(path + ".jpg").convert("RGB"), "variants": variants}
+    return library
+
+
+def family(category, variant):
+    """How a variant's stroke is judged: colour brushes lay the main colour along the stroke;
+    the image hose lays its nozzle's pictures; the others work on paint already there."""
+    pen = variant["pen"]
+    if variant["stroke"] == "ImageHose":
+        return "hose"
+    if category in ("Blenders", "Cloners", "Palette Knives", "Masking") or "Drop" in pen or \
+            "Clone" in pen or "Frisket" in pen or "Mask" in pen or pen == "Linoleum" or "Colorize" in pen:
+        return "moves"
+    if pen in ("Eraser", "RemoveDensity", "DigitalWetRemoveDensity", "WetRemoveDensity"):
+        return "lifts"
+    if pen == "IncreaseDensity":
+        return "darkens"
+    return "colour"
+
+
+def near(a, b, tolerance):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def icon_difference(image, box, icon):
+    crop = image.crop(box)
+    diff = ImageChops.difference(crop, icon).convert("L")
+    hist = diff.histogram()
+    return sum(i * c for i, c in enumerate(hist)) / float(icon.size[0] * icon.size[1])
+
+
+def best_icon(image, around, library, candidates=None):
+    """The category whose icon the screen shows nearest the point (searched a few pixels round)."""
+    best = (1e9, None)
+    for name in candidates or library:
+        icon = library[name]["icon"]
+        for dy in range(-6, 7):
+            for dx in range(-4, 5):
+                left, top = around[0] - 15 + dx, around[1] - 15 + dy
+                d = icon_difference(image, (left, top, left + 30, top + 30), icon)
+                if d < best[0]:
+                    best = (d, name)
+    return best
+
+
+def residual(p, main):
+    """How far a colour lies from the line from white paper through the main colour."""
+    w = (255, 255, 255)
+    d = [m - wc for m, wc in zip(main, w)]
+    length2 = sum(c * c for c in d) or 1
+    # Paint built up past the main colour (subtractive, dense) goes on along the same line.
+    t = max(0.0, sum((pc - wc) * dc for pc, wc, dc in zip(p, w, d)) / length2)
+    q = [wc + t * dc for wc, dc in zip(w, d)]
+    return math.sqrt(sum((pc - qc) ** 2 for pc, qc in zip(p, q)))
+
+
+def judge(name, kind, radius, before, after, path, canvas_size):
+    """Compares a stroke's document grabs; the failures said, what was seen given back."""
+    reach = max(radius, 2.0) + 8
+    far = 2.5 * max(radius, 2.0) + 30
+    diff = ImageChops.difference(before, after).convert("L").point(lambda v: 255 if v > 24 else 0)
+    changed = diff.histogram()[255]
+    # Far from the stroke's line: a band round it is left out.
+    outside = diff.copy()
+    ys = [p[1] for p in path]
+    xs = [p[0] for p in path]
+    outside.paste(0, (int(min(xs) - far), int(min(ys) - far), int(max(xs) + far), int(max(ys) + far)))
+    stray = outside.histogram()[255]
+    # Along the stroke: each sample point with a change within reach.
+    pa, pb = before.load(), after.load()
+    w, h = canvas_size
+    hits = 0
+    samples = 0
+    for i in range(len(path)):
+        for t in (0.0, 0.5):
+            if i + 1 >= len(path) and t:
+                continue
+            x = path[i][0] + (path[i + 1][0] - path[i][0]) * t if t else path[i][0]
+            y = path[i][1] + (path[i + 1][1] - path[i][1]) * t if t else path[i][1]
+            samples += 1
+            found = False
+            r = int(reach)
+            for yy in range(max(0, int(y) - r), min(h, int(y) + r + 1), 2):
+                for xx in range(max(0, int(x) - r), min(w, int(x) + r + 1), 2):
+                    if max(abs(a - b) for a, b in zip(pa[xx, yy], pb[xx, yy])) > 24:
+                        found = True
+                        break
+                if found:
+                    break
+            hits += found
+    along = hits / float(samples or 1)
+    # The colours laid: strongly changed pixels near the stroke.
+    off, count, lighter, darker = 0, 0, 0, 0
+    top, bottom = int(max(0, min(ys) - far)), int(min(h, max(ys) + far))
+    for yy in range(top, bottom, 2):
+        for xx in range(int(max(0, min(xs) - far)), int(min(w, max(xs) + far)), 2):
+            a, b = pa[xx, yy], pb[xx, yy]
+            if max(abs(u - v) for u, v in zip(a, b)) <= 40:
+                continue
+            count += 1
+            if sum(b) > sum(a):
+                lighter += 1
+            else:
+                darker += 1
+            if residual(b, MAIN) > 70:
+                off += 1
+    seen = "changed %d px, %d%% of the stroke's points painted, %d px far outside, %d of %d strong " \
+           "changes off the main colour's line, %d lighter, %d darker" % (
+               changed, round(100 * along), stray, off, count, lighter, darker)
+    wrong = []
+    if stray > max(40, changed // 50):
+        wrong.append("paints far outside its size")
+    if kind in ("colour", "hose") and along < 0.6:
+        wrong.append("does not paint along the stroke")
+    if kind in ("colour", "lifts", "darkens", "moves") and count and off > max(10, count // 10):
+        wrong.append("lays colours that are not the main colour's or the paper's")
+    if kind == "lifts" and count and darker > max(10, count // 5):
+        wrong.append("darkens what it should lift")
+    if kind == "darkens" and count and lighter > max(10, count // 5):
+        wrong.append("lightens what it should darken")
+    return wrong, seen
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    program, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    missing = [t for t in ("Xvfb", "openbox", "xdotool") if not shutil.which(t)]
+    if missing:
+        print("first start: SKIPPED: %s missing (dev/setup installs them)" % ", ".join(missing))
+        return SKIP
+    for tool in ("xwd", "convert", "xwininfo", "xprop"):
+        if not shutil.which(tool):
+            print("first start: %s is missing: run dev/setup" % tool)
+            return 1
+    if not os.access(program, os.X_OK):
+        print("first start: %s is not there: build it as dev/run does "
+              "(-DCMAKE_BUILD_TYPE=Release -DLUMIVAR_TESTS=OFF -DLUMIVAR_BENCH=OFF)" % program)
+        return 1
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    s = Session(program, folder)
+    try:
+        s.start_server()
+        run_checks(s)
+    except Timeout as t:
+        fail("the program never reached this state: " + str(t))
+        try:
+            s.grab("timed-out")
+        except Exception:
+            pass
+    finally:
+        s.stop()
+    say("grabs and output in " + folder)
+    if failures:
+        say("%d checks failed:" % len(failures))
+        for f in failures:
+            print("  " + f)
+        return 1
+    say("every check passed")
+    return 0
+
+
+def run_checks(s):
+    layout = read_layout(s.install)
+    library = read_library(s.install)
+    modules = [l.strip() for l in open(os.path.join(s.install, "plugins", "load-order.txt"))
+               if l.strip() and not l.startswith("#")]
+    log = os.path.join(s.install, "alert_log.txt")
+    log_before = os.path.getsize(log) if os.path.exists(log) else 0
+    desktop_top = MENU_BAR
+    d_top = desktop_top + layout["y"]
+    d_left = layout["x"]
+    by, bh, bw, bpad = layout["button"]
+    toggle = (d_left + layout["closed"] - bpad - bw // 2, d_top + by + bh // 2)
+    probe = (d_left + 200, d_top + 8)  # a row of the open drawer's own grey, above its tabs
+
+    # ---- first run: the library is open, the plug-ins loaded; then quit
+    s.start_program(1)
+    wait_for("the drawer's handle at the left edge", lambda: handle_shown(s, d_left, d_top), 120)
+    s.settled((0, 0, SCREEN[0], SCREEN[1]), 30)
+    shot = s.grab("first-start")
+    desk = shot.getpixel((500, 700))
+    check_plugins(s, modules, log, log_before)
+    check_selector_bar(shot, library, "on the first start")
+    # The welcome screen, if it shows, goes with Escape before anything is clicked.
+    s.key("Escape")
+    check_handle(s, shot, toggle, layout, d_left, d_top, desk)
+    s.quit_program()
+    say("the program quit")
+
+    # ---- second run in the same home
+    s.start_program(2)
+    wait_for("the drawer's handle after the restart", lambda: handle_shown(s, d_left, d_top), 120)
+    shot = s.settled((0, 0, SCREEN[0], SCREEN[1]), 30)
+    s.grab("second-start")
+    check_selector_bar(shot, library, "after a restart")
+    s.key("Escape")
+    opened = open_drawer(s, toggle, probe)
+    order = []
+    if opened:
+        order = check_categories(s, library, layout, d_left, d_top, probe)
+    check_bottom_edge(s, desk)
+    docs = Documents(s, layout, d_left, desk)
+    if order:
+        paint_every_variant(s, library, layout, order, d_left, d_top, toggle, probe, docs)
+    s.app.send_signal(signal.SIGKILL)  # its documents are not to be kept
+    s.app.wait()
+
+
+def handle_shown(s, d_left, d_top):
+    """The closed drawer's light strip stands at the left edge, the desktop beside it."""
+    g = s.grab()
+    return near(g.getpixel((d_left + 20, d_top + 40)), (243, 243, 243), 8) and \
+        not near(g.getpixel((d_left + 70, d_top + 40)), (243, 243, 243), 20)
+
+
+def check_plugins(s, modules, log, log_before):
+    maps = open("/proc/%d/maps" % s.app.pid).read()
+    absent = [m for m in modules if "/plugins/" + m not in maps]
+    new = ""
+    if os.path.exists(log):
+        with open(log) as f:
+            f.seek(log_before)
+            new = f.read()
+    output = open(s.log_path).read()
+    left_out = [l for l in (new + output).splitlines() if "left out" in l]
+    say("%d of the %d plug-in modules are loaded into the program; %d notes of a module left out"
+        % (len(modules) - len(absent), len(modules), len(left_out)))
+    if absent:
+        fail("plug-in modules not loaded: " + ", ".join(absent))
+    for l in left_out:
+        fail("noted: " + l)
+
+
+def check_selector_bar(shot, library, when):
+    """The bar's category cell shows a category's icon (drawn in its framed cell, a corner mark
+    over it), not an empty cell."""
+    best = 1e9
+    for entry in library.values():
+        icon = entry["icon"]
+        centre = icon.getpixel((15, 15))
+        for top in range(30, 200):
+            for left in range(SCREEN[0] // 2, SCREEN[0] - 30):
+                if not near(shot.getpixel((left + 15, top + 15)), centre, 30):
+                    continue
+                best = min(best, icon_difference(shot, (left, top, left + 30, top + 30), icon))
+    shows = best < 25
+    say("the brush selector bar %s shows %s" % (
+        when, "a category of the library" if shows else "no category of the library"))
+    if not shows:
+        fail("the brush selector bar shows no category of the shipped library " + when)
+
+
+def drawer_open(s, probe):
+    return near(s.grab().getpixel(probe), DRAWER_GREY, 3)
+
+
+def open_drawer(s, toggle, probe, how="click"):
+    if how == "click":
+        s.click(*toggle)
+    else:
+        s.drag([toggle, (toggle[0] + 10, toggle[1]), (toggle[0] + 40, toggle[1]),
+                (toggle[0] + 120, toggle[1]), (toggle[0] + 200, toggle[1])])
+    try:
+        wait_for("the drawer open", lambda: drawer_open(s, probe), 10)
+    except Timeout:
+        return False
+    s.settled((0, 0, 400, 600), 10)
+    return True
+
+
+def close_drawer(s, probe):
+    # A press on the desktop outside it.
+    s.click(420, SCREEN[1] - 70)
+    wait_for("the drawer closed", lambda: not drawer_open(s, probe), 10)
+    s.settled((0, 0, 400, 600), 10)
+
+
+def check_handle(s, shot, toggle, layout, d_left, d_top, desk):
+    closed = shot.crop((d_left, d_top, d_left + layout["closed"] + 10, d_top + layout["height"]))
+    # The arrow: dark pixels on the toggle.
+    tx, ty = toggle
+    arrow = sum(1 for x in range(tx - 10, tx + 10) for y in range(ty - 12, ty + 12)
+                if sum(shot.getpixel((x, y))) < 300)
+    say("the closed drawer's toggle shows %s" % ("its arrow" if arrow >= 4 else "no arrow"))
+    if arrow < 4:
+        fail("the drawer's handle has no arrow")
+    # Its help, once the pointer rests on it.
+    s.move(tx + 30, ty - 30)
+    s.move(tx, ty)
+    try:
+        wait_for("the handle's help tag", lambda: tag_near(s, tx, ty), 10)
+        s.grab("handle-help")
+        say("resting on the handle shows its help tag")
+    except Timeout:
+        fail("resting on the drawer's handle shows no help tag")
+    probe = (d_left + 200, d_top + 8)
+    for how in ("click", "pull"):
+        if open_drawer(s, toggle, probe, how):
+            s.grab("drawer-open-by-" + how)
+            say("a %s on the handle opens the drawer" % how)
+            close_drawer(s, probe)
+        else:
+            s.grab("drawer-not-open-by-" + how)
+            fail("a %s on the drawer's handle does not open it" % how)
+
+
+def tag_near(s, x, y):
+    """A help tag's pale yellow box below and right of the pointer."""
+    g = s.grab().crop((x - 10, y + 5, x + 200, y + 60))
+    return sum(1 for p in g.getdata() if p[0] > 240 and p[1] > 240 and p[2] < 225 and p[2] > 150) > 200
+
+
+def tab_centre(layout, d_left, d_top, slot):
+    ty, tw, tpad = layout["tabs"]
+    tabs_x = layout["open"] - tpad - tw
+    shown = (tw - 32) // 36
+    spare = tw - 32 - 36 * shown
+    return (d_left + tabs_x + 16 + spare // 2 + 36 * slot + 18, d_top + ty + 20), shown
+
+
+def tab_arrow(layout, d_left, d_top, direction):
+    ty, tw, tpad = layout["tabs"]
+    tabs_x = layout["open"] - tpad - tw
+    return (d_left + tabs_x + (8 if direction < 0 else tw - 8), d_top + ty + 20)
+
+
+def list_rows(s, layout, d_left, d_top):
+    ly, lw, lpad, cell = layout["list"]
+    lx = layout["open"] - lpad - lw
+    g = s.grab()
+    rows = 0
+    for i in range(int((layout["height"] - ly) // cell)):
+        top = d_top + ly + cell * i
+        dark = sum(1 for x in range(d_left + lx + 30, d_left + lx + lw - 20, 2)
+                   for y in range(top + 8, top + cell - 8) if sum(g.getpixel((x, y))) < 240)
+        if dark < 8:
+            break
+        rows += 1
+    return rows
+
+
+def row_centre(layout, d_left, d_top, index):
+    ly, lw, lpad, cell = layout["list"]
+    lx = layout["open"] - lpad - lw
+    return (d_left + lx + lw // 2, d_top + ly + cell * index + cell // 2)
+
+
+def go_to_tab(s, layout, d_left, d_top, index, count):
+    """Brings the tab into the strip by its arrows (a page a click) and clicks it."""
+    _, shown = tab_centre(layout, d_left, d_top, 0)
+    for _ in range(3):
+        s.click(*tab_arrow(layout, d_left, d_top, -1))
+    first = 0
+    while index >= first + shown:
+        s.click(*tab_arrow(layout, d_left, d_top, 1))
+        first = min(first + shown, max(0, count - shown))
+    where, _ = tab_centre(layout, d_left, d_top, index - first)
+    s.click(*where)
+    return where
+
+
+def check_categories(s, library, layout, d_left, d_top, probe):
+    """Each tab of the open drawer, clicked: the category its icon shows, with as many rows as
+    that category has variants; together the shipped categories."""
+    count = len(library)
+    order = []
+    for index in range(count):
+        where = go_to_tab(s, layout, d_left, d_top, index, count)
+        s.settled((0, 0, 400, 600), 5)
+        rows = list_rows(s, layout, d_left, d_top)
+        candidates = [n for n in library if len(library[n]["variants"]) == rows] or list(library)
+        shot = s.grab()
+        d, name = best_icon(shot, (where[0] - 16 + 2 + 15, where[1] - 20 + 5 + 15), library, candidates)
+        order.append(name if d < 25 else None)
+    shown = [n for n in order if n]
+    missing = sorted(set(library) - set(shown))
+    s.grab("drawer-categories")
+    say("the drawer's tabs show %d categories of the %d shipped%s" % (
+        len(set(shown)), count, (": " + ", ".join(shown)) if shown else ""))
+    if missing or len(set(shown)) != count:
+        fail("the drawer does not list every shipped category (not seen: %s)" % ", ".join(missing))
+    return order
+
+
+def check_bottom_edge(s, desk):
+    g = s.grab("bottom-edge")
+    row = [g.getpixel((x, g.size[1] - 1)) for x in range(g.size[0])]
+    run = best = 0
+    for p in row:
+        run = run + 1 if not near(p, desk, 6) else 0
+        best = max(best, run)
+    say("the screen's bottom row shows %s" % (
+        "the desktop" if best < 100 else "a palette %d px wide cut off by the edge" % best))
+    if best >= 100:
+        fail("a palette (the property bar) reaches past the bottom of the screen")
+
+
+class Documents:
+    """New documents made with File > New, and lanes on them for the strokes."""
+
+    def __init__(self, s, layout, d_left, desk):
+        self.s, self.layout, self.d_left, self.desk = s, layout, d_left, desk
+        self.box = None
+        self.lanes = []
+
+    def new(self, first=False):
+        s = self.s
+        before = s.grab()
+        s.key("ctrl+n")
+        dialog = wait_for("the New Image dialog", lambda: ImageChops.difference(before, s.grab()).getbbox(), 20)
+        shot = s.settled((0, 0, SCREEN[0], SCREEN[1]), 10)
+        if first:
+            s.grab("new-image")
+            self.check_labels(before, shot)
+        s.key("Return")
+        # The window's canvas: white where the desktop was.
+        def canvas():
+            g = s.grab()
+            return find_canvas(g, self.desk) if ImageChops.difference(shot, g).getbbox() else None
+        self.box = wait_for("the new document's window", canvas, 30)
+        time.sleep(0.3)
+        self.box = find_canvas(s.settled((0, 0, SCREEN[0], SCREEN[1]), 10), self.desk) or self.box
+        left, top, right, bottom = self.box
+        if first:
+            s.grab("new-document")
+            handle = self.d_left + self.layout["closed"]
+            say("the new document's canvas starts %d px from the screen's left edge, beside the "
+                "drawer's handle ending at %d" % (left, handle))
+            if left < handle:
+                fail("the new document window lies under the drawer's handle")
+        self.lanes = []
+        mid = (left + right) // 2
+        for y in range(top + 40, bottom - 30, 55):
+            self.lanes.append(((left + 40, y), (mid - 30, y)))
+            self.lanes.append(((mid + 30, y), (right - 40, y)))
+
+    def check_labels(self, before, shot):
+        box = ImageChops.difference(before, shot).getbbox()
+        if not box:
+            fail("File > New showed no dialog")
+            return
+        left, top, right, bottom = box
+        w, h = right - left, bottom - top
+        # The labels stand left of the fields in the dialog's upper part.
+        dark = sum(1 for x in range(left + 8, left + w // 4) for y in range(top + 28, top + int(h * 0.4))
+                   if sum(shot.getpixel((x, y))) < 250)
+        say("the New Image dialog shows %d label pixels left of its fields" % dark)
+        if dark < 150:
+            fail("the New Image dialog shows no labels beside its fields")
+
+    def lane(self):
+        if not self.lanes:
+            self.new()
+        return self.lanes.pop(0)
+
+
+def find_canvas(g, desk):
+    """The largest white rectangle right of the drawer's strip: the front document's canvas."""
+    best = None
+    for y in range(60, g.size[1] - 100, 20):
+        run_start, run = None, 0
+        for x in range(0, SCREEN[0], 2):
+            if g.getpixel((x, y)) == (255, 255, 255):
+                if run_start is None:
+                    run_start = x
+                run += 2
+            else:
+                if run >= 300 and (not best or run > best[2] - best[0]):
+                    best = (run_start, y, run_start + run)
+                run_start, run = None, 0
+    if not best:
+        return None
+    left, y, right = best
+    x = (left + right) // 2
+    top = y
+    while top > 0 and g.getpixel((x, top - 1)) == (255, 255, 255):
+        top -= 1
+    bottom = y
+    while bottom < g.size[1] - 1 and g.getpixel((x, bottom + 1)) == (255, 255, 255):
+        bottom += 1
+    if bottom - top < 150:
+        return None
+    return (left, top, right, bottom)
+
+
+def paint_every_variant(s, library, layout, order, d_left, d_top, toggle, probe, docs):
+    """Every variant chosen from the drawer (its category's tab, then its row), the drawer
+    closed, and one stroke across a lane of a document; colour brushes on bare paper, the
+    brushes that work on paint already there across a lane a colour brush painted first."""
+    count = len(order)
+    docs.new(first=True)
+    painted = []  # lanes of the front document a colour brush painted
+    wrong_variants = []
+    plan = [(i, name, v) for i, name in enumerate(order) if name for v in library[name]["variants"]]
+    # Colour brushes first, so that the others find paint to work on.
+    plan.sort(key=lambda p: family(p[1], p[2]) not in ("colour", "hose"))
+    tested = 0
+    for tab, category, variant in plan:
+        kind = family(category, variant)
+        if not drawer_open(s, probe) and not open_drawer(s, toggle, probe):
+            fail("the drawer did not open to choose %s > %s" % (category, variant["name"]))
+            continue
+        go_to_tab(s, layout, d_left, d_top, tab, count)
+        s.settled((0, 0, 400, 600), 5)
+        row = [v["name"] for v in library[category]["variants"]].index(variant["name"])
+        s.click(*row_centre(layout, d_left, d_top, row))
+        close_drawer(s, probe)
+        if kind in ("colour", "hose"):
+            lane = docs.lane()
+            painted = [l for l in painted if l[2] is docs.box] + [(lane[0], lane[1], docs.box)]
+        else:
+            usable = [l for l in painted if l[2] is docs.box]
+            lane = (usable[tested % len(usable)][0], usable[tested % len(usable)][1]) if usable else docs.lane()
+        (xa, y), (xb, _) = lane
+        left, top, right, bottom = docs.box
+        path = [(xa + (xb - xa) * i / 24.0, y + 6 * math.sin(i / 24.0 * math.pi * 2)) for i in range(25)]
+        before = s.grab().crop(docs.box)
+        s.drag([(int(px), int(py)) for px, py in path])
+        # The pointer leaves the canvas, and the brush's outline with it.
+        s.move(420, SCREEN[1] - 70)
+        after = s.settled(docs.box, 15)
+        local = [(px - left, py - top) for px, py in path]
+        wrong, seen = judge(variant["name"], kind, variant["radius"], before, after, local,
+                            (right - left, bottom - top))
+        tested += 1
+        label = "%s > %s (%s)" % (category, variant["name"], kind)
+        if wrong:
+            shown = re.sub(r"[^A-Za-z0-9]+", "-", category + "-" + variant["name"])
+            s.grab("stroke-" + shown)
+            before.save(os.path.join(s.folder, "stroke-%s-before.png" % shown))
+            after.save(os.path.join(s.folder, "stroke-%s-after.png" % shown))
+            wrong_variants.append(label)
+            fail("%s: %s; %s" % (label, ", ".join(wrong), seen))
+        else:
+            say("%s paints as it should: %s" % (label, seen))
+    s.grab("strokes")
+    say("%d of the %d shipped variants stroked; %d wrong" % (
+        tested, sum(len(e["variants"]) for e in library.values()), len(wrong_variants)))
+    if tested < sum(len(e["variants"]) for e in library.values()):
+        fail("not every shipped variant could be chosen and stroked")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
