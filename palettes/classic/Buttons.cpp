@@ -625,7 +625,9 @@ bool radio_btn_object::draw(char**, Rect* area, short pass) {
 
 bool radio_btn_object::hit(EventRecord* event) {
     if (disabled || !group) return false;
-    const bool already = group->value == value;
+    // The group's value can name a member shown unchosen (an update to a value no member has
+    // takes the look away and leaves the value): a click on it chooses it again.
+    const bool already = group->value == value && selected;
     if (!track_button_press(this, pressed)) return false;
     selected = 1;
     Update(true);

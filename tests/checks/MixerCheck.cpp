@@ -279,8 +279,8 @@ void run(canvas* doc, int step) {
         case kPaintPad:
             if (gCheck->second_run) break;
             set_color_rgb(kPaint, true);
-            // The knife's button, then the brush's: each selects its tool.
-            click_button(kKnifeButton);
+            // The brush's button alone, as a painter first takes the pad's brush; the knife's
+            // button is taken later.
             click_button(kBrushButton);
             pen_drag(pad_point(30, 100), pad_point(160, 100), 40);
             break;

@@ -9,6 +9,7 @@
 
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/RadioIcons.h"
+#include "palettes/classic/UpdateTable.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
@@ -189,6 +190,15 @@ TEST_F(Buttons, ARadioButtonRunsItsGroupsCommandOnlyForANewMember) {
     EXPECT_EQ(group.value, 1);
     EXPECT_EQ(group.selected, b);
     EXPECT_FALSE(a->selected);
+    // An update to a value no member has shows none chosen though the value stays: a click on
+    // the member the value names chooses it, command and all.
+    update_rb_group(&group, 7, false);
+    ASSERT_FALSE(b->selected);
+    e = Press(20, 50, {}, Point{20, 50});
+    EXPECT_TRUE(b->hit(&e));
+    ASSERT_EQ(gRan.size(), 2u);
+    EXPECT_EQ(gRan[1].object, b);
+    EXPECT_TRUE(b->selected);
     // Without a group the button takes no click.
     radio_btn_object lone(9, 0, 0, &owner, &page, &first, pascal("C"), nullptr);
     e = Press(20, 20, {}, Point{20, 20});
