@@ -8,6 +8,7 @@ file(WRITE "${WORK}/junk/junk" "kunk-junk-junk-junk-junk-junk-junk-junk-junk-jun
 function(coverage folder out)
   execute_process(COMMAND "${FUZZ}" "${TARGET}" -runs=0 -seed=1 -rss_limit_mb=2048 -timeout=10
                           "${WORK}/new" "${folder}"
+    WORKING_DIRECTORY "${WORK}"
     RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE text)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "fuzz target ${TARGET} failed (${status}) on ${folder}:\n${text}")

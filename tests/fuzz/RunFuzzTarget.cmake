@@ -3,10 +3,13 @@
 # per-input timeout: its alarm changes what the inputs reach, and on a busy machine whether a slow
 # input fails; the test's own timeout ends a hang.
 # cmake -DFUZZ=fuzz_all -DTARGET=name -DWORK=folder -DSEEDS=folder -DRUNS=n -P RunFuzzTarget.cmake
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
+# It runs in a folder of its own, emptied too: a target that writes files where it stands leaves
+# nothing for the next run to find.
+file(REMOVE_RECURSE "${WORK}" "${WORK}.here")
+file(MAKE_DIRECTORY "${WORK}" "${WORK}.here")
 execute_process(COMMAND "${FUZZ}" "${TARGET}" -seed=1 -runs=${RUNS} -rss_limit_mb=2048
                         -print_final_stats=1 "${WORK}" "${SEEDS}"
+  WORKING_DIRECTORY "${WORK}.here"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "fuzz target ${TARGET} failed (${status})")
