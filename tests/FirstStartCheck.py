@@ -7,7 +7,7 @@ painter's mouse and keys arrive (xdotool) and reads the screen back with grabs. 
 every plug-in module is loaded and none is noted as left out; the brush selector bar shows the
 open library's category and variant, before and after a restart; the brush drawer's handle shows
 its arrow and help, and a click and a pull on it open the drawer; the drawer lists every shipped
-category; New Image shows its labels; a new document window opens beside the drawer's handle;
+category; New Image shows its labels, units and paper swatch where its layout puts them; a new document window opens beside the drawer's handle;
 one stroke of every shipped variant paints where and what it should; and nothing lies cut off at
 the screen's bottom edge.
 
@@ -665,6 +665,59 @@ def check_bottom_edge(s, desk):
         fail("a palette (the property bar) reaches past the bottom of the screen")
 
 
+# The New Image dialog's items as its layout places them in the window (left, top, right, bottom).
+NEW_IMAGE_TEXTS = [
+    ("width label", (20, 30, 95, 46)),
+    ("height label", (20, 58, 95, 74)),
+    ("resolution label", (20, 86, 95, 102)),
+    ("width unit", (193, 31, 322, 45)),
+    ("height unit", (193, 59, 322, 73)),
+    ("resolution unit", (193, 87, 322, 101)),
+]
+NEW_IMAGE_SWATCH = (20, 150, 80, 180)
+NEW_IMAGE_SIZE = (360, 270)
+
+
+def dialog_content(image, box, size):
+    """The top left of a dialog's content, of the given size, within box: inside its dark frame,
+    below its title bar."""
+    if not box:
+        return None
+    frame = lambda p: sum(p) < 3 * 90
+    for y in range(box[1], box[3] - size[1]):
+        for x in range(box[0], box[2] - size[0]):
+            if not (frame(image.getpixel((x, y))) and frame(image.getpixel((x + size[0] + 1, y))) and
+                    frame(image.getpixel((x, y + size[1]))) and not frame(image.getpixel((x + 1, y + 1)))):
+                continue
+            if not all(frame(image.getpixel((xx, y))) for xx in range(x, x + size[0] + 2, 6)):
+                continue
+            # The title bar's shading ends where the content's white begins.
+            top = y + 1
+            while top < y + 40 and image.getpixel((x + 1, top)) != (255, 255, 255):
+                top += 1
+            return (x + 1, top)
+    return None
+PAPER = (255, 255, 255)  # a first start's paper
+
+
+def text_shape(image, box):
+    """What a box shows of a line of text: dark pixels in several strokes along a row, in a band
+    of a text's height; None when it shows none (empty, or a solid block)."""
+    dark = [(x, y) for x in range(box[0], box[2]) for y in range(box[1], box[3])
+            if sum(image.getpixel((x, y))) < 300]
+    if len(dark) < 20:
+        return None
+    columns = sorted(set(x for x, _ in dark))
+    rows = set(y for _, y in dark)
+    # Strokes: runs of columns with ink, parted by columns without.
+    strokes = 1 + sum(1 for a, b in zip(columns, columns[1:]) if b > a + 1)
+    area = (box[2] - box[0]) * (box[3] - box[1])
+    if strokes < 3 or not 5 <= len(rows) <= 16 or len(dark) > area // 2:
+        return None
+    return "%d ink pixels in %d strokes over %d columns and %d rows" % (
+        len(dark), strokes, len(columns), len(rows))
+
+
 class Documents:
     """New documents made with File > New, and lanes on them for the strokes."""
 
@@ -705,18 +758,31 @@ class Documents:
             self.lanes.append(((mid + 30, y), (right - 40, y)))
 
     def check_labels(self, before, shot):
-        box = ImageChops.difference(before, shot).getbbox()
-        if not box:
-            fail("File > New showed no dialog")
+        """The dialog's labels, unit pop-ups and paper swatch, each where the dialog's layout puts
+        it: the labels and the units hold dark pixels in the shape of a line of text, the swatch
+        its black frame round the paper's colour."""
+        where = dialog_content(shot, ImageChops.difference(before, shot).getbbox(), NEW_IMAGE_SIZE)
+        if not where:
+            fail("File > New showed no New Image dialog")
             return
-        left, top, right, bottom = box
-        w, h = right - left, bottom - top
-        # The labels stand left of the fields in the dialog's upper part.
-        dark = sum(1 for x in range(left + 8, left + w // 4) for y in range(top + 28, top + int(h * 0.4))
-                   if sum(shot.getpixel((x, y))) < 250)
-        say("the New Image dialog shows %d label pixels left of its fields" % dark)
-        if dark < 150:
-            fail("the New Image dialog shows no labels beside its fields")
+        left, top = where
+        say("the New Image dialog's content stands at %d, %d" % where)
+        for name, box in NEW_IMAGE_TEXTS:
+            shape = text_shape(shot, (left + box[0], top + box[1], left + box[2], top + box[3]))
+            say("the New Image dialog's %s shows %s" % (name, shape or "no text"))
+            if not shape:
+                fail("the New Image dialog shows no %s" % name)
+        x0, y0, x1, y1 = NEW_IMAGE_SWATCH
+        x0, y0, x1, y1 = left + x0, top + y0, left + x1 - 1, top + y1 - 1
+        frame = [shot.getpixel((x, y)) for x in range(x0, x1 + 1, 3) for y in (y0, y1)] + \
+                [shot.getpixel((x, y)) for y in range(y0, y1 + 1, 3) for x in (x0, x1)]
+        inside = [shot.getpixel((x, y)) for x in range(x0 + 2, x1 - 1) for y in range(y0 + 2, y1 - 1)]
+        framed = all(sum(p) < 150 for p in frame)
+        paper = all(near(p, PAPER, 2) for p in inside)
+        say("the New Image dialog's paper swatch is %s, %s" % (
+            "framed" if framed else "unframed", "the paper's colour" if paper else "not the paper's colour"))
+        if not (framed and paper):
+            fail("the New Image dialog shows no paper swatch of the paper's colour")
 
     def lane(self):
         if not self.lanes:
