@@ -7,9 +7,10 @@ painter's mouse and keys arrive (xdotool) and reads the screen back with grabs. 
 every plug-in module is loaded and none is noted as left out; the brush selector bar shows the
 open library's category and variant, before and after a restart; the brush drawer's handle shows
 its arrow and help, and a click and a pull on it open the drawer; the drawer lists every shipped
-category; New Image shows its labels, units and paper swatch where its layout puts them; a new document window opens beside the drawer's handle;
-one stroke of every shipped variant paints where and what it should; and nothing lies cut off at
-the screen's bottom edge.
+category; New Image shows its labels, units and paper swatch where its layout puts them; a new
+document window opens beside the drawer's handle; one stroke of every shipped variant, on paper
+no palette covers, paints where and what it should; and nothing lies cut off at the screen's
+bottom edge.
 
 usage: FirstStartCheck.py PROGRAM FOLDER
 The grabs and the program's output are left in FOLDER (made afresh). Exits 77 when the X server,
@@ -20,6 +21,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import time
@@ -192,10 +194,8 @@ class Session:
         self.x(["xdotool", "key", keys], True)
 
     def grab(self, name=None):
-        data = subprocess.run("xwd -root -silent | convert xwd:- ppm:-", shell=True, env=self.env,
-                              capture_output=True).stdout
-        from io import BytesIO
-        image = Image.open(BytesIO(data)).convert("RGB")
+        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True).stdout
+        image = xwd_image(data)
         # In the program's coordinates.
         image = image.crop((self.origin[0], self.origin[1], self.origin[0] + self.size[0],
                             self.origin[1] + self.size[1])) if self.origin else image
@@ -215,6 +215,22 @@ class Session:
                 return now
             last = now
         return last
+
+
+def xwd_image(data):
+    """The picture of an X window dump: a 24-bit screen's pixels (three or four bytes each, blue
+    first) read straight, any other kind through the converter."""
+    header = struct.unpack(">25I", data[:100]) if len(data) >= 100 else None
+    if header and header[3] == 24 and header[7] == 0 and header[11] in (24, 32) and header[14:17] == \
+            (0xFF0000, 0xFF00, 0xFF):
+        size, width, height, line, colours = header[0], header[4], header[5], header[12], header[19]
+        start = size + 12 * colours
+        if len(data) >= start + line * height:
+            return Image.frombytes("RGB", (width, height), data[start:start + line * height], "raw",
+                                   "BGR" if header[11] == 24 else "BGRX", line)
+    from io import BytesIO
+    converted = subprocess.run(["convert", "xwd:-", "ppm:-"], input=data, capture_output=True).stdout
+    return Image.open(BytesIO(converted)).convert("RGB")
 
 
 # ---- what the program's folder holds
@@ -436,7 +452,8 @@ def run_checks(s):
     wait_for("the drawer's handle at the left edge", lambda: handle_shown(s, d_left, d_top), 120)
     s.settled((0, 0, SCREEN[0], SCREEN[1]), 30)
     shot = s.grab("first-start")
-    desk = shot.getpixel((500, 700))
+    # The desktop's colour low at the left, where neither the welcome screen nor a palette stands.
+    desk = shot.getpixel((200, shot.size[1] - 40))
     check_plugins(s, modules, log, log_before)
     check_selector_bar(shot, library, "on the first start")
     # The welcome screen, if it shows, goes with Escape before anything is clicked.
@@ -742,7 +759,8 @@ class Documents:
             return find_canvas(g, self.desk) if ImageChops.difference(shot, g).getbbox() else None
         self.box = wait_for("the new document's window", canvas, 30)
         time.sleep(0.3)
-        self.box = find_canvas(s.settled((0, 0, SCREEN[0], SCREEN[1]), 10), self.desk) or self.box
+        shown = s.settled((0, 0, SCREEN[0], SCREEN[1]), 10)
+        self.box = find_canvas(shown, self.desk) or self.box
         left, top, right, bottom = self.box
         if first:
             s.grab("new-document")
@@ -754,8 +772,15 @@ class Documents:
         self.lanes = []
         mid = (left + right) // 2
         for y in range(top + 40, bottom - 30, 55):
-            self.lanes.append(((left + 40, y), (mid - 30, y)))
-            self.lanes.append(((mid + 30, y), (right - 40, y)))
+            for lane in (((left + 40, y), (mid - 30, y)), ((mid + 30, y), (right - 40, y))):
+                # Only where the paper shows round the whole lane: a palette may stand over part
+                # of the window, and a stroke under it paints nothing the screen shows.
+                (xa, _), (xb, _) = lane
+                if all(shown.getpixel((x, yy)) == (255, 255, 255)
+                       for x in range(xa - 30, xb + 31, 4) for yy in range(y - 30, y + 31, 6)):
+                    self.lanes.append(lane)
+        if not self.lanes:
+            fail("no lane of the new document's paper is left uncovered for a stroke")
 
     def check_labels(self, before, shot):
         """The dialog's labels, unit pop-ups and paper swatch, each where the dialog's layout puts
@@ -787,6 +812,8 @@ class Documents:
     def lane(self):
         if not self.lanes:
             self.new()
+        if not self.lanes:
+            raise Timeout("a new document with paper left uncovered")
         return self.lanes.pop(0)
 
 
