@@ -7,9 +7,10 @@ painter's mouse and keys arrive (xdotool) and reads the screen back with grabs. 
 every plug-in module is loaded and none is noted as left out; the brush selector bar shows the
 open library's category and variant, before and after a restart; the brush drawer's handle shows
 its arrow and help, and a click and a pull on it open the drawer; the drawer lists every shipped
-category; New Image shows its labels; a new document window opens beside the drawer's handle;
-one stroke of every shipped variant paints where and what it should; and nothing lies cut off at
-the screen's bottom edge.
+category; New Image shows its labels, units and paper swatch where its layout puts them; a new
+document window opens beside the drawer's handle; one stroke of every shipped variant, on paper
+no palette covers, paints where and what it should; and nothing lies cut off at the screen's
+bottom edge.
 
 usage: FirstStartCheck.py PROGRAM FOLDER
 The grabs and the program's output are left in FOLDER (made afresh). Exits 77 when the X server,
@@ -20,6 +21,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import time
@@ -192,10 +194,8 @@ class Session:
         self.x(["xdotool", "key", keys], True)
 
     def grab(self, name=None):
-        data = subprocess.run("xwd -root -silent | convert xwd:- ppm:-", shell=True, env=self.env,
-                              capture_output=True).stdout
-        from io import BytesIO
-        image = Image.open(BytesIO(data)).convert("RGB")
+        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True).stdout
+        image = xwd_image(data)
         # In the program's coordinates.
         image = image.crop((self.origin[0], self.origin[1], self.origin[0] + self.size[0],
                             self.origin[1] + self.size[1])) if self.origin else image
@@ -215,6 +215,22 @@ class Session:
                 return now
             last = now
         return last
+
+
+def xwd_image(data):
+    """The picture of an X window dump: a 24-bit screen's pixels (three or four bytes each, blue
+    first) read straight, any other kind through the converter."""
+    header = struct.unpack(">25I", data[:100]) if len(data) >= 100 else None
+    if header and header[3] == 24 and header[7] == 0 and header[11] in (24, 32) and header[14:17] == \
+            (0xFF0000, 0xFF00, 0xFF):
+        size, width, height, line, colours = header[0], header[4], header[5], header[12], header[19]
+        start = size + 12 * colours
+        if len(data) >= start + line * height:
+            return Image.frombytes("RGB", (width, height), data[start:start + line * height], "raw",
+                                   "BGR" if header[11] == 24 else "BGRX", line)
+    from io import BytesIO
+    converted = subprocess.run(["convert", "xwd:-", "ppm:-"], input=data, capture_output=True).stdout
+    return Image.open(BytesIO(converted)).convert("RGB")
 
 
 # ---- what the program's folder holds
@@ -436,7 +452,8 @@ def run_checks(s):
     wait_for("the drawer's handle at the left edge", lambda: handle_shown(s, d_left, d_top), 120)
     s.settled((0, 0, SCREEN[0], SCREEN[1]), 30)
     shot = s.grab("first-start")
-    desk = shot.getpixel((500, 700))
+    # The desktop's colour low at the left, where neither the welcome screen nor a palette stands.
+    desk = shot.getpixel((200, shot.size[1] - 40))
     check_plugins(s, modules, log, log_before)
     check_selector_bar(shot, library, "on the first start")
     # The welcome screen, if it shows, goes with Escape before anything is clicked.
@@ -665,6 +682,59 @@ def check_bottom_edge(s, desk):
         fail("a palette (the property bar) reaches past the bottom of the screen")
 
 
+# The New Image dialog's items as its layout places them in the window (left, top, right, bottom).
+NEW_IMAGE_TEXTS = [
+    ("width label", (20, 30, 95, 46)),
+    ("height label", (20, 58, 95, 74)),
+    ("resolution label", (20, 86, 95, 102)),
+    ("width unit", (193, 31, 322, 45)),
+    ("height unit", (193, 59, 322, 73)),
+    ("resolution unit", (193, 87, 322, 101)),
+]
+NEW_IMAGE_SWATCH = (20, 150, 80, 180)
+NEW_IMAGE_SIZE = (360, 270)
+
+
+def dialog_content(image, box, size):
+    """The top left of a dialog's content, of the given size, within box: inside its dark frame,
+    below its title bar."""
+    if not box:
+        return None
+    frame = lambda p: sum(p) < 3 * 90
+    for y in range(box[1], box[3] - size[1]):
+        for x in range(box[0], box[2] - size[0]):
+            if not (frame(image.getpixel((x, y))) and frame(image.getpixel((x + size[0] + 1, y))) and
+                    frame(image.getpixel((x, y + size[1]))) and not frame(image.getpixel((x + 1, y + 1)))):
+                continue
+            if not all(frame(image.getpixel((xx, y))) for xx in range(x, x + size[0] + 2, 6)):
+                continue
+            # The title bar's shading ends where the content's white begins.
+            top = y + 1
+            while top < y + 40 and image.getpixel((x + 1, top)) != (255, 255, 255):
+                top += 1
+            return (x + 1, top)
+    return None
+PAPER = (255, 255, 255)  # a first start's paper
+
+
+def text_shape(image, box):
+    """What a box shows of a line of text: dark pixels in several strokes along a row, in a band
+    of a text's height; None when it shows none (empty, or a solid block)."""
+    dark = [(x, y) for x in range(box[0], box[2]) for y in range(box[1], box[3])
+            if sum(image.getpixel((x, y))) < 300]
+    if len(dark) < 20:
+        return None
+    columns = sorted(set(x for x, _ in dark))
+    rows = set(y for _, y in dark)
+    # Strokes: runs of columns with ink, parted by columns without.
+    strokes = 1 + sum(1 for a, b in zip(columns, columns[1:]) if b > a + 1)
+    area = (box[2] - box[0]) * (box[3] - box[1])
+    if strokes < 3 or not 5 <= len(rows) <= 16 or len(dark) > area // 2:
+        return None
+    return "%d ink pixels in %d strokes over %d columns and %d rows" % (
+        len(dark), strokes, len(columns), len(rows))
+
+
 class Documents:
     """New documents made with File > New, and lanes on them for the strokes."""
 
@@ -689,7 +759,8 @@ class Documents:
             return find_canvas(g, self.desk) if ImageChops.difference(shot, g).getbbox() else None
         self.box = wait_for("the new document's window", canvas, 30)
         time.sleep(0.3)
-        self.box = find_canvas(s.settled((0, 0, SCREEN[0], SCREEN[1]), 10), self.desk) or self.box
+        shown = s.settled((0, 0, SCREEN[0], SCREEN[1]), 10)
+        self.box = find_canvas(shown, self.desk) or self.box
         left, top, right, bottom = self.box
         if first:
             s.grab("new-document")
@@ -701,26 +772,48 @@ class Documents:
         self.lanes = []
         mid = (left + right) // 2
         for y in range(top + 40, bottom - 30, 55):
-            self.lanes.append(((left + 40, y), (mid - 30, y)))
-            self.lanes.append(((mid + 30, y), (right - 40, y)))
+            for lane in (((left + 40, y), (mid - 30, y)), ((mid + 30, y), (right - 40, y))):
+                # Only where the paper shows round the whole lane: a palette may stand over part
+                # of the window, and a stroke under it paints nothing the screen shows.
+                (xa, _), (xb, _) = lane
+                if all(shown.getpixel((x, yy)) == (255, 255, 255)
+                       for x in range(xa - 30, xb + 31, 4) for yy in range(y - 30, y + 31, 6)):
+                    self.lanes.append(lane)
+        if not self.lanes:
+            fail("no lane of the new document's paper is left uncovered for a stroke")
 
     def check_labels(self, before, shot):
-        box = ImageChops.difference(before, shot).getbbox()
-        if not box:
-            fail("File > New showed no dialog")
+        """The dialog's labels, unit pop-ups and paper swatch, each where the dialog's layout puts
+        it: the labels and the units hold dark pixels in the shape of a line of text, the swatch
+        its black frame round the paper's colour."""
+        where = dialog_content(shot, ImageChops.difference(before, shot).getbbox(), NEW_IMAGE_SIZE)
+        if not where:
+            fail("File > New showed no New Image dialog")
             return
-        left, top, right, bottom = box
-        w, h = right - left, bottom - top
-        # The labels stand left of the fields in the dialog's upper part.
-        dark = sum(1 for x in range(left + 8, left + w // 4) for y in range(top + 28, top + int(h * 0.4))
-                   if sum(shot.getpixel((x, y))) < 250)
-        say("the New Image dialog shows %d label pixels left of its fields" % dark)
-        if dark < 150:
-            fail("the New Image dialog shows no labels beside its fields")
+        left, top = where
+        say("the New Image dialog's content stands at %d, %d" % where)
+        for name, box in NEW_IMAGE_TEXTS:
+            shape = text_shape(shot, (left + box[0], top + box[1], left + box[2], top + box[3]))
+            say("the New Image dialog's %s shows %s" % (name, shape or "no text"))
+            if not shape:
+                fail("the New Image dialog shows no %s" % name)
+        x0, y0, x1, y1 = NEW_IMAGE_SWATCH
+        x0, y0, x1, y1 = left + x0, top + y0, left + x1 - 1, top + y1 - 1
+        frame = [shot.getpixel((x, y)) for x in range(x0, x1 + 1, 3) for y in (y0, y1)] + \
+                [shot.getpixel((x, y)) for y in range(y0, y1 + 1, 3) for x in (x0, x1)]
+        inside = [shot.getpixel((x, y)) for x in range(x0 + 2, x1 - 1) for y in range(y0 + 2, y1 - 1)]
+        framed = all(sum(p) < 150 for p in frame)
+        paper = all(near(p, PAPER, 2) for p in inside)
+        say("the New Image dialog's paper swatch is %s, %s" % (
+            "framed" if framed else "unframed", "the paper's colour" if paper else "not the paper's colour"))
+        if not (framed and paper):
+            fail("the New Image dialog shows no paper swatch of the paper's colour")
 
     def lane(self):
         if not self.lanes:
             self.new()
+        if not self.lanes:
+            raise Timeout("a new document with paper left uncovered")
         return self.lanes.pop(0)
 
 

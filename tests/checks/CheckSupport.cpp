@@ -209,6 +209,17 @@ UInt32 check_shown_pixel(const ScreenPixels& screen, canvas* doc, int x, int y, 
     return screen.at(g.h, g.v) & 0x00FFFFFF;
 }
 
+UInt32 check_unhidden_pixel(const ScreenPixels& screen, canvas* doc, int x, int y) {
+    Point p{short(y), short(x)}, local{0, 0};
+    doc->edit_area->picture_point_to_window_point(&p, &local);
+    if (!PtInRect(local, &doc->edit_area->ScreenRect())) return 0xFFFFFFFFu;
+    const Point w = check_global_point(doc, x, y);
+    if (w.h < 0 || w.v < 0 || w.h >= screen.width || w.v >= screen.height) return 0xFFFFFFFFu;
+    WindowRef over = nullptr;
+    if (FindWindow(w, &over) != inContent || over != doc->window) return 0xFFFFFFFFu;
+    return screen.at(w.h, w.v) & 0xFFFFFF;
+}
+
 void check_pen_stroke(canvas* doc, int x0, int x1, int y, int samples) {
     check_pen_line(doc, x0, y, x1, y, samples);
 }

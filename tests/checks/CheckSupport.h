@@ -77,6 +77,9 @@ Point check_global_point(canvas* doc, int x, int y);
 // The colour (0x00RRGGBB) the grab shows at a picture point of the document; off when the point
 // lies outside the grab or nothing was grabbed.
 UInt32 check_shown_pixel(const ScreenPixels& screen, canvas* doc, int x, int y, UInt32 off);
+// The same where the document window shows the point, no palette or other window standing over
+// it; 0xFFFFFFFF elsewhere.
+UInt32 check_unhidden_pixel(const ScreenPixels& screen, canvas* doc, int x, int y);
 
 // A pen stroke from picture point (x0, y) to (x1, y) in samples: proximity, a press, moves
 // with the pressure rising and falling, a release, as the tablet and the window system send

@@ -299,9 +299,11 @@ static_assert(2 * int(sizeof kClickedTypes / sizeof kClickedTypes[0]) == kClicke
 // The source points, the same for every type: down the block's column, then its lower right and
 // near its top left corner. Each type strokes a row of its own on the paper right of the block,
 // from its first destination point to its second; the third and fourth lie a little below, each
-// point further from the others than a click that takes hold of one.
+// point further from the others than a click that takes hold of one. The rows end short of the
+// document's right part, which the brush controls palette covers once the window opens beside the
+// drawer's handle: a click there would reach the palette.
 constexpr double kClickedSource[4][2] = {{0.1, 0.1}, {0.1, 0.3}, {0.25, 0.3}, {0.075, 0.06}};
-constexpr double kClickedLeft = 0.78, kClickedRight = 0.93, kClickedTop = 0.07, kClickedGap = 0.055,
+constexpr double kClickedLeft = 0.75, kClickedRight = 0.88, kClickedTop = 0.07, kClickedGap = 0.055,
                  kClickedDepth = 0.03;
 
 struct Vec {

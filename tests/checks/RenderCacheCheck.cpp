@@ -175,19 +175,6 @@ std::string hex(UInt32 v) {
     return text;
 }
 
-// The window's pixel at a picture point; none outside the window's picture box.
-UInt32 shown(const ScreenPixels& s, canvas* doc, int x, int y) {
-    Point p{short(y), short(x)}, local{0, 0};
-    doc->edit_area->picture_point_to_window_point(&p, &local);
-    if (!PtInRect(local, &doc->edit_area->ScreenRect())) return 0xFFFFFFFFu;
-    const Point w = check_global_point(doc, x, y);
-    if (w.h < 0 || w.v < 0 || w.h >= s.width || w.v >= s.height) return 0xFFFFFFFFu;
-    // Nor where another window, a palette, stands over the document window.
-    WindowRef over = nullptr;
-    if (FindWindow(w, &over) != inContent || over != doc->window) return 0xFFFFFFFFu;
-    return s.at(w.h, w.v) & 0xFFFFFF;
-}
-
 int count_kind(canvas* doc, short kind) {
     int n = 0;
     CruiserIterator it(&doc->children, false, true);
@@ -210,7 +197,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     const Places p = places(doc);
     std::string out;
     auto at = [&](const char* what, int x, int y, UInt32 want) {
-        const UInt32 got = shown(s, doc, x, y);
+        const UInt32 got = check_unhidden_pixel(s, doc, x, y);
         check_need(out, near(got, want), std::string(what) + " shows " + hex(got) + ", not " + hex(want));
     };
     switch (step) {
@@ -240,7 +227,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             int ink = 0;
             for (int y = doc->height * 7 / 8 - 30; y < doc->height * 7 / 8 + 10; ++y)
                 for (int x = doc->width * 3 / 4 - 5; x < doc->width * 3 / 4 + 40; ++x)
-                    ink += (shown(s, doc, x, y) >> 16) < 0x80;
+                    ink += (check_unhidden_pixel(s, doc, x, y) >> 16) < 0x80;
             check_need(out, ink > 10, "no ink of the letter on the screen");
             break;
         }
@@ -257,7 +244,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             int differ = 0, compared = 0;
             for (int y = 0; y < h; y += 4)
                 for (int x = 60; x < w; x += 4) {
-                    const UInt32 on_screen = shown(s, doc, x, y);
+                    const UInt32 on_screen = check_unhidden_pixel(s, doc, x, y);
                     if (on_screen == 0xFFFFFFFFu) continue;
                     ++compared;
                     differ += !near(on_screen, file[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF);

@@ -210,11 +210,16 @@ void run(canvas* doc, int step) {
         case kSecondNew: pick("File", "New..."); break;
         case kBrush:
             command("Toolbox|Brush");
+            // The stamps' spacing below is laid out for a brush 20 pixels across; the library's
+            // default brush at start-up is wider.
+            if (!check_type_bar_field(kBrushPage, "Brush Size", "20"))
+                fail("the brush's page shows no Size field");
             gCheck->user = bdef;
             if (!check_start_recording(gCheck->recording, gCheck->folder)) fail("no recording could be started");
             break;
         case kPen:
             gCheck->first = doc;
+            gCheck->user = bdef;  // the size typed above taken
             // As a script's recording begins: the random seeds the dabs' paper grain draws from.
             rec_start_rnd();
             pen_stroke(doc);
@@ -352,7 +357,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     };
     char text[160];
     switch (step) {
-        case kBrush: need(CToolSelector::CurrentTool() == 1, "another tool is current"); break;
+        case kBrush:
+            need(CToolSelector::CurrentTool() == 1, "another tool is current");
+            need(std::fabs(bdef.radius - 10.0f) < 0.2f, "the brush is not 20 pixels across");
+            break;
         case kPen: {
             check_end_recording(gCheck->recording, false);
             const int n = painted_in(doc, box(kPenRow - 3, kPenLeft, kPenRow + 4, kPenRight));

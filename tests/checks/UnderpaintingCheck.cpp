@@ -374,13 +374,28 @@ std::string judge(canvas* doc, int step, const std::string& png, bool again) {
             break;
         }
         case kOval: {
-            const UInt32 corner = doc ? check_canvas_pixel(doc, 1, 1) & 0x00FFFFFF : 0;
-            const UInt32 middle = doc ? check_canvas_pixel(doc, doc->width / 2, doc->height / 2) & 0x00FFFFFF : 0;
-            const UInt32 seen = doc ? check_shown_pixel(screen, doc, 1, 1, 0x00FFFFFF) : 0;
+            // Every corner fades to the paper; on the screen, those no palette stands over (the
+            // palette columns may cover some of the document window).
+            int shown = 0;
+            bool paper = doc != nullptr, paper_shown = true;
+            for (int corner = 0; doc && corner < 4; ++corner) {
+                const int cx = corner & 1 ? doc->width - 2 : 1,
+                          cy = corner & 2 ? doc->height - 2 : 1;
+                const UInt32 at_corner = check_canvas_pixel(doc, cx, cy) & 0x00FFFFFF;
+                const UInt32 seen = check_unhidden_pixel(screen, doc, cx, cy);
+                check_say("  the corner at " + std::to_string(cx) + "," + std::to_string(cy) +
+                          " is " + check_hex(at_corner) + " (" +
+                          (seen == 0xFFFFFFFFu ? "hidden" : "shown " + check_hex(seen)) + ")");
+                paper = paper && at_corner == kPaper;
+                if (seen != 0xFFFFFFFFu)
+                    ++shown, paper_shown = paper_shown && check_near(seen, kPaper, 3);
+            }
+            const UInt32 middle =
+                doc ? check_canvas_pixel(doc, doc->width / 2, doc->height / 2) & 0x00FFFFFF : 0;
             const UInt32 kept_middle = doc ? gCheck->original[size_t(doc->height / 2) * doc->width + doc->width / 2] : 0;
-            check_say("  the corner is " + check_hex(corner) + " (shown " + check_hex(seen) + "), the middle " +
-                      check_hex(middle));
-            need(corner == kPaper && check_near(seen, kPaper, 3), "paper in the corner");
+            check_say("  the middle is " + check_hex(middle));
+            need(paper, "paper in the corners");
+            need(shown > 0 && paper_shown, "paper in the corners the screen shows");
             need(middle == kept_middle, "the middle as it was");
             break;
         }
