@@ -23,6 +23,7 @@
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/ChannelList.h"
+#include "brushes/library/CurrentBrush.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayersSection.h"
 #include "palettes/panels/Thumbnails.h"
@@ -295,6 +296,9 @@ void run(canvas* doc, int step) {
             move_selected_floaters(doc, 0, -kMaskRaise, false);
             select_mask(doc, get_scripted_mask(kMaskLayerMask, 1));
             set_color_rgb(0x00000000, true);
+            // At full opacity: a stroke at the library's default 60 % takes the mask no further.
+            bdef.opacity = 1.0f;
+            build_current_variant(false);
             // Clear of the drawer's tab at the window's left edge.
             check_pen_stroke(doc, kSelected.left + 35, kSelected.right - 10, kMaskStrokeRow);
             break;

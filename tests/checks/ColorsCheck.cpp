@@ -67,6 +67,8 @@ const char* const kSaid[kStepCount] = {
     "Display as RGB made the three sliders read Red, Green and Blue again, tooltips too",
 };
 
+constexpr short kBrushPage = 4;  // the property bar's page of the brush tool
+
 struct Check : CheckProgress {
     UInt32 before = 0, back_before = 0;
     int tokens = 0;
@@ -240,7 +242,12 @@ void run(canvas* doc, int step) {
                 check_key(kVK_Return, kReturnCharCode);
             }
             break;
-        case kBrush: execute_command("Toolbox|Brush", CMDParams(0, 0, true)); break;
+        case kBrush:
+            execute_command("Toolbox|Brush", CMDParams(0, 0, true));
+            // The library's default brush paints at 60 %, which a stroke never passes: the stroke
+            // below is to lay the current colour itself.
+            check_type_bar_field(kBrushPage, "Brush Opacity", "100");
+            break;
         case kStroke: {
             const Point a = check_global_point(doc, doc->width / 4, doc->height / 2);
             const Point b = check_global_point(doc, doc->width * 3 / 4, doc->height / 2);
