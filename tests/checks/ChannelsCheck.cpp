@@ -295,6 +295,10 @@ void run(canvas* doc, int step) {
             move_selected_floaters(doc, 0, -kMaskRaise, false);
             select_mask(doc, get_scripted_mask(kMaskLayerMask, 1));
             set_color_rgb(0x00000000, true);
+            // The mask painted full: the library's default brush at start-up paints at part
+            // opacity.
+            if (!check_type_bar_field(4, "Brush Opacity", "100"))
+                fail("the brush's page shows no Opacity field");
             // Clear of the drawer's tab at the window's left edge.
             check_pen_stroke(doc, kSelected.left + 35, kSelected.right - 10, kMaskStrokeRow);
             break;

@@ -240,7 +240,13 @@ void run(canvas* doc, int step) {
                 check_key(kVK_Return, kReturnCharCode);
             }
             break;
-        case kBrush: execute_command("Toolbox|Brush", CMDParams(0, 0, true)); break;
+        case kBrush:
+            execute_command("Toolbox|Brush", CMDParams(0, 0, true));
+            // A stroke in the current colour itself: the library's default brush at start-up lays
+            // it at part opacity.
+            if (!check_type_bar_field(4, "Brush Opacity", "100"))
+                check_fail(*gCheck, "colors", "the brush's page shows no Opacity field");
+            break;
         case kStroke: {
             const Point a = check_global_point(doc, doc->width / 4, doc->height / 2);
             const Point b = check_global_point(doc, doc->width * 3 / 4, doc->height / 2);
