@@ -162,20 +162,24 @@ TEST_F(Sets, AnOlderWorkspaceDropsEverySetForTheFactoryKeys) {
 }
 
 // Sets written before the studio oils section's command was renamed still reach it.
-TEST_F(Sets, AKeyStoredUnderARenamedCommandsOldNameFindsTheCommand) {
-    const std::string old_name = "MenuWindow|ShowHide_Artists'_Oils",
-                      new_name = "MenuWindow|ShowHide_Studio_Oils";
-    ASSERT_NE(get_handler(new_name), nullptr);
-    // In the settings file.
+// Key records stored in the settings file as the set numbered 7.
+void store_key_records(const std::vector<uint8_t>& records) {
     short previous = 0;
     const short file = command_settings_services().open_settings_file(true, &previous);
-    const std::vector<uint8_t> records = pack_key_records({{old_name, 9}});
     Handle h = NewHandle(Size(records.size()));
     std::memcpy(*h, records.data(), records.size());
     AddResource(h, kSCKTType, 7, reinterpret_cast<const unsigned char*>("\001x"));
     WriteResource(h);
     ReleaseResource(h);
     command_settings_services().close_settings_file(file, previous);
+}
+
+TEST_F(Sets, AKeyStoredUnderARenamedCommandsOldNameFindsTheCommand) {
+    const std::string old_name = "MenuWindow|ShowHide_Artists'_Oils",
+                      new_name = "MenuWindow|ShowHide_Studio_Oils";
+    ASSERT_NE(get_handler(new_name), nullptr);
+    // In the settings file.
+    store_key_records(pack_key_records({{old_name, 9}}));
     CSCKManager::ReadFromSettings(7);
     EXPECT_EQ(Active(), (CSCKManager::Table{{9, new_name}}));
     EXPECT_EQ(CSCKManager::GetHandler(9), get_handler(new_name));
@@ -190,14 +194,7 @@ TEST_F(Sets, AKeyStoredUnderARenamedCommandsOldNameFindsTheCommand) {
 TEST_F(Sets, AStoredSetOfHostileSizeLoadsOnlyItsWholeRecords) {
     std::vector<uint8_t> records = pack_key_records({{"MenuFile|Open", 9}});
     records.resize(records.size() + 40, 'q');
-    short previous = 0;
-    const short file = command_settings_services().open_settings_file(true, &previous);
-    Handle h = NewHandle(Size(records.size()));
-    std::memcpy(*h, records.data(), records.size());
-    AddResource(h, kSCKTType, 7, reinterpret_cast<const unsigned char*>("\001x"));
-    WriteResource(h);
-    ReleaseResource(h);
-    command_settings_services().close_settings_file(file, previous);
+    store_key_records(records);
     CSCKManager::ReadFromSettings(7);
     EXPECT_EQ(Active(), (CSCKManager::Table{{9, "MenuFile|Open"}}));
 }
