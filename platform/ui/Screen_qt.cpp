@@ -203,21 +203,21 @@ public:
     // window less than the screen (a title bar above it) or place it below its title bar at the
     // screen's full size, its bottom past the display's edge: either way what is not shown is
     // no place for a window.
+    // In the desktop's 16-bit coordinates.
     QSize Shown() const {
         QSize shown = size();
         const QScreen* display = screen();
-        if (!display || QGuiApplication::platformName() == QLatin1String("offscreen")) return shown;
-        const QRect on = display->availableGeometry();
-        const QPoint origin = mapToGlobal(QPoint(0, 0));
-        if (!on.contains(origin)) return shown;
-        shown.setWidth(std::min(shown.width(), on.right() + 1 - origin.x()));
-        shown.setHeight(std::min(shown.height(), on.bottom() + 1 - origin.y()));
-        return shown;
+        if (display && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            const QRect on = display->availableGeometry();
+            const QPoint origin = mapToGlobal(QPoint(0, 0));
+            if (on.contains(origin))
+                shown = shown.boundedTo(QSize(on.right() + 1 - origin.x(), on.bottom() + 1 - origin.y()));
+        }
+        return shown.boundedTo(QSize(32767, 32767)).expandedTo(QSize(1, 1));
     }
     void Measure() {
         const QSize shown = Shown();
-        ScreenResized(short(std::clamp(shown.width(), 1, 32767)),
-                      short(std::clamp(shown.height(), 1, 32767)), kMenuBarHeight);
+        ScreenResized(short(shown.width()), short(shown.height()), kMenuBarHeight);
     }
 
 protected:
@@ -492,8 +492,7 @@ void InitWindows() {
     // the window system, since no event tells of it.
     InputHeldModifiers(MacModifiersFromQt(QGuiApplication::queryKeyboardModifiers()));
     const QSize shown = s->Shown();
-    SetScreenSize(short(std::min(shown.width(), 32767)), short(std::min(shown.height(), 32767)),
-                  kMenuBarHeight);
+    SetScreenSize(short(shown.width()), short(shown.height()), kMenuBarHeight);
     if (QScreen* display = s->screen(); display && display->refreshRate() > 0)
         SetScreenFrameSeconds(1.0 / display->refreshRate());
     s->flushTimer.setInterval(std::max(1, int(std::lround(GetScreenFrameSeconds() * 1000.0))));
