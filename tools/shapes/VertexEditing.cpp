@@ -153,13 +153,18 @@ bool move_curve_fixed_wing(const BPoint& a, const BPoint& h, const BPoint& b, Fi
     const SInt32 m = xdiv(SInt64(xmul(c.x, d.y)) - xmul(d.x, c.y), det);
     const double tt = t / 65536.0;
     const double ht = 3 * tt * tt - 2 * tt * tt * tt;
-    double r[3];
-    const int n = solve_cubic(2, -3, 0, ht + k / 65536.0, &r[0], &r[1], &r[2], nullptr, nullptr);
-    if (n < 1) return false;
+    double r[3], i2 = 0, i3 = 0;
+    const short found = solve_cubic(2, -3, 0, ht + k / 65536.0, &r[0], &r[1], &r[2], &i2, &i3);
+    if (found < 1) return false;
+    // The count says which outputs are real roots: one, a root and a double one, or three.
+    const int n = found;
     // Of the roots inside the segment the one nearest t; of two as near, the smaller.
     double x = -1;
-    for (int i = 0; i < n; ++i)
-        if (r[i] > 0 && r[i] < 1 && (x < 0 || std::fabs(r[i] - tt) < std::fabs(x - tt))) x = r[i];
+    for (int i = 0; i < n; ++i) {
+        if (!(r[i] > 0 && r[i] < 1)) continue;
+        const double near = std::fabs(r[i] - tt), best = std::fabs(x - tt);
+        if (x < 0 || near < best || (near == best && r[i] < x)) x = r[i];
+    }
     if (x < 0) return false;
     const SInt32 xf = SInt32(std::trunc(x * 65536 + 0.5));
     const SInt32 dd = xmul(xmul(xf, xf), xf - 0x10000);
