@@ -55,23 +55,6 @@ SInt32 fixed16(double v) {
     return SInt32(std::clamp(f, -2147483648.0, 2147483647.0));
 }
 
-// A layer's pixels as they are before its rows change, which its warp samples; null, after the
-// memory alert, when the copy cannot be had.
-layer* copy_of_layer(picture* target) {
-    layer* copy = make_picture_scrap(target->height, target->width, 0);
-    if (!copy || !copy->pd.valid()) {
-        dispose_picture_scrap(copy);
-        if (effect_services().stop_alert) effect_services().stop_alert(kStopLists, 11);
-        return nullptr;
-    }
-    std::vector<UInt32> row(size_t(target->width));
-    for (short y = 0; y < target->height; ++y) {
-        RIP_pb_get(target->pd, y, 0, target->width, row.data());
-        RIP_pb_put(copy->pd, y, 0, target->width, row.data());
-    }
-    copy->bounds = {0, 0, target->height, target->width};
-    return copy;
-}
 
 // --- Quick Warp
 
@@ -237,6 +220,22 @@ bool quick_warp_target(EffectRun& run, bool played_back) {
 }
 
 }  // namespace
+
+layer* copy_of_layer(picture* target) {
+    layer* copy = make_picture_scrap(target->height, target->width, 0);
+    if (!copy || !copy->pd.valid()) {
+        dispose_picture_scrap(copy);
+        if (effect_services().stop_alert) effect_services().stop_alert(kStopLists, 11);
+        return nullptr;
+    }
+    std::vector<UInt32> row(size_t(target->width));
+    for (short y = 0; y < target->height; ++y) {
+        RIP_pb_get(target->pd, y, 0, target->width, row.data());
+        RIP_pb_put(copy->pd, y, 0, target->width, row.data());
+    }
+    copy->bounds = {0, 0, target->height, target->width};
+    return copy;
+}
 
 void refl_function(double u, double v, double* u_out, double* v_out) {
     double X = 2.0 * u - 1.0, Y = 2.0 * v - 1.0;

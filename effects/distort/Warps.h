@@ -10,6 +10,9 @@
 #include "platform/core/MacTypes.h"
 #include "scripts/registry/ScriptRegistry.h"
 
+class layer;
+class picture;
+
 enum : short { kQuickWarpToken = 221, kImageWarpToken = 113 };
 
 // --- Quick Warp
@@ -58,6 +61,10 @@ bool field_from_drag(double h0, double v0, double h1, double v1, short ncols, sh
 void field_dialog(bool played_back);
 void rec_image_warp();
 bool proc_image_warp(short mode, session_channel* c, token_header* h, char** text, bool);
+
+// A layer's pixels as they are before its rows change, which a warp samples; null, after the
+// memory alert, when the copy cannot be had. dispose_picture_scrap ends it.
+layer* copy_of_layer(picture* target);
 
 // Their script handlers.
 void install_warps();

@@ -1,0 +1,563 @@
+#include "effects/generative/Blobs.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/engine/pen/DabShapes.h"
+#include "core/CRandom.h"
+#include "document/canvas/Canvas.h"
+#include "document/canvas/EmbeddedCloneSource.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
+#include "editing/resample/PictureSampling.h"
+#include "editing/resample/PixelLoading.h"
+#include "editing/selection/Clipboard.h"
+#include "effects/colour/VariationSources.h"
+#include "effects/distort/Warps.h"
+#include "effects/mosaic/MosaicColour.h"
+#include "platform/qd/QDRects.h"
+#include "platform/ui/Dialogs.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
+
+short stone_nblobs = 40;
+float stone_minsize = 50.0f;
+float stone_maxsize = 70.0f;
+short stone_nsub = 4;
+short blobmethod = kBlobColour;
+SInt32 blobseed = 0;
+
+namespace {
+
+enum : short { kStopLists = 1, kNoMemory = 11, kMinAboveMax = 13, kUndoMissing = 249 };
+enum : short { kProgressTitle = 216 };
+constexpr short kMostBlobs = 30000, kMostSubsamples = 30000;
+
+void alert(short index) {
+    if (effect_services().stop_alert) effect_services().stop_alert(kStopLists, index);
+}
+
+// A double as a 32-bit integer, truncated; what 32 bits cannot hold is held at their ends.
+SInt32 trunc32(double v) {
+    if (!(v == v)) return 0;
+    return SInt32(std::clamp(std::trunc(v), double(INT32_MIN), double(INT32_MAX)));
+}
+
+UInt32 blob_fill_colour() {
+    const VariationServices& v = variation_services();
+    return compute_variable_clone_pixel(v.main_colour ? v.main_colour() & 0x00FFFFFFu : 0);
+}
+
+}  // namespace
+
+SInt32 blob_layout_seed(SInt32 seed) {
+    return seed == 0 || seed == 2147483647 || seed == -2147483647 ? kBlobFallbackSeed : seed;
+}
+
+std::vector<blob> lay_out_blobs(short n, double min_size, double max_size, SInt32 seed,
+                                const Rect& rect, short off_h, short off_v, UInt32 (*colour)()) {
+    std::vector<blob> blobs;
+    if (n < 1) return blobs;
+    blobs.resize(size_t(n));
+    set_rnd_seed(blob_layout_seed(seed));
+    const double w = rect.right - rect.left, h = rect.bottom - rect.top;
+    for (blob& b : blobs) {
+        const double u1 = urand_local(), u2 = urand_local(), u3 = urand_local();
+        const double r = u3 * (max_size / 2 - min_size / 2) + min_size / 2;
+        b.cx = float(off_h + rect.left + u1 * w);
+        b.cy = float(off_v + rect.top + u2 * h);
+        b.half_inv_r = float(0.5 / r);
+        b.r2 = float(r * r);
+        b.colour = colour ? colour() : 0;
+    }
+    return blobs;
+}
+
+void solve_point(const blob* blobs, short n, float sx, float sy, double x, double y, short* index,
+                 SInt32* u, SInt32* v) {
+    for (short k = 0; k < n; ++k) {
+        const blob& b = blobs[k];
+        const double dx = x - b.cx, dy = y - b.cy, d2 = dx * dx + dy * dy;
+        if (double(b.r2) > d2) {
+            *index = k;
+            // The blob's square of side 2r is stretched over the whole fill source.
+            *u = trunc32((dx * b.half_inv_r + 0.5) * sx);
+            *v = trunc32((0.5 + dy * b.half_inv_r) * sy);
+            return;
+        }
+        // Outside: pulled toward the centre by r² / d, with no square root.
+        const double f = (d2 - b.r2) / d2;
+        x = b.cx + dx * f;
+        y = b.cy + dy * f;
+    }
+    *index = -1;
+    *u = trunc32(x * 65536 + 0.5);
+    *v = trunc32(y * 65536 + 0.5);
+}
+
+namespace {
+
+// Fill sources, chosen once a run.
+picture* clipboard_picture() {
+    if (!scrap_cruiser || scrap_cruiser->kind != kCruiserPicture) return nullptr;
+    return dynamic_cast<picture*>(scrap_cruiser);
+}
+picture* clone_picture() {
+    const EmbeddedSourceServices& s = embedded_source_services();
+    return s.clone_source ? s.clone_source() : nullptr;
+}
+
+struct StoneRun {
+    const blob* blobs = nullptr;
+    short n = 0, nsub = 1, method = kBlobColour;
+    float sx = 0, sy = 0;
+    picture* source = nullptr;  // the fill source of methods 1 and 3
+    canvas* undo_of = nullptr;  // the document: its pixels as they were, from the undo record
+    picture* before = nullptr;  // a layer: its copy from before the run
+    short off_h = 0, off_v = 0;
+    Rect rect{0, 0, 0, 0};
+    short* index = nullptr;  // one entry a column of the rectangle, the row above until overwritten
+};
+
+SInt16 clamp16(SInt32 v, short most) {
+    return SInt16(std::clamp<SInt32>(v, 0, std::max<SInt32>(most - 1, 0)));
+}
+
+UInt32 before_bilinear(const StoneRun& s, SInt32 u, SInt32 v) {
+    const long x = long(u) - long(s.off_h) * 65536, y = long(v) - long(s.off_v) * 65536;
+    return s.undo_of ? pb_get_tmap_undo(s.undo_of, x, y) : pb_get_tmap(s.before, x, y);
+}
+
+UInt32 before_nearest(const StoneRun& s, SInt32 u, SInt32 v) {
+    const SInt32 x = SInt32((SInt64(u) + 0x8000) >> 16) - s.off_h,
+                 y = SInt32((SInt64(v) + 0x8000) >> 16) - s.off_v;
+    if (s.undo_of)
+        return load_pixel_undo(s.undo_of, clamp16(x, s.undo_of->width),
+                               clamp16(y, s.undo_of->height));
+    return load_pixel(s.before, clamp16(x, s.before->width), clamp16(y, s.before->height));
+}
+
+UInt32 source_nearest(const StoneRun& s, SInt32 u, SInt32 v) {
+    const SInt32 x = SInt32((SInt64(u) + 0x8000) >> 16), y = SInt32((SInt64(v) + 0x8000) >> 16);
+    return load_pixel(s.source, clamp16(x, s.source->width), clamp16(y, s.source->height));
+}
+
+void stone_row(const void* context, UInt32* row, long count, short r, short h) {
+    const StoneRun& s = *static_cast<const StoneRun*>(context);
+    const bool first_row = r == s.rect.top;
+    const double y = double(r) + s.off_v;
+    const SInt64 n2 = SInt64(s.nsub) * s.nsub;
+    short left = -1;
+    for (long i = 0; i < count; ++i) {
+        const short c = short(h + i);
+        const double x = double(c) + s.off_h;
+        short k = -1;
+        SInt32 u = 0, v = 0;
+        solve_point(s.blobs, s.n, s.sx, s.sy, x, y, &k, &u, &v);
+        const long col = c - s.rect.left;
+        const bool last_col = c == s.rect.right - 1;
+        const bool edge =
+            (c != s.rect.left && k != left) ||
+            (!first_row && (k != s.index[col] || (!last_col && k != s.index[col + 1])));
+        left = k;
+        s.index[col] = k;
+        UInt32 colour = 0;
+        if (!edge) {
+            colour = k < 0                     ? before_bilinear(s, u, v)
+                     : s.method == kBlobColour ? s.blobs[k].colour
+                                               : pb_get_tmap(s.source, u, v);
+        } else {
+            // Wide sums: every accepted subsample count squared times 255 fits.
+            SInt64 red = 0, green = 0, blue = 0;
+            for (short j = 0; j < s.nsub; ++j) {
+                const double py = y + (j + 0.5) / s.nsub - 0.5;
+                for (short q = 0; q < s.nsub; ++q) {
+                    const double px = x + (q + 0.5) / s.nsub - 0.5;
+                    short kk = -1;
+                    SInt32 uu = 0, vv = 0;
+                    solve_point(s.blobs, s.n, s.sx, s.sy, px, py, &kk, &uu, &vv);
+                    const UInt32 w = kk < 0                    ? before_nearest(s, uu, vv)
+                                     : s.method == kBlobColour ? s.blobs[kk].colour
+                                                               : source_nearest(s, uu, vv);
+                    red += w >> 16 & 0xFF;
+                    green += w >> 8 & 0xFF;
+                    blue += w & 0xFF;
+                }
+            }
+            colour = UInt32((red + n2 / 2) / n2) << 16 | UInt32((green + n2 / 2) / n2) << 8 |
+                     UInt32((blue + n2 / 2) / n2);
+        }
+        row[i] = (row[i] & 0xFF000000u) | (colour & 0x00FFFFFFu);
+    }
+}
+
+}  // namespace
+
+RowsEnd make_stone(picture* target, canvas* doc, const Rect& rect, short n, double min_size,
+                   double max_size, short nsub, SInt32 seed, bool masked, picture* before_copy) {
+    if (!target || rect.right <= rect.left || rect.bottom <= rect.top) return RowsEnd::Done;
+    StoneRun s;
+    picture* source = blobmethod == kBlobClipboard ? clipboard_picture()
+                      : blobmethod == kBlobClone   ? clone_picture()
+                                                   : nullptr;
+    if (!source || source->width < 1 || source->height < 1) blobmethod = kBlobColour;
+    s.method = blobmethod;
+    if (s.method != kBlobColour) {
+        s.source = source;
+        s.sx = float(source->bounds.right - source->bounds.left) * 65536.0f;
+        s.sy = float(source->bounds.bottom - source->bounds.top) * 65536.0f;
+        if (s.sx <= 0 || s.sy <= 0) {
+            s.sx = float(source->width) * 65536.0f;
+            s.sy = float(source->height) * 65536.0f;
+        }
+    }
+    const bool on_layer = target != static_cast<picture*>(doc);
+    s.off_h = on_layer ? target->bounds.left : 0;
+    s.off_v = on_layer ? target->bounds.top : 0;
+    s.undo_of = on_layer ? nullptr : doc;
+    s.before = on_layer ? before_copy : nullptr;
+    s.rect = rect;
+    s.n = std::clamp<short>(n, 1, kMostBlobs);
+    s.nsub = std::clamp<short>(nsub, 1, kMostSubsamples);
+    std::vector<blob> blobs;
+    std::unique_ptr<short[]> index;
+    try {
+        blobs =
+            lay_out_blobs(s.n, min_size, max_size, seed, rect, s.off_h, s.off_v, blob_fill_colour);
+        index.reset(new short[size_t(rect.right - rect.left) + 1]);
+    } catch (const std::bad_alloc&) {
+        alert(kNoMemory);
+        undo(true);
+        return RowsEnd::NoMemory;
+    }
+    if (on_layer && !s.before) {
+        undo(true);
+        return RowsEnd::NoMemory;
+    }
+    s.blobs = blobs.data();
+    s.index = index.get();
+    EffectRule rule;
+    rule.context = &s;
+    rule.apply_at = stone_row;
+    rule.honours_masks = false;
+    return effect_rows(target, rect, masked, false, kProgressTitle, rule);
+}
+
+// --- The dialog
+
+namespace {
+
+enum : short {
+    kDialog = 86,
+    kCountItem = 3,
+    kMinItem = 4,
+    kMaxItem = 5,
+    kSubItem = 6,
+    kMethodLabel = 16,
+    kMethodItem = 17,
+    kSeedItem = 18
+};
+enum : short { kMethodMenu = 286 };
+
+// Items beside a field select its text.
+short field_of(short item) {
+    switch (item) {
+        case 8:
+        case 15:
+            return kCountItem;
+        case 9:
+        case 10:
+            return kMinItem;
+        case 11:
+        case 12:
+            return kMaxItem;
+        case 13:
+        case 14:
+            return kSubItem;
+        default:
+            return 0;
+    }
+}
+
+void select_field(DialogRef d, short item) { SelectDialogItemText(d, item, 0, 32767); }
+
+bool field_number(DialogRef d, short item, double low, double high, double* out) {
+    char text[256];
+    effect_item_text(d, item, text);
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (end == text || (end && *end) || !(v >= low && v <= high)) {
+        select_field(d, item);
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+bool field_whole(DialogRef d, short item, double low, double high, double* out) {
+    return field_number(d, item, low, high, out) &&
+           (std::trunc(*out) == *out || (select_field(d, item), false));
+}
+
+void set_field(DialogRef d, short item, const char* format, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    effect_set_item_text(d, item, text);
+}
+
+}  // namespace
+
+bool collect_blobs(short* n, float* min_size, float* max_size, short* nsub, short* method,
+                   SInt32* seed) {
+    const EffectServices& es = effect_services();
+    DialogRef d = es.centered_dialog ? es.centered_dialog(kDialog) : nullptr;
+    if (!d) return false;
+    set_field(d, kCountItem, "%.0f", *n);
+    set_field(d, kMinItem, "%g", *min_size);
+    set_field(d, kMaxItem, "%g", *max_size);
+    set_field(d, kSubItem, "%.0f", *nsub);
+    set_field(d, kSeedItem, "%.0f", double(*seed));
+    short chosen = std::clamp<short>(*method, kBlobClipboard, kBlobClone);
+    void* popup = es.popup_install
+                      ? es.popup_install(d, kMethodItem, kMethodLabel, kMethodMenu, &chosen)
+                      : nullptr;
+    select_field(d, kCountItem);
+    ShowWindow(GetDialogWindow(d));
+    SetDialogDefaultItem(d, 1);
+    SetDialogCancelItem(d, 2);
+    bool accepted = false;
+    for (;;) {
+        DialogItemIndex hit = 0;
+        ModalDialog(nullptr, &hit);
+        if (hit == kMethodItem && popup && es.popup_respond) {
+            es.popup_respond(popup);
+            continue;
+        }
+        if (const short f = field_of(hit)) {
+            select_field(d, f);
+            continue;
+        }
+        if (hit == 2 || hit <= 0) break;
+        if (hit != 1) continue;
+        double lo = 0, hi = 0, count = 0, sub = 0, s = 0;
+        if (!field_number(d, kMinItem, 0.1, 1000, &lo) ||
+            !field_number(d, kMaxItem, 0.1, 1000, &hi))
+            continue;
+        if (lo > hi) {
+            alert(kMinAboveMax);
+            continue;
+        }
+        if (!field_whole(d, kCountItem, 1, kMostBlobs, &count) ||
+            !field_whole(d, kSubItem, 1, kMostSubsamples, &sub) ||
+            !field_whole(d, kSeedItem, 0, 2147483647, &s))
+            continue;
+        *n = short(count);
+        *min_size = float(lo);
+        *max_size = float(hi);
+        *nsub = short(sub);
+        *method = chosen;
+        *seed = blob_layout_seed(SInt32(s));
+        accepted = true;
+        break;
+    }
+    if (es.popup_terminate) es.popup_terminate(d);
+    DisposeDialog(d);
+    return accepted;
+}
+
+void do_blobs(bool played_back) {
+    aborted = false;
+    EffectRun run;
+    if (!effect_target(run, played_back)) return;
+    run.channel = run.mask_byte = false;
+    if (run.to_layer) run.masked = false;
+    if (!played_back) {
+        rnd();
+        blobseed = seed;
+        if (!collect_blobs(&stone_nblobs, &stone_minsize, &stone_maxsize, &stone_nsub, &blobmethod,
+                           &blobseed))
+            return;
+    }
+    effect_open_undo(run, kBlobsToken, false);
+    undo_stack_entry* e = newest_entry(&run.doc->undo_queue);
+    if (!e || e->name_token != kBlobsToken) {
+        alert(kUndoMissing);
+        return;
+    }
+    // A layer is read from a copy of itself made before its rows change; the document from its
+    // undo record.
+    layer* copy = run.to_layer ? copy_of_layer(run.target) : nullptr;
+    const RowsEnd end = run.to_layer && !copy
+                            ? (undo(true), RowsEnd::NoMemory)
+                            : make_stone(run.target, run.doc, run.rect, stone_nblobs, stone_minsize,
+                                         stone_maxsize, stone_nsub, blobseed, run.masked, copy);
+    dispose_picture_scrap(copy);
+    // A stop or missing memory has put every row back: nothing is kept or recorded.
+    if (end != RowsEnd::Done) {
+        aborted = false;
+        return;
+    }
+    if (run.to_layer) {
+        run.doc_rect = run.rect;
+        OffsetRect(&run.doc_rect, run.target->bounds.left, run.target->bounds.top);
+    }
+    effect_finish(run, rec_blobs);
+}
+
+// --- Script form
+
+namespace {
+
+enum : SInt32 { kShortForm = 20, kMethodForm = 22, kSeedForm = 26 };
+enum : short {
+    kCountLabel = 8,
+    kMinLabel = 9,
+    kMaxLabel = 10,
+    kSubLabel = 11,
+    kMethodListLabel = 2,
+    kSeedLabel = 246
+};
+
+struct Fields {
+    short n = 40;
+    float min_size = 50, max_size = 70;
+    short nsub = 4, method = kBlobClipboard;
+    SInt32 seed = 0;
+};
+
+void write_fields(session_channel* c, const Fields& f, bool with_seed) {
+    const token_writer w{c};
+    w.header(kBlobsToken, with_seed ? kSeedForm : kMethodForm);
+    w.s16(f.n);
+    w.put(&f.min_size, 4, kElementFraction);
+    w.put(&f.max_size, 4, kElementFraction);
+    w.s16(f.nsub);
+    w.s16(f.method);
+    if (with_seed) w.s32(f.seed);
+}
+
+bool get(session_channel* c, void* v, short n, short type) {
+    return session_get_bytes(c, static_cast<char*>(v), n, type) == 0;
+}
+
+bool read_fields(session_channel* c, token_header* h, Fields& f) {
+    if (!h || (h->length != kShortForm && h->length != kMethodForm && h->length != kSeedForm))
+        return token_has_data(nullptr, 0);
+    f = Fields{};
+    if (!get(c, &f.n, 2, kElementShorts) || !get(c, &f.min_size, 4, kElementFraction) ||
+        !get(c, &f.max_size, 4, kElementFraction) || !get(c, &f.nsub, 2, kElementShorts))
+        return false;
+    if (h->length >= kMethodForm && !get(c, &f.method, 2, kElementShorts)) return false;
+    if (h->length == kSeedForm && !get(c, &f.seed, 4, kElementLongs)) return false;
+    return true;
+}
+
+// A token's sizes held to the range the text allows; what is no number becomes the smallest.
+float size_in_range(float v) { return std::isfinite(v) ? std::clamp(v, 0.1f, 1000.0f) : 0.1f; }
+
+}  // namespace
+
+void rec_blobs() {
+    write_fields(nullptr,
+                 {stone_nblobs, stone_minsize, stone_maxsize, stone_nsub, blobmethod, blobseed},
+                 true);
+}
+
+bool proc_blobs(short mode, session_channel* c, token_header* h, char** text, bool) {
+    Fields f;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("blobs", proc_blobs);
+            register_token(kBlobsToken, proc_blobs, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken: {
+            double lo = 0, hi = 0;
+            if (!text || !kw_short(text, "n", &f.n, 1, kMostBlobs) ||
+                !kw_double(text, "min_size", &lo, 0.0999, 1000) ||
+                !kw_double(text, "max_size", &hi, 0.0999, 1000) ||
+                !kw_short(text, "subsample", &f.nsub, 1, kMostSubsamples))
+                return false;
+            f.min_size = float(lo);
+            f.max_size = float(hi);
+            long s = 0;
+            if (kw_optional(text, "method")) {
+                if (!kw_short(text, nullptr, &f.method, kBlobClipboard, kBlobClone)) return false;
+                if (kw_optional(text, "seed") && !kw_long(text, nullptr, &s, INT32_MIN, INT32_MAX))
+                    return false;
+            }
+            if (!assure_eol(text)) return false;
+            f.seed = SInt32(s);
+            write_fields(c, f, f.seed != 0);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read_fields(c, h, f)) return false;
+            char line[200];
+            if (f.seed != 0)
+                std::snprintf(
+                    line, sizeof line,
+                    "blobs n %d min_size %10.5f max_size %10.5f subsample %d method %d seed %ld\n",
+                    int(f.n), double(f.min_size), double(f.max_size), int(f.nsub), int(f.method),
+                    long(f.seed));
+            else
+                std::snprintf(line, sizeof line,
+                              "blobs n %d min_size %10.5f max_size %10.5f subsample %d method %d\n",
+                              int(f.n), double(f.min_size), double(f.max_size), int(f.nsub),
+                              int(f.method));
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay:
+            if (!read_fields(c, h, f)) return false;
+            stone_nblobs = std::clamp<short>(f.n, 1, kMostBlobs);
+            stone_minsize = size_in_range(f.min_size);
+            stone_maxsize = std::max(stone_minsize, size_in_range(f.max_size));
+            stone_nsub = std::clamp<short>(f.nsub, 1, kMostSubsamples);
+            blobmethod = std::clamp<short>(f.method, kBlobClipboard, kBlobClone);
+            if (f.seed == 0) {
+                rnd();
+                blobseed = seed;
+            } else {
+                blobseed = f.seed;
+            }
+            do_blobs(true);
+            return true;
+        case kScriptListElements: {
+            if (!h) return false;
+            add_sl_short(kCountLabel, get_session_offset(c), 1, kMostBlobs);
+            if (session_get_bytes(c, nullptr, 2, kElementShorts) != 0) return false;
+            for (short label : {kMinLabel, kMaxLabel}) {
+                add_sl_float(label, get_session_offset(c), 0.1f, 1000.0f);
+                if (session_get_bytes(c, nullptr, 4, kElementFraction) != 0) return false;
+            }
+            add_sl_short(kSubLabel, get_session_offset(c), 1, kMostSubsamples);
+            if (session_get_bytes(c, nullptr, 2, kElementShorts) != 0) return false;
+            if (h->length >= kMethodForm) {
+                add_sl_popup(kMethodListLabel, get_session_offset(c), 0);
+                if (session_get_bytes(c, nullptr, 2, kElementShorts) != 0) return false;
+            }
+            if (h->length == kSeedForm) {
+                add_sl_long(kSeedLabel, get_session_offset(c), INT32_MIN, INT32_MAX);
+                if (session_get_bytes(c, nullptr, 4, kElementLongs) != 0) return false;
+            }
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+void install_blobs() { install_effect_script(proc_blobs); }

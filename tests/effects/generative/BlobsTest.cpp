@@ -1,0 +1,314 @@
+// Blobs: where a point takes its colour from, the layout from a seed, the run on a document with
+// its undo step and recording, the clipboard fill, a stop, and the script form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "SourceTree.h"
+#include "core/CRandom.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
+#include "document/undo/UndoStore.h"
+#include "editing/fill/FeatherMask.h"
+#include "editing/resample/DocumentPictureAccess.h"
+#include "editing/selection/Clipboard.h"
+#include "editing/selection/SelectionRecords.h"
+#include "effects/colour/VariationSources.h"
+#include "effects/generative/Blobs.h"
+#include "platform/testing/MemoryTesting.h"
+#include "platform/testing/ProgramResources.h"
+#include "scripts/ScriptTestSupport.h"
+
+namespace {
+
+blob Blob(float x, float y, float r, UInt32 colour = 0) {
+    return {x, y, float(0.5 / r), r * r, colour};
+}
+
+TEST(BlobPoints, EachPointComesFromTheFirstBlobHoldingItOrFromWhereTheBlobsPushedIt) {
+    struct Case {
+        const char* what;
+        std::vector<blob> blobs;
+        double x, y;
+        short index;
+        double u, v;  // 16.16 source place (a blob) or document place (none), in pixels
+    };
+    const float S = 100 * 65536.0f;  // a source of 100 × 100
+    const Case cases[] = {
+        {"the centre lies in its blob", {Blob(10, 10, 5)}, 10, 10, 0, 50, 50},
+        {"a blob's left edge maps to the source's", {Blob(10, 10, 5)}, 6, 10, 0, 10, 50},
+        // Outside, the point moves toward the centre by r² / d: 10 - 25/10 along x.
+        {"outside is pushed from", {Blob(0, 0, 5)}, 10, 0, -1, 7.5, 0},
+        // Pulled by blob 0 from x 10 to 7.5, the point then lies in blob 1 (centre 7, radius 1).
+        {"a later blob takes the moved point", {Blob(0, 0, 5), Blob(7, 0, 1)}, 10, 0, 1, 75, 50},
+        {"the first holder wins", {Blob(0, 0, 5), Blob(0, 0, 8)}, 1, 0, 0, 60, 50},
+    };
+    for (const Case& k : cases) {
+        short index = 7;
+        SInt32 u = 0, v = 0;
+        solve_point(k.blobs.data(), short(k.blobs.size()), S, S, k.x, k.y, &index, &u, &v);
+        EXPECT_EQ(index, k.index) << k.what;
+        EXPECT_NEAR(u / 65536.0, k.u, 1e-3) << k.what;
+        EXPECT_NEAR(v / 65536.0, k.v, 1e-3) << k.what;
+    }
+}
+
+UInt32 Grey() { return 0x808080; }
+
+TEST(BlobLayout, TheSeedGivesTheLayoutAndFixedPointsOfTheGeneratorFallBack) {
+    const Rect r{10, 20, 110, 220};
+    const auto a = lay_out_blobs(20, 10, 30, 99, r, 0, 0, Grey);
+    const auto b = lay_out_blobs(20, 10, 30, 99, r, 0, 0, Grey);
+    ASSERT_EQ(a.size(), 20u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].cx, b[i].cx);
+        EXPECT_EQ(a[i].r2, b[i].r2);
+        EXPECT_GE(a[i].cx, 20);
+        EXPECT_LE(a[i].cx, 220);
+        EXPECT_GE(a[i].cy, 10);
+        EXPECT_LE(a[i].cy, 110);
+        EXPECT_GE(std::sqrt(a[i].r2), 5 - 1e-4);
+        EXPECT_LE(std::sqrt(a[i].r2), 15 + 1e-4);
+    }
+    const auto fallback = lay_out_blobs(20, 10, 30, kBlobFallbackSeed, r, 0, 0, Grey);
+    for (SInt32 still : {0, 2147483647, -2147483647}) {
+        const auto c = lay_out_blobs(20, 10, 30, still, r, 0, 0, Grey);
+        bool spread = false;
+        for (size_t i = 0; i < c.size(); ++i) {
+            EXPECT_EQ(c[i].cx, fallback[i].cx) << still;
+            spread |= c[i].cx != c[0].cx;
+        }
+        EXPECT_TRUE(spread) << still << ": every blob in one place";
+    }
+}
+
+int gRows = 0, gStopAt = -1;
+std::vector<short> gAlerts;
+char gEditArea;
+
+class Blobs : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        TestSetPhysicalMemorySize(256L << 20);
+        ITileManager::finalize();
+        ASSERT_TRUE(ITileManager::instance()->init_tiles());
+        ITileManager::instance()->SetPhysicalMemoryUsage(20);
+        InstallMipServices();
+        gAlerts.clear();
+        gRows = 0;
+        gStopAt = -1;
+        DocumentServices s{};
+        install_selection_document_services(s);
+        s.wk_fraction = [](float) { return gRows++ == gStopAt || aborted; };
+        install_document_services(&s);
+        install_channel_undo_services();
+        EffectServices e;
+        e.stop_alert = [](short, short index) -> short {
+            gAlerts.push_back(index);
+            return 1;
+        };
+        install_effect_services(&e);
+        VariationServices v;
+        v.main_colour = [] { return UInt32(0x00C01020); };
+        install_variation_services(&v);
+        doc = make_picture(H, W, "", 0xFFFFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+        doc->view_rect = {0, 0, H, W};
+        canvas::main_buffer = doc;
+        clear_script_handlers();
+        install_blobs();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        stone_nblobs = 6;
+        stone_minsize = 10;
+        stone_maxsize = 20;
+        stone_nsub = 3;
+        blobmethod = kBlobColour;
+        blobseed = 4321;
+        // A gradient, so that pushed pixels show.
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) Put(x, y, UInt32(x * 5) << 16 | UInt32(y * 6) << 8 | 0x5A);
+    }
+    void TearDown() override {
+        effect_fail_row_buffers(false);
+        aborted = false;
+        if (scrap_cruiser) dispose_picture_scrap(static_cast<layer*>(scrap_cruiser));
+        scrap_cruiser = nullptr;
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        install_undo_services(nullptr);
+        install_variation_services(nullptr);
+        install_effect_services(nullptr);
+        clear_script_handlers();
+        terminate_script_tables();
+        canvas::main_buffer = nullptr;
+        doc->edit_area = nullptr;
+        dispose_picture(doc);
+        install_document_services(nullptr);
+        RIP_SetPictureAccess(nullptr);
+        ITileManager::instance()->cleanupTiles();
+        ITileManager::finalize();
+        TestSetPhysicalMemorySize(-1);
+        ScriptLibraryFile::TearDown();
+    }
+    UInt32 Get(int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
+        return v;
+    }
+    void Put(int x, int y, UInt32 v) { RIP_pb_put(doc->pd, short(y), short(x), 1, &v); }
+    std::vector<UInt32> Pixels() {
+        std::vector<UInt32> out;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) out.push_back(Get(x, y));
+        return out;
+    }
+    // The blobs the current settings lay out over the document.
+    std::vector<blob> Layout() {
+        const SInt32 kept = seed;
+        auto b = lay_out_blobs(stone_nblobs, stone_minsize, stone_maxsize, blobseed,
+                               Rect{0, 0, H, W}, 0, 0, Grey);
+        set_rnd_seed(kept);
+        return b;
+    }
+    static constexpr int H = 40, W = 60;
+    canvas* doc = nullptr;
+};
+
+TEST_F(Blobs, ARunFillsTheBlobsPushesThePictureAndIsOneRecordedUndoStep) {
+    const std::vector<UInt32> before = Pixels();
+    EXPECT_EQ(RecordedTokens([] { do_blobs(true); }), std::vector<short>{kBlobsToken});
+    EXPECT_TRUE(gAlerts.empty());
+    // Each blob's centre pixel holds the blob colour, alpha kept.
+    for (const blob& b : Layout()) {
+        const int x = int(std::lround(b.cx)), y = int(std::lround(b.cy));
+        if (x < 0 || y < 0 || x >= W || y >= H) continue;
+        short index = -1;
+        SInt32 u, v;
+        const auto layout = Layout();
+        solve_point(layout.data(), short(layout.size()), 0, 0, x, y, &index, &u, &v);
+        if (index < 0) continue;
+        EXPECT_EQ(Get(x, y), (before[size_t(y * W + x)] & 0xFF000000u) | 0xC01020u)
+            << x << "," << y;
+    }
+    EXPECT_NE(Pixels(), before);
+    EXPECT_TRUE(doc->changed);
+    ASSERT_FALSE(emptyqueue(&doc->undo_queue));
+    EXPECT_EQ(newest_entry(&doc->undo_queue)->name_token, kBlobsToken);
+    const std::vector<UInt32> after = Pixels();
+    undo(false);
+    EXPECT_EQ(Pixels(), before);
+    // The same seed gives the same pixels.
+    do_blobs(true);
+    EXPECT_EQ(Pixels(), after);
+}
+
+TEST_F(Blobs, TheClipboardsPictureFillsTheBlobsAndAMissingOneFallsBackToTheColour) {
+    blobmethod = kBlobClipboard;
+    do_blobs(true);
+    EXPECT_EQ(blobmethod, kBlobColour) << "the method used is the one recorded";
+    const std::vector<UInt32> with_colour = Pixels();
+    undo(false);
+    layer* scrap = make_picture_scrap(8, 8, 0xFF00FF00);
+    ASSERT_NE(scrap, nullptr);
+    scrap->bounds = {0, 0, 8, 8};
+    for (short y = 0; y < 8; ++y)
+        for (short x = 0; x < 8; ++x) {
+            const UInt32 green = 0xFF00FF00;
+            RIP_pb_put(scrap->pd, y, x, 1, &green);
+        }
+    scrap_cruiser = scrap;
+    blobmethod = kBlobClipboard;
+    do_blobs(true);
+    EXPECT_EQ(blobmethod, kBlobClipboard);
+    int green = 0;
+    for (const blob& b : Layout()) {
+        const int x = int(b.cx), y = int(b.cy);
+        if (x < 1 || y < 1 || x >= W - 1 || y >= H - 1) continue;
+        green += (Get(x, y) & 0x00FFFFFF) == 0x00FF00;
+    }
+    EXPECT_GT(green, 0);
+    EXPECT_NE(Pixels(), with_colour);
+}
+
+TEST_F(Blobs, AStopOrMissingMemoryKeepsAndRecordsNothing) {
+    const std::vector<UInt32> before = Pixels();
+    for (bool no_memory : {false, true}) {
+        SCOPED_TRACE(no_memory ? "no memory" : "stopped");
+        gRows = 0;
+        gStopAt = no_memory ? -1 : 5;
+        effect_fail_row_buffers(no_memory);
+        doc->changed = false;
+        EXPECT_TRUE(RecordedTokens([] { do_blobs(true); }).empty());
+        EXPECT_EQ(Pixels(), before);
+        EXPECT_FALSE(doc->changed);
+        EXPECT_TRUE(emptyqueue(&doc->undo_queue) ||
+                    newest_entry(&doc->undo_queue)->name_token != kBlobsToken);
+        EXPECT_FALSE(aborted);
+    }
+}
+
+TEST_F(Blobs, ItsScriptTextReadsBackAndItsTokenPlaysTheSamePixels) {
+    struct Case {
+        const char* line;
+        size_t size;
+        const char* text;  // printed back, or null when refused
+    } cases[] = {
+        {"blobs n 5 min_size 10 max_size 20 subsample 2 method 3 seed 77", 26,
+         "blobs n 5 min_size   10.00000 max_size   20.00000 subsample 2 method 3 seed 77\n"},
+        {"blobs n 5 min_size 10 max_size 20 subsample 2", 22,
+         "blobs n 5 min_size   10.00000 max_size   20.00000 subsample 2 method 1\n"},
+        {"blobs n 5 min_size 10 max_size 20 subsample 2 method 2 seed 0", 22,
+         "blobs n 5 min_size   10.00000 max_size   20.00000 subsample 2 method 2\n"},
+        {"blobs n 0 min_size 0 max_size 2000 subsample 0 method 9", 22,
+         "blobs n 1 min_size    0.09990 max_size 1000.00000 subsample 1 method 3\n"},
+        {"blobs n 5 min_size 10 max_size 20", 0, nullptr},
+        {"blobs n 5 min_size 10 max_size 20 subsample 2 seed 5", 0, nullptr},
+        {"blobs n 5 min_size 10 max_size 20 subsample 2 method 1 seed 5 more", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::vector<UInt8> t = ToToken(c.line);
+        if (!c.text) {
+            EXPECT_TRUE(t.empty()) << c.line;
+            continue;
+        }
+        ASSERT_EQ(t.size(), c.size) << c.line;
+        EXPECT_EQ(ToText(t), c.text) << c.line;
+    }
+    // A token of the short form prints with method 1.
+    std::vector<UInt8> old = ToToken("blobs n 5 min_size 10 max_size 20 subsample 2");
+    old.resize(20);
+    old[7] = 20;
+    EXPECT_EQ(ToText(old),
+              "blobs n 5 min_size   10.00000 max_size   20.00000 subsample 2 method 1\n");
+
+    // Run, recorded, undone, played back: the same pixels.
+    const std::vector<UInt32> before = Pixels();
+    session_channel* rec = Recording();
+    do_blobs(true);
+    const std::vector<UInt8> recorded = written_bytes(rec);
+    token_end(rec);
+    session_free(rec);
+    const std::vector<UInt32> direct = Pixels();
+    undo(false);
+    ASSERT_EQ(Pixels(), before);
+    ASSERT_EQ(recorded.size(), 26u);
+    stone_nblobs = 1;
+    blobseed = 5;
+    ASSERT_TRUE(Run(recorded, kScriptPlay));
+    EXPECT_EQ(stone_nblobs, 6);
+    EXPECT_EQ(blobseed, 4321);
+    EXPECT_EQ(Pixels(), direct);
+}
+
+}  // namespace
