@@ -40,6 +40,7 @@
 #include "effects/frame/EffectFrame.h"
 #include "effects/generative/Blobs.h"
 #include "effects/generative/ExpressTexture.h"
+#include "effects/generative/Growth.h"
 #include "core/KVRect.h"
 #include "document/DocumentServices.h"
 #include "brushes/engine/output/Jitter.h"
@@ -318,6 +319,7 @@ void install_effects_host() {
     install_operation("do_grain_express", do_grain_express);
     install_blobs();
     install_operation("do_blobs", do_blobs);
+    install_operation("do_growth", do_growth);
     install_relief_clone_reader(clone_get);
     install_glass_distortion();
     install_operation("do_glass_distortion", do_glass_distortion);

@@ -6,25 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "LumivarRIPLib/Source/RIPCalls.h"
-#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
-#include "SourceTree.h"
 #include "core/CRandom.h"
-#include "document/canvas/Canvas.h"
-#include "document/layers/Cruiser.h"
-#include "document/pictures/PictureMaker.h"
-#include "document/undo/UndoPerform.h"
-#include "document/undo/UndoServices.h"
-#include "document/undo/UndoStore.h"
-#include "editing/fill/FeatherMask.h"
-#include "editing/resample/DocumentPictureAccess.h"
-#include "editing/selection/Clipboard.h"
-#include "editing/selection/SelectionRecords.h"
-#include "effects/colour/VariationSources.h"
 #include "effects/generative/Blobs.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/ProgramResources.h"
-#include "scripts/ScriptTestSupport.h"
+#include "effects/generative/GenerativeDocument.h"
 
 namespace {
 
@@ -89,89 +73,17 @@ TEST(BlobLayout, TheSeedGivesTheLayoutAndFixedPointsOfTheGeneratorFallBack) {
     }
 }
 
-int gRows = 0, gStopAt = -1;
-std::vector<short> gAlerts;
-char gEditArea;
-
-class Blobs : public ScriptLibraryFile {
+class Blobs : public GenerativeDocument {
 protected:
+    void InstallScripts() override { install_blobs(); }
     void SetUp() override {
-        ScriptLibraryFile::SetUp();
-        TestSetPhysicalMemorySize(256L << 20);
-        ITileManager::finalize();
-        ASSERT_TRUE(ITileManager::instance()->init_tiles());
-        ITileManager::instance()->SetPhysicalMemoryUsage(20);
-        InstallMipServices();
-        gAlerts.clear();
-        gRows = 0;
-        gStopAt = -1;
-        DocumentServices s{};
-        install_selection_document_services(s);
-        s.wk_fraction = [](float) { return gRows++ == gStopAt || aborted; };
-        install_document_services(&s);
-        install_channel_undo_services();
-        EffectServices e;
-        e.stop_alert = [](short, short index) -> short {
-            gAlerts.push_back(index);
-            return 1;
-        };
-        install_effect_services(&e);
-        VariationServices v;
-        v.main_colour = [] { return UInt32(0x00C01020); };
-        install_variation_services(&v);
-        doc = make_picture(H, W, "", 0xFFFFFFFF, false);
-        ASSERT_NE(doc, nullptr);
-        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
-        doc->view_rect = {0, 0, H, W};
-        canvas::main_buffer = doc;
-        clear_script_handlers();
-        install_blobs();
-        ASSERT_TRUE(initialize_scripts());
-        ASSERT_TRUE(init_parsing());
-        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        GenerativeDocument::SetUp();
         stone_nblobs = 6;
         stone_minsize = 10;
         stone_maxsize = 20;
         stone_nsub = 3;
         blobmethod = kBlobColour;
         blobseed = 4321;
-        // A gradient, so that pushed pixels show.
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) Put(x, y, UInt32(x * 5) << 16 | UInt32(y * 6) << 8 | 0x5A);
-    }
-    void TearDown() override {
-        effect_fail_row_buffers(false);
-        aborted = false;
-        if (scrap_cruiser) dispose_picture_scrap(static_cast<layer*>(scrap_cruiser));
-        scrap_cruiser = nullptr;
-        dispose_undo_queue(&doc->undo_queue);
-        dispose_undo_queue(&doc->redo_queue);
-        install_undo_services(nullptr);
-        install_variation_services(nullptr);
-        install_effect_services(nullptr);
-        clear_script_handlers();
-        terminate_script_tables();
-        canvas::main_buffer = nullptr;
-        doc->edit_area = nullptr;
-        dispose_picture(doc);
-        install_document_services(nullptr);
-        RIP_SetPictureAccess(nullptr);
-        ITileManager::instance()->cleanupTiles();
-        ITileManager::finalize();
-        TestSetPhysicalMemorySize(-1);
-        ScriptLibraryFile::TearDown();
-    }
-    UInt32 Get(int x, int y) {
-        UInt32 v = 0;
-        RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
-        return v;
-    }
-    void Put(int x, int y, UInt32 v) { RIP_pb_put(doc->pd, short(y), short(x), 1, &v); }
-    std::vector<UInt32> Pixels() {
-        std::vector<UInt32> out;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) out.push_back(Get(x, y));
-        return out;
     }
     // The blobs the current settings lay out over the document.
     std::vector<blob> Layout() {
@@ -181,8 +93,6 @@ protected:
         set_rnd_seed(kept);
         return b;
     }
-    static constexpr int H = 40, W = 60;
-    canvas* doc = nullptr;
 };
 
 TEST_F(Blobs, ARunFillsTheBlobsPushesThePictureAndIsOneRecordedUndoStep) {
@@ -198,7 +108,7 @@ TEST_F(Blobs, ARunFillsTheBlobsPushesThePictureAndIsOneRecordedUndoStep) {
         const auto layout = Layout();
         solve_point(layout.data(), short(layout.size()), 0, 0, x, y, &index, &u, &v);
         if (index < 0) continue;
-        EXPECT_EQ(Get(x, y), (before[size_t(y * W + x)] & 0xFF000000u) | 0xC01020u)
+        EXPECT_EQ(Get(x, y), (before[size_t(y * W + x)] & 0xFF000000u) | kCurrentColour)
             << x << "," << y;
     }
     EXPECT_NE(Pixels(), before);

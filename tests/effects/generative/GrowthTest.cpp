@@ -1,0 +1,231 @@
+// Growth: the derived lengths, the deviation, tree shapes with no randomness, estimates against
+// drawings, the preview's fixed tree, compositing through a selection, and the trees of one
+// dialog run kept or taken back together.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/CRandom.h"
+#include "effects/generative/GenerativeDocument.h"
+#include "effects/generative/Growth.h"
+#include "platform/qd/QDRects.h"
+
+namespace {
+
+struct Settings {
+    Settings()
+        : kept{maxlevel,
+               nbranch[0],
+               total_size,
+               ringdist_ratio,
+               halfwidth_ratio,
+               halfwidth_fraction,
+               angle_allotment_deviation_amount,
+               fork_angle,
+               angle_ratio,
+               fractal_branches,
+               hard_edges} {}
+    ~Settings() {
+        maxlevel = kept.levels;
+        nbranch[0] = kept.branches;
+        total_size = kept.size;
+        ringdist_ratio = kept.ring;
+        halfwidth_ratio = kept.width;
+        halfwidth_fraction = kept.fraction;
+        angle_allotment_deviation_amount = kept.random;
+        fork_angle = kept.fork;
+        angle_ratio = kept.fork_ratio;
+        fractal_branches = kept.fractal;
+        hard_edges = kept.hard;
+        compute_dependents();
+    }
+    struct {
+        short levels, branches;
+        SInt32 size, ring, width, fraction, random, fork, fork_ratio;
+        bool fractal, hard;
+    } kept;
+};
+
+TEST(GrowthSettings, BranchLengthsAddUpToTheRadius) {
+    Settings keep;
+    struct Case {
+        short levels;
+        SInt32 ratio;
+        double first;  // level-0 length for a radius of 70
+    };
+    const Case cases[] = {{1, 0x8000, 70}, {3, 0x8000, 40}, {2, 0x10000, 35}, {4, 0, 70}};
+    for (const Case& k : cases) {
+        maxlevel = k.levels;
+        ringdist_ratio = k.ratio;
+        total_size = 70 << 16;
+        halfwidth_fraction = 0x1000;
+        compute_dependents();
+        EXPECT_NEAR(initial_ringdist / 65536.0, k.first, 1e-3) << k.levels;
+        EXPECT_EQ(initial_halfwidth, SInt32(70 << 16) / 16);
+    }
+}
+
+TEST(GrowthSettings, DeviationStaysInItsBandAndIsAHalfWithoutRandomness) {
+    Settings keep;
+    angle_allotment_deviation_amount = 0;
+    EXPECT_EQ(growth_deviation(), 0x8000);
+    angle_allotment_deviation_amount = 0x8000;
+    for (int i = 0; i < 200; ++i) {
+        const SInt32 d = growth_deviation();
+        EXPECT_GE(d, 0x4000);
+        EXPECT_LT(d, 0xC000);
+    }
+}
+
+// A tree of the settings drawn into a preview-sized buffer from centre (50, 50).
+struct Canvas100 {
+    std::vector<UInt32> px = std::vector<UInt32>(100 * 100);
+    Rect drawn{0, 0, 0, 0};
+    bool any = false;
+    explicit Canvas100(SInt32 size) {
+        total_size = size << 16;
+        compute_dependents();
+        start_preview_line_rendering(px.data(), 100, 100, 0);
+        any = grow_tree(FixedPoint{50 << 16, 50 << 16}, false, false, &drawn);
+        end_line_rendering();
+    }
+    UInt32 coverage(int x, int y) const { return px[size_t(y) * 100 + size_t(x)] >> 24; }
+};
+
+TEST(GrowthTrees, WithoutRandomnessBranchesSitInTheMiddleOfTheirShares) {
+    Settings keep;
+    angle_allotment_deviation_amount = 0;
+    hard_edges = true;
+    halfwidth_fraction = 0x0800;  // a half width of 40/32
+    halfwidth_ratio = 0x10000;
+    nbranch[0] = 4;
+    maxlevel = 1;
+    const double r = 40 / std::sqrt(2.0);
+    // Radial: four main branches at 45°, 135°, ... of their quarter turns.
+    fractal_branches = false;
+    {
+        Canvas100 c(40);
+        ASSERT_TRUE(c.any);
+        EXPECT_EQ(c.coverage(50 + int(std::lround(r * 0.6)), 50 + int(std::lround(r * 0.6))), 255u);
+        EXPECT_EQ(c.coverage(50 + 30, 50), 0u) << "nothing along the axis";
+    }
+    // Fork style, two levels: each main branch splits at ± half the spread.
+    fractal_branches = true;
+    maxlevel = 2;
+    ringdist_ratio = 0x10000;
+    fork_angle = 102944;  // π/2 in 16.16
+    nbranch[0] = 1;
+    {
+        Canvas100 c(40);  // one main branch at half its turn (along -x) for 20, then ±45° for 20
+        const double e = 20 + 20 / std::sqrt(2.0) * 0.7, f = 20 / std::sqrt(2.0) * 0.7;
+        EXPECT_EQ(c.coverage(50 - 10, 50), 255u);
+        EXPECT_EQ(c.coverage(50 - int(std::lround(e)), 50 + int(std::lround(f))), 255u);
+        EXPECT_EQ(c.coverage(50 - int(std::lround(e)), 50 - int(std::lround(f))), 255u);
+        EXPECT_EQ(c.coverage(50 - 35, 50), 0u) << "the fork leaves the axis";
+        EXPECT_EQ(c.coverage(50 + 10, 50), 0u);
+    }
+    maxlevel = 0;
+    EXPECT_FALSE(Canvas100(40).any);
+}
+
+TEST(GrowthTrees, TheEstimateDrawsTheSameRandomValuesAndBoundsTheTree) {
+    Settings keep;
+    for (bool fork : {true, false}) {
+        fractal_branches = fork;
+        total_size = 45 << 16;
+        compute_dependents();
+        std::vector<UInt32> px(100 * 100);
+        start_preview_line_rendering(px.data(), 100, 100, 0);
+        set_rnd_seed(777);
+        Rect estimate{}, drawn{};
+        ASSERT_TRUE(grow_tree(FixedPoint{50 << 16, 50 << 16}, true, false, &estimate));
+        const SInt32 after_estimate = seed;
+        set_rnd_seed(777);
+        ASSERT_TRUE(grow_tree(FixedPoint{50 << 16, 50 << 16}, false, false, &drawn));
+        EXPECT_EQ(seed, after_estimate) << "the same number of random values";
+        end_line_rendering();
+        EXPECT_TRUE(EqualRect(&estimate, &drawn));
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (px[size_t(y) * 100 + size_t(x)] >> 24) {
+                    ASSERT_TRUE(x >= estimate.left && x < estimate.right && y >= estimate.top &&
+                                y < estimate.bottom)
+                        << x << "," << y;
+                }
+    }
+}
+
+TEST(GrowthTrees, ThePreviewShowsOneTreeForTheSettingsAndLeavesTheGenerator) {
+    Settings keep;
+    std::vector<UInt32> a(80 * 60), b(80 * 60);
+    set_rnd_seed(12345);
+    total_size = 99 << 16;
+    growth_preview(a.data(), 80, 60, 0x123456);
+    EXPECT_EQ(seed, 12345);
+    EXPECT_EQ(total_size, 99 << 16);
+    rnd();
+    growth_preview(b.data(), 80, 60, 0x123456);
+    EXPECT_EQ(a, b);
+    int covered = 0;
+    for (UInt32 v : a) covered += (v >> 24) != 0;
+    EXPECT_GT(covered, 0);
+}
+
+class Growth : public GenerativeDocument {
+protected:
+    void InstallScripts() override {}
+    Settings keep;
+};
+
+TEST_F(Growth, TreesOfOneRunAreOneUndoStepOrAreTakenBackTogether) {
+    const std::vector<UInt32> before = Pixels();
+    for (bool keep_them : {false, true}) {
+        SCOPED_TRACE(keep_them ? "OK" : "Cancel");
+        any_growth_yet = false;
+        ASSERT_TRUE(render_tree(doc, doc, Point{20, 15}, 12 << 16));
+        const std::vector<UInt32> one = Pixels();
+        EXPECT_NE(one, before);
+        ASSERT_TRUE(render_tree(doc, doc, Point{20, 45}, 12 << 16));
+        EXPECT_NE(Pixels(), one) << "a second tree";
+        EXPECT_TRUE(doc->changed);
+        // The tree shows in the current colour.
+        bool coloured = false;
+        for (UInt32 v : Pixels()) coloured |= (v & 0x00FFFFFF) == kCurrentColour;
+        EXPECT_TRUE(coloured);
+        end_growth(keep_them);
+        if (!keep_them) {
+            EXPECT_EQ(Pixels(), before);
+            continue;
+        }
+        ASSERT_FALSE(emptyqueue(&doc->undo_queue));
+        EXPECT_EQ(newest_entry(&doc->undo_queue)->name_token, kGrowthUndoToken);
+        undo(false);
+        EXPECT_EQ(Pixels(), before);
+    }
+    EXPECT_TRUE(gAlerts.empty());
+}
+
+TEST_F(Growth, TheMaskCompositesThroughTheSelectionWithoutOverflow) {
+    // Coverage 255 in column 10; document selection bytes 0 (selected) in rows < 20, 255 below.
+    picture_database mask;
+    picture_database::new_database(mask, doc, W, H, 0x00000000, 0, false, 0, 0);
+    ASSERT_TRUE(mask.valid());
+    for (short y = 0; y < H; ++y) {
+        const UInt32 m = 0xFF000000u;
+        RIP_pb_put(mask, y, 10, 1, &m);
+        Put(10, y, (Get(10, y) & 0x00FFFFFF) | (y < 20 ? 0u : 0xFF000000u));
+    }
+    composite_temp_mask_to_image(doc, doc, mask, Rect{0, 0, H, W}, 0x00FF0000, false,
+                                 Rect{0, 0, H, W});
+    // Full coverage and a fully selected pixel: the colour, all but a rounding away.
+    const UInt32 top = Get(10, 5) & 0x00FFFFFF;
+    EXPECT_GE(int(top >> 16), 0xFE);
+    EXPECT_LE(int(top & 0xFF), 1);
+    EXPECT_EQ(Get(10, 30) & 0x00FFFFFF, UInt32(10 * 5) << 16 | UInt32(30 * 6) << 8 | 0x5A)
+        << "not selected";
+    EXPECT_EQ(Get(10, 5) >> 24, 0u) << "the top byte is kept";
+    RIP_dispose_database(mask);
+}
+
+}  // namespace
