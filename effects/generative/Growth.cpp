@@ -27,10 +27,14 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
+#include "platform/qd/QDRegions.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/MacWindows.h"
+#include "window/dispatch/MainDispatcher.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
+#include "window/document/EditWindow.h"
 
 short maxlevel = 8;
 short nbranch[14] = {3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
@@ -424,6 +428,20 @@ void set_check(DialogRef d, short item, bool on) {
     if (GetDialogItemAsControl(d, item, &c) == noErr && c) SetControlValue(c, on ? 1 : 0);
 }
 
+void redraw_waiting_document(DialogRef d, const EventRecord& ev) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !doc->window) return;
+    RgnHandle pending = NewRgn();
+    GetWindowRegion(doc->window, kWindowUpdateRgn, pending);
+    const bool waiting = !EmptyRgn(pending);
+    DisposeRgn(pending);
+    if (!waiting) return;
+    EventRecord update = ev;
+    update.what = updateEvt;
+    update.message = UInt64(reinterpret_cast<uintptr_t>(doc->window));
+    process_modal_event(&update, d, false, [](LmvrEditArea& area) { update_canvas(area); });
+}
+
 const EffectDialog kDialogSpec = [] {
     EffectDialog e;
     e.id = kDialog;
@@ -449,8 +467,10 @@ const EffectDialog kDialogSpec = [] {
     e.preview = draw_sample;
     e.closing = [](DialogRef) { effect_dispose_sliders(gRows, 8); };
     e.ready = [] { return gSlidersMade; };
-    // Over the document the cursor is the arrow: a press there grows a tree.
+    // Over the document the cursor is the arrow: a press there grows a tree. The document is
+    // drawn again where a tree just made waits for it, as the dialog's own loop leaves it.
     e.idle = [](DialogRef d, const EventRecord& ev) {
+        redraw_waiting_document(d, ev);
         WindowRef w = nullptr;
         if (FindWindow(ev.where, &w) != inContent || w == GetDialogWindow(d)) return false;
         const DocumentServices& ds = document_services();

@@ -76,6 +76,7 @@
 #include "tests/checks/ContextMenusCheck.h"
 #include "tests/checks/FillCommandsCheck.h"
 #include "tests/checks/ExpressTextureCheck.h"
+#include "tests/checks/GenerativeCheck.h"
 #include "tests/checks/ReliefEffectsCheck.h"
 #include "tests/checks/FileDialogsCheck.h"
 #include "tests/checks/ImagePortfolioCheck.h"
@@ -638,6 +639,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_express_texture_check(v[0]); },
      express_texture_check_passed},
+    {"--generative-at-start", "DIR",
+     "make a document through File > New and paint it, grow two trees with\n"
+     "Effects > Esoterica > Growth by injected drags and Cancel, then two with\n"
+     "OK and undo them; run Blobs with a seed, undo and play its recording,\n"
+     "then Blobs with the clipboard's picture; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_generative_check(v[0]); },
+     generative_check_passed},
     {"--relief-effects-at-start", "DIR",
      "make a document through File > New and paint it, pick Effects > Focus >\n"
      "Glass Distortion and compare its preview and result; undo and play its\n"
