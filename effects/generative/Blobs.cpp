@@ -107,6 +107,50 @@ void solve_point(const blob* blobs, short n, float sx, float sy, double x, doubl
     *v = trunc32(y * 65536 + 0.5);
 }
 
+void solve_points(const blob* blobs, short n, float sx, float sy, const double* xs,
+                  const double* ys, long count, short* index, SInt32* u, SInt32* v) {
+    // Points in groups of eight: their chains through the blobs are independent, so the
+    // divisions of one hide behind another's, and every point gets solve_point's own values.
+    constexpr int kLanes = 8;
+    long i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        double x[kLanes], y[kLanes];
+        bool open[kLanes];
+        int left = kLanes;
+        for (int l = 0; l < kLanes; ++l) {
+            x[l] = xs[i + l];
+            y[l] = ys[i + l];
+            open[l] = true;
+        }
+        for (short k = 0; k < n && left > 0; ++k) {
+            const blob& b = blobs[k];
+            const double cx = b.cx, cy = b.cy, r2 = b.r2;
+            for (int l = 0; l < kLanes; ++l) {
+                if (!open[l]) continue;
+                const double dx = x[l] - cx, dy = y[l] - cy, d2 = dx * dx + dy * dy;
+                if (r2 > d2) {
+                    open[l] = false;
+                    --left;
+                    index[i + l] = k;
+                    u[i + l] = trunc32((dx * b.half_inv_r + 0.5) * sx);
+                    v[i + l] = trunc32((0.5 + dy * b.half_inv_r) * sy);
+                    continue;
+                }
+                const double f = (d2 - r2) / d2;
+                x[l] = cx + dx * f;
+                y[l] = cy + dy * f;
+            }
+        }
+        for (int l = 0; l < kLanes; ++l)
+            if (open[l]) {
+                index[i + l] = -1;
+                u[i + l] = trunc32(x[l] * 65536 + 0.5);
+                v[i + l] = trunc32(y[l] * 65536 + 0.5);
+            }
+    }
+    for (; i < count; ++i) solve_point(blobs, n, sx, sy, xs[i], ys[i], &index[i], &u[i], &v[i]);
+}
+
 namespace {
 
 // Fill sources, chosen once a run.
@@ -129,7 +173,27 @@ struct StoneRun {
     short off_h = 0, off_v = 0;
     Rect rect{0, 0, 0, 0};
     short* index = nullptr;  // one entry a column of the rectangle, the row above until overwritten
+    // Scratch of one row's points and of a batch of edge subsamples.
+    struct Points {
+        std::vector<double> x, y;
+        std::vector<short> k;
+        std::vector<SInt32> u, v;
+        void resize(size_t n) {
+            x.resize(n);
+            y.resize(n);
+            k.resize(n);
+            u.resize(n);
+            v.resize(n);
+        }
+        void solve(const StoneRun& s, long count) {
+            solve_points(s.blobs, s.n, s.sx, s.sy, x.data(), y.data(), count, k.data(), u.data(),
+                         v.data());
+        }
+    };
+    Points* row_points = nullptr;
+    Points* sub_points = nullptr;
 };
+constexpr long kSubBatch = 256;
 
 SInt16 clamp16(SInt32 v, short most) {
     return SInt16(std::clamp<SInt32>(v, 0, std::max<SInt32>(most - 1, 0)));
@@ -154,18 +218,58 @@ UInt32 source_nearest(const StoneRun& s, SInt32 u, SInt32 v) {
     return load_pixel(s.source, clamp16(x, s.source->width), clamp16(y, s.source->height));
 }
 
+// The colour of a solved point: the nearest pixel (edge subsamples) or the interpolated one.
+UInt32 nearest_colour(const StoneRun& s, short k, SInt32 u, SInt32 v) {
+    return k < 0                     ? before_nearest(s, u, v)
+           : s.method == kBlobColour ? s.blobs[k].colour
+                                     : source_nearest(s, u, v);
+}
+
+// The pixel at (x, y) averaged over nsub × nsub subsamples, each summed wide: every accepted
+// subsample count squared times 255 fits.
+UInt32 supersampled(const StoneRun& s, double x, double y) {
+    StoneRun::Points& p = *s.sub_points;
+    const SInt64 n2 = SInt64(s.nsub) * s.nsub;
+    SInt64 red = 0, green = 0, blue = 0;
+    long filled = 0;
+    auto flush = [&] {
+        p.solve(s, filled);
+        for (long i = 0; i < filled; ++i) {
+            const UInt32 w = nearest_colour(s, p.k[size_t(i)], p.u[size_t(i)], p.v[size_t(i)]);
+            red += w >> 16 & 0xFF;
+            green += w >> 8 & 0xFF;
+            blue += w & 0xFF;
+        }
+        filled = 0;
+    };
+    for (short j = 0; j < s.nsub; ++j) {
+        const double py = y + (j + 0.5) / s.nsub - 0.5;
+        for (short q = 0; q < s.nsub; ++q) {
+            p.x[size_t(filled)] = x + (q + 0.5) / s.nsub - 0.5;
+            p.y[size_t(filled)] = py;
+            if (++filled == kSubBatch) flush();
+        }
+    }
+    flush();
+    return UInt32((red + n2 / 2) / n2) << 16 | UInt32((green + n2 / 2) / n2) << 8 |
+           UInt32((blue + n2 / 2) / n2);
+}
+
 void stone_row(const void* context, UInt32* row, long count, short r, short h) {
     const StoneRun& s = *static_cast<const StoneRun*>(context);
     const bool first_row = r == s.rect.top;
     const double y = double(r) + s.off_v;
-    const SInt64 n2 = SInt64(s.nsub) * s.nsub;
+    StoneRun::Points& p = *s.row_points;
+    for (long i = 0; i < count; ++i) {
+        p.x[size_t(i)] = double(h + i) + s.off_h;
+        p.y[size_t(i)] = y;
+    }
+    p.solve(s, count);
     short left = -1;
     for (long i = 0; i < count; ++i) {
         const short c = short(h + i);
-        const double x = double(c) + s.off_h;
-        short k = -1;
-        SInt32 u = 0, v = 0;
-        solve_point(s.blobs, s.n, s.sx, s.sy, x, y, &k, &u, &v);
+        const short k = p.k[size_t(i)];
+        const SInt32 u = p.u[size_t(i)], v = p.v[size_t(i)];
         const long col = c - s.rect.left;
         const bool last_col = c == s.rect.right - 1;
         const bool edge =
@@ -174,31 +278,12 @@ void stone_row(const void* context, UInt32* row, long count, short r, short h) {
         left = k;
         s.index[col] = k;
         UInt32 colour = 0;
-        if (!edge) {
+        if (!edge)
             colour = k < 0                     ? before_bilinear(s, u, v)
                      : s.method == kBlobColour ? s.blobs[k].colour
                                                : pb_get_tmap(s.source, u, v);
-        } else {
-            // Wide sums: every accepted subsample count squared times 255 fits.
-            SInt64 red = 0, green = 0, blue = 0;
-            for (short j = 0; j < s.nsub; ++j) {
-                const double py = y + (j + 0.5) / s.nsub - 0.5;
-                for (short q = 0; q < s.nsub; ++q) {
-                    const double px = x + (q + 0.5) / s.nsub - 0.5;
-                    short kk = -1;
-                    SInt32 uu = 0, vv = 0;
-                    solve_point(s.blobs, s.n, s.sx, s.sy, px, py, &kk, &uu, &vv);
-                    const UInt32 w = kk < 0                    ? before_nearest(s, uu, vv)
-                                     : s.method == kBlobColour ? s.blobs[kk].colour
-                                                               : source_nearest(s, uu, vv);
-                    red += w >> 16 & 0xFF;
-                    green += w >> 8 & 0xFF;
-                    blue += w & 0xFF;
-                }
-            }
-            colour = UInt32((red + n2 / 2) / n2) << 16 | UInt32((green + n2 / 2) / n2) << 8 |
-                     UInt32((blue + n2 / 2) / n2);
-        }
+        else
+            colour = supersampled(s, p.x[size_t(i)], y);
         row[i] = (row[i] & 0xFF000000u) | (colour & 0x00FFFFFFu);
     }
 }
@@ -233,10 +318,13 @@ RowsEnd make_stone(picture* target, canvas* doc, const Rect& rect, short n, doub
     s.nsub = std::clamp<short>(nsub, 1, kMostSubsamples);
     std::vector<blob> blobs;
     std::unique_ptr<short[]> index;
+    StoneRun::Points row_points, sub_points;
     try {
         blobs =
             lay_out_blobs(s.n, min_size, max_size, seed, rect, s.off_h, s.off_v, blob_fill_colour);
         index.reset(new short[size_t(rect.right - rect.left) + 1]);
+        row_points.resize(size_t(rect.right - rect.left));
+        sub_points.resize(size_t(kSubBatch));
     } catch (const std::bad_alloc&) {
         alert(kNoMemory);
         undo(true);
@@ -248,6 +336,8 @@ RowsEnd make_stone(picture* target, canvas* doc, const Rect& rect, short n, doub
     }
     s.blobs = blobs.data();
     s.index = index.get();
+    s.row_points = &row_points;
+    s.sub_points = &sub_points;
     EffectRule rule;
     rule.context = &s;
     rule.apply_at = stone_row;

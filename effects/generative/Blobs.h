@@ -50,6 +50,10 @@ std::vector<blob> lay_out_blobs(short n, double min_size, double max_size, SInt3
 void solve_point(const blob* blobs, short n, float sx, float sy, double x, double y, short* index,
                  SInt32* u, SInt32* v);
 
+// solve_point for count points at once, with the same results.
+void solve_points(const blob* blobs, short n, float sx, float sy, const double* xs,
+                  const double* ys, long count, short* index, SInt32* u, SInt32* v);
+
 // Renders the blobs over rect of target (its own coordinates; masked blends through the
 // selection); the picture's pixels as they were come from the document's open undo record, or
 // from before_copy for a layer (its copy made before the rows change). The fill source follows

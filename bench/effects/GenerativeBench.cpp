@@ -1,0 +1,160 @@
+// The tapered line renderer and Blobs, one thread, against their nearest peers:
+//   BM_TaperedSegmentsInTurn  100,000 tapered segments (half widths 0.5 to 20, random places
+//                             and directions, hard edges) with round caps into a 4000 x 3000
+//                             coverage mask, against cairo filling the same quadrilaterals and
+//                             end circles antialiased on an A8 surface of that size
+//   BM_BlobsInTurn            1,000 blobs (50 to 70 pixels, 4 subsamples on edges) over a
+//                             4000 x 3000 document, undo record included, against cv::remap of
+//                             that size (bilinear, maps built outside its timing): the floor
+//                             any inverse warp of the picture pays
+// Counters: ours_ns and peer_ns per segment or pixel and ours_over_peer.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cmath>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/effects/EffectBenchPictures.h"
+#include "core/CRandom.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoPerform.h"
+#include "effects/generative/Blobs.h"
+#include "effects/generative/TaperedLines.h"
+
+#ifdef LUMIVAR_HAVE_CAIRO
+#include <cairo.h>
+#endif
+#if LUMIVAR_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+constexpr short kW = 4000, kH = 3000;
+constexpr int kSegments = 100000;
+
+struct Taper {
+    double x0, y0, x1, y1, hw0, hw1;
+};
+
+std::vector<Taper> random_tapers() {
+    CRandom r;
+    r.Reset(2027);
+    std::vector<Taper> out(kSegments);
+    for (Taper& t : out) {
+        const double cx = r.URandom() * kW, cy = r.URandom() * kH, a = r.URandom() * 2 * M_PI;
+        const double half = 2 + r.URandom() * 40;
+        t = {cx - half * std::cos(a), cy - half * std::sin(a),  cx + half * std::cos(a),
+             cy + half * std::sin(a), 0.5 + r.URandom() * 19.5, 0.5 + r.URandom() * 19.5};
+    }
+    return out;
+}
+
+FixedPoint fixed(double x, double y) { return {SInt32(x * 65536), SInt32(y * 65536)}; }
+
+double draw_ours(IPictureDatabase* mask, const std::vector<Taper>& tapers) {
+    start_picture_line_rendering(mask, kH, kW, 5);
+    const auto t0 = Clock::now();
+    for (const Taper& t : tapers) {
+        Rect r;
+        render_line(fixed(t.x0, t.y0), fixed(t.x1, t.y1), SInt32(t.hw0 * 65536),
+                    SInt32(t.hw1 * 65536), &r, true);
+        render_line_end(&r, true);
+    }
+    const double s = seconds(t0, Clock::now());
+    end_line_rendering();
+    return s;
+}
+
+#ifdef LUMIVAR_HAVE_CAIRO
+double draw_peer(const std::vector<Taper>& tapers) {
+    static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kW, kH);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    const auto t0 = Clock::now();
+    for (const Taper& t : tapers) {
+        // Ours samples at pixel corners, cairo at pixel centres.
+        const double x0 = t.x0 + 0.5, y0 = t.y0 + 0.5, x1 = t.x1 + 0.5, y1 = t.y1 + 0.5;
+        const double r0 = t.hw0 + 0.5, r1 = t.hw1 + 0.5;
+        const double len = std::hypot(x1 - x0, y1 - y0), nx = -(y1 - y0) / len,
+                     ny = (x1 - x0) / len;
+        cairo_move_to(cr, x0 + nx * r0, y0 + ny * r0);
+        cairo_line_to(cr, x1 + nx * r1, y1 + ny * r1);
+        cairo_line_to(cr, x1 - nx * r1, y1 - ny * r1);
+        cairo_line_to(cr, x0 - nx * r0, y0 - ny * r0);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_arc(cr, x0, y0, r0, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_arc(cr, x1, y1, r1, 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+    cairo_surface_flush(surface);
+    const double s = seconds(t0, Clock::now());
+    cairo_destroy(cr);
+    return s;
+}
+#endif
+
+void BM_TaperedSegmentsInTurn(benchmark::State& state) {
+    omp_set_num_threads(1);
+    canvas* doc = make_effect_bench_document(16, 16);
+    picture_database mask;
+    picture_database::new_database(mask, nullptr, kW, kH, 0, 0, false, 0, 0);
+    const std::vector<Taper> tapers = random_tapers();
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        ours += draw_ours(mask, tapers);
+#ifdef LUMIVAR_HAVE_CAIRO
+        peer += draw_peer(tapers);
+#endif
+    }
+    RIP_dispose_database(mask);
+    finish_effect_bench(state, doc, kSegments, ours, peer);
+}
+
+void BM_BlobsInTurn(benchmark::State& state) {
+    omp_set_num_threads(1);
+    canvas* doc = make_undoable_effect_bench_document(kH, kW);
+    Rect whole{0, 0, kH, kW};
+#if LUMIVAR_HAVE_OPENCV
+    cv::setNumThreads(1);
+    const std::vector<UInt32> px = effect_bench_pixels(doc);
+    const cv::Mat src(kH, kW, CV_8UC4, const_cast<UInt32*>(px.data()));
+    cv::Mat mx(kH, kW, CV_32F), my(kH, kW, CV_32F), out;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            mx.at<float>(y, x) = float(x) + 0.3f * std::sin(y * 0.01f);
+            my.at<float>(y, x) = float(y) + 0.3f * std::cos(x * 0.01f);
+        }
+#endif
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        save_for_undo(doc, &whole, kBlobsToken);
+        make_stone(doc, doc, whole, 1000, 50, 70, 4, 4711, false, nullptr);
+        done_with_undo();
+        const auto t1 = Clock::now();
+#if LUMIVAR_HAVE_OPENCV
+        cv::remap(src, out, mx, my, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+#endif
+        const auto t2 = Clock::now();
+        ours += seconds(t0, t1);
+#if LUMIVAR_HAVE_OPENCV
+        peer += seconds(t1, t2);
+#endif
+        state.PauseTiming();
+        undo(false);
+        dispose_undo_queue(&doc->redo_queue);
+        state.ResumeTiming();
+    }
+    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TaperedSegmentsInTurn)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BlobsInTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
