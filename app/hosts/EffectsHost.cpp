@@ -254,6 +254,12 @@ void install_effects_host() {
     s.slider_draw = [](void* p) { draw_slider(static_cast<slider*>(p)); };
     s.slider_dispose = [](void* p) { dispose_slider(static_cast<slider*>(p)); };
     s.slider_degrees = [](void* p) { static_cast<slider*>(p)->report_proc = angle_report_proc; };
+    s.slider_plain = [](void* p, short decimals) {
+        static_cast<slider*>(p)->report_proc =
+            decimals > 0 ? f41_report_proc : +[](long value, unsigned char* text, bool) {
+                fixed_decimal_text(double((value + 0x8000) >> 16), "%4.0f", text);
+            };
+    };
     install_effect_services(&s);
     install_mosaic_host();
     install_pixel_effects();

@@ -417,9 +417,11 @@ EffectSliderRow gRows[8] = {
     {5, kThinningLabel, 0, 0x18000, 655, &halfwidth_ratio, true, preview_update},
     {6, kRandomLabel, 0, 0x10000, 655, &angle_allotment_deviation_amount, true, preview_update},
     {7, kThicknessLabel, 65, 21845, 65, &halfwidth_fraction, true, preview_update},
-    {8, kBranchesLabel, 0x10000, 0x140000, 0x10000, &local_nbranch, false, preview_update},
-    {9, kLevelsLabel, 0x10000, 0xB0000, 0x10000, &local_maxlevel, false, preview_update},
-    {10, kForkLabel, 0, 205888, 0x10000 / 16, &fork_angle, false, preview_update, nullptr, true},
+    {8, kBranchesLabel, 0x10000, 0x140000, 0x10000, &local_nbranch, false, preview_update, nullptr,
+     false, 0},
+    {9, kLevelsLabel, 0x10000, 0xB0000, 0x10000, &local_maxlevel, false, preview_update, nullptr,
+     false, 0},
+    {10, kForkLabel, 0, 205888, 0x10000, &fork_angle, false, preview_update, nullptr, false, 1},
     {11, kForkRatioLabel, 0, 0x18000, 655, &angle_ratio, true, preview_update},
 };
 

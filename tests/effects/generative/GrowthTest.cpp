@@ -206,6 +206,17 @@ TEST_F(Growth, TreesOfOneRunAreOneUndoStepOrAreTakenBackTogether) {
     EXPECT_TRUE(gAlerts.empty());
 }
 
+TEST_F(Growth, ATreeWhollyOutsideDrawsNothingAndOneAtTheEdgeIsClipped) {
+    const std::vector<UInt32> before = Pixels();
+    any_growth_yet = false;
+    EXPECT_FALSE(render_tree(doc, doc, Point{-300, -300}, 20 << 16));
+    EXPECT_EQ(Pixels(), before);
+    ASSERT_TRUE(render_tree(doc, doc, Point{short(H - 2), short(W - 2)}, 30 << 16));
+    EXPECT_NE(Pixels(), before);
+    end_growth(false);
+    EXPECT_EQ(Pixels(), before);
+}
+
 TEST_F(Growth, TheMaskCompositesThroughTheSelectionWithoutOverflow) {
     // Coverage 255 in column 10; document selection bytes 0 (selected) in rows < 20, 255 below.
     picture_database mask;
