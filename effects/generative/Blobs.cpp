@@ -309,8 +309,8 @@ RowsEnd make_stone(picture* target, canvas* doc, const Rect& rect, short n, doub
         }
     }
     const bool on_layer = target != static_cast<picture*>(doc);
-    s.off_h = on_layer ? target->bounds.left : 0;
-    s.off_v = on_layer ? target->bounds.top : 0;
+    s.off_h = on_layer ? target->origin_h : 0;
+    s.off_v = on_layer ? target->origin_v : 0;
     s.undo_of = on_layer ? nullptr : doc;
     s.before = on_layer ? before_copy : nullptr;
     s.rect = rect;
@@ -502,7 +502,7 @@ void do_blobs(bool played_back) {
     }
     if (run.to_layer) {
         run.doc_rect = run.rect;
-        OffsetRect(&run.doc_rect, run.target->bounds.left, run.target->bounds.top);
+        OffsetRect(&run.doc_rect, run.target->origin_h, run.target->origin_v);
     }
     effect_finish(run, rec_blobs);
 }

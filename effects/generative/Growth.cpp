@@ -216,7 +216,7 @@ void composite_temp_mask_to_image(canvas* doc, picture* target, IPictureDatabase
     std::unique_ptr<UInt32[]> sel(rectangular ? nullptr : new (std::nothrow) UInt32[size_t(width)]);
     if (!px || !cover || (!rectangular && !sel)) return;
     const bool on_doc = target == static_cast<picture*>(doc);
-    const short dh = on_doc ? 0 : target->bounds.left, dv = on_doc ? 0 : target->bounds.top;
+    const short dh = on_doc ? 0 : target->origin_h, dv = on_doc ? 0 : target->origin_v;
     colour &= 0x00FFFFFFu;
     for (short row = r.top; row < r.bottom; ++row) {
         RIP_pb_get(target->pd, row, r.left, width, px.get());
@@ -343,7 +343,7 @@ bool render_tree(canvas* doc, picture* target, Point centre, SInt32 size) {
     composite_temp_mask_to_image(doc, target, mask, drawn, current_colour(), rectangular,
                                  doc->edit_area ? effect : whole);
     doc->changed = true;
-    if (!on_doc) OffsetRect(&drawn, target->bounds.left, target->bounds.top);
+    if (!on_doc) OffsetRect(&drawn, target->origin_h, target->origin_v);
     inval_picture_rect(doc, &drawn);
     return true;
 }
@@ -539,8 +539,8 @@ void GrowthEventDelegate::doMouseDown(const DocEvent& event) {
     const double radius = std::min<double>(d * area->one_pixel() / 65536.0, kMostRadius);
     Point centre = picture_point;
     if (target != static_cast<picture*>(doc)) {
-        centre.h = short(centre.h - target->bounds.left);
-        centre.v = short(centre.v - target->bounds.top);
+        centre.h = short(centre.h - target->origin_h);
+        centre.v = short(centre.v - target->origin_v);
     }
     render_tree(doc, target, centre, SInt32(std::trunc(radius * 65536 + 0.5)));
     if (DialogRef dlg = effect_dialog()) SetPortDialogPort(dlg);

@@ -148,6 +148,43 @@ TEST_F(Blobs, ARunFillsTheBlobsPushesThePictureAndIsOneRecordedUndoStep) {
     EXPECT_EQ(Pixels(), after);
 }
 
+TEST_F(Blobs, OnALayerTheBlobsLieWhereTheyLieOnTheDocument) {
+    const std::vector<UInt32> before = Pixels();
+    do_blobs(true);
+    const std::vector<UInt32> on_document = Pixels();
+    undo(false);
+    // The layer holds the document's pixels at an offset into its own plane.
+    const Rect r{0, 0, H, W};
+    layer* l = make_floating_picture(doc, &r, 0xFF000000u);
+    ASSERT_NE(l, nullptr);
+    l->origin_h = short(-l->data_left);
+    l->origin_v = short(-l->data_top);
+    l->bounds = r;
+    l->is_floating = 0;
+    doc->AppendChild(l);
+    doc->floating_picture = l;
+    auto at = [&](int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(l->pd, short(l->data_top + y), short(l->data_left + x), 1, &v);
+        return v;
+    };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const UInt32 v = before[size_t(y * W + x)] | 0xFF000000u;
+            RIP_pb_put(l->pd, short(l->data_top + y), short(l->data_left + x), 1, &v);
+        }
+    do_blobs(true);
+    int differ = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            differ += (at(x, y) & 0x00FFFFFF) != (on_document[size_t(y * W + x)] & 0x00FFFFFF);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(Pixels(), before) << "the document's own picture stays";
+    undo(false);
+    EXPECT_EQ(at(5, 5) & 0x00FFFFFF, before[5 * W + 5] & 0x00FFFFFF);
+    doc->floating_picture = nullptr;
+}
+
 TEST_F(Blobs, TheClipboardsPictureFillsTheBlobsAndAMissingOneFallsBackToTheColour) {
     blobmethod = kBlobClipboard;
     do_blobs(true);
