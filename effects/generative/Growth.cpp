@@ -474,9 +474,10 @@ const EffectDialog kDialogSpec = [] {
     e.idle = [](DialogRef d, const EventRecord& ev) {
         redraw_waiting_document(d, ev);
         WindowRef w = nullptr;
-        if (FindWindow(ev.where, &w) != inContent || w == GetDialogWindow(d)) return false;
+        canvas* doc = canvas::main_buffer;
+        if (!doc || FindWindow(ev.where, &w) != inContent || w != doc->window) return false;
         const DocumentServices& ds = document_services();
-        if (ds.set_cursor) ds.set_cursor(0);
+        if (ds.set_cursor) ds.set_cursor(-1);  // the arrow
         return true;
     };
     return e;
