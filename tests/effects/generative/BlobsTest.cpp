@@ -9,6 +9,7 @@
 #include "core/CRandom.h"
 #include "effects/generative/Blobs.h"
 #include "effects/generative/GenerativeDocument.h"
+#include "platform/testing/Answerer.h"
 
 namespace {
 
@@ -227,6 +228,62 @@ TEST_F(Blobs, AStopOrMissingMemoryKeepsAndRecordsNothing) {
         EXPECT_TRUE(emptyqueue(&doc->undo_queue) ||
                     newest_entry(&doc->undo_queue)->name_token != kBlobsToken);
         EXPECT_FALSE(aborted);
+    }
+}
+
+TEST_F(Blobs, TheDialogChecksItsFieldsAndASeedOfZeroBecomesTheFallback) {
+    struct Case {
+        const char* what;
+        std::vector<Answer> answers;
+        bool ran;
+        SInt32 seed;
+        short alert;  // shown, or 0
+    };
+    auto typed = [](const char* n, const char* lo, const char* hi, const char* seed_text,
+                    short button) {
+        return TypedAnswer({{3, n}, {4, lo}, {5, hi}, {6, "2"}, {18, seed_text}}, button);
+    };
+    const Case cases[] = {
+        {"accepted", {typed("5", "10", "20", "99", 1)}, true, 99, 0},
+        {"seed 0", {typed("5", "10", "20", "0", 1)}, true, kBlobFallbackSeed, 0},
+        {"a fixed point of the generator",
+         {typed("5", "10", "20", "2147483647", 1)},
+         true,
+         kBlobFallbackSeed,
+         0},
+        {"minimum above maximum, then corrected",
+         {typed("5", "30", "20", "7", 1), typed("5", "10", "20", "7", 1)},
+         true,
+         7,
+         13},
+        {"no blobs, then Cancel",
+         {typed("0", "10", "20", "7", 1), typed("0", "10", "20", "7", 2)},
+         false,
+         0,
+         0},
+        {"a size too large, then Cancel",
+         {typed("5", "10", "2000", "7", 1), typed("5", "10", "20", "7", 2)},
+         false,
+         0,
+         0},
+    };
+    const std::vector<UInt32> before = Pixels();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        gAlerts.clear();
+        {
+            DialogAnswerer answers;
+            for (const Answer& a : k.answers) answers.Then(a);
+            EXPECT_EQ(RecordedTokens([] { do_blobs(false); }).size(), k.ran ? 1u : 0u);
+            for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+        }
+        EXPECT_EQ(Pixels() != before, k.ran);
+        if (k.ran) {
+            EXPECT_EQ(blobseed, k.seed);
+            EXPECT_EQ(stone_nblobs, 5);
+            undo(false);
+        }
+        EXPECT_EQ(gAlerts, k.alert ? std::vector<short>{k.alert} : std::vector<short>{});
     }
 }
 

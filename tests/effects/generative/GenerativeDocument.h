@@ -25,6 +25,7 @@
 #include "effects/frame/EffectFrame.h"
 #include "platform/testing/MemoryTesting.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/ui/Dialogs.h"
 #include "scripts/ScriptTestSupport.h"
 
 inline int gRows = 0, gStopAt = -1;
@@ -52,6 +53,9 @@ protected:
         install_document_services(&s);
         install_channel_undo_services();
         EffectServices e;
+        e.centered_dialog = [](short id) {
+            return GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1));
+        };
         e.stop_alert = [](short, short index) -> short {
             gAlerts.push_back(index);
             return 1;
