@@ -10,6 +10,7 @@
 #include "effects/generative/GenerativeDocument.h"
 #include "effects/generative/Growth.h"
 #include "platform/qd/QDRects.h"
+#include "platform/testing/Answerer.h"
 
 namespace {
 
@@ -175,6 +176,17 @@ TEST(GrowthTrees, ThePreviewShowsOneTreeForTheSettingsAndLeavesTheGenerator) {
 class Growth : public GenerativeDocument {
 protected:
     void InstallScripts() override {}
+    void SetUp() override {
+        GenerativeDocument::SetUp();
+        // Sliders that are there and never dragged.
+        EffectServices e = effect_services();
+        e.slider_make = [](DialogRef, short, short, short, const short*, int, long, long, SInt32*,
+                           long, bool, void (*)()) -> void* {
+            static char slider;
+            return &slider;
+        };
+        install_effect_services(&e);
+    }
     Settings keep;
 };
 
@@ -215,6 +227,26 @@ TEST_F(Growth, ATreeWhollyOutsideDrawsNothingAndOneAtTheEdgeIsClipped) {
     EXPECT_NE(Pixels(), before);
     end_growth(false);
     EXPECT_EQ(Pixels(), before);
+}
+
+TEST_F(Growth, TheDialogsCheckBoxesStayChangedAfterCancelAndNoTreeLeavesNoStep) {
+    for (short button : {2, 1}) {
+        SCOPED_TRACE(button == 1 ? "OK" : "Cancel");
+        const bool hard = hard_edges, fork = fractal_branches;
+        const std::vector<UInt32> before = Pixels();
+        {
+            DialogAnswerer answers;
+            answers.Then(TypedAnswer({}, button, {12, 13}));
+            do_growth(0);
+            for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+        }
+        EXPECT_EQ(hard_edges, !hard);
+        EXPECT_EQ(fractal_branches, !fork);
+        EXPECT_EQ(Pixels(), before);
+        EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+        EXPECT_FALSE(any_growth_yet);
+        EXPECT_TRUE(gAlerts.empty());
+    }
 }
 
 TEST_F(Growth, TheMaskCompositesThroughTheSelectionWithoutOverflow) {
