@@ -30,6 +30,8 @@
 #include "effects/colour/VariationSources.h"
 #include "effects/distort/AutoBrushstroke.h"
 #include "effects/distort/PathBlur.h"
+#include "effects/focus/DepthOfField.h"
+#include "effects/focus/ZoomBlur.h"
 #include "effects/distort/Warps.h"
 #include "effects/filters/FocusEffects.h"
 #include "effects/filters/GlassDistortion.h"
@@ -379,6 +381,10 @@ void install_distortions_host() {
     install_operation("do_path_blur", do_path_blur);
     install_auto_brushstroke();
     install_operation("do_auto_brushstroke", do_auto_brushstroke);
+    install_depth_of_field();
+    install_operation("do_depth_of_field", do_depth_of_field);
+    install_zoomblur();
+    install_operation("do_zoomblur", do_zoomblur);
 }
 
 }  // namespace

@@ -87,6 +87,7 @@
 #include "tests/checks/PrintEffectsCheck.h"
 #include "tests/checks/PrintingCheck.h"
 #include "tests/checks/DistortionsCheck.h"
+#include "tests/checks/FocusBlursCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/NewImageCheck.h"
 #include "tests/checks/CustomizeWorkspaceCheck.h"
@@ -748,6 +749,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_distortions_check(v[0]); },
      distortions_check_passed},
+    {"--focus-blurs-at-start", "DIR",
+     "make a document through File > New, paint it and give it a channel; pick\n"
+     "Effects > Focus > Depth of Field, drag its slider, pick the channel in its\n"
+     "pop-up and press OK; Zoom Blur with a click in the document moving its\n"
+     "centre; each undone and played back; both played onto a layer with\n"
+     "transparency; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_focus_blurs_check(v[0]); },
+     focus_blurs_check_passed},
     {"--mapped-playback-at-start", "DIR",
      "make a 400 x 300 document, select all of it and record a pen stroke,\n"
      "a bucket click, a wand click and a nudged new layer; play the recording\n"

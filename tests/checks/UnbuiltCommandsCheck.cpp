@@ -23,9 +23,9 @@ struct Opened {
 };
 
 const Opened kOpened[] = {
-    {"Effects", {"Focus", "Zoom Blur"}, "MenuFocus|Focus",
-     {"Depth of Field", "Zoom Blur"},
-     {"Camera Motion Blur", "Motion Blur", "Sharpen", "Soften", "Super Soften", "Glass Distortion"}},
+    {"Effects", {"Esoterica", "Place Elements"}, "MenuEsoterica|Esoterica",
+     {"Place Elements"},
+     {"Highpass...", "Pop Art Fill..."}},
     {"Effects", {"Tonal Control", "Match Palette"}, "MenuTonalControl|Tonal_Control",
      {},
      {"Match Palette", "Adjust Colors", "Adjust Selected Colors...", "Brightness/Contrast...", "Correct Colors", "Equalize", "Negative", "Posterize",
@@ -50,7 +50,7 @@ const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "a red block is painted at its left",
     "Select > All selected the whole of it",
-    "Effects > Focus greys its unbuilt effects, and Zoom Blur picked chose nothing",
+    "Effects > Esoterica greys its unbuilt effects, and Place Elements picked chose nothing",
     "Effects > Tonal Control offers its built effects, and Match Palette picked with no other document told so and "
     "changed nothing",
     "Effects > Orientation offers its built commands, and Flip Horizontal moved the block right",

@@ -32,6 +32,8 @@
 #include "effects/distort/AutoBrushstroke.h"
 #include "effects/distort/PathBlur.h"
 #include "effects/distort/Warps.h"
+#include "effects/focus/DepthOfField.h"
+#include "effects/focus/ZoomBlur.h"
 #include "effects/generative/ExpressTexture.h"
 #include "effects/filters/GlassDistortion.h"
 #include "effects/filters/SurfaceTexture.h"
@@ -116,6 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_warps();
         install_path_blur();
         install_auto_brushstroke();
+        // Depth of Field and Zoom Blur: radii, sources, amount and centre held to the dialogs'.
+        install_depth_of_field();
+        install_zoomblur();
         // The colour set's commands: add_color, the swatch store's index (any index played changes
         // nothing outside the set) and posterizing to the set (onto no document here).
         static const script_handler color_set[] = {proc_add_color_to_color_set, proc_color_set_square_store,

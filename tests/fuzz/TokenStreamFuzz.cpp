@@ -25,6 +25,8 @@
 #include "effects/distort/AutoBrushstroke.h"
 #include "effects/distort/PathBlur.h"
 #include "effects/distort/Warps.h"
+#include "effects/focus/DepthOfField.h"
+#include "effects/focus/ZoomBlur.h"
 #include "effects/generative/ExpressTexture.h"
 #include "effects/filters/GlassDistortion.h"
 #include "effects/filters/SurfaceTexture.h"
@@ -168,6 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_warps();
         install_path_blur();
         install_auto_brushstroke();
+        // Depth of Field and Zoom Blur: radii, sources, amount and centre held to the dialogs'.
+        install_depth_of_field();
+        install_zoomblur();
         // Fill, Super Soften, Auto Select and Auto Mask: one length each, the source, opacity,
         // radius and property within range (played onto no document here).
         install_fill_command();
