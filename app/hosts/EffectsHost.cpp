@@ -38,6 +38,7 @@
 #include "app/dialogs/ImpastoDialog.h"
 #include "effects/filters/ImageProcessor.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/generative/CustomTile.h"
 #include "effects/generative/ExpressTexture.h"
 #include "core/KVRect.h"
 #include "document/DocumentServices.h"
@@ -315,6 +316,8 @@ void install_effects_host() {
     install_operation("do_woodcut", do_woodcut);
     install_express_texture();
     install_operation("do_grain_express", do_grain_express);
+    install_custom_tile();
+    install_operation("do_custom_tile", do_custom_tile);
     install_relief_clone_reader(clone_get);
     install_glass_distortion();
     install_operation("do_glass_distortion", do_glass_distortion);
