@@ -624,6 +624,12 @@ const EffectDialog kDialogSpec = [] {
 
 }  // namespace
 
+int custom_tile_group_labels(short* labels) {
+    if (!gDialog) return 0;
+    for (int i = 3; i < gRowCount; ++i) labels[i - 3] = gRows[i].label;
+    return std::max(0, gRowCount - 3);
+}
+
 void do_custom_tile(bool played_back) {
     EffectRun run;
     if (!effect_target(run, played_back)) return;

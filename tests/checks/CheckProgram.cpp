@@ -75,6 +75,7 @@
 #include "tests/checks/EffectsCheck.h"
 #include "tests/checks/ContextMenusCheck.h"
 #include "tests/checks/FillCommandsCheck.h"
+#include "tests/checks/CustomTileCheck.h"
 #include "tests/checks/ExpressTextureCheck.h"
 #include "tests/checks/ReliefEffectsCheck.h"
 #include "tests/checks/FileDialogsCheck.h"
@@ -638,6 +639,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_express_texture_check(v[0]); },
      express_texture_check_passed},
+    {"--custom-tile-at-start", "DIR",
+     "make a document through File > New, paint it and give it a channel, pick\n"
+     "Effects > Esoterica > Custom Tile, pick each source in its pop-up and see\n"
+     "the preview and its sliders change, OK and compare hand-worked bricks;\n"
+     "undo, stop a second run by Escape, play the recorded token and its\n"
+     "printed line back; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_custom_tile_check(v[0]); },
+     custom_tile_check_passed},
     {"--relief-effects-at-start", "DIR",
      "make a document through File > New and paint it, pick Effects > Focus >\n"
      "Glass Distortion and compare its preview and result; undo and play its\n"
