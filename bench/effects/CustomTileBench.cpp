@@ -59,7 +59,8 @@ void BM_CustomTileInTurn(benchmark::State& state) {
     ct_draw_bitset(l, area, map.data(), kTileHexagon);
     cv::Mat tiles(ah, aw, CV_8U);
     for (int y = 0; y < ah; ++y)
-        for (int x = 0; x < aw; ++x) tiles.at<UInt8>(y, x) = ct_is_bit_set(map.data() + size_t(y) * size_t(rb), x) ? 0 : 255;
+        for (int x = 0; x < aw; ++x)
+            tiles.at<UInt8>(y, x) = ct_is_bit_set(map.data() + size_t(y) * size_t(rb), x) ? 0 : 255;
     std::vector<UInt32> image(size_t(aw) * size_t(ah));
     double ours = 0, peer = 0;
     for (auto _ : state) {
@@ -86,7 +87,8 @@ void BM_CustomTileInTurn(benchmark::State& state) {
             std::vector<UInt32> mean(static_cast<size_t>(n));
             for (int k = 1; k < n; ++k) {
                 const UInt32 c = UInt32(stats.at<int>(k, cv::CC_STAT_AREA));
-                mean[size_t(k)] = (sums[size_t(k) * 3] / c) << 16 | (sums[size_t(k) * 3 + 1] / c) << 8 | sums[size_t(k) * 3 + 2] / c;
+                mean[size_t(k)] =
+                    (sums[size_t(k) * 3] / c) << 16 | (sums[size_t(k) * 3 + 1] / c) << 8 | sums[size_t(k) * 3 + 2] / c;
             }
             for (int y = 0; y < ah; ++y) {
                 const int* lab = labels.ptr<int>(y);

@@ -348,8 +348,8 @@ Stage custom_tile(picture* source, Surface& out, const Rect& area, const UInt8* 
                     end = Stage::NoMemory;
                     break;
                 }
-                const UInt32 colour = f.count == 0 ? 0xFFFFFFu
-                                                   : (f.red / f.count) << 16 | (f.green / f.count) << 8 | (f.blue / f.count);
+                const UInt32 colour =
+                    f.count == 0 ? 0xFFFFFFu : (f.red / f.count) << 16 | (f.green / f.count) << 8 | (f.blue / f.count);
                 for (const auto& s : f.spans) {
                     const int n = s[1] - s[0] + 1;
                     std::fill(row.get(), row.get() + n, colour);
@@ -535,7 +535,8 @@ void preview_update() {
 // The sliders the source brings: brick sizes, a shape's angle and scale, or the threshold.
 int group_rows(short using_source, EffectSliderRow* rows) {
     if (using_source == kTileBricks) {
-        rows[0] = {kFirstGroupItem, kBrickWidthLabel, 2 * kOne, 100 * kOne, kOne, &local.brick_width, false, preview_update};
+        rows[0] = {kFirstGroupItem, kBrickWidthLabel, 2 * kOne, 100 * kOne, kOne, &local.brick_width, false,
+                   preview_update};
         rows[1] = {kFirstGroupItem + 1, kBrickHeightLabel, 2 * kOne, 100 * kOne, kOne, &local.brick_height, false,
                    preview_update};
         return 2;
@@ -677,7 +678,9 @@ void write_fields(session_channel* c, const Fields& f) {
 
 bool read_fields(session_channel* c, token_header* h, Fields& f) {
     if (!h || h->length != kTokenLength) return token_has_data(nullptr, 0);
-    auto get = [c](void* to, short n, short kind) { return session_get_bytes(c, static_cast<char*>(to), n, kind) == 0; };
+    auto get = [c](void* to, short n, short kind) {
+        return session_get_bytes(c, static_cast<char*>(to), n, kind) == 0;
+    };
     return get(&f.using_source, 2, kElementShorts) && get(&f.colour, 4, kElementLongs) &&
            get(&f.use_grout, 2, kElementShorts) && get(&f.radius, 2, kElementShorts) &&
            get(&f.passes, 2, kElementShorts) && get(&f.thickness, 2, kElementShorts) &&
@@ -772,8 +775,9 @@ bool proc_custom_tile(short mode, session_channel* c, token_header* h, char** te
             if (!next(4, kElementLongs)) return false;
             const struct {
                 short label, lo, hi;
-            } shorts[] = {{kUseGroutLabel, 0, 1},        {kRadiusListLabel, 1, 20},      {kPassesListLabel, 0, 5},
-                          {kThicknessListLabel, 1, 20},  {kBrickWidthListLabel, 2, 100}, {kBrickHeightListLabel, 2, 100}};
+            } shorts[] = {{kUseGroutLabel, 0, 1},         {kRadiusListLabel, 1, 20},
+                          {kPassesListLabel, 0, 5},       {kThicknessListLabel, 1, 20},
+                          {kBrickWidthListLabel, 2, 100}, {kBrickHeightListLabel, 2, 100}};
             for (const auto& e : shorts) {
                 add_sl_short(e.label, get_session_offset(c), e.lo, e.hi);
                 if (!next(2, kElementShorts)) return false;

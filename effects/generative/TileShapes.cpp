@@ -190,7 +190,8 @@ void draw_vshape_at(double x, double y) {
         if (s.from < 0 || s.to < 0 || s.from >= t.shape->point_count || s.to >= t.shape->point_count) continue;
         const DPoint& p = t.points[s.from];
         const DPoint& q = t.points[s.to];
-        bit_line(round_half_away(p.x + x), round_half_away(p.y + y), round_half_away(q.x + x), round_half_away(q.y + y));
+        bit_line(round_half_away(p.x + x), round_half_away(p.y + y), round_half_away(q.x + x),
+                 round_half_away(q.y + y));
     }
 }
 

@@ -38,7 +38,13 @@ const char* const kSaid[kStepCount] = {
 };
 
 enum : short { kOKItem = 1, kSourceItem = 4 };
-enum : short { kBrickWidthLabel = 139, kBrickHeightLabel = 140, kAngleLabel = 67, kScaleLabel = 25, kThresholdLabel = 75 };
+enum : short {
+    kBrickWidthLabel = 139,
+    kBrickHeightLabel = 140,
+    kAngleLabel = 67,
+    kScaleLabel = 25,
+    kThresholdLabel = 75
+};
 
 // The sources picked in turn, and what each must bring.
 struct Pick {
@@ -170,7 +176,8 @@ void drive(EventLoopTimerRef, void*) {
         const int n = custom_tile_group_labels(labels);
         const std::vector<short> got(labels, labels + n);
         const std::string name = p.item ? p.item : c.channel_name;
-        if (ct_settings.using_source != p.source) c.picks_wrong += " " + name + ": source " + std::to_string(ct_settings.using_source);
+        if (ct_settings.using_source != p.source)
+            c.picks_wrong += " " + name + ": source " + std::to_string(ct_settings.using_source);
         if (got != p.labels) c.picks_wrong += " " + name + ": other sliders";
         if (shown == c.last_preview) c.picks_wrong += " " + name + ": the same preview";
         if (p.source == kTileHexagon) c.hexagons_grabbed = GrabScreen(&c.hexagons);
@@ -307,7 +314,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             int wrong = 0;
             for (size_t i = 0; i < now.size(); ++i) wrong += now[i] != worked[i];
             char text[160];
-            std::snprintf(text, sizeof text, "OK: %zu pixels compared with hand-worked bricks, %d differ", now.size(), wrong);
+            std::snprintf(text, sizeof text, "OK: %zu pixels compared with hand-worked bricks, %d differ", now.size(),
+                          wrong);
             check_say(std::string("custom tile check: ") + text);
             need(wrong == 0, text);
             break;
@@ -320,9 +328,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(check_undo_item() == c.undo_before, "the undo list changed: " + check_undo_item());
             break;
         case kPrint:
-            need(c.tokens_while_stopped == 0, "the stopped run recorded " + std::to_string(c.tokens_while_stopped) + " tokens");
+            need(c.tokens_while_stopped == 0,
+                 "the stopped run recorded " + std::to_string(c.tokens_while_stopped) + " tokens");
             need(c.tokens_played == 1 && c.played_same, "the recorded token did not play to the pixels of OK");
-            need(c.line.rfind("custom_tile using 1 red1 0 green1 0 blue1 0 use_grout 1 blur_radius 2 blur_passes 0 ", 0) == 0,
+            need(c.line.rfind("custom_tile using 1 red1 0 green1 0 blue1 0 use_grout 1 blur_radius 2 blur_passes 0 ",
+                              0) == 0,
                  "the printed line is not the settings used: " + c.line);
             need(c.line_same, "the line read back did not play to the pixels of OK");
             break;
