@@ -56,30 +56,34 @@ void memory_alert() {
 
 int clamp_whole(SInt32 v, int lo, int hi) { return std::clamp(ct_whole(v), lo, hi); }
 
-// Where a run's stages read and write rows: the target itself (through the selection), or in
-// the preview a scratch copy of the part being drawn.
+// Where a run's stages read and write rows: the target itself, or in the preview a scratch
+// copy of the part being drawn. Written rows keep every pixel's own top byte; through a
+// selection that is not a plain rectangle they are blended with what was there.
 struct Surface {
     picture* target = nullptr;
-    bool scratch = false;
+    bool scratch = false, masked = false;
     Rect area{0, 0, 0, 0};
     std::vector<UInt32> pixels;  // the scratch copy, area's rows
-    void get(int row, int column, int count, UInt32* out) const {
-        if (!scratch) {
-            RIP_pb_get(target->pd, short(row), short(column), short(count), out);
-            return;
-        }
+    std::vector<UInt32> old;     // a row as it was
+    UInt32* at(int row, int column) {
         const size_t w = size_t(area.right - area.left);
-        const UInt32* from = pixels.data() + size_t(row - area.top) * w + size_t(column - area.left);
-        std::copy(from, from + count, out);
+        return pixels.data() + size_t(row - area.top) * w + size_t(column - area.left);
+    }
+    void get(int row, int column, int count, UInt32* out) {
+        if (!scratch) RIP_pb_get(target->pd, short(row), short(column), short(count), out);
+        else std::copy(at(row, column), at(row, column) + count, out);
     }
     void put(int row, int column, int count, UInt32* values) {
-        if (!scratch) {
+        if (!scratch && !masked) {
             pic_put_obey_frisket(target, short(row), short(column), short(count), values, nullptr);
             return;
         }
-        const size_t w = size_t(area.right - area.left);
-        UInt32* to = pixels.data() + size_t(row - area.top) * w + size_t(column - area.left);
-        for (int i = 0; i < count; ++i) to[i] = (to[i] & 0xFF000000u) | (values[i] & 0x00FFFFFFu);
+        if (old.size() < size_t(count)) old.resize(size_t(count));
+        get(row, column, count, old.data());
+        for (int i = 0; i < count; ++i) values[i] = (old[size_t(i)] & 0xFF000000u) | (values[i] & 0x00FFFFFFu);
+        if (masked) restore_frisket_mask(target, short(row), short(column), short(count), values, old.data(), false);
+        if (scratch) std::copy(values, values + count, at(row, column));
+        else RIP_pb_put(target->pd, short(row), short(column), short(count), values);
     }
 };
 
@@ -453,10 +457,16 @@ Stage render(picture* target, Surface& s, const Rect& area, bool preview) {
 
 }  // namespace
 
-RowsEnd perform_custom_tile(picture* target, const Rect& area, bool preview) {
+RowsEnd perform_custom_tile(picture* target, const Rect& area, bool preview, bool masked) {
     if (!target) return RowsEnd::Done;
     Surface s;
     s.target = target;
+    s.masked = masked;
+    try {
+        s.old.reserve(size_t(std::max(0, area.right - area.left)) + 2 * kMargin);
+    } catch (const std::bad_alloc&) {
+        return RowsEnd::NoMemory;
+    }
     if (!preview) {
         const Stage e = render(target, s, area, false);
         if (e == Stage::Done) return RowsEnd::Done;
@@ -506,6 +516,7 @@ CustomTileSettings local;  // the sliders' copies
 EffectSliderRow gRows[3 + kGroupItems];
 int gRowCount = 0;
 bool gMade = false;
+bool gMasked = false;  // the run's selection is not a plain rectangle
 DialogRef gDialog = nullptr;
 
 void take_sliders() {
@@ -527,7 +538,7 @@ void preview_update() {
     picture* p = nullptr;
     Rect visible{0, 0, 0, 0};
     preview_clip_rect(&p, &visible, false);
-    if (p) perform_custom_tile(p, visible, true);
+    if (p) perform_custom_tile(p, visible, true, gMasked);
     if (ds.set_cursor) ds.set_cursor(-1);
     draw_preview();
 }
@@ -612,7 +623,7 @@ const EffectDialog kDialogSpec = [] {
                 return true;
         }
     };
-    e.preview = [](picture* p, const Rect& visible, bool) { perform_custom_tile(p, visible, true); };
+    e.preview = [](picture* p, const Rect& visible, bool masked) { perform_custom_tile(p, visible, true, masked); };
     e.closing = [](DialogRef d) {
         effect_dispose_sliders(gRows, gRowCount);
         gRowCount = 0;
@@ -637,11 +648,12 @@ void do_custom_tile(bool played_back) {
     // The smoothing and the tiles reach past the selection's edge.
     run.rect = custom_tile_working_rect(run.target, run.rect);
     run.doc_rect = custom_tile_working_rect(run.doc, run.doc_rect);
+    gMasked = run.masked;
     if (!played_back && !run_effect_dialog(kDialogSpec, run)) return;
     if (!effect_source_exists(ct_settings.using_source, kBuiltinSources)) ct_settings.using_source = kTileBricks;
     aborted = false;
     effect_open_undo(run, kCustomTileToken, false);
-    if (perform_custom_tile(run.target, run.rect, false) != RowsEnd::Done) {
+    if (perform_custom_tile(run.target, run.rect, false, run.masked) != RowsEnd::Done) {
         aborted = false;
         return;
     }

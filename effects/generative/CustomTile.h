@@ -42,8 +42,9 @@ Rect custom_tile_working_rect(const picture* p, const Rect& rect);
 // The whole rendering over area of target. In the preview, area is the part in view: the
 // rendering runs over it grown by 20 pixels into a scratch copy and the view is handed to the
 // dialog's preview. Outside the preview a stop or a stage without memory puts back what was
-// written (the open undo record rolled back, the memory alert for the latter).
-RowsEnd perform_custom_tile(picture* target, const Rect& area, bool preview);
+// written (the open undo record rolled back, the memory alert for the latter). masked: rows are
+// blended through the selection.
+RowsEnd perform_custom_tile(picture* target, const Rect& area, bool preview, bool masked = false);
 
 // false: the dialog first; true: the settings at once (a script's playback).
 void do_custom_tile(bool played_back);

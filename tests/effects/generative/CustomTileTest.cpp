@@ -435,3 +435,30 @@ TEST_F(CustomTile, ItsScriptTextReadsBackAndItsTokenPlaysToTheSamePixels) {
     EXPECT_FALSE(Run(cut, kScriptPlay));
     EXPECT_EQ(ct_settings.using_source, kTileBricks);
 }
+
+TEST_F(CustomTile, ASelectionKeepsWhatLiesOutsideItThoughTheWorkReachesPastItsEdge) {
+    // Selection byte 0 (selected) left of column 20, 255 from it on.
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            UInt32 v = 0;
+            RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
+            Put(x, y, (v & 0x00FFFFFF) | (x < 20 ? 0u : 0xFF000000u));
+        }
+    doc->selection_flags[kSelSelectionActive] = 1;
+    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    doc->selection_state = 0;
+    doc->mask_rect = {0, 0, H, 20};
+    doc->selection_rect = {0, 0, H, 20};
+    const std::vector<UInt32> before = Pixels();
+    ct_settings.passes = 2 << 16;
+    do_custom_tile(true);
+    int changed = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (x >= 20) ASSERT_EQ(Get(x, y), before[size_t(y * W + x)]) << x << "," << y;
+            else changed += Get(x, y) != before[size_t(y * W + x)];
+        }
+    EXPECT_GT(changed, 20 * H / 2);
+    undo(false);
+    EXPECT_EQ(Pixels(), before);
+}
