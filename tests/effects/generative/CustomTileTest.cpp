@@ -172,6 +172,7 @@ std::vector<std::pair<short, short>> gAlerts;
 int gRows = 0;
 int gStopAt = -1;
 constexpr UInt8 kPaper = 200;
+bool gCloneSource = false;
 
 constexpr UInt32 kLeft = 0x00204060, kRight = 0x00C0A080;
 
@@ -202,7 +203,11 @@ protected:
         v.grain = [](SInt16, SInt16 column, SInt16 count, UInt8* out) {
             for (SInt16 i = 0; i < count; ++i) out[i] = column + i == 30 ? 10 : kPaper;
         };
-        v.clone_source_exists = [] { return false; };
+        v.clone_source_exists = [] { return gCloneSource; };
+        // A clone source black along the column 30 and white elsewhere.
+        v.clone_lum = [](SInt16, SInt16 column, SInt16 count, UInt32* out) {
+            for (SInt16 i = 0; i < count; ++i) out[i] = column + i == 30 ? 0 : 0xFFFFFF;
+        };
         install_variation_services(&v);
         doc = make_picture(H, W, "", 0xFFFFFFFF, false);
         ASSERT_NE(doc, nullptr);
@@ -289,28 +294,37 @@ TEST_F(CustomTile, BricksAreAnchoredToTheOriginWithJointsOfAlternateCoursesHalfA
 }
 
 TEST_F(CustomTile, EachTileTakesTheAverageOfItsPixelsAndTheGroutItsColour) {
+    // Each source below its threshold along the column 30 alone.
+    user_mask* m = new_user_mask(doc, doc, nullptr);
+    ASSERT_NE(m, nullptr);
+    for (short y = 0; y < H; ++y)
+        for (short x = 0; x < W; ++x) {
+            const UInt8 v = x == 30 ? 0 : 255;
+            RIP_pb_put_mask_packed(m->pixels, y, x, 1, &v);
+        }
+    mask_list_reset();
     struct Case {
+        short source;
         bool grout;
-        UInt32 line;  // the grout column's colour afterwards
-    } cases[] = {{true, 0x00FF0000}, {false, kRight + 0}};
+    } cases[] = {{kTilePaper, true}, {kTilePaper, false}, {kTileClone, true}, {short(kTileFirstChannel + 1), true}};
     for (const Case& c : cases) {
         PaperOneLine(c.grout, 0);
+        ct_settings.using_source = c.source;
+        gCloneSource = c.source == kTileClone;
         const std::vector<UInt32> before = Pixels();
-        EXPECT_EQ(RecordedTokens([] { do_custom_tile(true); }), std::vector<short>{kCustomTileToken}) << c.grout;
-        for (int y = 0; y < H; ++y) {
+        EXPECT_EQ(RecordedTokens([] { do_custom_tile(true); }), std::vector<short>{kCustomTileToken}) << c.source;
+        for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
-                if (x == 30) {
-                    ASSERT_EQ(Get(x, y), c.grout ? c.line : before[size_t(y * W + x)]) << x << "," << y;
-                    continue;
-                }
-                ASSERT_EQ(Get(x, y), x < 30 ? Mean(0, 30) : Mean(31, W)) << x << "," << y << " " << c.grout;
+                const UInt32 worked = x == 30 ? (c.grout ? 0x00FF0000u : before[size_t(y * W + x)])
+                                              : x < 30 ? Mean(0, 30) : Mean(31, W);
+                ASSERT_EQ(Get(x, y), worked) << x << "," << y << " source " << c.source << " grout " << c.grout;
             }
-        }
         EXPECT_TRUE(doc->changed);
         EXPECT_EQ(newest_entry(&doc->undo_queue)->name_token, kCustomTileToken);
         undo(false);
         EXPECT_EQ(Pixels(), before) << "one undo step takes it all back";
     }
+    gCloneSource = false;
 }
 
 TEST_F(CustomTile, AnAreaWithoutGroutIsOneTileAndNoCloneSourceMeansNoGrout) {
