@@ -643,8 +643,9 @@ const ProgramOption kCheckOptions[] = {
      "make a document through File > New, paint it and give it a channel, pick\n"
      "Effects > Esoterica > Custom Tile, pick each source in its pop-up and see\n"
      "the preview and its sliders change, OK and compare hand-worked bricks;\n"
-     "undo, stop a second run by Escape, play the recorded token and its\n"
-     "printed line back; the screen grabs go to DIR; say what was seen, quit\n",
+     "undo, pick a source and cancel, stop a second run by Escape, play the\n"
+     "recorded token and its printed line back; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_custom_tile_check(v[0]); },
      custom_tile_check_passed},

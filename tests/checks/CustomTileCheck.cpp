@@ -25,7 +25,7 @@
 
 namespace {
 
-enum { kNew, kPaint, kDialog, kUndo, kEscape, kPrint, kStepCount };
+enum { kNew, kPaint, kDialog, kUndo, kCancel, kEscape, kPrint, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document is painted and has a channel",
@@ -33,6 +33,7 @@ const char* const kSaid[kStepCount] = {
      "pop-up by an injected click changed the preview and the sliders it brings, and OK gave the hand-worked "
      "bricks"),
     "Edit > Undo put the picture back in one step",
+    "the hexagons picked, then Cancel, put every setting back and left the picture and the undo list",
     "an injected Escape stopped Custom Tile mid-run, leaving picture, undo list and recording as before",
     "the recorded token played to the same pixels, and printed, read back and played to them too",
 };
@@ -65,7 +66,7 @@ struct Check : CheckProgress {
     std::vector<UInt32> before, after, last_preview;
     EventLoopTimerRef timer = nullptr;
     int fires = 0, stage = 0;
-    bool escape_run = false;
+    bool escape_run = false, cancel_run = false, cancel_changed = false;
     bool dialog_seen = false, tiles_shown = false;
     std::string undo_before, channel_name, line, picks_wrong;
     ScreenPixels grab, hexagons;
@@ -158,6 +159,17 @@ void drive(EventLoopTimerRef, void*) {
     if (!preview_shown() || c.fires < 12) return;
     c.fires = 0;
     c.dialog_seen = true;
+    if (c.cancel_run) {
+        if (c.stage == 0) {
+            c.answers->PickPopUpItem({"Hexagon"});
+            check_click(middle(check_dialog_item_box(d, kSourceItem)));
+        } else if (c.stage == 1) {
+            c.cancel_changed = ct_settings.using_source == kTileHexagon;
+            check_click(middle(check_dialog_item_box(d, 2)));
+        }
+        ++c.stage;
+        return;
+    }
     if (c.escape_run) {
         if (c.stage++ == 0) {
             // Return presses OK; the Escape after it waits in the queue when the rows begin.
@@ -196,10 +208,11 @@ void drive(EventLoopTimerRef, void*) {
     ++c.stage;
 }
 
-void start_dialog(bool escape_run) {
+void start_dialog(bool escape_run, bool cancel_run = false) {
     Check& c = *gCheck;
     c.stage = c.fires = 0;
     c.escape_run = escape_run;
+    c.cancel_run = cancel_run;
     c.dialog_seen = false;
     if (!check_pick_menu_by_input(c.answers, "Effects", {"Esoterica", "Custom Tile"}))
         fail("no Effects menu in the menu bar");
@@ -261,7 +274,13 @@ void run(canvas* doc, int step) {
             menu_update();
             if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
             break;
+        case kCancel:
+            menu_update();
+            c.undo_before = check_undo_item();
+            start_dialog(false, true);
+            break;
         case kEscape: {
+            stop_dialog_timer();
             menu_update();
             c.undo_before = check_undo_item();
             const std::string folder = c.folder + "/escape";
@@ -321,6 +340,15 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kUndo: need(pixels(doc) == c.before, "undo did not put the pixels back"); break;
+        case kCancel:
+            need(c.dialog_seen, "no dialog was seen");
+            need(c.cancel_changed, "the pop-up did not change the source");
+            need(ct_settings.using_source == kTileBricks && ct_settings.passes == 0,
+                 "Cancel did not put the settings back");
+            need(pixels(doc) == c.before, "the picture changed");
+            menu_update();
+            need(check_undo_item() == c.undo_before, "the undo list changed: " + check_undo_item());
+            break;
         case kEscape:
             need(c.dialog_seen, "no dialog was seen");
             need(pixels(doc) == c.before, "the picture changed");
