@@ -429,11 +429,14 @@ TEST_F(CustomTile, ItsScriptTextReadsBackAndItsTokenPlaysToTheSamePixels) {
     ct_settings.grout_color = 0x00112233;
     ct_settings.threshold = 200 << 16;
     const std::vector<UInt32> before = Pixels();
-    std::vector<UInt8> recorded;
-    EXPECT_EQ(RecordedTokens([] { do_custom_tile(true); }), std::vector<short>{kCustomTileToken});
-    recorded = ToToken(
-        "custom_tile using 3 red1 17 green1 34 blue1 51 use_grout 1 blur_radius 2 blur_passes 1 thickness 1 "
-        "brick_width 12 brick_height 6 angle 0 scale 5 threshold 200");
+    session_channel* rec = Recording();
+    do_custom_tile(true);
+    const std::vector<UInt8> recorded = written_bytes(rec);
+    token_end(rec);
+    session_free(rec);
+    // 2.4 is written as 2 and 0.5 as 1.
+    EXPECT_EQ(recorded, ToToken("custom_tile using 3 red1 17 green1 34 blue1 51 use_grout 1 blur_radius 2 blur_passes 1 "
+                                "thickness 1 brick_width 12 brick_height 6 angle 0 scale 5 threshold 200"));
     const std::vector<UInt32> direct = Pixels();
     EXPECT_NE(direct, before);
     undo(false);
