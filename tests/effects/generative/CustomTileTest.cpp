@@ -23,6 +23,7 @@
 #include "platform/testing/MemoryTesting.h"
 #include "platform/testing/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
+#include "scripts/text/ScriptListElements.h"
 
 namespace {
 
@@ -478,4 +479,32 @@ TEST_F(CustomTile, ASelectionKeepsWhatLiesOutsideItThoughTheWorkReachesPastItsEd
     EXPECT_GT(changed, 20 * H / 2);
     undo(false);
     EXPECT_EQ(Pixels(), before);
+}
+
+namespace {
+std::vector<script_list_element> gElements;
+}  // namespace
+
+// In the script list each of the token's eleven values is an entry at its place in the token.
+TEST_F(CustomTile, ItsListEntriesFollowTheTokensValues) {
+    const std::vector<UInt8> t = ToToken(
+        "custom_tile using 2 red1 10 green1 20 blue1 30 use_grout 1 blur_radius 3 blur_passes 1 thickness 2 "
+        "brick_width 12 brick_height 6 angle 30 scale 12.5 threshold 200");
+    ASSERT_EQ(t.size(), 36u);
+    gElements.clear();
+    sl_elt_proc = [](script_list_element* e, short) { gElements.push_back(*e); };
+    sl_index = 0;
+    display_element[0] = 1;
+    const bool listed = Run(t, kScriptListElements);
+    const size_t whole = gElements.size();
+    std::vector<UInt8> cut(t.begin(), t.end() - 2);
+    cut[7] = 34;
+    const bool cut_listed = Run(cut, kScriptListElements);
+    sl_elt_proc = nullptr;
+    ASSERT_TRUE(listed);
+    EXPECT_FALSE(cut_listed) << "a token cut short is refused";
+    // By their byte offsets in the token, which follows the script's 8-byte version token.
+    const long offsets[] = {8, 10, 14, 16, 18, 20, 22, 24, 26, 30, 34};
+    ASSERT_EQ(whole, std::size(offsets));
+    for (size_t i = 0; i < whole; ++i) EXPECT_EQ(gElements[i].offset & 0xFFFF, 8 + offsets[i]) << i;
 }
