@@ -556,6 +556,8 @@ int group_rows(short using_source, EffectSliderRow* rows) {
         rows[0] = {kFirstGroupItem, kAngleLabel, 0, 180 * kOne, kOne, &local.angle, false, preview_update};
         rows[1] = {kFirstGroupItem + 1, kScaleLabel, kOne, 100 * kOne, using_source == kTileSquare ? kOne : 6553,
                    &local.scale, false, preview_update};
+        // The shapes' scale moves in tenths and reads out one decimal; every other value is whole.
+        if (using_source != kTileSquare) rows[1].decimals = 1;
         return 2;
     }
     rows[0] = {kFirstGroupItem, kThresholdLabel, kOne, 255 * kOne, kOne, &local.threshold, false, preview_update};
@@ -570,6 +572,8 @@ bool make_sliders(DialogRef d) {
     gRows[1] = {kPassesItem, kPassesLabel, 0, 5 * kOne, kOne, &local.passes, false, preview_update};
     gRows[2] = {kThicknessItem, kThicknessLabel, kOne, 20 * kOne, kOne, &local.thickness, false, preview_update};
     gRowCount = 3 + group_rows(ct_settings.using_source, gRows + 3);
+    for (int i = 0; i < gRowCount; ++i)
+        if (gRows[i].decimals < 0) gRows[i].decimals = 0;
     // The group's items are erased first: a source with fewer sliders leaves none behind.
     SetPortDialogPort(d);
     for (short item = kFirstGroupItem; item < kFirstGroupItem + kGroupItems; ++item) {
