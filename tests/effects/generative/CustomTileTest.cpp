@@ -20,6 +20,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/generative/TileShapes.h"
+#include "effects/preview/DialogPreview.h"
 #include "platform/testing/MemoryTesting.h"
 #include "platform/testing/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
@@ -507,4 +508,30 @@ TEST_F(CustomTile, ItsListEntriesFollowTheTokensValues) {
     const long offsets[] = {8, 10, 14, 16, 18, 20, 22, 24, 26, 30, 34};
     ASSERT_EQ(whole, std::size(offsets));
     for (size_t i = 0; i < whole; ++i) EXPECT_EQ(gElements[i].offset & 0xFFFF, 8 + offsets[i]) << i;
+}
+
+// A view at the picture's top-left corner shows the rows and columns of that view, drawn over
+// the view grown by the margin: there the tiles are those of the whole picture.
+TEST_F(CustomTile, ThePreviewOfAViewAtTheCornerShowsThatViewsPixels) {
+    PaperOneLine(true, 0);
+    const Rect area{0, 0, H, W};
+    const Rect box{10, 20, 10 + 16, 20 + 40};
+    ASSERT_TRUE(preview_init(nullptr, doc, &area, &box, false, false, false));
+    preview_pan(1000, 1000);  // held at the top-left corner
+    picture* p = nullptr;
+    Rect visible{0, 0, 0, 0};
+    preview_clip_rect(&p, &visible, false);
+    ASSERT_EQ(p, doc);
+    ASSERT_EQ(visible.top, 0);
+    ASSERT_EQ(visible.left, 0);
+    const std::vector<UInt32> before = Pixels();
+    EXPECT_EQ(perform_custom_tile(doc, visible, true), RowsEnd::Done);
+    EXPECT_EQ(Pixels(), before) << "the preview leaves the picture";
+    const PreviewState s = preview_state();
+    std::vector<UInt32> shown(s.work, s.work + size_t(s.rows) * size_t(s.columns));
+    preview_term();
+    do_custom_tile(true);
+    for (int y = 0; y < visible.bottom; ++y)
+        for (int x = 0; x < visible.right; ++x)
+            ASSERT_EQ(shown[size_t(y) * size_t(s.columns) + size_t(x)] & 0xFFFFFF, Get(x, y)) << x << "," << y;
 }
