@@ -41,6 +41,7 @@
 #include "effects/filters/ImageProcessor.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/generative/Blobs.h"
+#include "effects/generative/CustomTile.h"
 #include "effects/generative/ExpressTexture.h"
 #include "effects/generative/Growth.h"
 #include "core/KVRect.h"
@@ -100,6 +101,14 @@ void* make_effect_slider(DialogRef d, short item, short list, short index, const
                        slider_space_string(reinterpret_cast<const unsigned char*>("\x06" "100.00"), 3, 9));
     return make_slider(&box, min, max, value, GetDialogWindow(d), change, name,
                        percent ? percent_report_proc : f42_report_proc, step, true);
+}
+
+// A 16.16 readout as the nearest whole number.
+void whole_report_proc(long value, unsigned char* text, bool) {
+    char c[32];
+    std::snprintf(c, sizeof c, "%ld", (value >> 16) + ((value & 0xFFFF) >= 0x8000 ? 1 : 0));
+    text[0] = UInt8(std::strlen(c));
+    std::memcpy(text + 1, c, text[0]);
 }
 
 // menu: made by the caller (null: loaded from menu_id); the record disposes of it.
@@ -256,11 +265,8 @@ void install_effects_host() {
     s.slider_draw = [](void* p) { draw_slider(static_cast<slider*>(p)); };
     s.slider_dispose = [](void* p) { dispose_slider(static_cast<slider*>(p)); };
     s.slider_degrees = [](void* p) { static_cast<slider*>(p)->report_proc = angle_report_proc; };
-    s.slider_plain = [](void* p, short decimals) {
-        static_cast<slider*>(p)->report_proc =
-            decimals > 0 ? f41_report_proc : +[](long value, unsigned char* text, bool) {
-                fixed_decimal_text(double((value + 0x8000) >> 16), "%4.0f", text);
-            };
+    s.slider_decimals = [](void* p, int decimals) {
+        static_cast<slider*>(p)->report_proc = decimals == 1 ? f41_report_proc : whole_report_proc;
     };
     install_effect_services(&s);
     install_mosaic_host();
@@ -328,6 +334,8 @@ void install_effects_host() {
     install_blobs();
     install_operation("do_blobs", do_blobs);
     install_operation("do_growth", do_growth);
+    install_custom_tile();
+    install_operation("do_custom_tile", do_custom_tile);
     install_relief_clone_reader(clone_get);
     install_glass_distortion();
     install_operation("do_glass_distortion", do_glass_distortion);

@@ -419,7 +419,7 @@ bool effect_make_sliders(DialogRef d, EffectSliderRow* rows, int count) {
                                                                  r.max, r.copy, r.step, r.percent, r.change)
                                          : nullptr;
         if (r.slider && r.degrees && gServices.slider_degrees) gServices.slider_degrees(r.slider);
-        if (r.slider && r.plain >= 0 && gServices.slider_plain) gServices.slider_plain(r.slider, r.plain);
+        if (r.slider && r.decimals >= 0 && gServices.slider_decimals) gServices.slider_decimals(r.slider, r.decimals);
         made = made && r.slider;
     }
     if (!made) memory_alert();

@@ -52,8 +52,8 @@ struct EffectServices {
     void (*slider_dispose)(void* slider) = nullptr;
     // The slider's readout in whole degrees of its value in radians.
     void (*slider_degrees)(void* slider) = nullptr;
-    // The slider's readout as a whole number, or (decimals 1) with one decimal.
-    void (*slider_plain)(void* slider, short decimals) = nullptr;
+    // The slider's readout with that many decimals (0: a whole number) instead of two.
+    void (*slider_decimals)(void* slider, int decimals) = nullptr;
     // The system colour picker from rgb (0x00RRGGBB); true and *chosen when the user chose one.
     bool (*choose_colour)(UInt32 rgb, UInt32* chosen) = nullptr;
     // popup_install with a menu the caller made (the pop-up owns and disposes of it).
@@ -175,7 +175,7 @@ struct EffectSliderRow {
     void (*change)() = nullptr;
     void* slider = nullptr;  // made by effect_make_sliders
     bool degrees = false;    // a value in radians read out in whole degrees
-    short plain = -1;        // 0 or 1: read out with that many decimals instead
+    signed char decimals = -1;  // 0 or 1: the readout's decimals instead of two
 };
 // The rows' sliders, every bar beginning past the widest title of the rows so that they line
 // up, each drawn by its item. False, after the memory alert, when one cannot be made; the rows

@@ -75,6 +75,7 @@
 #include "tests/checks/EffectsCheck.h"
 #include "tests/checks/ContextMenusCheck.h"
 #include "tests/checks/FillCommandsCheck.h"
+#include "tests/checks/CustomTileCheck.h"
 #include "tests/checks/ExpressTextureCheck.h"
 #include "tests/checks/GenerativeCheck.h"
 #include "tests/checks/ReliefEffectsCheck.h"
@@ -649,6 +650,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_generative_check(v[0]); },
      generative_check_passed},
+    {"--custom-tile-at-start", "DIR",
+     "make a document through File > New, paint it and give it a channel, pick\n"
+     "Effects > Esoterica > Custom Tile, pick each source in its pop-up and see\n"
+     "the preview and its sliders change, OK and compare hand-worked bricks;\n"
+     "undo, pick a source and cancel, stop a second run by Escape, play the\n"
+     "recorded token and its printed line back; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_custom_tile_check(v[0]); },
+     custom_tile_check_passed},
     {"--relief-effects-at-start", "DIR",
      "make a document through File > New and paint it, pick Effects > Focus >\n"
      "Glass Distortion and compare its preview and result; undo and play its\n"

@@ -34,6 +34,7 @@
 #include "effects/distort/Warps.h"
 #include "effects/focus/DepthOfField.h"
 #include "effects/focus/ZoomBlur.h"
+#include "effects/generative/CustomTile.h"
 #include "effects/generative/ExpressTexture.h"
 #include "effects/filters/GlassDistortion.h"
 #include "effects/filters/SurfaceTexture.h"
@@ -103,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Express Texture: its source and doubles clamped in text and when played (onto no
         // document here), one length.
         install_express_texture();
+        // Custom Tile: every field held to its range in text and when played (onto no document
+        // here), one length.
+        install_custom_tile();
         // Express in Image: a bias outside 0..1 (or none) is refused when played, one length.
         install_express_in_image_scripts();
         // Glass Distortion and Apply Surface Texture: every field held to its range when played

@@ -566,28 +566,6 @@ void destroy_wand_info(canvas* c) {
     c->wand_info = nullptr;
 }
 
-void OR_bytes(const unsigned char* src, unsigned char* dst, int len) {
-    for (int i = 0; i < len; ++i) dst[i] = UInt8(dst[i] | src[i]);
-}
-
-void AND_bytes(const unsigned char* src, unsigned char* dst, int len) {
-    for (int i = 0; i < len; ++i) dst[i] = UInt8(dst[i] & src[i]);
-}
-
-void bit_shift_row(const unsigned char* src, unsigned char* dst, unsigned char* tmp, int len, int k) {
-    if (len <= 0) return;
-    const int bits = len * 8;
-    k %= bits;
-    std::memcpy(tmp, src, size_t(len));
-    std::memset(dst, 0, size_t(len));
-    for (int p = 0; p < bits; ++p) {
-        if (!((tmp[p >> 3] >> (7 - (p & 7))) & 1)) continue;
-        const int q = p + k;
-        if (q < 0 || q >= bits) continue;
-        dst[q >> 3] = UInt8(dst[q >> 3] | (0x80 >> (q & 7)));
-    }
-}
-
 // Scripts.
 
 namespace {

@@ -5,6 +5,7 @@
 // cells). Main thread only: the cubes and settings are process-wide.
 #pragma once
 
+#include "editing/fill/BitRows.h"
 #include "platform/core/MacTypes.h"
 #include "scripts/registry/ScriptRegistry.h"
 
@@ -87,11 +88,6 @@ void build_map_cube();
 void antialias_mask_edge(Rect r);
 void destroy_wand_info(canvas* c);
 
-void OR_bytes(const unsigned char* src, unsigned char* dst, int len);
-void AND_bytes(const unsigned char* src, unsigned char* dst, int len);
-// dst = the len-byte bit row src (MSB first) shifted by k positions (toward higher positions
-// for k > 0), vacated bits 0; src and dst may be the same; tmp holds len bytes.
-void bit_shift_row(const unsigned char* src, unsigned char* dst, unsigned char* tmp, int len, int k);
 
 void rec_magic_wand_options(session_channel* c);
 void rec_magic_wand_down(session_channel* c);
