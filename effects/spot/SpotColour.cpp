@@ -420,7 +420,9 @@ bool idle(DialogRef d, const EventRecord& e) {
     if (now != known_colour) {
         known_colour = now;
         affinity.fill_color = now;
-        effect_draw_swatch(d, kFillItem, affinity.fill_color);
+        // Drawn through the dialog's update, as a swatch the user clicked.
+        const Rect box = effect_item_box(d, kFillItem);
+        InvalWindowRect(GetDialogWindow(d), &box);
         preview_inval();
         changed = true;
     }
