@@ -95,19 +95,9 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
         if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
         return;
     }
-    const DocumentServices& ds = document_services();
     FracProc progress = nullptr;
     UInt32* dst = nullptr;
-    if (preview) {
-        dst = preview_write_start();
-        if (!dst) return;
-    } else {
-        if (ds.set_cursor) ds.set_cursor(kBusyCursor);
-        unsigned char title[256] = {0};
-        if (ds.get_index_string) ds.get_index_string(title, kGeneralMessages, kSketchTitle);
-        if (ds.wk_start) ds.wk_start(title);
-        progress = fracproc;
-    }
+    if (!plane_run_start(preview, kSketchTitle, &progress, &dst)) return;
     wk_offset = 0.0f;
     wk_stepfactor = 0.125f;
     auto step = [] { wk_offset += wk_stepfactor; };
@@ -151,23 +141,9 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
     step();
     convert_to_pixel_classic(P1, rect, progress);
     step();
-    const bool is_layer = !p->is_document;
-    for (short r = rect->top; r < rect->bottom; ++r) {
-        RIP_pb_get(P1, r, rect->left, n, R.get());
-        if (is_layer || masked) RIP_pb_get(p->pd, r, rect->left, n, T.get());
-        if (masked) restore_frisket_mask(p, r, rect->left, n, R.get(), T.get(), false);
-        if (preview) {
-            std::memcpy(dst, R.get(), size_t(n) * 4);
-            dst += preview_write_next_scan(dst, n);
-            continue;
-        }
-        RIP_pb_put(p->pd, r, rect->left, n, R.get());
-        // A layer keeps its transparency: only the colour bytes change.
-        if (is_layer) RIP_pb_put_alpha(p->pd, r, rect->left, n, T.get());
-        if (progress) progress(float(r - rect->top) / float(height));
-    }
-    if (preview) preview_write_end(dst, height);
-    else if (ds.wk_done) ds.wk_done();
+    // A layer keeps its transparency: only the colour bytes change.
+    put_plane_rows(P1, p, rect, masked, &dst, R.get(), T.get(), progress);
+    plane_run_end(preview, dst, height);
 }
 
 // --- Presets
@@ -241,33 +217,7 @@ void sk_preview_update() {
     draw_preview();
 }
 
-void build_preset_menu() {
-    if (!gPresetMenu) return;
-    for (UInt16 n = CountMenuItems(gPresetMenu); n > 0; --n) DeleteMenuItem(gPresetMenu, n);
-    CPresetLookup& lookup = get_preset_lookup_table(kSketchPresetType);
-    lookup.clear();
-    const short file = presets_file();
-    if (file == -1) return;
-    const short previous = CurResFile();
-    UseResFile(file);
-    const short count = Count1Resources(kSketchPresetType);
-    for (short i = 1; i <= count; ++i) {
-        Handle h = Get1IndResource(kSketchPresetType, i);
-        if (!h) break;
-        ResID id = 0;
-        ResType type = 0;
-        Str255 key = {0};
-        GetResInfo(h, &id, &type, key);
-        Str255 display = {0};
-        if (preset_services().display_name) preset_services().display_name(key, display);
-        else std::memcpy(display, key, size_t(key[0]) + 1);
-        lookup.add(display, key);
-        AppendMenu(gPresetMenu, reinterpret_cast<const unsigned char*>("\001 "));
-        SetMenuItemText(gPresetMenu, CountMenuItems(gPresetMenu), display);
-        ReleaseResource(h);
-    }
-    UseResFile(previous);
-}
+void build_preset_menu() { fill_preset_menu(gPresetMenu, kSketchPresetType); }
 
 // After a preset was loaded: the sliders follow the settings and the preview redraws.
 void show_settings() {

@@ -94,19 +94,9 @@ void spot_color_rect(picture* source, picture* destination, const Rect* rect, bo
         return;
     }
     InitLABdist(s.center_color, s.lab_center, s.lab_hue, s.lab_sat);
-    const DocumentServices& ds = document_services();
     FracProc progress = nullptr;
     UInt32* dst = nullptr;
-    if (preview) {
-        dst = preview_write_start();
-        if (!dst) return;
-    } else {
-        set_cursor(kBusyCursor);
-        unsigned char title[256] = {0};
-        if (ds.get_index_string) ds.get_index_string(title, kGeneralMessages, kSpotTitle);
-        if (ds.wk_start) ds.wk_start(title);
-        progress = fracproc;
-    }
+    if (!plane_run_start(preview, kSpotTitle, &progress, &dst)) return;
     wk_offset = 0.0f;
     wk_stepfactor = 0.2f;
     copy_database(source->pd, P1, rect, progress);
@@ -159,8 +149,7 @@ void spot_color_rect(picture* source, picture* destination, const Rect* rect, bo
         RIP_pb_put(destination->pd, short(r + dy), short(rect->left + dx), n, R.get());
         if (progress) progress(float(r - rect->top) / float(height));
     }
-    if (preview) preview_write_end(dst, height);
-    else if (ds.wk_done) ds.wk_done();
+    plane_run_end(preview, dst, height);
 }
 
 short spot_layer_name_index(UInt32 fill) {

@@ -494,33 +494,7 @@ void recompute_palette(DialogRef d) {
     if (d) draw_color_palette(d);
 }
 
-void build_preset_menu() {
-    if (!gPresetMenu) return;
-    for (UInt16 n = CountMenuItems(gPresetMenu); n > 0; --n) DeleteMenuItem(gPresetMenu, n);
-    CPresetLookup& lookup = get_preset_lookup_table(kWoodcutPresetType);
-    lookup.clear();
-    const short file = presets_file();
-    if (file == -1) return;
-    const short previous = CurResFile();
-    UseResFile(file);
-    const short count = Count1Resources(kWoodcutPresetType);
-    for (short i = 1; i <= count; ++i) {
-        Handle h = Get1IndResource(kWoodcutPresetType, i);
-        if (!h) break;
-        ResID id = 0;
-        ResType type = 0;
-        Str255 key = {0};
-        GetResInfo(h, &id, &type, key);
-        Str255 display = {0};
-        if (preset_services().display_name) preset_services().display_name(key, display);
-        else std::memcpy(display, key, size_t(key[0]) + 1);
-        lookup.add(display, key);
-        AppendMenu(gPresetMenu, reinterpret_cast<const unsigned char*>("\001 "));
-        SetMenuItemText(gPresetMenu, CountMenuItems(gPresetMenu), display);
-        ReleaseResource(h);
-    }
-    UseResFile(previous);
-}
+void build_preset_menu() { fill_preset_menu(gPresetMenu, kWoodcutPresetType); }
 
 // After a preset was loaded: the controls follow the settings.
 void show_settings() {
