@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -211,6 +212,25 @@ void spot_color_text(char* out, size_t size) {
     if (size) out[keep] = 0;
 }
 
+namespace {
+
+// While a dialog runs its layers' tokens wait for OK: a cancelled run records nothing, so that a
+// recording never plays back layers the user took back.
+bool g_defer_tokens = false;
+std::vector<AffinitySettings> g_deferred;
+
+void record_deferred() {
+    const AffinitySettings now = affinity;
+    for (const AffinitySettings& made : g_deferred) {
+        affinity = made;
+        rec_spot_color();
+    }
+    affinity = now;
+    g_deferred.clear();
+}
+
+}  // namespace
+
 layer* create_spot_layer(picture* target, const Rect& rect, bool masked, bool over_rect) {
     aborted = false;
     canvas* doc = canvas::main_buffer;
@@ -229,7 +249,8 @@ layer* create_spot_layer(picture* target, const Rect& rect, bool masked, bool ov
     char note[kNoteLimit + 1];
     spot_color_text(note, sizeof note);
     l->note = TKVStringUTF8(note);
-    rec_spot_color();
+    if (g_defer_tokens) g_deferred.push_back(affinity);
+    else rec_spot_color();
     redo_flo_list();
     mask_list_reset();
     inval_floating_selection(doc, l);
@@ -443,9 +464,6 @@ const EffectDialog kDialog = [] {
 }  // namespace
 
 void do_spot_color(short played_back) {
-    LmvrEditArea* area = LmvrEditArea::GetCurrent();
-    // The dialog picks in the document window: without one there is nothing to pick in.
-    if (!played_back && !area) return;
     EffectRun run;
     if (!effect_target(run, played_back != 0)) return;
     ca_use_mask = run.masked;
@@ -466,17 +484,22 @@ void do_spot_color(short played_back) {
     n_remembered = 0;
     ColorAffinityEventDelegate picker;
     gPicker = &picker;
+    g_deferred.clear();
+    g_defer_tokens = true;
     const bool ok = run_effect_dialog(kDialog, run);
+    g_defer_tokens = false;
     gPicker = nullptr;
     gTarget = nullptr;
     if (ok) {
         if (undo_open) done_with_undo();
+        record_deferred();
     } else if (undo_open) {
         // Cancel takes every layer of the run back at once.
         undo(true);
         if (run.doc) inval_floating_selection(run.doc, run.doc);
     }
     undo_open = false;
+    g_deferred.clear();
     if (effect_services().menu_update) effect_services().menu_update();
 }
 

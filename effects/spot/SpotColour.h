@@ -26,8 +26,8 @@ short spot_layer_name_index(UInt32 fill);
 // named by string (list 1, name_index) made unique and linked on top (the caller records it in
 // the open undo record once it is filled); null, after the alert, when it cannot be made.
 layer* effect_make_layer(short name_index, UInt32 value, bool over_rect);
-// One layer from the current settings; null when none could be made or the user stopped it
-// (the stopped layer is taken out again).
+// One layer from the current settings, recorded as its token (in a dialog's run once OK closes
+// it); null when none could be made or the user stopped it (the stopped layer is taken out again).
 layer* create_spot_layer(picture* target, const Rect& rect, bool masked, bool over_rect);
 // The settings as the token's text line (cut to 255 characters).
 void spot_color_text(char* out, size_t size);

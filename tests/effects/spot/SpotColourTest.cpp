@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 #include "SpotFixture.h"
 #include "core/Queue.h"
 #include "document/undo/UndoOpen.h"
 #include "effects/spot/ColourAffinity.h"
+#include "platform/testing/Answerer.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -214,6 +217,136 @@ TEST_F(SpotColour, ScriptTextIsHeldToItsRangesAndPlayingMakesOneLayer) {
     short_token[7] = 36;
     short_token.resize(36);
     EXPECT_FALSE(Run(short_token, kScriptPlay));
+    EXPECT_EQ(Layers().size(), layers);
+}
+
+// The dialog run headless: Make Layer presses, the two alerts' answers, OK and Cancel.
+class SpotColourDialog : public SpotColour {
+protected:
+    void SetUp() override {
+        SpotColour::SetUp();
+        EffectServices e;
+        e.centered_dialog = [](short id) { return GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
+        // A slider stand-in: a press on it counts as a move, to 2.0 while moved_threshold.
+        e.slider_make = [](DialogRef, short, short, short, const short*, int, long, long, SInt32* value, long, bool,
+                           void (*)()) {
+            copies().push_back(value);
+            return static_cast<void*>(&copies().back());
+        };
+        e.slider_click = [](void* slider, Point) {
+            SInt32* value = *static_cast<SInt32**>(slider);
+            if (moved_threshold()) *value = 0x20000;
+            return true;
+        };
+        install_effect_services(&e);
+        DocumentServices s = document_services();
+        s.caution_alert = [](short number) -> short {
+            asked().push_back(number);
+            return answer();
+        };
+        install_document_services(&s);
+        asked().clear();
+    }
+    static std::vector<short>& asked() {
+        static std::vector<short> a;
+        return a;
+    }
+    static short& answer() {
+        static short a = 1;
+        return a;
+    }
+    static std::deque<SInt32*>& copies() {
+        static std::deque<SInt32*> c;
+        return c;
+    }
+    static bool& moved_threshold() {
+        static bool m = false;
+        return m;
+    }
+};
+
+TEST_F(SpotColourDialog, MakeLayerPressesShareOneUndoOkKeepsThemAndCancelTakesThemBack) {
+    const size_t layers = Layers().size();
+    struct Case {
+        const char* what;
+        std::vector<short> presses;
+        short answer;
+        size_t made;
+        std::vector<short> alerts;
+    } cases[] = {
+        {"OK with nothing picked", {1}, 1, 0, {}},
+        {"one layer, then OK", {12, 1}, 1, 1, {}},
+        // The same colour again: alert 531, answer 1 makes nothing.
+        {"the same colour twice", {12, 12, 1}, 1, 1, {531}},
+        {"the same colour twice, made anyway", {12, 12, 1}, 2, 2, {531}},
+        {"two layers, then Cancel", {12, 12, 2}, 2, 0, {531}},
+    };
+    for (const Case& c : cases) {
+        asked().clear();
+        answer() = c.answer;
+        affinity.edge = 1.0f;
+        {
+            DialogAnswerer answers;
+            for (short item : c.presses) answers.PressButton(AskKind::Dialog, item);
+            const std::vector<short> tokens = RecordedTokens([] { do_spot_color(0); });
+            EXPECT_EQ(tokens, std::vector<short>(c.presses.back() == 2 ? 0 : c.made, kSpotColorToken)) << c.what;
+            for (const std::string& f : answers.failures()) ADD_FAILURE() << c.what << ": " << f;
+        }
+        EXPECT_EQ(asked(), c.alerts) << c.what;
+        EXPECT_EQ(Layers().size(), layers + c.made) << c.what;
+        if (c.made > 0) {
+            EXPECT_EQ(newest_entry(&doc->undo_queue)->name_token, kSpotColorToken) << c.what;
+            undo(false);
+            EXPECT_EQ(Layers().size(), layers) << c.what << ": one undo takes every layer of the run";
+        }
+        dispose_undo_queue(&doc->redo_queue);
+    }
+}
+
+// OK after a change not yet made into a layer asks: 2 returns to the dialog as it was, 1 makes
+// the layer, 3 closes without one. Cancel puts back the six settings.
+TEST_F(SpotColourDialog, OkAfterAChangeAsksWhetherToMakeTheLayerAndCancelPutsTheSettingsBack) {
+    const size_t layers = Layers().size();
+    struct Case {
+        std::vector<short> presses;
+        std::vector<short> answers;
+        size_t made;
+    } cases[] = {
+        {{4, 1, 1}, {2, 1}, 1},  // a slider moved; OK, back to the dialog; OK again, made
+        {{4, 1}, {3}, 0},        // closed without the layer
+    };
+    for (const Case& c : cases) {
+        asked().clear();
+        static std::vector<short> replies;
+        replies = c.answers;
+        DocumentServices s = document_services();
+        s.caution_alert = [](short number) -> short {
+            asked().push_back(number);
+            const short r = replies.empty() ? 1 : replies.front();
+            if (!replies.empty()) replies.erase(replies.begin());
+            return r;
+        };
+        install_document_services(&s);
+        {
+            DialogAnswerer answers;
+            for (short item : c.presses) answers.PressButton(AskKind::Dialog, item);
+            do_spot_color(0);
+            for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+        }
+        EXPECT_EQ(asked(), std::vector<short>(c.answers.size(), 537));
+        EXPECT_EQ(Layers().size(), layers + c.made);
+        if (c.made) undo(false);
+    }
+    // Cancel after a change: the settings as they were.
+    affinity.threshold = 0.5f;
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 5).PressButton(AskKind::Dialog, 2);
+        moved_threshold() = true;
+        do_spot_color(0);
+        moved_threshold() = false;
+    }
+    EXPECT_EQ(affinity.threshold, 0.5f) << "the threshold as the dialog found it";
     EXPECT_EQ(Layers().size(), layers);
 }
 
