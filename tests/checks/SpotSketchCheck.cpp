@@ -69,6 +69,7 @@ struct Check : CheckProgress {
     std::vector<std::string> names, notes;
     bool again = false;
     SketchSettings restored;
+    short current_file = 0;
 };
 Check* gCheck = nullptr;
 
@@ -282,6 +283,7 @@ void run(canvas* doc, int step) {
         case kScript:
             stop_dialog_timer();
             c.layers_before = layers(doc).size();
+            c.current_file = CurResFile();
             if (!check_play_line(c.folder,
                                  "spot_color edge 1 threshold 0.28 dist_weighting 1 hue_weighting 0 sat_weighting 0 "
                                  "lum_weighting 0 red1 16 green1 32 blue1 208 red2 255 green2 255 blue2 0"))
@@ -388,6 +390,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             case kScript: {
                 const std::vector<cruiser*> now = layers(doc);
                 need(now.size() == c.layers_before + 1, "the line did not make one layer");
+                // Or the next dialog's slider titles would not be found.
+                need(CurResFile() == c.current_file, "the played line left another resource file current");
                 if (!now.empty()) say("the script made \"" + std::string(now.back()->name.StrGet()) + "\"");
                 break;
             }
