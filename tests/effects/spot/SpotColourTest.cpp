@@ -100,6 +100,24 @@ protected:
     AffinitySettings saved;
 };
 
+TEST_F(SpotColour, ThePotentialPassWritesFloatsAndWithoutItsRowLeavesThePlane) {
+    const std::vector<UInt32> before = Pixels();
+    InitLABdist(0xFF0000, affinity.lab_center, affinity.lab_hue, affinity.lab_sat);
+    Rect r = Whole();
+    affinity_fail_row_buffer(true);
+    convert_to_affinity_LAB(doc->pd, &r, nullptr);
+    affinity_fail_row_buffer(false);
+    EXPECT_EQ(Pixels(), before);
+    convert_to_affinity_LAB(doc->pd, &r, nullptr);
+    float red = -1, blue = -1;
+    const UInt32 a = Get(3, 3), b = Get(W - 3, 3);
+    std::memcpy(&red, &a, 4);
+    std::memcpy(&blue, &b, 4);
+    EXPECT_EQ(red, 0.0f) << "the centre colour itself";
+    EXPECT_NEAR(blue, potential_function(0x0000FF), 1e-6f);
+    EXPECT_GT(blue, 1.0f);
+}
+
 TEST_F(SpotColour, LayersAreNamedByTheirFillColoursFamily) {
     struct Case {
         UInt32 fill;
