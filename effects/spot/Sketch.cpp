@@ -16,6 +16,7 @@
 #include "effects/filters/FloatKernels.h"
 #include "effects/filters/PictureOps.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/frame/EffectPresets.h"
 #include "effects/preview/DialogPreview.h"
 #include "painting-aids/presets/PresetResources.h"
 #include "platform/core/MacMemory.h"
@@ -33,7 +34,7 @@ SketchSettings sketch_settings;
 
 namespace {
 
-enum : short { kGeneralMessages = 1, kNoMemory = 11, kSketchTitle = 621, kDefaultPresetName = 6 };
+enum : short { kGeneralMessages = 1, kNoMemory = 11, kSketchTitle = 621 };
 enum : short { kPreviewItem = 3, kFirstSlider = 4, kLastSlider = 8, kPresetLabel = 9, kPresetItem = 10,
                kSaveItem = 11 };
 enum : short { kBusyCursor = 4, kArrowCursor = -1 };
@@ -192,9 +193,7 @@ namespace {
 SInt32 local_values[5];
 EffectSliderRow gRows[5];
 bool gSlidersMade = false;
-short preset_index = 1;
-void* gPresetPopup = nullptr;
-MenuRef gPresetMenu = nullptr;
+EffectPresets gPresets{kSketchPresetType, kSketchPresetMenu};
 SketchSettings kept;
 
 void sliders_to_settings() {
@@ -217,7 +216,6 @@ void sk_preview_update() {
     draw_preview();
 }
 
-void build_preset_menu() { fill_preset_menu(gPresetMenu, kSketchPresetType); }
 
 // After a preset was loaded: the sliders follow the settings and the preview redraws.
 void show_settings() {
@@ -238,14 +236,7 @@ void fill(DialogRef d) {
     };
     for (int i = 0; i < 5; ++i) gRows[i] = row(short(kFirstSlider + i), short(178 + i), kLow[i], kHigh[i], i >= 3, i);
     gSlidersMade = effect_make_sliders(d, gRows, 5);
-    // No preset is current when the dialog opens, so that choosing any of them loads it.
-    preset_index = 0;
-    gPresetMenu = NewMenu(kSketchPresetMenu, reinterpret_cast<const unsigned char*>("\007Presets"));
-    build_preset_menu();
-    gPresetPopup = nullptr;
-    if (gPresetMenu && effect_services().popup_install_menu)
-        gPresetPopup = effect_services().popup_install_menu(d, kPresetItem, kPresetLabel, kSketchPresetMenu, gPresetMenu,
-                                                            &preset_index);
+    gPresets.open(d, kPresetItem, kPresetLabel);
     g_after_restore = show_settings;
 }
 
@@ -256,22 +247,14 @@ bool item(DialogRef d, short hit) {
         return true;
     }
     if (hit == kPresetItem) {
-        if (!gPresetPopup || !effect_services().popup_respond || !effect_services().popup_respond(gPresetPopup))
-            return false;
-        Str255 text = {0};
-        if (gPresetMenu && preset_index >= 1) GetMenuItemText(gPresetMenu, preset_index, text);
-        get_preset_lookup_table(kSketchPresetType).convertToKey(text);
-        restore_sketch_preset(text);
+        Str255 key = {0};
+        if (!gPresets.chosen(key)) return false;
+        restore_sketch_preset(key);
         return true;
     }
     if (hit == kSaveItem) {
         sliders_to_settings();
-        Str255 name = {0};
-        if (!preset_services().index_string || !preset_services().index_string(name, kGeneralMessages, kDefaultPresetName))
-            name[0] = 0;
-        if (preset_services().ask_name && preset_services().ask_name(name, kPresetNameDialog)) sketch_save_preset(name);
-        // The menu follows the file, saved or not.
-        build_preset_menu();
+        gPresets.save(sketch_save_preset);
         return false;
     }
     return false;
@@ -293,8 +276,7 @@ const EffectDialog kDialog = [] {
     e.closing = [](DialogRef d) {
         effect_dispose_sliders(gRows, 5);
         if (effect_services().popup_terminate) effect_services().popup_terminate(d);
-        gPresetPopup = nullptr;
-        gPresetMenu = nullptr;  // the pop-up disposes of it
+        gPresets.closed();
         g_after_restore = nullptr;
     };
     e.ready = [] { return gSlidersMade; };
