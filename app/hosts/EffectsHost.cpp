@@ -62,6 +62,8 @@
 #include "effects/tonal/PixelEffects.h"
 #include "effects/tonal/PrintableColors.h"
 #include "effects/surface/Distress.h"
+#include "effects/spot/Sketch.h"
+#include "effects/spot/SpotColour.h"
 #include "effects/surface/Woodcut.h"
 #include "effects/tonal/Separations.h"
 #include "materials/PaperTexture.h"
@@ -329,6 +331,10 @@ void install_effects_host() {
     install_woodcut_services(&woodcut);
     install_woodcut();
     install_operation("do_woodcut", do_woodcut);
+    install_spot_color();
+    install_operation("do_spot_color", do_spot_color);
+    install_sketch();
+    install_operation("do_sketch", do_sketch);
     install_express_texture();
     install_operation("do_grain_express", do_grain_express);
     install_blobs();

@@ -8,8 +8,12 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "core/FixedMath.h"
+#include "document/DocumentServices.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/ObeyFrisket.h"
 #include "editing/resample/Quantize.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/preview/DialogPreview.h"
 #include "effects/tonal/TransferTables.h"
 #include "scripts/registry/ScriptRegistry.h"
 
@@ -245,4 +249,45 @@ void convert_to_pixel(picture_database db, const Rect* r, float threshold, FracP
 void convert_to_masked_pixel(picture_database db, const Rect* r, float threshold, UInt32 colour,
                              FracProc progress) {
     contour(db, r, threshold, true, colour, progress);
+}
+
+bool plane_run_start(bool preview, short title, FracProc* progress, UInt32** dst) {
+    *progress = nullptr;
+    *dst = nullptr;
+    if (preview) {
+        *dst = preview_write_start();
+        return *dst != nullptr;
+    }
+    const DocumentServices& ds = document_services();
+    if (ds.set_cursor) ds.set_cursor(4);
+    unsigned char text[256] = {0};
+    if (ds.get_index_string) ds.get_index_string(text, 1, title);
+    if (ds.wk_start) ds.wk_start(text);
+    *progress = fracproc;
+    return true;
+}
+
+void plane_run_end(bool preview, UInt32* dst, short rows) {
+    if (preview) preview_write_end(dst, rows);
+    else if (document_services().wk_done) document_services().wk_done();
+}
+
+void put_plane_rows(picture_database computed, picture* target, const Rect* r, bool masked, UInt32** dst,
+                    UInt32* fresh, UInt32* old, FracProc progress) {
+    const short n = short(r->right - r->left), height = short(r->bottom - r->top);
+    const bool layer_target = !target->is_document;
+    for (short y = r->top; y < r->bottom; ++y) {
+        RIP_pb_get(computed, y, r->left, n, fresh);
+        if (masked || layer_target) RIP_pb_get(target->pd, y, r->left, n, old);
+        if (masked) restore_frisket_mask(target, y, r->left, n, fresh, old, false);
+        if (*dst) {
+            std::memcpy(*dst, fresh, size_t(n) * 4);
+            *dst += preview_write_next_scan(*dst, n);
+            continue;
+        }
+        RIP_pb_put(target->pd, y, r->left, n, fresh);
+        // A layer keeps its own mask.
+        if (layer_target) RIP_pb_put_alpha(target->pd, y, r->left, n, old);
+        if (progress) progress(float(y - r->top) / float(height));
+    }
 }

@@ -12,6 +12,8 @@
 
 typedef void (*FracProc)(float fraction);
 
+class picture;
+
 // The run of an effect made of several steps: each step's fraction x is shown as
 // x * wk_stepfactor + wk_offset (the effect adds wk_stepfactor to wk_offset after each step).
 extern float wk_stepfactor;
@@ -43,6 +45,18 @@ void convert_to_masked_pixel(picture_database db, const Rect* r, float threshold
                              FracProc progress);
 // Float plane 0 ... 1 to grey by value.
 void convert_to_pixel_classic(picture_database db, const Rect* r, FracProc progress);
+
+// The start of a run of such steps: previewing, the preview's scan-line writer in *dst (false
+// when it cannot be had) and no progress; otherwise the busy cursor and the progress display
+// titled by general message `title`, *progress the standard callback.
+bool plane_run_start(bool preview, short title, FracProc* progress, UInt32** dst);
+// Its end: the preview writer closed after rows, or the progress display ended.
+void plane_run_end(bool preview, UInt32* dst, short rows);
+// The computed rows of r written back into target, through the selection when masked and a
+// layer keeping its mask bytes; with *dst, handed to the preview writer instead. fresh and old
+// hold a row each.
+void put_plane_rows(picture_database computed, picture* target, const Rect* r, bool masked, UInt32** dst,
+                    UInt32* fresh, UInt32* old, FracProc progress);
 
 // The coverage (0 ... 1) of the cell whose corners, less the threshold, are the four samples.
 float contour_coverage(float tl, float tr, float bl, float br);

@@ -76,19 +76,9 @@ void distress_rect(picture* target, const Rect* rect, bool masked, bool preview)
         alert(kGeneralMessages, kNoMemory);
         return;
     }
-    const DocumentServices& ds = document_services();
     FracProc progress = nullptr;
     UInt32* dst = nullptr;
-    if (preview) {
-        dst = preview_write_start();
-        if (!dst) return;
-    } else {
-        if (ds.set_cursor) ds.set_cursor(4);
-        unsigned char title[256] = {0};
-        if (ds.get_index_string) ds.get_index_string(title, kGeneralMessages, kFilteringTitle);
-        if (ds.wk_start) ds.wk_start(title);
-        progress = fracproc;
-    }
+    if (!plane_run_start(preview, kFilteringTitle, &progress, &dst)) return;
     wk_offset = 0.0f;
     wk_stepfactor = edges ? 1.0f / 7.0f : 1.0f / 6.0f;
     copy_database(target->pd, A, rect, progress);
@@ -125,25 +115,8 @@ void distress_rect(picture* target, const Rect* rect, bool masked, bool preview)
     wk_offset += wk_stepfactor;
     convert_to_pixel(A, rect, (1.0f + p.variance) * p.threshold, progress);
     wk_offset += wk_stepfactor;
-    const bool layer_target = !target->is_document;
-    for (short r = rect->top; r < rect->bottom; ++r) {
-        RIP_pb_get(A, r, rect->left, n, fresh.get());
-        if (masked || layer_target) RIP_pb_get(target->pd, r, rect->left, n, old.get());
-        if (masked) restore_frisket_mask(target, r, rect->left, n, fresh.get(), old.get(), false);
-        if (preview) {
-            std::memcpy(dst, fresh.get(), size_t(n) * 4);
-            dst += preview_write_next_scan(dst, n);
-            continue;
-        }
-        RIP_pb_put(target->pd, r, rect->left, n, fresh.get());
-        // A layer keeps its own mask.
-        if (layer_target) RIP_pb_put_alpha(target->pd, r, rect->left, n, old.get());
-        if (progress) progress(float(r - rect->top) / float(height));
-    }
-    if (preview)
-        preview_write_end(dst, height);
-    else if (ds.wk_done)
-        ds.wk_done();
+    put_plane_rows(A, target, rect, masked, &dst, fresh.get(), old.get(), progress);
+    plane_run_end(preview, dst, height);
 }
 
 // --- The dialog

@@ -17,6 +17,7 @@
 #include "effects/filters/PictureOps.h"
 #include "effects/filters/PixelKernels.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/frame/EffectPresets.h"
 #include "effects/preview/DialogPreview.h"
 #include "painting-aids/presets/PresetResources.h"
 #include "platform/core/MacMemory.h"
@@ -44,7 +45,7 @@ WoodcutServices g_services;
 enum : short { kPreviewItem = 3, kPresetLabel = 4, kPresetItem = 5, kSaveItem = 6, kBlackItem = 7, kColorItem = 8,
                kBlackEdgeItem = 9, kErosionTimeItem = 10, kErosionEdgeItem = 11, kHeavinessItem = 12,
                kPictureItem = 13, kSetItem = 14, kNColorsItem = 15, kColorEdgeItem = 16, kPaletteItem = 17 };
-enum : short { kGeneralMessages = 1, kWoodcutTitle = 607, kColorsTitle = 610, kDefaultPresetName = 6 };
+enum : short { kGeneralMessages = 1, kWoodcutTitle = 607, kColorsTitle = 610 };
 enum : short { kBlackEdgeList = 450, kErosionEdgeList = 451, kHeavinessList = 452, kColorEdgeList = 454,
                kErosionTimeList = 455, kNColorsList = 456, kSourceList = 478, kBlackList = 464, kColorList = 465,
                kMatchList = 481, kFillList = 482 };
@@ -389,11 +390,9 @@ namespace {
 
 SInt32 local_black_edge = 0, local_erosion_time = 0, local_erosion_edge = 0, local_heaviness = 0, local_n_colors = 0,
        local_color_edge = 0;
-short preset_index = 1;
 EffectSliderRow gRows[6];
 bool gSlidersMade = false;
-void* gPresetPopup = nullptr;
-MenuRef gPresetMenu = nullptr;
+EffectPresets gPresets{kWoodcutPresetType, kWoodcutPresetMenu};
 woodcut_preset kept;
 short sel_index = -1;
 picture* gTarget = nullptr;
@@ -494,33 +493,6 @@ void recompute_palette(DialogRef d) {
     if (d) draw_color_palette(d);
 }
 
-void build_preset_menu() {
-    if (!gPresetMenu) return;
-    for (UInt16 n = CountMenuItems(gPresetMenu); n > 0; --n) DeleteMenuItem(gPresetMenu, n);
-    CPresetLookup& lookup = get_preset_lookup_table(kWoodcutPresetType);
-    lookup.clear();
-    const short file = presets_file();
-    if (file == -1) return;
-    const short previous = CurResFile();
-    UseResFile(file);
-    const short count = Count1Resources(kWoodcutPresetType);
-    for (short i = 1; i <= count; ++i) {
-        Handle h = Get1IndResource(kWoodcutPresetType, i);
-        if (!h) break;
-        ResID id = 0;
-        ResType type = 0;
-        Str255 key = {0};
-        GetResInfo(h, &id, &type, key);
-        Str255 display = {0};
-        if (preset_services().display_name) preset_services().display_name(key, display);
-        else std::memcpy(display, key, size_t(key[0]) + 1);
-        lookup.add(display, key);
-        AppendMenu(gPresetMenu, reinterpret_cast<const unsigned char*>("\001 "));
-        SetMenuItemText(gPresetMenu, CountMenuItems(gPresetMenu), display);
-        ReleaseResource(h);
-    }
-    UseResFile(previous);
-}
 
 // After a preset was loaded: the controls follow the settings.
 void show_settings() {
@@ -556,14 +528,7 @@ void fill(DialogRef d) {
     set_value(d, kBlackItem, G.output_black);
     set_value(d, kColorItem, G.output_color);
     sel_index = -1;
-    // No preset is current when the dialog opens, so that choosing any of them loads it.
-    preset_index = 0;
-    gPresetMenu = NewMenu(kWoodcutPresetMenu, reinterpret_cast<const unsigned char*>("\007Presets"));
-    build_preset_menu();
-    gPresetPopup = nullptr;
-    if (gPresetMenu && effect_services().popup_install_menu)
-        gPresetPopup = effect_services().popup_install_menu(d, kPresetItem, kPresetLabel, kWoodcutPresetMenu,
-                                                            gPresetMenu, &preset_index);
+    gPresets.open(d, kPresetItem, kPresetLabel);
     g_after_restore = show_settings;
     if (G.output_color) recompute_palette(nullptr);
 }
@@ -583,23 +548,14 @@ bool item(DialogRef d, short hit) {
     }
     switch (hit) {
         case kPresetItem: {
-            if (!gPresetPopup || !effect_services().popup_respond || !effect_services().popup_respond(gPresetPopup))
-                return false;
-            Str255 text = {0};
-            if (gPresetMenu && preset_index >= 1) GetMenuItemText(gPresetMenu, preset_index, text);
-            get_preset_lookup_table(kWoodcutPresetType).convertToKey(text);
-            restore_woodcut_preset(text);
+            Str255 key = {0};
+            if (!gPresets.chosen(key)) return false;
+            restore_woodcut_preset(key);
             return true;
         }
-        case kSaveItem: {
-            Str255 name = {0};
-            if (!preset_services().index_string || !preset_services().index_string(name, kGeneralMessages, kDefaultPresetName))
-                name[0] = 0;
-            if (preset_services().ask_name && preset_services().ask_name(name, kPresetNameDialog)) woodcut_save_preset(name);
-            // The menu follows the file, saved or not.
-            build_preset_menu();
+        case kSaveItem:
+            gPresets.save(woodcut_save_preset);
             return false;
-        }
         case kBlackItem:
             G.output_black = G.output_black ? 0 : 1;
             set_value(d, kBlackItem, G.output_black);
@@ -672,8 +628,7 @@ const EffectDialog kDialog = [] {
     e.closing = [](DialogRef d) {
         effect_dispose_sliders(gRows, 6);
         if (effect_services().popup_terminate) effect_services().popup_terminate(d);
-        gPresetPopup = nullptr;
-        gPresetMenu = nullptr;  // the pop-up disposes of it
+        gPresets.closed();
         g_after_restore = nullptr;
     };
     e.ready = [] { return gSlidersMade; };

@@ -188,6 +188,44 @@ void delete_preset(short category, ResType type) {
     if (g_services.set_popup_value) g_services.set_popup_value(category, 0);
 }
 
+short append_preset_items(MenuRef menu, ResType type, const unsigned char* selectName) {
+    short match = 0;
+    CPresetLookup& table = get_preset_lookup_table(type);
+    table.clear();
+    const short file = presets_file();
+    if (!menu || file == -1) return 0;
+    CurrentFile current(file);
+    const short count = Count1Resources(type);
+    SetResLoad(false);
+    for (short index = 1; index <= count; ++index) {
+        Handle h = Get1IndResource(type, index);
+        if (!h) break;
+        short id = 0;
+        ResType got = 0;
+        Str255 key = {0};
+        GetResInfo(h, &id, &got, key);
+        Str255 display = {0};
+        if (g_services.display_name)
+            g_services.display_name(key, display);
+        else
+            std::memcpy(display, key, size_t(key[0]) + 1);
+        table.add(display, key);
+        AppendMenu(menu, reinterpret_cast<const unsigned char*>("\001 "));
+        SetMenuItemText(menu, CountMenuItems(menu), display);
+        if (selectName && selectName[0] == display[0] && std::memcmp(selectName + 1, display + 1, display[0]) == 0)
+            match = short(CountMenuItems(menu));
+        ReleaseResource(h);
+    }
+    SetResLoad(true);
+    return match;
+}
+
+void fill_preset_menu(MenuRef menu, ResType type) {
+    if (!menu) return;
+    for (UInt16 n = CountMenuItems(menu); n > 0; --n) DeleteMenuItem(menu, n);
+    append_preset_items(menu, type, nullptr);
+}
+
 void build_preset_popup_menu(short category, ResType type, const unsigned char* selectName) {
     MenuRef menu = g_services.popup_menu ? g_services.popup_menu(category) : nullptr;
     if (!menu) return;
@@ -200,35 +238,7 @@ void build_preset_popup_menu(short category, ResType type, const unsigned char* 
         AppendMenu(menu, reinterpret_cast<const unsigned char*>("\001 "));
         SetMenuItemText(menu, CountMenuItems(menu), fixed);
     }
-    short selection = 0;
-    CPresetLookup& table = get_preset_lookup_table(type);
-    table.clear();
-    const short file = presets_file();
-    if (file != -1) {
-        CurrentFile current(file);
-        const short count = Count1Resources(type);
-        SetResLoad(false);
-        for (short index = 1; index <= count; ++index) {
-            Handle h = Get1IndResource(type, index);
-            if (!h) break;
-            short id = 0;
-            ResType got = 0;
-            Str255 key = {0};
-            GetResInfo(h, &id, &got, key);
-            Str255 display = {0};
-            if (g_services.display_name)
-                g_services.display_name(key, display);
-            else
-                std::memcpy(display, key, size_t(key[0]) + 1);
-            table.add(display, key);
-            AppendMenu(menu, reinterpret_cast<const unsigned char*>("\001 "));
-            SetMenuItemText(menu, CountMenuItems(menu), display);
-            if (selectName && selectName[0] == display[0] &&
-                std::memcmp(selectName + 1, display + 1, display[0]) == 0)
-                selection = short(CountMenuItems(menu) - 1);
-            ReleaseResource(h);
-        }
-        SetResLoad(true);
-    }
+    const short match = append_preset_items(menu, type, selectName);
+    const short selection = match > 0 ? short(match - 1) : 0;
     if (g_services.set_popup_value) g_services.set_popup_value(category, selection);
 }

@@ -76,6 +76,11 @@ bool add_preset(short category, ResType type, size_t length, PresetPacker packer
                 unsigned char* outName);
 void delete_preset(short category, ResType type);
 void build_preset_popup_menu(short category, ResType type, const unsigned char* selectName);
+// Appends the type's presets in the presets file to menu under their display names, the type's
+// table refilled; the item number of the one displayed as selectName, 0 when none is.
+short append_preset_items(MenuRef menu, ResType type, const unsigned char* selectName);
+// A dialog's own preset menu emptied and filled so.
+void fill_preset_menu(MenuRef menu, ResType type);
 // The ID routine of every preset kind.
 short preset_unique_id(ResType type);
 

@@ -86,6 +86,7 @@
 #include "tests/checks/LightingCheck.h"
 #include "tests/checks/SelectiveColourCheck.h"
 #include "tests/checks/PrintEffectsCheck.h"
+#include "tests/checks/SpotSketchCheck.h"
 #include "tests/checks/PrintingCheck.h"
 #include "tests/checks/DistortionsCheck.h"
 #include "tests/checks/FocusBlursCheck.h"
@@ -750,6 +751,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_print_effects_check(v[0]); },
      print_effects_check_passed},
+    {"--spot-sketch-at-start", "DIR",
+     "make a document through File > New, red on the left and blue on the\n"
+     "right; pick both colours in the document with Serigraphy open and make a\n"
+     "layer of each; make one and Cancel; play a spot_color line; save a Sketch\n"
+     "preset through the name dialog and apply Sketch, undone; run again in the\n"
+     "same home, restore the preset from the Sketch dialog; the screen grabs go\n"
+     "to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_spot_sketch_check(v[0]); },
+     spot_sketch_check_passed},
     {"--distortions-at-start", "DIR",
      "make a document through File > New and paint it; pick Effects > Surface\n"
      "Control > Quick Warp, click Swirl and its slider and press OK; Image Warp\n"

@@ -788,6 +788,9 @@ bool check_play_line(const std::string& folder, const std::string& line) {
     if (FSpCreateResFile(&spec, 'DED1', 'RSRC', 0) != noErr ||
         FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
         return false;
+    // Opening makes the file current; closing it would leave the next file of the chain current,
+    // not the one the program had, and the program's strings would be looked up past it.
+    const short current = CurResFile();
     const ResFileRefNum file = FSOpenResFile(&ref, fsRdWrPerm);
     if (file == kResFileNotOpened) return false;
     const short previous = GetSessionRsrcid();
@@ -795,6 +798,7 @@ bool check_play_line(const std::string& folder, const std::string& line) {
     const bool played = play_line_here(line);
     SetSessionRsrcid(previous);
     CloseResFile(file);
+    UseResFile(current);
     return played;
 }
 

@@ -24,6 +24,8 @@
 #include "effects/tonal/CorrectColors.h"
 #include "effects/filters/FocusEffects.h"
 #include "effects/surface/Distress.h"
+#include "effects/spot/Sketch.h"
+#include "effects/spot/SpotColour.h"
 #include "effects/surface/Woodcut.h"
 #include "effects/tonal/PrintableColors.h"
 #include "effects/filters/ImageProcessor.h"
@@ -101,6 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_printable_colors();
         install_distress();
         install_woodcut();
+        // Serigraphy and Sketch: floats held to their ranges, colours to bytes, one length each.
+        install_spot_color();
+        install_sketch();
         // Express Texture: its source and doubles clamped in text and when played (onto no
         // document here), one length.
         install_express_texture();

@@ -1,0 +1,371 @@
+#include "effects/spot/SpotColour.h"
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+
+#include "SpotFixture.h"
+#include "core/Queue.h"
+#include "document/undo/UndoOpen.h"
+#include "effects/spot/ColourAffinity.h"
+#include "platform/testing/Answerer.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+LABcolor lab(UInt32 rgb) {
+    LABcolor c;
+    RGBtoLAB(rgb, c);
+    return c;
+}
+
+TEST(ColourAffinity, ColoursConvertToLabWithTheProgramsWhiteAndNoGamma) {
+    struct Case {
+        UInt32 rgb;
+        float L, a, b, hue, tolerance;
+    } cases[] = {
+        // The reference white is not the matrix's own: white keeps a faint tint.
+        {0xFFFFFF, 100.0f, 0.050f, -0.078f, 0.840f, 0.01f},
+        {0x000000, 0.0f, 0.0f, 0.0f, 0.0f, 1e-6f},
+        // The primaries at full strength need no gamma to agree with the usual figures.
+        {0xFF0000, 53.24f, 80.09f, 67.20f, 0.1107f, 0.3f},
+        {0x0000FF, 32.30f, 79.19f, -107.86f, 0.8508f, 0.3f},
+        // No gamma: mid grey's lightness follows 128/255 straight.
+        {0x808080, 116.0f * std::cbrt(128.0f / 255.0f) - 16.0f, 0.040f, -0.062f, 0.840f, 0.01f},
+    };
+    for (const Case& c : cases) {
+        const LABcolor v = lab(c.rgb);
+        EXPECT_NEAR(v.L, c.L, c.tolerance) << std::hex << c.rgb;
+        EXPECT_NEAR(v.a, c.a, c.tolerance) << std::hex << c.rgb;
+        EXPECT_NEAR(v.b, c.b, c.tolerance) << std::hex << c.rgb;
+        EXPECT_NEAR(LABhue(v), c.hue, 0.002f) << std::hex << c.rgb;
+    }
+    // Dark colours take the linear branch; the two branches meet at its limit.
+    const float limit = 0.008856f;
+    EXPECT_NEAR(116.0f * std::cbrt(limit) - 16.0f, 903.3f * limit, 0.01f);
+    const LABcolor dark = lab(0x020202);
+    XYZcolor x;
+    RGBtoXYZ(0x020202, x);
+    ASSERT_LE(x.Y, limit);
+    EXPECT_NEAR(dark.L, 903.3f * x.Y, 1e-4f);
+    EXPECT_NEAR(cie_f(limit * 0.5f), 7.787f * limit * 0.5f + 0.13793f, 1e-6f);
+}
+
+TEST(ColourAffinity, DistancesWrapHuesAndThePotentialSkipsZeroWeights) {
+    // Hues 0.95 and 0.05 turn apart by 0.1, never more than half a turn.
+    const float turn = 6.2831855f;
+    const LABcolor at005{50.0f, 10.0f * std::cos(0.05f * turn), 10.0f * std::sin(0.05f * turn)};
+    EXPECT_NEAR(LABhuedist(at005, 0.95f), 0.1f, 1e-5f);
+    EXPECT_NEAR(LABhuedist(at005, 0.55f), 0.5f, 1e-5f);
+    EXPECT_NEAR(LABsatdist(at005, 4.0f), 6.0f, 1e-5f);
+    EXPECT_NEAR(LABlumdist(at005, LABcolor{80.0f, 0, 0}), 30.0f, 1e-5f);
+
+    const AffinitySettings saved = affinity;
+    struct Weights {
+        float d, h, s, l;
+    } weights[] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0.3f, 0.2f, 0.5f, 1}, {0, 0, 0, 0}};
+    const UInt32 centre = 0x3366CC, other = 0xCC8833;
+    InitLABdist(centre, affinity.lab_center, affinity.lab_hue, affinity.lab_sat);
+    const LABcolor o = lab(other), c = lab(centre);
+    for (const Weights& w : weights) {
+        affinity.dist_weighting = w.d, affinity.hue_weighting = w.h;
+        affinity.sat_weighting = w.s, affinity.lum_weighting = w.l;
+        EXPECT_EQ(potential_function(centre), 0.0f) << "the centre itself";
+        const float expected = 0.01f * w.d * LABdist(o, c) + w.h * LABhuedist(o, LABhue(c)) +
+                               0.01f * w.s * LABsatdist(o, std::sqrt(c.a * c.a + c.b * c.b)) +
+                               0.01f * w.l * LABlumdist(o, c);
+        EXPECT_NEAR(potential_function(other), expected, 1e-5f) << w.d << " " << w.h << " " << w.s << " " << w.l;
+    }
+    EXPECT_EQ(potential_function(other), 0.0f) << "all weights 0";
+    affinity = saved;
+}
+
+// The spot colour script over the red and blue document.
+class SpotColour : public SpotDocument {
+protected:
+    void SetUp() override {
+        SpotDocument::SetUp();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) Put(x, y, x < W / 2 ? 0x00FF0000u : 0x000000FFu);
+        saved = affinity;
+        affinity = AffinitySettings{};
+        affinity.center_color = 0xFF0000;
+        affinity.fill_color = 0x00C000;
+    }
+    void TearDown() override {
+        affinity = saved;
+        SpotDocument::TearDown();
+    }
+    void InstallScripts() override { install_spot_color(); }
+    AffinitySettings saved;
+};
+
+TEST_F(SpotColour, ThePotentialPassWritesFloatsAndWithoutItsRowLeavesThePlane) {
+    const std::vector<UInt32> before = Pixels();
+    InitLABdist(0xFF0000, affinity.lab_center, affinity.lab_hue, affinity.lab_sat);
+    Rect r = Whole();
+    affinity_fail_row_buffer(true);
+    convert_to_affinity_LAB(doc->pd, &r, nullptr);
+    affinity_fail_row_buffer(false);
+    EXPECT_EQ(Pixels(), before);
+    convert_to_affinity_LAB(doc->pd, &r, nullptr);
+    float red = -1, blue = -1;
+    const UInt32 a = Get(3, 3), b = Get(W - 3, 3);
+    std::memcpy(&red, &a, 4);
+    std::memcpy(&blue, &b, 4);
+    EXPECT_EQ(red, 0.0f) << "the centre colour itself";
+    EXPECT_NEAR(blue, potential_function(0x0000FF), 1e-6f);
+    EXPECT_GT(blue, 1.0f);
+}
+
+TEST_F(SpotColour, LayersAreNamedByTheirFillColoursFamily) {
+    struct Case {
+        UInt32 fill;
+        short name;
+    } cases[] = {{0x101010, 620}, {0xFF2010, 613}, {0x00FF00, 614}, {0x0000FF, 615}, {0xFFFF00, 616},
+                 {0x00FFFF, 617}, {0xFF00FF, 618}, {0x808080, 612}, {0xF8F8F8, 619}, {0x200000, 620}};
+    for (const Case& c : cases) EXPECT_EQ(spot_layer_name_index(c.fill), c.name) << std::hex << c.fill;
+}
+
+TEST_F(SpotColour, ALayerCoversThePickedColoursNamedWithItsSettingsAndOneUndoTakesThemBack) {
+    const std::vector<cruiser*> before = Layers();
+    ASSERT_TRUE(init_operations_undo(kSpotColorToken, doc));
+    layer* first = create_spot_layer(doc, Whole(), false, true);
+    affinity.center_color = 0x0000FF;
+    affinity.fill_color = 0x0000C0;
+    layer* second = create_spot_layer(doc, Whole(), false, true);
+    done_with_undo();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Layers().size(), before.size() + 2);
+    EXPECT_EQ(Name(first), "Green Spot 1");
+    EXPECT_EQ(Name(second), "Blue Spot 1");
+    EXPECT_EQ(std::string(first->note.StrGet()).rfind("spot_color edge  1.00000 threshold  0.28000", 0), 0u)
+        << first->note.StrGet();
+    // Well inside the red half fully covered in the fill colour, well inside the blue not at all,
+    // the border between; the document itself is untouched.
+    EXPECT_EQ(LayerAt(first, 5, 10), 0x0000C000u);
+    EXPECT_EQ(LayerAt(first, W - 5, 10) >> 24, 255u);
+    EXPECT_EQ(LayerAt(second, 5, 10) >> 24, 255u);
+    EXPECT_EQ(LayerAt(second, W - 5, 10), 0x000000C0u);
+    const UInt32 border = LayerAt(first, W / 2 - 1, 10) >> 24;
+    EXPECT_GT(border, 0u);
+    EXPECT_LT(border, 255u);
+    EXPECT_EQ(Get(5, 10), 0x00FF0000u);
+    undo(false);
+    EXPECT_EQ(Layers(), before) << "one undo takes both layers back";
+}
+
+TEST_F(SpotColour, WithAllWeightsZeroTheWholeRectangleIsCovered) {
+    affinity.dist_weighting = 0;
+    const std::vector<cruiser*> before = Layers();
+    layer* l = create_spot_layer(doc, Whole(), false, true);
+    ASSERT_NE(l, nullptr);
+    for (int x : {0, W / 2, W - 1}) EXPECT_EQ(LayerAt(l, x, 7) >> 24, 0u) << x;
+    remqueue(&l->link);
+    dispose_picture(l);
+    EXPECT_EQ(Layers(), before);
+}
+
+TEST_F(SpotColour, AStopRemovesTheLayerBeingMadeAndRecordsNothing) {
+    ASSERT_TRUE(init_operations_undo(kSpotColorToken, doc));
+    layer* first = create_spot_layer(doc, Whole(), false, true);
+    ASSERT_NE(first, nullptr);
+    const std::vector<cruiser*> kept = Layers();
+    stop_at() = reports() + 5;
+    std::vector<short> tokens = RecordedTokens([&] { EXPECT_EQ(create_spot_layer(doc, Whole(), false, true), nullptr); });
+    EXPECT_TRUE(tokens.empty());
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(Layers(), kept) << "the earlier layer stays, the stopped one goes";
+    done_with_undo();
+    undo(false);
+    EXPECT_EQ(Layers().size(), kept.size() - 1);
+}
+
+// Through a selection that is not a plain rectangle the layer covers the close colours inside
+// the selection only, fading with it.
+TEST_F(SpotColour, ThroughAShapedSelectionTheCoverageStaysInsideIt) {
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) Put(x, y, 0x00FF0000u);
+    ShapedSelection(10, 20);
+    layer* l = create_spot_layer(doc, Whole(), true, false);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(LayerAt(l, 3, 10), 0x0000C000u) << "selected: covered";
+    EXPECT_EQ(LayerAt(l, 30, 10) >> 24, 255u) << "left out: clear";
+    const UInt32 half = LayerAt(l, 15, 10) >> 24;
+    EXPECT_GT(half, 64u);
+    EXPECT_LT(half, 192u);
+    EXPECT_EQ(LayerAt(l, 15, 10) & 0x00FFFFFFu, 0x00C000u);
+    remqueue(&l->link);
+    dispose_picture(l);
+}
+
+TEST_F(SpotColour, ScriptTextIsHeldToItsRangesAndPlayingMakesOneLayer) {
+    struct Case {
+        const char* line;
+        const char* text;
+    } cases[] = {
+        {"spot_color edge 2.5 threshold 0.3 dist_weighting 1 hue_weighting 0.5 sat_weighting 0 lum_weighting 0.25 "
+         "red1 255 green1 0 blue1 0 red2 0 green2 192 blue2 0",
+         "spot_color edge  2.50000 threshold  0.30000 dist_weighting  1.00000 hue_weighting  0.50000 sat_weighting  "
+         "0.00000 lum_weighting  0.25000 red1 255 green1 0 blue1 0 red2 0 green2 192 blue2 0\n"},
+        {"spot_color edge 500 threshold 9 dist_weighting 2 hue_weighting -1 sat_weighting 0 lum_weighting 0 red1 999 "
+         "green1 0 blue1 0 red2 0 green2 0 blue2 -4",
+         "spot_color edge 100.00000 threshold  3.00000 dist_weighting  1.00000 hue_weighting  0.00000 sat_weighting  "
+         "0.00000 lum_weighting  0.00000 red1 255 green1 0 blue1 0 red2 0 green2 0 blue2 0\n"},
+        {"spot_color edge 2.5 threshold 0.3", "(refused)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(round_trip_script_line(proc_spot_color, kSpotColorToken, c.line), c.text);
+    const std::vector<UInt8> t = ToToken(
+        "spot_color edge 1 threshold 0.28 dist_weighting 1 hue_weighting 0 sat_weighting 0 lum_weighting 0 red1 0 "
+        "green1 0 blue1 255 red2 255 green2 255 blue2 0");
+    ASSERT_EQ(t.size(), 40u);
+    const size_t layers = Layers().size();
+    std::vector<short> tokens = RecordedTokens([&] { EXPECT_TRUE(Run(t, kScriptPlay)); });
+    EXPECT_EQ(tokens, std::vector<short>{kSpotColorToken});
+    ASSERT_EQ(Layers().size(), layers + 1);
+    cruiser* l = Layers().back();
+    EXPECT_EQ(Name(l), "Yellow Spot 1");
+    EXPECT_EQ(LayerAt(static_cast<picture*>(l), W - 3, 3), 0x00FFFF00u);
+    EXPECT_EQ(newest_entry(&doc->undo_queue)->name_token, kSpotColorToken);
+    undo(false);
+    EXPECT_EQ(Layers().size(), layers);
+    // Another length is refused unplayed.
+    std::vector<UInt8> short_token = t;
+    short_token[7] = 36;
+    short_token.resize(36);
+    EXPECT_FALSE(Run(short_token, kScriptPlay));
+    EXPECT_EQ(Layers().size(), layers);
+}
+
+// The dialog run headless: Make Layer presses, the two alerts' answers, OK and Cancel.
+class SpotColourDialog : public SpotColour {
+protected:
+    void SetUp() override {
+        SpotColour::SetUp();
+        EffectServices e;
+        e.centered_dialog = [](short id) { return GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
+        // A slider stand-in: a press on it counts as a move, to 2.0 while moved_threshold.
+        e.slider_make = [](DialogRef, short, short, short, const short*, int, long, long, SInt32* value, long, bool,
+                           void (*)()) {
+            copies().push_back(value);
+            return static_cast<void*>(&copies().back());
+        };
+        e.slider_click = [](void* slider, Point) {
+            SInt32* value = *static_cast<SInt32**>(slider);
+            if (moved_threshold()) *value = 0x20000;
+            return true;
+        };
+        install_effect_services(&e);
+        DocumentServices s = document_services();
+        s.caution_alert = [](short number) -> short {
+            asked().push_back(number);
+            return answer();
+        };
+        install_document_services(&s);
+        asked().clear();
+    }
+    static std::vector<short>& asked() {
+        static std::vector<short> a;
+        return a;
+    }
+    static short& answer() {
+        static short a = 1;
+        return a;
+    }
+    static std::deque<SInt32*>& copies() {
+        static std::deque<SInt32*> c;
+        return c;
+    }
+    static bool& moved_threshold() {
+        static bool m = false;
+        return m;
+    }
+};
+
+TEST_F(SpotColourDialog, MakeLayerPressesShareOneUndoOkKeepsThemAndCancelTakesThemBack) {
+    const size_t layers = Layers().size();
+    struct Case {
+        const char* what;
+        std::vector<short> presses;
+        short answer;
+        size_t made;
+        std::vector<short> alerts;
+    } cases[] = {
+        {"OK with nothing picked", {1}, 1, 0, {}},
+        {"one layer, then OK", {12, 1}, 1, 1, {}},
+        // The same colour again: alert 531, answer 1 makes nothing.
+        {"the same colour twice", {12, 12, 1}, 1, 1, {531}},
+        {"the same colour twice, made anyway", {12, 12, 1}, 2, 2, {531}},
+        {"two layers, then Cancel", {12, 12, 2}, 2, 0, {531}},
+    };
+    for (const Case& c : cases) {
+        asked().clear();
+        answer() = c.answer;
+        affinity.edge = 1.0f;
+        {
+            DialogAnswerer answers;
+            for (short item : c.presses) answers.PressButton(AskKind::Dialog, item);
+            const std::vector<short> tokens = RecordedTokens([] { do_spot_color(0); });
+            EXPECT_EQ(tokens, std::vector<short>(c.presses.back() == 2 ? 0 : c.made, kSpotColorToken)) << c.what;
+            for (const std::string& f : answers.failures()) ADD_FAILURE() << c.what << ": " << f;
+        }
+        EXPECT_EQ(asked(), c.alerts) << c.what;
+        EXPECT_EQ(Layers().size(), layers + c.made) << c.what;
+        if (c.made > 0) {
+            EXPECT_EQ(newest_entry(&doc->undo_queue)->name_token, kSpotColorToken) << c.what;
+            undo(false);
+            EXPECT_EQ(Layers().size(), layers) << c.what << ": one undo takes every layer of the run";
+        }
+        dispose_undo_queue(&doc->redo_queue);
+    }
+}
+
+// OK after a change not yet made into a layer asks: 2 returns to the dialog as it was, 1 makes
+// the layer, 3 closes without one. Cancel puts back the six settings.
+TEST_F(SpotColourDialog, OkAfterAChangeAsksWhetherToMakeTheLayerAndCancelPutsTheSettingsBack) {
+    const size_t layers = Layers().size();
+    struct Case {
+        std::vector<short> presses;
+        std::vector<short> answers;
+        size_t made;
+    } cases[] = {
+        {{4, 1, 1}, {2, 1}, 1},  // a slider moved; OK, back to the dialog; OK again, made
+        {{4, 1}, {3}, 0},        // closed without the layer
+    };
+    for (const Case& c : cases) {
+        asked().clear();
+        static std::vector<short> replies;
+        replies = c.answers;
+        DocumentServices s = document_services();
+        s.caution_alert = [](short number) -> short {
+            asked().push_back(number);
+            const short r = replies.empty() ? 1 : replies.front();
+            if (!replies.empty()) replies.erase(replies.begin());
+            return r;
+        };
+        install_document_services(&s);
+        {
+            DialogAnswerer answers;
+            for (short item : c.presses) answers.PressButton(AskKind::Dialog, item);
+            do_spot_color(0);
+            for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+        }
+        EXPECT_EQ(asked(), std::vector<short>(c.answers.size(), 537));
+        EXPECT_EQ(Layers().size(), layers + c.made);
+        if (c.made) undo(false);
+    }
+    // Cancel after a change: the settings as they were.
+    affinity.threshold = 0.5f;
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 5).PressButton(AskKind::Dialog, 2);
+        moved_threshold() = true;
+        do_spot_color(0);
+        moved_threshold() = false;
+    }
+    EXPECT_EQ(affinity.threshold, 0.5f) << "the threshold as the dialog found it";
+    EXPECT_EQ(Layers().size(), layers);
+}
+
+}  // namespace
