@@ -288,8 +288,10 @@ void do_fractal(short mode) {
 
 namespace {
 
-// The token's lengths: without angle and thinness, with them, and with the seed.
-constexpr SInt32 kShortLength = 8 + 2 + 3 * 12, kAngleLength = kShortLength + 4 + 12, kSeedLength = kAngleLength + 4;
+// The token's lengths: without angle and thinness, with them, and with the seed and the output
+// kind, so that a script replays the very pixels.
+constexpr SInt32 kShortLength = 8 + 2 + 3 * 12, kAngleLength = kShortLength + 4 + 12,
+                 kSeedLength = kAngleLength + 4 + 2;
 enum : short { kEdgeEntry = 125, kPowerEntry = 126, kFeatureEntry = 127, kSoftnessEntry = 128, kAngleEntry = 186,
                kThinnessEntry = 187, kSeedEntry = 188 };
 
@@ -299,6 +301,7 @@ struct Fields {
     double power = 0, feature_size = 0, softness = 0, thinness = 0;
     SInt32 angle = 0;  // 16.16 radians
     SInt32 seed = 1;
+    SInt16 kind = 1;
 };
 
 void write_fields(session_channel* c, const Fields& f) {
@@ -311,7 +314,9 @@ void write_fields(session_channel* c, const Fields& f) {
     if (f.length == kShortLength) return;
     w.s32(f.angle);
     w.real(f.thinness);
-    if (f.length == kSeedLength) w.s32(f.seed);
+    if (f.length != kSeedLength) return;
+    w.s32(f.seed);
+    w.s16(f.kind);
 }
 
 bool read_fields(session_channel* c, token_header* h, Fields& f) {
@@ -326,7 +331,7 @@ bool read_fields(session_channel* c, token_header* h, Fields& f) {
         return false;
     if (f.length == kShortLength) return true;
     if (!get(&f.angle, 4, kElementLongs) || !get(&f.thinness, 8, kElementExtended)) return false;
-    return f.length != kSeedLength || get(&f.seed, 4, kElementLongs);
+    return f.length != kSeedLength || (get(&f.seed, 4, kElementLongs) && get(&f.kind, 2, kElementShorts));
 }
 
 // The dialog's ranges, so that what a script holds is what the dialog could have made.
@@ -346,7 +351,7 @@ bool text_to_token(session_channel* c, char** text) {
     long seed = 0;
     f.length = kAngleLength;
     if (kw_optional(text, "seed")) {
-        if (!kw_long(text, nullptr, &seed, 1, 0)) return false;
+        if (!kw_long(text, nullptr, &seed, 1, 0) || !kw_short(text, "output", &f.kind, 1, 3)) return false;
         f.seed = SInt32(seed);
         f.length = kSeedLength;
     }
@@ -363,7 +368,7 @@ void token_to_text(const Fields& f) {
                           "thinness %8.5f",
                           int(f.edge), f.power, f.feature_size, f.softness, angle ? f.angle / 65536.0 : 0.0,
                           angle ? f.thinness : 0.0);
-    if (f.length == kSeedLength) n += std::snprintf(line + n, sizeof line - size_t(n), " seed %ld", long(f.seed));
+    if (f.length == kSeedLength) n += std::snprintf(line + n, sizeof line - size_t(n), " seed %ld output %d", long(f.seed), int(f.kind));
     std::snprintf(line + n, sizeof line - size_t(n), "\n");
     script_output(line);
 }
@@ -383,6 +388,7 @@ void rec_make_fractal_texture() {
     f.angle = SInt32(std::trunc(s.angle * 65536.0 + 0.5));
     f.thinness = s.thinness;
     f.seed = s.seed;
+    f.kind = s.kind;
     write_fields(nullptr, f);
 }
 
@@ -411,6 +417,7 @@ bool proc_make_fractal_texture(short mode, session_channel* c, token_header* h, 
                 s.thinness = held(f.thinness, kLeastThinness, 1);
             }
             s.seed = f.length == kSeedLength ? f.seed : fresh_seed();
+            if (f.length == kSeedLength) s.kind = std::clamp<SInt16>(f.kind, 1, 3);
             do_fractal(1);
             return true;
         }
@@ -432,7 +439,9 @@ bool proc_make_fractal_texture(short mode, session_channel* c, token_header* h, 
             if (!skip(8, kElementExtended)) return false;
             if (h->length != kSeedLength) return true;
             add_sl_long(kSeedEntry, get_session_offset(c), 1, 0);
-            return skip(4, kElementLongs);
+            if (!skip(4, kElementLongs)) return false;
+            add_sl_popup(kOutputMenu, get_session_offset(c), 0);
+            return skip(2, kElementShorts);
         }
         default: return true;
     }
