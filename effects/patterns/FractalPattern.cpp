@@ -62,12 +62,13 @@ bool new_fractal_image(short n, float power, float softness, float feature_size,
         dispose_picture(doc);
         return false;
     }
-    doc->changed = true;
     if (!g_open) {
         dispose_picture(doc);
         return false;
     }
     if (!g_open(doc)) return false;
+    // Marked once its window is made, which starts a document unchanged.
+    doc->changed = true;
     if (effect_services().menu_update) effect_services().menu_update();
     return true;
 }
@@ -446,5 +447,7 @@ bool proc_make_fractal_texture(short mode, session_channel* c, token_header* h, 
         default: return true;
     }
 }
+
+DialogRef fractal_dialog_open() { return g_dialog; }
 
 void install_make_fractal_texture() { install_effect_script(proc_make_fractal_texture); }

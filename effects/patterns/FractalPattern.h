@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/MacTypes.h"
+#include "platform/ui/Dialogs.h"
 #include "scripts/registry/ScriptRegistry.h"
 
 class canvas;
@@ -42,5 +43,8 @@ bool proc_make_fractal_texture(short mode, session_channel* c, token_header* h, 
 void set_fractal_document_opener(bool (*open)(canvas* doc));
 // The memory the edge buttons are held to (the tile pool's); unset, every edge is offered.
 void set_fractal_memory_query(UInt64 (*memory)());
+
+// The command's dialog while it is open, or null.
+DialogRef fractal_dialog_open();
 
 void install_make_fractal_texture();

@@ -4,6 +4,7 @@
 // into threshold levels.
 #pragma once
 
+#include "materials/PaperLibrary.h"
 #include "platform/core/MacTypes.h"
 
 struct halftone_description {
@@ -56,6 +57,6 @@ extern SInt16 texture_spot_index;  // 1
 void set_halftone_dialog(int (*ask)(unsigned char* name, float* wavelength, float* angle, SInt16* spot));
 // The paper library that cannot take a paper (none open, or its file cannot be written) is told
 // with this alert before the dialog.
-constexpr short kHalftoneLibraryLockedAlert = 563;
+constexpr short kHalftoneLibraryLockedAlert = kPaperNotStoredAlert;
 // True when a paper was stored (it is then the current paper).
 bool do_make_paper_texture();
