@@ -3,7 +3,6 @@
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "core/CRandom.h"
 
 const UInt8 kMazePatterns[3][8] = {
     {0xFA, 0x8A, 0xBB, 0xA2, 0xBE, 0x88, 0xFF, 0x02},
@@ -14,10 +13,14 @@ const UInt8 kMazePatterns[3][8] = {
 MazeRandom::MazeRandom(SInt32 seed) : state_(seed) { fill(); }
 
 void MazeRandom::fill() {
+    // The minimal standard step in Schrage's form, here in the loop the walls spend their time in.
+    SInt32 s = state_;
     for (SInt32& v : table_) {
-        state_ = MinStdStep(state_);
-        v = state_ - 1;
+        s = 16807 * (s % 127773) - 2836 * (s / 127773);
+        if (s <= 0) s += 0x7FFFFFFF;
+        v = s - 1;
     }
+    state_ = s;
     at_ = 0;
 }
 
@@ -39,16 +42,16 @@ void Maze::set(std::vector<UInt8>& b, int r, int c, bool on) {
 }
 
 void Maze::connect(long a, long b) {
-    long p = nets_[size_t(a)].set, q = nets_[size_t(b)].set;
-    if (nets_[size_t(p)].size < nets_[size_t(q)].size) std::swap(p, q);
+    long p = set_[size_t(a)], q = set_[size_t(b)];
+    if (size_[size_t(p)] < size_[size_t(q)]) std::swap(p, q);
     // Every member of the smaller set takes the larger one's representative.
     long m = q;
     do {
-        nets_[size_t(m)].set = SInt32(p);
-        m = nets_[size_t(m)].next;
+        set_[size_t(m)] = SInt32(p);
+        m = next_[size_t(m)];
     } while (m != q);
-    nets_[size_t(p)].size += nets_[size_t(q)].size;
-    std::swap(nets_[size_t(p)].next, nets_[size_t(q)].next);
+    size_[size_t(p)] += size_[size_t(q)];
+    std::swap(next_[size_t(p)], next_[size_t(q)]);
     --numnets_;
 }
 
@@ -67,14 +70,16 @@ MazeEnd Maze::build(short ncols, short nrows, SInt32 seed, const UInt8* pattern)
     try {
         bits_.assign(bitmap_bytes, 0);
         arcs.assign(size_t(numarcs + 7) / 8, 0);
-        nets_.resize(size_t(nverts));
+        set_.resize(size_t(nverts));
+        next_.resize(size_t(nverts));
+        size_.assign(size_t(nverts), 1);
         path_.clear();
     } catch (const std::bad_alloc&) {
         return MazeEnd::NoMemory;
     }
     for (int r = 0; r < 2 * nrows - 1; r += 2)
         for (int c = 0; c < rowbits; c += 2) set(bits_, r, c, true);
-    for (long i = 0; i < nverts; ++i) nets_[size_t(i)] = {SInt32(i), SInt32(i), 1};
+    for (long i = 0; i < nverts; ++i) set_[size_t(i)] = next_[size_t(i)] = SInt32(i);
     numnets_ = nverts;
     int k = 0;
     while ((1L << k) <= numarcs) ++k;
@@ -101,7 +106,7 @@ MazeEnd Maze::build(short ncols, short nrows, SInt32 seed, const UInt8* pattern)
             mark(column_arc(g, e));
         }
     for (int e = 0; e < ncols - 1; ++e) {
-        if (nets_[size_t(point(nrows - 1, e))].set != nets_[size_t(point(nrows - 1, e + 1))].set)
+        if (set_[size_t(point(nrows - 1, e))] != set_[size_t(point(nrows - 1, e + 1))])
             connect(point(nrows - 1, e), point(nrows - 1, e + 1));
         set(bits_, 2 * nrows - 2, 2 * e + 1, true);
         mark(row_arc(nrows - 1, e));
@@ -123,14 +128,17 @@ MazeEnd Maze::build(short ncols, short nrows, SInt32 seed, const UInt8* pattern)
             p = point(g, e), q = point(g + 1, e);
             r = 2 * g + 1, c = 2 * e;
         }
-        if (nets_[size_t(p)].set == nets_[size_t(q)].set) continue;
+        // The cheap test first: either skip leaves the arc marked.
         if (pattern && !(pattern[r % 8] >> ((c % 8) ^ 7) & 1)) continue;
+        if (set_[size_t(p)] == set_[size_t(q)]) continue;
         connect(p, q);
         set(bits_, r, c, true);
     }
     // The exit: the bottom wall under the last passage column.
     set(bits_, 2 * nrows - 2, 2 * ncols - 3, false);
-    std::vector<net>().swap(nets_);
+    std::vector<SInt32>().swap(set_);
+    std::vector<SInt32>().swap(next_);
+    std::vector<SInt32>().swap(size_);
     return MazeEnd::Done;
 }
 

@@ -58,10 +58,9 @@ private:
     short ncols_ = 0, nrows_ = 0;
     long row_bits_ = 0;
     std::vector<UInt8> bits_, path_;
-    struct net {
-        SInt32 next, set, size;
-    };
-    std::vector<net> nets_;
+    // Each wall point's set (its representative), the next member of that set (a circular
+    // list) and, at a representative, the set's size.
+    std::vector<SInt32> set_, next_, size_;
     long numnets_ = 0;
 };
 
