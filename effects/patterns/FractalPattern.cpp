@@ -294,7 +294,7 @@ namespace {
 constexpr SInt32 kShortLength = 8 + 2 + 3 * 12, kAngleLength = kShortLength + 4 + 12,
                  kSeedLength = kAngleLength + 4 + 2;
 enum : short { kEdgeEntry = 125, kPowerEntry = 126, kFeatureEntry = 127, kSoftnessEntry = 128, kAngleEntry = 186,
-               kThinnessEntry = 187, kSeedEntry = 188 };
+               kThinnessEntry = 187, kSeedEntry = 129 };
 
 struct Fields {
     SInt32 length = kSeedLength;
