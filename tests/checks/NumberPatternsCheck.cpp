@@ -14,16 +14,19 @@
 #include "effects/patterns/FractalSynthesis.h"
 #include "effects/patterns/Maze.h"
 #include "effects/patterns/MazeBuilder.h"
+#include "brushes/library/CurrentBrush.h"
 #include "materials/PaperLibrary.h"
+#include "materials/PaperSelector.h"
 #include "materials/PaperTexture.h"
 #include "materials/halftone/Halftone.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
 
 namespace {
 
-enum { kNew, kMaze, kMazeUndo, kMazePlay, kFractal, kFractalPlay, kPaper, kStepCount };
+enum { kNew, kMaze, kMazeUndo, kMazePlay, kFractal, kFractalPlay, kPaper, kPaperNew, kPaperStroke, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     ("Effects > Esoterica > Maze showed its dialog with the maze in its preview; OK drew the seed's maze with its "
@@ -33,7 +36,9 @@ const char* const kSaid[kStepCount] = {
     ("Make Fractal Pattern from the patterns palette menu showed its preview; OK opened a new document of the "
      "seed's pattern whose opposite edges join seamlessly"),
     "the recorded pattern played back to a new document of the same pixels",
-    "Make Paper from the papers palette menu, its name answered, added a halftone paper the selector lists and the brushes' grain follows",
+    "Make Paper from the papers palette menu, its name answered, added a halftone paper the selector lists",
+    "File > New made another document",
+    "a grainy brush's stroke follows the halftone paper",
 };
 
 constexpr int kWidth = 301, kHeight = 203;
@@ -179,6 +184,19 @@ void run(canvas* doc, int step) {
                     ++gCheck->played;
                 });
             break;
+        case kPaperNew:
+            if (!check_pick_menu(c.answers, "File", "New...")) fault("no File menu");
+            break;
+        case kPaperStroke: {
+            const std::string why = check_choose_answered(c, "Grain", "Grainy Flat", true);
+            if (!why.empty()) fault(why);
+            // A tenth of its opacity, so that the dabs over one another do not fill up to black.
+            bdef.opacity /= 10;
+            bdef.min_radius_fraction = 1.0f;
+            build_current_variant(false);
+            check_paint_row(doc, 2);
+            break;
+        }
         case kPaper:
             c.answers = std::make_unique<DialogAnswerer>();
             c.answers->Then(TypedAnswer({{3, kPaperName}}, 1));
@@ -267,10 +285,24 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.played == 1, "the recording held no pattern");
             need(doc->width == 256 && pixels(doc) == c.pattern, "the played pattern's document differs");
             break;
+        case kPaperNew: need(doc->width == kWidth && doc != c.first, "no new document is current"); break;
+        case kPaperStroke: {
+            const int y = check_stroke_row(doc, 2);
+            const int x0 = doc->width / 5 + 30, x1 = doc->width * 4 / 5 - 30;
+            const double follows = check_grain_correlation(doc, doc, x0, x1, y, 0, 0);
+            const double shifted = check_grain_correlation(doc, doc, x0, x1, y, 2, 1);
+            check_say("number patterns check: the stroke follows the halftone paper: correlation " +
+                      std::to_string(follows).substr(0, 4) + ", shifted " + std::to_string(shifted).substr(0, 5));
+            need(follows > 0.8 && shifted < follows, "the stroke does not follow the halftone paper");
+            break;
+        }
         case kPaper: {
-            const std::vector<std::string> names = paper_icon_names();
             bool listed = false;
-            for (const std::string& n : names) listed = listed || n == kPaperName;
+            CPaperSelector* selector = CPaperSelector::getInstance();
+            for (unsigned long i = 0; selector && i < selector->GetCellCount(); ++i) {
+                ConstStringPtr key = selector->GetKey(i);
+                listed = listed || (key && std::string(reinterpret_cast<const char*>(key + 1), key[0]) == kPaperName);
+            }
             const std::string current(reinterpret_cast<const char*>(cur_grain_name + 1), cur_grain_name[0]);
             const halftone_cell cell = halftone_geometry(texture_wavelength, texture_angle);
             check_say("number patterns check: the current paper is \"" + current + "\", " + std::to_string(grain_ncols) +
