@@ -65,21 +65,36 @@ bool draw_maze(picture* target, const Rect& area, const Rect& rows, bool masked,
         if (!preview) alert(kMazeTooSmallAlert);
         return false;
     }
-    Maze maze;
-    const UInt8* pattern = s.patterned ? kMazePatterns[std::clamp<short>(s.pattern, 0, 2)] : nullptr;
-    if (maze.build(ncols, nrows, s.seed, pattern) != MazeEnd::Done) {
-        alert(11);
-        return false;
-    }
-    if (s.solution) {
-        const MazeEnd end = maze.solve();
-        if (end == MazeEnd::NoMemory) {
+    const short pattern_number = s.patterned ? std::clamp<short>(s.pattern, 0, 2) : short(-1);
+    // The preview's maze is kept while its settings stay, so that panning does not build it again.
+    static Maze kept_maze;
+    static struct {
+        short ncols = 0, nrows = 0, pattern = -1;
+        SInt32 seed = 0;
+        bool solution = false, made = false;
+    } kept;
+    Maze own;
+    const bool reuse = preview && kept.made && kept.ncols == ncols && kept.nrows == nrows &&
+                       kept.pattern == pattern_number && kept.seed == s.seed && kept.solution == s.solution;
+    Maze& maze = preview ? kept_maze : own;
+    if (!reuse) {
+        kept.made = false;
+        if (maze.build(ncols, nrows, s.seed, pattern_number < 0 ? nullptr : kMazePatterns[pattern_number]) !=
+            MazeEnd::Done) {
             alert(11);
             return false;
         }
-        // The walk's failures are told, and what it found is drawn.
-        if (!preview && end == MazeEnd::PathFull) alert(kMazePathFullAlert);
-        if (!preview && end == MazeEnd::NoPath) alert(kMazeNoPathAlert);
+        if (s.solution) {
+            const MazeEnd end = maze.solve();
+            if (end == MazeEnd::NoMemory) {
+                alert(11);
+                return false;
+            }
+            // The walk's failures are told, and what it found is drawn.
+            if (!preview && end == MazeEnd::PathFull) alert(kMazePathFullAlert);
+            if (!preview && end == MazeEnd::NoPath) alert(kMazeNoPathAlert);
+        }
+        if (preview) kept = {ncols, nrows, pattern_number, s.seed, s.solution, true};
     }
     Drawing d;
     d.maze = &maze;
