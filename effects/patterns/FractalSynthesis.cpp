@@ -21,12 +21,13 @@ constexpr int kPhases = 4096;
 constexpr float kTwoPi = 6.2831854820251465f;
 enum : short { kTransformTitle = 400, kSpectrumTitle = 401, kPixelTitle = 402 };
 
-bool g_fail_memory = false;
+bool g_fail_memory = false, g_fail_transform = false;
 
 // The cosines of one transform length, kept for the next transform of that length.
 std::vector<float> g_cosines;
 
 bool cosines_for(int n) {
+    if (g_fail_transform) return false;
     if (int(g_cosines.size()) == n) return true;
     std::vector<float>().swap(g_cosines);
     try {
@@ -84,6 +85,7 @@ inline void slopes(const float* v, int n, int k, int l, float* dl, float* du) {
 }  // namespace
 
 void fractal_fail_memory(bool fail) { g_fail_memory = fail; }
+void fractal_fail_transform_memory(bool fail) { g_fail_transform = fail; }
 
 bool four1(float* data, int n) {
     if (!data || !power_of_two(n)) return false;
@@ -130,12 +132,9 @@ bool four1(float* data, int n) {
 }
 
 bool fft2d(float* data, int n, bool quiet) {
-    if (!data || !power_of_two(n)) return false;
-    auto column = working<float>(2 * size_t(n));
-    if (!column) {
-        if (document_services().stop_alert) document_services().stop_alert(1);
-        return false;
-    }
+    if (!data || !power_of_two(n) || !cosines_for(n)) return false;
+    auto column = g_fail_transform ? nullptr : working<float>(2 * size_t(n));
+    if (!column) return false;
     // A stop asked for here is not honoured: the transform is short beside the other stages.
     const Progress progress(!quiet, kTransformTitle);
     for (int i = 0; i < n; ++i) {
@@ -253,7 +252,11 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
     }
     if (stopped) return false;
     spectrum[0] = spectrum[1] = 0.7071067f;
-    fft2d(spectrum.get(), n, preview);
+    if (!fft2d(spectrum.get(), n, preview)) {
+        // Without its transform the spectrum would come out as unshaped noise.
+        memory_alert();
+        return false;
+    }
 
     float* v = spectrum.get();
     float lo = 0, hi = 0;

@@ -30,6 +30,7 @@ protected:
     }
     void TearDown() override {
         fractal_fail_memory(false);
+        fractal_fail_transform_memory(false);
         install_document_services(nullptr);
     }
     static std::vector<UInt32> Make(SInt32 seed, short n, short kind, float power = -1.5f, float fs = 1,
@@ -138,5 +139,10 @@ TEST_F(FractalSynthesis, AnEdgeThatIsNoPowerOfTwoOrMissingMemoryDrawsNothingAfte
     fractal_fail_memory(true);
     EXPECT_FALSE(make_fractal(-1.5f, 1, 0, 1, 0, 64, nullptr, true, out.data(), 1));
     EXPECT_EQ(gAlerts, (std::vector<short>{11, 11}));
+    // Without the transform's buffers the spectrum is not drawn as noise either.
+    fractal_fail_memory(false);
+    fractal_fail_transform_memory(true);
+    EXPECT_FALSE(make_fractal(-1.5f, 1, 0, 1, 0, 64, nullptr, true, out.data(), 1));
+    EXPECT_EQ(gAlerts, (std::vector<short>{11, 11, 11}));
     for (UInt32 p : out) ASSERT_EQ(p, 7u);
 }
