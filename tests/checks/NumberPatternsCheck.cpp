@@ -29,8 +29,9 @@ namespace {
 enum { kNew, kMaze, kMazeUndo, kMazePlay, kFractal, kFractalPlay, kPaper, kPaperNew, kPaperStroke, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    ("Effects > Esoterica > Maze showed its dialog with the maze in its preview; OK drew the seed's maze with its "
-     "solution, every two passage cells joined by exactly one path"),
+    ("Effects > Esoterica > Maze showed its dialog with the maze in its preview; a seed of 0 was refused with its "
+     "alert and the dialog stayed; OK drew the seed's maze with its solution, every two passage cells joined by "
+     "exactly one path"),
     "Edit > Undo took the maze back in one step",
     "the recorded maze played back to the same pixels",
     ("Make Fractal Pattern from the patterns palette menu showed its preview; OK opened a new document of the "
@@ -52,7 +53,7 @@ struct Check : CheckProgress {
     std::vector<UInt32> before, maze, pattern;
     canvas* first = nullptr;
     ScreenPixels dialog_grab;
-    bool dialog_grabbed = false, preview_varied = false;
+    bool dialog_grabbed = false, preview_varied = false, refused_kept_dialog = false;
     int played = 0;
 };
 Check* gCheck = nullptr;
@@ -86,6 +87,21 @@ void grab_dialog(DialogRef d, short preview_item) {
 void drive(short preview_item, DialogRef d, int stage) {
     if (stage == 1) grab_dialog(d, preview_item);
     if (stage == 2) check_click(check_dialog_item_centre(d, 1));
+}
+
+// The maze's dialog: its preview grabbed, a seed of 0 typed and refused, the seed typed back and OK.
+enum : short { kMazeSeedItem = 7 };
+void drive_maze(DialogRef d, int stage) {
+    if (stage == 1) grab_dialog(d, 3);
+    if (stage == 2) {
+        effect_set_item_text(d, kMazeSeedItem, "0");
+        check_click(check_dialog_item_centre(d, 1));
+    }
+    if (stage == 3) {
+        gCheck->refused_kept_dialog = true;
+        effect_set_item_text(d, kMazeSeedItem, std::to_string(kMazeSeed).c_str());
+        check_click(check_dialog_item_centre(d, 1));
+    }
 }
 
 // The maze the settings give over the whole document, as the model builds it.
@@ -139,10 +155,12 @@ void run(canvas* doc, int step) {
             s.passage = 0xF0E8D0;
             if (!check_start_recording(c.maze_recording, c.folder)) fault("the recording did not start");
             c.driver.dialog = effect_dialog;
-            c.driver.stage = [](DialogRef d, int stage) { drive(3, d, stage); };
+            c.driver.stage = drive_maze;
             c.driver.stuck = [] { fault("the maze dialog's stages did not finish"); };
             check_start_driving(c.driver, c.answers);
             if (!check_pick_menu_by_input(c.answers, "Effects", {"Esoterica", "Maze"})) fault("no Effects menu");
+            // The refusal of the seed of 0.
+            c.answers->PressButton(AskKind::Alert, 1);
             break;
         }
         case kMazeUndo:
@@ -231,6 +249,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_end_recording(c.maze_recording, false);
             if (c.dialog_grabbed) WritePixelsPNG(c.dialog_grab, c.folder + "/maze-dialog.png");
             need(c.dialog_grabbed && c.preview_varied, "the dialog's preview showed no maze");
+            std::string alert;
+            for (const Asked& a : c.answers->asked())
+                if (a.kind == AskKind::Alert)
+                    for (const std::string& l : a.lines) alert += l + " ";
+            check_say("number patterns check: the seed of 0 was told: " + alert);
+            need(alert.find("other than 0") != std::string::npos && c.refused_kept_dialog,
+                 "a seed of 0 was not refused with the dialog kept open");
             Maze m;
             need(model_maze(m), "the model maze could not be built");
             need(passages_form_a_tree(m), "the passages are not one tree");
