@@ -123,6 +123,8 @@ int ask_halftone(unsigned char* name, float* wavelength, float* angle, SInt16* s
 
 }  // namespace
 
+DialogRef make_paper_dialog_open() { return g_dialog; }
+
 void install_patterns_host() {
     install_make_fractal_texture();
     install_maze();

@@ -3,4 +3,8 @@
 // handlers.
 #pragma once
 
+#include "platform/ui/Dialogs.h"
+
 void install_patterns_host();
+// Make Paper's dialog while it is open, or null.
+DialogRef make_paper_dialog_open();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/hosts/PatternsHost.h"
 #include "commands/table/CommandTable.h"
 #include "core/CRandom.h"
 #include "document/canvas/Canvas.h"
@@ -37,7 +38,8 @@ const char* const kSaid[kStepCount] = {
     ("Make Fractal Pattern from the patterns palette menu showed its preview; OK opened a new document of the "
      "seed's pattern whose opposite edges join seamlessly"),
     "the recorded pattern played back to a new document of the same pixels",
-    "Make Paper from the papers palette menu, its name answered, added a halftone paper the selector lists",
+    ("Make Paper from the papers palette menu showed its halftone preview; the name typed and OK added a halftone "
+     "paper the selector lists"),
     "File > New made another document",
     "a grainy brush's stroke follows the halftone paper",
 };
@@ -216,9 +218,18 @@ void run(canvas* doc, int step) {
             break;
         }
         case kPaper:
-            c.answers = std::make_unique<DialogAnswerer>();
-            c.answers->Then(TypedAnswer({{3, kPaperName}}, 1));
+            c.dialog_grabbed = c.preview_varied = false;
+            c.driver.dialog = make_paper_dialog_open;
+            c.driver.stage = [](DialogRef d, int stage) {
+                if (stage == 1) grab_dialog(d, 8);
+                if (stage != 2) return;
+                effect_set_item_text(d, 3, kPaperName);
+                check_click(check_dialog_item_centre(d, 1));
+            };
+            c.driver.stuck = [] { fault("the paper dialog's stages did not finish"); };
+            check_start_driving(c.driver, c.answers);
             execute_command("MenuPapersPal|Make_Paper", CMDParams(0, 0, true));
+            check_stop_driving(c.driver);
             break;
         default: break;
     }
@@ -322,6 +333,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kPaper: {
+            if (c.dialog_grabbed) WritePixelsPNG(c.dialog_grab, c.folder + "/paper-dialog.png");
+            need(c.dialog_grabbed && c.preview_varied, "the dialog's preview showed no halftone");
             bool listed = false;
             CPaperSelector* selector = CPaperSelector::getInstance();
             for (unsigned long i = 0; selector && i < selector->GetCellCount(); ++i) {
@@ -335,7 +348,6 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(listed, "the selector does not list the new paper");
             need(current == kPaperName && grain_ncols == cell.side && grain_nrows == cell.side,
                  "the grain is not the new paper's tile");
-            for (const Asked& a : c.answers->asked()) check_say("number patterns check: asked " + DescribeAsked(a));
             break;
         }
         default: break;
