@@ -19,6 +19,7 @@
 #include "app/dialogs/CustomPaletteDialogs.h"
 #include "app/hosts/AnnotationHost.h"
 #include "app/hosts/GridHost.h"
+#include "app/hosts/PatternsHost.h"
 #include "app/hosts/RulersHost.h"
 #include "app/hosts/PluginsHost.h"
 #include "app/contents/ContentsManager.h"
@@ -531,6 +532,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_clone_host();
     // The grid overlay's toggles and the perspective tool's handles.
     install_grid_host();
+    // Make Fractal Pattern, Make Paper and Maze with their dialogs and tokens.
+    install_patterns_host();
     // The rulers' toggles, their presses and the guides they make.
     install_rulers_host();
     // The plug-in host's alerts and refreshes, and the picks of the plug-ins' menu items.

@@ -138,6 +138,7 @@
 #include "tests/checks/UnbuiltCommandsCheck.h"
 #include "tests/checks/ChromaScriptCheck.h"
 #include "tests/checks/MatchColorCheck.h"
+#include "tests/checks/NumberPatternsCheck.h"
 #include "tests/checks/LensCheck.h"
 #include "tests/checks/BuiltinLayersCheck.h"
 #include "tests/checks/EdgeLayersCheck.h"
@@ -1272,6 +1273,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_chroma_script_check(v[0]); },
      chroma_script_check_passed},
+    {"--number-patterns-at-start", "DIR",
+     "make a document, draw the seed's maze through Effects > Esoterica >\n"
+     "Maze, undo it and play its recording; make a fractal pattern from the\n"
+     "patterns palette menu and play its recording; make a halftone paper;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_number_patterns_check(v[0]); },
+     number_patterns_check_passed},
     {"--match-color-at-start", "DIR",
      "make two documents through File > New, paint them blue and orange,\n"
      "pick Effects > Tonal Control > Match Palette on the second with its\n"

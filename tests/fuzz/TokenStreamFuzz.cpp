@@ -36,6 +36,7 @@
 #include "effects/colour/PopArtScreen.h"
 #include "effects/filters/Lights.h"
 #include "effects/generative/GridPaper.h"
+#include "effects/patterns/Maze.h"
 #include "effects/mosaic/MosaicScripts.h"
 #include "tools/view/Annotations.h"
 #include "effects/tonal/PixelEffects.h"
@@ -164,6 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Custom Tile: every field held to its range in text and when played (onto no document
         // here), one length.
         install_custom_tile();
+        // Maze: its fields clamped in text, its thickness held to the dialog's when played (onto no
+        // document here), one length.
+        install_maze();
         // Express in Image: a bias outside 0..1 (or none) is refused when played, one length.
         install_express_in_image_scripts();
         // Glass Distortion and Apply Surface Texture: every field held to its range when played

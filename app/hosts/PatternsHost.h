@@ -1,0 +1,10 @@
+// Patterns made from numbers in the program: Make Fractal Pattern opening its document in a
+// window, Make Paper's dialog with its tile preview, and Maze; their commands and script
+// handlers.
+#pragma once
+
+#include "platform/ui/Dialogs.h"
+
+void install_patterns_host();
+// Make Paper's dialog while it is open, or null.
+DialogRef make_paper_dialog_open();

@@ -1,0 +1,123 @@
+// The maze's generator, its walls (a tree of passages between the entrance and the exit, for
+// every pattern) and the solution walk.
+#include "effects/patterns/MazeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include "core/CRandom.h"
+
+#include <queue>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// The passage cells and openings as a graph: true when it is one tree (every two passage cells
+// joined by exactly one path).
+bool passages_form_a_tree(const Maze& m) {
+    const int rows = m.bit_rows(), cols = m.bit_columns();
+    long cells = 0, openings = 0;
+    for (int r = 1; r < rows; r += 2)
+        for (int c = 1; c < cols; c += 2) {
+            ++cells;
+            if (c + 2 < cols && !m.wall(r, c + 1)) ++openings;
+            if (r + 2 < rows && !m.wall(r + 1, c)) ++openings;
+        }
+    std::vector<bool> seen(size_t(rows) * size_t(cols));
+    std::queue<std::pair<int, int>> q;
+    q.push({1, 1});
+    seen[size_t(cols) + 1] = true;
+    long reached = 0;
+    while (!q.empty()) {
+        auto [r, c] = q.front();
+        q.pop();
+        ++reached;
+        const int dr[4] = {-1, 0, 1, 0}, dc[4] = {0, 1, 0, -1};
+        for (int i = 0; i < 4; ++i) {
+            const int wr = r + dr[i], wc = c + dc[i], nr = r + 2 * dr[i], nc = c + 2 * dc[i];
+            if (nr < 1 || nr >= rows || nc < 1 || nc >= cols || m.wall(wr, wc)) continue;
+            if (seen[size_t(nr) * size_t(cols) + size_t(nc)]) continue;
+            seen[size_t(nr) * size_t(cols) + size_t(nc)] = true;
+            q.push({nr, nc});
+        }
+    }
+    return reached == cells && openings == cells - 1;
+}
+
+}  // namespace
+
+TEST(MazeRandom, HandsOutTheMinimalStandardSequenceLessOneAndRefillsAfter64) {
+    MazeRandom r(1);
+    EXPECT_EQ(r.next(), 16806);
+    EXPECT_EQ(r.next(), 282475248);
+    SInt32 s = 1;
+    MazeRandom again(1);
+    for (int i = 0; i < 200; ++i) {
+        s = MinStdStep(s);
+        ASSERT_EQ(again.next(), s - 1) << i;
+    }
+    for (SInt32 stuck : {0, 2147483647, -2147483647}) EXPECT_EQ(maze_usable_seed(stuck), kMazeFallbackSeed);
+    EXPECT_EQ(maze_usable_seed(-5), -5);
+}
+
+TEST(MazeBuilder, EveryTwoPassageCellsAreJoinedByExactlyOnePath) {
+    struct Case {
+        short cols, rows;
+        SInt32 seed;
+        int pattern;  // -1 none
+    } cases[] = {{2, 2, 1, -1},  {3, 2, 9, -1},  {40, 25, 12345, -1}, {31, 17, -777, -1},
+                 {40, 40, 2, 0}, {40, 40, 3, 1}, {33, 41, 4, 2},      {60, 9, 0, -1}};
+    for (const Case& c : cases) {
+        Maze m;
+        ASSERT_EQ(m.build(c.cols, c.rows, c.seed, c.pattern < 0 ? nullptr : kMazePatterns[c.pattern]),
+                  MazeEnd::Done);
+        EXPECT_TRUE(passages_form_a_tree(m)) << c.cols << "x" << c.rows << " seed " << c.seed;
+        // The entrance and the exit are the border's only openings.
+        int openings = 0;
+        for (int x = 0; x < m.bit_columns(); ++x) openings += !m.wall(0, x) + !m.wall(m.bit_rows() - 1, x);
+        for (int y = 0; y < m.bit_rows(); ++y) openings += !m.wall(y, 0) + !m.wall(y, m.bit_columns() - 1);
+        EXPECT_EQ(openings, 2);
+        EXPECT_FALSE(m.wall(0, 1));
+        EXPECT_FALSE(m.wall(m.bit_rows() - 1, m.bit_columns() - 2));
+    }
+}
+
+TEST(MazeBuilder, OneSeedGivesOneMazeAndAStuckSeedTheFallbacksOne) {
+    auto walls = [](SInt32 seed) {
+        Maze m;
+        EXPECT_EQ(m.build(30, 20, seed, nullptr), MazeEnd::Done);
+        std::vector<bool> out;
+        for (int r = 0; r < m.bit_rows(); ++r)
+            for (int c = 0; c < m.bit_columns(); ++c) out.push_back(m.wall(r, c));
+        return out;
+    };
+    EXPECT_EQ(walls(42), walls(42));
+    EXPECT_NE(walls(42), walls(43));
+    EXPECT_EQ(walls(0), walls(kMazeFallbackSeed));
+    EXPECT_EQ(walls(2147483647), walls(kMazeFallbackSeed));
+}
+
+// The solution runs from the entrance to the exit through passages only, one position wide: every
+// marked position but the two ends has exactly two marked neighbours.
+TEST(MazeBuilder, TheSolutionIsTheOnePathFromEntranceToExit) {
+    for (auto [cols, rows, seed] : {std::tuple{2, 2, 1}, {25, 30, 7}, {50, 12, 99}}) {
+        Maze m;
+        ASSERT_EQ(m.build(short(cols), short(rows), seed, nullptr), MazeEnd::Done);
+        ASSERT_EQ(m.solve(), MazeEnd::Done);
+        const int R = m.bit_rows(), C = m.bit_columns();
+        ASSERT_TRUE(m.on_path(0, 1));
+        ASSERT_TRUE(m.on_path(R - 1, C - 2));
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < C; ++c) {
+                if (!m.on_path(r, c)) continue;
+                ASSERT_FALSE(m.wall(r, c)) << r << "," << c;
+                int n = 0;
+                if (r > 0) n += m.on_path(r - 1, c);
+                if (r + 1 < R) n += m.on_path(r + 1, c);
+                if (c > 0) n += m.on_path(r, c - 1);
+                if (c + 1 < C) n += m.on_path(r, c + 1);
+                const bool end = (r == 0 && c == 1) || (r == R - 1 && c == C - 2);
+                ASSERT_EQ(n, end ? 1 : 2) << r << "," << c << " seed " << seed;
+            }
+    }
+}
