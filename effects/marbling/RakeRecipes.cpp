@@ -191,12 +191,13 @@ bool delete_recipe(const unsigned char* key, const unsigned char* display_name) 
         InPresets in(file);
         Handle h = Get1NamedResource(kRecipeType, key);
         if (!h) return false;
-        ParamText(display_name, nullptr, nullptr, nullptr);
-        const short answer =
-            preset_services().caution_alert ? preset_services().caution_alert(kDeleteAlert) : 1;
         ReleaseResource(h);
-        if (answer != 1) return false;
     }
+    // Asked with the program's resources current, where the question is.
+    ParamText(display_name, nullptr, nullptr, nullptr);
+    const short answer =
+        preset_services().caution_alert ? preset_services().caution_alert(kDeleteAlert) : 1;
+    if (answer != 1) return false;
     return remove_resource(kRecipeType, key, file);
 }
 

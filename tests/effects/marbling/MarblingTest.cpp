@@ -256,12 +256,18 @@ protected:
         FSRef ref;
         const std::string p = tmp / "Presets.rsrc";
         ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(p.c_str()), &ref, nullptr), noErr);
+        const short program = CurResFile();
         presets = FSOpenResFile(&ref, fsRdWrPerm);
         ASSERT_NE(presets, kResFileNotOpened);
+        // The program's resources stay current, as in the program.
+        UseResFile(program);
         gPresets = presets;
         PresetServices ps;
         ps.presets_file = [] { return short(gPresets); };
-        ps.caution_alert = [](short) { return gCautionAnswer; };
+        // The question is the program's: asked with the presets file current it is not found.
+        ps.caution_alert = [](short) {
+            return CurResFile() == gPresets ? short(-1) : gCautionAnswer;
+        };
         install_preset_services(ps);
         RecipeServices rs;
         // A display name of its own for one key, as the string substitution gives them.
