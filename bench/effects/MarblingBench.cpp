@@ -1,9 +1,10 @@
-// Apply Marbling, three passes (horizontal, vertical wavy, horizontal reversed) at the finest
-// quality over a 4,000 x 3,000 document, one thread, played back as a script runs it: target,
-// undo record, the copy of the pixels as they were, every point mapped back through the passes
-// and sampled, supersampled where the map stretches. Against OpenCV's cv::remap (bilinear) of
-// the same size from a map computed before the timing.
-//   BM_MarblingInTurn  ours and the peer timed in turn
+// Apply Marbling, three passes (horizontal, vertical wavy, horizontal reversed) over a 4,000 x
+// 3,000 document, one thread, played back as a script runs it: target, undo record, the copy of
+// the pixels as they were, every point mapped back through the passes and sampled. Against
+// OpenCV's cv::remap (bilinear) of the same size from a map computed before the timing.
+//   BM_MarblingInTurn/W/H/4  the finest quality: supersampled (up to 8 x 8 points, each through
+//                            every pass) wherever the map stretches by two pixels or more
+//   BM_MarblingInTurn/W/H/2  one bilinear sample a pixel, as the peer takes
 // Counters: ours_ns and peer_ns per pixel, ours_over_peer.
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,8 @@ namespace {
 
 void BM_MarblingInTurn(benchmark::State& state) {
 #if LUMIVAR_HAVE_OPENCV
-    const short kW = short(state.range(0)), kH = short(state.range(1));
+    const short kW = short(state.range(0)), kH = short(state.range(1)),
+                quality = short(state.range(2));
     cv::setNumThreads(1);
     canvas* doc = make_effect_bench_document(kH, kW);
     doc->undo_off = 0;
@@ -52,18 +54,25 @@ void BM_MarblingInTurn(benchmark::State& state) {
         effect_bench_restore(doc, start);
         dispose_undo_queue(&doc->undo_queue);
         marble_steps = passes;
-        marble_quality = 4;
+        marble_quality = quality;
         ours += seconds([] { do_marbleize(true); });
-        peer += seconds([&] { cv::remap(source, result, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE); });
+        peer += seconds([&] {
+            cv::remap(source, result, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        });
         benchmark::DoNotOptimize(result.data);
     }
-    if (effect_bench_pixels(doc) == start) state.SkipWithError("Marbling left the picture as it was");
+    if (effect_bench_pixels(doc) == start)
+        state.SkipWithError("Marbling left the picture as it was");
     finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
 #else
     state.SkipWithError("built without OpenCV");
 #endif
 }
 
-BENCHMARK(BM_MarblingInTurn)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MarblingInTurn)
+    ->Args({4000, 3000, 4})
+    ->Args({4000, 3000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace

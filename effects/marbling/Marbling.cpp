@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <tuple>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
@@ -694,18 +695,19 @@ bool proc_marbleize(short mode, session_channel* c, token_header* h, char** text
             return true;
         case kScriptListElements: {
             if (!h) return false;
-            add_sl_slider_fixed(205, get_session_offset(c), 0x10000, 256, 256, 3);
+            add_sl_slider_fixed(205, get_session_offset(c), 256, 0x10000, 256, 3);
             if (!get(c, nullptr, 4, kElementLongs)) return false;
-            add_sl_slider_fixed(206, get_session_offset(c), 0x10000, 0, 655, 3);
+            add_sl_slider_fixed(206, get_session_offset(c), 0, 0x10000, 655, 3);
             if (!get(c, nullptr, 4, kElementLongs)) return false;
             add_sl_radio_buttons(207, get_session_offset(c), 2);
             if (!get(c, nullptr, 2, kElementShorts)) return false;
-            for (short label : {209, 210}) {
-                add_sl_slider_fixed(label, get_session_offset(c), 0xA0000, 0, 655, 3);
-                if (!get(c, nullptr, 4, kElementLongs)) return false;
-            }
-            for (short label : {211, 212}) {
-                add_sl_slider_fixed(label, get_session_offset(c), 0x10000, 0, 655, 3);
+            // The pull keeps its sign (a reversed pass); the others their ranges.
+            for (const auto& [label, low, high] :
+                 {std::tuple<short, long, long>{209, -0xA0000, 0xA0000},
+                  {210, 0, 0xA0000},
+                  {211, 0, 0x10000},
+                  {212, 0, 0x10000}}) {
+                add_sl_slider_fixed(label, get_session_offset(c), low, high, 655, 3);
                 if (!get(c, nullptr, 4, kElementLongs)) return false;
             }
             add_sl_short(213, get_session_offset(c), 1, 4);

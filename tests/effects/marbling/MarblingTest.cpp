@@ -11,6 +11,7 @@
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "SourceTree.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
@@ -311,6 +312,41 @@ TEST_F(Marbling, TheListMovesOnlyColourInOneUndoStepRecordedOnce) {
     undo(false);
     EXPECT_EQ(Pixels(), before);
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+}
+
+TEST_F(Marbling, ASelectedLayerIsMarbledWithinItselfKeepingItsTransparency) {
+    const Rect r{0, 0, H, W};
+    layer* l = make_floating_picture(doc, &r, 0xFF000000u);
+    ASSERT_NE(l, nullptr);
+    l->origin_h = short(-l->data_left);
+    l->origin_v = short(-l->data_top);
+    l->bounds = r;
+    l->is_floating = 0;
+    doc->AppendChild(l);
+    doc->floating_picture = l;
+    std::vector<UInt32> layer_before;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const UInt32 v = UInt32((x * 7 + y) & 0xFF) << 24 | UInt32(y * 9) << 16 | UInt32(x * 6) << 8 | 0x11;
+            RIP_pb_put(l->pd, short(l->data_top + y), short(l->data_left + x), 1, &v);
+            layer_before.push_back(v);
+        }
+    auto layer_pixels = [&] {
+        std::vector<UInt32> out;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                UInt32 v = 0;
+                RIP_pb_get(l->pd, short(l->data_top + y), short(l->data_left + x), 1, &v);
+                out.push_back(v);
+            }
+        return out;
+    };
+    const std::vector<UInt32> canvas_before = Pixels();
+    do_marbleize(true);
+    EXPECT_EQ(layer_pixels(), Expected(layer_before, marble_steps, 2));
+    EXPECT_EQ(Pixels(), canvas_before) << "the canvas stays";
+    undo(false);
+    EXPECT_EQ(layer_pixels(), layer_before);
 }
 
 TEST_F(Marbling, AStopOrNoMemoryLeavesEverythingAsBefore) {
