@@ -174,7 +174,7 @@ picture* gTarget = nullptr;
 Rect gTargetRect{0, 0, 0, 0};
 Rect gPreview{0, 0, 0, 0};
 std::vector<UInt32> gImage;
-bool gSlidersMade = false;
+bool gSlidersMade = false, gReady = false;
 DialogRef gDialog = nullptr;
 
 void preview_changed();
@@ -206,15 +206,19 @@ SInt32 fixed_of(float v) {
     return SInt32(std::clamp(std::trunc(double(v) * 65536.0 + 0.5), -2147483648.0, 2147483647.0));
 }
 
+// A pass's values as the sliders hold them: a recipe's, whatever it stored, within their ranges.
 void load_pass(const MarblePass& p) {
+    auto held = [](float v, SInt32 low, SInt32 high) {
+        return v == v ? std::clamp(fixed_of(v), low, high) : low;
+    };
     gWork.horizontal = p.horizontal;
     gWork.reversed = p.pull < 0;
-    gWork.pull = fixed_of(std::fabs(p.pull));
-    gWork.spacing = fixed_of(p.spacing);
-    gWork.wavelength = fixed_of(p.wavelength);
-    gWork.offset = fixed_of(p.offset);
-    gWork.waviness = fixed_of(p.waviness);
-    gWork.phase = fixed_of(p.phase);
+    gWork.pull = held(std::fabs(p.pull), 0, 0xA0000);
+    gWork.spacing = held(p.spacing, 256, 0x10000);
+    gWork.wavelength = held(p.wavelength, 0, 0x10000);
+    gWork.offset = held(p.offset, 0, 0x10000);
+    gWork.waviness = held(p.waviness, 0, 0xA0000);
+    gWork.phase = held(p.phase, 0, 0x10000);
 }
 
 void load_defaults() {
@@ -333,7 +337,13 @@ void draw_preview_item(DialogRef d, DialogItemIndex) {
     ClipRect(&gPreview);
     ForeColor(blackColor);
     PenPat(&kPens[(gWork.horizontal ? 0 : 2) + (gWork.reversed ? 1 : 0)]);
-    for (const RakeLine& line : rake_lines(v, gPreview.top, gPreview.left, short(pw), short(ph))) {
+    std::vector<RakeLine> lines;
+    try {
+        lines = rake_lines(v, gPreview.top, gPreview.left, short(pw), short(ph));
+    } catch (const std::bad_alloc&) {
+        lines.clear();  // no room for the lines: the preview shows the picture alone
+    }
+    for (const RakeLine& line : lines) {
         if (line.points.empty()) continue;
         MoveTo(line.points.front().h, line.points.front().v);
         for (const Point& p : line.points) LineTo(p.h, p.v);
@@ -351,7 +361,13 @@ const EffectDialog kDialogSpec = [] {
     e.preview_item = kFramePreviewItem;
     e.fill = [](DialogRef d) {
         gDialog = d;
-        gList = *gSteps;
+        gReady = true;
+        try {
+            gList = *gSteps;
+        } catch (const std::bad_alloc&) {
+            // The passes that cannot be copied are left out.
+            gList.clear();
+        }
         gWork = Working{};
         gWork.quality = SInt32(*gQuality) << 16;
         gPosition = 0;
@@ -359,9 +375,15 @@ const EffectDialog kDialogSpec = [] {
             gPosition = 1;
             load_pass(gList.front());
         }
-        make_preview(d);
+        try {
+            make_preview(d);
+        } catch (const std::bad_alloc&) {
+            gImage.clear();
+            stop_alert(kNoMemory);
+            gReady = false;
+        }
         effect_user_item(d, kPreviewItem, draw_preview_item);
-        gSlidersMade = effect_make_sliders(d, gRows, 7);
+        gSlidersMade = gReady && effect_make_sliders(d, gRows, 7);
         show_all();
     };
     e.item = [](DialogRef d, short item) {

@@ -151,6 +151,64 @@ TEST(MarbleMap, QualitiesResampleAndSupersampleOnlyWhereTheMapStretches) {
     EXPECT_GT(averaged, 0) << "the stretched pixels are averaged";
 }
 
+TEST(RakeLines, TinesLieWhereTheDialogsFormulasPutThem) {
+    struct Case {
+        RakeValues v;
+        short top, left, pw, ph;
+        std::vector<short> across;  // each line's place across at its first point
+        const char* why;
+    } cases[] = {
+        {{0x4000, 0, 0, 0x4000, 0, true},
+         10,
+         20,
+         8,
+         100,
+         {10, 35, 60, 85},
+         "a quarter apart from the top"},
+        {{0x4000, 0x8000, 0, 0x4000, 0, true},
+         10,
+         20,
+         8,
+         100,
+         {23, 48, 73, 98},
+         "half a spacing on, rounded"},
+        {{0x4000, 0, 0x10000, 0x10000, 0, false},
+         5,
+         30,
+         40,
+         64,
+         {20, 30, 40, 50, 60, 70},
+         "vertical wavy lines"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RakeLine> lines = rake_lines(c.v, c.top, c.left, c.pw, c.ph);
+        std::vector<short> across;
+        for (const RakeLine& l : lines) {
+            ASSERT_EQ(l.points.size(), size_t(c.v.horizontal ? c.pw : c.ph)) << c.why;
+            across.push_back(c.v.horizontal ? l.points[0].v : l.points[0].h);
+            for (size_t i = 0; i < l.points.size(); ++i)
+                EXPECT_EQ(c.v.horizontal ? l.points[i].h : l.points[i].v,
+                          short((c.v.horizontal ? c.left : c.top) + short(i)))
+                    << c.why;
+        }
+        EXPECT_EQ(across, c.across) << c.why;
+    }
+    // A wave as long as the preview is high, one spacing high: a quarter of the way down each
+    // vertical line stands one spacing (10 pixels) to the right, halfway it is back.
+    const std::vector<RakeLine> wavy = rake_lines(cases[2].v, 5, 30, 40, 64);
+    ASSERT_FALSE(wavy.empty());
+    EXPECT_EQ(wavy[1].points[16].h, wavy[1].points[0].h + 10);
+    EXPECT_EQ(wavy[1].points[32].h, wavy[1].points[0].h);
+    // A wave of no length is flat; a spacing of nothing draws nothing.
+    RakeValues flat = cases[2].v;
+    flat.wavelength = 0;
+    for (const RakeLine& l : rake_lines(flat, 5, 30, 40, 64))
+        EXPECT_EQ(l.points[16].h, l.points[0].h);
+    RakeValues none = flat;
+    none.spacing = 0;
+    EXPECT_TRUE(rake_lines(none, 5, 30, 40, 64).empty());
+}
+
 namespace {
 
 char gEditArea;
@@ -327,7 +385,8 @@ TEST_F(Marbling, ASelectedLayerIsMarbledWithinItselfKeepingItsTransparency) {
     std::vector<UInt32> layer_before;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            const UInt32 v = UInt32((x * 7 + y) & 0xFF) << 24 | UInt32(y * 9) << 16 | UInt32(x * 6) << 8 | 0x11;
+            const UInt32 v =
+                UInt32((x * 7 + y) & 0xFF) << 24 | UInt32(y * 9) << 16 | UInt32(x * 6) << 8 | 0x11;
             RIP_pb_put(l->pd, short(l->data_top + y), short(l->data_left + x), 1, &v);
             layer_before.push_back(v);
         }
