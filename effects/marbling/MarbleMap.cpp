@@ -22,6 +22,13 @@ long floor16(double v) {
     return t;
 }
 
+// floor16 of v held to 0 .. last, as the tables are read: below 0 (or no number) the first
+// entry, truncation in between.
+inline long table_index(double v, long last) {
+    if (!(v >= 0)) return 0;
+    return v >= double(last) ? last : long(v);
+}
+
 }  // namespace
 
 void marble_fail_tables(bool fail) { gFailTables = fail; }
@@ -63,15 +70,13 @@ bool prepare_passes(const std::vector<MarblePass>& passes, std::vector<PreparedP
 }
 
 void marble_func(double a, double b, double* new_along, double* new_across, const PreparedPass& p) {
-    auto wave = [&](double at) {
-        return p.wave_table[std::clamp(floor16(8192.0 * at), 0L, long(kWaveCells - 1))];
-    };
+    auto wave = [&](double at) { return p.wave_table[table_index(8192.0 * at, kWaveCells - 1)]; };
     // Inequality, so that a waviness that is no number takes the table too.
     const bool wavy = p.waviness != 0;
     const double g = wavy ? wave(a) : 0.0;
     const double u = (b - double(p.offset) - g) * double(p.spacing);
     const double f = u - double(floor16(u));
-    double l = a + p.pull_table[std::clamp(floor16(1024.0 * f), 0L, long(kPullCells - 1))];
+    double l = a + p.pull_table[table_index(1024.0 * f, kPullCells - 1)];
     // The soft edge: the drag approaches the edge it pulls from without reaching it.
     if (p.pull > 0 && l < 0.02)
         l = 0.02 / (2.0 - 50.0 * l);
@@ -105,8 +110,10 @@ UInt32 MarbleSource::bilinear(long x, long y) const {
     x = std::clamp(x - 0x8000, 0L, (width - 1) * 0x10000L);
     y = std::clamp(y - 0x8000, 0L, (height - 1) * 0x10000L);
     const long cx = x >> 16, cy = y >> 16;
-    const long nx = std::min(cx + 1, width - 1), ny = std::min(cy + 1, height - 1);
-    const UInt32 top[2] = {at(cx, cy), at(nx, cy)}, bottom[2] = {at(cx, ny), at(nx, ny)};
+    const long nx = cx + 1 < width ? cx + 1 : cx;
+    const UInt32* upper = pixels + size_t(cy) * size_t(width);
+    const UInt32* lower = cy + 1 < height ? upper + width : upper;
+    const UInt32 top[2] = {upper[cx], upper[nx]}, bottom[2] = {lower[cx], lower[nx]};
     return interpolate_neighborhood(top, bottom, UInt16((x & 0xFFFF) >> 1),
                                     UInt16((y & 0xFFFF) >> 1)) &
            0x00FFFFFFu;
