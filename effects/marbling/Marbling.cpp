@@ -353,8 +353,6 @@ void draw_preview_item(DialogRef d, DialogItemIndex) {
     ClipRect(&whole);
 }
 
-Working gKept;
-
 const EffectDialog kDialogSpec = [] {
     EffectDialog e;
     e.id = kDialog;
@@ -447,7 +445,6 @@ const EffectDialog kDialogSpec = [] {
         *gSteps = gList;
         return true;
     };
-    e.keep = [] { gKept = gWork; };
     e.closing = [](DialogRef) {
         effect_dispose_sliders(gRows, 7);
         gList.clear();
