@@ -14,6 +14,7 @@
 #include "effects/frame/EffectFrame.h"
 #include "effects/marbling/RakeRecipes.h"
 #include "platform/core/FixMath.h"
+#include "platform/core/Ticks.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/Controls.h"
@@ -302,13 +303,33 @@ void make_preview(DialogRef d) {
     }
 }
 
-// The pen of each direction: dashes that show which way the rake moves.
-const Pattern kPens[4] = {
-    {{0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}},  // left to right
-    {{0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC}},  // right to left
-    {{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00}},  // top to bottom
-    {{0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00}},  // bottom to top
-};
+// The pen of each direction (left to right, right to left, top to bottom, bottom to top) at
+// step 0 to 7: dashes half on, half off, moved one pixel a step the way the rake drags, so that
+// the lines march while the dialog is up.
+Pattern rake_pen(int direction, int step) {
+    Pattern p{};
+    step &= 7;
+    for (int r = 0; r < 8; ++r) {
+        switch (direction) {
+            case 0:
+                p.pat[r] = UInt8((0xF0F0 >> step) & 0xFF);
+                break;
+            case 1:
+                p.pat[r] = UInt8((0x0F0F << step) >> 8 & 0xFF);
+                break;
+            case 2:
+                p.pat[r] = ((r - step) & 7) < 4 ? 0xFF : 0x00;
+                break;
+            default:
+                p.pat[r] = ((r + step) & 7) < 4 ? 0xFF : 0x00;
+                break;
+        }
+    }
+    return p;
+}
+int gPenStep = 0;
+UInt32 gLastMarch = 0;
+constexpr UInt32 kMarchTicks = 8;
 
 void draw_preview_item(DialogRef d, DialogItemIndex) {
     const long pw = gPreview.right - gPreview.left, ph = gPreview.bottom - gPreview.top;
@@ -336,7 +357,9 @@ void draw_preview_item(DialogRef d, DialogItemIndex) {
     v.horizontal = gWork.horizontal;
     ClipRect(&gPreview);
     ForeColor(blackColor);
-    PenPat(&kPens[(gWork.horizontal ? 0 : 2) + (gWork.reversed ? 1 : 0)]);
+    const Pattern pen = rake_pen((gWork.horizontal ? 0 : 2) + (gWork.reversed ? 1 : 0), gPenStep);
+    gPenStep = (gPenStep + 1) & 7;
+    PenPat(&pen);
     std::vector<RakeLine> lines;
     try {
         lines = rake_lines(v, gPreview.top, gPreview.left, short(pw), short(ph));
@@ -452,6 +475,14 @@ const EffectDialog kDialogSpec = [] {
         gDialog = nullptr;
     };
     e.ready = [] { return gSlidersMade; };
+    e.idle = [](DialogRef, const EventRecord&) {
+        const UInt32 now = TickCount();
+        if (now - gLastMarch >= kMarchTicks) {
+            gLastMarch = now;
+            inval_preview();
+        }
+        return false;
+    };
     return e;
 }();
 

@@ -104,15 +104,18 @@ Point middle(const Rect& r) {
     return {short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
 }
 
-// The preview item's pixels on the screen.
+// Where the preview item shows the tine lines on the screen: the pen's black and white, which
+// the painted picture never holds (the lines' dashes march, so their colours move along them).
 std::vector<UInt32> shown_preview(DialogRef d) {
     ScreenPixels s;
     std::vector<UInt32> out;
     if (!GrabScreen(&s)) return out;
     const Rect b = check_dialog_item_box(d, kPreviewItem);
     for (int v = std::max<int>(b.top, 0); v < std::min<int>(b.bottom, s.height); ++v)
-        for (int h = std::max<int>(b.left, 0); h < std::min<int>(b.right, s.width); ++h)
-            out.push_back(s.at(h, v));
+        for (int h = std::max<int>(b.left, 0); h < std::min<int>(b.right, s.width); ++h) {
+            const UInt32 p = s.at(h, v) & 0xFFFFFF;
+            out.push_back(p == 0 || p == 0xFFFFFF);
+        }
     return out;
 }
 
