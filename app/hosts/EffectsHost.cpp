@@ -11,6 +11,7 @@
 #include "app/dialogs/DialogPlacement.h"
 #include "app/contents/ContentsManager.h"
 #include "app/resources/ResourceFlippers.h"
+#include "app/resources/StringSubstitution.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/hosts/LightingHost.h"
 #include "app/hosts/TonalDialogsHost.h"
@@ -44,6 +45,8 @@
 #include "effects/generative/CustomTile.h"
 #include "effects/generative/ExpressTexture.h"
 #include "effects/generative/Growth.h"
+#include "effects/marbling/Marbling.h"
+#include "effects/marbling/RakeRecipes.h"
 #include "core/KVRect.h"
 #include "document/DocumentServices.h"
 #include "brushes/engine/output/Jitter.h"
@@ -231,6 +234,28 @@ namespace {
 void install_distortions_host();
 }  // namespace
 
+namespace {
+
+// Recipe names: a typed name becomes its key; a stored key shows its display name, the pair
+// kept so that the shown name typed again names the same recipe.
+CReverseLookup& recipe_names() {
+    static CReverseLookup names;
+    return names;
+}
+
+RecipeServices marbling_recipe_services() {
+    RecipeServices r;
+    r.to_key = [](unsigned char* name) { recipe_names().convertToKey(name); };
+    r.display_name = [](const unsigned char* key, unsigned char* display) {
+        CStringSubstitution* names = CStringSubstitution::getInstance();
+        if (!names || !names->getDisplayString(key, display, recipe_names()))
+            std::memcpy(display, key, size_t(key[0]) + 1);
+    };
+    return r;
+}
+
+}  // namespace
+
 void install_effects_host() {
     EffectServices s;
     s.centered_dialog = [](short id) { return GetCenterDialogNoShow(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
@@ -336,6 +361,9 @@ void install_effects_host() {
     install_sketch();
     install_operation("do_sketch", do_sketch);
     install_express_texture();
+    install_marbling();
+    install_operation("do_marbleize", do_marbleize);
+    install_recipe_services(marbling_recipe_services());
     install_operation("do_grain_express", do_grain_express);
     install_blobs();
     install_operation("do_blobs", do_blobs);

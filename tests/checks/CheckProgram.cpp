@@ -95,6 +95,7 @@
 #include "tests/checks/CustomizeWorkspaceCheck.h"
 #include "tests/checks/PrefsCheck.h"
 #include "tests/checks/ShortcutKeysCheck.h"
+#include "tests/checks/MarblingCheck.h"
 #include "tests/checks/NamedPresetsCheck.h"
 #include "tests/checks/ShapeCheck.h"
 #include "tests/checks/TextCheck.h"
@@ -662,6 +663,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_custom_tile_check(v[0]); },
      custom_tile_check_passed},
+    {"--marbling-at-start", "DIR",
+     "make a document through File > New and paint it, pick Effects >\n"
+     "Esoterica > Apply Marbling, add passes by clicks and watch the tine lines,\n"
+     "save the list as a recipe, press OK and compare the pixels with the map's;\n"
+     "undo, stop a second run by Escape, play the recording back; run again to\n"
+     "open the recipe and delete it; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_marbling_check(v[0]); },
+     marbling_check_passed},
     {"--relief-effects-at-start", "DIR",
      "make a document through File > New and paint it, pick Effects > Focus >\n"
      "Glass Distortion and compare its preview and result; undo and play its\n"

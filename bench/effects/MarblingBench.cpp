@@ -1,0 +1,78 @@
+// Apply Marbling, three passes (horizontal, vertical wavy, horizontal reversed) over a 4,000 x
+// 3,000 document, one thread, played back as a script runs it: target, undo record, the copy of
+// the pixels as they were, every point mapped back through the passes and sampled. Against
+// OpenCV's cv::remap (bilinear) of the same size from a map computed before the timing.
+//   BM_MarblingInTurn/W/H/4  the finest quality: supersampled (up to 8 x 8 points, each through
+//                            every pass) wherever the map stretches by two pixels or more
+//   BM_MarblingInTurn/W/H/2  one bilinear sample a pixel, as the peer takes
+// Counters: ours_ns and peer_ns per pixel, ours_over_peer.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/BenchTiming.h"
+#include "bench/effects/EffectBenchPictures.h"
+#include "document/undo/UndoStore.h"
+#include "effects/marbling/Marbling.h"
+
+#if LUMIVAR_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+void BM_MarblingInTurn(benchmark::State& state) {
+#if LUMIVAR_HAVE_OPENCV
+    const short kW = short(state.range(0)), kH = short(state.range(1)),
+                quality = short(state.range(2));
+    cv::setNumThreads(1);
+    canvas* doc = make_effect_bench_document(kH, kW);
+    doc->undo_off = 0;
+    const std::vector<UInt32> start = effect_bench_pixels(doc);
+    std::vector<MarblePass> passes(3);
+    passes[1].horizontal = false;
+    passes[1].waviness = 1;
+    passes[1].spacing = 0.1f;
+    passes[2].pull = -1.5f;
+    passes[2].offset = 0.4f;
+    cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data()));
+    cv::Mat map_x(kH, kW, CV_32FC1), map_y(kH, kW, CV_32FC1), result;
+    {
+        std::vector<PreparedPass> prepared;
+        prepare_passes(passes, prepared);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                double X = double(x) / kW, Y = double(y) / kH;
+                marble_point(prepared, &X, &Y);
+                map_x.at<float>(y, x) = float(X * kW);
+                map_y.at<float>(y, x) = float(Y * kH);
+            }
+    }
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        effect_bench_restore(doc, start);
+        dispose_undo_queue(&doc->undo_queue);
+        marble_steps = passes;
+        marble_quality = quality;
+        ours += seconds([] { do_marbleize(true); });
+        peer += seconds([&] {
+            cv::remap(source, result, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        });
+        benchmark::DoNotOptimize(result.data);
+    }
+    if (effect_bench_pixels(doc) == start)
+        state.SkipWithError("Marbling left the picture as it was");
+    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
+#else
+    state.SkipWithError("built without OpenCV");
+#endif
+}
+
+BENCHMARK(BM_MarblingInTurn)
+    ->Args({4000, 3000, 4})
+    ->Args({4000, 3000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+}  // namespace

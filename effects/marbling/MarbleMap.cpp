@@ -1,0 +1,189 @@
+#include "effects/marbling/MarbleMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "editing/resample/PictureSampling.h"
+
+namespace {
+
+bool gFailTables = false;
+
+constexpr float kTwoPi = 6.2831855f;
+
+// Floor as the tables index: truncation to a 16-bit integer, one less when that exceeds the
+// value. What is no number, or beyond 16 bits, is held to the range first.
+long floor16(double v) {
+    if (!(v == v)) return 0;
+    v = std::clamp(v, -32767.0, 32767.0);
+    long t = long(short(v));
+    if (double(t) > v) --t;
+    return t;
+}
+
+// floor16 of v held to 0 .. last, as the tables are read: below 0 (or no number) the first
+// entry, truncation in between.
+inline long table_index(double v, long last) {
+    if (!(v >= 0)) return 0;
+    return v >= double(last) ? last : long(v);
+}
+
+}  // namespace
+
+void marble_fail_tables(bool fail) { gFailTables = fail; }
+
+bool prepare_passes(const std::vector<MarblePass>& passes, std::vector<PreparedPass>& out) {
+    out.clear();
+    for (const MarblePass& m : passes) {
+        PreparedPass p;
+        p.horizontal = m.horizontal;
+        const float S = m.spacing;
+        p.wavelength = m.wavelength / kTwoPi;
+        p.spacing = 1.0f / S;
+        p.waviness = m.waviness * S;
+        p.pull = m.pull * S;
+        p.offset = S - m.offset * S;
+        p.phase = m.phase * kTwoPi;
+        if (!gFailTables) {
+            p.pull_table.reset(new (std::nothrow) double[kPullCells]);
+            p.wave_table.reset(new (std::nothrow) double[kWaveCells]);
+        }
+        if (!p.pull_table || !p.wave_table) {
+            out.clear();
+            return false;
+        }
+        for (int j = 0; j < kPullCells; ++j) {
+            const double x = 1.0 / 2048 + j / 1024.0;
+            p.pull_table[j] = double(p.pull) * std::log(std::sin(M_PI * x));
+        }
+        // A wave of no length is flat (its table would be no number).
+        for (int j = 0; j < kWaveCells; ++j)
+            p.wave_table[j] =
+                p.wavelength == 0
+                    ? 0.0
+                    : double(p.waviness) *
+                          std::sin(j / 8192.0 / double(p.wavelength) - double(p.phase));
+        out.push_back(std::move(p));
+    }
+    return true;
+}
+
+void marble_func(double a, double b, double* new_along, double* new_across, const PreparedPass& p) {
+    auto wave = [&](double at) { return p.wave_table[table_index(8192.0 * at, kWaveCells - 1)]; };
+    // Inequality, so that a waviness that is no number takes the table too.
+    const bool wavy = p.waviness != 0;
+    const double g = wavy ? wave(a) : 0.0;
+    const double u = (b - double(p.offset) - g) * double(p.spacing);
+    const double f = u - double(floor16(u));
+    double l = a + p.pull_table[table_index(1024.0 * f, kPullCells - 1)];
+    // The soft edge: the drag approaches the edge it pulls from without reaching it.
+    if (p.pull > 0 && l < 0.02)
+        l = 0.02 / (2.0 - 50.0 * l);
+    else if (!(p.pull > 0) && l > 0.98)
+        l = 1.0 - 0.02 / (2.0 - 50.0 * (1.0 - l));
+    // What is no number (a stored pass's tables can hold such) lands on the first edge.
+    const double a2 = l == l ? std::clamp(l, 0.0, 1.0) : 0.0;
+    double b2 = wavy ? b - g + wave(a2) : b;
+    b2 = b2 == b2 ? std::clamp(b2, 0.0, 1.0) : 0.0;
+    *new_along = a2;
+    *new_across = b2;
+}
+
+void marble_point(const std::vector<PreparedPass>& passes, double* x, double* y) {
+    for (auto p = passes.rbegin(); p != passes.rend(); ++p) {
+        if (p->horizontal)
+            marble_func(*x, *y, x, y, *p);
+        else
+            marble_func(*y, *x, y, x, *p);
+    }
+}
+
+UInt32 MarbleSource::at(long x, long y) const {
+    x = std::clamp(x, 0L, width - 1);
+    y = std::clamp(y, 0L, height - 1);
+    return pixels[size_t(y) * size_t(width) + size_t(x)];
+}
+
+UInt32 MarbleSource::bilinear(long x, long y) const {
+    // The 2 x 2 block around the point less half a pixel, kept inside the rectangle.
+    x = std::clamp(x - 0x8000, 0L, (width - 1) * 0x10000L);
+    y = std::clamp(y - 0x8000, 0L, (height - 1) * 0x10000L);
+    const long cx = x >> 16, cy = y >> 16;
+    const long nx = cx + 1 < width ? cx + 1 : cx;
+    const UInt32* upper = pixels + size_t(cy) * size_t(width);
+    const UInt32* lower = cy + 1 < height ? upper + width : upper;
+    const UInt32 top[2] = {upper[cx], upper[nx]}, bottom[2] = {lower[cx], lower[nx]};
+    return interpolate_neighborhood(top, bottom, UInt16((x & 0xFFFF) >> 1),
+                                    UInt16((y & 0xFFFF) >> 1)) &
+           0x00FFFFFFu;
+}
+
+MarbleRows::MarbleRows(const MarbleSource& source, const std::vector<PreparedPass>& passes,
+                       short quality)
+    : src_(source), passes_(passes), quality_(quality) {
+    if (source.width <= 0 || source.height <= 0 || !source.pixels) return;
+    above_.reset(new (std::nothrow) double[size_t(source.width) * 2]);
+    ok_ = bool(above_);
+}
+
+UInt32 MarbleRows::supersample(double X, double Y, int nx, int ny) const {
+    const double w = double(src_.width), h = double(src_.height);
+    UInt16 red = 0, green = 0, blue = 0;
+    for (int i = 0; i < ny; ++i)
+        for (int k = 0; k < nx; ++k) {
+            double x = X + (1.0 / (2 * nx) - 0.5 + double(k) / nx) / w;
+            double y = Y + (1.0 / (2 * ny) - 0.5 + double(i) / ny) / h;
+            marble_point(passes_, &x, &y);
+            const double sx = x * w, sy = y * h;
+            const UInt32 s = quality_ == 3
+                                 ? src_.at(long(sx), long(sy))
+                                 : src_.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5));
+            red = UInt16(red + (s >> 16 & 0xFF));
+            green = UInt16(green + (s >> 8 & 0xFF));
+            blue = UInt16(blue + (s & 0xFF));
+        }
+    const int n = nx * ny;
+    auto mean = [n](int sum) { return UInt32((sum + n / 2) / n); };
+    return mean(red) << 16 | mean(green) << 8 | mean(blue);
+}
+
+void MarbleRows::row(long y, UInt32* out) {
+    if (!ok_) return;
+    const double w = double(src_.width), h = double(src_.height);
+    // Each position from its own index, not from a running sum, so that a point that stays
+    // where it is reads its own pixel.
+    const double Y = double(y) / h;
+    double prev_x = 0, prev_y = 0;
+    for (long x = 0; x < src_.width; ++x) {
+        const double X = double(x) / w;
+        double mx = X, my = Y;
+        marble_point(passes_, &mx, &my);
+        const double sx = mx * w, sy = my * h;
+        UInt32 s;
+        if (quality_ == 1) {
+            s = src_.at(long(sx), long(sy));
+        } else if (quality_ == 2) {
+            s = src_.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5));
+        } else {
+            double dx = 0, dy = 0;
+            if (x > 0) {
+                dx = std::fabs(sx - prev_x);
+                dy = std::fabs(sy - prev_y);
+            }
+            if (y > 0) {
+                dx = std::max(dx, std::fabs(sx - above_[2 * x]));
+                dy = std::max(dy, std::fabs(sy - above_[2 * x + 1]));
+            }
+            const int nx = int(std::clamp(std::trunc(dx), 1.0, 8.0));
+            const int ny = int(std::clamp(std::trunc(dy), 1.0, 8.0));
+            s = nx < 2 && ny < 2 ? src_.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5))
+                                 : supersample(X, Y, nx, ny);
+            prev_x = sx;
+            prev_y = sy;
+            above_[2 * x] = sx;
+            above_[2 * x + 1] = sy;
+        }
+        out[x] = s;
+    }
+}
