@@ -60,3 +60,36 @@ function(lumivar_library name)
   set_property(GLOBAL APPEND PROPERTY LUMIVAR_LIBRARIES ${name})
   set_property(GLOBAL APPEND PROPERTY LUMIVAR_LIBRARY_DIRS "${name}=${reldir}")
 endfunction()
+
+# lumivar_program_code(): with LUMIVAR_SHARED_CODE, the shared library "lumivar_code" that holds
+# every object of every subsystem library (called once, after the subsystem folders).
+function(lumivar_program_code)
+  if(NOT LUMIVAR_SHARED_CODE)
+    return()
+  endif()
+  get_property(libs GLOBAL PROPERTY LUMIVAR_LIBRARIES)
+  set(stub ${PROJECT_BINARY_DIR}/lumivar_code.cpp)
+  file(CONFIGURE OUTPUT ${stub} CONTENT "// every object comes from the subsystem libraries\n")
+  add_library(lumivar_code SHARED ${stub})
+  set(archives)
+  foreach(lib IN LISTS libs)
+    list(APPEND archives $<TARGET_FILE:${lib}>)
+  endforeach()
+  # Every object, not only those a program names: the libraries' own external dependencies
+  # follow from linking them again, which adds no object twice.
+  target_link_libraries(lumivar_code PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
+                        ${libs})
+  add_dependencies(lumivar_code ${libs})
+endfunction()
+
+# lumivar_link_program_code(<target>): links the program's code into a test or tool program,
+# through the shared library where there is one. Placed first, it defines every symbol, so the
+# static libraries after it (kept for their include folders and dependencies) add no object.
+function(lumivar_link_program_code target)
+  get_property(libs GLOBAL PROPERTY LUMIVAR_LIBRARIES)
+  if(LUMIVAR_SHARED_CODE)
+    target_link_libraries(${target} PRIVATE lumivar_code "$<LINK_GROUP:RESCAN,${libs}>")
+  else()
+    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")
+  endif()
+endfunction()

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -129,8 +131,9 @@ TEST_F(Serializer, APieceOfADamagedFileNeverBecomesTheTopElement) {
 
 TEST(GeneralInitializer, ActivateRunsEveryHookOnceInTheOrderTheyRegistered) {
     gMade.clear();
-    ASSERT_FALSE(GeneralInitializer::getList().empty());
-    EXPECT_EQ(GeneralInitializer::getList().front(), &gHook);
+    // The program's own hooks may be registered beside this one: it is there once.
+    const auto& list = GeneralInitializer::getList();
+    EXPECT_EQ(std::count(list.begin(), list.end(), &gHook), 1);
     GeneralInitializer::Activate();
     EXPECT_EQ(gMade, (std::vector<std::string>{"made", "gone"}));
 }
