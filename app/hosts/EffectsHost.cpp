@@ -11,6 +11,7 @@
 #include "app/dialogs/DialogPlacement.h"
 #include "app/contents/ContentsManager.h"
 #include "app/resources/ResourceFlippers.h"
+#include "app/hosts/ElementEffectsHost.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/hosts/LightingHost.h"
 #include "app/hosts/TonalDialogsHost.h"
@@ -323,6 +324,7 @@ void install_effects_host() {
     install_operation("do_surface_texture", do_surface_texture);
     install_lighting_host();
     install_distortions_host();
+    install_element_effects_host();
 }
 
 namespace {
