@@ -5,7 +5,25 @@
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/NumericFields.h"
+#include "LumivarRIPLib/Source/IRIP.h"
+#include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/DabOutput.h"
+#include "brushes/engine/ImageHoseState.h"
+#include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/WindowMenu.h"
+#include "document/DocumentServices.h"
+#include "document/undo/UndoStore.h"
+#include "document/view/DrawPicture.h"
+#include "effects/elements/AutoClone.h"
+#include "fileio/nozzles/NozzleFiles.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
+#include "platform/qd/Cursors.h"
+#include "platform/system/Sound.h"
+#include "tools/clone/ClonePoints.h"
+#include "tools/stroke/StrokeDrawing.h"
+#include "tools/stroke/StrokeTokens.h"
 #include "commands/menus/MenuUpdate.h"
 #include "effects/elements/DropShadow.h"
 #include "effects/elements/ElementStrings.h"
@@ -90,9 +108,79 @@ bool drop_shadow_dialog(DropShadowSettings* s) {
     return ok;
 }
 
+// Auto Clone paints through the stroke tools' drawing buffer with the current variant.
+AutoCloneServices auto_clone_services() {
+    AutoCloneServices a;
+    a.brush = [] {
+        AutoCloneBrush b;
+        b.computed = bdef.is_computed_brush();
+        b.wet = bdef.wet != 0;
+        b.clone_sample = bdef.clone_sample != 0;
+        b.clone_type = bdef.clone_type;
+        b.stroke_type = bdef.stroke_type;
+        b.method = bdef.pen_type;
+        return b;
+    };
+    // As a stroke's start readies them: the targets, then the variant's method for its dabs.
+    a.set_drawing_buffer = [] {
+        if (!set_drawing_buffer()) return false;
+        Vexlo::Lumivar::Tools::choose_pen_procedures();
+        return test_brush_buffers_allocated();
+    };
+    a.drawing_picture = [] { return main_drawing_picture; };
+    a.start_undo = start_undo_for_painting;
+    a.end_undo = [] {
+        done_with_undo();
+        main_drawing_undo = nullptr;
+    };
+    a.clone_source = [] { return clone_source; };
+    a.clone_awaiting = [] { return clone_awaiting > 0; };
+    a.clear_awaiting = [] { clone_awaiting = 0; };
+    a.zero_clone_offsets = [] { clone_delta_h = clone_delta_v = master_clone_delta_h = master_clone_delta_v = 0; };
+    a.master_offsets = [](SInt16* h, SInt16* v) { *h = master_clone_delta_h, *v = master_clone_delta_v; };
+    a.nozzle_loaded = [] { return structured_clone_source != nullptr; };
+    a.ask_for_nozzle = [] {
+        if (caution_alert(136) != 1) return false;
+        structured_clone_open();
+        return structured_clone_source != nullptr;
+    };
+    a.mouse_down = [] {
+        EventRecord e;
+        if (!EventAvail(mDownMask, &e)) return false;
+        FlushEvents(mDownMask | mUpMask | keyDownMask, 0);
+        return true;
+    };
+    a.ticks = TickCount;
+    a.redraw = [](canvas* doc, const Rect& r) {
+        Rect at = r;
+        picture* target = main_drawing_picture;
+        if (document_services().inval_back)
+            document_services().inval_back(doc, target == doc ? nullptr : target, &at, false, true);
+        Lumivar_draw_picture(doc, &at, nullptr);
+    };
+    a.beep = [] { SysBeep(1); };
+    a.busy = [](bool on) {
+        if (document_services().set_cursor) document_services().set_cursor(on ? 4 : -1);
+        modal_menu_state(on);
+    };
+    a.tile_memory = [] {
+        IRIP* rip = RIP_instance();
+        return rip ? UInt64(rip->GetTotalMemForApp()) : UInt64(1) << 32;
+    };
+    a.dab_max_rect = [](Rect* out) {
+        dab_max_rect(out, structured_clone_source ? structured_clone_item_width : 0,
+                     structured_clone_source ? structured_clone_item_height : 0);
+    };
+    return a;
+}
+
 }  // namespace
 
 void install_element_effects_host() {
+    static const AutoCloneServices clone = auto_clone_services();
+    install_auto_clone_services(&clone);
+    install_auto_clone();
+    install_operation("do_auto_clone", do_auto_clone);
     static const DropShadowServices shadow{drop_shadow_dialog};
     install_drop_shadow_services(&shadow);
     install_drop_shadow();
