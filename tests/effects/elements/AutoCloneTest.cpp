@@ -242,7 +242,29 @@ struct Scripts : AutoCloneToken {
     void Up() { SetUp(); }
     void Down() { TearDown(); }
     static bool Play(const char* line) { return Run(ToToken(line), kScriptPlay); }
+    template <class F>
+    static std::vector<short> Recorded(F f) {
+        return RecordedTokens(f);
+    }
 };
+
+// A run that paints nothing records nothing and leaves the document unchanged; a played count
+// of 0 paints nothing.
+TEST_F(AutoClone, NothingPaintedRecordsNothing) {
+    Scripts scripts;
+    scripts.Up();
+    gBrush.wet = true;  // and no watercolour layer
+    doc->changed = false;
+    EXPECT_TRUE(Scripts::Recorded([] { do_auto_clone(); }).empty());
+    EXPECT_FALSE(doc->changed);
+    gBrush = {};
+    EXPECT_TRUE(Scripts::Recorded([] { EXPECT_TRUE(Scripts::Play("auto_clone 0")); }).empty());
+    EXPECT_TRUE(gDabs.empty());
+    EXPECT_EQ(Scripts::Recorded([] { EXPECT_TRUE(Scripts::Play("auto_clone 2")); }),
+              std::vector<short>{kAutoCloneToken});
+    EXPECT_EQ(gDabs.size(), 2u);
+    scripts.Down();
+}
 
 // The same seeds give the same dabs: a played token repeats its run's places; one without seeds
 // still plays its count, from the generators as they are.
