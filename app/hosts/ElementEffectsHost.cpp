@@ -1,5 +1,6 @@
 #include "app/hosts/ElementEffectsHost.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/dialogs/Alerts.h"
@@ -27,10 +28,23 @@
 #include "commands/menus/MenuUpdate.h"
 #include "effects/elements/DropShadow.h"
 #include "effects/elements/ElementStrings.h"
+#include "effects/elements/PlaceElements.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 
+bool ready_drawing_buffer_for_dabs() {
+    if (!set_drawing_buffer()) return false;
+    Vexlo::Lumivar::Tools::choose_pen_procedures();
+    return test_brush_buffers_allocated();
+}
+
 namespace {
+
+// The painting record of dabs closed as a stroke's end closes it.
+void end_painting_undo() {
+    done_with_undo();
+    main_drawing_undo = nullptr;
+}
 
 constexpr double kPi = 3.141592653589793;
 
@@ -45,7 +59,7 @@ void set_checked(DialogRef d, short item, bool on) {
 
 // Items: 3 and 4 the offsets, 5 the opacity in percent, 6 the radius, 7 the angle in degrees, 8
 // the thinness in percent, 9 Collapse; the labels pass the typing on to their fields.
-enum : short { kShadowDialog = 161, kDx = 3, kDy, kOpacity, kRadius, kAngle, kThinness, kCollapse };
+enum : short { kShadowDialog = 16283, kDx = 3, kDy, kOpacity, kRadius, kAngle, kThinness, kCollapse };
 
 // Each value is kept as soon as it is read; the first refused one keeps the dialog open.
 bool read_shadow_fields(DialogRef d, DropShadowSettings* s) {
@@ -108,8 +122,69 @@ bool drop_shadow_dialog(DropShadowSettings* s) {
     return ok;
 }
 
+// Place Elements: items 3 the iterations, 4 Display, 5 Cull, 7 to 11 the points, the sub-sphere
+// size, the world extent, the ambient amount and the delay, 12 to 14 the levels.
+enum : short { kPlaceDialog = 16284, kIterations = 3, kDisplay, kCull, kPoints = 7, kFraction, kOversizing, kAmbient,
+               kDelay, kOneLevel };
+
+void set_levels(DialogRef d, short levels) {
+    for (short i = 0; i < 3; ++i) set_checked(d, short(kOneLevel + i), levels == i + 1);
+}
+
+// Nothing is stored until every field reads within its range.
+bool read_place_fields(DialogRef d, PlaceElementsSettings* s, short levels) {
+    short iterations = 0, points = 0, delay = 0;
+    float fraction = s->radius_fraction, oversizing = s->oversizing, ambient = s->ambient;
+    if (!GetShortIText(d, kIterations, &iterations, 0, 1000) || !GetShortIText(d, kPoints, &points, 4, 100) ||
+        !GetFloatIText(d, kFraction, &fraction, 0, 2, true) || !GetFloatIText(d, kOversizing, &oversizing, 2, 10, true) ||
+        !GetFloatIText(d, kAmbient, &ambient, 0, 1, true) || !GetShortIText(d, kDelay, &delay, 1, 10))
+        return false;
+    s->iterations = iterations, s->points = points, s->delay = delay;
+    s->radius_fraction = fraction, s->oversizing = oversizing, s->ambient = ambient;
+    s->levels = levels;
+    s->display = checked(d, kDisplay);
+    s->cull = checked(d, kCull);
+    return true;
+}
+
+bool place_elements_dialog(PlaceElementsSettings* s) {
+    DialogRef d = GetNewDialog(kPlaceDialog, nullptr, reinterpret_cast<WindowRef>(-1));
+    if (!d) {
+        stop_alert(1, 217, nullptr);
+        return false;
+    }
+    CenterWindow(GetDialogWindow(d));
+    PutShortIText(d, kIterations, s->iterations);
+    PutShortIText(d, kPoints, s->points);
+    PutFloatIText(d, kFraction, s->radius_fraction, 2);
+    PutFloatIText(d, kOversizing, s->oversizing, 1);
+    PutFloatIText(d, kAmbient, s->ambient, 2);
+    PutShortIText(d, kDelay, s->delay);
+    set_checked(d, kDisplay, s->display);
+    set_checked(d, kCull, s->cull);
+    short levels = std::clamp<short>(s->levels, 1, 3);
+    set_levels(d, levels);
+    SelectDialogItemText(d, kIterations, 0, 32767);
+    begin_modal_dialog(d, 1, 2);
+    bool ok = false;
+    for (;;) {
+        DialogItemIndex hit = 0;
+        ModalDialog(nullptr, &hit);
+        if (hit == 2) break;
+        if (hit == 1 && read_place_fields(d, s, levels)) {
+            ok = true;
+            break;
+        }
+        if (hit == kDisplay || hit == kCull) set_checked(d, hit, !checked(d, hit));
+        if (hit >= kOneLevel && hit < kOneLevel + 3) set_levels(d, levels = short(hit - kOneLevel + 1));
+        if (hit == 6) SelectDialogItemText(d, kIterations, 0, 32767);
+    }
+    end_modal_dialog(d);
+    return ok;
+}
+
 // Auto Clone paints through the stroke tools' drawing buffer with the current variant.
-AutoCloneServices auto_clone_services() {
+AutoCloneServices make_auto_clone_services() {
     AutoCloneServices a;
     a.brush = [] {
         AutoCloneBrush b;
@@ -121,18 +196,10 @@ AutoCloneServices auto_clone_services() {
         b.method = bdef.pen_type;
         return b;
     };
-    // As a stroke's start readies them: the targets, then the variant's method for its dabs.
-    a.set_drawing_buffer = [] {
-        if (!set_drawing_buffer()) return false;
-        Vexlo::Lumivar::Tools::choose_pen_procedures();
-        return test_brush_buffers_allocated();
-    };
+    a.set_drawing_buffer = ready_drawing_buffer_for_dabs;
     a.drawing_picture = [] { return main_drawing_picture; };
     a.start_undo = start_undo_for_painting;
-    a.end_undo = [] {
-        done_with_undo();
-        main_drawing_undo = nullptr;
-    };
+    a.end_undo = end_painting_undo;
     a.clone_source = [] { return clone_source; };
     a.clone_awaiting = [] { return clone_awaiting > 0; };
     a.clear_awaiting = [] { clone_awaiting = 0; };
@@ -177,7 +244,19 @@ AutoCloneServices auto_clone_services() {
 }  // namespace
 
 void install_element_effects_host() {
-    static const AutoCloneServices clone = auto_clone_services();
+    static const PlaceElementsServices place = [] {
+        PlaceElementsServices p;
+        p.dialog = place_elements_dialog;
+        p.set_drawing_buffer = ready_drawing_buffer_for_dabs;
+        p.start_undo = start_undo_for_painting;
+        p.end_undo = end_painting_undo;
+        p.ticks = TickCount;
+        return p;
+    }();
+    install_place_elements_services(&place);
+    install_place_elements();
+    install_operation("place_elements", place_elements);
+    static const AutoCloneServices clone = make_auto_clone_services();
     install_auto_clone_services(&clone);
     install_auto_clone();
     install_operation("do_auto_clone", do_auto_clone);

@@ -66,6 +66,7 @@ bool clicked() { return !gServices.mouse_down || gServices.mouse_down(); }
 }  // namespace
 
 void install_auto_clone_services(const AutoCloneServices* s) { gServices = s ? *s : AutoCloneServices{}; }
+const AutoCloneServices& auto_clone_services() { return gServices; }
 
 short n_tiles_touched(short height, short width, const Rect* r) {
     Rect c = r ? *r : Rect{0, 0, height, width};

@@ -59,6 +59,7 @@ struct AutoCloneServices {
                 SInt32 rank3) = nullptr;
 };
 void install_auto_clone_services(const AutoCloneServices* services);
+const AutoCloneServices& auto_clone_services();
 
 // The estimated tiles of a height × width picture under r (null: the whole picture): one more
 // in each direction than r spans.
