@@ -99,48 +99,53 @@ bool motion_blur_mask(picture* p, const Rect& rect, float radius, float angle, f
     }
     const int K = G - F + 1;
     const int N = W + hmax - lmin + 1;
-    // The ring of source rows, one per kernel row, and one running sum per kernel row.
+    // The ring of source rows, one per kernel row, each with the running sums of its mask bytes
+    // (made once, used by every output row the line reaches): a span's sum is a difference of
+    // two of them, so each output row costs a few operations per kernel row and pixel.
     std::vector<std::vector<UInt32>> ring;
+    std::vector<std::vector<SInt32>> prefix;
     std::vector<UInt32> out;
+    std::vector<SInt32> sums;
     try {
         ring.assign(size_t(K), std::vector<UInt32>(size_t(N)));
+        prefix.assign(size_t(K), std::vector<SInt32>(size_t(N) + 1));
         out.resize(size_t(W));
+        sums.resize(size_t(W));
     } catch (const std::bad_alloc&) {
         if (effect_services().stop_alert) effect_services().stop_alert(1, 11);
         return false;
     }
+    auto fill = [&](int k, int row) {
+        xpb_get(p, short(row), short(rect.left + lmin), short(N), ring[size_t(k)].data(), clear);
+        const UInt32* from = ring[size_t(k)].data();
+        SInt32* to = prefix[size_t(k)].data();
+        to[0] = 0;
+        for (int i = 0; i < N; ++i) to[i + 1] = to[i] + SInt32(from[i] >> 24);
+    };
     const DocumentServices& ds = document_services();
     if (ds.wk_start) {
         unsigned char title[256] = {0};
         if (ds.get_index_string) ds.get_index_string(title, 1, 188);
         ds.wk_start(title);
     }
-    for (int k = 0; k < K; ++k) xpb_get(p, short(rect.top + F + k), short(rect.left + lmin), short(N), ring[size_t(k)].data(), clear);
+    for (int k = 0; k < K; ++k) fill(k, rect.top + F + k);
     int s = 0;
     bool stopped = false;
     for (int y = rect.top; y < rect.bottom && !stopped; ++y) {
-        // Each span's row is the ring line of its offset; its sum starts at output column 0.
-        std::vector<const UInt32*> line(spans.size());
-        long all = 0;
-        for (size_t k = 0; k < spans.size(); ++k) {
-            line[k] = ring[size_t((s + spans[k].u - F) % K)].data();
-            const UInt32* w = line[k] + (spans[k].lo - lmin);
-            for (short i = 0; i < spans[k].count; ++i) all += long(w[i] >> 24);
+        std::fill(sums.begin(), sums.end(), 0);
+        SInt32* acc = sums.data();
+        for (const ShadowSpan& k : spans) {
+            // The span's row is the ring line of its offset; its window starts at lo.
+            const SInt32* first = prefix[size_t((s + k.u - F) % K)].data() + (k.lo - lmin);
+            const SInt32* last = first + k.count;
+            for (int x = 0; x < W; ++x) acc[x] += last[x] - first[x];
         }
         const UInt32* centre = ring[size_t((s - F) % K)].data() - lmin;
-        for (int x = 0; x < W; ++x) {
-            const UInt32 average = UInt32((all + total / 2) / total);
-            out[size_t(x)] = (centre[x] & 0x00FFFFFFu) | average << 24;
-            // Slide every span one column right; flat areas change no sum.
-            for (size_t k = 0; k < spans.size(); ++k) {
-                const UInt32* w = line[k] + (x + spans[k].lo - lmin);
-                const UInt32 leaving = w[0], entering = w[spans[k].count];
-                if ((leaving ^ entering) >> 24) all += long(entering >> 24) - long(leaving >> 24);
-            }
-        }
+        for (int x = 0; x < W; ++x)
+            out[size_t(x)] = (centre[x] & 0x00FFFFFFu) | UInt32((acc[x] + total / 2) / total) << 24;
         RIP_pb_put(p->pd, short(y), rect.left, short(W), out.data());
         // Every row read from now on lies below the rows written so far.
-        xpb_get(p, short(y + G + 1), short(rect.left + lmin), short(N), ring[size_t(s)].data(), clear);
+        fill(s, y + G + 1);
         s = (s + 1) % K;
         stopped = ds.wk_fraction && ds.wk_fraction(float(y - rect.top + 1) / float(H));
     }
@@ -195,8 +200,11 @@ layer* make_shadow_layer(layer* l, const DropShadowSettings& set) {
         dispose_picture_scrap(sh);
         return nullptr;
     }
-    sh->bounds = {short(b.top + S.top + set.dy), short(b.left + S.left + set.dx), short(b.bottom + S.bottom + set.dy),
-                  short(b.right + S.right + set.dx)};
+    // Offsets from a script may be as large as the numbers go: the bounds keep within them,
+    // the shadow's size kept.
+    const int top = std::clamp(b.top + S.top + set.dy, -32768, 32767 - h);
+    const int left = std::clamp(b.left + S.left + set.dx, -32768, 32767 - w);
+    sh->bounds = {short(top), short(left), short(top + h), short(left + w)};
     sh->origin_h = short(sh->bounds.left - sh->data_left);
     sh->origin_v = short(sh->bounds.top - sh->data_top);
     sh->selected = 0;
