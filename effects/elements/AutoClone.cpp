@@ -230,6 +230,23 @@ long virtual_raindrops(canvas* doc, const Rect& doc_area, Rect* changed, bool pl
     return n;
 }
 
+namespace {
+
+// The dabs, then the token with the number painted; a run that painted nothing leaves no
+// record and no change.
+void rain_and_record(canvas* doc, const Rect& area, bool played_back, long count) {
+    Rect changed{0, 0, 0, 0};
+    const long painted = virtual_raindrops(doc, area, &changed, played_back, count);
+    if (painted > 0) {
+        rec_auto_clone(painted);
+        inval_picture_rect(doc, &changed);
+        doc->changed = true;
+    }
+    if (effect_services().menu_update) effect_services().menu_update();
+}
+
+}  // namespace
+
 void do_auto_clone() {
     canvas* doc = canvas::main_buffer;
     if (!doc) return;
@@ -240,15 +257,7 @@ void do_auto_clone() {
     const Rect area = doc->selection_flags[kSelDrawModeOn] || empty(doc->selection_rect)
                           ? Rect{0, 0, doc->height, doc->width}
                           : doc->selection_rect;
-    Rect changed{0, 0, 0, 0};
-    const long count = virtual_raindrops(doc, area, &changed, false, 0);
-    // A run that painted nothing leaves no record and no change.
-    if (count > 0) {
-        rec_auto_clone(count);
-        inval_picture_rect(doc, &changed);
-        doc->changed = true;
-    }
-    if (effect_services().menu_update) effect_services().menu_update();
+    rain_and_record(doc, area, false, 0);
 }
 
 namespace {
@@ -319,14 +328,7 @@ bool proc_auto_clone(short mode, session_channel* c, token_header* h, char** tex
             bool whole = true, to_layer = false;
             if (doc->edit_area) is_selection_effect(doc, &whole, &to_layer, nullptr, nullptr, false);
             const Rect area = empty(doc->selection_rect) ? Rect{0, 0, doc->height, doc->width} : doc->selection_rect;
-            Rect changed{0, 0, 0, 0};
-            const long painted = virtual_raindrops(doc, area, &changed, true, count);
-            if (painted > 0) {
-                rec_auto_clone(painted);
-                inval_picture_rect(doc, &changed);
-                doc->changed = true;
-            }
-            if (effect_services().menu_update) effect_services().menu_update();
+            rain_and_record(doc, area, true, count);
             return true;
         }
         default: return true;

@@ -93,14 +93,9 @@ void paint(canvas* doc) {
 // An image layer over r of the document: an opaque red disc on clear.
 layer* disc_layer(canvas* doc, const Rect& r, const char* name) {
     const short h = short(r.bottom - r.top), w = short(r.right - r.left);
-    layer* l = make_floating_picture(doc, &r, 0xFF000000);
+    layer* l = make_clear_layer(doc, r);
     if (!l) return nullptr;
-    l->bounds = r;
-    l->origin_h = short(r.left - l->data_left);
-    l->origin_v = short(r.top - l->data_top);
-    l->layer_flags[kLayerOwnMaskUsed] = 1;
     l->opacity = 65535;
-    l->mask_rect = r;
     l->name = TKVStringUTF8(name);
     for (short y = 0; y < h; ++y)
         for (short x = 0; x < w; ++x) {
