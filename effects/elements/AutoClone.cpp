@@ -13,6 +13,7 @@
 #include "effects/elements/ElementStrings.h"
 #include "effects/frame/EffectFrame.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/TokenWriter.h"
@@ -24,7 +25,7 @@ AutoCloneSeeds gRunSeeds;
 
 constexpr UInt32 kRedrawTicks = 60;  // about once a second
 constexpr SInt32 kPlainLength = 12, kSeededLength = 20;
-enum : short { kNoBufferAlert = 606 };
+enum : short { kNoBufferAlert = 606, kCountLabel = 96 };
 
 void alert(short list, short index) {
     if (effect_services().stop_alert) effect_services().stop_alert(list, index);
@@ -331,6 +332,10 @@ bool proc_auto_clone(short mode, session_channel* c, token_header* h, char** tex
             rain_and_record(doc, area, true, count);
             return true;
         }
+        case kScriptListElements:
+            if (!h) return false;
+            add_sl_long(kCountLabel, get_session_offset(c), 1, 1000000000);
+            return session_get_bytes(c, nullptr, 4, kElementLongs) == 0;
         default: return true;
     }
 }

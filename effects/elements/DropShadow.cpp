@@ -22,6 +22,7 @@
 #include "effects/frame/EffectFrame.h"
 #include "platform/resources/Resources.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/TokenWriter.h"
@@ -417,6 +418,25 @@ bool proc_create_drop_shadow(short mode, session_channel* c, token_header* h, ch
             if (doc && doc->floating_picture && drop_shadow_proc(doc, doc->floating_picture, false))
                 rec_create_drop_shadow();
             return true;
+        }
+        case kScriptListElements: {
+            if (!h) return false;
+            // The offsets unbounded (minimum above maximum), then the switch, the opacity and
+            // the blur's three reals.
+            add_sl_short(259, get_session_offset(c), 1, 0);
+            if (session_get_bytes(c, nullptr, 2, kElementShorts) != 0) return false;
+            add_sl_short(260, get_session_offset(c), 1, 0);
+            if (session_get_bytes(c, nullptr, 2, kElementShorts) != 0) return false;
+            add_sl_check_box(261, get_session_offset(c));
+            if (session_get_bytes(c, nullptr, 2, kElementShorts) != 0) return false;
+            add_sl_slider_ushort(262, get_session_offset(c), 0, 65535, 16, 1);
+            if (session_get_bytes(c, nullptr, 2, kElementShorts) != 0) return false;
+            add_sl_slider_float(263, get_session_offset(c), 0, 1000, 0.5f, 0);
+            if (session_get_bytes(c, nullptr, 4, kElementFraction) != 0) return false;
+            add_sl_slider_float(264, get_session_offset(c), 0, float(2 * kPi), float(kPi / 180), 5);
+            if (session_get_bytes(c, nullptr, 4, kElementFraction) != 0) return false;
+            add_sl_slider_float(265, get_session_offset(c), 0.01f, 1, 0.01f, 0);
+            return session_get_bytes(c, nullptr, 4, kElementFraction) == 0;
         }
         default: return true;
     }

@@ -17,6 +17,7 @@
 #include "effects/elements/ElementStrings.h"
 #include "effects/frame/EffectFrame.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/TokenWriter.h"
@@ -406,6 +407,32 @@ bool proc_place_elements(short mode, session_channel* c, token_header* h, char**
             gElements = std::move(elements);
             place_elements(true);
             return true;
+        case kScriptListElements: {
+            if (!h || h->length < kFixedLength) return false;
+            struct Field {
+                short label, kind, low, high;
+            };
+            // kind: 1 a short, 5 a real, 0 a check box (a short).
+            static const Field fields[] = {{392, 1, 0, 1000}, {393, 1, 4, 1000}, {394, 1, 1, 3}, {395, 5, 0, 2},
+                                           {396, 5, 0, 10},   {397, 5, 0, 2},    {398, 1, 0, 10}, {399, 0, 0, 1},
+                                           {400, 1, 0, 30},   {401, 0, 0, 1}};
+            for (const Field& f : fields) {
+                const long at = get_session_offset(c);
+                if (f.kind == 5) add_sl_double(f.label, at, f.low, f.high);
+                else if (f.kind == 0) add_sl_check_box(f.label, at);
+                else add_sl_short(f.label, at, f.low, f.high);
+                if (session_get_bytes(c, nullptr, f.kind == 5 ? 8 : 2, f.kind == 5 ? kElementExtended : kElementShorts) != 0)
+                    return false;
+            }
+            // The size and the elements are stepped over.
+            SInt32 size = 0;
+            if (session_get_bytes(c, reinterpret_cast<char*>(&size), 4, kElementLongs) != 0) return false;
+            if (size < 0 || h->length != kFixedLength + size) return false;
+            for (SInt32 at = 0; at < size; at += 32000)
+                if (session_get_bytes(c, nullptr, short(std::min<SInt32>(32000, size - at)), kElementBytes) != 0)
+                    return false;
+            return true;
+        }
         default: return true;
     }
 }

@@ -232,6 +232,7 @@ TEST_F(AutoCloneToken, ReadsAndPrintsTheCountAndSeeds) {
         ASSERT_EQ(token.size(), k.size);
         EXPECT_EQ(ToText(token), k.back);
     }
+    EXPECT_TRUE(Run(ToToken("auto_clone 25 seeds 7 9"), kScriptListElements)) << "the script list's editor";
     EXPECT_TRUE(ToToken("auto_clone 25 seeds 7").empty());
     EXPECT_TRUE(ToToken("auto_clone").empty());
 }

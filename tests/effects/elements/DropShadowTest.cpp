@@ -273,6 +273,7 @@ TEST_F(DropShadowToken, ReadsAndPrintsItsLine) {
     EXPECT_EQ(ToText(token), start);
     EXPECT_EQ(ToText(ToToken("create_drop_shadow dx -3 dy 4 collapse 1 opacity 1 radius 500 angle 1 thinness 0.5")),
               "create_drop_shadow dx -3 dy 4 collapse 1 opacity 1.000 radius 500.000 angle    1.00 thinness 0.500\n");
+    EXPECT_TRUE(Run(token, kScriptListElements)) << "the script list's editors";
     EXPECT_TRUE(ToToken("create_drop_shadow dx 5 dy 7").empty());
     ASSERT_TRUE(Run(ToToken("create_drop_shadow dx -3 dy 4 collapse 1 opacity 1 radius 500 angle 1 thinness 0.5"),
                     kScriptPlay));

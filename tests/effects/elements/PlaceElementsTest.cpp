@@ -184,6 +184,7 @@ TEST_F(PlaceElementsToken, CarriesItsElementsAndRefusesAWrongSize) {
     EXPECT_EQ(e[1].v, -11);
     EXPECT_EQ(e[1].nx, 0.0f);
     EXPECT_EQ(pack_elements(e), std::vector<UInt8>(token.begin() + 62, token.end()));
+    EXPECT_TRUE(Run(token, kScriptListElements)) << "the script list's editors";
     // A size that is not whole elements, or that the token's length does not hold, is refused.
     std::vector<UInt8> odd = token;
     odd[61] = 39;
