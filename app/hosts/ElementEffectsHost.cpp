@@ -1,7 +1,10 @@
 #include "app/hosts/ElementEffectsHost.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
@@ -21,6 +24,10 @@
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/Cursors.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
+#include "window/document/EditArea.h"
 #include "platform/system/Sound.h"
 #include "tools/clone/ClonePoints.h"
 #include "tools/stroke/StrokeDrawing.h"
@@ -183,6 +190,24 @@ bool place_elements_dialog(PlaceElementsSettings* s) {
     return ok;
 }
 
+// The spreading points as small inverted squares over the document window, shown at once (a
+// second call with the same points takes them away).
+void show_element_points(canvas* doc, const std::vector<Point>& at) {
+    if (!doc || !doc->window || !doc->GetEditArea()) return;
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortWindowPort(doc->window);
+    for (const Point& p : at) {
+        Point w{0, 0};
+        doc->GetEditArea()->picture_point_to_window_point(&p, &w);
+        const Rect square{short(w.v - 1), short(w.h - 1), short(w.v + 2), short(w.h + 2)};
+        InvertRect(&square);
+    }
+    GrafPtr port = GetWindowPort(doc->window);
+    if (QDIsPortBuffered(port)) QDFlushPortBuffer(port, nullptr);
+    if (saved) SetPort(saved);
+}
+
 // Auto Clone paints through the stroke tools' drawing buffer with the current variant.
 AutoCloneServices make_auto_clone_services() {
     AutoCloneServices a;
@@ -251,6 +276,8 @@ void install_element_effects_host() {
         p.start_undo = start_undo_for_painting;
         p.end_undo = end_painting_undo;
         p.ticks = TickCount;
+        p.show_points = show_element_points;
+        p.pause = [](SInt16 ticks) { std::this_thread::sleep_for(std::chrono::milliseconds(ticks * 1000 / 60)); };
         return p;
     }();
     install_place_elements_services(&place);

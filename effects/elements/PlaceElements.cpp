@@ -246,19 +246,25 @@ void place_elements(bool played_back) {
         if (!played_back) {
             const UInt32 t = gServices.ticks ? gServices.ticks() : 0;
             std::function<void(const std::vector<SpherePoint>&)> show;
-            std::vector<SpherePoint> shown;
+            std::vector<Point> shown;
+            // The main sphere's points in the document, where the target lies in it.
+            const short dh = run.to_layer ? run.target->origin_h : 0, dv = run.to_layer ? run.target->origin_v : 0;
             if (gSettings.display && gServices.show_points)
                 show = [&](const std::vector<SpherePoint>& points) {
-                    if (!shown.empty()) gServices.show_points(doc, shown, view);
-                    gServices.show_points(doc, points, view);
-                    shown = points;
+                    if (!shown.empty()) gServices.show_points(doc, shown);
+                    shown.clear();
+                    for (const SpherePoint& p : points) {
+                        const float at[3] = {p.x, p.y, p.z};
+                        float x, y, depth;
+                        view_transform(view, at, &x, &y, &depth);
+                        shown.push_back(Point{short(std::floor(y + 0.5f) + dv), short(std::floor(x + 0.5f) + dh)});
+                    }
+                    gServices.show_points(doc, shown);
                     // The spreading shown at the pace the delay gives.
-                    if (gServices.ticks)
-                        for (const UInt32 start = gServices.ticks(); gServices.ticks() - start < UInt32(gSettings.delay);) {
-                        }
+                    if (gServices.pause) gServices.pause(gSettings.delay);
                 };
             gElements = place_sphere_elements(gSettings, view, SInt32(t), show);
-            if (!shown.empty()) gServices.show_points(doc, shown, view);
+            if (!shown.empty()) gServices.show_points(doc, shown);
         }
         dabs = element_dabs(gElements, gSettings.ambient);
     } catch (const std::bad_alloc&) {

@@ -81,9 +81,12 @@ struct PlaceElementsServices {
     bool (*set_drawing_buffer)() = nullptr;
     bool (*start_undo)(short kind) = nullptr;
     void (*end_undo)() = nullptr;
-    // The points shown in the document window over the target (drawn again to take them away).
-    void (*show_points)(canvas* doc, const std::vector<SpherePoint>& points, const ElementView& view) = nullptr;
+    // Small squares inverted in the document window at these document points (inverted again
+    // to take them away).
+    void (*show_points)(canvas* doc, const std::vector<Point>& at) = nullptr;
     UInt32 (*ticks)() = nullptr;
+    // A wait of that many ticks (1/60 s) after each shown spreading step.
+    void (*pause)(SInt16 ticks) = nullptr;
     // One dab at the 16.16 position; null paints through the brush engine's single dabs.
     void (*dab)(SInt32* loc, Rect* changed, SInt32 size, SInt32 angle, SInt32 opacity, SInt32 rank1, SInt32 rank2,
                 SInt32 rank3) = nullptr;

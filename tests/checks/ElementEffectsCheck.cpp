@@ -196,8 +196,8 @@ void run(canvas* doc, int step) {
             c.before = colours(doc);
             if (!check_start_recording(c.recording, c.folder)) fail("no recording could be started");
             check_pick_menu(c.answers, "Effects", std::vector<std::string>{"Esoterica", "Place Elements"});
-            // Fewer iterations and points than the starting values, the spreading not shown.
-            c.answers->Then(TypedAnswer({{3, "30"}, {7, "16"}}, 1, {4}));
+            // Fewer iterations and points than the starting values, the spreading shown.
+            c.answers->Then(TypedAnswer({{3, "30"}, {7, "16"}}, 1));
             break;
         case kShadow:
         case kMerge: {
@@ -289,7 +289,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             say("Place Elements: " + std::to_string(s.points) + " points, " + std::to_string(s.iterations) +
                 " iterations, " + std::to_string(s.levels) + " levels; " + std::to_string(painted) +
                 " pixels painted");
-            need(s.points == 16 && s.iterations == 30 && !s.display, "the dialog's answers were not taken");
+            need(s.points == 16 && s.iterations == 30, "the dialog's answers were not taken");
             need(painted > area / 50, "Place Elements painted too little");
             check_end_recording(c.recording, false);
             const std::vector<std::pair<short, short>> tokens = check_recorded_tokens(c.recording);
