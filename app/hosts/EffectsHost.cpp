@@ -12,6 +12,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/resources/ResourceFlippers.h"
 #include "app/resources/StringSubstitution.h"
+#include "app/hosts/ElementEffectsHost.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/hosts/LightingHost.h"
 #include "app/hosts/TonalDialogsHost.h"
@@ -378,6 +379,7 @@ void install_effects_host() {
     install_operation("do_surface_texture", do_surface_texture);
     install_lighting_host();
     install_distortions_host();
+    install_element_effects_host();
 }
 
 namespace {
@@ -407,13 +409,7 @@ void install_distortions_host() {
     };
     install_path_stroke_source(&source);
     AutoBrushstrokeServices a;
-    // As a stroke's start readies them: the targets, then the variant's method for its dabs
-    // (without it the dabs would go through the last method installed, in the current colour).
-    a.set_drawing_buffer = [] {
-        if (!set_drawing_buffer()) return false;
-        Vexlo::Lumivar::Tools::choose_pen_procedures();
-        return test_brush_buffers_allocated();
-    };
+    a.set_drawing_buffer = ready_drawing_buffer_for_dabs;
     a.variant_is_wet = [] { return bool(bdef.wet); };
     install_auto_brushstroke_services(&a);
     install_warps();

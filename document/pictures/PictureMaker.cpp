@@ -208,6 +208,17 @@ layer* make_floating_picture(canvas* c, const Rect* r, UInt32 fill) {
     return l;
 }
 
+layer* make_clear_layer(canvas* c, const Rect& r) {
+    layer* l = make_floating_picture(c, &r, 0xFF000000);
+    if (!l) return nullptr;
+    l->bounds = r;
+    l->origin_h = short(r.left - l->data_left);
+    l->origin_v = short(r.top - l->data_top);
+    l->layer_flags[kLayerOwnMaskUsed] = 1;
+    l->mask_rect = r;
+    return l;
+}
+
 layer* create_layer_from_canvas(canvas* c) {
     if (!c || !c->pd.valid()) return nullptr;
     std::vector<UInt32> row;

@@ -32,6 +32,9 @@ constexpr long kLargestPictureLayerSide = 4096;
 layer* convert_PICT_to_floater(PicHandle pict);
 // A scrap for the area r of c with margins; without c, a scrap of r's size.
 layer* make_floating_picture(canvas* c, const Rect* r, UInt32 fill);
+// A clear image layer of c over r (document pixels), its own mask used, in no list; null when
+// its planes cannot be had.
+layer* make_clear_layer(canvas* c, const Rect& r);
 
 // A new image layer holding a copy of the document's colour pixels, its bounds the document's;
 // null when its plane cannot be had.

@@ -48,17 +48,6 @@ TKVStringUTF8 index_string(short index) {
     return TKVStringUTF8(ConstStringPtr(s));
 }
 
-// A clear image layer over r of the document.
-layer* clear_layer(canvas* doc, const Rect& r) {
-    layer* l = make_floating_picture(doc, &r, 0xFF000000);
-    if (!l) return nullptr;
-    l->bounds = r;
-    l->origin_h = short(r.left - l->data_left);
-    l->origin_v = short(r.top - l->data_top);
-    l->layer_flags[kLayerOwnMaskUsed] = 1;
-    l->mask_rect = r;
-    return l;
-}
 
 // The text layer's name from its text: line breaks as spaces, at most 31 bytes.
 TKVStringUTF8 name_from(CText* t) {
@@ -126,12 +115,12 @@ bool CText::RasterizeTextIntoLayers(::layer*& text, ::layer*& shadow, bool& shad
     Rect shadowRect = rounded_out(b);
     if (shadowMethod == 2) shadowRect = joined(shadowRect, textRect);
     if (textShown) {
-        if (empty(textRect) || !(text = clear_layer(d, textRect))) return false;
+        if (empty(textRect) || !(text = make_clear_layer(d, textRect))) return false;
         TileRenderText(text, opacity, fill, name, false);
         text->composite_method = compositeMethod;
     }
     if (shadowShown) {
-        if (empty(shadowRect) || !(shadow = clear_layer(d, shadowRect))) return false;
+        if (empty(shadowRect) || !(shadow = make_clear_layer(d, shadowRect))) return false;
         TileRenderText(shadow, shadowOpacity, shadowFill, index_string(kShadowName), true);
         shadow->composite_method = shadowCompositeMethod;
     }

@@ -90,6 +90,7 @@
 #include "tests/checks/PrintingCheck.h"
 #include "tests/checks/DistortionsCheck.h"
 #include "tests/checks/FocusBlursCheck.h"
+#include "tests/checks/ElementEffectsCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/NewImageCheck.h"
 #include "tests/checks/CustomizeWorkspaceCheck.h"
@@ -792,6 +793,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_focus_blurs_check(v[0]); },
      focus_blurs_check_passed},
+    {"--element-effects-at-start", "DIR",
+     "make and paint a document, Quick Clone it and choose a cloner; Auto Clone\n"
+     "until an injected click, undone, played back; Place Elements answered,\n"
+     "undone; Create Drop Shadow answered on a layer, merged, on a group, each\n"
+     "undone; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_element_effects_check(v[0]); },
+     element_effects_check_passed},
     {"--mapped-playback-at-start", "DIR",
      "make a 400 x 300 document, select all of it and record a pen stroke,\n"
      "a bucket click, a wand click and a nudged new layer; play the recording\n"

@@ -32,6 +32,9 @@
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
 #include "effects/distort/AutoBrushstroke.h"
+#include "effects/elements/AutoClone.h"
+#include "effects/elements/DropShadow.h"
+#include "effects/elements/PlaceElements.h"
 #include "effects/distort/PathBlur.h"
 #include "effects/distort/Warps.h"
 #include "effects/focus/DepthOfField.h"
@@ -134,6 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Depth of Field and Zoom Blur: radii, sources, amount and centre held to the dialogs'.
         install_depth_of_field();
         install_zoomblur();
+        // Auto Clone (a count, seeds or none), Create Drop Shadow (a played radius held to the
+        // blur's ring) and Place Elements (element data held to the token's length).
+        install_auto_clone();
+        install_drop_shadow();
+        install_place_elements();
         // The colour set's commands: add_color, the swatch store's index (any index played changes
         // nothing outside the set) and posterizing to the set (onto no document here).
         static const script_handler color_set[] = {proc_add_color_to_color_set, proc_color_set_square_store,

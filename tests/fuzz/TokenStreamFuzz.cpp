@@ -25,6 +25,9 @@
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
 #include "effects/distort/AutoBrushstroke.h"
+#include "effects/elements/AutoClone.h"
+#include "effects/elements/DropShadow.h"
+#include "effects/elements/PlaceElements.h"
 #include "effects/distort/PathBlur.h"
 #include "effects/distort/Warps.h"
 #include "effects/focus/DepthOfField.h"
@@ -186,6 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Depth of Field and Zoom Blur: radii, sources, amount and centre held to the dialogs'.
         install_depth_of_field();
         install_zoomblur();
+        // Auto Clone (a count, seeds or none), Create Drop Shadow (a played radius held to the
+        // blur's ring) and Place Elements (element data held to the token's length).
+        install_auto_clone();
+        install_drop_shadow();
+        install_place_elements();
         // Fill, Super Soften, Auto Select and Auto Mask: one length each, the source, opacity,
         // radius and property within range (played onto no document here).
         install_fill_command();

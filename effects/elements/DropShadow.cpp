@@ -1,0 +1,445 @@
+#include "effects/elements/DropShadow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/layers/CruiserIterator.h"
+#include "document/layers/Grouping.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoChanges.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "effects/elements/ElementStrings.h"
+#include "effects/frame/EffectFrame.h"
+#include "platform/resources/Resources.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/tokens/TokenWriter.h"
+
+namespace {
+
+DropShadowServices gServices;
+DropShadowSettings gSettings;
+
+constexpr SInt32 kTokenLength = 28;
+constexpr double kPi = 3.141592653589793;
+
+short floor_short(double v) { return short(std::clamp(std::floor(v), -32768.0, 32767.0)); }
+
+}  // namespace
+
+DropShadowSettings& drop_shadow_settings() { return gSettings; }
+
+void install_drop_shadow_services(const DropShadowServices* s) { gServices = s ? *s : DropShadowServices{}; }
+
+std::vector<ShadowSpan> shadow_kernel(float radius, float angle, float thinness, long* total) {
+    std::vector<ShadowSpan> rows;
+    *total = 0;
+    const double R = std::clamp<double>(radius, 0.0, kMostShadowRadius);
+    const double t = std::clamp<double>(thinness, 0.01, 1.0);
+    const double s = std::sin(double(angle)), c = std::cos(double(angle));
+    const double A = c * c + (s / t) * (s / t);
+    if (!(A > 0)) return rows;
+    const double m = c * s * (1.0 - 1.0 / (t * t)) / A;
+    const int n = int(std::floor(R));
+    for (int u = -n; u <= n; ++u) {
+        const double v = R * R / A - double(u) * u / (t * t * A * A);
+        if (v < 0) continue;
+        const double r = std::sqrt(v);
+        const short lo = floor_short(m * u - r), hi = floor_short(m * u + r);
+        rows.push_back({short(u), lo, short(hi - lo + 1)});
+        *total += hi - lo + 1;
+    }
+    return rows;
+}
+
+SInt16 compute_shadow_sidebearing(float radius, float angle, float thinness, Rect* out) {
+    long total = 0;
+    const std::vector<ShadowSpan> rows = shadow_kernel(radius, angle, thinness, &total);
+    if (rows.empty()) return 0;
+    Rect r{rows.front().u, rows.front().lo, short(rows.back().u + 1), short(rows.front().lo + rows.front().count)};
+    for (const ShadowSpan& k : rows) {
+        r.left = std::min(r.left, k.lo);
+        r.right = std::max(r.right, short(k.lo + k.count));
+    }
+    *out = r;
+    return SInt16(std::min<long>(total, 32767));
+}
+
+void xpb_get(picture* p, short row, short column, short count, UInt32* out, UInt32 clear) {
+    if (count <= 0) return;
+    std::fill(out, out + count, clear);
+    if (!p || p->height <= 0 || p->width <= 0) return;
+    row = std::clamp<short>(row, 0, short(p->height - 1));
+    const int first = std::max<int>(column, 0), last = std::min<int>(column + count, p->width);
+    if (last > first) RIP_pb_get(p->pd, row, short(first), short(last - first), out + (first - column));
+}
+
+bool motion_blur_mask(picture* p, const Rect& rect, float radius, float angle, float thinness, UInt32 clear) {
+    const int W = rect.right - rect.left, H = rect.bottom - rect.top;
+    if (!p || W <= 0 || H <= 0) return true;
+    long total = 0;
+    const std::vector<ShadowSpan> spans = shadow_kernel(radius, angle, thinness, &total);
+    if (spans.empty() || total <= 0) return true;
+    const short F = spans.front().u, G = spans.back().u;
+    short lmin = spans.front().lo, hmax = short(spans.front().lo + spans.front().count - 1);
+    for (const ShadowSpan& k : spans) {
+        lmin = std::min(lmin, k.lo);
+        hmax = std::max(hmax, short(k.lo + k.count - 1));
+    }
+    const int K = G - F + 1;
+    const int N = W + hmax - lmin + 1;
+    // The ring of source rows, one per kernel row, each with the running sums of its mask bytes
+    // (made once, used by every output row the line reaches): a span's sum is a difference of
+    // two of them, so each output row costs a few operations per kernel row and pixel.
+    std::vector<std::vector<UInt32>> ring;
+    std::vector<std::vector<SInt32>> prefix;
+    std::vector<UInt32> out;
+    std::vector<SInt32> sums;
+    try {
+        ring.assign(size_t(K), std::vector<UInt32>(size_t(N)));
+        prefix.assign(size_t(K), std::vector<SInt32>(size_t(N) + 1));
+        out.resize(size_t(W));
+        sums.resize(size_t(W));
+    } catch (const std::bad_alloc&) {
+        if (effect_services().stop_alert) effect_services().stop_alert(1, 11);
+        return false;
+    }
+    auto fill = [&](int k, int row) {
+        xpb_get(p, short(row), short(rect.left + lmin), short(N), ring[size_t(k)].data(), clear);
+        const UInt32* from = ring[size_t(k)].data();
+        SInt32* to = prefix[size_t(k)].data();
+        to[0] = 0;
+        for (int i = 0; i < N; ++i) to[i + 1] = to[i] + SInt32(from[i] >> 24);
+    };
+    const DocumentServices& ds = document_services();
+    if (ds.wk_start) {
+        unsigned char title[256] = {0};
+        if (ds.get_index_string) ds.get_index_string(title, 1, 188);
+        ds.wk_start(title);
+    }
+    for (int k = 0; k < K; ++k) fill(k, rect.top + F + k);
+    int s = 0;
+    bool stopped = false;
+    for (int y = rect.top; y < rect.bottom && !stopped; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        SInt32* acc = sums.data();
+        for (const ShadowSpan& k : spans) {
+            // The span's row is the ring line of its offset; its window starts at lo.
+            const SInt32* first = prefix[size_t((s + k.u - F) % K)].data() + (k.lo - lmin);
+            const SInt32* last = first + k.count;
+            for (int x = 0; x < W; ++x) acc[x] += last[x] - first[x];
+        }
+        const UInt32* centre = ring[size_t((s - F) % K)].data() - lmin;
+        for (int x = 0; x < W; ++x)
+            out[size_t(x)] = (centre[x] & 0x00FFFFFFu) | UInt32((acc[x] + total / 2) / total) << 24;
+        RIP_pb_put(p->pd, short(y), rect.left, short(W), out.data());
+        // Every row read from now on lies below the rows written so far.
+        fill(s, y + G + 1);
+        s = (s + 1) % K;
+        stopped = ds.wk_fraction && ds.wk_fraction(float(y - rect.top + 1) / float(H));
+    }
+    if (ds.wk_done) ds.wk_done();
+    return !stopped;
+}
+
+namespace {
+
+TKVStringUTF8 element_string(short index) {
+    Str255 s;
+    s[0] = 0;
+    GetIndString(s, kElementStrings, index);
+    return TKVStringUTF8(ConstStringPtr(s));
+}
+
+void alert(short index) {
+    if (effect_services().stop_alert) effect_services().stop_alert(kElementStrings, index);
+}
+
+}  // namespace
+
+layer* make_shadow_layer(layer* l, const DropShadowSettings& set) {
+    if (!l) return nullptr;
+    Rect S{0, 0, 0, 0};
+    if (compute_shadow_sidebearing(set.radius, set.angle, set.thinness, &S) == 0) S = {0, 0, 1, 1};
+    const Rect& b = l->bounds;
+    const int lh = b.bottom - b.top, lw = b.right - b.left;
+    const int h = lh + S.bottom - S.top, w = lw + S.right - S.left;
+    if (lh <= 0 || lw <= 0 || h > kMaxPictureSide || w > kMaxPictureSide) return nullptr;
+    const bool inverted = l->layer_flags[kLayerOwnMaskInverted] != 0;
+    // The clear value of the layer's own sense of its mask byte.
+    const UInt32 clear = inverted ? 0x00000000u : 0xFF000000u;
+    layer* sh = make_picture_scrap(short(h), short(w), clear);
+    if (!sh) return nullptr;
+    std::vector<UInt32> row;
+    try {
+        row.resize(size_t(lw));
+    } catch (const std::bad_alloc&) {
+        dispose_picture_scrap(sh);
+        return nullptr;
+    }
+    const bool own_mask = l->layer_flags[kLayerOwnMaskUsed] != 0;
+    const UInt32 covered = inverted ? 0xFF000000u : 0x00000000u;
+    for (int i = 0; i < lh; ++i) {
+        xpb_get(l, short(b.top + i - l->origin_v), short(b.left - l->origin_h), short(lw), row.data(), clear);
+        for (UInt32& px : row) px = own_mask ? px & 0xFF000000u : covered;
+        RIP_pb_put(sh->pd, short(i - S.top), short(-S.left), short(lw), row.data());
+    }
+    if (!motion_blur_mask(sh, Rect{0, 0, short(h), short(w)}, set.radius, set.angle, set.thinness, clear)) {
+        aborted = false;
+        dispose_picture_scrap(sh);
+        return nullptr;
+    }
+    // Offsets from a script may be as large as the numbers go: the bounds keep within them,
+    // the shadow's size kept.
+    const int top = std::clamp(b.top + S.top + set.dy, -32768, 32767 - h);
+    const int left = std::clamp(b.left + S.left + set.dx, -32768, 32767 - w);
+    sh->bounds = {short(top), short(left), short(top + h), short(left + w)};
+    sh->origin_h = short(sh->bounds.left - sh->data_left);
+    sh->origin_v = short(sh->bounds.top - sh->data_top);
+    sh->selected = 0;
+    sh->layer_flags[kLayerOwnMaskUsed] = 1;
+    sh->layer_flags[kLayerOwnMaskInverted] = inverted ? 1 : 0;
+    sh->opacity = set.opacity;
+    sh->mask_rect = sh->bounds;
+    sh->name = element_string(kShadowLayerName);
+    return sh;
+}
+
+namespace {
+
+Rect joined(const Rect& a, const Rect& b) {
+    return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+                std::max(a.right, b.right)};
+}
+
+// l replaced in its list by a group holding its shadow beneath it, each step recorded in the
+// open record; with collapse the group is then merged into one layer in its place.
+bool create_drop_shadow(canvas* doc, layer* l) {
+    layer* sh = make_shadow_layer(l, gSettings);
+    if (!sh) return false;
+    inval_picture_rect(doc, &sh->bounds);
+    // The group's name: the format's %s filled with the layer's.
+    std::string cut(element_string(kShadowGroupName).StrGet());
+    const size_t at = cut.find("%s");
+    if (at != std::string::npos) cut.replace(at, 2, l->name.StrGet());
+    if (cut.size() > 32) cut.resize(32);
+    const Rect none{0, 0, 0, 0};
+    cruiser_group* g = make_empty_cruiser_group(&none, TKVStringUTF8(cut.c_str()));
+    if (!g) {
+        alert(kShadowNotRecorded);
+        dispose_picture_scrap(sh);
+        return false;
+    }
+    const bool current = doc->floating_picture == l;
+    g->selected = l->selected;
+    l->selected = 0;
+    if (current) inval_floating_selection(doc, l);
+    g->nest_level = l->nest_level;
+    insqueue(&l->link, &g->link);
+    add_undo_insert(g, nullptr, doc);
+    add_undo_move(l);
+    remqueue(&l->link);
+    l->link = {nullptr, nullptr};
+    g->AppendChild(l);
+    l->nest_level = sh->nest_level = short(g->nest_level + 1);
+    insqueue(&g->children, &sh->link);
+    add_undo_insert(sh, nullptr, doc);
+    g->bounds = joined(l->bounds, sh->bounds);
+    g->origin_h = g->bounds.left, g->origin_v = g->bounds.top;
+    compute_group_rect(g);
+    if (current) set_floating_picture(doc, g);
+    inval_picture_rect(doc, &g->bounds);
+    inval_floating_selection(doc, g);
+    doc->changed = true;
+    mask_list_reset();
+    redo_flo_list();
+    if (!gSettings.collapse) return true;
+    layer* merged = flatten_group(g);
+    if (!merged) {
+        alert(kShadowNotRecorded);
+        return true;  // the group stays, as recorded
+    }
+    merged->name = l->name;
+    merged->selected = g->selected;
+    merged->nest_level = g->nest_level;
+    insqueue(&g->link, &merged->link);
+    add_undo_insert(merged, nullptr, doc);
+    if (current) set_floating_picture(doc, nullptr);
+    g->selected = 0;
+    add_undo_delete(g, nullptr);
+    redo_flo_list();
+    return true;
+}
+
+bool needs_commit(cruiser* c) {
+    const auto* image = dynamic_cast<layer*>(c);
+    return c->kind != kCruiserGroup && (c->kind != kCruiserPicture || !image || image->ref_kind != 0);
+}
+
+// The members of a group in list order, taken before any of them is replaced.
+std::vector<cruiser*> members(cruiser_group* g) {
+    std::vector<cruiser*> out;
+    for (queue* q = g->children.next; q && q != &g->children; q = q->next) out.push_back(cruiser::FromLink(q));
+    return out;
+}
+
+// Commits whatever in item is not plain pixels; the replacement of item itself is answered.
+cruiser* commit_where_needed(canvas* doc, cruiser* item, bool ask) {
+    if (item->kind == kCruiserGroup) {
+        // A member that stays as it was gets no shadow.
+        for (cruiser* c : members(static_cast<cruiser_group*>(item))) commit_where_needed(doc, c, false);
+        return item;
+    }
+    if (!needs_commit(item)) return item;
+    const bool current = doc->floating_picture == item;
+    queue* before = item->link.previous;
+    if (!effect_services().commit_layer || !effect_services().commit_layer(item, ask)) return nullptr;
+    cruiser* now = current ? doc->floating_picture : (before ? cruiser::FromLink(before->next) : nullptr);
+    return now && !needs_commit(now) ? now : nullptr;
+}
+
+bool shadow_item(canvas* doc, cruiser* item) {
+    if (item->kind == kCruiserGroup) {
+        bool any = false;
+        for (cruiser* c : members(static_cast<cruiser_group*>(item))) any = shadow_item(doc, c) || any;
+        compute_group_rect(static_cast<cruiser_group*>(item));
+        if (doc->floating_picture == item) inval_floating_selection(doc, item);
+        return any;
+    }
+    if (needs_commit(item)) return false;
+    return create_drop_shadow(doc, static_cast<layer*>(item));
+}
+
+}  // namespace
+
+bool drop_shadow_proc(canvas* doc, cruiser* item, bool ask) {
+    if (!doc || !item || !item->link.next) return false;
+    // Commits are undo steps of their own, made before the shadows' record opens.
+    item = commit_where_needed(doc, item, ask);
+    if (!item) return false;
+    if (!init_operations_undo(kDropShadowToken, doc)) {
+        alert(kShadowNotRecorded);
+        return false;
+    }
+    const bool made = shadow_item(doc, item);
+    done_with_undo();
+    if (effect_services().menu_update) effect_services().menu_update();
+    return made;
+}
+
+void do_create_drop_shadow() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !doc->edit_area || !doc->floating_picture) return;
+    if (!gServices.dialog || !gServices.dialog(&gSettings)) return;
+    if (drop_shadow_proc(doc, doc->floating_picture, true)) rec_create_drop_shadow();
+}
+
+namespace {
+
+void write_token(session_channel* c, const DropShadowSettings& s) {
+    const token_writer w{c};
+    w.header(kDropShadowToken, kTokenLength);
+    w.s16(s.dx);
+    w.s16(s.dy);
+    w.s16(s.collapse ? 1 : 0);
+    w.s16(SInt16(s.opacity));
+    for (float v : {s.radius, s.angle, s.thinness}) w.put(&v, 4, kElementFraction);
+}
+
+bool read_token(session_channel* c, token_header* h, DropShadowSettings* s) {
+    if (!h || h->length != kTokenLength) return token_has_data(nullptr, 0);
+    SInt16 v[4];
+    for (SInt16& x : v)
+        if (session_get_bytes(c, reinterpret_cast<char*>(&x), 2, kElementShorts) != 0) return false;
+    float f[3];
+    for (float& x : f)
+        if (session_get_bytes(c, reinterpret_cast<char*>(&x), 4, kElementFraction) != 0) return false;
+    s->dx = v[0], s->dy = v[1], s->collapse = v[2] != 0, s->opacity = UInt16(v[3]);
+    s->radius = f[0], s->angle = f[1], s->thinness = f[2];
+    return true;
+}
+
+}  // namespace
+
+void rec_create_drop_shadow() { write_token(nullptr, gSettings); }
+
+bool proc_create_drop_shadow(short mode, session_channel* c, token_header* h, char** text, bool) {
+    DropShadowSettings s;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("create_drop_shadow", proc_create_drop_shadow);
+            register_token(kDropShadowToken, proc_create_drop_shadow, kTokenNeedsDocument | kTokenNeedsLayer);
+            return true;
+        case kScriptTextToToken: {
+            short dx = 0, dy = 0, collapse = 0;
+            double opacity = 0;
+            if (!text || !kw_short(text, "dx", &dx, -32767, 32767) || !kw_short(text, "dy", &dy, -32767, 32767) ||
+                !kw_short(text, "collapse", &collapse, 0, 1) || !kw_double(text, "opacity", &opacity, 0, 1) ||
+                !kw_float(text, "radius", &s.radius, 0, 1000) ||
+                !kw_float(text, "angle", &s.angle, 0, float(2 * kPi)) ||
+                !kw_float(text, "thinness", &s.thinness, 0.01f, 1.0f) || !assure_eol(text))
+                return false;
+            s.dx = dx, s.dy = dy, s.collapse = collapse != 0;
+            s.opacity = UInt16(std::min(65535L, long(opacity * 65536 + 0.5)));
+            write_token(c, s);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read_token(c, h, &s)) return false;
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "create_drop_shadow dx %d dy %d collapse %d opacity %5.3f radius %6.3f angle %7.2f "
+                          "thinness %5.3f\n",
+                          s.dx, s.dy, s.collapse ? 1 : 0, s.opacity / 65536.0, double(s.radius), double(s.angle),
+                          double(s.thinness));
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay: {
+            if (!read_token(c, h, &s)) return false;
+            // A played radius keeps to the dialog's range, for which the blur's ring is sized.
+            s.radius = std::isfinite(s.radius) ? std::clamp(s.radius, 0.0f, kMostShadowRadius) : 0.0f;
+            s.angle = std::isfinite(s.angle) ? s.angle : 0.0f;
+            s.thinness = std::isfinite(s.thinness) ? std::clamp(s.thinness, 0.01f, 1.0f) : 1.0f;
+            gSettings = s;
+            canvas* doc = canvas::main_buffer;
+            if (doc && doc->floating_picture && drop_shadow_proc(doc, doc->floating_picture, false))
+                rec_create_drop_shadow();
+            return true;
+        }
+        case kScriptListElements: {
+            if (!h) return false;
+            // The offsets unbounded (minimum above maximum), then the switch, the opacity and
+            // the blur's three reals.
+            add_sl_short(259, get_session_offset(c), 1, 0);
+            if (session_get_bytes(c, nullptr, 2, kElementShorts) != 0) return false;
+            add_sl_short(260, get_session_offset(c), 1, 0);
+            if (session_get_bytes(c, nullptr, 2, kElementShorts) != 0) return false;
+            add_sl_check_box(261, get_session_offset(c));
+            if (session_get_bytes(c, nullptr, 2, kElementShorts) != 0) return false;
+            add_sl_slider_ushort(262, get_session_offset(c), 0, 65535, 16, 1);
+            if (session_get_bytes(c, nullptr, 2, kElementShorts) != 0) return false;
+            add_sl_slider_float(263, get_session_offset(c), 0, 1000, 0.5f, 0);
+            if (session_get_bytes(c, nullptr, 4, kElementFraction) != 0) return false;
+            add_sl_slider_float(264, get_session_offset(c), 0, float(2 * kPi), float(kPi / 180), 5);
+            if (session_get_bytes(c, nullptr, 4, kElementFraction) != 0) return false;
+            add_sl_slider_float(265, get_session_offset(c), 0.01f, 1, 0.01f, 0);
+            return session_get_bytes(c, nullptr, 4, kElementFraction) == 0;
+        }
+        default: return true;
+    }
+}
+
+void install_drop_shadow() { install_effect_script(proc_create_drop_shadow); }
