@@ -42,6 +42,7 @@
 #include "core/KVRect.h"
 #include "document/DocumentServices.h"
 #include "brushes/engine/output/Jitter.h"
+#include "app/mosaic/MosaicDialog.h"
 #include "effects/mosaic/MosaicPaint.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/MosaicScripts.h"
@@ -149,6 +150,7 @@ void install_mosaic_host() {
     };
     install_mosaic_services(&m);
     install_mosaic_scripts();
+    install_operation("do_mosaic", do_mosaic);
     EditWindowServices w = edit_window_services();
     static void (*earlier_aids)(LmvrEditArea&) = w.draw_picture_aids;
     w.draw_picture_aids = [](LmvrEditArea& area) {
