@@ -123,6 +123,7 @@
 #include "tests/checks/AnnotationCheck.h"
 #include "tests/checks/MosaicCheck.h"
 #include "tests/checks/MosaicDialogCheck.h"
+#include "tests/checks/TesselationCheck.h"
 #include "tests/checks/DocWindowButtonsCheck.h"
 #include "tests/checks/GridCheck.h"
 #include "tests/checks/MixerCheck.h"
@@ -1160,6 +1161,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_mosaic_dialog_check(v[0]); },
      mosaic_dialog_check_passed},
+    {"--tesselation-at-start", "DIR",
+     "make a document, place sites with Make Tesselation open, make its tiles\n"
+     "and play the recording in a fresh document; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_tesselation_check(v[0]); },
+     tesselation_check_passed},
     {"--smear-at-start", "DIR",
      "make a document with colour stripes and paint pen strokes with shipped\n"
      "variants: a Blender dragging the stripes and undo, another Blender, and\n"
