@@ -16,7 +16,10 @@ void unlink_quad(Subdivision* s, _QuadEdge* q) {
         q->previous->next = q->next;
     else
         s->head = q->next;
-    if (q->next) q->next->previous = q->previous;
+    if (q->next)
+        q->next->previous = q->previous;
+    else
+        s->tail = q->previous;
 }
 
 void free_quad(Subdivision* s, _QuadEdge* q) {
@@ -27,7 +30,9 @@ void free_quad(Subdivision* s, _QuadEdge* q) {
 }  // namespace
 
 bool points_close(SubPoint a, SubPoint b) {
-    return std::hypot(a.x - b.x, a.y - b.y) < kSubdivisionTolerance;
+    // Squared, so the point location's every step costs no square root.
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy < kSubdivisionTolerance * kSubdivisionTolerance;
 }
 
 _Edge* MakeEdge(Subdivision* s) {
@@ -45,15 +50,12 @@ _Edge* MakeEdge(Subdivision* s) {
     q->e[3].next = &q->e[1];
     // Appended, so walks in list order meet edges in the order they were made.
     q->next = nullptr;
-    q->previous = nullptr;
-    if (!s->head) {
+    q->previous = s->tail;
+    if (s->tail)
+        s->tail->next = q;
+    else
         s->head = q;
-    } else {
-        _QuadEdge* last = s->head;
-        while (last->next) last = last->next;
-        last->next = q;
-        q->previous = last;
-    }
+    s->tail = q;
     return &q->e[0];
 }
 
@@ -104,7 +106,7 @@ Subdivision* init_subdivision(vlr_tab* table, SubPoint a, SubPoint b, SubPoint c
     auto* s = static_cast<Subdivision*>(vlralloc(table, sizeof(Subdivision)));
     if (!s) return nullptr;
     s->table = table;
-    s->head = nullptr;
+    s->head = s->tail = nullptr;
     s->starting = nullptr;
     _Edge* ea = MakeEdge(s);
     _Edge* eb = ea ? MakeEdge(s) : nullptr;

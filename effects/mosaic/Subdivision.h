@@ -35,6 +35,7 @@ struct _QuadEdge {
 struct Subdivision {
     _Edge* starting;  // first guess of point location: the last inserted site's edge
     _QuadEdge* head;  // first of the list of edges, null when empty
+    _QuadEdge* tail;  // its last
     vlr_tab* table;
 };
 
