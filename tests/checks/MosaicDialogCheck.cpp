@@ -20,18 +20,20 @@
 
 namespace {
 
-enum { kNew, kDialog, kUndoColour, kUndoErase, kStepCount };
+enum { kNew, kDialog, kUndoReset, kUndoColour, kUndoErase, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Canvas > Make Mosaic showed its dialog; an injected drag laid a row of tiles over the grout, the erase "
     "tool took a clicked tile away, the colour tool recoloured one and the select tool selected one, "
-    "quitting refused while it was open, and Done closed it",
+    "quitting refused while it was open; its actions rendered the tiles into a mask, switched point start and "
+    "reset the mosaic, and Done closed it",
+    "Edit > Undo brought the tiles back",
     "Edit > Undo gave the recoloured tile its colour back",
     "Edit > Undo brought the erased tile back",
 };
 
 constexpr UInt32 kNewColour = 0x00C03020;
-enum : short { kDone = 1, kEraseTool = 7, kColourTool = 8, kSelectTool = 9 };
+enum : short { kDone = 1, kEraseTool = 7, kColourTool = 8, kSelectTool = 9, kActions = 11 };
 
 struct Check : CheckProgress {
     EventLoopTimerRef timer = nullptr;
@@ -42,7 +44,8 @@ struct Check : CheckProgress {
     UInt32 grout = 0, tile_shown = 0, grout_shown = 0;
     mosaic_tile* coloured = nullptr;
     UInt32 colour_before = 0, colour_after = 0;
-    bool selected = false;
+    bool selected = false, mask_made = false, point_start = false, point_start_toggled = false, reset = false;
+    long masks = 0;
     SInt32 erased_at[2] = {0, 0}, coloured_at[2] = {0, 0};
 };
 Check* gCheck = nullptr;
@@ -61,6 +64,12 @@ std::vector<mosaic_tile*> tiles(canvas* doc) {
 void click_tile(canvas* doc, const mosaic_tile* t, SInt32* at) {
     tile_location(t, &at[0], &at[1]);
     check_click(check_global_point(doc, at[0] >> 16, at[1] >> 16));
+}
+
+// An item of the action pop-up chosen.
+void action(DialogRef d, const char* item) {
+    gCheck->answers->PickPopUpItem({item});
+    check_click(check_dialog_item_centre(d, kActions));
 }
 
 void stop() {
@@ -146,6 +155,26 @@ void drive(EventLoopTimerRef, void*) {
             if (!(tiles(doc).back()->flags & 1)) return;
             c.selected = true;
             if (ScreenPixels screen; GrabScreen(&screen)) WritePixelsPNG(screen, c.folder + "/mosaic-dialog-tools.png");
+            c.masks = doc->mask_list.next ? countqueue(&doc->mask_list) : 0;
+            action(d, "Render Tiles into Mask");
+            break;
+        case 9:
+            if (!(doc->mask_list.next && countqueue(&doc->mask_list) > c.masks)) return;
+            c.mask_made = true;
+            c.point_start = point_start;
+            action(d, "Point Start");
+            break;
+        case 10:
+            if (point_start == c.point_start) return;
+            c.point_start_toggled = true;
+            // The caution alert's second button resets.
+            c.answers->PickPopUpItem({"Reset Tiles"});
+            c.answers->PressButton(AskKind::Alert, 2);
+            check_click(check_dialog_item_centre(d, kActions));
+            break;
+        case 11:
+            if (get_tile_count(doc) != 0) return;
+            c.reset = true;
             c.refused_quit = c.refused_quit && doing_mosaic;
             check_click(check_dialog_item_centre(d, kDone));
             stop();
@@ -167,6 +196,7 @@ void run(canvas*, int step) {
             InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive), nullptr,
                                   &gCheck->timer);
             break;
+        case kUndoReset:
         case kUndoColour:
         case kUndoErase:
             gCheck->undo = check_undo_item();
@@ -200,8 +230,17 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.after_erase == c.laid - 1, "one tile erased");
             need(c.colour_after != c.colour_before, "the tile recoloured");
             need(c.selected, "the tile selected");
+            check_say(std::string("  actions: ") + (c.mask_made ? "a mask made" : "no mask") + ", point start " +
+                      (c.point_start_toggled ? "switched" : "kept") + ", " + (c.reset ? "reset" : "not reset"));
+            need(c.mask_made, "the tiles rendered into a mask");
+            need(c.point_start_toggled, "point start switched");
+            need(c.reset, "the mosaic reset");
             need(c.refused_quit, "quitting refused while open");
             need(!doing_mosaic && !mosaic_dialog(), "the dialog closed");
+            break;
+        case kUndoReset:
+            check_say("  \"" + c.undo + "\": " + std::to_string(get_tile_count(doc)) + " tiles");
+            need(get_tile_count(doc) == c.after_erase, "the tiles back");
             break;
         case kUndoColour:
             check_say("  \"" + c.undo + "\": the tile shows #" + check_hex(c.coloured ? c.coloured->colour : 0));
