@@ -10,8 +10,8 @@
 #include "commands/menus/MenuUpdate.h"
 #include "core/Queue.h"
 #include "document/canvas/Canvas.h"
-#include "document/undo/UndoPerform.h"
 #include "document/undo/UndoOpen.h"
+#include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/generative/Mosaic.h"
@@ -46,18 +46,37 @@ namespace {
 constexpr short kDialogId = 301, kResetAlert = 302;
 constexpr short kActionsMenu = 301, kPagesMenu = 302, kModesMenu = 303;
 enum : short {
-    kDone = 1, kFirstSlider = 2, kApplyTool = 6, kSelectTool = 9, kGrout = 10, kActions = 11, kIgnored = 12,
-    kPages = 13, kCount = 14, kTracing = 15, kModes = 16
+    kDone = 1,
+    kFirstSlider = 2,
+    kApplyTool = 6,
+    kSelectTool = 9,
+    kGrout = 10,
+    kActions = 11,
+    kIgnored = 12,
+    kPages = 13,
+    kCount = 14,
+    kTracing = 15,
+    kModes = 16
 };
-enum : short { kReset = 1, kRerender, kIntoMask, kPointStart, kRespectEdge, kStrokeSelection, kFillSelection };
+enum : short {
+    kReset = 1,
+    kRerender,
+    kIntoMask,
+    kPointStart,
+    kRespectEdge,
+    kStrokeSelection,
+    kFillSelection
+};
 constexpr short kPointerCursor = 2;
 void set_cursor(short id) { Vexlo::Lumivar::Framework::set_cursor(id); }
 constexpr const char* kToolNames[4] = {"Apply", "Erase", "Color", "Select"};
 
 // The rows of the two slider pages.
-EffectSliderRow row(short item, short label, long max, long step, SInt32* value, bool percent = false) {
+EffectSliderRow row(short item, short label, long max, long step, SInt32* value,
+                    bool percent = false) {
     EffectSliderRow r;
-    r.item = item, r.label = label, r.min = 0, r.max = max, r.step = step, r.copy = value, r.percent = percent;
+    r.item = item, r.label = label, r.min = 0, r.max = max, r.step = step, r.copy = value,
+    r.percent = percent;
     return r;
 }
 EffectSliderRow gRows[4];
@@ -92,7 +111,8 @@ Open* g = nullptr;
 short g_left = 0, g_top = 0;
 
 void fore(UInt32 rgb) {
-    RGBColor c{UInt16((rgb >> 16 & 255) * 257), UInt16((rgb >> 8 & 255) * 257), UInt16((rgb & 255) * 257)};
+    RGBColor c{UInt16((rgb >> 16 & 255) * 257), UInt16((rgb >> 8 & 255) * 257),
+               UInt16((rgb & 255) * 257)};
     RGBForeColor(&c);
 }
 
@@ -168,7 +188,9 @@ void set_tool(short tool) {
 
 void choose_grout() {
     UInt32 chosen = 0;
-    if (!effect_services().choose_colour || !effect_services().choose_colour(g->grout & 0x00FFFFFFu, &chosen)) return;
+    if (!effect_services().choose_colour ||
+        !effect_services().choose_colour(g->grout & 0x00FFFFFFu, &chosen))
+        return;
     canvas* doc = g->doc;
     if (init_other_undo(doc, kUndoMosaicGrout, kMosaicGroutToken, false)) {
         newest_entry(&doc->undo_queue)->saved_long = SInt32(doc->paper_color);
@@ -198,7 +220,9 @@ void run_action(short action) {
             rec_render_tiles_into_mask();
             doc->changed = true;
             break;
-        case kPointStart: point_start = !point_start; break;
+        case kPointStart:
+            point_start = !point_start;
+            break;
         case kRespectEdge:
             respect_edge = !respect_edge;
             if (respect_edge)
@@ -208,9 +232,14 @@ void run_action(short action) {
             doc->changed = true;
             rec_respect_edge(respect_edge);
             break;
-        case kStrokeSelection: mosaic_stroke_all_selections(doc); break;
-        case kFillSelection: mosaic_fill_all_selections(doc); break;
-        default: return;
+        case kStrokeSelection:
+            mosaic_stroke_all_selections(doc);
+            break;
+        case kFillSelection:
+            mosaic_fill_all_selections(doc);
+            break;
+        default:
+            return;
     }
     check_actions();
     update_ntiles(doc);
@@ -232,15 +261,32 @@ bool take_key(const EventRecord& e) {
         return true;
     }
     switch (c) {
-        case '#': if (g->area) show_boundaries(*g->area); return true;
-        case '$': if (g->area) show_outsets(*g->area); return true;
-        case '%': recompute_outsets(doc); return true;
-        case 'a': select_all_tiles(doc); break;
-        case 'c': color_all_tiles(doc); break;
-        case 't': tint_all_tiles(doc); break;
-        case 'v': vary_all_tiles(doc); break;
-        case 'd': deselect_all_tiles(doc); break;
-        default: return false;
+        case '#':
+            if (g->area) show_boundaries(*g->area);
+            return true;
+        case '$':
+            if (g->area) show_outsets(*g->area);
+            return true;
+        case '%':
+            recompute_outsets(doc);
+            return true;
+        case 'a':
+            select_all_tiles(doc);
+            break;
+        case 'c':
+            color_all_tiles(doc);
+            break;
+        case 't':
+            tint_all_tiles(doc);
+            break;
+        case 'v':
+            vary_all_tiles(doc);
+            break;
+        case 'd':
+            deselect_all_tiles(doc);
+            break;
+        default:
+            return false;
     }
     invalidate_document();
     return true;
@@ -336,7 +382,8 @@ void do_mosaic(short left, short top) {
     ShowWindow(GetDialogWindow(d));
     open.page = slider_state;
     if (effect_services().popup_install)
-        open.page_popup = static_cast<popup_record*>(effect_services().popup_install(d, kPages, -1, kPagesMenu, &open.page));
+        open.page_popup = static_cast<popup_record*>(
+            effect_services().popup_install(d, kPages, -1, kPagesMenu, &open.page));
     if (!make_sliders()) {
         fail_open();
         g = nullptr;
@@ -347,8 +394,10 @@ void do_mosaic(short left, short top) {
     open.tool = mosaic_tool >= 1 && mosaic_tool <= 4 ? mosaic_tool : 1;
     for (short item = kApplyTool; item <= kSelectTool; ++item) effect_user_item(d, item, draw_tool);
     if (effect_services().popup_install) {
-        open.action_popup = static_cast<popup_record*>(effect_services().popup_install(d, kActions, -1, kActionsMenu, &open.actions));
-        open.mode_popup = static_cast<popup_record*>(effect_services().popup_install(d, kModes, -1, kModesMenu, &open.mode));
+        open.action_popup = static_cast<popup_record*>(
+            effect_services().popup_install(d, kActions, -1, kActionsMenu, &open.actions));
+        open.mode_popup = static_cast<popup_record*>(
+            effect_services().popup_install(d, kModes, -1, kModesMenu, &open.mode));
     }
     check_actions();
     if (open.mode_popup && open.tool != 3) popup_disable(open.mode_popup);
@@ -358,7 +407,8 @@ void do_mosaic(short left, short top) {
         Rect box;
         GetDialogItem(d, kTracing, &kind, &h, &box);
         const bool usable = can_use_tracing_paper(doc);
-        SetControlValue(reinterpret_cast<ControlRef>(h), usable && tracing_paper_shown(doc) ? 1 : 0);
+        SetControlValue(reinterpret_cast<ControlRef>(h),
+                        usable && tracing_paper_shown(doc) ? 1 : 0);
         if (!usable) HiliteControl(reinterpret_cast<ControlRef>(h), 255);
     }
     if (get_tile_count(doc) == 0) {
@@ -470,7 +520,8 @@ void follow_tiles(LmvrEditArea& area, canvas* doc, Point press, Act act) {
 // The colour tool's mode for one drag, from the pop-up's and the keys.
 short colour_mode(short mode, UInt32 modifiers) {
     const bool shift = modifiers & shiftKey;
-    if (mode == kTileColour && (modifiers & (optionKey | controlKey))) return shift ? kTileLighten : kTileDarken;
+    if (mode == kTileColour && (modifiers & (optionKey | controlKey)))
+        return shift ? kTileLighten : kTileDarken;
     if (mode == kTileDarken && shift) return kTileLighten;
     if (mode == kTileLighten && shift) return kTileDarken;
     return mode;
@@ -480,7 +531,8 @@ void colour_drag(LmvrEditArea& area, canvas* doc, Point press, UInt32 modifiers)
     const short mode = colour_mode(short((g ? g->mode : 1) - 1), modifiers);
     bool any = false, opened = false;
     follow_tiles(area, doc, press, [&](mosaic_tile* t) {
-        if (!any) opened = init_other_undo(doc, kUndoMosaicRecoloured, kMosaicRecolouredToken, false);
+        if (!any)
+            opened = init_other_undo(doc, kUndoMosaicRecoloured, kMosaicRecolouredToken, false);
         any = true;
         if (opened) note_mosaic_colour(doc, t, t->colour);
         t->colour = tile_colour_operation(mode, t->colour);
@@ -524,8 +576,9 @@ void collect_colours(LmvrEditArea& area, canvas* doc, Point press, mosaic_tile* 
 void load_tile_settings(const mosaic_tile* t) {
     const mosaic_attributes* a = get_mosaic_attributes(t->attributes);
     if (!a) return;
-    SInt32* const settings[kMosaicValueCount] = {&base_tile_width,        &base_tile_height,      &pressure_min_fraction,
-                                                 &grout_width,            &random_angle_spread,   &random_length_tolerance,
+    SInt32* const settings[kMosaicValueCount] = {&base_tile_width,        &base_tile_height,
+                                                 &pressure_min_fraction,  &grout_width,
+                                                 &random_angle_spread,    &random_length_tolerance,
                                                  &random_width_tolerance, &random_grout_tolerance};
     for (int i = 0; i < kMosaicValueCount; ++i) *settings[i] = a->values[i];
     redraw_sliders();
@@ -557,7 +610,9 @@ void MosaicEventDelegate::doMouseDown(const DocEvent& event) {
             set_cursor(kPointerCursor);
             mosaic_mouse_down(doc, local, event.when);
             break;
-        case 2: mosaic_mouse_down_eraser(doc, local, event.when); break;
+        case 2:
+            mosaic_mouse_down_eraser(doc, local, event.when);
+            break;
         case 3:
             if (keys & cmdKey) {
                 if (under) set_current_colour(under->colour);
@@ -572,7 +627,8 @@ void MosaicEventDelegate::doMouseDown(const DocEvent& event) {
             else
                 select_drag(area, doc, local, under);
             break;
-        default: break;
+        default:
+            break;
     }
     update_ntiles(doc);
     SetPort(saved);

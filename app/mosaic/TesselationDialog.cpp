@@ -95,8 +95,10 @@ void do_voronoi() {
     SetPortDialogPort(d);
     if (effect_services().popup_install) {
         open.kind = vo_local_mode;
-        open.kinds = static_cast<popup_record*>(effect_services().popup_install(d, kKinds, kKindLabel, kKindsMenu, &open.kind));
-        open.actions = static_cast<popup_record*>(effect_services().popup_install(d, kActions, -1, kActionsMenu, &open.action));
+        open.kinds = static_cast<popup_record*>(
+            effect_services().popup_install(d, kKinds, kKindLabel, kKindsMenu, &open.kind));
+        open.actions = static_cast<popup_record*>(
+            effect_services().popup_install(d, kActions, -1, kActionsMenu, &open.action));
     }
     ShowWindow(GetDialogWindow(d));
     SetDialogDefaultItem(d, kDone);

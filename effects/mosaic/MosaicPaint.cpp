@@ -11,11 +11,11 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/generative/Mosaic.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/Tesselation.h"
 #include "effects/mosaic/TileBoundary.h"
 #include "effects/mosaic/TileRender.h"
-#include "effects/generative/Mosaic.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
@@ -356,7 +356,9 @@ void tesselation_draw(LmvrEditArea& area) {
             for (size_t k = 0; k <= n; ++k) {
                 if (k == n && !line.closed) break;
                 const SubPoint p = line.points[k % n];
-                CFixedPoint2 in(SInt32(std::trunc(p.x * 65536 + 0.5)), SInt32(std::trunc(p.y * 65536 + 0.5))), out;
+                CFixedPoint2 in(SInt32(std::trunc(p.x * 65536 + 0.5)),
+                                SInt32(std::trunc(p.y * 65536 + 0.5))),
+                    out;
                 doc->_picture_fixed_to_window_fixed(&in, &out);
                 const short h = short((out.x + 0x8000) >> 16), v = short((out.y + 0x8000) >> 16);
                 if (k == 0)

@@ -138,7 +138,8 @@ bool RightOf(SubPoint p, _Edge* e) { return ccw(p, Dest(e), Org(e)); }
 
 bool InCircle(SubPoint a, SubPoint b, SubPoint c, SubPoint d) {
     return (a.x * a.x + a.y * a.y) * TriArea(b, c, d) - (b.x * b.x + b.y * b.y) * TriArea(a, c, d) +
-               (c.x * c.x + c.y * c.y) * TriArea(a, b, d) - (d.x * d.x + d.y * d.y) * TriArea(a, b, c) >
+               (c.x * c.x + c.y * c.y) * TriArea(a, b, d) -
+               (d.x * d.x + d.y * d.y) * TriArea(a, b, c) >
            0;
 }
 
@@ -259,7 +260,8 @@ std::vector<SubdivisionPiece> subdivision_pieces(Subdivision* s, short kind) {
                 _Edge* e1 = Lnext(e);
                 _Edge* e2 = Lnext(e1);
                 e->visited = e1->visited = e2->visited = 1;
-                pieces.push_back({{Org(e), Org(e1), Org(e2)}, gravitycenter(Org(e), Org(e1), Org(e2)), true});
+                pieces.push_back(
+                    {{Org(e), Org(e1), Org(e2)}, gravitycenter(Org(e), Org(e1), Org(e2)), true});
                 continue;
             }
             SubdivisionPiece cell{{}, Org(e), false};

@@ -36,7 +36,7 @@ constexpr SInt32 kSpacing = 0x50000, kSeparation = 0x40000;
 constexpr int kBatch = 500, kAttempts = 10000;
 // The settings every tessellation tile is made with, whatever the current ones are.
 constexpr SInt32 kTileValues[kMosaicValueCount] = {10 << 16, 8 << 16, 0x8000, 2 << 16,
-                                                   0x4000,   0x1000, 0x1000, 0x5000};
+                                                   0x4000,   0x1000,  0x1000, 0x5000};
 constexpr SInt32 kTileGrout = kTileValues[3];
 
 SubPoint g_corners[3];
@@ -56,7 +56,8 @@ bool make_subdivision() {
 }
 
 bool inside_bounds(SubPoint p) {
-    return ccw(g_corners[0], g_corners[1], p) && ccw(g_corners[1], g_corners[2], p) && ccw(g_corners[2], g_corners[0], p);
+    return ccw(g_corners[0], g_corners[1], p) && ccw(g_corners[1], g_corners[2], p) &&
+           ccw(g_corners[2], g_corners[0], p);
 }
 
 // A random position over the picture and 20 pixels round it, x drawn before y.
@@ -70,7 +71,9 @@ void insert(SubPoint p) {
     if (InsertSite(vo_s, p)) ++vo_nodes;
 }
 
-double squared(SubPoint a, SubPoint b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+double squared(SubPoint a, SubPoint b) {
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+}
 
 // Sites spaced by the room each has: weight (0..1] scales the spacing a position needs from
 // the corners of its triangle.
@@ -85,7 +88,8 @@ void spaced_batch(Weight weight) {
         if (!weight(p, &w)) continue;
         _Edge* e = Locate(vo_s, p);
         if (!e) continue;
-        const double d2 = std::min({squared(p, Org(e)), squared(p, Dest(e)), squared(p, Dest(Lnext(e)))});
+        const double d2 =
+            std::min({squared(p, Org(e)), squared(p, Dest(e)), squared(p, Dest(Lnext(e)))});
         // Until a site is in there is no spacing to keep: a first attempt that fell outside
         // the triangle must not make the spacing infinite for every later one.
         if (attempt != 0 && vo_nodes > 0 && d2 < w * area / double(vo_nodes)) continue;
@@ -96,7 +100,9 @@ void spaced_batch(Weight weight) {
     }
 }
 
-SInt32 mul30(SInt32 v, SInt32 fraction) { return SInt32((int64_t(v) * fraction) / (int64_t(1) << 30)); }
+SInt32 mul30(SInt32 v, SInt32 fraction) {
+    return SInt32((int64_t(v) * fraction) / (int64_t(1) << 30));
+}
 
 // One place of a stroke with its 2.30 direction.
 void output_point(canvas* doc, SInt32 x, SInt32 y, SInt32 ux, SInt32 uy, bool pairs) {
@@ -124,12 +130,14 @@ enum class Made { Tile, Skipped, NoMemory };
 
 Made make_tile(canvas* doc, const std::vector<SubPoint>& corners, SubPoint sample, long attributes,
                std::vector<mosaic_tile*>& saved) {
-    UInt32 base = mosaic_services().current_colour ? mosaic_services().current_colour() & 0x00FFFFFFu : 0;
+    UInt32 base =
+        mosaic_services().current_colour ? mosaic_services().current_colour() & 0x00FFFFFFu : 0;
     if (mosaic_services().clone_colour) {
         UInt32 cloned = 0;
         const double sx = std::clamp(std::trunc(sample.x), -32767.0, 32767.0);
         const double sy = std::clamp(std::trunc(sample.y), -32767.0, 32767.0);
-        if (mosaic_services().clone_colour(SInt16(sx), SInt16(sy), &cloned) > 0) base = cloned & 0x00FFFFFFu;
+        if (mosaic_services().clone_colour(SInt16(sx), SInt16(sy), &cloned) > 0)
+            base = cloned & 0x00FFFFFFu;
     }
     const UInt32 colour = compute_variable_clone_pixel(base);
     mosaic_tile* t = alloc_mosaic_tile();
@@ -143,7 +151,8 @@ Made make_tile(canvas* doc, const std::vector<SubPoint>& corners, SubPoint sampl
         return Made::NoMemory;
     }
     tb_point* p = tb_points(o);
-    for (short k = 0; k < n; ++k) p[k] = {to_fixed(corners[size_t(k)].x), to_fixed(corners[size_t(k)].y)};
+    for (short k = 0; k < n; ++k)
+        p[k] = {to_fixed(corners[size_t(k)].x), to_fixed(corners[size_t(k)].y)};
     p[n] = p[0];
     tile_boundary_bounds(o);
     tile_boundary* inset = outline_usable(o, double(doc->width), double(doc->height))
@@ -205,7 +214,9 @@ void tesselation_action(canvas* doc, short action, CloneSampler sample) {
                 if (inside_bounds(p)) insert(p);
             }
             break;
-        case 3: spaced_batch([](SubPoint, double*) { return true; }); break;
+        case 3:
+            spaced_batch([](SubPoint, double*) { return true; });
+            break;
         case 4:
         case 5: {
             if (!sample) break;
@@ -215,20 +226,23 @@ void tesselation_action(canvas* doc, short action, CloneSampler sample) {
             spaced_batch([&](SubPoint p, double* weight) {
                 UInt32 c = 0;
                 if (!sample(to_fixed(p.x), to_fixed(p.y), &c)) return false;
-                const double lum = (0.3 * (c >> 16 & 255) + 0.59 * (c >> 8 & 255) + 0.11 * (c & 255)) / 255.0;
+                const double lum =
+                    (0.3 * (c >> 16 & 255) + 0.59 * (c >> 8 & 255) + 0.11 * (c & 255)) / 255.0;
                 const double l = light ? 1 - lum : lum;
                 *weight = 1 - (1 - l) * 0.9;
                 return true;
             });
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
 bool delunay_output_point_inner(canvas* doc, SInt32 x, SInt32 y) {
     if (!doc || !vo_s) return false;
-    if (x < 0 || y < 0 || int64_t(x) >= int64_t(doc->width) << 16 || int64_t(y) >= int64_t(doc->height) << 16)
+    if (x < 0 || y < 0 || int64_t(x) >= int64_t(doc->width) << 16 ||
+        int64_t(y) >= int64_t(doc->height) << 16)
         return false;
     if (!InsertSite(vo_s, {x / 65536.0, y / 65536.0})) return false;
     ++vo_nodes;
@@ -312,7 +326,8 @@ std::vector<OverlayLine> tesselation_overlay(Subdivision* s, short kind) {
     std::vector<OverlayLine> lines;
     if (!s) return lines;
     if (kind == 1) {
-        for (_QuadEdge* q = s->head; q; q = q->next) lines.push_back({{Org(&q->e[0]), Dest(&q->e[0])}, false});
+        for (_QuadEdge* q = s->head; q; q = q->next)
+            lines.push_back({{Org(&q->e[0]), Dest(&q->e[0])}, false});
         return lines;
     }
     for (SubdivisionPiece& p : subdivision_pieces(s, kind))

@@ -23,9 +23,12 @@ namespace {
 enum { kNew, kDialog, kUndoReset, kUndoColour, kUndoErase, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "Canvas > Make Mosaic showed its dialog; an injected drag laid a row of tiles over the grout, the erase "
-    "tool took a clicked tile away, the colour tool recoloured one and the select tool selected one, "
-    "quitting refused while it was open; its actions rendered the tiles into a mask, switched point start and "
+    "Canvas > Make Mosaic showed its dialog; an injected drag laid a row of tiles over the grout, "
+    "the erase "
+    "tool took a clicked tile away, the colour tool recoloured one and the select tool selected "
+    "one, "
+    "quitting refused while it was open; its actions rendered the tiles into a mask, switched "
+    "point start and "
     "reset the mosaic, and Done closed it",
     "Edit > Undo brought the tiles back",
     "Edit > Undo gave the recoloured tile its colour back",
@@ -44,7 +47,8 @@ struct Check : CheckProgress {
     UInt32 grout = 0, tile_shown = 0, grout_shown = 0;
     mosaic_tile* coloured = nullptr;
     UInt32 colour_before = 0, colour_after = 0;
-    bool selected = false, mask_made = false, point_start = false, point_start_toggled = false, reset = false;
+    bool selected = false, mask_made = false, point_start = false, point_start_toggled = false,
+         reset = false;
     long masks = 0;
     SInt32 erased_at[2] = {0, 0}, coloured_at[2] = {0, 0};
 };
@@ -101,7 +105,8 @@ void drive(EventLoopTimerRef, void*) {
             InjectMouse(kEventMouseMoved, a.h, a.v);
             InjectMouse(kEventMouseDown, a.h, a.v);
             for (int i = 1; i <= 40; ++i)
-                InjectMouse(kEventMouseDragged, short(a.h + (b.h - a.h) * i / 40), short(a.v + (b.v - a.v) * i / 40));
+                InjectMouse(kEventMouseDragged, short(a.h + (b.h - a.h) * i / 40),
+                            short(a.v + (b.v - a.v) * i / 40));
             InjectMouse(kEventMouseUp, b.h, b.v);
             break;
         }
@@ -119,13 +124,17 @@ void drive(EventLoopTimerRef, void*) {
             tile_location(t[t.size() / 2], &at[0], &at[1]);
             if (ScreenPixels screen; GrabScreen(&screen)) {
                 WritePixelsPNG(screen, c.folder + "/mosaic-dialog-stroke.png");
-                c.tile_shown = check_shown_pixel(screen, doc, at[0] >> 16, at[1] >> 16, 0xFF000000u);
-                c.grout_shown = check_shown_pixel(screen, doc, check_column(doc, 0.5), check_row(doc, 0.1), 0xFF000000u);
+                c.tile_shown =
+                    check_shown_pixel(screen, doc, at[0] >> 16, at[1] >> 16, 0xFF000000u);
+                c.grout_shown = check_shown_pixel(screen, doc, check_column(doc, 0.5),
+                                                  check_row(doc, 0.1), 0xFF000000u);
             }
             check_click(check_dialog_item_centre(d, kEraseTool));
             break;
         }
-        case 3: click_tile(doc, tiles(doc)[1], c.erased_at); break;
+        case 3:
+            click_tile(doc, tiles(doc)[1], c.erased_at);
+            break;
         case 4: {
             if (!(get_tile_count(doc) < c.laid)) return;
             c.after_erase = get_tile_count(doc);
@@ -154,7 +163,8 @@ void drive(EventLoopTimerRef, void*) {
         case 8:
             if (!(tiles(doc).back()->flags & 1)) return;
             c.selected = true;
-            if (ScreenPixels screen; GrabScreen(&screen)) WritePixelsPNG(screen, c.folder + "/mosaic-dialog-tools.png");
+            if (ScreenPixels screen; GrabScreen(&screen))
+                WritePixelsPNG(screen, c.folder + "/mosaic-dialog-tools.png");
             c.masks = doc->mask_list.next ? countqueue(&doc->mask_list) : 0;
             action(d, "Render Tiles into Mask");
             break;
@@ -179,7 +189,8 @@ void drive(EventLoopTimerRef, void*) {
             check_click(check_dialog_item_centre(d, kDone));
             stop();
             break;
-        default: break;
+        default:
+            break;
     }
     c.fires = 0;
     ++c.phase;
@@ -189,12 +200,14 @@ void pick_edit(const std::string& item) { check_pick(*gCheck, "mosaic dialog", "
 
 void run(canvas*, int step) {
     switch (step) {
-        case kNew: check_pick(*gCheck, "mosaic dialog", "File", "New..."); break;
+        case kNew:
+            check_pick(*gCheck, "mosaic dialog", "File", "New...");
+            break;
         case kDialog:
             if (!check_pick_menu_by_input(gCheck->answers, "Canvas", {"Make Mosaic"}))
                 return fault("no Canvas menu");
-            InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive), nullptr,
-                                  &gCheck->timer);
+            InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60,
+                                  NewEventLoopTimerUPP(drive), nullptr, &gCheck->timer);
             break;
         case kUndoReset:
         case kUndoColour:
@@ -202,7 +215,8 @@ void run(canvas*, int step) {
             gCheck->undo = check_undo_item();
             pick_edit(gCheck->undo);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -217,10 +231,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     switch (step) {
         case kDialog:
             check_say("  the dialog showed: " + c.texts);
-            check_say("  " + std::to_string(c.laid) + " tiles laid; a tile shows #" + check_hex(c.tile_shown) +
-                      ", the grout #" + check_hex(c.grout_shown) + " (grout colour #" + check_hex(c.grout) + ")");
-            check_say("  erased: " + std::to_string(c.laid) + " to " + std::to_string(c.after_erase) +
-                      " tiles; recoloured #" + check_hex(c.colour_before) + " to #" + check_hex(c.colour_after) +
+            check_say("  " + std::to_string(c.laid) + " tiles laid; a tile shows #" +
+                      check_hex(c.tile_shown) + ", the grout #" + check_hex(c.grout_shown) +
+                      " (grout colour #" + check_hex(c.grout) + ")");
+            check_say("  erased: " + std::to_string(c.laid) + " to " +
+                      std::to_string(c.after_erase) + " tiles; recoloured #" +
+                      check_hex(c.colour_before) + " to #" + check_hex(c.colour_after) +
                       (c.selected ? "; a tile selected" : "; none selected"));
             need(c.shown, "the dialog");
             need(c.texts.find("Done") != std::string::npos, "its Done button");
@@ -230,8 +246,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.after_erase == c.laid - 1, "one tile erased");
             need(c.colour_after != c.colour_before, "the tile recoloured");
             need(c.selected, "the tile selected");
-            check_say(std::string("  actions: ") + (c.mask_made ? "a mask made" : "no mask") + ", point start " +
-                      (c.point_start_toggled ? "switched" : "kept") + ", " + (c.reset ? "reset" : "not reset"));
+            check_say(std::string("  actions: ") + (c.mask_made ? "a mask made" : "no mask") +
+                      ", point start " + (c.point_start_toggled ? "switched" : "kept") + ", " +
+                      (c.reset ? "reset" : "not reset"));
             need(c.mask_made, "the tiles rendered into a mask");
             need(c.point_start_toggled, "point start switched");
             need(c.reset, "the mosaic reset");
@@ -243,15 +260,18 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(get_tile_count(doc) == c.after_erase, "the tiles back");
             break;
         case kUndoColour:
-            check_say("  \"" + c.undo + "\": the tile shows #" + check_hex(c.coloured ? c.coloured->colour : 0));
+            check_say("  \"" + c.undo + "\": the tile shows #" +
+                      check_hex(c.coloured ? c.coloured->colour : 0));
             need(c.coloured && c.coloured->colour == c.colour_before, "the tile's colour back");
             break;
         case kUndoErase:
             check_say("  \"" + c.undo + "\": " + std::to_string(get_tile_count(doc)) + " tiles");
             need(get_tile_count(doc) == c.laid, "the erased tile back");
-            need(pick_tile(doc, c.erased_at[0], c.erased_at[1]) != nullptr, "a tile where it was erased");
+            need(pick_tile(doc, c.erased_at[0], c.erased_at[1]) != nullptr,
+                 "a tile where it was erased");
             break;
-        default: break;
+        default:
+            break;
     }
     return out;
 }
@@ -261,8 +281,9 @@ void finish() {
     check_finish(*gCheck, "mosaic dialog");
 }
 
-const CheckSteps kSteps{"mosaic-dialog", kSaid, kStepCount, run, unseen, finish, -1,
-                        [] { return mosaic_dialog() != nullptr; }};
+const CheckSteps kSteps{
+    "mosaic-dialog", kSaid,  kStepCount, run,
+    unseen,          finish, -1,         [] { return mosaic_dialog() != nullptr; }};
 
 void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 

@@ -23,7 +23,8 @@ namespace {
 enum { kNew, kTool, kFresh, kPlay, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "Canvas > Make Tesselation showed its dialog; injected clicks and a drag placed sites with their cells "
+    "Canvas > Make Tesselation showed its dialog; injected clicks and a drag placed sites with "
+    "their cells "
     "drawn over the picture, Random added its batch, and Done made the cells tiles over the grout",
     "File > New made a fresh document",
     "the recording of the tool played there made the same tiles",
@@ -90,10 +91,13 @@ void drive(EventLoopTimerRef, void*) {
     }
     if (c.fires % 8) return;
     switch (c.phase) {
-        case 0: c.texts = check_shown_texts(d); [[fallthrough]];
+        case 0:
+            c.texts = check_shown_texts(d);
+            [[fallthrough]];
         case 1:
         case 2:
-            check_click(check_global_point(doc, check_column(doc, kClicks[c.phase][0]), check_row(doc, kClicks[c.phase][1])));
+            check_click(check_global_point(doc, check_column(doc, kClicks[c.phase][0]),
+                                           check_row(doc, kClicks[c.phase][1])));
             break;
         case 3: {
             if (vo_nodes < 3) return;
@@ -103,7 +107,8 @@ void drive(EventLoopTimerRef, void*) {
             InjectMouse(kEventMouseMoved, a.h, a.v);
             InjectMouse(kEventMouseDown, a.h, a.v);
             for (int i = 1; i <= 30; ++i)
-                InjectMouse(kEventMouseDragged, short(a.h + (b.h - a.h) * i / 30), short(a.v + (b.v - a.v) * i / 30));
+                InjectMouse(kEventMouseDragged, short(a.h + (b.h - a.h) * i / 30),
+                            short(a.v + (b.v - a.v) * i / 30));
             InjectMouse(kEventMouseUp, b.h, b.v);
             break;
         }
@@ -128,7 +133,8 @@ void drive(EventLoopTimerRef, void*) {
             check_click(check_dialog_item_centre(d, kDone));
             stop();
             break;
-        default: break;
+        default:
+            break;
     }
     c.fires = 0;
     ++c.phase;
@@ -143,9 +149,12 @@ void run(canvas*, int step) {
             check_pick(c, "tesselation", "File", "New...");
             break;
         case kTool:
-            if (!check_start_recording(c.recording, c.folder)) return fault("the recording could not start");
-            if (!check_pick_menu_by_input(c.answers, "Canvas", {"Make Tessellation..."})) return fault("no Canvas menu");
-            InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive), nullptr, &c.timer);
+            if (!check_start_recording(c.recording, c.folder))
+                return fault("the recording could not start");
+            if (!check_pick_menu_by_input(c.answers, "Canvas", {"Make Tessellation..."}))
+                return fault("no Canvas menu");
+            InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60,
+                                  NewEventLoopTimerUPP(drive), nullptr, &c.timer);
             break;
         case kPlay:
             c.lines = check_recorded_lines(c.recording, is_tool_token);
@@ -154,7 +163,8 @@ void run(canvas*, int step) {
             });
             check_end_recording(c.recording, true);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -173,8 +183,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             c.grout = doc ? doc->paper_color & 0x00FFFFFFu : 0;
             check_say("  the dialog showed: " + c.texts);
             check_say("  clicks placed " + std::to_string(c.clicked) + " sites, the drag " +
-                      std::to_string(c.dragged - c.clicked) + ", Random " + std::to_string(c.batch) + "; " +
-                      std::to_string(c.overlay) + " overlay pixels shown");
+                      std::to_string(c.dragged - c.clicked) + ", Random " +
+                      std::to_string(c.batch) + "; " + std::to_string(c.overlay) +
+                      " overlay pixels shown");
             check_say("  made: " + c.tiles);
             need(c.texts.find("Done") != std::string::npos, "its Done button");
             need(c.clicked == 3, "a site for each click");
@@ -186,14 +197,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kPlay: {
-            for (const std::string& line : c.lines) check_say("  recorded: " + line.substr(0, line.find('\n')).substr(0, 60));
+            for (const std::string& line : c.lines)
+                check_say("  recorded: " + line.substr(0, line.find('\n')).substr(0, 60));
             const std::string again = describe(doc);
             check_say("  played: " + again);
             need(c.lines.size() == 3, "a start, a reset and one lay_tiles recorded");
             need(again == c.tiles, "the same tiles");
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return out;
 }
@@ -203,8 +216,9 @@ void finish() {
     check_finish(*gCheck, "tesselation");
 }
 
-const CheckSteps kSteps{"tesselation", kSaid, kStepCount, run, unseen, finish, -1,
-                        [] { return tesselation_dialog() != nullptr; }};
+const CheckSteps kSteps{
+    "tesselation", kSaid,  kStepCount, run,
+    unseen,        finish, -1,         [] { return tesselation_dialog() != nullptr; }};
 
 void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 

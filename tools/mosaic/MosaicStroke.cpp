@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "core/FixedMath.h"
+#include "document/undo/UndoStore.h"
 #include "effects/mosaic/MosaicLay.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/MosaicScripts.h"
-#include "document/undo/UndoStore.h"
 #include "platform/core/FixMath.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/stroke/PointSpooler.h"
@@ -99,7 +99,9 @@ void mosaic_mouse_down(canvas* doc, Point where, UInt32 when) {
     mosaic_first_tile = true;
     MosaicStrokeSink sink;
     sink.context = doc;
-    sink.first = [](void*, SInt32 x, SInt32 y, SInt32 pressure) { mosaic_first_point(x, y, pressure); };
+    sink.first = [](void*, SInt32 x, SInt32 y, SInt32 pressure) {
+        mosaic_first_point(x, y, pressure);
+    };
     sink.next = [](void* c, SInt32 x, SInt32 y, SInt32 pressure) {
         mosaic_next_point(static_cast<canvas*>(c), x, y, pressure);
     };

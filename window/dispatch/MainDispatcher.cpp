@@ -13,6 +13,7 @@
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRegions.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
 #include "platform/ui/MacWindows.h"
@@ -22,7 +23,6 @@
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 #include "window/document/EditWindow.h"
-#include "platform/qd/QDRegions.h"
 #include "window/frame/DocWindow.h"
 #include "window/objects/WindowObjects.h"
 

@@ -1,5 +1,3 @@
-#include "effects/mosaic/Subdivision.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/mosaic/Subdivision.h"
 #include "effects/mosaic/VlrTable.h"
 
 namespace {
@@ -73,7 +72,8 @@ std::vector<SubPoint> Sites(int which) {
             break;
         case 2:
             for (int i = 0; i < 64; ++i)
-                out.push_back({150 + 80 * std::cos(i * M_PI / 32), 100 + 80 * std::sin(i * M_PI / 32)});
+                out.push_back(
+                    {150 + 80 * std::cos(i * M_PI / 32), 100 + 80 * std::sin(i * M_PI / 32)});
             out.push_back({150, 100});
             break;
         case 3:
@@ -119,7 +119,8 @@ TEST_F(SubdivisionTest, EveryTriangleKeepsItsCircumcircleEmptyOfOtherSites) {
                 EXPECT_NEAR(std::hypot(c.x - corner.x, c.y - corner.y), r, 1e-6 * r);
             for (SubPoint v : vertices)
                 EXPECT_GE(std::hypot(c.x - v.x, c.y - v.y), r * (1 - 1e-9))
-                    << "site " << v.x << "," << v.y << " inside the circle about " << c.x << "," << c.y;
+                    << "site " << v.x << "," << v.y << " inside the circle about " << c.x << ","
+                    << c.y;
         }
         // The triangles tile the bounding triangle.
         double area = 0;
@@ -155,7 +156,8 @@ TEST_F(SubdivisionTest, ASiteOnAnEdgeJoinsTheFourCornersOfItsQuadrilateral) {
     EXPECT_EQ(edges.count(across) + edges.count(down), 0u);
     for (SubPoint corner : square) {
         auto a = std::make_pair(50.0, 50.0), b = std::make_pair(corner.x, corner.y);
-        EXPECT_EQ(edges.count(a < b ? Segment{a, b} : Segment{b, a}), 1u) << corner.x << "," << corner.y;
+        EXPECT_EQ(edges.count(a < b ? Segment{a, b} : Segment{b, a}), 1u)
+            << corner.x << "," << corner.y;
     }
 }
 

@@ -1,5 +1,3 @@
-#include "effects/mosaic/Tesselation.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "effects/mosaic/MosaicFixture.h"
 #include "effects/mosaic/MosaicRecords.h"
+#include "effects/mosaic/Tesselation.h"
 
 namespace {
 
@@ -37,7 +36,8 @@ protected:
         double best = 1e9;
         for (size_t i = 0; i < sites.size(); ++i)
             for (size_t j = i + 1; j < sites.size(); ++j)
-                best = std::min(best, std::hypot(sites[i].first - sites[j].first, sites[i].second - sites[j].second));
+                best = std::min(best, std::hypot(sites[i].first - sites[j].first,
+                                                 sites[i].second - sites[j].second));
         return best;
     }
 };
@@ -50,7 +50,8 @@ TEST_F(TesselationTest, EveryOpeningDrawsTheSameRandomSites) {
     EXPECT_GT(vo_nodes, 100);
     EXPECT_LE(vo_nodes, 500);
     for (auto [x, y] : first) {
-        EXPECT_TRUE(x >= -20 && x <= doc->width + 20 && y >= -20 && y <= doc->height + 20) << x << "," << y;
+        EXPECT_TRUE(x >= -20 && x <= doc->width + 20 && y >= -20 && y <= doc->height + 20)
+            << x << "," << y;
     }
     // Whatever was drawn in between, the next opening starts the same sequence.
     tesselation_action(doc, 2, nullptr);
@@ -122,8 +123,9 @@ TEST_F(TesselationTest, ApplyingMakesTilesWithGroutBetweenThemAsOneStep) {
         for (mosaic_tile* t : tiles) {
             ASSERT_TRUE(t->outline && t->outset);
             // Inside its outset.
-            EXPECT_TRUE(t->outset->left < t->outline->left && t->outset->right > t->outline->right &&
-                        t->outset->top < t->outline->top && t->outset->bottom > t->outline->bottom);
+            EXPECT_TRUE(t->outset->left < t->outline->left &&
+                        t->outset->right > t->outline->right && t->outset->top < t->outline->top &&
+                        t->outset->bottom > t->outline->bottom);
             const mosaic_attributes* a = get_mosaic_attributes(t->attributes);
             ASSERT_NE(a, nullptr);
             EXPECT_EQ(a->values[0], 10 << 16);
@@ -134,7 +136,8 @@ TEST_F(TesselationTest, ApplyingMakesTilesWithGroutBetweenThemAsOneStep) {
                 tile_bounds_union near;
                 near.add(tiles[i]->outset);
                 if (!near.meets(tiles[j]->outline)) continue;
-                EXPECT_GT(outline_distance(tiles[i]->outline, tiles[j]->outline), 1.9) << i << " " << j;
+                EXPECT_GT(outline_distance(tiles[i]->outline, tiles[j]->outline), 1.9)
+                    << i << " " << j;
             }
         // The new tiles are the newest undo step.
         undo_stack_entry* e = newest_entry(&doc->undo_queue);
