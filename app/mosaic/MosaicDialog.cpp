@@ -35,7 +35,9 @@
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/Menus.h"
 #include "tools/clone/ClonePoints.h"
+#include "tools/cursor/CCursor.h"
 #include "tools/mosaic/MosaicStroke.h"
+#include "tools/view/Annotations.h"
 #include "window/dispatch/MainDispatcher.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
@@ -292,6 +294,14 @@ bool take_key(const EventRecord& e) {
     return true;
 }
 
+// Over the document: the space bar's hand or zoom, else the pointer.
+void document_cursor(const EventRecord& e) {
+    if (annotate_space_down())
+        Vexlo::Lumivar::CCursor::set_cursor(annotate_cursor(UInt32(e.modifiers)));
+    else
+        set_cursor(kPointerCursor);
+}
+
 bool over_document(const EventRecord& e) {
     if (!g->area) return false;
     WindowRef w = nullptr;
@@ -300,7 +310,7 @@ bool over_document(const EventRecord& e) {
 
 Boolean filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
     if (e->what == nullEvent) {
-        if (over_document(*e)) set_cursor(kPointerCursor);
+        if (over_document(*e)) document_cursor(*e);
         if (g->area) modal_document_update(*e, d, g->area->GetWindow());
         if (effect_services().modal_event && !effect_services().modal_event(e, d)) {
             g->ended = true;
@@ -588,6 +598,8 @@ void load_tile_settings(const mosaic_tile* t) {
 
 void MosaicEventDelegate::doMouseDown(const DocEvent& event) {
     if (!event.IsValid() || !g) return;
+    // The space bar held: the view moves instead.
+    if (annotate_view_click(event.GetArea(), event, GetDialog())) return;
     LmvrEditArea& area = *event.GetArea();
     canvas* doc = event.GetCanvas();
     GrafPtr saved = nullptr;

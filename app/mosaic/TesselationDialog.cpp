@@ -16,7 +16,9 @@
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "tools/cursor/CCursor.h"
 #include "tools/mosaic/MosaicStroke.h"
+#include "tools/view/Annotations.h"
 #include "window/dispatch/MainDispatcher.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
@@ -54,8 +56,12 @@ Boolean filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
     if (e->what != nullEvent) return false;
     if (g->area) {
         WindowRef w = nullptr;
-        if (FindWindow(e->where, &w) == inContent && w == g->area->GetWindow())
-            Vexlo::Lumivar::Framework::set_cursor(kPointerCursor);
+        if (FindWindow(e->where, &w) == inContent && w == g->area->GetWindow()) {
+            if (annotate_space_down())
+                Vexlo::Lumivar::CCursor::set_cursor(annotate_cursor(UInt32(e->modifiers)));
+            else
+                Vexlo::Lumivar::Framework::set_cursor(kPointerCursor);
+        }
         modal_document_update(*e, d, g->area->GetWindow());
     }
     if (effect_services().modal_event && !effect_services().modal_event(e, d)) {
@@ -132,6 +138,8 @@ void do_voronoi() {
 
 void VoronoiEventDelegate::doMouseDown(const DocEvent& event) {
     if (!event.IsValid() || !g) return;
+    // The space bar held: the view moves instead.
+    if (annotate_view_click(event.GetArea(), event, GetDialog())) return;
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPortWindowPort(event.GetWindow());
