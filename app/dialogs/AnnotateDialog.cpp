@@ -44,16 +44,7 @@ Boolean annotate_filter(DialogRef d, EventRecord* e, DialogItemIndex* item) {
         WindowRef w = nullptr;
         if (FindWindow(e->where, &w) == inContent && w == doc->window)
             Vexlo::Lumivar::CCursor::set_cursor(annotate_cursor(UInt32(e->modifiers)));
-        RgnHandle pending = NewRgn();
-        GetWindowRegion(doc->window, kWindowUpdateRgn, pending);
-        const bool waiting = !EmptyRgn(pending);
-        DisposeRgn(pending);
-        if (waiting) {
-            EventRecord update = *e;
-            update.what = updateEvt;
-            update.message = UInt64(reinterpret_cast<uintptr_t>(doc->window));
-            process_modal_event(&update, d, false, [](LmvrEditArea& area) { update_canvas(area); });
-        }
+        modal_document_update(*e, d, doc->window);
         return false;
     }
     if (e->what == mouseDown) {

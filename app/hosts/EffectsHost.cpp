@@ -51,6 +51,8 @@
 #include "core/KVRect.h"
 #include "document/DocumentServices.h"
 #include "brushes/engine/output/Jitter.h"
+#include "app/mosaic/MosaicDialog.h"
+#include "app/mosaic/TesselationDialog.h"
 #include "effects/mosaic/MosaicPaint.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/MosaicScripts.h"
@@ -168,6 +170,8 @@ void install_mosaic_host() {
     };
     install_mosaic_services(&m);
     install_mosaic_scripts();
+    install_operation("do_mosaic", do_mosaic);
+    install_operation("do_voronoi", do_voronoi);
     EditWindowServices w = edit_window_services();
     static void (*earlier_aids)(LmvrEditArea&) = w.draw_picture_aids;
     w.draw_picture_aids = [](LmvrEditArea& area) {

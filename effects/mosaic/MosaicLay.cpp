@@ -353,22 +353,10 @@ bool lay_tile(canvas* doc, const mosaic_edge& s, const mosaic_edge& e, bool save
         return false;
     }
     insqueue(doc->mosaic_tiles.previous, &t->link);
-    tile_boundary* copy = copy_tile_boundary(t->outline);
-    if (!copy) {
+    if (!make_tile_outset(t, grout_width)) {
         remove_and_free(t);
         return false;
     }
-    orient_tile_boundary(copy, 0);
-    orient_tile_boundary(t->outline, 1);
-    tile_boundary_bounds(t->outline);
-    t->outset = widen_tile_boundary(copy, grout_width);
-    free_tile_boundary(copy);
-    if (!t->outset) {
-        remove_and_free(t);
-        return false;
-    }
-    orient_tile_boundary(t->outset, 1);
-    tile_boundary_bounds(t->outset);
 
     // Painted at once; the screen follows in batches.
     if ((!doc->xd.valid() && !alloc_td(doc)) || (!rtb_is_setup(doc) && !rtb_setup(doc))) {
@@ -389,6 +377,20 @@ bool lay_tile(canvas* doc, const mosaic_edge& s, const mosaic_edge& e, bool save
     if (save) g.saved.push_back(t);
     doc->changed = true;
     if (mosaic_services().tile_count_changed) mosaic_services().tile_count_changed(doc);
+    return true;
+}
+
+bool make_tile_outset(mosaic_tile* t, SInt32 grout) {
+    tile_boundary* copy = copy_tile_boundary(t->outline);
+    if (!copy) return false;
+    orient_tile_boundary(copy, 0);
+    orient_tile_boundary(t->outline, 1);
+    tile_boundary_bounds(t->outline);
+    t->outset = widen_tile_boundary(copy, grout);
+    free_tile_boundary(copy);
+    if (!t->outset) return false;
+    orient_tile_boundary(t->outset, 1);
+    tile_boundary_bounds(t->outset);
     return true;
 }
 

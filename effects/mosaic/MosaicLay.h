@@ -25,6 +25,9 @@ struct mosaic_edge {
 // One tile between the two edges, coloured from the current colour, cut against the document's
 // tiles and painted; with save it joins the path's tiles. True when a tile was added.
 bool lay_tile(canvas* doc, const mosaic_edge& start, const mosaic_edge& end, bool save);
+// The tile's outline turned counter-clockwise and its outset made from it widened by grout,
+// both with their bounds; false when memory fails (the outset then missing).
+bool make_tile_outset(mosaic_tile* t, SInt32 grout);
 // Cuts the new tile's outline by the existing tile's outset, keeping the largest piece.
 void chop_tile(mosaic_tile* fresh, const mosaic_tile* existing);
 

@@ -1,6 +1,7 @@
 #include "effects/mosaic/MosaicPaint.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -10,10 +11,11 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/generative/Mosaic.h"
 #include "effects/mosaic/MosaicRecords.h"
+#include "effects/mosaic/Tesselation.h"
 #include "effects/mosaic/TileBoundary.h"
 #include "effects/mosaic/TileRender.h"
-#include "effects/generative/Mosaic.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
@@ -345,8 +347,32 @@ void erase_single_tile(LmvrEditArea& area, mosaic_tile* tile) {
 void show_boundaries(LmvrEditArea& area) { xor_all(area, false); }
 void show_outsets(LmvrEditArea& area) { xor_all(area, true); }
 
+void tesselation_draw(LmvrEditArea& area) {
+    if (!doing_tesselation || !vo_s) return;
+    in_window(area, [](canvas* doc) {
+        rgb_pen(vo_local_mode == 1 ? 0x800000 : 0x000080);
+        for (const OverlayLine& line : tesselation_overlay(vo_s, vo_local_mode)) {
+            const size_t n = line.points.size();
+            for (size_t k = 0; k <= n; ++k) {
+                if (k == n && !line.closed) break;
+                const SubPoint p = line.points[k % n];
+                CFixedPoint2 in(SInt32(std::trunc(p.x * 65536 + 0.5)),
+                                SInt32(std::trunc(p.y * 65536 + 0.5))),
+                    out;
+                doc->_picture_fixed_to_window_fixed(&in, &out);
+                const short h = short((out.x + 0x8000) >> 16), v = short((out.y + 0x8000) >> 16);
+                if (k == 0)
+                    MoveTo(h, v);
+                else
+                    LineTo(h, v);
+            }
+        }
+    });
+}
+
 void draw_mosaic_aids(LmvrEditArea& area) {
     if (doing_mosaic) show_selected_tiles(area);
+    tesselation_draw(area);
 }
 
 void recompute_outsets(canvas* doc) {

@@ -52,8 +52,10 @@ void show_single_tile(LmvrEditArea& area, mosaic_tile* tile);
 void erase_single_tile(LmvrEditArea& area, mosaic_tile* tile);
 void show_boundaries(LmvrEditArea& area);
 void show_outsets(LmvrEditArea& area);
-// The Mosaic dialog's share of the document view's drawing: the selected tiles while it is open.
+// The Mosaic dialog's share of the document view's drawing: the selected tiles while it is open;
+// and the tessellation tool's, its triangles or cells over the picture.
 void draw_mosaic_aids(LmvrEditArea& area);
+void tesselation_draw(LmvrEditArea& area);
 
 // Outsets that no longer match their outlines (wider or taller than the outline by more than
 // three grout widths, or smaller than it) rebuilt from the outline widened by the grout width.

@@ -400,18 +400,7 @@ bool play_erase_tiles(session_channel* c, token_header* h) {
     for (SInt32 k = 0; k < count; ++k) {
         SInt32 x = 0, y = 0;
         if (!r.s32(&x) || !r.s32(&y)) break;
-        mosaic_tile* t = pick_tile(doc, x, y);
-        if (!t || is_edge_tile(t)) continue;
-        if (!any) opened = init_other_undo(doc, kUndoMosaicRemoved, kMosaicRemovedToken, false);
-        any = true;
-        const tile_boundary b = *t->outline;
-        if (!opened || !remove_mosaic_tile_for_undo(doc, t)) {
-            // Without room for the reference the tile still goes, only not undoably.
-            remqueue(&t->link);
-            free_mosaic_tile(t);
-        }
-        rerender_mosaic_rect(doc, b.left, b.top, b.right, b.bottom, false);
-        doc->changed = true;
+        process_eraser_point(doc, x, y, &any, &opened);
     }
     if (opened) done_with_undo();
     return true;
@@ -505,39 +494,7 @@ bool play_grout_change(session_channel* c, token_header* h) {
     return true;
 }
 
-bool play_reset_mosaic() {
-    canvas* doc = doc_now();
-    if (!doc) return false;
-    if (!doc->mosaic_tiles.next) initqueue(&doc->mosaic_tiles);
-    bool opened = false;
-    while (!emptyqueue(&doc->mosaic_tiles)) {
-        auto* t = reinterpret_cast<mosaic_tile*>(doc->mosaic_tiles.next);
-        if (!opened) opened = init_other_undo(doc, kUndoMosaicRemoved, kMosaicRemovedToken, false);
-        if (!opened || !remove_mosaic_tile_for_undo(doc, t)) {
-            remqueue(&t->link);
-            // An edge tile is freed with the others; it is forgotten below.
-            free_mosaic_tile(t);
-        }
-    }
-    if (opened) done_with_undo();
-    respect_edge = false;
-    forget_edge_tiles();
-    // The grout goes into the colour bytes only: each pixel keeps its selection byte.
-    if (doc->pd.valid()) {
-        std::vector<UInt32> row(size_t(std::max<short>(doc->width, 0)));
-        const UInt32 grout = doc->paper_color & 0x00FFFFFFu;
-        if (!row.empty())
-            for (short y = 0; y < doc->height; ++y) {
-                RIP_pb_get(doc->pd, y, 0, doc->width, row.data());
-                for (UInt32& p : row) p = (p & 0xFF000000u) | grout;
-                RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
-            }
-    }
-    doc->changed = true;
-    repaint_all(doc);
-    rec_reset_mosaic();
-    return true;
-}
+bool play_reset_mosaic() { return reset_mosaic(doc_now()); }
 
 bool play_respect_edge(session_channel* c, token_header* h) {
     in r = reader_of(c, h);
@@ -838,4 +795,53 @@ void install_mosaic_scripts() {
             if (std::strcmp(r.name, name) == 0) r.rec();
     };
     install_mosaic_services(&m);
+}
+
+bool reset_mosaic(canvas* doc) {
+    if (!doc) return false;
+    if (!doc->mosaic_tiles.next) initqueue(&doc->mosaic_tiles);
+    bool opened = false;
+    while (!emptyqueue(&doc->mosaic_tiles)) {
+        auto* t = reinterpret_cast<mosaic_tile*>(doc->mosaic_tiles.next);
+        if (!opened) opened = init_other_undo(doc, kUndoMosaicRemoved, kMosaicRemovedToken, false);
+        if (!opened || !remove_mosaic_tile_for_undo(doc, t)) {
+            remqueue(&t->link);
+            // An edge tile is freed with the others; it is forgotten below.
+            free_mosaic_tile(t);
+        }
+    }
+    if (opened) done_with_undo();
+    respect_edge = false;
+    forget_edge_tiles();
+    // The grout goes into the colour bytes only: each pixel keeps its selection byte.
+    if (doc->pd.valid()) {
+        std::vector<UInt32> row(size_t(std::max<short>(doc->width, 0)));
+        const UInt32 grout = doc->paper_color & 0x00FFFFFFu;
+        if (!row.empty())
+            for (short y = 0; y < doc->height; ++y) {
+                RIP_pb_get(doc->pd, y, 0, doc->width, row.data());
+                for (UInt32& p : row) p = (p & 0xFF000000u) | grout;
+                RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+            }
+    }
+    doc->changed = true;
+    repaint_all(doc);
+    rec_reset_mosaic();
+    return true;
+}
+
+bool process_eraser_point(canvas* doc, SInt32 x, SInt32 y, bool* any, bool* opened) {
+    mosaic_tile* t = doc ? pick_tile(doc, x, y) : nullptr;
+    if (!t || is_edge_tile(t)) return false;
+    if (!*any) *opened = init_other_undo(doc, kUndoMosaicRemoved, kMosaicRemovedToken, false);
+    *any = true;
+    const tile_boundary b = *t->outline;
+    if (!*opened || !remove_mosaic_tile_for_undo(doc, t)) {
+        // Without room for the reference the tile still goes, only not undoably.
+        remqueue(&t->link);
+        free_mosaic_tile(t);
+    }
+    rerender_mosaic_rect(doc, b.left, b.top, b.right, b.bottom, false);
+    doc->changed = true;
+    return true;
 }

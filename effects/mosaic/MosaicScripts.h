@@ -9,6 +9,8 @@
 #include "platform/core/MacTypes.h"
 #include "scripts/registry/ScriptRegistry.h"
 
+class canvas;
+
 struct mosaic_tile;
 
 constexpr short kResetMosaicToken = 222, kRerenderMosaicToken = 223, kTilesIntoMaskToken = 224,
@@ -24,6 +26,14 @@ void rec_reset_mosaic();
 void rec_rerender_mosaic();
 void rec_render_tiles_into_mask();
 void rec_alloc_fd();
+
+// Every tile taken out of doc into one undo step (edge tiles too, respect edge turned off), the
+// picture's colours filled with the grout colour (alpha kept), and "reset_mosaic" recorded.
+bool reset_mosaic(canvas* doc);
+// Erases the tile under the 16.16 picture point, never an edge tile, noted in the undo step the
+// first erased tile opens (*any: a tile went before; *opened: the step is open), its place
+// painted again; true when a tile went.
+bool process_eraser_point(canvas* doc, SInt32 x, SInt32 y, bool* any, bool* opened);
 
 // A 16.16 point inside the tile's outline that picks it: its bounds' centre when that lies
 // inside, else the middle of the first span a row through the tile crosses.

@@ -128,6 +128,8 @@
 #include "tests/checks/SmearCheck.h"
 #include "tests/checks/AnnotationCheck.h"
 #include "tests/checks/MosaicCheck.h"
+#include "tests/checks/MosaicDialogCheck.h"
+#include "tests/checks/TesselationCheck.h"
 #include "tests/checks/DocWindowButtonsCheck.h"
 #include "tests/checks/GridCheck.h"
 #include "tests/checks/MixerCheck.h"
@@ -1215,6 +1217,20 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_mosaic_check(v[0]); },
      mosaic_check_passed},
+    {"--mosaic-dialog-at-start", "DIR",
+     "make a document, lay, erase, recolour and select tiles with the Mosaic\n"
+     "dialog open, close it and undo; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_mosaic_dialog_check(v[0]); },
+     mosaic_dialog_check_passed},
+    {"--tesselation-at-start", "DIR",
+     "make a document, place sites with Make Tesselation open, make its tiles\n"
+     "and play the recording in a fresh document; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_tesselation_check(v[0]); },
+     tesselation_check_passed},
     {"--smear-at-start", "DIR",
      "make a document with colour stripes and paint pen strokes with shipped\n"
      "variants: a Blender dragging the stripes and undo, another Blender, and\n"

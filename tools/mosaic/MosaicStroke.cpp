@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "core/FixedMath.h"
+#include "document/undo/UndoStore.h"
 #include "effects/mosaic/MosaicLay.h"
 #include "effects/mosaic/MosaicRecords.h"
+#include "effects/mosaic/MosaicScripts.h"
 #include "platform/core/FixMath.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/stroke/PointSpooler.h"
@@ -27,8 +29,7 @@ int64_t cross(SInt32 ax, SInt32 ay, SInt32 bx, SInt32 by) { return int64_t(mul(a
 
 }  // namespace
 
-void mosaic_mouse_down(canvas* doc, Point where, UInt32 when) {
-    if (!doc || !mosaic_sizes_usable()) return;
+void track_mosaic_stroke(canvas* doc, Point where, UInt32 when, const MosaicStrokeSink& sink) {
     CSpooler* spooler = CSpooler::getInstance();
     pen_point ring[4];
     int at = 0, npoints = 0;
@@ -42,13 +43,13 @@ void mosaic_mouse_down(canvas* doc, Point where, UInt32 when) {
         first = {v[0], v[1], v[3], v[2]};
         have_first = true;
     }
+    SInt32 last_wx = v[0], last_wy = v[1], last_time = first.time;
+    if (!have_first) last_wx = first.x, last_wy = first.y;
     picture_point(doc, &first.x, &first.y);
     ring[0] = first;
     at = 1;
     npoints = 1;
-    mosaic_first_tile = true;
-    SInt32 last_wx = v[0], last_wy = v[1], last_time = first.time;
-    if (!have_first) last_wx = first.x, last_wy = first.y;
+    if (sink.point) sink.point(sink.context, first.x, first.y);
     pen_point last = first;
     while (spooler->notDoneStroke()) {
         if (!spooler->dragEvent(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7])) {
@@ -65,12 +66,13 @@ void mosaic_mouse_down(canvas* doc, Point where, UInt32 when) {
         last_time = v[3];
         pen_point p{v[0], v[1], v[3], v[2]};
         picture_point(doc, &p.x, &p.y);
+        if (sink.point) sink.point(sink.context, p.x, p.y);
         ring[at] = p;
         at = (at + 1) & 3;
         last = p;
         ++npoints;
         if (npoints == 2) {
-            mosaic_first_point(first.x, first.y, first.pressure);
+            if (sink.first) sink.first(sink.context, first.x, first.y, first.pressure);
             continue;
         }
         const pen_point& m = ring[(at + 1) & 3];
@@ -85,12 +87,53 @@ void mosaic_mouse_down(canvas* doc, Point where, UInt32 when) {
             }
         }
         o.pressure = SInt32((int64_t(m.pressure) + 2 * int64_t(o.pressure) + w.pressure) >> 2);
-        mosaic_next_point(doc, o.x, o.y, o.pressure);
+        if (sink.next) sink.next(sink.context, o.x, o.y, o.pressure);
     }
-    if (npoints > 1) {
-        mosaic_next_point(doc, last.x, last.y, last.pressure);
-        mosaic_stroke_end(doc);
-    }
+    if (npoints > 1 && sink.next) sink.next(sink.context, last.x, last.y, last.pressure);
+    if (sink.end) sink.end(sink.context, npoints, first.x, first.y);
     spooler->mouseUp();
 }
 
+void mosaic_mouse_down(canvas* doc, Point where, UInt32 when) {
+    if (!doc || !mosaic_sizes_usable()) return;
+    mosaic_first_tile = true;
+    MosaicStrokeSink sink;
+    sink.context = doc;
+    sink.first = [](void*, SInt32 x, SInt32 y, SInt32 pressure) {
+        mosaic_first_point(x, y, pressure);
+    };
+    sink.next = [](void* c, SInt32 x, SInt32 y, SInt32 pressure) {
+        mosaic_next_point(static_cast<canvas*>(c), x, y, pressure);
+    };
+    sink.end = [](void* c, int npoints, SInt32, SInt32) {
+        if (npoints > 1) mosaic_stroke_end(static_cast<canvas*>(c));
+    };
+    track_mosaic_stroke(doc, where, when, sink);
+}
+
+namespace {
+
+struct eraser_drag {
+    canvas* doc;
+    bool any = false, opened = false;
+    long erased = 0;
+};
+
+}  // namespace
+
+long mosaic_mouse_down_eraser(canvas* doc, Point where, UInt32 when) {
+    if (!doc) return 0;
+    eraser_drag drag{doc};
+    MosaicStrokeSink sink;
+    sink.context = &drag;
+    sink.point = [](void* c, SInt32 x, SInt32 y) {
+        auto* d = static_cast<eraser_drag*>(c);
+        if (process_eraser_point(d->doc, x, y, &d->any, &d->opened)) ++d->erased;
+    };
+    track_mosaic_stroke(doc, where, when, sink);
+    if (drag.opened) {
+        done_with_undo();
+        rec_erase_tiles();
+    }
+    return drag.erased;
+}

@@ -454,6 +454,28 @@ int annotate_cursor(UInt32 modifiers) {
     return modifiers & optionKey ? kAnnotateZoomOutCursor : kAnnotateZoomInCursor;
 }
 
+bool annotate_view_click(LmvrEditArea* area, const DocEvent& event, DialogRef dialog) {
+    canvas* doc = area ? area->GetCanvas() : nullptr;
+    if (!doc || !annotate_space_down()) return false;
+    if (event.modifiers & cmdKey) {
+        const bool in = !(event.modifiers & optionKey);
+        const Fixed now = doc->view_scale, next = annotate_zoom_step(now, in);
+        if (next != now) {
+            const DocPoint centre = event.docPoint;
+            zoom_window(next, area, true, &centre);
+            area->Invalidate();
+        }
+    } else {
+        auto& tools = Vexlo::Lumivar::Tools::CToolSelector::Instance();
+        if (tools.EnterTool(kEditHandTool)) {
+            if (Vexlo::Lumivar::Tools::CTool* hand = tools.GetCurrentTool()) hand->UseTool(event);
+            tools.LeaveTool();
+        }
+    }
+    if (dialog) SetPortDialogPort(dialog);
+    return true;
+}
+
 Fixed annotate_zoom_step(Fixed scale, bool zoom_in) {
     if (zoom_in) return scale >= kMostAnnotateZoom ? scale : std::min(Fixed(SInt64(scale) * 10 / 9), kMostAnnotateZoom);
     return scale <= kLeastAnnotateZoom ? scale : std::max(Fixed(SInt64(scale) * 9 / 10), kLeastAnnotateZoom);
@@ -466,25 +488,7 @@ void AnnotateEventDelegate::doMouseDown(const DocEvent& event) {
     if (!doc || !doc->window) return;
     // With the space bar held the view moves instead: Command zooms in about the click, with
     // Option out, and alone the hand scrolls it.
-    if (annotate_space_down()) {
-        if (event.modifiers & cmdKey) {
-            const bool in = !(event.modifiers & optionKey);
-            const Fixed now = doc->view_scale, next = annotate_zoom_step(now, in);
-            if (next != now) {
-                const DocPoint centre = event.docPoint;
-                zoom_window(next, area, true, &centre);
-                area->Invalidate();
-            }
-        } else {
-            auto& tools = Vexlo::Lumivar::Tools::CToolSelector::Instance();
-            if (tools.EnterTool(kEditHandTool)) {
-                if (Vexlo::Lumivar::Tools::CTool* hand = tools.GetCurrentTool()) hand->UseTool(event);
-                tools.LeaveTool();
-            }
-        }
-        if (DialogRef d = GetDialog()) SetPortDialogPort(d);
-        return;
-    }
+    if (annotate_view_click(area, event, GetDialog())) return;
     const Point start = Point(event.winPoint);
     picture* owner = nullptr;
     size_t index = 0;

@@ -92,6 +92,10 @@ constexpr int kAnnotateHandCursor = 205, kAnnotateZoomInCursor = 208, kAnnotateZ
 bool annotate_space_down();
 int annotate_cursor(UInt32 modifiers);
 Fixed annotate_zoom_step(Fixed scale, bool zoom_in);
+// A click into the document while such a dialog runs, with the space bar held: Command zooms
+// about it (Option out), alone the hand tool takes it; then the dialog's port is current again.
+// False, doing nothing, without the space bar.
+bool annotate_view_click(LmvrEditArea* area, const DocEvent& event, DialogRef dialog);
 
 // The layer the annotation of a drag from src (document coordinates) belongs to: the topmost
 // shown image layer painted there, else the document.

@@ -13,6 +13,7 @@
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRegions.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
 #include "platform/ui/MacWindows.h"
@@ -610,4 +611,17 @@ bool process_modal_event(EventRecord* event, DialogRef dialog, bool,
     if (dialogWindow) SetPortWindowPort(dialogWindow);
     UseResFile(savedResFile);
     return true;
+}
+
+void modal_document_update(const EventRecord& null_event, DialogRef dialog, WindowRef document) {
+    if (!document) return;
+    RgnHandle pending = NewRgn();
+    GetWindowRegion(document, kWindowUpdateRgn, pending);
+    const bool waiting = !EmptyRgn(pending);
+    DisposeRgn(pending);
+    if (!waiting) return;
+    EventRecord update = null_event;
+    update.what = updateEvt;
+    update.message = UInt64(reinterpret_cast<uintptr_t>(document));
+    process_modal_event(&update, dialog, false, [](LmvrEditArea& area) { update_canvas(area); });
 }

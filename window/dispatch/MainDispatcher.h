@@ -64,6 +64,9 @@ void modal_suspend_resume(const EventRecord& event, DialogRef dialog);
 void modal_tablet_proximity(EventRecord& event);
 void modal_activate(const EventRecord& event);
 void modal_draw_update(WindowRef window, EventRecord* event);
+// A modal dialog's loop leaves other windows' updates alone: at a null event, the document
+// window's waiting update drawn through its view (what a click in it just changed).
+void modal_document_update(const EventRecord& null_event, DialogRef dialog, WindowRef document);
 
 // Process-wide state of the dispatcher.
 extern UInt8 active_layer;     // the application is in the foreground

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "effects/mosaic/Subdivision.h"
+#include "effects/mosaic/VlrTable.h"
+
+namespace {
+
+// The bounding triangle of a picture w by h, counter-clockwise on screen.
+std::vector<SubPoint> Bounds(double w, double h) {
+    return {{1.7 * w, -0.2 * h}, {-0.7 * w, -0.2 * h}, {0.5 * w, 2.5 * h}};
+}
+
+class SubdivisionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table = init_vlrtab(60000, 300);
+        ASSERT_NE(table, nullptr);
+    }
+    void TearDown() override { term_vlrtab(table); }
+    Subdivision* Make(double w, double h) {
+        auto b = Bounds(w, h);
+        Subdivision* s = init_subdivision(table, b[0], b[1], b[2]);
+        EXPECT_NE(s, nullptr);
+        return s;
+    }
+    vlr_tab* table = nullptr;
+};
+
+using Segment = std::pair<std::pair<double, double>, std::pair<double, double>>;
+
+// The undirected edges as sorted end-point pairs.
+std::set<Segment> Edges(Subdivision* s) {
+    std::set<Segment> out;
+    for (_QuadEdge* q = s->head; q; q = q->next) {
+        SubPoint o = Org(&q->e[0]), d = Dest(&q->e[0]);
+        auto a = std::make_pair(o.x, o.y), b = std::make_pair(d.x, d.y);
+        out.insert(a < b ? Segment{a, b} : Segment{b, a});
+    }
+    return out;
+}
+
+std::vector<SubPoint> Vertices(Subdivision* s) {
+    std::set<std::pair<double, double>> seen;
+    std::vector<SubPoint> out;
+    for (_QuadEdge* q = s->head; q; q = q->next)
+        for (int half : {0, 2}) {
+            SubPoint p = Org(&q->e[half]);
+            if (seen.insert({p.x, p.y}).second) out.push_back(p);
+        }
+    return out;
+}
+
+// The sites a painter places: uniform, on a grid (many points on edges and on common circles),
+// on one circle, and close together along a curving stroke.
+std::vector<SubPoint> Sites(int which) {
+    std::vector<SubPoint> out;
+    std::mt19937 random(1234 + which);
+    std::uniform_real_distribution<double> x(0, 300), y(0, 200);
+    switch (which) {
+        case 0:
+            for (int i = 0; i < 400; ++i) out.push_back({x(random), y(random)});
+            break;
+        case 1:
+            for (int i = 0; i < 16; ++i)
+                for (int j = 0; j < 12; ++j) out.push_back({10.0 + 15 * i, 10.0 + 15 * j});
+            break;
+        case 2:
+            for (int i = 0; i < 64; ++i)
+                out.push_back(
+                    {150 + 80 * std::cos(i * M_PI / 32), 100 + 80 * std::sin(i * M_PI / 32)});
+            out.push_back({150, 100});
+            break;
+        case 3:
+            for (int i = 0; i < 300; ++i) {
+                double t = i * 0.02;
+                out.push_back({20 + 40 * t, 100 + 60 * std::sin(t * 2)});
+            }
+            break;
+    }
+    return out;
+}
+
+TEST_F(SubdivisionTest, EveryTriangleKeepsItsCircumcircleEmptyOfOtherSites) {
+    for (int which = 0; which < 4; ++which) {
+        SCOPED_TRACE(which);
+        auto b = Bounds(300, 200);
+        term_vlrtab(table);
+        table = init_vlrtab(60000, 300);
+        Subdivision* s = Make(300, 200);
+        ASSERT_NE(s, nullptr);
+        int inserted = 0;
+        for (SubPoint p : Sites(which)) inserted += InsertSite(s, p);
+        EXPECT_EQ(inserted, int(Sites(which).size()));
+        // A triangulated triangle with n sites inside has 3 + 3n edges.
+        EXPECT_EQ(Edges(s).size(), size_t(3 + 3 * inserted));
+        // Locally: no edge between two triangles has the far corner of one inside the
+        // circle of the other.
+        for (_QuadEdge* q = s->head; q; q = q->next)
+            for (int half : {0, 2}) {
+                _Edge* e = &q->e[half];
+                SubPoint third = Dest(Lnext(e)), far = Dest(Oprev(e));
+                if (ccw(Org(e), Dest(e), third) && RightOf(far, e)) {
+                    EXPECT_FALSE(InCircle(Org(e), Dest(e), third, far));
+                }
+            }
+        // Globally, against every site, for each counter-clockwise triangle.
+        std::vector<SubPoint> vertices = Vertices(s);
+        for (const SubdivisionPiece& tri : subdivision_pieces(s, 1)) {
+            ASSERT_EQ(tri.corners.size(), 3u);
+            SubPoint c = circumcenter(tri.corners[0], tri.corners[1], tri.corners[2]);
+            double r = std::hypot(c.x - tri.corners[0].x, c.y - tri.corners[0].y);
+            for (SubPoint corner : tri.corners)
+                EXPECT_NEAR(std::hypot(c.x - corner.x, c.y - corner.y), r, 1e-6 * r);
+            for (SubPoint v : vertices)
+                EXPECT_GE(std::hypot(c.x - v.x, c.y - v.y), r * (1 - 1e-9))
+                    << "site " << v.x << "," << v.y << " inside the circle about " << c.x << ","
+                    << c.y;
+        }
+        // The triangles tile the bounding triangle.
+        double area = 0;
+        for (const SubdivisionPiece& tri : subdivision_pieces(s, 1))
+            area += TriArea(tri.corners[0], tri.corners[1], tri.corners[2]);
+        EXPECT_NEAR(area, TriArea(b[0], b[1], b[2]), 1e-6 * area);
+    }
+}
+
+TEST_F(SubdivisionTest, ASiteAlreadyThereIsRefusedAndChangesNothing) {
+    Subdivision* s = Make(100, 100);
+    ASSERT_TRUE(InsertSite(s, {40, 30}));
+    ASSERT_TRUE(InsertSite(s, {70, 60}));
+    std::set<Segment> before = Edges(s);
+    const SubPoint again[] = {{40, 30}, {40 + 5e-7, 30}, {70, 60 - 4e-7}, Bounds(100, 100)[1]};
+    for (SubPoint p : again) {
+        EXPECT_FALSE(InsertSite(s, p)) << p.x << "," << p.y;
+        EXPECT_EQ(Edges(s), before);
+    }
+    EXPECT_TRUE(InsertSite(s, {40 + 1e-5, 30}));
+}
+
+TEST_F(SubdivisionTest, ASiteOnAnEdgeJoinsTheFourCornersOfItsQuadrilateral) {
+    Subdivision* s = Make(100, 100);
+    const SubPoint square[] = {{20, 50}, {80, 50}, {50, 20}, {50, 80}};
+    for (SubPoint p : square) ASSERT_TRUE(InsertSite(s, p));
+    // The four lie on one circle: one of the two diagonals was drawn.
+    std::set<Segment> edges = Edges(s);
+    Segment across{{20, 50}, {80, 50}}, down{{50, 20}, {50, 80}};
+    ASSERT_NE(edges.count(across) + edges.count(down), 0u);
+    ASSERT_TRUE(InsertSite(s, {50, 50}));
+    edges = Edges(s);
+    EXPECT_EQ(edges.count(across) + edges.count(down), 0u);
+    for (SubPoint corner : square) {
+        auto a = std::make_pair(50.0, 50.0), b = std::make_pair(corner.x, corner.y);
+        EXPECT_EQ(edges.count(a < b ? Segment{a, b} : Segment{b, a}), 1u)
+            << corner.x << "," << corner.y;
+    }
+}
+
+TEST_F(SubdivisionTest, EverySiteHasAClosedCellAroundItTheBoundingCornersOpenOnes) {
+    Subdivision* s = Make(300, 200);
+    std::vector<SubPoint> sites = Sites(0);
+    for (SubPoint p : sites) ASSERT_TRUE(InsertSite(s, p));
+    for (short kind : {2, 3}) {
+        SCOPED_TRACE(kind);
+        std::vector<SubdivisionPiece> cells = subdivision_pieces(s, kind);
+        size_t closed = 0;
+        for (const SubdivisionPiece& cell : cells) {
+            if (!cell.closed) {
+                bool corner = false;
+                for (SubPoint b : Bounds(300, 200)) corner |= points_close(b, cell.sample);
+                EXPECT_TRUE(corner) << cell.sample.x << "," << cell.sample.y;
+                continue;
+            }
+            ++closed;
+            ASSERT_GE(cell.corners.size(), 3u);
+            // Around its site counter-clockwise; a cell through circumcentres is convex about it.
+            double area = 0;
+            for (size_t i = 0; i < cell.corners.size(); ++i) {
+                SubPoint a = cell.corners[i], b = cell.corners[(i + 1) % cell.corners.size()];
+                EXPECT_TRUE(std::isfinite(a.x) && std::isfinite(a.y));
+                area += TriArea(cell.sample, a, b);
+                if (kind == 2) {
+                    EXPECT_GE(TriArea(cell.sample, a, b), -1e-9);
+                }
+            }
+            EXPECT_GT(area, 0);
+        }
+        EXPECT_EQ(closed, sites.size());
+    }
+}
+
+TEST(SubdivisionGeometry, CircumcentresAndCentroids) {
+    struct Case {
+        SubPoint a, b, c, centre;
+    };
+    const Case cases[] = {
+        {{0, 0}, {10, 0}, {5, -5}, {5, 0}},
+        {{0, 0}, {10, 0}, {5, -20}, {5, -9.375}},
+        // Obtuse at c: the centre lies on c's far side of ab.
+        {{0, 0}, {10, 0}, {5, -1}, {5, 12}},
+        // A right angle at c whose radicand rounding makes slightly negative.
+        {{0, 0}, {6, 0}, {3, -3}, {3, 0}},
+        {{0, 0}, {26, 0}, {25, -5}, {13, 0}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ccw(c.a, c.b, c.c));
+        SubPoint m = circumcenter(c.a, c.b, c.c);
+        // A right angle's centre comes through the square root of a difference near 0.
+        EXPECT_NEAR(m.x, c.centre.x, 1e-6) << c.c.x << "," << c.c.y;
+        EXPECT_NEAR(m.y, c.centre.y, 1e-6) << c.c.x << "," << c.c.y;
+    }
+    SubPoint g = gravitycenter({0, 0}, {9, 0}, {3, -6});
+    EXPECT_DOUBLE_EQ(g.x, 4);
+    EXPECT_DOUBLE_EQ(g.y, -2);
+}
+
+TEST(SubdivisionMemory, WithoutRoomForItsThreeEdgesNoSubdivisionIsMadeAndTheTableIsAsItWas) {
+    // Room for the subdivision and one or two edges, no more chunks.
+    for (long chunk : {260L, 450L}) {
+        vlr_tab* table = init_vlrtab(chunk, 8);
+        ASSERT_NE(table, nullptr);
+        vlr_set_chunks_allowed(table, 0);
+        auto layout = vlr_layout(table);
+        auto b = Bounds(100, 100);
+        EXPECT_EQ(init_subdivision(table, b[0], b[1], b[2]), nullptr) << chunk;
+        EXPECT_EQ(vlr_layout(table), layout);
+        term_vlrtab(table);
+    }
+}
+
+TEST(SubdivisionMemory, AnInsertionWithoutRoomForItsEdgesChangesNothing) {
+    // Room for the triangle and three more edges: not the four an insertion reserves.
+    long edge = kVlrHeaderSize + long(sizeof(_QuadEdge));
+    long chunk = kVlrHeaderSize + long(sizeof(Subdivision)) + 6 * edge;
+    vlr_tab* table = init_vlrtab(chunk, 8);
+    ASSERT_NE(table, nullptr);
+    vlr_set_chunks_allowed(table, 0);
+    auto b = Bounds(100, 100);
+    Subdivision* s = init_subdivision(table, b[0], b[1], b[2]);
+    ASSERT_NE(s, nullptr);
+    std::set<Segment> before = Edges(s);
+    auto layout = vlr_layout(table);
+    EXPECT_FALSE(InsertSite(s, {50, 50}));
+    EXPECT_EQ(Edges(s), before);
+    EXPECT_EQ(vlr_layout(table), layout);
+    term_vlrtab(table);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "effects/mosaic/MosaicFixture.h"
+#include "effects/mosaic/MosaicRecords.h"
+#include "effects/mosaic/Tesselation.h"
+
+namespace {
+
+class TesselationTest : public MosaicTest {
+protected:
+    void TearDown() override {
+        tesselation_release();
+        MosaicTest::TearDown();
+    }
+    // The sites inserted, the bounding corners left out.
+    std::vector<std::pair<double, double>> Sites() {
+        SubPoint corners[3];
+        tesselation_bounds(doc->width, doc->height, corners);
+        std::set<std::pair<double, double>> seen;
+        std::vector<std::pair<double, double>> out;
+        for (_QuadEdge* q = vo_s->head; q; q = q->next)
+            for (int half : {0, 2}) {
+                const SubPoint p = Org(&q->e[half]);
+                bool corner = false;
+                for (SubPoint c : corners) corner |= points_close(c, p);
+                if (!corner && seen.insert({p.x, p.y}).second) out.push_back({p.x, p.y});
+            }
+        return out;
+    }
+    static double Nearest(const std::vector<std::pair<double, double>>& sites) {
+        double best = 1e9;
+        for (size_t i = 0; i < sites.size(); ++i)
+            for (size_t j = i + 1; j < sites.size(); ++j)
+                best = std::min(best, std::hypot(sites[i].first - sites[j].first,
+                                                 sites[i].second - sites[j].second));
+        return best;
+    }
+};
+
+TEST_F(TesselationTest, EveryOpeningDrawsTheSameRandomSites) {
+    ASSERT_TRUE(tesselation_open(doc));
+    tesselation_action(doc, 2, nullptr);
+    const auto first = Sites();
+    EXPECT_EQ(long(first.size()), long(vo_nodes));
+    EXPECT_GT(vo_nodes, 100);
+    EXPECT_LE(vo_nodes, 500);
+    for (auto [x, y] : first) {
+        EXPECT_TRUE(x >= -20 && x <= doc->width + 20 && y >= -20 && y <= doc->height + 20)
+            << x << "," << y;
+    }
+    // Whatever was drawn in between, the next opening starts the same sequence.
+    tesselation_action(doc, 2, nullptr);
+    ASSERT_TRUE(tesselation_open(doc));
+    EXPECT_EQ(vo_nodes, 0);
+    tesselation_action(doc, 2, nullptr);
+    EXPECT_EQ(Sites(), first);
+    tesselation_action(doc, 1, nullptr);
+    EXPECT_EQ(vo_nodes, 0);
+    EXPECT_TRUE(Sites().empty());
+}
+
+TEST_F(TesselationTest, EvenRandomSitesKeepTheirDistanceFromTheFirstBatchOn) {
+    // The opening's first position falls outside the bounding triangle: the batch still fills.
+    ASSERT_TRUE(tesselation_open(doc));
+    tesselation_action(doc, 3, nullptr);
+    EXPECT_GT(vo_nodes, 20);
+    EXPECT_LE(vo_nodes, 500);
+    const double even_nearest = Nearest(Sites());
+    tesselation_action(doc, 1, nullptr);
+    tesselation_action(doc, 2, nullptr);
+    EXPECT_GT(even_nearest, Nearest(Sites()));
+}
+
+TEST_F(TesselationTest, StrokesPlaceSitesFivePixelsApartOrInPairsAcross) {
+    struct Case {
+        bool pairs;
+        size_t sites;
+        double first_x;
+        std::set<double> rows;
+    };
+    const Case cases[] = {{false, 8, 10, {30}}, {true, 14, 15, {28, 32}}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tesselation_open(doc));
+        delunay_first_point(doc, 10 << 16, 30 << 16, c.pairs);
+        for (int x = 13; x <= 50; x += 3) delunay_next_point(doc, x << 16, 30 << 16, c.pairs);
+        auto sites = Sites();
+        std::sort(sites.begin(), sites.end());
+        ASSERT_EQ(sites.size(), c.sites) << c.pairs;
+        EXPECT_NEAR(sites.front().first, c.first_x, 1e-3);
+        std::set<double> rows;
+        for (auto [x, y] : sites) rows.insert(std::round(y * 1000) / 1000);
+        EXPECT_EQ(rows, c.rows);
+        for (size_t i = c.pairs ? 2 : 1; i < sites.size(); i += c.pairs ? 2 : 1)
+            EXPECT_NEAR(sites[i].first - sites[i - (c.pairs ? 2 : 1)].first, 5, 1e-3);
+    }
+    // Points outside the picture place nothing.
+    EXPECT_FALSE(delunay_output_point_inner(doc, -1, 10 << 16));
+    EXPECT_FALSE(delunay_output_point_inner(doc, 10 << 16, SInt32(doc->height) << 16));
+}
+
+TEST_F(TesselationTest, ApplyingMakesTilesWithGroutBetweenThemAsOneStep) {
+    for (short kind : {1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(tesselation_open(doc));
+        vo_local_mode = kind;
+        tesselation_action(doc, 3, nullptr);
+        ASSERT_GT(vo_nodes, 10);
+        size_t closed = 0, inside = 0;
+        for (const SubdivisionPiece& p : subdivision_pieces(vo_s, kind)) closed += p.closed;
+        for (auto [x, y] : Sites()) inside += x >= 0 && y >= 0 && x < doc->width && y < doc->height;
+        ASSERT_TRUE(tesselation_apply(doc));
+        EXPECT_EQ(vo_s, nullptr);
+        const std::vector<mosaic_tile*> tiles = Tiles(doc);
+        // Every site in the picture has its cell (and about two triangles); a sliver whose
+        // inset leaves nothing is dropped.
+        ASSERT_GE(tiles.size(), inside * 9 / 10);
+        EXPECT_LE(tiles.size(), closed);
+        for (mosaic_tile* t : tiles) {
+            ASSERT_TRUE(t->outline && t->outset);
+            // Inside its outset.
+            EXPECT_TRUE(t->outset->left < t->outline->left &&
+                        t->outset->right > t->outline->right && t->outset->top < t->outline->top &&
+                        t->outset->bottom > t->outline->bottom);
+            const mosaic_attributes* a = get_mosaic_attributes(t->attributes);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->values[0], 10 << 16);
+        }
+        // Neighbours keep the grout width, 2 pixels, between them.
+        for (size_t i = 0; i < tiles.size(); ++i)
+            for (size_t j = i + 1; j < tiles.size(); ++j) {
+                tile_bounds_union near;
+                near.add(tiles[i]->outset);
+                if (!near.meets(tiles[j]->outline)) continue;
+                EXPECT_GT(outline_distance(tiles[i]->outline, tiles[j]->outline), 1.9)
+                    << i << " " << j;
+            }
+        // The new tiles are the newest undo step.
+        undo_stack_entry* e = newest_entry(&doc->undo_queue);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->kind, kUndoMosaicLaid);
+        EXPECT_EQ(countqueue(&e->mosaic_tiles), long(tiles.size()));
+    }
+}
+
+TEST_F(TesselationTest, TheOverlayDrawsEveryEdgeOrEveryCell) {
+    ASSERT_TRUE(tesselation_open(doc));
+    for (SInt32 x : {10, 30, 50}) delunay_output_point_inner(doc, x << 16, 40 << 16);
+    delunay_output_point_inner(doc, 30 << 16, 20 << 16);
+    const std::vector<OverlayLine> edges = tesselation_overlay(vo_s, 1);
+    EXPECT_EQ(edges.size(), size_t(3 + 3 * 4));
+    size_t closed = 0;
+    for (const OverlayLine& l : tesselation_overlay(vo_s, 2)) closed += l.closed;
+    EXPECT_EQ(closed, 4u);
+}
+
+}  // namespace
