@@ -119,6 +119,8 @@ class Session:
     def start_program(self, run):
         env = dict(self.env, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"),
                    XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_STATE_HOME=os.path.join(self.home, "state"),
+                   XDG_CACHE_HOME=os.path.join(self.home, "cache"),
                    XDG_RUNTIME_DIR=os.path.join(self.folder, "runtime"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         self.log_path = os.path.join(self.folder, "program-%d.log" % run)
@@ -437,7 +439,7 @@ def run_checks(s):
     library = read_library(s.install)
     modules = [l.strip() for l in open(os.path.join(s.install, "plugins", "load-order.txt"))
                if l.strip() and not l.startswith("#")]
-    log = os.path.join(s.install, "alert_log.txt")
+    log = os.path.join(s.home, "state", "Lumivar", "alert_log.txt")
     log_before = os.path.getsize(log) if os.path.exists(log) else 0
     desktop_top = MENU_BAR
     d_top = desktop_top + layout["y"]

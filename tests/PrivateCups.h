@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -30,7 +31,12 @@ public:
         chmod((folder_ + "/out").c_str(), 0777);
         chmod((folder_ + "/spool").c_str(), 0777);
         chmod((folder_ + "/spool/tmp").c_str(), 01777);
-        socket_ = folder_ + "/cups.sock";
+        // A local socket's path holds at most 107 bytes: a deep checkout's folder can pass that,
+        // so the socket lies in a short folder of its own under the temporary folder.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp && std::strlen(tmp) < 64 ? tmp : "/tmp") + "/lvcups-XXXXXX";
+        if (mkdtemp(pattern.data())) socket_folder_ = pattern;
+        socket_ = (socket_folder_.empty() ? folder_ : socket_folder_) + "/cups.sock";
         symlink("/usr/lib/cups/daemon", (folder_ + "/bin/daemon").c_str());
         symlink("/usr/lib/cups/notifier", (folder_ + "/bin/notifier").c_str());
         const std::string backend = folder_ + "/bin/backend/lumivartest";
@@ -97,6 +103,10 @@ public:
         }
         if (had_) setenv("CUPS_SERVER", old_.c_str(), 1);
         else unsetenv("CUPS_SERVER");
+        if (!socket_folder_.empty()) {
+            unlink(socket_.c_str());
+            rmdir(socket_folder_.c_str());
+        }
     }
     bool started() const { return ready_; }
     const std::string& why() const { return why_; }
@@ -118,7 +128,7 @@ public:
     }
 
 private:
-    std::string folder_, queue_, socket_, why_, old_;
+    std::string folder_, queue_, socket_, socket_folder_, why_, old_;
     pid_t pid_ = 0;
     bool ready_ = false, had_ = false;
 };

@@ -23,6 +23,7 @@
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
 #include "platform/files/Folders.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -135,14 +136,8 @@ std::string install_child(const std::string& install, short entry) {
     return install + "/" + w_to_utf8(name);
 }
 
-// "resources" beside the program, laid out as the source tree's.
-std::string DefaultInstallFolder() {
-    FSRef ref;
-    if (FSGetExecutableRef(&ref) != noErr) return std::string();
-    std::string path = ref.path;
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash) + "/resources";
-}
+// "resources" among what ships with the program, laid out as the source tree's.
+std::string DefaultInstallFolder() { return ProgramDataFolderPath() + "/resources"; }
 
 std::string TrimSeparator(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();

@@ -1,13 +1,25 @@
 #include "app/dialogs/AlertLog.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
-#include "platform/resources/Resources.h"
+#include "platform/files/Folders.h"
 
-std::string alert_log_path() { return ProgramFolderPath() + "/alert_log.txt"; }
+// The user's state folder, never the installation, which may be shared and read-only.
+std::string alert_log_path() {
+    FSRef logs;
+    if (FSFindFolder(kUserDomain, kLogsFolderType, kCreateFolder, &logs) != noErr) return std::string();
+    const std::string folder = std::string(logs.path) + "/Lumivar";
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+    return folder + "/alert_log.txt";
+}
 
 bool append_alert_log(const std::string& text) {
-    std::FILE* log = std::fopen(alert_log_path().c_str(), "a");
+    const std::string path = alert_log_path();
+    if (path.empty()) return false;
+    std::FILE* log = std::fopen(path.c_str(), "a");
     if (!log) return false;
     // One line an entry, whatever the text holds.
     std::string line = text;

@@ -1,6 +1,6 @@
-// The alert log: "alert_log.txt" in the application's folder, one line "Alert: <text>" an
-// entry, for what the program notes without asking anyone (such as a plug-in module it left
-// out at start-up).
+// The alert log: "alert_log.txt" in the user's state folder ($XDG_STATE_HOME/Lumivar), one
+// line "Alert: <text>" an entry, for what the program notes without asking anyone (such as a
+// plug-in module it left out at start-up).
 #pragma once
 
 #include <string>

@@ -14,5 +14,5 @@ const ProgramOption kOptions[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return run_program(argc, argv, kOptions, {"Lumivar", "Starts Lumivar and runs it until it is quit.\n"});
+    return run_program(argc, argv, kOptions, {"Lumivar", "Starts Lumivar and runs it until it is quit.\n", {}, true});
 }

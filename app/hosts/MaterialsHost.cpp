@@ -95,7 +95,7 @@ short open_file_at(const std::string& path) {
 }
 
 short program_resources() {
-    return open_file_at(ProgramFolderPath() + "/" + kProgramResourceFileName);
+    return open_file_at(ProgramDataFolderPath() + "/" + kProgramResourceFileName);
 }
 
 std::vector<short> content_files() {

@@ -35,6 +35,8 @@
 #include "app/hosts/BrushCreatorHost.h"
 #include "app/hosts/BrushTrackerHost.h"
 #include "app/startup/AppleEventHandlers.h"
+#include "platform/ae/DocumentHandOver.h"
+#include "platform/files/Folders.h"
 #include "app/hosts/BrushDataSources.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/CloneHost.h"
@@ -405,7 +407,21 @@ void print_usage(std::span<const ProgramOption> options, const ProgramUsage& pro
 
 }  // namespace
 
+// The settings folder a start of the program uses: one running program per folder.
+std::string settings_folder_for_hand_over() {
+    // Made if missing, as start-up makes it, so that every start names the same folder.
+    FSRef ref;
+    if (FSFindFolder(kUserDomain, kPreferencesFolderType, kCreateFolder, &ref) != noErr) {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        const char* home = std::getenv("HOME");
+        return config && config[0] == '/' ? std::string(config) + "/Lumivar"
+                                          : std::string(home ? home : "") + "/.config/Lumivar";
+    }
+    return std::string(ref.path) + "/Lumivar";
+}
+
 int end_program(int status) {
+    AEStopListeningForHandedDocuments();
     finalize_application(false);
     close_wacom();
     PlatformEndApplication();
@@ -444,13 +460,21 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     if (std::any_of(given.begin(), given.end(), [](const Given& g) { return g.option->answered; }))
         g_headless_answers = new DialogAnswerer;
     leave_out_start_up_steps(usage.left_out);
+    const std::vector<LaunchOption> launch = launch_options(options);
+    const std::vector<std::string> given_documents = AELaunchDocuments(argc, argv, launch.data());
+    // A program already running with these settings takes the files, and this start ends.
+    const std::string settings_folder = settings_folder_for_hand_over();
+    if (usage.hands_documents_over && AEHandDocumentsToRunningProgram(settings_folder, given_documents))
+        return 0;
     if (!PlatformStartApplication(argc, argv)) return 1;
+    AEListenForHandedDocuments(settings_folder);
     InstallFlippers();
     // The program's own resources are the current resource file when its code starts; without
     // them it has no alert to say so with.
     if (OpenProgramResFile() == kResFileNotOpened) {
         std::fprintf(stderr, "Lumivar: the program's resource file \"%s/%s\" cannot be opened (%d).\n",
-                     ProgramFolderPath().c_str(), kProgramResourceFileName, int(ResError()));
+                     ProgramDataFolderPath().c_str(), kProgramResourceFileName, int(ResError()));
+        AEStopListeningForHandedDocuments();
         PlatformEndApplication();
         return 1;
     }
@@ -459,10 +483,9 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     InitMenus();
     initializeNSApplication();
     // The command line arrives as the launch event once the main loop runs.
-    const std::vector<LaunchOption> launch = launch_options(options);
     // A workspace archive waits for the end of start-up, which imports it and switches to it.
     std::vector<std::string> documents;
-    for (const std::string& d : AELaunchDocuments(argc, argv, launch.data())) {
+    for (const std::string& d : given_documents) {
         std::string unused;
         if (IsWorkspaceArchiveName(d))
             CWorkspaceManager::GetInstance().ImportWorkspace(d, unused);
@@ -602,6 +625,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     wk_suppress_progress = 1;
     if (!main_init1()) {
         report_headless_questions();
+        AEStopListeningForHandedDocuments();
         PlatformEndApplication();
         return 1;
     }

@@ -28,6 +28,9 @@ struct ProgramUsage {
     const char* summary;  // a line (or several) after the usage line
     // The start-up steps it passes over, by name (see leave_out_start_up_steps); none by default.
     std::span<const char* const> left_out = {};
+    // Whether a start hands its files to a program already running with the same settings and
+    // ends (the shipped program); every start listens for later ones either way.
+    bool hands_documents_over = false;
 };
 
 // Runs the program with the command line's options from the table (an argument that is none of

@@ -286,7 +286,8 @@ std::vector<std::string> AELaunchDocuments(int argc, const char* const* argv,
     return documents;
 }
 
-OSErr AESendLaunchDocuments(const std::vector<std::string>& documents) {
+namespace {
+OSErr SendDocumentNames(const std::vector<std::string>& documents, bool launch) {
     AEDescList files;
     OSErr err = AECreateList(nullptr, 0, false, &files);
     if (err) return err;
@@ -303,9 +304,19 @@ OSErr AESendLaunchDocuments(const std::vector<std::string>& documents) {
             err = AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
         if (err) break;
     }
-    if (!err) err = SendDocuments(&files, true);
+    if (!err) err = SendDocuments(&files, launch);
     AEDisposeDesc(&files);
     return err;
+}
+}  // namespace
+
+OSErr AESendLaunchDocuments(const std::vector<std::string>& documents) {
+    return SendDocumentNames(documents, true);
+}
+
+OSErr AESendHandedDocuments(const std::vector<std::string>& documents) {
+    if (documents.empty()) return noErr;
+    return SendDocumentNames(documents, false);
 }
 
 OSErr AESendLaunchEvent(int argc, const char* const* argv, const LaunchOption* table) {

@@ -92,3 +92,7 @@ OSErr AESendLaunchDocuments(const std::vector<std::string>& documents);
 // The open-documents event for the files (folders and names that are no existing file are left
 // out); fnfErr when none is left.
 OSErr AESendOpenDocuments(const std::vector<std::string>& paths);
+// The open-documents event for documents another start of the program handed over: as the
+// launch event holds them (a name that leads to no file stays as its text, for the program to
+// name it), but not a launch. Nothing is sent for none.
+OSErr AESendHandedDocuments(const std::vector<std::string>& documents);

@@ -73,6 +73,12 @@ OSErr FSFindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFold
         case kChewableItemsFolderType:
             path = fromEnv("TMPDIR", "/tmp");
             break;
+        case kLogsFolderType:
+            path = fromEnv("XDG_STATE_HOME", home() + "/.local/state");
+            break;
+        case kCachedDataFolderType:
+            path = fromEnv("XDG_CACHE_HOME", home() + "/.cache");
+            break;
         case kTrashFolderType:
             path = fromEnv("XDG_DATA_HOME", home() + "/.local/share") + "/Trash";
             break;

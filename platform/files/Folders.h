@@ -18,6 +18,8 @@ constexpr OSType kTemporaryFolderType = FOUR_CHAR_CODE("temp");
 constexpr OSType kChewableItemsFolderType = FOUR_CHAR_CODE("flnt");
 constexpr OSType kTrashFolderType = FOUR_CHAR_CODE("trsh");
 constexpr OSType kApplicationSupportFolderType = FOUR_CHAR_CODE("asup");
+constexpr OSType kLogsFolderType = FOUR_CHAR_CODE("logs");
+constexpr OSType kCachedDataFolderType = FOUR_CHAR_CODE("cach");
 
 constexpr Boolean kCreateFolder = true;
 constexpr Boolean kDontCreateFolder = false;
@@ -25,7 +27,8 @@ constexpr Boolean kDontCreateFolder = false;
 // Preferences: the user's $XDG_CONFIG_HOME (else ~/.config), the machine's first
 // $XDG_CONFIG_DIRS entry (else /etc/xdg). Application support: $XDG_DATA_HOME (else
 // ~/.local/share) or the first $XDG_DATA_DIRS entry (else /usr/local/share). Temporary items:
-// $TMPDIR (else /tmp). Trash: the user's data folder's "Trash". fnfErr when the folder does not
+// $TMPDIR (else /tmp). Trash: the user's data folder's "Trash". Logs: the user's $XDG_STATE_HOME
+// (else ~/.local/state). Cached data: $XDG_CACHE_HOME (else ~/.cache). fnfErr when the folder does not
 // exist and is not to be (or cannot be) created.
 OSErr FSFindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFolder,
                    FSRef* foundRef);

@@ -1,6 +1,7 @@
 #include "platform/resources/Resources.h"
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -295,8 +296,31 @@ std::string ProgramFolderPath() {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+namespace {
+
+// A build tree keeps everything beside the program; an installation puts the program in
+// "<prefix>/bin" and the rest under the prefix, found from the program's own path so that any
+// prefix works.
+std::string InstalledFolder(const char* under_prefix) {
+    const std::string program = ProgramFolderPath();
+    struct stat st;
+    if (stat((program + "/" + kProgramResourceFileName).c_str(), &st) == 0) return program;
+    const size_t slash = program.rfind('/');
+    if (slash != std::string::npos && program.compare(slash, std::string::npos, "/bin") == 0) {
+        const std::string folder = program.substr(0, slash) + under_prefix;
+        if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder;
+    }
+    return program;
+}
+
+}  // namespace
+
+std::string ProgramDataFolderPath() { return InstalledFolder("/share/lumivar"); }
+
+std::string ProgramModuleFolderPath() { return InstalledFolder("/lib/lumivar"); }
+
 ResFileRefNum OpenProgramResFile() {
-    return OpenPath(ProgramFolderPath() + "/" + kProgramResourceFileName, fsRdPerm);
+    return OpenPath(ProgramDataFolderPath() + "/" + kProgramResourceFileName, fsRdPerm);
 }
 
 OSErr ResError() { return S().error; }

@@ -34,6 +34,12 @@ enum : ResFileAttributes {
 constexpr const char* kProgramResourceFileName = "Lumivar.rsrc";
 // The folder of the running program.
 std::string ProgramFolderPath();
+// The folder of what ships with the program (its resource file and "resources"): the program's
+// own folder in a build tree, "<prefix>/share/lumivar" when it is installed as "<prefix>/bin".
+std::string ProgramDataFolderPath();
+// The folder that holds the program's module folder ("plugins"): its own folder in a build tree,
+// "<prefix>/lib/lumivar" when installed.
+std::string ProgramModuleFolderPath();
 // Opens the program's own resource file read-only and makes it current: the file that is current
 // when the program's code starts. The reference, or kResFileNotOpened (ResError says why).
 ResFileRefNum OpenProgramResFile();

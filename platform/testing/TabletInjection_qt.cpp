@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPointingDevice>
 #include <QTabletEvent>
 #include <QWindow>
@@ -11,14 +12,20 @@
 
 namespace {
 
-std::unique_ptr<QWindow> gWindow;
-std::map<SInt64, std::unique_ptr<QPointingDevice>> gDevices;
+// The application owns both: they go with it, never in the static destructors after it (a
+// device destroyed once the application has gone reaches into its freed registry).
+QPointer<QWindow> gWindow;
+std::map<SInt64, QPointer<QPointingDevice>> gDevices;
 
 // The screen window when there is one (positions are then its own), else a hidden window.
 QWindow* Target() {
     if (QWindow* screen = ScreenWindowHandle()) return screen;
-    if (!gWindow && QCoreApplication::instance()) gWindow = std::make_unique<QWindow>();
-    return gWindow.get();
+    if (!gWindow && QCoreApplication::instance()) {
+        gWindow = new QWindow;
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, gWindow.data(),
+                         &QObject::deleteLater);
+    }
+    return gWindow.data();
 }
 
 // A position on the target window and in the window system's global coordinates.
@@ -42,11 +49,12 @@ const QPointingDevice* Device(const PenDevice& d) {
             d.pointerType == kTabletPointerEraser   ? QPointingDevice::PointerType::Eraser
             : d.pointerType == kTabletPointerCursor ? QPointingDevice::PointerType::Cursor
                                                     : QPointingDevice::PointerType::Pen;
-        slot = std::make_unique<QPointingDevice>(
-            QStringLiteral("test pen"), d.systemId, QInputDevice::DeviceType::Stylus, type, caps, 1,
-            3, QString(), QPointingDeviceUniqueId::fromNumericId(qint64(d.uniqueId)));
+        slot = new QPointingDevice(QStringLiteral("test pen"), d.systemId,
+                                   QInputDevice::DeviceType::Stylus, type, caps, 1, 3, QString(),
+                                   QPointingDeviceUniqueId::fromNumericId(qint64(d.uniqueId)),
+                                   QCoreApplication::instance());
     }
-    return slot.get();
+    return slot.data();
 }
 
 Qt::MouseButtons Buttons(UInt32 b) {
@@ -60,7 +68,8 @@ Qt::MouseButtons Buttons(UInt32 b) {
 }  // namespace
 
 void EndTabletInjection() {
-    gWindow.reset();
+    delete gWindow.data();
+    for (auto& d : gDevices) delete d.second.data();
     gDevices.clear();
 }
 

@@ -64,7 +64,7 @@ std::string shared_object_fault(int fd) {
 
 }  // namespace
 
-std::string builtin_plugin_folder() { return ProgramFolderPath() + "/" + kPluginFolderName; }
+std::string builtin_plugin_folder() { return ProgramModuleFolderPath() + "/" + kPluginFolderName; }
 
 void set_plugin_folder_for_checks(const std::string& folder) { g_check_folder = folder; }
 
