@@ -24,8 +24,8 @@ struct Opened {
 
 const Opened kOpened[] = {
     {"Effects", {"Esoterica", "Place Elements"}, "MenuEsoterica|Esoterica",
-     {"Place Elements"},
-     {"Highpass...", "Pop Art Fill..."}},
+     {},
+     {"Place Elements", "Highpass...", "Pop Art Fill..."}},
     {"Effects", {"Tonal Control", "Match Palette"}, "MenuTonalControl|Tonal_Control",
      {},
      {"Match Palette", "Adjust Colors", "Adjust Selected Colors...", "Brightness/Contrast...", "Correct Colors", "Equalize", "Negative", "Posterize",
@@ -50,7 +50,7 @@ const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "a red block is painted at its left",
     "Select > All selected the whole of it",
-    "Effects > Esoterica greys its unbuilt effects, and Place Elements picked chose nothing",
+    "Effects > Esoterica offers its effects, and Place Elements picked and cancelled changed nothing",
     "Effects > Tonal Control offers its built effects, and Match Palette picked with no other document told so and "
     "changed nothing",
     "Effects > Orientation offers its built commands, and Flip Horizontal moved the block right",
@@ -85,6 +85,8 @@ void run(canvas* doc, int step) {
             pick(o.title, o.path);
             // Match Palette has no other document to take colours from: its alert is answered.
             if (step == kTonal && gCheck->answers) gCheck->answers->PressButton(AskKind::Alert, 1);
+            // Place Elements' dialog is cancelled.
+            if (step == kFocus && gCheck->answers) gCheck->answers->PressButton(AskKind::Dialog, 2);
             break;
         }
     }
@@ -158,6 +160,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         need(chosen, "Match Palette was not chosen");
         need(told.find("no other open document") != std::string::npos, "no alert told of the missing source");
         need(block == kRed, "Match Palette changed the picture");
+    } else if (step == kFocus) {
+        const UInt32 block = check_canvas_pixel(doc, (kLeft + kRight) / 2, (kTop + kBottom) / 2) & 0xFFFFFF;
+        need(chosen, "Place Elements was not chosen");
+        need(block == kRed, "Place Elements cancelled changed the picture");
     } else {
         need(!chosen && outcome.find("is disabled") != std::string::npos, o.path.back() + " was chosen");
     }
