@@ -181,15 +181,18 @@ const BarData* bar_at(const std::vector<std::string>& path) {
     return bar;
 }
 
-// What the README says a submenu holds ("Effects > Focus holds Soften, Sharpen and Motion
-// Blur") is there.
+// What the README and the guide say a submenu holds ("Effects > Focus holds Soften, Sharpen and
+// Motion Blur") is there.
 TEST_F(AuthoredFiles, TheSubmenusTheReadmeListsHoldWhatItNames) {
     ClearUIItemStrings();
     ASSERT_TRUE(UIItemResourceMap::instance()->table().load(
         TKVStringUTF8(SourceTreePath("resources/MenuStrings.xml")), false, true));
-    std::ifstream in(SourceTreePath("README.md"));
     std::stringstream text;
-    text << in.rdbuf();
+    for (const char* file : {"README.md", "docs/guide.md"}) {
+        std::ifstream in(SourceTreePath(file));
+        ASSERT_TRUE(in) << file;
+        text << in.rdbuf();
+    }
     const std::string readme = text.str();
     const std::regex claim(R"(([A-Z][A-Za-z]*) > ([A-Z][A-Za-z ]*) holds ([^.;]*))");
     int claims = 0;
