@@ -211,13 +211,11 @@ void run(canvas* doc, int step) {
             pick("Effects", {"Focus", "Depth of Field"});
             start_dialog({keep_preview,
                           [](DialogRef d) {
-                              // Pressed on the bar right of the thumb, then dragged a little further
-                              // right: a radius in the twenties, whose runs (live and played) stay
-                              // quick in the sanitizer build.
-                              const Point a = item_point(d, kMaxItem, 0.2);
+                              // Pressed on the bar right of the thumb, then dragged further right.
+                              const Point a = item_point(d, kMaxItem, 0.6);
                               InjectMouse(kEventMouseDown, a.h, a.v);
-                              for (int i = 1; i <= 6; ++i) InjectMouse(kEventMouseDragged, short(a.h + 2 * i), a.v);
-                              InjectMouse(kEventMouseUp, short(a.h + 12), a.v);
+                              for (int i = 1; i <= 6; ++i) InjectMouse(kEventMouseDragged, short(a.h + 5 * i), a.v);
+                              InjectMouse(kEventMouseUp, short(a.h + 30), a.v);
                           },
                           [](DialogRef) {
                               gCheck->slider_followed = preview_changed();
