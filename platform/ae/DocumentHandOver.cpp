@@ -27,21 +27,18 @@ bool private_folder(const std::string& path) {
            (st.st_mode & 077) == 0;
 }
 
-// The private folders a socket may lie in, best first: the runtime folder, else one of the
-// user's own under the temporary folder, else under /tmp (a deep temporary folder leaves no
-// room in a socket address).
-std::vector<std::string> socket_folders() {
-    std::vector<std::string> folders;
+// The runtime folder when it is the user's own, else empty.
+std::string runtime_folder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && private_folder(runtime)) folders.push_back(runtime);
-    const char* tmp = std::getenv("TMPDIR");
-    for (const char* base : {tmp && tmp[0] == '/' ? tmp : "/tmp", "/tmp"}) {
-        char folder[PATH_MAX];
-        std::snprintf(folder, sizeof folder, "%s/lumivar-%u", base, unsigned(getuid()));
-        if ((mkdir(folder, 0700) == 0 || errno == EEXIST) && private_folder(folder))
-            folders.push_back(folder);
-    }
-    return folders;
+    return runtime && runtime[0] == '/' && private_folder(runtime) ? runtime : std::string();
+}
+
+// A folder of the user's own under base, made when missing; empty when it is not private.
+std::string temporary_folder(const char* base) {
+    char folder[PATH_MAX];
+    std::snprintf(folder, sizeof folder, "%s/lumivar-%u", base, unsigned(getuid()));
+    if (mkdir(folder, 0700) != 0 && errno != EEXIST) return std::string();
+    return private_folder(folder) ? folder : std::string();
 }
 
 // The socket's path as a socket address; false when it does not fit one.
@@ -91,6 +88,7 @@ std::string absolute(const std::string& document) {
 
 int g_listener = -1;
 std::string g_listening_path;
+std::string g_listening_folder;
 
 }  // namespace
 
@@ -100,8 +98,15 @@ std::string HandOverSocketPath(const std::string& settings_folder) {
     for (unsigned char c : settings_folder) hash = (hash ^ c) * 1099511628211ull;
     char name[40];
     std::snprintf(name, sizeof name, "/lumivar-%016llx.socket", static_cast<unsigned long long>(hash));
-    for (const std::string& folder : socket_folders())
-        if (folder.size() + std::strlen(name) < sizeof(sockaddr_un{}.sun_path)) return folder + name;
+    // The runtime folder, else (a deep one leaves no room in a socket address) one of the user's
+    // own under the temporary folder, else under /tmp; those are made only when needed.
+    const auto fits = [&](const std::string& folder) {
+        return !folder.empty() && folder.size() + std::strlen(name) < sizeof(sockaddr_un{}.sun_path);
+    };
+    if (const std::string folder = runtime_folder(); fits(folder)) return folder + name;
+    const char* tmp = std::getenv("TMPDIR");
+    for (const char* base : {tmp && tmp[0] == '/' ? tmp : "/tmp", "/tmp"})
+        if (const std::string folder = temporary_folder(base); fits(folder)) return folder + name;
     return std::string();
 }
 
@@ -174,6 +179,9 @@ bool AEListenForHandedDocuments(const std::string& settings_folder) {
     }
     g_listener = fd;
     g_listening_path = path;
+    // A folder of ours under the temporary folder goes when its last socket does.
+    const std::string folder = path.substr(0, path.rfind('/'));
+    g_listening_folder = folder == runtime_folder() ? std::string() : folder;
     WatchHandOverSocket(fd);
     return true;
 }
@@ -183,8 +191,10 @@ void AEStopListeningForHandedDocuments() {
     UnwatchHandOverSocket();
     close(g_listener);
     unlink(g_listening_path.c_str());
+    if (!g_listening_folder.empty()) rmdir(g_listening_folder.c_str());
     g_listener = -1;
     g_listening_path.clear();
+    g_listening_folder.clear();
 }
 
 bool TakeHandedDocuments(std::vector<std::string>* paths) {
