@@ -154,14 +154,7 @@ bool depth_of_field_rect(picture* p, Rect* rect, Rect* inner, bool masked, bool 
         if (!edged) {
             RIP_pb_get(p->pd, y, r.left, width, row);
         } else {
-            // Outside the chosen area the row repeats its edge, transparent.
-            const short sy = std::clamp<short>(y, in.top, short(in.bottom - 1));
-            const UInt32 force = sy != y ? 0xFF000000u : 0;
-            const short a = std::max(in.left, r.left), b = std::min(in.right, r.right);
-            RIP_pb_get(p->pd, sy, a, short(b - a), row + (a - r.left));
-            for (short x = a; x < b; ++x) row[x - r.left] |= force;
-            for (short x = r.left; x < a; ++x) row[x - r.left] = row[a - r.left] | 0xFF000000u;
-            for (short x = b; x < r.right; ++x) row[x - r.left] = row[b - 1 - r.left] | 0xFF000000u;
+            focus_read_edged_row(p, in, r, y, row);
         }
         variation_row(source, p, y, r.left, width, row, depth.data());
         if (f.plane) get_mask_span(f.plane, y, r.left, width, row, 0);

@@ -96,3 +96,13 @@ bool focus_rows(const FocusRows& f) {
     }
     return true;
 }
+
+void focus_read_edged_row(picture* p, const Rect& in, const Rect& r, short y, UInt32* row) {
+    const short sy = std::clamp<short>(y, in.top, short(in.bottom - 1));
+    const UInt32 force = sy != y ? 0xFF000000u : 0;
+    const short a = std::max(in.left, r.left), b = std::min(in.right, r.right);
+    RIP_pb_get(p->pd, sy, a, short(b - a), row + (a - r.left));
+    for (short x = a; x < b; ++x) row[x - r.left] |= force;
+    for (short x = r.left; x < a; ++x) row[x - r.left] = row[a - r.left] | 0xFF000000u;
+    for (short x = b; x < r.right; ++x) row[x - r.left] = row[b - 1 - r.left] | 0xFF000000u;
+}

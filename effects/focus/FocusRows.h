@@ -34,6 +34,10 @@ enum : short { kFocusStrings = 400 };
 // a stop: false; in both cases outside the preview the open undo record is rolled back.
 bool focus_rows(const FocusRows& f);
 
+// Row y of target across r: inside the content rectangle `in` its pixels, outside it the row's
+// edge repeated, transparent (what a blur that grows the layer's bounds reads).
+void focus_read_edged_row(picture* target, const Rect& in, const Rect& r, short y, UInt32* row);
+
 // The item drawn again at the next update, with a margin: a slider shows its new place however
 // its press ended.
 void focus_redraw_item(DialogRef dialog, short item);
