@@ -1,11 +1,10 @@
 #include "tests/checks/EdgeLayersCheck.h"
 
-#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "commands/menus/MenuBars.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -21,35 +20,15 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/Menus.h"
+#include "commands/menus/MenuBars.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {
 
 enum {
-    kNew,
-    kPaint,
-    kAll1,
-    kFloat1,
-    kBurn,
-    kSaveBurn,
-    kCloseBurn,
-    kOpenBurn,
-    kBurnAgain,
-    kAll2,
-    kFloat2,
-    kTear,
-    kAll3,
-    kFloat3,
-    kBevel,
-    kCancel,
-    kKeep,
-    kUndo,
-    kRedo,
-    kAll4,
-    kFloat4,
-    kTearCancel,
-    kStepCount
+    kNew, kPaint, kAll1, kFloat1, kBurn, kSaveBurn, kCloseBurn, kOpenBurn, kBurnAgain, kAll2, kFloat2, kTear, kAll3,
+    kFloat3, kBevel, kCancel, kKeep, kUndo, kRedo, kAll4, kFloat4, kTearCancel, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -90,6 +69,7 @@ struct Check : CheckProgress {
     std::vector<UInt32> pixels_before, pixels_after;
     std::vector<UInt32> burn_grid;  // the Burn layer as first rendered
     std::vector<UInt8> burn_record;
+    std::string burn_file;
     size_t preview_changed = 0;
     size_t layers_before = 0;
 };
@@ -417,10 +397,12 @@ void run(canvas* doc, int step) {
             break;
         case kSaveBurn: {
             gCheck->burn_record = record_of(newest(doc));
-            const std::string saved = gCheck->folder + "/edge-burn.rif";
-            std::remove(saved.c_str());
+            // A name of this run's own: the document a run before saved may be open again,
+            // reopened at start-up, and File > Open of its name would bring that one forward.
+            for (int n = 1; gCheck->burn_file.empty() || std::ifstream(gCheck->burn_file).good(); ++n)
+                gCheck->burn_file = gCheck->folder + "/edge-burn-" + std::to_string(n) + ".rif";
             pick("File", {"Save As..."});
-            gCheck->answers->SaveAs(saved);
+            gCheck->answers->SaveAs(gCheck->burn_file);
             break;
         }
         case kCloseBurn:
@@ -428,7 +410,7 @@ void run(canvas* doc, int step) {
             break;
         case kOpenBurn:
             pick("File", {"Open..."});
-            gCheck->answers->OpenFiles({gCheck->folder + "/edge-burn.rif"});
+            gCheck->answers->OpenFiles({gCheck->burn_file});
             break;
         case kBurnAgain: {
             cruiser_plugin* l = newest(doc);
@@ -520,6 +502,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       (record_of(l) == gCheck->burn_record ? "the saved one" : "changed") +
                       " with seed " + std::to_string(be32(record_of(l), 112)) + ", and " +
                       std::to_string(off) + " pixels differ");
+            std::string bytes;
+            const std::vector<UInt8> now = record_of(l);
+            for (size_t i = 0; i < std::max(now.size(), gCheck->burn_record.size()); ++i)
+                if (i >= now.size() || i >= gCheck->burn_record.size() || now[i] != gCheck->burn_record[i])
+                    bytes += " " + std::to_string(i);
+            if (!bytes.empty()) check_say("the record's bytes that differ:" + bytes);
             need(layers.size() == 1, "the reopened document has not its Burn layer");
             need(record_of(l) == gCheck->burn_record,
                  "the reopened Burn layer's record is not the saved one");

@@ -1,3 +1,5 @@
+#include "editing/fill/Flips.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +14,6 @@
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/fill/FeatherMask.h"
-#include "editing/fill/Flips.h"
 #include "editing/fill/PaintBucket.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionCommands.h"
