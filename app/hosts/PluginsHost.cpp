@@ -26,6 +26,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/shapes/ShapeCreation.h"
+#include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayersSection.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/workspace/SettingsFile.h"
@@ -273,6 +274,7 @@ void install_plugins_host() {
     install_operation("get_current_pfloater", get_current_pfloater);
     install_operation("cur_pfloater_needs_selection", cur_pfloater_needs_selection);
     install_operation("pf_options", +[](cruiser* c) { pf_options(c); });
+    plugin_layer_picture_hook = plugin_layer_picture;
     install_operation("pf_revert_to_original", +[] {
         if (pf_revert_to_original()) rec_token(kRevertToken);
     });

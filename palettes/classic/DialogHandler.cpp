@@ -640,17 +640,21 @@ void CDialogHandler::UpdateFromEditSlider(short editItem, bool rewrite) {
 }
 
 void CDialogHandler::DrawSquare(short item, short pictureId, bool selected, bool inset) {
-    if (!dialog_) return;
-    SetPortDialogPort(dialog_);
-    const Rect r = ItemRect(item);
+    if (dialog_) DrawPictureSquare(dialog_, ItemRect(item), pictureId, selected, inset);
+}
+
+void DrawPictureSquare(DialogRef dialog, const Rect& r, short pictureId, bool selected,
+                       bool inset) {
+    if (!dialog) return;
+    SetPortDialogPort(dialog);
     Rect face = r;
     if (inset) InsetRect(&face, 2, 2);
     RGBColor grey{0xC000, 0xC000, 0xC000};
     RGBForeColor(&grey);
     PaintRect(&face);
     if (pictureId) {
-        DrawPikt(pictureId, face, face, GetDialogWindow(dialog_));
-        SetPortDialogPort(dialog_);
+        DrawPikt(pictureId, face, face, GetDialogWindow(dialog));
+        SetPortDialogPort(dialog);
     }
     RGBColor border = selected ? RGBColor{0xFFFF, 0, 0} : RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
     RGBForeColor(&border);

@@ -201,3 +201,6 @@ private:
 extern CDialogHandler* gCurrentDialogHandler;
 extern short gCurrentSlider;
 void CDialogSliderChangeCallBack();
+// A picture button of a dialog: the picture on a grey face (inset by 2 when inset) and a 2-pixel
+// frame about r, red for the chosen button and white for the others.
+void DrawPictureSquare(DialogRef dialog, const Rect& r, short pictureId, bool selected, bool inset);

@@ -131,6 +131,13 @@ void draw_pixmap(PixMapHandle picture, short size, Point top_left) {
 
 void draw_picture(short number, const Rect& r, WindowRef window) { DrawPikt(number, r, r, window); }
 
+// A plug-in layer shows its kind's own icon where its kind gave one.
+void draw_type_picture(cruiser* c, const Rect& r, WindowRef window) {
+    if (c && c->kind == kCruiserPlugin && plugin_layer_picture_hook)
+        if (Handle icon = plugin_layer_picture_hook(c)) return DrawPiktBlock(icon, r, r, window);
+    draw_picture(layer_type_picture(c), r, window);
+}
+
 Rect square_in(const Rect& r, short side) {
     const short top = short(r.top + (r.bottom - r.top - side) / 2);
     const short left = short(r.left + (r.right - r.left - side) / 2);
@@ -138,6 +145,8 @@ Rect square_in(const Rect& r, short side) {
 }
 
 }  // namespace
+
+Handle (*plugin_layer_picture_hook)(cruiser* c) = nullptr;
 
 short layer_type_picture(cruiser* c) {
     if (!c) return 138;
@@ -590,6 +599,11 @@ Rect CFloThumbList::row_rect(short display_row, const Rect& list) const {
     return r;
 }
 
+Rect CFloThumbList::kind_picture_rect(const Rect& row) {
+    return Rect{short(row.top + 3), short(row.right - 16), short(row.top + 17),
+                short(row.right - 2)};
+}
+
 void CFloThumbList::OnDraw(WindowRef window, const Rect& area) {
     OnResizeHeight(short(area.bottom - area.top));
     const short h = GetItemHeight();
@@ -660,7 +674,7 @@ void CFloThumbList::OnDrawItem(short index, const Rect& list, WindowRef window) 
     if (c->kind == kCruiserGroup) {
         if (thumbnails_only_) return;
         const Rect t = GetLayerThumbnailRect(c, row);
-        draw_picture(layer_type_picture(c), square_in(t, 14), window);
+        draw_type_picture(c, square_in(t, 14), window);
         draw_box(Rect{short(t.top - 1), short(t.left - 1), short(t.bottom + 1), short(t.right + 1)}, selected, false, false);
         DrawQDText(name, Rect{row.top, short(t.right + 2), row.bottom, short(row.right - lock_width)},
                    kLabelThemeFont, 0, false);
@@ -686,7 +700,8 @@ void CFloThumbList::OnDrawItem(short index, const Rect& list, WindowRef window) 
     if (thumbnails_only_) return;
     if (h <= 20) {
         auto box_at = [&](short left) { return Rect{short(row.top + 1), left, row.bottom, short(left + row.bottom - row.top - 1)}; };
-        draw_picture(layer_type_picture(c), Rect{short(row.top + 3), short(x + 2), short(row.top + 17), short(x + 16)}, window);
+        draw_type_picture(
+            c, Rect{short(row.top + 3), short(x + 2), short(row.top + 17), short(x + 16)}, window);
         if (mask) draw_box(box_at(x), selected, !mask_chosen, false);
         x = short(x + h);
         if (mask) {
@@ -697,8 +712,7 @@ void CFloThumbList::OnDrawItem(short index, const Rect& list, WindowRef window) 
             x = short(x + h);
         }
     } else {
-        draw_picture(layer_type_picture(c),
-                     Rect{short(row.top + 3), short(row.right - 16), short(row.top + 17), short(row.right - 2)}, window);
+        draw_type_picture(c, kind_picture_rect(row), window);
     }
     DrawQDText(name, Rect{row.top, x, row.bottom, short(h <= 20 ? row.right - lock_width : row.right - 14)},
                kLabelThemeFont, 0, false);

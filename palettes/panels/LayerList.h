@@ -55,9 +55,12 @@ public:
     void OnDraw(WindowRef window, const Rect& area) override;
     void OnRefresh(WindowRef window, const Rect& area);
     void OnDrawItem(short index, const Rect& list, WindowRef window);
+    // The display row's rectangle in a list drawn into list (the drawn area less its bottom and
+    // right edges), and where a row with thumbnails shows its layer kind's picture.
+    Rect row_rect(short display_row, const Rect& list) const;
+    static Rect kind_picture_rect(const Rect& row);
 
 private:
-    Rect row_rect(short display_row, const Rect& list) const;
     cruiser* object_at_row(short row) const;
     void drag_to_new_place(WindowRef window, const Rect& inner, Point start, short row, cruiser* c);
     // The options dialog of the object's kind (none for text layers).
@@ -81,6 +84,9 @@ enum : short {
 };
 // The picture that stands for a layer's kind in the rows without thumbnails.
 short layer_type_picture(cruiser* c);
+// The icon of a plug-in layer's own kind (a picture block in host order), or null when its kind
+// has none and the generic plug-in layer picture stands for it; the plug-in host installs it.
+extern Handle (*plugin_layer_picture_hook)(cruiser* c);
 
 // The list's scroll bar: minimum 0, the current document's first visible row, as many rows as
 // it shows and a page of the rows the list's height holds.

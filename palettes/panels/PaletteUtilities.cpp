@@ -239,19 +239,22 @@ void AlphaBlit(WindowRef window, Handle picture, const Rect& dest, const Rect& c
     SetPort(saved);
 }
 
+void DrawPiktBlock(Handle h, const Rect& rect, const Rect& clip, WindowRef window) {
+    if (!h || !PictureBlockHolds(h)) return;
+    const block_rect r = header_of(h);
+    const short width = short(r.width()), height = short(r.height());
+    const short slack_h = short(std::max(0, rect.right - rect.left - width));
+    const short slack_v = short(std::max(0, rect.bottom - rect.top - height));
+    const Rect dest{short(rect.top + slack_v / 2), short(rect.left + slack_h / 2),
+                    short(rect.top + slack_v / 2 + height), short(rect.left + slack_h / 2 + width)};
+    AlphaBlit(window, h, dest, clip, false);
+}
+
 void DrawPikt(short id, const Rect& rect, const Rect& clip, WindowRef window) {
     Handle h = GetResource(kPiktType, id);
     if (h) {
         ByteSwapPIKT(h, true);
-        if (PictureBlockHolds(h)) {
-            const block_rect r = header_of(h);
-            const short width = short(r.width()), height = short(r.height());
-            const short slack_h = short(std::max(0, rect.right - rect.left - width));
-            const short slack_v = short(std::max(0, rect.bottom - rect.top - height));
-            const Rect dest{short(rect.top + slack_v / 2), short(rect.left + slack_h / 2),
-                            short(rect.top + slack_v / 2 + height), short(rect.left + slack_h / 2 + width)};
-            AlphaBlit(window, h, dest, clip, false);
-        }
+        DrawPiktBlock(h, rect, clip, window);
         ReleaseResource(h);
     }
 }

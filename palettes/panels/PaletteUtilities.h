@@ -44,6 +44,8 @@ void AlphaBlit(WindowRef window, Handle picture, const Rect& dest, const Rect& c
 // The 'PIKT' resource of the program's resource file centred in rect (at its top-left when
 // larger).
 void DrawPikt(short id, const Rect& rect, const Rect& clip, WindowRef window);
+// The same for a block already in host order.
+void DrawPiktBlock(Handle picture, const Rect& rect, const Rect& clip, WindowRef window);
 // The mask value a blit uses for a pixel's mask value t.
 UInt8 blit_mask_value(UInt8 t, bool dimmed);
 

@@ -15,6 +15,7 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
+#include "palettes/panels/PaletteUtilities.h"
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDRects.h"
 #include "platform/resources/Resources.h"
@@ -253,12 +254,33 @@ AIErr zvtAddMenuItem(void* plugin_ref, const AddFloaterData* data, int32_t optio
 void plugin_floater_listed(AI_plugin_instance* instance) {
     plugin_layer_icon icon{};
     icon.icon = g_pending_icon;
+    icon.kind = instance;
+    // The palette draws a copy of its own in host order: the plug-in's handle is a resource
+    // the resource file may take back.
+    if (Handle given = static_cast<Handle>(g_pending_icon); given && *given) {
+        Handle copy = given;
+        if (HandToHand(&copy) == noErr && copy) {
+            ByteSwapPIKT(copy, true);
+            if (PictureBlockHolds(copy))
+                icon.picture = copy;
+            else
+                DisposeHandle(copy);
+        }
+    }
     icon.needs_selection = (instance->options & 1) != 0;
     pascal_from(instance->menu_text, icon.name, sizeof icon.name);
     g_icons.push_back(icon);
 }
 
 const std::vector<plugin_layer_icon>& plugin_layer_icons() { return g_icons; }
+
+Handle plugin_layer_picture(cruiser* c) {
+    const auto* l = dynamic_cast<const cruiser_plugin*>(c);
+    if (!l || !l->plugin_instance) return nullptr;
+    for (const plugin_layer_icon& icon : g_icons)
+        if (icon.kind == l->plugin_instance) return icon.picture;
+    return nullptr;
+}
 
 AIErr zvtRender(void* layer, const PFloaterPicture* pic) {
     AIErr e;
@@ -694,6 +716,8 @@ void pf_variant_load(UInt32 behaviour_flags, const unsigned char* identifier, co
 }
 
 void reset_plugin_floaters_for_tests() {
+    for (plugin_layer_icon& icon : g_icons)
+        if (icon.picture) DisposeHandle(icon.picture);
     g_icons.clear();
     g_pending_icon = nullptr;
     lensCount = 0;

@@ -116,8 +116,12 @@ void reset_plugin_floaters_for_tests();
 
 // The icons of the kinds as the layers palette lists them.
 struct plugin_layer_icon {
-    void* icon;
+    void* icon;  // as the plug-in gave it
     bool needs_selection;
     unsigned char name[64];  // Pascal string
+    const AI_plugin_instance* kind;
+    Handle picture;  // the icon's picture block in host order, owned; null when none was given
 };
 const std::vector<plugin_layer_icon>& plugin_layer_icons();
+// The icon of a dynamic layer's kind, or null (another kind of layer, or a kind without one).
+Handle plugin_layer_picture(cruiser* c);

@@ -101,3 +101,16 @@ def render(shapes, width, height):
     return rows
 
 
+
+
+def write_pikt_file(path, header, pictures, side):
+    """Writes pictures ({number: (name, shapes)}, each side by side pixels) as 'PIKT' resources
+    into path, the header its first comment line."""
+    with open(path, "w") as out:
+        out.write("# %s\n" % header)
+        for number in sorted(pictures):
+            name, shapes = pictures[number]
+            out.write("'PIKT' %d \"%s\" {\n    rect 0 0 %d %d\n" % (number, name, side, side))
+            for row in render(shapes, side, side):
+                out.write('    hex "%s"\n' % row)
+            out.write("}\n")

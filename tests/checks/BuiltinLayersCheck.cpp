@@ -1,5 +1,6 @@
 #include "tests/checks/BuiltinLayersCheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -7,16 +8,21 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/menus/MenuBars.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/layers/CruiserIterator.h"
 #include "palettes/classic/LegacySlider.h"
-#include "commands/menus/MenuBars.h"
+#include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/LayerList.h"
+#include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/LayersSection.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
+#include "platform/qd/Cursors.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -26,6 +32,7 @@
 #include "platform/ui/Menus.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
 #include "tools/selector/ToolSelection.h"
 
 namespace {
@@ -44,6 +51,8 @@ enum {
     kPosterize,
     kKaleidoscope,
     kKaleidoscopeSize,
+    kIcons,
+    kIconsScrolled,
     kSave,
     kClose,
     kReopen,
@@ -63,6 +72,8 @@ const char* const kSaid[kStepCount] = {
     "Posterize picked: its dialog, a typed level count changing the preview, OK",
     "Kaleidoscope picked: its size dialog, a typed side, OK",
     "Canvas > Canvas Size on the Kaleidoscope layer showed its alert and changed nothing",
+    "the Layers palette's top rows show their dynamic layers' icons",
+    "scrolled down, the Layers palette shows each dynamic layer's own icon",
     "File > Save As saved the document natively",
     "File > Close closed it",
     "File > Open brought every layer back with its record",
@@ -88,6 +99,8 @@ struct Check : CheckProgress {
     std::vector<UInt32> block_before;
     size_t block_changed = 0;
     std::string side_shown;
+    // Each dynamic layer's icon cell as the palette showed it.
+    std::vector<std::vector<UInt32>> icons;
 };
 Check* gCheck = nullptr;
 EventLoopTimerRef g_timer = nullptr;
@@ -232,6 +245,35 @@ std::string dialog_texts(DialogRef d) {
     return out;
 }
 
+// The 14 by 14 pixels of each dynamic layer's kind picture in the Layers palette's rows on the
+// screen, top row first; empty for a layer without a shown row.
+std::vector<std::vector<UInt32>> kind_icons_shown(const ScreenPixels& screen,
+                                                  const std::vector<cruiser_plugin*>& layers) {
+    std::vector<std::vector<UInt32>> out(layers.size());
+    palette_obj* list = get_qdraw_rect_object(192);
+    if (!list) return out;
+    CFloThumbList rows;
+    const Rect drawn{list->rect.top, list->rect.left, short(list->rect.bottom - 1),
+                     short(list->rect.right - 1)};
+    for (short row = 0; row < rows.GetDisplayableItemCount(); ++row) {
+        const short index = rows.GetFloatingPictureIndex(row);
+        cruiser* c = index < 0 ? nullptr : get_indexed_floating_picture(index);
+        const auto at = std::find(layers.begin(), layers.end(), c);
+        if (at == layers.end()) continue;
+        const Rect r = CFloThumbList::kind_picture_rect(rows.row_rect(row, drawn));
+        if (r.top < drawn.top || r.bottom > drawn.bottom) continue;
+        const Point corner = check_section_point(kLayersSection, r.left, r.top);
+        std::vector<UInt32>& cell = out[size_t(at - layers.begin())];
+        for (short v = 0; v < 14; ++v)
+            for (short h = 0; h < 14; ++h) {
+                const int x = corner.h + h, y = corner.v + v;
+                cell.push_back(x < screen.width && y < screen.height ? screen.at(x, y) & 0xFFFFFF
+                                                                     : 0);
+            }
+    }
+    return out;
+}
+
 void drive(EventLoopTimerRef, void*) {
     Check& c = *gCheck;
     canvas* doc = check_document();
@@ -308,8 +350,25 @@ void drive(EventLoopTimerRef, void*) {
                 const std::vector<slider*> s = dialog_sliders(d);
                 c.reopened_value = s.size() == 2 && s.back()->value_ptr ? *s.back()->value_ptr : 0;
                 click_item(d, 6);
+            } else if (c.plan == Plan::Keep) {
+                // Over the histogram the dialog shows its cross-hair.
+                const Rect h = check_dialog_item_box(d, 3);
+                InjectMouse(kEventMouseMoved, short((h.left + h.right) / 2),
+                            short((h.top + h.bottom) / 2));
+                check_say("the mouse was moved over the histogram");
             } else {
                 click_item(d, c.plan == Plan::Cancel ? 10 : 1);
+            }
+            if (c.plan == Plan::Brighten) {
+                // The dialog's picture is drawn in its item.
+                const Rect r = check_dialog_item_box(d, 5);
+                int inked = 0;
+                for (short v = r.top; v < r.bottom; ++v)
+                    for (short h = r.left; h < r.right; ++h)
+                        inked += h < screen.width && v < screen.height &&
+                                 (screen.at(h, v) & 0xFF) < 0x80;
+                check_say("the dialog's picture has " + std::to_string(inked) + " dark pixels");
+                need(inked >= 8, "the Brightness and Contrast dialog's picture is not drawn");
             }
             ++c.stage;
             c.fires = 0;
@@ -341,6 +400,16 @@ void drive(EventLoopTimerRef, void*) {
                     need(c.block_changed > 0, "the scale drag did not change the glass preview");
                     if (d) click_item(d, c.plan == Plan::Glass ? 1 : 11);
                 }
+                ++c.stage;
+                return;
+            }
+            if (c.plan == Plan::Keep) {
+                const bool cross = CurrentCursorImage().standard == crossCursor;
+                if (!cross && c.fires < 60) return;
+                check_say(std::string("over the histogram the cursor is ") +
+                          (cross ? "the cross-hair" : "not the cross-hair"));
+                need(cross, "the Equalize dialog shows no cross-hair over its histogram");
+                if (d) click_item(d, 1);
                 ++c.stage;
                 return;
             }
@@ -472,6 +541,18 @@ void run(canvas* doc, int step) {
             gCheck->answers->PressButton(AskKind::Alert, 1);
             break;
         }
+        case kIcons:
+            set_floating_picture(doc, nullptr);
+            check_open_section(gCheck->answers, kLayersSection, "Show Layers");
+            doc->first_visible_row = 0;
+            update_void_dispatcher(192, false);
+            break;
+        case kIconsScrolled:
+            // The rows the palette's height left out come into view.
+            doc->first_visible_row =
+                short(std::max(0, CFloThumbList().GetDisplayableItemCount() - 2));
+            update_void_dispatcher(192, false);
+            break;
         case kSave: {
             gCheck->records.clear();
             for (cruiser_plugin* p : plugin_layers(doc)) gCheck->records.push_back(record_of(p));
@@ -611,6 +692,38 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "the kaleidoscope layer changed size");
             need(check_undo_item() == gCheck->undo_before,
                  "an undo step was left: " + check_undo_item());
+            break;
+        }
+        case kIcons:
+        case kIconsScrolled: {
+            const std::vector<std::vector<UInt32>> now = kind_icons_shown(screen, layers);
+            std::vector<std::vector<UInt32>>& icons = gCheck->icons;
+            icons.resize(layers.size());
+            size_t shown = 0, inked = 0;
+            for (size_t k = 0; k < now.size(); ++k) {
+                if (icons[k].empty()) icons[k] = now[k];
+                shown += !now[k].empty();
+                inked += std::count_if(now[k].begin(), now[k].end(),
+                                       [](UInt32 p) { return p < 0x808080; }) >= 8;
+            }
+            check_say("the Layers palette shows " + std::to_string(shown) +
+                      " dynamic layers' icons, " + std::to_string(inked) + " of them drawn");
+            need(shown > 0 && inked == shown, "an icon cell is blank");
+            if (step == kIcons) break;
+            doc->first_visible_row = 0;
+            update_void_dispatcher(192, false);
+            bool distinct = std::none_of(icons.begin(), icons.end(),
+                                         [](const auto& cell) { return cell.empty(); });
+            for (size_t a = 0; a < icons.size(); ++a)
+                for (size_t b = a + 1; b < icons.size(); ++b)
+                    distinct = distinct && icons[a] != icons[b];
+            need(icons.size() == 5, std::to_string(icons.size()) + " dynamic layers, not 5");
+            need(
+                distinct,
+                "a dynamic layer's icon is not shown, or two of different kinds show the same one");
+            if (distinct)
+                check_say("each of the " + std::to_string(icons.size()) +
+                          " kinds shows an icon of its own");
             break;
         }
         case kReopen: {

@@ -530,6 +530,25 @@ void drive(EventLoopTimerRef, void*) {
             c.tool_shown = d ? GetDialogItemString(d, 17) : "";
             check_say("the dialog names the tool: " + c.tool_shown);
             need(c.tool_shown == "Tool: Twirl Right", "the twirl tool was not picked");
+            if (d && c.plan == Plan::Twirl && GrabScreen(&screen)) {
+                // The tools are picture buttons, the picked one framed in red.
+                const Rect picked = check_dialog_item_box(d, kTwirlItem),
+                           other = check_dialog_item_box(d, kTwirlItem + 1);
+                auto at = [&](short h, short v) {
+                    return h < screen.width && v < screen.height ? screen.at(h, v) & 0xFFFFFF : 0;
+                };
+                int inked = 0;
+                for (short v = short(picked.top + 2); v < picked.bottom - 2; ++v)
+                    for (short h = short(picked.left + 2); h < picked.right - 2; ++h)
+                        inked += (at(h, v) & 0xFF) < 0x60;
+                const UInt32 frame = at(picked.left, short(picked.top + 5)),
+                             plain = at(other.left, short(other.top + 5));
+                check_say("the twirl button's picture has " + std::to_string(inked) +
+                          " dark pixels, its frame " + check_hex(frame) + ", the next button's " +
+                          check_hex(plain));
+                need(inked >= 10 && frame == 0xFF0000 && plain == 0xFFFFFF,
+                     "the tool buttons are not picture buttons framing the picked one");
+            }
             c.before_drag = lens ? block_of(lens) : std::vector<UInt32>{};
             if (!c.before_drag.empty())
                 check_say("the lens's colour at the drag's centre before it: " +

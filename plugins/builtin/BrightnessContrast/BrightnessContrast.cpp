@@ -4,6 +4,7 @@
 
 #include "core/ToneTables.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/panels/PaletteUtilities.h"
 #include "platform/qd/QDRects.h"
 #include "plugins/builtin/frame/LayerFrame.h"
 
@@ -17,6 +18,7 @@ const layer_kind& kind();
 enum : int { kBrightness = 0, kContrast = 4, kLeft = 8, kTop = 10, kRecordSize = 12 };
 constexpr Fixed kLimit = 90832;  // about ln 4
 enum : short { kOK = 1, kReset = 2, kContrastItem = 3, kBrightnessItem = 4, kPicture = 5, kCancel = 6 };
+constexpr short kPictureId = 15230;  // the palette picture, which is also the layer's icon
 
 Fixed brightness = 0, contrast = 0;
 UInt8* transfer_table = nullptr;  // the master of the four tables' block
@@ -92,10 +94,13 @@ void bc_slider_moved() {
     draw_waiting_updates(d_dialog);
 }
 
-void bc_draw_item_proc(DialogRef, DialogItemIndex item) {
+void bc_draw_item_proc(DialogRef d, DialogItemIndex item) {
     if (item == kContrastItem && sl_contrast) draw_slider(sl_contrast);
     if (item == kBrightnessItem && sl_brightness) draw_slider(sl_brightness);
-    // Item 5, the palette picture, has no picture resource: nothing is drawn.
+    if (item == kPicture && d) {
+        const Rect r = item_box(d, kPicture);
+        DrawPikt(kPictureId, r, r, GetDialogWindow(d));
+    }
 }
 
 void put_back_opening() {

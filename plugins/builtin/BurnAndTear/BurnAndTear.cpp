@@ -236,6 +236,7 @@ AIErr addFloaterMenuItem(AIPluginMessage*) {
         for (size_t i = 0; i < n; ++i) data.name[i] = title[i];
         const unsigned char* id = kind_identifier(kind);
         std::memcpy(data.identifier, id, size_t(id[0]) + 1);
+        data.icon = builtin_layer_frame::layer_icon(short(kNames + kind - kBurn));
         // The kind number is the plug-in reference the host hands back with each request; 1
         // asks for the current layer or selection.
         if (const AIErr e = suites->floater->AddMenuItem(reinterpret_cast<void*>(intptr_t(kind)), &data, 1)) return e;

@@ -10,6 +10,8 @@
 #include "app/resources/IndexStrings.h"
 #include "core/ToneTables.h"
 #include "palettes/classic/LegacySlider.h"
+#include "platform/events/Events.h"
+#include "platform/qd/Cursors.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
@@ -220,6 +222,27 @@ void put_back_opening(DialogRef d) {
     draw_markers(d);
 }
 
+// Over the histogram the cross-hair shows where a press will put a marker; elsewhere the arrow.
+// Whatever else set the cursor meanwhile (the window, a drag), the next idle puts it right.
+DialogRef g_dialog = nullptr;
+CursHandle cross_cursor = nullptr;
+
+void show_cross(bool over) {
+    const bool shown = CurrentCursorImage().standard == crossCursor;
+    if (over && !shown && cross_cursor && *cross_cursor)
+        SetCursor(*cross_cursor);
+    else if (!over && shown)
+        arrow_cursor();
+}
+
+void equalize_idle(const EventRecord&) {
+    if (!g_dialog) return;
+    SetPortDialogPort(g_dialog);
+    Point p{0, 0};
+    GetMouse(&p);
+    show_cross(PtInRect(p, &histo_rect));
+}
+
 bool on_press(DialogRef d, Point p) {
     if (sl_gamma && pt_in_slider(p, sl_gamma)) {
         track_slider(sl_gamma, &p);
@@ -235,6 +258,7 @@ bool on_press(DialogRef d, Point p) {
     const Rect in = inner_box();
     const int x0 = p.h - in.left;
     const bool black = std::abs(x0 - marker1) < std::abs(x0 - marker2);
+    show_cross(true);
     for (;;) {
         SetPortDialogPort(d);
         Point at{0, 0};
@@ -359,7 +383,12 @@ bool eq_selection(void* layer, Handle* working, bool is_new, AIErr* error) {
     }
     suites->user->EnterModalMenuState(0);
     arrow_cursor();
+    cross_cursor = GetCursor(crossCursor);
+    g_dialog = d;
+    on_idle = equalize_idle;
     const int end = run_dialog(d, on_press, on_item);
+    on_idle = nullptr;
+    g_dialog = nullptr;
     short now_left = left, now_top = top;
     dialog_position(d, &now_left, &now_top);
     if (now_left != left || now_top != top) {

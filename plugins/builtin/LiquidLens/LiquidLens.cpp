@@ -213,10 +213,20 @@ bool on_key(DialogRef, char c) {
     return true;
 }
 
+// The tools' pictures, create to pinch.
+constexpr short kToolPictures[] = {15201, 15202, 15204, 15203, 15205, 15206, 15207};
+
+void draw_tool(DialogRef d, short item) {
+    liquid_host::draw_tool_button(d, item, kToolPictures[item - kFirstTool],
+                                  settings.tool == item - kFirstTool + 1);
+}
+
 void show_tool() {
     char name[256];
     list_string(kLabels, short(6 + settings.tool), name, sizeof name);
-    if (dialog) SetDialogItemString(dialog, kToolName, name);
+    if (!dialog) return;
+    SetDialogItemString(dialog, kToolName, name);
+    for (short item = kFirstTool; item <= kLastTool; ++item) draw_tool(dialog, item);
 }
 
 void take_sliders() {
@@ -237,8 +247,9 @@ void give_sliders() {
         if (s) set_slider(s, *s->value_ptr, false);
 }
 
-void draw_item(DialogRef, DialogItemIndex item) {
+void draw_item(DialogRef d, DialogItemIndex item) {
     if (item >= kScaleItem && item <= kSpacingItem && sliders[item - kScaleItem]) draw_slider(sliders[item - kScaleItem]);
+    if (item >= kFirstTool && item <= kLastTool) draw_tool(d, short(item));
 }
 
 bool on_press(DialogRef, Point p) {
@@ -296,6 +307,7 @@ int lens_dialog(bool is_new) {
         dialog = nullptr;
         return 0;
     }
+    liquid_host::install_tool_buttons(dialog, kFirstTool, kLastTool - kFirstTool + 1, draw_item);
     show_tool();
     arrow_cursor();
     suites->user->EnterModalMenuState(1);
@@ -411,9 +423,13 @@ AIErr goRender(PFloaterMessage* m) {
 const unsigned char kIdentifier[] = "\x13" "ZVT OKD Liquid Lens";
 
 const layer_kind& kind() {
-    static const layer_kind k = liquid_host::liquid_kind("Plugins|Liquid_Lens", kIdentifier, kDialog,
-                                                         int32_t(mb::kLensPackedSize), goMenuItemHit, goOptions,
-                                                         goRender);
+    static const layer_kind k = [] {
+        layer_kind made = liquid_host::liquid_kind("Plugins|Liquid_Lens", kIdentifier, kDialog,
+                                                   int32_t(mb::kLensPackedSize), goMenuItemHit,
+                                                   goOptions, goRender);
+        made.icon_id = kNames;  // the icon goes with the names list
+        return made;
+    }();
     return k;
 }
 

@@ -584,10 +584,20 @@ void stop_alert(short message) {
     StopAlert(kStopAlert, nullptr);
 }
 
+// The tools' pictures: create, select, brush.
+constexpr short kToolPictures[] = {15321, 15323, 15324};
+
+void draw_tool(DialogRef d, short item) {
+    lh::draw_tool_button(d, item, kToolPictures[item - kFirstTool],
+                         settings.tool == item - kFirstTool + 1);
+}
+
 void show_tool() {
     char name[256];
     list_string(kLabels, short(kToolNames + settings.tool - 1), name, sizeof name);
-    if (dialog) SetDialogItemString(dialog, kToolName, name);
+    if (!dialog) return;
+    SetDialogItemString(dialog, kToolName, name);
+    for (short item = kFirstTool; item <= kLastTool; ++item) draw_tool(dialog, item);
 }
 
 void set_check(short item, bool on) {
@@ -613,8 +623,9 @@ void choose_map(short number) {
     recheck_popup(&map_popup, true);
 }
 
-void draw_item(DialogRef, DialogItemIndex item) {
+void draw_item(DialogRef d, DialogItemIndex item) {
     if (item >= kScaleItem && item <= kRefractionItem && slider_of(short(item))) draw_slider(slider_of(short(item)));
+    if (item >= kFirstTool && item <= kLastTool) draw_tool(d, short(item));
 }
 
 bool on_press(DialogRef, Point p) {
@@ -781,6 +792,7 @@ int metal_dialog(bool is_new) {
                   true, false);
     set_check(kHandlesItem, settings.show_handles);
     set_check(kTensionItem, settings.surface_tension);
+    lh::install_tool_buttons(dialog, kFirstTool, kLastTool - kFirstTool + 1, draw_item);
     show_tool();
     arrow_cursor();
     suites->user->EnterModalMenuState(1);
@@ -948,8 +960,13 @@ AIErr goRender(PFloaterMessage* m) {
 const unsigned char kIdentifier[] = "\x14" "ZVT OKD Liquid Metal";
 
 const layer_kind& kind() {
-    static const layer_kind k = lh::liquid_kind("Plugins|Liquid_Metal", kIdentifier, kDialog,
-                                                int32_t(mb::metal_packed_size(0)), goMenuItemHit, goOptions, goRender);
+    static const layer_kind k = [] {
+        layer_kind made =
+            lh::liquid_kind("Plugins|Liquid_Metal", kIdentifier, kDialog,
+                            int32_t(mb::metal_packed_size(0)), goMenuItemHit, goOptions, goRender);
+        made.icon_id = kNames;  // the icon goes with the names list
+        return made;
+    }();
     return k;
 }
 

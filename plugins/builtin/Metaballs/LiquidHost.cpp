@@ -9,6 +9,7 @@
 
 #include "app/resources/IndexStrings.h"
 #include "document/undo/UndoPerform.h"
+#include "palettes/classic/DialogHandler.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
 #include "platform/qd/Cursors.h"
@@ -313,6 +314,16 @@ void tool_cursor(const EventRecord& e, short cursor) {
     CursHandle c = over && cursor ? GetCursor(cursor) : nullptr;
     if (c && *c) SetCursor(*c);
     else builtin_layer_frame::arrow_cursor();
+}
+
+void install_tool_buttons(DialogRef d, short first, short count,
+                          void (*draw)(DialogRef, DialogItemIndex)) {
+    for (short item = first; item < first + count; ++item)
+        builtin_layer_frame::set_user_item(d, item, draw);
+}
+
+void draw_tool_button(DialogRef d, short item, short picture, bool current) {
+    DrawPictureSquare(d, builtin_layer_frame::item_box(d, item), picture, current, true);
 }
 
 bool make_sliders(DialogRef d, short labels, const slider_row* rows, size_t count, slider** out,

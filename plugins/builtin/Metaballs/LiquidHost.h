@@ -136,6 +136,12 @@ AIErr end_new_layer(AIErr edited, void* checkpoint);
 // elsewhere the arrow. For the dialog loop's null events.
 void tool_cursor(const EventRecord& e, short cursor);
 
+// The tool buttons first to first + count - 1 of the dialog, picture buttons drawn by draw (its
+// user-item procedure), and one of them drawn with the current tool's red frame.
+void install_tool_buttons(DialogRef d, short first, short count,
+                          void (*draw)(DialogRef, DialogItemIndex));
+void draw_tool_button(DialogRef d, short item, short picture, bool current);
+
 // A dialog's sliders, each on its user item, their tracks inset by the widest of their labels.
 struct slider_row {
     short item, label;

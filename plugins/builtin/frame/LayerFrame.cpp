@@ -15,6 +15,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/qd/Cursors.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
@@ -74,6 +75,12 @@ void load_cursor() {
     }
 }
 
+}  // namespace
+
+void* layer_icon(short id) { return GetResource(FOUR_CHAR_CODE("PIKT"), id); }
+
+namespace {
+
 AIErr add_floater_menu_item(const layer_kind& kind, AIPluginMessage* head) {
     AddFloaterData data{};
     std::wstring title;
@@ -82,7 +89,7 @@ AIErr add_floater_menu_item(const layer_kind& kind, AIPluginMessage* head) {
     for (size_t i = 0; i < n; ++i) data.name[i] = title[i];
     std::memcpy(data.identifier, kind.identifier, size_t(kind.identifier[0]) + 1);
     data.file_type = 0;
-    data.icon = nullptr;  // no icon resource: the layers palette shows its own
+    data.icon = layer_icon(kind.icon_id ? kind.icon_id : kind.resource_id);
     return received.floater->AddMenuItem(head->plugin_ref, &data, 0);
 }
 
@@ -324,7 +331,7 @@ int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(D
     for (;;) {
         EventRecord e{};
         WaitNextEvent(everyEvent, &e, 6, nullptr);
-        if (e.what == nullEvent && on_idle) on_idle(e);
+        const EventRecord as_taken = e;  // the host makes the point local to the window under it
         WindowRef w = nullptr;
         const bool press_in_dialog = e.what == mouseDown && FindWindow(e.where, &w) == inContent && w == own;
         const bool own_update = e.what == updateEvt && reinterpret_cast<WindowRef>(e.message) == own;
@@ -341,6 +348,8 @@ int run_dialog(DialogRef d, bool (*on_press)(DialogRef, Point), int (*on_item)(D
             int32_t changed = 0;
             if (!received.user->ProcessModalEvent(&e, d, &menu_item, &changed)) return 2;
             if (changed && on_host_change) on_host_change(changed);
+            // After the host's idle, which sets the standard cursor, so that the plug-in's shows.
+            if (as_taken.what == nullEvent && on_idle) on_idle(as_taken);
             continue;
         }
         if (press_in_dialog && on_press) {

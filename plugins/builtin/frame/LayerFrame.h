@@ -68,7 +68,11 @@ struct layer_kind {
     // that keeps its own undo data answers "Plugin Floater Undo" and "Plugin Floater Redo".
     AIErr (*add_menu_items)(AIPluginMessage* head) = nullptr;
     AIErr (*undo)(PFloaterUndoMessage* m, bool redo) = nullptr;
+    short icon_id = 0;  // its layers palette icon when not resource_id
 };
+
+// The layers palette icon of that number (a 'PIKT' resource), or null when there is none.
+void* layer_icon(short id);
 
 // The plug-in's own state, one per module.
 extern layer_globals* g;

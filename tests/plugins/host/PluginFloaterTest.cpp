@@ -1,5 +1,3 @@
-#include "plugins/host/PluginFloater.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,8 +11,11 @@
 #include "document/layers/Cruiser.h"
 #include "document/layers/Duplicate.h"
 #include "document/pictures/PictureMaker.h"
+#include "palettes/panels/PaletteUtilities.h"
 #include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
+#include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/Suites.h"
@@ -43,6 +44,8 @@ AIErr lens_entry(const char* selector, void* message) {
 }
 
 const unsigned char* pascal(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
+
+constexpr short kGlowIcon = 15250, kBevelIcon = 15252;
 
 class PluginFloater : public ::testing::Test {
 protected:
@@ -78,7 +81,9 @@ protected:
                 const std::string id = "k." + std::string(name, name + std::wcslen(name));
                 data.identifier[0] = UInt8(id.size());
                 std::memcpy(data.identifier + 1, id.data(), id.size());
-                data.icon = reinterpret_cast<void*>(uintptr_t(std::wcslen(name)));
+                // Glow and Bevel bring icons of the program's own; Equalize none.
+                const short icon = name[0] == L'G' ? kGlowIcon : name[0] == L'B' ? kBevelIcon : 0;
+                data.icon = icon ? GetResource(FOUR_CHAR_CODE("PIKT"), icon) : nullptr;
                 EXPECT_EQ(s->AddMenuItem(head->plugin_ref, &data, name[0] == L'G' ? 1 : 0), kNoErr);
             }
         };
@@ -147,7 +152,8 @@ TEST_F(PluginFloater, TheSuiteHasItsSlotsAndKindsStandSortedWithTheirIcons) {
     // Without a menu to sort by, each kind goes first.
     EXPECT_EQ(order, (std::vector<std::string>{"Equalize", "Bevel", "Glow"}));
     ASSERT_EQ(plugin_layer_icons().size(), 3u);
-    EXPECT_EQ(plugin_layer_icons()[0].icon, reinterpret_cast<void*>(4));
+    EXPECT_EQ(plugin_layer_icons()[0].icon, GetResource(FOUR_CHAR_CODE("PIKT"), kGlowIcon));
+    EXPECT_EQ(plugin_layer_icons()[2].icon, nullptr);
     EXPECT_TRUE(plugin_layer_icons()[0].needs_selection);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(plugin_layer_icons()[2].name + 1), 8), "Equalize");
     // Nothing is current until a kind is picked; a pick makes it current.
@@ -155,6 +161,36 @@ TEST_F(PluginFloater, TheSuiteHasItsSlotsAndKindsStandSortedWithTheirIcons) {
     invoke_AIplugin_floater(3);
     EXPECT_EQ(get_current_pfloater(), 2);
     EXPECT_TRUE(cur_pfloater_needs_selection());
+}
+
+TEST_F(PluginFloater, ALayerShowsItsKindsOwnIconInHostOrder) {
+    // Every built-in dynamic layer kind has an icon of its own.
+    std::vector<std::vector<char>> seen;
+    for (short id : {15200, 15230, 15250, 15251, 15252, 15270, 15290, 15300, 15320, 15340, 15400}) {
+        Handle h = GetResource(FOUR_CHAR_CODE("PIKT"), id);
+        ASSERT_NE(h, nullptr) << id;
+        std::vector<char> bytes(*h, *h + GetHandleSize(h));
+        for (const auto& other : seen) EXPECT_NE(bytes, other) << id;
+        seen.push_back(bytes);
+    }
+    cruiser_plugin* glow = Lens(0, 0, 20, 30);
+    const Handle picture = plugin_layer_picture(glow);
+    ASSERT_NE(picture, nullptr);
+    // The copy is the resource's block read in host order: its rectangle is 14 by 14.
+    ASSERT_TRUE(PictureBlockHolds(picture));
+    Handle expected = GetResource(FOUR_CHAR_CODE("PIKT"), kGlowIcon);
+    ASSERT_EQ(GetHandleSize(picture), GetHandleSize(expected));
+    Handle swapped = expected;
+    ASSERT_EQ(HandToHand(&swapped), noErr);
+    ByteSwapPIKT(swapped, true);
+    EXPECT_EQ(std::memcmp(*picture, *swapped, size_t(GetHandleSize(picture))), 0);
+    DisposeHandle(swapped);
+    // A kind without an icon, and a layer of no plug-in, show the generic picture.
+    cruiser_plugin* plain = Lens(0, 0, 20, 30);
+    plain->plugin_instance = lookup_plugin_floater(pascal("\x0ak.Equalize"));
+    ASSERT_NE(plain->plugin_instance, nullptr);
+    EXPECT_EQ(plugin_layer_picture(plain), nullptr);
+    EXPECT_EQ(plugin_layer_picture(doc), nullptr);
 }
 
 TEST_F(PluginFloater, HoldsAndLensCountFollowLayersThroughCopiesAndDisposal) {
