@@ -52,15 +52,33 @@ AI_plugin_instance* brush_numbered(int32_t kind_bit, short number) {
     return nullptr;
 }
 
-// A variant keeps its plug-in data as the characters, zero-padded to its 44 bytes.
+// A variant keeps its plug-in data whole: with this mark in its resource type, its data field is
+// a length byte and that many bytes, zero bytes among them. Data of the field's whole 44 bytes,
+// and variants written before the mark, hold the bytes alone, zero-padded: their data ends at
+// the first zero byte.
+constexpr OSType kWholeBrushData = FOUR_CHAR_CODE("PBDw");
+
 void data_to_variant(BrushDefinition* v, const unsigned char* pascal) {
     std::memset(v->private_data, 0, sizeof v->private_data);
-    std::memcpy(v->private_data, pascal + 1, pascal[0]);
+    if (pascal[0] < kBrushPrivateDataSize) {
+        v->res_type = kWholeBrushData;
+        v->private_data[0] = pascal[0];
+        std::memcpy(v->private_data + 1, pascal + 1, pascal[0]);
+    } else {
+        v->res_type = 0;
+        std::memcpy(v->private_data, pascal + 1, pascal[0]);
+    }
 }
-size_t variant_data_length(const BrushDefinition* v) {
+// The variant's data as a Pascal string into out (45 bytes).
+void variant_data(const BrushDefinition* v, unsigned char* out) {
+    if (v->res_type == kWholeBrushData && v->private_data[0] < kBrushPrivateDataSize) {
+        std::memcpy(out, v->private_data, size_t(v->private_data[0]) + 1);
+        return;
+    }
     size_t n = 0;
     while (n < kMostBrushData && v->private_data[n]) ++n;
-    return n;
+    out[0] = UInt8(n);
+    std::memcpy(out + 1, v->private_data, n);
 }
 
 }  // namespace
@@ -170,9 +188,7 @@ void plugin_brush_variant_save(BrushDefinition* v) {
 void plugin_brush_variant_load(const BrushDefinition* v) {
     if (!v || !plugin_brush_is_active() || !(plugin_brush_pcp->options & kBrushKeepsData)) return;
     PluginBrushDataMessage message{};
-    const size_t n = variant_data_length(v);
-    message.data[0] = UInt8(n);
-    std::memcpy(message.data + 1, v->private_data, n);
+    variant_data(v, message.data);
     call_AIplugin(plugin_brush_pcp, ai_selector::kBrushUnpack, &message);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -166,16 +167,43 @@ TEST_F(PluginBrushes, AVariantKeepsPackedDataOf44CharactersAtMost) {
         plugin_brush_variant_save(&v);
         EXPECT_TRUE(v.pen_control_flags & kPenControlPluginBrush);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(v.identifier + 1), v.identifier[0]), "relief");
-        const std::string kept(reinterpret_cast<char*>(v.private_data), length <= 44 ? 44 : 1);
-        if (length <= 44)
-            EXPECT_EQ(kept, std::string(length, 'x') + std::string(44 - length, '\0')) << length;
-        else
+        const std::string kept(reinterpret_cast<char*>(v.private_data), length == 44 ? 44 : 1);
+        if (length == 44)
+            EXPECT_EQ(kept, std::string(length, 'x')) << "44 bytes fill the field as they always did";
+        else if (length > 44)
             EXPECT_EQ(kept, "k") << "a longer answer leaves the data as it was: " << length;
         // What was kept goes back to the plug-in as it was packed.
         plugin.unpacked = "?";
         plugin_brush_variant_load(&v);
         EXPECT_EQ(plugin.unpacked, length <= 44 ? std::string(length, 'x') : "k") << length;
     }
+}
+
+TEST_F(PluginBrushes, AVariantKeepsDataHoldingZeroBytesWholeAndReadsOlderVariants) {
+    Start({brush_data(L"Relief", "\x06relief", kBrushIsMethod | kBrushKeepsData)});
+    bdef.pen_type = 100;
+    update_plugin_brushes();
+    using namespace std::string_literals;
+    for (const std::string& data : {"\0\0\x03"s, "ab\0cd"s, "xyz\0\0"s, std::string(43, '\0'), ""s}) {
+        BrushDefinition v = bdef;
+        plugin.pack_answer = data;
+        plugin_brush_variant_save(&v);
+        // Through a variant file and back.
+        std::stringstream file;
+        v.save_to_XML(file, false);
+        BrushDefinition read;
+        ASSERT_TRUE(read.open_from_XML(file, "variant")) << data.size();
+        plugin.unpacked = "?";
+        plugin_brush_variant_load(&read);
+        EXPECT_EQ(plugin.unpacked, data) << data.size();
+    }
+    // A variant written before keeps its characters zero-padded: they go back as they were.
+    BrushDefinition older = bdef;
+    older.res_type = 0;
+    std::memset(older.private_data, 0, sizeof older.private_data);
+    std::memcpy(older.private_data, "older", 5);
+    plugin_brush_variant_load(&older);
+    EXPECT_EQ(plugin.unpacked, "older");
 }
 
 TEST_F(PluginBrushes, ABrushWithoutIdentifierIsRefusedAndEnablesAreNoted) {
