@@ -1,5 +1,6 @@
 #include "app/hosts/PluginsHost.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -293,9 +294,21 @@ void install_plugins_host() {
 
 namespace {
 plugin_module_outcome g_started;
+constexpr short kPluginsLeftOutAlert = 592;
 }  // namespace
 
 const plugin_module_outcome& started_plugin_modules() { return g_started; }
+
+void alert_plugins_left_out() {
+    const std::string names = left_out_names(g_started);
+    if (names.empty()) return;
+    unsigned char text[256];
+    const size_t n = std::min<size_t>(names.size(), 255);
+    text[0] = UInt8(n);
+    std::memcpy(text + 1, names.data(), n);
+    ParamText(text, nullptr, nullptr, nullptr);
+    caution_alrt(kPluginsLeftOutAlert);
+}
 
 bool start_plugins() {
     // The Print dialog's extensions lie in the same folder.

@@ -17,3 +17,6 @@ bool start_plugins();
 struct plugin_module_outcome;
 // The modules start-up opened and the entries it left out.
 const plugin_module_outcome& started_plugin_modules();
+// Once start-up has ended: one alert naming every plug-in module it left out; none when it left
+// none out.
+void alert_plugins_left_out();

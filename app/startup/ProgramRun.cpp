@@ -635,6 +635,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
         return end_program(1);
     }
     wk_suppress_progress = 0;
+    alert_plugins_left_out();
     // The papers' texture previews, once the paper library is open.
     AppliedTexturePreviews::getInstance();
     Layers::getInstance();

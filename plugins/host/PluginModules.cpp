@@ -84,6 +84,7 @@ plugin_module_outcome load_plugin_modules(const std::string& folder,
     plugin_module_outcome out;
     auto skip = [&](const std::string& entry, const std::string& why) {
         out.notes.push_back("plug-in module \"" + entry + "\" left out: " + why);
+        out.left_out.push_back(entry);
         if (note) note(out.notes.back());
     };
     const std::string root = real_path(folder);
@@ -135,5 +136,13 @@ plugin_module_outcome load_plugin_modules(const std::string& folder,
         }
         out.loaded.push_back(path);
     }
+    return out;
+}
+
+std::string left_out_names(const plugin_module_outcome& outcome) {
+    std::string out;
+    const size_t n = outcome.left_out.size();
+    for (size_t i = 0; i < n; ++i)
+        out += (i == 0 ? "" : i + 1 == n ? " and " : ", ") + ("\"" + outcome.left_out[i] + "\"");
     return out;
 }

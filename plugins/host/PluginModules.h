@@ -19,7 +19,11 @@ std::string builtin_plugin_folder();
 struct plugin_module_outcome {
     std::vector<std::string> loaded;  // absolute paths, in order
     std::vector<std::string> notes;   // one line for each entry left out
+    std::vector<std::string> left_out;  // the entries left out, as the list names them
 };
+
+// The one line of an alert that names every entry left out ("a, b and c"); empty when none was.
+std::string left_out_names(const plugin_module_outcome& outcome);
 
 // Opens the modules listed in folder's list; the notes go to note as well, as they arise.
 plugin_module_outcome load_plugin_modules(const std::string& folder,

@@ -38,6 +38,8 @@ const char* const kSaid[kStepCount] = {
 
 CheckProgress* gCheck = nullptr;
 std::streamoff g_log_start = 0;
+// Answers the alert that names the entries left out once start-up has ended.
+std::unique_ptr<DialogAnswerer> g_start_answers;
 
 // One pick's menu and path, and what the module must have been sent by it.
 struct Pick {
@@ -225,6 +227,17 @@ std::string unseen(canvas*, int step, const std::string& png) {
                  std::string::npos,
              "no note of the line naming a file outside the folder");
         need(started_plugin_modules().loaded.size() == 1, "not exactly the listed module was opened");
+        // After start-up one alert named both entries left out.
+        std::string said;
+        size_t alerts = 0;
+        for (const Asked& a : g_start_answers->asked())
+            if (a.kind == AskKind::Alert) {
+                ++alerts;
+                for (const std::string& l : a.lines) said += l + " ";
+            }
+        check_say("after start-up " + std::to_string(alerts) + " alert said: " + said);
+        need(alerts == 1 && said.find("\"missing-plugin.so\" and \"../outside.so\"") != std::string::npos,
+             "no one alert named the entries left out");
         return out;
     }
     const Pick& p = kPicks[step - kDynamic];
@@ -267,6 +280,8 @@ void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 
 void prepare_plugins_check(const std::string& installation) {
     set_plugin_folder_for_checks(installation + "/" + kPluginFolderName);
+    g_start_answers = std::make_unique<DialogAnswerer>();
+    g_start_answers->PressButton(AskKind::Alert, 1);
     // Only what this run notes counts.
     std::ifstream log(alert_log_path(), std::ios::ate);
     g_log_start = log ? std::streamoff(log.tellg()) : 0;

@@ -97,6 +97,13 @@ TEST_F(PluginModules, EntriesThatCannotBeOpenedSafelyAreLeftOutWithANote) {
     // A link inside the folder opens its target, which is open already.
     const std::string real = fs::canonical(folder / "silent.so").string();
     EXPECT_EQ(out.loaded, (std::vector<std::string>{real, real}));
+    // One alert's line names them all.
+    EXPECT_EQ(left_out_names(out), "\"missing.so\", \"../outside.so\", \"away.so\", \"shared.so\", \"text.so\", "
+                                   "\"object.so\", \"foreign.so\" and \"folder.so\"");
+    plugin_module_outcome one;
+    one.left_out = {"a.so"};
+    EXPECT_EQ(left_out_names(one), "\"a.so\"");
+    EXPECT_EQ(left_out_names(plugin_module_outcome{}), "");
 }
 
 TEST_F(PluginModules, AModuleWhosePluginRegistersNothingIsDropped) {
