@@ -49,6 +49,7 @@ QFileDialog* ShownFileDialog() {
     return dialog && dialog->isVisible() && dialog->windowHandle() ? dialog : nullptr;
 }
 
+
 bool Send(QEvent* e) {
     QWindow* w = ScreenWindowHandle();
     if (QFileDialog* dialog = ShownFileDialog()) w = dialog->windowHandle();
@@ -63,6 +64,8 @@ QPointF Global(QPointF local) {
 }
 
 }  // namespace
+
+bool GetScreenPaints(long* paints, long long* area) { return ScreenPaintCounts(paints, area); }
 
 bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers, UInt16 button) {
     if (!ScreenWindowHandle()) return false;
