@@ -1,5 +1,5 @@
 // Private to platform/: what stands behind MenuSelect and PopUpMenuSelect. The screen's menu-bar
-// strip installs a tracker that shows the menus and returns the user's pick; the test answerer
+// strip installs a tracker that shows the menus and returns the user's pick; an installed answerer
 // (platform/ui/DialogAnswering.h) answers before any tracker is asked.
 #pragma once
 
