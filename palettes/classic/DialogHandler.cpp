@@ -15,8 +15,8 @@
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDText.h"
 #include "platform/resources/Resources.h"
-#include "platform/ui/DialogAnswering.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogAnswering.h"
 #include "platform/ui/MacWindows.h"
 
 CDialogHandler* gCurrentDialogHandler = nullptr;

@@ -35,7 +35,7 @@ OSErr Gestalt(OSType selector, long* response) {
             return noErr;
         case gestaltSystemVersion:
             *response = gSystemVersionAnswer.load() >= 0 ? gSystemVersionAnswer.load()
-                                                       : kGestaltSystemVersionValue;
+                                                         : kGestaltSystemVersionValue;
             return noErr;
         default:
             return gestaltUndefSelectorErr;

@@ -47,7 +47,9 @@ public:
     size_t pending() const { return script_.size() - next_; }
 
     // The innermost installed answerer when it is a test's; null otherwise.
-    static DialogAnswerer* Current() { return dynamic_cast<DialogAnswerer*>(DialogAnswering::Current()); }
+    static DialogAnswerer* Current() {
+        return dynamic_cast<DialogAnswerer*>(DialogAnswering::Current());
+    }
 
     // For the platform. The next scripted answer, null when none is left.
     const Answer* Peek() const override;

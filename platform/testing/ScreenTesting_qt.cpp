@@ -49,7 +49,6 @@ QFileDialog* ShownFileDialog() {
     return dialog && dialog->isVisible() && dialog->windowHandle() ? dialog : nullptr;
 }
 
-
 bool Send(QEvent* e) {
     QWindow* w = ScreenWindowHandle();
     if (QFileDialog* dialog = ShownFileDialog()) w = dialog->windowHandle();

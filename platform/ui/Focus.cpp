@@ -8,8 +8,8 @@
 #include "platform/events/EventsInternal.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/system/Sound.h"
-#include "platform/ui/DialogAnswering.h"
 #include "platform/ui/ControlsInternal.h"
+#include "platform/ui/DialogAnswering.h"
 #include "platform/ui/WindowsInternal.h"
 
 namespace {
