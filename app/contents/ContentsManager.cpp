@@ -363,7 +363,7 @@ void install_contents_services() {
     install_content_not_kept_alert([](const std::string& folder) {
         TKVStringUTF8 format;
         GetIndexString(format, kGeneralMessages, kWorkspaceNotKept);
-        stop_alert_text(fill_first(format.StrGet(), "%s", folder));
+        stop_alert_text(fill_first_path(format.StrGet(), "%s", folder));
     });
     install_user_folder_source([] { return ContentsManager::GetInstance().GetUserFolder(); });
 }

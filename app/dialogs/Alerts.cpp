@@ -1,5 +1,6 @@
 #include "app/dialogs/Alerts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -153,6 +154,22 @@ std::string fill_first(std::string format, const char* conversion, const std::st
     const size_t at = format.find(conversion);
     if (at != std::string::npos) format.replace(at, std::strlen(conversion), value);
     return format;
+}
+
+std::string fill_first_path(std::string format, const char* conversion, const std::string& path) {
+    constexpr size_t kShown = 255;
+    const size_t fixed = format.size() - std::min(format.size(), std::strlen(conversion));
+    if (format.find(conversion) == std::string::npos || fixed + path.size() <= kShown)
+        return fill_first(format, conversion, path);
+    static const std::string kEllipsis = "\xE2\x80\xA6";
+    const size_t room = kShown > fixed + kEllipsis.size() ? kShown - fixed - kEllipsis.size() : 0;
+    // A third of the room for the start, the rest for the end, each cut between characters.
+    auto is_continuation = [&](size_t i) { return i < path.size() && (UInt8(path[i]) & 0xC0) == 0x80; };
+    size_t head = room / 3;
+    while (head > 0 && is_continuation(head)) --head;
+    size_t tail = path.size() - (room - head);
+    while (tail < path.size() && is_continuation(tail)) ++tail;
+    return fill_first(format, conversion, path.substr(0, head) + kEllipsis + path.substr(tail));
 }
 
 short stop_cancel_alert(short n) {

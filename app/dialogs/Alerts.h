@@ -35,6 +35,9 @@ short stop_alert(short list, short index, unsigned char* text);
 short stop_alert_text(const std::string& text);
 // The format with its first `conversion` ("%s", "%d") replaced by value.
 std::string fill_first(std::string format, const char* conversion, const std::string& value);
+// The same with a path, shortened in its middle with "…" where the whole text would pass the 255
+// bytes an alert shows, so that the path's end (the folder or file it names) is never cut off.
+std::string fill_first_path(std::string format, const char* conversion, const std::string& path);
 short stop_cancel_alert(short n);
 short caution_alert(short n);
 // A caution with OK and Cancel: 1 for OK.

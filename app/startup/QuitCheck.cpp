@@ -142,8 +142,8 @@ std::string settings_not_kept_text(const std::string& folder) {
     if (main_rsrcid != -1) UseResFile(main_rsrcid);
     GetIndString(format, kGeneralMessages, index);
     UseResFile(current);
-    return fill_first(std::string(reinterpret_cast<const char*>(format + 1), format[0]), "%s",
-                      named);
+    return fill_first_path(std::string(reinterpret_cast<const char*>(format + 1), format[0]), "%s",
+                           named);
 }
 
 void tell_settings_not_kept(const std::string& folder) {

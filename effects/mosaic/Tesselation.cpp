@@ -139,6 +139,10 @@ Made make_tile(canvas* doc, const std::vector<SubPoint>& corners, SubPoint sampl
         if (mosaic_services().clone_colour(SInt16(sx), SInt16(sy), &cloned) > 0)
             base = cloned & 0x00FFFFFFu;
     }
+    // A cell at the hull can reach a corner far outside the picture, past what 16.16 holds: like
+    // any outline past the 16-bit limit it is no tile.
+    for (const SubPoint& c : corners)
+        if (!(std::fabs(c.x) <= 32767.0 && std::fabs(c.y) <= 32767.0)) return Made::Skipped;
     const UInt32 colour = compute_variable_clone_pixel(base);
     mosaic_tile* t = alloc_mosaic_tile();
     if (!t) return Made::NoMemory;

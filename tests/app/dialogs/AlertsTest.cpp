@@ -184,3 +184,28 @@ TEST(AlertFilter, ReturnEnterAndEscapeChooseButtonsOnly) {
     EXPECT_FALSE(alert_filter(nullptr, &e, &item));
     EXPECT_EQ(item, 0);
 }
+
+// A path that would take the alert's text past its 255 bytes loses its middle, never its end
+// (the folder it names) nor half a character; one that fits is kept whole.
+TEST(Alerts, APathInAnAlertsTextLosesItsMiddleWhenTheTextWouldNotFit) {
+    const std::string format = "The settings could not be kept in the folder \"%s\". Check it.";
+    const std::string deep = "/work/" + std::string(60, 'd') + "/" + std::string(70, 'e') + "/" +
+                             "\xC3\xA9t\xC3\xA9" + std::string(60, 'f') + "/build/home/config/Lumivar";
+    struct Case {
+        std::string path;
+        bool whole;
+    } cases[] = {{"/home/painter/.config/Lumivar", true}, {deep, false},
+                 {"/" + std::string(250, '\xC3') + "/config/Lumivar", false}};
+    for (const Case& c : cases) {
+        const std::string text = fill_first_path(format, "%s", c.path);
+        SCOPED_TRACE(text);
+        EXPECT_LE(text.size(), 255u);
+        EXPECT_NE(text.find("config/Lumivar\". Check it."), std::string::npos);
+        EXPECT_EQ(text == fill_first(format, "%s", c.path), c.whole);
+        if (c.whole) continue;
+        const size_t cut = text.find("\xE2\x80\xA6");
+        ASSERT_NE(cut, std::string::npos);
+        // The bytes round the cut start and end whole characters.
+        EXPECT_NE(UInt8(text[cut + 3]) & 0xC0, 0x80);
+    }
+}
