@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/ae/DocumentHandOverListener.h"
 
@@ -26,15 +27,21 @@ bool private_folder(const std::string& path) {
            (st.st_mode & 077) == 0;
 }
 
-std::string socket_folder() {
+// The private folders a socket may lie in, best first: the runtime folder, else one of the
+// user's own under the temporary folder, else under /tmp (a deep temporary folder leaves no
+// room in a socket address).
+std::vector<std::string> socket_folders() {
+    std::vector<std::string> folders;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && private_folder(runtime)) return runtime;
+    if (runtime && runtime[0] == '/' && private_folder(runtime)) folders.push_back(runtime);
     const char* tmp = std::getenv("TMPDIR");
-    char folder[PATH_MAX];
-    std::snprintf(folder, sizeof folder, "%s/lumivar-%u", tmp && tmp[0] == '/' ? tmp : "/tmp",
-                  unsigned(getuid()));
-    if (mkdir(folder, 0700) != 0 && errno != EEXIST) return std::string();
-    return private_folder(folder) ? folder : std::string();
+    for (const char* base : {tmp && tmp[0] == '/' ? tmp : "/tmp", "/tmp"}) {
+        char folder[PATH_MAX];
+        std::snprintf(folder, sizeof folder, "%s/lumivar-%u", base, unsigned(getuid()));
+        if ((mkdir(folder, 0700) == 0 || errno == EEXIST) && private_folder(folder))
+            folders.push_back(folder);
+    }
+    return folders;
 }
 
 // The socket's path as a socket address; false when it does not fit one.
@@ -88,14 +95,14 @@ std::string g_listening_path;
 }  // namespace
 
 std::string HandOverSocketPath(const std::string& settings_folder) {
-    const std::string folder = socket_folder();
-    if (folder.empty()) return std::string();
     // FNV-1a of the settings folder's path: a short name, the same for every start with it.
     std::uint64_t hash = 14695981039346656037ull;
     for (unsigned char c : settings_folder) hash = (hash ^ c) * 1099511628211ull;
     char name[40];
     std::snprintf(name, sizeof name, "/lumivar-%016llx.socket", static_cast<unsigned long long>(hash));
-    return folder + name;
+    for (const std::string& folder : socket_folders())
+        if (folder.size() + std::strlen(name) < sizeof(sockaddr_un{}.sun_path)) return folder + name;
+    return std::string();
 }
 
 bool ParseHandOverMessage(const std::string& message, std::vector<std::string>* paths) {

@@ -106,10 +106,17 @@ TEST_F(HandOver, TheSocketLiesInAPrivateFolderEvenWithoutARuntimeFolder) {
     TestEnvironmentSetting tmp{"TMPDIR", work.path()};
     const std::string path = HandOverSocketPath(settings);
     ASSERT_EQ(path.rfind(work.path() + "/lumivar-", 0), 0u) << path;
+    // A runtime folder too deep for a socket's address leaves it there too.
+    const std::string deep = runtime / std::string(120, 'r');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    {
+        TestEnvironmentSetting deep_runtime{"XDG_RUNTIME_DIR", deep};
+        EXPECT_EQ(HandOverSocketPath(settings), path);
+    }
     // A folder of that name that others can reach is not used.
     const std::string folder = path.substr(0, path.rfind('/'));
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
-    EXPECT_EQ(HandOverSocketPath(settings), "");
+    EXPECT_EQ(HandOverSocketPath(settings).rfind(work.path(), 0), std::string::npos);
 }
 
 }  // namespace
