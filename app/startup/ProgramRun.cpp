@@ -159,8 +159,7 @@
 #include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/DialogAnswering.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/MacWindows.h"
@@ -331,9 +330,37 @@ void install_quit_hooks() {
     install_apple_event_services(a);
 }
 
-// Run by a running check, with nobody to answer: an alert or dialog is answered at once by the
-// test answerer (as cancelled) and said on the output, instead of waiting for ever.
-DialogAnswerer* g_headless_answers = nullptr;
+// Run by a running check, with nobody to answer: an alert or dialog is answered at once (as
+// cancelled) and said on the output, instead of waiting for ever.
+class UnattendedAnswers final : public DialogAnswering {
+public:
+    const Answer* Peek() const override { return nullptr; }
+    bool MenusByInput() const override { return false; }
+    bool Take(const Asked& question, Answer*) override {
+        last_ = question;
+        asked_ = true;
+        Fail("nobody is there to answer");
+        return false;
+    }
+    void Fail(const std::string& why) override {
+        if (!asked_) {
+            failures_.push_back(why);
+            return;
+        }
+        last_.outcome = "unanswered: " + why;
+        failures_.push_back(DescribeAsked(last_));
+    }
+    void Note(const std::string& outcome) override { last_.outcome = outcome; }
+    void ShownAfter(const std::vector<std::string>&) override {}
+    const std::vector<std::string>& failures() const override { return failures_; }
+
+private:
+    Asked last_;
+    bool asked_ = false;
+    std::vector<std::string> failures_;
+};
+
+UnattendedAnswers* g_headless_answers = nullptr;
 
 void report_headless_questions() {
     if (!g_headless_answers) return;
@@ -458,7 +485,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
         }
     }
     if (std::any_of(given.begin(), given.end(), [](const Given& g) { return g.option->answered; }))
-        g_headless_answers = new DialogAnswerer;
+        g_headless_answers = new UnattendedAnswers;
     leave_out_start_up_steps(usage.left_out);
     const std::vector<LaunchOption> launch = launch_options(options);
     const std::vector<std::string> given_documents = AELaunchDocuments(argc, argv, launch.data());

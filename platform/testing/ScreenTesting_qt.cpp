@@ -64,6 +64,8 @@ QPointF Global(QPointF local) {
 
 }  // namespace
 
+bool GetScreenPaints(long* paints, long long* area) { return ScreenPaintCounts(paints, area); }
+
 bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers, UInt16 button) {
     if (!ScreenWindowHandle()) return false;
     const QPointF at(h, v);

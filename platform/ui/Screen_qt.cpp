@@ -524,7 +524,7 @@ QWidget* ScreenWidget() { return gScreen.data(); }
 QWindow* ScreenWindowHandle() { return gScreen ? gScreen->windowHandle() : nullptr; }
 QWidget* ScreenMenuBarStrip() { return gScreen ? gScreen->strip : nullptr; }
 
-bool GetScreenPaints(long* paints, long long* area) {
+bool ScreenPaintCounts(long* paints, long long* area) {
     if (!gScreen) return false;
     *paints = gScreen->paints;
     *area = gScreen->paintedArea;

@@ -38,6 +38,10 @@ protected:
         record_state = true;
     }
     void TearDown() override {
+        // The session options as the program starts with them.
+        save_frames_on_playback = false;
+        frame_time_delta = 60;
+        record_state = true;
         terminate_scripts();
         clear_script_handlers();
         terminate_script_tables();

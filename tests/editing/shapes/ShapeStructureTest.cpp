@@ -45,9 +45,9 @@ protected:
         init_shape_defaults();
         av_x = av_y = true;
         g_switches = 0;
-        duplicate_transform() = initial_;
     }
     void TearDown() override {
+        duplicate_transform() = initial_;
         install_shape_services(nullptr);
         install_duplicate_services(nullptr);
         ShapeScriptDocument::TearDown();

@@ -76,6 +76,7 @@ protected:
         UndoTest::TearDown();
         fonts.reset();
         the_font_list = kept;
+        text_settings = kept_settings;
     }
     canvas* Shown(short h, short w) {
         canvas* d = Doc(h, w, 0xFFFFFFFF);
@@ -150,6 +151,7 @@ protected:
     std::string path;
     ResFileRefNum library = kResFileNotOpened;
     CFontList* kept = nullptr;
+    const text_settings_values kept_settings = text_settings;
     std::unique_ptr<CFontList> fonts;
 };
 
@@ -493,7 +495,6 @@ TEST_F(TextScripts, TheOlderShapeTextPlaysAndDeletes) {
 // release; with the controls on the shadow only the shadow's blur moves; turning the shadow on
 // points the controls at it; a new text takes the settings and plays back the same.
 TEST_F(TextScripts, SettingsControlsChangeTheCurrentLayerInOneStep) {
-    const text_settings_values kept_settings = text_settings;
     static std::vector<std::pair<short, long>> shown;
     shown.clear();
     TextControls c;
@@ -556,14 +557,12 @@ TEST_F(TextScripts, SettingsControlsChangeTheCurrentLayerInOneStep) {
     ASSERT_NE(played, nullptr);
     EXPECT_FLOAT_EQ(played->text->GetPointSize(), 48);
     EXPECT_EQ(played->text->GetFill()->Get() & 0xFFFFFF, 0xCC2211u);
-    text_settings = kept_settings;
 }
 
 // The font menu lists the outline fonts, checks the chosen one, follows a layer's font (one
 // not listed goes to the top, the list's names following, so an index gives the font shown),
 // and gives a chosen font to the current layer; a font is found by name, else the default.
 TEST_F(TextScripts, TheFontMenuListsChoosesAndFollowsFonts) {
-    const text_settings_values kept_settings = text_settings;
     fonts->AddAllOutlineFonts();
     if (fonts->Count() < 2) GTEST_SKIP() << "fewer than two outline fonts installed";
     reset_font_menu();
@@ -615,5 +614,4 @@ TEST_F(TextScripts, TheFontMenuListsChoosesAndFollowsFonts) {
     EXPECT_EQ(translate_font_name(last->Name().c_str()), last);
     EXPECT_EQ(translate_font_name("No Such Font Anywhere"), fonts->LoadFont(""));
     reset_font_menu();
-    text_settings = kept_settings;
 }

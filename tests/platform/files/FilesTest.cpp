@@ -12,6 +12,7 @@
 #include "platform/core/MacErrors.h"
 #include "platform/files/Files.h"
 #include "platform/files/Folders.h"
+#include "platform/testing/EnvironmentSetting.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -242,7 +243,7 @@ TEST_F(FilesTest, SpecificationsNameItemsThatDoNotExistYet) {
 }
 
 TEST_F(FilesTest, TrashMovesTheItemAndRecordsWhereItCameFrom) {
-    setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
+    TestEnvironmentSetting data("XDG_DATA_HOME", tmp / "data");
     writeFile(tmp / "doomed name", "bye");
     FSRef f = refOf(tmp / "doomed name");
     FSRef inTrash;
@@ -257,25 +258,17 @@ TEST_F(FilesTest, TrashMovesTheItemAndRecordsWhereItCameFrom) {
     FSRef second;
     ASSERT_EQ(FSMoveObjectToTrashSync(&f, &second, 0), noErr);
     EXPECT_STRNE(second.path, inTrash.path);
-    unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(FilesTest, FoldersFollowTheDesktopRules) {
-    setenv("XDG_CONFIG_HOME", (tmp / "cfg").c_str(), 1);
+    TestEnvironmentSetting config("XDG_CONFIG_HOME", tmp / "cfg");
     FSRef r;
     EXPECT_EQ(FSFindFolder(kUserDomain, kPreferencesFolderType, kDontCreateFolder, &r), fnfErr);
     ASSERT_EQ(FSFindFolder(kUserDomain, kPreferencesFolderType, kCreateFolder, &r), noErr);
     EXPECT_EQ(std::string(r.path), tmp / "cfg");
-    unsetenv("XDG_CONFIG_HOME");
-    const char* old = std::getenv("TMPDIR");
-    std::string saved = old ? old : "";
-    setenv("TMPDIR", tmp.path().c_str(), 1);
+    TestEnvironmentSetting temporary("TMPDIR", tmp.path());
     EXPECT_EQ(FSFindFolder(kOnSystemDisk, kTemporaryFolderType, kCreateFolder, &r), noErr);
     EXPECT_EQ(std::string(r.path), tmp.path());
-    if (old)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
 }
 
 TEST(FilesText, UnicodeNamesConvertBothWays) {
