@@ -424,13 +424,10 @@ bool new_library(short kind, std::string& path) {
     if (!row || !gServices.ask_new_library) return false;
     if (!gServices.ask_new_library(text(short(kPromptBase + kind)), text(kDefaultName),
                                    row->file_type, kind, path) ||
-        path.empty() || path.size() > 255)
+        path.empty())
         return false;
-    Str255 full;
-    full[0] = UInt8(path.size());
-    std::memcpy(full + 1, path.data(), path.size());
     FSSpec spec{};
-    const OSErr made = FSMakeFSSpec(0, 0, full, &spec);
+    const OSErr made = FSPathMakeFSSpec(path.c_str(), &spec);
     if (made != noErr && made != fnfErr) return false;
     switch (row->form) {
         case LibraryForm::Script:

@@ -242,6 +242,26 @@ TEST_F(FilesTest, SpecificationsNameItemsThatDoNotExistYet) {
     EXPECT_EQ(std::string(r.path), p);
 }
 
+// A folder deep enough that its paths pass a classic name's 255 bytes.
+TEST_F(FilesTest, FullPathsPastAClassicNameStillMakeSpecifications) {
+    std::string folder = tmp.path();
+    while (folder.size() < 300) {
+        folder += "/a-folder-deep-in-the-checkout";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    }
+    const std::string p = folder + "/new.txt";
+    FSSpec spec;
+    ASSERT_EQ(FSPathMakeFSSpec(p.c_str(), &spec), fnfErr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), "new.txt");
+    EXPECT_EQ(std::string(spec.parentPath), folder);
+    writeFile(p, "");
+    EXPECT_EQ(FSPathMakeFSSpec(p.c_str(), &spec), noErr);
+    FSRef r;
+    EXPECT_EQ(FSpMakeFSRef(&spec, &r), noErr);
+    EXPECT_EQ(std::string(r.path), p);
+    EXPECT_EQ(FSPathMakeFSSpec((folder + "/missing/new.txt").c_str(), &spec), dirNFErr);
+}
+
 TEST_F(FilesTest, TrashMovesTheItemAndRecordsWhereItCameFrom) {
     TestEnvironmentSetting data("XDG_DATA_HOME", tmp / "data");
     writeFile(tmp / "doomed name", "bye");
