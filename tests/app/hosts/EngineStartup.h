@@ -19,6 +19,9 @@
 
 inline bool start_brush_engine_for_tests() {
     ContentsManager::GetInstance().SetInstallFolder(SourceTreePath("resources"));
+    // Each time: a test that has ended may have taken every byte-order conversion away, and the
+    // papers read without them raise an alert.
+    InstallFlippers();
     if (!open_brush_resources()) return false;
     static const bool engine = init_brush_engine();
     // The workspace start-up's paper and gradient.
