@@ -50,7 +50,9 @@ std::vector<std::string> load_ps_plugins(const std::string& folder,
                                          const std::function<void(const std::string&)>& note) {
     std::vector<std::string> notes;
     const std::vector<std::string> files = listed_plugin_files(folder, kPSPluginListName, "plug-in", notes, note);
-    // The program's one host, whose end at exit ends the registry.
+    // The program's one host, whose end at exit ends the registry: the list is made first so
+    // that it outlives the host.
+    ps_plugin_list();
     static TPSPluginHost host;
     host.LoadPlugins(files.data(), int(files.size()), 0);
     return notes;

@@ -100,6 +100,12 @@ TEST_F(PSCalls, NoListRegistersNothing) {
     EXPECT_TRUE(ps_plugin_list().empty());
 }
 
+TEST_F(PSCalls, TheShippedListRegistersNothing) {
+    ASSERT_TRUE(fs::exists(fs::path(LUMIVAR_BUILTIN_PLUGIN_FOLDER) / kPSPluginListName));
+    EXPECT_TRUE(load_ps_plugins(LUMIVAR_BUILTIN_PLUGIN_FOLDER).empty());
+    EXPECT_TRUE(ps_plugin_list().empty());
+}
+
 TEST_F(PSCalls, CallsKeepTheFoldersResourceFileAndWord) {
     sPluginInfo* r = Registered();
     ASSERT_TRUE(r);
