@@ -55,6 +55,15 @@ int32_t db_height(const picture_database* db, const sEntireImageInfo& host) {
     return p ? p->height : host.height;
 }
 
+// The procedures every strategy has.
+void common_procedures(sImageInfo& info) {
+    info.last_call_before_plugin = PSPI__LastCallBefore_Plugin;
+    info.last_call_before_strip_loop = PSPI__LastCallBeforeStripLoop;
+    info.read_or_write_strip = PSPI__ReadOrWriteStrip;
+    info.first_call_after_strip_loop = PSPI__FirstCallAfterStripLoop;
+    info.destructor = PSPI__Destructor;
+}
+
 void setup(sImageInfo& info, sAppStruct& state) {
     info.state = &state;
     state.application_resource_file = CurResFile();
@@ -156,18 +165,17 @@ ps_strip_services& ps_strip_services_installed() {
 void Set_colorCodes_To_Unity(sEntireImageInfo& i) {
     for (int16_t p = 0; p < 16; ++p) i.codes[p] = p;
 }
-void Set_colorCodes_To_RGBA(sEntireImageInfo& i) {
-    const int16_t c[4] = {0, 1, 2, 3};
-    std::copy(c, c + 4, i.codes);
+namespace {
+void set_codes(sEntireImageInfo& i, int16_t a, int16_t b, int16_t c, int16_t d) {
+    i.codes[0] = a;
+    i.codes[1] = b;
+    i.codes[2] = c;
+    i.codes[3] = d;
 }
-void Set_colorCodes_To_BGRA(sEntireImageInfo& i) {
-    const int16_t c[4] = {2, 1, 0, 3};
-    std::copy(c, c + 4, i.codes);
-}
-void Set_colorCodes_To_ARGB(sEntireImageInfo& i) {
-    const int16_t c[4] = {3, 0, 1, 2};
-    std::copy(c, c + 4, i.codes);
-}
+}  // namespace
+void Set_colorCodes_To_RGBA(sEntireImageInfo& i) { set_codes(i, 0, 1, 2, 3); }
+void Set_colorCodes_To_BGRA(sEntireImageInfo& i) { set_codes(i, 2, 1, 0, 3); }
+void Set_colorCodes_To_ARGB(sEntireImageInfo& i) { set_codes(i, 3, 0, 1, 2); }
 void Set_colorCodes_To_piPBvalues(const int16_t* plane_map, sEntireImageInfo& i) {
     if (plane_map) std::copy(plane_map, plane_map + 16, i.codes);
 }
@@ -252,13 +260,9 @@ void Build_Image_FromStrips__Constructor(sImageInfo& info, sAppStruct& state) {
     state.read_composite = 0;
     info.last_image = 1;
     info.image_count = -1;
-    info.last_call_before_plugin = PSPI__LastCallBefore_Plugin;
-    info.last_call_before_strip_loop = PSPI__LastCallBeforeStripLoop;
-    info.read_or_write_strip = PSPI__ReadOrWriteStrip;
-    info.first_call_after_strip_loop = PSPI__FirstCallAfterStripLoop;
+    common_procedures(info);
     info.save_and_start_new_image = Build_Image_FromStrips__SaveCurrentImageAndStartNewImage;
     info.hand_over_image = PSPI__HandOverImage;
-    info.destructor = PSPI__Destructor;
 }
 
 namespace {
@@ -271,11 +275,7 @@ void extract(sImageInfo& info, sAppStruct& state, bool lends) {
     state.host_lends_buffers = lends;
     if (lends) info.plugin.data = nullptr;
     state.read_composite = 1;
-    info.last_call_before_plugin = PSPI__LastCallBefore_Plugin;
-    info.last_call_before_strip_loop = PSPI__LastCallBeforeStripLoop;
-    info.read_or_write_strip = PSPI__ReadOrWriteStrip;
-    info.first_call_after_strip_loop = PSPI__FirstCallAfterStripLoop;
-    info.destructor = PSPI__Destructor;
+    common_procedures(info);
 }
 }  // namespace
 
@@ -291,12 +291,8 @@ void FilterStrips_FromImage__ConstructoR(sImageInfo& info, sAppStruct& state) {
     state.host_lends_buffers = 1;
     state.read_composite = 0;
     info.has_mask = 0;
-    info.last_call_before_plugin = PSPI__LastCallBefore_Plugin;
-    info.last_call_before_strip_loop = PSPI__LastCallBeforeStripLoop;
-    info.read_or_write_strip = PSPI__ReadOrWriteStrip;
-    info.first_call_after_strip_loop = PSPI__FirstCallAfterStripLoop;
+    common_procedures(info);
     info.hand_over_image = PSPI__HandOverImage;
-    info.destructor = PSPI__Destructor;
 }
 
 int32_t PSPI__LastCallBefore_Plugin(sImageInfo* info) {
