@@ -24,12 +24,24 @@ void from_hue(double h, double low, double high, double& r, double& g, double& b
     const double f = h - std::floor(h);
     const double up = low + (high - low) * f, down = high - (high - low) * f;
     switch (sector) {
-    case 0: r = high, g = up, b = low; break;
-    case 1: r = down, g = high, b = low; break;
-    case 2: r = low, g = high, b = up; break;
-    case 3: r = low, g = down, b = high; break;
-    case 4: r = up, g = low, b = high; break;
-    default: r = high, g = low, b = down; break;
+        case 0:
+            r = high, g = up, b = low;
+            break;
+        case 1:
+            r = down, g = high, b = low;
+            break;
+        case 2:
+            r = low, g = high, b = up;
+            break;
+        case 3:
+            r = low, g = down, b = high;
+            break;
+        case 4:
+            r = up, g = low, b = high;
+            break;
+        default:
+            r = high, g = low, b = down;
+            break;
     }
 }
 

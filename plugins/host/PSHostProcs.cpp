@@ -30,31 +30,38 @@ std::set<Handle>& live_buffers() {
 }
 
 int16_t high_byte(unsigned short v) { return int16_t(v >> 8); }
-unsigned short widen(int16_t c) { return (unsigned short)(uint8_t(std::clamp<int>(c, 0, 255)) * 257); }
+unsigned short widen(int16_t c) {
+    return (unsigned short)(uint8_t(std::clamp<int>(c, 0, 255)) * 257);
+}
 
 // The components of the source space as a 16-bit RGB colour; a Lab source gives black.
 RGBColor to_rgb(const PSColorServicesInfo& info) {
     const int16_t* c = info.components;
     RGBColor rgb{0, 0, 0};
     switch (info.source_space) {
-    case kPSSpaceRGB: rgb = {widen(c[0]), widen(c[1]), widen(c[2])}; break;
-    case kPSSpaceGray: rgb = {widen(c[0]), widen(c[0]), widen(c[0])}; break;
-    case kPSSpaceHSB: {
-        const HSVColor hsv{widen(c[0]), widen(c[1]), widen(c[2])};
-        HSV2RGB(&hsv, &rgb);
-        break;
-    }
-    case kPSSpaceHSL: {
-        const HSLColor hsl{widen(c[0]), widen(c[1]), widen(c[2])};
-        HSL2RGB(&hsl, &rgb);
-        break;
-    }
-    case kPSSpaceCMYK: {
-        const CMYColor cmy{widen(c[0]), widen(c[1]), widen(c[2])};
-        CMY2RGB(&cmy, &rgb);
-        break;
-    }
-    default: break;
+        case kPSSpaceRGB:
+            rgb = {widen(c[0]), widen(c[1]), widen(c[2])};
+            break;
+        case kPSSpaceGray:
+            rgb = {widen(c[0]), widen(c[0]), widen(c[0])};
+            break;
+        case kPSSpaceHSB: {
+            const HSVColor hsv{widen(c[0]), widen(c[1]), widen(c[2])};
+            HSV2RGB(&hsv, &rgb);
+            break;
+        }
+        case kPSSpaceHSL: {
+            const HSLColor hsl{widen(c[0]), widen(c[1]), widen(c[2])};
+            HSL2RGB(&hsl, &rgb);
+            break;
+        }
+        case kPSSpaceCMYK: {
+            const CMYColor cmy{widen(c[0]), widen(c[1]), widen(c[2])};
+            CMY2RGB(&cmy, &rgb);
+            break;
+        }
+        default:
+            break;
     }
     return rgb;
 }
@@ -71,54 +78,62 @@ void convert(PSColorServicesInfo& info) {
     if (from == to || from < 0 || from > kPSSpaceHSL) return;
     int16_t* c = info.components;
     switch (from) {
-    case kPSSpaceRGB: {
-        const RGBColor rgb = to_rgb(info);
-        if (to == kPSSpaceCMYK) {
-            CMYColor cmy;
-            RGB2CMY(&rgb, &cmy);
-            set_components(info, high_byte(cmy.cyan), high_byte(cmy.magenta), high_byte(cmy.yellow), 0);
-        } else if (to == kPSSpaceHSB) {
-            HSVColor hsv;
-            RGB2HSV(&rgb, &hsv);
-            set_components(info, high_byte(hsv.hue), high_byte(hsv.saturation), high_byte(hsv.value), 0);
-        } else if (to == kPSSpaceHSL) {
-            HSLColor hsl;
-            RGB2HSL(&rgb, &hsl);
-            set_components(info, high_byte(hsl.hue), high_byte(hsl.saturation), high_byte(hsl.lightness), 0);
-        } else if (to == kPSSpaceGray) {
-            set_components(info, int16_t((c[1] * 59 + c[0] * 30 + c[2] * 11) / 100), 0, 0, 0);
-        }
-        break;
-    }
-    case kPSSpaceHSB:
-    case kPSSpaceHSL:
-        if (to == kPSSpaceRGB) {
+        case kPSSpaceRGB: {
             const RGBColor rgb = to_rgb(info);
-            set_components(info, high_byte(rgb.red), high_byte(rgb.green), high_byte(rgb.blue), 0);
+            if (to == kPSSpaceCMYK) {
+                CMYColor cmy;
+                RGB2CMY(&rgb, &cmy);
+                set_components(info, high_byte(cmy.cyan), high_byte(cmy.magenta),
+                               high_byte(cmy.yellow), 0);
+            } else if (to == kPSSpaceHSB) {
+                HSVColor hsv;
+                RGB2HSV(&rgb, &hsv);
+                set_components(info, high_byte(hsv.hue), high_byte(hsv.saturation),
+                               high_byte(hsv.value), 0);
+            } else if (to == kPSSpaceHSL) {
+                HSLColor hsl;
+                RGB2HSL(&rgb, &hsl);
+                set_components(info, high_byte(hsl.hue), high_byte(hsl.saturation),
+                               high_byte(hsl.lightness), 0);
+            } else if (to == kPSSpaceGray) {
+                set_components(info, int16_t((c[1] * 59 + c[0] * 30 + c[2] * 11) / 100), 0, 0, 0);
+            }
+            break;
         }
-        break;
-    case kPSSpaceCMYK:
-        if (to == kPSSpaceRGB) {
-            const RGBColor rgb = to_rgb(info);
-            set_components(info, high_byte(rgb.red), high_byte(rgb.green), high_byte(rgb.blue), 0);
-        } else if (to == kPSSpaceGray) {
-            const int16_t gray = c[0] == 0 && c[1] == 0 && c[2] == 0
-                                     ? int16_t(255 - c[3])
-                                     : int16_t(((255 - c[0]) * 30 + (255 - c[1]) * 59 + (255 - c[2]) * 11) / 100);
-            set_components(info, gray, 0, 0, 0);
+        case kPSSpaceHSB:
+        case kPSSpaceHSL:
+            if (to == kPSSpaceRGB) {
+                const RGBColor rgb = to_rgb(info);
+                set_components(info, high_byte(rgb.red), high_byte(rgb.green), high_byte(rgb.blue),
+                               0);
+            }
+            break;
+        case kPSSpaceCMYK:
+            if (to == kPSSpaceRGB) {
+                const RGBColor rgb = to_rgb(info);
+                set_components(info, high_byte(rgb.red), high_byte(rgb.green), high_byte(rgb.blue),
+                               0);
+            } else if (to == kPSSpaceGray) {
+                const int16_t gray =
+                    c[0] == 0 && c[1] == 0 && c[2] == 0
+                        ? int16_t(255 - c[3])
+                        : int16_t(((255 - c[0]) * 30 + (255 - c[1]) * 59 + (255 - c[2]) * 11) /
+                                  100);
+                set_components(info, gray, 0, 0, 0);
+            }
+            break;
+        case kPSSpaceGray: {
+            const int16_t gray = c[0];
+            if (to == kPSSpaceRGB)
+                set_components(info, gray, gray, gray, 0);
+            else if (to == kPSSpaceHSB || to == kPSSpaceHSL)
+                set_components(info, 0, 0, gray, 0);
+            else if (to == kPSSpaceCMYK)
+                set_components(info, 0, 0, 0, int16_t(255 - gray));
+            break;
         }
-        break;
-    case kPSSpaceGray: {
-        const int16_t gray = c[0];
-        if (to == kPSSpaceRGB)
-            set_components(info, gray, gray, gray, 0);
-        else if (to == kPSSpaceHSB || to == kPSSpaceHSL)
-            set_components(info, 0, 0, gray, 0);
-        else if (to == kPSSpaceCMYK)
-            set_components(info, 0, 0, 0, int16_t(255 - gray));
-        break;
-    }
-    default: break;  // Lab stays as it is
+        default:
+            break;  // Lab stays as it is
     }
 }
 
@@ -238,7 +253,8 @@ void set_ps_space_image(int32_t width, int32_t height, int32_t planes) {
 }
 
 int32_t my_SpaceProc() {
-    const int64_t v = int64_t(g_space_height + 4) * (g_space_width + 4) * std::max(g_space_planes, 4);
+    const int64_t v =
+        int64_t(g_space_height + 4) * (g_space_width + 4) * std::max(g_space_planes, 4);
     if (g_space_width <= 0 || g_space_height <= 0 || v <= 0 || v > INT32_MAX) return -1;
     return int32_t(v);
 }
@@ -263,42 +279,50 @@ void my_ProcessEventProc(EventRecord* event) {
 OSErr my_ColorServicesProc(PSColorServicesInfo* info) {
     if (!info) return 0;
     switch (info->selector) {
-    case kPSChooseColor: {
-        const RGBColor start = to_rgb(*info);
-        const RGBColor in{uint16_t(start.red / 257), uint16_t(start.green / 257), uint16_t(start.blue / 257)};
-        // The picker works in 16-bit colour; the start colour is widened again for it.
-        const RGBColor wide{uint16_t(in.red * 257), uint16_t(in.green * 257), uint16_t(in.blue * 257)};
-        RGBColor out{};
-        const unsigned char fallback[] = "\x0DPick a colour";
-        const unsigned char* prompt =
-            info->parameter ? static_cast<const unsigned char*>(info->parameter) : fallback;
-        if (!GetColor(Point{-1, -1}, prompt, &wide, &out)) return 0;
-        set_components(*info, high_byte(out.red), high_byte(out.green), high_byte(out.blue), 0);
-        info->result_space = kPSSpaceRGB;
-        break;
-    }
-    case kPSConvertColor: convert(*info); break;
-    case kPSSamplePoint: set_components(*info, 255, 255, 255, 255); break;
-    case kPSSpecialColor: {
-        const int16_t id = info->parameter ? *static_cast<const int16_t*>(info->parameter) : -1;
-        if (id == 0) set_components(*info, 255, 255, 255, 255);
-        if (id == 1) set_components(*info, 0, 0, 0, 0);
-        break;
-    }
-    default: break;
+        case kPSChooseColor: {
+            const RGBColor start = to_rgb(*info);
+            const RGBColor in{uint16_t(start.red / 257), uint16_t(start.green / 257),
+                              uint16_t(start.blue / 257)};
+            // The picker works in 16-bit colour; the start colour is widened again for it.
+            const RGBColor wide{uint16_t(in.red * 257), uint16_t(in.green * 257),
+                                uint16_t(in.blue * 257)};
+            RGBColor out{};
+            const unsigned char fallback[] = "\x0DPick a colour";
+            const unsigned char* prompt =
+                info->parameter ? static_cast<const unsigned char*>(info->parameter) : fallback;
+            if (!GetColor(Point{-1, -1}, prompt, &wide, &out)) return 0;
+            set_components(*info, high_byte(out.red), high_byte(out.green), high_byte(out.blue), 0);
+            info->result_space = kPSSpaceRGB;
+            break;
+        }
+        case kPSConvertColor:
+            convert(*info);
+            break;
+        case kPSSamplePoint:
+            set_components(*info, 255, 255, 255, 255);
+            break;
+        case kPSSpecialColor: {
+            const int16_t id = info->parameter ? *static_cast<const int16_t*>(info->parameter) : -1;
+            if (id == 0) set_components(*info, 255, 255, 255, 255);
+            if (id == 1) set_components(*info, 0, 0, 0, 0);
+            break;
+        }
+        default:
+            break;
     }
     return 0;
 }
 
-OSErr my_DisplayPixelsProc(const PSPixelMap* map, const PSRect* rect, int32_t row, int32_t column, void*) {
+OSErr my_DisplayPixelsProc(const PSPixelMap* map, const PSRect* rect, int32_t row, int32_t column,
+                           void*) {
     if (!map || !rect || !map->base) return paramErr;
     if (map->image_mode != 3) return -4;
     const int32_t rows = rect->bottom - rect->top, columns = rect->right - rect->left;
     if (rows <= 0 || columns <= 0) return 0;
     // The rectangle must lie inside the plug-in's pixels.
-    if (rect->top < map->bounds.top || rect->left < map->bounds.left || rect->bottom > map->bounds.bottom ||
-        rect->right > map->bounds.right || rows > SHRT_MAX || columns > SHRT_MAX ||
-        int64_t(rows) * columns > (1 << 26))
+    if (rect->top < map->bounds.top || rect->left < map->bounds.left ||
+        rect->bottom > map->bounds.bottom || rect->right > map->bounds.right || rows > SHRT_MAX ||
+        columns > SHRT_MAX || int64_t(rows) * columns > (1 << 26))
         return paramErr;
     static PixMapHandle pmh = nullptr;
     if (!pmh) pmh = NewPixMap();
@@ -341,13 +365,21 @@ PSColorServicesProc NewColorServicesProc() { return my_ColorServicesProc; }
 
 void Prep_HandleProcS(sPluginInfo*, PSHandleProcs* p) {
     if (!p) return;
-    *p = PSHandleProcs{1, 7, new_handle, dispose_handle, get_handle_size, set_handle_size,
-                       lock_handle, unlock_handle, recover_space};
+    *p = PSHandleProcs{1,
+                       7,
+                       new_handle,
+                       dispose_handle,
+                       get_handle_size,
+                       set_handle_size,
+                       lock_handle,
+                       unlock_handle,
+                       recover_space};
 }
 
 void Prep_bufferProcS(sPluginInfo*, PSBufferProcs* p) {
     if (!p) return;
-    *p = PSBufferProcs{2, 5, allocate_buffer, lock_buffer, unlock_buffer, free_buffer, buffer_space};
+    *p =
+        PSBufferProcs{2, 5, allocate_buffer, lock_buffer, unlock_buffer, free_buffer, buffer_space};
 }
 
 void DisposeRoutineDescriptors_HandleProcS(PSHandleProcs* p) {

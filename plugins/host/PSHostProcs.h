@@ -27,7 +27,14 @@ struct PSPixelMap {
 };
 
 // Colour spaces and selectors of colour services.
-enum : int16_t { kPSSpaceRGB = 0, kPSSpaceHSB = 1, kPSSpaceCMYK = 2, kPSSpaceLab = 3, kPSSpaceGray = 4, kPSSpaceHSL = 5 };
+enum : int16_t {
+    kPSSpaceRGB = 0,
+    kPSSpaceHSB = 1,
+    kPSSpaceCMYK = 2,
+    kPSSpaceLab = 3,
+    kPSSpaceGray = 4,
+    kPSSpaceHSL = 5
+};
 enum : int16_t { kPSChooseColor = 0, kPSConvertColor = 1, kPSSamplePoint = 2, kPSSpecialColor = 3 };
 
 struct PSColorServicesInfo {
@@ -45,8 +52,8 @@ typedef void (*PSProgressProc)(int32_t done, int32_t total);
 typedef int32_t (*PSSpaceProc)();
 typedef void (*PSHostProc)(int16_t selector, intptr_t* data);
 typedef void (*PSProcessEventProc)(EventRecord* event);
-typedef OSErr (*PSDisplayPixelsProc)(const PSPixelMap* map, const PSRect* rect, int32_t row, int32_t column,
-                                     void* context);
+typedef OSErr (*PSDisplayPixelsProc)(const PSPixelMap* map, const PSRect* rect, int32_t row,
+                                     int32_t column, void* context);
 typedef OSErr (*PSColorServicesProc)(PSColorServicesInfo* info);
 
 struct PSHandleProcs {
@@ -87,7 +94,8 @@ void set_ps_space_image(int32_t width, int32_t height, int32_t planes);
 void my_HostProc(int16_t selector, intptr_t* data);
 void my_ProcessEventProc(EventRecord* event);
 OSErr my_ColorServicesProc(PSColorServicesInfo* info);
-OSErr my_DisplayPixelsProc(const PSPixelMap* map, const PSRect* rect, int32_t row, int32_t column, void* context);
+OSErr my_DisplayPixelsProc(const PSPixelMap* map, const PSRect* rect, int32_t row, int32_t column,
+                           void* context);
 
 PSTestAbortProc NewAbortProc();
 PSProgressProc NewProgressProc(sPluginInfo* record);

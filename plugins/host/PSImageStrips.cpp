@@ -17,7 +17,9 @@ namespace {
 constexpr int32_t kNoMemory = -108;
 constexpr int32_t kPSStripNotSupported = int32_t(0x80010006u);
 
-int32_t positions(const sEntireImageInfo& i) { return std::min(16, std::max(i.bits_per_pixel / 8, i.planes)); }
+int32_t positions(const sEntireImageInfo& i) {
+    return std::min(16, std::max(i.bits_per_pixel / 8, i.planes));
+}
 
 int first_with(const sEntireImageInfo& i, int16_t code) {
     for (int p = 0; p < positions(i); ++p)
@@ -26,7 +28,8 @@ int first_with(const sEntireImageInfo& i, int16_t code) {
 }
 
 sSectionInfo clipped(const sSectionInfo& s, const sEntireImageInfo& i) {
-    return {std::max(s.top, 0), std::max(s.left, 0), std::min(s.bottom, i.height), std::min(s.right, i.width)};
+    return {std::max(s.top, 0), std::max(s.left, 0), std::min(s.bottom, i.height),
+            std::min(s.right, i.width)};
 }
 
 void free_handle(Handle& h) {
@@ -129,12 +132,14 @@ int32_t AllocateStripHandle_For_piStrip_data(sImageInfo* info) {
     const int32_t columns = side.section.right - side.section.left;
     if (side.row_bytes <= 0 || side.column_bytes < 0 || side.plane_bytes < 0) return kKVErrGeneric;
     // Every byte the copy reaches, planar sides' later planes included.
-    const int64_t bytes = int64_t(rows - 1) * side.row_bytes + int64_t(columns - 1) * side.column_bytes +
+    const int64_t bytes = int64_t(rows - 1) * side.row_bytes +
+                          int64_t(columns - 1) * side.column_bytes +
                           int64_t(std::max(positions(side), 1) - 1) * side.plane_bytes + 1;
     if (bytes > (int64_t(1) << 31) - 1) return kNoMemory;
     if (!s.plugin_buffers[index] || GetHandleSize(s.plugin_buffers[index]) < bytes) {
         free_handle(s.plugin_buffers[index]);
-        s.plugin_buffers[index] = new_locked(std::max<int64_t>(bytes, int64_t(side.row_bytes) * rows));
+        s.plugin_buffers[index] =
+            new_locked(std::max<int64_t>(bytes, int64_t(side.row_bytes) * rows));
         if (!s.plugin_buffers[index]) return kNoMemory;
         s.plugin_row_bytes[index] = side.row_bytes;
         s.plugin_rows[index] = rows;
@@ -203,8 +208,12 @@ void Initialize_ImageInfo_For_AppImage(sEntireImageInfo& i) {
     Set_colorCodes_To_Unity(i);
 }
 
-double GethDPI_From_sEntireImageInfo(const sEntireImageInfo& i) { return i.h_resolution ? i.h_resolution / 65536.0 : 72.0; }
-double GetvDPI_From_sEntireImageInfo(const sEntireImageInfo& i) { return i.v_resolution ? i.v_resolution / 65536.0 : 72.0; }
+double GethDPI_From_sEntireImageInfo(const sEntireImageInfo& i) {
+    return i.h_resolution ? i.h_resolution / 65536.0 : 72.0;
+}
+double GetvDPI_From_sEntireImageInfo(const sEntireImageInfo& i) {
+    return i.v_resolution ? i.v_resolution / 65536.0 : 72.0;
+}
 
 int32_t CopyPixelsRect(const sEntireImageInfo& src, const sSectionInfo& from, sEntireImageInfo& dst,
                        const sSectionInfo& to, const sPlanesList& planes) {
@@ -216,7 +225,8 @@ int32_t CopyPixelsRect(const sEntireImageInfo& src, const sSectionInfo& from, sE
     const int32_t columns = std::min(a.right - a.left, b.right - b.left);
     if (rows < 0 || columns < 0 || !src.data || !dst.data) return kKVErrGeneric;
     if (rows == 0 || columns == 0 || planes.count <= 0) return 0;
-    const uint8_t* s0 = src.data + int64_t(a.top) * src.row_bytes + int64_t(a.left) * src.column_bytes;
+    const uint8_t* s0 =
+        src.data + int64_t(a.top) * src.row_bytes + int64_t(a.left) * src.column_bytes;
     uint8_t* d0 = dst.data + int64_t(b.top) * dst.row_bytes + int64_t(b.left) * dst.column_bytes;
     for (int n = 0; n < std::min<int>(planes.count, 16); ++n) {
         const int16_t code = planes.codes[n];
@@ -279,7 +289,9 @@ void extract(sImageInfo& info, sAppStruct& state, bool lends) {
 }
 }  // namespace
 
-void ExtractStrips_FromImage__ConstructoR(sImageInfo& info, sAppStruct& state) { extract(info, state, true); }
+void ExtractStrips_FromImage__ConstructoR(sImageInfo& info, sAppStruct& state) {
+    extract(info, state, true);
+}
 void ExtractStripsToExternalBuffer_FromImage__ConstructoR(sImageInfo& info, sAppStruct& state) {
     extract(info, state, false);
 }
@@ -304,7 +316,9 @@ int32_t PSPI__LastCallBefore_Plugin(sImageInfo* info) {
     // Mask strips come from the source too; the filter command applies the selection itself.
     s.databases[kStripMask] = s.source;
     for (int i = 0; i < 3; ++i) {
-        const picture* p = info->filter_mode ? owner_of(s.target) : i == info->host.index ? owner_of(s.databases[i]) : nullptr;
+        const picture* p = info->filter_mode       ? owner_of(s.target)
+                           : i == info->host.index ? owner_of(s.databases[i])
+                                                   : nullptr;
         s.column_offsets[i] = p ? -p->origin_h : 0;
         s.row_offsets[i] = p ? -p->origin_v : 0;
     }
@@ -343,11 +357,18 @@ int32_t PSPI__LastCallBeforeStripLoop(sImageInfo* info) {
         info->plugin.planes = 4;
     }
     switch (info->plugin.mode) {
-    case 3: s.mode_planes = 3; return 0;
-    case 0:
-    case 1: s.mode_planes = 1; return kPSStripNotSupported;
-    case 4: s.mode_planes = 4; return kPSStripNotSupported;
-    default: return kPSStripNotSupported;
+        case 3:
+            s.mode_planes = 3;
+            return 0;
+        case 0:
+        case 1:
+            s.mode_planes = 1;
+            return kPSStripNotSupported;
+        case 4:
+            s.mode_planes = 4;
+            return kPSStripNotSupported;
+        default:
+            return kPSStripNotSupported;
     }
 }
 
@@ -373,8 +394,11 @@ int32_t PSPI__ReadOrWriteStrip(sImageInfo* info) {
     // red, green and blue alone from a three-plane side leaves transparency out too.
     bool all_planes = true;
     for (int16_t code : {kPlaneTransparency, kPlaneRed, kPlaneGreen, kPlaneBlue})
-        all_planes = all_planes && std::find(info->planes.codes, info->planes.codes + std::clamp<int16_t>(info->planes.count, 0, 16), code) !=
-                                       info->planes.codes + std::clamp<int16_t>(info->planes.count, 0, 16);
+        all_planes =
+            all_planes &&
+            std::find(info->planes.codes,
+                      info->planes.codes + std::clamp<int16_t>(info->planes.count, 0, 16),
+                      code) != info->planes.codes + std::clamp<int16_t>(info->planes.count, 0, 16);
     if (info->planes.count < info->plugin.planes || !all_planes) {
         if (int32_t err = GetRectangleFromImage_Into_ImageStrip(info)) return err;
     } else if (int32_t err = AllocateStrip_ToOrFrom_Image(info)) {
@@ -421,10 +445,13 @@ int32_t GetOrPutDataFromOrToImageStrip(sImageInfo* info, bool put) {
         for (int32_t i = 0; i < rows; ++i) {
             const int32_t row = sec.top + i;
             if (row < 0 || row >= info->host.height || row < db_top || row >= db_bottom) continue;
-            const uint8_t* p = strip.data + int64_t(i) * strip.row_bytes + int64_t(first - sec.left) * 4;
+            const uint8_t* p =
+                strip.data + int64_t(i) * strip.row_bytes + int64_t(first - sec.left) * 4;
             for (int32_t x = 0; x < end - first; ++x, p += 4)
-                words[size_t(x)] = UInt32(uint8_t(~p[0])) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
-            RIP_pb_put(db, short(row + roff), short(first + coff), short(end - first), words.data());
+                words[size_t(x)] =
+                    UInt32(uint8_t(~p[0])) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
+            RIP_pb_put(db, short(row + roff), short(first + coff), short(end - first),
+                       words.data());
         }
         return 0;
     }
@@ -440,11 +467,13 @@ int32_t GetOrPutDataFromOrToImageStrip(sImageInfo* info, bool put) {
             const int32_t n = end - first;
             if (composite) {
                 if (ps_strip_services_installed().read_composite)
-                    ps_strip_services_installed().read_composite(s.document, row, first, n, words.data());
+                    ps_strip_services_installed().read_composite(s.document, row, first, n,
+                                                                 words.data());
                 else if (s.document->pd.valid())
                     RIP_pb_get(s.document->pd, short(row), short(first), short(n), words.data());
             } else {
-                RIP_pb_get_extended(db, short(row + roff), short(first + coff), short(n), words.data());
+                RIP_pb_get_extended(db, short(row + roff), short(first + coff), short(n),
+                                    words.data());
             }
             uint8_t* p = out + int64_t(first - sec.left) * 4;
             for (int32_t x = 0; x < n; ++x, p += 4) {
@@ -478,7 +507,9 @@ int32_t PSPI__FirstCallAfterStripLoop(sImageInfo* info, int32_t status) {
     return status;
 }
 
-int32_t Build_Image_FromStrips__SaveCurrentImageAndStartNewImage(sImageInfo*) { return kKVErrGeneric; }
+int32_t Build_Image_FromStrips__SaveCurrentImageAndStartNewImage(sImageInfo*) {
+    return kKVErrGeneric;
+}
 
 int32_t PSPI__HandOverImage(sImageInfo* info, canvas** out) {
     if (out) *out = nullptr;

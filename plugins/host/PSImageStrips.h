@@ -16,7 +16,13 @@ class picture;
 class picture_database;
 
 // Plane codes.
-enum : int16_t { kPlaneRed = 0, kPlaneGreen = 1, kPlaneBlue = 2, kPlaneTransparency = 3, kPlaneDummy = 255 };
+enum : int16_t {
+    kPlaneRed = 0,
+    kPlaneGreen = 1,
+    kPlaneBlue = 2,
+    kPlaneTransparency = 3,
+    kPlaneDummy = 255
+};
 // Which source a strip belongs to.
 enum : int32_t { kStripInput = 0, kStripOutput = 1, kStripMask = 2 };
 
@@ -64,8 +70,9 @@ double GetvDPI_From_sEntireImageInfo(const sEntireImageInfo& image);
 // over the smaller of the two sections clipped to their images. A code the source lacks
 // fills the destination's plane with the low byte of its fill. 0, or 0x80010001 for a layout
 // it cannot copy.
-int32_t CopyPixelsRect(const sEntireImageInfo& source, const sSectionInfo& from, sEntireImageInfo& destination,
-                       const sSectionInfo& to, const sPlanesList& planes);
+int32_t CopyPixelsRect(const sEntireImageInfo& source, const sSectionInfo& from,
+                       sEntireImageInfo& destination, const sSectionInfo& to,
+                       const sPlanesList& planes);
 
 struct sImageInfo;
 struct sAppStruct;
@@ -138,7 +145,8 @@ int32_t GetOrPutDataFromOrToImageStrip(sImageInfo* info, bool put);
 struct ps_strip_services {
     // Reads count pixels of a composited document row (a row of the document's own picture
     // when not installed).
-    void (*read_composite)(canvas* document, int32_t row, int32_t column, int32_t count, UInt32* out) = nullptr;
+    void (*read_composite)(canvas* document, int32_t row, int32_t column, int32_t count,
+                           UInt32* out) = nullptr;
     // Opens a window for a picture built from strips; false when it cannot.
     bool (*open_document_window)(canvas* document) = nullptr;
     // The name of a picture built from strips.

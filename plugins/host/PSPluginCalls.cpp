@@ -20,7 +20,9 @@ namespace {
 
 std::string folder_of(const std::string& path) {
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    return slash == std::string::npos ? std::string(".")
+           : slash == 0               ? std::string("/")
+                                      : path.substr(0, slash);
 }
 
 std::string current_folder() {
@@ -34,7 +36,7 @@ void report(const std::string& text) {
 
 // The shared object's modification time now, or -1 when it cannot be read.
 int64_t modified_now(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) return -1;
     return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
@@ -49,7 +51,8 @@ bool is_foreign(const std::string& fault) {
 std::vector<std::string> load_ps_plugins(const std::string& folder,
                                          const std::function<void(const std::string&)>& note) {
     std::vector<std::string> notes;
-    const std::vector<std::string> files = listed_plugin_files(folder, kPSPluginListName, "plug-in", notes, note);
+    const std::vector<std::string> files =
+        listed_plugin_files(folder, kPSPluginListName, "plug-in", notes, note);
     // The program's one host, whose end at exit ends the registry: the list is made first so
     // that it outlives the host.
     ps_plugin_list();
@@ -67,7 +70,8 @@ int32_t PreparePluginForExecution(sPluginInfo* r, OSType kind, OSType subtype) {
     // A plug-in changed since it was registered may no longer be what its list said.
     const int64_t now = modified_now(r->file);
     if (now < 0 || now != r->modified) {
-        report("The plug-in \"" + r->name + "\" has changed since it was registered and must be registered again.");
+        report("The plug-in \"" + r->name +
+               "\" has changed since it was registered and must be registered again.");
         return ReRegisterPlugin(r);
     }
 
@@ -98,9 +102,11 @@ int32_t PreparePluginForExecution(sPluginInfo* r, OSType kind, OSType subtype) {
     const ResFileRefNum previous = CurResFile();
     FSRef ref{};
     ResFileRefNum file = kResFileNotOpened;
-    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(r->resources.c_str()), &ref, nullptr) == noErr) {
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(r->resources.c_str()), &ref, nullptr) ==
+        noErr) {
         file = FSOpenResFile(&ref, fsRdWrPerm);
-        if (file == kResFileNotOpened && ResError() == permErr) file = FSOpenResFile(&ref, fsRdPerm);
+        if (file == kResFileNotOpened && ResError() == permErr)
+            file = FSOpenResFile(&ref, fsRdPerm);
     }
     if (file == kResFileNotOpened) {
         ReleasePlugin(r, subtype, ResError() ? ResError() : kKVErrGeneric);
@@ -125,7 +131,8 @@ void DoPlugIn(sPluginInfo* r, int16_t selector, void* block, intptr_t* data, int
     // The plug-in runs in its own working folder; the program's own is back after the call, as
     // its relative paths depend on it.
     const std::string program_folder = current_folder();
-    if (!r->working_folder.empty() && chdir(r->working_folder.c_str()) != 0) r->working_folder.clear();
+    if (!r->working_folder.empty() && chdir(r->working_folder.c_str()) != 0)
+        r->working_folder.clear();
     *result = 0;
     if (r->has_fragment && r->connection && r->main_entry)
         r->main_entry(selector, block, data, result);

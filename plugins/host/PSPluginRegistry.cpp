@@ -23,7 +23,9 @@ constexpr OSType code(const char (&c)[5]) {
            OSType(uint8_t(c[3]));
 }
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 int16_t be16(const uint8_t* p) { return int16_t(uint16_t(p[0] << 8 | p[1])); }
 
 // A Pascal string at the start of data, cut at the data's end.
@@ -35,7 +37,8 @@ std::string pascal_at(const uint8_t* data, uint32_t length) {
 
 bool same_text(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -45,7 +48,8 @@ void add_unique(OSType value, int32_t& count, OSType* into) {
 }
 
 // A property read with its length limit: missing or too long are both "not found".
-bool property(const uint8_t* data, size_t size, OSType key, uint32_t most, const uint8_t** out, uint32_t* length) {
+bool property(const uint8_t* data, size_t size, OSType key, uint32_t most, const uint8_t** out,
+              uint32_t* length) {
     return pipl_find(data, size, key, out, length) && *length <= most;
 }
 
@@ -73,7 +77,8 @@ bool pipl_is_whole(const uint8_t* data, size_t size) {
     return true;
 }
 
-bool pipl_find(const uint8_t* data, size_t size, OSType key, const uint8_t** out, uint32_t* length) {
+bool pipl_find(const uint8_t* data, size_t size, OSType key, const uint8_t** out,
+               uint32_t* length) {
     if (!pipl_is_whole(data, size)) return false;
     const uint32_t count = be32(data + 4);
     size_t at = 8;
@@ -100,7 +105,9 @@ bool pipl_read_record(const uint8_t* data, size_t size, sPluginInfo& r) {
     r.kind <<= 8 * (4 - n);
     if (pipl_find(data, size, code("name"), &p, &n)) r.name = pascal_at(p, n);
     if (pipl_find(data, size, code("catg"), &p, &n)) r.category = pascal_at(p, n);
-    if (!pipl_find(data, size, code("pwpc"), &p, &n) && !pipl_find(data, size, code("ppcb"), &p, &n)) return false;
+    if (!pipl_find(data, size, code("pwpc"), &p, &n) &&
+        !pipl_find(data, size, code("ppcb"), &p, &n))
+        return false;
     // Offset, length and the entry's name: a location shorter than its two numbers is damaged.
     if (n < 8) return false;
     r.fragment_offset = int32_t(be32(p));
@@ -120,7 +127,8 @@ bool pipl_read_record(const uint8_t* data, size_t size, sPluginInfo& r) {
                 for (uint32_t i = 0; i + 8 <= n && r.read_type_count < kPSMaxReadTypes; i += 8)
                     r.read_types[r.read_type_count++] = be32(p + i);
             if (pipl_find(data, size, code("RdEx"), &p, &n))
-                for (uint32_t i = 0; i + 4 <= n && r.read_extension_count < kPSMaxReadTypes; i += 4) {
+                for (uint32_t i = 0; i + 4 <= n && r.read_extension_count < kPSMaxReadTypes;
+                     i += 4) {
                     OSType e = 0;
                     for (int b = 0; b < 4; ++b) e = e << 8 | uint8_t(std::tolower(p[i + b]));
                     r.read_extensions[r.read_extension_count++] = e;
@@ -138,7 +146,8 @@ bool pipl_read_record(const uint8_t* data, size_t size, sPluginInfo& r) {
             else
                 r.write_extension = r.write_type;
         }
-        if (property(data, size, code("mxch"), 32, &p, &n)) r.max_channels = n >= 8 ? be16(p + 6) : 0;
+        if (property(data, size, code("mxch"), 32, &p, &n))
+            r.max_channels = n >= 8 ? be16(p + 6) : 0;
     }
 
     // A filter's cases count whatever its modes say.
@@ -161,10 +170,13 @@ bool pipl_read_record(const uint8_t* data, size_t size, sPluginInfo& r) {
 bool pimi_read_format(const uint8_t* data, size_t size, sPluginInfo& r) {
     if (!data || size < 70) return false;
     const int16_t types = be16(data + 16), extensions = be16(data + 18);
-    if (types < 0 || extensions < 0 || size_t(70) + size_t(types) * 8 + size_t(extensions) * 4 > size) return false;
+    if (types < 0 || extensions < 0 ||
+        size_t(70) + size_t(types) * 8 + size_t(extensions) * 4 > size)
+        return false;
     const bool can_read = data[20] != 0, can_write = data[22] != 0;
     if (!can_read && !can_write) return false;
-    for (int i = 0; i < types; ++i) add_unique(be32(data + 70 + 8 * i), r.read_type_count, r.read_types);
+    for (int i = 0; i < types; ++i)
+        add_unique(be32(data + 70 + 8 * i), r.read_type_count, r.read_types);
     for (int i = 0; i < extensions; ++i)
         add_unique(be32(data + 70 + 8 * types + 4 * i), r.read_extension_count, r.read_extensions);
     r.can_read = can_read;
@@ -200,11 +212,16 @@ std::string base_name(const std::string& path) {
 
 uint32_t mask_of(const sPluginInfo& r) {
     switch (r.kind) {
-    case kPSAcquireKind: return kPSMaskAcquire;
-    case kPSExportKind: return kPSMaskExport;
-    case kPSFilterKind: return kPSMaskFilter;
-    case kPSFormatKind: return (r.can_read ? kPSMaskFormatRead : 0) | (r.can_write ? kPSMaskFormatWrite : 0);
-    default: return 0;
+        case kPSAcquireKind:
+            return kPSMaskAcquire;
+        case kPSExportKind:
+            return kPSMaskExport;
+        case kPSFilterKind:
+            return kPSMaskFilter;
+        case kPSFormatKind:
+            return (r.can_read ? kPSMaskFormatRead : 0) | (r.can_write ? kPSMaskFormatWrite : 0);
+        default:
+            return 0;
     }
 }
 
@@ -219,7 +236,8 @@ int32_t CommonSetPluginInfo(const ps_plugin_file& file) {
     int32_t failure = 0;
     if (r.kind == kPSFormatKind && !r.can_read && !r.can_write) {
         const ps_resource* pimi = first_of(file, kPiMI);
-        if (!pimi || !pimi_read_format(pimi->data.data(), pimi->data.size(), r)) failure = kKVErrGeneric;
+        if (!pimi || !pimi_read_format(pimi->data.data(), pimi->data.size(), r))
+            failure = kKVErrGeneric;
     }
     if (const ps_resource* vers = find(file, kVers, 1); vers && vers->data.size() >= 2)
         r.version = be16(vers->data.data());
@@ -265,7 +283,8 @@ bool MakeEntryForType_nonPiPL(OSType kind, const ps_plugin_file& file) {
 std::string plugin_resource_file_path(const std::string& shared_object) {
     const size_t slash = shared_object.rfind('/');
     const size_t dot = shared_object.rfind('.');
-    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const bool has_extension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
     return (has_extension ? shared_object.substr(0, dot) : shared_object) + ".rsrc";
 }
 
@@ -273,7 +292,7 @@ bool read_plugin_file(const std::string& path, ps_plugin_file& out) {
     out = ps_plugin_file{};
     out.path = path;
     out.resources = plugin_resource_file_path(path);
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     out.data_size = uint64_t(st.st_size);
     out.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -281,13 +300,17 @@ bool read_plugin_file(const std::string& path, ps_plugin_file& out) {
     out.type = kPSGenericType;
     if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) == noErr) {
         FSCatalogInfo info{};
-        if (FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) == noErr) {
+        if (FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) ==
+            noErr) {
             const OSType t = info.finderInfo.fileType;
-            if (t == kPSAcquireKind || t == kPSExportKind || t == kPSFilterKind || t == kPSFormatKind) out.type = t;
+            if (t == kPSAcquireKind || t == kPSExportKind || t == kPSFilterKind ||
+                t == kPSFormatKind)
+                out.type = t;
         }
     }
     FSRef resources{};
-    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(out.resources.c_str()), &resources, nullptr) != noErr)
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(out.resources.c_str()), &resources, nullptr) !=
+        noErr)
         return false;
     const ResFileRefNum previous = CurResFile();
     const ResFileRefNum file = FSOpenResFile(&resources, fsRdPerm);
@@ -308,7 +331,9 @@ bool read_plugin_file(const std::string& path, ps_plugin_file& out) {
             GetResInfo(h, &r.id, &r.type, name);
             r.name.assign(reinterpret_cast<const char*>(name + 1), name[0]);
             const Size size = GetHandleSize(h);
-            if (size > 0 && *h) r.data.assign(reinterpret_cast<uint8_t*>(*h), reinterpret_cast<uint8_t*>(*h) + size);
+            if (size > 0 && *h)
+                r.data.assign(reinterpret_cast<uint8_t*>(*h),
+                              reinterpret_cast<uint8_t*>(*h) + size);
             ReleaseResource(h);
             out.list.push_back(std::move(r));
         }
@@ -320,8 +345,8 @@ bool read_plugin_file(const std::string& path, ps_plugin_file& out) {
 }
 
 bool FileQualifies(const ps_plugin_file& file) {
-    return file.type == kPSAcquireKind || file.type == kPSExportKind || file.type == kPSFilterKind ||
-           file.type == kPSFormatKind || file.type == kPSGenericType;
+    return file.type == kPSAcquireKind || file.type == kPSExportKind ||
+           file.type == kPSFilterKind || file.type == kPSFormatKind || file.type == kPSGenericType;
 }
 
 int MakeEntryForFile(const ps_plugin_file& file, int32_t) {
@@ -352,13 +377,16 @@ int32_t RegisterPluginsInAnArrayOfFiles(const std::string* files, int count, int
 
 bool plugin_serves(const sPluginInfo& r, OSType kind, OSType subtype) {
     if (r.kind != kind) return false;
-    return subtype == 0 || (subtype == kPSReadSubtype && r.can_read) || (subtype == kPSSaveSubtype && r.can_write);
+    return subtype == 0 || (subtype == kPSReadSubtype && r.can_read) ||
+           (subtype == kPSSaveSubtype && r.can_write);
 }
 
-int32_t Get_PluginInfo_Given_Pluginname(const std::string& name, OSType kind, OSType subtype, sPluginInfo** out) {
+int32_t Get_PluginInfo_Given_Pluginname(const std::string& name, OSType kind, OSType subtype,
+                                        sPluginInfo** out) {
     for (int by_file = 0; by_file < 2; ++by_file)
         for (auto& r : ps_plugin_list())
-            if (r->valid && plugin_serves(*r, kind, subtype) && same_text(by_file ? base_name(r->file) : r->name, name)) {
+            if (r->valid && plugin_serves(*r, kind, subtype) &&
+                same_text(by_file ? base_name(r->file) : r->name, name)) {
                 if (out) *out = r.get();
                 return 0;
             }
@@ -367,7 +395,9 @@ int32_t Get_PluginInfo_Given_Pluginname(const std::string& name, OSType kind, OS
 
 OSType GetSaveFileType_GivenPluginName(const std::string& name) {
     sPluginInfo* r = nullptr;
-    return Get_PluginInfo_Given_Pluginname(name, kPSFormatKind, kPSSaveSubtype, &r) == 0 ? r->write_type : 0;
+    return Get_PluginInfo_Given_Pluginname(name, kPSFormatKind, kPSSaveSubtype, &r) == 0
+               ? r->write_type
+               : 0;
 }
 
 int GetNext_PluginInFo(OSType kind, OSType subtype, int32_t& index, sPluginInfo** out) {

@@ -79,8 +79,9 @@ bool is_plain_file_name(const std::string& line) {
     return true;
 }
 
-std::vector<std::string> listed_plugin_files(const std::string& folder, const std::string& list_name,
-                                             const std::string& label, std::vector<std::string>& notes,
+std::vector<std::string> listed_plugin_files(const std::string& folder,
+                                             const std::string& list_name, const std::string& label,
+                                             std::vector<std::string>& notes,
                                              const std::function<void(const std::string&)>& note) {
     std::vector<std::string> out;
     auto skip = [&](const std::string& entry, const std::string& why) {
@@ -124,7 +125,7 @@ std::vector<std::string> listed_plugin_files(const std::string& folder, const st
 std::string plugin_file_fault(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return "it cannot be read";
-    struct stat st{};
+    struct stat st {};
     std::string fault;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         fault = "it is not a file";
@@ -139,12 +140,14 @@ std::string plugin_file_fault(const std::string& path) {
 plugin_module_outcome load_plugin_modules(const std::string& folder,
                                           const std::function<void(const std::string&)>& note) {
     plugin_module_outcome out;
-    for (const std::string& path : listed_plugin_files(folder, kPluginListName, "plug-in module", out.notes, note)) {
+    for (const std::string& path :
+         listed_plugin_files(folder, kPluginListName, "plug-in module", out.notes, note)) {
         if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             const char* why = dlerror();
             const size_t slash = path.rfind('/');
-            out.notes.push_back("plug-in module \"" + path.substr(slash + 1) + "\" left out: it cannot be loaded: " +
-                                (why ? why : "unknown reason"));
+            out.notes.push_back(
+                "plug-in module \"" + path.substr(slash + 1) +
+                "\" left out: it cannot be loaded: " + (why ? why : "unknown reason"));
             if (note) note(out.notes.back());
             continue;
         }

@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_ps_plugins_for_tests();
     if (MakeEntryForFile(file, 0) > 1 || ps_plugin_list().size() > 1) std::abort();
     for (const auto& r : ps_plugin_list())
-        if (r->read_type_count < 0 || r->read_type_count > kPSMaxReadTypes || r->read_extension_count < 0 ||
-            r->read_extension_count > kPSMaxReadTypes || !r->valid || r->image_modes < kPSModeLowestKnown)
+        if (r->read_type_count < 0 || r->read_type_count > kPSMaxReadTypes ||
+            r->read_extension_count < 0 || r->read_extension_count > kPSMaxReadTypes || !r->valid ||
+            r->image_modes < kPSModeLowestKnown)
             std::abort();
     // Without a list the same bytes are the older form's information.
     file.list.erase(file.list.begin());
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (MakeEntryForFile(file, 0) > 1) std::abort();
     sPluginInfo record;
     pimi_read_format(bytes.data(), bytes.size(), record);
-    if (record.read_type_count > kPSMaxReadTypes || record.read_extension_count > kPSMaxReadTypes) std::abort();
+    if (record.read_type_count > kPSMaxReadTypes || record.read_extension_count > kPSMaxReadTypes)
+        std::abort();
     reset_ps_plugins_for_tests();
     return 0;
 }

@@ -1,6 +1,6 @@
-#include "platform/color/ColorConversions.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/color/ColorConversions.h"
 
 namespace {
 

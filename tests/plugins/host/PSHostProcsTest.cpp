@@ -1,10 +1,9 @@
-#include "plugins/host/PSHostProcs.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/core/MacMemory.h"
+#include "plugins/host/PSHostProcs.h"
 #include "plugins/host/PSPluginCalls.h"
 
 namespace {
@@ -15,11 +14,13 @@ TEST(PSHostProcs, ProgressFractions) {
         uint16_t fraction;
     };
     const Case cases[] = {
-        {0, 0, 0xFFFF},      {5, 5, 0xFFFF},     {7, 3, 0xFFFF},    {1, 4, 16384},
-        {1, 32766, 2},       {10000, 40000, 16410},  // total / 256 form
-        {3, 40000, 4},       {4000000, 16000000, 16385},
+        {0, 0, 0xFFFF}, {5, 5, 0xFFFF},
+        {7, 3, 0xFFFF}, {1, 4, 16384},
+        {1, 32766, 2},  {10000, 40000, 16410},  // total / 256 form
+        {3, 40000, 4},  {4000000, 16000000, 16385},
     };
-    for (const Case& c : cases) EXPECT_EQ(ps_progress_fraction(c.done, c.total), c.fraction) << c.done << "/" << c.total;
+    for (const Case& c : cases)
+        EXPECT_EQ(ps_progress_fraction(c.done, c.total), c.fraction) << c.done << "/" << c.total;
 }
 
 TEST(PSHostProcs, ColourConversions) {
@@ -47,9 +48,11 @@ TEST(PSHostProcs, ColourConversions) {
         {kPSSpaceGray, kPSSpaceCMYK, {90, 7, 7, 7}, {0, 0, 0, 165}},
     };
     for (const Case& c : cases) {
-        PSColorServicesInfo info{kPSConvertColor, c.from, c.to, {c.in[0], c.in[1], c.in[2], c.in[3]}, nullptr};
+        PSColorServicesInfo info{
+            kPSConvertColor, c.from, c.to, {c.in[0], c.in[1], c.in[2], c.in[3]}, nullptr};
         EXPECT_EQ(my_ColorServicesProc(&info), 0);
-        EXPECT_EQ(std::vector<int16_t>(info.components, info.components + 4), c.out) << c.from << " to " << c.to;
+        EXPECT_EQ(std::vector<int16_t>(info.components, info.components + 4), c.out)
+            << c.from << " to " << c.to;
     }
     // Sample points and the special colours.
     int16_t white = 0, black = 1, other = 2;
@@ -58,10 +61,12 @@ TEST(PSHostProcs, ColourConversions) {
     EXPECT_EQ(info.components[0], 1);
     info.parameter = &black;
     my_ColorServicesProc(&info);
-    EXPECT_EQ(std::vector<int16_t>(info.components, info.components + 4), (std::vector<int16_t>{0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<int16_t>(info.components, info.components + 4),
+              (std::vector<int16_t>{0, 0, 0, 0}));
     info.parameter = &white;
     my_ColorServicesProc(&info);
-    EXPECT_EQ(std::vector<int16_t>(info.components, info.components + 4), (std::vector<int16_t>{255, 255, 255, 255}));
+    EXPECT_EQ(std::vector<int16_t>(info.components, info.components + 4),
+              (std::vector<int16_t>{255, 255, 255, 255}));
     info = PSColorServicesInfo{kPSSamplePoint, 0, 0, {1, 2, 3, 4}, nullptr};
     my_ColorServicesProc(&info);
     EXPECT_EQ(info.components[3], 255);

@@ -1,5 +1,3 @@
-#include "plugins/host/PSImageStrips.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "plugins/host/PSImageStrips.h"
 
 namespace {
 
@@ -91,7 +90,8 @@ TEST_F(PSStrips, StripsTravelInEveryLayout) {
         side.column_bytes = l.column_bytes;
         side.row_bytes = (l.plane_bytes ? l.column_bytes : 1) * columns + l.padding;
         side.plane_bytes = l.plane_bytes ? l.plane_bytes : side.row_bytes * rows;
-        for (int i = 0; i < 16; ++i) side.codes[i] = i < int(l.codes.size()) ? l.codes[size_t(i)] : 0;
+        for (int i = 0; i < 16; ++i)
+            side.codes[i] = i < int(l.codes.size()) ? l.codes[size_t(i)] : 0;
         side.section = section;
         // Four-plane sides read transparency too, and hand back their colour alone.
         info.planes = rgb_planes();
@@ -109,14 +109,16 @@ TEST_F(PSStrips, StripsTravelInEveryLayout) {
             for (int x = 0; x < columns; ++x) {
                 const UInt32 v = original(section.left + x, section.top + y);
                 read_right = read_right && at(y, x, kPlaneRed) == uint8_t(v >> 16) &&
-                             at(y, x, kPlaneGreen) == uint8_t(v >> 8) && at(y, x, kPlaneBlue) == uint8_t(v);
+                             at(y, x, kPlaneGreen) == uint8_t(v >> 8) &&
+                             at(y, x, kPlaneBlue) == uint8_t(v);
                 if (l.planes == 4) read_right = read_right && at(y, x, kPlaneTransparency) == 0xFF;
             }
         EXPECT_TRUE(read_right);
         // The plug-in inverts its colour planes and hands the strip back.
         for (int y = 0; y < rows; ++y)
             for (int x = 0; x < columns; ++x)
-                for (int16_t code : {kPlaneRed, kPlaneGreen, kPlaneBlue}) at(y, x, code) = uint8_t(~at(y, x, code));
+                for (int16_t code : {kPlaneRed, kPlaneGreen, kPlaneBlue})
+                    at(y, x, code) = uint8_t(~at(y, x, code));
         info.to_plugin = 0;
         info.planes = rgb_planes();
         side.index = kStripOutput;
@@ -124,10 +126,12 @@ TEST_F(PSStrips, StripsTravelInEveryLayout) {
         bool written_right = true;
         for (int y = 0; y < kRows; ++y)
             for (int x = 0; x < kColumns; ++x) {
-                const bool inside = y >= section.top && y < section.bottom && x >= section.left && x < section.right;
+                const bool inside = y >= section.top && y < section.bottom && x >= section.left &&
+                                    x < section.right;
                 const UInt32 want = inside ? (original(x, y) ^ 0x00FFFFFFu) : original(x, y);
                 if (Get(x, y) != want) {
-                    ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << Get(x, y) << " not " << want;
+                    ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << Get(x, y)
+                                  << " not " << want;
                     written_right = false;
                 }
             }
@@ -237,7 +241,8 @@ TEST_F(PSStrips, BuildingAPicture) {
         int32_t mode;
         int32_t answer;
     };
-    const Case cases[] = {{3, 0}, {1, int32_t(0x80010006)}, {4, int32_t(0x80010006)}, {2, int32_t(0x80010006)}};
+    const Case cases[] = {
+        {3, 0}, {1, int32_t(0x80010006)}, {4, int32_t(0x80010006)}, {2, int32_t(0x80010006)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         info = sImageInfo{};
@@ -295,9 +300,11 @@ TEST(PSStripRecords, ConstructedAndResetDescriptions) {
     reset_host_strip(image);
     EXPECT_EQ(image.mode, 3);
     EXPECT_EQ(image.column_bytes, 4);
-    EXPECT_EQ(std::vector<int16_t>(image.codes, image.codes + 4), (std::vector<int16_t>{3, 0, 1, 2}));
+    EXPECT_EQ(std::vector<int16_t>(image.codes, image.codes + 4),
+              (std::vector<int16_t>{3, 0, 1, 2}));
     Set_colorCodes_To_BGRA(image);
-    EXPECT_EQ(std::vector<int16_t>(image.codes, image.codes + 4), (std::vector<int16_t>{2, 1, 0, 3}));
+    EXPECT_EQ(std::vector<int16_t>(image.codes, image.codes + 4),
+              (std::vector<int16_t>{2, 1, 0, 3}));
     Initialize_ImageInfo_For_AppImage(image);
     EXPECT_EQ(image.codes[15], 15);
     EXPECT_EQ(GethDPI_From_sEntireImageInfo(image), 72.0);

@@ -1,10 +1,7 @@
-#include "plugins/host/PSPluginCalls.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
@@ -16,6 +13,7 @@
 #include "platform/qd/QDPorts.h"
 #include "platform/resources/Resources.h"
 #include "plugins/host/PSHostProcs.h"
+#include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PluginHost.h"
 #include "tests/plugins/modules/TestPSFilterBlock.h"
 
@@ -54,7 +52,8 @@ protected:
     void Copy(const std::string& built, const std::string& as) {
         fs::copy_file(fs::path(kBuilt) / (built + ".so"), folder / (as + ".so"));
         fs::copy_file(fs::path(kBuilt) / (built + ".rsrc"), folder / (as + ".rsrc"));
-        fs::permissions(folder / (as + ".so"), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(folder / (as + ".so"),
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     }
     sPluginInfo* Registered() {
         std::ofstream(folder / kPSPluginListName) << "test-ps-filter.so\n";
@@ -74,7 +73,8 @@ TEST_F(PSCalls, TheListRegistersItsPlainFilesAndNotesTheRest) {
     std::ofstream(root / "outside.so") << "x";
     fs::create_symlink(root / "outside.so", folder / "link.so");
     std::ofstream(folder / kPSPluginListName)
-        << "# the test filter\ntest-ps-filter.so\n../outside.so\nlink.so\nwritable.so\nmissing.so\n";
+        << "# the test "
+           "filter\ntest-ps-filter.so\n../outside.so\nlink.so\nwritable.so\nmissing.so\n";
     const std::vector<std::string> notes = load_ps_plugins(folder.string());
     const std::vector<std::string> expected = {
         "plug-in \"../outside.so\" left out: the line is not a plain file name",
@@ -113,7 +113,9 @@ TEST_F(PSCalls, CallsKeepTheFoldersResourceFileAndWord) {
     auto open = [&](const char* name) {
         fs::copy_file(folder / "test-ps-filter.rsrc", root / name);
         FSRef ref{};
-        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>((root / name).c_str()), &ref, nullptr), noErr);
+        EXPECT_EQ(
+            FSPathMakeRef(reinterpret_cast<const UInt8*>((root / name).c_str()), &ref, nullptr),
+            noErr);
         return FSOpenResFile(&ref, fsRdPerm);
     };
     const ResFileRefNum other = open("other.rsrc");
@@ -212,8 +214,10 @@ TEST_F(PSCalls, AChangedPluginMustBeRegisteredAgain) {
     ASSERT_EQ(utimensat(AT_FDCWD, r->file.c_str(), later, 0), 0);
     EXPECT_EQ(PreparePluginForExecution(r, kPSFilterKind, 0), int32_t(0x80010001));
     ASSERT_EQ(g_errors.size(), 1u);
-    EXPECT_NE(g_errors[0].find("\"Test Invert\" has changed since it was registered and must be registered again"),
-              std::string::npos);
+    EXPECT_NE(
+        g_errors[0].find(
+            "\"Test Invert\" has changed since it was registered and must be registered again"),
+        std::string::npos);
     intptr_t word = 0;
     int16_t result = 0;
     test_filter_block block;
@@ -234,7 +238,9 @@ TEST_F(PSCalls, TheFilterAnswersItsCallbacks) {
     plugin_services().index_string = [](short list, short index) {
         return list == 1 && index == 61 ? std::string("Filtering") : std::string();
     };
-    plugin_services().start_progress = [](const unsigned char* t) { title.assign(reinterpret_cast<const char*>(t + 1), t[0]); };
+    plugin_services().start_progress = [](const unsigned char* t) {
+        title.assign(reinterpret_cast<const char*>(t + 1), t[0]);
+    };
     plugin_services().progress_fraction = [](uint16_t f, bool) {
         fractions.push_back(f);
         return true;

@@ -1,11 +1,10 @@
-#include "plugins/host/PSPluginRegistry.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "plugins/host/PSPluginRegistry.h"
 #include "tests/plugins/host/PSPropertyLists.h"
 
 namespace {
@@ -30,12 +29,16 @@ ps_plugin_file file_with(std::vector<ps_resource> resources, OSType type = kPSGe
     return f;
 }
 
-ps_resource res(const char (&type)[5], int16_t id, std::vector<uint8_t> data, const std::string& name = "") {
+ps_resource res(const char (&type)[5], int16_t id, std::vector<uint8_t> data,
+                const std::string& name = "") {
     return {fourcc(type), id, name, std::move(data)};
 }
 
 std::vector<prop> filter_props(const std::string& name) {
-    return {{"kind", text("8BFM")}, {"name", pstring(name)}, {"catg", pstring("Tests")}, {"pwpc", location("Entry")}};
+    return {{"kind", text("8BFM")},
+            {"name", pstring(name)},
+            {"catg", pstring("Tests")},
+            {"pwpc", location("Entry")}};
 }
 
 TEST_F(PSRegistry, RecordsFollowTheirPropertyLists) {
@@ -53,11 +56,18 @@ TEST_F(PSRegistry, RecordsFollowTheirPropertyLists) {
     odd.push_back({"mode", be32s({0x00010000})});
     std::vector<prop> no_kind = {{"name", pstring("x")}, {"pwpc", location("")}};
     std::vector<prop> no_code = {{"kind", text("8BFM")}, {"name", pstring("x")}};
-    std::vector<prop> ppc = {{"kind", text("8BAM")}, {"name", pstring("Scanner")}, {"ppcb", location("")}};
-    std::vector<prop> export_cmyk = {{"kind", text("8BEM")}, {"pwpc", location("")}, {"mode", be32s({0x08000000})}};
-    std::vector<prop> writer = {{"kind", text("8BIF")}, {"name", pstring("Writer")}, {"pwpc", location("")},
-                                {"fmtf", be32s({0x30000000})}, {"mode", be32s({0x40000000})}};
-    std::vector<prop> reader = {{"kind", text("8BIF")}, {"name", pstring("Reader")}, {"pwpc", location("")},
+    std::vector<prop> ppc = {
+        {"kind", text("8BAM")}, {"name", pstring("Scanner")}, {"ppcb", location("")}};
+    std::vector<prop> export_cmyk = {
+        {"kind", text("8BEM")}, {"pwpc", location("")}, {"mode", be32s({0x08000000})}};
+    std::vector<prop> writer = {{"kind", text("8BIF")},
+                                {"name", pstring("Writer")},
+                                {"pwpc", location("")},
+                                {"fmtf", be32s({0x30000000})},
+                                {"mode", be32s({0x40000000})}};
+    std::vector<prop> reader = {{"kind", text("8BIF")},
+                                {"name", pstring("Reader")},
+                                {"pwpc", location("")},
                                 {"fmtf", be32s({0x20000000})}};
     std::vector<prop> too_long_mode = filter_props("Long");
     too_long_mode.push_back({"mode", be32s({0x40000000, 0})});
@@ -69,10 +79,11 @@ TEST_F(PSRegistry, RecordsFollowTheirPropertyLists) {
         {"no code location", no_code, false, 0, 0, 0, 0},
         {"the other code location", ppc, true, kPSMaskAcquire, kPSModeRGB, 0, 0},
         {"an export without RGB", export_cmyk, false, 0, 0, 0, 0},
-        {"a writing format without RGB only reads", writer, true, kPSMaskFormatRead, 0x40000000, 1, 0},
+        {"a writing format without RGB only reads", writer, true, kPSMaskFormatRead, 0x40000000, 1,
+         0},
         {"a reading format", reader, true, kPSMaskFormatRead, kPSModeRGB, 1, 0},
-        {"a mode word longer than its reader allows counts as missing", too_long_mode, true, kPSMaskFilter,
-         kPSModeRGB, 0, 0},
+        {"a mode word longer than its reader allows counts as missing", too_long_mode, true,
+         kPSMaskFilter, kPSModeRGB, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +106,8 @@ TEST_F(PSRegistry, AFilterKeepsItsNamesCodeLocationAndCases) {
     props[3].data = location("PluginMain", 12, 34);
     // Case 1: handling 2 and 3, writes outside the selection; case 3 made possible.
     props.push_back({"fici", {2, 3, 0x08, 0, 1, 1, 0, 0, 1, 2, 0x03, 0}});
-    MakeEntryForFile(file_with({res("PiPL", 16000, pipl(props)), res("vers", 1, {0x01, 0x02, 0, 0})}), 0);
+    MakeEntryForFile(
+        file_with({res("PiPL", 16000, pipl(props)), res("vers", 1, {0x01, 0x02, 0, 0})}), 0);
     ASSERT_EQ(ps_plugin_list().size(), 1u);
     const sPluginInfo& r = *ps_plugin_list()[0];
     EXPECT_EQ(r.name, "Invert Test");
@@ -106,9 +118,9 @@ TEST_F(PSRegistry, AFilterKeepsItsNamesCodeLocationAndCases) {
     EXPECT_EQ(r.version, 0x0102);
     EXPECT_EQ(r.file, "/plugins/test-filter.so");
     EXPECT_EQ(r.resources, "/plugins/test-filter.rsrc");
-    const uint8_t expected[6][kPSFilterCases] = {{0, 2, 1, 1, 0, 0, 1, 0}, {0, 3, 1, 2, 0, 0, 1, 0},
-                                                 {0, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0},
-                                                 {0, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}};
+    const uint8_t expected[6][kPSFilterCases] = {
+        {0, 2, 1, 1, 0, 0, 1, 0}, {0, 3, 1, 2, 0, 0, 1, 0}, {0, 0, 0, 1, 0, 0, 0, 0},
+        {0, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}};
     EXPECT_EQ(std::memcmp(r.filter_cases, expected, sizeof expected), 0);
 }
 
@@ -120,8 +132,9 @@ TEST_F(PSRegistry, FormatsCollectTheirTypesAndExtensions) {
         const std::vector<uint8_t> e = {'E', 'X', uint8_t('0' + i), ' '};
         extensions.insert(extensions.end(), e.begin(), e.end());
     }
-    const std::vector<prop> props = {{"kind", text("8BIF")}, {"name", pstring("Nine")}, {"pwpc", location("")},
-                                     {"fmtf", be32s({0x30000000})}, {"RdTy", types}, {"RdEx", extensions}};
+    const std::vector<prop> props = {{"kind", text("8BIF")}, {"name", pstring("Nine")},
+                                     {"pwpc", location("")}, {"fmtf", be32s({0x30000000})},
+                                     {"RdTy", types},        {"RdEx", extensions}};
     MakeEntryForFile(file_with({res("PiPL", 16000, pipl(props))}), 0);
     ASSERT_EQ(ps_plugin_list().size(), 1u);
     const sPluginInfo& r = *ps_plugin_list()[0];
@@ -139,10 +152,12 @@ TEST_F(PSRegistry, FormatsCollectTheirTypesAndExtensions) {
 TEST_F(PSRegistry, OlderPluginsAndFormatInformation) {
     // A format without capabilities in its list takes them from its information, repeated
     // types stored once.
-    const std::vector<prop> props = {{"kind", text("8BIF")}, {"name", pstring("Old Format")}, {"pwpc", location("")}};
-    MakeEntryForFile(file_with({res("PiPL", 16000, pipl(props)),
-                                res("PiMI", 16000, pimi(0x000A, {"GIFf", "GIFf", "PNGf"}, {"gif "}, 1, 1))}),
-                     0);
+    const std::vector<prop> props = {
+        {"kind", text("8BIF")}, {"name", pstring("Old Format")}, {"pwpc", location("")}};
+    MakeEntryForFile(
+        file_with({res("PiPL", 16000, pipl(props)),
+                   res("PiMI", 16000, pimi(0x000A, {"GIFf", "GIFf", "PNGf"}, {"gif "}, 1, 1))}),
+        0);
     ASSERT_EQ(ps_plugin_list().size(), 1u);
     EXPECT_EQ(ps_plugin_list()[0]->read_type_count, 2);
     EXPECT_EQ(ps_plugin_list()[0]->write_type, fourcc("GIFf"));
@@ -150,7 +165,8 @@ TEST_F(PSRegistry, OlderPluginsAndFormatInformation) {
 
     // Without a list: the file's type names the kind, the marker's information the name.
     reset_ps_plugins_for_tests();
-    MakeEntryForFile(file_with({res("PWPC", 16001, {0}), res("PiMI", 16001, pimi(0x0008, {}, {}, 0, 0), "Old Blur")},
+    MakeEntryForFile(file_with({res("PWPC", 16001, {0}),
+                                res("PiMI", 16001, pimi(0x0008, {}, {}, 0, 0), "Old Blur")},
                                kPSFilterKind),
                      0);
     ASSERT_EQ(ps_plugin_list().size(), 1u);
@@ -160,7 +176,8 @@ TEST_F(PSRegistry, OlderPluginsAndFormatInformation) {
 
     // No marker, or a file of another type: nothing.
     reset_ps_plugins_for_tests();
-    MakeEntryForFile(file_with({res("PiMI", 16001, pimi(0x0008, {}, {}, 0, 0), "Old Blur")}, kPSFilterKind), 0);
+    MakeEntryForFile(
+        file_with({res("PiMI", 16001, pimi(0x0008, {}, {}, 0, 0), "Old Blur")}, kPSFilterKind), 0);
     MakeEntryForFile(file_with({res("PWPC", 16001, {0})}, kPSGenericType), 0);
     EXPECT_TRUE(ps_plugin_list().empty());
 }
@@ -196,7 +213,9 @@ TEST_F(PSRegistry, DamagedListsAreDropped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset_ps_plugins_for_tests();
-        EXPECT_EQ(MakeEntryForFile(file_with({res("PiPL", 16000, c.data), res("PiPL", 16001, pipl(filter_props("Next")))}), 0),
+        EXPECT_EQ(MakeEntryForFile(file_with({res("PiPL", 16000, c.data),
+                                              res("PiPL", 16001, pipl(filter_props("Next")))}),
+                                   0),
                   1);
         ASSERT_EQ(ps_plugin_list().size(), 1u);
         EXPECT_EQ(ps_plugin_list()[0]->name, "Next");
@@ -205,30 +224,38 @@ TEST_F(PSRegistry, DamagedListsAreDropped) {
     reset_ps_plugins_for_tests();
     std::vector<uint8_t> info = pimi(0x0008, {"GIFf"}, {}, 1, 0);
     info[17] = 40;
-    const std::vector<prop> format = {{"kind", text("8BIF")}, {"name", pstring("F")}, {"pwpc", location("")}};
+    const std::vector<prop> format = {
+        {"kind", text("8BIF")}, {"name", pstring("F")}, {"pwpc", location("")}};
     MakeEntryForFile(file_with({res("PiPL", 16000, pipl(format)), res("PiMI", 16000, info)}), 0);
     EXPECT_TRUE(ps_plugin_list().empty());
 }
 
 TEST_F(PSRegistry, LookupsByNameKindAndSubtype) {
-    const std::vector<prop> reader = {{"kind", text("8BIF")}, {"name", pstring("Pictures")}, {"pwpc", location("")},
+    const std::vector<prop> reader = {{"kind", text("8BIF")},
+                                      {"name", pstring("Pictures")},
+                                      {"pwpc", location("")},
                                       {"fmtf", be32s({0x20000000})}};
-    const std::vector<prop> writer = {{"kind", text("8BIF")}, {"name", pstring("Pictures")}, {"catg", pstring("W")},
-                                      {"pwpc", location("")}, {"fmtf", be32s({0x10000000})}, {"WrTy", text("WRTYCREA")}};
-    MakeEntryForFile(file_with({res("PiPL", 16000, pipl(filter_props("Blur"))), res("PiPL", 16001, pipl(reader)),
-                                res("PiPL", 16002, pipl(writer))},
+    const std::vector<prop> writer = {{"kind", text("8BIF")},        {"name", pstring("Pictures")},
+                                      {"catg", pstring("W")},        {"pwpc", location("")},
+                                      {"fmtf", be32s({0x10000000})}, {"WrTy", text("WRTYCREA")}};
+    MakeEntryForFile(file_with({res("PiPL", 16000, pipl(filter_props("Blur"))),
+                                res("PiPL", 16001, pipl(reader)), res("PiPL", 16002, pipl(writer))},
                                kPSGenericType, "/p/Many Things.so"),
                      0);
     ASSERT_EQ(ps_plugin_list().size(), 3u);
     sPluginInfo* found = nullptr;
     EXPECT_EQ(Get_PluginInfo_Given_Pluginname("BLUR", kPSFilterKind, 0, &found), 0);
     EXPECT_EQ(found->name, "Blur");
-    EXPECT_EQ(Get_PluginInfo_Given_Pluginname("Blur", kPSExportKind, 0, &found), int32_t(0x80010001));
-    EXPECT_EQ(Get_PluginInfo_Given_Pluginname("pictures", kPSFormatKind, kPSSaveSubtype, &found), 0);
+    EXPECT_EQ(Get_PluginInfo_Given_Pluginname("Blur", kPSExportKind, 0, &found),
+              int32_t(0x80010001));
+    EXPECT_EQ(Get_PluginInfo_Given_Pluginname("pictures", kPSFormatKind, kPSSaveSubtype, &found),
+              0);
     EXPECT_EQ(found->category, "W");
-    EXPECT_EQ(Get_PluginInfo_Given_Pluginname("Pictures", kPSFormatKind, kPSReadSubtype, &found), 0);
+    EXPECT_EQ(Get_PluginInfo_Given_Pluginname("Pictures", kPSFormatKind, kPSReadSubtype, &found),
+              0);
     EXPECT_EQ(found->category, "");
-    EXPECT_NE(Get_PluginInfo_Given_Pluginname("Pictures", kPSFormatKind, fourcc("Else"), &found), 0);
+    EXPECT_NE(Get_PluginInfo_Given_Pluginname("Pictures", kPSFormatKind, fourcc("Else"), &found),
+              0);
     // The file's name when no menu name matches.
     EXPECT_EQ(Get_PluginInfo_Given_Pluginname("many things.so", kPSFilterKind, 0, &found), 0);
     EXPECT_EQ(GetSaveFileType_GivenPluginName("Pictures"), fourcc("WRTY"));
@@ -245,7 +272,8 @@ TEST_F(PSRegistry, LookupsByNameKindAndSubtype) {
     std::unique_ptr<TPSPluginIterator> it;
     ASSERT_EQ(host.GetPluginIter(it, kPSMaskFilter | kPSMaskFormatWrite), 0);
     std::vector<std::string> seen;
-    for (sPluginInfo* r = it->First(); it->More(); r = it->Next()) seen.push_back(r->name + "/" + r->category);
+    for (sPluginInfo* r = it->First(); it->More(); r = it->Next())
+        seen.push_back(r->name + "/" + r->category);
     EXPECT_EQ(seen, (std::vector<std::string>{"Blur/Tests", "Pictures/W"}));
 
     ps_plugin_list()[0]->tried = 1;
@@ -254,13 +282,16 @@ TEST_F(PSRegistry, LookupsByNameKindAndSubtype) {
 }
 
 TEST_F(PSRegistry, OfTwoLikePluginsTheHigherVersionStays) {
-    MakeEntryForFile(file_with({res("PiPL", 16000, pipl(filter_props("Same"))), res("vers", 1, {0, 1})}), 0);
-    MakeEntryForFile(file_with({res("PiPL", 16000, pipl(filter_props("same"))), res("vers", 1, {0, 3})},
-                               kPSGenericType, "/p/newer.so"),
-                     0);
-    MakeEntryForFile(file_with({res("PiPL", 16000, pipl(filter_props("SAME"))), res("vers", 1, {0, 2})},
-                               kPSGenericType, "/p/older.so"),
-                     0);
+    MakeEntryForFile(
+        file_with({res("PiPL", 16000, pipl(filter_props("Same"))), res("vers", 1, {0, 1})}), 0);
+    MakeEntryForFile(
+        file_with({res("PiPL", 16000, pipl(filter_props("same"))), res("vers", 1, {0, 3})},
+                  kPSGenericType, "/p/newer.so"),
+        0);
+    MakeEntryForFile(
+        file_with({res("PiPL", 16000, pipl(filter_props("SAME"))), res("vers", 1, {0, 2})},
+                  kPSGenericType, "/p/older.so"),
+        0);
     ASSERT_EQ(ps_plugin_list().size(), 1u);
     EXPECT_EQ(num_plugins, 1);
     EXPECT_EQ(ps_plugin_list()[0]->file, "/p/newer.so");

@@ -11,7 +11,8 @@
 namespace ps_lists {
 
 inline OSType fourcc(const char (&c)[5]) {
-    return OSType(uint8_t(c[0])) << 24 | OSType(uint8_t(c[1])) << 16 | OSType(uint8_t(c[2])) << 8 | uint8_t(c[3]);
+    return OSType(uint8_t(c[0])) << 24 | OSType(uint8_t(c[1])) << 16 | OSType(uint8_t(c[2])) << 8 |
+           uint8_t(c[3]);
 }
 
 inline void put32(std::vector<uint8_t>& out, uint32_t v) {
@@ -34,7 +35,8 @@ inline std::vector<uint8_t> be32s(std::vector<uint32_t> values) {
     return out;
 }
 // A code location: offset, length and the entry's name.
-inline std::vector<uint8_t> location(const std::string& entry, uint32_t offset = 0, uint32_t length = 0) {
+inline std::vector<uint8_t> location(const std::string& entry, uint32_t offset = 0,
+                                     uint32_t length = 0) {
     std::vector<uint8_t> out;
     put32(out, offset);
     put32(out, length);
@@ -66,7 +68,8 @@ inline std::vector<uint8_t> pipl(const std::vector<prop>& props) {
 
 // Format information: modes (bit i for mode i), file types and extensions, capabilities.
 inline std::vector<uint8_t> pimi(uint16_t modes, const std::vector<std::string>& types,
-                                 const std::vector<std::string>& extensions, uint8_t can_read, uint8_t can_write) {
+                                 const std::vector<std::string>& extensions, uint8_t can_read,
+                                 uint8_t can_write) {
     std::vector<uint8_t> out(70, 0);
     auto at16 = [&](size_t o, uint16_t v) {
         out[o] = uint8_t(v >> 8);

@@ -51,7 +51,8 @@ void callbacks(test_filter_block& b) {
         if (b.handles) b.handles->dispose_handle(other);
     }
     if (b.colors) {
-        b.converted = PSColorServicesInfo{kPSConvertColor, kPSSpaceRGB, kPSSpaceHSB, {255, 0, 0, 0}, nullptr};
+        b.converted =
+            PSColorServicesInfo{kPSConvertColor, kPSSpaceRGB, kPSSpaceHSB, {255, 0, 0, 0}, nullptr};
         b.colors(&b.converted);
     }
     if (b.display) {
@@ -75,15 +76,26 @@ void invert(test_filter_block& b) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void TestFilterMain(int16_t selector, void* block,
-                                                                       intptr_t* data, int16_t* result) {
+                                                                      intptr_t* data,
+                                                                      int16_t* result) {
     test_filter_block* b = static_cast<test_filter_block*>(block);
     *result = 0;
     if (!b) return;
     switch (selector) {
-    case kTestFilterCount: count(*b, data); break;
-    case kTestFilterCallbacks: callbacks(*b); break;
-    case kTestFilterCannotRun: *result = -30900; break;
-    case kTestFilterInvert: invert(*b); break;
-    default: *result = -1; break;
+        case kTestFilterCount:
+            count(*b, data);
+            break;
+        case kTestFilterCallbacks:
+            callbacks(*b);
+            break;
+        case kTestFilterCannotRun:
+            *result = -30900;
+            break;
+        case kTestFilterInvert:
+            invert(*b);
+            break;
+        default:
+            *result = -1;
+            break;
     }
 }
