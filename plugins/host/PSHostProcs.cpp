@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "platform/color/ColorConversions.h"
 #include "platform/color/ColorPicker.h"
 #include "platform/core/MacErrors.h"
@@ -324,6 +325,7 @@ OSErr my_DisplayPixelsProc(const PSPixelMap* map, const PSRect* rect, int32_t ro
         rect->bottom > map->bounds.bottom || rect->right > map->bounds.right || rows > SHRT_MAX ||
         columns > SHRT_MAX || int64_t(rows) * columns > (1 << 26))
         return paramErr;
+    if (!RIP_memory_prep(UInt64(rows) * UInt64(columns) * 4 + 32768)) return memFullErr;
     static PixMapHandle pmh = nullptr;
     if (!pmh) pmh = NewPixMap();
     if (!pmh) return memFullErr;
@@ -398,8 +400,15 @@ void ProgressMeterCleanup(sPluginInfo* record) {
     record->meter_shown = 0;
 }
 
+bool FreeMemoryForPluginToUse(int64_t bytes) {
+    return RIP_memory_prep(
+        UInt64(std::max<int64_t>({bytes, int64_t(RIP_GetDesiredFreeMem()) * 4, 0})));
+}
+
 int32_t GetAmountOfMemoryAvailableForPluginToUse() {
-    return ps_services().memory_available ? ps_services().memory_available() : 256 << 20;
+    // The tile pool's size, which is what the program can give a plug-in.
+    const UInt64 total = RIP_instance()->GetTotalMemForApp();
+    return int32_t(std::min<UInt64>(total, INT32_MAX));
 }
 
 bool EmptyRect_piPB(const PSRect& r) { return !(r.left < r.right && r.top < r.bottom); }

@@ -111,7 +111,9 @@ void DisposeRoutineDescriptors_HandleProcS(PSHandleProcs* procs);
 void ReleaseOwnershipOfProgressMeter(sPluginInfo* record);
 void ProgressMeterCleanup(sPluginInfo* record);
 
+// The tile pool's size; and room made in it for bytes (or four times its desired free memory).
 int32_t GetAmountOfMemoryAvailableForPluginToUse();
+bool FreeMemoryForPluginToUse(int64_t bytes);
 bool EmptyRect_piPB(const PSRect& rect);
 void DisposeHandle_piPB(Handle* handle);
 
@@ -119,7 +121,5 @@ void DisposeHandle_piPB(Handle* handle);
 struct ps_host_services {
     // The program's window object for an update or activate event of its window.
     void (*window_event)(EventRecord* event) = nullptr;
-    // The memory the program can give plug-ins, in bytes.
-    int32_t (*memory_available)() = nullptr;
 };
 ps_host_services& ps_services();

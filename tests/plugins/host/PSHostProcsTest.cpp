@@ -100,6 +100,8 @@ TEST(PSHostProcs, BuffersAndHandles) {
     EXPECT_EQ(h.get_size(nullptr), 0);
     EXPECT_EQ(h.set_size(nullptr, 4), -1);
     EXPECT_EQ(h.lock(nullptr, false), nullptr);
+    EXPECT_GT(b.space(), 0);
+    EXPECT_EQ(b.space(), GetAmountOfMemoryAvailableForPluginToUse());
     DisposeRoutineDescriptors_HandleProcS(&h);
     EXPECT_EQ(h.count, 0);
 }
