@@ -99,7 +99,7 @@ bool pipl_read_record(const uint8_t* data, size_t size, sPluginInfo& r) {
     if (!pipl_is_whole(data, size)) return false;
     const uint8_t* p = nullptr;
     uint32_t n = 0;
-    if (!property(data, size, code("kind"), 4, &p, &n)) return false;
+    if (!property(data, size, code("kind"), 4, &p, &n) || n == 0) return false;
     r.kind = 0;
     for (uint32_t i = 0; i < n; ++i) r.kind = r.kind << 8 | p[i];
     r.kind <<= 8 * (4 - n);

@@ -199,6 +199,8 @@ TEST_F(PSRegistry, DamagedListsAreDropped) {
     versioned[3] = 1;
     std::vector<prop> short_location = filter_props("Short");
     short_location[3].data = {0, 0, 0, 0};
+    std::vector<prop> empty_kind = filter_props("Empty");
+    empty_kind[0].data.clear();
     std::vector<uint8_t> huge = sound;
     huge[4] = 0xFF;
     const Case cases[] = {
@@ -208,6 +210,7 @@ TEST_F(PSRegistry, DamagedListsAreDropped) {
         {"a list of another version", versioned},
         {"a code location shorter than its numbers", pipl(short_location)},
         {"a count far past the resource", huge},
+        {"a kind of no bytes", pipl(empty_kind)},
         {"a resource shorter than the list's head", {0, 0, 0}},
     };
     for (const Case& c : cases) {
