@@ -185,26 +185,28 @@ void Set_colorCodes_To_piPBvalues(const int16_t* plane_map, sEntireImageInfo& i)
     if (plane_map) std::copy(plane_map, plane_map + 16, i.codes);
 }
 
+namespace {
+// RGB in four interleaved planes of 8 bits.
+void interleaved_rgb32(sEntireImageInfo& i) {
+    i.mode = 3;
+    i.depth = 8;
+    i.plane_bytes = 1;
+    i.bits_per_pixel = 32;
+    i.column_bytes = 4;
+    i.planes = 4;
+}
+}  // namespace
+
 void reset_host_strip(sEntireImageInfo& i) {
     const int32_t index = i.index;
     i = sEntireImageInfo{};
     i.index = index;
-    i.mode = 3;
-    i.depth = 8;
-    i.plane_bytes = 1;
-    i.bits_per_pixel = 32;
-    i.column_bytes = 4;
-    i.planes = 4;
+    interleaved_rgb32(i);
     Set_colorCodes_To_ARGB(i);
 }
 
 void Initialize_ImageInfo_For_AppImage(sEntireImageInfo& i) {
-    i.mode = 3;
-    i.planes = 4;
-    i.column_bytes = 4;
-    i.bits_per_pixel = 32;
-    i.depth = 8;
-    i.plane_bytes = 1;
+    interleaved_rgb32(i);
     Set_colorCodes_To_Unity(i);
 }
 
