@@ -38,6 +38,7 @@
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginModules.h"
 #include "plugins/host/PluginBrushes.h"
+#include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PluginRuns.h"
 #include "app/files/FileCommands.h"
 #include "app/files/FileDialogs.h"
@@ -302,5 +303,7 @@ bool start_plugins() {
                                     [](const std::string& note) { append_alert_log(note); });
     install_plugins();
     after_install_plugins();
+    // The property-list plug-ins are only registered: each is loaded when it runs.
+    load_ps_plugins(plugin_folder_for_start_up(), [](const std::string& note) { append_alert_log(note); });
     return true;
 }

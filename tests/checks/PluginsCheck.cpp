@@ -18,6 +18,7 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
+#include "plugins/host/PSPluginRegistry.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/CheckSupport.h"
@@ -214,7 +215,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
         log.seekg(g_log_start);
         std::string line, notes;
         while (std::getline(log, line))
-            if (line.find("plug-in module") != std::string::npos) {
+            if (line.find("plug-in module") != std::string::npos ||
+                line.find("Alert: plug-in \"") != std::string::npos) {
                 check_say("the alert log notes: " + line);
                 notes += line + "\n";
             }
@@ -225,6 +227,18 @@ std::string unseen(canvas*, int step, const std::string& png) {
                  std::string::npos,
              "no note of the line naming a file outside the folder");
         need(started_plugin_modules().loaded.size() == 1, "not exactly the listed module was opened");
+        need(notes.find(
+                 "Alert: plug-in \"../outside.so\" left out: the line is not a plain file name") !=
+                 std::string::npos,
+             "no note of the second list's line naming a file outside the folder");
+        // The second list's filter is registered, not loaded.
+        std::string registered;
+        for (const auto& r : ps_plugin_list())
+            registered += (registered.empty() ? "" : ", ") + r->name + " (" + r->category + ")" +
+                          (r->valid && !r->connection ? "" : " [not as registered]");
+        check_say("the property-list plug-ins registered: " + registered);
+        need(registered == "Test Invert (Lumivar Tests)",
+             "the second list's filter was not registered alone");
         return out;
     }
     const Pick& p = kPicks[step - kDynamic];
