@@ -1,7 +1,6 @@
 #include "fileio/movies/MovieCommands.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -441,34 +440,45 @@ bool insert_movie(SInt32 index, const std::string& given) {
         release();
         return true;
     }
-    if (!grow_by(f, gc)) {
-        release();
-        return false;
-    }
     const SInt32 count = f->header.frame_count;
     index = std::clamp<SInt32>(index, 0, count);
     const SInt32 r = count - index;
+    // All or nothing: the inserted frames and a copy of the frames they displace are written
+    // past the stack's end first, so a file that cannot be read whole or a disk that fills
+    // fails before any old frame is touched. Only then are frames moved into place, with the
+    // copy there to put the old ones back should that fail.
+    if (!grow_by(f, SInt64(gc) + r)) {
+        release();
+        return false;
+    }
     bool ok = true;
     auto copy = [&](multiframe_file* from, SInt32 i, SInt32 j) {
         if (ok && !copy_frame(from, i, f, j)) ok = false;
     };
-    // The order keeps every old frame until it has been copied.
-    if (r < gc) {
-        for (SInt32 k = r; k < gc; ++k) copy(g, k, count + (k - r));
-        for (SInt32 k = r - 1; k >= 0; --k) copy(f, index + k, index + gc + k);
-        for (SInt32 k = 0; k < r; ++k) copy(g, k, index + k);
-    } else {
-        for (SInt32 k = 0; k < gc; ++k) copy(f, count - gc + k, count + k);
-        for (SInt32 k = count - gc - 1; k >= index; --k) copy(f, k, k + gc);
-        for (SInt32 k = 0; k < gc; ++k) copy(g, k, index + k);
+    const SInt32 kept = count + gc;  // where the copy of frames index.. starts
+    // The frames past the end are read back while they are moved; the header on disk keeps
+    // the old count until the insert is whole.
+    f->header.frame_count = kept + r;
+    for (SInt32 k = 0; k < gc; ++k) copy(g, k, count + k);
+    for (SInt32 k = 0; k < r; ++k) copy(f, index + k, kept + k);
+    if (ok) {
+        for (SInt32 k = 0; k < gc; ++k) copy(f, count + k, index + k);
+        for (SInt32 k = 0; k < r; ++k) copy(f, kept + k, index + gc + k);
+        if (!ok) {
+            ok = true;
+            for (SInt32 k = 0; k < r; ++k) copy(f, kept + k, index + k);
+            ok = false;
+        }
     }
     if (!ok) {
+        f->header.frame_count = count;
         alert(kFrameWriteAlert);
         SetEOF(f, f->frame_offset(count));
         reestablish(f);
         release();
         return false;
     }
+    SetEOF(f, f->frame_offset(kept));
     f->header.frame_count = count + gc;
     if (!rewrite_frame_header(f)) alert(kFrameWriteAlert);
     reestablish(f);
