@@ -1,6 +1,7 @@
 #include "fileio/movies/MovieCommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -247,6 +248,31 @@ bool goto_frame_dialog(SInt32 frame_count, SInt32 current, SInt32* chosen) {
             SInt32 n = 0;
             if (!number_in(d, 3, 1, frame_count, &n)) return false;
             *chosen = n - 1;
+            return true;
+        });
+}
+
+bool movie_options_dialog(MovieOptions* options) {
+    bool webm = options->kind == MovieKind::WebM;
+    return run_dialog(
+        kMovieOptionsDialog,
+        [&](DialogRef d) {
+            set_group(d, 3, 2, webm ? 1 : 0);
+            set_number(d, 5, std::clamp<SInt32>(SInt32(std::lround(options->frames_per_second)), 1, 120));
+            set_number(d, 6, std::clamp(options->quality, 0, 100));
+            select_text(d, 5);
+        },
+        [&](DialogRef d, short hit) {
+            if (hit != 3 && hit != 4) return;
+            webm = hit == 4;
+            set_group(d, 3, 2, webm ? 1 : 0);
+        },
+        [&](DialogRef d) {
+            SInt32 rate = 0, quality = 0;
+            if (!number_in(d, 5, 1, 120, &rate) || !number_in(d, 6, 0, 100, &quality)) return false;
+            options->kind = webm ? MovieKind::WebM : MovieKind::MP4;
+            options->frames_per_second = rate;
+            options->quality = int(quality);
             return true;
         });
 }
