@@ -371,6 +371,9 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
         if (!POpenFilesDialog(paths, nullptr, short(kinds.size()), kinds.data(),
                               FileLocationMgr::FileOpen(), open_area_events))
             return;
+        // With numbered files on, the first picture selected and the last one chosen make the
+        // sequence.
+        paths = numbered_choice(paths);
     }
     if (open_movie_paths(paths)) return;
     canvas* doc = read_file(TKVStringUTF8(paths[0].c_str()), false, report_errors, name);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "color/management/CMDocument.h"
 #include "core/files/KVFile.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -122,6 +123,7 @@ SaveDlgOptions::SaveDlgOptions(canvas* document, const std::string& title_key) {
     initial.uncompressed = document->save_option;
     initial.file_name = document->getFileName();
     initial.folder = document->getPathPOSIX();
+    initial.embed_profile = document->getCMDoc() && document->getCMDoc()->embedProfile();
     reply = initial;
 }
 
@@ -131,6 +133,7 @@ void SaveDlgOptions::apply(canvas* document, const DlgData& data) {
     document->save_option = UInt8(data.uncompressed != 0);
     document->setPathPOSIX(data.folder);
     document->setFileName(data.file_name);
+    if (CMDocument* cm = document->getCMDoc()) cm->embedProfile() = data.embed_profile;
 }
 
 void SaveDlgOptions::applyInitial(canvas* document) const {

@@ -410,6 +410,10 @@ bool Answered(OpaqueNavDialogRef& d, DialogAnswering& answerer, const std::strin
     // The files chosen are selected in the list first, as the user's clicks would: the dialog's
     // own area shows what it tells of them.
     if (d.kind == AskKind::GetFile) {
+        for (const std::string& earlier : a.selectedFirst) {
+            d.selection = {earlier};
+            Call(d, kNavCBSelectEntry);
+        }
         d.selection = a.paths;
         Call(d, kNavCBSelectEntry);
         Preview(d);

@@ -38,6 +38,8 @@ struct Answer {
     // Modal windows: left to the input the test injects, the window's modal loop running on the
     // real events until something in the window ends it.
     bool byInput = false;
+    // Open dialogs: files selected one at a time before the choice, as the user's clicks would.
+    std::vector<std::string> selectedFirst;
     // Save dialogs: the entry of the type pop-up picked before the name (-1 none); a path
     // ending with the separator is the folder, the name the one the dialog then shows.
     short popUpEntry = -1;

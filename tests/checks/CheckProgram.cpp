@@ -905,9 +905,10 @@ const ProgramOption kCheckOptions[] = {
     {"--movie-menu-at-start", "DIR",
      "make a frame stack with File > New, add, delete, insert and erase\n"
      "frames and apply the last stroke and a recorded script to every frame\n"
-     "from the Movie menu, save it as numbered PNG frames into DIR/movie,\n"
-     "make a nozzle of it, open a movie file and see Grab Video greyed; the\n"
-     "screen grabs go to DIR; say what was seen, quit\n",
+     "from the Movie menu, save it as numbered PNG frames into DIR/movie and\n"
+     "as DIR/movie.mp4 and DIR/movie.webm, make a nozzle of it, open both\n"
+     "movies as frame stacks and run Grab Video; the screen grabs go to\n"
+     "DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_movie_menu_check(v[0]); },
      movie_menu_check_passed},
