@@ -6,6 +6,7 @@
 
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuBars.h"
 #include "commands/menus/MenuState.h"
 #include "commands/picks/MenuPicks.h"
 #include "palettes/commands/CustomPalCommands.h"
@@ -264,6 +265,9 @@ bool score_card_object::hit(EventRecord* event) {
         return true;
     }
     if (menu_id != -1 && PtInRect(where, &menuPart)) {
+        // A palette's own menu is built from its command bar; a stored menu of another id is
+        // loaded as before.
+        if (!menu) menu = GetPaletteMenuHandle(menu_id);
         if (!menu) menu = palette_menu(menu_id);
         if (menu) {
             SetMenuFont(menu, 1, 10);

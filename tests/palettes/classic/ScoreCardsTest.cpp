@@ -6,6 +6,8 @@
 
 #include "PaletteObjectFixture.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuBars.h"
+#include "platform/testing/Answerer.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PictureObjects.h"
 
@@ -187,6 +189,39 @@ TEST_F(Sections, TheLayersSectionsCautionIconShowsWhenAskedAndTellsWhy) {
         }
     }
     show_brush_caution_icon = false;
+}
+
+// A section of a palette that has its own menu (the Colors palette's, number 17) pops up that
+// menu from its header's triangle, built from the palette's command bar; the pick goes on as a
+// menu pick with the section as its object.
+TEST_F(Sections, TheMenuTrianglePopsUpThePalettesOwnMenu) {
+    static long picked = 0;
+    static palette_obj* from = nullptr;
+    ScoreCardPaletteHooks hooks;
+    hooks.do_menu = +[](long pick, short, palette_obj* object) { return from = object, picked = pick; };
+    install_score_card_hooks(&hooks);
+    MenuRef menu = NewMenu(321, (ConstStr255Param) "\x06Colors");
+    AppendMenuItemText(menu, (ConstStr255Param) "\x10Hide Color Wheel");
+    AppendMenuItemText(menu, (ConstStr255Param) "\x0FHide Color Info");
+    const MENU_INFO kept = GetMenuInfo("MenuPalettes|Colors");
+    SetMenuInfo("MenuPalettes|Colors", MENU_INFO{menu, 321});
+    score_card_object* s = cards[1];
+    s->menu_id = 17;
+    const Rect part = s->menu_triangle_rect();
+    {
+        DialogAnswerer answers;
+        answers.PickPopUpItem({"Hide Color Info"});
+        EventRecord e = Press(Point{short((part.top + part.bottom) / 2), short((part.left + part.right) / 2)});
+        EXPECT_TRUE(s->hit(&e));
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    EXPECT_EQ(picked, (321L << 16) | 2);
+    EXPECT_EQ(from, s);
+    EXPECT_TRUE(s->Visible());
+    SetMenuInfo("MenuPalettes|Colors", kept);
+    install_score_card_hooks(nullptr);
+    s->menu = nullptr;
+    DisposeMenu(menu);
 }
 
 TEST_F(Sections, ABrowserShowsAPlainPanelOnlyInsideASectionOfAShownPalette) {
