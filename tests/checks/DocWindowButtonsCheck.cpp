@@ -1,5 +1,6 @@
 #include "tests/checks/DocWindowButtonsCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "painting-aids/grids/GridSnapping.h"
+#include "palettes/classic/PaletteModel.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
 #include "platform/core/MacMemory.h"
@@ -42,7 +44,7 @@
 namespace {
 
 enum {
-    kNew, kButtons, kGrid, kGridMenu, kImpasto, kImpastoKey, kTracingHold, kColourHold, kNavigator, kFullScreen, kFramed, kSecond,
+    kNew, kButtons, kGrid, kGridMenu, kImpasto, kImpastoKey, kTracingHold, kColourHold, kNavigator, kFullScreen, kFullPaint, kFullHide, kFullShow, kFramed, kSecond,
     kShape, kLayerDrag, kPictureDrag, kDropFile, kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -56,6 +58,9 @@ const char* const kSaid[kStepCount] = {
     "a press held on the colour-management button opened its menu titled with the profile, whose first item switched management",
     "a drag in the navigator moved the view and a click outside closed it",
     "Window > Screen Mode Toggle filled the desktop below the menu bar, the buttons hidden",
+    "in full screen a brush stroke pressed in the band where the scroll bar was painted the document",
+    "in full screen Window > Hide Palettes hid every palette",
+    "in full screen Window > Show Palettes brought the palettes back as they were, over the document",
     "Window > Screen Mode Toggle again gave the window back its frame and buttons",
     "File > New made a second document beside the first",
     "a drag with the rectangle shape tool made a shape layer in the first document",
@@ -79,6 +84,7 @@ struct Check : CheckProgress {
     bool managed_before = false;
     std::string profile;
     Point dropped_at{0, 0};
+    std::vector<std::string> palettes_before;
 };
 Check* gCheck = nullptr;
 
@@ -110,6 +116,33 @@ void click_button(canvas* doc) {
         check_fail(*gCheck, "doc window buttons", "a button is missing");
 }
 
+std::string rect_text(const Rect& r) {
+    char t[80];
+    std::snprintf(t, sizeof t, "(%d, %d)-(%d, %d)", r.left, r.top, r.right, r.bottom);
+    return t;
+}
+
+// Each palette's place and whether it shows.
+std::vector<std::string> palette_arrangement() {
+    std::vector<std::string> lines;
+    for (long n = 1; n < CPaletteMgr::GetCount(); ++n) {
+        palette* p = CPaletteMgr::GetAt(n);
+        if (!p || !p->window) continue;
+        Rect r{0, 0, 0, 0};
+        GetWindowBounds(p->window, kWindowContentRgn, &r);
+        lines.push_back("palette " + std::to_string(n) + " at " + rect_text(r) +
+                        (IsWindowVisible(p->window) ? " shown" : " hidden"));
+    }
+    return lines;
+}
+
+int painted_pixels(canvas* doc) {
+    int n = 0;
+    for (int y = 0; y < doc->height; y += 2)
+        for (int x = 0; x < doc->width; x += 2) n += (check_canvas_pixel(doc, x, y) & 0x00FFFFFF) != 0x00FFFFFF;
+    return n;
+}
+
 int count(const queue& q) {
     int n = 0;
     for (const queue* e = q.next; e && e != &q; e = e->next) ++n;
@@ -126,12 +159,6 @@ Rect content_of(canvas* doc) {
     Rect r{0, 0, 0, 0};
     GetWindowBounds(doc->window, kWindowContentRgn, &r);
     return r;
-}
-
-std::string rect_text(const Rect& r) {
-    char t[80];
-    std::snprintf(t, sizeof t, "(%d, %d)-(%d, %d)", r.left, r.top, r.right, r.bottom);
-    return t;
 }
 
 void run(canvas* doc, int step) {
@@ -214,6 +241,21 @@ void run(canvas* doc, int step) {
             gCheck->framed = content_of(doc);
             pick("Window", {"Screen Mode Toggle"});
             break;
+        case kFullPaint: {
+            // Zoomed in until the picture reaches under the bottom band, then a stroke along it.
+            zoom_window(0x80000, doc->edit_area, true, nullptr);
+            execute_command("Toolbox|Brush", CMDParams(0, 0, true));
+            const Rect c = content_of(doc);
+            const short v = short(c.bottom - 7);
+            // Left of the property bar, which floats over the band's middle.
+            check_drag(Point{v, short(c.left + 100)}, Point{v, short(c.left + 450)});
+            break;
+        }
+        case kFullHide:
+            gCheck->palettes_before = palette_arrangement();
+            pick("Window", {"Hide Palettes"});
+            break;
+        case kFullShow: pick("Window", {"Show Palettes"}); break;
         case kFramed: pick("Window", {"Screen Mode Toggle"}); break;
         case kSecond:
             zoom_window(0x10000, doc->edit_area, true, nullptr);
@@ -423,6 +465,29 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(EqualRect(&c, &desktop), "the window over the desktop below the menu bar");
             need(hidden, "the buttons hidden");
             need(doc->edit_area->GetBounds().right == c.right - c.left, "the edit area over the whole window");
+            break;
+        }
+        case kFullPaint: {
+            const int painted = painted_pixels(doc);
+            check_say("  " + std::to_string(painted) + " sampled pixels painted");
+            need(painted > 0, "the stroke painted");
+            break;
+        }
+        case kFullHide:
+        case kFullShow: {
+            const std::vector<std::string> now = palette_arrangement();
+            int shown = 0;
+            for (const std::string& l : now) shown += l.ends_with(" shown");
+            check_say("  " + std::to_string(shown) + " of " + std::to_string(now.size()) + " palettes shown");
+            if (step == kFullHide) need(shown == 0, "every palette hidden");
+            if (step == kFullShow) {
+                for (const std::string& l : now)
+                    if (std::find(gCheck->palettes_before.begin(), gCheck->palettes_before.end(), l) ==
+                        gCheck->palettes_before.end())
+                        check_say("  not as before: " + l);
+                need(now == gCheck->palettes_before, "the palettes as they were");
+                need(w && w->IsFullScreen(), "still full screen");
+            }
             break;
         }
         case kFramed: {
