@@ -200,7 +200,7 @@ TEST_F(Sections, TheMenuTrianglePopsUpThePalettesOwnMenu) {
     ScoreCardPaletteHooks hooks;
     hooks.do_menu = +[](long pick, short, palette_obj* object) { return from = object, picked = pick; };
     install_score_card_hooks(&hooks);
-    MenuRef menu = NewMenu(321, (ConstStr255Param) "\x06Colors");
+    MenuRef menu = NewMenu(321, (ConstStr255Param) "\x06" "Colors");
     AppendMenuItemText(menu, (ConstStr255Param) "\x10Hide Color Wheel");
     AppendMenuItemText(menu, (ConstStr255Param) "\x0FHide Color Info");
     const MENU_INFO kept = GetMenuInfo("MenuPalettes|Colors");
