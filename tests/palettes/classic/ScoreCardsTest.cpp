@@ -2,7 +2,9 @@
 // clicked, and their own objects drawn and clicked only while open; the browser object's panel.
 #include "palettes/classic/ScoreCards.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "PaletteObjectFixture.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -249,6 +251,63 @@ TEST_F(Sections, ABrowserShowsAPlainPanelOnlyInsideASectionOfAShownPalette) {
     EXPECT_EQ(view.top, palette.top + 35);
     cards[0]->close(false);
     EXPECT_EQ(b->GetWebControl(), nullptr);
+}
+
+// With the program's web control installed the object's view is a web view: made over the
+// object in the section's palette window with the page asked for before, told each new page,
+// moved with the section and destroyed when it closes.
+TEST_F(Sections, ABrowserLoadsItsPageInTheInstalledWebView) {
+    struct Web {
+        WindowRef window = nullptr;
+        Rect frame{}, clip{};
+        std::vector<std::string> pages;
+    };
+    static std::vector<Web*> made;
+    static int destroyed = 0;
+    made.clear();
+    destroyed = 0;
+    BrowserViewServices s;
+    s.create = [](WindowRef, const Rect& frame) -> void* {
+        auto* web = new Web;
+        web->frame = frame;
+        Rect at{0, 0, 10, 10};
+        CreateNewWindow(kPlainWindowClass, kWindowNoTitleBarAttribute, &at, &web->window);
+        made.push_back(web);
+        return web;
+    };
+    s.container = [](void* web) { return static_cast<Web*>(web)->window; };
+    s.navigate = [](void* web, const char* path) { static_cast<Web*>(web)->pages.emplace_back(path); };
+    s.move = [](void* web, const Rect& frame, const Rect& clip) {
+        static_cast<Web*>(web)->frame = frame;
+        static_cast<Web*>(web)->clip = clip;
+    };
+    s.destroy = [](void* web) {
+        DisposeWindow(static_cast<Web*>(web)->window);
+        delete static_cast<Web*>(web);
+        ++destroyed;
+    };
+    install_browser_view_services(&s);
+    const Rect r{30, 10, 80, 190};
+    auto* b = new browser_object(5, 0, 0, &owner, nullptr, &r, P("web"));
+    cards[0]->adopt(b);
+    cards[0]->open(false);
+    b->Navigate("/pages/first.html");
+    Rect all{0, 0, 200, 300};
+    EXPECT_TRUE(b->draw(nullptr, &all, kDrawWindow));
+    ASSERT_EQ(made.size(), 1u);
+    Web* web = made[0];
+    EXPECT_EQ(b->GetWebControl(), web->window);
+    EXPECT_EQ(web->pages, std::vector<std::string>{"/pages/first.html"});
+    EXPECT_EQ(web->frame.top, 30);
+    EXPECT_EQ(web->frame.left, 10);
+    b->Navigate("/pages/second.html");
+    EXPECT_EQ(web->pages.back(), "/pages/second.html");
+    cards[0]->translate(0, 5);
+    EXPECT_EQ(web->frame.top, 35);
+    cards[0]->close(false);
+    EXPECT_EQ(b->GetWebControl(), nullptr);
+    EXPECT_EQ(destroyed, 1);
+    install_browser_view_services(nullptr);
 }
 
 }  // namespace
