@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ namespace {
 
 enum {
     kNew, kButtons, kGrid, kGridMenu, kImpasto, kImpastoKey, kTracingHold, kColourHold, kNavigator, kFullScreen, kFullPaint, kFullHide, kFullShow, kFramed, kSecond,
-    kShape, kLayerDrag, kPictureDrag, kDropFile, kStepCount
+    kShape, kLayerDrag, kPictureDrag, kDropFile, kDropPicture, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -67,6 +68,7 @@ const char* const kSaid[kStepCount] = {
     "a layer-adjuster drag over the second window drew the layer's outline there and copied it with one undo step",
     "a picture dragged from the first window onto the second became a layer there with one undo step; a mixed drag was refused",
     "a PNG file dropped onto the screen window opened as a document",
+    "a picture another program dragged in as PNG data and dropped onto the screen window opened as a document",
 };
 
 struct Check : CheckProgress {
@@ -85,6 +87,8 @@ struct Check : CheckProgress {
     std::string profile;
     Point dropped_at{0, 0};
     std::vector<std::string> palettes_before;
+    bool picture_taken = false;
+    canvas* file_opened = nullptr;
 };
 Check* gCheck = nullptr;
 
@@ -328,6 +332,14 @@ void run(canvas* doc, int step) {
             InjectFileDrop(short(bc.left + 20), short(bc.top + 20), "file://" + gCheck->png + "\r\n");
             break;
         }
+        case kDropPicture: {
+            std::ifstream in(gCheck->png, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            gCheck->documents_before = buffers.size();
+            const Rect bc = content_of(gCheck->second);
+            gCheck->picture_taken = InjectPictureDrop(short(bc.left + 30), short(bc.top + 30), bytes);
+            break;
+        }
         default: break;
     }
 }
@@ -562,6 +574,22 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       std::to_string(buffers.size()) +
                       (opened ? "; the new one " + std::to_string(opened->width) + " x " + std::to_string(opened->height) : ""));
             need(opened && opened->width == 64 && opened->height == 48, "the dropped PNG opened");
+            gCheck->file_opened = opened;
+            break;
+        }
+        case kDropPicture: {
+            canvas* opened = buffers.size() > gCheck->documents_before ? buffers.back() : nullptr;
+            check_say(std::string("  the picture drop was ") + (gCheck->picture_taken ? "taken" : "refused") +
+                      "; documents before it: " + std::to_string(gCheck->documents_before) + ", after: " +
+                      std::to_string(buffers.size()) +
+                      (opened ? "; the new one " + std::to_string(opened->width) + " x " + std::to_string(opened->height) +
+                                    ", its middle " + check_hex(check_canvas_pixel(opened, 32, 24))
+                              : ""));
+            need(gCheck->picture_taken, "the picture drop taken");
+            need(opened && opened != gCheck->file_opened && opened->width == 64 && opened->height == 48 &&
+                     gCheck->file_opened &&
+                     check_canvas_pixel(opened, 32, 24) == check_canvas_pixel(gCheck->file_opened, 32, 24),
+                 "the dropped picture opened as the file did");
             break;
         }
         default: break;
