@@ -31,7 +31,7 @@ namespace {
 constexpr UInt32 kChosen = 0x003366CC;
 
 enum {
-    kNew, kShow, kTriangle, kRing, kSlider, kField, kTyped, kBrush, kStroke, kSwap, kDropperTool, kDropper, kArrows,
+    kNew, kShow, kTriangle, kRing, kSlider, kField, kTyped, kBrush, kStroke, kSwap, kOptionDropper, kOptionRelease, kDropperTool, kDropper, kArrows,
     kHideInfo, kShowInfo, kHideWheel, kShowWheel, kMixer, kSwatch, kStoreSwatch, kInfo, kInfoPointer,
     kInfoSelection, kInfoPen, kInfoDropper, kInfoHex, kInfoLayout, kDoubleClick, kShowHsv, kShowRgb,
     kStepCount
@@ -47,6 +47,8 @@ const char* const kSaid[kStepCount] = {
     "the brush is the current tool",
     "a stroke painted the document in the current colour",
     "the swap button exchanged the current and background colours",
+    "an Option drag of the brush from the paper onto the stroke picked the stroke's colour while the button was held",
+    "the release kept the stroke's colour and the brush",
     "the dropper is the current tool",
     "the dropper dragged over the stroke picked its colour and recorded one colour token",
     "a click in the wheel's triangle and Shift-Down moved its marker ten pixels down and darkened the colour",
@@ -260,6 +262,19 @@ void run(canvas* doc, int step) {
             if (palette_obj* o = object(kSwapButton))
                 click(window_point(short((o->rect.left + o->rect.right) / 2), short((o->rect.top + o->rect.bottom) / 2)));
             break;
+        case kOptionDropper: {
+            const Point from = check_global_point(doc, doc->width / 2, doc->height / 2 - 30),
+                        to = check_global_point(doc, doc->width / 2, doc->height / 2);
+            InjectMouse(kEventMouseDown, from.h, from.v, optionKey);
+            for (int i = 1; i <= 6; ++i)
+                InjectMouse(kEventMouseDragged, from.h, short(from.v + (to.v - from.v) * i / 6), optionKey);
+            break;
+        }
+        case kOptionRelease: {
+            const Point to = check_global_point(doc, doc->width / 2, doc->height / 2);
+            InjectMouse(kEventMouseUp, to.h, to.v, optionKey);
+            break;
+        }
         case kDropperTool: execute_command("Toolbox|Dropper", CMDParams(0, 0, true)); break;
         case kDropper: {
             gCheck->tokens = 0;
@@ -441,6 +456,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "the colours are " + hex(fore_rgb_color) + " and " + hex(back_rgb_color));
             screen_at(square_point(), png);
             break;
+        case kOptionDropper:
+        case kOptionRelease: {
+            const UInt32 under = canvas_at(doc, doc->width / 2, doc->height / 2);
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 1, "the brush is no longer the tool");
+            need(fore_rgb_color == under, "the current colour is " + hex(fore_rgb_color) + ", not the stroke's " + hex(under));
+            screen_at(square_point(), png);
+            break;
+        }
         case kDropperTool:
             need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 29, "another tool is current");
             break;
