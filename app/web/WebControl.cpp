@@ -283,9 +283,15 @@ void install_palette_web_views() {
             }
             return web;
         };
-        s.container = [](void* web) { return static_cast<CWebControl*>(web)->GetContainerWindow(); };
-        s.navigate = [](void* web, const char* path) { static_cast<CWebControl*>(web)->Navigate(path); };
-        s.move = [](void* web, const Rect& frame, const Rect& clip) { static_cast<CWebControl*>(web)->Move(frame, clip); };
+        s.container = [](void* web) {
+            return static_cast<CWebControl*>(web)->GetContainerWindow();
+        };
+        s.navigate = [](void* web, const char* path) {
+            static_cast<CWebControl*>(web)->Navigate(path);
+        };
+        s.move = [](void* web, const Rect& frame, const Rect& clip) {
+            static_cast<CWebControl*>(web)->Move(frame, clip);
+        };
         s.show = [](void* web, bool show) { static_cast<CWebControl*>(web)->Show(show); };
         s.destroy = [](void* web) { delete static_cast<CWebControl*>(web); };
         return s;

@@ -325,7 +325,8 @@ protected:
         if (err != noErr && m) {
             const QByteArray png = PictureOf(m);
             if (!png.isEmpty())
-                err = DropPictureData(png.toStdString(), std::filesystem::temp_directory_path().string());
+                err = DropPictureData(png.toStdString(),
+                                      std::filesystem::temp_directory_path().string());
         }
         if (err == noErr)
             e->acceptProposedAction();
@@ -345,7 +346,8 @@ private:
         if (m->hasImage()) {
             const QImage image = qvariant_cast<QImage>(m->imageData());
             QBuffer buffer(&png);
-            if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) png.clear();
+            if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+                png.clear();
         }
         return png;
     }
