@@ -7,6 +7,7 @@
 
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/MacErrors.h"
+#include "platform/files/Folders.h"
 
 namespace {
 
@@ -96,4 +97,15 @@ OSErr DropPictureData(const std::string& png, const std::string& parent) {
         return ioErr;
     }
     return AESendOpenDocuments({path});
+}
+
+std::string DroppedPicturesParent() {
+    for (OSType kind : {kCachedDataFolderType, kTemporaryFolderType}) {
+        FSRef ref;
+        UInt8 path[kFSRefPathCapacity];
+        if (FSFindFolder(kUserDomain, kind, kCreateFolder, &ref) == noErr &&
+            FSRefMakePath(&ref, path, sizeof path) == noErr)
+            return std::string(reinterpret_cast<const char*>(path));
+    }
+    return "/tmp";
 }

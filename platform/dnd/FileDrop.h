@@ -25,3 +25,6 @@ OSErr DropURIList(const std::string& uriList);
 // written (nothing is left behind then).
 constexpr size_t kMaxDroppedPictureBytes = size_t(256) << 20;
 OSErr DropPictureData(const std::string& png, const std::string& parent);
+// Where dropped pictures' folders are made: the user's cached-data folder, else the temporary
+// items folder.
+std::string DroppedPicturesParent();

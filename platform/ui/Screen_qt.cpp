@@ -1,8 +1,6 @@
 // The toolbox's screen: one top-level window whose top strip is the menu bar and whose rest is
 // the desktop, where the Window Manager's windows are drawn from their ports. Input on it goes
 // to the Event Manager in global coordinates (the window's own pixels).
-#include <filesystem>
-
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCursor>
@@ -325,8 +323,7 @@ protected:
         if (err != noErr && m) {
             const QByteArray png = PictureOf(m);
             if (!png.isEmpty())
-                err = DropPictureData(png.toStdString(),
-                                      std::filesystem::temp_directory_path().string());
+                err = DropPictureData(png.toStdString(), DroppedPicturesParent());
         }
         if (err == noErr)
             e->acceptProposedAction();

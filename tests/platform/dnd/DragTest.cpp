@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -221,6 +222,11 @@ TEST(FileDrop, DroppedPNGDataBecomesAFileThatIsOpened) {
                       std::filesystem::perms::none);
         }
     EXPECT_EQ(files, 1);
+    // The program makes them in the user's cached-data folder, which a run's home holds.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(DroppedPicturesParent(), cache && *cache ? std::string(cache) : std::string(home) + "/.cache");
 }
 
 }  // namespace
