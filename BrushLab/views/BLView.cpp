@@ -287,7 +287,7 @@ OSStatus WindowEvents(EventHandlerCallRef, EventRef event, void* data) {
         root->update_event(nullptr);
         // While another window is in front the previews wait: their strokes are computed for
         // the window the painter works in.
-        if (root->isActive()) BLPreviewButton::processNextPreview();
+        if (IsWindowActive(w)) BLPreviewButton::processNextPreview();
         return noErr;
     }
     Point where{0, 0};

@@ -347,7 +347,7 @@ protected:
     std::unique_ptr<BLWindow> root;
 };
 
-// A drawing of the window schedules the next waiting preview only while the tree is active.
+// A drawing of the window schedules the next waiting preview only while the window is active.
 TEST_F(BLControlsInWindow, PreviewsWaitWhileTheWindowIsInactive) {
     std::vector<Counted*> done;
     auto* preview = new Counted(Rect{10, 10, 40, 100}, &done);
@@ -363,11 +363,13 @@ TEST_F(BLControlsInWindow, PreviewsWaitWhileTheWindowIsInactive) {
         EventRecord any;
         GetNextEvent(everyEvent, &any);  // the scheduling timer's turn
     };
-    root->activate_event(false, false);
+    WindowRef other = Window(kDocumentWindowClass, Rect{150, 150, 300, 300}, kWindowStandardDocumentAttributes);
+    SelectWindow(other);
     draw();
     EXPECT_TRUE(done.empty());
     EXPECT_EQ(BLPreviewButton::dirtyPreviews().size(), 1u);
-    root->activate_event(true, false);
+    SelectWindow(w);
+    DisposeWindow(other);
     draw();
     EXPECT_EQ(done.size(), 1u);
     EXPECT_TRUE(BLPreviewButton::dirtyPreviews().empty());
