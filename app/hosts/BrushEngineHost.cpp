@@ -20,6 +20,7 @@
 #include "commands/menus/WindowMenu.h"
 #include "app/hosts/BrushServices.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "tools/brush/StraightLineStrokes.h"
 #include "tools/ghost/BrushGhost.h"
 #include "tools/ghost/TiltMapper.h"
 #include "app/dialogs/Progress.h"
@@ -347,6 +348,9 @@ void install_dropper_host() {
     w.droppering = [] { return droppering; };
     w.dropper_move = [](const DocEvent& e) { dropper_move(e, press_multi_load); };
     w.dropper_up = [](const DocEvent& e) { dropper_up(e, press_multi_load); };
+    // Straight-line strokes are tracked by the toolbox while the button is held, so that the
+    // rubber band follows; freehand ones by the brush tool itself.
+    w.freehand_strokes = [] { return Vexlo::Lumivar::Tools::get_draw_style_brush_value() == 0; };
     install_edit_window_services(&w);
     install_dropper_operations();
 }

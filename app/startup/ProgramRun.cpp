@@ -177,6 +177,7 @@
 #include "editing/transform/Pyramid.h"
 #include "app/startup/ProgramRun.h"
 
+#include "app/web/WebControl.h"
 #include "app/web/WelcomeScreen.h"
 #include "app/hosts/ShortcutsHost.h"
 
@@ -634,6 +635,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_shell_command_operations();
     install_document_window_services();
     install_doc_buttons_host();
+    install_palette_web_views();
     install_movies_host();
     install_nozzle_host();
     install_menu_picks();

@@ -131,6 +131,8 @@
 #include "tests/checks/MosaicDialogCheck.h"
 #include "tests/checks/TesselationCheck.h"
 #include "tests/checks/DocWindowButtonsCheck.h"
+#include "tests/checks/PaletteWebViewCheck.h"
+#include "tests/checks/StraightLinesCheck.h"
 #include "tests/checks/GridCheck.h"
 #include "tests/checks/MixerCheck.h"
 #include "tests/checks/FloatCheck.h"
@@ -884,6 +886,18 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_snap_to_shape_check(v[0]); },
      snap_to_shape_check_passed},
+    {"--palette-web-view-at-start", "DIR",
+     "make a document, put a web view in the Colors section and load a page\n"
+     "into it; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_palette_web_view_check(v[0]); },
+     palette_web_view_check_passed},
+    {"--straight-lines-at-start", "DIR",
+     "make a document, switch the brush to straight-line strokes, click and\n"
+     "drag a second press; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_straight_lines_check(v[0]); },
+     straight_lines_check_passed},
     {"--selection-palette-at-start", "DIR",
      "make a document, show the selection palette from the Window menu\n"
      "and read its texts, set the feather slider, drag a rectangle that\n"
