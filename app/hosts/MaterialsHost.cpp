@@ -33,6 +33,11 @@
 #include "materials/LibraryBrowser.h"
 #include "materials/LibraryKinds.h"
 #include "materials/LibraryMover.h"
+#include "brushes/library/BrushLooks.h"
+#include "editing/selection/PathLibrary.h"
+#include "palettes/panels/SelectionList.h"
+#include "scripts/ScriptServices.h"
+#include "scripts/channels/SessionChannels.h"
 #include "materials/Gradient.h"
 #include "materials/PaperButton.h"
 #include "materials/PaperControls.h"
@@ -190,8 +195,27 @@ void install_library_hosts() {
     install_mover_services(&mover);
     install_operation("mv_dialog", +[](short kind, void* first, void* second) { return mv_dialog(kind, first, second); });
     // The kinds the mover serves, each named for its menu command's need.
+    static const MoverOwner paths{path_library_file, path_library_path, redo_friskets};
+    install_mover_owner(kPathLibrary, &paths);
+    static const MoverOwner looks{GetBrushLooksRsrcid, GetBrushLooksFilePath, nullptr};
+    install_mover_owner(kLooksLibrary, &looks);
     install_operation("mv_dialog_paper", +[] { return mv_dialog(kPaperLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_path", +[] { return mv_dialog(kPathLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_look", +[] { return mv_dialog(kLooksLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_script", +[] { return mv_dialog(kScriptLibrary, GetSessionScriptFile(), nullptr); });
+    install_operation("mv_dialog_image_portfolio",
+                      +[] { return mv_dialog(kImagePortfolioLibrary, current_image_portfolio(), nullptr); });
     install_operation("mv_dialog_gradient", +[] { return mv_dialog(kGradientLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_weave", +[] { return mv_dialog(kWeaveLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_lighting", +[] { return mv_dialog(kLightingLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_pattern", +[] {
+        return mv_dialog(kPatternLibrary, pattern_folders().PeekUserPort(), pattern_folders().PeekApplicationPort());
+    });
+    install_operation("mv_dialog_nozzle", +[] {
+        return mv_dialog(kNozzleLibrary, nozzle_folders().PeekUserPort(), nozzle_folders().PeekApplicationPort());
+    });
+    install_operation("GetImagePortfolioPort", +[] { return static_cast<void*>(current_image_portfolio()); });
+    install_operation("GetSessionScriptFile", +[] { return static_cast<void*>(GetSessionScriptFile()); });
 }
 
 // The user's working copy of the paper library: the file the library in use always is.
@@ -621,6 +645,7 @@ void install_material_services() {
     install_operation("add_image_to_pattern_library", +[] { add_image_to_pattern_library(); });
     install_operation("add_sclone_to_nozzle_library", +[] { add_sclone_to_nozzle_library(); });
     install_operation("portfolio_library_btn_proc", +[] { portfolio_library_btn_proc(); });
+    install_operation("store_layer_in_portfolio", +[] { store_layer_in_portfolio(); });
     install_operation("do_paper_library", +[] { do_paper_library(); });
     install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });
     static const PaperLibraryServices paper_library{paper_working_copy, caution_alrt, stop_alrt, ask_capture,
