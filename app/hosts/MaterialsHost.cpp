@@ -33,6 +33,9 @@
 #include "materials/LibraryBrowser.h"
 #include "materials/LibraryKinds.h"
 #include "materials/LibraryMover.h"
+#include "palettes/panels/ImageList.h"
+#include "window/document/EditArea.h"
+#include "window/document/SavePortHelper.h"
 #include "brushes/library/BrushLooks.h"
 #include "editing/selection/PathLibrary.h"
 #include "palettes/panels/SelectionList.h"
@@ -88,6 +91,33 @@ std::string legacy_substitution_key(const std::string& name, short table) {
     std::memcpy(legacy + 1, name.data(), legacy[0]);
     if (!names || !names->getKeyFromLegacyString(legacy, table, key)) return std::string();
     return std::string(reinterpret_cast<const char*>(key + 1), key[0]);
+}
+
+// An item dragged out of the portfolio panel onto the current document's window: a new layer
+// centred where it was released, one undo step.
+void portfolio_item_dropped(const CImageListItem& item, Point global) {
+    WindowRef w = nullptr;
+    if (FindWindow(global, &w) != inContent || !w) return;
+    LmvrEditArea* area = LmvrEditArea::GetFromWindow(w);
+    if (!area || !area->GetCanvas() || area->GetCanvas() != canvas::main_buffer) return;
+    Point local = global;
+    {
+        SavePortHelper port(w);
+        GlobalToLocal(&local);
+    }
+    Point at{0, 0};
+    area->window_point_to_picture_point(&local, &at);
+    const attr_pointer where{item.tile, item.offset};
+    OSType type = 0;
+    if (Handle record = read_attr(current_image_portfolio(), where, &type)) {
+        if (type == kRecordItem) {
+            const UInt8* b = reinterpret_cast<const UInt8*>(*record);
+            at.v = short(at.v - SInt16(item_u16(b, kItemHeight)) / 2);
+            at.h = short(at.h - SInt16(item_u16(b, kItemWidth)) / 2);
+        }
+        DisposeHandle(record);
+    }
+    place_portfolio_item(at, item.key, where);
 }
 
 using IEventResponderKeeper = const Vexlo::Lumivar::Framework::IEventResponder*;
@@ -610,7 +640,7 @@ void install_material_services() {
     // Library items rebuilt as documents count on with the untitled documents.
     static const FloatingItemServices items{[] { return short(untitled_index++); }};
     install_floating_item_services(&items);
-    install_image_portfolio_list();
+    install_image_portfolio_list(portfolio_item_dropped);
     static const PatternScriptServices pattern_scripts{legacy_substitution_key, material_stop_alert};
     install_pattern_script_services(&pattern_scripts);
     static const PortfolioScriptServices portfolio_scripts{
