@@ -65,8 +65,8 @@ bool locate(PortfolioFolder& folders, ConstStr255Param name, attr_pointer& where
 
 // The item as a picture; where and port come back as the record it was read from.
 // The item as a picture; at a scale other than 1 its reduced images wait for the resampling.
-picture* instance_of(PortfolioFolder& folders, ConstStr255Param name, attr_pointer& where, portfolio_port*& port,
-                     long scale) {
+picture* instance_of(PortfolioFolder& folders, ConstStr255Param name, attr_pointer& where,
+                     portfolio_port*& port, long scale) {
     if (!locate(folders, name, where)) return nullptr;
     port = folders.GetCurrentPortfolioPort();
     cruiser* c = floating_item_instance(port, where, true, 1, true, nullptr, scale == kUnitScale);
@@ -272,7 +272,8 @@ bool set_pattern(portfolio_port* port, attr_pointer where) {
 
 bool instantiate_pattern(ConstStr255Param name, attr_pointer where, bool keep_clone_source) {
     portfolio_port* port = nullptr;
-    picture* p = instance_of(pattern_folders(), name, where, port, gPattern.scale ? gPattern.scale : kUnitScale);
+    picture* p = instance_of(pattern_folders(), name, where, port,
+                             gPattern.scale ? gPattern.scale : kUnitScale);
     if (!p) {
         menu_update();
         return false;
@@ -322,7 +323,8 @@ bool instantiate_nozzle(ConstStr255Param name, attr_pointer where) {
     // Reading the item writes its geometry into the hose's; a failed read puts the old one back.
     const NozzleGeometry before = hose_geometry();
     portfolio_port* port = nullptr;
-    picture* p = instance_of(nozzle_folders(), name, where, port, gNozzle.scale ? gNozzle.scale : kUnitScale);
+    picture* p = instance_of(nozzle_folders(), name, where, port,
+                             gNozzle.scale ? gNozzle.scale : kUnitScale);
     if (!p) {
         put_hose_geometry(before);
         menu_update();

@@ -465,8 +465,8 @@ void save_floating_item(portfolio_port* port, cruiser* item, ConstStr255Param na
     save_item(port, item, name, top, origin_x, origin_y, where ? where : &ignored, 0);
 }
 
-cruiser* floating_item_instance(portfolio_port* port, attr_pointer at, bool at_origin, short level, bool as_layer,
-                                const Point* where, bool reduced) {
+cruiser* floating_item_instance(portfolio_port* port, attr_pointer at, bool at_origin, short level,
+                                bool as_layer, const Point* where, bool reduced) {
     // The whole tree is checked first, so that nothing is built of a damaged item.
     if (!port || !check_item(port, at)) return nullptr;
     gBuildReduced = reduced;

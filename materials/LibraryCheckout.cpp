@@ -243,7 +243,8 @@ bool store_layer_in_portfolio() {
     const int answer = svc().ask_name ? svc().ask_name(kStoreLayerDialog, initial, name) : -1;
     if (answer < 0) stop(kNoScaleDialogAlert);
     if (answer != 1 || name[0] == 0 || name[0] >= 32) return false;
-    if (portfolio_item_exists(port, name) && !replace_allowed(kReplacePortfolioItemAlert)) return false;
+    if (portfolio_item_exists(port, name) && !replace_allowed(kReplacePortfolioItemAlert))
+        return false;
     attr_pointer at;
     save_floating_item(port, l, name, true, 0, 0, &at);
     if (at.null()) return false;

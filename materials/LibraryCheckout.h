@@ -73,4 +73,3 @@ bool add_sclone_to_nozzle_library();
 // name asked for, the document left as it is; an item of that name is replaced only when the
 // caution alert allows. True when it was written; it is then the portfolio's current item.
 bool store_layer_in_portfolio();
-

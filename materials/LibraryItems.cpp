@@ -420,8 +420,8 @@ bool copy_companion(portfolio_port* from, portfolio_port* to, attr_pointer at, a
 
 // The item at `at` of the source written into the destination with its companions, children
 // and tiles; *out is its record. On failure whatever was written of it is given back.
-bool copy_item_at(portfolio_port* from, portfolio_port* to, attr_pointer at, attr_pointer* out, bool top,
-                  int depth) {
+bool copy_item_at(portfolio_port* from, portfolio_port* to, attr_pointer at, attr_pointer* out,
+                  bool top, int depth) {
     *out = kNullAttr;
     if (depth > kPortfolioMaxDepth) return false;
     OSType type = 0;
@@ -437,13 +437,15 @@ bool copy_item_at(portfolio_port* from, portfolio_port* to, attr_pointer at, att
     const UInt32 companions[3] = {kItemPreview, kItemPaths, kItemReserved};
     attr_pointer added[3] = {kNullAttr, kNullAttr, kNullAttr};
     bool ok = true;
-    for (int i = 0; i < 3 && ok; ++i) ok = copy_companion(from, to, item_pointer(b, companions[i]), &added[i]);
+    for (int i = 0; i < 3 && ok; ++i)
+        ok = copy_companion(from, to, item_pointer(b, companions[i]), &added[i]);
     std::vector<attr_pointer> children;
     std::vector<SInt32> tiles;
     if (ok && group) {
         for (long i = 0; i < entries; ++i) {
             attr_pointer child;
-            if (!copy_item_at(from, to, item_pointer(b, UInt32(kItemArray + 8 * i)), &child, false, depth + 1))
+            if (!copy_item_at(from, to, item_pointer(b, UInt32(kItemArray + 8 * i)), &child, false,
+                              depth + 1))
                 ok = false;
             children.push_back(child);
         }
@@ -458,7 +460,9 @@ bool copy_item_at(portfolio_port* from, portfolio_port* to, attr_pointer at, att
         for (long i = 0; ok && i < entries; ++i) {
             const SInt32 tile = alloc_port_tile(to, 1);
             tiles.push_back(tile);
-            if (tile < 0 || !read_data_tile(from, SInt32(item_u32(b, UInt32(kItemArray + 4 * i))), buffer.data()) ||
+            if (tile < 0 ||
+                !read_data_tile(from, SInt32(item_u32(b, UInt32(kItemArray + 4 * i))),
+                                buffer.data()) ||
                 !write_data_tile(to, tile, buffer.data()))
                 ok = false;
         }
@@ -466,8 +470,10 @@ bool copy_item_at(portfolio_port* from, portfolio_port* to, attr_pointer at, att
     attr_pointer made = kNullAttr;
     if (ok) {
         for (int i = 0; i < 3; ++i) set_item_pointer(b, companions[i], added[i]);
-        for (size_t i = 0; i < children.size(); ++i) set_item_pointer(b, UInt32(kItemArray + 8 * i), children[i]);
-        for (size_t i = 0; i < tiles.size(); ++i) set_item_u32(b, UInt32(kItemArray + 4 * i), UInt32(tiles[i]));
+        for (size_t i = 0; i < children.size(); ++i)
+            set_item_pointer(b, UInt32(kItemArray + 8 * i), children[i]);
+        for (size_t i = 0; i < tiles.size(); ++i)
+            set_item_u32(b, UInt32(kItemArray + 4 * i), UInt32(tiles[i]));
         const UInt32 flags = item_u32(b, kItemFlags);
         set_item_u32(b, kItemFlags, top ? flags | kItemTopLevel : flags & ~UInt32(kItemTopLevel));
         add_attr_record(to, b, UInt32(GetHandleSize(record)), &made, kRecordItem);
@@ -516,21 +522,25 @@ bool pf_copy_item(portfolio_port* source, portfolio_port* second, portfolio_port
     return true;
 }
 
-bool change_data_pf_item_name(portfolio_port* port, ConstStr255Param old_name, ConstStr255Param new_name) {
-    if (!port_writable(port) || !old_name || !new_name || !new_name[0] || new_name[0] > 63) return false;
+bool change_data_pf_item_name(portfolio_port* port, ConstStr255Param old_name,
+                              ConstStr255Param new_name) {
+    if (!port_writable(port) || !old_name || !new_name || !new_name[0] || new_name[0] > 63)
+        return false;
     attr_pointer at;
     if (!lookup_FLOT_resource(port, old_name, &at)) return false;
     // Two items of one name could no longer be told apart.
     attr_pointer other;
-    if (!same_name(old_name, new_name) && lookup_FLOT_resource(port, new_name, &other)) return false;
+    if (!same_name(old_name, new_name) && lookup_FLOT_resource(port, new_name, &other))
+        return false;
     OSType type = 0;
     Handle body = read_attr(port, at, &type);
     if (!body) return false;
     UInt8* b = body_of(body);
     std::memset(b + kItemName, 0, 64);
     std::memcpy(b + kItemName, new_name, size_t(new_name[0]) + 1);
-    const bool ok = type == kRecordItem && write_attr_body(port, at.tile, at.offset + kAttrHeaderSize, b,
-                                                           UInt32(GetHandleSize(body)), kRecordItem);
+    const bool ok =
+        type == kRecordItem && write_attr_body(port, at.tile, at.offset + kAttrHeaderSize, b,
+                                               UInt32(GetHandleSize(body)), kRecordItem);
     DisposeHandle(body);
     if (ok) FSFlushFork(port->fork);
     return ok;

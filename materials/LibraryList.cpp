@@ -7,18 +7,18 @@
 #include "brushes/library/BrushLooks.h"
 #include "editing/selection/PathLibrary.h"
 #include "materials/FloatingItems.h"
-#include "materials/PortfolioFile.h"
 #include "materials/PaperTexture.h"
+#include "materials/PortfolioFile.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "platform/core/MacMemory.h"
-#include "platform/ui/Appearance.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/qd/QDText.h"
 #include "platform/resources/Resources.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/MacWindows.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/palette/ScriptControls.h"
@@ -213,7 +213,8 @@ bool draw_script_preview(scr_file* file, const unsigned char* name, CGrafPtr por
 }
 
 // The item's icon cut from its preview, from the first container that holds it.
-bool draw_portfolio_preview(const LibrarySource& s, const unsigned char* name, CGrafPtr port, const Rect& icon) {
+bool draw_portfolio_preview(const LibrarySource& s, const unsigned char* name, CGrafPtr port,
+                            const Rect& icon) {
     for (portfolio_port* from : {s.port, s.second}) {
         Handle item = from ? get_FLOT_resource(from, name) : nullptr;
         if (!item) continue;
@@ -294,7 +295,8 @@ std::vector<std::string> library_item_names(const LibrarySource& s) {
                     if (item_u32(b, kItemFlags) & kItemTopLevel) {
                         const std::string name(reinterpret_cast<const char*>(b + kItemName + 1),
                                                std::min<int>(b[kItemName], 63));
-                        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+                        if (std::find(names.begin(), names.end(), name) == names.end())
+                            names.push_back(name);
                     }
                     DisposeHandle(h);
                 }

@@ -10,14 +10,12 @@
 #include "materials/LibraryItems.h"
 #include "materials/LibraryKinds.h"
 #include "materials/MoverLibraries.h"
+#include "materials/PaperLibrary.h"
+#include "materials/PaperSelector.h"
 #include "materials/PatternSelector.h"
 #include "materials/PortfolioScripts.h"
 #include "materials/WeaveLibrary.h"
 #include "materials/WeaveSelector.h"
-#include "scripts/channels/SessionChannels.h"
-#include "scripts/palette/ScriptControls.h"
-#include "materials/PaperLibrary.h"
-#include "materials/PaperSelector.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
@@ -25,6 +23,8 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/palette/ScriptControls.h"
 
 namespace {
 
@@ -93,14 +93,22 @@ const MoverOwner* owner_of(short kind) {
     if (kind < 1 || kind > 10) return nullptr;
     if (gOwners[kind]) return gOwners[kind];
     switch (kind) {
-        case kPaperLibrary: return &kPaperOwner;
-        case kGradientLibrary: return &kGradientOwner;
-        case kWeaveLibrary: return &kWeaveOwner;
-        case kScriptLibrary: return &kScriptOwner;
-        case kImagePortfolioLibrary: return &kPortfolioOwner;
-        case kPatternLibrary: return &kPatternOwner;
-        case kNozzleLibrary: return &kNozzleOwner;
-        default: return nullptr;
+        case kPaperLibrary:
+            return &kPaperOwner;
+        case kGradientLibrary:
+            return &kGradientOwner;
+        case kWeaveLibrary:
+            return &kWeaveOwner;
+        case kScriptLibrary:
+            return &kScriptOwner;
+        case kImagePortfolioLibrary:
+            return &kPortfolioOwner;
+        case kPatternLibrary:
+            return &kPatternOwner;
+        case kNozzleLibrary:
+            return &kNozzleOwner;
+        default:
+            return nullptr;
     }
 }
 
@@ -204,7 +212,8 @@ void close_side(short side) {
     if (gM.s.selected && gM.s.select_side == side) gM.s.selected = false;
     // The other side may show the same library through the program's reference.
     const MoverLibrary& other = gM.side[1 - side];
-    if (gM.side[side].owned && same_mover_library(gM.side[side], other)) gM.side[side].owned = false;
+    if (gM.side[side].owned && same_mover_library(gM.side[side], other))
+        gM.side[side].owned = false;
     close_mover_library(gM.side[side]);
     set_side(side, MoverLibrary{});
 }
@@ -229,7 +238,8 @@ void open_or_close(short side) {
             if (!same_mover_library(opened, gM.side[1 - side])) {
                 set_side(side, opened);
             } else {
-                if (opened.owned && opened.form == LibraryForm::Resource && opened.file == gM.side[1 - side].file)
+                if (opened.owned && opened.form == LibraryForm::Resource &&
+                    opened.file == gM.side[1 - side].file)
                     opened.owned = false;
                 close_mover_library(opened);
                 stop(kMoverShownAlert);
@@ -259,7 +269,9 @@ bool perform_copy() {
     if (!gM.s.selected) return false;
     const short from = gM.s.select_side, to = short(1 - from);
     if (!gM.side[to].open()) return false;
-    const bool copied = done(copy_mover_item(gM.kind, gM.side[from], gM.side[to], cell_name(from, gM.s.select_cell)), to);
+    const bool copied = done(
+        copy_mover_item(gM.kind, gM.side[from], gM.side[to], cell_name(from, gM.s.select_cell)),
+        to);
     rebuild(to);
     if (copied) refresh_if_global(to);
     check_select();
@@ -269,7 +281,8 @@ bool perform_copy() {
 void perform_remove() {
     if (!gM.s.selected) return;
     const short side = gM.s.select_side;
-    if (!done(remove_mover_item(gM.kind, gM.side[side], cell_name(side, gM.s.select_cell)), side)) return;
+    if (!done(remove_mover_item(gM.kind, gM.side[side], cell_name(side, gM.s.select_cell)), side))
+        return;
     rebuild(side);
     refresh_if_global(side);
     gM.s.selected = false;
@@ -483,7 +496,8 @@ bool mv_dialog(short kind, void* first_port, void* second_port) {
     const MoverOwner* owner = owner_of(kind);
     const LibraryKindRow* row = library_kind(kind);
     const LibraryForm form = mover_form(kind);
-    if (!owner || !row || gM.s.dialog || (form == LibraryForm::Resource && !owner->file)) return false;
+    if (!owner || !row || gM.s.dialog || (form == LibraryForm::Resource && !owner->file))
+        return false;
     const EffectServices& es = effect_services();
     DialogRef d = es.centered_dialog ? es.centered_dialog(kMoverDialog) : nullptr;
     if (!d) {
@@ -497,8 +511,9 @@ bool mv_dialog(short kind, void* first_port, void* second_port) {
     gM.owner = owner;
     gM.item_type = row->mover_item;
     gM.s.dialog = d;
-    set_side(0, given_mover_library(kind, form == LibraryForm::Resource ? owner->file() : kResFileNotOpened,
-                                    first_port, second_port));
+    set_side(0, given_mover_library(
+                    kind, form == LibraryForm::Resource ? owner->file() : kResFileNotOpened,
+                    first_port, second_port));
     Str255 title;
     to_pascal(text(kind_text(0)), title);
     SetWTitle(GetDialogWindow(d), title);

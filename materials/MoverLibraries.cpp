@@ -33,8 +33,9 @@ bool same_file(const std::string& a, const std::string& b) {
 // The containers the program keeps open: never opened a second time (two ports on one file
 // would each write their own idea of its header) and never closed here.
 std::vector<portfolio_port*> program_ports() {
-    return {current_image_portfolio(), pattern_folders().PeekUserPort(), pattern_folders().PeekApplicationPort(),
-            nozzle_folders().PeekUserPort(), nozzle_folders().PeekApplicationPort()};
+    return {current_image_portfolio(), pattern_folders().PeekUserPort(),
+            pattern_folders().PeekApplicationPort(), nozzle_folders().PeekUserPort(),
+            nozzle_folders().PeekApplicationPort()};
 }
 
 OSType item_type(short kind) { return get_library_mover_ostype(kind); }
@@ -47,7 +48,8 @@ bool portfolio_has_item(portfolio_port* port, ConstStr255Param name) {
 }  // namespace
 
 LibraryForm mover_form(short kind) {
-    if (kind == kScriptLibrary) return session_storage_type == 0 ? LibraryForm::Resource : LibraryForm::Script;
+    if (kind == kScriptLibrary)
+        return session_storage_type == 0 ? LibraryForm::Resource : LibraryForm::Script;
     const LibraryKindRow* row = library_kind(kind);
     return row ? row->form : LibraryForm::Resource;
 }
@@ -55,7 +57,8 @@ LibraryForm mover_form(short kind) {
 std::vector<OSType> mover_file_types(short kind) {
     const LibraryKindRow* row = library_kind(kind);
     if (!row) return {};
-    if (kind == kScriptLibrary) return {mover_form(kind) == LibraryForm::Script ? row->file_type : row->other_type};
+    if (kind == kScriptLibrary)
+        return {mover_form(kind) == LibraryForm::Script ? row->file_type : row->other_type};
     std::vector<OSType> types{row->file_type};
     if (row->other_type) types.push_back(row->other_type);
     return types;
@@ -148,12 +151,16 @@ void close_mover_library(MoverLibrary& library) {
     if (!library.open()) return;
     switch (library.form) {
         case LibraryForm::Resource:
-            if (library.owned) close_library_rsrc_file(library.file);
-            else UpdateResFile(library.file);
+            if (library.owned)
+                close_library_rsrc_file(library.file);
+            else
+                UpdateResFile(library.file);
             break;
         case LibraryForm::Script:
-            if (library.owned && library.script && library.script->use_count <= 0) close_script_file(library.script);
-            else if (library.script) sync_script_file_header(library.script, false);
+            if (library.owned && library.script && library.script->use_count <= 0)
+                close_script_file(library.script);
+            else if (library.script)
+                sync_script_file_header(library.script, false);
             break;
         case LibraryForm::Portfolio:
             if (library.owned && library.port) close_port_file(library.port);
@@ -174,9 +181,12 @@ bool same_mover_library(const MoverLibrary& a, const MoverLibrary& b) {
         for (const std::string& y : files(b))
             if (same_file(x, y)) return true;
     switch (a.form) {
-        case LibraryForm::Resource: return a.file == b.file;
-        case LibraryForm::Script: return a.script == b.script;
-        case LibraryForm::Portfolio: return a.port == b.port;
+        case LibraryForm::Resource:
+            return a.file == b.file;
+        case LibraryForm::Script:
+            return a.script == b.script;
+        case LibraryForm::Portfolio:
+            return a.port == b.port;
     }
     return false;
 }
@@ -200,28 +210,40 @@ bool mover_library_writable(const MoverLibrary& library) {
     // A file its owner may not write is read only, whatever the open reference allows.
     FSRef ref;
     if (!library.path.empty() &&
-        (FSPathMakeRef(reinterpret_cast<const UInt8*>(library.path.c_str()), &ref, nullptr) != noErr ||
+        (FSPathMakeRef(reinterpret_cast<const UInt8*>(library.path.c_str()), &ref, nullptr) !=
+             noErr ||
          FSIsFileReadOnly(ref)))
         return false;
     switch (library.form) {
-        case LibraryForm::Resource: return !(GetResFileAttrs(library.file) & mapReadOnly);
-        case LibraryForm::Script: return library.script && library.script->permission != fsRdPerm;
-        case LibraryForm::Portfolio: return port_writable(library.port);
+        case LibraryForm::Resource:
+            return !(GetResFileAttrs(library.file) & mapReadOnly);
+        case LibraryForm::Script:
+            return library.script && library.script->permission != fsRdPerm;
+        case LibraryForm::Portfolio:
+            return port_writable(library.port);
     }
     return false;
 }
 
-MoverResult copy_mover_item(short kind, const MoverLibrary& from, const MoverLibrary& to, const std::string& name) {
-    if (!from.open() || !to.open() || from.form != to.form || name.empty() || same_mover_library(from, to))
+MoverResult copy_mover_item(short kind, const MoverLibrary& from, const MoverLibrary& to,
+                            const std::string& name) {
+    if (!from.open() || !to.open() || from.form != to.form || name.empty() ||
+        same_mover_library(from, to))
         return MoverResult::Refused;
     if (!mover_library_writable(to)) return MoverResult::ReadOnly;
     Str255 n;
     to_pascal(name, n);
     bool done = false;
     switch (to.form) {
-        case LibraryForm::Resource: done = copy_item(from.file, to.file, kind, item_type(kind), n); break;
-        case LibraryForm::Script: done = sc_copy_item(from.script, to.script, n) >= 0; break;
-        case LibraryForm::Portfolio: done = pf_copy_item(from.port, from.second, to.port, n); break;
+        case LibraryForm::Resource:
+            done = copy_item(from.file, to.file, kind, item_type(kind), n);
+            break;
+        case LibraryForm::Script:
+            done = sc_copy_item(from.script, to.script, n) >= 0;
+            break;
+        case LibraryForm::Portfolio:
+            done = pf_copy_item(from.port, from.second, to.port, n);
+            break;
     }
     return done ? MoverResult::Done : MoverResult::Refused;
 }
@@ -235,9 +257,15 @@ MoverResult rename_mover_item(short kind, const MoverLibrary& library, const std
     to_pascal(new_name, to);
     bool done = false;
     switch (library.form) {
-        case LibraryForm::Resource: done = change_item_name(library.file, kind, item_type(kind), from, to); break;
-        case LibraryForm::Script: done = change_data_sc_item_name(library.script, from, to); break;
-        case LibraryForm::Portfolio: done = change_data_pf_item_name(library.port, from, to); break;
+        case LibraryForm::Resource:
+            done = change_item_name(library.file, kind, item_type(kind), from, to);
+            break;
+        case LibraryForm::Script:
+            done = change_data_sc_item_name(library.script, from, to);
+            break;
+        case LibraryForm::Portfolio:
+            done = change_data_pf_item_name(library.port, from, to);
+            break;
     }
     return done ? MoverResult::Done : MoverResult::Refused;
 }
@@ -247,12 +275,17 @@ MoverResult remove_mover_item(short kind, const MoverLibrary& library, const std
     Str255 n;
     to_pascal(name, n);
     // An item listed from the second library only is not this side's to remove.
-    if (library.form == LibraryForm::Portfolio && !portfolio_has_item(library.port, n)) return MoverResult::Refused;
+    if (library.form == LibraryForm::Portfolio && !portfolio_has_item(library.port, n))
+        return MoverResult::Refused;
     if (!mover_library_writable(library)) return MoverResult::ReadOnly;
     bool done = false;
     switch (library.form) {
-        case LibraryForm::Resource: done = delete_item(library.file, kind, item_type(kind), n); break;
-        case LibraryForm::Script: done = sc_delete_item(library.script, n); break;
+        case LibraryForm::Resource:
+            done = delete_item(library.file, kind, item_type(kind), n);
+            break;
+        case LibraryForm::Script:
+            done = sc_delete_item(library.script, n);
+            break;
         case LibraryForm::Portfolio:
             delete_data_portfolio_item(library.port, n);
             done = !portfolio_has_item(library.port, n);

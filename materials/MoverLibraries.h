@@ -51,7 +51,8 @@ enum class MoverResult : short { Done, Refused, ReadOnly };
 // The item of that name (at most 63 bytes) copied, renamed or removed. ReadOnly, with nothing
 // changed, when the library to change cannot be written; Refused when the operation did not
 // happen (a missing item, a name in use, a failed copy).
-MoverResult copy_mover_item(short kind, const MoverLibrary& from, const MoverLibrary& to, const std::string& name);
+MoverResult copy_mover_item(short kind, const MoverLibrary& from, const MoverLibrary& to,
+                            const std::string& name);
 MoverResult rename_mover_item(short kind, const MoverLibrary& library, const std::string& old_name,
                               const std::string& new_name);
 MoverResult remove_mover_item(short kind, const MoverLibrary& library, const std::string& name);

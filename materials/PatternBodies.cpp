@@ -391,8 +391,12 @@ void rec_nozzle_change_direct(session_channel* channel, ConstStr255Param library
     if (channel && library && name) put_change(kNozzle, channel, library, name);
 }
 void rec_current_pattern() { record_current(kPattern, GetCurrentPatternName()); }
-void rec_pattern_state_direct(session_channel* channel) { record_item_state(kPattern, channel, GetCurrentPatternName()); }
-void rec_nozzle_state_direct(session_channel* channel) { record_item_state(kNozzle, channel, GetCurrentNozzleName()); }
+void rec_pattern_state_direct(session_channel* channel) {
+    record_item_state(kPattern, channel, GetCurrentPatternName());
+}
+void rec_nozzle_state_direct(session_channel* channel) {
+    record_item_state(kNozzle, channel, GetCurrentNozzleName());
+}
 void rec_current_nozzle() { record_current(kNozzle, GetCurrentNozzleName()); }
 
 void new_pattern(ConstStr255Param name, bool keep_clone_source) {

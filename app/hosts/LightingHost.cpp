@@ -62,11 +62,15 @@ bool choose_library(std::string* path) {
 
 void install_lighting_host() {
     static const LightingServices services{
-        open_library, [] { return ContentsManager::GetInstance().GetPresetsFileRefNum(); }, display_name,
-        choose_library, [] { mv_dialog(kLightingLibrary, nullptr, nullptr); },
+        open_library,
+        [] { return ContentsManager::GetInstance().GetPresetsFileRefNum(); },
+        display_name,
+        choose_library,
+        [] { mv_dialog(kLightingLibrary, nullptr, nullptr); },
         [](short id, bool caution) { return caution ? caution_alrt(id) : stop_alrt(id); }};
     install_lighting_services(&services);
-    static const MoverOwner owner{GetLightingRsrcid, [] () -> const std::string& {
+    static const MoverOwner owner{GetLightingRsrcid,
+                                  []() -> const std::string& {
                                       static std::string path;
                                       path = GetLightingFilePath();
                                       return path;

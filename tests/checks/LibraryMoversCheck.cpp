@@ -46,7 +46,8 @@ constexpr int kMovers = int(sizeof kKinds / sizeof kKinds[0]);
 enum { kNew, kStore, kFirstMover, kStepCount = kFirstMover + kMovers };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "the Image Portfolio's Store Layer command, its name typed, stored the current layer in the portfolio",
+    "the Image Portfolio's Store Layer command, its name typed, stored the current layer in the "
+    "portfolio",
     "the Paper Mover moved, renamed and removed an item",
     "the Image Mover moved, renamed and removed an item",
     "the Gradient Mover moved, renamed and removed an item",
@@ -94,7 +95,8 @@ bool first_cell(short side, Point* at) {
 void drag(Point from, Point to) {
     InjectMouse(kEventMouseDown, from.h, from.v);
     for (int i = 1; i <= 8; ++i)
-        InjectMouse(kEventMouseDragged, short(from.h + (to.h - from.h) * i / 8), short(from.v + (to.v - from.v) * i / 8));
+        InjectMouse(kEventMouseDragged, short(from.h + (to.h - from.h) * i / 8),
+                    short(from.v + (to.v - from.v) * i / 8));
     InjectMouse(kEventMouseUp, to.h, to.v);
 }
 
@@ -125,21 +127,25 @@ void stage(DialogRef d, int n) {
             if (first_cell(1, &at)) check_click(at);
             break;
         case 3:
-            if (!mover_state().selected || mover_state().select_side != 1) fault("the click did not select the copy");
+            if (!mover_state().selected || mover_state().select_side != 1)
+                fault("the click did not select the copy");
             check_click(check_dialog_item_centre(d, 9));
             break;
         case 4:
             c.right_renamed = mover_names(1);
             if (first_cell(1, &at)) check_click(at);
             break;
-        case 5: check_click(check_dialog_item_centre(d, 13)); break;
+        case 5:
+            check_click(check_dialog_item_centre(d, 13));
+            break;
         case 6:
             c.right_removed = mover_names(1);
             c.left_after = mover_names(0);
             grab(std::string("mover-") + k.noun + "-removed");
             check_click(check_dialog_item_centre(d, 1));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -159,7 +165,8 @@ void run(canvas* doc, int step) {
         }
         std::vector<UInt32> row(size_t(r.right - r.left), 0x00C03020);
         for (short y = r.top; y < r.bottom; ++y)
-            RIP_pb_put(l->pd, short(y - l->origin_v), short(r.left - l->origin_h), short(row.size()), row.data());
+            RIP_pb_put(l->pd, short(y - l->origin_v), short(r.left - l->origin_h),
+                       short(row.size()), row.data());
         doc->AppendChild(l);
         set_floating_picture(doc, l);
         c.answers = std::make_unique<DialogAnswerer>();
@@ -200,18 +207,23 @@ std::string unseen(canvas*, int step, const std::string& png) {
     for (const std::string& f : c.faults) need(false, f);
     c.faults.clear();
     if (step == kStore) {
-        Handle item = current_image_portfolio() ? get_FLOT_resource(current_image_portfolio(),
-                                                                     reinterpret_cast<const UInt8*>("\x12" "Check Stored Layer"))
-                                                : nullptr;
-        check_say(std::string("  the image portfolio ") + (item ? "holds" : "lacks") + " \"" + kStoredName + "\"");
+        Handle item = current_image_portfolio()
+                          ? get_FLOT_resource(current_image_portfolio(),
+                                              reinterpret_cast<const UInt8*>("\x12"
+                                                                             "Check Stored Layer"))
+                          : nullptr;
+        check_say(std::string("  the image portfolio ") + (item ? "holds" : "lacks") + " \"" +
+                  kStoredName + "\"");
         need(item != nullptr, "the stored layer in the portfolio");
         if (item) DisposeHandle(item);
     }
     if (step < kFirstMover) return out;
     const MoverKind& k = kKinds[step - kFirstMover];
-    check_say(std::string("  the ") + k.noun + " mover's left side listed " + joined(c.left_before) +
-              "; the copy made the right side list " + joined(c.right_copied) + ", the rename " + joined(c.right_renamed) +
-              ", the removal " + joined(c.right_removed) + "; the left side lists " + joined(c.left_after) + " after");
+    check_say(std::string("  the ") + k.noun + " mover's left side listed " +
+              joined(c.left_before) + "; the copy made the right side list " +
+              joined(c.right_copied) + ", the rename " + joined(c.right_renamed) +
+              ", the removal " + joined(c.right_removed) + "; the left side lists " +
+              joined(c.left_after) + " after");
     MoverLibrary right;
     std::vector<std::string> in_file{"(unreadable)"};
     if (open_mover_library(k.kind, c.right_path, right)) {
@@ -220,7 +232,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
     }
     check_say("  the right library's file holds " + joined(in_file));
     need(mover_state().dialog == nullptr, "the mover closed");
-    need(!c.first.empty() && c.right_copied == std::vector<std::string>{c.first}, "the first item copied to the right");
+    need(!c.first.empty() && c.right_copied == std::vector<std::string>{c.first},
+         "the first item copied to the right");
     need(c.right_renamed == std::vector<std::string>{kRenamed}, "the copy renamed");
     need(c.right_removed.empty() && in_file.empty(), "the copy removed, its file empty");
     need(c.left_after == c.left_before, "the left library as it was");
@@ -241,4 +254,6 @@ void start_library_movers_check(const std::string& folder) {
     check_begin(check, folder, at_wait);
 }
 
-bool library_movers_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
+bool library_movers_check_passed() {
+    return gCheck && gCheck->passed && gCheck->step == kStepCount;
+}

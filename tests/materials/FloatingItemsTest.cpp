@@ -1,8 +1,5 @@
-#include "materials/FloatingItems.h"
-
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +13,7 @@
 #include "document/layers/Grouping.h"
 #include "editing/resample/MipServices.h"
 #include "editing/selection/Frisket.h"
+#include "materials/FloatingItems.h"
 #include "materials/LibraryItems.h"
 #include "platform/core/MacMemory.h"
 #include "tests/materials/PortfolioFixture.h"
@@ -507,7 +505,8 @@ TEST_F(FloatingItems, ItemsAreRenamedInPlaceAndKeepTheirNameOnceReopened) {
     EXPECT_TRUE(change_data_pf_item_name(port, Pascal("A").data(), Pascal("C").data()));
     const std::string long_name(64, 'x');
     for (const char* refused : {"B", long_name.c_str()})
-        EXPECT_FALSE(change_data_pf_item_name(port, Pascal("C").data(), Pascal(refused).data())) << refused;
+        EXPECT_FALSE(change_data_pf_item_name(port, Pascal("C").data(), Pascal(refused).data()))
+            << refused;
     EXPECT_FALSE(change_data_pf_item_name(port, Pascal("Gone").data(), Pascal("D").data()));
     Close(port);
     port = Open(tmp / "items");

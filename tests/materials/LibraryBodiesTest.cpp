@@ -494,7 +494,9 @@ TEST_F(LibraryBodiesTest, TheStartingStateCarriesTheCurrentPatternAndPortfolioIt
         std::vector<short> want;
     };
     for (const Case& c : {Case{false, {kPatternChangeToken, kPortfolioChangeToken}},
-                          Case{true, {kPatternBodyToken, kPatternChangeToken, kFloaterBodyToken, kPortfolioChangeToken}}}) {
+                          Case{true,
+                               {kPatternBodyToken, kPatternChangeToken, kFloaterBodyToken,
+                                kPortfolioChangeToken}}}) {
         script_fully_self_contained = c.carried;
         new_pattern(P("Brick").data(), false);
         set_portfolio(kNullAttr, P("Leaf").data());

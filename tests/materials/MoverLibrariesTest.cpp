@@ -1,5 +1,3 @@
-#include "materials/MoverLibraries.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "materials/MoverLibraries.h"
 #include "materials/PortfolioFile.h"
 #include "scripts/channels/SessionChannels.h"
 #include "tests/materials/LibraryFixture.h"
@@ -31,7 +30,8 @@ protected:
     void Make(short kind, const std::string& path, const Names& items) {
         switch (mover_form(kind)) {
             case LibraryForm::Resource: {
-                const short file = Library(path.substr(path.rfind('/') + 1), get_library_ostype(kind));
+                const short file =
+                    Library(path.substr(path.rfind('/') + 1), get_library_ostype(kind));
                 short id = 128;
                 for (const std::string& n : items) {
                     Add(file, get_library_mover_ostype(kind), id, n, {UInt8(id), 2, 3});
@@ -68,7 +68,8 @@ protected:
         set_item_u16(body.data(), kItemWidth, 12);
         set_item_u16(body.data(), kItemRows, 1);
         set_item_u16(body.data(), kItemColumns, 1);
-        for (UInt32 at : {kItemPaths, kItemPreview, kItemReserved}) set_item_pointer(body.data(), at, kNullAttr);
+        for (UInt32 at : {kItemPaths, kItemPreview, kItemReserved})
+            set_item_pointer(body.data(), at, kNullAttr);
         body[kItemName] = UInt8(name.size());
         std::memcpy(body.data() + kItemName + 1, name.data(), name.size());
         set_item_u32(body.data(), kItemArray, UInt32(tile));
@@ -90,7 +91,8 @@ protected:
     }
     static std::vector<char> FileBytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
-        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return std::vector<char>(std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>());
     }
 
     short saved_storage = 0;
@@ -115,7 +117,8 @@ TEST_F(MoverLibraries, EveryFormCopiesRenamesAndRemovesItems) {
         SCOPED_TRACE(c.what);
         session_storage_type = c.storage;
         opened.reserve(8);
-        const std::string from_path = tmp / (std::string(c.what) + " from"), to_path = tmp / (std::string(c.what) + " to");
+        const std::string from_path = tmp / (std::string(c.what) + " from"),
+                          to_path = tmp / (std::string(c.what) + " to");
         Make(c.kind, from_path, {"Alpha", "Beta"});
         Make(c.kind, to_path, {"Gamma"});
         MoverLibrary& from = Open(c.kind, from_path);
@@ -129,7 +132,8 @@ TEST_F(MoverLibraries, EveryFormCopiesRenamesAndRemovesItems) {
         EXPECT_EQ(copy_mover_item(c.kind, from, to, "Alpha"), MoverResult::Done);
         EXPECT_EQ(Listed(c.kind, to), (Names{"Alpha", "Gamma"}));
         EXPECT_EQ(copy_mover_item(c.kind, from, to, "Missing"), MoverResult::Refused);
-        EXPECT_EQ(rename_mover_item(c.kind, to, "Alpha", "Gamma"), MoverResult::Refused) << "a name in use";
+        EXPECT_EQ(rename_mover_item(c.kind, to, "Alpha", "Gamma"), MoverResult::Refused)
+            << "a name in use";
         EXPECT_EQ(rename_mover_item(c.kind, to, "Alpha", "Zeta"), MoverResult::Done);
         EXPECT_EQ(Listed(c.kind, to), (Names{"Gamma", "Zeta"}));
         EXPECT_EQ(remove_mover_item(c.kind, to, "Zeta"), MoverResult::Done);
@@ -149,7 +153,8 @@ TEST_F(MoverLibraries, AReadOnlyLibraryChangesNeitherLibrary) {
         SCOPED_TRACE(c.what);
         session_storage_type = c.storage;
         opened.reserve(8);
-        const std::string from_path = tmp / (std::string(c.what) + " src"), to_path = tmp / (std::string(c.what) + " locked");
+        const std::string from_path = tmp / (std::string(c.what) + " src"),
+                          to_path = tmp / (std::string(c.what) + " locked");
         Make(c.kind, from_path, {"Alpha"});
         Make(c.kind, to_path, {"Gamma"});
         ASSERT_EQ(chmod(to_path.c_str(), 0444), 0);
@@ -182,12 +187,14 @@ TEST_F(MoverLibraries, TheProgramsPairListsBothAndRemovesOnlyFromTheFirst) {
     ASSERT_TRUE(user && app);
     MoverLibrary pair = given_mover_library(kPatternLibrary, -1, user, app);
     EXPECT_FALSE(pair.owned);
-    EXPECT_EQ(library_item_names(mover_library_source(kPatternLibrary, pair)), (Names{"Mine", "Shipped"}));
+    EXPECT_EQ(library_item_names(mover_library_source(kPatternLibrary, pair)),
+              (Names{"Mine", "Shipped"}));
     MoverLibrary& other = Open(kPatternLibrary, other_path);
     EXPECT_EQ(copy_mover_item(kPatternLibrary, pair, other, "Shipped"), MoverResult::Done);
     EXPECT_EQ(Listed(kPatternLibrary, other), (Names{"Shipped"}));
     EXPECT_EQ(remove_mover_item(kPatternLibrary, pair, "Shipped"), MoverResult::Refused);
-    EXPECT_EQ(library_item_names(mover_library_source(kPatternLibrary, pair)), (Names{"Mine", "Shipped"}));
+    EXPECT_EQ(library_item_names(mover_library_source(kPatternLibrary, pair)),
+              (Names{"Mine", "Shipped"}));
     // The pair's files are one library with either of them opened again.
     MoverLibrary& again = Open(kPatternLibrary, app_path);
     EXPECT_TRUE(same_mover_library(pair, again));

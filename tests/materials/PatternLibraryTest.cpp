@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "SmallFileSystem.h"
+#include "SourceTree.h"
 #include "brushes/engine/ImageHoseState.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
@@ -26,13 +28,11 @@
 #include "materials/PatternLibrary.h"
 #include "materials/PatternPaletteObjects.h"
 #include "materials/PatternSelector.h"
+#include "palettes/commands/CustomPalCommands.h"
 #include "palettes/panels/ImageList.h"
 #include "platform/core/MacMemory.h"
 #include "platform/testing/ProgramResources.h"
-#include "palettes/commands/CustomPalCommands.h"
 #include "platform/testing/TempFolder.h"
-#include "SourceTree.h"
-#include "SmallFileSystem.h"
 
 namespace {
 
@@ -794,7 +794,8 @@ TEST_F(LibraryCheckoutTest, TheCurrentLayerIsStoredInThePortfolioUnderATypedName
         if (!l) return l;
         std::vector<UInt32> row(size_t(r.right - r.left), colour);
         for (short y = r.top; y < r.bottom; ++y)
-            RIP_pb_put(l->pd, short(y - l->origin_v), short(r.left - l->origin_h), short(row.size()), row.data());
+            RIP_pb_put(l->pd, short(y - l->origin_v), short(r.left - l->origin_h),
+                       short(row.size()), row.data());
         doc->AppendChild(l);
         set_floating_picture(doc, l);
         return l;
@@ -819,7 +820,8 @@ TEST_F(LibraryCheckoutTest, TheCurrentLayerIsStoredInThePortfolioUnderATypedName
     made.push_back(back);
     UInt32 px = 0;
     auto* p = static_cast<picture*>(back);
-    RIP_pb_get(p->pd, short(p->bounds.top - p->origin_v + 3), short(p->bounds.left - p->origin_h + 4), 1, &px);
+    RIP_pb_get(p->pd, short(p->bounds.top - p->origin_v + 3),
+               short(p->bounds.left - p->origin_h + 4), 1, &px);
     EXPECT_EQ(px & 0xFFFFFF, 0x336699u);
 
     // The same name again: kept when the caution alert says so, replaced when it allows.

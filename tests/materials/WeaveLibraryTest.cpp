@@ -1,16 +1,15 @@
 // Weave libraries: records written and read back, refused records that leave the current
 // weave alone, icons made and orphans removed, the selector's picks and a weave saved over an
 // old name.
-#include "materials/WeaveLibrary.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "materials/Weaving.h"
+#include "materials/WeaveLibrary.h"
 #include "materials/WeaveSelector.h"
+#include "materials/Weaving.h"
 #include "platform/ui/Menus.h"
 #include "tests/materials/LibraryFixture.h"
 
@@ -185,7 +184,8 @@ TEST_F(WeaveLibraryTest, TheFourthFillSourceIsNamedForTheCurrentWeave) {
     InsertMenu(sources, hierMenu);
     Str255 title;
     for (const bool weave : {true, false}) {
-        set_global_weaving(weave ? new_weaving(reinterpret_cast<const unsigned char*>("\x04Test")) : nullptr);
+        set_global_weaving(weave ? new_weaving(reinterpret_cast<const unsigned char*>("\x04Test"))
+                                 : nullptr);
         weave_source_title(title);
         EXPECT_EQ(S(title), weave ? "Weave" : "Paper Color");
         GetMenuItemText(sources, kBucketWeaveItem, title);
@@ -197,7 +197,8 @@ TEST_F(WeaveLibraryTest, TheFourthFillSourceIsNamedForTheCurrentWeave) {
 // The shipped display names of older weaves are found and become their keys.
 TEST_F(WeaveLibraryTest, ShippedLegacyWeaveNamesBecomeKeys) {
     const std::string built = ProgramResourcesPath();
-    const short names = OpenProgramResourcesForTest(built.substr(0, built.rfind('/')) + "/resources/Substitutions.rsrc");
+    const short names = OpenProgramResourcesForTest(built.substr(0, built.rfind('/')) +
+                                                    "/resources/Substitutions.rsrc");
     ASSERT_NE(names, kResFileNotOpened);
     Str255 name = {6, 'T', 'a', 'r', 't', 'a', 'n'};
     EXPECT_TRUE(is_legacy_weaving(name));

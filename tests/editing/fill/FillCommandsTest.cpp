@@ -232,7 +232,8 @@ TEST_F(FillCommands, TheDocumentPreviewShowsTheFillAndPutsThePictureBack) {
 TEST_F(FillCommands, TheDocumentPreviewShowsTheWeave) {
     fill_weave.start = [](const Rect&) { return true; };
     fill_weave.get = [](SInt16 row, SInt16 column, SInt16 count, UInt32* out) {
-        for (SInt16 i = 0; i < count; ++i) out[i] = UInt32((column + i) % 3 == 0 ? 0x00AA2200 : 0x000055CC) + UInt32(row & 1);
+        for (SInt16 i = 0; i < count; ++i)
+            out[i] = UInt32((column + i) % 3 == 0 ? 0x00AA2200 : 0x000055CC) + UInt32(row & 1);
     };
     fill_weave.end = [] {};
     const SInt16 kept = fill_with;
