@@ -6,6 +6,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
+#include "commands/menus/MenuUpdate.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -14,6 +15,10 @@
 #include "materials/LibraryKinds.h"
 #include "materials/LibraryMover.h"
 #include "materials/MoverLibraries.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/ScoreCards.h"
+#include "palettes/panels/ImageList.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
@@ -22,6 +27,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Lists.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
 
 namespace {
 
@@ -43,7 +49,7 @@ const MoverKind kKinds[] = {
 };
 constexpr int kMovers = int(sizeof kKinds / sizeof kKinds[0]);
 
-enum { kNew, kStore, kFirstMover, kStepCount = kFirstMover + kMovers };
+enum { kNew, kStore, kFirstMover, kShow = kFirstMover + kMovers, kDrag, kUndo, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the Image Portfolio's Store Layer command, its name typed, stored the current layer in the "
@@ -54,7 +60,11 @@ const char* const kSaid[kStepCount] = {
     "the Weave Mover moved, renamed and removed an item",
     "the Pattern Mover moved, renamed and removed an item",
     "the Nozzle Mover moved, renamed and removed an item",
+    "Window > Library Panels > Show Image Portfolio showed the portfolio's list",
+    "a drag of the stored item out of the list onto the document made it a new layer there",
+    "Edit > Undo took the dropped layer away in one step",
 };
+constexpr short kPortfolioSection = 34, kPortfolioListId = 2;
 constexpr const char* kStoredName = "Check Stored Layer";
 constexpr const char* kRenamed = "Check Moved";
 
@@ -65,6 +75,8 @@ struct Check : CheckProgress {
     std::vector<std::string> left_before, left_after, right_copied, right_renamed, right_removed;
     std::vector<std::string> faults;
     bool closed = false;
+    int layers_before = 0;
+    Point dropped_at{0, 0};
 };
 Check* gCheck = nullptr;
 
@@ -149,8 +161,54 @@ void stage(DialogRef d, int n) {
     }
 }
 
+// The global middle of the list cell of the item of that name.
+bool portfolio_cell(const std::string& name, Point& at) {
+    CImageListBuddy* list = CImageListBuddy::getInstance();
+    palette_obj* o = check_section_object(kPortfolioSection, kPortfolioListId);
+    if (!list || !o) return false;
+    for (unsigned long i = 1; i <= list->ItemCount(); ++i) {
+        const unsigned char* key = list->Item(i - 1)->key;
+        Rect cell;
+        if (std::string(reinterpret_cast<const char*>(key + 1), key[0]) != name ||
+            !list->CellRect(o->rect, i, true, cell))
+            continue;
+        check_reveal(kPortfolioSection, cell);
+        at = check_section_point(kPortfolioSection, short((cell.left + cell.right) / 2),
+                                 short((cell.top + cell.bottom) / 2));
+        return true;
+    }
+    return false;
+}
+
+int layer_count(canvas* doc) { return doc ? countqueue(&doc->children) : 0; }
+
 void run(canvas* doc, int step) {
     Check& c = *gCheck;
+    if (step == kShow) {
+        score_card_object* s = check_section(kPortfolioSection);
+        if (!s || !score_card_visible(s))
+            check_pick_menu(c.answers, "Window",
+                            std::vector<std::string>{"Library Panels", "Show Image Portfolio"});
+        else if (s->closed)
+            check_click(check_section_centre(kPortfolioSection, s->triangle_rect()));
+        return;
+    }
+    if (step == kUndo) {
+        menu_update();
+        check_pick_menu(c.answers, "Edit", check_undo_item());
+        return;
+    }
+    if (step == kDrag) {
+        Point from{0, 0};
+        c.layers_before = layer_count(doc);
+        if (!portfolio_cell(kStoredName, from)) {
+            fault("the stored item is not in the list");
+            return;
+        }
+        c.dropped_at = check_global_point(doc, doc->width / 2, doc->height / 2);
+        drag(from, c.dropped_at);
+        return;
+    }
     if (step == kNew) {
         check_pick_menu(c.answers, "File", std::string("New..."));
         return;
@@ -217,7 +275,34 @@ std::string unseen(canvas*, int step, const std::string& png) {
         need(item != nullptr, "the stored layer in the portfolio");
         if (item) DisposeHandle(item);
     }
-    if (step < kFirstMover) return out;
+    if (step == kDrag) {
+        canvas* doc = check_document();
+        auto* top = doc ? dynamic_cast<layer*>(doc->floating_picture) : nullptr;
+        // The new layer's own pixel over the document's middle.
+        UInt32 centre = 0;
+        if (top)
+            RIP_pb_get(top->pd, short(doc->height / 2 - top->origin_v),
+                       short(doc->width / 2 - top->origin_h), 1, &centre);
+        check_say("  the document has " + std::to_string(layer_count(doc)) + " layers (" +
+                  std::to_string(c.layers_before) + " before); the current one is \"" +
+                  (top ? std::string(top->name) : std::string()) +
+                  "\" over the middle, which shows " + check_hex(centre));
+        need(layer_count(doc) == c.layers_before + 1, "one layer more");
+        need(top && std::string(top->name) == kStoredName,
+             "the new layer current, named for the item");
+        need(top && top->bounds.left < doc->width / 2 && top->bounds.right > doc->width / 2 &&
+                 top->bounds.top < doc->height / 2 && top->bounds.bottom > doc->height / 2,
+             "the layer where the item was dropped");
+        need(check_near(centre, 0xC03020, 8), "the item's pixels there");
+        return out;
+    }
+    if (step == kUndo) {
+        canvas* doc = check_document();
+        check_say("  after Undo the document has " + std::to_string(layer_count(doc)) + " layers");
+        need(layer_count(doc) == c.layers_before, "the dropped layer gone");
+        return out;
+    }
+    if (step < kFirstMover || step >= kShow) return out;
     const MoverKind& k = kKinds[step - kFirstMover];
     check_say(std::string("  the ") + k.noun + " mover's left side listed " +
               joined(c.left_before) + "; the copy made the right side list " +

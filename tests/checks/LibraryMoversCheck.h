@@ -5,7 +5,9 @@
 // clicks make a new right library, drag the left side's first item into it, rename the copy with
 // the Rename button and remove it with the Remove button. The libraries are compared afterwards:
 // the left one lists what it listed before, the right one (read again from its file) nothing.
-// The screen grabs go to a folder; then it says what it saw and quits.
+// Last the stored item is dragged out of the Image Portfolio's list onto the document, where it
+// becomes the current layer centred on the release, and Edit > Undo takes it away again. The
+// screen grabs go to a folder; then it says what it saw and quits.
 #pragma once
 
 #include <string>
