@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/Mip/Mip.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "SmallFileSystem.h"
 #include "brushes/engine/ImageHoseState.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
@@ -538,6 +539,39 @@ TEST_F(FloatingItems, AReadOnlyContainerRefusesCopiesAndRenames) {
     Close(to);
     EXPECT_EQ(FileBytes(path), before);
     chmod(path.c_str(), 0644);
+}
+
+// A destination that runs out of room says so (alert 246) and keeps its own item of that name;
+// nothing of the copy stays behind.
+TEST_F(FloatingItems, ACopyIntoAFullContainerSaysSoAndLeavesItAsItWas) {
+    SmallFileSystem volume(tmp.path(), "size=256k,mode=0755");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    portfolio_port* from = Fresh(kPortImagePortfolio, "from");
+    ASSERT_TRUE(from);
+    Stored(from, Layer(Rect{0, 0, 300, 300}, 1), "Big");
+    const std::string path = volume.path() + "/to";
+    ASSERT_TRUE(create_port_file(path, kPortImagePortfolio));
+    portfolio_port* to = Open(path);
+    ASSERT_TRUE(to);
+    Stored(to, Layer(Rect{0, 0, 8, 8}, 2), "Big");
+    {
+        // The rest of the volume filled, so that the copy's tiles find no room.
+        std::ofstream out(volume.path() + "/filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+        }
+    }
+    const SInt32 items = to->header.items;
+    EXPECT_FALSE(pf_copy_item(from, nullptr, to, Name("Big")));
+    EXPECT_EQ(alerts(), std::vector<short>({kItemNoRoomAlert}));
+    EXPECT_EQ(to->header.items, items);
+    attr_pointer at;
+    EXPECT_FALSE(to->damaged);
+    ASSERT_TRUE(lookup_FLOT_resource(to, Name("Big"), &at));
+    auto* kept = dynamic_cast<layer*>(Instance(to, at));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->bounds.right - kept->bounds.left, 8);
+    EXPECT_TRUE(check_port_file(to));
 }
 
 }  // namespace
