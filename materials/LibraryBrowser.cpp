@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "materials/PortfolioFile.h"
 #include "platform/cf/CFString.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
@@ -434,8 +435,8 @@ bool new_library(short kind, std::string& path) {
             create_script_file(&spec);
             break;
         case LibraryForm::Portfolio:
-            // Portfolio containers are made once they exist.
-            return false;
+            if (!create_port_file(path, row->file_type)) return false;
+            break;
         case LibraryForm::Resource: {
             FSRef ref;
             if (!FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr))

@@ -48,6 +48,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/Menus.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptTextInput.h"
 
 namespace {
@@ -128,6 +129,7 @@ bool CWorkspaceManager::InitWorkspacePrefs() {
     ContentsManager& contents = ContentsManager::GetInstance();
     bool failed = false;
     load_prefs();
+    script_fully_self_contained = prefs.scripts_carry_items != 0;
     init_cursors();
     load_shape_prefs();
     // The colours and the colour set are read here, before the palettes that show them are

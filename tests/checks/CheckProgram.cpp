@@ -81,6 +81,7 @@
 #include "tests/checks/ReliefEffectsCheck.h"
 #include "tests/checks/FileDialogsCheck.h"
 #include "tests/checks/ImagePortfolioCheck.h"
+#include "tests/checks/LibraryMoversCheck.h"
 #include "tests/checks/LibraryBrowserCheck.h"
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/LightingCheck.h"
@@ -1041,6 +1042,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_image_portfolio_check(v[0]); },
      image_portfolio_check_passed},
+    {"--library-movers-at-start", "DIR",
+     "make a document, store a layer in the image portfolio through Store Layer,\n"
+     "then in each filled kind's mover make a new right library, drag the first item\n"
+     "into it, rename and remove the copy, and compare the libraries; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_library_movers_check(v[0]); },
+     library_movers_check_passed},
     {"--weaves-at-start", "DIR",
      "make a document, show the Weaves section with the shipped weave library,\n"
      "pick a weave from its selector and fill with the paint bucket, pick\n"

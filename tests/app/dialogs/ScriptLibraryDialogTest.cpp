@@ -8,6 +8,7 @@
 #include "SourceTree.h"
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "app/hosts/ScriptShellServices.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "platform/resources/Resources.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuState.h"
@@ -155,6 +156,25 @@ TEST_F(LibraryDialog, TheOptionsRefuseAnIntervalOutsideOneToAThousand) {
     session_options();
     EXPECT_EQ(frame_time_delta, 150);
     EXPECT_TRUE(record_state);
+}
+
+// The box that makes recordings carry their library items: shown as it stands, kept in the
+// settings on OK, left as it was on Cancel.
+TEST_F(LibraryDialog, TheOptionsKeepWhetherRecordingsCarryTheirItems) {
+    script_fully_self_contained = false;
+    prefs.scripts_carry_items = 0;
+    DialogAnswerer answers;
+    answers.Then(TypedAnswer({{5, "10"}}, 2, {7}));
+    session_options();
+    EXPECT_FALSE(script_fully_self_contained);
+    answers.Then(TypedAnswer({{5, "10"}}, 1, {7}));
+    session_options();
+    EXPECT_TRUE(script_fully_self_contained);
+    EXPECT_EQ(prefs.scripts_carry_items, 1);
+    answers.Then(TypedAnswer({{5, "10"}}, 1, {7}));
+    session_options();
+    EXPECT_FALSE(script_fully_self_contained);
+    EXPECT_EQ(prefs.scripts_carry_items, 0);
 }
 
 TEST_F(LibraryDialog, AnImportedScriptIsNamedAndGetsABlankThumbnail) {
