@@ -481,6 +481,11 @@ void install_view_tool_services() {
     install_operation("quick_curve_close", &Vexlo::Lumivar::Tools::quick_curve_close);
     Vexlo::Lumivar::Tools::register_point_tools();
     install_operation("kill_control_points", &kill_control_points);
+    // Whether the current tool, with these modifiers, selects points directly.
+    install_operation("using_direct_select_tool", +[](short modifiers) {
+        const short tool = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool();
+        return using_direct_select_tool(tool, UInt32(modifiers));
+    });
     Vexlo::Lumivar::Tools::register_vertex_editing();
     {
         static Vexlo::Lumivar::Tools::ToolServices tools{};
