@@ -10,6 +10,8 @@
 //                      with the playback state's mapping on (a reference of the whole document
 //                      onto the whole document, so every point goes through the transforms and
 //                      lands where it was recorded) against the same recording with it off
+// Every timed stroke starts on a white document and must paint: one that painted nothing stops
+// the run with an error.
 // Counters: ours_ns (the recorded, replayed or mapped stroke), peer_ns (the live stroke or the
 // unmapped replay, per iteration) and ours_over_peer (1 costs nothing more).
 #include <benchmark/benchmark.h>
@@ -93,6 +95,35 @@ BrushSavePnt spiral(int i) {
             SInt32((0.5 + 0.5 * std::sin(t * 9)) * 65536), 0, 0, 0x10000, 0};
 }
 
+// The document white again, so that what a stroke paints can be told.
+void blank() {
+    canvas* doc = document();
+    std::vector<UInt32> row(size_t(kSide), 0xFFFFFFFFu);
+    for (short y = 0; y < kSide; ++y) RIP_pb_put(doc->pd, y, 0, kSide, row.data());
+}
+
+// Whether the document holds a pixel other than white: a timed stroke that painted nothing
+// would compare an empty stroke with another.
+bool painted() {
+    canvas* doc = document();
+    std::vector<UInt32> row(static_cast<size_t>(kSide));
+    for (short y = 0; y < kSide; ++y) {
+        RIP_pb_get(doc->pd, y, 0, kSide, row.data());
+        for (UInt32 v : row)
+            if ((v & 0x00FFFFFF) != 0x00FFFFFF) return true;
+    }
+    return false;
+}
+
+// A timed stroke on a white document; the run stops with an error when it painted nothing.
+template <typename F>
+double checked(benchmark::State& state, const char* what, F stroke) {
+    blank();
+    const double ns = stroke();
+    if (!painted()) state.SkipWithError((std::string(what) + " painted nothing").c_str());
+    return ns;
+}
+
 double live_stroke() {
     const auto start = Clock::now();
     BrushSavePnt p = spiral(0);
@@ -166,10 +197,12 @@ void RecordingOverLive(benchmark::State& state) {
     Library library;
     double ours = 0, peer = 0;
     for (auto _ : state) {
-        double recorded = 0;
-        record(&recorded);
-        ours += recorded;
-        peer += live_stroke();
+        ours += checked(state, "the recorded stroke", [] {
+            double recorded = 0;
+            record(&recorded);
+            return recorded;
+        });
+        peer += checked(state, "the live stroke", live_stroke);
     }
     report_ours_over_peer(state, ours, peer);
     unbind();
@@ -183,8 +216,8 @@ void ReplayOverLive(benchmark::State& state) {
     const short id = record(&unused);
     double ours = 0, peer = 0;
     for (auto _ : state) {
-        ours += replay(id);
-        peer += live_stroke();
+        ours += checked(state, "the replayed stroke", [id] { return replay(id); });
+        peer += checked(state, "the live stroke", live_stroke);
     }
     report_ours_over_peer(state, ours, peer);
     unbind();
@@ -235,12 +268,18 @@ void MappedOverUnmapped(benchmark::State& state) {
     for (auto _ : state) {
         // Each goes first in every other iteration: the first replay of a round meets colder
         // caches.
+        auto ours_replay = [&] {
+            return checked(state, "the mapped replay", [&] { return replay(id, &mapped); });
+        };
+        auto peer_replay = [&] {
+            return checked(state, "the unmapped replay", [&] { return replay(id, &unmapped); });
+        };
         if (mapped_first) {
-            ours += replay(id, &mapped);
-            peer += replay(id, &unmapped);
+            ours += ours_replay();
+            peer += peer_replay();
         } else {
-            peer += replay(id, &unmapped);
-            ours += replay(id, &mapped);
+            peer += peer_replay();
+            ours += ours_replay();
         }
         mapped_first = !mapped_first;
     }
