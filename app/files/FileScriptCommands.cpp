@@ -34,9 +34,9 @@ enum : short {
     kLabelName = 93,
     kLabelType = 94,
     kLabelFlags = 95,
-    kLabelWidthUnit = 105,
-    kLabelHeightUnit = 106,
-    kLabelResolutionUnit = 107,
+    kWidthUnitMenu = 52,
+    kHeightUnitMenu = 53,
+    kResolutionUnitMenu = 54,
     kLabelEpsFlags = 343,
     kLabelSpotType = 344,
 };
@@ -201,11 +201,12 @@ void new_elements(session_channel* c, bool with_movie, SInt32 name_field) {
     skip(2);
     add_sl_double(kLabelResolution, get_session_offset(c), 1.0, 10000.0);
     skip(12);
-    for (short label : {kLabelWidthUnit, kLabelHeightUnit, kLabelResolutionUnit}) {
+    // The units as the new-picture dialog's unit pop-ups name them.
+    for (short menu : {kWidthUnitMenu, kHeightUnitMenu, kResolutionUnitMenu}) {
         const long at = get_session_offset(c);
         SInt16 v = 0;
         session_get_bytes(c, reinterpret_cast<char*>(&v), 2, kElementShorts);
-        add_sl_popup(label, at, v);
+        add_sl_popup(menu, at, v);
     }
     add_sl_Pixel(kLabelPaperColor, get_session_offset(c));
     skip(4);
