@@ -38,13 +38,14 @@ using Vexlo::Lumivar::Tools::kQuickCurveCloseToken;
 using Vexlo::Lumivar::Tools::kQuickCurveDataToken;
 
 constexpr UInt32 kFillColour = 0x3070C0;
+constexpr short kBrushToolId = 1;
 constexpr double kPi = 3.14159265358979323846;
 
 enum {
     kNew, kQuickPick, kLoop, kArc, kExtend, kScissorsPick, kCutLoop, kCutArc, kAddPick, kAdd, kRemovePick,
     kRemove, kAddAgainPick, kAddAgain, kClear, kPointPick, kPickAnchor, kDeleteKey, kUndoDelete, kUndoPick, kUndoClear,
     kUndoAddAgain, kUndoRemove, kUndoAdd, kUndoCutArc, kUndoCutLoop,
-    kUndoExtend, kLassoPick, kLasso, kNewForPlay, kPlay, kStepCount
+    kUndoExtend, kLassoPick, kLasso, kNewForPlay, kPlay, kNewForBrushPlay, kPlayUnderBrush, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -78,6 +79,8 @@ const char* const kSaid[kStepCount] = {
     "a lasso loop gave a selection of curved segments",
     "File > New made a second document",
     "the recording played back to the same control points in it",
+    "File > New made a third document",
+    "the recording, its tool changes left out, played under the brush to the same control points",
 };
 
 // Every shape's records (selection bits cleared) and whether it is open.
@@ -92,6 +95,7 @@ struct Check : CheckProgress {
     Picture at[kStepCount];
     int played = 0, failed = 0;
     canvas* first = nullptr;
+    canvas* second = nullptr;
     EventLoopTimerRef timer = nullptr;
     Point button{0, 0};  // the flyout button the held press goes to
     BPoint cleared{0, 0}, deleted{0, 0};  // the anchors Clear and the Delete key take away
@@ -284,6 +288,7 @@ void finish() {
     if (gCheck->timer) RemoveEventLoopTimer(gCheck->timer);
     gCheck->timer = nullptr;
     if (gCheck->first) gCheck->first->changed = false;
+    if (gCheck->second) gCheck->second->changed = false;
     check_finish(*gCheck, "quick-curve");
 }
 
@@ -361,6 +366,18 @@ void run_action(canvas* doc, int step) {
         case kPlay:
             gCheck->played = gCheck->failed = 0;
             check_play_recording(gCheck->recording, curve_token, [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
+            break;
+        case kNewForBrushPlay:
+            gCheck->second = doc;
+            pick("File", "New...");
+            break;
+        case kPlayUnderBrush:
+            // Clear plays under the tool it was recorded under, whatever tool is current.
+            set_tool(kBrushToolId);
+            gCheck->played = gCheck->failed = 0;
+            check_play_recording(
+                gCheck->recording, [](short token) { return token != kNewToolToken && curve_token(token); },
+                [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
             break;
         default: (void)s; break;
     }
@@ -503,6 +520,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kNewForPlay: need(doc != gCheck->first, "no second document"); break;
+        case kNewForBrushPlay: need(doc != gCheck->first && doc != gCheck->second, "no third document"); break;
+        case kPlayUnderBrush:
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == kBrushToolId, "the brush still current");
+            [[fallthrough]];
         case kPlay:
             need(gCheck->failed == 0, std::to_string(gCheck->failed) + " tokens failed");
             need(gCheck->played >= 7, "only " + std::to_string(gCheck->played) + " tokens played");
