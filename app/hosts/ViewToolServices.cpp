@@ -309,9 +309,11 @@ void install_tool_selection() {
     };
     s.text_tool_change_redraw = text_tool_change_redraw;
     s.refresh_document_for_tool = refresh_document_for_tool;
-    // The crop tool's page shows its ratio as it comes up.
+    // The crop tool's page shows its ratio as it comes up; the text tool's its font pop-up,
+    // the font menu built however the tool was chosen (its icon as well as its command).
     s.prepare_tool_page = [](palette*, short id) {
         if (id == Vexlo::Lumivar::Tools::kCropTool) Vexlo::Lumivar::Tools::prepare_crop_page();
+        if (id == kEditTextTool) call_operation("stuff_font_menu");
     };
     install_tool_selection_services(&s);
     install_classic_palettes();
