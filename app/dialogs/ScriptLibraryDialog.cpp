@@ -562,18 +562,14 @@ void play_chosen() {
     if (id >= 0) start_user_playback(id);
 }
 
-void library_command() {
-    const short id = slib_dialog(-1, -1);
-    if (id >= 0 && !global_pbs) start_user_playback(id);
-}
-
 }  // namespace
 
 void install_script_commands() {
     install_operation("toggle_full_recording", record_command);
     install_operation("full_recording", recording_now);
     install_operation("do_playback_script", play_chosen);
-    install_operation("sessions_library_btn_proc", library_command);
+    // Open Script Library and the Scripts section's Library button choose another library.
+    install_operation("sessions_library_btn_proc", +[] { sessions_library_btn_proc(); });
     install_operation("session_options", session_options);
     install_operation("execute_recording", execute_recording);
 }

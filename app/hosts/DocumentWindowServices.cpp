@@ -65,6 +65,7 @@
 #include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "scripts/playback/Playback.h"
 #include "tools/clone/ClonePoints.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelection.h"
@@ -348,7 +349,9 @@ bool write_file(canvas* doc, bool force_dialog, bool save_alpha, bool interactiv
     const short result = write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, interactive);
     // The user stopped the writer (its options dialog cancelled): nothing more is asked.
     if (result == 3) return false;
-    if (result != 0) return save_as(doc);
+    // A playing script asks no name: the failure was said by the writer's alert and the script
+    // stops there.
+    if (result != 0) return global_pbs ? false : save_as(doc);
     return true;
 }
 

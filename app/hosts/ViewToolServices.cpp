@@ -309,9 +309,11 @@ void install_tool_selection() {
     };
     s.text_tool_change_redraw = text_tool_change_redraw;
     s.refresh_document_for_tool = refresh_document_for_tool;
-    // The crop tool's page shows its ratio as it comes up.
+    // The crop tool's page shows its ratio as it comes up; the text tool's its font pop-up,
+    // the font menu built however the tool was chosen (its icon as well as its command).
     s.prepare_tool_page = [](palette*, short id) {
         if (id == Vexlo::Lumivar::Tools::kCropTool) Vexlo::Lumivar::Tools::prepare_crop_page();
+        if (id == kEditTextTool) call_operation("stuff_font_menu");
     };
     install_tool_selection_services(&s);
     install_classic_palettes();
@@ -481,6 +483,11 @@ void install_view_tool_services() {
     install_operation("quick_curve_close", &Vexlo::Lumivar::Tools::quick_curve_close);
     Vexlo::Lumivar::Tools::register_point_tools();
     install_operation("kill_control_points", &kill_control_points);
+    // Whether the current tool, with these modifiers, selects points directly.
+    install_operation("using_direct_select_tool", +[](short modifiers) {
+        const short tool = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool();
+        return using_direct_select_tool(tool, UInt32(modifiers));
+    });
     Vexlo::Lumivar::Tools::register_vertex_editing();
     {
         static Vexlo::Lumivar::Tools::ToolServices tools{};

@@ -46,6 +46,7 @@
 #include "tests/checks/PenCheck.h"
 #include "tests/checks/ShapeStructureCheck.h"
 #include "tests/checks/QuickCurveCheck.h"
+#include "tests/checks/ReplayedEditsCheck.h"
 #include "tests/checks/SelectionPathCheck.h"
 #include "app/startup/MenuLoading.h"
 #include "app/workspace/PreferenceRecords.h"
@@ -1676,6 +1677,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_quick_curve_check(v[0]); },
      quick_curve_check_passed},
+    {"--replayed-edits-at-start", "DIR",
+     "make a document, draw two quick curves, delete an anchor with the\n"
+     "add-point tool, clear one with the shape selection tool, change a text\n"
+     "layer's font and play the recording under the brush into a new\n"
+     "document; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_replayed_edits_check(v[0]); },
+     replayed_edits_check_passed},
     {"--selection-paths-at-start", "DIR",
      "make a document, drag out two rectangle shapes, drag an anchor of\n"
      "the first and move the second with the layer adjuster, and play the\n"

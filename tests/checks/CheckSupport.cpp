@@ -755,7 +755,7 @@ bool play_line_here(const std::string& line) {
     script_handler h = getid(&p, word, false) ? script_keyword_handler(word, &alternate) : nullptr;
     session_channel* w = token_start(0, 1);
     if (!w) return false;
-    // Without it, a stream whose first token is 256 or above reads as the old header form.
+    // The program's recordings begin with their version token.
     rec_token_direct(w, kScriptVersionToken);
     const bool made = h && h(kScriptTextToToken, w, nullptr, &p, alternate);
     token_end(w);  // the channel stops taking tokens before it goes, made or not

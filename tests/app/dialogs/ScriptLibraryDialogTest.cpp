@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
+#include "scripts/palette/ScriptControls.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/sessions/RecordingSession.h"
 
@@ -235,6 +237,27 @@ TEST_F(LibraryDialog, AnotherLibraryOpensAsAResourceFileOrAsAScriptFileByItsType
     ASSERT_NE(GetSessionScriptFile(), nullptr);
     Script("Kept");
     EXPECT_EQ(Names(), std::vector<std::string>{"Kept"});
+}
+
+// Open Script Library, and the Scripts section's Library button, go straight to choosing the
+// library's file: the chosen file becomes the library.
+TEST_F(LibraryDialog, OpenScriptLibraryChoosesTheLibrarysFile) {
+    install_script_commands();
+    ScriptControlServices controls{};
+    controls.choose_library = choose_script_library;
+    install_script_control_services(&controls);
+    const std::string other = tmp / "Other Scripts";
+    {
+        DialogAnswerer answers;
+        answers.SaveAs(other);
+        ASSERT_TRUE(call_operation("sessions_library_btn_proc"));
+        EXPECT_TRUE(answers.failures().empty()) << answers.failures()[0];
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].kind, AskKind::PutFile);
+    }
+    EXPECT_EQ(session_storage_type, 1);
+    EXPECT_TRUE(std::filesystem::exists(other));
+    install_script_control_services(nullptr);
 }
 
 // A script the user plays runs with the menus disabled, and they come back when the playback

@@ -29,6 +29,7 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/ui/WindowsInternal.h"
+#include "scripts/playback/Playback.h"
 #include "window/display/Monitors.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
@@ -349,6 +350,40 @@ TEST_F(DocumentWindowServicesTest, TheSaveDialogsProfileBoxSaysWhetherTheFileCar
             EXPECT_EQ(run_command("/usr/bin/exiftool -s -s -s -ProfileDescription " + path),
                       on ? "sRGB built-in\n" : "");
         }
+
+// A save a playing script makes that cannot write asks for no name: the alert says why and the
+// save fails, so the script stops there. Without a script the Save dialog is offered.
+TEST_F(DocumentWindowServicesTest, ASaveThatFailsWhileAScriptPlaysAsksNoName) {
+    const new_picture_request r{30, 20, 72.0, 1, 1, 1, 0x336699, 0};
+    canvas* c = file_command_services().new_file(r, nullptr);
+    ASSERT_NE(c, nullptr);
+    const std::string folder = tmp / "gone";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    {
+        DialogAnswerer answers;
+        answers.SaveAs(folder + "/saved.png");
+        do_file_save_as();
+        ASSERT_TRUE(answers.failures().empty()) << answers.failures()[0];
+    }
+    std::filesystem::remove_all(folder);
+    c->changed = true;
+    playback_state playing;
+    playback_start(&playing);
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        EXPECT_FALSE(file_command_services().write_file(c, false, false, false));
+        EXPECT_TRUE(answers.failures().empty()) << answers.failures()[0];
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].kind, AskKind::Alert);
+    }
+    playback_stop(true);
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1).Cancel(AskKind::PutFile);
+        EXPECT_FALSE(file_command_services().write_file(c, false, false, false));
+        ASSERT_EQ(answers.asked().size(), 2u);
+        EXPECT_EQ(answers.asked()[1].kind, AskKind::PutFile);
     }
 }
 

@@ -273,6 +273,44 @@ TEST_F(TextScripts, TheTextFormReadsBackIntoTheSameTokens) {
     EXPECT_NE(shown.find("color red 255 green 0 blue 0 opacity 1 "), std::string::npos) << shown;
 }
 
+// A font name is written escaped, so that one holding a quote, a backslash or a control
+// character reads back into the same name; an older text's lone backslash stays itself.
+TEST_F(TextScripts, FontNamesReadBackWhateverTheyHold) {
+    const std::string rest =
+        " justification 0 point_size 12\n"
+        "  ratio 0.5 angle 0 slant 0 tracking 0 leading 1 shadow_method 0\n"
+        "  curve_mode 0 centering 0 color red 0 green 0 blue 0 opacity 1 composite_method 0\n"
+        "  blur 0 blur_method 0 motion_dir 0 shadow_color red 0 green 0 blue 0 shadow_opacity 1\n"
+        "  shadow_composite_method 0 shadow_blur 0 shadow_blur_method 0 shadow_motion_dir 0\n"
+        "  shadow_offset x 0 y 0\n"
+        "end_text_parameter_change\n";
+    const struct {
+        const char* written;  // as the text holds it
+        const char* name;
+        bool canonical;  // written back the same
+    } cases[] = {
+        {"\"Sans\"", "Sans", true},
+        {"\"My \\\"Quoted\\\" Font\"", "My \"Quoted\" Font", true},
+        {"\"Back\\\\slash\\\\\"", "Back\\slash\\", true},
+        {"\"Tab\\x09Font\"", "Tab\tFont", true},
+        {"\"Old\\Name\"", "Old\\Name", false},  // as older texts wrote it
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            std::string("text_parameter_change origin x 0 y 0 font ") + c.written + rest;
+        bool ok = false;
+        const std::vector<UInt8> tokens = Tokens(text, &ok);
+        ASSERT_TRUE(ok) << c.written;
+        ASSERT_GE(tokens.size(), 16u + 64u);
+        EXPECT_STREQ(reinterpret_cast<const char*>(tokens.data() + 16), c.name) << c.written;
+        if (c.canonical) EXPECT_EQ(Text(tokens), text);
+        EXPECT_EQ(Tokens(Text(tokens)), tokens) << Text(tokens);
+    }
+    bool ok = true;
+    Tokens(std::string("text_parameter_change origin x 0 y 0 font \"A\\x00B\"") + rest, &ok);
+    EXPECT_FALSE(ok) << "a name cut short by a zero byte";
+}
+
 // Lines that no token can hold are refused with their error.
 TEST_F(TextScripts, LinesOutsideWhatATokenHoldsAreRefused) {
     for (const char* line :
