@@ -350,6 +350,8 @@ TEST_F(DocumentWindowServicesTest, TheSaveDialogsProfileBoxSaysWhetherTheFileCar
             EXPECT_EQ(run_command("/usr/bin/exiftool -s -s -s -ProfileDescription " + path),
                       on ? "sRGB built-in\n" : "");
         }
+    }
+}
 
 // A save a playing script makes that cannot write asks for no name: the alert says why and the
 // save fails, so the script stops there. Without a script the Save dialog is offered.
