@@ -19,8 +19,9 @@ namespace {
 constexpr short kValueLabels = 24;
 
 // The label numbers a source file hands to the value-row builders: numbers, and constants the
-// file defines.
-std::vector<std::pair<std::string, int>> labels_named(const std::string& text) {
+// file or its own header defines.
+std::vector<std::pair<std::string, int>> labels_named(const std::string& text,
+                                                      const std::string& header) {
     static const std::regex call(
         R"(add_sl_(?:char_check_box|check_box|radio_buttons|short|slider_fixed|slider_double|slider_short|)"
         R"(slider_ushort|slider_float|Fixed|long|Fract|float|double|Pixel|pascal_string|word_string|)"
@@ -32,8 +33,9 @@ std::vector<std::pair<std::string, int>> labels_named(const std::string& text) {
             out.emplace_back(name, std::stoi(name));
             continue;
         }
+        const std::regex defined("\\b" + name + R"(\s*=\s*([0-9]+)\b)");
         std::smatch d;
-        if (std::regex_search(text, d, std::regex("\\b" + name + R"(\s*=\s*([0-9]+)\b)")))
+        if (std::regex_search(text, d, defined) || std::regex_search(header, d, defined))
             out.emplace_back(name, std::stoi(d[1]));
     }
     return out;
@@ -53,10 +55,13 @@ TEST(ScriptListLabels, EveryLabelAHandlerNamesIsShipped) {
             continue;
         }
         if (it->path().extension() != ".cpp") continue;
-        std::ifstream in(it->path());
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
-        for (const auto& [name, index] : labels_named(text)) {
+        auto read = [](const std::filesystem::path& path) {
+            std::ifstream in(path);
+            return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        };
+        const std::string text = read(it->path());
+        const std::string header = read(std::filesystem::path(it->path()).replace_extension(".h"));
+        for (const auto& [name, index] : labels_named(text, header)) {
             ++named;
             Str255 label{};
             GetIndString(label, kValueLabels, short(index));
