@@ -18,6 +18,7 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "plugins/host/PSPluginRegistry.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginModules.h"
@@ -25,9 +26,11 @@
 
 namespace {
 
-enum { kNew, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kLog, kStepCount };
+enum { kNew, kFilter, kFilterUndo, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kLog, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
+    "Effects > Lumivar Checks opened by clicks lists the property-list filter, and a click on it inverted the document",
+    "Edit > Undo took the filter back",
     "Layers > Dynamic Plugins shows the module's kinds sorted, and Equalize picked reached it",
     "File > Acquire shows the module's format after its own item, and Test Picture picked opened a PostScript file into a document of its bounding box",
     "File > Export shows the module's format, and Test Picture picked wrote the file named in the save dialog",
@@ -82,6 +85,18 @@ Opening g_opening = Opening::Menu;
 int g_opening_calls = 0;
 std::string g_opened_png;
 const Pick* g_opened = nullptr;
+// The submenu of the filter pick, which no menu name finds.
+MenuRef g_opened_sub = nullptr;
+const Pick kFilterPick{"Effects", {"Lumivar Checks", "PS Invert"}, "", {"PS Invert"}, ""};
+
+// The front document's pixel in the middle, its colour alone.
+UInt32 middle_pixel() {
+    canvas* doc = canvas::main_buffer;
+    UInt32 v = 0xDEADBEEF;
+    if (doc && doc->pd.valid()) RIP_pb_get(doc->pd, short(doc->height / 2), short(doc->width / 2), 1, &v);
+    return v & 0xFFFFFF;
+}
+UInt32 g_before_filter = 0;
 
 void click_at(const Rect& r) {
     const short h = short((r.left + r.right) / 2), v = short((r.top + r.bottom) / 2);
@@ -98,7 +113,7 @@ bool opening_step() {
         return g_opening_calls < 110;
     }
     Rect r{};
-    MenuRef sub = GetMenuInfo(g_opened->menu).menu;
+    MenuRef sub = g_opened_sub ? g_opened_sub : GetMenuInfo(g_opened->menu).menu;
     if (g_opening == Opening::Menu) {
         MenuRef menu = FindMenuBarMenuByTitle(g_opened->title);
         for (UInt16 i = 1; menu && sub && i <= CountMenuItems(menu); ++i) {
@@ -154,26 +169,46 @@ void need_file_outcome(int step, const std::function<void(bool, const std::strin
     }
 }
 
+// Opens the pick's menus by clicks on the screen, the menu's title first.
+void open_by_clicks(const Pick& pick, MenuRef sub, const std::string& png) {
+    gCheck->answers.reset();
+    gCheck->answers = std::make_unique<DialogAnswerer>();
+    gCheck->answers->LeaveMenusToInput();
+    g_opened = &pick;
+    g_opened_sub = sub;
+    g_opening = Opening::Menu;
+    g_opening_calls = 0;
+    g_opened_png = png;
+    RepeatFromWindowSystem(opening_step, 60);
+    Rect title{};
+    MenuRef menu = FindMenuBarMenuByTitle(pick.title);
+    if (!menu || !GetMenuTitleBounds(menu, &title)) return;
+    const short h = short(title.left + 2), v = short((title.top + title.bottom) / 2);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+}
+
 void run(canvas*, int step) {
+    if (step == kFilter) {
+        g_before_filter = middle_pixel();
+        open_by_clicks(kFilterPick, GetMenuHandle(kFirstFilterMenuID + 1),
+                       gCheck->folder + "/plugins-filter-menu.png");
+        return;
+    }
+    if (step == kFilterUndo) {
+        gCheck->answers.reset();
+        gCheck->answers = std::make_unique<DialogAnswerer>();
+        check_pick_menu(gCheck->answers, "Edit", check_undo_item());
+        return;
+    }
+    g_opened_sub = nullptr;
     if (step >= kOpened && step <= kOpenedExport) {
         // Nobody answers the menus: they show as they do to the user. The file dialogs the picks
         // lead to are answered.
-        gCheck->answers.reset();
-        gCheck->answers = std::make_unique<DialogAnswerer>();
-        gCheck->answers->LeaveMenusToInput();
-        answer_file_dialogs(step);
         g_log_seen = module_log().size();
-        g_opened = &kPicks[step - kOpened];
-        g_opening = Opening::Menu;
-        g_opening_calls = 0;
-        g_opened_png = gCheck->folder + "/plugins-open-" + std::to_string(step - kOpened + 1) + ".png";
-        RepeatFromWindowSystem(opening_step, 60);
-        Rect title{};
-        MenuRef layers = FindMenuBarMenuByTitle(g_opened->title);
-        if (!layers || !GetMenuTitleBounds(layers, &title)) return;
-        const short h = short(title.left + 2), v = short((title.top + title.bottom) / 2);
-        InjectMouse(kEventMouseDown, h, v);
-        InjectMouse(kEventMouseUp, h, v);
+        open_by_clicks(kPicks[step - kOpened], nullptr,
+                       gCheck->folder + "/plugins-open-" + std::to_string(step - kOpened + 1) + ".png");
+        answer_file_dialogs(step);
         return;
     }
     if (step == kNew) {
@@ -194,6 +229,29 @@ std::string unseen(canvas*, int step, const std::string& png) {
     ScreenPixels screen;
     if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
     if (step == kNew) return out;
+    if (step == kFilter) {
+        need(g_opening == Opening::Picked, "the filter's menus did not open one after the other");
+        MenuRef sub = GetMenuHandle(kFirstFilterMenuID + 1);
+        std::string shown;
+        for (UInt16 i = 1; sub && i <= CountMenuItems(sub); ++i)
+            shown += (shown.empty() ? "" : ", ") + text_of(sub, i);
+        check_say("Effects > Lumivar Checks shows: " + shown);
+        need(shown == "PS Invert", "the filter's submenu does not list it alone");
+        const UInt32 after = middle_pixel();
+        char said[80];
+        std::snprintf(said, sizeof said, "the filter turned %06X into %06X", unsigned(g_before_filter),
+                      unsigned(after));
+        check_say(said);
+        need(after == (g_before_filter ^ 0xFFFFFFu), "the filter did not invert the document");
+        return out;
+    }
+    if (step == kFilterUndo) {
+        char said[80];
+        std::snprintf(said, sizeof said, "undone, the pixel is %06X", unsigned(middle_pixel()));
+        check_say(said);
+        need(middle_pixel() == g_before_filter, "Edit > Undo did not restore the document");
+        return out;
+    }
     if (step >= kOpened && step <= kOpenedExport) {
         need(g_opening == Opening::Picked, "the menus did not open one after the other");
         ScreenPixels opened;
@@ -237,8 +295,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
             registered += (registered.empty() ? "" : ", ") + r->name + " (" + r->category + ")" +
                           (r->valid && !r->connection ? "" : " [not as registered]");
         check_say("the property-list plug-ins registered: " + registered);
-        need(registered == "Test Invert (Lumivar Tests)",
-             "the second list's filter was not registered alone");
+        need(registered == "Test Invert (Lumivar Tests), PS Invert (Lumivar Checks)",
+             "the second list's filters were not registered alone");
         return out;
     }
     const Pick& p = kPicks[step - kDynamic];
