@@ -38,6 +38,7 @@
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginModules.h"
 #include "plugins/host/PluginBrushes.h"
+#include "plugins/host/PSImageStrips.h"
 #include "plugins/host/PSPlugin.h"
 #include "plugins/host/PSPluginCalls.h"
 #include "effects/frame/EffectFrame.h"
@@ -313,6 +314,9 @@ void install_ps_plugin_services() {
     p.preserve_transparency = [] {
         return effect_services().preserve_transparency && effect_services().preserve_transparency();
     };
+    ps_strip_services& strips = ps_strip_services_installed();
+    strips.open_document_window = [](canvas* doc) { return make_edit_window(doc, false, nullptr); };
+    strips.built_picture_name = ps_acquiring_name;
     p.refresh = [](canvas* doc) {
         if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
         if (effect_services().menu_update) effect_services().menu_update();
@@ -333,5 +337,6 @@ bool start_plugins() {
     load_ps_plugins(plugin_folder_for_start_up(), [](const std::string& note) { append_alert_log(note); });
     install_ps_plugin_services();
     add_ps_filter_menus();
+    add_ps_acquire_export_items();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "commands/menus/MenuBars.h"
@@ -15,6 +16,7 @@
 #include "document/undo/UndoStore.h"
 #include "platform/core/MacMemory.h"
 #include "platform/ui/Menus.h"
+#include "plugins/host/PSAcquireExportRunner.h"
 #include "plugins/host/PSFilterRunner.h"
 #include "plugins/host/PSHostProcs.h"
 #include "plugins/host/PSImageStrips.h"
@@ -41,6 +43,16 @@ struct filter_menu {
     MenuRef menu = nullptr;
 };
 std::vector<filter_menu> g_menus;
+std::vector<sPluginInfo*> g_acquires, g_exports;
+std::string g_acquiring;
+
+// The common frame's end: the plug-in released with the run's result, the strategy torn down.
+int32_t finish_run(sPluginInfo* record, bool prepared, sImageInfo& info, int32_t err,
+                   OSType subtype = 0) {
+    if (prepared) err = ReleasePlugin(record, subtype, err);
+    if (info.destructor) info.destructor(&info);
+    return err;
+}
 
 }  // namespace
 
@@ -133,6 +145,82 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
         rec_plugin(submenu, item, n > 0 ? *record_->parameters : nullptr, n);
     }
     return err;
+}
+
+int32_t TPSPlugin::DoAcquire(canvas** out) {
+    if (out) *out = nullptr;
+    if (!record_) return int32_t(0x80010001u);
+    progress_kind = 59;
+    sImageInfo info;
+    sAppStruct state;
+    Initialize_ImageInfo_For_AppImage(info.host);
+    Build_Image_FromStrips__Constructor(info, state);
+    g_acquiring = record_->name;
+    int32_t err = info.last_call_before_plugin(&info);
+    const bool prepared =
+        !err && (err = PreparePluginForExecution(record_, kPSAcquireKind, 0)) == 0;
+    if (!err) {
+        bool can_handle = true;
+        err = ExecutePSAcquirePlugin(record_, true, &info, &can_handle);
+        if (!err) err = info.hand_over_image(&info, out);
+    }
+    return finish_run(record_, prepared, info, err);
+}
+
+int32_t TPSPlugin::DoExport(canvas* doc) {
+    if (!record_ || !doc) return int32_t(0x80010001u);
+    progress_kind = 60;
+    sImageInfo info;
+    sAppStruct state;
+    Initialize_ImageInfo_For_AppImage(info.host);
+    ExtractStrips_FromImage__ConstructoR(info, state);
+    state.document = doc;
+    state.source = state.target = &doc->pd;
+    int32_t err = info.last_call_before_plugin(&info);
+    info.host.width = doc->width;
+    info.host.height = doc->height;
+    const bool prepared = !err && (err = PreparePluginForExecution(record_, kPSExportKind, 0)) == 0;
+    if (!err)
+        err = (record_->image_modes & kPSModeRGB) ? ExecutePSExportPlugin(record_, &info)
+                                                  : kPSHostNotSupported;
+    err = finish_run(record_, prepared, info, err);
+    return err == kPSUserCancelled ? kPSHostCancelled : err;
+}
+
+std::string ps_acquiring_name() { return g_acquiring.empty() ? "Untitled" : g_acquiring; }
+
+void add_ps_acquire_export_items() {
+    if (!g_acquires.empty() || !g_exports.empty()) return;
+    for (auto [mask, kind, list, menu, command] :
+         {std::make_tuple(kPSMaskAcquire, kPSAcquireKind, &g_acquires, acquire_menuH,
+                          "Invoke Acquire Plugin"),
+          std::make_tuple(kPSMaskExport, kPSExportKind, &g_exports, export_menuH,
+                          "Invoke Export Plugin")}) {
+        TPSPluginIterator it(mask);
+        for (sPluginInfo* r = it.First(); r; r = it.Next()) {
+            if (r->kind != kind) continue;
+            list->push_back(r);
+            if (!menu) continue;
+            TKVStringUTF8 text{r->name.c_str()};
+            AppendMenuItemTextWithCFString(menu, text.GetCFStringRef(), 0, 0, nullptr);
+            const MenuItemIndex item = CountMenuItems(menu);
+            SetMenuItemTextWithCFString(menu, item, text.GetCFStringRef());
+            insert_menu_item_rec(GetMenuID(menu), short(item), command);
+            EnableMenuItem(menu, item);
+        }
+    }
+    run_services().run_other_entry = run_ps_acquire_or_export;
+}
+
+int16_t run_ps_acquire_or_export(int16_t type, int16_t index) {
+    const std::vector<sPluginInfo*>& list = type == 0 ? g_acquires : g_exports;
+    if (index < 1 || size_t(index) > list.size()) return -1;
+    TPSPlugin plugin(list[size_t(index) - 1]);
+    if (type == 0) {
+        canvas* made = nullptr;
+        return int16_t(plugin.DoAcquire(&made) == 0 ? 0 : 1);
+    }
+    return int16_t(plugin.DoExport(canvas::main_buffer) == 0 ? 0 : 1);
 }
 
 void add_ps_filter_menus() {

@@ -51,6 +51,10 @@ public:
     // 0, -1 when the filter cannot run on the document, or an error. Recorded parameters
     // (a script's playback; -1 for none) pass to the record.
     int32_t DoFilter(canvas* document, Handle recorded_parameters);
+    // A new document in its own window from an acquire module; 0 or an error.
+    int32_t DoAcquire(canvas** out);
+    // The composited document to an export module; 0 or an error (a cancel 0x80010080).
+    int32_t DoExport(canvas* document);
     int32_t GetInfo(APIPSPluginInfo* out) const;
     int32_t CanIOpenFile(const std::string&) const { return int32_t(0x80010006u); }
 
@@ -68,3 +72,8 @@ bool ps_filter_menu_title(int16_t index, unsigned char* title);
 bool ps_filter_item_text(int16_t index, int16_t item, unsigned char* text);
 int16_t run_ps_filter(int16_t item, int16_t menu, void* parameters);
 void reset_ps_filter_menus_for_tests();
+// The acquire and export modules as items of File > Acquire and Export, after the items there.
+void add_ps_acquire_export_items();
+int16_t run_ps_acquire_or_export(int16_t type, int16_t index);
+// The name of the picture an acquire module is building.
+std::string ps_acquiring_name();

@@ -26,7 +26,7 @@
 
 namespace {
 
-enum { kNew, kFilter, kFilterUndo, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kLog, kStepCount };
+enum { kNew, kFilter, kFilterUndo, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kPSAcquire, kPSExport, kLog, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Effects > Lumivar Checks opened by clicks lists the property-list filter, and a click on it inverted the document",
@@ -37,6 +37,8 @@ const char* const kSaid[kStepCount] = {
     "Layers > Dynamic Plugins opened by clicks shows the kinds on the screen, and a click on Glow reached the module",
     "File > Acquire opened by clicks shows the format on the screen, and a click on it reached the module",
     "File > Export opened by clicks shows the format on the screen, and a click on it reached the module",
+    "File > Acquire > PS Test Acquire built a document of the module's picture",
+    "File > Export > PS Test Export wrote the front document into a file that reads back",
     "the alert log notes the entries left out, and the program runs on",
 };
 
@@ -54,9 +56,9 @@ struct Pick {
 const Pick kPicks[] = {
     {"Layers", {"Dynamic Plugins", "Equalize"}, "MenuLayers|Dynamic_Plugins", {"Bevel", "Equalize", "Glow"},
      "AI Reload Plug-in\nPlugin Floater Menu Hit\nAI Unload Plug-in\n"},
-    {"File", {"Acquire", "Test Picture"}, "MenuFile|Acquire", {"Test Picture"},
+    {"File", {"Acquire", "Test Picture"}, "MenuFile|Acquire", {"Test Picture", "PS Test Acquire"},
      "AI Reload Plug-in\nAI Get File Format Parameters\nAI Go File Format\nAI Unload Plug-in\n"},
-    {"File", {"Export", "Test Picture"}, "MenuFile|Export", {"Test Picture"},
+    {"File", {"Export", "Test Picture"}, "MenuFile|Export", {"Test Picture", "PS Test Export"},
      "AI Reload Plug-in\nAI Get File Format Parameters\nAI Go File Format\nAI Unload Plug-in\n"},
 };
 
@@ -131,6 +133,9 @@ bool opening_step() {
         const int count = sub ? CountMenuItems(sub) : 0;
         if (!count || !ScreenPopUpMenuItemBounds(count, &r) || ScreenPopUpMenuItemBounds(count + 1, nullptr)) return true;
         GrabScreenToPNG(g_opened_png);
+        // The pick's own item, which need not be the last.
+        for (UInt16 i = 1; i <= count; ++i)
+            if (text_of(sub, i) == g_opened->path.back()) ScreenPopUpMenuItemBounds(i, &r);
         click_at(r);
         g_opening = Opening::Picked;
         return false;
@@ -188,6 +193,10 @@ void open_by_clicks(const Pick& pick, MenuRef sub, const std::string& png) {
     InjectMouse(kEventMouseUp, h, v);
 }
 
+// The file the export module writes, and the pixel of the module's picture at (x, y).
+std::string ps_export_file() { return gCheck->folder + "/ps-export.ppm"; }
+UInt32 module_picture(int x, int y) { return UInt32(x * 2) << 16 | UInt32(y) << 8 | 200; }
+
 void run(canvas*, int step) {
     if (step == kFilter) {
         g_before_filter = middle_pixel();
@@ -202,6 +211,16 @@ void run(canvas*, int step) {
         return;
     }
     g_opened_sub = nullptr;
+    if (step == kPSAcquire || step == kPSExport) {
+        gCheck->answers.reset();
+        gCheck->answers = std::make_unique<DialogAnswerer>();
+        setenv("LUMIVAR_PS_EXPORT_FILE", ps_export_file().c_str(), 1);
+        std::remove(ps_export_file().c_str());
+        const std::vector<std::string> path{step == kPSAcquire ? "Acquire" : "Export",
+                                            step == kPSAcquire ? "PS Test Acquire" : "PS Test Export"};
+        if (!check_pick_menu(gCheck->answers, "File", path)) check_say("plug-ins check: no File menu");
+        return;
+    }
     if (step >= kOpened && step <= kOpenedExport) {
         // Nobody answers the menus: they show as they do to the user. The file dialogs the picks
         // lead to are answered.
@@ -243,6 +262,40 @@ std::string unseen(canvas*, int step, const std::string& png) {
                       unsigned(after));
         check_say(said);
         need(after == (g_before_filter ^ 0xFFFFFFu), "the filter did not invert the document");
+        return out;
+    }
+    if (step == kPSAcquire) {
+        canvas* doc = canvas::main_buffer;
+        UInt32 v = 0;
+        if (doc && doc->pd.valid()) RIP_pb_get(doc->pd, 5, 10, 1, &v);
+        char said[120];
+        std::snprintf(said, sizeof said, "the acquired document is %d x %d, its pixel at 10, 5 %06X",
+                      doc ? doc->width : 0, doc ? doc->height : 0, unsigned(v & 0xFFFFFF));
+        check_say(said);
+        need(doc && doc->width == 96 && doc->height == 64 && (v & 0xFFFFFF) == module_picture(10, 5),
+             "File > Acquire did not build the module's picture");
+        return out;
+    }
+    if (step == kPSExport) {
+        std::ifstream in(ps_export_file(), std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, most = 0;
+        in >> magic >> width >> height >> most;
+        in.get();
+        std::vector<char> bytes(size_t(std::max(width * height * 3, 0)));
+        in.read(bytes.data(), std::streamsize(bytes.size()));
+        const bool whole = in.gcount() == std::streamsize(bytes.size()) && in.peek() == EOF;
+        UInt32 v = 0;
+        if (whole && width > 10 && height > 5) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + (5 * width + 10) * 3;
+            v = UInt32(p[0]) << 16 | UInt32(p[1]) << 8 | p[2];
+        }
+        char said[120];
+        std::snprintf(said, sizeof said, "the export module wrote %s %d x %d, its pixel at 10, 5 %06X",
+                      magic.c_str(), width, height, unsigned(v));
+        check_say(said);
+        need(magic == "P6" && width == 96 && height == 64 && whole && v == module_picture(10, 5),
+             "File > Export did not write the front document");
         return out;
     }
     if (step == kFilterUndo) {
@@ -295,7 +348,7 @@ std::string unseen(canvas*, int step, const std::string& png) {
             registered += (registered.empty() ? "" : ", ") + r->name + " (" + r->category + ")" +
                           (r->valid && !r->connection ? "" : " [not as registered]");
         check_say("the property-list plug-ins registered: " + registered);
-        need(registered == "Test Invert (Lumivar Tests), PS Invert (Lumivar Checks)",
+        need(registered == "Test Invert (Lumivar Tests), PS Invert (Lumivar Checks), PS Test Acquire (), PS Test Export ()",
              "the second list's filters were not registered alone");
         return out;
     }
