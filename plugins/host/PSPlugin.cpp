@@ -1,5 +1,6 @@
 #include "plugins/host/PSPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -18,6 +19,7 @@
 #include "platform/ui/Menus.h"
 #include "plugins/host/PSAcquireExportRunner.h"
 #include "plugins/host/PSFilterRunner.h"
+#include "plugins/host/PSFormatRunner.h"
 #include "plugins/host/PSHostProcs.h"
 #include "plugins/host/PSImageStrips.h"
 #include "plugins/host/PSPluginCalls.h"
@@ -185,6 +187,67 @@ int32_t TPSPlugin::DoExport(canvas* doc) {
                                                   : kPSHostNotSupported;
     err = finish_run(record_, prepared, info, err);
     return err == kPSUserCancelled ? kPSHostCancelled : err;
+}
+
+int32_t TPSPlugin::DoOpen(canvas** out, const std::string& path) {
+    if (out) *out = nullptr;
+    if (!record_) return int32_t(0x80010001u);
+    sImageInfo info;
+    sAppStruct state;
+    Initialize_ImageInfo_For_AppImage(info.host);
+    Build_Image_FromStrips__Constructor(info, state);
+    g_acquiring = record_->name;
+    int32_t err = info.last_call_before_plugin(&info);
+    const bool prepared =
+        !err && (err = PreparePluginForExecution(record_, kPSFormatKind, kPSReadSubtype)) == 0;
+    if (!err) {
+        bool can_handle = true;
+        err = ExecutePSReadFormatPlugin(path, record_, true, &info, &can_handle);
+        if (!err) err = info.hand_over_image(&info, out);
+    }
+    return finish_run(record_, prepared, info, err, kPSReadSubtype);
+}
+
+int32_t TPSPlugin::DoSave(canvas* doc, const std::string& path, bool keep_options) {
+    if (!record_ || !doc) return int32_t(0x80010001u);
+    sImageInfo info;
+    sAppStruct state;
+    Initialize_ImageInfo_For_AppImage(info.host);
+    ExtractStripsToExternalBuffer_FromImage__ConstructoR(info, state);
+    state.document = doc;
+    state.source = state.target = &doc->pd;
+    int32_t err = info.last_call_before_plugin(&info);
+    info.host.width = doc->width;
+    info.host.height = doc->height;
+    const bool prepared =
+        !err && (err = PreparePluginForExecution(record_, kPSFormatKind, kPSSaveSubtype)) == 0;
+    if (!err) {
+        PSSavePhases phases;
+        phases.options = !keep_options;
+        err = (record_->image_modes & kPSModeRGB)
+                  ? ExecutePSFormatSavePlugin(record_, &info, path, phases)
+                  : kPSHostNotSupported;
+    }
+    err = finish_run(record_, prepared, info, err, kPSSaveSubtype);
+    return err == kPSUserCancelled || err == 128 ? kPSHostCancelled : err;
+}
+
+int32_t TPSPlugin::GetFileTypes(OSType* main_type, const OSType** types, int32_t* type_count,
+                                const OSType** extensions, int32_t* extension_count) const {
+    if (!record_ || record_->kind != kPSFormatKind) return kPSHostNotSupported;
+    const int32_t ntypes = std::clamp(record_->read_type_count, 0, kPSMaxReadTypes);
+    const int32_t nexts = std::clamp(record_->read_extension_count, 0, kPSMaxReadTypes);
+    if (types) *types = record_->read_types;
+    if (type_count) *type_count = ntypes;
+    if (extensions) *extensions = record_->read_extensions;
+    if (extension_count) *extension_count = nexts;
+    if (main_type) {
+        OSType t = record_->write_type;
+        if (t == 0 || t == 0x20202020 || t == 0x3F3F3F3F)
+            t = ntypes ? record_->read_types[0] : nexts ? record_->read_extensions[0] : t;
+        *main_type = t;
+    }
+    return 0;
 }
 
 std::string ps_acquiring_name() { return g_acquiring.empty() ? "Untitled" : g_acquiring; }

@@ -55,6 +55,15 @@ public:
     int32_t DoAcquire(canvas** out);
     // The composited document to an export module; 0 or an error (a cancel 0x80010080).
     int32_t DoExport(canvas* document);
+    // A file read by a format module into a new document in its own window.
+    int32_t DoOpen(canvas** out, const std::string& path);
+    // The composited document written by a format module over the file (options asked unless
+    // kept); a cancel gives 0x80010080.
+    int32_t DoSave(canvas* document, const std::string& path, bool keep_options);
+    int32_t DoSaveOptions(canvas*) { return 0; }
+    // 0x80010006 for anything but a format module.
+    int32_t GetFileTypes(OSType* main_type, const OSType** types, int32_t* type_count,
+                         const OSType** extensions, int32_t* extension_count) const;
     int32_t GetInfo(APIPSPluginInfo* out) const;
     int32_t CanIOpenFile(const std::string&) const { return int32_t(0x80010006u); }
 
