@@ -123,6 +123,7 @@ int32_t ExecutePSAcquirePlugin(sPluginInfo* record, bool take_pixels, sImageInfo
     while (!error) {
         DoPlugIn(record, kPSAcquireStart, &b, &plugin_data, &result);
         error = result;
+        ProgressMeterCleanup(record);
         if (error) break;
         describe_acquired(*image);
         if (take_pixels) {

@@ -302,6 +302,8 @@ int32_t ExecutePSFilterPlugin(sPluginInfo* record, sImageInfo* image, bool* appl
             error = result;
             reapply();
             if (!error) {
+                // A progress display the plug-in opened while starting ends here.
+                ProgressMeterCleanup(record);
                 while (!error && (!empty(b.in_rect) || !empty(b.out_rect) ||
                                   (b.have_mask && !empty(b.mask_rect)))) {
                     error = my_Filter_AdvanceState();

@@ -105,6 +105,8 @@ protected:
         record.connection = this;
     }
     void TearDown() override {
+        // The record goes with the test: the progress display is no longer its.
+        ReleaseOwnershipOfProgressMeter(&record);
         if (info.destructor) info.destructor(&info);
     }
     sPluginInfo record;

@@ -103,6 +103,8 @@ protected:
         record.main_entry = filter_main;
     }
     void TearDown() override {
+        // The record goes with the test: the progress display is no longer its.
+        ReleaseOwnershipOfProgressMeter(&record);
         if (info.destructor) info.destructor(&info);
         if (doc) dispose_picture(doc);
     }

@@ -119,6 +119,8 @@ protected:
             }
     }
     void TearDown() override {
+        // The record goes with the test: the progress display is no longer its.
+        ReleaseOwnershipOfProgressMeter(&record);
         if (doc) dispose_picture(doc);
         std::remove(path.c_str());
         std::remove(ps_save_partial_path(path).c_str());
