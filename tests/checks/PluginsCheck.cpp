@@ -26,11 +26,13 @@
 
 namespace {
 
-enum { kNew, kFilter, kFilterUndo, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kPSAcquire, kPSExport, kLog, kStepCount };
+enum { kNew, kFilter, kFilterUndo, kFresh, kReplay, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kPSAcquire, kPSExport, kLog, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Effects > Lumivar Checks opened by clicks lists the property-list filter, and a click on it inverted the document",
     "Edit > Undo took the filter back",
+    "File > New made a fresh document",
+    "the recorded filter step played back inverts the fresh document",
     "Layers > Dynamic Plugins shows the module's kinds sorted, and Equalize picked reached it",
     "File > Acquire shows the module's format after its own item, and Test Picture picked opened a PostScript file into a document of its bounding box",
     "File > Export shows the module's format, and Test Picture picked wrote the file named in the save dialog",
@@ -99,6 +101,10 @@ UInt32 middle_pixel() {
     return v & 0xFFFFFF;
 }
 UInt32 g_before_filter = 0;
+CheckRecording g_recording;
+constexpr short kFilterToken = 77;
+int g_replayed = 0;
+canvas* g_filtered = nullptr;
 
 void click_at(const Rect& r) {
     const short h = short((r.left + r.right) / 2), v = short((r.top + r.bottom) / 2);
@@ -198,7 +204,23 @@ std::string ps_export_file() { return gCheck->folder + "/ps-export.ppm"; }
 UInt32 module_picture(int x, int y) { return UInt32(x * 2) << 16 | UInt32(y) << 8 | 200; }
 
 void run(canvas*, int step) {
+    if (step == kFresh) {
+        check_end_recording(g_recording, false);
+        g_filtered = canvas::main_buffer;
+        gCheck->answers.reset();
+        gCheck->answers = std::make_unique<DialogAnswerer>();
+        check_pick_menu(gCheck->answers, "File", std::string("New..."));
+        return;
+    }
+    if (step == kReplay) {
+        g_replayed = 0;
+        check_play_recording(
+            g_recording, [](short token) { return token == kFilterToken; },
+            [](short, bool played) { g_replayed += played ? 1 : 1000; });
+        return;
+    }
     if (step == kFilter) {
+        if (!check_start_recording(g_recording, gCheck->folder)) check_say("plug-ins check: no recording");
         g_before_filter = middle_pixel();
         open_by_clicks(kFilterPick, GetMenuHandle(kFirstFilterMenuID + 1),
                        gCheck->folder + "/plugins-filter-menu.png");
@@ -296,6 +318,19 @@ std::string unseen(canvas*, int step, const std::string& png) {
         check_say(said);
         need(magic == "P6" && width == 96 && height == 64 && whole && v == module_picture(10, 5),
              "File > Export did not write the front document");
+        return out;
+    }
+    if (step == kFresh) {
+        need(canvas::main_buffer && canvas::main_buffer != g_filtered, "File > New made no fresh document");
+        return out;
+    }
+    if (step == kReplay) {
+        char said[80];
+        std::snprintf(said, sizeof said, "played back, the fresh document's pixel is %06X",
+                      unsigned(middle_pixel()));
+        check_say(said);
+        need(g_replayed == 1, "the recording did not hold one filter step that played");
+        need(middle_pixel() == (g_before_filter ^ 0xFFFFFFu), "the played filter did not invert the fresh document");
         return out;
     }
     if (step == kFilterUndo) {
