@@ -152,6 +152,7 @@
 #include "tests/checks/PluginDialogCheck.h"
 #include "tests/checks/PluginBrushCheck.h"
 #include "tests/checks/BuiltinBrushCheck.h"
+#include "tests/checks/PSShippedCheck.h"
 #include "tests/checks/PluginsCheck.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/TypingCheck.h"
@@ -1355,6 +1356,12 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_plugins_check(v[0]); },
      [](ProgramOptionValues v) { start_plugins_check(v[1]); },
      plugins_check_passed},
+    {"--ps-plugins-as-shipped", "DIR",
+     "make a document, see that no property-list plug-in is listed and that\n"
+     "a played filter step answers the alert of a filter not installed;\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     false, nullptr, [](ProgramOptionValues v) { start_ps_shipped_check(v[0]); },
+     ps_shipped_check_passed},
     {"--lens-layers-at-start", "INSTALLATION DIR",
      "open the plug-in modules listed in INSTALLATION/plugins, make a\n"
      "document, pick Layers > Dynamic Plugins > Test Lens, paint a stroke\n"
