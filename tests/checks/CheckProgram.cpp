@@ -1347,7 +1347,8 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { set_plugin_folder_for_checks(v[0]); }, nullptr, nullptr},
     {"--plugins-at-start", "INSTALLATION DIR",
      "open the plug-in modules listed in INSTALLATION/plugins instead of\n"
-     "the program's own, make a document, pick Layers > Dynamic Plugins >\n"
+     "the program's own, make a document, run, undo and replay the\n"
+     "property-list filter of Effects > Lumivar Checks, pick Layers > Dynamic Plugins >\n"
      "Equalize, File > Acquire and File > Export > Test Picture from the\n"
      "menu bar and see the module's entries and its requests, open the\n"
      "same menus by clicks and click the entries while they show, see the\n"
