@@ -11,6 +11,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
+#include "plugins/host/PSPixelCopy.h"
 
 namespace {
 
@@ -19,17 +20,6 @@ constexpr int32_t kPSStripNotSupported = int32_t(0x80010006u);
 
 int32_t positions(const sEntireImageInfo& i) {
     return std::min(16, std::max(i.bits_per_pixel / 8, i.planes));
-}
-
-int first_with(const sEntireImageInfo& i, int16_t code) {
-    for (int p = 0; p < positions(i); ++p)
-        if (i.codes[p] == code) return p;
-    return -1;
-}
-
-sSectionInfo clipped(const sSectionInfo& s, const sEntireImageInfo& i) {
-    return {std::max(s.top, 0), std::max(s.left, 0), std::min(s.bottom, i.height),
-            std::min(s.right, i.width)};
 }
 
 void free_handle(Handle& h) {
@@ -101,6 +91,7 @@ int32_t AllocateStrip_ToOrFrom_Image(sImageInfo* info) {
         if (!s.host_buffers[index]) return kNoMemory;
     }
     strip.data = reinterpret_cast<uint8_t*>(*s.host_buffers[index]);
+    strip.data_bytes = GetHandleSize(s.host_buffers[index]);
     strip.width = width;
     strip.height = height;
     strip.row_bytes = width * 4;
@@ -145,6 +136,7 @@ int32_t AllocateStripHandle_For_piStrip_data(sImageInfo* info) {
         s.plugin_rows[index] = rows;
     }
     info->plugin.data = reinterpret_cast<uint8_t*>(*s.plugin_buffers[index]);
+    info->plugin.data_bytes = GetHandleSize(s.plugin_buffers[index]);
     return 0;
 }
 
@@ -215,40 +207,6 @@ double GethDPI_From_sEntireImageInfo(const sEntireImageInfo& i) {
 }
 double GetvDPI_From_sEntireImageInfo(const sEntireImageInfo& i) {
     return i.v_resolution ? i.v_resolution / 65536.0 : 72.0;
-}
-
-int32_t CopyPixelsRect(const sEntireImageInfo& src, const sSectionInfo& from, sEntireImageInfo& dst,
-                       const sSectionInfo& to, const sPlanesList& planes) {
-    if (dst.mode != 1 && dst.mode != 3 && dst.mode != 4) return kKVErrGeneric;
-    if (!(src.mode == 3 || (src.mode == 4 && dst.mode == 4))) return kKVErrGeneric;
-    if (src.depth != 8 || dst.depth != 8) return kKVErrGeneric;
-    const sSectionInfo a = clipped(from, src), b = clipped(to, dst);
-    const int32_t rows = std::min(a.bottom - a.top, b.bottom - b.top);
-    const int32_t columns = std::min(a.right - a.left, b.right - b.left);
-    if (rows < 0 || columns < 0 || !src.data || !dst.data) return kKVErrGeneric;
-    if (rows == 0 || columns == 0 || planes.count <= 0) return 0;
-    const uint8_t* s0 =
-        src.data + int64_t(a.top) * src.row_bytes + int64_t(a.left) * src.column_bytes;
-    uint8_t* d0 = dst.data + int64_t(b.top) * dst.row_bytes + int64_t(b.left) * dst.column_bytes;
-    for (int n = 0; n < std::min<int>(planes.count, 16); ++n) {
-        const int16_t code = planes.codes[n];
-        const int sp = first_with(src, code);
-        int dp = first_with(dst, code);
-        if (dp < 0) {
-            if (n >= positions(dst)) return 0;
-            dp = n;
-        }
-        const uint8_t fill = uint8_t(dst.fill);
-        for (int32_t y = 0; y < rows; ++y) {
-            const uint8_t* s = s0 + int64_t(y) * src.row_bytes + int64_t(sp) * src.plane_bytes;
-            uint8_t* d = d0 + int64_t(y) * dst.row_bytes + int64_t(dp) * dst.plane_bytes;
-            for (int32_t x = 0; x < columns; ++x, d += dst.column_bytes) {
-                *d = sp < 0 ? fill : *s;
-                s += src.column_bytes;
-            }
-        }
-    }
-    return 0;
 }
 
 void clear_ImageInfo(sImageInfo& info) {
@@ -392,6 +350,9 @@ int32_t PSPI__ReadOrWriteStrip(sImageInfo* info) {
         side.height = rows;
         return CopyPixelsRect(strip, whole, side, whole, info->planes);
     }
+    // What the plug-in hands back must lie within its buffer before anything is read.
+    if (!info->plugin.data || !PSImageFitsItsBuffer(info->plugin, rows, columns))
+        return kKVErrGeneric;
     // Planes the request leaves out keep their values: the strip is read first. A request of
     // red, green and blue alone from a three-plane side leaves transparency out too.
     bool all_planes = true;

@@ -53,6 +53,8 @@ struct sEntireImageInfo {
     int16_t codes[16] = {};
     sSectionInfo section;
     int16_t fill = 0;
+    // The bytes the buffer at data holds; 0 when its owner vouches for the description.
+    int64_t data_bytes = 0;
 };
 
 // A host strip's description: 32-bit pixels of transparency, red, green and blue.
@@ -66,10 +68,9 @@ void Set_colorCodes_To_piPBvalues(const int16_t* plane_map, sEntireImageInfo& im
 double GethDPI_From_sEntireImageInfo(const sEntireImageInfo& image);
 double GetvDPI_From_sEntireImageInfo(const sEntireImageInfo& image);
 
-// Copies the planes listed, by code, between two 8-bit descriptions of RGB or CMYK images,
-// over the smaller of the two sections clipped to their images. A code the source lacks
-// fills the destination's plane with the low byte of its fill. 0, or 0x80010001 for a layout
-// it cannot copy.
+// Copies pixels between two image descriptions (PSPixelCopy.h): 0, 0x80010001 for a layout
+// it cannot copy or a description that does not fit its buffer, 0x80010006 for 16-bit
+// grayscale or indexed pixels into interleaved ones.
 int32_t CopyPixelsRect(const sEntireImageInfo& source, const sSectionInfo& from,
                        sEntireImageInfo& destination, const sSectionInfo& to,
                        const sPlanesList& planes);

@@ -156,6 +156,7 @@
 #include "tests/checks/PluginDialogCheck.h"
 #include "tests/checks/PluginBrushCheck.h"
 #include "tests/checks/BuiltinBrushCheck.h"
+#include "tests/checks/PSShippedCheck.h"
 #include "tests/checks/PluginsCheck.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/TypingCheck.h"
@@ -1371,7 +1372,8 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { set_plugin_folder_for_checks(v[0]); }, nullptr, nullptr},
     {"--plugins-at-start", "INSTALLATION DIR",
      "open the plug-in modules listed in INSTALLATION/plugins instead of\n"
-     "the program's own, make a document, pick Layers > Dynamic Plugins >\n"
+     "the program's own, make a document, run, undo and replay the\n"
+     "property-list filter of Effects > Lumivar Checks, pick Layers > Dynamic Plugins >\n"
      "Equalize, File > Acquire and File > Export > Test Picture from the\n"
      "menu bar and see the module's entries and its requests, open the\n"
      "same menus by clicks and click the entries while they show, see the\n"
@@ -1380,6 +1382,12 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_plugins_check(v[0]); },
      [](ProgramOptionValues v) { start_plugins_check(v[1]); },
      plugins_check_passed},
+    {"--ps-plugins-as-shipped", "DIR",
+     "make a document, see that no property-list plug-in is listed and that\n"
+     "a played filter step answers the alert of a filter not installed;\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     false, nullptr, [](ProgramOptionValues v) { start_ps_shipped_check(v[0]); },
+     ps_shipped_check_passed},
     {"--lens-layers-at-start", "INSTALLATION DIR",
      "open the plug-in modules listed in INSTALLATION/plugins, make a\n"
      "document, pick Layers > Dynamic Plugins > Test Lens, paint a stroke\n"

@@ -294,6 +294,57 @@ TEST_F(PSStrips, BuildingAPicture) {
     }
 }
 
+// A strip handed back whose description reaches past its buffer, or whose rows overlap, is
+// refused before anything is read or written.
+TEST_F(PSStrips, HandedBackStripsMustFitTheirBuffers) {
+    struct Case {
+        const char* what;
+        int32_t row_bytes, column_bytes, plane_bytes;
+        sSectionInfo handed_back;  // the lent strip covers rows 1..3, columns 2..6
+    };
+    const Case cases[] = {
+        {"rows shorter than their pixels", 4, 3, 1, {1, 2, 4, 7}},
+        {"no column bytes", 16, 0, 1, {1, 2, 4, 7}},
+        {"negative row bytes", -16, 3, 1, {1, 2, 4, 7}},
+        {"more rows than were lent", 16, 3, 1, {0, 2, 6, 7}},
+        {"more columns than were lent", 16, 3, 1, {1, 0, 4, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        info = sImageInfo{};
+        state = sAppStruct{};
+        state.source = state.target = &doc->pd;
+        Filter();
+        sEntireImageInfo& side = info.plugin;
+        side.index = kStripInput;
+        side.depth = 8;
+        side.planes = 3;
+        side.bits_per_pixel = 24;
+        side.column_bytes = 3;
+        side.plane_bytes = 1;
+        side.row_bytes = 16;
+        for (int16_t i = 0; i < 3; ++i) side.codes[i] = i;
+        side.section = {1, 2, 4, 7};
+        info.planes = rgb_planes();
+        info.to_plugin = 1;
+        ASSERT_EQ(info.read_or_write_strip(&info), 0);
+        ASSERT_NE(side.data, nullptr);
+        for (int i = 0; i < 3 * 16; ++i) side.data[i] = 0x55;
+        side.row_bytes = c.row_bytes;
+        side.column_bytes = c.column_bytes;
+        side.plane_bytes = c.plane_bytes;
+        side.section = c.handed_back;
+        side.index = kStripOutput;
+        info.to_plugin = 0;
+        EXPECT_EQ(uint32_t(info.read_or_write_strip(&info)), 0x80010001u);
+        bool untouched = true;
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kColumns; ++x) untouched = untouched && Get(x, y) == original(x, y);
+        EXPECT_TRUE(untouched);
+        info.first_call_after_strip_loop(&info, 0);
+    }
+}
+
 TEST(PSStripRecords, ConstructedAndResetDescriptions) {
     sEntireImageInfo image;
     EXPECT_EQ(image.mode, -1);
