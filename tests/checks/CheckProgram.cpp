@@ -177,6 +177,7 @@
 #include "tests/checks/TransformCheck.h"
 #include "tests/checks/TransformToolCheck.h"
 #include "tests/checks/CanvasEditsCheck.h"
+#include "tests/checks/LayerTransformsCheck.h"
 #include "tests/checks/CropCheck.h"
 #include "tests/checks/RulersCheck.h"
 #include "tests/checks/SnapToShapeCheck.h"
@@ -857,6 +858,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_canvas_edits_check(v[0]); },
      canvas_edits_check_passed},
+    {"--layer-transforms-at-start", "DIR",
+     "make a document with a blue layer whose layer mask hides half of it,\n"
+     "turn it by Layers > Transform > Rotate, scale it by Scale and mirror it\n"
+     "by Distort, undoing each, while recording, and play the recording; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_layer_transforms_check(v[0]); },
+     layer_transforms_check_passed},
     {"--crop-at-start", "DIR",
      "make a document with three layers, pick the crop tool in the toolbox,\n"
      "drag a crop rectangle and see its outline, drag a square with Shift,\n"
