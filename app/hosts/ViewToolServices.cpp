@@ -94,7 +94,6 @@
 #include "window/document/EditArea.h"
 #include "window/rulers/Rulers.h"
 #include "document/view/DrawPicture.h"
-#include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/ShapeAttributes.h"
 #include "window/document/Zoom.h"
 #include "window/frame/DocControls.h"
@@ -520,10 +519,6 @@ void install_view_tool_services() {
         shapes.menu_update = menu_update;
         install_shape_services(&shapes);
     }
-    // A colour change reaches the shapes: the defaults while a drawing tool is current, the
-    // selected shapes' stroke (main colour) or fill (additional colour) while an editing one is.
-    color_road_hooks().shapes_fg_change = ShapesPB_OnColorPalFgChange;
-    color_road_hooks().shapes_bg_change = ShapesPB_OnColorPalBgChange;
     install_pen_ends();
     install_edit_area();
     install_legacy_operations();

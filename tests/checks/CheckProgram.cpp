@@ -178,6 +178,7 @@
 #include "tests/checks/TransformToolCheck.h"
 #include "tests/checks/CanvasEditsCheck.h"
 #include "tests/checks/LayerTransformsCheck.h"
+#include "tests/checks/ShapeColoursCheck.h"
 #include "tests/checks/CropCheck.h"
 #include "tests/checks/RulersCheck.h"
 #include "tests/checks/SnapToShapeCheck.h"
@@ -866,6 +867,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_layer_transforms_check(v[0]); },
      layer_transforms_check_passed},
+    {"--shape-colours-at-start", "DIR",
+     "make a document with a blue block, drag a stroked rectangle, make the\n"
+     "add-point tool current and Alt-click the blue block: the rectangle's\n"
+     "stroke turns blue; undo that; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_shape_colours_check(v[0]); },
+     shape_colours_check_passed},
     {"--crop-at-start", "DIR",
      "make a document with three layers, pick the crop tool in the toolbox,\n"
      "drag a crop rectangle and see its outline, drag a square with Shift,\n"
