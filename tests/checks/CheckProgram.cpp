@@ -179,6 +179,7 @@
 #include "tests/checks/CanvasEditsCheck.h"
 #include "tests/checks/LayerTransformsCheck.h"
 #include "tests/checks/ShapeColoursCheck.h"
+#include "tests/checks/TextDropperCheck.h"
 #include "tests/checks/CropCheck.h"
 #include "tests/checks/RulersCheck.h"
 #include "tests/checks/SnapToShapeCheck.h"
@@ -875,6 +876,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_shape_colours_check(v[0]); },
      shape_colours_check_passed},
+    {"--text-dropper-at-start", "DIR",
+     "make a document, type red text, make the brush current and black the\n"
+     "main colour, and Alt-click a letter: the main colour becomes the text's\n"
+     "red; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_text_dropper_check(v[0]); },
+     text_dropper_check_passed},
     {"--crop-at-start", "DIR",
      "make a document with three layers, pick the crop tool in the toolbox,\n"
      "drag a crop rectangle and see its outline, drag a square with Shift,\n"
