@@ -445,6 +445,7 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     n->bounds = btm < 0 ? R : Rect{short(R.top + t), short(R.left + lft), short(R.top + btm + 1), short(R.left + rgt + 1)};
     n->name = l->name;
     n->note = l->note;
+    n->nest_level = l->nest_level;  // the Layers palette and stored files keep its group depth
     n->opacity = l->opacity;
     n->composite_method = l->composite_method;
     n->composite_depth = l->composite_depth;

@@ -413,10 +413,12 @@ TEST_F(Rotating, AStoppedTurnLeavesTheDocumentAsItWas) {
 TEST_F(Rotating, SelectedLayersTurnAboutTheCurrentOne) {
     layer* l = AddLayer(10, 4, 20, 6, 0x00AA0000);
     l->selected = 1;
+    l->nest_level = 2;
     set_floating_picture(doc, l);
     ASSERT_TRUE(perform_rotate(-90));
     layer* n = First();
     ASSERT_NE(n, l);
+    EXPECT_EQ(n->nest_level, 2);  // its depth in the stack kept
     EXPECT_EQ(doc->floating_picture, n);
     EXPECT_EQ(doc->width, W);  // the canvas stays
     EXPECT_EQ(n->bounds.right - n->bounds.left, 6);
