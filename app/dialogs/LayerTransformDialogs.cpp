@@ -11,7 +11,14 @@
 namespace {
 
 constexpr short kScaleDialog = 96, kRotateDialog = 42, kDistortDialog = 17100;
-enum : short { kAcross = 3, kDown = 4, kConstrain = 5, kScaleNote = 6, kAngle = 3, kFirstCorner = 3 };
+enum : short {
+    kAcross = 3,
+    kDown = 4,
+    kConstrain = 5,
+    kScaleNote = 6,
+    kAngle = 3,
+    kFirstCorner = 3
+};
 constexpr double kLeastPercent = 0.1, kMostPercent = 1000, kMostCorner = 32767;
 
 std::string number_text(double v) {
@@ -46,7 +53,8 @@ bool scale_layers_dialog(float* x_percent, float* y_percent) {
         d,
         [&] {
             double x = 0, y = 0;
-            if (!field(d, kAcross, &x, kLeastPercent, kMostPercent) || !field(d, kDown, &y, kLeastPercent, kMostPercent))
+            if (!field(d, kAcross, &x, kLeastPercent, kMostPercent) ||
+                !field(d, kDown, &y, kLeastPercent, kMostPercent))
                 return false;
             *x_percent = float(x);
             *y_percent = float(y);
@@ -58,7 +66,8 @@ bool scale_layers_dialog(float* x_percent, float* y_percent) {
                 set_check(d, kConstrain, constrain);
             } else if (constrain && (hit == kAcross || hit == kDown)) {
                 // In proportion: the other field follows the one typed in.
-                SetDialogItemString(d, hit == kAcross ? kDown : kAcross, GetDialogItemString(d, hit));
+                SetDialogItemString(d, hit == kAcross ? kDown : kAcross,
+                                    GetDialogItemString(d, hit));
             }
         });
 }
@@ -79,9 +88,11 @@ bool rotate_layers_dialog(double* degrees) {
 
 bool distort_layer_dialog(double corners[4][2]) {
     if (!corners) return false;
-    DialogRef d = open_field_dialog(kDistortDialog, nullptr, kFirstCorner, number_text(corners[0][0]));
+    DialogRef d =
+        open_field_dialog(kDistortDialog, nullptr, kFirstCorner, number_text(corners[0][0]));
     if (!d) return false;
-    for (short i = 1; i < 8; ++i) SetDialogItemString(d, short(kFirstCorner + i), number_text(corners[i / 2][i % 2]));
+    for (short i = 1; i < 8; ++i)
+        SetDialogItemString(d, short(kFirstCorner + i), number_text(corners[i / 2][i % 2]));
     SelectDialogItemText(d, kFirstCorner, 0, 32767);
     return run_field_dialog(d, [&] {
         double v[8];

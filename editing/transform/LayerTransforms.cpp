@@ -21,7 +21,8 @@ cruiser* current_layer() {
 
 bool scale_layers() {
     float x = 100, y = 100;
-    if (!current_layer() || !scale_layers_parameters || !scale_layers_parameters(&x, &y)) return false;
+    if (!current_layer() || !scale_layers_parameters || !scale_layers_parameters(&x, &y))
+        return false;
     if (!perform_scale(x, y)) return false;
     rec_scale_selection(x, y);
     return true;
@@ -29,7 +30,8 @@ bool scale_layers() {
 
 bool rotate_layers() {
     double degrees = 0;
-    if (!current_layer() || !rotate_layers_parameters || !rotate_layers_parameters(&degrees)) return false;
+    if (!current_layer() || !rotate_layers_parameters || !rotate_layers_parameters(&degrees))
+        return false;
     return perform_rotate(degrees);  // records itself
 }
 

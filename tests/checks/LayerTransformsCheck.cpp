@@ -26,16 +26,28 @@ constexpr int kAngle = 30;
 constexpr double kPi = 3.14159265358979323846;
 
 enum {
-    kNew, kLayer, kRotate, kRotateUndo, kScale, kScaleUndo, kDistort, kDistortUndo, kPlayed, kStepCount
+    kNew,
+    kLayer,
+    kRotate,
+    kRotateUndo,
+    kScale,
+    kScaleUndo,
+    kDistort,
+    kDistortUndo,
+    kPlayed,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document has a blue layer whose layer mask hides its right half",
-    "Layers > Transform > Rotate by 30 degrees turned the layer with its mask, the composite matching the turned original",
+    "Layers > Transform > Rotate by 30 degrees turned the layer with its mask, the composite "
+    "matching the turned original",
     "one Edit > Undo: the layer and its mask are as before the turn",
-    "Layers > Transform > Scale by 150 and 50 percent scaled the layer about its middle, its mask with it",
+    "Layers > Transform > Scale by 150 and 50 percent scaled the layer about its middle, its mask "
+    "with it",
     "one Edit > Undo: the layer is its old size",
-    "Layers > Transform > Distort with the corners swapped left for right mirrored the layer and its mask",
+    "Layers > Transform > Distort with the corners swapped left for right mirrored the layer and "
+    "its mask",
     "one Edit > Undo: the layer is as before the distort",
     "the recording holds rotate, scale_selection and distort, and played it turns the layer again",
 };
@@ -60,7 +72,8 @@ layer* current(canvas* doc) { return doc ? dynamic_cast<layer*>(doc->floating_pi
 std::vector<UInt32> composite(canvas* doc) {
     std::vector<UInt32> v(size_t(doc->width) * size_t(doc->height));
     for (short y = 0; y < doc->height; ++y)
-        pb_get_composited(doc, y, 0, doc->width, &v[size_t(y) * size_t(doc->width)], false, false, true);
+        pb_get_composited(doc, y, 0, doc->width, &v[size_t(y) * size_t(doc->width)], false, false,
+                          true);
     for (UInt32& p : v) p &= 0x00FFFFFF;
     return v;
 }
@@ -82,7 +95,8 @@ void add_masked_layer(canvas* doc) {
     if (initialize_layer_mask(l, r, r, 0)) {
         std::vector<UInt8> half(size_t(kWidth), 0);
         std::fill(half.begin(), half.begin() + kWidth / 2, UInt8(255));
-        for (short y = 0; y < kHeight; ++y) RIP_pb_put_mask_packed(l->mask->pixels, y, 0, kWidth, half.data());
+        for (short y = 0; y < kHeight; ++y)
+            RIP_pb_put_mask_packed(l->mask->pixels, y, 0, kWidth, half.data());
         layer_mask_cover_oversize(l, doc->bounds, true);
     }
     l->selected = 1;
@@ -99,8 +113,12 @@ void keep_before(canvas* doc) {
 
 void run_action(canvas* doc, int step) {
     switch (step) {
-        case kNew: check_pick_menu(gCheck->answers, "File", std::string("New...")); break;
-        case kLayer: add_masked_layer(doc); break;
+        case kNew:
+            check_pick_menu(gCheck->answers, "File", std::string("New..."));
+            break;
+        case kLayer:
+            add_masked_layer(doc);
+            break;
         case kRotate:
             keep_before(doc);
             if (!check_start_recording(gCheck->recording, gCheck->folder)) {
@@ -117,16 +135,20 @@ void run_action(canvas* doc, int step) {
         case kDistort: {
             const Rect& b = gCheck->bounds;
             // Top left, top right, bottom right, bottom left: each takes its mirror's place.
-            const int corners[8] = {b.right, b.top, b.left, b.top, b.left, b.bottom, b.right, b.bottom};
+            const int corners[8] = {b.right, b.top,    b.left,  b.top,
+                                    b.left,  b.bottom, b.right, b.bottom};
             std::vector<std::pair<short, std::string>> typed;
-            for (short i = 0; i < 8; ++i) typed.push_back({short(3 + i), std::to_string(corners[i])});
+            for (short i = 0; i < 8; ++i)
+                typed.push_back({short(3 + i), std::to_string(corners[i])});
             pick({"Transform", "Distort..."});
             gCheck->answers->Then(TypedAnswer(typed, 1));
             break;
         }
         case kRotateUndo:
         case kScaleUndo:
-        case kDistortUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        case kDistortUndo:
+            check_pick_menu(gCheck->answers, "Edit", check_undo_item());
+            break;
         case kPlayed: {
             check_end_recording(gCheck->recording, false);
             check_play_recording(
@@ -139,7 +161,8 @@ void run_action(canvas* doc, int step) {
                 });
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -167,7 +190,8 @@ std::string turned_with_mask(canvas* doc) {
             double sx = 0, sy = 0;
             turned_back(x + 0.5, y + 0.5, &sx, &sy);
             auto away = [](double v, double edge) { return std::abs(v - edge) >= 2; };
-            if (!away(sx, b.left) || !away(sx, b.right) || !away(sx, middle) || !away(sy, b.top) || !away(sy, b.bottom))
+            if (!away(sx, b.left) || !away(sx, b.right) || !away(sx, middle) || !away(sy, b.top) ||
+                !away(sy, b.bottom))
                 continue;
             const int ix = int(std::floor(sx)), iy = int(std::floor(sy));
             if (ix < 0 || iy < 0 || ix >= doc->width || iy >= doc->height) continue;
@@ -175,18 +199,21 @@ std::string turned_with_mask(canvas* doc) {
             shown += inside && sx < middle;
             hidden += inside && sx > middle;
             ++compared;
-            const UInt32 is = now[size_t(y) * doc->width + x], was = gCheck->before[size_t(iy) * doc->width + ix];
+            const UInt32 is = now[size_t(y) * doc->width + x],
+                         was = gCheck->before[size_t(iy) * doc->width + ix];
             if (!check_near(is, was, 2) && wrong++ == 0)
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") shows " + check_hex(is) + ", not " +
-                        check_hex(was);
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") shows " +
+                        check_hex(is) + ", not " + check_hex(was);
         }
     check_need(out, compared > 1000 && wrong == 0,
-               "of " + std::to_string(compared) + " pixels compared " + std::to_string(wrong) + " differ, the first " +
-                   first);
-    check_need(out, shown > 500 && hidden > 500, "the turned layer's two halves were not both compared");
+               "of " + std::to_string(compared) + " pixels compared " + std::to_string(wrong) +
+                   " differ, the first " + first);
+    check_need(out, shown > 500 && hidden > 500,
+               "the turned layer's two halves were not both compared");
     layer* l = current(doc);
     check_need(out, l && l->mask != nullptr, "the turned layer has no layer mask");
-    check_need(out, check_undo_item() == "Undo Rotate", "the Undo item is \"" + check_undo_item() + "\"");
+    check_need(out, check_undo_item() == "Undo Rotate",
+               "the Undo item is \"" + check_undo_item() + "\"");
     return out;
 }
 
@@ -194,8 +221,9 @@ std::string as_before(canvas* doc) {
     std::string out;
     layer* l = current(doc);
     const Rect& b = gCheck->bounds;
-    check_need(out, l && l->bounds.left == b.left && l->bounds.top == b.top && l->bounds.right == b.right &&
-                        l->bounds.bottom == b.bottom,
+    check_need(out,
+               l && l->bounds.left == b.left && l->bounds.top == b.top &&
+                   l->bounds.right == b.right && l->bounds.bottom == b.bottom,
                "the layer is not in its old place");
     check_need(out, composite(doc) == gCheck->before, "the composite is not as it was");
     return out;
@@ -214,49 +242,68 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     switch (step) {
         case kLayer:
             check_need(out, l && l->mask, "no masked layer");
-            check_need(out, check_near(shown_at(doc, kLeft + 10, my), kBlue, 2) &&
-                                check_near(shown_at(doc, kLeft + kWidth - 10, my), paper, 2),
+            check_need(out,
+                       check_near(shown_at(doc, kLeft + 10, my), kBlue, 2) &&
+                           check_near(shown_at(doc, kLeft + kWidth - 10, my), paper, 2),
                        "the composite does not show the left half alone");
-            check_need(out, grabbed && check_near(check_shown_pixel(screen, doc, kLeft + 10, my, 0), kBlue, 8),
-                       "the screen does not show the layer's left half");
+            check_need(
+                out,
+                grabbed && check_near(check_shown_pixel(screen, doc, kLeft + 10, my, 0), kBlue, 8),
+                "the screen does not show the layer's left half");
             break;
-        case kRotate: out = turned_with_mask(doc); break;
+        case kRotate:
+            out = turned_with_mask(doc);
+            break;
         case kRotateUndo:
         case kScaleUndo:
-        case kDistortUndo: out = as_before(doc); break;
+        case kDistortUndo:
+            out = as_before(doc);
+            break;
         case kScale: {
-            check_need(out, l && l->bounds.right - l->bounds.left == kWidth * 3 / 2 &&
-                                l->bounds.bottom - l->bounds.top == kHeight / 2,
+            check_need(out,
+                       l && l->bounds.right - l->bounds.left == kWidth * 3 / 2 &&
+                           l->bounds.bottom - l->bounds.top == kHeight / 2,
                        "the layer is not 150 by 50 percent of its size");
             // Its left third shows, its right half is hidden: the mask scaled with it.
             const int left = l ? l->bounds.left : 0;
-            check_need(out, check_near(shown_at(doc, left + 10, my), kBlue, 2) &&
-                                check_near(shown_at(doc, left + kWidth * 3 / 2 - 10, my), paper, 2),
+            check_need(out,
+                       check_near(shown_at(doc, left + 10, my), kBlue, 2) &&
+                           check_near(shown_at(doc, left + kWidth * 3 / 2 - 10, my), paper, 2),
                        "the scaled mask does not hide the scaled layer's right half");
-            check_need(out, check_undo_item() == "Undo Scale Selection", "the Undo item is \"" + check_undo_item() + "\"");
+            check_need(out, check_undo_item() == "Undo Scale Selection",
+                       "the Undo item is \"" + check_undo_item() + "\"");
             break;
         }
         case kDistort:
             check_need(out, l && l->bounds.left == kLeft && l->bounds.right == kLeft + kWidth,
                        "the layer does not keep its place");
-            check_need(out, check_near(shown_at(doc, kLeft + 10, my), paper, 2) &&
-                                check_near(shown_at(doc, kLeft + kWidth - 10, my), kBlue, 2),
+            check_need(out,
+                       check_near(shown_at(doc, kLeft + 10, my), paper, 2) &&
+                           check_near(shown_at(doc, kLeft + kWidth - 10, my), kBlue, 2),
                        "the composite does not show the right half alone");
-            check_need(out, grabbed && check_near(check_shown_pixel(screen, doc, kLeft + kWidth - 10, my, 0), kBlue, 8),
-                       "the screen does not show the mirrored half");
-            check_need(out, check_undo_item() == "Undo Distort", "the Undo item is \"" + check_undo_item() + "\"");
+            check_need(
+                out,
+                grabbed && check_near(check_shown_pixel(screen, doc, kLeft + kWidth - 10, my, 0),
+                                      kBlue, 8),
+                "the screen does not show the mirrored half");
+            check_need(out, check_undo_item() == "Undo Distort",
+                       "the Undo item is \"" + check_undo_item() + "\"");
             break;
         case kPlayed: {
             std::vector<short> tokens;
             for (auto [token, flags] : check_recorded_tokens(gCheck->recording))
-                if (token == kRotateLayersToken || token == kScaleSelectionToken || token == kDistortToken)
+                if (token == kRotateLayersToken || token == kScaleSelectionToken ||
+                    token == kDistortToken)
                     tokens.push_back(token);
-            check_need(out, tokens == std::vector<short>{kRotateLayersToken, kScaleSelectionToken, kDistortToken},
+            check_need(out,
+                       tokens == std::vector<short>{kRotateLayersToken, kScaleSelectionToken,
+                                                    kDistortToken},
                        "the recording does not hold the three commands in order");
             out += out.empty() ? turned_with_mask(doc) : "";
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return out;
 }
@@ -278,4 +325,6 @@ void start_layer_transforms_check(const std::string& folder) {
     check_begin(check, folder, at_wait);
 }
 
-bool layer_transforms_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
+bool layer_transforms_check_passed() {
+    return gCheck && gCheck->passed && gCheck->step == kStepCount;
+}

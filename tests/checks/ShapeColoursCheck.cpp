@@ -30,7 +30,8 @@ const char* const kSaid[kStepCount] = {
     "the canvas has a blue block and the rectangle shape tool is current, stroking in red",
     "a drag made a selected rectangle stroked in red and filled in grey",
     "the add-point tool is current with the rectangle still selected",
-    "an Alt-click on the blue block made blue the main colour, and the rectangle's stroke turned blue",
+    "an Alt-click on the blue block made blue the main colour, and the rectangle's stroke turned "
+    "blue",
     "one Edit > Undo gave the rectangle's stroke its red back",
 };
 
@@ -44,7 +45,8 @@ cruiser* top_layer(canvas* doc) {
 }
 shape* the_rectangle(canvas* doc) {
     cruiser* c = top_layer(doc);
-    return c && c != gCheck->top_before && c->kind == kCruiserShape ? static_cast<shape*>(c) : nullptr;
+    return c && c != gCheck->top_before && c->kind == kCruiserShape ? static_cast<shape*>(c)
+                                                                    : nullptr;
 }
 
 void paint_block(canvas* doc) {
@@ -59,7 +61,9 @@ void paint_block(canvas* doc) {
 
 void run_action(canvas* doc, int step) {
     switch (step) {
-        case kNew: check_pick_menu(gCheck->answers, "File", std::string("New...")); break;
+        case kNew:
+            check_pick_menu(gCheck->answers, "File", std::string("New..."));
+            break;
         case kRectTool:
             paint_block(doc);
             set_fg_bg_colors(kRed, kGrey);
@@ -74,22 +78,28 @@ void run_action(canvas* doc, int step) {
                 shape_defaults->fill_color = kGrey;
             }
             gCheck->top_before = top_layer(doc);
-            const Point a = check_global_point(doc, kLeft, kTop), b = check_global_point(doc, kRight, kBottom);
+            const Point a = check_global_point(doc, kLeft, kTop),
+                        b = check_global_point(doc, kRight, kBottom);
             InjectMouse(kEventMouseDown, a.h, a.v);
             InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
             InjectMouse(kEventMouseDragged, b.h, b.v);
             InjectMouse(kEventMouseUp, b.h, b.v);
             break;
         }
-        case kPointTool: execute_command("Toolbox|Add_Point", CMDParams(0, 0, true)); break;
+        case kPointTool:
+            execute_command("Toolbox|Add_Point", CMDParams(0, 0, true));
+            break;
         case kAltClick: {
             const Point at = check_global_point(doc, kBlock + kSide / 2, kBlock + kSide / 2);
             InjectMouse(kEventMouseDown, at.h, at.v, optionKey);
             InjectMouse(kEventMouseUp, at.h, at.v, optionKey);
             break;
         }
-        case kUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
-        default: break;
+        case kUndo:
+            check_pick_menu(gCheck->answers, "Edit", check_undo_item());
+            break;
+        default:
+            break;
     }
 }
 
@@ -119,23 +129,27 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_need(out, s && s->selected, "no selected rectangle");
             check_need(out, s && s->stroke_color == kRed && s->fill_color == kGrey,
                        "the rectangle is not stroked red and filled grey");
-            check_need(out, grabbed && check_near(edge_shown(screen, doc), kRed, 8),
-                       "the screen shows " + check_hex(edge_shown(screen, doc)) + " on its edge, not red");
+            check_need(
+                out, grabbed && check_near(edge_shown(screen, doc), kRed, 8),
+                "the screen shows " + check_hex(edge_shown(screen, doc)) + " on its edge, not red");
             break;
         case kPointTool:
             check_need(out, tool == kAddPointTool, "another tool is current");
             check_need(out, s && s->selected, "the rectangle is not selected");
             break;
         case kAltClick:
-            check_need(out, (fore_rgb_color & 0xFFFFFF) == kBlue, "the main colour is " + check_hex(fore_rgb_color));
+            check_need(out, (fore_rgb_color & 0xFFFFFF) == kBlue,
+                       "the main colour is " + check_hex(fore_rgb_color));
             check_need(out, s && s->stroke_color == kBlue, "the rectangle's stroke is not blue");
             check_need(out, s && s->fill_color == kGrey, "the rectangle's fill changed");
             check_need(out, grabbed && check_near(edge_shown(screen, doc), kBlue, 8),
-                       "the screen shows " + check_hex(edge_shown(screen, doc)) + " on its edge, not blue");
+                       "the screen shows " + check_hex(edge_shown(screen, doc)) +
+                           " on its edge, not blue");
             check_need(out, grabbed && check_near(middle_shown(screen, doc), kGrey, 8),
                        "the screen does not show the grey fill");
             break;
-        default: break;
+        default:
+            break;
     }
     return out;
 }

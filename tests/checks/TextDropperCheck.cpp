@@ -61,7 +61,9 @@ bool find_letter(canvas* doc, int* x, int* y) {
 
 void run_action(canvas* doc, int step) {
     switch (step) {
-        case kNew: check_pick_menu(gCheck->answers, "File", std::string("New...")); break;
+        case kNew:
+            check_pick_menu(gCheck->answers, "File", std::string("New..."));
+            break;
         case kTool:
             execute_command("Toolbox|Text", CMDParams(0, 0, true));
             text_slider_set(kTextPointSize, 60L << 16);
@@ -80,14 +82,17 @@ void run_action(canvas* doc, int step) {
             execute_command("Toolbox|Brush", CMDParams(0, 0, true));
             check_pick_menu(gCheck->answers, "Layers", std::string("Deselect"));
             break;
-        case kBlackColour: set_color_rgb(kBlack, true); break;
+        case kBlackColour:
+            set_color_rgb(kBlack, true);
+            break;
         case kAltClick: {
             const Point at = check_global_point(doc, gCheck->letter_x, gCheck->letter_y);
             InjectMouse(kEventMouseDown, at.h, at.v, optionKey);
             InjectMouse(kEventMouseUp, at.h, at.v, optionKey);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -99,7 +104,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     const short tool = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool();
     cruiser* current = doc->floating_picture;
     switch (step) {
-        case kTool: check_need(out, tool == kTextTool, "another tool is current"); break;
+        case kTool:
+            check_need(out, tool == kTextTool, "another tool is current");
+            break;
         case kClick:
             check_need(out, current && current->kind == kCruiserText, "no text layer is current");
             break;
@@ -114,18 +121,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             if (x >= 0) {
                 gCheck->letter_x = x;
                 gCheck->letter_y = y;
-                check_need(out, grabbed && check_near(check_shown_pixel(screen, doc, x, y, 0), kRed, 8),
+                check_need(out,
+                           grabbed && check_near(check_shown_pixel(screen, doc, x, y, 0), kRed, 8),
                            "the screen does not show the letter in red");
             }
             if (step == kBlackColour)
-                check_need(out, (fore_rgb_color & 0xFFFFFF) == kBlack, "the main colour is not black");
+                check_need(out, (fore_rgb_color & 0xFFFFFF) == kBlack,
+                           "the main colour is not black");
             break;
         }
         case kAltClick:
             check_need(out, check_near(fore_rgb_color & 0xFFFFFF, kRed, 4),
                        "the main colour is " + check_hex(fore_rgb_color) + ", not the text's red");
             break;
-        default: break;
+        default:
+            break;
     }
     return out;
 }
