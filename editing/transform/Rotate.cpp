@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
@@ -76,6 +77,12 @@ Shift shift_of(double d) {
     return {long(g), f, static_cast<unsigned short>(std::min(65535.0, std::trunc((1.0 - f) * 65536.0)))};
 }
 
+// mix_colors_mask made of the inline mix, so that the runs' inner loops do not call out: the
+// same rounding on all four bytes.
+inline UInt32 mix_mask(UInt32 a, UInt32 b, unsigned short w) {
+    return mix_colors_inline(a, b, w) | (mix_colors_inline(a >> 24, b >> 24, w) << 24);
+}
+
 // The common walk of a skew: fill before the run, the run through mix(previous, current), its
 // two ends through edge(), fill after it.
 template <class Mix, class First, class Last>
@@ -139,13 +146,13 @@ void skew(const UInt32* source, long n, long m, double d, UInt32* destination, U
         source, n, m, d, destination, fill,
         [&](UInt32 a, UInt32 b, const Shift& s) {
             // Where neither side holds wet paint none is made.
-            return wet && a == 0 && b == 0 ? 0u : mix_colors_mask(inner(a), inner(b), s.w);
+            return wet && a == 0 && b == 0 ? 0u : mix_mask(inner(a), inner(b), s.w);
         },
         [&](UInt32 first, const Shift& s) {
-            return (first & 0x00FFFFFFu) | (mix_colors_mask(fill, first, s.w) & 0xFF000000u);
+            return (first & 0x00FFFFFFu) | (mix_mask(fill, first, s.w) & 0xFF000000u);
         },
         [&](UInt32 last, const Shift& s) {
-            return (last & 0x00FFFFFFu) | (mix_colors_mask(last, fill, s.w) & 0xFF000000u);
+            return (last & 0x00FFFFFFu) | (mix_mask(last, fill, s.w) & 0xFF000000u);
         });
 }
 
@@ -173,10 +180,12 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
             }
         }
     };
-    std::vector<UInt32> one, two, in, columns, shifted;
+    // The two passes' planes are written whole before they are read: left uninitialised.
+    std::unique_ptr<UInt32[]> one, two;
+    std::vector<UInt32> in, columns, shifted;
     try {
-        one.resize(size_t(W1) * size_t(H));
-        two.resize(size_t(W1) * size_t(H2));
+        one.reset(new UInt32[size_t(W1) * size_t(H)]);
+        two.reset(new UInt32[size_t(W1) * size_t(H2)]);
         result.assign(size_t(W3) * size_t(H2), fill);
         in.resize(size_t(W));
         columns.resize(size_t(kColumnBlock) * size_t(H));
