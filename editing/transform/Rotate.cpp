@@ -113,6 +113,42 @@ void skew_run(const UInt32* v, long n, long m, double d, UInt32* out, UInt32 fil
     for (; k < m; ++k) out[k] = fill;
 }
 
+// The pass planes of the shears. While a turn is under way (kept) they outlive one plane, so
+// that the next plane of the same size finds its pages already in place; otherwise, and at the
+// turn's end, they go.
+struct PassPlaneStore {
+    std::unique_ptr<UInt32[]> one, two;
+    size_t one_size = 0, two_size = 0;
+    int kept = 0;
+    void release() {
+        one.reset();
+        two.reset();
+        one_size = two_size = 0;
+    }
+};
+PassPlaneStore pass_planes;
+
+UInt32* at_least(std::unique_ptr<UInt32[]>& plane, size_t& size, size_t n) {
+    if (size < n) {
+        plane.reset();
+        size = 0;
+        plane.reset(new UInt32[n]);
+        size = n;
+    }
+    return plane.get();
+}
+
+struct PassPlanes {
+    PassPlanes() = default;
+    PassPlanes(const PassPlanes&) = delete;
+    PassPlanes& operator=(const PassPlanes&) = delete;
+    ~PassPlanes() {
+        if (pass_planes.kept == 0) pass_planes.release();
+    }
+    UInt32* first(size_t n) const { return at_least(pass_planes.one, pass_planes.one_size, n); }
+    UInt32* second(size_t n) const { return at_least(pass_planes.two, pass_planes.two_size, n); }
+};
+
 }  // namespace
 
 ShearPlan plan_rotation(long w, long h, double a) {
@@ -180,12 +216,14 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
             }
         }
     };
-    // The two passes' planes are written whole before they are read: left uninitialised.
-    std::unique_ptr<UInt32[]> one, two;
+    // The two passes' planes are written whole before they are read: left uninitialised, and
+    // kept from plane to plane while a turn lasts.
+    const PassPlanes planes;
+    UInt32 *one = nullptr, *two = nullptr;
     std::vector<UInt32> in, columns, shifted;
     try {
-        one.reset(new UInt32[size_t(W1) * size_t(H)]);
-        two.reset(new UInt32[size_t(W1) * size_t(H2)]);
+        one = planes.first(size_t(W1) * size_t(H));
+        two = planes.second(size_t(W1) * size_t(H2));
         result.assign(size_t(W3) * size_t(H2), fill);
         in.resize(size_t(W));
         columns.resize(size_t(kColumnBlock) * size_t(H));
@@ -625,8 +663,10 @@ struct TurnDisplay {
         if (dsvc().get_index_string) dsvc().get_index_string(text, kMessagesList, kRotateTitle);
         if (dsvc().wk_start) dsvc().wk_start(text);
         whole.report = dsvc().wk_fraction;
+        ++pass_planes.kept;
     }
     ~TurnDisplay() {
+        if (--pass_planes.kept == 0) pass_planes.release();
         if (dsvc().wk_done) dsvc().wk_done();
     }
     TurnDisplay(const TurnDisplay&) = delete;
