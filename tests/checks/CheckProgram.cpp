@@ -180,6 +180,7 @@
 #include "tests/checks/LayerTransformsCheck.h"
 #include "tests/checks/ShapeColoursCheck.h"
 #include "tests/checks/TextDropperCheck.h"
+#include "tests/checks/TextPageCheck.h"
 #include "tests/checks/CropCheck.h"
 #include "tests/checks/RulersCheck.h"
 #include "tests/checks/SnapToShapeCheck.h"
@@ -883,6 +884,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_text_dropper_check(v[0]); },
      text_dropper_check_passed},
+    {"--text-page-at-start", "DIR",
+     "make a document, see the property bar's text page show all its controls,\n"
+     "type tracking 20, turn a red shadow on and type its offset, then type\n"
+     "text: the grab shows the tracking and the red shadow at that offset, and\n"
+     "the layer adjuster shows the text's handles; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_text_page_check(v[0]); },
+     text_page_check_passed},
     {"--crop-at-start", "DIR",
      "make a document with three layers, pick the crop tool in the toolbox,\n"
      "drag a crop rectangle and see its outline, drag a square with Shift,\n"
