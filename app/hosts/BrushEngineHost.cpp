@@ -53,6 +53,7 @@
 #include "palettes/panels/ColorRecording.h"
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
+#include "palettes/panels/ShapeAttributes.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "tools/selector/ToolSelector.h"
 #include "palettes/panels/Dropper.h"
@@ -355,26 +356,14 @@ void install_dropper_host() {
     install_dropper_operations();
 }
 
-namespace {
-
-// The pen, the quick curve and the rectangle and oval shape tools.
-bool shape_drawing_tool() {
-    const short tool = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool();
-    return tool >= 11 && tool <= 14;
-}
-
-}  // namespace
 
 void install_color_road() {
     ColorRoadHooks& h = color_road_hooks();
     // While a shape is being drawn, the main colour is the one new shapes are stroked in and
-    // the additional colour the one they are filled in.
-    h.shapes_fg_change = [](UInt32 rgb) {
-        if (shape_drawing_tool()) set_default_shape_stroke_color(rgb);
-    };
-    h.shapes_bg_change = [](UInt32 rgb) {
-        if (shape_drawing_tool()) set_default_shape_fill_color(rgb);
-    };
+    // the additional colour the one they are filled in; while shapes are edited, the selected
+    // shapes take them.
+    h.shapes_fg_change = ShapesPB_OnColorPalFgChange;
+    h.shapes_bg_change = ShapesPB_OnColorPalBgChange;
     // The two-colour gradient follows the colours.
     h.update_global_ramp = update_global_ramp;
     h.init_global_ramp = init_global_ramp;

@@ -9,6 +9,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/compositing/CompositeServices.h"
+#include "editing/shapes/PathPicking.h"
 #include "palettes/classic/InterfacePictures.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "tools/brush/SnapToShape.h"
@@ -41,6 +42,8 @@ void install_rulers_host() {
     install_operation("toggle_guides", toggle_guides);
     install_operation("toggle_snap_to_guides", toggle_snap_to_guides);
     install_operation("do_ruler_options_dialog", do_ruler_options_dialog);
+    // Shapes are picked by their outline within the shape preferences' pick distance.
+    install_shape_pick_distance([] { return shapes_preferences.hit_distance; });
     // Strokes follow shapes within the shape preferences' distance limit.
     static Vexlo::Lumivar::Tools::SnapToShapeServices snap;
     snap.snap_distance = [] { return shapes_preferences.hit_distance; };

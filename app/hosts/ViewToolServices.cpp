@@ -25,6 +25,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/WetLayerStack.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "document/pictures/DisplayBuffers.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
 #include "commands/menus/WindowMenu.h"
@@ -294,6 +295,8 @@ void install_tool_selection() {
         UpdateBrushPropBar();
         update_shape_pb_for_tool(id);
         UpdateInfoPalette();
+        // However the text tool is chosen, its page shows the fonts and the settings.
+        if (id == kTextTool) call_operation("stuff_font_menu");
     };
     s.beep = [] { SysBeep(3); };
     s.zoom_to_fit = [] { zoom_to_fit(true); };

@@ -182,6 +182,10 @@
 #include "tests/checks/TransformCheck.h"
 #include "tests/checks/TransformToolCheck.h"
 #include "tests/checks/CanvasEditsCheck.h"
+#include "tests/checks/LayerTransformsCheck.h"
+#include "tests/checks/ShapeColoursCheck.h"
+#include "tests/checks/TextDropperCheck.h"
+#include "tests/checks/TextPageCheck.h"
 #include "tests/checks/CropCheck.h"
 #include "tests/checks/RulersCheck.h"
 #include "tests/checks/SnapToShapeCheck.h"
@@ -862,6 +866,38 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_canvas_edits_check(v[0]); },
      canvas_edits_check_passed},
+    {"--layer-transforms-at-start", "DIR",
+     "make a document with a blue layer whose layer mask hides half of it,\n"
+     "turn it by Layers > Transform > Rotate, scale it by Scale and mirror it\n"
+     "by Distort, undoing each, while recording, and play the recording; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_layer_transforms_check(v[0]); },
+     layer_transforms_check_passed},
+    {"--shape-colours-at-start", "DIR",
+     "make a document with a blue block, drag a stroked rectangle, make the\n"
+     "add-point tool current and Alt-click the blue block: the rectangle's\n"
+     "stroke turns blue; undo that; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_shape_colours_check(v[0]); },
+     shape_colours_check_passed},
+    {"--text-dropper-at-start", "DIR",
+     "make a document, type red text, make the brush current and black the\n"
+     "main colour, and Alt-click a letter: the main colour becomes the text's\n"
+     "red; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_text_dropper_check(v[0]); },
+     text_dropper_check_passed},
+    {"--text-page-at-start", "DIR",
+     "make a document, see the property bar's text page show all its controls,\n"
+     "type tracking 20, turn a red shadow on and type its offset, then type\n"
+     "text: the grab shows the tracking and the red shadow at that offset, and\n"
+     "the layer adjuster shows the text's handles; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_text_page_check(v[0]); },
+     text_page_check_passed},
     {"--crop-at-start", "DIR",
      "make a document with three layers, pick the crop tool in the toolbox,\n"
      "drag a crop rectangle and see its outline, drag a square with Shift,\n"

@@ -91,7 +91,7 @@ const UIITEM_DATA* Row(const std::string& name) {
 
 TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     const std::vector<std::pair<std::string, int>> groups = {
-        {"Toolbox", 34}, {"MenuOther", 69}, {"MenuLayers", 43}, {"MenuWindow", 66},
+        {"Toolbox", 34}, {"MenuOther", 69}, {"MenuLayers", 46}, {"MenuWindow", 66},
         {"MenuGradientsPal", 11}, {"MenuTonalControl", 11}, {"MenuSelect", 17},
         {"MenuMasksPal", 9}, {"MenuCanvas", 25}, {"MenuShapes", 11}, {"MenuEdit", 10},
         {"MenuColorsPal", 7}, {"MenuMixerPal", 11}, {"MenuEsoterica", 11}, {"MenuGuides", 2},
@@ -131,7 +131,7 @@ TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     }
     EXPECT_EQ(seen, groups);
     EXPECT_EQ(numbered, 421);
-    EXPECT_EQ(without, 139);
+    EXPECT_EQ(without, 142);
     EXPECT_EQ(longest, 36);
     EXPECT_EQ(of36, 14);
     EXPECT_EQ(generic, 195);

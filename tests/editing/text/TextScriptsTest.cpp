@@ -597,6 +597,51 @@ TEST_F(TextScripts, SettingsControlsChangeTheCurrentLayerInOneStep) {
     EXPECT_EQ(played->text->GetFill()->Get() & 0xFFFFFF, 0xCC2211u);
 }
 
+// The shadow's offset and colour are settings a new text takes; with a text current each is one
+// undo step whose undo leaves the stored place where the shadow shows; while the controls edit
+// the shadow the main colour is the shadow's, and the text keeps its own.
+TEST_F(TextScripts, TheShadowsOffsetAndColourAreSettingsOfTheirOwn) {
+    const text_settings_values kept_settings = text_settings;
+    static UInt32 main = 0x00102030;
+    TextControls c;
+    c.main_colour = [] { return main; };
+    install_text_controls(&c);
+    canvas* d = Shown(64, 160);
+    set_text_shadow_state(1);
+    text_slider_set(kTextShadowX, 9 << 16);
+    text_slider_set(kTextShadowY, -3 << 16);
+    text_shadow_color_change(0xE01010);
+    text_cruiser* l = create_text_layer(d, Fixed(10 << 16), Fixed(40 << 16));
+    ASSERT_NE(l, nullptr);
+    CText* t = l->text;
+    Vector2D o;
+    t->GetShadowOffset(o);
+    EXPECT_EQ(o.x, 9);
+    EXPECT_EQ(o.y, -3);
+    EXPECT_EQ(t->GetShadowFill()->Get() & 0xFFFFFF, 0xE01010u);
+    EXPECT_EQ(t->GetFill()->Get() & 0xFFFFFF, 0x102030u);
+
+    const long records = countqueue(&d->undo_queue);
+    text_slider_set(kTextShadowX, 14 << 16);
+    text_slider_release(kTextShadowX);
+    EXPECT_EQ(countqueue(&d->undo_queue), records + 1);
+    EXPECT_EQ(t->GetShadowPosition().h, 14);
+    undo(false);
+    t->GetShadowOffset(o);
+    EXPECT_EQ(o.x, 9);
+    EXPECT_EQ(t->GetShadowPosition().h, 9);  // what a saved file keeps
+
+    set_text_settings_for(1);
+    main = 0x0020C040;
+    text_color_change(false);
+    EXPECT_EQ(t->GetShadowFill()->Get() & 0xFFFFFF, 0x20C040u);
+    EXPECT_EQ(t->GetFill()->Get() & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(text_shadow_colour(), 0x20C040u);
+    set_text_settings_for(0);
+    install_text_controls(nullptr);
+    text_settings = kept_settings;
+}
+
 // The font menu lists the outline fonts, checks the chosen one, follows a layer's font (one
 // not listed goes to the top, the list's names following, so an index gives the font shown),
 // and gives a chosen font to the current layer; a font is found by name, else the default.
