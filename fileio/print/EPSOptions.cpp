@@ -10,21 +10,6 @@
 
 namespace {
 
-enum : short {
-    kOK = 1,
-    kCancel = 2,
-    kHexData = 3,
-    kNoDotGain = 4,
-    kNoAngles = 5,
-    kClipToPath = 6,
-    kUsePageSetup = 7,
-    kSpotTitle = 8,
-    kSpotPopUp = 9,
-    kNoComposite = 11,
-    kGreyComposite = 12,
-    kColourComposite = 13,
-};
-
 DialogRef g_dialog = nullptr;
 
 // 0 no composite, 1 grey, 2 colour.
@@ -45,26 +30,27 @@ bool eps_save_setup() {
     // The switches in the order of their items, from hexadecimal data to the page setup.
     bool shown[5] = {eps_hex_data, eps_no_dotgain, eps_no_angles, eps_clip_path_frisket,
                      eps_use_page_setup};
-    for (short i = 0; i < 5; ++i) set_options_box(d, short(kHexData + i), shown[i]);
+    for (short i = 0; i < 5; ++i) set_options_box(d, short(kEPSHexItem + i), shown[i]);
     short composite = composite_of(eps_main_file_data, eps_main_file_color);
     auto show_composite = [&] {
-        for (short i = 0; i < 3; ++i) set_options_box(d, short(kNoComposite + i), i == composite);
+        for (short i = 0; i < 3; ++i)
+            set_options_box(d, short(kEPSNoCompositeItem + i), i == composite);
     };
     show_composite();
     short spot = eps_spot_type >= 1 && eps_spot_type <= kEPSSpotTypes ? eps_spot_type : 1;
     popup_record spot_popup;
     popup_initialize(d);
-    popup_install(&spot_popup, CurResFile(), d, 0, kSpotPopUp, kSpotTitle, kEPSSpotMenu, nullptr,
-                  &spot, nullptr, true, false);
-    SetDialogDefaultItem(d, kOK);
-    SetDialogCancelItem(d, kCancel);
+    popup_install(&spot_popup, CurResFile(), d, 0, kEPSSpotItem, kEPSSpotTitleItem, kEPSSpotMenu,
+                  nullptr, &spot, nullptr, true, false);
+    SetDialogDefaultItem(d, kEPSOK);
+    SetDialogCancelItem(d, kEPSCancel);
     ShowWindow(GetDialogWindow(d));
     bool confirmed = false;
     for (bool open = true; open;) {
         DialogItemIndex hit = 0;
         ModalDialog(nullptr, &hit);
         switch (hit) {
-            case kOK:
+            case kEPSOK:
                 eps_hex_data = shown[0];
                 eps_no_dotgain = shown[1];
                 eps_no_angles = shown[2];
@@ -75,26 +61,26 @@ bool eps_save_setup() {
                 confirmed = true;
                 open = false;
                 break;
-            case kCancel:
+            case kEPSCancel:
             case 0:
                 open = false;
                 break;
-            case kHexData:
-            case kNoDotGain:
-            case kNoAngles:
-            case kUsePageSetup: {
-                bool& v = shown[hit - kHexData];
+            case kEPSHexItem:
+            case kEPSNoDotGainItem:
+            case kEPSNoAnglesItem:
+            case kEPSPageSetupItem: {
+                bool& v = shown[hit - kEPSHexItem];
                 v = !v;
                 set_options_box(d, hit, v);
                 break;
             }
-            case kNoComposite:
-            case kGreyComposite:
-            case kColourComposite:
-                composite = short(hit - kNoComposite);
+            case kEPSNoCompositeItem:
+            case kEPSGreyItem:
+            case kEPSColourItem:
+                composite = short(hit - kEPSNoCompositeItem);
                 show_composite();
                 break;
-            case kSpotPopUp:
+            case kEPSSpotItem:
                 popup_respond(&spot_popup);
                 break;
             default:

@@ -8,6 +8,21 @@ constexpr short kEPSOptionsDialog = 16210;
 constexpr short kEPSSpotMenu = 16211;
 constexpr short kEPSOptionsAlert = 16212;
 constexpr short kEPSSpotTypes = 4;
+// The dialog's items.
+enum : short {
+    kEPSOK = 1,
+    kEPSCancel = 2,
+    kEPSHexItem = 3,
+    kEPSNoDotGainItem = 4,
+    kEPSNoAnglesItem = 5,
+    kEPSClipItem = 6,
+    kEPSPageSetupItem = 7,
+    kEPSSpotTitleItem = 8,
+    kEPSSpotItem = 9,
+    kEPSNoCompositeItem = 11,
+    kEPSGreyItem = 12,
+    kEPSColourItem = 13,
+};
 
 // Runs the dialog; true on OK. When it cannot be shown, its alert and false.
 bool eps_save_setup();
