@@ -12,6 +12,7 @@
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "core/FixedMath.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -823,6 +824,43 @@ void rec_fade() {
 
 bool can_fade() { return fade_record(canvas::main_buffer) != nullptr; }
 
+namespace {
+
+// A watercolour layer shows what its paper and suspended dyes make: each dye plane mixes back
+// by the weight, density by density, and the layer draws its colours from them again, so that
+// the fade lasts while the paint stays wet.
+void fade_dyes(undo_stack_entry* e, water_color_layer* l, const Rect& r, UInt16 t) {
+    const short n = short(r.right - r.left);
+    if (n <= 0) return;
+    std::vector<UInt32> present(static_cast<size_t>(n)), saved(static_cast<size_t>(n));
+    const auto mix = [t](UInt32 now, UInt32 was) {
+        UInt32 out = now & 0xC0000000u;
+        for (int shift : {0, 10, 20}) {
+            const long a = long(now >> shift & 0x3FF), b = long(was >> shift & 0x3FF);
+            out |= UInt32(a + ((b - a) * long(t) + 32768) / 65536) << shift;
+        }
+        return out;
+    };
+    const struct {
+        bool kept;
+        picture_database& plane;
+        picture_database& copy;
+    } planes[] = {{e->has_udd != 0, l->dd, e->udd}, {e->has_ufd != 0, l->fd, e->ufd}};
+    for (const auto& d : planes) {
+        if (!d.kept || !d.plane.valid() || !d.copy.valid()) continue;
+        for (short v = r.top; v < r.bottom; ++v) {
+            d.copy->pb_get_combined(d.plane, v, r.left, n, saved.data());
+            RIP_pb_get(d.plane, v, r.left, n, present.data());
+            for (short i = 0; i < n; ++i)
+                present[size_t(i)] = mix(present[size_t(i)], saved[size_t(i)]);
+            RIP_pb_put(d.plane, v, r.left, n, present.data());
+        }
+    }
+    l->draw_R(&r, false);
+}
+
+}  // namespace
+
 void partial_undo(double fraction) {
     canvas* doc = canvas::main_buffer;
     undo_stack_entry* e = fade_record(doc);
@@ -858,6 +896,8 @@ void partial_undo(double fraction) {
         }
     }
     if (ds.wk_done) ds.wk_done();
+    if (auto* water = p->kind == kCruiserWatercolor ? dynamic_cast<water_color_layer*>(p) : nullptr)
+        fade_dyes(e, water, fade_rect(doc, e), t);
     Rect r = fade_rect(doc, e);
     if (p != static_cast<picture*>(doc)) OffsetRect(&r, p->bounds.left, p->bounds.top);
     inval_picture_rect(doc, &r);
