@@ -83,6 +83,23 @@ TEST_F(ColourMatching, FullWeightSchemeGivesItsStatistics) {
     EXPECT_NEAR(s.dev[3], five.cr_dev, 1.5);
 }
 
+// The Plain scheme keeps the picture's own colours: its statistics stay, and no channel is
+// flattened to its mean.
+TEST_F(ColourMatching, ThePlainSchemeKeepsThePicture) {
+    const ChannelStats before = CodedStats(doc);
+    const std::vector<UInt32> was = Pixels();
+    ASSERT_TRUE(MatchColourToPreset(color_scheme(1), doc, Rect{0, 0, H, W}, true));
+    const ChannelStats after = CodedStats(doc);
+    for (int c = 1; c < 4; ++c) {
+        EXPECT_NEAR(after.mean[c], before.mean[c], 1.0) << c;
+        EXPECT_NEAR(after.dev[c], before.dev[c], 1.0) << c;
+    }
+    const std::vector<UInt32> now = Pixels();
+    for (size_t i = 0; i < now.size(); i += 13)
+        for (int s = 0; s < 24; s += 8)
+            EXPECT_NEAR(int((now[i] >> s) & 0xFF), int((was[i] >> s) & 0xFF), 3) << i;
+}
+
 TEST_F(ColourMatching, AnotherPictureDrawsTheMeansTowardItsOwn) {
     picture* other = make_picture(20, 30, "", 0xFFFFFFFF, false);
     ASSERT_NE(other, nullptr);
