@@ -90,6 +90,8 @@
 #include "brushes/wet/WaterColorCommands.h"
 #include "brushes/wet/WetLayerStack.h"
 #include "brushes/wet/WetLayers.h"
+#include "color/management/CMDocument.h"
+#include "color/management/ColorProfiles.h"
 #include "commands/handlers/EditCommands.h"
 #include "commands/handlers/IrregularCommands.h"
 #include "commands/labels/LabelToggles.h"
@@ -193,6 +195,14 @@ void install_document_model_services() {
     install_text_document_services(s);
     install_tool_document_services(s);
     install_thumbnail_document_services(s);
+    // Thumbnails show the document as its window does: through the transfer tables, then its
+    // colour transform.
+    thumbnail_display_rows = [](canvas* doc, UInt32* pixels, long count) {
+        if (!unity_transfer) transfer_pixels(pixels, pixels, count);
+        CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+        if (cm && cm->enabled())
+            CMSManager::ApplyTransform(cm->getCurrentTransform(), pixels, UInt32(count) * 4, 1);
+    };
     install_layer_traversal_document_services(s);
     install_clone_document_services(s);
     install_native_document_services(s);
