@@ -411,7 +411,6 @@ void open_saved(const std::string& grab) {
     RepeatFromWindowSystem(dialog_step, 40);
 }
 
-
 // Files the readers take: a PSD picture of one colour in RGB carrying a profile, and an
 // uncompressed CMYK TIFF of one ink mix carrying one.
 void put16(std::vector<unsigned char>& b, unsigned v, bool big) {
@@ -454,7 +453,8 @@ std::vector<unsigned char> psd_with_profile(UInt32 colour, const std::vector<uns
     if (icc.size() & 1) b.push_back(0);
     put32(b, 0, true);
     put16(b, 0, true);
-    for (int shift : {16, 8, 0}) b.insert(b.end(), kFileSide * kFileSide, (unsigned char)(colour >> shift));
+    for (int shift : {16, 8, 0})
+        b.insert(b.end(), kFileSide * kFileSide, (unsigned char)(colour >> shift));
     return b;
 }
 
@@ -1006,9 +1006,10 @@ void at_wait(const EventRecord&) {
             // by converting the image into the document's profile.
             if (!settled_step(c, [&] {
                     gPSD = c.folder + "/tagged.psd";
-                    if (!write_file(gPSD, psd_with_profile(kPlacedPSD,
-                                                           profile_files::bytes_of(profile_files::rgb(
-                                                               "sRGB IEC61966-2.1")))))
+                    if (!write_file(
+                            gPSD,
+                            psd_with_profile(kPlacedPSD, profile_files::bytes_of(profile_files::rgb(
+                                                             "sRGB IEC61966-2.1")))))
                         check_fail(c, kName, "no PSD was written");
                     place_asking(gPSD,
                                  "Convert the image to the document's profile (Check Warm Paper)",
@@ -1038,9 +1039,9 @@ void at_wait(const EventRecord&) {
         case 21:
             // Placed again, answered the other way: the document takes the image's profile.
             if (!settled_step(c, [&] {
-                    place_asking(
-                        gPSD, "Convert the document to the image's profile (sRGB IEC61966-2.1)",
-                        "place-mismatch-document");
+                    place_asking(gPSD,
+                                 "Convert the document to the image's profile (sRGB IEC61966-2.1)",
+                                 "place-mismatch-document");
                 }))
                 return;
             {
@@ -1048,11 +1049,12 @@ void at_wait(const EventRecord&) {
                 const std::string name = profile_name(doc ? doc->getCMDoc() : nullptr);
                 const UInt32 now = placed_pixel();
                 check_say("placed again, converting the document and OK gave it \"" + name +
-                          "\", the placed " + check_hex(kPlacedPSD) + " kept as " +
-                          check_hex(now) + ".");
+                          "\", the placed " + check_hex(kPlacedPSD) + " kept as " + check_hex(now) +
+                          ".");
                 if (!gDialog.clicked || doc_layers() != gLayersBefore + 1 ||
                     name != "sRGB IEC61966-2.1" || !check_near(now, kPlacedPSD, 1))
-                    check_fail(c, kName, "the document was not converted to the placed picture's profile");
+                    check_fail(c, kName,
+                               "the document was not converted to the placed picture's profile");
             }
             check_next(c);
             return;
@@ -1093,7 +1095,8 @@ void at_wait(const EventRecord&) {
             if (gDialog.title != "Convert From CMYK" || gDialog.popUps.size() != 2 ||
                 gDialog.popUps[0] != "Embedded (Check Press CMYK)" || !gDialog.clicked ||
                 check_document() != gFrontBefore)
-                check_fail(c, kName, "the CMYK question was not asked or its Cancel opened the file");
+                check_fail(c, kName,
+                           "the CMYK question was not asked or its Cancel opened the file");
             check_next(c);
             return;
         case 24:
@@ -1113,7 +1116,8 @@ void at_wait(const EventRecord&) {
                     formula = channel(kInks[0]) << 16 | channel(kInks[1]) << 8 | channel(kInks[2]);
                 }
                 check_say("opened again, OK made a document in \"" + name + "\", its pixel " +
-                          check_hex(now) + ", the engine's transform from the press profile gives " +
+                          check_hex(now) +
+                          ", the engine's transform from the press profile gives " +
                           check_hex(wanted) + " (the plain formula " + check_hex(formula) + ").");
                 if (!doc || doc == gFrontBefore || !gDialog.clicked ||
                     !check_near(now, wanted, 1) || name != "sRGB IEC61966-2.1")
