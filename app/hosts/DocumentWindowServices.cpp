@@ -128,7 +128,6 @@ constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_COD
                  kTypeTarga = FOUR_CHAR_CODE("TPIC"), kTypePICT = FOUR_CHAR_CODE("PICT");
 constexpr OSType kTypePSD = FOUR_CHAR_CODE("8BPS"), kTypeGIF = FOUR_CHAR_CODE("GIFf");
 // The picture types Place reads, and the kinds of document Open reads.
-// The pictures Place reads: every kind read_by_kind reads, and JPEG.
 const OSType kReadableTypes[] = {kTypeJPEG,  kTypePNG,  kTypeTIFF, kTypeBMP, kTypePCX,
                                  kTypeTarga, kTypePICT, kTypePSD,  kTypeGIF};
 const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG,  kTypePNG,  kTypeTIFF, kTypeBMP,
