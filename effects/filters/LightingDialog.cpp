@@ -729,6 +729,10 @@ bool collect_lighting(picture* target, const Rect& rect, bool) {
             case kMover:
                 HideWindow(GetDialogWindow(d));
                 if (lighting_services().library_mover) lighting_services().library_mover();
+                // Styles may have been renamed, removed or copied in.
+                relist_lighting_styles();
+                scroll_to_current();
+                inval(kList);
                 ShowWindow(GetDialogWindow(d));
                 SelectWindow(GetDialogWindow(d));
                 break;

@@ -22,6 +22,7 @@
 #include "effects/colour/VariationSources.h"
 #include "effects/filters/LightingDialog.h"
 #include "effects/filters/LightingLibrary.h"
+#include "materials/LibraryMover.h"
 #include "effects/filters/Lights.h"
 #include "effects/frame/EffectFrame.h"
 #include "platform/events/CarbonEvents.h"
@@ -355,9 +356,32 @@ std::vector<std::function<bool()>> save_stages() {
             check_click(item_centre(n, 1));
             return true;
         },
-        [] {  // back in the lighting dialog: the list shows the style; Cancel
+        [] {  // the Library Mover, left to the input
             DialogRef d = lighting_dialog();
             if (!d || lighting_name_dialog()) return false;
+            gCheck->answers->AnswerByInput();
+            check_click(item_centre(d, 16));
+            return true;
+        },
+        [] {  // the mover lists the library's styles; Done
+            DialogRef m = mover_state().dialog;
+            if (!m || !IsWindowVisible(GetDialogWindow(m))) return false;
+            Str255 t{};
+            GetWTitle(GetDialogWindow(m), t);
+            const std::vector<std::string> names = mover_names(0);
+            std::string text = "the Library Mover button showed \"" +
+                               std::string(reinterpret_cast<const char*>(t + 1), t[0]) + "\" listing";
+            for (const std::string& n : names) text += " " + n;
+            gCheck->said.push_back(text);
+            look(std::find(names.begin(), names.end(), "Glow") != names.end(),
+                 "the mover does not list the saved style");
+            GrabScreenToPNG(gCheck->folder + "/lighting-mover.png");
+            check_click(item_centre(m, 1));
+            return true;
+        },
+        [] {  // back in the lighting dialog: the list shows the style; Cancel
+            DialogRef d = lighting_dialog();
+            if (!d || lighting_name_dialog() || mover_state().dialog) return false;
             const std::vector<LightingEntry>& e = lighting_entries();
             const bool listed = std::any_of(e.begin(), e.end(), [](const LightingEntry& x) { return x.shown == "Glow"; });
             look(listed, "the saved style is not listed");
@@ -670,6 +694,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.dialog_seen, "no lighting dialog was seen");
             for (const std::string& s : c.seen) need(false, s);
             need(c.stage == int(c.stages.size()), "the dialog's stages did not all run");
+            for (const std::string& s : c.said) say(s);
+            c.said.clear();
             if (c.seen.empty() && c.stage == int(c.stages.size())) {
                 say("the style Glow is listed with its thumbnail");
                 if (FILE* f = std::fopen((c.folder + "/style-saved").c_str(), "w")) std::fclose(f);
