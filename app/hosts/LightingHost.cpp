@@ -68,7 +68,7 @@ void install_lighting_host() {
     install_lighting_services(&services);
     // The mover starts from the current lighting library; the dialog lists it again on return.
     static const MoverOwner owner{GetLightingRsrcid,
-                                  [] () -> const std::string& {
+                                  []() -> const std::string& {
                                       static std::string path;
                                       path = GetLightingFilePath();
                                       return path;
