@@ -129,8 +129,8 @@ constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_COD
                  kTypeTarga = FOUR_CHAR_CODE("TPIC"), kTypePICT = FOUR_CHAR_CODE("PICT");
 constexpr OSType kTypePSD = FOUR_CHAR_CODE("8BPS"), kTypeGIF = FOUR_CHAR_CODE("GIFf");
 // The picture types Place reads, and the kinds of document Open reads.
-const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG,   kTypeTIFF, kTypeBMP,
-                                 kTypePCX,  kTypeTarga, kTypePICT, kTypeGIF};
+const OSType kReadableTypes[] = {kTypeJPEG,  kTypePNG,  kTypeTIFF, kTypeBMP, kTypePCX,
+                                 kTypeTarga, kTypePICT, kTypePSD,  kTypeGIF};
 const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG,  kTypePNG,  kTypeTIFF, kTypeBMP,
                                  kTypePCX,    kTypeTarga, kTypePICT, kTypePSD,  kTypeGIF};
 constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,

@@ -69,6 +69,7 @@ void install_lighting_host() {
         [] { mv_dialog(kLightingLibrary, nullptr, nullptr); },
         [](short id, bool caution) { return caution ? caution_alrt(id) : stop_alrt(id); }};
     install_lighting_services(&services);
+    // The mover starts from the current lighting library; the dialog lists it again on return.
     static const MoverOwner owner{GetLightingRsrcid,
                                   []() -> const std::string& {
                                       static std::string path;
