@@ -2,8 +2,9 @@
 // a painter waits on after a change in the options dialog: the base rows read, the outline found
 // and shaped, the blend or the lighting, and the rows written. Vorir Ovedu with a wide bevel (a
 // quarter of the side) against OpenCV's cv::distanceTransform of the same shape for its distance
-// stage alone; Burn with its defaults against a memcpy of the layer's bytes, the floor of any
-// render. One thread; "ours_over_peer" is ours over the peer.
+// stage alone; Burn with its defaults against a distance transform and a Gaussian blur of the same
+// mask, and against a memcpy of the layer's bytes, the floor of any render. One thread;
+// "ours_over_peer" is ours over the peer.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "bench/OursOverPeer.h"
-#include "core/CRandom.h"
 #include "plugins/builtin/BurnAndTear/EdgeEffect.h"
 #include "tests/plugins/builtin/EdgePictureIO.h"
 
@@ -76,14 +76,41 @@ void BM_BevelRenderVersusDistanceTransform(benchmark::State& state) {
     report_ours_over_peer(state, ours * 1e9, peer * 1e9);
 }
 BENCHMARK(BM_BevelRenderVersusDistanceTransform)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Burn with its defaults against the nearest peer of its band: the distance to the outline of the
+// same mask, softened by a Gaussian as wide as the burn margin (a fifth of the side's 2000 at the
+// defaults' margin 0.2, taken as 400 pixels).
+void BM_BurnRenderVersusDistanceAndBlur(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const std::vector<uint32_t> base = square();
+    edge_record r = record_of(kBurn);
+    r.put<int32_t>(kSeed, 1);
+    cv::Mat shape(kSide, kSide, CV_8UC1);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            shape.at<uint8_t>(y, x) =
+                base[size_t(y) * kSide + size_t(x)] == edge_test::kClear ? 0 : 255;
+    cv::Mat distance, band;
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        ours += time_render(r, base);
+        const auto t0 = std::chrono::steady_clock::now();
+        cv::distanceTransform(shape, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+        cv::GaussianBlur(distance, band, cv::Size(0, 0), 400.0 / 6);
+        peer += seconds_since(t0);
+        benchmark::DoNotOptimize(band.data);
+    }
+    report_ours_over_peer(state, ours * 1e9, peer * 1e9);
+}
+BENCHMARK(BM_BurnRenderVersusDistanceAndBlur)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 void BM_BurnRenderVersusMemcpy(benchmark::State& state) {
     const std::vector<uint32_t> base = square();
-    const edge_record r = record_of(kBurn);
+    edge_record r = record_of(kBurn);
+    r.put<int32_t>(kSeed, 1);
     std::vector<uint32_t> copy(base.size());
     double ours = 0, peer = 0;
-    set_rnd_seed(1);
     for (auto _ : state) {
         ours += time_render(r, base);
         const auto t0 = std::chrono::steady_clock::now();

@@ -30,6 +30,10 @@ bool state(const std::string& name) {
     if (name == "current_layer_is_wet")
         return layer && (layer->kind == kCruiserWatercolor || layer->kind == kCruiserLiquidInk);
     if (name == "current_layer_locked") return layer && (layer->flags & kCruiserLocked);
+    if (name == "current_layer_sets_own_size") {
+        const auto* p = dynamic_cast<const cruiser_plugin*>(layer);
+        return p && p->kind == kCruiserPlugin && (p->plugin_flags & kPluginOwnSize);
+    }
     if (name == "impasto_shown") return doc && doc->impasto_on;
     if (name == "rulers_shown") return doc && doc->ruler_info && doc->ruler_info->shown;
     if (name == "guides_shown") return doc && doc->guide_info && doc->guide_info->shown;

@@ -122,9 +122,13 @@ short selection_category(short c, canvas* doc) {
         case 43:
             if (!doc || !s.floating) return kNoChange;
             if (!layer) return 0;
-            return value(layer->kind == kCruiserShape || layer->kind == 5 ||
-                         (query_operation("get_current_pfloater", short(-1)) != -1 &&
-                          layer->kind == kCruiserPlugin));
+            {
+                // A dynamic layer's options are its own kind's: an installed kind, whichever kind's
+                // menu item was picked last (none in a document just opened).
+                const auto* p = dynamic_cast<const cruiser_plugin*>(layer);
+                return value(layer->kind == kCruiserShape || layer->kind == 5 ||
+                             (p && layer->kind == kCruiserPlugin && p->plugin_instance));
+            }
         case 44: return value(flag("display_item_marquee"));
         case 45: return value(flag("drop_store_mask"));
         case 46: return doc ? value(f.has_shapes) : kNoChange;

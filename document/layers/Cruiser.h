@@ -147,6 +147,9 @@ public:
 
     // The colour call-outs of the document or of an image layer, in creation order.
     AnnotationList annotations;
+    // An image layer read from a dynamic layer whose kind was not installed: that layer's packed
+    // record, written back unchanged so that a run with the kind edits the layer again.
+    std::vector<UInt8> absent_kind_record;
     Rect selection_rect{0, 0, 0, 0};
     Rect selection_layer_rect{0, 0, 0, 0};
     Rect selection_screen_rect{0, 0, 0, 0};
@@ -238,6 +241,7 @@ public:
 // Bits of cruiser_plugin::plugin_flags.
 enum : UInt32 {
     kPluginLens = 0x4,
+    kPluginOwnSize = 0x8,  // only its plug-in resizes the layer: Canvas Size refuses it
     kPluginLoaded = 0x84,  // either keeps the layer's plug-in loaded
 };
 

@@ -15,6 +15,7 @@
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
+#include "editing/fill/PaintBucket.h"
 #include "editing/selection/FloatSelection.h"
 #include "editing/selection/FloaterMoves.h"
 #include "editing/selection/Frisket.h"
@@ -286,6 +287,11 @@ void flip_selection(bool horizontal) {
             temp_resume_broadcasting(was);
             on_floater = doc->floating_picture != nullptr;
         }
+        // A dynamic layer draws itself from its record: it becomes an image layer first (asked),
+        // or nothing is flipped.
+        if (on_floater && doc->floating_picture && doc->floating_picture->kind == kCruiserPlugin &&
+            (!fill_commit_layer || !fill_commit_layer(doc, true)))
+            return;
         if (on_floater && doc->floating_picture) {
             init_operations_undo(token, doc);
             aborted = false;

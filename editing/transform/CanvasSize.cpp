@@ -33,7 +33,7 @@ void (*canvas_size_view_changed)(canvas* doc) = nullptr;
 
 namespace {
 
-constexpr short kMemoryAlert = 11, kSizeAlert = 20, kNoUndoAlert = 249;
+constexpr short kMemoryAlert = 11, kSizeAlert = 20, kNoUndoAlert = 249, kOwnSizeAlert = 574;
 constexpr SInt32 kTokenLength = 16;  // the header and four 16-bit amounts
 constexpr short kLabels[2][4] = {{255, 256, 257, 258}, {403, 404, 405, 406}};
 constexpr int kBusyCursor = 4;
@@ -227,6 +227,12 @@ void adopt_document_planes(canvas* doc, undo_stack_entry* e, picture_data_swap* 
 void canvas_size(bool given, short top, short left, short bottom, short right) {
     canvas* doc = canvas::main_buffer;
     if (!doc) return;
+    // A current dynamic layer that only its plug-in may resize is refused before the dialog.
+    if (const auto* p = dynamic_cast<const cruiser_plugin*>(doc->floating_picture);
+        p && p->kind == kCruiserPlugin && (p->plugin_flags & kPluginOwnSize)) {
+        stop_alert(kOwnSizeAlert);
+        return;
+    }
     CanvasMargins m{top, left, bottom, right};
     if (!given && (!canvas_size_parameters || !canvas_size_parameters(doc, &m))) return;
     // Refused before any record or plane is made: nothing changes and nothing is recorded.

@@ -314,6 +314,9 @@ bool Writer::raster_block(RIFF_IO_Block* b, layer* l) {
         // The first byte says the layer's pixels are stored in the block.
         const std::vector<UInt8> packed = pf_pack_save_obj(static_cast<cruiser_plugin*>(l), 1, 0);
         ro_AddResource(b, packed.data(), long(packed.size()), kDynamicLayerType, 0, nullptr);
+    } else if (l->kind == kCruiserPicture && !l->absent_kind_record.empty()) {
+        ro_AddResource(b, l->absent_kind_record.data(), long(l->absent_kind_record.size()),
+                       kDynamicLayerType, 0, nullptr);
     }
     if (l->kind == kCruiserPicture && !l->annotations.empty()) {
         const std::vector<UInt8> notes = pack_annotations(l->annotations);
@@ -351,6 +354,8 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open, bool source
         case kCruiserPlugin: h.flags |= kRiffPlugin; break;
         default: break;
     }
+    if (raster && c->kind == kCruiserPicture && !l->absent_kind_record.empty())
+        h.flags |= kRiffPlugin;
     if (raster) {
         // The item mask is the layer's own transparency weighting it; frisket drawing is its
         // paths limiting what paints it.
@@ -408,12 +413,15 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open, bool source
     return bool(out);
 }
 
-// The layer's packed record: false when it is missing, damaged or of a kind not installed.
+// The layer's packed record: false when it is missing, damaged or of a kind not installed. A
+// kind not installed leaves the whole record on the layer, to be written back as it came.
 bool read_dynamic_layer(RIFF_IO_Block* b, cruiser_plugin* l) {
     Handle record = ri_GetResource(b, kDynamicLayerType, 0, nullptr, nullptr);
     if (!record) return false;
-    const unpack_result r = pf_unpack_save_obj(reinterpret_cast<const UInt8*>(*record),
-                                               size_t(GetHandleSize(record)), l, nullptr, nullptr);
+    const auto* bytes = reinterpret_cast<const UInt8*>(*record);
+    const size_t size = size_t(GetHandleSize(record));
+    const unpack_result r = pf_unpack_save_obj(bytes, size, l, nullptr, nullptr);
+    if (r == unpack_result::unknown_kind) l->absent_kind_record.assign(bytes, bytes + size);
     DisposeHandle(record);
     return r == unpack_result::kind_found;
 }

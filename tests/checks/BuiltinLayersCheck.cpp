@@ -31,8 +31,23 @@
 namespace {
 
 enum {
-    kNew, kPaint, kMenu, kBrighten, kEqualizeCancel, kOptions, kBeneath, kEqualizeKeep, kGlass, kGlassCancel,
-    kPosterize, kKaleidoscope, kSave, kClose, kReopen, kStepCount
+    kNew,
+    kPaint,
+    kMenu,
+    kBrighten,
+    kEqualizeCancel,
+    kOptions,
+    kBeneath,
+    kEqualizeKeep,
+    kGlass,
+    kGlassCancel,
+    kPosterize,
+    kKaleidoscope,
+    kKaleidoscopeSize,
+    kSave,
+    kClose,
+    kReopen,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -47,6 +62,7 @@ const char* const kSaid[kStepCount] = {
     "Layers > Options on the glass layer, a scale drag, then Cancel",
     "Posterize picked: its dialog, a typed level count changing the preview, OK",
     "Kaleidoscope picked: its size dialog, a typed side, OK",
+    "Canvas > Canvas Size on the Kaleidoscope layer showed its alert and changed nothing",
     "File > Save As saved the document natively",
     "File > Close closed it",
     "File > Open brought every layer back with its record",
@@ -63,6 +79,8 @@ struct Check : CheckProgress {
     Point released_at{0, 0};  // where the held drag is to be released (h 0: not held)
     std::vector<std::vector<UInt8>> records;  // the layers' records before saving
     size_t layers_before = 0;
+    std::string undo_before;
+    Rect size_before{0, 0, 0, 0};
     std::vector<UInt8> bc_record;
     Fixed reopened_value = 0;
     bool dialog_seen = false;
@@ -444,6 +462,16 @@ void run(canvas* doc, int step) {
             start_plan(Plan::Kaleidoscope);
             pick({"Dynamic Plugins", "Kaleidoscope"});
             break;
+        case kKaleidoscopeSize: {
+            const std::vector<cruiser_plugin*> layers = plugin_layers(doc);
+            if (!layers.empty()) set_floating_picture(doc, layers.back());
+            gCheck->undo_before = check_undo_item();
+            gCheck->size_before = {0, 0, doc->height, doc->width};
+            if (!check_pick_menu(gCheck->answers, "Canvas", std::string("Canvas Size")))
+                check_fail(*gCheck, "built-in layers", "no Canvas menu");
+            gCheck->answers->PressButton(AskKind::Alert, 1);
+            break;
+        }
         case kSave: {
             gCheck->records.clear();
             for (cruiser_plugin* p : plugin_layers(doc)) gCheck->records.push_back(record_of(p));
@@ -564,6 +592,25 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("the kaleidoscope layer is " + std::to_string(w) + " by " + std::to_string(h));
             need(mirrored, "the kaleidoscope layer is not a 120-pixel eight-fold mirror");
             if (mirrored) check_say("the kaleidoscope layer mirrors its tile eight ways");
+            break;
+        }
+        case kKaleidoscopeSize: {
+            std::string said;
+            for (const Asked& a : gCheck->answers->asked())
+                if (a.kind == AskKind::Alert)
+                    for (const std::string& line : a.lines) said += line + " ";
+            check_say("the alert said: " + said);
+            need(said.find("sets its own size") != std::string::npos,
+                 "the Kaleidoscope layer's alert did not show");
+            cruiser_plugin* k = layers.size() == 5 ? layers[4] : nullptr;
+            need(doc->width == gCheck->size_before.right &&
+                     doc->height == gCheck->size_before.bottom,
+                 "the document changed size");
+            need(k && k->bounds.right - k->bounds.left == 120 &&
+                     k->bounds.bottom - k->bounds.top == 120,
+                 "the kaleidoscope layer changed size");
+            need(check_undo_item() == gCheck->undo_before,
+                 "an undo step was left: " + check_undo_item());
             break;
         }
         case kReopen: {

@@ -149,6 +149,7 @@
 #include "tests/checks/NumberPatternsCheck.h"
 #include "tests/checks/LensCheck.h"
 #include "tests/checks/BuiltinLayersCheck.h"
+#include "tests/checks/MissingPluginCheck.h"
 #include "tests/checks/EdgeLayersCheck.h"
 #include "tests/checks/LiquidLayersCheck.h"
 #include "tests/checks/ArtSuitesCheck.h"
@@ -1443,6 +1444,15 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_builtin_layers_check(v[0]); },
      [](ProgramOptionValues v) { start_builtin_layers_check(v[1]); },
      builtin_layers_check_passed},
+    {"--missing-plugin-at-start", "INSTALLATION DIR DOCUMENT",
+     "without a document of the first run in DIR: leave the Posterize module\n"
+     "out of INSTALLATION/plugins, open DOCUMENT, see its Posterize layer an\n"
+     "image layer and save it into DIR; with one: open that with every\n"
+     "module, see the layer dynamic again and open its options; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     false, [](ProgramOptionValues v) { prepare_missing_plugin_check(v[0], v[1]); },
+     [](ProgramOptionValues v) { start_missing_plugin_check(v[1], v[2]); },
+     missing_plugin_check_passed},
     {"--edge-layers-at-start", "INSTALLATION DIR",
      "open the plug-in modules of INSTALLATION/plugins, float a painted\n"
      "document into a layer and make Burn, Tear and Vorir Ovedu layers\n"

@@ -1,5 +1,6 @@
 #include "tests/checks/EdgeLayersCheck.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,8 @@
 namespace {
 
 enum {
-    kNew, kPaint, kAll1, kFloat1, kBurn, kAll2, kFloat2, kTear, kAll3, kFloat3, kBevel, kCancel, kKeep, kUndo, kRedo, kAll4,
-    kFloat4, kTearCancel, kStepCount
+    kNew, kPaint, kAll1, kFloat1, kBurn, kSaveBurn, kCloseBurn, kOpenBurn, kBurnAgain, kAll2, kFloat2, kTear, kAll3,
+    kFloat3, kBevel, kCancel, kKeep, kUndo, kRedo, kAll4, kFloat4, kTearCancel, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -35,6 +36,10 @@ const char* const kSaid[kStepCount] = {
     "Select > All",
     "Select > Float floated it into a layer",
     "Burn picked: its dialog, four presses on Preview for the debug view and a fifth, OK",
+    "File > Save As saved the document with the Burn layer natively",
+    "File > Close closed it",
+    "File > Open brought the Burn layer back with its record and its edge",
+    "Layers > Options on the Burn layer, Preview off and on again to render it anew, OK",
     "Select > All",
     "Select > Float floated the paper into a layer",
     "Tear picked: its dialog, OK",
@@ -50,7 +55,7 @@ const char* const kSaid[kStepCount] = {
     "Tear picked and its dialog cancelled",
 };
 
-enum class Plan { None, Burn, Tear, Bevel, Cancel, Keep, TearCancel };
+enum class Plan { None, Burn, Tear, Bevel, Cancel, Keep, TearCancel, BurnAgain };
 constexpr short kBevelCancel = 29, kBevelSave = 3, kLightingBox = 24, kPreviewItem = 4;
 constexpr size_t kDirectionSlider = 8, kHeightSlider = 9, kBrightnessSlider = 10;
 
@@ -62,6 +67,9 @@ struct Check : CheckProgress {
     std::vector<UInt32> before_drag, after_drag;
     std::vector<UInt8> record_before, record_after;
     std::vector<UInt32> pixels_before, pixels_after;
+    std::vector<UInt32> burn_grid;  // the Burn layer as first rendered
+    std::vector<UInt8> burn_record;
+    std::string burn_file;
     size_t preview_changed = 0;
     size_t layers_before = 0;
 };
@@ -198,8 +206,14 @@ void drive(EventLoopTimerRef, void*) {
     switch (c.stage) {
         case 0: {
             c.dialog_seen = true;
-            static const char* const kShots[] = {"", "edge-burn-dialog", "edge-tear-dialog", "edge-bevel-dialog",
-                                                 "edge-bevel-options-cancel", "edge-bevel-options-keep", "edge-tear-cancel"};
+            static const char* const kShots[] = {"",
+                                                 "edge-burn-dialog",
+                                                 "edge-tear-dialog",
+                                                 "edge-bevel-dialog",
+                                                 "edge-bevel-options-cancel",
+                                                 "edge-bevel-options-keep",
+                                                 "edge-tear-cancel",
+                                                 "edge-burn-options"};
             grab(kShots[int(c.plan)]);
             check_say(std::string("the dialog shows: ") + dialog_texts(d));
             cruiser_plugin* l = newest(doc);
@@ -207,8 +221,16 @@ void drive(EventLoopTimerRef, void*) {
                 // Four presses on Preview in a row: off, on, off, on.
                 check_say(std::to_string(s.size()) + " sliders in the dialog");
                 c.pixels_before = middle_row(l);
+                c.burn_grid = layer_grid(l);
                 for (int k = 0; k < 4; ++k) click_item(d, kPreviewItem);
                 c.stage = 3;
+                c.fires = 0;
+                return;
+            }
+            if (c.plan == Plan::BurnAgain) {
+                // Off, then on again: the second press in a row renders the layer anew.
+                for (int k = 0; k < 2; ++k) click_item(d, kPreviewItem);
+                c.stage = 5;
                 c.fires = 0;
                 return;
             }
@@ -284,8 +306,24 @@ void drive(EventLoopTimerRef, void*) {
                 press_and_go_on(c, d, kPreviewItem);
                 return;
             }
-            check_say("the fifth press rendered the band again: " + std::to_string(off) + " pixels of the middle row differ");
+            const size_t edge = differing(c.burn_grid, layer_grid(newest(doc)));
+            check_say("the fifth press rendered the band again: " + std::to_string(off) +
+                      " pixels of the middle row and " + std::to_string(edge) +
+                      " of the whole layer's grid differ");
             need(off == 0, "the band did not come back after the debug view");
+            need(edge == 0, "the band rendered again is not the same rough edge");
+            c.burn_grid = layer_grid(newest(doc));
+            click_item(d, 1);
+            c.stage = 9;
+            return;
+        }
+        case 5: {
+            if (c.fires < 20) return;
+            grab("edge-burn-rendered-again");
+            const size_t edge = differing(c.burn_grid, layer_grid(newest(doc)));
+            check_say("Preview off and on rendered the reopened Burn layer anew: " +
+                      std::to_string(edge) + " pixels of its grid differ from its first render");
+            need(edge == 0, "the reopened Burn layer rendered a different rough edge");
             click_item(d, 1);
             c.stage = 9;
             return;
@@ -357,6 +395,30 @@ void run(canvas* doc, int step) {
             start_plan(Plan::Burn);
             pick("Layers", {"Dynamic Plugins", "Burn"});
             break;
+        case kSaveBurn: {
+            gCheck->burn_record = record_of(newest(doc));
+            // A name of this run's own: the document a run before saved may be open again,
+            // reopened at start-up, and File > Open of its name would bring that one forward.
+            for (int n = 1; gCheck->burn_file.empty() || std::ifstream(gCheck->burn_file).good(); ++n)
+                gCheck->burn_file = gCheck->folder + "/edge-burn-" + std::to_string(n) + ".rif";
+            pick("File", {"Save As..."});
+            gCheck->answers->SaveAs(gCheck->burn_file);
+            break;
+        }
+        case kCloseBurn:
+            pick("File", {"Close"});
+            break;
+        case kOpenBurn:
+            pick("File", {"Open..."});
+            gCheck->answers->OpenFiles({gCheck->burn_file});
+            break;
+        case kBurnAgain: {
+            cruiser_plugin* l = newest(doc);
+            if (l) set_floating_picture(doc, l);
+            start_plan(Plan::BurnAgain);
+            pick("Layers", {"Options"});
+            break;
+        }
         case kTear:
             start_plan(Plan::Tear);
             pick("Layers", {"Dynamic Plugins", "Tear"});
@@ -420,15 +482,44 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const size_t want = step == kBurn ? 1 : step == kTear ? 2 : 3;
             need(layers.size() == want, std::to_string(layers.size()) + " edge layers, not " + std::to_string(want));
             const std::vector<UInt8> r = record_of(l);
-            need(r.size() == 112, "the record is not 112 bytes");
+            need(r.size() == 116, "the record with its edge's seed is not 116 bytes");
             static const char* const kNames[] = {"", "Burn", "Tear", "Vorir Ovedu"};
             check_say(std::string("OK kept the ") + kNames[want] + " layer; its record's kind bytes are " + kind_bytes(r) + " and its margin word " +
                       std::to_string(be32(r, 28)));
-            need(r.size() == 112 && r[4] == want && r[5] == 0 && r[8] == 1, "the record's kind or render flag is wrong");
+            need(r.size() == 116 && r[4] == want && r[5] == 0 && r[8] == 1,
+                 "the record's kind or render flag is wrong");
             if (step == kBevel) {
-                need(r.size() == 112 && be32(r, 52) != 120 * 65536, "the dragged light is not in the record");
+                need(r.size() == 116 && be32(r, 52) != 120 * 65536,
+                     "the dragged light is not in the record");
                 need(differing(gCheck->after_drag, layer_grid(l)) == 0, "OK changed the relit bevel");
             }
+            break;
+        }
+        case kOpenBurn: {
+            const size_t off = differing(gCheck->burn_grid, layer_grid(l));
+            check_say("the reopened document has " + std::to_string(layers.size()) +
+                      " edge layer; its record is " +
+                      (record_of(l) == gCheck->burn_record ? "the saved one" : "changed") +
+                      " with seed " + std::to_string(be32(record_of(l), 112)) + ", and " +
+                      std::to_string(off) + " pixels differ");
+            std::string bytes;
+            const std::vector<UInt8> now = record_of(l);
+            for (size_t i = 0; i < std::max(now.size(), gCheck->burn_record.size()); ++i)
+                if (i >= now.size() || i >= gCheck->burn_record.size() || now[i] != gCheck->burn_record[i])
+                    bytes += " " + std::to_string(i);
+            if (!bytes.empty()) check_say("the record's bytes that differ:" + bytes);
+            need(layers.size() == 1, "the reopened document has not its Burn layer");
+            need(record_of(l) == gCheck->burn_record,
+                 "the reopened Burn layer's record is not the saved one");
+            need(off == 0, "the reopened Burn layer's pixels are not the saved ones");
+            break;
+        }
+        case kBurnAgain: {
+            const std::vector<UInt8> r = record_of(l);
+            need(r.size() == 116 && be32(r, 112) == be32(gCheck->burn_record, 112),
+                 "OK changed the edge's seed");
+            need(differing(gCheck->burn_grid, layer_grid(l)) == 0,
+                 "OK left a different rough edge");
             break;
         }
         case kCancel: {
@@ -476,7 +567,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 
 void finish() { check_finish(*gCheck, "edge layers"); }
 
-const CheckSteps kSteps{"edge-layers", kSaid, kStepCount, run, unseen, finish};
+const CheckSteps kSteps{"edge-layers", kSaid, kStepCount, run, unseen, finish, kOpenBurn};
 
 void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 

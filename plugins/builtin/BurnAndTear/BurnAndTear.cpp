@@ -1,7 +1,7 @@
 // The Burn, Tear and Vorir Ovedu plug-in: one module registering three dynamic layers made from
-// the current layer (or the floated selection), each rendered from a 112-byte record the layer
-// keeps, edited in its options dialog with undo through the plug-in's own data, and seeded from
-// defaults the host keeps by the kind's identifier.
+// the current layer (or the floated selection), each rendered from a 112-byte record and an edge
+// seed the layer keeps, edited in its options dialog with undo through the plug-in's own data, and
+// seeded from defaults the host keeps by the kind's identifier.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "app/resources/IndexStrings.h"
 #include "commands/labels/CommandLabels.h"
+#include "core/CRandom.h"
 #include "document/undo/UndoPerform.h"
 #include "platform/core/MacMemory.h"
 #include "platform/ui/Dialogs.h"
@@ -99,18 +100,20 @@ struct host_io final : edge_io {
 
 Handle new_record_handle(const edge_record& stored) {
     void* h = nullptr;
-    if (suites->block->NewHandle(int32_t(kRecordSize), &h) != kNoErr || !h) return nullptr;
-    std::memcpy(*static_cast<Handle>(h), stored.b, kRecordSize);
+    if (suites->block->NewHandle(int32_t(kStoredSize), &h) != kNoErr || !h) return nullptr;
+    std::memcpy(*static_cast<Handle>(h), stored.b, kStoredSize);
     return static_cast<Handle>(h);
 }
 
-// The layer's record in working order; false when it has none of the record's size.
+// The layer's record in working order; false when it has none of the record's size. A record
+// stored before its seed was kept reads a seed of 0.
 bool unpack_edge_floater(void* layer, edge_record* out) {
     void* pack = nullptr;
     if (suites->floater->GetPackData(layer, &pack) != kNoErr) return false;
     const Handle h = static_cast<Handle>(pack);
     if (!h || !*h || GetHandleSize(h) < Size(kRecordSize)) return false;
-    std::memcpy(out->b, *h, kRecordSize);
+    *out = edge_record{};
+    std::memcpy(out->b, *h, std::min(size_t(GetHandleSize(h)), kStoredSize));
     swap_bytes_floater_data(*out);
     out->put<int32_t>(kFloater, 0);
     return true;
@@ -152,6 +155,8 @@ AIErr one_pack_round(int kind, void* layer, short level) {
         r.put<int16_t>(kSize, int16_t(std::max({rows, cols, 1})));
         r.put<int32_t>(kKind, kind);
         if (const AIErr e = set_defaults(r)) return e;
+        // A new layer's edge is its own, and stays the same at every render after.
+        r.put<int32_t>(kSeed, rnd());
         const AIErr rendered = render_record(r);
         r.b[kEffectDone] = rendered == kNoErr ? 1 : 0;
         if (rendered == kNoErr && edge_dialog(r) == kUserStopErr) return kUserStopErr;
@@ -207,10 +212,12 @@ AIErr goUpdateUndo(PFloaterUndoMessage* m, bool) {
     const Handle now = static_cast<Handle>(pack), kept = static_cast<Handle>(m->data);
     if (now && kept && *now && *kept && GetHandleSize(now) >= Size(kRecordSize) &&
         GetHandleSize(kept) >= Size(kRecordSize)) {
-        uint8_t swap[kRecordSize];
-        std::memcpy(swap, *now, kRecordSize);
-        std::memcpy(*now, *kept, kRecordSize);
-        std::memcpy(*kept, swap, kRecordSize);
+        const size_t n =
+            std::min({size_t(GetHandleSize(now)), size_t(GetHandleSize(kept)), kStoredSize});
+        uint8_t swap[kStoredSize];
+        std::memcpy(swap, *now, n);
+        std::memcpy(*now, *kept, n);
+        std::memcpy(*kept, swap, n);
     }
     edge_record r;
     g_layer = m->layer;

@@ -49,8 +49,23 @@ float tan_of(int a) {
     return c == 0.0f ? 0.0f : t.sin_of(a) / c;
 }
 
-float random_float(float a, float b) { return float(double(a) + double(b - a) * double(FixRand()) / 65535.0); }
-long random_long(long n) { return long(double(FixRand()) / 65536.0 * double(n + 1)); }
+// The rough edge's own generator, started from the record's seed at every render so that the
+// same record always draws the same edge: the minimal standard generator, 16 bits a draw.
+struct edge_random {
+    SInt32 state;
+    explicit edge_random(int32_t seed) {
+        const int64_t s = (int64_t(seed) % 2147483647 + 2147483647) % 2147483647;
+        state = s == 0 ? 19088743 : SInt32(s);
+    }
+    double next16() {
+        state = MinStdStep(state);
+        return double((UInt32(state) >> 15) & 0xFFFF);
+    }
+    float random_float(float a, float b) {
+        return float(double(a) + double(b - a) * next16() / 65535.0);
+    }
+    long random_long(long n) { return long(next16() / 65536.0 * double(n + 1)); }
+};
 
 }  // namespace
 
@@ -346,8 +361,12 @@ struct renderer {
     std::vector<uint32_t> pat;
     bool bevel() const { return p.kind == kBevel; }
     bool reads_paper() const { return rec.b[kUsePaperGrain] || p.kind == kTear; }
+    edge_random rng;
+    float random_float(float a, float b) { return rng.random_float(a, b); }
+    long random_long(long n) { return rng.random_long(n); }
 
-    renderer(const edge_record& r, const edge_params& params, edge_io& i) : rec(r), p(params), io(i) {}
+    renderer(const edge_record& r, const edge_params& params, edge_io& i)
+        : rec(r), p(params), io(i), rng(r.seed()) {}
 
     edge_err allocate() {
         const int64_t v = int64_t(p.vRows) * p.vCols, px = int64_t(p.pRows) * p.pCols;

@@ -84,6 +84,7 @@ void swap_bytes_floater_data(edge_record& r) {
     for (size_t at = 48; at <= 84; at += 4) swap32_at(r, at);
     for (size_t at = 88; at <= 92; at += 2) swap16_at(r, at);
     for (size_t at = 96; at <= 108; at += 4) swap32_at(r, at);
+    swap32_at(r, kSeed);
 }
 
 const unsigned char* kind_identifier(int kind) {

@@ -1,7 +1,7 @@
-// The 112-byte parameter record of the Burn, Tear and Vorir Ovedu layers: its fields, the
-// defaults of each kind, the one routine that turns it between the working (native) order and
-// the stored order the layer keeps, and the restoring of saved defaults. Compiled into the
-// plug-in's module and into the tests that drive it.
+// The 112-byte parameter record of the Burn, Tear and Vorir Ovedu layers, with the seed of the
+// rough edge stored after it: its fields, the defaults of each kind, the one routine that turns it
+// between the working (native) order and the stored order the layer keeps, and the restoring of
+// saved defaults. Compiled into the plug-in's module and into the tests that drive it.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,9 @@ namespace edge_layers {
 
 constexpr int kBurn = 1, kTear = 2, kBevel = 3;
 constexpr size_t kRecordSize = 112;
+// The layer keeps the record and then its edge's seed (big-endian), so that every render of the
+// same settings draws the same rough edge; a record stored without it reads a seed of 0.
+constexpr size_t kSeed = kRecordSize, kStoredSize = kRecordSize + 4;
 
 // Byte offsets of the record's fields.
 enum : size_t {
@@ -24,7 +27,7 @@ enum : size_t {
 };
 
 struct edge_record {
-    uint8_t b[kRecordSize] = {};
+    uint8_t b[kStoredSize] = {};
 
     template <class T> T get(size_t at) const {
         T v;
@@ -37,9 +40,11 @@ struct edge_record {
     int16_t s16(size_t at) const { return get<int16_t>(at); }
     uint16_t u16(size_t at) const { return get<uint16_t>(at); }
     int32_t kind() const { return get<int32_t>(kKind); }
+    int32_t seed() const { return get<int32_t>(kSeed); }
 };
 
-// The built-in defaults of the record's kind; floater, effect_done, rows, cols and size stay.
+// The built-in defaults of the record's kind; floater, effect_done, rows, cols, size and the seed
+// stay.
 // False for a kind other than 1 to 3 (the record is then unchanged).
 bool set_builtin_defaults(edge_record& r);
 // Saved defaults over the record: bytes 10 to 17 and 24 to 111 of a block of at least the

@@ -128,6 +128,18 @@ TEST_F(UpdateFunctions, EnablingFollowsTheCategoriesOfEachRule) {
                           Case{"MenuSelect|Save_Selection", true}, Case{"MenuLayers|Lock", false},
                           Case{"MenuUnknown|InvokeCurrentPlugin", false}})
         EXPECT_EQ(Update(c.name).enabled, c.enabled) << c.name << " with a selection";
+    // Canvas Size is the document's: not offered with a layer current, except a dynamic layer
+    // that only its plug-in resizes, which it refuses with its alert.
+    install_operation(
+        "canvas_size", +[](bool, short, short, short, short) {});
+    cruiser_plugin current;
+    doc->floating_picture = &current;
+    for (const UInt32 flags : {UInt32(kPluginLens), UInt32(kPluginLens | kPluginOwnSize)}) {
+        current.plugin_flags = flags;
+        EXPECT_EQ(Update("MenuCanvas|Canvas_Size").enabled, (flags & kPluginOwnSize) != 0) << flags;
+    }
+    doc->floating_picture = nullptr;
+    EXPECT_TRUE(Update("MenuCanvas|Canvas_Size").enabled);
     // The transform tool current: effects, cut, copy, paste, fill and clear are not offered.
     CToolSelector::Instance().SetNewTool(3);
     for (const char* name : {"MenuEdit|Copy", "MenuEdit|Cut", "MenuEdit|Paste", "MenuEffects|Fill",

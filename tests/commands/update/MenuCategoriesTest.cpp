@@ -99,6 +99,24 @@ TEST_F(Categories, ADocumentDecidesAndPushesAreUndoneByTheNextPass) {
     dispose_picture(doc);
 }
 
+// Layers > Options is offered on a current dynamic layer of an installed kind, though no kind's
+// menu item was picked (a document just opened), and not on one whose kind is missing.
+TEST_F(Categories, ADynamicLayersOptionsFollowItsOwnKind) {
+    canvas* doc = Current(40, 40);
+    cruiser_plugin current;
+    static int stand_in;  // an installed kind, never read here
+    AI_plugin_instance* kinds[] = {nullptr, reinterpret_cast<AI_plugin_instance*>(&stand_in)};
+    doc->floating_picture = &current;
+    for (AI_plugin_instance* kind : kinds) {
+        current.plugin_instance = kind;
+        EXPECT_EQ(get_update_cat_value(43), kind ? 1 : 0);
+    }
+    current.plugin_instance = nullptr;
+    doc->floating_picture = nullptr;
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+}
+
 TEST_F(Categories, TextRegistrationsRetitleWithoutEnabling) {
     DisableMenuItem(menu, 3);
     update_menu_category(44, 2);

@@ -14,6 +14,7 @@
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/fill/FeatherMask.h"
+#include "editing/fill/PaintBucket.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
@@ -215,6 +216,37 @@ TEST_F(Flipping, AnOddWideLayerKeepsItsMiddleColumn) {
     EXPECT_EQ(f->bounds.left, 10);
     EXPECT_EQ(At(f, 10, 1), 0xFF010203u);
     EXPECT_EQ(At(f, 5, 1), 0xFF0A0B0Cu);
+}
+
+// A current dynamic layer is committed to an image layer (asked) before it flips; refused,
+// nothing flips and no undo step is left.
+TEST_F(Flipping, ADynamicLayerIsCommittedBeforeItFlips) {
+    static std::vector<bool> asked;
+    static bool commits = false;
+    asked.clear();
+    layer* l = AddLayer(10, 0, 6, 3);
+    Put(l->pd, 0, 1, 0xFF010203);
+    l->selected = 1;
+    set_floating_picture(doc, l);
+    fill_commit_layer = [](canvas* c, bool ask) {
+        asked.push_back(ask);
+        if (commits) c->floating_picture->kind = kCruiserPicture;  // stands for the image layer
+        return commits;
+    };
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "refused");
+        commits = commit;
+        l->kind = kCruiserPlugin;
+        do_flip_horizontal();
+        layer* f = OnlyLayer();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->kind, commit ? kCruiserPicture : kCruiserPlugin);
+        EXPECT_EQ(At(f, commit ? 5 : 0, 1), 0xFF010203u);
+        EXPECT_EQ(doc->undo_queue.next != &doc->undo_queue && doc->undo_queue.next != nullptr,
+                  commit);
+    }
+    EXPECT_EQ(asked, (std::vector<bool>{true, true}));
+    fill_commit_layer = nullptr;
 }
 
 // Every pixel of the colour, marker-wet and wet planes of a layer lying within larger planes

@@ -225,6 +225,33 @@ TEST_F(CanvasSizing, OutOfRangeSizesAreRefusedAndChangeNothing) {
     EXPECT_EQ(h, 1);
 }
 
+// A current dynamic layer that its plug-in alone resizes is refused before the dialog, given
+// margins or not; one without that flag lets the command run.
+TEST_F(CanvasSizing, ADynamicLayerThatSetsItsOwnSizeIsRefusedWithItsAlert) {
+    Put(doc->pd, 3, 3, 0xFF0A0B0C);
+    auto* l = new cruiser_plugin;
+    l->bounds = {0, 0, 10, 10};
+    doc->AppendChild(l);
+    doc->floating_picture = l;
+    gTyped = {1, 2, 3, 4};
+    gDialogAnswers = true;
+    for (const bool given : {true, false}) {
+        l->plugin_flags = kPluginLens | kPluginOwnSize;
+        gAlerts.clear();
+        canvas_size(given, 1, 2, 3, 4);
+        EXPECT_EQ(gAlerts, std::vector<short>{574}) << given;
+        EXPECT_EQ(doc->width, W);
+        EXPECT_EQ(doc->height, H);
+        EXPECT_EQ(Records(), 0);
+        EXPECT_EQ(Get(doc->pd, 3, 3), 0xFF0A0B0Cu);
+    }
+    l->plugin_flags = kPluginLens;
+    gAlerts.clear();
+    canvas_size(true, 1, 2, 3, 4);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(doc->width, W + 6);
+}
+
 TEST_F(CanvasSizing, TheDialogSuppliesTheMarginsAndCancelChangesNothing) {
     gTyped = {1, 2, 3, 4};
     gDialogAnswers = false;

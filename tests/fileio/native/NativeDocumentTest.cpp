@@ -613,6 +613,26 @@ TEST_F(NativeDocument, DynamicLayersComeBackWithTheirPackedRecord) {
     EXPECT_EQ(Get(image->pd, 4 - image->origin_v, 5 - image->origin_h), 0x00123456u);
     EXPECT_EQ(calls.alerts, std::vector<short>{565});
     EXPECT_EQ(lensCount, 2);
+
+    // Saved in that run, it keeps its record: a run with the kind has the dynamic layer again.
+    const std::string again = Write(alone);
+    insqueue(plugin_floater_pcps.previous, &kind->link);
+    canvas* restored = Read(again);
+    ASSERT_NE(restored, nullptr);
+    const std::vector<cruiser*> whole = items_of(restored);
+    ASSERT_EQ(whole.size(), 2u);
+    auto* dynamic = dynamic_cast<cruiser_plugin*>(whole[1]);
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_EQ(dynamic->kind, kCruiserPlugin);
+    EXPECT_EQ(dynamic->plugin_instance, kind);
+    EXPECT_EQ(dynamic->plugin_flags, UInt32(kPluginLens));
+    EXPECT_EQ(dynamic->interest_rect.right, 30);
+    ASSERT_NE(dynamic->plugin_data, nullptr);
+    EXPECT_EQ(std::string(*dynamic->plugin_data, size_t(GetHandleSize(dynamic->plugin_data))),
+              "pack!");
+    EXPECT_EQ(Get(dynamic->pd, 4 - dynamic->origin_v, 5 - dynamic->origin_h), 0x00123456u);
+    EXPECT_EQ(calls.alerts, std::vector<short>{565});
+    remqueue(&kind->link);
     reset_plugin_host_for_tests();
     reset_plugin_floaters_for_tests();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -134,19 +135,32 @@ rendered render(const edge_record& r, int side, const std::vector<uint32_t>& bas
     return {e, io.result};
 }
 
-TEST(EdgeBurnTear, SeededBandsRepeatAndChangeWithTheSeed) {
+TEST(EdgeBurnTear, TheRecordsSeedDrawsTheSameBandAtEveryRenderAndAfterStoring) {
     const int side = 48;
     const std::vector<uint32_t> base = disc(side, 18, 0x00C08040);
     for (int kind : {kBurn, kTear}) {
-        const edge_record r = record_of(kind, side, side);
-        set_rnd_seed(1234);
+        edge_record r = record_of(kind, side, side);
+        r.put<int32_t>(kSeed, 1234);
+        // The program's own generator, wherever it stands, has no say in the edge.
+        set_rnd_seed(1);
         const rendered a = render(r, side, base);
-        set_rnd_seed(1234);
-        const rendered b = render(r, side, base);
         set_rnd_seed(99);
-        const rendered c = render(r, side, base);
+        const rendered b = render(r, side, base);
+        // Stored and read back as the layer keeps it, the seed draws the same edge again.
+        edge_record stored = r;
+        swap_bytes_floater_data(stored);
+        EXPECT_EQ(std::vector<uint8_t>(stored.b + kSeed, stored.b + kStoredSize),
+                  (std::vector<uint8_t>{0, 0, 0x04, 0xD2}));
+        edge_record back;
+        std::memcpy(back.b, stored.b, kStoredSize);
+        swap_bytes_floater_data(back);
+        const rendered again = render(back, side, base);
+        edge_record other = r;
+        other.put<int32_t>(kSeed, 99);
+        const rendered c = render(other, side, base);
         ASSERT_EQ(a.err, kEdgeNoErr);
         EXPECT_EQ(a.pixels, b.pixels) << kind;
+        EXPECT_EQ(a.pixels, again.pixels) << kind;
         EXPECT_NE(a.pixels, c.pixels) << kind;
         size_t cut = 0, graded = 0;
         for (size_t i = 0; i < base.size(); ++i) {
@@ -171,7 +185,7 @@ TEST(EdgeBurnTear, BurnWithoutACoreBlackensInsteadOfCutting) {
     const std::vector<uint32_t> base = disc(side, 15, 0x00808080);
     edge_record r = record_of(kBurn, side, side);
     r.put<int32_t>(kBurnMargin, 0);
-    set_rnd_seed(7);
+    r.put<int32_t>(kSeed, 7);
     const rendered out = render(r, side, base);
     size_t black = 0;
     for (size_t i = 0; i < base.size(); ++i) {
@@ -190,7 +204,7 @@ TEST(EdgeBurnTear, NoGradedDepthCutsWhatTheCoreReachesAndNothingElse) {
     for (int kind : {kBurn, kTear}) {
         edge_record r = record_of(kind, side, side);
         r.put<int32_t>(kMargin, 0);
-        set_rnd_seed(5);
+        r.put<int32_t>(kSeed, 5);
         const rendered out = render(r, side, base);
         size_t cut = 0;
         for (size_t i = 0; i < base.size(); ++i) {
