@@ -192,6 +192,7 @@ TEST_F(WeaveLibraryTest, TheFourthFillSourceIsNamedForTheCurrentWeave) {
         EXPECT_EQ(S(title), weave ? "Weave" : "Paper Color");
     }
     DeleteMenu(kBucketSourcesMenu);
+    DisposeMenu(sources);
 }
 
 // The shipped display names of older weaves are found and become their keys.
