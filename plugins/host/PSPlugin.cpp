@@ -56,6 +56,20 @@ int32_t finish_run(sPluginInfo* record, bool prepared, sImageInfo& info, int32_t
     return err;
 }
 
+// The common frame's start for a run that reads the document: the strategy set over its picture,
+// its size known once the strategy's last call before the plug-in has run.
+int32_t start_document_run(sImageInfo& info, sAppStruct& state, canvas* doc,
+                           void (*strategy)(sImageInfo&, sAppStruct&)) {
+    Initialize_ImageInfo_For_AppImage(info.host);
+    strategy(info, state);
+    state.document = doc;
+    state.source = state.target = &doc->pd;
+    const int32_t err = info.last_call_before_plugin(&info);
+    info.host.width = doc->width;
+    info.host.height = doc->height;
+    return err;
+}
+
 }  // namespace
 
 ps_plugin_services& ps_plugin_services_installed() {
@@ -174,13 +188,7 @@ int32_t TPSPlugin::DoExport(canvas* doc) {
     progress_kind = 60;
     sImageInfo info;
     sAppStruct state;
-    Initialize_ImageInfo_For_AppImage(info.host);
-    ExtractStrips_FromImage__ConstructoR(info, state);
-    state.document = doc;
-    state.source = state.target = &doc->pd;
-    int32_t err = info.last_call_before_plugin(&info);
-    info.host.width = doc->width;
-    info.host.height = doc->height;
+    int32_t err = start_document_run(info, state, doc, ExtractStrips_FromImage__ConstructoR);
     const bool prepared = !err && (err = PreparePluginForExecution(record_, kPSExportKind, 0)) == 0;
     if (!err)
         err = (record_->image_modes & kPSModeRGB) ? ExecutePSExportPlugin(record_, &info)
@@ -212,13 +220,7 @@ int32_t TPSPlugin::DoSave(canvas* doc, const std::string& path, bool keep_option
     if (!record_ || !doc) return int32_t(0x80010001u);
     sImageInfo info;
     sAppStruct state;
-    Initialize_ImageInfo_For_AppImage(info.host);
-    ExtractStripsToExternalBuffer_FromImage__ConstructoR(info, state);
-    state.document = doc;
-    state.source = state.target = &doc->pd;
-    int32_t err = info.last_call_before_plugin(&info);
-    info.host.width = doc->width;
-    info.host.height = doc->height;
+    int32_t err = start_document_run(info, state, doc, ExtractStripsToExternalBuffer_FromImage__ConstructoR);
     const bool prepared =
         !err && (err = PreparePluginForExecution(record_, kPSFormatKind, kPSSaveSubtype)) == 0;
     if (!err) {
