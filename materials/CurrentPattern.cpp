@@ -64,10 +64,12 @@ bool locate(PortfolioFolder& folders, ConstStr255Param name, attr_pointer& where
 }
 
 // The item as a picture; where and port come back as the record it was read from.
-picture* instance_of(PortfolioFolder& folders, ConstStr255Param name, attr_pointer& where, portfolio_port*& port) {
+// The item as a picture; at a scale other than 1 its reduced images wait for the resampling.
+picture* instance_of(PortfolioFolder& folders, ConstStr255Param name, attr_pointer& where,
+                     portfolio_port*& port, long scale) {
     if (!locate(folders, name, where)) return nullptr;
     port = folders.GetCurrentPortfolioPort();
-    cruiser* c = floating_item_instance(port, where, true, 1, true, nullptr);
+    cruiser* c = floating_item_instance(port, where, true, 1, true, nullptr, scale == kUnitScale);
     auto* p = dynamic_cast<picture*>(c);
     if (!p && c) dispose_cruiser(c);
     return p;
@@ -129,7 +131,10 @@ void scale_pattern_picture(picture* p, long scale) {
     const short h = short(std::clamp<long>(scale_fixed(p->height, scale), 1, kLargestPatternSide));
     const short w = short(std::clamp<long>(scale_fixed(p->width, scale), 1, kLargestPatternSide));
     // Without memory for the scaled planes the item is used as it is.
-    if (!resample_item_picture(p, h, w)) return;
+    if (!resample_item_picture(p, h, w)) {
+        rebuild_item_pyramid(p, 1, 1, false);
+        return;
+    }
     p->pattern_shift = short(scale_fixed(p->pattern_shift, scale));
     p->pattern_aux_1 = short(scale_fixed(p->pattern_aux_1, scale));
     p->pattern_aux_2 = short(scale_fixed(p->pattern_aux_2, scale));
@@ -139,7 +144,11 @@ void scale_pattern_picture(picture* p, long scale) {
 void scale_nozzle_picture(picture* p, NozzleGeometry& g, long scale) {
     if (!p || scale == kUnitScale) return;
     const NozzleCells c = scaled_nozzle_cells(p->height, p->width, g.item_height, g.item_width, scale);
-    if (c.rows < 1 || !resample_item_picture(p, c.height, c.width)) return;
+    if (c.rows < 1 || !resample_item_picture(p, c.height, c.width)) {
+        // Used as it is: its reduced images from the cells its reading gave the hose.
+        rebuild_item_pyramid(p, structured_clone_cols, structured_clone_rows, true);
+        return;
+    }
     g.item_height = c.item_height;
     g.item_width = c.item_width;
     rebuild_item_pyramid(p, c.columns, c.rows, true);
@@ -263,7 +272,8 @@ bool set_pattern(portfolio_port* port, attr_pointer where) {
 
 bool instantiate_pattern(ConstStr255Param name, attr_pointer where, bool keep_clone_source) {
     portfolio_port* port = nullptr;
-    picture* p = instance_of(pattern_folders(), name, where, port);
+    picture* p = instance_of(pattern_folders(), name, where, port,
+                             gPattern.scale ? gPattern.scale : kUnitScale);
     if (!p) {
         menu_update();
         return false;
@@ -313,7 +323,8 @@ bool instantiate_nozzle(ConstStr255Param name, attr_pointer where) {
     // Reading the item writes its geometry into the hose's; a failed read puts the old one back.
     const NozzleGeometry before = hose_geometry();
     portfolio_port* port = nullptr;
-    picture* p = instance_of(nozzle_folders(), name, where, port);
+    picture* p = instance_of(nozzle_folders(), name, where, port,
+                             gNozzle.scale ? gNozzle.scale : kUnitScale);
     if (!p) {
         put_hose_geometry(before);
         menu_update();

@@ -48,6 +48,9 @@ bool is_layer(picture* p) { return p && !p->is_document && dynamic_cast<layer*>(
 
 UInt8* bytes(Handle h) { return reinterpret_cast<UInt8*>(*h); }
 
+// Whether the item being rebuilt gets its reduced images now (see floating_item_instance).
+bool gBuildReduced = true;
+
 void copy_name(UInt8* body, ConstStr255Param name) {
     const UInt8 n = name ? std::min<UInt8>(name[0], 63) : 0;
     body[kItemName] = n;
@@ -440,12 +443,11 @@ cruiser* instance(portfolio_port* port, attr_pointer at, bool at_origin, short l
         }
     }
     result->nest_level = level;
-    if (p && kind == kPortPatterns) {
-        if (!p->mip) p->mip = new Mip;
+    if (p && (kind == kPortPatterns || kind == kPortNozzles) && !p->mip) p->mip = new Mip;
+    if (p && kind == kPortPatterns && gBuildReduced) {
         p->mip->Create(p, false, 1, 1);
         p->mip->Update(nullptr, 0);
-    } else if (p && kind == kPortNozzles) {
-        if (!p->mip) p->mip = new Mip;
+    } else if (p && kind == kPortNozzles && gBuildReduced) {
         p->mip->Create(p, true, structured_clone_cols, structured_clone_rows);
         p->mip->UpdateAll(nullptr);
     }
@@ -463,11 +465,14 @@ void save_floating_item(portfolio_port* port, cruiser* item, ConstStr255Param na
     save_item(port, item, name, top, origin_x, origin_y, where ? where : &ignored, 0);
 }
 
-cruiser* floating_item_instance(portfolio_port* port, attr_pointer at, bool at_origin, short level, bool as_layer,
-                                const Point* where) {
+cruiser* floating_item_instance(portfolio_port* port, attr_pointer at, bool at_origin, short level,
+                                bool as_layer, const Point* where, bool reduced) {
     // The whole tree is checked first, so that nothing is built of a damaged item.
     if (!port || !check_item(port, at)) return nullptr;
-    return instance(port, at, at_origin, level, as_layer, where, 0);
+    gBuildReduced = reduced;
+    cruiser* made = instance(port, at, at_origin, level, as_layer, where, 0);
+    gBuildReduced = true;
+    return made;
 }
 
 Handle make_floating_item_pict(cruiser* item, bool on_white) {

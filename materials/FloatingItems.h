@@ -34,8 +34,10 @@ void save_floating_item(portfolio_port* port, cruiser* item, ConstStr255Param na
 // Rebuilds the item: a floating layer (as_layer) or a new document; a group item always gives a
 // group. With where (and a current document) the layer is made in that document, moved by where.
 // Null when the record is not a whole item, or after the stop alert when a picture cannot be had.
+// A pattern or nozzle item gets its reduced images unless reduced is false: then its empty
+// pyramid is left to a caller that resamples the picture first and builds them once after.
 cruiser* floating_item_instance(portfolio_port* port, attr_pointer at, bool at_origin, short level,
-                                bool as_layer, const Point* where);
+                                bool as_layer, const Point* where, bool reduced = true);
 // The 32 x 32 preview (0x00RRGGBB, row by row) of a layer or group; on_white blends a masked
 // layer toward white by its mask. Null without memory.
 Handle make_floating_item_pict(cruiser* item, bool on_white);

@@ -85,11 +85,14 @@ void fill_image_list(std::vector<std::unique_ptr<CImageListItem>>& items) {
     }
 }
 
-void install_image_portfolio_list() {
-    static const ImageListSource source{
+void install_image_portfolio_list(void (*dropped)(const CImageListItem& item, Point global)) {
+    static ImageListSource source{
         fill_image_list,
-        [](const CImageListItem& item) { set_portfolio(attr_pointer{item.tile, item.offset}, item.key); },
+        [](const CImageListItem& item) {
+            set_portfolio(attr_pointer{item.tile, item.offset}, item.key);
+        },
     };
+    source.dropped = dropped;
     install_image_list_source(&source);
     install_image_list();
 }

@@ -29,5 +29,6 @@ const UInt8* current_portfolio_item_name();
 // The listed images of the current portfolio in file order, each with a 30 x 30 icon cut from
 // the middle of its preview; images without a preview are left out.
 void fill_image_list(std::vector<std::unique_ptr<CImageListItem>>& items);
-// Installs the image list panel's source.
-void install_image_portfolio_list();
+// Installs the image list panel's source; an item dragged out of the panel goes to dropped.
+void install_image_portfolio_list(void (*dropped)(const CImageListItem& item,
+                                                  Point global) = nullptr);

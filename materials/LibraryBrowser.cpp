@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "materials/PortfolioFile.h"
 #include "platform/cf/CFString.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
@@ -424,21 +425,18 @@ bool new_library(short kind, std::string& path) {
     if (!row || !gServices.ask_new_library) return false;
     if (!gServices.ask_new_library(text(short(kPromptBase + kind)), text(kDefaultName),
                                    row->file_type, kind, path) ||
-        path.empty() || path.size() > 255)
+        path.empty())
         return false;
-    Str255 full;
-    full[0] = UInt8(path.size());
-    std::memcpy(full + 1, path.data(), path.size());
     FSSpec spec{};
-    const OSErr made = FSMakeFSSpec(0, 0, full, &spec);
+    const OSErr made = FSPathMakeFSSpec(path.c_str(), &spec);
     if (made != noErr && made != fnfErr) return false;
     switch (row->form) {
         case LibraryForm::Script:
             create_script_file(&spec);
             break;
         case LibraryForm::Portfolio:
-            // Portfolio containers are made once they exist.
-            return false;
+            if (!create_port_file(path, row->file_type)) return false;
+            break;
         case LibraryForm::Resource: {
             FSRef ref;
             if (!FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr))

@@ -8,10 +8,13 @@
 #include "document/layers/Cruiser.h"
 #include "materials/CurrentPattern.h"
 #include "materials/FloatingItems.h"
+#include "materials/ImagePortfolio.h"
 #include "materials/ItemNames.h"
+#include "materials/LibraryKinds.h"
 #include "materials/PatternCapture.h"
 #include "materials/PatternLibrary.h"
 #include "materials/PatternSelector.h"
+#include "materials/PortfolioScripts.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/tokens/ScriptTokens.h"
 
@@ -222,5 +225,31 @@ bool add_sclone_to_nozzle_library() {
     update_nozzle_selector();
     // Choosing the new item makes it the hose's source again, from the library.
     goto_nozzle_by_key(name);
+    return true;
+}
+
+bool store_layer_in_portfolio() {
+    canvas* doc = canvas::main_buffer;
+    cruiser* l = doc ? doc->floating_picture : nullptr;
+    portfolio_port* port = current_image_portfolio();
+    if (!l || !port) return false;
+    if (!port_writable(port)) {
+        ParamText(port->name, nullptr, nullptr, nullptr);
+        stop(kLibraryReadOnlyAlert);
+        return false;
+    }
+    Str255 initial{0}, name{0};
+    item_names::set_text(initial, std::string(l->name));
+    const int answer = svc().ask_name ? svc().ask_name(kStoreLayerDialog, initial, name) : -1;
+    if (answer < 0) stop(kNoScaleDialogAlert);
+    if (answer != 1 || name[0] == 0 || name[0] >= 32) return false;
+    if (portfolio_item_exists(port, name) && !replace_allowed(kReplacePortfolioItemAlert))
+        return false;
+    attr_pointer at;
+    save_floating_item(port, l, name, true, 0, 0, &at);
+    if (at.null()) return false;
+    set_portfolio(at, name);
+    redo_portfolio();
+    menu_update();
     return true;
 }

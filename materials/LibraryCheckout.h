@@ -22,6 +22,8 @@ enum : short {
     kReplaceNozzleAlert = 32241,
     kReplaceLibraryPatternAlert = 134,
     kItemNameTooLongAlert = 335,
+    kStoreLayerDialog = 32242,
+    kReplacePortfolioItemAlert = 32243,
 };
 // The check-out scale of nozzles, 16.16, 1.0 at first; kept while the program runs.
 extern long checkout_scale;
@@ -67,4 +69,7 @@ canvas* check_out_nozzle();
 // Adding to the user libraries; true when the item was written.
 bool add_image_to_pattern_library();
 bool add_sclone_to_nozzle_library();
-
+// The current layer (or group) of the current document stored in the image portfolio under a
+// name asked for, the document left as it is; an item of that name is replaced only when the
+// caution alert allows. True when it was written; it is then the portfolio's current item.
+bool store_layer_in_portfolio();

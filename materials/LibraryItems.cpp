@@ -7,6 +7,7 @@
 
 #include "brushes/library/BrushLooks.h"
 #include "materials/LibraryKinds.h"
+#include "materials/PortfolioFile.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "scripts/files/ScriptFile.h"
@@ -392,8 +393,155 @@ bool sc_delete_item(scr_file* file, ConstStr255Param name) {
     return lookup_named_script(file, name) < 0;
 }
 
-bool pf_copy_item(portfolio_port*, portfolio_port*, portfolio_port*, ConstStr255Param) {
-    return false;
+namespace {
+
+// Groups nest no deeper than a container allows; an item checked whole never goes past this.
+constexpr int kPortfolioMaxDepth = 64;
+// Stop alert: the destination has no room for the item.
+constexpr short kPortfolioNoRoomAlert = 246;
+
+UInt8* body_of(Handle h) { return reinterpret_cast<UInt8*>(*h); }
+
+// The record at `at` of the source added to the destination under its own type: true with the
+// empty place when there is none to copy, false when it cannot be read or added. An item record
+// is never a companion.
+bool copy_companion(portfolio_port* from, portfolio_port* to, attr_pointer at, attr_pointer* out) {
+    *out = kNullAttr;
+    if (at.null()) return true;
+    OSType type = 0;
+    Handle h = read_attr(from, at, &type);
+    if (!h) return false;
+    if (type != kRecordItem && type != kRecordFree)
+        add_attr_record(to, body_of(h), UInt32(GetHandleSize(h)), out, type);
+    const bool ok = !out->null() || type == kRecordItem || type == kRecordFree;
+    DisposeHandle(h);
+    return ok;
 }
 
-bool change_data_pf_item_name(portfolio_port*, ConstStr255Param, ConstStr255Param) { return false; }
+// The item at `at` of the source written into the destination with its companions, children
+// and tiles; *out is its record. On failure whatever was written of it is given back.
+bool copy_item_at(portfolio_port* from, portfolio_port* to, attr_pointer at, attr_pointer* out,
+                  bool top, int depth) {
+    *out = kNullAttr;
+    if (depth > kPortfolioMaxDepth) return false;
+    OSType type = 0;
+    Handle record = read_attr(from, at, &type);
+    if (!record) return false;
+    if (type != kRecordItem) {
+        DisposeHandle(record);
+        return false;
+    }
+    UInt8* b = body_of(record);
+    const bool group = item_u32(b, kItemFlags) & kItemGroup;
+    const long entries = item_array_bytes(b) / (group ? 8 : 4);
+    const UInt32 companions[3] = {kItemPreview, kItemPaths, kItemReserved};
+    attr_pointer added[3] = {kNullAttr, kNullAttr, kNullAttr};
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i)
+        ok = copy_companion(from, to, item_pointer(b, companions[i]), &added[i]);
+    std::vector<attr_pointer> children;
+    std::vector<SInt32> tiles;
+    if (ok && group) {
+        for (long i = 0; i < entries; ++i) {
+            attr_pointer child;
+            if (!copy_item_at(from, to, item_pointer(b, UInt32(kItemArray + 8 * i)), &child, false,
+                              depth + 1))
+                ok = false;
+            children.push_back(child);
+        }
+    } else if (ok) {
+        std::vector<UInt32> buffer;
+        try {
+            buffer.resize(kPortDataBytes / 4);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+        ok = ok && extend_portfolio(to, SInt32(entries));
+        for (long i = 0; ok && i < entries; ++i) {
+            const SInt32 tile = alloc_port_tile(to, 1);
+            tiles.push_back(tile);
+            if (tile < 0 ||
+                !read_data_tile(from, SInt32(item_u32(b, UInt32(kItemArray + 4 * i))),
+                                buffer.data()) ||
+                !write_data_tile(to, tile, buffer.data()))
+                ok = false;
+        }
+    }
+    attr_pointer made = kNullAttr;
+    if (ok) {
+        for (int i = 0; i < 3; ++i) set_item_pointer(b, companions[i], added[i]);
+        for (size_t i = 0; i < children.size(); ++i)
+            set_item_pointer(b, UInt32(kItemArray + 8 * i), children[i]);
+        for (size_t i = 0; i < tiles.size(); ++i)
+            set_item_u32(b, UInt32(kItemArray + 4 * i), UInt32(tiles[i]));
+        const UInt32 flags = item_u32(b, kItemFlags);
+        set_item_u32(b, kItemFlags, top ? flags | kItemTopLevel : flags & ~UInt32(kItemTopLevel));
+        add_attr_record(to, b, UInt32(GetHandleSize(record)), &made, kRecordItem);
+    }
+    DisposeHandle(record);
+    if (made.null()) {
+        for (const attr_pointer& c : children)
+            if (!c.null()) delete_dp_item_by_addr(to, c, false);
+        for (SInt32 t : tiles)
+            if (t >= 0) free_tile(to, t);
+        for (const attr_pointer& a : added)
+            if (!a.null()) delete_attr_record(to, a);
+        return false;
+    }
+    *out = made;
+    if (top) {
+        ++to->header.items;
+        write_port_header(to);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool pf_copy_item(portfolio_port* source, portfolio_port* second, portfolio_port* destination,
+                  ConstStr255Param name) {
+    if (!name || !port_writable(destination)) return false;
+    portfolio_port* from = source;
+    attr_pointer at;
+    if (!from || !lookup_FLOT_resource(from, name, &at)) {
+        from = second;
+        if (!from || !lookup_FLOT_resource(from, name, &at)) return false;
+    }
+    // Only a whole item is copied: a damaged one could lead the copy round in circles.
+    if (from == destination || !check_item(from, at)) return false;
+    // The destination's item of that name goes only once its successor is whole.
+    attr_pointer replaced;
+    if (!lookup_FLOT_resource(destination, name, &replaced)) replaced = kNullAttr;
+    attr_pointer made;
+    if (!copy_item_at(from, destination, at, &made, true, 0)) {
+        if (library_services().stop_alert) library_services().stop_alert(kPortfolioNoRoomAlert);
+        return false;
+    }
+    if (!replaced.null()) delete_dp_item_by_addr(destination, replaced, true);
+    FSFlushFork(destination->fork);
+    return true;
+}
+
+bool change_data_pf_item_name(portfolio_port* port, ConstStr255Param old_name,
+                              ConstStr255Param new_name) {
+    if (!port_writable(port) || !old_name || !new_name || !new_name[0] || new_name[0] > 63)
+        return false;
+    attr_pointer at;
+    if (!lookup_FLOT_resource(port, old_name, &at)) return false;
+    // Two items of one name could no longer be told apart.
+    attr_pointer other;
+    if (!same_name(old_name, new_name) && lookup_FLOT_resource(port, new_name, &other))
+        return false;
+    OSType type = 0;
+    Handle body = read_attr(port, at, &type);
+    if (!body) return false;
+    UInt8* b = body_of(body);
+    std::memset(b + kItemName, 0, 64);
+    std::memcpy(b + kItemName, new_name, size_t(new_name[0]) + 1);
+    const bool ok =
+        type == kRecordItem && write_attr_body(port, at.tile, at.offset + kAttrHeaderSize, b,
+                                               UInt32(GetHandleSize(body)), kRecordItem);
+    DisposeHandle(body);
+    if (ok) FSFlushFork(port->fork);
+    return ok;
+}

@@ -31,8 +31,12 @@ short sc_copy_item(scr_file* source, scr_file* destination, ConstStr255Param nam
 bool change_data_sc_item_name(scr_file* file, ConstStr255Param old_name, ConstStr255Param new_name);
 bool sc_delete_item(scr_file* file, ConstStr255Param name);
 
-// Portfolio containers: their items are copied, renamed and removed once containers can be
-// opened; until then every call reports false.
+// Portfolio containers: top-level items by name. The copy takes the item from the source, else
+// from the second source when given, with its previews, paths, children and tiles, and replaces
+// one of that name in the destination only once it is whole (stop alert 246 when the
+// destination has no room; nothing of the copy is left then). False without a writable
+// destination or a whole source item. The rename refuses a name another item has, or one over
+// 63 bytes.
 struct portfolio_port;
 bool pf_copy_item(portfolio_port* source, portfolio_port* second, portfolio_port* destination,
                   ConstStr255Param name);

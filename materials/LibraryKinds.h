@@ -19,6 +19,9 @@ enum : short {
     kPatternLibrary = 9, kNozzleLibrary = 10,
 };
 
+// Stop alert: a library that cannot be written (its file name ^0); nothing in it was changed.
+constexpr short kLibraryReadOnlyAlert = 15902;
+
 // How a kind keeps its items.
 enum class LibraryForm : short { Resource, Script, Portfolio };
 

@@ -6,17 +6,19 @@
 
 #include "brushes/library/BrushLooks.h"
 #include "editing/selection/PathLibrary.h"
+#include "materials/FloatingItems.h"
 #include "materials/PaperTexture.h"
+#include "materials/PortfolioFile.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "platform/core/MacMemory.h"
-#include "platform/ui/Appearance.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/qd/QDText.h"
 #include "platform/resources/Resources.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/MacWindows.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/palette/ScriptControls.h"
@@ -210,6 +212,21 @@ bool draw_script_preview(scr_file* file, const unsigned char* name, CGrafPtr por
     return true;
 }
 
+// The item's icon cut from its preview, from the first container that holds it.
+bool draw_portfolio_preview(const LibrarySource& s, const unsigned char* name, CGrafPtr port,
+                            const Rect& icon) {
+    for (portfolio_port* from : {s.port, s.second}) {
+        Handle item = from ? get_FLOT_resource(from, name) : nullptr;
+        if (!item) continue;
+        Handle block = item_preview_icon(from, reinterpret_cast<const UInt8*>(*item));
+        DisposeHandle(item);
+        const bool drew = block && DrawPictureBlockScaled(block, port, icon);
+        if (block) DisposeHandle(block);
+        return drew;
+    }
+    return false;
+}
+
 void list_proc(short message, Boolean selected, Rect* cellRect, Cell, const void* data,
                short length, ListHandle list) {
     if (message != lDrawMsg || !list || !cellRect) return;
@@ -268,7 +285,22 @@ std::vector<std::string> library_item_names(const LibrarySource& s) {
             break;
         }
         case LibraryForm::Portfolio:
-            // Portfolio containers list their top-level items once they can be opened.
+            for (portfolio_port* port : {s.port, s.second}) {
+                if (!port || !port->open) continue;
+                start_attr_traversal(port);
+                OSType type = 0;
+                attr_pointer at;
+                while (Handle h = next_attr(port, &type, &at)) {
+                    const UInt8* b = reinterpret_cast<const UInt8*>(*h);
+                    if (item_u32(b, kItemFlags) & kItemTopLevel) {
+                        const std::string name(reinterpret_cast<const char*>(b + kItemName + 1),
+                                               std::min<int>(b[kItemName], 63));
+                        if (std::find(names.begin(), names.end(), name) == names.end())
+                            names.push_back(name);
+                    }
+                    DisposeHandle(h);
+                }
+            }
             break;
     }
     return names;
@@ -345,6 +377,8 @@ void draw_library_item_icon(WindowRef window, const LibrarySource& source,
             drew = source.script && draw_script_preview(source.script, key, port, icon);
         else if (source.form == LibraryForm::Resource)
             drew = draw_resource_preview(source, key, port, icon);
+        else
+            drew = draw_portfolio_preview(source, key, port, icon);
     }
     if (!drew) {
         Pattern light;

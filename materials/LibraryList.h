@@ -10,6 +10,7 @@
 #include "platform/ui/Lists.h"
 
 struct scr_file;
+struct portfolio_port;
 
 // Where a list's items come from.
 struct LibrarySource {
@@ -19,6 +20,10 @@ struct LibrarySource {
     short file = -1;
     OSType item_type = 0;      // the record listed (resource form)
     scr_file* script = nullptr;  // script form
+    // Portfolio form: the container, and a second one whose items follow (those of a name
+    // listed already left out).
+    portfolio_port* port = nullptr;
+    portfolio_port* second = nullptr;
 };
 
 // The source of a library by its kind and storage, as the browser lists it.

@@ -9,8 +9,13 @@
 #include "materials/LibraryBrowser.h"
 #include "materials/LibraryItems.h"
 #include "materials/LibraryKinds.h"
+#include "materials/MoverLibraries.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperSelector.h"
+#include "materials/PatternSelector.h"
+#include "materials/PortfolioScripts.h"
+#include "materials/WeaveLibrary.h"
+#include "materials/WeaveSelector.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
@@ -18,6 +23,8 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/palette/ScriptControls.h"
 
 namespace {
 
@@ -25,7 +32,8 @@ enum : short { kDone = 1, kLeftOpen = 2, kLeftList = 3, kLeftName = 4, kRightOpe
                kRightName = 8, kRename = 9, kRemove = 13, kKindLabel = 14, kSelectedName = 15 };
 enum : short { kRenameOK = 1, kRenameCancel = 2, kRenameField = 3 };
 // The mover's texts: 1 "Open", 2 "Close", then per kind its title, label, open prompt and rename
-// title (papers from 3, gradients from 7, any other kind from 11).
+// title (papers from 3, gradients from 7, then paths, looks, scripts, images, weaves, lightings,
+// patterns and nozzles from 15 on; 11 for a kind without its own).
 enum : short { kMoverStrings = 15900, kOpenTitle = 1, kCloseTitle = 2 };
 constexpr short kNoMemoryAlert = 11;
 
@@ -44,13 +52,22 @@ const MoverOwner kGradientOwner{GetRampRsrcid, GetRampFilePath, [] {
                                     build_ramp_icons();
                                     update_grad_selector();
                                 }};
+const MoverOwner kWeaveOwner{GetWeavingRsrcid, GetWeavingFilePath, [] {
+                                 build_weaving_icons();
+                                 update_weave_selector();
+                             }};
+// Scripts kept in resource files; script files and containers come with the mover's call.
+const MoverOwner kScriptOwner{GetSessionRsrcid, nullptr, redo_scripts};
+const MoverOwner kPortfolioOwner{nullptr, nullptr, redo_portfolio};
+const MoverOwner kPatternOwner{nullptr, nullptr, update_pattern_selector};
+const MoverOwner kNozzleOwner{nullptr, nullptr, update_nozzle_selector};
 
 struct Mover {
     short kind = 0;
     OSType item_type = 0;
     const MoverOwner* owner = nullptr;
     MoverState s;
-    short initial = -1;  // the left side's first library
+    MoverLibrary side[2];
     ListHandle drag_source = nullptr;
     Point drag_pt{0, 0};
     Cell last_click{-1, -1};
@@ -66,14 +83,33 @@ std::string text(short index) {
 }
 
 short kind_text(short which) {
-    const short base = gM.kind == 1 ? 3 : gM.kind == 6 ? 7 : 11;
+    // By kind, 1 to 10.
+    static const short kBases[] = {11, 3, 15, 19, 23, 27, 7, 31, 35, 39, 43};
+    const short base = gM.kind >= 1 && gM.kind <= 10 ? kBases[gM.kind] : 11;
     return short(base + which);
 }
 
 const MoverOwner* owner_of(short kind) {
     if (kind < 1 || kind > 10) return nullptr;
     if (gOwners[kind]) return gOwners[kind];
-    return kind == 1 ? &kPaperOwner : kind == 6 ? &kGradientOwner : nullptr;
+    switch (kind) {
+        case kPaperLibrary:
+            return &kPaperOwner;
+        case kGradientLibrary:
+            return &kGradientOwner;
+        case kWeaveLibrary:
+            return &kWeaveOwner;
+        case kScriptLibrary:
+            return &kScriptOwner;
+        case kImagePortfolioLibrary:
+            return &kPortfolioOwner;
+        case kPatternLibrary:
+            return &kPatternOwner;
+        case kNozzleLibrary:
+            return &kNozzleOwner;
+        default:
+            return nullptr;
+    }
 }
 
 ControlRef control(short item) {
@@ -95,11 +131,12 @@ void set_title(short item, const std::string& title) {
     }
 }
 
-std::string file_name(short side) {
-    const short f = gM.s.file[side];
-    if (f == kResFileNotOpened) return std::string();
-    const std::string path = GetResFilePath(f);
-    return path.substr(path.find_last_of('/') + 1);
+std::string file_name(short side) { return mover_library_name(gM.side[side]); }
+
+// The side's library, shown in the state the checks read.
+void set_side(short side, const MoverLibrary& library) {
+    gM.side[side] = library;
+    gM.s.file[side] = library.file;
 }
 
 std::string cell_name(short side, Cell c) {
@@ -118,7 +155,7 @@ void rebuild(short side) {
     if (!gM.s.dialog) return;
     Rect r = gM.s.rect[side];
     r.right = short(r.right - 15);
-    const LibrarySource source = library_source(gM.kind, gM.s.file[side], nullptr);
+    const LibrarySource source = mover_library_source(gM.kind, gM.side[side]);
     gM.s.list[side] = build_library_list(GetDialogWindow(gM.s.dialog), gM.s.list[side], source, r,
                                          side == 0 ? LibraryListUse::MoverLeft : LibraryListUse::MoverRight);
     InvalWindowRect(GetDialogWindow(gM.s.dialog), &gM.s.rect[side]);
@@ -141,7 +178,7 @@ void mv_item_proc(DialogRef, DialogItemIndex item) { draw_list(item == kLeftList
 void reset_buttons() {
     enable(kRename, gM.s.selected);
     enable(kRemove, gM.s.selected);
-    enable(kRightNew, gM.s.file[1] == kResFileNotOpened);
+    enable(kRightNew, !gM.side[1].open());
 }
 
 void check_select() {
@@ -167,15 +204,18 @@ void check_select() {
     reset_buttons();
 }
 
-bool is_global(short file) { return file == gM.initial || is_global_rsrcid(file); }
+// The program's own libraries: opened by it, never closed here, shown elsewhere at once.
+bool is_global(short side) { return gM.side[side].open() && !gM.side[side].owned; }
 
 void close_side(short side) {
-    const short f = gM.s.file[side];
-    if (f == kResFileNotOpened) return;
+    if (!gM.side[side].open()) return;
     if (gM.s.selected && gM.s.select_side == side) gM.s.selected = false;
-    if (is_global(f)) UpdateResFile(f);
-    else close_library_rsrc_file(f);
-    gM.s.file[side] = kResFileNotOpened;
+    // The other side may show the same library through the program's reference.
+    const MoverLibrary& other = gM.side[1 - side];
+    if (gM.side[side].owned && same_mover_library(gM.side[side], other))
+        gM.side[side].owned = false;
+    close_mover_library(gM.side[side]);
+    set_side(side, MoverLibrary{});
 }
 
 void show_side(short side) {
@@ -190,33 +230,50 @@ void open_or_close(short side) {
     if (gM.s.file[side] != kResFileNotOpened) {
         close_side(side);
     } else if (gServices && gServices->ask_library) {
-        const LibraryKindRow* row = library_kind(gM.kind);
-        std::vector<OSType> types{row ? row->file_type : OSType(0)};
         std::string path;
-        if (gServices->ask_library(gM.kind, text(kind_text(2)), types, path)) {
-            const short f = open_library_rsrc_file(path);
+        MoverLibrary opened;
+        if (gServices->ask_library(gM.kind, text(kind_text(2)), mover_file_types(gM.kind), path) &&
+            open_mover_library(gM.kind, path, opened)) {
             // The same file on both sides would copy an item onto itself.
-            if (f > 0 && f != gM.s.file[1 - side]) gM.s.file[side] = f;
-            else if (f > 0) stop(kMoverShownAlert);
+            if (!same_mover_library(opened, gM.side[1 - side])) {
+                set_side(side, opened);
+            } else {
+                if (opened.owned && opened.form == LibraryForm::Resource &&
+                    opened.file == gM.side[1 - side].file)
+                    opened.owned = false;
+                close_mover_library(opened);
+                stop(kMoverShownAlert);
+            }
         }
     }
     show_side(side);
 }
 
 // A copy into the kind's own library shows in its selector at once.
-void refresh_if_global(short file) {
-    if (is_global(file) && gM.owner && gM.owner->refresh) gM.owner->refresh();
+void refresh_if_global(short side) {
+    if (is_global(side) && gM.owner && gM.owner->refresh) gM.owner->refresh();
+}
+
+// A library that cannot be written says so; true when the operation was done.
+bool done(MoverResult result, short side) {
+    if (result == MoverResult::ReadOnly) {
+        Str255 name;
+        to_pascal(file_name(side), name);
+        ParamText(name, nullptr, nullptr, nullptr);
+        stop(kLibraryReadOnlyAlert);
+    }
+    return result == MoverResult::Done;
 }
 
 bool perform_copy() {
     if (!gM.s.selected) return false;
     const short from = gM.s.select_side, to = short(1 - from);
-    if (gM.s.file[to] == kResFileNotOpened) return false;
-    Str255 name;
-    to_pascal(cell_name(from, gM.s.select_cell), name);
-    const bool copied = copy_item(gM.s.file[from], gM.s.file[to], gM.kind, gM.item_type, name);
+    if (!gM.side[to].open()) return false;
+    const bool copied = done(
+        copy_mover_item(gM.kind, gM.side[from], gM.side[to], cell_name(from, gM.s.select_cell)),
+        to);
     rebuild(to);
-    if (copied) refresh_if_global(gM.s.file[to]);
+    if (copied) refresh_if_global(to);
     check_select();
     return copied;
 }
@@ -224,11 +281,10 @@ bool perform_copy() {
 void perform_remove() {
     if (!gM.s.selected) return;
     const short side = gM.s.select_side;
-    Str255 name;
-    to_pascal(cell_name(side, gM.s.select_cell), name);
-    if (!delete_item(gM.s.file[side], gM.kind, gM.item_type, name)) return;
+    if (!done(remove_mover_item(gM.kind, gM.side[side], cell_name(side, gM.s.select_cell)), side))
+        return;
     rebuild(side);
-    refresh_if_global(gM.s.file[side]);
+    refresh_if_global(side);
     gM.s.selected = false;
     check_select();
 }
@@ -276,22 +332,17 @@ bool perform_change_name() {
     DisposeDialog(d);
     SetPortDialogPort(gM.s.dialog);
     if (!ok) return false;
-    Str255 from, to;
-    to_pascal(old, from);
-    to_pascal(typed, to);
-    if (!change_item_name(gM.s.file[side], gM.kind, gM.item_type, from, to)) return false;
+    if (!done(rename_mover_item(gM.kind, gM.side[side], old, typed), side)) return false;
     rebuild(side);
-    refresh_if_global(gM.s.file[side]);
+    refresh_if_global(side);
     check_select();
     return true;
 }
 
 void new_right_library() {
     std::string path;
-    if (new_library(gM.kind, path)) {
-        const short f = open_library_rsrc_file(path);
-        if (f > 0) gM.s.file[1] = f;
-    }
+    MoverLibrary made;
+    if (new_library(gM.kind, path) && open_mover_library(gM.kind, path, made)) set_side(1, made);
     show_side(1);
 }
 
@@ -322,7 +373,7 @@ bool mv_dlog_mouse_down(const EventRecord& e) {
     GlobalToLocal(&p);
     gM.drag_pt = p;
     const short side = side_at(p);
-    if (side < 0 || gM.s.file[side] == kResFileNotOpened || !gM.s.list[side]) return false;
+    if (side < 0 || !gM.side[side].open() || !gM.s.list[side]) return false;
     ListHandle list = gM.s.list[side];
     for (short s2 : {short(0), short(1)})
         if (ListHandle l = gM.s.list[s2]) {
@@ -375,7 +426,7 @@ bool mv_dlog_mouse_down(const EventRecord& e) {
     gM.drag_source = nullptr;
     if (hit.v < 0) return false;
     if (dropped >= 0 && dropped != side) {
-        if (gM.s.file[dropped] == kResFileNotOpened) return false;
+        if (!gM.side[dropped].open()) return false;
         return perform_copy();
     }
     if (twice) return perform_change_name();
@@ -441,10 +492,12 @@ std::vector<std::string> mover_names(short side) {
     return out;
 }
 
-bool mv_dialog(short kind, void*, void*) {
+bool mv_dialog(short kind, void* first_port, void* second_port) {
     const MoverOwner* owner = owner_of(kind);
     const LibraryKindRow* row = library_kind(kind);
-    if (!owner || !row || row->form != LibraryForm::Resource || gM.s.dialog) return false;
+    const LibraryForm form = mover_form(kind);
+    if (!owner || !row || gM.s.dialog || (form == LibraryForm::Resource && !owner->file))
+        return false;
     const EffectServices& es = effect_services();
     DialogRef d = es.centered_dialog ? es.centered_dialog(kMoverDialog) : nullptr;
     if (!d) {
@@ -458,8 +511,9 @@ bool mv_dialog(short kind, void*, void*) {
     gM.owner = owner;
     gM.item_type = row->mover_item;
     gM.s.dialog = d;
-    gM.initial = owner->file ? owner->file() : kResFileNotOpened;
-    gM.s.file[0] = gM.initial;
+    set_side(0, given_mover_library(
+                    kind, form == LibraryForm::Resource ? owner->file() : kResFileNotOpened,
+                    first_port, second_port));
     Str255 title;
     to_pascal(text(kind_text(0)), title);
     SetWTitle(GetDialogWindow(d), title);

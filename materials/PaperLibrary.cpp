@@ -388,10 +388,8 @@ bool assure_paper(bool check_only, ConstStr255Param library, ConstStr255Param pa
         file = open_at(path, fsRdWrPerm);
         if (file == kResFileNotOpened) {
             if (check_only) return false;
-            Str255 full;
-            to_pascal(path, full);
             FSSpec spec{};
-            FSMakeFSSpec(0, 0, full, &spec);
+            FSPathMakeFSSpec(path.c_str(), &spec);
             if (FSpCreateResFile(&spec, FOUR_CHAR_CODE("DED1"), kPaperLibraryType, 0) != noErr) return false;
             file = open_at(path, fsRdWrPerm);
             if (file == kResFileNotOpened) return false;

@@ -283,6 +283,23 @@ void record_change(const ItemKind& k, ConstStr255Param library, ConstStr255Param
     put_change(k, nullptr, library, name);
 }
 
+// The current item into one channel, as a recording's starting state: its body first while
+// recordings are self-contained.
+void record_item_state(const ItemKind& k, session_channel* channel, ConstStr255Param name) {
+    Str255 lib;
+    set_text(lib, k.app_file());
+    if (!channel || !lib[0] || !name || !name[0]) return;
+    if (script_fully_self_contained) {
+        const ItemBody body = load_body(k, name, kNullAttr);
+        if (body.empty()) return;
+        Str255 mac;
+        copy_name(mac, lib);
+        common_to_mac(k, mac);
+        put_word_body(channel, k.body_token, mac, name, body);
+    }
+    put_change(k, channel, lib, name);
+}
+
 void record_current(const ItemKind& k, ConstStr255Param name) {
     Str255 lib;
     set_text(lib, k.app_file());
@@ -374,6 +391,12 @@ void rec_nozzle_change_direct(session_channel* channel, ConstStr255Param library
     if (channel && library && name) put_change(kNozzle, channel, library, name);
 }
 void rec_current_pattern() { record_current(kPattern, GetCurrentPatternName()); }
+void rec_pattern_state_direct(session_channel* channel) {
+    record_item_state(kPattern, channel, GetCurrentPatternName());
+}
+void rec_nozzle_state_direct(session_channel* channel) {
+    record_item_state(kNozzle, channel, GetCurrentNozzleName());
+}
 void rec_current_nozzle() { record_current(kNozzle, GetCurrentNozzleName()); }
 
 void new_pattern(ConstStr255Param name, bool keep_clone_source) {

@@ -64,6 +64,10 @@ void rec_nozzle_change_direct(session_channel* channel, ConstStr255Param library
 // The current pattern (nozzle) recorded under the application library's name.
 void rec_current_pattern();
 void rec_current_nozzle();
+// The current pattern (nozzle) into one channel as a recording's starting state, its body first
+// while recordings are self-contained; nothing without a current one.
+void rec_pattern_state_direct(session_channel* channel);
+void rec_nozzle_state_direct(session_channel* channel);
 
 // Makes the named item current at scale 1 and records it.
 void new_pattern(ConstStr255Param name, bool keep_clone_source);

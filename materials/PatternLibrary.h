@@ -45,6 +45,9 @@ public:
     portfolio_port* GetApplicationPortfolioPort();
     portfolio_port* GetUserPortfolioPort();
     portfolio_port* GetCurrentPortfolioPort() const;
+    // The two libraries, the current one left as it is.
+    portfolio_port* PeekApplicationPort() const { return app_ ? app_->GetCurrentPort() : nullptr; }
+    portfolio_port* PeekUserPort() const { return user_ ? user_->GetCurrentPort() : nullptr; }
     // False, the current folder kept, for a port of neither library.
     bool SetCurrentPortfolioPort(portfolio_port* port);
     void Close();

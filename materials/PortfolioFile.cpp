@@ -558,6 +558,19 @@ void add_attr_record(portfolio_port* port, UInt8* body, UInt32 length, attr_poin
     const UInt32 need = length + kAttrHeaderSize;
     if (length > kLargestRecord || (need != kLargestRecord && need + 24 >= kLargestRecord)) return;
     portfolio_header& h = port->header;
+    // The body's tail first, past the header and free link it takes the place of (which a free
+    // record holds written already), so that a file that cannot grow fails before either changes.
+    auto write_record = [&](attr_pointer place) {
+        if (!swap_attr_body(body, length, type, true)) return false;
+        const SInt64 start = tile_start(place.tile) + place.offset + kAttrHeaderSize;
+        const UInt32 head = std::min<UInt32>(length, 8);
+        const attr_header rh{need, type, {0, 0}};
+        const bool ok = (length <= head || write_at(port, start + head, length - head, body + head)) &&
+                        write_attr_header(port, place.tile, place.offset, rh) &&
+                        write_at(port, start, head, body);
+        swap_attr_body(body, length, type, false);
+        return ok;
+    };
     attr_pointer place = kNullAttr;
     for (int round = 0; round < 2 && place.null(); ++round) {
         attr_pointer previous = kNullAttr, at = h.free_records > 0 ? h.first_free_record : kNullAttr;
@@ -582,6 +595,9 @@ void add_attr_record(portfolio_port* port, UInt8* body, UInt32 length, attr_poin
             }
             const attr_pointer next = decode_pointer(raw);
             if (fh.length == need) {
+                // Written before the free record leaves its list: a file that cannot take the
+                // record keeps the list whole.
+                if (!write_record(at)) return;
                 if (previous.null()) {
                     h.first_free_record = next;
                 } else {
@@ -596,10 +612,13 @@ void add_attr_record(portfolio_port* port, UInt8* body, UInt32 length, attr_poin
                 break;
             }
             if (fh.length > need + 24) {
-                const UInt32 old = fh.length;
+                // The record goes into the free record's tail first; only then is the free
+                // record cut short to leave it out.
+                const attr_pointer tail{at.tile, at.offset + fh.length - need};
+                if (!write_record(tail)) return;
                 fh.length -= need;
                 if (!write_attr_header(port, at.tile, at.offset, fh)) return;
-                place = attr_pointer{at.tile, at.offset + old - need};
+                place = tail;
                 break;
             }
             previous = at;
@@ -625,10 +644,6 @@ void add_attr_record(portfolio_port* port, UInt8* body, UInt32 length, attr_poin
         write_port_header(port);
     }
     if (place.null()) return;
-    const attr_header rh{need, type, {0, 0}};
-    if (!write_attr_header(port, place.tile, place.offset, rh) ||
-        !write_attr_body(port, place.tile, place.offset + kAttrHeaderSize, body, length, type))
-        return;
     *where = place;
 }
 
@@ -721,14 +736,22 @@ bool extend_portfolio(portfolio_port* port, SInt32 count) {
     const SInt32 shortfall = count - h.free_tiles;
     if (SInt64(h.tiles) + shortfall > SInt64(0x7FFFFFFF / kPortTileSize)) return false;
     const SInt32 first = h.tiles;
-    if (!set_file_length(port, first + shortfall)) return false;
+    const portfolio_header kept = h;
+    // A growth that cannot be written whole is taken back: a free list naming tiles whose links
+    // never reached the file would hand out tile 0.
+    auto undo = [&] {
+        h = kept;
+        set_file_length(port, first);
+        return false;
+    };
+    if (!set_file_length(port, first + shortfall)) return undo();
     h.tiles = first + shortfall;
     for (SInt32 t = first; t < first + shortfall; ++t) {
-        if (!write_free_tile_header(port, t, free_tile_header{h.first_free_tile})) return false;
+        if (!write_free_tile_header(port, t, free_tile_header{h.first_free_tile})) return undo();
         h.first_free_tile = t;
         ++h.free_tiles;
     }
-    return write_port_header(port);
+    return write_port_header(port) || undo();
 }
 
 bool lookup_FLOT_resource(portfolio_port* port, ConstStr255Param name, attr_pointer* where) {

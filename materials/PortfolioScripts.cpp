@@ -284,6 +284,21 @@ void rec_portfolio_change_direct(session_channel* channel, ConstStr255Param libr
     if (channel && library) put_change(channel, library);
 }
 
+void rec_portfolio_state_direct(session_channel* channel) {
+    portfolio_port* port = current_image_portfolio();
+    if (!channel || !port) return;
+    const UInt8* item = current_portfolio_item_name();
+    if (script_fully_self_contained && item && item[0]) {
+        const FloaterData data = load_floater_from_library(item, kNullAttr);
+        if (!data.empty()) {
+            Str255 lib;
+            portfolio_name_for_script(lib);
+            put_word_body(channel, kFloaterBodyToken, lib, item, data);
+        }
+    }
+    rec_portfolio_change_direct(channel, port->name);
+}
+
 void redo_portfolio() {
     if (CImageListBuddy* panel = CImageListBuddy::getInstance()) {
         panel->ResetData();

@@ -62,6 +62,9 @@ cruiser* place_portfolio_item(Point point, ConstStr255Param name, attr_pointer w
 void rec_portfolio_place(Point point, ConstStr255Param name);
 void rec_portfolio_change(ConstStr255Param library);
 void rec_portfolio_change_direct(session_channel* channel, ConstStr255Param library);
+// The open portfolio into one channel as a recording's starting state, the current item's data
+// first while recordings are self-contained (so a player lacking it has it in its portfolio).
+void rec_portfolio_state_direct(session_channel* channel);
 
 // The panel refreshed; its palette's window and rectangle (clipped to the window), false when
 // it is not shown.

@@ -242,10 +242,19 @@ bool get_warp_and_weft(weaving* w) {
     if (s.modal_menus) s.modal_menus(true);
     g_ended = false;
     count_texts(d);
+    // The grid's clicks change the weave at once; Cancel gives the tie-up back as it was.
+    UInt8 kept_tieup[kWeaveTieUp][kWeaveTieUp];
+    std::memcpy(kept_tieup, w->tieup, sizeof kept_tieup);
+    const bool kept_modified = w->modified;
     for (;;) {
         DialogItemIndex hit = 0;
         ModalDialog(editor_filter, &hit);
         if (g_ended || hit == kCancel || hit < 0) {
+            if (std::memcmp(kept_tieup, w->tieup, sizeof kept_tieup) != 0) {
+                std::memcpy(w->tieup, kept_tieup, sizeof kept_tieup);
+                w->modified = kept_modified;
+                weave(w);
+            }
             close_editor(d);
             return false;
         }

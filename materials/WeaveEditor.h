@@ -1,7 +1,7 @@
 // The weave palette's editor and controls. The editor is a modal dialog over the current weave:
 // its four pattern texts, each shown with the length it expands to ("!" when it does not), the
 // buttons that copy threading to treadling and warp colours to weft colours, and the tie-up
-// grid whose clicks change the weave at once (they stay when the dialog is cancelled). The
+// grid whose clicks change the weave at once (Cancel puts the tie-up back as it was). The
 // texts reach the weave only on OK, after each expands with its alerts. The controls are the
 // scale and thickness sliders' stuffing procedures and the operations the palette reaches by
 // name. Main thread only.

@@ -8,6 +8,7 @@
 #include "materials/WeaveLanguage.h"
 #include "materials/WeaveScripts.h"
 #include "platform/resources/Resources.h"
+#include "platform/ui/Menus.h"
 #include "scripts/registry/ScriptRegistry.h"
 
 weaving* global_weaving = nullptr;
@@ -227,6 +228,16 @@ void set_global_weaving(weaving* w) {
     weaving_changed = true;
     // The fibre sliders follow the weave's threads.
     setup_fiber_scale_sliders();
+    if (MenuRef sources = GetMenuHandle(kBucketSourcesMenu)) {
+        Str255 title;
+        weave_source_title(title);
+        if (title[0]) SetMenuItemText(sources, kBucketWeaveItem, title);
+    }
+}
+
+void weave_source_title(Str255 out) {
+    out[0] = 0;
+    GetIndString(out, kFillSourceStrings, global_weaving ? kWeaveSource : kPaperColourSource);
 }
 
 void render_current_weave(UInt32* pixels, short width, short height) {

@@ -69,6 +69,12 @@ extern bool weaving_changed;
 // Replaces the current weave (the previous one is freed).
 void set_global_weaving(weaving* w);
 
+// The fourth fill source's title: the weave while one is current, else the paper colour. The
+// paint bucket's source pop-up (menu 12601, item 4) follows each change of weave.
+constexpr short kFillSourceStrings = 22200, kPaperColourSource = 1, kWeaveSource = 2;
+constexpr short kBucketSourcesMenu = 12601, kBucketWeaveItem = 4;
+void weave_source_title(Str255 out);
+
 // Drawn pictures of the current weave: a w x h preview (all 0xFFFFFFFF with no weave).
 void render_current_weave(UInt32* pixels, short width, short height);
 

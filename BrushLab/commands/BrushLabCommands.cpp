@@ -108,7 +108,17 @@ void CMDCanvasColor(const CMDParams&) { BrushLabCanvasMenu(kBLColor, target()); 
 void CMDCanvasCheckeredBox(const CMDParams&) { BrushLabCanvasMenu(kBLCheckerboard, target()); }
 void CMDCanvasPattern(const CMDParams&) { BrushLabCanvasMenu(kBLPattern, target()); }
 void CMDCanvasSelectColor(const CMDParams&) { BrushLabCanvasMenu(kBLSelectColor, target()); }
-void CMDSetBrushLabBackgroundImage(const CMDParams&) { canvas_background() = CanvasBackground::kImage; }
+void SetBrushLabBackgroundImage(short item, canvas* doc) {
+    BackgroundState& s = background_state();
+    if (item < 1 || size_t(item) > s.imageWindows.size()) return;
+    WindowRef window = s.imageWindows[size_t(item - 1)];
+    if (!g_services.document_of || !g_services.document_of(window)) return;
+    s.imageItem = item;
+    s.imageDocument = window;
+    set_brushlab_fill(doc, kBLFillColor, CanvasBackground::kImage);
+}
+
+void CMDSetBrushLabBackgroundImage(const CMDParams& p) { SetBrushLabBackgroundImage(p.item, target()); }
 
 namespace {
 

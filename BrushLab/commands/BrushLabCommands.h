@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "commands/table/CommandParams.h"
 #include "platform/core/MacTypes.h"
@@ -38,6 +39,8 @@ struct BackgroundState {
     short fillWith = kBLFillColor;
     short imageItem = 0;           // 1-based item of the background-image submenu; 0 none
     WindowRef imageDocument = nullptr;
+    // The document windows of the background-image submenu, in its items' order.
+    std::vector<WindowRef> imageWindows;
 };
 BackgroundState& background_state();
 void SetBLUserColor(UInt32 rgb);
@@ -56,6 +59,10 @@ void install_background_services(const BackgroundServices* services);  // null c
 
 void BrushLabCanvasMenu(short code, canvas* doc);
 void set_brushlab_fill(canvas* doc, short fillWith, CanvasBackground kind);
+// The document of the background-image submenu's item (1-based) made the pad's background; an
+// item whose document has closed since the menu was built changes nothing. Without a pad the
+// choice is only recorded.
+void SetBrushLabBackgroundImage(short item, canvas* doc);
 // Nearest-neighbour copy of the window's document, composited, into plane of target.
 void fill_with_document(picture* target, short plane, WindowRef window);
 

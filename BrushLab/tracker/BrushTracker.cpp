@@ -599,12 +599,25 @@ void BLTrackerBuddy::saveVariant() {
     const BLTrackerItem* item = GetItem(Selected());
     if (!item) return;
     const BrushDefinition brush = item->getBrush();
-    BLStBrushState scope;
-    BLBrushController::instance().setCurrentBrush(brush, false, 0.0f);
-    if (gServices.save_variant)
-        gServices.save_variant();
-    else
-        do_save_variant();
+    // The variant goes into the category the entry was painted with, under its own name; the
+    // selection shown comes back afterwards.
+    Str255 category, categoryName, variant, variantName;
+    CopyPascal(category, CurrentBrushSelection::getCategoryKey());
+    CopyPascal(categoryName, CurrentBrushSelection::getCategoryDisplayName());
+    CopyPascal(variant, CurrentBrushSelection::getVariantKey());
+    CopyPascal(variantName, CurrentBrushSelection::getVariantDisplayName());
+    if (item->getBrushStyle()[0]) CurrentBrushSelection::setCategory(item->getBrushStyle());
+    CurrentBrushSelection::setVariant(item->getKey(), item->getDisplayName());
+    {
+        BLStBrushState scope;
+        BLBrushController::instance().setCurrentBrush(brush, false, 0.0f);
+        if (gServices.save_variant)
+            gServices.save_variant();
+        else
+            do_save_variant();
+    }
+    CurrentBrushSelection::setCategory(category, categoryName);
+    CurrentBrushSelection::setVariant(variant, variantName);
 }
 
 void BLTrackerBuddy::AdjustLockVariantWording(MenuRef menu, short item) {

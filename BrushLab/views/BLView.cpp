@@ -285,7 +285,9 @@ OSStatus WindowEvents(EventHandlerCallRef, EventRef event, void* data) {
     if (GetEventClass(event) == kEventClassWindow && GetEventKind(event) == kEventWindowDrawContent) {
         DrawControls(w);
         root->update_event(nullptr);
-        BLPreviewButton::processNextPreview();
+        // While another window is in front the previews wait: their strokes are computed for
+        // the window the painter works in.
+        if (IsWindowActive(w)) BLPreviewButton::processNextPreview();
         return noErr;
     }
     Point where{0, 0};

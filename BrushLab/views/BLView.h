@@ -110,7 +110,8 @@ public:
     ~BLWindow() override;
     WindowRef getWindow() override { return mWindow; }
     // Routes the window's content clicks (in window coordinates), pointer moves and drawing to
-    // the tree; after each drawing the next waiting preview is scheduled.
+    // the tree; after each drawing while the window is active the next waiting preview is
+    // scheduled.
     void installEventHandler();
     void update_event(RgnHandle clip) override;
     void applyForeBackColor() override;

@@ -116,9 +116,11 @@ void InitBLMenus(canvas* doc, WindowRef window) {
     MenuRef images = GetMenuInfo("MenuFile|Background_Image").menu;
     if (images) {
         DeleteMenuItems(images, 1, CountMenuItems(images));
+        state.imageWindows.clear();
         ItemData* command = CSCKManager::GetItem("BrushLab|SetBackgroundImage");
         for (WindowRef w = window; w; w = GetNextWindow(w)) {
             if (!is_editing_window(w) || is_brush_lab_window(w)) continue;
+            state.imageWindows.push_back(w);
             static const unsigned char kPlaceholder[2] = {1, ' '};
             AppendMenu(images, kPlaceholder);
             const MenuItemIndex item = CountMenuItems(images);

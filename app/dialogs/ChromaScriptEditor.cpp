@@ -448,6 +448,8 @@ Boolean ce_filter(DialogRef d, EventRecord* event, DialogItemIndex* item) {
 
 // --- Element help
 
+constexpr short kLastHelpEntry = 104;
+
 void element_help_dialog(const element& e) {
     DialogRef d = GetCenterDialogNoShow(kChromaHelpDialog, nullptr, reinterpret_cast<WindowRef>(-1));
     if (!d) return;
@@ -466,8 +468,11 @@ void element_help_dialog(const element& e) {
         DialogItemIndex hit = 0;
         ModalDialog(plain_filter, &hit);
         if (hit == 1 || hit <= 0) break;
-        if (hit == 5 && entry > 1) --entry;
-        else if (hit == 6 && entry < 103) ++entry;
+        // Every label has its entry but 37, which names nothing.
+        if (hit == 5 && entry > 1)
+            entry = short(entry == 38 ? 36 : entry - 1);
+        else if (hit == 6 && entry < kLastHelpEntry)
+            entry = short(entry == 36 ? 38 : entry + 1);
         show();
     }
     DisposeDialog(d);

@@ -18,6 +18,7 @@
 #include "editing/fill/GenerateMask.h"
 #include "editing/fill/Soften.h"
 #include "editing/selection/SelectionState.h"
+#include "materials/Weaving.h"
 #include "palettes/classic/LegacySlider.h"
 #include "platform/qd/Cursors.h"
 #include "platform/ui/Controls.h"
@@ -91,6 +92,7 @@ void fill_preview(picture* p, const Rect& visible, bool masked) {
         return;
     }
     if (!fill_rect(p, totrect, true)) return;
+    const FillWeaveScope weave(totrect);
     EffectRule rule;
     rule.honours_masks = false;
     rule.apply_at = [](const void*, UInt32* row, long count, short v, short h) {
@@ -116,6 +118,12 @@ void fill_controls(DialogRef d) {
     if (!clone_source) {
         if (clone) DeactivateControl(clone);
         if (local_fill_type == kFillWithClone) local_fill_type = 0;
+    }
+    // The fourth source is the weave while one is current.
+    if (ControlRef weave = item_control(d, kFirstSource + kFillWithWeave)) {
+        Str255 title;
+        weave_source_title(title);
+        if (title[0]) SetControlTitle(weave, title);
     }
     fill_with = local_fill_type;
     seen_fill_with = fill_with;

@@ -845,6 +845,8 @@ short set_scaling(BTST_resource* r) {
             } else if (slider* s = g_tracking_sliders[hit - kFirstTrackingSlider]; s && pt_in_slider(p, s)) {
                 track_slider(s, &p);
             }
+            // What the stroke or the drag moved reaches the screen now, not at the next update.
+            QDFlushPortBuffer(GetDialogPort(d), nullptr);
         }
     }
     dispose_tracking_sliders();

@@ -10,6 +10,7 @@
 #include "app/files/FileDialogs.h"
 #include "app/resources/IndexStrings.h"
 #include "app/workspace/FileDialogLocations.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "platform/core/Ticks.h"
@@ -40,7 +41,7 @@ namespace {
 constexpr short kLibraryDialog = 57;
 constexpr short kNameDialog = 58;
 constexpr short kInfoDialog = 84;
-constexpr short kOptionsDialog = 135;
+constexpr short kOptionsDialog = 135, kCarryItemsBox = 7;
 constexpr short kNoListAlert = 11;
 constexpr short kIntervalAlert = 13;
 constexpr short kNameTakenAlert = 83;
@@ -449,11 +450,13 @@ void get_session_info(const unsigned char* display_name) {
 void session_options() {
     DialogRef d = GetNewDialog(kOptionsDialog, nullptr, reinterpret_cast<WindowRef>(-1));
     if (!d) return;
-    ControlRef state = nullptr, frames = nullptr;
+    ControlRef state = nullptr, frames = nullptr, items = nullptr;
     GetDialogItemAsControl(d, 3, &state);
     GetDialogItemAsControl(d, 4, &frames);
+    GetDialogItemAsControl(d, kCarryItemsBox, &items);
     if (state) SetControl32BitValue(state, record_state ? 1 : 0);
     if (frames) SetControl32BitValue(frames, save_frames_on_playback ? 1 : 0);
+    if (items) SetControl32BitValue(items, script_fully_self_contained ? 1 : 0);
     set_item_text(d, 5, std::to_string(frame_time_delta / 6));
     SetDialogDefaultItem(d, 1);
     SetDialogCancelItem(d, 2);
@@ -462,8 +465,8 @@ void session_options() {
         DialogItemIndex hit = 0;
         ModalDialog(nullptr, &hit);
         if (hit == 2) break;
-        if ((hit == 3 && state) || (hit == 4 && frames)) {
-            ControlRef c = hit == 3 ? state : frames;
+        if ((hit == 3 && state) || (hit == 4 && frames) || (hit == kCarryItemsBox && items)) {
+            ControlRef c = hit == 3 ? state : hit == 4 ? frames : items;
             SetControl32BitValue(c, GetControl32BitValue(c) ? 0 : 1);
             continue;
         }
@@ -478,6 +481,9 @@ void session_options() {
         }
         record_state = state && GetControl32BitValue(state);
         save_frames_on_playback = frames && GetControl32BitValue(frames);
+        // Kept in the settings: every later recording writes the items' bodies.
+        script_fully_self_contained = items && GetControl32BitValue(items);
+        prefs.scripts_carry_items = script_fully_self_contained ? 1 : 0;
         frame_time_delta = SInt32(n * 6);
         break;
     }
@@ -556,18 +562,14 @@ void play_chosen() {
     if (id >= 0) start_user_playback(id);
 }
 
-void library_command() {
-    const short id = slib_dialog(-1, -1);
-    if (id >= 0 && !global_pbs) start_user_playback(id);
-}
-
 }  // namespace
 
 void install_script_commands() {
     install_operation("toggle_full_recording", record_command);
     install_operation("full_recording", recording_now);
     install_operation("do_playback_script", play_chosen);
-    install_operation("sessions_library_btn_proc", library_command);
+    // Open Script Library and the Scripts section's Library button choose another library.
+    install_operation("sessions_library_btn_proc", +[] { sessions_library_btn_proc(); });
     install_operation("session_options", session_options);
     install_operation("execute_recording", execute_recording);
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/library/ScriptLibrary.h"
+#include "scripts/registry/ScriptRegistry.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
@@ -117,19 +118,28 @@ bool read_open(session_channel* c, const token_header* h, open_fields& f) {
     return true;
 }
 
+// A played save that could not write (its alert has said why) stops the script: what follows
+// may rely on the file.
+bool played_save_failed() {
+    aborted = true;
+    return false;
+}
+
 bool play_save_as(const save_as_fields& f) {
     const FileCommandServices& s = file_command_services();
     canvas* doc = canvas::main_buffer;
     if (!doc) return true;
     doc->setFullPathPOSIX(TKVStringUTF8(posix_of(f.path)));
     if (s.set_save_format) s.set_save_format(doc, f.type, (f.options & kSaveAsUncompressed) != 0);
-    if (s.write_file && s.write_file(doc, false, (f.options & kSaveAsAlpha) != 0, false)) {
+    const bool written =
+        s.write_file && s.write_file(doc, false, (f.options & kSaveAsAlpha) != 0, false);
+    if (written) {
         if (s.update_window_title) s.update_window_title(doc);
         if (s.rebuild_window_menu) s.rebuild_window_menu();
         doc->changed = false;
     }
     if (s.menu_update) s.menu_update();
-    return true;
+    return written || played_save_failed();
 }
 
 bool play_open(const open_fields& f) {
@@ -266,7 +276,7 @@ bool bare_document_command(short mode, session_channel* channel, token_header* h
 bool proc_save(short mode, session_channel* channel, token_header* header, char** text, bool) {
     if (!bare_document_command(mode, channel, header, text, "save", kSaveToken, proc_save, false))
         return false;
-    if (mode == kScriptPlay) do_file_save(true, false, true);
+    if (mode == kScriptPlay && !do_file_save(true, false, true)) return played_save_failed();
     return true;
 }
 

@@ -185,15 +185,15 @@ void add_movie_to_recent() {
 
 }  // namespace
 
-void do_canvas_file_save(bool add_to_recent, bool ask_when_gone, bool warn) {
+bool do_canvas_file_save(bool add_to_recent, bool ask_when_gone, bool warn) {
     canvas* doc = canvas::main_buffer;
-    if (!doc) return;
+    if (!doc) return false;
     // A movie frame is stored into its frame stack, which then is what was saved.
     if (doing_frame_stack()) {
-        if (gServices.save_current_frame && gServices.save_current_frame() && add_to_recent)
-            add_movie_to_recent();
+        const bool saved = gServices.save_current_frame && gServices.save_current_frame();
+        if (saved && add_to_recent) add_movie_to_recent();
         update_menus();
-        return;
+        return saved;
     }
     bool ask = false;
     if (ask_when_gone)
@@ -201,17 +201,19 @@ void do_canvas_file_save(bool add_to_recent, bool ask_when_gone, bool warn) {
               !gServices.file_exists(std::string(doc->getFullPathPOSIX().StrGet()));
     // A save that runs the Save dialog records itself as a save as.
     const bool in_place = !ask && doc->getPathPOSIX().Length() > 0;
-    if (gServices.write_file && gServices.write_file(doc, ask, true, warn)) {
+    const bool written = gServices.write_file && gServices.write_file(doc, ask, true, warn);
+    if (written) {
         after_written(doc);
         if (in_place) rec_save();
     }
     // A failed save still leaves the document's place in the recent documents.
     if (add_to_recent) add_recent(doc);
     update_menus();
+    return written;
 }
 
-void do_file_save(bool add_to_recent, bool ask_when_gone, bool warn) {
-    do_canvas_file_save(add_to_recent, ask_when_gone, warn);
+bool do_file_save(bool add_to_recent, bool ask_when_gone, bool warn) {
+    return do_canvas_file_save(add_to_recent, ask_when_gone, warn);
 }
 
 void do_file_save_as() {

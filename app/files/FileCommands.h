@@ -101,8 +101,9 @@ void do_file_open();
 void open_recent_document(short item, bool report_errors);
 void reopen_recent_documents();
 
-void do_file_save(bool add_to_recent, bool ask_when_gone, bool warn);
-void do_canvas_file_save(bool add_to_recent, bool ask_when_gone, bool warn);
+// Save of the current document; false when there is none or the document was not written.
+bool do_file_save(bool add_to_recent, bool ask_when_gone, bool warn);
+bool do_canvas_file_save(bool add_to_recent, bool ask_when_gone, bool warn);
 void do_file_save_as();
 // The movie-save choice Save As starts from (1 at first), and the rate movies are made at.
 extern SInt16 save_movie_type;

@@ -85,11 +85,7 @@ Boolean filter_proc(AEDesc* item, void*, void*, NavFilterModes) {
 
 // A specification of a full path; a file that does not exist yet is named all the same.
 bool spec_of(const std::string& path, FSSpec* out) {
-    if (path.size() > 255) return FSSpecFromFullPathname(TKVStringUTF8(path), *out) == 0;
-    Str255 p;
-    p[0] = UInt8(path.size());
-    std::memcpy(p + 1, path.data(), path.size());
-    const OSErr err = FSMakeFSSpec(0, 0, p, out);
+    const OSErr err = FSPathMakeFSSpec(path.c_str(), out);
     return err == noErr || err == fnfErr;
 }
 

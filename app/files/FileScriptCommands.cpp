@@ -10,6 +10,7 @@
 #include "document/canvas/Canvas.h"
 #include "fileio/formats/EPSSettings.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -33,9 +34,9 @@ enum : short {
     kLabelName = 93,
     kLabelType = 94,
     kLabelFlags = 95,
-    kLabelWidthUnit = 105,
-    kLabelHeightUnit = 106,
-    kLabelResolutionUnit = 107,
+    kWidthUnitMenu = 52,
+    kHeightUnitMenu = 53,
+    kResolutionUnitMenu = 54,
     kLabelEpsFlags = 343,
     kLabelSpotType = 344,
 };
@@ -200,11 +201,12 @@ void new_elements(session_channel* c, bool with_movie, SInt32 name_field) {
     skip(2);
     add_sl_double(kLabelResolution, get_session_offset(c), 1.0, 10000.0);
     skip(12);
-    for (short label : {kLabelWidthUnit, kLabelHeightUnit, kLabelResolutionUnit}) {
+    // The units as the new-picture dialog's unit pop-ups name them.
+    for (short menu : {kWidthUnitMenu, kHeightUnitMenu, kResolutionUnitMenu}) {
         const long at = get_session_offset(c);
         SInt16 v = 0;
         session_get_bytes(c, reinterpret_cast<char*>(&v), 2, kElementShorts);
-        add_sl_popup(label, at, v);
+        add_sl_popup(menu, at, v);
     }
     add_sl_Pixel(kLabelPaperColor, get_session_offset(c));
     skip(4);
@@ -354,9 +356,10 @@ bool read_eps_fields(session_channel* c, token_header* h, eps_fields& f) {
            !session_get_bytes(c, reinterpret_cast<char*>(&f.spot), 2, kElementShorts);
 }
 
-void play_save_as_eps(const eps_fields& f) {
+// False when the file could not be written (its alert has said why): the script stops.
+bool play_save_as_eps(const eps_fields& f) {
     canvas* doc = canvas::main_buffer;
-    if (!doc) return;
+    if (!doc) return true;
     const FileCommandServices& s = file_command_services();
     const std::string path(reinterpret_cast<const char*>(f.path + 1), f.path[0]);
     set_eps_flags(f.eps);
@@ -365,18 +368,21 @@ void play_save_as_eps(const eps_fields& f) {
     if (s.file_exists && s.file_exists(path)) {
         const size_t slash = path.rfind('/');
         if (confirm_replace(slash == std::string::npos ? path : path.substr(slash + 1)) == 2)
-            return;
+            return true;
     }
     doc->setFullPathPOSIX(TKVStringUTF8(path));
     if (s.set_save_format) s.set_save_format(doc, f.type, (f.flags & 2) != 0);
     eps_do_dialog = false;
-    if (s.write_file && s.write_file(doc, false, (f.flags & 1) != 0, true)) {
+    const bool written = s.write_file && s.write_file(doc, false, (f.flags & 1) != 0, true);
+    if (written) {
         if (s.update_window_title) s.update_window_title(doc);
         if (s.rebuild_window_menu) s.rebuild_window_menu();
         doc->changed = false;
     }
     eps_do_dialog = true;
     if (s.menu_update) s.menu_update();
+    if (!written) aborted = true;
+    return written;
 }
 
 }  // namespace
@@ -415,9 +421,7 @@ bool proc_save_as_eps(short mode, session_channel* channel, token_header* header
             return true;
         }
         case kScriptPlay:
-            if (!read_eps_fields(channel, header, f)) return false;
-            play_save_as_eps(f);
-            return true;
+            return read_eps_fields(channel, header, f) && play_save_as_eps(f);
         case kScriptListElements: {
             if (!token_has_data(header, kSaveAsEpsFixedLength - 8)) return false;
             const SInt32 field = header->length - kSaveAsEpsFixedLength;

@@ -55,6 +55,9 @@ const FileTypeEntry wp_mac_map[] = {
     {FOUR_CHAR_CODE("PALF"), "PAL", ""},
     {FOUR_CHAR_CODE("HTML"), "HTM", "HTML"},
     {FOUR_CHAR_CODE("MooV"), "MOV", ""},
+    // The other movie files read: a name's extension alone makes them movies.
+    {FOUR_CHAR_CODE("MooV"), "MP4", "WEBM"},
+    {FOUR_CHAR_CODE("MooV"), "M4V", "MKV"},
     {FOUR_CHAR_CODE("prof"), "ICC", ""},
     {FOUR_CHAR_CODE("prf2"), "ICP", ""},
     {FOUR_CHAR_CODE("prf3"), "ICM", ""},

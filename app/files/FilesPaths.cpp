@@ -70,11 +70,8 @@ OSErr make_spec(short volume, long directory, const unsigned char* name, FSSpec*
     const std::string folder = folder_path(volume, directory);
     if (folder.empty()) return dirNFErr;
     if (!safe_file_name(leaf)) return bdNamErr;
-    Str255 full;
     const std::string path = (folder == "/" ? "" : folder) + "/" + leaf;
-    if (path.size() > 255) return bdNamErr;
-    c2pstrcpy(full, path.c_str());
-    return FSMakeFSSpec(0, 0, full, spec);
+    return FSPathMakeFSSpec(path.c_str(), spec);
 }
 
 OSErr __FullPathnameFromFSSpec(const FSSpec& spec, TKVStringUTF8& path) {
@@ -179,14 +176,8 @@ OSErr getCanvasFSSpec(const canvas* doc, FSSpec* spec) {
     const std::string folder = strip_separator(doc->getPathPOSIX().StrGet());
     OSErr err = noErr;
     if (name.size() <= 255) {
-        Str255 full;
         const std::string path = (folder == "/" ? "" : folder) + "/" + name;
-        if (path.size() <= 255) {
-            c2pstrcpy(full, path.c_str());
-            err = FSMakeFSSpec(0, 0, full, spec);
-        } else {
-            err = OSErr(FSSpecFromFullPathname(TKVStringUTF8(path), *spec));
-        }
+        err = FSPathMakeFSSpec(path.c_str(), spec);
     }
     // Classic specifications carry names of at most 63 characters.
     if (name.size() <= 63) c2pstrcpy(spec->name, name.c_str());

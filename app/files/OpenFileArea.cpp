@@ -37,6 +37,7 @@ struct OpenArea {
     bool can_number = true;
     bool numbered = false;
     bool first_numbered = false;
+    std::string first_path;  // the first file selected with numbered files on
     std::string latest;  // the file the lines tell of
     OSType latest_type = 0;
 } gOpen;
@@ -188,6 +189,7 @@ void pressed(NavDialogRef d, Point where) {
     if (!on_item(d, kNumbered, where)) return;
     gOpen.numbered = !gOpen.numbered;
     gOpen.first_numbered = gOpen.numbered;
+    gOpen.first_path.clear();
     show_numbered(d);
 }
 
@@ -199,6 +201,14 @@ void reset_open_area(bool can_number) {
 }
 
 bool open_area_numbered() { return gOpen.numbered; }
+
+std::string open_area_first_numbered() { return gOpen.numbered ? gOpen.first_path : std::string(); }
+
+std::vector<std::string> numbered_choice(const std::vector<std::string>& chosen) {
+    const std::string first = open_area_first_numbered();
+    if (chosen.size() != 1 || first.empty() || first == chosen[0]) return chosen;
+    return {first, chosen[0]};
+}
 
 void open_area_events(NavEventCallbackMessage selector, NavCBRecPtr parms, void*) {
     if (!parms) return;
@@ -232,6 +242,7 @@ void open_area_events(NavEventCallbackMessage selector, NavCBRecPtr parms, void*
             const std::string path = single_selection(parms->context, &type);
             if (gOpen.numbered && gOpen.first_numbered && !path.empty()) {
                 gOpen.first_numbered = false;
+                gOpen.first_path = path;
                 set_text(parms->context, kNumberedText, indexed(kLastPrompt));
             }
             file_update(parms->context, path, type);

@@ -179,7 +179,7 @@ const SaveDialogState& save_dialog_state() { return gState; }
 bool get_save_file(bool initialise, SaveDlgOptions& options) {
     if (initialise)
         start_save_dialog(gState, options.reply.save_type, options.reply.uncompressed,
-                          options.can_save_alpha);
+                          options.can_save_alpha, options.reply.embed_profile);
     gState.append_pref = *so_appendextension(false);
     gState.lowercase_pref = *so_lowercase(false);
     gPopupSelected = save_type_index(gState.sot);
@@ -210,5 +210,6 @@ bool get_save_file(bool initialise, SaveDlgOptions& options) {
     options.setFileName(TKVStringUTF8(chosen));
     options.reply.uncompressed = gState.uncompressed;
     options.reply.save_type = gState.sot;
+    options.reply.embed_profile = chosen_embed_profile(gState, options.initial.embed_profile);
     return true;
 }

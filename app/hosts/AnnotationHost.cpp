@@ -6,6 +6,8 @@
 #include "document/compositing/CompositeServices.h"
 #include "editing/fill/PaintBucket.h"
 #include "editing/selection/FloaterMoves.h"
+#include "fileio/print/PSWriter.h"
+#include "fileio/print/Printing.h"
 #include "palettes/panels/ColorSetDialogs.h"
 #include "palettes/panels/ColorSets.h"
 #include "tools/view/Annotations.h"
@@ -39,6 +41,15 @@ void install_annotation_host() {
         if (!annotations_shown || !doc || !doc->edit_area || !p || !annotations_in_group(p)) return Rect{0, 0, 0, 0};
         return total_annotation_rect(*doc->edit_area, p);
     };
+    PrintAnnotationServices printed;
+    printed.shown = [](canvas* doc) { return annotations_shown && doc && doc->edit_area; };
+    printed.send = [](IPSWriter* w, canvas* doc, double sx, double sy) {
+        print_annotations(
+            w, *doc->edit_area, doc,
+            [](void* to, const char* text) { sendstring(static_cast<IPSWriter*>(to), text); }, sx,
+            sy);
+    };
+    install_print_annotations(printed);
     install_operation("do_annotation", do_annotation);
     install_operation("toggle_display_annotations", toggle_display_annotations);
     install_operation("display_annotations", +[] { return annotations_shown; });

@@ -20,6 +20,7 @@
 #include "commands/menus/WindowMenu.h"
 #include "app/hosts/BrushServices.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "tools/brush/StraightLineStrokes.h"
 #include "tools/ghost/BrushGhost.h"
 #include "tools/ghost/TiltMapper.h"
 #include "app/dialogs/Progress.h"
@@ -52,6 +53,7 @@
 #include "palettes/panels/ColorRecording.h"
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
+#include "palettes/panels/ShapeAttributes.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "tools/selector/ToolSelector.h"
 #include "palettes/panels/Dropper.h"
@@ -347,30 +349,21 @@ void install_dropper_host() {
     w.droppering = [] { return droppering; };
     w.dropper_move = [](const DocEvent& e) { dropper_move(e, press_multi_load); };
     w.dropper_up = [](const DocEvent& e) { dropper_up(e, press_multi_load); };
+    // Straight-line strokes are tracked by the toolbox while the button is held, so that the
+    // rubber band follows; freehand ones by the brush tool itself.
+    w.freehand_strokes = [] { return Vexlo::Lumivar::Tools::get_draw_style_brush_value() == 0; };
     install_edit_window_services(&w);
     install_dropper_operations();
 }
 
-namespace {
-
-// The pen, the quick curve and the rectangle and oval shape tools.
-bool shape_drawing_tool() {
-    const short tool = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool();
-    return tool >= 11 && tool <= 14;
-}
-
-}  // namespace
 
 void install_color_road() {
     ColorRoadHooks& h = color_road_hooks();
     // While a shape is being drawn, the main colour is the one new shapes are stroked in and
-    // the additional colour the one they are filled in.
-    h.shapes_fg_change = [](UInt32 rgb) {
-        if (shape_drawing_tool()) set_default_shape_stroke_color(rgb);
-    };
-    h.shapes_bg_change = [](UInt32 rgb) {
-        if (shape_drawing_tool()) set_default_shape_fill_color(rgb);
-    };
+    // the additional colour the one they are filled in; while shapes are edited, the selected
+    // shapes take them.
+    h.shapes_fg_change = ShapesPB_OnColorPalFgChange;
+    h.shapes_bg_change = ShapesPB_OnColorPalBgChange;
     // The two-colour gradient follows the colours.
     h.update_global_ramp = update_global_ramp;
     h.init_global_ramp = init_global_ramp;

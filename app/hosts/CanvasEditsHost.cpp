@@ -5,6 +5,7 @@
 
 #include "app/dialogs/AlignDialog.h"
 #include "app/dialogs/CanvasSizeDialog.h"
+#include "app/dialogs/LayerTransformDialogs.h"
 #include "app/dialogs/ResizeDialog.h"
 #include "app/hosts/LayerCommit.h"
 
@@ -19,6 +20,7 @@
 #include "editing/transform/Align.h"
 #include "editing/transform/CanvasSize.h"
 #include "editing/transform/Crop.h"
+#include "editing/transform/LayerTransforms.h"
 #include "editing/transform/ResizeImage.h"
 #include "editing/transform/Rotate.h"
 #include "editing/transform/ScaleDistort.h"
@@ -121,6 +123,12 @@ void install_canvas_edits_host() {
     rotate_canvas_parameters = rotate_canvas_dialog;
     install_operation("do_rotate_document", +[](double degrees, bool ask) { do_rotate_document(degrees, ask); });
     install_operation("rotate_document", rotate_document);
+    scale_layers_parameters = scale_layers_dialog;
+    rotate_layers_parameters = rotate_layers_dialog;
+    distort_layer_parameters = distort_layer_dialog;
+    install_operation("scale_layers", +[] { scale_layers(); });
+    install_operation("rotate_layers", +[] { rotate_layers(); });
+    install_operation("distort_layer", +[] { distort_layer(); });
     // The hand tools start the drag on a pattern document.
     EditWindowServices w = edit_window_services();
     w.pattern_shift_down = [](const DocEvent& e) {

@@ -91,10 +91,9 @@ void clear_shape(canvas* c, short tool) {
 // Edit > Clear is offered for the points a shape tool has selected, which the selection rules
 // alone would refuse on a current shape; the points need not be on the current layer (the
 // add-point tool selects the anchor it adds and leaves the current layer as it was).
-bool control_points_to_clear() {
+bool control_points_to_clear(short tool) {
     canvas* c = canvas::main_buffer;
-    const SelectionServices& s = selection_services();
-    return c && s.current_tool && clear_takes_points(s.current_tool()) && any_control_points_selected(c);
+    return c && clear_takes_points(tool) && any_control_points_selected(c);
 }
 
 void view_centre(canvas* c, Fixed centre[2]) {
@@ -161,7 +160,10 @@ void install_operations() {
     install_operation("text_characters_selected",
                       +[] { return text_characters_selected(canvas::main_buffer); });
     install_operation("clipboard_has_text", +[] { return read_text_scrap_size() > 0; });
-    install_operation("control_points_to_clear", control_points_to_clear);
+    install_operation("control_points_to_clear", +[] {
+        const SelectionServices& s = selection_services();
+        return s.current_tool && control_points_to_clear(s.current_tool());
+    });
     install_operation("update_private_scrap", update_private_scrap);
     install_operation("feather_mask", feather_mask);
 }

@@ -65,6 +65,7 @@
 #include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "scripts/playback/Playback.h"
 #include "tools/clone/ClonePoints.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelection.h"
@@ -128,8 +129,8 @@ constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_COD
                  kTypeTarga = FOUR_CHAR_CODE("TPIC"), kTypePICT = FOUR_CHAR_CODE("PICT");
 constexpr OSType kTypePSD = FOUR_CHAR_CODE("8BPS"), kTypeGIF = FOUR_CHAR_CODE("GIFf");
 // The picture types Place reads, and the kinds of document Open reads.
-const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG,   kTypeTIFF, kTypeBMP,
-                                 kTypePCX,  kTypeTarga, kTypePICT, kTypeGIF};
+const OSType kReadableTypes[] = {kTypeJPEG,  kTypePNG,  kTypeTIFF, kTypeBMP, kTypePCX,
+                                 kTypeTarga, kTypePICT, kTypePSD,  kTypeGIF};
 const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG,  kTypePNG,  kTypeTIFF, kTypeBMP,
                                  kTypePCX,    kTypeTarga, kTypePICT, kTypePSD,  kTypeGIF};
 constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,
@@ -348,7 +349,9 @@ bool write_file(canvas* doc, bool force_dialog, bool save_alpha, bool interactiv
     const short result = write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, interactive);
     // The user stopped the writer (its options dialog cancelled): nothing more is asked.
     if (result == 3) return false;
-    if (result != 0) return save_as(doc);
+    // A playing script asks no name: the failure was said by the writer's alert and the script
+    // stops there.
+    if (result != 0) return global_pbs ? false : save_as(doc);
     return true;
 }
 
@@ -371,6 +374,9 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
         if (!POpenFilesDialog(paths, nullptr, short(kinds.size()), kinds.data(),
                               FileLocationMgr::FileOpen(), open_area_events))
             return;
+        // With numbered files on, the first picture selected and the last one chosen make the
+        // sequence.
+        paths = numbered_choice(paths);
     }
     if (open_movie_paths(paths)) return;
     canvas* doc = read_file(TKVStringUTF8(paths[0].c_str()), false, report_errors, name);

@@ -13,6 +13,8 @@
 #include "effects/filters/LightingLibrary.h"
 #include "effects/filters/Lights.h"
 #include "fileio/documents/RememberedFolders.h"
+#include "materials/LibraryKinds.h"
+#include "materials/LibraryMover.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 
@@ -60,9 +62,22 @@ bool choose_library(std::string* path) {
 
 void install_lighting_host() {
     static const LightingServices services{
-        open_library, [] { return ContentsManager::GetInstance().GetPresetsFileRefNum(); }, display_name,
-        choose_library, nullptr, [](short id, bool caution) { return caution ? caution_alrt(id) : stop_alrt(id); }};
+        open_library,
+        [] { return ContentsManager::GetInstance().GetPresetsFileRefNum(); },
+        display_name,
+        choose_library,
+        [] { mv_dialog(kLightingLibrary, nullptr, nullptr); },
+        [](short id, bool caution) { return caution ? caution_alrt(id) : stop_alrt(id); }};
     install_lighting_services(&services);
+    // The mover starts from the current lighting library; the dialog lists it again on return.
+    static const MoverOwner owner{GetLightingRsrcid,
+                                  []() -> const std::string& {
+                                      static std::string path;
+                                      path = GetLightingFilePath();
+                                      return path;
+                                  },
+                                  nullptr};
+    install_mover_owner(kLightingLibrary, &owner);
     install_lighting();
     install_operation("do_lighting", do_lighting);
     install_pop_art_and_screen();

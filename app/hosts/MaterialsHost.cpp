@@ -33,6 +33,14 @@
 #include "materials/LibraryBrowser.h"
 #include "materials/LibraryKinds.h"
 #include "materials/LibraryMover.h"
+#include "palettes/panels/ImageList.h"
+#include "window/document/EditArea.h"
+#include "window/document/SavePortHelper.h"
+#include "brushes/library/BrushLooks.h"
+#include "editing/selection/PathLibrary.h"
+#include "palettes/panels/SelectionList.h"
+#include "scripts/ScriptServices.h"
+#include "scripts/channels/SessionChannels.h"
 #include "materials/Gradient.h"
 #include "materials/PaperButton.h"
 #include "materials/PaperControls.h"
@@ -83,6 +91,33 @@ std::string legacy_substitution_key(const std::string& name, short table) {
     std::memcpy(legacy + 1, name.data(), legacy[0]);
     if (!names || !names->getKeyFromLegacyString(legacy, table, key)) return std::string();
     return std::string(reinterpret_cast<const char*>(key + 1), key[0]);
+}
+
+// An item dragged out of the portfolio panel onto the current document's window: a new layer
+// centred where it was released, one undo step.
+void portfolio_item_dropped(const CImageListItem& item, Point global) {
+    WindowRef w = nullptr;
+    if (FindWindow(global, &w) != inContent || !w) return;
+    LmvrEditArea* area = LmvrEditArea::GetFromWindow(w);
+    if (!area || !area->GetCanvas() || area->GetCanvas() != canvas::main_buffer) return;
+    Point local = global;
+    {
+        SavePortHelper port(w);
+        GlobalToLocal(&local);
+    }
+    Point at{0, 0};
+    area->window_point_to_picture_point(&local, &at);
+    const attr_pointer where{item.tile, item.offset};
+    OSType type = 0;
+    if (Handle record = read_attr(current_image_portfolio(), where, &type)) {
+        if (type == kRecordItem) {
+            const UInt8* b = reinterpret_cast<const UInt8*>(*record);
+            at.v = short(at.v - SInt16(item_u16(b, kItemHeight)) / 2);
+            at.h = short(at.h - SInt16(item_u16(b, kItemWidth)) / 2);
+        }
+        DisposeHandle(record);
+    }
+    place_portfolio_item(at, item.key, where);
 }
 
 using IEventResponderKeeper = const Vexlo::Lumivar::Framework::IEventResponder*;
@@ -190,8 +225,27 @@ void install_library_hosts() {
     install_mover_services(&mover);
     install_operation("mv_dialog", +[](short kind, void* first, void* second) { return mv_dialog(kind, first, second); });
     // The kinds the mover serves, each named for its menu command's need.
+    static const MoverOwner paths{path_library_file, path_library_path, redo_friskets};
+    install_mover_owner(kPathLibrary, &paths);
+    static const MoverOwner looks{GetBrushLooksRsrcid, GetBrushLooksFilePath, nullptr};
+    install_mover_owner(kLooksLibrary, &looks);
     install_operation("mv_dialog_paper", +[] { return mv_dialog(kPaperLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_path", +[] { return mv_dialog(kPathLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_look", +[] { return mv_dialog(kLooksLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_script", +[] { return mv_dialog(kScriptLibrary, GetSessionScriptFile(), nullptr); });
+    install_operation("mv_dialog_image_portfolio",
+                      +[] { return mv_dialog(kImagePortfolioLibrary, current_image_portfolio(), nullptr); });
     install_operation("mv_dialog_gradient", +[] { return mv_dialog(kGradientLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_weave", +[] { return mv_dialog(kWeaveLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_lighting", +[] { return mv_dialog(kLightingLibrary, nullptr, nullptr); });
+    install_operation("mv_dialog_pattern", +[] {
+        return mv_dialog(kPatternLibrary, pattern_folders().PeekUserPort(), pattern_folders().PeekApplicationPort());
+    });
+    install_operation("mv_dialog_nozzle", +[] {
+        return mv_dialog(kNozzleLibrary, nozzle_folders().PeekUserPort(), nozzle_folders().PeekApplicationPort());
+    });
+    install_operation("GetImagePortfolioPort", +[] { return static_cast<void*>(current_image_portfolio()); });
+    install_operation("GetSessionScriptFile", +[] { return static_cast<void*>(GetSessionScriptFile()); });
 }
 
 // The user's working copy of the paper library: the file the library in use always is.
@@ -586,7 +640,7 @@ void install_material_services() {
     // Library items rebuilt as documents count on with the untitled documents.
     static const FloatingItemServices items{[] { return short(untitled_index++); }};
     install_floating_item_services(&items);
-    install_image_portfolio_list();
+    install_image_portfolio_list(portfolio_item_dropped);
     static const PatternScriptServices pattern_scripts{legacy_substitution_key, material_stop_alert};
     install_pattern_script_services(&pattern_scripts);
     static const PortfolioScriptServices portfolio_scripts{
@@ -621,6 +675,7 @@ void install_material_services() {
     install_operation("add_image_to_pattern_library", +[] { add_image_to_pattern_library(); });
     install_operation("add_sclone_to_nozzle_library", +[] { add_sclone_to_nozzle_library(); });
     install_operation("portfolio_library_btn_proc", +[] { portfolio_library_btn_proc(); });
+    install_operation("store_layer_in_portfolio", +[] { store_layer_in_portfolio(); });
     install_operation("do_paper_library", +[] { do_paper_library(); });
     install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });
     static const PaperLibraryServices paper_library{paper_working_copy, caution_alrt, stop_alrt, ask_capture,

@@ -1,6 +1,9 @@
 #include "app/hosts/MoviesHost.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
 
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
@@ -33,6 +36,8 @@
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/FrameStackWindow.h"
 #include "fileio/movies/MovieCommands.h"
+#include "fileio/movies/MovieFiles.h"
+#include "fileio/movies/VideoCapture.h"
 #include "fileio/movies/NumberedFiles.h"
 #include "framework/strings/StringTable.h"
 #include "platform/system/Sound.h"
@@ -46,8 +51,11 @@ namespace {
 constexpr short kFrameStackTexts = 9700;
 // General messages: the movie file refused at open, and the library dialog's apply button.
 constexpr short kMovieOpenAlert = 13302, kApplyScriptButton = 13303;
-// Video capture is not offered here: a Grab Video played from a script stops with this.
-constexpr short kNoVideoAlert = 13304;
+// Grab Video without a capture device stops with this.
+constexpr short kNoVideoAlert = 13304, kMovieTooLargeAlert = 13305, kNoMovieEncoderAlert = 13306,
+                kMovieWriteAlert = 13307, kVideoReadAlert = 13308;
+// Texts of the frame-stack list.
+constexpr short kImportingMovieText = 12, kSavingMovieText = 13, kSaveMoviePromptText = 14;
 constexpr short kGeneralMessageList = 1;
 constexpr OSType kMovieFileType = FOUR_CHAR_CODE("MooV");
 constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_CODE("JPEG"),
@@ -151,6 +159,85 @@ void progress_begin(const std::string& title) {
     wk_start(t);
 }
 
+// The progress of a movie's frames; false when the user stopped it.
+bool movie_progress(void*, long done, long whole) {
+    if (whole <= 0) whole = std::max<long>(done * 2, 1);
+    return !wk_fraction(UInt16(std::min<long>(65535, done * 65535 / whole)), true);
+}
+
+void movie_alert(MovieError e) {
+    switch (e) {
+        case MovieError::None:
+        case MovieError::Stopped: break;
+        case MovieError::TooLarge: stop_alert(kMovieTooLargeAlert); break;
+        case MovieError::NoEncoder: stop_alert(kNoMovieEncoderAlert); break;
+        case MovieError::WriteFailed: stop_alert(kMovieWriteAlert); break;
+        default: stop_alert(kMovieOpenAlert); break;
+    }
+}
+
+// The base of a file's name, without its folder and extension.
+std::string base_name_of(const std::string& path) {
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// A movie becomes a new frame stack, saved where the user says, then opened as one.
+void open_movie_as_frame_stack(const std::string& movie) {
+    std::ifstream in(movie, std::ios::binary);
+    if (!in) {
+        stop_alert(kMovieOpenAlert);
+        return;
+    }
+    const std::string stack = ask_new_path(base_name_of(movie) + ".frm", text_of(kFSNewPromptText));
+    if (stack.empty()) return;
+    progress_begin(text_of(kImportingMovieText));
+    long frames = 0;
+    const MovieError e = import_movie(in, TKVStringUTF8(stack.c_str()), &frames, movie_progress);
+    wk_done();
+    if (e != MovieError::None) {
+        movie_alert(e);
+        return;
+    }
+    TKVStringUTF8 path(stack.c_str());
+    start_frame_input(path, false);
+}
+
+// The movie's kind, frame rate and quality remembered for the process.
+MovieOptions g_movie_options;
+// The video source of a Grab Video, from its start to its end.
+std::unique_ptr<VideoSource> g_video;
+
+void save_frame_stack_as_movie() {
+    multiframe_file* f = frame_chan;
+    if (!f || !save_current_frame(f)) return;
+    if (!movie_options_dialog(&g_movie_options)) return;
+    const bool webm = g_movie_options.kind == MovieKind::WebM;
+    Str255 p, n;
+    pascal_of(text_of(kSaveMoviePromptText), p);
+    pascal_of(base_name_of(f->getFullPath().StrGet()) + (webm ? ".webm" : ".mp4"), n);
+    FSSpec spec{};
+    if (!PSaveFileDialog(&spec, p, n, kMovieFileType, FileLocationMgr::Movies())) return;
+    const std::string path = folder_of(spec) + name_of(spec);
+    // A name typed with the other kind's extension says the kind.
+    const std::string lower = [&] {
+        std::string chosen = name_of(spec);
+        for (char& ch : chosen) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return chosen;
+    }();
+    auto ends_with = [&](const char* ext) {
+        const size_t length = std::strlen(ext);
+        return lower.size() > length && lower.compare(lower.size() - length, length, ext) == 0;
+    };
+    if (ends_with(".webm")) g_movie_options.kind = MovieKind::WebM;
+    if (ends_with(".mp4") || ends_with(".m4v")) g_movie_options.kind = MovieKind::MP4;
+    progress_begin(text_of(kSavingMovieText));
+    const MovieError e = export_frame_stack(f, path, g_movie_options, movie_progress);
+    wk_done();
+    movie_alert(e);
+}
+
 void install_file_services() {
     FrameStackFileServices f{};
     f.stop_alert = [](short id) { stop_alert(id); };
@@ -241,8 +328,7 @@ void install_file_command_hooks() {
     s.save_current_frame = [] { return save_current_frame(frame_chan); };
     s.save_movie_dialog = [](SInt16* choice) { return save_movie_dialog(choice, kMovieSaveRate); };
     s.save_numbered_files = [] { save_numbered_files(); };
-    // No movie format is written on this platform: a movie is its numbered PNG frames.
-    s.frame_stack_to_movie = [](SInt16) { save_numbered_files(true); };
+    s.frame_stack_to_movie = [](SInt16) { save_frame_stack_as_movie(); };
     s.create_animation = [] { create_GIF_animation(); };
     s.movie_full_path = [] { return frame_chan ? frame_chan->getFullPath() : TKVStringUTF8(); };
     s.movie_file_name = [] { return frame_chan ? frame_chan->getFileName() : TKVStringUTF8(); };
@@ -327,10 +413,35 @@ void install_movie_operations() {
     install_operation("movie_to_structured_clone", +[] { movie_to_structured_clone(); });
     install_operation("update_frames_for_tracing_paper", +[] { update_frames_for_tracing_paper(); });
     // No video source on this platform: capture stops at once, as a capture that cannot start.
+    // Video capture from the first capture device; where there is none, the alert says so.
     install_operation("start_qtvideo", +[](short) {
-        stop_alert(kNoVideoAlert);
-        aborted = true;
+        g_video.reset();
+        const std::vector<std::string> devices = find_video_devices();
+        if (devices.empty()) {
+            stop_alert(kNoVideoAlert);
+            aborted = true;
+            return;
+        }
+        std::string why;
+        g_video = open_video_device(devices.front(), &why);
+        if (!g_video) {
+            stop_alert(kVideoReadAlert);
+            aborted = true;
+        }
     });
+    install_operation("grab_qtvideo_on_click", +[] {
+        if (!g_video) return;
+        canvas* doc = grab_video_frame(*g_video, [](short h, short w) -> canvas* {
+            return new_document(w, h, 72.0, 1, 1, 1, 0xFFFFFFFF);
+        });
+        if (!doc) {
+            stop_alert(kVideoReadAlert);
+            return;
+        }
+        draw_picture(doc, nullptr, nullptr);
+    });
+    install_operation("close_qtvideo", +[] { g_video.reset(); });
+    install_operation("video_source", +[] { return !find_video_devices().empty(); });
     install_operation("doing_frame_stack", +[] { return doing_frame_stack(); });
     install_operation("frame_chan_clear_new_frames", +[] { return frame_chan && frame_chan->clear_new_frames; });
     install_operation("frame_movie", +[] { frame_movie(); });
@@ -362,9 +473,8 @@ bool open_movie_paths(const std::vector<std::string>& paths) {
         open_numbered_files(first, last, folder, false);
         return true;
     }
-    if (paths.size() == 1 && settled_file_type(paths[0]) == kMovieFileType) {
-        // No movie reader here: nothing opens, and the alert says what does.
-        stop_alert(kMovieOpenAlert);
+    if (paths.size() == 1 && (settled_file_type(paths[0]) == kMovieFileType || is_movie_file_name(paths[0]))) {
+        open_movie_as_frame_stack(paths[0]);
         return true;
     }
     if (paths.size() != 1 || settled_file_type(paths[0]) != kFrameStackFileType) return false;

@@ -40,6 +40,10 @@
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginModules.h"
 #include "plugins/host/PluginBrushes.h"
+#include "plugins/host/PSImageStrips.h"
+#include "plugins/host/PSPlugin.h"
+#include "plugins/host/PSPluginCalls.h"
+#include "effects/frame/EffectFrame.h"
 #include "plugins/host/PluginRuns.h"
 #include "app/files/FileCommands.h"
 #include "app/files/FileDialogs.h"
@@ -295,6 +299,33 @@ void install_plugins_host() {
 namespace {
 plugin_module_outcome g_started;
 constexpr short kPluginsLeftOutAlert = 592;
+
+// Property-list filters change what the effects change: the current layer or the document.
+void install_ps_plugin_services() {
+    ps_plugin_services& p = ps_plugin_services_installed();
+    p.choose_target = [](canvas* doc, bool played_back, ps_filter_target* out) {
+        EffectRun run;
+        if (doc != canvas::main_buffer || !effect_target(run, played_back) || run.channel) return false;
+        out->target = run.target;
+        out->rect = run.rect;
+        out->doc_rect = run.doc_rect;
+        out->to_layer = run.to_layer;
+        out->masked = run.masked;
+        out->whole = !run.masked && run.doc_rect.top == 0 && run.doc_rect.left == 0 &&
+                     run.doc_rect.bottom == doc->height && run.doc_rect.right == doc->width;
+        return true;
+    };
+    p.preserve_transparency = [] {
+        return effect_services().preserve_transparency && effect_services().preserve_transparency();
+    };
+    ps_strip_services& strips = ps_strip_services_installed();
+    strips.open_document_window = [](canvas* doc) { return make_edit_window(doc, false, nullptr); };
+    strips.built_picture_name = ps_acquiring_name;
+    p.refresh = [](canvas* doc) {
+        if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
+        if (effect_services().menu_update) effect_services().menu_update();
+    };
+}
 }  // namespace
 
 const plugin_module_outcome& started_plugin_modules() { return g_started; }
@@ -317,5 +348,16 @@ bool start_plugins() {
                                     [](const std::string& note) { append_alert_log(note); });
     install_plugins();
     after_install_plugins();
+    // The property-list plug-ins are only registered: each is loaded when it runs.
+    std::vector<std::string> ps_left_out;
+    load_ps_plugins(plugin_folder_for_start_up(), [](const std::string& note) { append_alert_log(note); },
+                    &ps_left_out);
+    // The alert after start-up names these too, a file both lists name once.
+    for (const std::string& name : ps_left_out)
+        if (std::find(g_started.left_out.begin(), g_started.left_out.end(), name) == g_started.left_out.end())
+            g_started.left_out.push_back(name);
+    install_ps_plugin_services();
+    add_ps_filter_menus();
+    add_ps_acquire_export_items();
     return true;
 }

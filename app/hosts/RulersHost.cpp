@@ -9,6 +9,8 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/compositing/CompositeServices.h"
+#include "editing/shapes/PathPicking.h"
+#include "palettes/classic/InterfacePictures.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "tools/brush/SnapToShape.h"
 #include "tools/cursor/CCursor.h"
@@ -29,12 +31,19 @@ void install_rulers_host() {
     r.update_menu_category = [](short category, short value) { update_menu_category(category, value); };
     r.guide_dialog = guide_options_dialog;
     r.units_dialog = ruler_units_dialog;
+    // The corner box shows its picture, where the rulers' origin is dragged from.
+    r.draw_corner = [](const Rect& corner) {
+        constexpr short kRulerCornerPicture = 149;
+        if (pic_handle picture = get_pic_resource(kRulerCornerPicture)) draw_pic(picture, &corner);
+    };
     install_ruler_services(&r);
     install_operation("toggle_rulers", toggle_rulers);
     install_operation("toggle_snap_to_rulers", toggle_snap_to_rulers);
     install_operation("toggle_guides", toggle_guides);
     install_operation("toggle_snap_to_guides", toggle_snap_to_guides);
     install_operation("do_ruler_options_dialog", do_ruler_options_dialog);
+    // Shapes are picked by their outline within the shape preferences' pick distance.
+    install_shape_pick_distance([] { return shapes_preferences.hit_distance; });
     // Strokes follow shapes within the shape preferences' distance limit.
     static Vexlo::Lumivar::Tools::SnapToShapeServices snap;
     snap.snap_distance = [] { return shapes_preferences.hit_distance; };

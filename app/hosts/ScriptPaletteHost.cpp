@@ -1,7 +1,12 @@
 #include "app/hosts/ScriptPaletteHost.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "app/dialogs/ScriptValueDialogs.h"
+#include "app/resources/StringSubstitution.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
 #include "fileio/native/Thumbnails.h"
@@ -16,6 +21,15 @@
 namespace {
 
 constexpr short kOpenButton = 13700;
+
+// A stored script name as shown: a name that is a display key shows its text.
+void script_display_string(const unsigned char* stored, unsigned char* shown) {
+    const std::string key(reinterpret_cast<const char*>(stored + 1), stored[0]);
+    const std::string text = display_string_of(key);
+    const size_t n = std::min<size_t>(text.size(), 255);
+    shown[0] = UInt8(n);
+    std::memcpy(shown + 1, text.data(), n);
+}
 
 // The current document into a script's 64 x 64 thumbnail, its longer side filling it.
 bool document_thumbnail(UInt32* pixels) {
@@ -44,7 +58,7 @@ void install_script_palette_host() {
         .click_during_playback = scripts_panel_click_during_playback,
         .draw_document_thumbnail = document_thumbnail,
         .choose_library = choose_script_library,
-        .display_string = nullptr,
+        .display_string = script_display_string,
     };
     install_script_control_services(&controls);
     static const ScriptListServices list{

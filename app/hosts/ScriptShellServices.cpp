@@ -33,6 +33,9 @@
 #include "editing/selection/SelectionState.h"
 #include "materials/GradientScripts.h"
 #include "materials/WeaveBodies.h"
+#include "materials/PatternBodies.h"
+#include "materials/PortfolioScripts.h"
+#include "editing/selection/PathLibraryScripts.h"
 #include "materials/PaperScripts.h"
 #include "palettes/panels/ColorRecording.h"
 #include "palettes/panels/LayerAttributes.h"
@@ -138,8 +141,9 @@ void record_starting_state(session_channel* channel) {
 
 // The state a full recording starts from, each part by its own recorder and played by its own
 // handler, in the order a recording holds it: the brush, the paper and its settings, the current
-// tool, the layer painting switches, the wind, the gradient with its options and the weave.
-// Patterns, nozzles and the portfolio have no recorders yet.
+// tool, the layer painting switches, the wind, the gradient with its options, the weave, the
+// pattern, the nozzle, the image portfolio and the path library; while recordings carry their
+// items, each item's body goes before its change.
 void record_full_state(session_channel* channel) {
     record_brush_state(channel);
     rec_paper_state_direct(channel);
@@ -150,6 +154,10 @@ void record_full_state(session_channel* channel) {
     rec_wind_direction_change_direct(channel);
     rec_gradation_state_direct(channel);
     rec_weaving_state_direct(channel);
+    rec_pattern_state_direct(channel);
+    rec_nozzle_state_direct(channel);
+    rec_portfolio_state_direct(channel);
+    rec_path_state_direct(channel);
 }
 
 // A script of version 6 or later names its variants in the remembered brush library: that one

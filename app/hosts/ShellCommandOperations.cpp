@@ -37,7 +37,9 @@ void install_shell_command_operations() {
     install_operation("do_file_new", +[](short kind) { do_file_new(kind); });
     install_operation("do_file_open", do_file_open);
     install_operation("open_recent_document", open_recent_document);
-    install_operation("do_file_save", do_file_save);
+    install_operation("do_file_save", +[](bool add_to_recent, bool ask_when_gone, bool warn) {
+        do_file_save(add_to_recent, ask_when_gone, warn);
+    });
     install_operation("do_file_save_as", do_file_save_as);
     install_operation("do_iterative_save", do_iterative_save);
     install_operation("do_file_revert", do_file_revert);

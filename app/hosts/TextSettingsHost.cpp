@@ -31,6 +31,13 @@ constexpr SliderNames kSliderNames[] = {
     {kTextBlur, "set_text_blur_amount", "text_blur_change_proc", "text_blur_respond_proc", "text_blur_stuffer"},
     {kTextBlurDirection, "set_text_blur_direction_amount", "text_blur_direction_change_proc", "text_blur_direction_respond_proc", "text_blur_direction_stuffer"},
     {kTextCurveCentering, "set_text_curve_centering_amount", "text_curve_centering_change_proc", "text_curve_centering_respond_proc", "text_curve_centering_stuffer"},
+    {kTextShadowX, "set_text_shadow_x_amount", "text_shadow_x_change_proc", "text_shadow_x_respond_proc", "text_shadow_x_stuffer"},
+    {kTextShadowY, "set_text_shadow_y_amount", "text_shadow_y_change_proc", "text_shadow_y_respond_proc", "text_shadow_y_stuffer"},
+};
+// The shadow's offset sliders have no legacy command: their commands take the value and release.
+constexpr std::pair<TextSlider, const char*> kOwnSliderCommands[] = {
+    {kTextShadowX, "Set Text Shadow X"},
+    {kTextShadowY, "Set Text Shadow Y"},
 };
 
 template <int I>
@@ -48,6 +55,20 @@ void install_slider() {
 template <int... I>
 void install_sliders(std::integer_sequence<int, I...>) {
     (install_slider<I>(), ...);
+}
+
+template <int I>
+void install_own_command() {
+    constexpr TextSlider s = kOwnSliderCommands[I].first;
+    install_operation(kOwnSliderCommands[I].second, +[](long v) {
+        text_slider_set(s, v);
+        text_slider_release(s);
+    });
+}
+
+template <int... I>
+void install_own_commands(std::integer_sequence<int, I...>) {
+    (install_own_command<I>(), ...);
 }
 
 // A "Text Font" pop-up shows the font menu: greyed while it is empty, else its value the
@@ -91,6 +112,7 @@ void install_text_settings_host() {
     install_text_controls(&c);
 
     install_sliders(std::make_integer_sequence<int, int(std::size(kSliderNames))>());
+    install_own_commands(std::make_integer_sequence<int, int(std::size(kOwnSliderCommands))>());
     install_operation("set_text_align", set_text_align);
     install_operation("set_text_composite_method", set_text_composite_method);
     install_operation("set_text_curve_style", set_text_curve_style);

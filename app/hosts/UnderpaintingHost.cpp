@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -15,6 +15,7 @@
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/MatchColor.h"
 #include "effects/tonal/CorrectionCurves.h"
+#include "painting-aids/autopainting/AutoPainting.h"
 #include "painting-aids/underpainting/UnderpaintingControls.h"
 #include "painting-aids/underpainting/UnderpaintingMgr.h"
 #include "palettes/classic/LegacyPopup.h"
@@ -80,6 +81,15 @@ void changeproc() {
     update_fixed_dispatcher(Category, mgr().*Field, true);
 }
 
+// The smart blur belongs to the auto-painting style too: moving it makes the style custom and
+// carries the amount into it.
+void smart_blur_changeproc() {
+    update_fixed_dispatcher(underpainting::kCatSmartBlur, mgr().smart_blur_slider, true);
+    autopainting::AutoPainting& painting = autopainting::AutoPainting::instance();
+    if (!painting.IsCustomAPStyle()) painting.CreateCustomAPStyle(true);
+    painting.UpdateSmartBlurCustomAPStyle();
+}
+
 template <SInt32 CUnderpaintingMgr::*Field, short Category>
 void respond(long value) {
     mgr().SliderChanged(&(mgr().*Field), SInt32(value), Category);
@@ -100,7 +110,7 @@ void install_sliders() {
     install_operation("Value_changeproc", changeproc<&M::value_slider, kCatValue>);
     install_operation("Contrast_changeproc", changeproc<&M::contrast_slider, kCatContrast>);
     install_operation("Brightness_changeproc", changeproc<&M::brightness_slider, kCatBrightness>);
-    install_operation("SmartBlur_changeproc", changeproc<&M::smart_blur_slider, kCatSmartBlur>);
+    install_operation("SmartBlur_changeproc", smart_blur_changeproc);
     install_operation("EdgeAmount_changeproc", changeproc<&M::edge_slider, kCatEdgeSlider>);
     install_operation("Hue_respond_proc", respond<&M::hue_slider, kCatHue>);
     install_operation("Saturation_respond_proc", respond<&M::saturation_slider, kCatSaturation>);

@@ -25,6 +25,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/WetLayerStack.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "document/pictures/DisplayBuffers.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
 #include "commands/menus/WindowMenu.h"
@@ -294,6 +295,8 @@ void install_tool_selection() {
         UpdateBrushPropBar();
         update_shape_pb_for_tool(id);
         UpdateInfoPalette();
+        // However the text tool is chosen, its page shows the fonts and the settings.
+        if (id == kTextTool) call_operation("stuff_font_menu");
     };
     s.beep = [] { SysBeep(3); };
     s.zoom_to_fit = [] { zoom_to_fit(true); };
@@ -309,9 +312,11 @@ void install_tool_selection() {
     };
     s.text_tool_change_redraw = text_tool_change_redraw;
     s.refresh_document_for_tool = refresh_document_for_tool;
-    // The crop tool's page shows its ratio as it comes up.
+    // The crop tool's page shows its ratio as it comes up; the text tool's its font pop-up,
+    // the font menu built however the tool was chosen (its icon as well as its command).
     s.prepare_tool_page = [](palette*, short id) {
         if (id == Vexlo::Lumivar::Tools::kCropTool) Vexlo::Lumivar::Tools::prepare_crop_page();
+        if (id == kEditTextTool) call_operation("stuff_font_menu");
     };
     install_tool_selection_services(&s);
     install_classic_palettes();
@@ -481,6 +486,11 @@ void install_view_tool_services() {
     install_operation("quick_curve_close", &Vexlo::Lumivar::Tools::quick_curve_close);
     Vexlo::Lumivar::Tools::register_point_tools();
     install_operation("kill_control_points", &kill_control_points);
+    // Whether the current tool, with these modifiers, selects points directly.
+    install_operation("using_direct_select_tool", +[](short modifiers) {
+        const short tool = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool();
+        return using_direct_select_tool(tool, UInt32(modifiers));
+    });
     Vexlo::Lumivar::Tools::register_vertex_editing();
     {
         static Vexlo::Lumivar::Tools::ToolServices tools{};

@@ -1,5 +1,7 @@
 // The program's whole run: every subsystem's services installed in order, start-up, the main loop
 // and shut-down, for whichever table of options the entry gives.
+#include "app/startup/ProgramRun.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,175 +11,181 @@
 #include <vector>
 
 #include "BrushLab/commands/BrushLabCommands.h"
+#include "BrushLab/tracker/BrushTracker.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "app/dialogs/ImpastoDialog.h"
-#include "app/hosts/MixerHost.h"
-#include "app/hosts/PresetsHost.h"
-#include "app/hosts/AutoPaintingHost.h"
-#include "app/hosts/CompositionGridsHost.h"
-#include "app/hosts/UnderpaintingHost.h"
-#include "app/dialogs/CustomPaletteDialogs.h"
-#include "app/hosts/AnnotationHost.h"
-#include "app/hosts/GridHost.h"
-#include "app/hosts/PatternsHost.h"
-#include "app/hosts/RulersHost.h"
-#include "app/hosts/PluginsHost.h"
 #include "app/contents/ContentsManager.h"
-#include "app/hosts/LayerCommit.h"
-#include "app/hosts/ClipboardHost.h"
-#include "app/hosts/EffectsHost.h"
-#include "app/hosts/ChromaScriptHost.h"
-#include "app/hosts/FillCommandsHost.h"
-#include "editing/selection/Clipboard.h"
+#include "app/dialogs/CustomPaletteDialogs.h"
+#include "app/dialogs/ImpastoDialog.h"
+#include "app/dialogs/NumericFields.h"
+#include "app/dialogs/ScriptLibraryDialog.h"
+#include "app/files/FileCommands.h"
+#include "app/files/SendEmail.h"
+#include "app/hosts/AnnotationHost.h"
+#include "app/hosts/AppliedTexturePreviews.h"
+#include "app/hosts/AutoPaintingHost.h"
 #include "app/hosts/BrushControlsHost.h"
-#include "app/hosts/BrushDrawerHost.h"
-#include "app/hosts/BrushLibraryHost.h"
 #include "app/hosts/BrushCreatorHost.h"
-#include "app/hosts/BrushTrackerHost.h"
-#include "app/startup/AppleEventHandlers.h"
-#include "platform/ae/DocumentHandOver.h"
-#include "platform/files/Folders.h"
 #include "app/hosts/BrushDataSources.h"
+#include "app/hosts/BrushDrawerHost.h"
 #include "app/hosts/BrushEngineHost.h"
+#include "app/hosts/BrushLibraryHost.h"
+#include "app/hosts/BrushServices.h"
+#include "app/hosts/BrushTrackerHost.h"
+#include "app/hosts/CanvasEditsHost.h"
+#include "app/hosts/ChromaScriptHost.h"
+#include "app/hosts/ClipboardHost.h"
 #include "app/hosts/CloneHost.h"
 #include "app/hosts/ColorSetHost.h"
-#include "palettes/panels/ColorSets.h"
-#include "app/hosts/StrokeHost.h"
-#include "app/hosts/StoredStrokeMenu.h"
-#include "app/hosts/BrushServices.h"
-#include "app/hosts/DocumentShellServices.h"
-#include "app/startup/EventDispatch.h"
+#include "app/hosts/CompositionGridsHost.h"
 #include "app/hosts/DocButtonsHost.h"
+#include "app/hosts/DocumentShellServices.h"
 #include "app/hosts/DocumentWindowServices.h"
-#include "app/files/FileCommands.h"
+#include "app/hosts/DropDownSettingsHost.h"
+#include "app/hosts/EffectsHost.h"
+#include "app/hosts/FillCommandsHost.h"
 #include "app/hosts/FrameworkHost.h"
-#include "app/hosts/ShellCommandOperations.h"
-#include "app/workspace/Templates.h"
-#include "commands/picks/HelpPages.h"
-#include "app/resources/LocalizedResources.h"
-#include "app/startup/MainLoop.h"
+#include "app/hosts/GridHost.h"
+#include "app/hosts/LayerCommit.h"
 #include "app/hosts/MaterialsHost.h"
-#include "materials/GradientScripts.h"
-#include "materials/GradientExpress.h"
-#include "materials/PaperScripts.h"
-#include "materials/PatternBodies.h"
-#include "materials/PatternCapture.h"
-#include "materials/PortfolioScripts.h"
-#include "materials/PatternScripts.h"
-#include "materials/WeaveScripts.h"
-#include "app/hosts/AppliedTexturePreviews.h"
-#include "palettes/panels/LayersPanel.h"
-#include "app/startup/MenuLoading.h"
-#include "app/dialogs/NumericFields.h"
-#include "app/workspace/PreferenceRecords.h"
-#include "app/files/SendEmail.h"
-#include "app/startup/DesktopGlue.h"
-#include "app/startup/QuitCheck.h"
-#include "app/resources/ResourceFlippers.h"
-#include "app/hosts/ScriptShellServices.h"
+#include "app/hosts/MixerHost.h"
+#include "app/hosts/MoviesHost.h"
+#include "app/hosts/NozzleHost.h"
+#include "app/hosts/PatternsHost.h"
+#include "app/hosts/PluginsHost.h"
+#include "app/hosts/PresetsHost.h"
+#include "app/hosts/RulersHost.h"
 #include "app/hosts/ScriptPaletteHost.h"
-#include "app/dialogs/ScriptLibraryDialog.h"
-#include "document/layers/LayerPaths.h"
+#include "app/hosts/ScriptShellServices.h"
 #include "app/hosts/SelectionHost.h"
-#include "app/hosts/TextSettingsHost.h"
-#include "app/hosts/CanvasEditsHost.h"
+#include "app/hosts/ShellCommandOperations.h"
+#include "app/hosts/ShortcutsHost.h"
 #include "app/hosts/SmallServices.h"
-#include "app/startup/StartUp.h"
+#include "app/hosts/StoredStrokeMenu.h"
+#include "app/hosts/StrokeHost.h"
+#include "app/hosts/TextSettingsHost.h"
+#include "app/hosts/UnderpaintingHost.h"
+#include "app/hosts/ViewToolServices.h"
+#include "app/resources/LocalizedResources.h"
+#include "app/resources/ResourceFlippers.h"
 #include "app/resources/StringSubstitution.h"
 #include "app/resources/ToolboxUtilities.h"
-#include "app/hosts/ViewToolServices.h"
+#include "app/startup/AppleEventHandlers.h"
+#include "app/startup/DesktopGlue.h"
+#include "app/startup/EventDispatch.h"
+#include "app/startup/MainLoop.h"
+#include "app/startup/MenuLoading.h"
+#include "app/startup/QuitCheck.h"
+#include "app/startup/StartUp.h"
+#include "app/web/WelcomeScreen.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/RecentDocuments.h"
+#include "app/workspace/Templates.h"
 #include "app/workspace/WorkspaceCommands.h"
 #include "brushes/controls/ColorVariability.h"
 #include "brushes/library/BrushCompositeServices.h"
-#include "brushes/wet/RandomBuffer.h"
-#include "brushes/wet/WaterColorCommands.h"
-#include "brushes/wet/WetLayers.h"
 #include "brushes/wet/DigitalWet.h"
 #include "brushes/wet/ImpastoLighting.h"
 #include "brushes/wet/LiquidInkCommands.h"
+#include "brushes/wet/RandomBuffer.h"
+#include "brushes/wet/WaterColorCommands.h"
 #include "brushes/wet/WetLayerStack.h"
+#include "brushes/wet/WetLayers.h"
+#include "color/management/CMDocument.h"
+#include "color/management/ColorProfiles.h"
 #include "commands/handlers/EditCommands.h"
 #include "commands/handlers/IrregularCommands.h"
 #include "commands/labels/LabelToggles.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/PaletteContextMenu.h"
+#include "commands/picks/HelpPages.h"
 #include "commands/picks/MenuPicks.h"
 #include "commands/table/CommandTable.h"
+#include "core/KVCharacters.h"
 #include "document/DocumentServices.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
+#include "document/layers/LayerPaths.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "editing/resample/DocumentPictureAccess.h"
+#include "editing/resample/PictureSampling.h"
+#include "editing/selection/Clipboard.h"
+#include "editing/selection/FrisketRender.h"
+#include "editing/selection/SelectionPalette.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapeRaster.h"
-#include "editing/resample/PictureSampling.h"
-#include "editing/selection/FrisketRender.h"
-#include "editing/selection/SelectionRecords.h"
-#include "editing/selection/SelectionPalette.h"
-#include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
+#include "editing/transform/Pyramid.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/tonal/TransferTables.h"
-#include "core/KVCharacters.h"
 #include "fileio/native/NativeDocument.h"
-#include "framework/controls/Button.h"
+#include "fileio/print/Printing.h"
 #include "framework/FrameworkServices.h"
+#include "framework/controls/Button.h"
 #include "framework/data/DataSource.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/objects/Object.h"
+#include "materials/GradientExpress.h"
+#include "materials/GradientScripts.h"
+#include "materials/PaperScripts.h"
+#include "materials/PatternBodies.h"
+#include "materials/PatternCapture.h"
+#include "materials/PatternScripts.h"
+#include "materials/PortfolioScripts.h"
+#include "materials/WeaveScripts.h"
 #include "painting-aids/commands/UnderpaintingCommands.h"
-#include "BrushLab/tracker/BrushTracker.h"
-#include "palettes/commands/PaletteCommands.h"
+#include "painting-aids/grids/GridSnapping.h"
 #include "palettes/classic/ClassicPalettes.h"
-#include "palettes/classic/Sliders.h"
 #include "palettes/classic/PaletteToolTips.h"
-#include "palettes/panels/ColorPicker.h"
-#include "palettes/panels/ColorSwatchPanel.h"
-#include "palettes/panels/ColorMixerPanel.h"
-#include "palettes/panels/ColorWheelPanel.h"
-#include "palettes/panels/InfoPalette.h"
-#include "palettes/panels/CurrentColors.h"
-#include "palettes/panels/ChannelList.h"
-#include "palettes/panels/LayerList.h"
-#include "app/hosts/DropDownSettingsHost.h"
-#include "app/hosts/MoviesHost.h"
-#include "app/hosts/NozzleHost.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/commands/PaletteCommands.h"
 #include "palettes/panels/BrushCategoryList.h"
+#include "palettes/panels/ChannelList.h"
+#include "palettes/panels/ColorMixerPanel.h"
+#include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/ColorSelectors.h"
-#include "palettes/panels/LookSelector.h"
-#include "palettes/panels/ScriptSelector.h"
-#include "palettes/panels/MaskColor.h"
-#include "commands/menus/PaletteContextMenu.h"
+#include "palettes/panels/ColorSets.h"
+#include "palettes/panels/ColorSwatchPanel.h"
+#include "palettes/panels/ColorWheelPanel.h"
+#include "palettes/panels/CurrentColors.h"
+#include "palettes/panels/InfoPalette.h"
 #include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerOptions.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/LayersPanel.h"
+#include "palettes/panels/LookSelector.h"
+#include "palettes/panels/MaskColor.h"
+#include "palettes/panels/ScriptSelector.h"
 #include "palettes/panels/ThumbListSettings.h"
 #include "palettes/panels/Thumbnails.h"
+#include "platform/ae/DocumentHandOver.h"
 #include "platform/core/Ticks.h"
+#include "platform/files/Folders.h"
 #include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/DialogAnswering.h"
+#include "platform/ui/MacWindows.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
-#include "platform/ui/MacWindows.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptTextInput.h"
-#include "painting-aids/grids/GridSnapping.h"
 #include "tools/commands/CloneCommands.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/shapes/CurveDrawing.h"
-#include "window/display/MacEditArea.h"
 #include "tools/stroke/PointSpooler.h"
+#include "window/display/MacEditArea.h"
 #include "window/document/DocumentCreation.h"
 #include "editing/transform/Pyramid.h"
 #include "app/startup/ProgramRun.h"
 
+#include "app/web/WebControl.h"
 #include "app/web/WelcomeScreen.h"
 #include "app/hosts/ShortcutsHost.h"
 
@@ -192,6 +200,14 @@ void install_document_model_services() {
     install_text_document_services(s);
     install_tool_document_services(s);
     install_thumbnail_document_services(s);
+    // Thumbnails show the document as its window does: through the transfer tables, then its
+    // colour transform.
+    thumbnail_display_rows = [](canvas* doc, UInt32* pixels, long count) {
+        if (!unity_transfer) transfer_pixels(pixels, pixels, count);
+        CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+        if (cm && cm->enabled())
+            CMSManager::ApplyTransform(cm->getCurrentTransform(), pixels, UInt32(count) * 4, 1);
+    };
     install_layer_traversal_document_services(s);
     install_clone_document_services(s);
     install_native_document_services(s);
@@ -331,9 +347,37 @@ void install_quit_hooks() {
     install_apple_event_services(a);
 }
 
-// Run by a running check, with nobody to answer: an alert or dialog is answered at once by the
-// test answerer (as cancelled) and said on the output, instead of waiting for ever.
-DialogAnswerer* g_headless_answers = nullptr;
+// Run by a running check, with nobody to answer: an alert or dialog is answered at once (as
+// cancelled) and said on the output, instead of waiting for ever.
+class UnattendedAnswers final : public DialogAnswering {
+public:
+    const Answer* Peek() const override { return nullptr; }
+    bool MenusByInput() const override { return false; }
+    bool Take(const Asked& question, Answer*) override {
+        last_ = question;
+        asked_ = true;
+        Fail("nobody is there to answer");
+        return false;
+    }
+    void Fail(const std::string& why) override {
+        if (!asked_) {
+            failures_.push_back(why);
+            return;
+        }
+        last_.outcome = "unanswered: " + why;
+        failures_.push_back(DescribeAsked(last_));
+    }
+    void Note(const std::string& outcome) override { last_.outcome = outcome; }
+    void ShownAfter(const std::vector<std::string>&) override {}
+    const std::vector<std::string>& failures() const override { return failures_; }
+
+private:
+    Asked last_;
+    bool asked_ = false;
+    std::vector<std::string> failures_;
+};
+
+UnattendedAnswers* g_headless_answers = nullptr;
 
 void report_headless_questions() {
     if (!g_headless_answers) return;
@@ -458,7 +502,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
         }
     }
     if (std::any_of(given.begin(), given.end(), [](const Given& g) { return g.option->answered; }))
-        g_headless_answers = new DialogAnswerer;
+        g_headless_answers = new UnattendedAnswers;
     leave_out_start_up_steps(usage.left_out);
     const std::vector<LaunchOption> launch = launch_options(options);
     const std::vector<std::string> given_documents = AELaunchDocuments(argc, argv, launch.data());
@@ -535,6 +579,10 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     static const InfoPaletteServices info{[] { return prefs.units; },
                                           [](double pixels, short unit, double resolution) {
                                               return pixels2units(pixels, unit, resolution, 0);
+                                          },
+                                          [](InfoPageFormat& format) {
+                                              return info_page_format(print_page_format(),
+                                                                      GetSizeToFit(), &format);
                                           }};
     install_info_palette_services(&info);
     install_color_set_host();
@@ -607,6 +655,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_shell_command_operations();
     install_document_window_services();
     install_doc_buttons_host();
+    install_palette_web_views();
     install_movies_host();
     install_nozzle_host();
     install_menu_picks();

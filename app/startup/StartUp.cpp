@@ -642,11 +642,7 @@ void set_up_window_structure_size() {
 void get_app_directory(short* volume, long* folder, unsigned char* name) {
     const std::string path = ProgramFolderPath() + "/Lumivar";
     FSSpec spec{};
-    Str255 full;
-    const size_t n = std::min<size_t>(path.size(), 255);
-    full[0] = UInt8(n);
-    std::memcpy(full + 1, path.data(), n);
-    FSMakeFSSpec(0, 0, full, &spec);
+    FSPathMakeFSSpec(path.c_str(), &spec);
     *volume = spec.vRefNum;
     *folder = spec.parID;
     std::memcpy(name, spec.name, size_t(spec.name[0]) + 1);

@@ -27,6 +27,7 @@
 #include "app/workspace/WorkspaceCommands.h"
 #include "brushes/library/BrushLibraries.h"
 #include "brushes/library/BrushLooks.h"
+#include "brushes/library/BrushPaths.h"
 #include "commands/menus/TemplatesMenu.h"
 #include "document/pictures/DisplayBuffers.h"
 #include "document/undo/UndoStore.h"
@@ -44,13 +45,15 @@
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/InfoPalette.h"
 #include "platform/core/PascalStrings.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/Menus.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptTextInput.h"
 
 namespace {
 
-constexpr short kStartUpAlerts = 9876, kScriptModuleFailure = 2;
+constexpr short kStartUpAlerts = 9876, kScriptModuleFailure = 2, kNoBrushLibrary = 13;
 // The palettes that show the libraries opened.
 constexpr short kCurrentBrushLook = 135, kCurrentGrad = 139, kCurrentWeave = 148, kCurrentPattern = 144,
                 kCurrentNozzle = 141;
@@ -126,6 +129,7 @@ bool CWorkspaceManager::InitWorkspacePrefs() {
     ContentsManager& contents = ContentsManager::GetInstance();
     bool failed = false;
     load_prefs();
+    script_fully_self_contained = prefs.scripts_carry_items != 0;
     init_cursors();
     load_shape_prefs();
     // The colours and the colour set are read here, before the palettes that show them are
@@ -159,6 +163,17 @@ bool CWorkspaceManager::InitWorkspacePrefs() {
             part(step, "brush library " + shipped + " in place of " + remembered);
         } else {
             part(step, "no brush library " + remembered);
+            // The program cannot paint without one: the user is told where it was looked for
+            // before the program ends.
+            TKVStringUTF8 brushes;
+            compute_brushes_path(brushes, 0);
+            std::string folder(brushes.StrGet() ? brushes.StrGet() : "");
+            if (!folder.empty() && folder.back() != '/') folder += '/';
+            Str255 format = {};
+            GetIndString(format, kStartUpAlerts, kNoBrushLibrary);
+            stop_alert_text(fill_first_path(
+                std::string(reinterpret_cast<const char*>(format + 1), format[0]), "%s",
+                folder + shipped));
             failed = true;
         }
     }

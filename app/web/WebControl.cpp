@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/KVStringUTF8.h"
+#include "palettes/classic/ScoreCards.h"
 #include "platform/qd/QDRects.h"
 #include "platform/system/TrustedModule.h"
 #include "plugins/host/PluginModules.h"
@@ -269,3 +270,31 @@ int CWebControl::HandleCallback(const char* url) {
 }
 
 void LumivarCallback(const char* url) { CWebControl::HandleCallback(url); }
+
+void install_palette_web_views() {
+    static const BrowserViewServices services = [] {
+        BrowserViewServices s;
+        s.create = [](WindowRef host, const Rect& frame) -> void* {
+            auto* web = new CWebControl(host, frame, true, true);
+            web->Initialize();
+            if (!web->GetContainerWindow()) {
+                delete web;
+                return nullptr;
+            }
+            return web;
+        };
+        s.container = [](void* web) {
+            return static_cast<CWebControl*>(web)->GetContainerWindow();
+        };
+        s.navigate = [](void* web, const char* path) {
+            static_cast<CWebControl*>(web)->Navigate(path);
+        };
+        s.move = [](void* web, const Rect& frame, const Rect& clip) {
+            static_cast<CWebControl*>(web)->Move(frame, clip);
+        };
+        s.show = [](void* web, bool show) { static_cast<CWebControl*>(web)->Show(show); };
+        s.destroy = [](void* web) { delete static_cast<CWebControl*>(web); };
+        return s;
+    }();
+    install_browser_view_services(&services);
+}

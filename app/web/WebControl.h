@@ -128,3 +128,6 @@ private:
 
 // The receiver the bundle is given: routes the link through the table.
 void LumivarCallback(const char* url);
+
+// The classic palettes' browser objects show their pages through web controls.
+void install_palette_web_views();

@@ -53,7 +53,7 @@ struct prefs_record {
     UInt8 reserved_709;
     SInt16 wheel_mode;            // 710, kept in memory order in the file too
     UInt8 color_tooltip;          // 712: the colour wheel names the colour under the pointer
-    UInt8 reserved_713;
+    UInt8 scripts_carry_items;    // 713: recordings carry the library items they use
 };
 
 struct prefs_libs {

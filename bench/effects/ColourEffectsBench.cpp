@@ -1,10 +1,11 @@
-// Adjust Colors and Fade over a 4,000 x 3,000 document, one thread, through the whole effect
-// (target, undo record, rows, finish; Fade over the saved tiles of a Negative), against
+// Adjust Colors and Fade over a 4,000 x 3,000 document, ours on one thread, through the whole
+// effect (target, undo record, rows, finish; Fade over the saved tiles of a Negative), against
 // OpenCV: an HSV round trip with a hue table (cv::cvtColor with a cv::LUT) and cv::addWeighted of
 // the two planes, on the same pixels held in contiguous images.
-//   BM_AdjustColorsInTurn, BM_FadeInTurn  ours and the peer timed in turn
-// Counters: ours_ns and peer_ns per pixel, ours_over_peer. The models differ (12-bit hue,
-// saturation and value against OpenCV's 8-bit HSV), so only Fade's pixels are compared.
+//   BM_AdjustColorsInTurn/T, BM_FadeInTurn/T  ours and the peer timed in turn, the peer on one
+//                                              thread (T 1) or on all of the machine's (T 0)
+// Counters: ours_ns and peer_ns per pixel, ours_over_peer, peer_threads. The models differ (12-bit
+// hue, saturation and value against OpenCV's 8-bit HSV), so only Fade's pixels are compared.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,9 +34,17 @@ std::vector<UInt32> plane(canvas* doc) { return effect_bench_pixels(doc); }
 
 void put_plane(canvas* doc, const std::vector<UInt32>& p) { effect_bench_restore(doc, p); }
 
+#if LUMIVAR_HAVE_OPENCV
+void peer_threads(benchmark::State& state) {
+    const int n = state.range(0) == 1 ? 1 : cv::getNumberOfCPUs();
+    cv::setNumThreads(n);
+    state.counters["peer_threads"] = n;
+}
+#endif
+
 void BM_AdjustColorsInTurn(benchmark::State& state) {
 #if LUMIVAR_HAVE_OPENCV
-    cv::setNumThreads(1);
+    peer_threads(state);
     canvas* doc = colour_document();
     const std::vector<UInt32> start = plane(doc);
     cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data())), bgr, hsv, turned, result;
@@ -68,7 +77,7 @@ void BM_AdjustColorsInTurn(benchmark::State& state) {
 
 void BM_FadeInTurn(benchmark::State& state) {
 #if LUMIVAR_HAVE_OPENCV
-    cv::setNumThreads(1);
+    peer_threads(state);
     canvas* doc = colour_document();
     const std::vector<UInt32> start = plane(doc);
     double ours = 0, peer = 0;
@@ -107,7 +116,7 @@ void BM_FadeInTurn(benchmark::State& state) {
 #endif
 }
 
-BENCHMARK(BM_AdjustColorsInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FadeInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AdjustColorsInTurn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FadeInTurn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QInputDevice>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -100,6 +101,20 @@ Road& road() {
         ShowWindow(made->window);
         made->area = new LmvrEditArea(TKVRect{0, 0, 1015, 815}, *made->doc, made->window, false);
         Lumivar_draw_picture(made->doc, nullptr, nullptr);
+        // At exit the window and its edit area go first, then the application, all before the
+        // statics they reach (the edit areas' own table, the toolkit's device registry, made
+        // here if the pen has not made it yet) are destroyed; left to the statics' destruction,
+        // the application's end crashed.
+        (void)QInputDevice::devices();
+        std::atexit([] {
+            Road& shown = road();
+            if (LmvrEditArea::GetCurrent() == shown.area) LmvrEditArea::SetCurrent(nullptr);
+            delete shown.area;
+            shown.area = nullptr;
+            DisposeWindow(shown.window);
+            shown.window = nullptr;
+            PlatformEndApplication();
+        });
         return made;
     }();
     return *r;

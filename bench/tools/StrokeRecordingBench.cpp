@@ -10,6 +10,13 @@
 //                      with the playback state's mapping on (a reference of the whole document
 //                      onto the whole document, so every point goes through the transforms and
 //                      lands where it was recorded) against the same recording with it off
+//   ReplayOverPeer     the recorded stroke played back (as in ReplayOverLive) against the peer,
+//                      libmypaint's default brush of radius 12 in the same colour stroked through
+//                      the same 2,000 points (their pressure and times, a quarter tick apart) onto
+//                      a fresh 1000 x 1000 fixed tiled surface, spacing its own dabs; one thread
+//                      each
+// Every timed stroke starts on a white document and must paint: one that painted nothing stops
+// the run with an error (the peer's: one that left its surface untouched).
 // Counters: ours_ns (the recorded, replayed or mapped stroke), peer_ns (the live stroke or the
 // unmapped replay, per iteration) and ours_over_peer (1 costs nothing more).
 #include <benchmark/benchmark.h>
@@ -39,6 +46,14 @@
 #include "tests/brushes/engine/EngineHost.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "tools/stroke/StrokeTokens.h"
+
+#ifdef LUMIVAR_HAVE_MYPAINT
+extern "C" {
+#include <libmypaint/mypaint-brush.h>
+#include <libmypaint/mypaint-fixed-tiled-surface.h>
+#include <libmypaint/mypaint-surface.h>
+}
+#endif
 
 namespace {
 
@@ -79,6 +94,9 @@ void bind() {
         return initialize_scripts();
     }();
     (void)scripts;
+    // The engine's procedures for the brush, as a played stroke chooses them: without them the
+    // live strokes paint nothing until a replay has chosen them.
+    choose_pen_procedures();
 }
 
 void unbind() {
@@ -91,6 +109,35 @@ BrushSavePnt spiral(int i) {
     const double t = double(i) / kPoints, a = t * 6 * M_PI, r = 80 + 320 * t;
     return {SInt32((500 + r * std::cos(a)) * 65536), SInt32((500 + r * std::sin(a)) * 65536), i / 4,
             SInt32((0.5 + 0.5 * std::sin(t * 9)) * 65536), 0, 0, 0x10000, 0};
+}
+
+// The document white again, so that what a stroke paints can be told.
+void blank() {
+    canvas* doc = document();
+    std::vector<UInt32> row(size_t(kSide), 0xFFFFFFFFu);
+    for (short y = 0; y < kSide; ++y) RIP_pb_put(doc->pd, y, 0, kSide, row.data());
+}
+
+// Whether the document holds a pixel other than white: a timed stroke that painted nothing
+// would compare an empty stroke with another.
+bool painted() {
+    canvas* doc = document();
+    std::vector<UInt32> row(static_cast<size_t>(kSide));
+    for (short y = 0; y < kSide; ++y) {
+        RIP_pb_get(doc->pd, y, 0, kSide, row.data());
+        for (UInt32 v : row)
+            if ((v & 0x00FFFFFF) != 0x00FFFFFF) return true;
+    }
+    return false;
+}
+
+// A timed stroke on a white document; the run stops with an error when it painted nothing.
+template <typename F>
+double checked(benchmark::State& state, const char* what, F stroke) {
+    blank();
+    const double ns = stroke();
+    if (!painted()) state.SkipWithError((std::string(what) + " painted nothing").c_str());
+    return ns;
 }
 
 double live_stroke() {
@@ -166,30 +213,80 @@ void RecordingOverLive(benchmark::State& state) {
     Library library;
     double ours = 0, peer = 0;
     for (auto _ : state) {
-        double recorded = 0;
-        record(&recorded);
-        ours += recorded;
-        peer += live_stroke();
+        ours += checked(state, "the recorded stroke", [] {
+            double recorded = 0;
+            record(&recorded);
+            return recorded;
+        });
+        peer += checked(state, "the live stroke", live_stroke);
     }
     report_ours_over_peer(state, ours, peer);
     unbind();
 }
 BENCHMARK(RecordingOverLive)->Unit(benchmark::kMillisecond)->Iterations(8);
 
-void ReplayOverLive(benchmark::State& state) {
+// The recorded stroke's replay against the peer's stroke, in turn in every iteration.
+template <typename Peer>
+void replay_against(benchmark::State& state, Peer peer_stroke) {
     bind();
     Library library;
     double unused = 0;
     const short id = record(&unused);
     double ours = 0, peer = 0;
     for (auto _ : state) {
-        ours += replay(id);
-        peer += live_stroke();
+        ours += checked(state, "the replayed stroke", [id] { return replay(id); });
+        peer += peer_stroke();
     }
     report_ours_over_peer(state, ours, peer);
     unbind();
 }
+
+void ReplayOverLive(benchmark::State& state) {
+    replay_against(state, [&state] { return checked(state, "the live stroke", live_stroke); });
+}
 BENCHMARK(ReplayOverLive)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+#ifdef LUMIVAR_HAVE_MYPAINT
+// The peer's stroke through the spiral's points on a fresh surface: its nanoseconds, and in
+// painted whether it touched the surface.
+double peer_stroke(bool& painted_any) {
+    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
+    MyPaintSurface* s = mypaint_fixed_tiled_surface_interface(surface);
+    MyPaintBrush* brush = mypaint_brush_new();
+    mypaint_brush_from_defaults(brush);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC,
+                                 float(std::log(12.0)));
+    // 0x304080 as hue, saturation and value.
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_H, 220.0f / 360.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_S, 0.625f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_V, 0.5f);
+    mypaint_brush_new_stroke(brush);
+    const auto start = Clock::now();
+    mypaint_surface_begin_atomic(s);
+    for (int i = 0; i < kPoints; ++i) {
+        const BrushSavePnt p = spiral(i);
+        mypaint_brush_stroke_to(brush, s, float(p.h / 65536.0), float(p.v / 65536.0),
+                                float(p.pressure / 65536.0), 0.0f, 0.0f, 1.0 / 240);
+    }
+    MyPaintRectangle roi{0, 0, 0, 0};
+    mypaint_surface_end_atomic(s, &roi);
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    painted_any = roi.width > 0 && roi.height > 0;
+    mypaint_brush_unref(brush);
+    mypaint_surface_unref(s);
+    return ns;
+}
+
+void ReplayOverPeer(benchmark::State& state) {
+    replay_against(state, [&state] {
+        bool touched = false;
+        const double ns = peer_stroke(touched);
+        if (!touched) state.SkipWithError("the peer's stroke painted nothing");
+        return ns;
+    });
+}
+BENCHMARK(ReplayOverPeer)->Unit(benchmark::kMillisecond)->Iterations(8);
+#endif
 
 constexpr int kShortStroke = 40;
 
@@ -235,12 +332,18 @@ void MappedOverUnmapped(benchmark::State& state) {
     for (auto _ : state) {
         // Each goes first in every other iteration: the first replay of a round meets colder
         // caches.
+        auto ours_replay = [&] {
+            return checked(state, "the mapped replay", [&] { return replay(id, &mapped); });
+        };
+        auto peer_replay = [&] {
+            return checked(state, "the unmapped replay", [&] { return replay(id, &unmapped); });
+        };
         if (mapped_first) {
-            ours += replay(id, &mapped);
-            peer += replay(id, &unmapped);
+            ours += ours_replay();
+            peer += peer_replay();
         } else {
-            peer += replay(id, &unmapped);
-            ours += replay(id, &mapped);
+            peer += peer_replay();
+            ours += ours_replay();
         }
         mapped_first = !mapped_first;
     }

@@ -384,7 +384,10 @@ void CMDSelectionDelete(const CMDParams&) {
     canvas* doc = document();
     const short tool = CToolSelector::CurrentTool();
     const short kind = current_layer() ? current_layer()->kind : short(-1);
-    if (query_operation("using_direct_select_tool", false, short(0))) {
+    // The scissors, add-point and remove-point tools work on points as the shape selection
+    // does: Delete takes their selected points, not the shape layer's pixels.
+    const bool point_tool = tool == 17 || tool == 18 || tool == 19;
+    if (point_tool || query_operation("using_direct_select_tool", false, short(0))) {
         call_operation("kill_control_points", true);
     } else if ((tool == 11 || tool == 12) && (kind == kCruiserShape || kind == kCruiserText)) {
         if (!query_operation("delete_last_shapes_point", false)) call_operation("kill_control_points", true);

@@ -6,7 +6,10 @@
 #include "framework/XMLFileReading.h"
 #include "framework/mac/MacMenu.h"
 
-UIItemResourceMap::UIItemResourceMap() {
+UIItemResourceMap::UIItemResourceMap() { load(); }
+
+void UIItemResourceMap::load() {
+    table_.clear();
     TKVStringUTF8 path;
     if (getLocalizedResource(TKVStringUTF8(std::wstring(L"MenuStrings.xml")), path))
         table_.load(path, false, true);
@@ -36,6 +39,8 @@ void SetUIItemString(const std::string& name, const std::wstring& label) {
 }
 
 void ClearUIItemStrings() { UIItemResourceMap::instance()->table().clear(); }
+
+void ReloadUIItemStrings() { UIItemResourceMap::instance()->load(); }
 
 void update_menu_sck(MenuRef menu, short item, const std::string& name) {
     update_menu_key(menu, item, CSCKManager::GetSCKey(name));

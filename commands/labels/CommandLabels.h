@@ -15,6 +15,8 @@ public:
     static UIItemResourceMap* instance();
     UIItemResourceMap& strings() { return *this; }
     Vexlo::Lumivar::Framework::String::Table& table() { return table_; }
+    // The labels read again from the label file the resource lookup finds now.
+    void load();
 
 private:
     UIItemResourceMap();
@@ -28,6 +30,9 @@ bool GetUIItemString_NoMnemonic(const std::string& name, std::wstring& label);
 // Sets or forgets labels, as the label file would (tests and built-in names).
 void SetUIItemString(const std::string& name, const std::wstring& label);
 void ClearUIItemStrings();
+// The labels read again, from the label file the resource lookup finds now: the first use reads
+// them from wherever the lookup pointed then.
+void ReloadUIItemStrings();
 
 // Shows the shortcut assigned to the command name on a menu item.
 void update_menu_sck(MenuRef menu, short item, const std::string& name);

@@ -32,6 +32,8 @@ constexpr short kResolutionCategory = 356;
 constexpr short kFlipVertical = 45;
 constexpr short kFlipHorizontal = 46;
 constexpr short kRotateCanvas = 339;
+constexpr short kRotateLayers = 44;
+constexpr short kDistort = 43;
 constexpr short kScaleSelection = 78;
 constexpr short kPlace = 179;
 constexpr short kNewWaterColorLayer = 307;
@@ -45,10 +47,11 @@ bool has_items(const queue& q) { return q.next && q.next != &q; }
 
 // The layer made by an operation takes the mask of the one it stands for. A placed picture
 // and a new watercolour or liquid-ink layer stand for none: the layer current before keeps its
-// own.
+// own. The turns and the distort give the new layer a transformed mask of its own while the old
+// layer keeps its mask as it was.
 bool hands_mask_over(short token) {
     return token != kScaleSelection && token != kPlace && token != kNewWaterColorLayer &&
-           token != kNewLiquidInkLayer;
+           token != kNewLiquidInkLayer && token != kRotateLayers && token != kDistort && token != kRotateCanvas;
 }
 
 cruiser_group* as_group(cruiser* c) { return dynamic_cast<cruiser_group*>(c); }

@@ -32,6 +32,8 @@ const CompositeServices& svc() { return composite_services(); }
 
 bool transfer_tables_apply() { return svc().unity_transfer && !svc().unity_transfer(); }
 
+long gPassRows = 0;
+
 bool meets_visible(const Rect& j) { return !pVisRgn || RectInRgn(&j, pVisRgn); }
 
 // True when the tile is to be skipped because drawing has been interrupted; the tile then goes
@@ -153,6 +155,7 @@ struct PassLayer {
     Rect extent;  // what it draws, in document coordinates
     FloatCombineProc proc;
     unsigned short opacity;
+    bool transfer = false;  // its pixels through the transfer tables before they combine
 };
 
 // One layer's part of the block being drawn.
@@ -177,15 +180,14 @@ bool layer_part(picture* pic, const Rect& extent, const Rect& P, const Rect& who
            SectRect(&E, &p_in_layer, &E);
 }
 
-// A layer drawn with the others of its pass: plain raster colour without wet paint, mask, cache,
-// transfer tables or a position-dependent method, its tiles on the document's grid.
+// A layer drawn with the others of its pass: plain raster colour without wet paint, mask, cache
+// or a position-dependent method, its tiles on the document's grid.
 // l is d as a layer (null when it is none).
-bool joins_pass(cruiser* d, layer* l, bool transfer) {
+bool joins_pass(cruiser* d, layer* l) {
     constexpr short kDissolve = 9;
     auto* pic = static_cast<picture*>(l);
     return l && d->kind == kCruiserPicture && pic->pd.valid() && !d->mask && !pic->digital_wet &&
-           l->composite_method != kDissolve && !(transfer && d == cruiser::active_cruiser) &&
-           pic->origin_h % kTile == 0 && pic->origin_v % kTile == 0;
+           l->composite_method != kDissolve && pic->origin_h % kTile == 0 && pic->origin_v % kTile == 0;
 }
 
 // Views at 100 % without a turn, picture pixels on window pixels: a run of a tile's row in the
@@ -250,10 +252,11 @@ void fill_around(UInt32* band, const Rect& band_rect, const Rect& Q) {
 // otherwise from what the band holds.
 void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt32* band,
                       const Rect& band_rect, const CanvasTransforms& t, bool& interrupted,
-                      RgnHandle update_region, IPictureDatabase* base) {
+                      RgnHandle update_region, IPictureDatabase* base, bool base_transfer) {
     if (layers.empty()) return;
     static std::vector<PassPart> parts;
     static std::vector<UInt32> constants;
+    static UInt32 transferred[kTile];
     // Aligned, so that every block row starts on a cache line where the tiles' rows do.
     static UInt32* const block = new (std::align_val_t(64)) UInt32[kTile * kTile];
     if (constants.size() < layers.size() * kTile) constants.resize(layers.size() * kTile);
@@ -324,8 +327,15 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
             return block + (K.top - U.top) * w + (K.left - U.left);
         };
         if (!EqualRect(&U, &B)) copy_rows(block, w, at_band, band_w, h, w);
-        if (base_pixels)
+        if (base_pixels) {
             copy_rows(in_block(B), w, base_pixels, kTile, B.bottom - B.top, B.right - B.left);
+            gPassRows += B.bottom - B.top;
+            if (base_transfer)
+                for (int y = B.top; y < B.bottom; ++y) {
+                    UInt32* row = block + (y - U.top) * w + (B.left - U.left);
+                    for (int x = 0; x < B.right - B.left; ++x) row[x] = through_transfer(row[x]);
+                }
+        }
         // Every layer's tile held at once, so that rows ahead, also of the layers above, can be
         // fetched while these are combined; where the pool cannot hold them all, each tile is
         // asked for as its layer comes.
@@ -378,7 +388,14 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
             IRIP::SetFloatCombineOpacity(p.layer->opacity);
             UInt32* out = in_block(p.K);
             for (int y = p.K.top; y < p.K.bottom; ++y, out += w, in += step) {
-                p.layer->proc(out, const_cast<UInt32*>(in), n);
+                if (p.layer->transfer) {
+                    // The layer previewed through the tables: its row taken through them first.
+                    for (int i = 0; i < n; ++i) transferred[size_t(i)] = through_transfer(in[i]);
+                    p.layer->proc(out, transferred, n);
+                } else {
+                    p.layer->proc(out, const_cast<UInt32*>(in), n);
+                }
+                ++gPassRows;
                 if (!p.constant) {
                     ahead -= SInt64(n) * 4;
                     fetch_on();
@@ -393,6 +410,8 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
 }
 
 }  // namespace
+
+long display_rows_in_passes() { return gPassRows; }
 
 bool canvas::DisplayWetData(picture* p, ITile* colour_tile, short tile_row, short tile_column,
                             const Rect* tile_rect_in, bool second) {
@@ -428,8 +447,7 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
     // which then also gives the window colour where it does not draw them.
     const bool one_pass = whole_pixel_view(t, view_scale);
     bool base_pending = shows_picture && one_pass && source->HasChildren() && !hidden &&
-                        !channel_view && source->pd.valid() && !source->digital_wet &&
-                        !(transfer && no_active);
+                        !channel_view && source->pd.valid() && !source->digital_wet;
     // The part of the band left to that pass.
     Rect unfilled{0, 0, 0, 0};
     if (!interrupted) {
@@ -487,7 +505,8 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
             IPictureDatabase* base =
                 base_pending ? static_cast<IPictureDatabase*>(source->pd) : nullptr;
             base_pending = false;
-            draw_in_one_pass(pass, P, band, band_rect, t, interrupted, update_region, base);
+            draw_in_one_pass(pass, P, band, band_rect, t, interrupted, update_region, base,
+                             transfer && no_active);
             IRIP::SetFloatCombineOpacity(opacity);
             pass.clear();
         };
@@ -524,7 +543,7 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
             if (!SectRect(&extent, &P, &meet)) continue;
             const ViewScalePixels* blocks = view_scale_pixels(dynamic_cast<const picture*>(d));
             const bool joins =
-                one_pass && d == item && !blocks && joins_pass(d, item_layer, transfer);
+                one_pass && d == item && !blocks && joins_pass(d, item_layer);
             if (!joins) draw_pass();
             if (d->kind == kCruiserShape || d->kind == kCruiserText) {
                 COffsetAffine2D to_band = t.picture_to_window;
@@ -561,7 +580,8 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                 if (layer_part(pic, extent, P, whole, E))
                     pass.push_back(PassLayer{pic, offset(E, pic->origin_h, pic->origin_v),
                                              IRIP::GetFloatCombineProc(),
-                                             IRIP::GetFloatCombineOpacity()});
+                                             IRIP::GetFloatCombineOpacity(),
+                                             transfer && d == cruiser::active_cruiser});
                 continue;
             }
             // The layer's own mask is shown only through the channel list's selection.

@@ -18,6 +18,9 @@ constexpr SInt32 kSpanBufferPixels = 0x40000;
 // first.
 bool Lumivar_draw_picture(canvas* c, Rect* picture_rect, RgnHandle update_region);
 bool draw_picture(canvas* c, Rect* picture_rect, RgnHandle update_region);
+// How many rows of layers, and of the picture under them, the display has drawn in its one-pass
+// blocks so far.
+long display_rows_in_passes();
 // picture_rect null: the whole picture. True when user input interrupted the drawing; what was
 // not drawn is then in update_region.
 bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update_region);

@@ -14,6 +14,11 @@
 
 const short zoomVals[17] = {0, 0, 2, 3, 4, 5, 6, 6, 8, 8, 10, 10, 12, 12, 12, 12, 16};
 
+UInt32 through_transfer(UInt32 p) {
+    return (p & 0xFF000000u) | (UInt32(transfer_table_red[(p >> 16) & 0xFF]) << 16) |
+           (UInt32(transfer_table_green[(p >> 8) & 0xFF]) << 8) | transfer_table_blue[p & 0xFF];
+}
+
 bool smooth_display_on() {
     return composite_services().smooth_display && composite_services().smooth_display();
 }
@@ -26,10 +31,6 @@ constexpr int kRowsAhead = 4;
 
 SInt32 ceil_fixed(double q) { return SInt32((SInt64(std::trunc(q * 65536.0)) + 0xFFFF) >> 16); }
 
-UInt32 through_transfer(UInt32 p) {
-    return (p & 0xFF000000u) | (UInt32(transfer_table_red[(p >> 16) & 0xFF]) << 16) |
-           (UInt32(transfer_table_green[(p >> 8) & 0xFF]) << 8) | transfer_table_blue[p & 0xFF];
-}
 
 struct Run {
     UInt32* first;

@@ -11,6 +11,9 @@ extern const short zoomVals[17];
 // Whether the zoom-out filters run (smooth display); set from the preferences.
 bool smooth_display_on();
 
+// A pixel through the transfer tables, its transparency kept.
+UInt32 through_transfer(UInt32 p);
+
 // mode: what each sampled pixel does (0 copy, 1 checkerboard, 2 copy through the transfer
 // tables, 3 combine with the current procedure, 4 transfer then combine, 11 add depth, 12
 // combine depth, 13 impasto shading). source_origin is the 16.16 source position (x, y) of

@@ -232,6 +232,8 @@ void fill_document_preview_show() {
     if (!g_preview.target) return;
     const short w = g_preview.width();
     if (!fill_rect(g_preview.target, g_preview.area, true)) return;
+    // The weave renders only while started: held over the rows, from the corner the fill uses.
+    const FillWeaveScope weave(g_preview.area);
     std::vector<UInt32> row(static_cast<size_t>(w));
     for (short y = g_preview.area.top; y < g_preview.area.bottom; ++y) {
         const UInt32* before = g_preview.kept.data() + size_t(y - g_preview.area.top) * size_t(w);

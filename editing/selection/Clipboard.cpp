@@ -1,6 +1,7 @@
 #include "editing/selection/Clipboard.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -23,7 +24,12 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
 
 cruiser* scrap_cruiser = nullptr;
 std::vector<UInt8> scrap_vector_art;
@@ -376,10 +382,15 @@ void cut() {
     update_state();
 }
 
-void clear(canvas* c, bool record) {
+void clear(canvas* c, bool record, short tool) {
     if (!c) return;
     if (text_edit(c, TextClipboardEdit::kClear)) return;
+    if (tool < 0) {
+        const SelectionServices& s = selection_services();
+        tool = s.current_tool ? s.current_tool() : 0;
+    }
     bool done = false;
+    bool by_tool = false;  // what was cleared depended on the tool
     {
         const Suspended held;
         CMetaUndo group(c, kClearToken);
@@ -402,10 +413,10 @@ void clear(canvas* c, bool record) {
             if (dsvc().invalidate_view) dsvc().invalidate_view(c, nullptr);
         } else if (!selected || (on_floater && !is_raster(f))) {
             inval_floating_selection(c, f);
-            const bool points = g_services.points_to_clear && g_services.points_to_clear();
+            const bool points = g_services.points_to_clear && g_services.points_to_clear(tool);
             if (((f && f->kind == kCruiserShape) || points) && g_services.clear_shape) {
-                const SelectionServices& s = selection_services();
-                g_services.clear_shape(c, s.current_tool ? s.current_tool() : 0);
+                g_services.clear_shape(c, tool);
+                by_tool = true;
             }
             done = true;
         } else if (on_floater && fl) {
@@ -439,7 +450,7 @@ void clear(canvas* c, bool record) {
         }
     }
     menu_update();
-    if (record && done) rec_clear();
+    if (record && done) rec_clear(by_tool ? tool : short(-1));
 }
 
 void clear_selmask_rect(picture* p, const Rect& rect, bool progress) {
@@ -475,7 +486,19 @@ void clear_selmask_rect(picture* p, const Rect& rect, bool progress) {
 
 void rec_copy() { rec_token(kCopyToken); }
 void rec_cut() { rec_token(kCutToken); }
-void rec_clear() { rec_token(kClearToken); }
+namespace {
+// Clear naming the tool it cleared a shape or points under: the header and the tool.
+constexpr SInt32 kClearWithToolLength = 10;
+constexpr short kToolMenu = 9;
+constexpr short kLastTool = 34;  // the highest tool number
+}  // namespace
+
+void rec_clear(short tool) {
+    if (tool < 0) return rec_token(kClearToken);
+    const token_writer w{nullptr};
+    w.header(kClearToken, kClearWithToolLength);
+    w.s16(tool);
+}
 void rec_copy_merged() { rec_token(kCopyMergedToken); }
 
 namespace {
@@ -495,10 +518,62 @@ bool proc_copy_merged(short mode, session_channel* c, token_header*, char** text
     return keyword_script_command(mode, c, text, "copy_merged", kCopyMergedToken, [] { copy_merged(); },
                                   proc_copy_merged, kNeedsSelectionOrLayer);
 }
-bool proc_clear(short mode, session_channel* c, token_header*, char** text, bool) {
-    return keyword_script_command(mode, c, text, "clear", kClearToken,
-                                  [] { clear(canvas::main_buffer, true); }, proc_clear,
-                                  kNeedsSelectionOrLayer);
+namespace {
+// The bare command, or the one that names its tool; -1 for the bare one.
+bool read_clear_tool(session_channel* c, const token_header* h, short& tool) {
+    tool = -1;
+    if (!h) return false;
+    if (h->length == SInt32(sizeof(token_header))) return true;
+    if (h->length != kClearWithToolLength) return token_has_data(nullptr, 0);
+    SInt16 v = 0;
+    if (session_get_bytes(c, reinterpret_cast<char*>(&v), 2, kElementShorts)) return false;
+    if (v < 0 || v > kLastTool) return token_has_data(nullptr, 0);
+    tool = v;
+    return true;
+}
+}  // namespace
+
+bool proc_clear(short mode, session_channel* c, token_header* h, char** text, bool) {
+    short tool = -1;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("clear", proc_clear);
+            register_token(kClearToken, proc_clear, kNeedsSelectionOrLayer);
+            return true;
+        case kScriptTextToToken: {
+            if (!text) return false;
+            if (!kw_optional(text, "tool")) {
+                if (!assure_eol(text)) return false;
+                rec_token_direct(c, kClearToken);
+                return true;
+            }
+            if (!kw_short_in(text, nullptr, &tool, 0, kLastTool) || !assure_eol(text)) return false;
+            const token_writer w{c};
+            w.header(kClearToken, kClearWithToolLength);
+            w.s16(tool);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read_clear_tool(c, h, tool)) return false;
+            char line[40];
+            if (tool < 0)
+                std::snprintf(line, sizeof line, "clear\n");
+            else
+                std::snprintf(line, sizeof line, "clear tool %d\n", tool);
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay:
+            if (!read_clear_tool(c, h, tool)) return false;
+            clear(canvas::main_buffer, true, tool);
+            return true;
+        case kScriptListElements:
+            if (!h || h->length != kClearWithToolLength) return true;
+            add_sl_popup(kToolMenu, get_session_offset(c), 0);
+            return true;
+        default:
+            return true;
+    }
 }
 
 void install_clipboard_scripts() {

@@ -38,9 +38,9 @@ struct ClipboardServices {
     // Clear on a current shape, by the current tool: control points, the pen's last point or
     // the shape itself.
     void (*clear_shape)(canvas* c, short tool) = nullptr;
-    // Whether the current tool has selected points of shapes for Clear to delete, whichever
-    // layer is current.
-    bool (*points_to_clear)() = nullptr;
+    // Whether the tool has selected points of shapes for Clear to delete, whichever layer is
+    // current.
+    bool (*points_to_clear)(short tool) = nullptr;
     // The picture point (16.16) at the middle of the document's view.
     void (*view_centre)(canvas* c, Fixed centre[2]) = nullptr;
     // New documents: their paper colour, the next untitled number, their window.
@@ -69,8 +69,9 @@ bool copy();
 bool copy_merged();
 void cut();
 // Clear on the document of the edit area's canvas c (nothing for null); record saves undo and
-// records the command.
-void clear(canvas* c, bool record);
+// records the command. A current shape or selected points are cleared as `tool` clears them
+// (-1: the current tool); the tool is recorded with the command, so it plays back the same.
+void clear(canvas* c, bool record, short tool = -1);
 // The common start of copy and copy_merged: the effect rectangle prepared and the old scrap
 // gone; false when there is nothing to copy.
 bool prepare_copy(canvas* c, bool& rectangular, bool& on_floater, bool& on_mask, bool& whole,
@@ -116,7 +117,8 @@ long read_text_scrap_size();
 // Script commands.
 void rec_copy();
 void rec_cut();
-void rec_clear();
+// A tool of -1 records the bare command, which plays under the tool current then.
+void rec_clear(short tool = -1);
 void rec_copy_merged();
 void rec_paste(short left, short top);
 void rec_paste_into_picture();

@@ -93,7 +93,8 @@ cruiser* floater_hit_test(canvas* c, Point p, const long fixed[2], bool& on_text
     group = nullptr;
     if (!c) return nullptr;
     const bool auto_select = svc().auto_select_layer && svc().auto_select_layer();
-    if (is_floating(c) && !auto_select) return c->floating_picture;
+    // Without auto-select a press where no layer shows keeps the current layer.
+    cruiser* kept = is_floating(c) && !auto_select ? c->floating_picture : nullptr;
     CruiserIterator it(&c->children, true, false);
     for (cruiser* o = it.prev_item(); o; o = it.prev_item()) {
         cruiser_group* closed = it.find_enclosing_closed_group(nullptr);
@@ -102,7 +103,7 @@ cruiser* floater_hit_test(canvas* c, Point p, const long fixed[2], bool& on_text
         group = closed && closed != o ? closed : nullptr;
         return o;
     }
-    return nullptr;
+    return kept;
 }
 
 namespace {

@@ -12,7 +12,8 @@ class cruiser_group;
 // The object under the picture point (16.16 in fixed, whole pixels in p) of the document, or
 // null; group receives the closed group around it (null when none). on_text is set when a text
 // layer was hit beside its glyphs. With the auto-select-layer preference off and a current
-// layer, the current layer is the answer wherever the point is.
+// layer, the current layer is the answer where no layer shows; a press on another layer's
+// pixels picks that layer all the same.
 cruiser* floater_hit_test(canvas* c, Point p, const long fixed[2], bool& on_text,
                           cruiser_group*& group);
 

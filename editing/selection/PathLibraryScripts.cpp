@@ -194,6 +194,16 @@ void rec_frisket_place(const BPoint& offset, const std::string& item) {
 void rec_frisket_body(const std::string& library, const std::string& item, const std::vector<UInt8>& data) {
     write_body(nullptr, body_token{library, item, data});
 }
+void rec_path_state_direct(session_channel* channel) {
+    if (!channel || path_library_path().empty()) return;
+    const std::string library = path_library_name(path_library_path());
+    const std::string& item = current_path_item_name();
+    std::vector<UInt8> data;
+    if (script_fully_self_contained && !item.empty() && path_item_data(current_path_item(), data))
+        write_body(channel, body_token{library, item, data});
+    rec_frisket_library_change(channel, library);
+}
+
 void rec_frisket_library_change(session_channel* channel, const std::string& library) {
     const token_writer w{channel};
     unsigned char s[256];

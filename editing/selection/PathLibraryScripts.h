@@ -31,6 +31,9 @@ void install_path_library_script_services(const PathLibraryScriptServices* servi
 void rec_frisket_place(const BPoint& offset, const std::string& item);
 void rec_frisket_body(const std::string& library, const std::string& item, const std::vector<UInt8>& data);
 void rec_frisket_library_change(session_channel* channel, const std::string& library);
+// The path library into one channel as a recording's starting state, the current item's data
+// first while recordings are self-contained.
+void rec_path_state_direct(session_channel* channel);
 // While a script is recorded fully self-contained, the item's stored data ("path_body") goes
 // before its placing; otherwise nothing is sent. False when the item could not be read.
 bool ok_frisket_place(const std::string& item);

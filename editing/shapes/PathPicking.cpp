@@ -1,5 +1,6 @@
 #include "editing/shapes/PathPicking.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -74,6 +75,17 @@ bool hit_shape(canvas* c, shape* s) {
     return false;
 }
 
+// How far from the outline a pick still takes it, in picture units: the distance the program
+// installs in window pixels at the canvas's view scale, else one picture pixel.
+Fixed (*g_pick_distance)() = nullptr;
+SInt64 pp_reach = kOne;
+SInt64 pick_reach(canvas* c) {
+    const Fixed d = g_pick_distance ? g_pick_distance() : 0;
+    if (d <= 0) return kOne;
+    const SInt64 pixel = c && c->view_scale > 0 ? c->_one_pixel() : kOne;
+    return std::max<SInt64>(kOne, (SInt64(d) * pixel) >> 16);
+}
+
 short pp_start_proc(shape* s) {
     pp_shape = s;
     return 0;
@@ -92,8 +104,8 @@ short pp_np(shape_point* p, control_point* segment) {
     const BPoint& k = pp_pickpoint;
     const SInt64 dx = SInt64(L.x) - p->x, dy = SInt64(L.y) - p->y;
     if (had && (std::llabs(dx) > 0x1FFFF || std::llabs(dy) > 0x1FFFF)) {
-        const SInt64 left = std::min<SInt64>(L.x, p->x) - kOne, right = std::max<SInt64>(L.x, p->x) + kOne;
-        const SInt64 top = std::min<SInt64>(L.y, p->y) - kOne, bottom = std::max<SInt64>(L.y, p->y) + kOne;
+        const SInt64 left = std::min<SInt64>(L.x, p->x) - pp_reach, right = std::max<SInt64>(L.x, p->x) + pp_reach;
+        const SInt64 top = std::min<SInt64>(L.y, p->y) - pp_reach, bottom = std::max<SInt64>(L.y, p->y) + pp_reach;
         if (k.x < left || k.x > right || k.y < top || k.y > bottom) return 0;
         const double length = std::sqrt(double(dx) * dx + double(dy) * dy);
         // The unit vector from p to L as 16.16 fractions; products truncated.
@@ -104,7 +116,7 @@ short pp_np(shape_point* p, control_point* segment) {
         const SInt64 s = -(((bx * ux) >> 16) + ((by * uy) >> 16));
         if (s < 0) return 0;
         const SInt64 across = ((ux * ay) >> 16) - ((uy * ax) >> 16);
-        if (std::llabs(across) > kOne) return 0;
+        if (std::llabs(across) > pp_reach) return 0;
         p->t = Fixed(L.t + SInt64(double(SInt64(p->t) - L.t) * double(s) / length));
         return 1;
     }
@@ -118,6 +130,7 @@ bool pick(shape* s, const BPoint& p, Fixed tolerance, bool select) {
     pp_lastsegment = nullptr;
     pp_shape = nullptr;
     pp_canvas = canvas::main_buffer;
+    pp_reach = pick_reach(pp_canvas);
     shape_procs procs;
     std_shape_procs(&procs, kWalkStop | kWalkFlatten | kWalkPictureCoordinates);
     procs.flatness = tolerance;
@@ -134,8 +147,9 @@ bool pick_path(cruiser_group* group, const BPoint& p, Fixed tolerance, cruiser**
         if (c->kind != kCruiserShape || passed_by(c)) return true;
         auto* s = static_cast<shape*>(c);
         const Bounds& b = s->fixed_bounds;
-        if (SInt64(p.x) < SInt64(b.min_x) - kOne || SInt64(p.x) > SInt64(b.max_x) + kOne ||
-            SInt64(p.y) < SInt64(b.min_y) - kOne || SInt64(p.y) > SInt64(b.max_y) + kOne)
+        const SInt64 r = pick_reach(canvas::main_buffer);
+        if (SInt64(p.x) < SInt64(b.min_x) - r || SInt64(p.x) > SInt64(b.max_x) + r ||
+            SInt64(p.y) < SInt64(b.min_y) - r || SInt64(p.y) > SInt64(b.max_y) + r)
             return true;
         if (!pick(s, p, tolerance, select)) return true;
         found = true;
@@ -149,6 +163,8 @@ bool pick_path(cruiser_group* group, const BPoint& p, Fixed tolerance, cruiser**
 }
 
 }  // namespace
+
+void install_shape_pick_distance(Fixed (*window_pixels)()) { g_pick_distance = window_pixels; }
 
 bool shape_pt_in_hotspot(canvas* c, const BPoint& a, const BPoint& b) {
     const SInt64 p = 5 * SInt64(c && c->view_scale > 0 ? c->_one_pixel() : kOne);

@@ -31,8 +31,12 @@ short vpi_proc(canvas* c, cruiser* layer);
 // every group; true on a hit.
 bool vpi_hit_test(canvas* c, const BPoint& p);
 
+// The pick distance, 16.16 window pixels, that the outline tests below take (installed at
+// start-up from the shape preferences); without it, or at 0, one picture pixel.
+void install_shape_pick_distance(Fixed (*window_pixels)());
+
 // Whether the shape's own outline (the _select forms: with its compound members) passes within
-// one picture pixel of the point, flattened at the tolerance. On a hit return_shape,
+// the pick distance of the point, flattened at the tolerance. On a hit return_shape,
 // return_cpoint and return_t (ShapeWalker.h) give the shape, the segment and the parameter.
 bool rt_pick_p_shape(shape* s, const BPoint& p, Fixed tolerance);
 bool rt_pick_p_shape_select(shape* s, const BPoint& p, Fixed tolerance);

@@ -203,6 +203,9 @@ void mcp_argument_traverse(cruiser_group* group, void (*visit)(cruiser* c, short
     for (queue* q = group->children.next; q && q != &group->children;) {
         queue* next = q->next;
         cruiser* c = cruiser::FromLink(q);
+        // Every layer met keeps its group depth as the layer list counts it (1 at the top), so
+        // that what is stored or packed next holds the depth the stack gives it.
+        c->nest_level = short(depth + 1);
         if (c->selected) visit(c, depth);
         else if (c->kind == kCruiserGroup && c->group_open)
             mcp_argument_traverse(static_cast<cruiser_group*>(c), visit, short(depth + 1));

@@ -21,7 +21,8 @@ constexpr short kAverageDialog = 315;
 // shape makes it illegal).
 bool make_compound_legal(canvas* doc);
 // The selected layers met from the bottom of the stack up, open unselected groups entered: each
-// given to visit with its depth (0 at the top level).
+// given to visit with its depth (0 at the top level). Every layer met takes depth + 1 as its
+// nesting level, as the layer list numbers them.
 void mcp_argument_traverse(cruiser_group* group, void (*visit)(cruiser* c, short depth), short depth);
 // The first selected shape and the last one after it; false when the selection is not legal.
 bool make_compound_args(canvas* doc, shape** first, shape** second);

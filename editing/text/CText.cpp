@@ -316,6 +316,11 @@ bool CText::SetShadowPosition(const Point& p) {
 }
 
 void CText::SetShadowOffset(const Vector2D& v) {
+    // The stored place follows, so a file saved after an undo keeps the shadow where it shows.
+    const auto whole = [](float f) {
+        return short(std::clamp(std::round(double(f)), -32768.0, 32767.0));
+    };
+    shadowPosition = Point{whole(v.y), whole(v.x)};
     if (placement) placement->SetShadowOffset(v);
     UpdateTransform();
 }

@@ -390,9 +390,10 @@ void print_parameters(const parameter_token& t) {
     auto green = [](UInt32 c) { return int((c >> 8) & 0xFF); };
     auto blue = [](UInt32 c) { return int(c & 0xFF); };
     auto f = [](float v) { return float_text(v); };
-    print("text_parameter_change origin x %s y %s font \"%s\" justification %ld point_size %s\n",
-          f(p.centre.x).c_str(), f(p.centre.y).c_str(), t.font, long(p.justification),
-          f(p.point_size).c_str());
+    // A name holding a quote or a backslash reads back only escaped.
+    print("text_parameter_change origin x %s y %s font %s justification %ld point_size %s\n",
+          f(p.centre.x).c_str(), f(p.centre.y).c_str(), escaped_qstring(t.font).c_str(),
+          long(p.justification), f(p.point_size).c_str());
     print("  ratio %s angle %s slant %s tracking %s leading %s shadow_method %ld\n",
           f(p.ratio).c_str(), f(p.angle).c_str(), f(p.slant).c_str(), f(p.tracking).c_str(),
           f(p.leading).c_str(), long(p.shadow_method));
@@ -443,10 +444,10 @@ bool parameters_from_text(char** text, parameter_token& t) {
     unsigned char font[256];
     if (!kw_next(text, "origin") || !kw_float(text, "x", &p.centre.x, kAny, kNone) ||
         !kw_float(text, "y", &p.centre.y, kAny, kNone) || !kw_next(text, "font") ||
-        !input_qstring(text, font) || !long_in(text, "justification", p.justification) ||
+        !input_escaped_qstring(text, font) || !long_in(text, "justification", p.justification) ||
         !kw_float(text, "point_size", &p.point_size, kAny, kNone) || !assure_eol(text))
         return false;
-    if (font[0] >= kFontNameField) return bad_value();
+    if (font[0] >= kFontNameField || std::memchr(font + 1, 0, font[0])) return bad_value();
     std::memcpy(t.font, font + 1, font[0]);
     t.font[font[0]] = 0;
     if (!continuation_line(text, line, "ratio") || !kw_float(text, nullptr, &p.ratio, kAny, kNone) ||

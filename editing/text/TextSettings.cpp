@@ -40,6 +40,19 @@ void refresh(short category) {
     if (g_controls.refresh) g_controls.refresh(category);
 }
 
+Vector2D shadow_offset(const CText* t) {
+    Vector2D o;
+    t->GetShadowOffset(o);
+    return o;
+}
+// The shadow's place is kept in whole pixels, as the layer adjuster's drag keeps it.
+bool move_shadow(CText* t, float x, float y) {
+    const auto whole = [](float v) {
+        return short(std::clamp(std::round(double(v)), -32768.0, 32767.0));
+    };
+    return t->SetShadowPosition(Point{whole(y), whole(x)});
+}
+
 // The slider attributes: their value, update category and the text object's value for the
 // text (and for the shadow where it has one of its own).
 struct SliderRow {
@@ -78,6 +91,12 @@ const SliderRow kSliders[kTextSliderCount] = {
          return changed;
      },
      nullptr, [](const CText* t, bool) { return t->curve.GetTextPos(); }},
+    {&text_settings.shadow_x, kTextShadowXCategory,
+     [](CText* t, float v) { return move_shadow(t, v, shadow_offset(t).y); }, nullptr,
+     [](const CText* t, bool) { return shadow_offset(t).x; }},
+    {&text_settings.shadow_y, kTextShadowYCategory,
+     [](CText* t, float v) { return move_shadow(t, shadow_offset(t).x, v); }, nullptr,
+     [](const CText* t, bool) { return shadow_offset(t).y; }},
 };
 bool g_dragging[kTextSliderCount] = {};
 bool g_colour_dragging = false;
@@ -283,6 +302,9 @@ short GetTextSettingsFor() { return text_settings.settings_for; }
 void show_text_choices() {
     show_short(kTextSettingsForCategory, short(1 - text_settings.settings_for));
     show_short(kTextShadowStateCategory, short(2 - text_settings.shadow_state));
+    show_short(kTextAlignCategory, short(2 - text_settings.align));
+    show_short(kTextCurveStyleCategory, text_settings.curve_style);
+    enable(kTextCurveCenteringCategory, text_settings.curve_style != 0);
 }
 
 float get_current_point_size() { return to_float(text_settings.point_size); }
@@ -298,6 +320,13 @@ void update_text_state(cruiser* c) {
     show_fixed(kTextPointSizeCategory, text_settings.point_size);
     show_fixed(kTextTrackingCategory, text_settings.tracking);
     show_fixed(kTextLeadingCategory, text_settings.leading);
+    const Vector2D shadow = shadow_offset(t);
+    text_settings.shadow_x = to_fixed(shadow.x);
+    text_settings.shadow_y = to_fixed(shadow.y);
+    show_fixed(kTextShadowXCategory, text_settings.shadow_x);
+    show_fixed(kTextShadowYCategory, text_settings.shadow_y);
+    text_settings.shadow_colour = t->GetShadowFill()->Get() & 0xFFFFFFu;
+    refresh(kTextShadowColorCategory);
     load_text_or_shadow(t);
     text_settings.align = t->GetJustification();
     show_short(kTextAlignCategory, short(2 - text_settings.align));
@@ -332,18 +361,22 @@ void text_angle_update_proc(bool flag) {
 
 namespace {
 
-bool colour_editable(text_cruiser*& layer, short settings_for) {
+bool colour_editable(text_cruiser*& layer) {
     canvas* doc;
     if (!text_layer_active(doc, layer) || !layer->selected) return false;
-    if (text_settings.settings_for != settings_for) return false;
     return !(layer->mask && doc->selected_mask && doc->selected_mask->mask == layer->mask);
 }
 
 }  // namespace
 
 void text_color_change(bool dragging) {
+    // While the controls edit the shadow the main colour is the shadow's.
+    if (text_settings.settings_for == 1) {
+        if (!dragging && g_controls.main_colour) text_shadow_color_change(g_controls.main_colour());
+        return;
+    }
     text_cruiser* layer;
-    if (!colour_editable(layer, 0) || !g_controls.main_colour) return;
+    if (!colour_editable(layer) || !g_controls.main_colour) return;
     if (!g_colour_dragging) {
         open_text_settings_undo(layer);
         g_colour_dragging = true;
@@ -362,8 +395,11 @@ void text_color_change(bool dragging) {
 }
 
 void text_shadow_color_change(UInt32 colour) {
+    text_settings.shadow_colour = colour & 0xFFFFFFu;
+    refresh(kTextShadowColorCategory);
     text_cruiser* layer;
-    if (!colour_editable(layer, 1)) return;
+    if (!colour_editable(layer)) return;
+    if ((layer->text->GetShadowFill()->Get() & 0xFFFFFFu) == text_settings.shadow_colour) return;
     if (!g_colour_dragging) open_text_settings_undo(layer);
     DTBounds before;
     layer->text->GetDisplayBounds(before);
@@ -373,7 +409,10 @@ void text_shadow_color_change(UInt32 colour) {
     draw_change(layer, before);
     g_colour_dragging = false;
     finish_text_settings_change(layer, true);
+    refresh(kTextColorSelectorCategory);
 }
+
+UInt32 text_shadow_colour() { return text_settings.shadow_colour; }
 
 void resize_text(text_cruiser* layer, float factor) {
     if (!layer || !layer->text || !std::isfinite(factor) || factor <= 0) return;
@@ -420,6 +459,10 @@ void apply_text_settings(CText* t) {
     t->SetCurveMode(static_cast<signed char>(text_settings.curve_style));
     t->curve.SetTextPos(to_float(text_settings.curve_centering));
     t->SetShadowMethod(static_cast<signed char>(text_settings.shadow_state));
+    move_shadow(t, to_float(text_settings.shadow_x), to_float(text_settings.shadow_y));
+    CPixel shadow{0};
+    shadow.Put(text_settings.shadow_colour & 0xFFFFFFu);
+    t->ShadowColorChange(shadow);
     // The look the controls show goes to the part they edit.
     const float opacity = to_float(text_settings.opacity);
     const float blur = to_float(text_settings.blur);
@@ -459,4 +502,7 @@ void reset_text_tool() {
     slider(kTextOpacity, 1 << 16);
     slider(kTextPointSize, 24 << 16);
     slider(kTextTracking, 0);
+    slider(kTextShadowX, 4 << 16);
+    slider(kTextShadowY, 4 << 16);
+    text_shadow_color_change(0);
 }

@@ -31,6 +31,9 @@ enum : short {
     kTextShadowStateCategory = 321,
     kTextTrackingCategory = 322,
     kTextColorSelectorCategory = 380,
+    kTextShadowXCategory = 492,
+    kTextShadowYCategory = 493,
+    kTextShadowColorCategory = 494,
 };
 
 struct TextControls {
@@ -65,6 +68,10 @@ struct text_settings_values {
     Fixed curve_centering = 0;
     short shadow_state = 0;
     short font_index = 0;
+    // Where the shadow lies from the text, in document pixels, and its colour 0x00RRGGBB.
+    Fixed shadow_x = 4 << 16;
+    Fixed shadow_y = 4 << 16;
+    UInt32 shadow_colour = 0;
 };
 extern text_settings_values text_settings;
 
@@ -78,6 +85,8 @@ enum TextSlider : int {
     kTextBlur,
     kTextBlurDirection,
     kTextCurveCentering,
+    kTextShadowX,
+    kTextShadowY,
     kTextSliderCount
 };
 void text_slider_set(TextSlider s, long value);
@@ -100,7 +109,10 @@ void update_text_state(cruiser* layer);
 void update_text_point_size(text_cruiser* layer);
 void text_angle_update_proc(bool flag);
 void text_color_change(bool dragging);
+// The shadow's colour: the setting new texts take and, with a text layer current, its shadow's
+// (one undo step).
 void text_shadow_color_change(UInt32 colour);
+UInt32 text_shadow_colour();
 // With the caller's undo record open: point size and place scaled by factor.
 void resize_text(text_cruiser* layer, float factor);
 // Every text layer of the group sized again for the document's resolution.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
@@ -40,11 +41,13 @@ bool (*rotate_canvas_parameters)(double* degrees) = nullptr;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr short kSizeAlert = 20, kNoMemoryAlert = 249, kLayerMaskAlert = 2180;
+constexpr short kSizeAlert = 20, kNoMemoryAlert = 249;
 constexpr SInt32 kTokenLength = 12;  // the header and the angle as a 4-byte float
 constexpr short kAngleLabel = 251;
 constexpr int kBusyCursor = 4;
 constexpr long kColumnBlock = 16;
+constexpr long kReportEvery = 32;  // rows or columns between progress reports (a column block divides it)
+constexpr short kMessagesList = 1, kRotateTitle = 100;
 
 const DocumentServices& dsvc() { return document_services(); }
 
@@ -72,6 +75,12 @@ Shift shift_of(double d) {
     const double g = std::floor(std::clamp(d, -1e9, 1e9));
     const double f = d - g;
     return {long(g), f, static_cast<unsigned short>(std::min(65535.0, std::trunc((1.0 - f) * 65536.0)))};
+}
+
+// mix_colors_mask made of the inline mix, so that the runs' inner loops do not call out: the
+// same rounding on all four bytes.
+inline UInt32 mix_mask(UInt32 a, UInt32 b, unsigned short w) {
+    return mix_colors_inline(a, b, w) | (mix_colors_inline(a >> 24, b >> 24, w) << 24);
 }
 
 // The common walk of a skew: fill before the run, the run through mix(previous, current), its
@@ -103,6 +112,42 @@ void skew_run(const UInt32* v, long n, long m, double d, UInt32* out, UInt32 fil
     }
     for (; k < m; ++k) out[k] = fill;
 }
+
+// The pass planes of the shears. While a turn is under way (kept) they outlive one plane, so
+// that the next plane of the same size finds its pages already in place; otherwise, and at the
+// turn's end, they go.
+struct PassPlaneStore {
+    std::unique_ptr<UInt32[]> one, two;
+    size_t one_size = 0, two_size = 0;
+    int kept = 0;
+    void release() {
+        one.reset();
+        two.reset();
+        one_size = two_size = 0;
+    }
+};
+PassPlaneStore pass_planes;
+
+UInt32* at_least(std::unique_ptr<UInt32[]>& plane, size_t& size, size_t n) {
+    if (size < n) {
+        plane.reset();
+        size = 0;
+        plane.reset(new UInt32[n]);
+        size = n;
+    }
+    return plane.get();
+}
+
+struct PassPlanes {
+    PassPlanes() = default;
+    PassPlanes(const PassPlanes&) = delete;
+    PassPlanes& operator=(const PassPlanes&) = delete;
+    ~PassPlanes() {
+        if (pass_planes.kept == 0) pass_planes.release();
+    }
+    UInt32* first(size_t n) const { return at_least(pass_planes.one, pass_planes.one_size, n); }
+    UInt32* second(size_t n) const { return at_least(pass_planes.two, pass_planes.two_size, n); }
+};
 
 }  // namespace
 
@@ -137,13 +182,13 @@ void skew(const UInt32* source, long n, long m, double d, UInt32* destination, U
         source, n, m, d, destination, fill,
         [&](UInt32 a, UInt32 b, const Shift& s) {
             // Where neither side holds wet paint none is made.
-            return wet && a == 0 && b == 0 ? 0u : mix_colors_mask(inner(a), inner(b), s.w);
+            return wet && a == 0 && b == 0 ? 0u : mix_mask(inner(a), inner(b), s.w);
         },
         [&](UInt32 first, const Shift& s) {
-            return (first & 0x00FFFFFFu) | (mix_colors_mask(fill, first, s.w) & 0xFF000000u);
+            return (first & 0x00FFFFFFu) | (mix_mask(fill, first, s.w) & 0xFF000000u);
         },
         [&](UInt32 last, const Shift& s) {
-            return (last & 0x00FFFFFFu) | (mix_colors_mask(last, fill, s.w) & 0xFF000000u);
+            return (last & 0x00FFFFFFu) | (mix_mask(last, fill, s.w) & 0xFF000000u);
         });
 }
 
@@ -157,7 +202,7 @@ void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destinat
 }
 
 bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind, UInt32 fill,
-                   std::vector<UInt32>& result) {
+                   std::vector<UInt32>& result, TurnProgress* progress) {
     const long W = p.w, H = p.h, W1 = p.w1, H2 = p.h2, W3 = p.w3;
     if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1 || source.size() < size_t(W) * size_t(H)) return false;
     auto run = [kind, fill](const UInt32* v, long n, long m, double d, UInt32* out) {
@@ -171,10 +216,14 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
             }
         }
     };
-    std::vector<UInt32> one, two, in, columns, shifted;
+    // The two passes' planes are written whole before they are read: left uninitialised, and
+    // kept from plane to plane while a turn lasts.
+    const PassPlanes planes;
+    UInt32 *one = nullptr, *two = nullptr;
+    std::vector<UInt32> in, columns, shifted;
     try {
-        one.resize(size_t(W1) * size_t(H));
-        two.resize(size_t(W1) * size_t(H2));
+        one = planes.first(size_t(W1) * size_t(H));
+        two = planes.second(size_t(W1) * size_t(H2));
         result.assign(size_t(W3) * size_t(H2), fill);
         in.resize(size_t(W));
         columns.resize(size_t(kColumnBlock) * size_t(H));
@@ -184,7 +233,16 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
     }
     const double t = p.t, s = p.s, at = std::abs(t);
     const bool positive = p.r >= 0;
+    // Each pass a third of the plane's share; a stop ends the turn at once.
+    auto stop = [progress](long done, long of, int pass) {
+        if (!progress || !progress->report || done % kReportEvery != 0) return false;
+        const float f = (float(pass) + float(done) / float(std::max(of, 1L))) / 3.0f;
+        if (progress->report(progress->base + progress->span * f))
+            for (TurnProgress* q = progress; q; q = q->whole) q->stopped = true;
+        return progress->stopped;
+    };
     for (long j = 0; j < H; ++j) {
+        if (stop(j, H, 0)) return false;
         const UInt32* row = &source[size_t(p.half_turn ? H - 1 - j : j) * size_t(W)];
         if (p.half_turn)
             std::reverse_copy(row, row + W, in.begin());
@@ -197,6 +255,7 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
     // rather than one far-apart value per row.
     const double first = positive ? double(W - 1) * s : double(H - 1) * at * s;
     for (long i0 = 0; i0 < W1; i0 += kColumnBlock) {
+        if (stop(i0, W1, 1)) return false;
         const long n = std::min(kColumnBlock, W1 - i0);
         for (long j = 0; j < H; ++j)
             for (long b = 0; b < n; ++b) columns[size_t(b) * size_t(H) + size_t(j)] = one[size_t(j) * size_t(W1) + size_t(i0 + b)];
@@ -206,7 +265,10 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
             for (long b = 0; b < n; ++b) two[size_t(k) * size_t(W1) + size_t(i0 + b)] = shifted[size_t(b) * size_t(H2) + size_t(k)];
     }
     double o = positive ? -double(W - 1) * s * t : double(H2 - 1) * at - double(W - 1) * s * t;
-    for (long k = 0; k < H2; ++k, o += t) run(&two[size_t(k) * size_t(W1)], W1, W3, o, &result[size_t(k) * size_t(W3)]);
+    for (long k = 0; k < H2; ++k, o += t) {
+        if (stop(k, H2, 2)) return false;
+        run(&two[size_t(k) * size_t(W1)], W1, W3, o, &result[size_t(k) * size_t(W3)]);
+    }
     return true;
 }
 
@@ -252,10 +314,27 @@ void write_plane(picture_database& db, long row, long column, long w, long h, bo
 // One plane of w x h at (row, column) turned into `made`, a new plane of the plan's result size
 // holding it at (0, 0) of its own.
 bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind, UInt32 fill,
-                  std::vector<UInt32>& result) {
+                  std::vector<UInt32>& result, TurnProgress* progress = nullptr) {
     std::vector<UInt32> values;
     return read_plane(from, row, column, p.w, p.h, kind == PlaneKind::Mask, values) &&
-           rotate_values(p, values, kind, fill, result);
+           rotate_values(p, values, kind, fill, result, progress);
+}
+
+// A layer mask's values over r (document pixels), the outside value where it holds none.
+bool read_layer_mask(const layer_mask& m, const Rect& r, std::vector<UInt32>& out) {
+    const long w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<UInt8> row;
+    try {
+        out.assign(size_t(w) * size_t(h), 0);
+        row.resize(size_t(w));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (long y = 0; y < h; ++y) {
+        m.GetRow(short(r.top + y), r.left, short(w), row.data());
+        std::copy(row.begin(), row.end(), out.begin() + long(size_t(y) * size_t(w)));
+    }
+    return true;
 }
 
 // The path state that turns a path about `from` (16.16) to land about `to`.
@@ -304,22 +383,23 @@ std::vector<cruiser*> members(cruiser* c) {
     return out;
 }
 
-// Whether an image layer to be turned, c or one of its members, has a layer mask: a mask is not
-// turned, so such a turn is refused before anything changes.
-bool masked_image_layer(cruiser* c) {
-    if (c->kind == kCruiserGroup) {
-        for (cruiser* m : members(c))
-            if (masked_image_layer(m)) return true;
-        return false;
-    }
-    return is_image_layer(c) && c->mask;
-}
-
-// The turn in progress: degrees, and the centre the layers turn about, before and after.
+// The turn in progress: degrees, and the centre the layers turn about, before and after; the
+// progress share of the layer being turned.
 struct Turn {
     double degrees = 0;
     double from_x = 0, from_y = 0, to_x = 0, to_y = 0;
+    TurnProgress* progress = nullptr;
 };
+
+// The share of plane i of n within the current layer's share.
+TurnProgress* plane_share(const Turn& turn, TurnProgress& mine, int i, int n) {
+    if (!turn.progress) return nullptr;
+    mine = *turn.progress;
+    mine.whole = turn.progress;
+    mine.span = turn.progress->span / float(std::max(n, 1));
+    mine.base = turn.progress->base + mine.span * float(i);
+    return &mine;
+}
 
 // An image layer replaced, for undo, by a turned copy placed about the turn's centre. False when
 // memory runs out (the layer is unchanged).
@@ -334,11 +414,27 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     }
     const long row = b.top - l->origin_v, column = b.left - l->origin_h;
     const UInt32 constant = l->pd->GetConstValue();
-    std::vector<UInt32> colour, depth, wet;
-    if (!turned_plane(p, l->pd, row, column, PlaneKind::Colour, constant, colour) ||
-        (l->dd.valid() && !turned_plane(p, l->dd, row, column, PlaneKind::Depth, l->dd->GetConstValue(), depth)) ||
-        (l->fd.valid() && !turned_plane(p, l->fd, row, column, PlaneKind::Wet, l->fd->GetConstValue(), wet))) {
-        stop_alert(kNoMemoryAlert);
+    // The layer mask is turned over the layer's bounds by the very shears of its pixels, so that
+    // the two stay in register; what lay beyond the bounds covered nothing that shows.
+    const bool masked = l->mask && l->mask->pixels.valid();
+    const int planes = 1 + l->dd.valid() + l->fd.valid() + l->td.valid() + masked;
+    std::vector<UInt32> colour, depth, wet, marker, mask;
+    TurnProgress share;
+    int at = 0;
+    auto turned = [&](picture_database& db, PlaneKind kind, std::vector<UInt32>& out) {
+        return turned_plane(p, db, row, column, kind, kind == PlaneKind::Colour ? constant : db->GetConstValue(), out,
+                            plane_share(turn, share, at++, planes));
+    };
+    bool ok = turned(l->pd, PlaneKind::Colour, colour) && (!l->dd.valid() || turned(l->dd, PlaneKind::Depth, depth)) &&
+              (!l->fd.valid() || turned(l->fd, PlaneKind::Wet, wet)) &&
+              (!l->td.valid() || turned(l->td, PlaneKind::Wet, marker));
+    if (ok && masked) {
+        std::vector<UInt32> values;
+        ok = read_layer_mask(*l->mask, b, values) &&
+             rotate_values(p, values, PlaneKind::Mask, l->mask->outside_value, mask, plane_share(turn, share, at++, planes));
+    }
+    if (!ok) {
+        if (!turn.progress || !turn.progress->stopped) stop_alert(kNoMemoryAlert);
         return false;
     }
     double x = 0, y = 0;
@@ -367,7 +463,13 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
         picture_database::new_database(n->fd, n, n->width, n->height, l->fd);
         made = n->fd.valid();
     }
+    if (made && l->td.valid()) {
+        picture_database::new_database(n->td, n, n->width, n->height, l->td);
+        made = n->td.valid();
+    }
+    if (made && masked) made = initialize_layer_mask(n, R, R, l->mask->outside_value);
     if (!made) {
+        dispose_layer_mask(n);
         dispose_picture_scrap(n);
         stop_alert(kNoMemoryAlert);
         return false;
@@ -375,6 +477,8 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     write_plane(n->pd, n->data_top, n->data_left, p.w3, p.h2, false, colour);
     if (!depth.empty()) write_plane(n->dd, n->data_top, n->data_left, p.w3, p.h2, false, depth);
     if (!wet.empty()) write_plane(n->fd, n->data_top, n->data_left, p.w3, p.h2, false, wet);
+    if (!marker.empty()) write_plane(n->td, n->data_top, n->data_left, p.w3, p.h2, false, marker);
+    if (masked) write_plane(n->mask->pixels, 0, 0, p.w3, p.h2, true, mask);
     // The bounds hold the turned pixels that show, not the transparent corners.
     long t = p.h2, lft = p.w3, btm = -1, rgt = -1;
     for (long k = 0; k < p.h2; ++k)
@@ -388,6 +492,7 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     n->bounds = btm < 0 ? R : Rect{short(R.top + t), short(R.left + lft), short(R.top + btm + 1), short(R.left + rgt + 1)};
     n->name = l->name;
     n->note = l->note;
+    n->nest_level = l->nest_level;  // the Layers palette and stored files keep its group depth
     n->opacity = l->opacity;
     n->composite_method = l->composite_method;
     n->composite_depth = l->composite_depth;
@@ -411,6 +516,19 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
                           long(n->data_left) * 65536 + p.w3 * 32768, long(n->data_top) * 65536 + p.h2 * 32768);
         turn_paths(&n->friskets);
     }
+    if (masked) {
+        n->mask->enabled = l->mask->enabled;
+        n->mask->linked = l->mask->linked;
+        n->mask->name = l->mask->name;
+        n->mask->color = l->mask->color;
+        n->mask->opacity = l->mask->opacity;
+        // The turned values lie on R, the plane's first value at R's top-left.
+        n->mask->origin_rect = n->bounds;
+        n->mask->mask_rect = R;
+        layer_mask_trans_rect(n->mask->mask_rect, n->bounds.top, n->bounds.left, false);
+        layer_mask_cover_oversize(n, doc->bounds, true);
+    }
+    if (l->digital_wet && dsvc().make_digital_wet) dsvc().make_digital_wet(n);
     Rect old = b;
     inval_picture_rect(doc, &old);
     if (replace_layer_for_undo(doc, l, n)) set_floating_picture(doc, n);
@@ -435,8 +553,13 @@ bool turn_layer(canvas* doc, cruiser* c, const Turn& turn) {
     if (c->kind == kCruiserGroup) {
         auto* g = static_cast<cruiser_group*>(c);
         add_undo_group_bounds(g);
-        for (cruiser* m : members(c))
-            if (!turn_layer(doc, m, turn)) return false;
+        const std::vector<cruiser*> all = members(c);
+        Turn each = turn;
+        TurnProgress share;
+        for (size_t i = 0; i < all.size(); ++i) {
+            each.progress = plane_share(turn, share, int(i), int(all.size()));
+            if (!turn_layer(doc, all[i], each)) return false;
+        }
         compute_group_rect(g);
         return true;
     }
@@ -455,13 +578,17 @@ bool turn_layer(canvas* doc, cruiser* c, const Turn& turn) {
 }
 
 // The canvas's own planes, channels and paths; the old ones go into the open record.
-bool turn_canvas(canvas* doc, const ShearPlan& p, double radians) {
+bool turn_canvas(canvas* doc, const ShearPlan& p, double radians, const Turn& turn) {
     undo_stack_entry* e = newest_entry(&doc->undo_queue);
     const UInt32 back = (rotate_background_colour ? rotate_background_colour() : doc->paper_color) | 0xFF000000u;
     std::vector<UInt32> colour, depth, wet;
-    if (!turned_plane(p, doc->pd, 0, 0, PlaneKind::Colour, back, colour) ||
-        (doc->dd.valid() && !turned_plane(p, doc->dd, 0, 0, PlaneKind::Depth, doc->dd->GetConstValue(), depth)) ||
-        (doc->fd.valid() && !turned_plane(p, doc->fd, 0, 0, PlaneKind::Wet, doc->fd->GetConstValue(), wet)))
+    TurnProgress share;
+    const int planes = 1 + doc->dd.valid() + doc->fd.valid();
+    if (!turned_plane(p, doc->pd, 0, 0, PlaneKind::Colour, back, colour, plane_share(turn, share, 0, planes)) ||
+        (doc->dd.valid() && !turned_plane(p, doc->dd, 0, 0, PlaneKind::Depth, doc->dd->GetConstValue(), depth,
+                                          plane_share(turn, share, 1, planes))) ||
+        (doc->fd.valid() && !turned_plane(p, doc->fd, 0, 0, PlaneKind::Wet, doc->fd->GetConstValue(), wet,
+                                          plane_share(turn, share, planes - 1, planes))))
         return false;
     // Every new plane is made before anything changes.
     picture_database pd, dd, fd;
@@ -528,6 +655,33 @@ void after_change(canvas* doc) {
     doc->clone_source_invalid = 1;
 }
 
+// The progress display over a whole turn; its reports ask whether to stop.
+struct TurnDisplay {
+    TurnProgress whole, part;
+    TurnDisplay() {
+        unsigned char text[256] = {0};
+        if (dsvc().get_index_string) dsvc().get_index_string(text, kMessagesList, kRotateTitle);
+        if (dsvc().wk_start) dsvc().wk_start(text);
+        whole.report = dsvc().wk_fraction;
+        ++pass_planes.kept;
+    }
+    ~TurnDisplay() {
+        if (--pass_planes.kept == 0) pass_planes.release();
+        if (dsvc().wk_done) dsvc().wk_done();
+    }
+    TurnDisplay(const TurnDisplay&) = delete;
+    TurnDisplay& operator=(const TurnDisplay&) = delete;
+    // The share of item i of n.
+    TurnProgress* share(int i, int n) {
+        part = whole;
+        part.whole = &whole;
+        part.span = 1.0f / float(std::max(n, 1));
+        part.base = part.span * float(i);
+        return &part;
+    }
+    bool stopped() const { return whole.stopped; }
+};
+
 void rec_rotate(bool canvas_too, double degrees) {
     const token_writer w{nullptr};
     w.header(canvas_too ? kCanvasRotateToken : kRotateLayersToken, kTokenLength);
@@ -546,11 +700,6 @@ bool do_rotate_document(double degrees, bool ask) {
         stop_alert(kSizeAlert);
         return false;
     }
-    for (cruiser* c : top_layers(doc))
-        if (masked_image_layer(c)) {
-            stop_alert(kLayerMaskAlert);
-            return false;
-        }
     if (commit_for_rotate && !commit_for_rotate(doc, ask)) return false;
     if (!init_other_undo(doc, kUndoWholeCanvas, kCanvasRotateToken, false) && !doc->undo_off) {
         stop_alert(kNoMemoryAlert);
@@ -558,14 +707,19 @@ bool do_rotate_document(double degrees, bool ask) {
     }
     if (dsvc().set_cursor) dsvc().set_cursor(kBusyCursor);
     const double old_w = doc->width, old_h = doc->height;
-    bool done = turn_canvas(doc, p, radians_of(degrees));
-    if (!done) stop_alert(kNoMemoryAlert);
-    // The layers turn about the old centre and land about the new one.
-    const Turn turn{degrees, old_w / 2, old_h / 2, double(p.w3) / 2, double(p.h2) / 2};
     std::vector<cruiser*> layers;
     for (cruiser* c : top_layers(doc)) layers.push_back(c);
-    for (cruiser* c : layers)
-        if (done && c->link.next) done = turn_layer(doc, c, turn);
+    TurnDisplay display;
+    const int items = int(layers.size()) + 1;
+    Turn turn{degrees, 0, 0, 0, 0, display.share(0, items)};
+    bool done = turn_canvas(doc, p, radians_of(degrees), turn);
+    if (!done && !display.stopped()) stop_alert(kNoMemoryAlert);
+    // The layers turn about the old centre and land about the new one.
+    turn = {degrees, old_w / 2, old_h / 2, double(p.w3) / 2, double(p.h2) / 2, nullptr};
+    for (size_t i = 0; i < layers.size(); ++i) {
+        turn.progress = display.share(int(i) + 1, items);
+        if (done && layers[i]->link.next) done = turn_layer(doc, layers[i], turn);
+    }
     done_with_undo();
     if (!done) {
         // Never half turned: whatever was changed goes back.
@@ -613,15 +767,15 @@ bool perform_rotate(double degrees) {
         turn.from_x = turn.to_x = (double(current->bounds.left) + current->bounds.right) / 2;
         turn.from_y = turn.to_y = (double(current->bounds.top) + current->bounds.bottom) / 2;
     }
-    for (cruiser* c : chosen)
-        if (!shapes && masked_image_layer(c)) {
-            stop_alert(kLayerMaskAlert);
-            return false;
-        }
     if (!init_operations_undo(kRotateLayersToken, doc)) return false;
     bool done = true;
-    for (cruiser* c : chosen)
-        if (done && c->link.next) done = turn_layer(doc, c, turn);
+    {
+        TurnDisplay display;
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            turn.progress = display.share(int(i), int(chosen.size()));
+            if (done && chosen[i]->link.next) done = turn_layer(doc, chosen[i], turn);
+        }
+    }
     done_with_undo();
     if (!done) {
         undo(true);

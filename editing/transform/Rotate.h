@@ -39,10 +39,19 @@ void skew(const UInt32* source, long n, long m, double d, UInt32* destination, U
 void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill);
 
 enum class PlaneKind { Colour, Wet, Depth, Mask };
+// A long turn's reports: report(fraction of the whole) answers true when the user asks to stop.
+// One plane covers base .. base + span of the whole; a stop is noted here and in every share
+// this one was cut from.
+struct TurnProgress {
+    bool (*report)(float fraction) = nullptr;
+    float base = 0, span = 1;
+    bool stopped = false;
+    TurnProgress* whole = nullptr;
+};
 // Rows of plan.w x plan.h values (a mask's values one a word) turned into plan.w3 x plan.h2.
-// False when memory runs out.
+// False when memory runs out or when the progress says stop (its stopped flag set).
 bool rotate_values(const ShearPlan& plan, const std::vector<UInt32>& source, PlaneKind kind, UInt32 fill,
-                   std::vector<UInt32>& result);
+                   std::vector<UInt32>& result, TurnProgress* progress = nullptr);
 
 // Installed by the program. The corners the canvas grows by take this colour (unset: the paper);
 // before a canvas rotation the layers that must become image layers are committed (ask: asked
@@ -53,13 +62,15 @@ extern bool (*commit_for_rotate)(canvas* doc, bool ask);
 extern bool (*rotate_canvas_parameters)(double* degrees);
 
 // The whole document by degrees, in one undo step, recorded as "canvas_rotate". A result side
-// above 32,767 pixels is refused with the size alert before anything changes. True when turned.
+// above 32,767 pixels is refused with the size alert before anything changes. A long turn shows
+// the progress display; stopped there, the document is left as it was. True when turned.
 bool do_rotate_document(double degrees, bool ask);
 // The dialog, then the rotation.
 void rotate_document();
 // The selected layers (or the current one) about the current layer's centre, in one undo step,
-// recorded as "rotate": image layers and groups of them through the shears, shapes by their
-// points; any other kind of current layer is left alone.
+// recorded as "rotate": image layers and groups of them through the shears (their layer masks,
+// wet and marker-wet planes with them), shapes by their points; any other kind of current layer
+// is left alone. Stopped at the progress display, nothing changes.
 bool perform_rotate(double degrees);
 
 bool proc_rotate(short mode, session_channel* c, token_header* h, char** text, bool);

@@ -12,6 +12,7 @@
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "core/FixedMath.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -76,20 +77,19 @@ bool take_percent(DialogRef d, short item, double* param, double low, double hig
     return true;
 }
 
-// The variation-source pop-up of a dialog.
-void* gSourcePopup = nullptr;
+// The variation-source pop-up of a dialog: the four built-in sources, then the document's masks.
+bool gSourcePopup = false;
 void install_source_popup(DialogRef d, short item, short label, short* value) {
-    gSourcePopup = effect_services().popup_install ? effect_services().popup_install(d, item, label, kSourcesMenu, value)
-                                                   : nullptr;
+    gSourcePopup = effect_source_popup(d, item, label, kSourcesMenu, kVaryMask - 1, value, nullptr);
 }
 bool respond_source_popup() {
-    if (!gSourcePopup || !effect_services().popup_respond) return false;
-    effect_services().popup_respond(gSourcePopup);
+    if (!gSourcePopup) return false;
+    effect_source_respond();
     return true;
 }
 void end_popups(DialogRef d) {
     if (effect_services().popup_terminate) effect_services().popup_terminate(d);
-    gSourcePopup = nullptr;
+    gSourcePopup = false;
 }
 
 bool clone_exists() {
@@ -731,8 +731,7 @@ undo_stack_entry* fade_record(canvas* doc) {
     if (e->mask_only || e->channel) return nullptr;
     picture* p = e->target_layer ? e->target_layer : doc;
     if (e->is_layer_record && (p->height != e->saved_height || p->width != e->saved_width)) return nullptr;
-    // Wet layers are redrawn from planes of their own, which a fade does not reach.
-    if (p->kind == kCruiserWatercolor || !p->pd.valid()) return nullptr;
+    if (!p->pd.valid()) return nullptr;
     return e;
 }
 
@@ -751,12 +750,25 @@ Rect fade_rect(canvas* doc, undo_stack_entry* e) {
 
 // One row of the faded picture mixed toward what it was.
 void fade_row(canvas* doc, picture* p, short v, short h, short count, UInt16 t, UInt32* present, UInt32* saved) {
-    pb_get_xundo(doc, v, h, count, saved);
+    // The saved colours where the record kept a tile, the present ones elsewhere: every kind of
+    // layer keeps its colours in its colour plane, a watercolour layer too.
+    const undo_stack_entry* e = fade_record(doc);
+    if (e)
+        e->ud->pb_get_combined(p->pd, v, h, count, saved);
+    else
+        RIP_pb_get(p->pd, v, h, count, saved);
     RIP_pb_get(p->pd, v, h, count, present);
     const bool layer = p != static_cast<picture*>(doc);
-    for (short i = 0; i < count; ++i)
-        present[i] = layer ? mix_colors_mask(present[i], saved[i], t)
-                           : (present[i] & 0xFF000000u) | (mix_colors(present[i], saved[i], t) & 0x00FFFFFFu);
+    // A watercolour layer keeps its coverage: its bare paper stays bare, and its pigment mixes
+    // in colour alone.
+    const bool watercolour = p->kind == kCruiserWatercolor;
+    for (short i = 0; i < count; ++i) {
+        if (watercolour && present[i] == 0x00FFFFFFu) continue;
+        present[i] =
+            layer && !watercolour
+                ? mix_colors_mask(present[i], saved[i], t)
+                : (present[i] & 0xFF000000u) | (mix_colors(present[i], saved[i], t) & 0x00FFFFFFu);
+    }
 }
 
 UInt16 fade_weight(double fraction) { return UInt16(std::clamp(int(65535 * fraction + 0.5), 0, 65535)); }
@@ -812,6 +824,43 @@ void rec_fade() {
 
 bool can_fade() { return fade_record(canvas::main_buffer) != nullptr; }
 
+namespace {
+
+// A watercolour layer shows what its paper and suspended dyes make: each dye plane mixes back
+// by the weight, density by density, and the layer draws its colours from them again, so that
+// the fade lasts while the paint stays wet.
+void fade_dyes(undo_stack_entry* e, water_color_layer* l, const Rect& r, UInt16 t) {
+    const short n = short(r.right - r.left);
+    if (n <= 0) return;
+    std::vector<UInt32> present(static_cast<size_t>(n)), saved(static_cast<size_t>(n));
+    const auto mix = [t](UInt32 now, UInt32 was) {
+        UInt32 out = now & 0xC0000000u;
+        for (int shift : {0, 10, 20}) {
+            const long a = long(now >> shift & 0x3FF), b = long(was >> shift & 0x3FF);
+            out |= UInt32(a + ((b - a) * long(t) + 32768) / 65536) << shift;
+        }
+        return out;
+    };
+    const struct {
+        bool kept;
+        picture_database& plane;
+        picture_database& copy;
+    } planes[] = {{e->has_udd != 0, l->dd, e->udd}, {e->has_ufd != 0, l->fd, e->ufd}};
+    for (const auto& d : planes) {
+        if (!d.kept || !d.plane.valid() || !d.copy.valid()) continue;
+        for (short v = r.top; v < r.bottom; ++v) {
+            d.copy->pb_get_combined(d.plane, v, r.left, n, saved.data());
+            RIP_pb_get(d.plane, v, r.left, n, present.data());
+            for (short i = 0; i < n; ++i)
+                present[size_t(i)] = mix(present[size_t(i)], saved[size_t(i)]);
+            RIP_pb_put(d.plane, v, r.left, n, present.data());
+        }
+    }
+    l->draw_R(&r, false);
+}
+
+}  // namespace
+
 void partial_undo(double fraction) {
     canvas* doc = canvas::main_buffer;
     undo_stack_entry* e = fade_record(doc);
@@ -847,6 +896,8 @@ void partial_undo(double fraction) {
         }
     }
     if (ds.wk_done) ds.wk_done();
+    if (auto* water = p->kind == kCruiserWatercolor ? dynamic_cast<water_color_layer*>(p) : nullptr)
+        fade_dyes(e, water, fade_rect(doc, e), t);
     Rect r = fade_rect(doc, e);
     if (p != static_cast<picture*>(doc)) OffsetRect(&r, p->bounds.left, p->bounds.top);
     inval_picture_rect(doc, &r);

@@ -7,6 +7,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoPerform.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/preview/DialogPreview.h"
 #include "painting-aids/underpainting/ColourMatch.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
@@ -51,12 +52,36 @@ canvas* source_doc() {
     return g_offered[size_t(n - 1)].doc;
 }
 
-bool mc_rect(picture* target, const Rect& area, bool masked, bool with_progress) {
+// The preview's rows as the colour match gives them, one after another.
+UInt32* g_preview_row = nullptr;
+short g_preview_rows = 0;
+void preview_row(const UInt32* row, short count) {
+    if (!g_preview_row) return;
+    std::memcpy(g_preview_row, row, size_t(count) * sizeof(UInt32));
+    g_preview_row += preview_write_next_scan(g_preview_row, count);
+    ++g_preview_rows;
+}
+
+// The match over the area: into the target, or in the preview into the dialog's preview alone,
+// so that the document keeps its pixels until OK.
+bool mc_rect(picture* target, const Rect& area, bool masked, bool with_progress,
+             bool preview = false) {
     canvas* source = source_doc();
     if (!source || !target) return false;
     const MatchColorParams& p = match_color_params();
-    return underpainting::DoColorMatchEffect(source, target, area, masked, nullptr, with_progress, p.Y, p.Y_std, p.CbCr,
-                                             p.CbCr_std, p.intensity);
+    if (!preview)
+        return underpainting::DoColorMatchEffect(source, target, area, masked, nullptr,
+                                                 with_progress, p.Y, p.Y_std, p.CbCr, p.CbCr_std,
+                                                 p.intensity);
+    g_preview_row = preview_write_start();
+    if (!g_preview_row) return false;
+    g_preview_rows = 0;
+    const bool ok =
+        underpainting::DoColorMatchEffect(source, target, area, masked, preview_row, false, p.Y,
+                                          p.Y_std, p.CbCr, p.CbCr_std, p.intensity);
+    preview_write_end(g_preview_row, g_preview_rows);
+    g_preview_row = nullptr;
+    return ok;
 }
 
 void changed() { take_sliders(); }
@@ -145,6 +170,10 @@ MatchColorParams& match_color_params() {
     return params;
 }
 
+void* match_color_slider(short item) {
+    return item >= kColour && item <= kIntensity ? sliders[item - kColour] : nullptr;
+}
+
 void install_match_color_sources(std::vector<MatchColorSource> (*sources)()) { g_sources = sources; }
 
 void do_match_color(short mode) {
@@ -166,7 +195,9 @@ void do_match_color(short mode) {
     e.keep = [] { g_kept = match_color_params(); };
     e.restore = [] { match_color_params() = g_kept; };
     e.item = item;
-    e.preview = [](picture* p, const Rect& visible, bool masked) { mc_rect(p, visible, masked, false); };
+    e.preview = [](picture* p, const Rect& visible, bool masked) {
+        mc_rect(p, visible, masked, false, true);
+    };
     e.closing = closing;
     e.ready = [] { return g_made; };
     if (!run_effect_dialog(e, run)) {

@@ -24,6 +24,9 @@ struct MatchColorSource {
 };
 void install_match_color_sources(std::vector<MatchColorSource> (*sources)());
 
+// The dialog's slider of an item (7 to 11) while the dialog is open, else null.
+void* match_color_slider(short item);
+
 // The command: the dialog, then the effect with undo. Without another document to take the
 // colours from it tells so and changes nothing. Non-zero mode commits a plug-in layer without
 // asking.

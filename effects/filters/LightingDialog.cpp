@@ -55,6 +55,7 @@ struct State {
     EffectSliderRow rows_[6];
     bool made = false;
     short first_cell = 0;  // the style list's first cell in view
+    ControlRef bar = nullptr;  // the style list's scroll bar, under its cells
 };
 State* g = nullptr;
 
@@ -290,13 +291,62 @@ void show_style_name() {
     effect_set_item_text(g->dialog, kStyleName, name.c_str());
 }
 
+short cells_shown() {
+    const Rect area = item_box(kList);
+    return short(std::max(1, (area.right - area.left) / kCellWidth));
+}
+
+// The scroll bar's range: from the first cell to the last page of them.
+void update_bar() {
+    if (!g->bar) return;
+    const long last = std::max(0L, long(lighting_entries().size()) - cells_shown());
+    g->first_cell = short(std::clamp<long>(g->first_cell, 0, last));
+    SetControlMaximum(g->bar, SInt32(last));
+    SetControlValue(g->bar, g->first_cell);
+}
+
 // The selected cell in view.
 void scroll_to_current() {
-    const Rect area = item_box(kList);
-    const short shown = short(std::max(1, (area.right - area.left) / kCellWidth));
+    const short shown = cells_shown();
     if (cl_index < g->first_cell) g->first_cell = cl_index;
     if (cl_index >= g->first_cell + shown) g->first_cell = short(cl_index - shown + 1);
     g->first_cell = std::max<short>(g->first_cell, 0);
+    update_bar();
+}
+
+// A press on the scroll bar: its arrows step a cell, its track a page, its thumb where it is
+// dropped. True when the press was the bar's.
+bool scroll_press(Point p) {
+    if (!g->bar) return false;
+    const ControlPartCode part = TestControl(g->bar, p);
+    if (part == kControlNoPart || part == kControlInactivePart || part == kControlDisabledPart)
+        return false;
+    const short page = std::max<short>(1, short(cells_shown() - 1));
+    short step = 0;
+    switch (part) {
+        case kControlUpButtonPart:
+            step = -1;
+            break;
+        case kControlDownButtonPart:
+            step = 1;
+            break;
+        case kControlPageUpPart:
+            step = short(-page);
+            break;
+        case kControlPageDownPart:
+            step = page;
+            break;
+        default:
+            break;
+    }
+    const ControlPartCode released = TrackControl(g->bar, p, nullptr);
+    if (part == kControlIndicatorPart)
+        g->first_cell = short(GetControlValue(g->bar));
+    else if (released == part)
+        g->first_cell = short(g->first_cell + step);
+    update_bar();
+    inval(kList);
+    return true;
 }
 
 void draw_cell(size_t i, const LightingEntry* e) {
@@ -494,6 +544,10 @@ Boolean filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
                 *hit = kPreview;
                 return true;
             }
+            if (scroll_press(p)) {
+                *hit = kList;
+                return true;
+            }
             const Rect area = item_box(kList);
             if (PtInRect(p, &area)) {
                 const std::vector<LightingEntry>& entries = lighting_entries();
@@ -540,6 +594,8 @@ void make_rows() {
 
 void close_dialog() {
     effect_dispose_sliders(g->rows_, 6);
+    // The dialog's window takes its controls with it.
+    g->bar = nullptr;
     DisposeDialog(g->dialog);
     g->dialog = nullptr;
     if (effect_services().modal_menus) effect_services().modal_menus(false);
@@ -600,6 +656,14 @@ bool collect_lighting(picture* target, const Rect& rect, bool) {
     set_user_item(kLightSwatch, draw_swatches);
     set_user_item(kAmbientSwatch, draw_swatches);
     set_user_item(kList, draw_list);
+    {
+        // The bar fills the strip under the cells, inside the list's frame.
+        const Rect list = item_box(kList);
+        const Rect bar{list.bottom, list.left, short(list.bottom + 16), short(list.right + 1)};
+        if (CreateScrollBarControl(GetDialogWindow(d), &bar, 0, 0, 0, cells_shown(), false, nullptr,
+                                   &g->bar) != noErr)
+            g->bar = nullptr;
+    }
     ShowWindow(GetDialogWindow(d));
     make_rows();
     if (!g->made) {
@@ -665,6 +729,10 @@ bool collect_lighting(picture* target, const Rect& rect, bool) {
             case kMover:
                 HideWindow(GetDialogWindow(d));
                 if (lighting_services().library_mover) lighting_services().library_mover();
+                // Styles may have been renamed, removed or copied in.
+                relist_lighting_styles();
+                scroll_to_current();
+                inval(kList);
                 ShowWindow(GetDialogWindow(d));
                 SelectWindow(GetDialogWindow(d));
                 break;
@@ -685,4 +753,5 @@ const UInt32* lighting_preview_pixels(short* rows, short* columns) {
 }
 Point lighting_handle_point(size_t i) { return g && i < lights.size() ? base_point(lights[i]) : Point{0, 0}; }
 int lighting_current() { return g ? g->cur : -1; }
+ControlRef lighting_style_bar() { return g && g->dialog ? g->bar : nullptr; }
 Rect lighting_cell_rect(size_t i) { return g && g->dialog ? cell_rect(i) : Rect{0, 0, 0, 0}; }

@@ -17,3 +17,5 @@ Point lighting_handle_point(size_t i);
 int lighting_current();
 // The style list's cell of entry i, in the dialog's coordinates (empty when not shown).
 Rect lighting_cell_rect(size_t i);
+// The style list's scroll bar while the dialog is open, else null.
+ControlRef lighting_style_bar();

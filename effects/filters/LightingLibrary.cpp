@@ -221,7 +221,10 @@ bool restore_lighting() {
 
 const std::vector<LightingEntry>& lighting_entries() { return gEntries; }
 
-void init_cl_list(const std::string* name, short index) {
+namespace {
+
+// The current library's styles by ascending thumbnail id.
+void read_entries() {
     gEntries.clear();
     gReverse.clear();
     if (lighting_rsrcid != -1) {
@@ -246,6 +249,12 @@ void init_cl_list(const std::string* name, short index) {
         e.shown = shown_of(e.key);
         gReverse[e.shown] = e.key;
     }
+}
+
+}  // namespace
+
+void init_cl_list(const std::string* name, short index) {
+    read_entries();
     long picked = -1;
     for (size_t i = 0; i < gEntries.size(); ++i)
         if (name ? gEntries[i].shown == *name : long(i) == index) picked = long(i);
@@ -254,6 +263,13 @@ void init_cl_list(const std::string* name, short index) {
         cl_index = short(picked);
     }
     restore_lighting();
+}
+
+void relist_lighting_styles() {
+    read_entries();
+    for (size_t i = 0; i < gEntries.size(); ++i)
+        if (gEntries[i].key == cur_lighting_style_name) cl_index = short(i);
+    if (gEntries.empty() || size_t(cl_index) >= gEntries.size()) cl_index = 0;
 }
 
 void choose_lighting_entry(short index) {

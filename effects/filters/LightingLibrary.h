@@ -81,6 +81,9 @@ const std::vector<LightingEntry>& lighting_entries();
 // Rebuilds the list from the current library and picks the current style: the entry shown as
 // `name` when given, else the one at `index`; then loads it. Nothing matching keeps both.
 void init_cl_list(const std::string* name, short index);
+// Rebuilds the list from the current library without loading a style: the lights being edited
+// stay, the current style keeps its place when it is still there.
+void relist_lighting_styles();
 // Chooses list entry `index` as the current style and loads it.
 void choose_lighting_entry(short index);
 

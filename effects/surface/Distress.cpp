@@ -127,7 +127,7 @@ SInt32 local_edge_size = 0, local_edge_amount = 0, local_smoothing = 0, local_va
 short local_using = 1;
 EffectSliderRow gRows[5];
 bool gSlidersMade = false;
-void* gPopup = nullptr;
+bool gPopup = false;
 float kept[5] = {0, 0, 0, 0, 0};
 short kept_using = 1;
 
@@ -169,16 +169,14 @@ void fill(DialogRef d) {
     gRows[3] = row(kVarianceItem, kVarianceLabel, 0, 2L << 16, 0x10000 / 256, &local_variance, true);
     gRows[4] = row(kThresholdItem, kThresholdLabel, 0, 3L << 16, 0x10000 / 256, &local_threshold, true);
     gSlidersMade = effect_make_sliders(d, gRows, 5);
-    // Sources past the clone source (the masks) give no texture; one that is gone becomes the grain.
-    if (di_using < 1 || di_using > 2) di_using = 1;
+    // The document's masks follow the grain and the clone source; a mask chosen gives no texture,
+    // and one that is gone becomes the grain.
     local_using = di_using;
-    gPopup = nullptr;
-    if (MenuRef menu = GetMenu(kDistressMenu)) {
-        const VariationServices& v = variation_services();
-        if (!(v.clone_source_exists && v.clone_source_exists())) DisableMenuItem(menu, 2);
-        if (effect_services().popup_install_menu)
-            gPopup = effect_services().popup_install_menu(d, kUsingItem, kUsingLabel, kDistressMenu, menu, &local_using);
-    }
+    const VariationServices& v = variation_services();
+    const bool offered[2] = {true, v.clone_source_exists && v.clone_source_exists()};
+    gPopup =
+        effect_source_popup(d, kUsingItem, kUsingLabel, kDistressMenu, 2, &local_using, offered);
+    di_using = local_using;
 }
 
 bool item(DialogRef d, short hit) {
@@ -187,8 +185,8 @@ bool item(DialogRef d, short hit) {
         sliders_to_parameters();
         return true;
     }
-    if (hit == kUsingItem && gPopup && effect_services().popup_respond) {
-        if (!effect_services().popup_respond(gPopup)) return false;
+    if (hit == kUsingItem && gPopup) {
+        if (!effect_source_respond()) return false;
         di_using = local_using;
         return true;
     }
@@ -218,7 +216,7 @@ const EffectDialog kDialog = [] {
     e.closing = [](DialogRef d) {
         effect_dispose_sliders(gRows, 5);
         if (effect_services().popup_terminate) effect_services().popup_terminate(d);
-        gPopup = nullptr;
+        gPopup = false;
     };
     e.ready = [] { return gSlidersMade; };
     return e;

@@ -601,6 +601,21 @@ bool item(DialogRef d, short hit) {
     }
 }
 
+// A Command-click in the preview selects the palette entry whose fill is nearest the pixel
+// there and makes its fill the painting colour.
+DialogRef g_dialog = nullptr;
+
+void preview_picked(void*, UInt32 pixel) {
+    if (!g_dialog || !G.output_color) return;
+    const short k =
+        nearest_fill_index(pixel, global_sub_colors, short(std::clamp<int>(G.n_colors, 1, 256)));
+    if (k < 0 || k == sel_index) return;
+    sel_index = k;
+    draw_color_palette(g_dialog);
+    if (variation_services().set_main_colour)
+        variation_services().set_main_colour(global_sub_colors[k]);
+}
+
 void palette_drawer(DialogRef d, DialogItemIndex item) {
     if (item == kPaletteItem) draw_color_palette(d);
 }
@@ -616,6 +631,8 @@ const EffectDialog kDialog = [] {
         Rect box{0, 0, 0, 0};
         GetDialogItem(d, kPaletteItem, &kind, &h, &box);
         SetDialogItem(d, kPaletteItem, userItem, reinterpret_cast<Handle>(NewUserItemUPP(palette_drawer)), &box);
+        g_dialog = d;
+        preview_set_dropper(preview_picked, nullptr);
     };
     e.keep = [] { kept = G; };
     e.restore = [] { G = kept; };
@@ -630,12 +647,27 @@ const EffectDialog kDialog = [] {
         if (effect_services().popup_terminate) effect_services().popup_terminate(d);
         gPresets.closed();
         g_after_restore = nullptr;
+        preview_set_dropper(nullptr, nullptr);
+        g_dialog = nullptr;
     };
     e.ready = [] { return gSlidersMade; };
     return e;
 }();
 
 }  // namespace
+
+short nearest_fill_index(UInt32 pixel, const UInt32* fill, short n) {
+    short best = -1;
+    long best_distance = 0;
+    for (short k = 0; k < n; ++k) {
+        const long dr = long((pixel >> 16) & 255) - long((fill[k] >> 16) & 255);
+        const long dg = long((pixel >> 8) & 255) - long((fill[k] >> 8) & 255);
+        const long db = long(pixel & 255) - long(fill[k] & 255);
+        const long d = dr * dr + dg * dg + db * db;
+        if (best < 0 || d < best_distance) best = k, best_distance = d;
+    }
+    return best;
+}
 
 void do_woodcut(short played_back) {
     EffectRun run;

@@ -51,6 +51,9 @@ void woodcut_hold(woodcut_preset& p);
 // Each pixel's colour becomes the fill colour of its nearest match colour (lowest index on a
 // tie); its mask byte stays. A four-entry cache serves flat areas.
 void separate_scanline(UInt32* row, short count, const UInt32* match, const UInt32* fill, short n);
+// The entry whose fill colour lies nearest the pixel (squared RGB distance, lowest index on a
+// tie); -1 for no entries.
+short nearest_fill_index(UInt32 pixel, const UInt32* fill, short n);
 // The palette for the settings' colour source; false (nothing changed) for an empty colour set.
 bool calculate_color_set(picture* target, const Rect* rect, UInt32* match, UInt32* fill);
 

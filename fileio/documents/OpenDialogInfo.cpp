@@ -49,11 +49,7 @@ OpenFileInfo open_file_info(const std::string& path, OSType type) {
     short h = 0, w = 0;
     if (type == FOUR_CHAR_CODE("MooV")) {
         FSSpec spec{};
-        Str255 p{};
-        if (path.size() > 255) return info;
-        p[0] = UInt8(path.size());
-        std::copy(path.begin(), path.end(), p + 1);
-        if (FSMakeFSSpec(0, 0, p, &spec) != noErr) return info;
+        if (FSPathMakeFSSpec(path.c_str(), &spec) != noErr) return info;
         read_QT_size(&spec, &h, &w, &info.frames);
     } else if (type == FOUR_CHAR_CODE("FSFS")) {
         SInt32 frames = 1;

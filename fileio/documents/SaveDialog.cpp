@@ -70,11 +70,17 @@ std::string append_extension(const std::string& name, short save_type, bool lowe
     return name + ext;
 }
 
-void start_save_dialog(SaveDialogState& s, short save_type, short uncompressed, bool has_mask) {
+void start_save_dialog(SaveDialogState& s, short save_type, short uncompressed, bool has_mask,
+                       bool embed_profile) {
     s.sot = save_type;
+    s.saveprofile = embed_profile;
     s.picture_has_mask = has_mask;
     s.uncompressed = uncompressed;
     s.savemask = save_type == kTarga ? SInt16(has_mask) : SInt16(1);
+}
+
+bool chosen_embed_profile(const SaveDialogState& s, bool before) {
+    return s.saveprofile_enable ? s.saveprofile : before;
 }
 
 void show_start_boxes(SaveDialogState& s) {

@@ -42,9 +42,14 @@ struct SaveDialogState {
     SaveBox uncompressed_box, alpha_box, append_box, lowercase_box, profile_box;
 };
 
-// A new round of one Save As: the type, the uncompressed option and whether the document can
-// keep alpha (saved alpha on for every type but Targa, which takes it when it can).
-void start_save_dialog(SaveDialogState& s, short save_type, short uncompressed, bool has_mask);
+// A new round of one Save As: the type, the uncompressed option, whether the document can
+// keep alpha (saved alpha on for every type but Targa, which takes it when it can) and whether
+// it embeds its profile now.
+void start_save_dialog(SaveDialogState& s, short save_type, short uncompressed, bool has_mask,
+                       bool embed_profile = false);
+// Whether the file chosen embeds the profile: the box where the type can hold one, else as
+// the document had it.
+bool chosen_embed_profile(const SaveDialogState& s, bool before);
 // The boxes as the dialog shows them once it started.
 void show_start_boxes(SaveDialogState& s);
 // Another type chosen in the pop-up (its entry): the name the dialog then shows.

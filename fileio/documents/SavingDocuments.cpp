@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "color/management/CMDocument.h"
 #include "core/files/KVFile.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -122,6 +123,7 @@ SaveDlgOptions::SaveDlgOptions(canvas* document, const std::string& title_key) {
     initial.uncompressed = document->save_option;
     initial.file_name = document->getFileName();
     initial.folder = document->getPathPOSIX();
+    initial.embed_profile = document->getCMDoc() && document->getCMDoc()->embedProfile();
     reply = initial;
 }
 
@@ -131,6 +133,7 @@ void SaveDlgOptions::apply(canvas* document, const DlgData& data) {
     document->save_option = UInt8(data.uncompressed != 0);
     document->setPathPOSIX(data.folder);
     document->setFileName(data.file_name);
+    if (CMDocument* cm = document->getCMDoc()) cm->embedProfile() = data.embed_profile;
 }
 
 void SaveDlgOptions::applyInitial(canvas* document) const {
@@ -342,13 +345,16 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
         message(kCannotSaveMessage);
         return -1;
     }
-    // A JPEG or GIF save asks its options (and may be cancelled: 3) only when it is the user's own.
-    const short result = save_type == kNative ? save_data(doc, with_resources)
-                         : save_type == kJPEG ? create_JPEG(doc, interactive && with_resources, name)
-                         : save_type == kGIF  ? short(create_GIF(doc, interactive && with_resources, name))
-                         // The plates are named for the main file's own name, not its temporary one.
-                         : save_type == kEPS  ? create_EPS(doc, std::string(doc->getFullPathPOSIX().StrGet()), final_path)
-                         : write_by_format(doc, save_type, save_alpha, with_resources, name);
+    // A JPEG, GIF or EPS save asks its options (and may be cancelled: 3) only when it is the user's
+    // own.
+    const short result =
+        save_type == kNative ? save_data(doc, with_resources)
+        : save_type == kJPEG ? create_JPEG(doc, interactive && with_resources, name)
+        : save_type == kGIF  ? short(create_GIF(doc, interactive && with_resources, name))
+        // The plates are named for the main file's own name, not its temporary one.
+        : save_type == kEPS ? create_EPS(doc, std::string(doc->getFullPathPOSIX().StrGet()),
+                                         final_path, interactive && with_resources)
+                            : write_by_format(doc, save_type, save_alpha, with_resources, name);
     if (result != 0) {
         remove_reserved(std::string(doc->getFullPathPOSIX().StrGet()));
         doc->setFileName(name);

@@ -21,6 +21,7 @@ public:
         SInt16 uncompressed = 0;
         TKVStringUTF8 file_name;
         TKVStringUTF8 folder;  // a POSIX path ending with "/"
+        bool embed_profile = false;  // the writers put the document's profile in the file
     };
 
     SaveDlgOptions(canvas* document, const std::string& title_key);

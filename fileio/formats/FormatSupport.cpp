@@ -155,3 +155,10 @@ canvas* new_read_document(short height, short width, const TKVStringUTF8& name, 
 void discard_read_document(canvas* document, bool reverting) {
     if (document && !reverting) dispose_picture(document);
 }
+
+std::wstring wide_file_name(const TKVStringUTF8& path) {
+    std::string name(path.StrGet() ? path.StrGet() : "");
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    return std::wstring(name.begin(), name.end());
+}

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <istream>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/core/MacTypes.h"
@@ -121,6 +122,8 @@ void mergeAlphaChannel(canvas* document, short row, short column, short count, U
 canvas* new_read_document(short height, short width, const TKVStringUTF8& name, bool reverting);
 // Gives up a document a reader made (never the current one being reverted).
 void discard_read_document(canvas* document, bool reverting);
+// The last part of a file's path, as the colour questions name the file.
+std::wstring wide_file_name(const TKVStringUTF8& path);
 
 // Resolutions: the document keeps dots per inch.
 inline double dpi_to_dpu(double dpi) { return dpi; }

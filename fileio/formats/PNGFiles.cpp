@@ -13,6 +13,7 @@
 #include "color/management/CMDocument.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
+#include "core/Queue.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
@@ -136,6 +137,7 @@ struct Transfer {
     IPictureDatabase* target = nullptr;
     short top = 0, left = 0;  // where the picture's first pixel lies in the target
     bool rgb = false, palette = false, grey_alpha = false, trans_grey = false;
+    bool clear_seen = false;  // a pixel not wholly opaque was delivered
     UInt8 depth = 8;
     unsigned trans_value = 0;
     UInt32 colours[256] = {};
@@ -155,13 +157,22 @@ void deliver_row(void* context, png_uint_32 y, png_const_bytep row) {
             } else if (t->grey_alpha) {
                 const UInt32 grey = row[2 * x], alpha = row[2 * x + 1];
                 p[x] = (255 - alpha) << 24 | grey * 0x010101u;
+                if (alpha != 255) t->clear_seen = true;
             } else if (t->trans_grey && getColor(row, x, t->depth, false) == t->trans_value) {
                 p[x] = 0xFF000000u;
+                t->clear_seen = true;
             } else {
                 p[x] = UInt32(getColor(row, x, t->depth, true)) * 0x010101u;
             }
         }
         out = p;
+    } else if (!t->clear_seen) {
+        // Alpha is inverted on reading: any bit of the top byte is some transparency.
+        for (png_uint_32 x = 0; x < width; ++x)
+            if (out[x] >> 24) {
+                t->clear_seen = true;
+                break;
+            }
     }
     RIP_pb_put(t->target, short(t->top + long(y)), t->left, short(width), out);
     if (t->progress) t->progress->step(long(y), long(t->job->height));
@@ -207,7 +218,7 @@ constexpr size_t kMostNoteBytes = 4096;
 struct WriteJob {
     std::ostream* out = nullptr;
     canvas* doc = nullptr;
-    bool alpha = false;
+    bool alpha = false;  // written RGBA; else RGB
     UInt32* row = nullptr;
     png_uint_32 pixels_per_metre = 0;
     png_const_bytep profile = nullptr;
@@ -230,7 +241,7 @@ bool write_picture_rows(png_structp png, png_infop info, WriteJob* job) {
     canvas* doc = job->doc;
     png_set_write_fn(png, job->out, write_data, flush_data);
     png_set_IHDR(png, info, png_uint_32(doc->width), png_uint_32(doc->height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 job->alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, job->pixels_per_metre, job->pixels_per_metre, PNG_RESOLUTION_METER);
     if (job->profile && job->profile_length > 0)
@@ -250,7 +261,10 @@ bool write_picture_rows(png_structp png, png_infop info, WriteJob* job) {
 #else
     png_set_swap_alpha(png);
 #endif
-    if (job->alpha) png_set_invert_alpha(png);
+    if (job->alpha)
+        png_set_invert_alpha(png);
+    else
+        png_set_filler(png, 0, PNG_FILLER_AFTER);  // the rows' fourth byte is not written
     composite_start();
     for (short y = 0; y < doc->height; ++y) {
         composited_row(job, y);
@@ -291,6 +305,25 @@ UInt8 getColor(const UInt8* row, unsigned long index, UInt8 depth, bool scale) {
     if (!scale) return UInt8(sample);
     return UInt8(int(sample * 255.0 / double((1u << depth) - 1) + 0.5));
 }
+
+namespace {
+
+// A picture that could have held transparency but showed none: its layer's pixels become the
+// background's and the layer goes, so a flat picture reopens flat.
+void flatten_opaque_layer(canvas* doc, layer* l, std::vector<UInt32>& row) {
+    for (short y = 0; y < doc->height; ++y) {
+        RIP_pb_get(l->pd, short(y + l->data_top), l->data_left, doc->width, row.data());
+        for (short x = 0; x < doc->width; ++x) row[size_t(x)] |= 0xFF000000u;
+        RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+    }
+    if (doc->floating_picture == l) doc->floating_picture = nullptr;
+    if (l->link.next) remqueue(&l->link);
+    l->link = {nullptr, nullptr};
+    dispose_cruiser(l);
+    doc->flags &= ~kCruiserHidden;
+}
+
+}  // namespace
 
 layer* create_layer_hide_canvas(canvas* document) {
     if (!document) return nullptr;
@@ -379,6 +412,7 @@ canvas* open_PNG(std::istream& in, const TKVStringUTF8& path, bool reverting, bo
     const bool rgb =
         job.color_type == PNG_COLOR_TYPE_RGB || job.color_type == PNG_COLOR_TYPE_RGB_ALPHA;
     Transfer t;
+    layer* picture_layer = nullptr;
     t.job = &job;
     t.rgb = rgb;
     t.depth = UInt8(std::min(job.depth, 8));
@@ -421,6 +455,7 @@ canvas* open_PNG(std::istream& in, const TKVStringUTF8& path, bool reverting, bo
             format_alert(kFormatMemoryAlert);
             return nullptr;
         }
+        picture_layer = l;
         t.target = l->pd;
         t.top = l->data_top;
         t.left = l->data_left;
@@ -440,6 +475,10 @@ canvas* open_PNG(std::istream& in, const TKVStringUTF8& path, bool reverting, bo
         discard_read_document(doc, reverting);
         return nullptr;
     }
+    // Without a row to move pixels through the picture stays layered, as it shows the same.
+    if (picture_layer && !t.clear_seen &&
+        (t.pixels.size() >= size_t(job.width) || allocate(t.pixels, size_t(job.width) + 16)))
+        flatten_opaque_layer(doc, picture_layer, t.pixels);
     double dpi = 72.0;
     png_uint_32 x_ppu = 0, y_ppu = 0;
     int unit = 0;

@@ -1,7 +1,8 @@
 // Portable Network Graphics pictures through the system's libpng: the writer saves the
-// composited document as 8-bit RGB with alpha, with its resolution and embedded profile; the
-// reader takes every colour type and depth, putting a picture with transparency into a layer
-// over a hidden background; the size probe reads the header alone.
+// composited document as 8-bit RGB, with alpha only when transparency is kept, with its
+// resolution and embedded profile; the reader takes every colour type and depth, putting a
+// picture that shows transparency into a layer over a hidden background (one whose alpha is
+// opaque everywhere opens flat); the size probe reads the header alone.
 #pragma once
 
 #include <istream>
@@ -17,8 +18,8 @@ constexpr short kPNGDamagedAlert = 13000;
 constexpr short kPNGTooLargeAlert = 13001;
 
 // True when the save failed (after alert 20 or the output's own report). Alpha is written
-// only with save_alpha on a document whose background is hidden; otherwise every pixel is
-// opaque. with_resources changes nothing in the file.
+// only with save_alpha on a document whose background is hidden; otherwise the file is RGB.
+// with_resources changes nothing in the file.
 bool create_PNG(canvas* document, bool save_alpha, bool with_resources);
 
 // A new document of the file's picture (or the current one refilled when reverting), null when

@@ -127,11 +127,36 @@ short composite_method_of(UInt32 key, short fallback) {
         UInt32 key;
         short method;
     } table[] = {
-        {FOUR_CHAR_CODE("norm"), 8},  {FOUR_CHAR_CODE("dark"), 17}, {FOUR_CHAR_CODE("lite"), 18},
-        {FOUR_CHAR_CODE("hue "), 21}, {FOUR_CHAR_CODE("sat "), 22}, {FOUR_CHAR_CODE("colr"), 23},
-        {FOUR_CHAR_CODE("lum "), 24}, {FOUR_CHAR_CODE("mul "), 11}, {FOUR_CHAR_CODE("scrn"), 12},
-        {FOUR_CHAR_CODE("diss"), 9},  {FOUR_CHAR_CODE("over"), 13}, {FOUR_CHAR_CODE("hLit"), 15},
-        {FOUR_CHAR_CODE("sLit"), 14}, {FOUR_CHAR_CODE("diff"), 19},
+        {FOUR_CHAR_CODE("norm"), 8},
+        {FOUR_CHAR_CODE("dark"), 17},
+        {FOUR_CHAR_CODE("lite"), 18},
+        {FOUR_CHAR_CODE("hue "), 21},
+        {FOUR_CHAR_CODE("sat "), 22},
+        {FOUR_CHAR_CODE("colr"), 23},
+        {FOUR_CHAR_CODE("lum "), 24},
+        {FOUR_CHAR_CODE("mul "), 11},
+        {FOUR_CHAR_CODE("scrn"), 12},
+        {FOUR_CHAR_CODE("diss"), 9},
+        {FOUR_CHAR_CODE("over"), 13},
+        {FOUR_CHAR_CODE("hLit"), 15},
+        {FOUR_CHAR_CODE("sLit"), 14},
+        {FOUR_CHAR_CODE("diff"), 19},
+        // Keys other writers use for blends this program has no twin of: the nearest method
+        // that darkens, lightens, contrasts or differs as they do.
+        {FOUR_CHAR_CODE("pass"), 8},   // a group passing its layers' blends through
+        {FOUR_CHAR_CODE("idiv"), 11},  // colour burn
+        {FOUR_CHAR_CODE("lbrn"), 11},  // linear burn
+        {FOUR_CHAR_CODE("dkCl"), 17},  // darker colour
+        {FOUR_CHAR_CODE("div "), 12},  // colour dodge
+        {FOUR_CHAR_CODE("lddg"), 12},  // linear dodge (add)
+        {FOUR_CHAR_CODE("lgCl"), 18},  // lighter colour
+        {FOUR_CHAR_CODE("vLit"), 15},  // vivid light
+        {FOUR_CHAR_CODE("lLit"), 15},  // linear light
+        {FOUR_CHAR_CODE("pLit"), 15},  // pin light
+        {FOUR_CHAR_CODE("hMix"), 15},  // hard mix
+        {FOUR_CHAR_CODE("smud"), 19},  // exclusion
+        {FOUR_CHAR_CODE("fsub"), 19},  // subtract
+        {FOUR_CHAR_CODE("fdiv"), 12},  // divide
     };
     for (const auto& row : table)
         if (row.key == key) return row.method;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "color/management/CMConvertFromCMYK.h"
 #include "color/management/CMDocument.h"
+#include "color/management/CMSettings.h"
 #include "core/KVStringUTF8.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -110,9 +112,10 @@ bool side_fits(SInt64 top, SInt64 bottom) {
 class Reader {
 public:
     Reader(std::istream& in, long long length, const TKVStringUTF8& path, bool reverting,
-           bool reuse_paths_answer, bool clear_mask_byte)
+           bool reuse_paths_answer, bool clear_mask_byte, bool placing, bool ask)
         : in_(in, length), path_(path), reverting_(reverting),
-          reuse_paths_answer_(reuse_paths_answer), clear_mask_byte_(clear_mask_byte) {}
+          reuse_paths_answer_(reuse_paths_answer), clear_mask_byte_(clear_mask_byte),
+          placing_(placing), ask_(ask), conversion_(wide_file_name(path)) {}
     ~Reader() {
         free_frisket_queue(&paths_);
         if (doc_) discard_read_document(doc_, reverting_);
@@ -128,13 +131,20 @@ private:
     void channel_rows(const LayerRecord& r, picture* target, layer_mask* mask, bool canvas_rows,
                       long long& at);
     void composite(long long at);
+    void prepare_cmyk();
+    // Rows of 0xCCMMYYKK inks into RGB over the top bytes of out.
+    void cmyk_row(UInt32* inks, UInt32* out, long width);
     void decode_channel(long rows, long width, long long end,
                         const std::vector<UInt16>* table, long long data_at,
                         const std::function<void(long y, const UInt8* bytes)>& row);
 
     Input in_;
     TKVStringUTF8 path_;
-    bool reverting_, reuse_paths_answer_, clear_mask_byte_;
+    bool reverting_, reuse_paths_answer_, clear_mask_byte_, placing_, ask_;
+    // A CMYK file's inks go through the colour engine when a CMYK profile describes them.
+    CMConvertFromCMYK conversion_;
+    bool converting_ = false;
+    std::vector<UInt32> inks_;
     Header header_;
     long height_ = 0, width_ = 0, base_ = 3, channels_read_ = 3;
     canvas* doc_ = nullptr;
@@ -428,14 +438,28 @@ void Reader::channel_rows(const LayerRecord& r, picture* target, layer_mask* mas
                           bool canvas_rows, long long& at) {
     const long rows = r.bottom - r.top, width = r.right - r.left;
     const bool grey = header_.mode == 1 || header_.mode == 7;
+    const bool cmyk = header_.mode == 4;
     if (size_t(width) + 16 > pixels_.size() && !allocate(pixels_, size_t(width) + 16))
         fail(kFormatMemoryAlert);
     bool first = true;
+    const short row0 = canvas_rows ? 0 : target->data_top;
+    const short col0 = canvas_rows ? 0 : target->data_left;
+    if (cmyk && rows > 0 && width > 0) {
+        // The inks are gathered whole, then made RGB once all four are known; no ink where a
+        // channel is missing, and opaque until the transparency says otherwise.
+        if (!allocate(inks_, size_t(rows) * size_t(width))) fail(kFormatMemoryAlert);
+        std::fill(inks_.begin(), inks_.end(), 0u);
+        const UInt32 base = canvas_rows ? (clear_mask_byte_ ? 0 : 0xFF000000u) : 0;
+        std::fill(pixels_.begin(), pixels_.begin() + width, base);
+        for (long y = 0; y < rows; ++y)
+            RIP_pb_put(target->pd, short(row0 + y), col0, short(width), pixels_.data());
+        first = false;
+    }
     for (const ChannelEntry& e : r.channels) {
         const long long start = at;
         if (e.length > in_.length() - start) fail(kPSDDamagedAlert);
         at = start + e.length;
-        const bool valid = grey ? e.id >= -2 : e.id >= -2 && e.id <= 2;
+        const bool valid = grey ? e.id >= -2 : e.id >= -2 && e.id <= (cmyk ? 3 : 2);
         if (!valid || e.length < 2) continue;
         if (e.id < -1 && !mask) continue;
         if (grey && e.id > 0) continue;  // further grey channels have no place in a layer
@@ -458,11 +482,16 @@ void Reader::channel_rows(const LayerRecord& r, picture* target, layer_mask* mas
         }
         const bool fill = first;
         first = first && is_mask;
-        const short row0 = canvas_rows ? 0 : target->data_top;
-        const short col0 = canvas_rows ? 0 : target->data_left;
         decode_channel(h, w, at, table, data_at, [&](long y, const UInt8* b) {
             if (is_mask) {
                 RIP_pb_put_mask_packed(mask->pixels, short(y), 0, short(w), b);
+                return;
+            }
+            if (cmyk && e.id >= 0) {
+                // Inks are stored as their complements: 255 is no ink.
+                UInt32* ink = inks_.data() + size_t(y) * size_t(w);
+                const int shift = 24 - 8 * e.id;
+                for (long x = 0; x < w; ++x) ink[x] |= UInt32(255 - b[x]) << shift;
                 return;
             }
             UInt32* px = pixels_.data();
@@ -485,6 +514,45 @@ void Reader::channel_rows(const LayerRecord& r, picture* target, layer_mask* mas
             RIP_pb_put(target->pd, short(row0 + y), col0, short(w), px);
         });
         if (!is_mask) first = false;
+    }
+    if (cmyk && rows > 0 && width > 0)
+        for (long y = 0; y < rows; ++y) {
+            RIP_pb_get(target->pd, short(row0 + y), col0, short(width), pixels_.data());
+            cmyk_row(inks_.data() + size_t(y) * size_t(width), pixels_.data(), width);
+            RIP_pb_put(target->pd, short(row0 + y), col0, short(width), pixels_.data());
+        }
+}
+
+void Reader::prepare_cmyk() {
+    CMDocument* cm = doc_->getCMDoc();
+    ICMProfile own;
+    const bool embedded = !profile_.empty() && own.init(profile_.data(), profile_.size()) && own.isCMYK();
+    // Without a CMYK profile of the file's or the settings', or an RGB profile of the
+    // document's to convert into, the inks are made RGB by formula.
+    if (!cm || !cm->getCurrentProfile().isOpen() || (!embedded && getDefaultCMYKProfilePath().empty()))
+        return;
+    if (!conversion_.prepare(*cm, embedded ? profile_.data() : nullptr, profile_.size(), placing_,
+                             ask_))
+        fail(0);
+    converting_ = true;
+}
+
+void Reader::cmyk_row(UInt32* inks, UInt32* out, long width) {
+    if (converting_) {
+        if (size_t(width) + 16 > bytes_.size() / 4 && !allocate(bytes_, (size_t(width) + 16) * 4))
+            fail(kFormatMemoryAlert);
+        auto* rgb = reinterpret_cast<UInt32*>(bytes_.data());
+        for (long at = 0; at < width; at += 0xFFFF) {
+            const long n = std::min<long>(width - at, 0xFFFF);
+            if (!conversion_.performConvert(inks + at, rgb + at, UInt16(n))) fail(kPSDModeAlert);
+        }
+        for (long x = 0; x < width; ++x) out[x] = (out[x] & 0xFF000000u) | (rgb[x] & 0x00FFFFFFu);
+        return;
+    }
+    for (long x = 0; x < width; ++x) {
+        const UInt32 ink = inks[x], k = 255 - (ink & 0xFF);
+        auto part = [&](int shift) { return (255 - ((ink >> shift) & 0xFF)) * k / 255; };
+        out[x] = (out[x] & 0xFF000000u) | part(24) << 16 | part(16) << 8 | part(8);
     }
 }
 
@@ -598,7 +666,22 @@ void Reader::composite(long long at) {
             decode_channel(height_, width_, in_.length(), nullptr, starts[size_t(c)], row);
         }
     };
-    if (colour_used) {
+    if (colour_used && cmyk) {
+        if (!allocate(inks_, size_t(height_) * size_t(width_))) fail(kFormatMemoryAlert);
+        std::fill(inks_.begin(), inks_.end(), 0u);
+        const long colours = std::min<long>(base_, planes);
+        for (long c = 0; c < colours; ++c)
+            plane(c, [&](long y, const UInt8* b) {
+                UInt32* ink = inks_.data() + size_t(y) * size_t(width_);
+                const int shift = 24 - 8 * int(c);
+                for (long x = 0; x < width_; ++x) ink[x] |= UInt32(255 - b[x]) << shift;
+            });
+        for (long y = 0; y < height_; ++y) {
+            std::fill(pixels_.begin(), pixels_.begin() + width_, base);
+            cmyk_row(inks_.data() + size_t(y) * size_t(width_), pixels_.data(), width_);
+            RIP_pb_put(doc_->pd, short(y), 0, short(width_), pixels_.data());
+        }
+    } else if (colour_used) {
         const long colours = std::min<long>(base_, planes);
         for (long c = 0; c < colours; ++c) {
             plane(c, [&](long y, const UInt8* b) {
@@ -611,15 +694,6 @@ void Reader::composite(long long at) {
                     const UInt32 v = b[x];
                     if (base_ == 1) {
                         px[x] = base | v << 16 | v << 8 | v;
-                    } else if (cmyk) {
-                        // Inks are stored as their complements: 255 is no ink.
-                        const int shift = 16 - 8 * int(c);
-                        if (c < 3) {
-                            px[x] = (px[x] & ~(0xFFu << shift)) | v << shift;
-                        } else {
-                            auto mix = [&](int s) { return ((px[x] >> s) & 0xFF) * v / 255; };
-                            px[x] = base | mix(16) << 16 | mix(8) << 8 | mix(0);
-                        }
                     } else {
                         const int shift = 16 - 8 * int(c);
                         px[x] = (px[x] & ~(0xFFu << shift)) | v << shift;
@@ -707,7 +781,7 @@ canvas* Reader::run() {
         if (info >= 2) {
             record_count_ = SInt16(in_.u16());
             // Layers are read only where their channels map onto the picture's.
-            if (mode != 4) layer_records(in_.at() - 2 + info);
+            layer_records(in_.at() - 2 + info);
         }
     }
     in_.seek(section_end);
@@ -725,6 +799,7 @@ canvas* Reader::run() {
     if (!doc_) fail(0);
     if (mode == 3 && !profile_.empty() && doc_->getCMDoc())
         doc_->getCMDoc()->setProfileContent(profile_.data(), profile_.size());
+    if (mode == 4) prepare_cmyk();
     if (!emptyqueue(&paths_)) {
         if (paths_answer_ == 1) {
             convert_frisket_q_to_shapes(&paths_, doc_);
@@ -762,13 +837,15 @@ canvas* Reader::run() {
 }  // namespace
 
 canvas* open_PhotoShop(std::istream& in, const TKVStringUTF8& path, bool reverting,
-                       bool reuse_paths_answer, bool clear_mask_byte, bool, bool report_errors) {
+                       bool reuse_paths_answer, bool clear_mask_byte, bool placing,
+                       bool report_errors) {
     const long long length = input_length(in);
     if (length < 0) {
         if (report_errors) format_alert(kFormatMemoryAlert);
         return nullptr;
     }
-    Reader reader(in, length, path, reverting, reuse_paths_answer, clear_mask_byte);
+    Reader reader(in, length, path, reverting, reuse_paths_answer, clear_mask_byte, placing,
+                  report_errors);
     try {
         return reader.run();
     } catch (const Failure& f) {

@@ -139,8 +139,8 @@ void add_text(Records& records, text_cruiser* t) {
     }
 }
 
-// The records of one layer object, groups below the top level written as their members only.
-void add_object(Records& records, cruiser* c, bool top_level) {
+// The records of one layer object, a group's between its lower and upper records at any depth.
+void add_object(Records& records, cruiser* c) {
     std::vector<Record>& out = records.list;
     if (c->kind == kCruiserGroup) {
         auto* g = static_cast<cruiser_group*>(c);
@@ -148,16 +148,14 @@ void add_object(Records& records, cruiser* c, bool top_level) {
         lower.kind = Kind::Lower;
         lower.name = std::string(c->name.StrGet());
         lower.hidden = c->IsHidden();
-        if (top_level) out.push_back(lower);
+        out.push_back(lower);
         if (g->children.next)
             for (queue* q = g->children.next; q != &g->children; q = q->next)
-                add_object(records, cruiser::FromLink(q), false);
-        if (top_level) {
-            Record upper = lower;
-            upper.kind = Kind::Upper;
-            upper.open = c->group_open != 0;
-            out.push_back(upper);
-        }
+                add_object(records, cruiser::FromLink(q));
+        Record upper = lower;
+        upper.kind = Kind::Upper;
+        upper.open = c->group_open != 0;
+        out.push_back(upper);
         return;
     }
     if (c->kind == kCruiserShape) {
@@ -190,7 +188,7 @@ void records_of(canvas* doc, Records& records) {
     out.push_back(bg);
     if (doc->children.next)
         for (queue* q = doc->children.next; q != &doc->children; q = q->next)
-            add_object(records, cruiser::FromLink(q), true);
+            add_object(records, cruiser::FromLink(q));
     // Running ids: a group's lower record takes the id after its upper one.
     UInt32 id = 1;
     for (size_t i = 0; i < out.size(); ++i) {

@@ -299,13 +299,6 @@ bool set_up(std::istream& in, bool swap, Tags& t, long long file_length, bool cl
     return true;
 }
 
-std::wstring wide_file_name(const TKVStringUTF8& path) {
-    std::string name(path.StrGet() ? path.StrGet() : "");
-    const size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    return std::wstring(name.begin(), name.end());
-}
-
 // The rows of the image into the document (and its channel); false when the decoder found a
 // strip it could not decode.
 bool fill_document(canvas* doc, std::istream& in, CMConvertFromCMYK& conversion,

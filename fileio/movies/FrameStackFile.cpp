@@ -329,12 +329,60 @@ void unpack_8_gray_to_32(const UInt8* in, UInt32* out, long n) {
 
 // ---- frames
 
+namespace {
+
+// One row of 32-bit pixels packed into the file's depth and byte order; and back.
+void pack_row(const multiframe_file* file, UInt32* row, UInt8* out) {
+    const short width = file->header.width;
+    const bool swap = file->big_endian != kHostBigEndian;
+    switch (file->header.depth) {
+        case kDepth16: {
+            auto* o = reinterpret_cast<UInt16*>(out);
+            pack_32_to_16(row, o, width);
+            if (swap)
+                for (short x = 0; x < width; ++x) o[x] = __builtin_bswap16(o[x]);
+            break;
+        }
+        case kDepth8Colour: pack_32_to_8(row, out, width); break;
+        case kDepth8Gray: pack_32_to_8_gray(row, out, width); break;
+        default:
+            if (swap)
+                for (short x = 0; x < width; ++x) row[x] = __builtin_bswap32(row[x]);
+            std::memcpy(out, row, size_t(width) * 4);
+            break;
+    }
+}
+
+void unpack_row(const multiframe_file* file, const UInt8* in, UInt32* row, UInt16* half) {
+    const short width = file->header.width;
+    const bool swap = file->big_endian != kHostBigEndian;
+    switch (file->header.depth) {
+        case kDepth16:
+            std::memcpy(half, in, size_t(width) * 2);
+            if (swap)
+                for (short x = 0; x < width; ++x) half[x] = __builtin_bswap16(half[x]);
+            unpack_16_to_32(half, row, width);
+            break;
+        case kDepth8Colour: unpack_8_to_32(in, row, width); break;
+        case kDepth8Gray: unpack_8_gray_to_32(in, row, width); break;
+        default:
+            std::memcpy(row, in, size_t(width) * 4);
+            if (swap)
+                for (short x = 0; x < width; ++x) row[x] = __builtin_bswap32(row[x]);
+            break;
+    }
+}
+
+size_t row_bytes(const multiframe_file* file) {
+    return size_t(file->header.width) * size_t(frame_bytes_per_pixel(file->header.depth));
+}
+
+}  // namespace
+
 bool store_frame_to_file(multiframe_file* file, SInt32 index, canvas* doc) {
     if (!file || file->fd < 0 || index < 0 || index > file->header.frame_count || !same_size(doc, file))
         return false;
     const short height = file->header.height, width = file->header.width;
-    const SInt32 bytes = frame_bytes_per_pixel(file->header.depth);
-    const bool swap = file->big_endian != kHostBigEndian;
     std::vector<UInt32> row;
     try {
         row.resize(size_t(width));
@@ -344,27 +392,12 @@ bool store_frame_to_file(multiframe_file* file, SInt32 index, canvas* doc) {
     composite_start();
     if (movie_auto_drop) rasterize_all_shapes_temporary(doc, false);
     UInt8* out = file->frame_buffer.data();
-    for (short y = 0; y < height; ++y, out += size_t(width) * size_t(bytes)) {
+    for (short y = 0; y < height; ++y, out += row_bytes(file)) {
         if (movie_auto_drop)
             pb_get_composited(doc, y, 0, width, row.data(), false, false, true);
         else
             RIP_pb_get(doc->pd, y, 0, width, row.data());
-        switch (file->header.depth) {
-            case kDepth16: {
-                auto* o = reinterpret_cast<UInt16*>(out);
-                pack_32_to_16(row.data(), o, width);
-                if (swap)
-                    for (short x = 0; x < width; ++x) o[x] = __builtin_bswap16(o[x]);
-                break;
-            }
-            case kDepth8Colour: pack_32_to_8(row.data(), out, width); break;
-            case kDepth8Gray: pack_32_to_8_gray(row.data(), out, width); break;
-            default:
-                if (swap)
-                    for (UInt32& p : row) p = __builtin_bswap32(p);
-                std::memcpy(out, row.data(), size_t(width) * 4);
-                break;
-        }
+        pack_row(file, row.data(), out);
     }
     if (movie_auto_drop) release_all_shapes_temporary(doc);
     if (!write_at(file->fd, file->frame_buffer.data(), file->frame_buffer.size(), file->frame_offset(index))) {
@@ -375,42 +408,61 @@ bool store_frame_to_file(multiframe_file* file, SInt32 index, canvas* doc) {
     return true;
 }
 
+bool store_pixels_to_file(multiframe_file* file, SInt32 index, const UInt32* pixels) {
+    if (!file || file->fd < 0 || index < 0 || index > file->header.frame_count || !pixels) return false;
+    const short height = file->header.height, width = file->header.width;
+    std::vector<UInt32> row;
+    try {
+        row.resize(size_t(width));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    UInt8* out = file->frame_buffer.data();
+    for (short y = 0; y < height; ++y, out += row_bytes(file)) {
+        std::memcpy(row.data(), pixels + size_t(y) * size_t(width), size_t(width) * 4);
+        pack_row(file, row.data(), out);
+    }
+    return write_at(file->fd, file->frame_buffer.data(), file->frame_buffer.size(), file->frame_offset(index));
+}
+
 bool load_frame_from_file(multiframe_file* file, SInt32 index, picture* into) {
     if (!file || file->fd < 0 || index < 0 || index >= file->header.frame_count || !same_size(into, file))
         return false;
     if (!read_at(file->fd, file->frame_buffer.data(), file->frame_buffer.size(), file->frame_offset(index)))
         return false;
     const short height = file->header.height, width = file->header.width;
-    const SInt32 bytes = frame_bytes_per_pixel(file->header.depth);
-    const bool swap = file->big_endian != kHostBigEndian;
     std::vector<UInt32> row;
     std::vector<UInt16> half;
     try {
         row.resize(size_t(width));
-        if (file->header.depth == kDepth16) half.resize(size_t(width));
+        half.resize(size_t(width));
     } catch (const std::bad_alloc&) {
         return false;
     }
     const UInt8* in = file->frame_buffer.data();
-    for (short y = 0; y < height; ++y, in += size_t(width) * size_t(bytes)) {
-        switch (file->header.depth) {
-            case kDepth16:
-                std::memcpy(half.data(), in, size_t(width) * 2);
-                if (swap)
-                    for (UInt16& h : half) h = __builtin_bswap16(h);
-                unpack_16_to_32(half.data(), row.data(), width);
-                break;
-            case kDepth8Colour: unpack_8_to_32(in, row.data(), width); break;
-            case kDepth8Gray: unpack_8_gray_to_32(in, row.data(), width); break;
-            default:
-                std::memcpy(row.data(), in, size_t(width) * 4);
-                if (swap)
-                    for (UInt32& p : row) p = __builtin_bswap32(p);
-                break;
-        }
+    for (short y = 0; y < height; ++y, in += row_bytes(file)) {
+        unpack_row(file, in, row.data(), half.data());
         RIP_pb_put(into->pd, y, 0, width, row.data());
     }
     if (auto* doc = dynamic_cast<canvas*>(into)) doc->changed = false;
+    return true;
+}
+
+bool load_pixels_from_file(multiframe_file* file, SInt32 index, std::vector<UInt32>& pixels) {
+    if (!file || file->fd < 0 || index < 0 || index >= file->header.frame_count) return false;
+    if (!read_at(file->fd, file->frame_buffer.data(), file->frame_buffer.size(), file->frame_offset(index)))
+        return false;
+    const short height = file->header.height, width = file->header.width;
+    std::vector<UInt16> half;
+    try {
+        pixels.resize(size_t(width) * size_t(height));
+        half.resize(size_t(width));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const UInt8* in = file->frame_buffer.data();
+    for (short y = 0; y < height; ++y, in += row_bytes(file))
+        unpack_row(file, in, pixels.data() + size_t(y) * size_t(width), half.data());
     return true;
 }
 

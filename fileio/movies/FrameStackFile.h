@@ -127,6 +127,10 @@ void close_multiframe_file(multiframe_file* file);
 
 bool store_frame_to_file(multiframe_file* file, SInt32 index, canvas* doc);
 bool load_frame_from_file(multiframe_file* file, SInt32 index, picture* into);
+// The same with frames of header height × width pixels in memory, no document involved; the
+// store shows no alert.
+bool store_pixels_to_file(multiframe_file* file, SInt32 index, const UInt32* pixels);
+bool load_pixels_from_file(multiframe_file* file, SInt32 index, std::vector<UInt32>& pixels);
 
 void pack_32_to_16(const UInt32* in, UInt16* out, long count);
 void pack_32_to_8(const UInt32* in, UInt8* out, long count);

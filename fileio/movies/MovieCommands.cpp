@@ -252,6 +252,31 @@ bool goto_frame_dialog(SInt32 frame_count, SInt32 current, SInt32* chosen) {
         });
 }
 
+bool movie_options_dialog(MovieOptions* options) {
+    bool webm = options->kind == MovieKind::WebM;
+    return run_dialog(
+        kMovieOptionsDialog,
+        [&](DialogRef d) {
+            set_group(d, 3, 2, webm ? 1 : 0);
+            set_number(d, 5, std::clamp<SInt32>(SInt32(std::lround(options->frames_per_second)), 1, 120));
+            set_number(d, 6, std::clamp(options->quality, 0, 100));
+            select_text(d, 5);
+        },
+        [&](DialogRef d, short hit) {
+            if (hit != 3 && hit != 4) return;
+            webm = hit == 4;
+            set_group(d, 3, 2, webm ? 1 : 0);
+        },
+        [&](DialogRef d) {
+            SInt32 rate = 0, quality = 0;
+            if (!number_in(d, 5, 1, 120, &rate) || !number_in(d, 6, 0, 100, &quality)) return false;
+            options->kind = webm ? MovieKind::WebM : MovieKind::MP4;
+            options->frames_per_second = rate;
+            options->quality = int(quality);
+            return true;
+        });
+}
+
 bool get_insert_point(SInt32 frame_count) {
     MovieSettings& s = movie_settings;
     SInt16 location = std::clamp<SInt16>(s.insert_point_location, 0, 3);
@@ -441,34 +466,45 @@ bool insert_movie(SInt32 index, const std::string& given) {
         release();
         return true;
     }
-    if (!grow_by(f, gc)) {
-        release();
-        return false;
-    }
     const SInt32 count = f->header.frame_count;
     index = std::clamp<SInt32>(index, 0, count);
     const SInt32 r = count - index;
+    // All or nothing: the inserted frames and a copy of the frames they displace are written
+    // past the stack's end first, so a file that cannot be read whole or a disk that fills
+    // fails before any old frame is touched. Only then are frames moved into place, with the
+    // copy there to put the old ones back should that fail.
+    if (!grow_by(f, SInt64(gc) + r)) {
+        release();
+        return false;
+    }
     bool ok = true;
     auto copy = [&](multiframe_file* from, SInt32 i, SInt32 j) {
         if (ok && !copy_frame(from, i, f, j)) ok = false;
     };
-    // The order keeps every old frame until it has been copied.
-    if (r < gc) {
-        for (SInt32 k = r; k < gc; ++k) copy(g, k, count + (k - r));
-        for (SInt32 k = r - 1; k >= 0; --k) copy(f, index + k, index + gc + k);
-        for (SInt32 k = 0; k < r; ++k) copy(g, k, index + k);
-    } else {
-        for (SInt32 k = 0; k < gc; ++k) copy(f, count - gc + k, count + k);
-        for (SInt32 k = count - gc - 1; k >= index; --k) copy(f, k, k + gc);
-        for (SInt32 k = 0; k < gc; ++k) copy(g, k, index + k);
+    const SInt32 kept = count + gc;  // where the copy of frames index.. starts
+    // The frames past the end are read back while they are moved; the header on disk keeps
+    // the old count until the insert is whole.
+    f->header.frame_count = kept + r;
+    for (SInt32 k = 0; k < gc; ++k) copy(g, k, count + k);
+    for (SInt32 k = 0; k < r; ++k) copy(f, index + k, kept + k);
+    if (ok) {
+        for (SInt32 k = 0; k < gc; ++k) copy(f, count + k, index + k);
+        for (SInt32 k = 0; k < r; ++k) copy(f, kept + k, index + gc + k);
+        if (!ok) {
+            ok = true;
+            for (SInt32 k = 0; k < r; ++k) copy(f, kept + k, index + k);
+            ok = false;
+        }
     }
     if (!ok) {
+        f->header.frame_count = count;
         alert(kFrameWriteAlert);
         SetEOF(f, f->frame_offset(count));
         reestablish(f);
         release();
         return false;
     }
+    SetEOF(f, f->frame_offset(kept));
     f->header.frame_count = count + gc;
     if (!rewrite_frame_header(f)) alert(kFrameWriteAlert);
     reestablish(f);

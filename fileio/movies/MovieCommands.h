@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fileio/movies/FrameStackFile.h"
+#include "fileio/movies/MovieFiles.h"
 #include "platform/ui/MacWindows.h"
 
 // What the movie commands ask of the program around them; unset entries do nothing.
@@ -90,7 +91,7 @@ enum : short { kNozzleNameText = 6, kInsertPromptText = 276, kApplyingScriptText
 // Dialogs.
 enum : short {
     kGoToFrameDialog = 168, kGrainPositionDialog = 172, kAddFramesDialog = 178, kDeleteFramesDialog = 179,
-    kEraseFramesDialog = 180, kInsertPointDialog = 181,
+    kEraseFramesDialog = 180, kInsertPointDialog = 181, kMovieOptionsDialog = 182,
 };
 
 // Items 1 to 12 of the Movie menu.
@@ -136,3 +137,5 @@ bool get_frame_range(short dialog, SInt32 frame_count, SInt32 current, SInt32* f
 bool goto_frame_dialog(SInt32 frame_count, SInt32 current, SInt32* chosen);
 bool get_insert_point(SInt32 frame_count);
 bool get_frame_grain_position();
+// The movie's kind, frames a second (1 to 120) and quality (0 to 100), starting from *options.
+bool movie_options_dialog(MovieOptions* options);

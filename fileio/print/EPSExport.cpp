@@ -16,6 +16,7 @@
 #include "document/layers/TemporaryRasters.h"
 #include "effects/tonal/Separations.h"
 #include "fileio/formats/EPSSettings.h"
+#include "fileio/print/EPSOptions.h"
 #include "fileio/print/PSWriter.h"
 #include "fileio/print/Printing.h"
 #include "platform/resources/Resources.h"
@@ -170,6 +171,82 @@ short write_eps_data(EPSFiles& files, canvas* doc, long rows, long length, long 
     return 0;
 }
 
+void put16(std::vector<UInt8>& v, UInt32 x) {
+    v.push_back(UInt8(x));
+    v.push_back(UInt8(x >> 8));
+}
+
+void put32(std::vector<UInt8>& v, UInt32 x) {
+    put16(v, x & 0xFFFF);
+    put16(v, x >> 16);
+}
+
+// The preview as an uncompressed RGB TIFF of preview.width x preview.height pixels whose
+// resolution spreads it over the picture's wPt x hPt points: each pixel the composited pixel at
+// its place (nearest, as the image sections take theirs).
+std::vector<UInt8> preview_tiff(canvas* doc, const EPSPreview& preview, long wPt, long hPt) {
+    const UInt32 w = UInt32(preview.width), h = UInt32(preview.height);
+    const UInt32 data_at = 180, data_bytes = w * h * 3;
+    std::vector<UInt8> t;
+    t.reserve(data_at + data_bytes);
+    t.insert(t.end(), {'I', 'I', 42, 0});
+    put32(t, 8);
+    struct Entry {
+        UInt16 tag, type;
+        UInt32 count, value;
+    };
+    enum : UInt16 { kShort = 3, kLong = 4, kRational = 5 };
+    const Entry entries[] = {
+        {256, kLong, 1, w},       {257, kLong, 1, h},       {258, kShort, 3, 158},
+        {259, kShort, 1, 1},      {262, kShort, 1, 2},      {273, kLong, 1, data_at},
+        {277, kShort, 1, 3},      {278, kLong, 1, h},       {279, kLong, 1, data_bytes},
+        {282, kRational, 1, 164}, {283, kRational, 1, 172}, {296, kShort, 1, 2}};
+    put16(t, UInt32(std::size(entries)));
+    for (const Entry& e : entries) {
+        put16(t, e.tag);
+        put16(t, e.type);
+        put32(t, e.count);
+        put32(t, e.value);
+    }
+    put32(t, 0);
+    for (int i = 0; i < 3; ++i) put16(t, 8);
+    // Pixels per inch: the preview's pixels over the picture's size in inches.
+    put32(t, w * 72);
+    put32(t, UInt32(wPt));
+    put32(t, h * 72);
+    put32(t, UInt32(hPt));
+    std::vector<UInt32> row(size_t(doc->width));
+    short last = -1;
+    for (UInt32 py = 0; py < h; ++py) {
+        const short y = short(std::min<long>(doc->height - 1, long(py) * doc->height / long(h)));
+        if (y != last) pb_get_composited(doc, y, 0, doc->width, row.data(), false, false, true);
+        last = y;
+        for (UInt32 px = 0; px < w; ++px) {
+            const UInt32 p =
+                row[size_t(std::min<long>(doc->width - 1, long(px) * doc->width / long(w)))];
+            t.insert(t.end(), {UInt8(p >> 16), UInt8(p >> 8), UInt8(p)});
+        }
+    }
+    return t;
+}
+
+// Puts the preview after the PostScript of the main file and the binary header naming both in
+// front of it. False when the file could not take them.
+bool add_preview(FILE* f, long ps_end, const std::vector<UInt8>& tiff) {
+    std::vector<UInt8> header{0xC5, 0xD0, 0xD3, 0xC6};
+    put32(header, kEPSHeaderBytes);
+    put32(header, UInt32(ps_end - kEPSHeaderBytes));
+    put32(header, 0);
+    put32(header, 0);
+    put32(header, tiff.empty() ? 0 : UInt32(ps_end));
+    put32(header, UInt32(tiff.size()));
+    put16(header, 0xFFFF);
+    if (std::fseek(f, ps_end, SEEK_SET) != 0) return false;
+    if (!tiff.empty() && std::fwrite(tiff.data(), 1, tiff.size(), f) != tiff.size()) return false;
+    if (std::fseek(f, 0, SEEK_SET) != 0) return false;
+    return std::fwrite(header.data(), 1, header.size(), f) == header.size();
+}
+
 void stop_alert(short n) {
     if (document_services().stop_alert) document_services().stop_alert(n);
 }
@@ -203,9 +280,10 @@ bool eps_preview_size(long wPt, long hPt, EPSPreview* out) {
     return true;
 }
 
-short create_EPS(canvas* doc, const std::string& path, const std::string& plate_base) {
+short create_EPS(canvas* doc, const std::string& path, const std::string& plate_base, bool ask) {
     const std::string& base = plate_base.empty() ? path : plate_base;
     if (!doc || doc->width <= 0 || doc->height <= 0) return 1;
+    if (ask && eps_do_dialog && !eps_save_setup()) return kEPSCancelled;
     const double p = 72.0 / (doc->resolution > 0 ? doc->resolution : 72.0);
     const long wPt = long(doc->width * p + 0.5), hPt = long(doc->height * p + 0.5);
     const double c = std::min(1.0, p);
@@ -233,11 +311,14 @@ short create_EPS(canvas* doc, const std::string& path, const std::string& plate_
             }
         for (const std::string& n : names) unlink(n.c_str());
     };
-    files.f[0] = std::fopen(names[0].c_str(), "wb");
+    files.f[0] = std::fopen(names[0].c_str(), "w+b");
     if (!files.f[0]) {
         separation_terminate();
         return 1;
     }
+    // Room for the binary header that names the PostScript and the preview.
+    const char room[kEPSHeaderBytes] = {};
+    if (std::fwrite(room, 1, sizeof room, files.f[0]) != sizeof room) files.failed = true;
     for (int i = 1; i <= 4; ++i) {
         files.f[i] = std::fopen(names[i].c_str(), "wb");
         if (!files.f[i]) {
@@ -286,6 +367,17 @@ short create_EPS(canvas* doc, const std::string& path, const std::string& plate_
             routeplain(files, 0, 88);
     }
     separation_terminate();
+    if (!failed && !files.failed) {
+        std::vector<UInt8> tiff;
+        try {
+            tiff = preview_tiff(doc, preview, wPt, hPt);
+        } catch (const std::bad_alloc&) {
+            failed = 1;
+        }
+        const long ps_end = std::ftell(files.f[0]);
+        if (!failed && (ps_end <= kEPSHeaderBytes || !add_preview(files.f[0], ps_end, tiff)))
+            files.failed = true;
+    }
     release_all_shapes_temporary(doc);
     for (FILE*& f : files.f) {
         if (std::fflush(f) != 0 || std::ferror(f)) files.failed = true;

@@ -1,7 +1,7 @@
 // Saving a document as encapsulated PostScript: a main file that names its four plates and may
-// carry a composite (colour as CMYK, or grey), and four plate files of one ink each. There are
-// no resource forks, so no preview picture is stored; its size is still worked out, refused when
-// too large, as a preview maker would need it.
+// carry a composite (colour as CMYK, or grey), and four plate files of one ink each. The main
+// file begins with the binary header that names its PostScript and its preview, an RGB TIFF
+// of about 128000 pixels after the PostScript (files have no resource fork to hold a picture).
 #pragma once
 
 #include <string>
@@ -10,11 +10,17 @@
 
 class canvas;
 
+// The main file's binary header: its PostScript begins after it.
+constexpr long kEPSHeaderBytes = 30;
+constexpr short kEPSCancelled = 3;
+
 // 0 when the set was written; 1 when the separation set-up or the main file failed; -1 when
-// writing failed after the files were made (all five are then deleted). The plates are named
-// after plate_base (empty: path), so that a main file written under a temporary name has plates
-// named for the name it will have.
-short create_EPS(canvas* doc, const std::string& path, const std::string& plate_base = std::string());
+// writing failed after the files were made (all five are then deleted); kEPSCancelled when the
+// options dialog, shown when ask and the EPS settings allow it, was cancelled. The plates are
+// named after plate_base (empty: path), so that a main file written under a temporary name has
+// plates named for the name it will have.
+short create_EPS(canvas* doc, const std::string& path,
+                 const std::string& plate_base = std::string(), bool ask = false);
 
 // The plate file of path for plate 1 to 4.
 std::string eps_plate_name(const std::string& path, int plate);

@@ -16,6 +16,8 @@
 
 namespace {
 
+PrintAnnotationServices g_annotations;
+
 void alert(bool alerts, short n) {
     if (alerts && document_services().stop_alert) document_services().stop_alert(n);
 }
@@ -123,6 +125,10 @@ std::string short_date(bool seconds) {
 }
 
 }  // namespace
+
+void install_print_annotations(const PrintAnnotationServices& services) {
+    g_annotations = services;
+}
 
 PMRasterJob* gRasterJob = nullptr;
 
@@ -364,6 +370,13 @@ bool inner_print(canvas* doc, IPSWriter* w, short separation, bool fit_check, sh
                 sendstring(w, move);
                 print_vectors(w, doc, float(L.sx), float(L.sy), separation);
                 sendstring(w, "grestore\r%% end shape layer\r");
+            }
+            if (g_annotations.shown && g_annotations.send && g_annotations.shown(doc)) {
+                const double x0 = L.xoff, y0 = L.yoff;
+                post_string_format(w, 23, sendstring, int(L.maxheight), x0, y0);
+                g_annotations.send(w, doc, L.sx, L.sy);
+                post_string_format(w, 39, sendstring, x0, y0, int(L.maxheight));
+                post_string(w, 24, sendstring);
             }
             if (type == 3) {
                 post_string(w, 25, sendstring);

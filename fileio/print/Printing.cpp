@@ -9,6 +9,7 @@
 #include "document/canvas/Canvas.h"
 #include "effects/tonal/Separations.h"
 #include "fileio/print/PSWriter.h"
+#include "palettes/panels/InfoPalette.h"
 #include "platform/print/PrintJobs.h"
 
 SInt16 print_type = 2;
@@ -54,6 +55,24 @@ PMPageFormat print_page_format() {
 PMPrintSettings print_settings() {
     if (!gPrintSettings) gPrintSettings = PMCreatePrintSettings();
     return gPrintSettings;
+}
+
+bool info_page_format(PMPageFormat format, bool size_to_fit, InfoPageFormat* out) {
+    if (!format || !out) return false;
+    const double w = format->landscape ? format->paper_height : format->paper_width;
+    const double h = format->landscape ? format->paper_width : format->paper_height;
+    const double m = format->margin;
+    if (!(w > 2 * m && h > 2 * m && m >= 0)) return false;
+    InfoPageFormat f;
+    // The page's corner is the origin; the paper reaches a margin beyond it on each side.
+    f.page_bottom = h - 2 * m;
+    f.page_right = w - 2 * m;
+    f.paper_top = f.paper_left = -m;
+    f.paper_bottom = h - m;
+    f.paper_right = w - m;
+    f.size_to_fit = size_to_fit;
+    *out = f;
+    return true;
 }
 
 void SetAppName() { PMPrintSettingsSetValue(print_settings(), kAppNameKey, PMValue::String("Lumivar")); }

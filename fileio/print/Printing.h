@@ -9,6 +9,7 @@
 
 class canvas;
 class IPSWriter;
+struct InfoPageFormat;
 
 constexpr const char* kAppNameKey = "com.vexlo.lumivar.print.appname";
 constexpr const char* kPrintTypeKey = "com.vexlo.lumivar.print.printtype";
@@ -27,6 +28,20 @@ short page_setup(bool show);
 // 0 on success or cancel; 88, 89, 11, 599 or 1 on failure.
 short printloop(canvas* doc, bool dialog, bool selection, bool print, bool alerts);
 void print(canvas* doc);
+
+// The document's annotations on a PostScript page, installed at start-up by their owner:
+// whether they are shown, and their PostScript in document pixels sent through the writer with
+// the page's two scales.
+struct PrintAnnotationServices {
+    bool (*shown)(canvas* doc) = nullptr;
+    void (*send)(IPSWriter* writer, canvas* doc, double sx, double sy) = nullptr;
+};
+void install_print_annotations(const PrintAnnotationServices& services);
+
+// The format's page and paper in points as the Info palette's page preview takes them (the
+// page's corner the origin, the paper turned with the orientation); false for a format whose
+// margins leave no page.
+bool info_page_format(PMPageFormat format, bool size_to_fit, InfoPageFormat* out);
 
 void SetAppName();
 void SetPrintType(SInt16 type);

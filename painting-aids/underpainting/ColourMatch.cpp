@@ -19,7 +19,9 @@ constexpr float kChannelScale = 0.003921569f;
 constexpr short kDocumentNames = 400, kMatchTitle = 234;
 
 const UnderpaintingColorScheme kSchemes[kSchemeCount] = {
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    // Plain: the picture's own means and spreads, neither moved nor scaled (spreads of 0 would
+    // flatten every channel to its mean).
+    {0, 0, 0, 0, 0, 0, 0, 1.0, 0, 1.0},
     {111.403781, 36.3068622, 124.382415, 9.70083682, 124.291308, 9.50263728, 0.75, 0.75, 0.75, 2.0},
     {82.3737155, 51.7229825, 115.873826, 13.0643351, 138.543913, 9.77789619, 1.0, 1.25, 0.75, 1.25},
     {119.353464, 60.0300341, 117.173626, 20.4352415, 139.407547, 19.5350691, 0, 2.0, 0, 2.0},

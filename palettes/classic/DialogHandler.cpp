@@ -15,8 +15,8 @@
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDText.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogAnswering.h"
 #include "platform/ui/MacWindows.h"
 
 CDialogHandler* gCurrentDialogHandler = nullptr;
@@ -868,7 +868,7 @@ bool CDialogHandler::DoModal(bool keepMenus) {
     ShowWindow(w);
     SetPortDialogPort(dialog_);
     if (!keepMenus) modal_menu_state(true);
-    DialogAnswerer* answerer = DialogAnswerer::Current();
+    DialogAnswering* answerer = DialogAnswering::Current();
     const Answer* next = answerer ? answerer->Peek() : nullptr;
     const bool byInput = next && next->kind == AskKind::Dialog && next->byInput;
     if (byInput) {

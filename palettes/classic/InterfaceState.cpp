@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PaletteObject.h"
 #include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/Rails.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
 #include "platform/core/MacMemory.h"
@@ -30,7 +32,7 @@ namespace {
 InterfaceStateServices g_services;
 constexpr short kFirstGroupPalette = 6;
 constexpr short kPropertyBar = 3;
-constexpr short kBarWidth = 900, kBarHeight = 36, kBarGap = 6;
+constexpr short kBarWidth = 900, kBarHeight = 36, kBarGap = 6, kBarRowPitch = 28;
 constexpr long kHeaderSize = sizeof(save_interface_data_header), kEntrySize = sizeof(save_palette_state_info);
 
 // The running default place of the entries made by create_palette_data.
@@ -387,17 +389,32 @@ void resize_property_bar() {
     if (!bar) return;
     for (queue* q = bar->states.next; q != &bar->states; q = q->next) {
         palette_state* s = state_of(q);
+        // A page made taller than the bar holds more rows, an object in the row its top lies in;
+        // the later rows start where the first row's controls do, right of the tool's divider.
+        const short rows = short(std::clamp((s->height - kBarHeight) / kBarRowPitch, 0, 8) + 1);
+        std::vector<short> row_of;
+        for (TQueue* e = s->objects.next; e != &s->objects; e = e->next)
+            row_of.push_back(short(
+                std::clamp(static_cast<palette_obj*>(e)->bounds.top / kBarRowPitch, 0, rows - 1)));
         s->width = s->collapsed_width = kBarWidth;
-        s->height = s->collapsed_height = kBarHeight;
-        short x = kBarGap;
-        for (TQueue* e = s->objects.next; e != &s->objects; e = e->next) {
+        s->height = s->collapsed_height = short(kBarHeight + (rows - 1) * kBarRowPitch);
+        std::vector<short> x(size_t(rows), kBarGap);
+        bool first = true;
+        size_t i = 0;
+        for (TQueue* e = s->objects.next; e != &s->objects; e = e->next, ++i) {
             auto* o = static_cast<palette_obj*>(e);
+            const short row = row_of[i];
             o->IdealResize();
             const Rect b = o->bounds;
+            const short top = short(row * kBarRowPitch);
             const short centred = short((b.top - b.bottom + kBarHeight) / 2);
-            const short dv = centred > 0 ? short(centred - b.top) : short(-b.top);
-            o->translate(short(x - b.left), dv);
-            x = short(x + (b.right - b.left) + ((o->flags & kObjNoGapAfter) ? 0 : kBarGap));
+            const short dv = centred > 0 ? short(top + centred - b.top) : short(top - b.top);
+            short& at = x[size_t(row)];
+            o->translate(short(at - b.left), dv);
+            at = short(at + (b.right - b.left) + ((o->flags & kObjNoGapAfter) ? 0 : kBarGap));
+            if (first && row == 0 && o->type == kTypeVerticalDivider)
+                for (short r = 1; r < rows; ++r) x[size_t(r)] = at;
+            first = false;
         }
     }
 }

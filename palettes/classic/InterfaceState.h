@@ -128,5 +128,6 @@ extern UInt32 drawer_bottom_color_1, drawer_bottom_color_2;
 // resource bytes; a resource that does not hold all its pixels leaves the old picture.
 bool restore_drawer_bottom(const char* bytes, size_t length);
 short drawer_bottom_resource_id(bool systemX);
-// Fits the property bar (palette 3): each page 900 by 36, its objects in a row from the left.
+// Fits the property bar (palette 3): each page 900 by 36, its objects in a row from the left;
+// a page made taller holds a row for every 28 pixels more.
 void resize_property_bar();

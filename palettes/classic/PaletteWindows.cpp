@@ -275,6 +275,39 @@ void palette_mouse_down(palette* p, EventRecord* event) {
 
 // --- Pages, collapsing, highlights -----------------------------------------------------------------
 
+namespace {
+
+// A page taller than the room below the palette grows it upward, and it goes back down when a
+// shorter page follows.
+void keep_page_on_screen(palette* p) {
+    Monitors& m = Monitors::instance();
+    if (!p->window || m.getNumber() == 0) return;
+    Rect r = window_rect(p->window, kWindowStructureRgn);
+    short back = 0;
+    if (p->flags & kPaletteMovedUp) {
+        back = short(-p->moved_up);
+        p->flags &= ~UInt32(kPaletteMovedUp);
+        p->moved_up = 0;
+    }
+    Rect screen = m.getRect(0);
+    for (size_t i = 0; i < m.getNumber(); ++i) {
+        const Rect s = m.getRect(i);
+        if (r.left >= s.left && r.left < s.right && r.top >= s.top && r.top < s.bottom) screen = s;
+    }
+    const int over = r.bottom + back - screen.bottom;
+    const short up = short(std::clamp(over, 0, std::max(0, r.top + back - int(screen.top))));
+    const short move = short(back - up);
+    if (up > 0) {
+        p->flags |= kPaletteMovedUp;
+        p->moved_up = short(-up);
+    }
+    if (move == 0) return;
+    const Rect c = window_rect(p->window, kWindowContentRgn);
+    MoveWindow(p->window, c.left, short(c.top + move), false);
+}
+
+}  // namespace
+
 void change_palette_state(palette* p, short page, bool toFront) {
     if (!p) return;
     show_page_objects(p->current_state, false);
@@ -295,7 +328,10 @@ void change_palette_state(palette* p, short page, bool toFront) {
     } else if (p->collapsed && p->collapsed_height > 0) {
         height = p->collapsed_height;
     }
-    if (p->window) SizeWindow(p->window, width, height, true);
+    if (p->window) {
+        SizeWindow(p->window, width, height, true);
+        keep_page_on_screen(p);
+    }
     show_page_objects(shown, true);
     inval_all(p);
 }
@@ -526,14 +562,16 @@ void adjust_docking_windows() {
         if (bsDocked) width = short(width - (bss.right - bss.left));
     }
     if (width != pb->width) {
+        // A page of several rows keeps its rows.
         for (queue* q = pb->states.next; q != &pb->states; q = q->next) {
             palette_state* s = state_of(q);
             s->width = s->collapsed_width = width;
-            s->height = s->collapsed_height = kDockedBarHeight;
+            s->height = s->collapsed_height = std::max(s->height, kDockedBarHeight);
         }
         pb->width = width;
         pb->height = kDockedBarHeight;
-        SizeWindow(pb->window, width, kDockedBarHeight, false);
+        const palette_state* shown = pb->current_state;
+        SizeWindow(pb->window, width, shown ? shown->height : kDockedBarHeight, false);
     }
     if (pbDocked) {
         MoveWindow(pb->window, short(screen.left + f.left), short(screen.top + f.top), false);

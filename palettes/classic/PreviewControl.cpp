@@ -165,10 +165,7 @@ OSErr CPreviewCtrl::GetTempFS(FSSpec* spec) {
     if (const OSErr e = FindTemporaryItemsFolder(folder); e != noErr) return e;
     if (const OSErr e = GetTempFileIn(folder, path); e != noErr) return e;
     if (!spec) return noErr;
-    Str255 full;
-    full[0] = UInt8(std::min<size_t>(path.size(), 255));
-    std::memcpy(full + 1, path.data(), full[0]);
-    const OSErr e = FSMakeFSSpec(0, 0, full, spec);
+    const OSErr e = FSPathMakeFSSpec(path.c_str(), spec);
     return e == fnfErr ? noErr : e;
 }
 

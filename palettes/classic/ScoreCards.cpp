@@ -6,6 +6,7 @@
 
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuBars.h"
 #include "commands/menus/MenuState.h"
 #include "commands/picks/MenuPicks.h"
 #include "palettes/commands/CustomPalCommands.h"
@@ -264,6 +265,9 @@ bool score_card_object::hit(EventRecord* event) {
         return true;
     }
     if (menu_id != -1 && PtInRect(where, &menuPart)) {
+        // A palette's own menu is built from its command bar; a stored menu of another id is
+        // loaded as before.
+        if (!menu) menu = GetPaletteMenuHandle(menu_id);
         if (!menu) menu = palette_menu(menu_id);
         if (menu) {
             SetMenuFont(menu, 1, 10);
@@ -487,6 +491,14 @@ void score_card_focus(score_card_object* section) {
 
 // --- Browser -----------------------------------------------------------------------------
 
+namespace {
+BrowserViewServices g_browser_views;
+}
+
+void install_browser_view_services(const BrowserViewServices* services) {
+    g_browser_views = services ? *services : BrowserViewServices{};
+}
+
 browser_object::browser_object(short id, short type, UInt32 f, palette* p, palette_state* s, const Rect* r,
                                const unsigned char* n)
     : palette_obj(id, type ? type : kTypeBrowser, f, p, s, r, n) {}
@@ -502,7 +514,7 @@ WindowRef browser_object::GetWindowHandle() const {
 void browser_object::Navigate(const char* path) {
     std::strncpy(page, path ? path : "", sizeof page - 1);
     page[sizeof page - 1] = 0;
-    // No engine loads the page: the view stays a plain panel.
+    if (web && g_browser_views.navigate) g_browser_views.navigate(web, page);
     if (view) ShowWindow(view);
 }
 
@@ -511,10 +523,22 @@ void browser_object::CreateWebControl() {
     if (!w || !IsWindowVisible(w)) return;
     Rect content{0, 0, 0, 0};
     GetWindowBounds(w, kWindowContentRgn, &content);
-    Rect at = rect;
-    OffsetRect(&at, content.left, content.top);
-    if (CreateNewWindow(kPlainWindowClass, kWindowNoTitleBarAttribute, &at, &view) != noErr) view = nullptr;
-    if (!view) return;
+    if (g_browser_views.create && g_browser_views.container) {
+        web = g_browser_views.create(w, rect);
+        view = web ? g_browser_views.container(web) : nullptr;
+        if (!view) {
+            if (web && g_browser_views.destroy) g_browser_views.destroy(web);
+            web = nullptr;
+            return;
+        }
+        if (page[0] && g_browser_views.navigate) g_browser_views.navigate(web, page);
+    } else {
+        // Without a web control the place is held by a plain panel.
+        Rect at = rect;
+        OffsetRect(&at, content.left, content.top);
+        if (CreateNewWindow(kPlainWindowClass, kWindowNoTitleBarAttribute, &at, &view) != noErr) view = nullptr;
+        if (!view) return;
+    }
     place();
     ShowWindow(view);
 }
@@ -526,6 +550,10 @@ void browser_object::place() {
     GetWindowBounds(w, kWindowContentRgn, &content);
     Rect inside{0, 0, short(content.bottom - content.top), short(content.right - content.left)};
     if (score_card) palette_get_content_rect(score_card->owner, &inside);
+    if (web && g_browser_views.move) {
+        g_browser_views.move(web, rect, inside);
+        return;
+    }
     Rect shown;
     if (!SectRect(&rect, &inside, &shown)) shown = Rect{rect.top, rect.left, rect.top, rect.left};
     MoveWindow(view, short(content.left + shown.left), short(content.top + shown.top), false);
@@ -541,7 +569,14 @@ void browser_object::ShowWebControl() {
 
 void browser_object::HideWebControl() {
     if (!view) return;
-    DisposeWindow(view);
+    if (web) {
+        // The web control owns its window.
+        if (g_browser_views.show) g_browser_views.show(web, false);
+        if (g_browser_views.destroy) g_browser_views.destroy(web);
+        web = nullptr;
+    } else {
+        DisposeWindow(view);
+    }
     view = nullptr;
 }
 

@@ -107,6 +107,19 @@ void score_card_open_all(palette* p);
 void score_card_close_all(palette* p);
 void score_card_focus(score_card_object* section);
 
+// The web view a browser object hosts, made by the program above (the web control); unset: a
+// plain panel stands in its place. Rectangles are in the host window's coordinates.
+struct BrowserViewServices {
+    void* (*create)(WindowRef host, const Rect& frame) = nullptr;
+    // The borderless window that carries the view.
+    WindowRef (*container)(void* view) = nullptr;
+    void (*navigate)(void* view, const char* path) = nullptr;
+    void (*move)(void* view, const Rect& frame, const Rect& clip) = nullptr;
+    void (*show)(void* view, bool show) = nullptr;
+    void (*destroy)(void* view) = nullptr;
+};
+void install_browser_view_services(const BrowserViewServices* services);  // null clears
+
 struct browser_object : palette_obj {
     browser_object(short id, short type, UInt32 flags, palette* p, palette_state* s, const Rect* r,
                    const unsigned char* name);
@@ -130,6 +143,8 @@ struct browser_object : palette_obj {
 
     // The view's container: a borderless window kept over the object's place.
     WindowRef view = nullptr;
+    // The web view in it, when the program made one.
+    void* web = nullptr;
     char page[1024] = {0};
     bool disabled = false;
     bool show_pending = false;

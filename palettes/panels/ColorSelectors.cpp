@@ -202,6 +202,12 @@ void CTextColorSelector::OnSelectionChanged() {
     update_void_dispatcher(kTextColorCategory, false);
 }
 
+void CTextShadowColorSelector::RefreshColor() { SetColor(text_shadow_colour()); }
+
+void CTextShadowColorSelector::OnSelectionChanged() {
+    if (store_selected()) text_shadow_color_change(color());
+}
+
 void COwnerColorSelector::RefreshColor() {
     if (get_) SetColor(get_());
 }
@@ -273,6 +279,7 @@ CPalettedBuddy* make_selector(quickdraw_rect_object*) {
 void install_color_selectors() {
     install_operation("CColorSelector", make_selector<CColorSelector>);
     install_operation("CTextColorSelector", make_selector<CTextColorSelector>);
+    install_operation("CTextShadowColorSelector", make_selector<CTextShadowColorSelector>);
     install_operation("CShapeFillColorSelector", make_selector<CShapeFillColorSelector>);
     install_operation("CShapeStrokeColorSelector", make_selector<CShapeStrokeColorSelector>);
     install_operation("CShapeDefaultFillColorSelector", make_selector<CShapeDefaultFillColorSelector>);

@@ -77,6 +77,13 @@ public:
     void RefreshColor() override;
 };
 
+// The text shadow's colour, whatever the text settings edit.
+class CTextShadowColorSelector : public CColorSelector {
+public:
+    void OnSelectionChanged() override;
+    void RefreshColor() override;
+};
+
 // A colour an owner keeps: read from it before the closed control is drawn, set through it on
 // a choice, its palette category redrawn after.
 class COwnerColorSelector : public CColorSelector {

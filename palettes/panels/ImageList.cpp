@@ -66,6 +66,18 @@ void CImageListBuddy::OnChange() {
     update_void_dispatcher(kCurrentImageCategory, true);
 }
 
+bool CImageListBuddy::TearOffSetup(short* height, short* width) {
+    if (!gSource || !gSource->dropped) return false;
+    *height = *width = 32;
+    return true;
+}
+
+void CImageListBuddy::TearOff(Point release) {
+    const unsigned long selected = Selected();
+    auto* item = selected >= 1 ? dynamic_cast<CImageListItem*>(Item(selected - 1)) : nullptr;
+    if (item && gSource && gSource->dropped) gSource->dropped(*item, release);
+}
+
 void install_image_list() {
     install_operation("CImageListBuddy", +[](quickdraw_rect_object*) -> CPalettedBuddy* {
         return new (std::nothrow) CImageListBuddy(true);

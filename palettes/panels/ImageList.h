@@ -23,6 +23,8 @@ struct ImageListSource {
     void (*fill)(std::vector<std::unique_ptr<CImageListItem>>& items) = nullptr;
     // The item becomes the current portfolio image.
     void (*set_current)(const CImageListItem& item) = nullptr;
+    // The item dragged out of the panel and released at the global point.
+    void (*dropped)(const CImageListItem& item, Point global) = nullptr;
 };
 void install_image_list_source(const ImageListSource* source);
 
@@ -36,6 +38,9 @@ public:
     // Fills the items from the current portfolio, then keeps the selection and scroll in range.
     void ResetData() override;
     void OnChange() override;
+    // An item is dragged out as an outline of its icon's size and dropped where it is released.
+    bool TearOffSetup(short* height, short* width) override;
+    void TearOff(Point release) override;
     std::string GetWorkspaceClassName() const override { return "imageportfolio"; }
 };
 

@@ -372,6 +372,8 @@ void install_info_palette() {
     install_operation("InfoPal_GetRGBMode", InfoPal_GetRGBMode);
     install_operation("InfoPal_GetPreviewMode", InfoPal_GetPreviewMode);
     install_operation("InfoPal_SetRGBMode", InfoPal_SetRGBMode);
+    // The menu's RGB commands call it by its older name.
+    install_operation("InfoPalSetRGBMode", InfoPal_SetRGBMode);
     install_operation("InfoPal_SetPreviewMode", InfoPal_SetPreviewMode);
     install_operation("UpdateInfoPalette", UpdateInfoPalette);
 }

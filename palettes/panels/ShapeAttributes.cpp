@@ -139,9 +139,12 @@ void set_and_redraw(shape* s) {
 void save_attributes(shape* s) { add_shape_attr_swap(s); }
 
 // The value changed, applied to the selected shapes as one undo step and recorded.
+bool any_selected_shape();
+
 void change_selected(short attr) {
     canvas* doc = canvas::main_buffer;
-    if (!doc) return;
+    // With no shape selected there is nothing to change: no undo step, nothing recorded.
+    if (!doc || !any_selected_shape()) return;
     open_shape_attr_undo(doc);
     apply_shape_attr(attr);
     doc->changed = true;
@@ -149,6 +152,15 @@ void change_selected(short attr) {
     changed[attr] = true;
     rec_set_shape_attributes(changed);
     menu_update();
+}
+
+bool any_selected_shape() {
+    static bool met = false;
+    met = false;
+    for_all_selected_floaters([](cruiser* c) {
+        each_shape(c, [](shape*) { met = true; });
+    });
+    return met;
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ void CThumbnail::free_picture() {
     size_ = 0;
 }
 
+void (*thumbnail_display_rows)(canvas* document, UInt32* pixels, long count) = nullptr;
+
 PixMapHandle CThumbnail::Get(short size, canvas* document) {
     if (has_picture_ && size == size_) {
         debug_log("\n*** Cache hit ***\n\n");
@@ -107,6 +109,9 @@ PixMapHandle CThumbnail::Get(short size, canvas* document) {
             dest[j] = line[std::min<short>(width - 1, nearest(source_column))];
     }
     frame_ = nullptr;
+    // As the document is shown: through its transfer tables and colour transform.
+    if (thumbnail_display_rows && ShowsColours() && !out.empty())
+        thumbnail_display_rows(document, out.data(), long(out.size()));
     pixels_ = std::move(out);
     map_ = PixMap{};
     map_.baseAddr = reinterpret_cast<Ptr>(pixels_.data());
@@ -114,7 +119,6 @@ PixMapHandle CThumbnail::Get(short size, canvas* document) {
     map_.bounds = Rect{0, 0, out_rows, out_columns};
     has_picture_ = true;
     size_ = size;
-    // No document is colour managed yet, so no display transform applies here.
     return &map_ptr_;
 }
 

@@ -32,6 +32,8 @@ public:
     virtual ~CThumbnail() = default;
     // The source row's pixels from column for count into line.
     virtual void CompositeLine(short row, short column, short count, UInt32* line) = 0;
+    // Whether the picture shows colours the display transforms (masks show grey levels).
+    virtual bool ShowsColours() const { return true; }
 
     // The picture at size in document's frame, built when the cached one has another size or
     // none; null for no size, an empty document or no memory. The cache owns the picture.
@@ -76,6 +78,9 @@ private:
 };
 
 class CMaskThumbnail : public CThumbnail {
+public:
+    bool ShowsColours() const override { return false; }
+
 protected:
     // Grey levels from the mask bytes in bits 16-23 of count pixels.
     static void make_grey(UInt32* line, short count);
@@ -178,6 +183,10 @@ CThumbnails* CreateThumbnailContainer();
 // the selected channel or layer mask, else the active layer and every selected layer at any
 // depth (with their cached masked renderings), else the canvas.
 void invalidate_changed_thumbnails();
+
+// How the display shows a document's colours (its transfer tables and colour transform), applied
+// to the rows of every thumbnail but those of masks; installed at start-up, unset none.
+extern void (*thumbnail_display_rows)(canvas* document, UInt32* pixels, long count);
 
 // Writes "Cache hit" and "Generating new thumbnail" to the debug log while set.
 extern bool gDisplayThumbnailDebug;

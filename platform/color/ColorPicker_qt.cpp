@@ -2,7 +2,7 @@
 
 #include "platform/color/ColorPicker.h"
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/Answerer.h"
+#include "platform/ui/DialogAnswering.h"
 
 #include <cstdio>
 
@@ -11,7 +11,7 @@ Boolean GetColor(Point, ConstStr255Param prompt, const RGBColor* inColor, RGBCol
     QString title = prompt ? QString::fromUtf8(reinterpret_cast<const char*>(prompt + 1), prompt[0])
                            : QString();
     // A test's answerer answers the picker at once.
-    if (DialogAnswerer* answerer = DialogAnswerer::Current()) {
+    if (DialogAnswering* answerer = DialogAnswering::Current()) {
         Asked q;
         q.kind = AskKind::ColorPicker;
         q.title = title.toStdString();

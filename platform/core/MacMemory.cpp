@@ -9,7 +9,6 @@
 #include <new>
 
 #include "platform/core/MacErrors.h"
-#include "platform/testing/MemoryTesting.h"
 
 namespace {
 
@@ -474,5 +473,5 @@ Handle LMGetGZRootHnd() { return nullptr; }
 long SetCurrentA5() { return 0; }
 long SetA5(long) { return 0; }
 
-void TestSetMemoryLimit(Size bytes) { gLimit.store(bytes < 0 ? -1 : bytes); }
-Size TestAllocatedBytes() { return gAllocated.load(); }
+void SetHeapLimit(Size bytes) { gLimit.store(bytes < 0 ? -1 : bytes); }
+Size HeapBytesHeld() { return gAllocated.load(); }

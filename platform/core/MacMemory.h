@@ -81,6 +81,12 @@ Handle GZSaveHnd();
 Handle LMGetGZMoveHnd();
 Handle LMGetGZRootHnd();
 
+// Limits the bytes that NewPtr/NewHandle may hold at once (a machine with that little memory);
+// a negative limit removes it.
+void SetHeapLimit(Size bytes);
+// Bytes currently held by pointers and handles made through the layer.
+Size HeapBytesHeld();
+
 // The A5 world of 68k code: kept so callers can save and restore it, with no effect.
 long SetCurrentA5();
 long SetA5(long newA5);

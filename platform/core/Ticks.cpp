@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "platform/testing/TickClock.h"
-
 namespace {
 const auto gStart = std::chrono::steady_clock::now();
 bool gManual = false;
@@ -28,14 +26,9 @@ double ClockSeconds() {
 
 bool ClockIsManual() { return gManual; }
 
-void TestSetTickCount(UInt32 ticks) {
+void StopClockAt(UInt32 ticks) {
     gManual = true;
     gManualTicks = ticks ? ticks : 1;
 }
 
-void TestAdvanceTicks(UInt32 ticks) {
-    if (!gManual) TestSetTickCount(TickCount());
-    gManualTicks += ticks;
-}
-
-void TestUseRealClock() { gManual = false; }
+void RunClock() { gManual = false; }

@@ -15,6 +15,10 @@ double ClockSeconds();
 // error past the tick it names, and a stopped clock only moves by whole ticks.
 constexpr double kClockSlack = 1e-9;
 
-// Whether a test has stopped the clock (platform/testing/TickClock.h); waits then move the clock
-// by their length instead of sleeping.
+// Whether the clock is stopped; waits then move the clock by their length instead of sleeping,
+// so waits, time-outs and timers give the same events on every run.
 bool ClockIsManual();
+// Stops the clock at that tick count (0 is taken as 1), or sets the stopped clock there.
+void StopClockAt(UInt32 ticks);
+// The clock runs with real time again (from where real time is).
+void RunClock();

@@ -1,7 +1,13 @@
 #include "platform/dnd/FileDrop.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/MacErrors.h"
+#include "platform/files/Folders.h"
 
 namespace {
 
@@ -69,4 +75,37 @@ OSErr DropURIList(const std::string& list) {
     const std::vector<std::string> paths = LocalFilesOfURIList(list);
     if (paths.empty()) return fnfErr;
     return AESendOpenDocuments(paths);
+}
+
+OSErr DropPictureData(const std::string& png, const std::string& parent) {
+    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+    constexpr size_t kSignatureBytes = 8;
+    if (png.size() <= kSignatureBytes || png.size() > kMaxDroppedPictureBytes ||
+        std::memcmp(png.data(), kSignature, kSignatureBytes) != 0)
+        return paramErr;
+    std::string folder = parent + "/lumivar-drop-XXXXXX";
+    if (!mkdtemp(folder.data())) return ioErr;
+    const std::string path = folder + "/Dropped Picture.png";
+    bool written = false;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+        written = std::fclose(f) == 0 && written;
+    }
+    if (!written) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        return ioErr;
+    }
+    return AESendOpenDocuments({path});
+}
+
+std::string DroppedPicturesParent() {
+    for (OSType kind : {kCachedDataFolderType, kTemporaryFolderType}) {
+        FSRef ref;
+        UInt8 path[kFSRefPathCapacity];
+        if (FSFindFolder(kUserDomain, kind, kCreateFolder, &ref) == noErr &&
+            FSRefMakePath(&ref, path, sizeof path) == noErr)
+            return std::string(reinterpret_cast<const char*>(path));
+    }
+    return "/tmp";
 }

@@ -1,7 +1,7 @@
-// Files dropped on the screen window by another program. Only a list of local file URLs is
-// taken: each names a file of this machine, which reaches the program as an open-documents
-// event and is then read by its own readers; nothing else another program drags in gets
-// through.
+// Files and pictures dropped on the screen window by another program. A list of local file
+// URLs names files of this machine, which reach the program as an open-documents event and are
+// then read by its own readers; a picture dragged in as PNG data is written to a file of its own
+// first and opened the same way. Nothing else another program drags in gets through.
 #pragma once
 
 #include <string>
@@ -18,3 +18,13 @@ std::vector<std::string> LocalFilesOfURIList(const std::string& uriList);
 
 // Sends the open-documents event for the list's local files that exist; fnfErr when none does.
 OSErr DropURIList(const std::string& uriList);
+
+// PNG data dropped from another program: written as "Dropped Picture.png" into a new private
+// folder made in parent, then sent as an open-documents event. paramErr for data that is not PNG
+// or is larger than kMaxDroppedPictureBytes; an error of the file system when it cannot be
+// written (nothing is left behind then).
+constexpr size_t kMaxDroppedPictureBytes = size_t(256) << 20;
+OSErr DropPictureData(const std::string& png, const std::string& parent);
+// Where dropped pictures' folders are made: the user's cached-data folder, else the temporary
+// items folder.
+std::string DroppedPicturesParent();

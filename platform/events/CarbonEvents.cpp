@@ -477,7 +477,7 @@ bool EventsFireTimers() {
     return fired;
 }
 
-void EventsResetForTests() {
+void EventsForgetHandlersAndTimers() {
     S().application.handlers.clear();
     S().timers.clear();
     S().classes.clear();

@@ -17,8 +17,6 @@
 #include "platform/events/EventsInternal.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/Cursors.h"
-#include "platform/testing/EventTesting.h"
-#include "platform/testing/TickClock.h"
 #include "platform/ui/WindowsInternal.h"
 
 namespace {
@@ -237,7 +235,7 @@ bool Take(EventMask mask, bool remove, RgnHandle mouseRgn, EventRecord* e) {
 // The time base of waits: ticks as seconds, so a stopped clock moves waits and timers alike.
 void MoveStoppedClockTo(double seconds) {
     UInt32 ticks = UInt32(std::ceil(seconds * 60.0 - kClockSlack)) + 1;
-    if (ticks > TickCount()) TestSetTickCount(ticks);
+    if (ticks > TickCount()) StopClockAt(ticks);
 }
 
 // Runs input, timers and the screen until the deadline or until done() holds.
@@ -750,9 +748,9 @@ Boolean WaitMouseMoved(Point start) {
     }
 }
 
-// ---- tests
+// ---- a clean start
 
-void TestResetEvents() {
+void EventsResetAll() {
     State& s = S();
     for (Raw& r : s.raw) ReleaseEvent(r.event);
     s.raw.clear();
@@ -768,11 +766,11 @@ void TestResetEvents() {
     s.taken = {0, 0};
     s.pressHanded = false;
     s.pressTicks = 0;
-    EventsResetForTests();
+    EventsForgetHandlersAndTimers();
     SetMouseCoalescingEnabled(true);
 }
 
-size_t TestPendingRawEvents() { return S().raw.size(); }
+size_t EventsPendingRaw() { return S().raw.size(); }
 
 UInt32 KeyRecordCharacter(const EventRecord& record) {
     for (size_t i = 0; i < kKeyCharacters; ++i) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -139,6 +140,32 @@ FSFileReplacement::~FSFileReplacement() {
     if (!temporary_.empty()) unlink(temporary_.c_str());
 }
 
+namespace {
+
+// The old file's user attributes (its stored file type and creator among them) onto the new
+// one, so that rewriting a file's contents does not forget what kind of file it is. A file
+// system without them has nothing to copy. Document saves set their own finder information.
+void copy_user_attributes(const std::string& from, int to) {
+    const ssize_t size = listxattr(from.c_str(), nullptr, 0);
+    if (size <= 0) return;
+    std::string names(size_t(size), '\0');
+    const ssize_t got = listxattr(from.c_str(), names.data(), names.size());
+    if (got <= 0) return;
+    names.resize(size_t(got));
+    for (size_t at = 0; at < names.size();) {
+        const std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        if (name.rfind("user.", 0) != 0) continue;
+        const ssize_t n = getxattr(from.c_str(), name.c_str(), nullptr, 0);
+        if (n < 0) continue;
+        std::string value(size_t(n), '\0');
+        const ssize_t read = getxattr(from.c_str(), name.c_str(), value.data(), value.size());
+        if (read >= 0) fsetxattr(to, name.c_str(), value.data(), size_t(read), 0);
+    }
+}
+
+}  // namespace
+
 OSErr FSFileReplacement::Begin() {
     if (!temporary_.empty() || path_.empty()) return paramErr;
     path_ = FSFollowLinks(path_);
@@ -233,6 +260,7 @@ OSErr FSKeepBackup(const std::string& path, const std::string& backup) {
 OSErr FSReplaceFileContents(const std::string& path, const void* bytes, size_t count) {
     FSFileReplacement replacement(path);
     OSErr err = replacement.Begin();
+    if (!err) copy_user_attributes(FSFollowLinks(path), replacement.Descriptor());
     if (!err) err = replacement.Write(bytes, count);
     if (!err) err = replacement.Commit();
     return err;

@@ -71,5 +71,6 @@ OSErr FSFlushFileAndFolder(const std::string& path);
 // The folder holding path reaches the disk (after a file in it was created, renamed or removed).
 OSErr FSFlushFolderOf(const std::string& path);
 
-// The whole replacement for contents already in memory.
+// The whole replacement for contents already in memory; the file keeps its user attributes
+// (its stored type and creator).
 OSErr FSReplaceFileContents(const std::string& path, const void* bytes, size_t count);

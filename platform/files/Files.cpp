@@ -837,8 +837,13 @@ OSErr FSMakeFSSpec(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param fileNa
     } else {
         return paramErr;
     }
+    return FSPathMakeFSSpec(posix.c_str(), spec);
+}
+
+OSErr FSPathMakeFSSpec(const char* path, FSSpec* spec) {
+    if (!path || !spec) return paramErr;
     std::string p;
-    if (!normalise(posix.c_str(), p)) return bdNamErr;
+    if (!normalise(path, p)) return bdNamErr;
     OSErr err = fillSpec(p, spec);
     if (err) return err;
     struct stat pst;

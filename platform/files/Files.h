@@ -200,6 +200,9 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, UInt32 maximumObjects, UInt32* a
 // vRefNum 0, an HFS path "Volume:folder:name", the volume named by its mount point ("/:tmp:a"
 // on the root volume); a name that is both is the existing item it names as a POSIX path.
 OSErr FSMakeFSSpec(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec);
+// An FSSpec for a full POSIX path of any length an FSRef holds: a Str255 path stops at 255
+// bytes, which a deep folder passes. Answers as FSMakeFSSpec does.
+OSErr FSPathMakeFSSpec(const char* path, FSSpec* spec);
 OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef);
 
 // Text conversions used by the calls above and their callers: UTF-8 to and from UTF-16.

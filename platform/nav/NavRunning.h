@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/MacTypes.h"
-#include "platform/testing/Answerer.h"
+#include "platform/ui/DialogAnswering.h"
 
 struct NavRun {
     AskKind kind = AskKind::GetFile;

@@ -339,7 +339,7 @@ void PickPopupType(OpaqueNavDialogRef& d, size_t entry) {
 }
 
 // The scripted answer, checked as the dialog would check the user's choice.
-bool Answered(OpaqueNavDialogRef& d, DialogAnswerer& answerer, const std::string& start) {
+bool Answered(OpaqueNavDialogRef& d, DialogAnswering& answerer, const std::string& start) {
     Answer a;
     if (!answerer.Take(Question(d, start), &a)) return false;
     // Custom items are pressed first, as the user would before choosing.
@@ -410,6 +410,10 @@ bool Answered(OpaqueNavDialogRef& d, DialogAnswerer& answerer, const std::string
     // The files chosen are selected in the list first, as the user's clicks would: the dialog's
     // own area shows what it tells of them.
     if (d.kind == AskKind::GetFile) {
+        for (const std::string& earlier : a.selectedFirst) {
+            d.selection = {earlier};
+            Call(d, kNavCBSelectEntry);
+        }
         d.selection = a.paths;
         Call(d, kNavCBSelectEntry);
         Preview(d);
@@ -630,7 +634,7 @@ OSStatus NavDialogRun(NavDialogRef d) {
     if (d->endAsked) {
         // A callback ended it before it showed.
         accepted = TakeCallbackAccept(*d);
-    } else if (DialogAnswerer* answerer = DialogAnswerer::Current()) {
+    } else if (DialogAnswering* answerer = DialogAnswering::Current()) {
         // An answer left to input shows the dialog and takes the input the test injects.
         const Answer* next = answerer->Peek();
         if (next && next->byInput && next->kind == d->kind) {

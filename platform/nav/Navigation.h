@@ -1,7 +1,7 @@
 // Navigation Services: the open (get-file), save (put-file) and choose-folder dialogs. A dialog
 // is created with its options and callbacks, run modally, and its reply read. The screen shows
-// it through the window system's file dialog; while a test answerer is installed
-// (platform/testing/Answerer.h) the answer comes from the test's script and nothing is shown.
+// it through the window system's file dialog; while an answerer is installed
+// (platform/ui/DialogAnswering.h) the answer comes from its script and nothing is shown.
 // The last folder of each dialog kind (or of the options' preference key) is remembered and
 // offered next time when the caller gives no location.
 #pragma once

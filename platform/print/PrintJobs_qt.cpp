@@ -14,7 +14,7 @@
 
 #include "platform/print/PrintDialogExtension.h"
 #include "platform/print/PrintJobs.h"
-#include "platform/testing/Answerer.h"
+#include "platform/ui/DialogAnswering.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ void draw_dialog(PMPrintSettings settings, PMPageFormat format, const Panels& pa
 
 OSStatus answered(const char* title, PMPrintSettings settings, PMPageFormat format, bool* accepted,
                   Panels* panels = nullptr) {
-    DialogAnswerer* answerer = DialogAnswerer::Current();
+    DialogAnswering* answerer = DialogAnswering::Current();
     Asked q;
     q.kind = AskKind::Dialog;
     q.title = title;
@@ -186,7 +186,7 @@ OSStatus answered(const char* title, PMPrintSettings settings, PMPageFormat form
 
 OSStatus PMSessionPageSetupDialog(PMPageFormat format, bool* accepted) {
     if (!format || !accepted) return kPMInvalidParameter;
-    if (DialogAnswerer::Current()) return answered("Page Setup", nullptr, format, accepted);
+    if (DialogAnswering::Current()) return answered("Page Setup", nullptr, format, accepted);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kPMGeneralError;
     QPrinter printer;
     to_printer(format, printer);
@@ -201,7 +201,7 @@ OSStatus PMSessionPrintDialog(PMPrintSettings settings, PMPageFormat format, boo
     DialogHost host(settings);
     Panels panels = PMApplicationPanels(&host);
     for (const auto& p : panels) p->restoreValues();
-    if (DialogAnswerer::Current()) return answered("Print", settings, format, accepted, &panels);
+    if (DialogAnswering::Current()) return answered("Print", settings, format, accepted, &panels);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kPMGeneralError;
     QPrinter printer;
     to_printer(format, printer);

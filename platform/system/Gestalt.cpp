@@ -6,22 +6,21 @@
 #include <cstring>
 
 #include "platform/core/MacErrors.h"
-#include "platform/testing/MemoryTesting.h"
 
 namespace {
-std::atomic<long> gTestPhysicalMemory{-1};
-std::atomic<long> gTestSystemVersion{-1};
+std::atomic<long> gPhysicalMemoryAnswer{-1};
+std::atomic<long> gSystemVersionAnswer{-1};
 }
 
-void TestSetPhysicalMemorySize(long bytes) { gTestPhysicalMemory.store(bytes); }
-void TestSetSystemVersion(long version) { gTestSystemVersion.store(version); }
+void SetGestaltPhysicalMemorySize(long bytes) { gPhysicalMemoryAnswer.store(bytes); }
+void SetGestaltSystemVersion(long version) { gSystemVersionAnswer.store(version); }
 
 OSErr Gestalt(OSType selector, long* response) {
     if (!response) return paramErr;
     switch (selector) {
         case gestaltPhysicalRAMSize:
         case gestaltLogicalRAMSize: {
-            if (long forced = gTestPhysicalMemory.load(); forced >= 0) {
+            if (long forced = gPhysicalMemoryAnswer.load(); forced >= 0) {
                 *response = forced;
                 return noErr;
             }
@@ -35,8 +34,8 @@ OSErr Gestalt(OSType selector, long* response) {
             *response = 1L << gestaltFSSupportsHFSPlusVols;
             return noErr;
         case gestaltSystemVersion:
-            *response = gTestSystemVersion.load() >= 0 ? gTestSystemVersion.load()
-                                                       : kGestaltSystemVersionValue;
+            *response = gSystemVersionAnswer.load() >= 0 ? gSystemVersionAnswer.load()
+                                                         : kGestaltSystemVersionValue;
             return noErr;
         default:
             return gestaltUndefSelectorErr;

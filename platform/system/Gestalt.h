@@ -16,6 +16,11 @@ constexpr long kGestaltSystemVersionValue = 0x1058;
 
 // long is 64 bits here, so the physical memory size of a large machine is reported in full.
 OSErr Gestalt(OSType selector, long* response);
+// Makes Gestalt report that much physical memory; a negative size reports the machine's own.
+void SetGestaltPhysicalMemorySize(long bytes);
+// Makes Gestalt report that system version (BCD, 0x1049 for 10.4.9); a negative one reports
+// kGestaltSystemVersionValue.
+void SetGestaltSystemVersion(long version);
 
 // Whether an interface file's "os" value names this system: "mac" always, "mac-leopard" from
 // 10.5 on, nothing else.

@@ -14,6 +14,8 @@ bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers = 0, UInt16 but
 // Another program's drag of a text/uri-list dropped at the point: whether the screen window
 // welcomed it and took the drop.
 bool InjectFileDrop(short h, short v, const std::string& uriList);
+// The same of a picture another program drags as PNG data.
+bool InjectPictureDrop(short h, short v, const std::string& png);
 // The double click the window system sends after a second quick press of the primary button.
 bool InjectDoubleClick(short h, short v);
 bool InjectWheel(short h, short v, int steps, UInt32 modifiers = 0);

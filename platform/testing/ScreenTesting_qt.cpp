@@ -64,6 +64,8 @@ QPointF Global(QPointF local) {
 
 }  // namespace
 
+bool GetScreenPaints(long* paints, long long* area) { return ScreenPaintCounts(paints, area); }
+
 bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers, UInt16 button) {
     if (!ScreenWindowHandle()) return false;
     const QPointF at(h, v);
@@ -86,11 +88,13 @@ bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers, UInt16 button)
     return Send(&e);
 }
 
-bool InjectFileDrop(short h, short v, const std::string& uriList) {
+namespace {
+
+bool InjectDrop(short h, short v, const QString& type, const std::string& bytes) {
     QWidget* screen = ScreenWidget();
     if (!screen) return false;
     QMimeData data;
-    data.setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(uriList));
+    data.setData(type, QByteArray::fromStdString(bytes));
     const QPoint at(h, v);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(screen, &enter);
@@ -98,6 +102,16 @@ bool InjectFileDrop(short h, short v, const std::string& uriList) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(screen, &drop);
     return drop.isAccepted();
+}
+
+}  // namespace
+
+bool InjectFileDrop(short h, short v, const std::string& uriList) {
+    return InjectDrop(h, v, QStringLiteral("text/uri-list"), uriList);
+}
+
+bool InjectPictureDrop(short h, short v, const std::string& png) {
+    return InjectDrop(h, v, QStringLiteral("image/png"), png);
 }
 
 bool InjectDoubleClick(short h, short v) {

@@ -7,13 +7,14 @@
 #include <map>
 #include <memory>
 
+#include "platform/system/PlatformApp.h"
 #include "platform/testing/TabletInjection.h"
 #include "platform/ui/Screen_qt.h"
 
 namespace {
 
-// The application owns both: they go with it, never in the static destructors after it (a
-// device destroyed once the application has gone reaches into its freed registry).
+// The application owns both, and both end before it (a device destroyed once the application
+// has gone reaches into its freed registry).
 QPointer<QWindow> gWindow;
 std::map<SInt64, QPointer<QPointingDevice>> gDevices;
 
@@ -49,6 +50,10 @@ const QPointingDevice* Device(const PenDevice& d) {
             d.pointerType == kTabletPointerEraser   ? QPointingDevice::PointerType::Eraser
             : d.pointerType == kTabletPointerCursor ? QPointingDevice::PointerType::Cursor
                                                     : QPointingDevice::PointerType::Pen;
+        // Gone before the application: deleted among its children, a device reaches into the
+        // device registry the application's destructor has already taken down.
+        static const bool ended_first = (PlatformAtApplicationEnd(EndTabletInjection), true);
+        (void)ended_first;
         slot = new QPointingDevice(QStringLiteral("test pen"), d.systemId,
                                    QInputDevice::DeviceType::Stylus, type, caps, 1, 3, QString(),
                                    QPointingDeviceUniqueId::fromNumericId(qint64(d.uniqueId)),

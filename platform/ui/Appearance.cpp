@@ -212,7 +212,7 @@ void CopyThemeVariantName(Str255 name) {
     std::memcpy(name + 1, g_variant.data(), n);
 }
 
-void TestSetThemeVariantName(const char* name) { g_variant = name ? name : "Blue"; }
+void SetThemeVariantName(const char* name) { g_variant = name ? name : "Blue"; }
 
 OSStatus GetThemeMetric(ThemeMetric metric, SInt32* value) {
     if (!value) return paramErr;

@@ -25,10 +25,9 @@ enum : ThemeMetric {
 };
 // The metric's value in pixels; paramErr (and 0) for one the look has not.
 OSStatus GetThemeMetric(ThemeMetric metric, SInt32* value);
-// The name of the look's colour variant as a Pascal string: the look has the one, "Blue", unless
-// a test names another.
+// The name of the look's colour variant as a Pascal string: "Blue" unless another was set.
 void CopyThemeVariantName(Str255 name);
-void TestSetThemeVariantName(const char* name);  // null: back to "Blue"
+void SetThemeVariantName(const char* name);  // null: back to "Blue"
 
 typedef UInt16 ThemeFontID;
 enum : ThemeFontID {

@@ -12,7 +12,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/system/Sound.h"
-#include "platform/testing/Answerer.h"
+#include "platform/ui/DialogAnswering.h"
 #include "platform/ui/WindowsInternal.h"
 
 namespace {
@@ -214,7 +214,7 @@ const char* alert_name(AlertKind k) {
 }
 
 // One round of the modal loop answered from the test's script.
-DialogItemIndex answered_round(DialogRef d, DialogAnswerer* answerer) {
+DialogItemIndex answered_round(DialogRef d, DialogAnswering* answerer) {
     if (!d->asked) {
         Asked q;
         q.kind = d->alert != kNotAlert ? AskKind::Alert : AskKind::Dialog;
@@ -789,7 +789,7 @@ void ModalDialog(ModalFilterUPP filter, DialogItemIndex* itemHit) {
     *itemHit = kNoItem;
     DialogRef d = front_dialog();
     if (!d) return;
-    if (DialogAnswerer* answerer = DialogAnswerer::Current(); answerer && !d->byInput) {
+    if (DialogAnswering* answerer = DialogAnswering::Current(); answerer && !d->byInput) {
         *itemHit = answered_round(d, answerer);
         if (!d->byInput) return;
     }

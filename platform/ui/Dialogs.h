@@ -2,8 +2,8 @@
 // (buttons, check boxes, radio buttons, static and editable text, user items, icons, pictures and
 // controls), the modal loop with its filter, modeless dialog events, the parameter texts "^0" to
 // "^3", and the alerts made from 'ALRT' templates with their stages. Dialogs are windows of the
-// screen and draw into their ports. Under a test answerer (platform/testing/Answerer.h) a modal
-// dialog or alert is answered from the test's script and recorded instead of waiting.
+// screen and draw into their ports. Under an answerer (platform/ui/DialogAnswering.h) a modal
+// dialog or alert is answered from its script and recorded instead of waiting.
 #pragma once
 
 #include <string>

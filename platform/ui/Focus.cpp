@@ -8,8 +8,8 @@
 #include "platform/events/EventsInternal.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/system/Sound.h"
-#include "platform/testing/Answerer.h"
 #include "platform/ui/ControlsInternal.h"
+#include "platform/ui/DialogAnswering.h"
 #include "platform/ui/WindowsInternal.h"
 
 namespace {
@@ -112,7 +112,7 @@ std::string title_of(WindowRef w) {
 
 // The loop answered from the test's script, as a dialog would be; false when the answer leaves
 // it to the input the test injects, so that the real loop runs.
-bool answer_loop(WindowRef w, DialogAnswerer* answerer) {
+bool answer_loop(WindowRef w, DialogAnswering* answerer) {
     Asked q;
     q.kind = AskKind::Dialog;
     q.title = title_of(w);
@@ -264,7 +264,7 @@ OSStatus RunAppModalLoopForWindow(WindowRef w) {
         return true;
     };
     OSStatus result = noErr;
-    DialogAnswerer* answerer = DialogAnswerer::Current();
+    DialogAnswering* answerer = DialogAnswering::Current();
     if (answerer && answer_loop(w, answerer)) {
         if (!quit()) answerer->Fail("the window's modal loop went on after its answer");
     } else {

@@ -1,12 +1,12 @@
 // Private to platform/: what stands behind MenuSelect and PopUpMenuSelect. The screen's menu-bar
-// strip installs a tracker that shows the menus and returns the user's pick; the test answerer
-// (platform/testing/Answerer.h) answers before any tracker is asked.
+// strip installs a tracker that shows the menus and returns the user's pick; an installed answerer
+// (platform/ui/DialogAnswering.h) answers before any tracker is asked.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "platform/testing/Answerer.h"
+#include "platform/ui/DialogAnswering.h"
 #include "platform/ui/Menus.h"
 
 class MenuTracker {

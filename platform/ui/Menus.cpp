@@ -14,7 +14,7 @@
 #include "platform/events/Events.h"
 #include "platform/resources/Resources.h"
 #include "platform/tablet/TabletEvents.h"
-#include "platform/testing/Answerer.h"
+#include "platform/ui/DialogAnswering.h"
 #include "platform/ui/MenuTracking.h"
 
 namespace {
@@ -770,7 +770,7 @@ long MenuSelect(Point startPt) {
     HiliteMenu(menu->id);
     long pick = 0;
     Rect title{};
-    if (DialogAnswerer::Current() && !DialogAnswerer::Current()->MenusByInput())
+    if (DialogAnswering::Current() && !DialogAnswering::Current()->MenusByInput())
         pick = AnswerMenuPick(menu, AskKind::MenuPick);
     else if (MenuTracker* tracker = List().tracker; tracker && GetMenuTitleBounds(menu, &title))
         pick = tracker->TrackMenu(menu, title);
@@ -780,7 +780,7 @@ long MenuSelect(Point startPt) {
 
 long PopUpMenuSelect(MenuRef menu, short top, short left, short popUpItem) {
     if (!menu) return 0;
-    if (DialogAnswerer::Current()) return AnswerMenuPick(menu, AskKind::PopUpMenu);
+    if (DialogAnswering::Current()) return AnswerMenuPick(menu, AskKind::PopUpMenu);
     if (MenuTracker* tracker = List().tracker)
         return tracker->TrackPopUp(menu, Point{top, left}, MenuItemIndex(popUpItem));
     return 0;
@@ -951,7 +951,7 @@ std::vector<std::string> DescribeMenuItems(MenuRef menu) {
 }
 
 long AnswerMenuPick(MenuRef shown, AskKind kind) {
-    DialogAnswerer* answerer = DialogAnswerer::Current();
+    DialogAnswering* answerer = DialogAnswering::Current();
     if (!answerer) return 0;
     const Answer* next = answerer->Peek();
     MenuRef menu = shown;

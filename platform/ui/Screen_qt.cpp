@@ -1,8 +1,10 @@
 // The toolbox's screen: one top-level window whose top strip is the menu bar and whose rest is
 // the desktop, where the Window Manager's windows are drawn from their ports. Input on it goes
 // to the Event Manager in global coordinates (the window's own pixels).
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QImage>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -315,19 +317,41 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override { Offered(e); }
     void dragMoveEvent(QDragMoveEvent* e) override { Offered(e); }
     void dropEvent(QDropEvent* e) override {
-        const QByteArray list = e->mimeData()->data(QStringLiteral("text/uri-list"));
-        if (DropURIList(list.toStdString()) == noErr)
+        const QMimeData* m = e->mimeData();
+        const QByteArray list = m ? m->data(QStringLiteral("text/uri-list")) : QByteArray();
+        OSErr err = HasLocalFiles(m) ? DropURIList(list.toStdString()) : OSErr(paramErr);
+        if (err != noErr && m) {
+            const QByteArray png = PictureOf(m);
+            if (!png.isEmpty())
+                err = DropPictureData(png.toStdString(), DroppedPicturesParent());
+        }
+        if (err == noErr)
             e->acceptProposedAction();
         else
             e->ignore();
     }
 
 private:
-    // A drag from another program is welcome only when it carries local files.
+    static bool HasLocalFiles(const QMimeData* m) {
+        return m && m->hasFormat(QStringLiteral("text/uri-list")) &&
+               !LocalFilesOfURIList(m->data(QStringLiteral("text/uri-list")).toStdString()).empty();
+    }
+    // A picture the drag carries, as PNG: its own PNG data, else its image written as PNG.
+    static QByteArray PictureOf(const QMimeData* m) {
+        if (m->hasFormat(QStringLiteral("image/png"))) return m->data(QStringLiteral("image/png"));
+        QByteArray png;
+        if (m->hasImage()) {
+            const QImage image = qvariant_cast<QImage>(m->imageData());
+            QBuffer buffer(&png);
+            if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+                png.clear();
+        }
+        return png;
+    }
+    // A drag from another program is welcome when it carries local files or a picture.
     static void Offered(QDropEvent* e) {
         const QMimeData* m = e->mimeData();
-        if (m && m->hasFormat(QStringLiteral("text/uri-list")) &&
-            !LocalFilesOfURIList(m->data(QStringLiteral("text/uri-list")).toStdString()).empty())
+        if (HasLocalFiles(m) || (m && (m->hasFormat(QStringLiteral("image/png")) || m->hasImage())))
             e->acceptProposedAction();
         else
             e->ignore();
@@ -524,7 +548,7 @@ QWidget* ScreenWidget() { return gScreen.data(); }
 QWindow* ScreenWindowHandle() { return gScreen ? gScreen->windowHandle() : nullptr; }
 QWidget* ScreenMenuBarStrip() { return gScreen ? gScreen->strip : nullptr; }
 
-bool GetScreenPaints(long* paints, long long* area) {
+bool ScreenPaintCounts(long* paints, long long* area) {
     if (!gScreen) return false;
     *paints = gScreen->paints;
     *area = gScreen->paintedArea;

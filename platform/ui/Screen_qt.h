@@ -13,3 +13,5 @@ QWindow* ScreenWindowHandle();
 // bar into it (as a child filling it); a press in the strip that no child takes is a press in
 // the menu bar (inMenuBar) for the program's own event loop.
 QWidget* ScreenMenuBarStrip();
+// How often the screen window has painted itself, and how many pixels in all; false without it.
+bool ScreenPaintCounts(long* paints, long long* area);

@@ -79,17 +79,20 @@ bool is_plain_file_name(const std::string& line) {
     return true;
 }
 
-plugin_module_outcome load_plugin_modules(const std::string& folder,
-                                          const std::function<void(const std::string&)>& note) {
-    plugin_module_outcome out;
+std::vector<std::string> listed_plugin_files(const std::string& folder,
+                                             const std::string& list_name, const std::string& label,
+                                             std::vector<std::string>& notes,
+                                             const std::function<void(const std::string&)>& note,
+                                             std::vector<std::string>* left_out) {
+    std::vector<std::string> out;
     auto skip = [&](const std::string& entry, const std::string& why) {
-        out.notes.push_back("plug-in module \"" + entry + "\" left out: " + why);
-        out.left_out.push_back(entry);
-        if (note) note(out.notes.back());
+        notes.push_back(label + " \"" + entry + "\" left out: " + why);
+        if (left_out) left_out->push_back(entry);
+        if (note) note(notes.back());
     };
     const std::string root = real_path(folder);
-    if (root.empty()) return out;  // no folder: no built-in plug-ins
-    std::ifstream list(root + "/" + kPluginListName);
+    if (root.empty()) return out;  // no folder: nothing listed
+    std::ifstream list(root + "/" + list_name);
     std::string line;
     while (list && std::getline(list, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -111,27 +114,43 @@ plugin_module_outcome load_plugin_modules(const std::string& folder,
             skip(line, "it leads out of the folder");
             continue;
         }
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            skip(line, "it cannot be read");
-            continue;
-        }
-        struct stat st{};
-        std::string fault;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            fault = "it is not a file";
-        else if (st.st_mode & (S_IWGRP | S_IWOTH))
-            fault = "others than its owner may write it";
-        else
-            fault = shared_object_fault(fd);
-        close(fd);
+        const std::string fault = plugin_file_fault(path);
         if (!fault.empty()) {
             skip(line, fault);
             continue;
         }
+        out.push_back(path);
+    }
+    return out;
+}
+
+std::string plugin_file_fault(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return "it cannot be read";
+    struct stat st {};
+    std::string fault;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        fault = "it is not a file";
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        fault = "others than its owner may write it";
+    else
+        fault = shared_object_fault(fd);
+    close(fd);
+    return fault;
+}
+
+plugin_module_outcome load_plugin_modules(const std::string& folder,
+                                          const std::function<void(const std::string&)>& note) {
+    plugin_module_outcome out;
+    for (const std::string& path :
+         listed_plugin_files(folder, kPluginListName, "plug-in module", out.notes, note, &out.left_out)) {
         if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             const char* why = dlerror();
-            skip(line, std::string("it cannot be loaded: ") + (why ? why : "unknown reason"));
+            const std::string name = path.substr(path.rfind('/') + 1);
+            out.notes.push_back("plug-in module \"" + name + "\" left out: it cannot be loaded: " +
+                                (why ? why : "unknown reason"));
+            out.left_out.push_back(name);
+            if (note) note(out.notes.back());
             continue;
         }
         out.loaded.push_back(path);

@@ -29,6 +29,17 @@ std::string left_out_names(const plugin_module_outcome& outcome);
 plugin_module_outcome load_plugin_modules(const std::string& folder,
                                           const std::function<void(const std::string&)>& note = {});
 
+// The files a list of the folder names that pass the rules above, by absolute path, in order;
+// a note "<label> "<line>" left out: <why>" for each one left out, to notes and note, and the
+// line itself to left_out when given.
+std::vector<std::string> listed_plugin_files(
+    const std::string& folder, const std::string& list_name, const std::string& label,
+    std::vector<std::string>& notes, const std::function<void(const std::string&)>& note = {},
+    std::vector<std::string>* left_out = nullptr);
+// Empty when the file is a regular file that only its owner may write and a shared object of
+// this machine; else why not.
+std::string plugin_file_fault(const std::string& path);
+
 // Whether a list line names a plain file of the folder: no separator, not "." or "..", no
 // control character, not hidden.
 bool is_plain_file_name(const std::string& line);

@@ -114,8 +114,16 @@ int16_t invoke_plugin(int16_t type, int16_t item, int16_t menu, void* parameters
         case 0:
         case 1: {
             free_parameters(parameters);
-            AI_plugin_instance* entry = find_in_menu_entry(type == 0 ? &plugin_acquires : &plugin_exports, item);
-            if (!entry) return -1;
+            queue* list = type == 0 ? &plugin_acquires : &plugin_exports;
+            AI_plugin_instance* entry = find_in_menu_entry(list, item);
+            if (!entry) {
+                int16_t own = 0;
+                for (queue* q = list->next; q != list; q = q->next)
+                    if (reinterpret_cast<AI_plugin_instance*>(q)->in_menu) ++own;
+                if (item > own && run_services().run_other_entry)
+                    return run_services().run_other_entry(type, int16_t(item - own));
+                return -1;
+            }
             return int16_t(type == 0 ? run_acquire(entry) : run_export(entry));
         }
         case 2:

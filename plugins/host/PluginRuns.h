@@ -94,5 +94,7 @@ struct plugin_run_services {
     bool (*filter_menu_title)(int16_t index, unsigned char* title) = nullptr;
     bool (*filter_item_text)(int16_t index, int16_t item, unsigned char* text) = nullptr;
     int16_t (*run_filter)(int16_t item, int16_t menu, void* parameters) = nullptr;
+    // The index-th (from 1) Acquire (type 0) or Export (type 1) item after this host's own.
+    int16_t (*run_other_entry)(int16_t type, int16_t index) = nullptr;
 };
 plugin_run_services& run_services();

@@ -95,15 +95,47 @@ short GetSessionRsrcid() { return gSessionRsrcid; }
 void SetSessionScriptFile(scr_file* file) { gSessionScriptFile = file; }
 scr_file* GetSessionScriptFile() { return gSessionScriptFile; }
 
+namespace {
+
+// How far the chunk's headers follow one another when read in the new form (eight bytes) or
+// the old (four, a 32-bit length after a 16-bit 0xFFFF): the chunk's size when they reach its
+// end (the last token, or a header after whole ones, may run on into the next chunk), else
+// where the first bad one starts.
+SInt32 headers_reach(const UInt8* bytes, SInt32 size, bool old) {
+    SInt32 at = 0;
+    while (at < size) {
+        if (size - at < (old ? 4 : 8)) return at == 0 ? 0 : size;
+        const UInt8* b = bytes + at;
+        SInt32 consumed;
+        if (old) {
+            const UInt32 length = ReadBigEndian16(b + 2);
+            if (length == 0xFFFF) {
+                if (size - at < 8) return at == 0 ? 0 : size;
+                const UInt32 wide = ReadBigEndian32(b + 4);
+                if (wide >= UInt32(kLengthLimit) || !valid_length(SInt32(wide + 4))) return at;
+                consumed = SInt32(wide + 4);
+            } else {
+                if (!valid_length(SInt32(length + 4))) return at;
+                consumed = SInt32(length);
+            }
+        } else {
+            consumed = SInt32(ReadBigEndian32(b + 4));
+            if (ReadBigEndian16(b) >= UInt16(kTokenCount) || !valid_length(consumed)) return at;
+        }
+        if (consumed > size - at) return size;
+        at += consumed;
+    }
+    return size;
+}
+
+}  // namespace
+
 bool stream_uses_old_headers(const UInt8* bytes, SInt32 size) {
     if (!bytes || size < 1 || bytes[0] == 0) return false;
-    if (size >= 8) {
-        const short token = short(ReadBigEndian16(bytes));
-        if ((token == kScriptVersionToken || token == kBrushLookToken) &&
-            valid_length(SInt32(ReadBigEndian32(bytes + 4))))
-            return false;
-    }
-    return true;
+    // A token numbered 256 or above begins with a byte of 1 in the new form too, as an old
+    // token 1 does: the form whose headers follow one another further is the stream's.
+    const SInt32 reach = headers_reach(bytes, size, false);
+    return reach < size && reach <= headers_reach(bytes, size, true);
 }
 
 session_channel* session_init(short kind, short id, short use, unsigned char* name) {

@@ -48,6 +48,6 @@ short session_put_bytes(session_channel* channel, char* source, short count, sho
 long get_session_offset(session_channel* channel);
 bool session_address(session_channel* channel, long position);
 
-// Whether the first bytes of a resource stream are in the old four-byte-header form: its first
-// byte is not 0 and they are not a valid header of a script's or a brush look's first token.
+// Whether the first chunk of a resource stream is in the old four-byte-header form: its first
+// byte is not 0 and its headers follow one another further in that form than in the new one.
 bool stream_uses_old_headers(const UInt8* bytes, SInt32 size);

@@ -83,13 +83,8 @@ bool open_session_file(const FSSpec* spec, bool as_script_file) {
 }
 
 bool open_session_file(const char* path, bool as_script_file) {
-    Str255 name;
-    const size_t n = std::strlen(path);
-    if (n > 255) return fail();
-    name[0] = UInt8(n);
-    std::memcpy(name + 1, path, n);
     FSSpec spec{};
-    const OSErr err = FSMakeFSSpec(0, 0, name, &spec);
+    const OSErr err = FSPathMakeFSSpec(path, &spec);
     if (err != noErr && err != fnfErr) return fail();
     return open_session_file(&spec, as_script_file);
 }

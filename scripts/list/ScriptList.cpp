@@ -1,15 +1,21 @@
 #include "scripts/list/ScriptList.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptServices.h"
+#include "scripts/channels/ResourceChunks.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
@@ -56,10 +62,141 @@ void redraw_row(short index, const script_list_element* e) { call(gServices.redr
 
 bool row_selectable(const script_list_element& e) { return e.type == 0 || e.type == 18; }
 
+// A script of a resource-file library is listed and edited in a copy, kept in a script file
+// of its own in the new header form, made when the script is first walked and written back
+// into the script's resource chunks whenever a channel that may write closes.
+struct ResourceCopy {
+    scr_file* file = nullptr;
+    short slot = -1;
+    short library = -1, id = -1;  // the resource file and the script's first chunk
+    std::string path;
+    int open = 0;  // channels on the copy
+} gCopy;
+
+bool copy_file_open() {
+    for (queue* q = script_files.next; gCopy.file && q && q != &script_files; q = q->next)
+        if (reinterpret_cast<scr_file*>(q) == gCopy.file) return true;
+    return false;
+}
+
+// Runs f with the copy's file as the library's script file.
+template <typename F>
+auto in_copy(F f) {
+    scr_file* const kept = GetSessionScriptFile();
+    SetSessionScriptFile(gCopy.file);
+    auto result = f();
+    SetSessionScriptFile(kept);
+    return result;
+}
+
+void drop_copy() {
+    if (copy_file_open()) close_script_file(gCopy.file);
+    if (!gCopy.path.empty()) std::remove(gCopy.path.c_str());
+    gCopy = ResourceCopy{};
+}
+
+// The resource stream read token by token (an old stream's headers come out in the new form)
+// into a new script of the copy's file; false when it cannot be read whole.
+bool copy_stream(short id) {
+    session_channel* in = session_init(0, id, 1, nullptr);
+    if (!in) return false;
+    session_channel* out = in_copy([] { return token_start(1, 1); });
+    bool ok = out != nullptr;
+    std::unique_ptr<char[]> piece(new (std::nothrow) char[kMoveBufferBytes]);
+    ok = ok && piece;
+    for (token_header h{}; ok;) {
+        const short got = session_get_bytes(in, reinterpret_cast<char*>(&h), 8, kElementHeader);
+        if (got != 0) {
+            ok = got > 0;
+            break;
+        }
+        token_put_inner(out, reinterpret_cast<const char*>(&h), 8, kElementHeader);
+        for (SInt32 left = h.length - 8; ok && left > 0;) {
+            const short n = short(left < kMoveBufferBytes ? left : kMoveBufferBytes);
+            ok = session_get_bytes(in, piece.get(), n, kElementBytes) == 0;
+            if (ok) token_put_inner(out, piece.get(), n, kElementBytes);
+            left -= n;
+        }
+    }
+    session_term(in);
+    session_free(in);
+    if (out) {
+        token_end(out);
+        gCopy.slot = out->slot;
+        session_free(out);
+    }
+    return ok && gCopy.slot >= 0;
+}
+
+bool make_copy(short id) {
+    if (gCopy.open > 0) return gCopy.id == id && gCopy.library == GetSessionRsrcid();
+    if (copy_file_open() && gCopy.id == id && gCopy.library == GetSessionRsrcid()) return true;
+    drop_copy();
+    const char* folder = std::getenv("TMPDIR");
+    std::string name =
+        std::string(folder && *folder ? folder : "/tmp") + "/lumivar-listed-script-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    close(fd);
+    gCopy.path = name;
+    if (name.size() > 255) return drop_copy(), false;
+    Str255 pname;
+    pname[0] = UInt8(name.size());
+    std::memcpy(pname + 1, name.data(), name.size());
+    FSSpec spec{};
+    FSMakeFSSpec(0, 0, pname, &spec);
+    create_script_file(&spec);
+    gCopy.file = open_script_file(&spec, 3);
+    if (!gCopy.file || !copy_stream(id)) return drop_copy(), false;
+    gCopy.library = GetSessionRsrcid();
+    gCopy.id = id;
+    return true;
+}
+
+// The copy's bytes as the script's chunks, its first chunk keeping its name. A stream that has
+// grown into a continuation id another script holds is not written.
+bool write_back() {
+    const SInt32 size = get_script_size(gCopy.file, gCopy.slot);
+    std::vector<UInt8> bytes(size_t(size > 0 ? size : 0));
+    session_channel* r = in_copy([] { return session_init(1, gCopy.slot, 1, nullptr); });
+    const bool read = r && (size <= 0 || script_session_get_bytes(r, bytes.data(), size));
+    if (r) {
+        session_term(r);
+        session_free(r);
+    }
+    if (!read || bytes.empty()) return false;
+    const short file = GetSessionRsrcid(), id = gCopy.id;
+    SInt32 old_chunks = 1;
+    while (stream_chunk_exists(file, 'RECC', short(id + old_chunks))) ++old_chunks;
+    const SInt32 chunks = (SInt32(bytes.size()) + kChannelChunkSize - 1) / kChannelChunkSize;
+    if (id + chunks - 1 > 32767) return false;
+    unsigned char name[256] = {};
+    Handle first = load_stream_chunk(file, 'RECS', id, name);
+    if (!first) return false;
+    DisposeHandle(first);
+    for (SInt32 k = 0; k < old_chunks; ++k)
+        remove_stream_chunk(file, k ? 'RECC' : 'RECS', short(id + k));
+    bool ok = true;
+    for (SInt32 k = 0; ok && k < chunks; ++k) {
+        const SInt32 at = k * kChannelChunkSize;
+        const SInt32 n = std::min<SInt32>(kChannelChunkSize, SInt32(bytes.size()) - at);
+        ok = add_stream_chunk(file, k ? 'RECC' : 'RECS', short(id + k), bytes.data() + at, n);
+    }
+    return ok && name_stream_chunk(file, 'RECS', id, name);
+}
+
 // The script's channel, opened for reading and writing; null when there is none.
 session_channel* open_channel(short script, bool write) {
-    if (script < 0 || session_storage_type != 1) return nullptr;
+    if (script < 0) return nullptr;
     unsigned char name[256];
+    if (session_storage_type != 1) {
+        if (!make_copy(script)) return nullptr;
+        session_channel* c = in_copy([&name] { return session_init(1, gCopy.slot, 1, name); });
+        if (!c) return nullptr;
+        ++gCopy.open;
+        if (write) c->flags |= kChannelMayWrite;
+        return c;
+    }
     session_channel* c = session_init(1, script, 1, name);
     if (c && write) c->flags |= kChannelMayWrite;
     return c;
@@ -67,8 +204,14 @@ session_channel* open_channel(short script, bool write) {
 
 void close_channel(session_channel* c) {
     if (!c) return;
+    const bool copy = c->kind == 1 && gCopy.file && c->file == gCopy.file;
+    const bool wrote = c->flags & kChannelMayWrite;
     session_term(c);
     session_free(c);
+    if (!copy) return;
+    --gCopy.open;
+    // Written back once the outermost channel closes, so a walk's edits go out together.
+    if (wrote && gCopy.open == 0 && !write_back()) beep();
 }
 
 bool read_at(session_channel* c, long at, void* bytes, SInt32 n) {
@@ -1088,6 +1231,8 @@ void paste_script_btn_proc() {
 // --- Buttons and state ------------------------------------------------------------------------
 
 void show_script(short script) {
+    // A resource-file library's script is copied afresh: the library may have changed.
+    if (gCopy.open == 0) drop_copy();
     current_script = script;
     scr_start_index = 0;
     scr_playback_last_index = -1;
@@ -1135,6 +1280,7 @@ void new_script_btn_proc() {
 }
 
 void close_script_btn_proc() {
+    if (gCopy.open == 0) drop_copy();
     current_script = -1;
     scr_playback_last_index = -1;
     scr_reset(true);

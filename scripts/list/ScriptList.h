@@ -3,8 +3,9 @@
 // is kept: every operation walks the script's tokens again through a channel and hands each row,
 // built by the handlers in their list-element mode, to a visitor with its row index. Whether a
 // row is open or selected lives in its token's header flags, so both are saved with the script.
-// Edits rewrite the stream in place, or shift it when its length changes. Only scripts of a
-// script-file library are listed. Main thread only.
+// Edits rewrite the stream in place, or shift it when its length changes. A script of an older
+// resource-file library is listed from a copy in the new header form, written back into its
+// resource chunks after each edit. Main thread only.
 #pragma once
 
 #include "platform/core/MacTypes.h"

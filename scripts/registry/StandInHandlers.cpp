@@ -28,6 +28,7 @@ namespace {
 // Text data of a stand-in token: at most this many bytes, 32 to a "hex_data" line.
 constexpr SInt32 kMaxTextData = 65536;
 constexpr int kHexPerLine = 32;
+constexpr short kDataLabel = 449;  // "Data" of the script-list labels
 
 bool contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
 
@@ -156,7 +157,7 @@ bool stand_in(int row, short mode, session_channel* c, token_header* h, char** t
                 return true;
             }
             if (h->length > 8)
-                add_sl_string_block(0, get_session_offset(c),
+                add_sl_string_block(kDataLabel, get_session_offset(c),
                                     short(h->length - 8 > 32767 ? 32767 : h->length - 8));
             return skip_token(c, h);
         default:

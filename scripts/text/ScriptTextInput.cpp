@@ -477,6 +477,33 @@ bool input_qstring(char** cursor, unsigned char* text) {
     return true;
 }
 
+bool input_escaped_qstring(char** cursor, unsigned char* text) {
+    skwhit(cursor);
+    if (at_eol(*cursor)) return fail(kTextStringMissing);
+    char* p = *cursor;
+    if (*p != '"') return fail(kTextBadString);
+    ++p;
+    std::string out;
+    while (*p != '"') {
+        if (at_eol(p)) return fail(kTextBadString);
+        char c = *p++;
+        if (c == '\\') {
+            if (*p == '\\' || *p == '"') {
+                c = *p++;
+            } else if (*p == 'x' && hex_digit(p[1]) >= 0 && hex_digit(p[2]) >= 0) {
+                c = char(hex_digit(p[1]) << 4 | hex_digit(p[2]));
+                p += 3;
+            }
+        }
+        if (out.size() < 255) out.push_back(c);
+    }
+    *cursor = p + 1;
+    text[0] = static_cast<unsigned char>(out.size());
+    std::memcpy(text + 1, out.data(), out.size());
+    skwhit(cursor);
+    return true;
+}
+
 bool input_checkbox(session_channel* channel, char* text, short parameter) {
     skwhit(&text);
     char word[63];

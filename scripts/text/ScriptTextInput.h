@@ -97,6 +97,9 @@ bool kw_real_in(char** cursor, const char* keyword, double* value, double low, d
 // A 16.16 value, rounded; one that 16.16 cannot hold fails the line with kTextBadValue.
 bool kw_fixed_in(char** cursor, const char* keyword, SInt32* value);
 bool input_qstring(char** cursor, unsigned char* text);
+// A quoted string as escaped_qstring (ScriptTextOutput.h) writes it: \\, \" and \xHH stand for
+// a backslash, a quote and the byte HH; any other backslash is itself, as older texts hold it.
+bool input_escaped_qstring(char** cursor, unsigned char* text);
 bool input_checkbox(session_channel* channel, char* text, short parameter);
 bool input_short_parameter(session_channel* channel, char* text, short parameter);
 bool input_long_parameter(session_channel* channel, char* text, short parameter, short type);

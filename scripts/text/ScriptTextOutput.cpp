@@ -54,6 +54,24 @@ std::string decimal_text(double shown, SInt32 value, SInt32 (*read)(double)) {
     return shortest("%.*f", 7, shown, [&](double v) { return read(v) == value; });
 }
 
+std::string escaped_qstring(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += c;
+        } else if (u < 32 || u == 127) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
 std::string fixed_text(SInt32 value) {
     return decimal_text(double(value) / 65536.0, value, fixed_of_number);
 }

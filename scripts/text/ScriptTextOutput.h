@@ -34,6 +34,10 @@ std::string double_text(double value);
 // the form of a value the text gives in other units.
 std::string decimal_text(double shown, SInt32 value, SInt32 (*read)(double));
 
+// A text in quotes that input_escaped_qstring (ScriptTextInput.h) reads back as it is: a
+// backslash, a quote and control bytes escaped.
+std::string escaped_qstring(const std::string& text);
+
 void output_popup(const char* keyword, short value);
 void output_check_box(const char* keyword, short value);
 void output_slider_change(const char* keyword, long value, short form);

@@ -1,10 +1,13 @@
 #include "tests/checks/AnnotationCheck.h"
 
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/canvas/Canvas.h"
+#include "fileio/print/Printing.h"
 #include "palettes/panels/ColorSetDialogs.h"
 #include "palettes/panels/ColorSets.h"
 #include "platform/events/CarbonEvents.h"
@@ -14,6 +17,8 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "tests/PrintRendering.h"
+#include "tests/PrivateCups.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/view/Annotations.h"
@@ -21,14 +26,17 @@
 
 namespace {
 
-enum { kNew, kAnnotate, kSave, kClose, kReopen, kStepCount };
+enum { kNew, kAnnotate, kSave, kClose, kReopen, kPrint, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "a drag with Canvas > Annotations > Annotate open added an annotation and painted nothing; with the space bar "
-    "and Command held a click zoomed in instead, the zoom cursor showing, the annotation drawn while the dialog was up",
+    "a drag with Canvas > Annotations > Annotate open added an annotation and painted nothing; "
+    "with the space bar "
+    "and Command held a click zoomed in instead, the zoom cursor showing, the annotation drawn "
+    "while the dialog was up",
     "File > Save As saved the document",
     "File > Close closed it",
     "File > Open brought the annotation back, drawn over the view",
+    "File > Print... printed the document to the test queue with its annotation over the picture",
 };
 
 // The drag's ends in picture pixels.
@@ -42,8 +50,16 @@ struct Check : CheckProgress {
     std::string dialog_title, dialog_texts, saved;
     EventLoopTimerRef timer = nullptr;
     int phase = 0, fires = 0;
+    std::unique_ptr<PrivateCups> cups;
 };
 Check* gCheck = nullptr;
+
+// The test queue when a private scheduler runs here, else a PDF file.
+bool queued() { return gCheck->cups && gCheck->cups->started(); }
+std::string print_destination() {
+    return queued() ? "printer:" + gCheck->cups->queue()
+                    : "file:" + gCheck->folder + "/annotated.pdf";
+}
 
 void pick(const std::string& title, const std::vector<std::string>& path, bool by_input = false) {
     const bool found = by_input ? check_pick_menu_by_input(gCheck->answers, title, path)
@@ -155,8 +171,38 @@ void run(canvas* doc, int step) {
             pick("File", {"Open..."});
             gCheck->answers->OpenFiles({gCheck->saved});
             break;
+        case kPrint:
+            pick("File", {"Print..."});
+            gCheck->answers->AnswerPrint({{kPrintTypeKey, "2"},
+                                          {kSizeToFitKey, "true"},
+                                          {"destination", print_destination()}});
+            break;
         default: break;
     }
+}
+
+// Dark page pixels along the annotation's line on the printed page, and how the page was had.
+int dark_printed(canvas* doc, std::string* how) {
+    const std::string path = gCheck->folder + (queued() ? "/annotated-job.ps" : "/annotated.pdf");
+    if (queued()) std::ofstream(path, std::ios::binary) << gCheck->cups->take_job();
+    *how =
+        queued() ? "the test queue" : "a PDF (no private cupsd here: " + gCheck->cups->why() + ")";
+    const std::vector<RenderedPage> pages = render_pages(path, gCheck->folder, !queued(), false);
+    if (pages.size() != 1) return -1;
+    PageLayout L;
+    short why = 0;
+    if (!layout_page(doc, print_page_format(), 2, true, true, &L, &why)) return -1;
+    const double m = print_page_format()->margin;
+    int dark = 0;
+    for (int i = 3; i <= 7; ++i) {
+        const double x = kFromX + (kToX - kFromX) * i / 10.0,
+                     y = kFromY + (kToY - kFromY) * i / 10.0;
+        const int px = int(m + L.xoff + x * L.sx), py = int(m + L.yoff + y * L.sy);
+        bool hit = false;
+        for (int dv = -1; dv <= 1 && !hit; ++dv) hit = pages[0].at(px, py + dv, 0) < 100;
+        dark += hit;
+    }
+    return dark;
 }
 
 // The label the colour set gives the document's white.
@@ -243,6 +289,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kClose: need(check_document() == nullptr, "the document closed"); break;
         case kReopen: judge_annotation(); break;
+        case kPrint: {
+            std::string how;
+            const int dark = dark_printed(doc, &how);
+            check_say("  printed to " + how + ": dark page pixels along the annotation's line: " +
+                      std::to_string(dark) + " of 5");
+            need(dark >= 4, "the annotation printed over the picture");
+            break;
+        }
         default: break;
     }
     return out;
@@ -250,6 +304,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 
 void finish() {
     stop();
+    gCheck->cups.reset();
     check_finish(*gCheck, "annotation");
 }
 
@@ -265,6 +320,7 @@ void start_annotation_check(const std::string& folder) {
     static Check check;
     gCheck = &check;
     check_begin(check, folder, at_wait);
+    check.cups = std::make_unique<PrivateCups>(folder + "/cups");
 }
 
 bool annotation_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }

@@ -17,6 +17,7 @@
 #include "commands/menus/MenuBars.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
+#include "editing/resample/PixelLoading.h"
 #include "painting-aids/grids/GridSnapping.h"
 #include "palettes/classic/DropDownList.h"
 #include "palettes/classic/PaletteToolTips.h"
@@ -35,7 +36,7 @@ namespace B = Vexlo::Lumivar::BrushLab;
 // The first run works the window and leaves it at the transposer's tab, wider; the second,
 // after the restart, finds both.
 enum {
-    kNew, kOpen, kRandomizer, kStroke, kChecker, kOpenCategories, kPickCategory, kOpenVariants, kPickVariant,
+    kNew, kOpen, kRandomizer, kStroke, kChecker, kImage, kOpenCategories, kPickCategory, kOpenVariants, kPickVariant,
     kTransposer, kOther, kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -44,6 +45,7 @@ const char* const kSaid[kStepCount] = {
     "a click on a randomizer cell made its brush current",
     "a pen stroke painted on the scratch pad with that brush",
     "the checkerboard background shows on the scratch pad",
+    "Canvas > Background Image > the ordinary document made that document the scratch pad's background",
     "a click on the transposer's lower category chooser listed the library's categories",
     "a click on a category in that list chose it for the lower row",
     "a click on the lower variant chooser listed that category's variants",
@@ -67,6 +69,8 @@ canvas* gOrdinary = nullptr;
 short gToolBefore = 0;
 long gPaintedBefore = 0;
 bool gAgain = false;
+// The ordinary document's colour, for the pad to show as its background.
+constexpr UInt32 kOrdinaryColour = 0xFFC04020;
 BrushDefinition gChosen, gFirst;
 std::string gMarker;
 
@@ -159,6 +163,8 @@ void run(canvas* doc, int step) {
         case kNew: check_pick_menu(gCheck->answers, "File", std::string("New...")); break;
         case kOpen:
             gOrdinary = doc;
+            for (short y = 0; y < doc->height; ++y)
+                for (short x = 0; x < doc->width; ++x) save_pixel_layer(doc, PictureLayerType(0), x, y, kOrdinaryColour);
             execute_command("Toolbox|Dropper", CMDParams(0, 0, true));
             if (!grid_tracing) execute_command("MenuCanvas|Show_Grid", CMDParams());
             if (!grid_tracing) grid_tracing = true;
@@ -180,6 +186,13 @@ void run(canvas* doc, int step) {
             if (doc) check_pen_stroke(doc, check_column(doc, 0.25), check_column(doc, 0.75), check_row(doc, 0.5));
             break;
         case kChecker: execute_command("MenuFile|Checkerboard", CMDParams()); break;
+        case kImage: {
+            Str255 title = {0};
+            if (gOrdinary && gOrdinary->window) GetWTitle(gOrdinary->window, title);
+            check_pick_menu(gCheck->answers, "Canvas",
+                            {"Background Image", std::string(reinterpret_cast<const char*>(title + 1), title[0])});
+            break;
+        }
         case kOpenCategories:
             if (h && h->tabControl() && h->transposer()) {
                 h->tabControl()->setCurrentTab(1);
@@ -273,6 +286,17 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("the pad holds " + check_hex(a) + " and " + check_hex(b) + "; the grab shows " + check_hex(shown));
             need(pad && check_near(a, B::kBLCheckerA, 2) && check_near(b, B::kBLCheckerB, 2), "the pad holds no checkerboard");
             need(check_near(shown, B::kBLCheckerB, 12), "the grab does not show the checkerboard");
+            break;
+        }
+        case kImage: {
+            const UInt32 a = pad ? check_canvas_pixel(doc, 2, 2) : 0, b = pad ? check_canvas_pixel(doc, 13, 2) : 0;
+            const UInt32 shown = pad ? check_shown_pixel(s, doc, 13, 2, 0x1000000) : 0x1000000;
+            check_say("the pad holds " + check_hex(a) + " and " + check_hex(b) + " from the ordinary document; the grab shows " +
+                      check_hex(shown));
+            need(B::canvas_background() == B::CanvasBackground::kImage, "the background is not the image");
+            need(pad && check_near(a, kOrdinaryColour, 2) && check_near(b, kOrdinaryColour, 2),
+                 "the pad does not hold the document's colour");
+            need(check_near(shown, kOrdinaryColour, 12), "the grab does not show the document's colour");
             break;
         }
         case kOpenCategories:

@@ -46,6 +46,7 @@
 #include "tests/checks/PenCheck.h"
 #include "tests/checks/ShapeStructureCheck.h"
 #include "tests/checks/QuickCurveCheck.h"
+#include "tests/checks/ReplayedEditsCheck.h"
 #include "tests/checks/SelectionPathCheck.h"
 #include "app/startup/MenuLoading.h"
 #include "app/workspace/PreferenceRecords.h"
@@ -81,6 +82,7 @@
 #include "tests/checks/ReliefEffectsCheck.h"
 #include "tests/checks/FileDialogsCheck.h"
 #include "tests/checks/ImagePortfolioCheck.h"
+#include "tests/checks/LibraryMoversCheck.h"
 #include "tests/checks/LibraryBrowserCheck.h"
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/LightingCheck.h"
@@ -131,6 +133,8 @@
 #include "tests/checks/MosaicDialogCheck.h"
 #include "tests/checks/TesselationCheck.h"
 #include "tests/checks/DocWindowButtonsCheck.h"
+#include "tests/checks/PaletteWebViewCheck.h"
+#include "tests/checks/StraightLinesCheck.h"
 #include "tests/checks/GridCheck.h"
 #include "tests/checks/MixerCheck.h"
 #include "tests/checks/FloatCheck.h"
@@ -153,6 +157,7 @@
 #include "tests/checks/PluginDialogCheck.h"
 #include "tests/checks/PluginBrushCheck.h"
 #include "tests/checks/BuiltinBrushCheck.h"
+#include "tests/checks/PSShippedCheck.h"
 #include "tests/checks/PluginsCheck.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/TypingCheck.h"
@@ -178,6 +183,10 @@
 #include "tests/checks/TransformCheck.h"
 #include "tests/checks/TransformToolCheck.h"
 #include "tests/checks/CanvasEditsCheck.h"
+#include "tests/checks/LayerTransformsCheck.h"
+#include "tests/checks/ShapeColoursCheck.h"
+#include "tests/checks/TextDropperCheck.h"
+#include "tests/checks/TextPageCheck.h"
 #include "tests/checks/CropCheck.h"
 #include "tests/checks/RulersCheck.h"
 #include "tests/checks/SnapToShapeCheck.h"
@@ -858,6 +867,38 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_canvas_edits_check(v[0]); },
      canvas_edits_check_passed},
+    {"--layer-transforms-at-start", "DIR",
+     "make a document with a blue layer whose layer mask hides half of it,\n"
+     "turn it by Layers > Transform > Rotate, scale it by Scale and mirror it\n"
+     "by Distort, undoing each, while recording, and play the recording; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_layer_transforms_check(v[0]); },
+     layer_transforms_check_passed},
+    {"--shape-colours-at-start", "DIR",
+     "make a document with a blue block, drag a stroked rectangle, make the\n"
+     "add-point tool current and Alt-click the blue block: the rectangle's\n"
+     "stroke turns blue; undo that; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_shape_colours_check(v[0]); },
+     shape_colours_check_passed},
+    {"--text-dropper-at-start", "DIR",
+     "make a document, type red text, make the brush current and black the\n"
+     "main colour, and Alt-click a letter: the main colour becomes the text's\n"
+     "red; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_text_dropper_check(v[0]); },
+     text_dropper_check_passed},
+    {"--text-page-at-start", "DIR",
+     "make a document, see the property bar's text page show all its controls,\n"
+     "type tracking 20, turn a red shadow on and type its offset, then type\n"
+     "text: the grab shows the tracking and the red shadow at that offset, and\n"
+     "the layer adjuster shows the text's handles; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_text_page_check(v[0]); },
+     text_page_check_passed},
     {"--crop-at-start", "DIR",
      "make a document with three layers, pick the crop tool in the toolbox,\n"
      "drag a crop rectangle and see its outline, drag a square with Shift,\n"
@@ -885,6 +926,18 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_snap_to_shape_check(v[0]); },
      snap_to_shape_check_passed},
+    {"--palette-web-view-at-start", "DIR",
+     "make a document, put a web view in the Colors section and load a page\n"
+     "into it; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_palette_web_view_check(v[0]); },
+     palette_web_view_check_passed},
+    {"--straight-lines-at-start", "DIR",
+     "make a document, switch the brush to straight-line strokes, click and\n"
+     "drag a second press; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_straight_lines_check(v[0]); },
+     straight_lines_check_passed},
     {"--selection-palette-at-start", "DIR",
      "make a document, show the selection palette from the Window menu\n"
      "and read its texts, set the feather slider, drag a rectangle that\n"
@@ -906,9 +959,10 @@ const ProgramOption kCheckOptions[] = {
     {"--movie-menu-at-start", "DIR",
      "make a frame stack with File > New, add, delete, insert and erase\n"
      "frames and apply the last stroke and a recorded script to every frame\n"
-     "from the Movie menu, save it as numbered PNG frames into DIR/movie,\n"
-     "make a nozzle of it, open a movie file and see Grab Video greyed; the\n"
-     "screen grabs go to DIR; say what was seen, quit\n",
+     "from the Movie menu, save it as numbered PNG frames into DIR/movie and\n"
+     "as DIR/movie.mp4 and DIR/movie.webm, make a nozzle of it, open both\n"
+     "movies as frame stacks and run Grab Video; the screen grabs go to\n"
+     "DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_movie_menu_check(v[0]); },
      movie_menu_check_passed},
@@ -1027,6 +1081,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_image_portfolio_check(v[0]); },
      image_portfolio_check_passed},
+    {"--library-movers-at-start", "DIR",
+     "make a document, store a layer in the image portfolio through Store Layer,\n"
+     "then in each filled kind's mover make a new right library, drag the first item\n"
+     "into it, rename and remove the copy, and compare the libraries; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_library_movers_check(v[0]); },
+     library_movers_check_passed},
     {"--weaves-at-start", "DIR",
      "make a document, show the Weaves section with the shipped weave library,\n"
      "pick a weave from its selector and fill with the paint bucket, pick\n"
@@ -1347,7 +1409,8 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { set_plugin_folder_for_checks(v[0]); }, nullptr, nullptr},
     {"--plugins-at-start", "INSTALLATION DIR",
      "open the plug-in modules listed in INSTALLATION/plugins instead of\n"
-     "the program's own, make a document, pick Layers > Dynamic Plugins >\n"
+     "the program's own, make a document, run, undo and replay the\n"
+     "property-list filter of Effects > Lumivar Checks, pick Layers > Dynamic Plugins >\n"
      "Equalize, File > Acquire and File > Export > Test Picture from the\n"
      "menu bar and see the module's entries and its requests, open the\n"
      "same menus by clicks and click the entries while they show, see the\n"
@@ -1356,6 +1419,12 @@ const ProgramOption kCheckOptions[] = {
      false, [](ProgramOptionValues v) { prepare_plugins_check(v[0]); },
      [](ProgramOptionValues v) { start_plugins_check(v[1]); },
      plugins_check_passed},
+    {"--ps-plugins-as-shipped", "DIR",
+     "make a document, see that no property-list plug-in is listed and that\n"
+     "a played filter step answers the alert of a filter not installed;\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     false, nullptr, [](ProgramOptionValues v) { start_ps_shipped_check(v[0]); },
+     ps_shipped_check_passed},
     {"--lens-layers-at-start", "INSTALLATION DIR",
      "open the plug-in modules listed in INSTALLATION/plugins, make a\n"
      "document, pick Layers > Dynamic Plugins > Test Lens, paint a stroke\n"
@@ -1662,6 +1731,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_quick_curve_check(v[0]); },
      quick_curve_check_passed},
+    {"--replayed-edits-at-start", "DIR",
+     "make a document, draw two quick curves, delete an anchor with the\n"
+     "add-point tool, clear one with the shape selection tool, change a text\n"
+     "layer's font and play the recording under the brush into a new\n"
+     "document; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_replayed_edits_check(v[0]); },
+     replayed_edits_check_passed},
     {"--selection-paths-at-start", "DIR",
      "make a document, drag out two rectangle shapes, drag an anchor of\n"
      "the first and move the second with the layer adjuster, and play the\n"

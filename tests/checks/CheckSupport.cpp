@@ -29,6 +29,7 @@
 #include "palettes/classic/DropDownList.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/ae/AppleEvents.h"
@@ -397,7 +398,7 @@ edit_text_object* check_bar_field(short page, const char* update) {
 
 namespace {
 
-enum class BarSpot { kLeft, kMiddle, kRight };
+enum class BarSpot { kLeft, kMiddle, kRight, kReadoutEnd };
 
 // Shows the property bar where the screen holds it and clicks the object `find` gives: a radio
 // button at its box on the left, a field or a push button in its middle, a pop-up at its arrow on
@@ -412,6 +413,11 @@ bool click_bar_object(Find find, BarSpot spot) {
     if (!o) return false;
     Rect content{0, 0, 0, 0};
     GetWindowBounds(bar->window, kWindowContentRgn, &content);
+    if (spot == BarSpot::kReadoutEnd) {
+        const Rect& b = o->ro_rect;
+        check_click(Point{short(content.top + (b.top + b.bottom) / 2), short(content.left + b.right - 3)});
+        return true;
+    }
     const Rect& r = o->rect;
     check_click(Point{short(content.top + (r.top + r.bottom) / 2),
                       short(content.left + (spot == BarSpot::kLeft    ? r.left + 8
@@ -468,9 +474,10 @@ std::string check_bar_field_text(short page, const char* update) {
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-bool check_type_bar_field(short page, const char* update, const char* digits) {
-    if (!click_bar_object([&] { return static_cast<palette_obj*>(check_bar_field(page, update)); }, BarSpot::kMiddle))
-        return false;
+namespace {
+
+// The text of the field just clicked replaced by the digits (a leading minus kept), then Return.
+void type_over(const char* digits) {
     for (int i = 0; i < 8; ++i) {
         check_key(kVK_Delete, 8);
         check_key(kVK_ForwardDelete, 0x7F);
@@ -479,9 +486,28 @@ bool check_type_bar_field(short page, const char* update, const char* digits) {
                                              kVK_ANSI_5, kVK_ANSI_6, kVK_ANSI_7, kVK_ANSI_8, kVK_ANSI_9};
     for (const char* c = digits; *c; ++c)
         if (*c >= '0' && *c <= '9') check_key(kDigitKeys[*c - '0'], UInt32(*c));
+        else if (*c == '-') check_key(kVK_ANSI_Minus, UInt32('-'));
     check_key(kVK_Return, 13);
+}
+
+}  // namespace
+
+bool check_type_bar_field(short page, const char* update, const char* digits) {
+    if (!click_bar_object([&] { return static_cast<palette_obj*>(check_bar_field(page, update)); }, BarSpot::kMiddle))
+        return false;
+    type_over(digits);
     return true;
 }
+
+bool check_type_bar_slider(short page, const char* name, const char* digits) {
+    if (!dynamic_cast<slider_object*>(bar_named(page, name))) return false;
+    if (!click_bar_object([&] { return bar_named(page, name); }, BarSpot::kReadoutEnd)) return false;
+    check_run_ticks(2);
+    type_over(digits);
+    return true;
+}
+
+palette_obj* check_bar_object(short page, const char* name) { return bar_named(page, name); }
 
 void check_run_ticks(UInt32 ticks) {
     auto run_input = [] {
@@ -755,7 +781,7 @@ bool play_line_here(const std::string& line) {
     script_handler h = getid(&p, word, false) ? script_keyword_handler(word, &alternate) : nullptr;
     session_channel* w = token_start(0, 1);
     if (!w) return false;
-    // Without it, a stream whose first token is 256 or above reads as the old header form.
+    // The program's recordings begin with their version token.
     rec_token_direct(w, kScriptVersionToken);
     const bool made = h && h(kScriptTextToToken, w, nullptr, &p, alternate);
     token_end(w);  // the channel stops taking tokens before it goes, made or not

@@ -135,6 +135,11 @@ void check_key(UInt8 code, UInt32 character);
 // category, replaces its text by the digits typed and ends with Return, after moving the bar
 // where the section palettes do not cover its fields; false when the page shows no such field.
 bool check_type_bar_field(short page, const char* update, const char* digits);
+// The same for the readout box of the page's slider of that name.
+bool check_type_bar_slider(short page, const char* name, const char* digits);
+// The page's object of that name, or null.
+struct palette_obj;
+palette_obj* check_bar_object(short page, const char* name);
 // That field (the brush's, else the page's own), or null; and the text it shows.
 edit_text_object* check_bar_field(short page, const char* update);
 std::string check_bar_field_text(short page, const char* update);

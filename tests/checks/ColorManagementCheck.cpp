@@ -411,6 +411,155 @@ void open_saved(const std::string& grab) {
     RepeatFromWindowSystem(dialog_step, 40);
 }
 
+// Files the readers take: a PSD picture of one colour in RGB carrying a profile, and an
+// uncompressed CMYK TIFF of one ink mix carrying one.
+void put16(std::vector<unsigned char>& b, unsigned v, bool big) {
+    const unsigned char hi = (unsigned char)(v >> 8), lo = (unsigned char)v;
+    b.insert(b.end(), {big ? hi : lo, big ? lo : hi});
+}
+void put32(std::vector<unsigned char>& b, UInt32 v, bool big) {
+    put16(b, big ? v >> 16 : v & 0xFFFF, big);
+    put16(b, big ? v & 0xFFFF : v >> 16, big);
+}
+void put_bytes(std::vector<unsigned char>& b, const std::vector<unsigned char>& more) {
+    b.insert(b.end(), more.begin(), more.end());
+}
+bool write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f) std::fclose(f);
+    return ok;
+}
+
+constexpr int kFileSide = 40;
+
+std::vector<unsigned char> psd_with_profile(UInt32 colour, const std::vector<unsigned char>& icc) {
+    std::vector<unsigned char> b{'8', 'B', 'P', 'S'};
+    put16(b, 1, true);
+    b.insert(b.end(), 6, 0);
+    put16(b, 3, true);
+    put32(b, kFileSide, true);
+    put32(b, kFileSide, true);
+    put16(b, 8, true);
+    put16(b, 3, true);
+    put32(b, 0, true);
+    const size_t padded = icc.size() + (icc.size() & 1);
+    put32(b, UInt32(12 + padded), true);
+    b.insert(b.end(), {'8', 'B', 'I', 'M'});
+    put16(b, 0x040F, true);
+    put16(b, 0, true);
+    put32(b, UInt32(icc.size()), true);
+    put_bytes(b, icc);
+    if (icc.size() & 1) b.push_back(0);
+    put32(b, 0, true);
+    put16(b, 0, true);
+    for (int shift : {16, 8, 0})
+        b.insert(b.end(), kFileSide * kFileSide, (unsigned char)(colour >> shift));
+    return b;
+}
+
+// inks: cyan, magenta, yellow, black a byte each.
+std::vector<unsigned char> cmyk_tiff_with_profile(const unsigned char inks[4],
+                                                  const std::vector<unsigned char>& icc) {
+    const UInt32 pixels = kFileSide * kFileSide * 4;
+    const int entries = 11;
+    const UInt32 ifd = 8, bits = ifd + 2 + entries * 12 + 4, strip = bits + 8,
+                 profile = strip + pixels;
+    std::vector<unsigned char> b{'I', 'I', 42, 0};
+    put32(b, ifd, false);
+    put16(b, entries, false);
+    auto entry = [&](unsigned tag, unsigned type, UInt32 count, UInt32 value) {
+        put16(b, tag, false);
+        put16(b, type, false);
+        put32(b, count, false);
+        if (type == 3 && count == 1) {
+            put16(b, value, false);
+            put16(b, 0, false);
+        } else {
+            put32(b, value, false);
+        }
+    };
+    entry(256, 3, 1, kFileSide);
+    entry(257, 3, 1, kFileSide);
+    entry(258, 3, 4, bits);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 5);
+    entry(273, 4, 1, strip);
+    entry(277, 3, 1, 4);
+    entry(278, 3, 1, kFileSide);
+    entry(279, 4, 1, pixels);
+    entry(284, 3, 1, 1);
+    entry(34675, 7, UInt32(icc.size()), profile);
+    put32(b, 0, false);
+    for (int i = 0; i < 4; ++i) put16(b, 8, false);
+    for (UInt32 i = 0; i < pixels / 4; ++i) b.insert(b.end(), inks, inks + 4);
+    put_bytes(b, icc);
+    return b;
+}
+
+// What the engine makes of the ink mix through the CMYK profile into the RGB one at the path.
+UInt32 engine_from_cmyk(const unsigned char inks[4], const std::vector<unsigned char>& cmyk,
+                        const std::wstring& rgb, cmsUInt32Number intent) {
+    cmsHPROFILE from = cmsOpenProfileFromMem(cmyk.data(), cmsUInt32Number(cmyk.size()));
+    cmsHPROFILE to = cmsOpenProfileFromFile(w_to_utf8(rgb).c_str(), "r");
+    cmsHTRANSFORM t =
+        from && to ? cmsCreateTransform(from, TYPE_CMYK_8, to, TYPE_RGB_8, intent, 0) : nullptr;
+    unsigned char out[3] = {};
+    if (t) cmsDoTransform(t, inks, out, 1);
+    if (t) cmsDeleteTransform(t);
+    if (to) cmsCloseProfile(to);
+    if (from) cmsCloseProfile(from);
+    return UInt32(out[0]) << 16 | UInt32(out[1]) << 8 | out[2];
+}
+
+constexpr UInt32 kPlacedPSD = 0x5070C0u;
+std::string gPSD, gTIFF;
+constexpr unsigned char kInks[4] = {0x20, 0x80, 0x40, 0x10};
+std::vector<unsigned char> gPressCMYK;
+canvas* gFrontBefore = nullptr;
+
+// Places the file from the menu bar: its profile question answered by clicking the option
+// titled box and OK, then the Place dialog's OK.
+void place_asking(const std::string& file, const std::string& box, const std::string& grab) {
+    gDialog = InDialog{};
+    gDialog.box = box;
+    gDialog.grab = grab;
+    gLayersBefore = doc_layers();
+    if (!check_pick_menu(gProgress.answers, "File", "Place")) {
+        check_fail(gProgress, kName, "no item \"Place\" in the menu bar");
+        return;
+    }
+    gProgress.answers->OpenFiles({file}).AnswerByInput().Then(TypedAnswer({}, kPlaceOK));
+    RepeatFromWindowSystem(dialog_step, 40);
+}
+
+// The middle of the layer placed last, as the document composites it.
+UInt32 placed_pixel() {
+    canvas* doc = check_document();
+    cruiser* placed = doc ? doc->floating_picture : nullptr;
+    UInt32 now = 0;
+    if (placed)
+        pb_get_composited(doc, short((placed->bounds.top + placed->bounds.bottom) / 2),
+                          short((placed->bounds.left + placed->bounds.right) / 2), 1, &now, false,
+                          false, false);
+    return now & 0xFFFFFF;
+}
+
+// Opens the file from the menu bar; the CMYK question is answered by OK or Cancel.
+void open_cmyk(const std::string& file, bool ok, const std::string& grab) {
+    gDialog = InDialog{};
+    gDialog.ok = ok;
+    gDialog.box = "CMYK profile:";  // a label: the click changes nothing, the dialog is read
+    gDialog.grab = grab;
+    gFrontBefore = check_document();
+    if (!check_pick_menu(gProgress.answers, "File", "Open...")) {
+        check_fail(gProgress, kName, "no item \"Open...\" in the menu bar");
+        return;
+    }
+    gProgress.answers->OpenFiles({file}).AnswerByInput();
+    RepeatFromWindowSystem(dialog_step, 40);
+}
+
 short stored_intent() {
     short v = -1;
     Fw::DataSourceSerializer::Instance(std::wstring())->Read(utf8_to_w(cm_names::kIntent), v);
@@ -853,6 +1002,130 @@ void at_wait(const EventRecord&) {
             check_next(c);
             return;
         case 20:
+            // A PSD carrying sRGB placed into the warm-paper document: the question, answered
+            // by converting the image into the document's profile.
+            if (!settled_step(c, [&] {
+                    gPSD = c.folder + "/tagged.psd";
+                    if (!write_file(
+                            gPSD,
+                            psd_with_profile(kPlacedPSD, profile_files::bytes_of(profile_files::rgb(
+                                                             "sRGB IEC61966-2.1")))))
+                        check_fail(c, kName, "no PSD was written");
+                    place_asking(gPSD,
+                                 "Convert the image to the document's profile (Check Warm Paper)",
+                                 "place-mismatch-image");
+                }))
+                return;
+            {
+                canvas* doc = check_document();
+                const std::string name = profile_name(doc ? doc->getCMDoc() : nullptr);
+                const UInt32 now = placed_pixel();
+                const UInt32 wanted =
+                    engine_converts(kPlacedPSD, INTENT_ABSOLUTE_COLORIMETRIC, true);
+                check_say("File > Place of a PSD carrying sRGB asked \"" + gDialog.title +
+                          "\"; converting the image and OK placed " +
+                          std::to_string(doc_layers() - gLayersBefore) + " layer, its " +
+                          check_hex(kPlacedPSD) + " now " + check_hex(now) +
+                          ", the engine's transform from sRGB gives " + check_hex(wanted) +
+                          "; the document keeps \"" + name + "\".");
+                if (gDialog.title != "Placed Image Profile" || !gDialog.clicked ||
+                    doc_layers() != gLayersBefore + 1 || !check_near(now, wanted, 1) ||
+                    now == kPlacedPSD || name != "Check Warm Paper")
+                    check_fail(c, kName,
+                               "placing a picture with another profile did not ask or convert it");
+            }
+            check_next(c);
+            return;
+        case 21:
+            // Placed again, answered the other way: the document takes the image's profile.
+            if (!settled_step(c, [&] {
+                    place_asking(gPSD,
+                                 "Convert the document to the image's profile (sRGB IEC61966-2.1)",
+                                 "place-mismatch-document");
+                }))
+                return;
+            {
+                canvas* doc = check_document();
+                const std::string name = profile_name(doc ? doc->getCMDoc() : nullptr);
+                const UInt32 now = placed_pixel();
+                check_say("placed again, converting the document and OK gave it \"" + name +
+                          "\", the placed " + check_hex(kPlacedPSD) + " kept as " + check_hex(now) +
+                          ".");
+                if (!gDialog.clicked || doc_layers() != gLayersBefore + 1 ||
+                    name != "sRGB IEC61966-2.1" || !check_near(now, kPlacedPSD, 1))
+                    check_fail(c, kName,
+                               "the document was not converted to the placed picture's profile");
+            }
+            check_next(c);
+            return;
+        case 22:
+            // CMYK images with another profile than the default CMYK one are to be asked about.
+            if (!settled_step(c, [] {
+                    gDialog = InDialog{};
+                    gDialog.box = "CMYK images:";  // a label: nothing but the pop-up is changed
+                    gDialog.listing = "Color management off";
+                    gDialog.grab = "settings-cmyk-policy";
+                    check_pick_menu(
+                        gProgress.answers, "Canvas",
+                        std::vector<std::string>{"Color Management", "Color Management..."});
+                    gProgress.answers->AnswerByInput().PickPopUpItem({"Assign default profile"});
+                    RepeatFromWindowSystem(dialog_step, 40);
+                }))
+                return;
+            check_say(std::string("the CMYK images' pop-up set to \"Assign default profile\" ") +
+                      (getCMYKOpenOptions() == 1 ? "and kept." : "but not kept."));
+            if (getCMYKOpenOptions() != 1)
+                check_fail(c, kName, "the CMYK policy picked was not kept");
+            check_next(c);
+            return;
+        case 23:
+            // A CMYK TIFF carrying the press profile: the question, cancelled.
+            if (!settled_step(c, [&] {
+                    gTIFF = c.folder + "/press.tif";
+                    gPressCMYK = profile_files::bytes_of(profile_files::cmyk("Check Press CMYK"));
+                    if (!write_file(gTIFF, cmyk_tiff_with_profile(kInks, gPressCMYK)))
+                        check_fail(c, kName, "no TIFF was written");
+                    open_cmyk(gTIFF, false, "cmyk-question");
+                }))
+                return;
+            check_say("File > Open... of a CMYK TIFF carrying \"Check Press CMYK\" asked \"" +
+                      gDialog.title + "\" with the pop-ups " + joined(gDialog.popUps) +
+                      "; Cancel " +
+                      (check_document() == gFrontBefore ? "opened nothing." : "opened it."));
+            if (gDialog.title != "Convert From CMYK" || gDialog.popUps.size() != 2 ||
+                gDialog.popUps[0] != "Embedded (Check Press CMYK)" || !gDialog.clicked ||
+                check_document() != gFrontBefore)
+                check_fail(c, kName,
+                           "the CMYK question was not asked or its Cancel opened the file");
+            check_next(c);
+            return;
+        case 24:
+            // Opened again and answered OK: the inks through the image's own profile.
+            if (!settled_step(c, [&] { open_cmyk(gTIFF, true, "cmyk-question-ok"); })) return;
+            {
+                canvas* doc = check_document();
+                const std::string name = profile_name(doc ? doc->getCMDoc() : nullptr);
+                const UInt32 now = doc && doc != gFrontBefore ? document_pixel() & 0xFFFFFF : 0;
+                const UInt32 wanted =
+                    engine_from_cmyk(kInks, gPressCMYK, getDefaultRGBProfilePath(),
+                                     cmsUInt32Number(getRenderingIntent()));
+                UInt32 formula = 0;
+                {
+                    const int k = kInks[3];
+                    auto channel = [&](int ink) { return UInt32(255 - std::min(255, ink + k)); };
+                    formula = channel(kInks[0]) << 16 | channel(kInks[1]) << 8 | channel(kInks[2]);
+                }
+                check_say("opened again, OK made a document in \"" + name + "\", its pixel " +
+                          check_hex(now) +
+                          ", the engine's transform from the press profile gives " +
+                          check_hex(wanted) + " (the plain formula " + check_hex(formula) + ").");
+                if (!doc || doc == gFrontBefore || !gDialog.clicked ||
+                    !check_near(now, wanted, 1) || name != "sRGB IEC61966-2.1")
+                    check_fail(c, kName, "the CMYK image was not read through its profile");
+            }
+            check_next(c);
+            return;
+        case 25:
             gDone = true;
             check_finish(c, kName);
             return;

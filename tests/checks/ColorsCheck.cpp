@@ -31,9 +31,9 @@ namespace {
 constexpr UInt32 kChosen = 0x003366CC;
 
 enum {
-    kNew, kShow, kTriangle, kRing, kSlider, kField, kTyped, kBrush, kStroke, kSwap, kDropperTool, kDropper, kArrows,
+    kNew, kShow, kTriangle, kRing, kSlider, kField, kTyped, kBrush, kStroke, kSwap, kOptionDropper, kOptionRelease, kDropperTool, kDropper, kArrows,
     kHideInfo, kShowInfo, kHideWheel, kShowWheel, kMixer, kSwatch, kStoreSwatch, kInfo, kInfoPointer,
-    kInfoSelection, kInfoPen, kInfoDropper, kDoubleClick, kShowHsv, kShowRgb,
+    kInfoSelection, kInfoPen, kInfoDropper, kInfoHex, kInfoLayout, kDoubleClick, kShowHsv, kShowRgb,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -47,13 +47,15 @@ const char* const kSaid[kStepCount] = {
     "the brush is the current tool",
     "a stroke painted the document in the current colour",
     "the swap button exchanged the current and background colours",
+    "an Option drag of the brush from the paper onto the stroke picked the stroke's colour while the button was held",
+    "the release kept the stroke's colour and the brush",
     "the dropper is the current tool",
     "the dropper dragged over the stroke picked its colour and recorded one colour token",
     "a click in the wheel's triangle and Shift-Down moved its marker ten pixels down and darkened the colour",
-    "Hide Color Info left the wheel alone in the Colors section",
-    "Show Color Info brought the colour information back beside the wheel",
-    "Hide Color Wheel left the colour information alone in the Colors section",
-    "Show Color Wheel brought the wheel back",
+    "Hide Color Info from the Colors section's menu left the wheel alone in the Colors section",
+    "Show Color Info from the Colors section's menu brought the colour information back beside the wheel",
+    "Hide Color Wheel from the Colors section's menu left the colour information alone in the Colors section",
+    "Show Color Wheel from the Colors section's menu brought the wheel back",
     "the Mixer section's triangle opened it with its swatch strip",
     "a click on a swatch of the strip made its colour the current colour",
     "a Command-click on the first swatch stored the current colour in it",
@@ -62,6 +64,8 @@ const char* const kSaid[kStepCount] = {
     "a drag of the rectangular selection tool set the Info section's selection rectangle",
     "a click of the pen tool set the Info section's position to the pen's point",
     "with the dropper current the Info section shows the current colour",
+    "Hexadecimal from the Info section's menu writes the colour's values in hexadecimal",
+    "Page Layout Preview from the Info section's menu shows the document on its page",
     "a double-click on the current colour's square took the colour the system picker chose",
     "Display as HSV made the three sliders read Hue, Saturation and Value, tooltips too",
     "Display as RGB made the three sliders read Red, Green and Blue again, tooltips too",
@@ -258,6 +262,19 @@ void run(canvas* doc, int step) {
             if (palette_obj* o = object(kSwapButton))
                 click(window_point(short((o->rect.left + o->rect.right) / 2), short((o->rect.top + o->rect.bottom) / 2)));
             break;
+        case kOptionDropper: {
+            const Point from = check_global_point(doc, doc->width / 2, doc->height / 2 - 30),
+                        to = check_global_point(doc, doc->width / 2, doc->height / 2);
+            InjectMouse(kEventMouseDown, from.h, from.v, optionKey);
+            for (int i = 1; i <= 6; ++i)
+                InjectMouse(kEventMouseDragged, from.h, short(from.v + (to.v - from.v) * i / 6), optionKey);
+            break;
+        }
+        case kOptionRelease: {
+            const Point to = check_global_point(doc, doc->width / 2, doc->height / 2);
+            InjectMouse(kEventMouseUp, to.h, to.v, optionKey);
+            break;
+        }
         case kDropperTool: execute_command("Toolbox|Dropper", CMDParams(0, 0, true)); break;
         case kDropper: {
             gCheck->tokens = 0;
@@ -307,13 +324,12 @@ void run(canvas* doc, int step) {
             InjectKey(kVK_DownArrow, kDownArrowCharCode, shiftKey, false);
             break;
         }
-        case kHideInfo:
-        case kShowInfo:
-            // The colour palette's own menu is not built: its commands are run by name.
-            execute_command("MenuColorsPal|Show_Hide_Color_Info", CMDParams(0, 0, true));
-            break;
-        case kHideWheel:
-        case kShowWheel: execute_command("MenuColorsPal|Show_Hide_Color_Wheel", CMDParams(0, 0, true)); break;
+        case kHideInfo: check_pick_section_menu(gCheck->answers, kColorsSection, "Hide Color Info"); break;
+        case kShowInfo: check_pick_section_menu(gCheck->answers, kColorsSection, "Show Color Info"); break;
+        case kHideWheel: check_pick_section_menu(gCheck->answers, kColorsSection, "Hide Color Wheel"); break;
+        case kShowWheel: check_pick_section_menu(gCheck->answers, kColorsSection, "Show Color Wheel"); break;
+        case kInfoHex: check_pick_section_menu(gCheck->answers, kInfoSection, "Hexadecimal"); break;
+        case kInfoLayout: check_pick_section_menu(gCheck->answers, kInfoSection, "Page Layout Preview"); break;
         case kMixer:
             if (score_card_object* s = CScoreCardMgr::GetAt(kMixerSection); s && s->closed) {
                 Rect c{0, 0, 0, 0};
@@ -358,6 +374,20 @@ void need_slider_names(std::string& out, bool hsv) {
                                           titles[hsv][i]);
         need(tip == "The current colour's " + low, "slider " + std::to_string(i + 1) + "'s tooltip is \"" + tip + "\"");
     }
+}
+
+// The section's menu popped up and its item was picked, as the answers saw it; its items said.
+void need_menu_picked(std::string& out) {
+    const Asked* popped = nullptr;
+    if (gCheck->answers)
+        for (const Asked& a : gCheck->answers->asked())
+            if (a.kind == AskKind::PopUpMenu) popped = &a;
+    check_need(out, popped != nullptr, "no menu popped up from the section's header");
+    check_need(out, gCheck->answers && gCheck->answers->failures().empty(), "the item was not in the menu");
+    if (!popped) return;
+    std::string items;
+    for (const std::string& line : popped->lines) items += (items.empty() ? "" : ", ") + line;
+    check_say("  the section's menu lists " + items);
 }
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
@@ -426,6 +456,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "the colours are " + hex(fore_rgb_color) + " and " + hex(back_rgb_color));
             screen_at(square_point(), png);
             break;
+        case kOptionDropper:
+        case kOptionRelease: {
+            const UInt32 under = canvas_at(doc, doc->width / 2, doc->height / 2);
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 1, "the brush is no longer the tool");
+            need(fore_rgb_color == under, "the current colour is " + hex(fore_rgb_color) + ", not the stroke's " + hex(under));
+            screen_at(square_point(), png);
+            break;
+        }
         case kDropperTool:
             need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 29, "another tool is current");
             break;
@@ -484,6 +522,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             }
             break;
         }
+        case kInfoHex:
+        case kInfoLayout: {
+            need_menu_picked(out);
+            if (step == kInfoHex) need(InfoPal_GetRGBMode() == 2, "the RGB mode is " + std::to_string(InfoPal_GetRGBMode()));
+            if (step == kInfoLayout)
+                need(InfoPal_GetPreviewMode() == 1, "the preview mode is " + std::to_string(InfoPal_GetPreviewMode()));
+            if (score_card_object* s = CScoreCardMgr::GetAt(kInfoSection); s && s->owner && s->owner->window) {
+                Rect c{0, 0, 0, 0};
+                GetWindowBounds(s->owner->window, kWindowContentRgn, &c);
+                screen_at(Point{c.top, c.left}, png);
+            }
+            break;
+        }
         case kDoubleClick: {
             need(fore_rgb_color == kChosen, "the current colour is " + hex(fore_rgb_color));
             need(gCheck->answers && !gCheck->answers->asked().empty() &&
@@ -516,6 +567,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need((object(kRedSlider) != nullptr) == info,
                  info ? "the colour information is not shown" : "the colour information is still shown");
             need(section() && score_card_visible(section()), "the Colors section is not shown");
+            need_menu_picked(out);
             if (palette* p = colors(); p && p->window) {
                 Rect c{0, 0, 0, 0};
                 GetWindowBounds(p->window, kWindowContentRgn, &c);

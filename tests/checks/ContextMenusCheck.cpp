@@ -27,6 +27,9 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/list/ScriptList.h"
+#include "scripts/tokens/ScriptTokens.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/selector/ToolSelector.h"
 
@@ -35,11 +38,13 @@ using Vexlo::Lumivar::Tools::CToolSelector;
 namespace {
 
 constexpr short kToolbox = 1;
+constexpr short kScriptsSection = 32, kScriptListObject = 286, kDeselectToken = 30;
 constexpr short kBrushTool = 1, kAdjusterTool = 2, kRectSelectionTool = 4, kMagnifierTool = 31;
 
 enum {
     kNew, kLayers, kMagnifier, kMagnifierMenu, kBrush, kBrushMenu, kSelection, kSelectAll, kSave, kDeselect,
-    kAdjuster, kAdjusterMenu, kShowLayers, kLayerRow, kShowChannels, kChannelRow, kStepCount
+    kAdjuster, kAdjusterMenu, kShowLayers, kLayerRow, kShowChannels, kChannelRow, kShowScripts, kScriptRow,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -58,6 +63,8 @@ const char* const kSaid[kStepCount] = {
     "a secondary click on the upper layer's row picked Delete Layer, which deleted that layer",
     "the channels list is shown",
     "a control-click on the channel's row picked Invert Mask, which inverted that channel",
+    "the Scripts section shows a script of three commands in its list",
+    "a secondary click on the script's first row picked Select All, which selected every row",
 };
 
 struct Check : CheckProgress {
@@ -287,6 +294,36 @@ void run(canvas* doc, int step) {
             break;
         }
         case kShowChannels: show_section(kChannelsSection, channels_section_visible, "Show Channels"); break;
+        case kShowScripts: {
+            // A script of three commands, shown in the list.
+            session_channel* w = token_start(session_storage_type, 1);
+            if (!w) return fail("no script could be recorded");
+            for (short token : {kDeselectToken, kDeselectToken, kDeselectToken}) rec_token_direct(w, token);
+            token_end(w);
+            const short id = w->kind == 1 ? w->slot : w->first_id;
+            session_free(w);
+            show_script(id);
+            if (!check_pick_menu(c.answers, "Window", std::vector<std::string>{"Library Panels", "Show Scripts"}))
+                return fail("no Window menu");
+            break;
+        }
+        case kScriptRow: {
+            score_card_object* card = CScoreCardMgr::GetAt(kScriptsSection);
+            if (card && card->closed && card->owner) {
+                Point origin{0, 0};
+                get_palette_location(card->owner, origin);
+                const Rect t = card->title_rect();
+                check_click(Point{short(origin.v + (t.top + t.bottom) / 2), short(origin.h + t.left + 12)});
+                check_run_ticks(10);
+            }
+            palette_obj* list = get_qdraw_rect_object(kScriptListObject);
+            if (!list || !list->owner) return fail("the script list is not shown");
+            scr_start_index = 0;
+            scr_reset(true);
+            answer_popup("Select All");
+            row_click(list->owner, list, 0, kScriptRowHeight, true);
+            break;
+        }
         case kChannelRow: {
             score_card_object* card = CScoreCardMgr::GetAt(kChannelsSection);
             palette* p = card ? card->owner : layers_section_palette();
@@ -360,6 +397,20 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kShowChannels: need(section_shown(kChannelsSection, channels_section_visible), "the channels list"); break;
+        case kShowScripts:
+            need(number_of_script_elements() == 3, "three rows in the script list");
+            break;
+        case kScriptRow: {
+            const std::string shown = popup_texts();
+            check_say("context menus check: the script row's menu showed " + shown);
+            need(shown.find("[  Cut] [  Copy]") != std::string::npos &&
+                     shown.find("[  Select All] [  Deselect All]") != std::string::npos,
+                 "the script list's commands");
+            short n = 0;
+            script_element_selection(&n, nullptr, nullptr);
+            need(n == 3, "every row selected, not " + std::to_string(n));
+            break;
+        }
         case kChannelRow: {
             const std::string shown = popup_texts();
             check_say("context menus check: the channel row's menu showed " + shown);

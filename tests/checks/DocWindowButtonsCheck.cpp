@@ -1,9 +1,11 @@
 #include "tests/checks/DocWindowButtonsCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "painting-aids/grids/GridSnapping.h"
+#include "palettes/classic/PaletteModel.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
 #include "platform/core/MacMemory.h"
@@ -42,8 +45,8 @@
 namespace {
 
 enum {
-    kNew, kButtons, kGrid, kGridMenu, kImpasto, kImpastoKey, kTracingHold, kColourHold, kNavigator, kFullScreen, kFramed, kSecond,
-    kShape, kLayerDrag, kPictureDrag, kDropFile, kStepCount
+    kNew, kButtons, kGrid, kGridMenu, kImpasto, kImpastoKey, kTracingHold, kColourHold, kNavigator, kFullScreen, kFullPaint, kFullHide, kFullShow, kFramed, kSecond,
+    kShape, kLayerDrag, kPictureDrag, kDropFile, kDropPicture, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -56,12 +59,16 @@ const char* const kSaid[kStepCount] = {
     "a press held on the colour-management button opened its menu titled with the profile, whose first item switched management",
     "a drag in the navigator moved the view and a click outside closed it",
     "Window > Screen Mode Toggle filled the desktop below the menu bar, the buttons hidden",
+    "in full screen a brush stroke pressed in the band where the scroll bar was painted the document",
+    "in full screen Window > Hide Palettes hid every palette",
+    "in full screen Window > Show Palettes brought the palettes back as they were, over the document",
     "Window > Screen Mode Toggle again gave the window back its frame and buttons",
     "File > New made a second document beside the first",
     "a drag with the rectangle shape tool made a shape layer in the first document",
     "a layer-adjuster drag over the second window drew the layer's outline there and copied it with one undo step",
     "a picture dragged from the first window onto the second became a layer there with one undo step; a mixed drag was refused",
     "a PNG file dropped onto the screen window opened as a document",
+    "a picture another program dragged in as PNG data and dropped onto the screen window opened as a document",
 };
 
 struct Check : CheckProgress {
@@ -79,6 +86,9 @@ struct Check : CheckProgress {
     bool managed_before = false;
     std::string profile;
     Point dropped_at{0, 0};
+    std::vector<std::string> palettes_before;
+    bool picture_taken = false;
+    canvas* file_opened = nullptr;
 };
 Check* gCheck = nullptr;
 
@@ -110,6 +120,33 @@ void click_button(canvas* doc) {
         check_fail(*gCheck, "doc window buttons", "a button is missing");
 }
 
+std::string rect_text(const Rect& r) {
+    char t[80];
+    std::snprintf(t, sizeof t, "(%d, %d)-(%d, %d)", r.left, r.top, r.right, r.bottom);
+    return t;
+}
+
+// Each palette's place and whether it shows.
+std::vector<std::string> palette_arrangement() {
+    std::vector<std::string> lines;
+    for (long n = 1; n < CPaletteMgr::GetCount(); ++n) {
+        palette* p = CPaletteMgr::GetAt(n);
+        if (!p || !p->window) continue;
+        Rect r{0, 0, 0, 0};
+        GetWindowBounds(p->window, kWindowContentRgn, &r);
+        lines.push_back("palette " + std::to_string(n) + " at " + rect_text(r) +
+                        (IsWindowVisible(p->window) ? " shown" : " hidden"));
+    }
+    return lines;
+}
+
+int painted_pixels(canvas* doc) {
+    int n = 0;
+    for (int y = 0; y < doc->height; y += 2)
+        for (int x = 0; x < doc->width; x += 2) n += (check_canvas_pixel(doc, x, y) & 0x00FFFFFF) != 0x00FFFFFF;
+    return n;
+}
+
 int count(const queue& q) {
     int n = 0;
     for (const queue* e = q.next; e && e != &q; e = e->next) ++n;
@@ -126,12 +163,6 @@ Rect content_of(canvas* doc) {
     Rect r{0, 0, 0, 0};
     GetWindowBounds(doc->window, kWindowContentRgn, &r);
     return r;
-}
-
-std::string rect_text(const Rect& r) {
-    char t[80];
-    std::snprintf(t, sizeof t, "(%d, %d)-(%d, %d)", r.left, r.top, r.right, r.bottom);
-    return t;
 }
 
 void run(canvas* doc, int step) {
@@ -214,6 +245,21 @@ void run(canvas* doc, int step) {
             gCheck->framed = content_of(doc);
             pick("Window", {"Screen Mode Toggle"});
             break;
+        case kFullPaint: {
+            // Zoomed in until the picture reaches under the bottom band, then a stroke along it.
+            zoom_window(0x80000, doc->edit_area, true, nullptr);
+            execute_command("Toolbox|Brush", CMDParams(0, 0, true));
+            const Rect c = content_of(doc);
+            const short v = short(c.bottom - 7);
+            // Left of the property bar, which floats over the band's middle.
+            check_drag(Point{v, short(c.left + 100)}, Point{v, short(c.left + 450)});
+            break;
+        }
+        case kFullHide:
+            gCheck->palettes_before = palette_arrangement();
+            pick("Window", {"Hide Palettes"});
+            break;
+        case kFullShow: pick("Window", {"Show Palettes"}); break;
         case kFramed: pick("Window", {"Screen Mode Toggle"}); break;
         case kSecond:
             zoom_window(0x10000, doc->edit_area, true, nullptr);
@@ -284,6 +330,14 @@ void run(canvas* doc, int step) {
             gCheck->documents_before = buffers.size();
             const Rect bc = content_of(gCheck->second);
             InjectFileDrop(short(bc.left + 20), short(bc.top + 20), "file://" + gCheck->png + "\r\n");
+            break;
+        }
+        case kDropPicture: {
+            std::ifstream in(gCheck->png, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            gCheck->documents_before = buffers.size();
+            const Rect bc = content_of(gCheck->second);
+            gCheck->picture_taken = InjectPictureDrop(short(bc.left + 30), short(bc.top + 30), bytes);
             break;
         }
         default: break;
@@ -425,6 +479,29 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(doc->edit_area->GetBounds().right == c.right - c.left, "the edit area over the whole window");
             break;
         }
+        case kFullPaint: {
+            const int painted = painted_pixels(doc);
+            check_say("  " + std::to_string(painted) + " sampled pixels painted");
+            need(painted > 0, "the stroke painted");
+            break;
+        }
+        case kFullHide:
+        case kFullShow: {
+            const std::vector<std::string> now = palette_arrangement();
+            int shown = 0;
+            for (const std::string& l : now) shown += l.ends_with(" shown");
+            check_say("  " + std::to_string(shown) + " of " + std::to_string(now.size()) + " palettes shown");
+            if (step == kFullHide) need(shown == 0, "every palette hidden");
+            if (step == kFullShow) {
+                for (const std::string& l : now)
+                    if (std::find(gCheck->palettes_before.begin(), gCheck->palettes_before.end(), l) ==
+                        gCheck->palettes_before.end())
+                        check_say("  not as before: " + l);
+                need(now == gCheck->palettes_before, "the palettes as they were");
+                need(w && w->IsFullScreen(), "still full screen");
+            }
+            break;
+        }
         case kFramed: {
             const Rect c = content_of(doc);
             auto* nav = button<LmvrNavigatorButton>(doc);
@@ -497,6 +574,22 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       std::to_string(buffers.size()) +
                       (opened ? "; the new one " + std::to_string(opened->width) + " x " + std::to_string(opened->height) : ""));
             need(opened && opened->width == 64 && opened->height == 48, "the dropped PNG opened");
+            gCheck->file_opened = opened;
+            break;
+        }
+        case kDropPicture: {
+            canvas* opened = buffers.size() > gCheck->documents_before ? buffers.back() : nullptr;
+            check_say(std::string("  the picture drop was ") + (gCheck->picture_taken ? "taken" : "refused") +
+                      "; documents before it: " + std::to_string(gCheck->documents_before) + ", after: " +
+                      std::to_string(buffers.size()) +
+                      (opened ? "; the new one " + std::to_string(opened->width) + " x " + std::to_string(opened->height) +
+                                    ", its middle " + check_hex(check_canvas_pixel(opened, 32, 24))
+                              : ""));
+            need(gCheck->picture_taken, "the picture drop taken");
+            need(opened && opened != gCheck->file_opened && opened->width == 64 && opened->height == 48 &&
+                     gCheck->file_opened &&
+                     check_canvas_pixel(opened, 32, 24) == check_canvas_pixel(gCheck->file_opened, 32, 24),
+                 "the dropped picture opened as the file did");
             break;
         }
         default: break;

@@ -20,9 +20,10 @@ constexpr short kOK = 1, kNote = 3, kNoteStrip = 6, kImageStrip = 11;
 // The selected tab's edge, as its pictures draw it.
 constexpr UInt32 kTabEdge = 0x404040;
 
-enum { kNew, kInfo, kStepCount };
+enum { kNew, kLayer, kInfo, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
+    "Layers > New Layer added a layer",
     "File > Document Info... showed its tabs, and OK kept the note typed on the Note tab",
 };
 
@@ -105,6 +106,7 @@ void pick(const std::string& title, const std::vector<std::string>& path) {
 void run(canvas*, int step) {
     switch (step) {
         case kNew: pick("File", {"New..."}); break;
+        case kLayer: pick("Layers", {"New Layer"}); break;
         case kInfo:
             pick("File", {"Document Info..."});
             gCheck->answers->AnswerByInput();
@@ -118,6 +120,7 @@ void run(canvas*, int step) {
 std::string unseen(canvas* doc, int step, const std::string&) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    if (step == kLayer) need(doc->children.next != &doc->children, "the document has no layer");
     if (step != kInfo) return out;
     const Driven& c = gDriven;
     need(c.phase == 5, "the dialog was not worked to its end");
@@ -130,8 +133,8 @@ std::string unseen(canvas* doc, int step, const std::string&) {
     need(c.note_tab.find("Size:") == std::string::npos, "the Image tab's texts on the Note tab");
     need(c.edge == kTabEdge, "the tab drawn from its pictures");
     need(c.image_tab.find(size) != std::string::npos, "\"" + size + "\" on the Image tab");
-    need(c.image_tab.find("pixels per inch") != std::string::npos && c.image_tab.find("Layers: ") != std::string::npos,
-         "the resolution and layers on the Image tab");
+    need(c.image_tab.find("pixels per inch") != std::string::npos, "the resolution on the Image tab");
+    need(c.image_tab.find("Layers: 1") != std::string::npos, "the one layer counted on the Image tab");
     need(c.image_tab.find("Keep the note") == std::string::npos, "the Note tab's items on the Image tab");
     const std::string note(doc->note);
     check_say("OK left the note \"" + note + "\"" + (doc->changed ? ", the document changed" : ""));

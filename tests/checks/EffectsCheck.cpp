@@ -2,33 +2,34 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/TileToView.h"
 #include "app/hosts/TonalDialogsHost.h"
-#include "document/canvas/Canvas.h"
-#include "document/DocumentServices.h"
+#include "brushes/engine/BrushStateRec.h"
 #include "commands/menus/MenuUpdate.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
 #include "editing/selection/MaskCommands.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
-#include "LumivarRIPLib/Source/ColorConversions.h"
 #include "effects/colour/ColourEffects.h"
 #include "effects/frame/EffectFrame.h"
-#include "brushes/engine/BrushStateRec.h"
-#include "materials/PaperTexture.h"
-#include "palettes/panels/CurrentColors.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/tonal/BrightnessContrast.h"
 #include "effects/tonal/ColorRules.h"
 #include "effects/tonal/CorrectColors.h"
+#include "effects/tonal/CorrectionCurves.h"
 #include "effects/tonal/Equalize.h"
 #include "effects/tonal/PixelEffects.h"
-#include "effects/tonal/CorrectionCurves.h"
 #include "effects/tonal/TransferTables.h"
+#include "materials/PaperTexture.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
@@ -42,10 +43,28 @@
 namespace {
 
 enum {
-    kNew, kPaint, kPosterize, kUndo, kReplay, kNegative, kVideoLegal, kEscape, kBrightness, kBrightnessCancel,
-    kCorrect, kEqualize, kTonalReplay,
+    kNew,
+    kPaint,
+    kPosterize,
+    kUndo,
+    kReplay,
+    kNegative,
+    kVideoLegal,
+    kEscape,
+    kBrightness,
+    kBrightnessCancel,
+    kCorrect,
+    kEqualize,
+    kTonalReplay,
     // Each colour effect in turn: run from the menu with its dialog, undone, played back.
-    kColourFirst, kStroke = kColourFirst + 9, kFade, kFadeUndo, kStepCount
+    kColourFirst,
+    kStroke = kColourFirst + 9,
+    kFade,
+    kFadeUndo,
+    kWaterLayer,
+    kWaterStroke,
+    kWaterFade,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -56,33 +75,47 @@ const char* const kSaid[kStepCount] = {
     "the recording played back gave the same pixels",
     "Negative on a selected channel inverted the channel and left the colours",
     "Video Legal Colors pulled a saturated red into range, hue kept",
-    "an injected Escape stopped Negative mid-run, leaving picture, undo list and recording as before",
-    ("Brightness/Contrast: an injected drag of its brightness slider showed the document through the tables "
+    "an injected Escape stopped Negative mid-run, leaving picture, undo list and recording as "
+    "before",
+    ("Brightness/Contrast: an injected drag of its brightness slider showed the document through "
+     "the tables "
      "with its pixels unchanged, and OK gave the pixels the tables gave"),
     "Brightness/Contrast again: a drag and Cancel left the pixels and the display at the identity",
-    ("Correct Colors: Curves mode picked, the master curve dragged up in the curve area showed on the "
-     "document; Black took the painting colour as the black point; Advanced mode picked, the red curve's last "
+    ("Correct Colors: Curves mode picked, the master curve dragged up in the curve area showed on "
+     "the "
+     "document; Black took the painting colour as the black point; Advanced mode picked, the red "
+     "curve's last "
      "handle dragged down; Freehand mode picked, a line "
      "drawn on the blue curve; OK applied and recorded them"),
-    "Equalize showed the target's histogram, a dragged black marker showed on the document, and OK applied it",
+    "Equalize showed the target's histogram, a dragged black marker showed on the document, and OK "
+    "applied it",
     "the recording of the three played back onto the picture before them gave the same pixels",
-    "Effects > Tonal Control > Adjust Colors showed its live preview; an injected 25 and OK turned every hue a quarter turn",
+    "Effects > Tonal Control > Adjust Colors showed its live preview; an injected 25 and OK turned "
+    "every hue a quarter turn",
     "Edit > Undo put the picture back after Adjust Colors",
     "the Adjust Colors recording played back gave the same pixels",
-    "Effects > Surface Control > Dye Concentration showed its live preview; by paper grain, an injected 200 and OK set the dye between half and twice",
+    "Effects > Surface Control > Dye Concentration showed its live preview; by paper grain, an "
+    "injected 200 and OK set the dye between half and twice",
     "Edit > Undo put the picture back after Dye Concentration",
     "the Dye Concentration recording played back gave the same pixels",
-    "Effects > Surface Control > Color Overlay showed its live preview; by hiding power, an injected -50 and OK pushed the colours away from the main colour",
+    "Effects > Surface Control > Color Overlay showed its live preview; by hiding power, an "
+    "injected -50 and OK pushed the colours away from the main colour",
     "Edit > Undo put the picture back after Color Overlay",
     "the Color Overlay recording played back gave the same pixels",
     "an injected brush stroke painted",
-    "Edit > Fade showed its live preview; an injected 50 and OK mixed the stroke's pixels halfway back",
+    "Edit > Fade showed its live preview; an injected 50 and OK mixed the stroke's pixels halfway "
+    "back",
     "one Edit > Undo took back the stroke and its fade together",
+    "Layers > New Watercolor Layer made a watercolour layer",
+    "an injected Wet Diffuse stroke painted the watercolour layer",
+    "Edit > Fade with an injected 50 and OK mixed the watercolour layer's stroke back toward the "
+    "paper",
 };
 
 constexpr short kTypedLevels = 4;
 
 struct Check : CheckProgress {
+    std::vector<UInt32> water_before, water_stroked;
     CheckRecording recording, escape_recording;
     std::vector<UInt32> before, posterized;
     std::string undo_before;
@@ -126,6 +159,16 @@ void fail(const std::string& why) {
 
 void pick(const std::vector<std::string>& path) {
     if (!check_pick_menu(gCheck->answers, "Effects", path)) fail("no Effects menu in the menu bar");
+}
+
+// The colours of the selected layer, or none.
+std::vector<UInt32> layer_colours(canvas* doc) {
+    auto* p = dynamic_cast<picture*>(doc ? doc->floating_picture : nullptr);
+    if (!p || !p->pd.valid()) return {};
+    std::vector<UInt32> out(size_t(p->width) * size_t(p->height));
+    for (short y = 0; y < p->height; ++y)
+        RIP_pb_get(p->pd, y, 0, p->width, out.data() + size_t(y) * p->width);
+    return out;
 }
 
 std::vector<UInt32> pixels(canvas* doc) {
@@ -622,6 +665,25 @@ void run(canvas* doc, int step) {
             menu_update();
             if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
             break;
+        case kWaterLayer:
+            if (!check_pick_menu(c.answers, "Layers", "New Watercolor Layer"))
+                fail("no Layers menu");
+            break;
+        case kWaterStroke:
+            c.water_before = layer_colours(doc);
+            check_choose(c, "effects", "Wet", "Wet Diffuse");
+            check_pen_stroke(doc, doc->width / 4, doc->width * 3 / 4, doc->height / 3);
+            break;
+        case kWaterFade:
+            c.water_stroked = layer_colours(doc);
+            c.keys = "50";
+            // The preview is not judged here.
+            c.expect = [](int, int, UInt32 src) { return src; };
+            menu_update();
+            if (!check_pick_menu(c.answers, "Edit", "Fade"))
+                fail("no Edit > Fade for the watercolour layer");
+            start_dialog(true);
+            break;
         default:
             if (step >= kColourFirst && step < kStroke) run_colour(doc, step);
             break;
@@ -841,6 +903,52 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kFadeUndo:
             need(pixels(doc) == c.stroke_before, "one undo did not take back the stroke and the fade");
             break;
+        case kWaterLayer:
+            need(doc->floating_picture && doc->floating_picture->kind == kCruiserWatercolor,
+                 "no watercolour layer");
+            break;
+        case kWaterStroke: {
+            const std::vector<UInt32> now = layer_colours(doc);
+            int changed = 0;
+            for (size_t i = 0; i < now.size() && i < c.water_before.size(); ++i)
+                changed += now[i] != c.water_before[i];
+            std::snprintf(text, sizeof text,
+                          "the watercolour stroke changed %d of the layer's pixels", changed);
+            check_say(std::string("effects check: ") + text);
+            need(now.size() == c.water_before.size() && changed > 200, text);
+            break;
+        }
+        case kWaterFade: {
+            stop_dialog_timer();
+            c.keys.clear();
+            c.expect = nullptr;
+            need(c.dialog_seen, "no Fade dialog for the watercolour layer");
+            const std::vector<UInt32> now = layer_colours(doc);
+            int stroke = 0, back = 0;
+            const size_t n =
+                std::min(now.size(), std::min(c.water_stroked.size(), c.water_before.size()));
+            auto distance = [](UInt32 a, UInt32 b) {
+                int d = 0;
+                for (int shift : {0, 8, 16})
+                    d += std::abs(int(a >> shift & 255) - int(b >> shift & 255));
+                return d;
+            };
+            for (size_t i = 0; i < n; ++i) {
+                const UInt32 a = c.water_stroked[i], b = c.water_before[i];
+                if (distance(a, b) < 24) continue;
+                ++stroke;
+                // The wet paint goes on spreading and dense dye darkens little as it thins: a pixel
+                // counts as mixed back when it came clearly nearer the paper.
+                back += distance(now[i], b) + 12 <= distance(a, b);
+            }
+            std::snprintf(text, sizeof text,
+                          "Fade at 50%% on the watercolour layer: %d of its %d stroke pixels mixed "
+                          "back toward the paper",
+                          back, stroke);
+            check_say(std::string("effects check: ") + text);
+            need(n > 0 && stroke > 200 && back > stroke * 8 / 10, text);
+            break;
+        }
         default:
             if (step >= kColourFirst && step < kStroke) {
                 out = unseen_colour(doc, step, png);

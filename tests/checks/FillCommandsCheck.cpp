@@ -37,6 +37,7 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
+#include "materials/Weaving.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {
@@ -575,7 +576,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const std::string shown = popup_texts();
             check_say("fill commands check: the With pop-up showed " + shown);
             size_t at = 0;
-            for (const char* item : {"Current Color]", "Gradient]", "Clone Source]", "Paper Color]"})
+            // The fourth names the weave while one is current.
+            for (const char* item : {"Current Color]", "Gradient]", "Clone Source]", global_weaving ? "Weave]" : "Paper Color]"})
                 at = at == std::string::npos ? at : shown.find(item, at);
             need(at != std::string::npos, "the With pop-up did not show the four sources");
             need(fill_with == kFillWithGradient, "the pick did not make the gradient the source");

@@ -37,12 +37,15 @@ const char* const kSaid[kStepCount] = {
     "a click on play played the frames until a click on stop, and frame 2 came back",
     "a click on go to start shows frame 1",
     "a click on go to end shows frame 3",
-    "File > Open with the first and last of a numbered sequence imported it as a frame stack of its pictures, "
+    "File > Open with the numbered-files box on, the first picture of a numbered sequence selected and its last "
+    "chosen, imported it as a frame stack of its pictures, "
     "the last one, of another size, refused with its alert",
     "File > Save As with numbered files wrote a file for every frame",
 };
 
 constexpr int kFrames = 3;
+// The Open dialog's numbered-files box, its area's second item.
+constexpr short kNumberedBox = 2;
 
 struct Check : CheckProgress {
     std::string input;
@@ -147,8 +150,16 @@ void run_action(canvas* doc, int step) {
         case kImport:
             c.answers = std::make_unique<DialogAnswerer>();
             c.answers->PickMenuItem("File", {"Open..."});
-            // The fourth picture is of another size: the import keeps the three before it.
-            c.answers->OpenFiles({c.input + "/" + in_name(0), c.input + "/" + in_name(kFrames)});
+            // The fourth picture is of another size: the import keeps the three before it. The
+            // numbered-files box turned on, the first picture is selected, the last chosen.
+            {
+                Answer open;
+                open.kind = AskKind::GetFile;
+                open.clicks = {kNumberedBox};
+                open.selectedFirst = {c.input + "/" + in_name(0)};
+                open.paths = {c.input + "/" + in_name(kFrames)};
+                c.answers->Then(open);
+            }
             c.answers->SaveAs(c.folder + "/imported.fs");
             c.answers->PressButton(AskKind::Dialog, 1);
             c.answers->PressButton(AskKind::Alert, 1);

@@ -396,7 +396,7 @@ void run(canvas* doc, int step) {
         case kSelect: press_row(doc, gCheck->current); break;
         case kPlay:
             fresh_answers().PressButton(AskKind::Dialog, 1);
-            execute_command("MenuUnknown|OpenScriptLibrary", CMDParams{});
+            execute_command("MenuScriptsPal|Playback_Script", CMDParams{});
             break;
         default: break;
     }

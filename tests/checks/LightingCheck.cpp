@@ -22,14 +22,17 @@
 #include "effects/colour/VariationSources.h"
 #include "effects/filters/LightingDialog.h"
 #include "effects/filters/LightingLibrary.h"
+#include "materials/LibraryMover.h"
 #include "effects/filters/Lights.h"
 #include "effects/frame/EffectFrame.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/checks/CheckSupport.h"
 
@@ -71,6 +74,7 @@ struct Check : CheckProgress {
     std::vector<UInt32> before, after;
     EventLoopTimerRef timer = nullptr;
     int fires = 0, stage = 0;
+    int scrolled_from = -1;  // the style list's first cell before the arrow was pressed
     std::vector<std::function<bool()>> stages;  // each true when done
     bool dialog_seen = false;
     std::vector<std::string> seen;  // what the dialog stages found wrong
@@ -352,9 +356,32 @@ std::vector<std::function<bool()>> save_stages() {
             check_click(item_centre(n, 1));
             return true;
         },
-        [] {  // back in the lighting dialog: the list shows the style; Cancel
+        [] {  // the Library Mover, left to the input
             DialogRef d = lighting_dialog();
             if (!d || lighting_name_dialog()) return false;
+            gCheck->answers->AnswerByInput();
+            check_click(item_centre(d, 16));
+            return true;
+        },
+        [] {  // the mover lists the library's styles; Done
+            DialogRef m = mover_state().dialog;
+            if (!m || !IsWindowVisible(GetDialogWindow(m))) return false;
+            Str255 t{};
+            GetWTitle(GetDialogWindow(m), t);
+            const std::vector<std::string> names = mover_names(0);
+            std::string text = "the Library Mover button showed \"" +
+                               std::string(reinterpret_cast<const char*>(t + 1), t[0]) + "\" listing";
+            for (const std::string& n : names) text += " " + n;
+            gCheck->said.push_back(text);
+            look(std::find(names.begin(), names.end(), "Glow") != names.end(),
+                 "the mover does not list the saved style");
+            GrabScreenToPNG(gCheck->folder + "/lighting-mover.png");
+            check_click(item_centre(m, 1));
+            return true;
+        },
+        [] {  // back in the lighting dialog: the list shows the style; Cancel
+            DialogRef d = lighting_dialog();
+            if (!d || lighting_name_dialog() || mover_state().dialog) return false;
             const std::vector<LightingEntry>& e = lighting_entries();
             const bool listed = std::any_of(e.begin(), e.end(), [](const LightingEntry& x) { return x.shown == "Glow"; });
             look(listed, "the saved style is not listed");
@@ -369,40 +396,91 @@ std::vector<std::function<bool()>> save_stages() {
     };
 }
 
+// A cell's rectangle held for EmptyRect.
+const Rect& lighting_cell_rect_ref(size_t i) {
+    static Rect r;
+    r = lighting_cell_rect(i);
+    return r;
+}
+
 std::vector<std::function<bool()>> again_stages() {
-    return {[] {
-        DialogRef d = lighting_dialog();
-        if (!d) return false;
-        Check& c = *gCheck;
-        const std::vector<LightingEntry>& e = lighting_entries();
-        size_t at = e.size();
-        for (size_t i = 0; i < e.size(); ++i)
-            if (e[i].shown == "Glow") at = i;
-        look(at < e.size(), "the style Glow is not listed");
-        look(!lights.empty(), "the style's light was not loaded");
-        c.grabbed = GrabScreen(&c.grab);
-        std::vector<UInt32> thumb;
-        int rows = 0, columns = 0;
-        if (at < e.size() && c.grabbed && lighting_thumbnail("Glow", thumb, &rows, &columns)) {
-            const Rect cell = lighting_cell_rect(at);
-            int same = 0, grey = 0;
-            for (int y = 0; y < rows; ++y)
-                for (int x = 0; x < columns; ++x) {
-                    const Point g = to_global(d, Point{short(cell.top + 3 + y), short(cell.left + 3 + x)});
-                    const UInt32 shown = c.grab.at(g.h, g.v);
-                    same += check_near(shown, thumb[size_t(y) * size_t(columns) + size_t(x)], 0);
-                    grey += check_near(shown, 0xC0C0C0, 0);
-                }
+    return {
+        [] {
+            DialogRef d = lighting_dialog();
+            if (!d) return false;
+            Check& c = *gCheck;
+            const std::vector<LightingEntry>& e = lighting_entries();
+            size_t at = e.size();
+            for (size_t i = 0; i < e.size(); ++i)
+                if (e[i].shown == "Glow") at = i;
+            look(at < e.size(), "the style Glow is not listed");
+            look(!lights.empty(), "the style's light was not loaded");
+            c.grabbed = GrabScreen(&c.grab);
+            std::vector<UInt32> thumb;
+            int rows = 0, columns = 0;
+            if (at < e.size() && c.grabbed && lighting_thumbnail("Glow", thumb, &rows, &columns)) {
+                const Rect cell = lighting_cell_rect(at);
+                int same = 0, grey = 0;
+                for (int y = 0; y < rows; ++y)
+                    for (int x = 0; x < columns; ++x) {
+                        const Point g =
+                            to_global(d, Point{short(cell.top + 3 + y), short(cell.left + 3 + x)});
+                        const UInt32 shown = c.grab.at(g.h, g.v);
+                        same +=
+                            check_near(shown, thumb[size_t(y) * size_t(columns) + size_t(x)], 0);
+                        grey += check_near(shown, 0xC0C0C0, 0);
+                    }
+                char text[160];
+                std::snprintf(text, sizeof text, "the style's cell shows %d of %d thumbnail pixels",
+                              same, rows * columns);
+                c.said.push_back(text);
+                look(same == rows * columns && grey < rows * columns, text);
+            } else {
+                look(false, "no thumbnail to look at");
+            }
+            return true;
+        },
+        [] {
+            // The style list's scroll bar: its range, and a press on its right arrow.
+            DialogRef d = lighting_dialog();
+            if (!d) return false;
+            Check& c = *gCheck;
+            ControlRef bar = lighting_style_bar();
+            look(bar != nullptr, "the style list has no scroll bar");
+            const size_t n = lighting_entries().size();
+            size_t shown = 0;
+            while (shown < n && !EmptyRect(&lighting_cell_rect_ref(shown))) ++shown;
+            const long most = bar ? GetControlMaximum(bar) : -1;
             char text[160];
-            std::snprintf(text, sizeof text, "the style's cell shows %d of %d thumbnail pixels", same, rows * columns);
+            std::snprintf(text, sizeof text,
+                          "the style list shows %zu of %zu styles, its scroll bar runs to %ld",
+                          shown, n, most);
             c.said.push_back(text);
-            look(same == rows * columns && grey < rows * columns, text);
-        } else {
-            look(false, "no thumbnail to look at");
-        }
-        check_click(item_centre(d, 2));
-        return true;
-    }};
+            look(most == long(n > shown ? n - shown : 0), text);
+            c.scrolled_from = -1;
+            if (bar && most > 0) {
+                Rect r{0, 0, 0, 0};
+                GetControlBounds(bar, &r);
+                c.scrolled_from = 0;
+                check_click(to_global(d, Point{short((r.top + r.bottom) / 2), short(r.right - 6)}));
+            }
+            return true;
+        },
+        [] {
+            DialogRef d = lighting_dialog();
+            if (!d) return false;
+            Check& c = *gCheck;
+            if (c.scrolled_from == 0) {
+                const bool moved =
+                    EmptyRect(&lighting_cell_rect_ref(0)) && !EmptyRect(&lighting_cell_rect_ref(1));
+                c.said.push_back(
+                    std::string("a press on the scroll bar's right arrow ") +
+                    (moved ? "scrolled the list by one style" : "did not scroll the list"));
+                look(moved, "the style list did not scroll");
+            }
+            check_click(item_centre(d, 2));
+            return true;
+        }};
 }
 
 // A dialog that only needs its OK.
@@ -616,6 +694,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.dialog_seen, "no lighting dialog was seen");
             for (const std::string& s : c.seen) need(false, s);
             need(c.stage == int(c.stages.size()), "the dialog's stages did not all run");
+            for (const std::string& s : c.said) say(s);
+            c.said.clear();
             if (c.seen.empty() && c.stage == int(c.stages.size())) {
                 say("the style Glow is listed with its thumbnail");
                 if (FILE* f = std::fopen((c.folder + "/style-saved").c_str(), "w")) std::fclose(f);

@@ -1,6 +1,8 @@
 #include "tests/checks/MovieMenuCheck.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +18,8 @@
 #include "document/pictures/PictureMaker.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/FrameStackWindow.h"
+#include "fileio/movies/MovieFiles.h"
+#include "fileio/movies/VideoCapture.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -29,7 +33,8 @@ namespace {
 
 enum {
     kNew, kWindow, kAdd, kDelete, kInsert, kGoTo, kPaint, kErase, kStrokeAll, kRecord, kScriptStroke, kStop, kScriptAll,
-    kChroma, kChromaBack, kSaveAs, kNozzle, kOpenMovie, kGrabVideo, kStepCount
+    kChroma, kChromaBack, kSaveAs, kSaveMP4, kSaveWebM, kNozzle, kOpenMovie, kOpenMP4, kOpenWebM, kGrabVideo,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New with the movie option made a frame stack of 3 frames",
@@ -47,10 +52,14 @@ const char* const kSaid[kStepCount] = {
     "Movie > Apply Script to Movie played the script on every frame",
     "Movie > ChromaScript Movie with the line blue = 1 - blue inverted the blue of every frame",
     "Movie > ChromaScript Movie again put every frame's blue back",
-    "File > Save As offered the movie as numbered PNG frames and wrote one file a frame",
+    "File > Save As wrote the frames as numbered PNG files, one a frame",
+    "File > Save As wrote the movie as MP4 at 10 frames a second: 5 frames of the stack's size",
+    "File > Save As wrote the movie as WebM: 5 frames of the stack's size",
     "Make Nozzle From Movie made a nozzle of the 5 frames",
-    "File > Open of a movie file showed the alert and opened nothing",
-    "Grab Video is greyed, and its handler run anyway stops with its alert",
+    "File > Open of a file that is no movie showed the alert and opened nothing",
+    "File > Open of the MP4 movie made a frame stack of its 5 frames, each the stack's within the codec's error",
+    "File > Open of the WebM movie made a frame stack of its 5 frames, each the stack's within the codec's error",
+    "Grab Video reads the capture device, or says there is none",
 };
 
 constexpr int kFrames = 3;
@@ -218,11 +227,22 @@ void run_action(canvas* doc, int step) {
         case kSaveAs:
             std::filesystem::create_directories(c.folder + "/movie");
             fresh().PickMenuItem("File", {"Save As..."});
-            // The second choice: the movie.
-            c.answers->Then(TypedAnswer({}, 1, {4}));
+            // The third choice: numbered files.
+            c.answers->Then(TypedAnswer({}, 1, {5}));
             c.answers->SaveAs(c.folder + "/movie/frame001.png");
             click_menu_title("File");
             break;
+        case kSaveMP4:
+        case kSaveWebM: {
+            const bool webm = step == kSaveWebM;
+            fresh().PickMenuItem("File", {"Save As..."});
+            // The second choice: the movie, then its kind, frame rate and quality.
+            c.answers->Then(TypedAnswer({}, 1, {4}));
+            c.answers->Then(TypedAnswer({{5, "10"}, {6, "90"}}, 1, {short(webm ? 4 : 3)}));
+            c.answers->SaveAs(c.folder + (webm ? "/movie.webm" : "/movie.mp4"));
+            click_menu_title("File");
+            break;
+        }
         case kNozzle:
             c.documents = buffers.size();
             // As the nozzle palette's menu runs it: by its name.
@@ -233,16 +253,27 @@ void run_action(canvas* doc, int step) {
             c.documents = buffers.size();
             fresh().PickMenuItem("File", {"Open..."});
             c.answers->OpenFiles({c.folder + "/clip.mov"});
+            // The new frame stack's file is asked before the movie is read.
+            c.answers->SaveAs(c.folder + "/clip.frm");
             c.answers->PressButton(AskKind::Alert, 1);
+            click_menu_title("File");
+            break;
+        }
+        case kOpenMP4:
+        case kOpenWebM: {
+            const bool webm = step == kOpenWebM;
+            c.documents = buffers.size();
+            fresh().PickMenuItem("File", {"Open..."});
+            c.answers->OpenFiles({c.folder + (webm ? "/movie.webm" : "/movie.mp4")});
+            c.answers->SaveAs(c.folder + (webm ? "/from-webm.frm" : "/from-mp4.frm"));
             click_menu_title("File");
             break;
         }
         case kGrabVideo:
             c.documents = buffers.size();
-            fresh().PressButton(AskKind::Alert, 1);
-            // The table refuses the greyed command; its handler, reached anyway, cannot start.
+            if (find_video_devices().empty()) fresh().PressButton(AskKind::Alert, 1);
+            else fresh();
             execute_command("MenuMacOther|Grab_Video_1", CMDParams{});
-            CMDGrabVideo(1);
             break;
         default: break;
     }
@@ -342,14 +373,23 @@ std::string unseen(canvas*, int step, const std::string& png) {
                            name + " is not a PNG of the frame's size");
             }
             check_need(out, !std::filesystem::exists(c.folder + "/movie/frame006.png"), "a sixth file was written");
-            {
-                bool offered = false;
-                for (const Asked& a : c.answers->asked())
-                    for (const std::string& line : a.lines)
-                        offered = offered || line.find("numbered PNG frames") != std::string::npos;
-                check_need(out, offered, "the Save As choice does not say it writes numbered PNG frames");
-            }
             break;
+        case kSaveMP4:
+        case kSaveWebM: {
+            const std::string path = c.folder + (step == kSaveWebM ? "/movie.webm" : "/movie.mp4");
+            std::ifstream in(path, std::ios::binary);
+            MovieReader reader;
+            check_need(out, reader.open(in), path + " does not open as a movie");
+            check_need(out, reader.info().width == kWidth && reader.info().height == kHeight,
+                       "the movie is " + std::to_string(reader.info().width) + " × " +
+                           std::to_string(reader.info().height));
+            check_need(out, std::abs(reader.info().frames_per_second - 10) < 0.01,
+                       "the movie runs at " + std::to_string(reader.info().frames_per_second) + " frames a second");
+            int read = 0;
+            for (std::vector<UInt32> px; reader.next_frame(px);) ++read;
+            check_need(out, read == 5, "the movie holds " + std::to_string(read) + " frames");
+            break;
+        }
         case kNozzle: {
             canvas* nozzle = canvas::main_buffer;
             check_need(out, buffers.size() == c.documents + 1 && nozzle && nozzle != stack, "no new document");
@@ -368,23 +408,47 @@ std::string unseen(canvas*, int step, const std::string& png) {
         }
         case kOpenMovie: {
             const std::string said = alerts();
-            check_need(out, said.find("Movie files cannot be opened here") != std::string::npos &&
-                                said.find("Numbered frames can") != std::string::npos,
+            check_need(out, said.find("The movie cannot be opened") != std::string::npos,
                        "the alert read:" + said);
             check_need(out, buffers.size() == c.documents, "a document was opened");
+            check_need(out, !std::filesystem::exists(c.folder + "/clip.frm"), "a frame stack file was left");
             break;
         }
-        case kGrabVideo:
-            check_need(out, !is_command_enabled("MenuMacOther|Grab_Video_1") &&
-                                !is_command_enabled("MenuMacOther|Grab_Video_2"),
-                       "Grab Video is enabled");
-            {
-                const std::string said = alerts();
-                check_need(out, said.find("Video capture is not available") != std::string::npos,
-                           "the alert read:" + said);
-                check_need(out, buffers.size() == c.documents, "a document was made");
+        case kOpenMP4:
+        case kOpenWebM: {
+            canvas* opened = canvas::main_buffer;
+            multiframe_file* g = opened && opened != stack ? opened->frame_stack : nullptr;
+            check_need(out, buffers.size() == c.documents + 1 && g, "no new frame stack");
+            if (!g) break;
+            check_need(out, g->header.frame_count == 5 && g->header.width == kWidth && g->header.height == kHeight,
+                       "the new frame stack holds " + std::to_string(g->header.frame_count) + " frames of " +
+                           std::to_string(g->header.width) + " × " + std::to_string(g->header.height));
+            std::vector<UInt32> a, b;
+            for (SInt32 k = 0; k < std::min<SInt32>(5, g->header.frame_count); ++k) {
+                if (!load_pixels_from_file(f, k, a) || !load_pixels_from_file(g, k, b) || a.size() != b.size()) {
+                    check_need(out, false, "frame " + std::to_string(k + 1) + " could not be read");
+                    continue;
+                }
+                double sum = 0;
+                for (size_t i = 0; i < a.size(); ++i)
+                    for (int shift : {16, 8, 0}) sum += std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255));
+                const double mean = sum / double(a.size() * 3);
+                check_need(out, mean < 6.0, "frame " + std::to_string(k + 1) + " differs by " + std::to_string(mean));
             }
             break;
+        }
+        case kGrabVideo: {
+            check_need(out, is_command_enabled("MenuMacOther|Grab_Video_1"), "Grab Video is greyed");
+            const std::string said = alerts();
+            if (find_video_devices().empty()) {
+                check_need(out, said.find("Video capture is not available: there is no video source") != std::string::npos,
+                           "the alert read:" + said);
+                check_need(out, buffers.size() == c.documents, "a document was made");
+            } else {
+                check_need(out, buffers.size() == c.documents + 1, "no document of the grabbed frame");
+            }
+            break;
+        }
         default: break;
     }
     if (c.answers)

@@ -293,6 +293,8 @@ void start_missing_brush_library_check(const std::string& folder) {
     if (!removed) check_say("missing brush library check: the install folder had no brush library");
     contents.SetInstallFolder(copied.string());
     gStartAnswers = new DialogAnswerer;  // in front of the program's own, for the record
+    // The alert that says where no library was found, answered as the user would.
+    gStartAnswers->PressButton(AskKind::Alert, 1);
     SetStartUpStepObserver(watch_step);
 }
 

@@ -1,6 +1,7 @@
 #include "tests/checks/PSDFilesCheck.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,17 +16,51 @@
 
 namespace {
 
-enum { kNew, kLayers, kSave, kClose, kOpen, kStepCount };
+enum { kNew, kLayers, kSave, kClose, kOpen, kSavePNG, kOpenPNG, kOpenCMYK, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "colour stripes and two layers lie over the canvas",
-    "File > Save As offered PSD and saved a PSD file",
+    "colour stripes and three layers lie over the canvas, two in groups one inside the other",
+    "File > Save As offered PSD and saved a PSD file whose groups psd-tools reads nested",
     "File > Close closed the document",
     "File > Open opened the PSD file with its layers",
+    "File > Save As with the embed-profile box on saved an RGB PNG file that carries the profile",
+    "File > Open opened the flat PNG file flat, without a layer",
+    "File > Open opened a CMYK PSD file with its layer",
 };
 
 constexpr UInt32 kWhite = 0x00FFFFFF;
-constexpr UInt32 kBlock = 0x2060E0, kBar = 0xE02080;
+constexpr UInt32 kBlock = 0x2060E0, kBar = 0xE02080, kDot = 0x30C030;
+constexpr short kProfileBox = 5;
+
+// psd-tools' listing of a file's layers: names, groups in brackets.
+const char* const kPsdToolsListing =
+    "import sys, psd_tools\n"
+    "def walk(g):\n"
+    "    return ','.join(l.name + ('[' + walk(l) + ']' if l.is_group() else '') for l in g)\n"
+    "print(walk(psd_tools.PSDImage.open(sys.argv[1])))\n";
+// psd-tools writes a 12 x 10 CMYK file of one layer "Ink" of magenta and yellow.
+const char* const kPsdToolsCMYK =
+    "import sys, psd_tools\n"
+    "from PIL import Image\n"
+    "from psd_tools.constants import ChannelID, Compression\n"
+    "from psd_tools.psd import layer_and_mask as r\n"
+    "n = 8 * 6\n"
+    "planes = [(ChannelID.TRANSPARENCY_MASK, bytes([255]) * n), (ChannelID.CHANNEL_0, bytes([255]) * n),\n"
+    "          (ChannelID.CHANNEL_1, bytes([55]) * n), (ChannelID.CHANNEL_2, bytes([0]) * n),\n"
+    "          (ChannelID.CHANNEL_3, bytes([255]) * n)]\n"
+    "psd = psd_tools.PSDImage.frompil(Image.new('CMYK', (12, 10), (0, 0, 0, 0)))._record\n"
+    "rec = r.LayerRecord(top=2, left=3, bottom=8, right=11, name='Ink',\n"
+    "                    channel_info=[r.ChannelInfo(i, len(d) + 2) for i, d in planes])\n"
+    "data = r.ChannelDataList([r.ChannelData(Compression.RAW, d) for _, d in planes])\n"
+    "psd.layer_and_mask_information.layer_info = r.LayerInfo(layer_count=1,\n"
+    "    layer_records=r.LayerRecords([rec]), channel_image_data=r.ChannelImageData([data]))\n"
+    "psd.write(open(sys.argv[1], 'wb'))\n";
+
+std::string python(const char* program, const std::string& file) {
+    std::string quoted;
+    for (const char* p = program; *p; ++p) quoted += *p == '\'' ? std::string("'\\''") : std::string(1, *p);
+    return check_run_command("/usr/bin/python3 -I -c '" + quoted + "' '" + file + "' 2>&1");
+}
 
 struct Check : CheckProgress {
     std::vector<UInt32> pixels;  // the canvas's as saved
@@ -73,6 +108,10 @@ void run(canvas* doc, int step) {
             if (cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8("Bars"))) {
                 doc->AppendChild(g);
                 if (layer* bar = solid(doc, Rect{140, 40, 160, 240}, kBar, "Bar")) g->AppendChild(bar);
+                if (cruiser_group* inner = make_empty_cruiser_group(nullptr, TKVStringUTF8("Inner"))) {
+                    g->AppendChild(inner);
+                    if (layer* dot = solid(doc, Rect{20, 20, 40, 40}, kDot, "Dot")) inner->AppendChild(dot);
+                }
             }
             doc->changed = true;
             doc->Invalidate();
@@ -89,6 +128,34 @@ void run(canvas* doc, int step) {
         case kOpen:
             pick("File", "Open...");
             gCheck->answers->OpenFiles({file("layers.psd")});
+            break;
+        case kSavePNG: {
+            std::remove(file("flat.png").c_str());
+            pick("File", "Save As...");
+            Answer save;
+            save.kind = AskKind::PutFile;
+            save.paths = {file("flat.png")};
+            save.clicks = {kProfileBox};
+            gCheck->answers->Then(save);
+            // The layers are flattened in the file, as the caution asks first.
+            gCheck->answers->PressButton(AskKind::Alert, 1);
+            break;
+        }
+        case kOpenPNG: {
+            // A copy: the saved file is the open document's, which opening would bring forward.
+            std::error_code ec;
+            std::filesystem::copy_file(file("flat.png"), file("flat-copy.png"),
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            pick("File", "Open...");
+            gCheck->answers->OpenFiles({file("flat-copy.png")});
+            break;
+        }
+        case kOpenCMYK:
+            check_say("  psd-tools: " + python(kPsdToolsCMYK, file("cmyk.psd")));
+            pick("File", "Open...");
+            gCheck->answers->OpenFiles({file("cmyk.psd")});
+            // The file names no profile: the CMYK question's defaults are taken.
+            gCheck->answers->PressButton(AskKind::Dialog, 1);
             break;
         default:
             break;
@@ -150,6 +217,33 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(read && std::string(head, 4) == "8BPS", "a PSD file written");
             need(doc && std::string(doc->getFileName().StrGet()) == "layers.psd",
                  "the document named after it");
+            const std::string listed = python(kPsdToolsListing, file("layers.psd"));
+            check_say("  psd-tools read: " + listed);
+            need(listed == "Background,Block,Bars[Bar,Inner[Dot]]\n", "psd-tools reads the groups nested");
+            break;
+        }
+        case kSavePNG: {
+            need(doc && std::string(doc->getFileName().StrGet()) == "flat.png", "the document named flat.png");
+            const std::string kind = check_run_command("/usr/bin/pngcheck -v '" + file("flat.png") + "' 2>&1");
+            need(kind.find("24-bit RGB,") != std::string::npos, "an RGB PNG file: " + kind);
+            const std::string profile =
+                check_run_command("/usr/bin/exiftool -s -s -s -ProfileDescription '" + file("flat.png") + "' 2>&1");
+            check_say("  exiftool read the profile: " + profile);
+            need(!profile.empty() && profile.find("rror") == std::string::npos, "exiftool finds the profile");
+            break;
+        }
+        case kOpenPNG: {
+            need(doc && std::string(doc->getFileName().StrGet()) == "flat-copy.png", "the document named after the file");
+            if (!doc) break;
+            need(!doc->IsHidden() && layer_list(doc).empty(), "the layers read: " + layer_list(doc));
+            break;
+        }
+        case kOpenCMYK: {
+            need(doc && std::string(doc->getFileName().StrGet()) == "cmyk.psd", "the document named after the file");
+            if (!doc) break;
+            const std::string layers = layer_list(doc);
+            check_say("  the layers read: " + layers);
+            need(layers == "Ink@3,2; ", "the CMYK file's layer");
             break;
         }
         case kClose:
@@ -161,7 +255,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             if (!doc) break;
             const std::string layers = layer_list(doc);
             check_say("  the layers read: " + layers);
-            need(layers == "Block@100,60; group Bars; Bar@40,140; ", "the layers, group and places");
+            need(layers == "Block@100,60; group Bars; Bar@40,140; group Inner; Dot@20,20; ",
+                 "the layers, groups and places");
             need(canvas_pixels(doc) == gCheck->pixels, "the canvas's pixels");
             int shown = 0;
             for (int x = 0; x < 40; ++x) shown += check_shown_pixel(screen, doc, 110 + x, 90, kWhite) == kBlock;

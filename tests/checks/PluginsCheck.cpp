@@ -18,21 +18,29 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "plugins/host/PSPluginRegistry.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {
 
-enum { kNew, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kLog, kStepCount };
+enum { kNew, kFilter, kFilterUndo, kFresh, kReplay, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kPSAcquire, kPSExport, kLog, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
+    "Effects > Lumivar Checks opened by clicks lists the property-list filter, and a click on it inverted the document",
+    "Edit > Undo took the filter back",
+    "File > New made a fresh document",
+    "the recorded filter step played back inverts the fresh document",
     "Layers > Dynamic Plugins shows the module's kinds sorted, and Equalize picked reached it",
     "File > Acquire shows the module's format after its own item, and Test Picture picked opened a PostScript file into a document of its bounding box",
     "File > Export shows the module's format, and Test Picture picked wrote the file named in the save dialog",
     "Layers > Dynamic Plugins opened by clicks shows the kinds on the screen, and a click on Glow reached the module",
     "File > Acquire opened by clicks shows the format on the screen, and a click on it reached the module",
     "File > Export opened by clicks shows the format on the screen, and a click on it reached the module",
+    "File > Acquire > PS Test Acquire built a document of the module's picture",
+    "File > Export > PS Test Export wrote the front document into a file that reads back",
     "the alert log notes the entries left out, and the program runs on",
 };
 
@@ -52,9 +60,9 @@ struct Pick {
 const Pick kPicks[] = {
     {"Layers", {"Dynamic Plugins", "Equalize"}, "MenuLayers|Dynamic_Plugins", {"Bevel", "Equalize", "Glow"},
      "AI Reload Plug-in\nPlugin Floater Menu Hit\nAI Unload Plug-in\n"},
-    {"File", {"Acquire", "Test Picture"}, "MenuFile|Acquire", {"Test Picture"},
+    {"File", {"Acquire", "Test Picture"}, "MenuFile|Acquire", {"Test Picture", "PS Test Acquire"},
      "AI Reload Plug-in\nAI Get File Format Parameters\nAI Go File Format\nAI Unload Plug-in\n"},
-    {"File", {"Export", "Test Picture"}, "MenuFile|Export", {"Test Picture"},
+    {"File", {"Export", "Test Picture"}, "MenuFile|Export", {"Test Picture", "PS Test Export"},
      "AI Reload Plug-in\nAI Get File Format Parameters\nAI Go File Format\nAI Unload Plug-in\n"},
 };
 
@@ -83,6 +91,22 @@ Opening g_opening = Opening::Menu;
 int g_opening_calls = 0;
 std::string g_opened_png;
 const Pick* g_opened = nullptr;
+// The submenu of the filter pick, which no menu name finds.
+MenuRef g_opened_sub = nullptr;
+const Pick kFilterPick{"Effects", {"Lumivar Checks", "PS Invert"}, "", {"PS Invert"}, ""};
+
+// The front document's pixel in the middle, its colour alone.
+UInt32 middle_pixel() {
+    canvas* doc = canvas::main_buffer;
+    UInt32 v = 0xDEADBEEF;
+    if (doc && doc->pd.valid()) RIP_pb_get(doc->pd, short(doc->height / 2), short(doc->width / 2), 1, &v);
+    return v & 0xFFFFFF;
+}
+UInt32 g_before_filter = 0;
+CheckRecording g_recording;
+constexpr short kFilterToken = 77;
+int g_replayed = 0;
+canvas* g_filtered = nullptr;
 
 void click_at(const Rect& r) {
     const short h = short((r.left + r.right) / 2), v = short((r.top + r.bottom) / 2);
@@ -99,7 +123,7 @@ bool opening_step() {
         return g_opening_calls < 110;
     }
     Rect r{};
-    MenuRef sub = GetMenuInfo(g_opened->menu).menu;
+    MenuRef sub = g_opened_sub ? g_opened_sub : GetMenuInfo(g_opened->menu).menu;
     if (g_opening == Opening::Menu) {
         MenuRef menu = FindMenuBarMenuByTitle(g_opened->title);
         for (UInt16 i = 1; menu && sub && i <= CountMenuItems(menu); ++i) {
@@ -117,6 +141,9 @@ bool opening_step() {
         const int count = sub ? CountMenuItems(sub) : 0;
         if (!count || !ScreenPopUpMenuItemBounds(count, &r) || ScreenPopUpMenuItemBounds(count + 1, nullptr)) return true;
         GrabScreenToPNG(g_opened_png);
+        // The pick's own item, which need not be the last.
+        for (UInt16 i = 1; i <= count; ++i)
+            if (text_of(sub, i) == g_opened->path.back()) ScreenPopUpMenuItemBounds(i, &r);
         click_at(r);
         g_opening = Opening::Picked;
         return false;
@@ -155,26 +182,76 @@ void need_file_outcome(int step, const std::function<void(bool, const std::strin
     }
 }
 
+// Opens the pick's menus by clicks on the screen, the menu's title first.
+void open_by_clicks(const Pick& pick, MenuRef sub, const std::string& png) {
+    gCheck->answers.reset();
+    gCheck->answers = std::make_unique<DialogAnswerer>();
+    gCheck->answers->LeaveMenusToInput();
+    g_opened = &pick;
+    g_opened_sub = sub;
+    g_opening = Opening::Menu;
+    g_opening_calls = 0;
+    g_opened_png = png;
+    RepeatFromWindowSystem(opening_step, 60);
+    Rect title{};
+    MenuRef menu = FindMenuBarMenuByTitle(pick.title);
+    if (!menu || !GetMenuTitleBounds(menu, &title)) return;
+    const short h = short(title.left + 2), v = short((title.top + title.bottom) / 2);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+}
+
+// The file the export module writes, and the pixel of the module's picture at (x, y).
+std::string ps_export_file() { return gCheck->folder + "/ps-export.ppm"; }
+UInt32 module_picture(int x, int y) { return UInt32(x * 2) << 16 | UInt32(y) << 8 | 200; }
+
 void run(canvas*, int step) {
+    if (step == kFresh) {
+        check_end_recording(g_recording, false);
+        g_filtered = canvas::main_buffer;
+        gCheck->answers.reset();
+        gCheck->answers = std::make_unique<DialogAnswerer>();
+        check_pick_menu(gCheck->answers, "File", std::string("New..."));
+        return;
+    }
+    if (step == kReplay) {
+        g_replayed = 0;
+        check_play_recording(
+            g_recording, [](short token) { return token == kFilterToken; },
+            [](short, bool played) { g_replayed += played ? 1 : 1000; });
+        return;
+    }
+    if (step == kFilter) {
+        if (!check_start_recording(g_recording, gCheck->folder)) check_say("plug-ins check: no recording");
+        g_before_filter = middle_pixel();
+        open_by_clicks(kFilterPick, GetMenuHandle(kFirstFilterMenuID + 1),
+                       gCheck->folder + "/plugins-filter-menu.png");
+        return;
+    }
+    if (step == kFilterUndo) {
+        gCheck->answers.reset();
+        gCheck->answers = std::make_unique<DialogAnswerer>();
+        check_pick_menu(gCheck->answers, "Edit", check_undo_item());
+        return;
+    }
+    g_opened_sub = nullptr;
+    if (step == kPSAcquire || step == kPSExport) {
+        gCheck->answers.reset();
+        gCheck->answers = std::make_unique<DialogAnswerer>();
+        setenv("LUMIVAR_PS_EXPORT_FILE", ps_export_file().c_str(), 1);
+        std::remove(ps_export_file().c_str());
+        const std::vector<std::string> path{step == kPSAcquire ? "Acquire" : "Export",
+                                            step == kPSAcquire ? "PS Test Acquire" : "PS Test Export"};
+        if (!check_pick_menu(gCheck->answers, "File", path)) check_say("plug-ins check: no File menu");
+        return;
+    }
     if (step >= kOpened && step <= kOpenedExport) {
         // Nobody answers the menus: they show as they do to the user. The file dialogs the picks
         // lead to are answered.
-        gCheck->answers.reset();
-        gCheck->answers = std::make_unique<DialogAnswerer>();
-        gCheck->answers->LeaveMenusToInput();
-        answer_file_dialogs(step);
         g_log_seen = module_log().size();
-        g_opened = &kPicks[step - kOpened];
-        g_opening = Opening::Menu;
-        g_opening_calls = 0;
-        g_opened_png = gCheck->folder + "/plugins-open-" + std::to_string(step - kOpened + 1) + ".png";
-        RepeatFromWindowSystem(opening_step, 60);
-        Rect title{};
-        MenuRef layers = FindMenuBarMenuByTitle(g_opened->title);
-        if (!layers || !GetMenuTitleBounds(layers, &title)) return;
-        const short h = short(title.left + 2), v = short((title.top + title.bottom) / 2);
-        InjectMouse(kEventMouseDown, h, v);
-        InjectMouse(kEventMouseUp, h, v);
+        open_by_clicks(kPicks[step - kOpened], nullptr,
+                       gCheck->folder + "/plugins-open-" + std::to_string(step - kOpened + 1) + ".png");
+        answer_file_dialogs(step);
         return;
     }
     if (step == kNew) {
@@ -195,6 +272,76 @@ std::string unseen(canvas*, int step, const std::string& png) {
     ScreenPixels screen;
     if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
     if (step == kNew) return out;
+    if (step == kFilter) {
+        need(g_opening == Opening::Picked, "the filter's menus did not open one after the other");
+        MenuRef sub = GetMenuHandle(kFirstFilterMenuID + 1);
+        std::string shown;
+        for (UInt16 i = 1; sub && i <= CountMenuItems(sub); ++i)
+            shown += (shown.empty() ? "" : ", ") + text_of(sub, i);
+        check_say("Effects > Lumivar Checks shows: " + shown);
+        need(shown == "PS Invert", "the filter's submenu does not list it alone");
+        const UInt32 after = middle_pixel();
+        char said[80];
+        std::snprintf(said, sizeof said, "the filter turned %06X into %06X", unsigned(g_before_filter),
+                      unsigned(after));
+        check_say(said);
+        need(after == (g_before_filter ^ 0xFFFFFFu), "the filter did not invert the document");
+        return out;
+    }
+    if (step == kPSAcquire) {
+        canvas* doc = canvas::main_buffer;
+        UInt32 v = 0;
+        if (doc && doc->pd.valid()) RIP_pb_get(doc->pd, 5, 10, 1, &v);
+        char said[120];
+        std::snprintf(said, sizeof said, "the acquired document is %d x %d, its pixel at 10, 5 %06X",
+                      doc ? doc->width : 0, doc ? doc->height : 0, unsigned(v & 0xFFFFFF));
+        check_say(said);
+        need(doc && doc->width == 96 && doc->height == 64 && (v & 0xFFFFFF) == module_picture(10, 5),
+             "File > Acquire did not build the module's picture");
+        return out;
+    }
+    if (step == kPSExport) {
+        std::ifstream in(ps_export_file(), std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, most = 0;
+        in >> magic >> width >> height >> most;
+        in.get();
+        std::vector<char> bytes(size_t(std::max(width * height * 3, 0)));
+        in.read(bytes.data(), std::streamsize(bytes.size()));
+        const bool whole = in.gcount() == std::streamsize(bytes.size()) && in.peek() == EOF;
+        UInt32 v = 0;
+        if (whole && width > 10 && height > 5) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + (5 * width + 10) * 3;
+            v = UInt32(p[0]) << 16 | UInt32(p[1]) << 8 | p[2];
+        }
+        char said[120];
+        std::snprintf(said, sizeof said, "the export module wrote %s %d x %d, its pixel at 10, 5 %06X",
+                      magic.c_str(), width, height, unsigned(v));
+        check_say(said);
+        need(magic == "P6" && width == 96 && height == 64 && whole && v == module_picture(10, 5),
+             "File > Export did not write the front document");
+        return out;
+    }
+    if (step == kFresh) {
+        need(canvas::main_buffer && canvas::main_buffer != g_filtered, "File > New made no fresh document");
+        return out;
+    }
+    if (step == kReplay) {
+        char said[80];
+        std::snprintf(said, sizeof said, "played back, the fresh document's pixel is %06X",
+                      unsigned(middle_pixel()));
+        check_say(said);
+        need(g_replayed == 1, "the recording did not hold one filter step that played");
+        need(middle_pixel() == (g_before_filter ^ 0xFFFFFFu), "the played filter did not invert the fresh document");
+        return out;
+    }
+    if (step == kFilterUndo) {
+        char said[80];
+        std::snprintf(said, sizeof said, "undone, the pixel is %06X", unsigned(middle_pixel()));
+        check_say(said);
+        need(middle_pixel() == g_before_filter, "Edit > Undo did not restore the document");
+        return out;
+    }
     if (step >= kOpened && step <= kOpenedExport) {
         need(g_opening == Opening::Picked, "the menus did not open one after the other");
         ScreenPixels opened;
@@ -216,7 +363,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
         log.seekg(g_log_start);
         std::string line, notes;
         while (std::getline(log, line))
-            if (line.find("plug-in module") != std::string::npos) {
+            if (line.find("plug-in module") != std::string::npos ||
+                line.find("Alert: plug-in \"") != std::string::npos) {
                 check_say("the alert log notes: " + line);
                 notes += line + "\n";
             }
@@ -227,6 +375,18 @@ std::string unseen(canvas*, int step, const std::string& png) {
                  std::string::npos,
              "no note of the line naming a file outside the folder");
         need(started_plugin_modules().loaded.size() == 1, "not exactly the listed module was opened");
+        need(notes.find(
+                 "Alert: plug-in \"../outside.so\" left out: the line is not a plain file name") !=
+                 std::string::npos,
+             "no note of the second list's line naming a file outside the folder");
+        // The second list's filter is registered, not loaded.
+        std::string registered;
+        for (const auto& r : ps_plugin_list())
+            registered += (registered.empty() ? "" : ", ") + r->name + " (" + r->category + ")" +
+                          (r->valid && !r->connection ? "" : " [not as registered]");
+        check_say("the property-list plug-ins registered: " + registered);
+        need(registered == "Test Invert (Lumivar Tests), PS Invert (Lumivar Checks), PS Test Acquire (), PS Test Export ()",
+             "the second list's filters were not registered alone");
         // After start-up one alert named both entries left out.
         std::string said;
         size_t alerts = 0;

@@ -14,6 +14,7 @@
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoPerform.h"
+#include "effects/colour/VariationSources.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/surface/Distress.h"
@@ -25,6 +26,7 @@
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
@@ -82,6 +84,9 @@ struct Check : CheckProgress {
     bool again = false;
     woodcut_preset restored;
     int replayed = 0;
+    // The Command-click in the Woodcut preview: the fill it should choose and the painting
+    // colour afterwards.
+    UInt32 pick_expected = 0xFFFFFFFF, pick_colour = 0xFFFFFFFF, colour_before = 0xFFFFFFFF;
 };
 Check* gCheck = nullptr;
 
@@ -262,13 +267,39 @@ void run(canvas* doc, int step) {
             G.erosion_time = kPresetErosion;
             G.heaviness = kPresetHeaviness;
             G.n_colors = 4;
+            G.output_color = 1;
+            G.color_source = 1;
             pick_effect({"Surface Control", "Woodcut"});
-            start_dialog({[](DialogRef d) {
-                              // The name dialog that Save Preset opens is answered with the name.
-                              gCheck->answers->Then(TypedAnswer({{3, kPresetName}}, 1));
-                              check_click(item_point(d, 6, 0.5));
-                          },
-                          [](DialogRef d) { press(d, 1); }});
+            start_dialog(
+                {[](DialogRef d) {
+                     // A Command-click on the blue band of the preview.
+                     DialogItemType kind = 0;
+                     Handle h = nullptr;
+                     Rect box{0, 0, 0, 0};
+                     GetDialogItem(d, 3, &kind, &h, &box);
+                     Point at{short((box.top + box.bottom) / 2),
+                              short(box.left + (box.right - box.left) * 5 / 8)};
+                     UInt32 pixel = 0;
+                     if (preview_get_pixel(at, &pixel))
+                         gCheck->pick_expected = global_sub_colors[nearest_fill_index(
+                                                     pixel, global_sub_colors, G.n_colors)] &
+                                                 0x00FFFFFFu;
+                     gCheck->colour_before = variation_services().main_colour
+                                                 ? variation_services().main_colour() & 0x00FFFFFFu
+                                                 : 0xFFFFFFFF;
+                     SetPortDialogPort(d);
+                     LocalToGlobal(&at);
+                     InjectMouse(kEventMouseDown, at.h, at.v, cmdKey);
+                     InjectMouse(kEventMouseUp, at.h, at.v, cmdKey);
+                 },
+                 [](DialogRef d) {
+                     if (variation_services().main_colour)
+                         gCheck->pick_colour = variation_services().main_colour() & 0x00FFFFFFu;
+                     // The name dialog that Save Preset opens is answered with the name.
+                     gCheck->answers->Then(TypedAnswer({{3, kPresetName}}, 1));
+                     check_click(item_point(d, 6, 0.5));
+                 },
+                 [](DialogRef d) { press(d, 1); }});
             break;
         case kReplay: {
             check_end_recording(c.recording, false);
@@ -392,6 +423,17 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.preview_seen, "no live preview was shown");
             need(preset_saved(), "no preset \"Deep Cuts\" was saved");
             say(std::string("Woodcut: the preset ") + (preset_saved() ? "was saved" : "was not saved"));
+            char picked[160];
+            std::snprintf(picked, sizeof picked,
+                          "Woodcut: a Command-click in the preview made the painting colour %06X "
+                          "(was %06X, the "
+                          "nearest fill %06X)",
+                          unsigned(c.pick_colour), unsigned(c.colour_before),
+                          unsigned(c.pick_expected));
+            say(picked);
+            need(c.pick_expected != 0xFFFFFFFF && c.pick_colour == c.pick_expected &&
+                     c.pick_colour != c.colour_before,
+                 "the Command-click in the preview did not take the nearest fill colour");
             need(colours(doc) != c.before, "the picture did not change");
             break;
         }

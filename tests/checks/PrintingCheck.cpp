@@ -2,12 +2,17 @@
 
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "effects/tonal/Separations.h"
+#include "fileio/formats/EPSSettings.h"
+#include "fileio/formats/TIFFReading.h"
+#include "fileio/print/EPSExport.h"
+#include "fileio/print/EPSOptions.h"
 #include "fileio/print/Printing.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -21,7 +26,20 @@ constexpr const char* kName = "printing";
 constexpr short kWidth = 120, kHeight = 90;
 constexpr int kTolerance = 6;
 
-enum { kNew, kPaint, kPageSetup, kFirstShowing, kComposite, kGrey, kSeparations, kRestored, kPDF, kNoQueue, kStepCount };
+enum {
+    kNew,
+    kPaint,
+    kPageSetup,
+    kFirstShowing,
+    kComposite,
+    kGrey,
+    kSeparations,
+    kRestored,
+    kPDF,
+    kNoQueue,
+    kSaveEPS,
+    kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "a pattern is painted",
@@ -33,6 +51,7 @@ const char* const kSaid[kStepCount] = {
     "File > Print... printed the restored choice with the tab never shown",
     "File > Print... saved the job as a PDF",
     "File > Print... to a queue that does not exist",
+    "File > Save As... an EPS file showed its options and wrote the set with a preview",
 };
 
 CheckProgress* gCheck = nullptr;
@@ -97,6 +116,13 @@ void run(canvas* doc, int step) {
             answer_print(2, "printer:no-such-queue");
             gCheck->answers->PressButton(AskKind::Alert, 1);
             break;
+        case kSaveEPS:
+            check_pick(*gCheck, kName, "File", "Save As...");
+            // Hexadecimal data and a grey composite.
+            // EPS is the type pop-up's tenth entry; the name is the one the dialog then shows.
+            gCheck->answers->SaveAsType(9, gCheck->folder + "/")
+                .Then(TypedAnswer({}, 1, {kEPSHexItem, kEPSGreyItem}));
+            break;
         default:
             break;
     }
@@ -140,6 +166,77 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 for (const std::string& line : a.lines) alert += line + " ";
         check_say("a queue that does not exist was answered with: " + alert);
         need(alert.find("could not be handed to the printer") != std::string::npos, "the hand-over alert");
+        return out;
+    }
+    if (step == kSaveEPS) {
+        check_say("the dialog " + dialog);
+        need(dialog.find("\"EPS Options\" (item 1)") != std::string::npos,
+             "the EPS options dialog answered");
+        need(eps_hex_data && eps_main_file_data && !eps_main_file_color, "the options chosen kept");
+        const std::string path(doc->getFullPathPOSIX().StrGet());
+        check_say("EPS saved as " + path);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        auto at32 = [&](size_t i) {
+            UInt32 v = 0;
+            for (int k = 3; k >= 0 && i + 4 <= bytes.size(); --k)
+                v = (v << 8) | UInt8(bytes[i + size_t(k)]);
+            return v;
+        };
+        const bool header =
+            bytes.size() > size_t(kEPSHeaderBytes) && bytes.compare(0, 4, "\xC5\xD0\xD3\xC6") == 0;
+        need(header, "the binary header naming the PostScript and the preview");
+        const UInt32 tiff_at = header ? at32(20) : 0, tiff_size = header ? at32(24) : 0;
+        const bool fits = header && tiff_size > 0 && size_t(tiff_at) + tiff_size <= bytes.size();
+        need(fits, "a preview inside the file");
+        const std::string said = check_run_command(
+            "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage '" + path + "' 2>&1");
+        need(said.empty(), "Ghostscript reads the file (it said: " + said + ")");
+        const std::string pgm = gCheck->folder + "/eps.pgm";
+        std::remove(pgm.c_str());
+        check_run_command(
+            "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=pgmraw -sOutputFile='" + pgm +
+            "' '" + path + "' 2>&1");
+        const RenderedPage page = read_pnm(pgm);
+        need(page.width == kWidth && page.height == kHeight,
+             "Ghostscript renders the picture's size");
+        const std::vector<RenderedPage> pages{page};
+        int worst = 999;
+        if (page.width == kWidth && page.height == kHeight) {
+            std::vector<UInt8> grey(gPixels.size());
+            luminance_extract(gPixels.data(), grey.data(), long(gPixels.size()));
+            worst = worst_difference(pages[0], 0, 0, grey, kWidth, kHeight, 1);
+        }
+        need(worst <= kTolerance, "the rendered composite is the picture");
+        int wrong = -1;
+        short pw = 0, ph = 0;
+        if (fits) {
+            std::istringstream tiff(bytes.substr(tiff_at, tiff_size));
+            canvas* preview =
+                open_TIFF(tiff, TKVStringUTF8((gCheck->folder + "/preview.tif").c_str()), false,
+                          true, false, false);
+            if (preview) {
+                pw = preview->width, ph = preview->height;
+                wrong = 0;
+                for (short y = 0; y < ph && pw == kWidth && ph == kHeight; ++y)
+                    for (short x = 0; x < pw; ++x) {
+                        UInt32 v = 0;
+                        RIP_pb_get(preview->pd, y, x, 1, &v);
+                        if ((v & 0xFFFFFF) != (gPixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFF))
+                            ++wrong;
+                    }
+                dispose_picture(preview);
+            }
+        }
+        check_say("EPS: " + std::to_string(bytes.size()) +
+                  " bytes, Ghostscript renders the composite within " + std::to_string(worst) +
+                  ", the preview " + std::to_string(pw) + " x " + std::to_string(ph) + " with " +
+                  std::to_string(wrong) + " pixels unlike the picture");
+        need(pw == kWidth && ph == kHeight && wrong == 0, "the preview is the picture");
+        for (int plate = 1; plate <= 4; ++plate)
+            need(std::ifstream(eps_plate_name(path, plate)).good(),
+                 "plate " + std::to_string(plate));
         return out;
     }
     need(dialog.find("\"Print\" (accepted)") == 0, "the Print dialog answered");

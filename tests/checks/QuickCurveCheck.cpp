@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/checks/CheckSupport.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -15,13 +14,13 @@
 #include "editing/shapes/SelectionPaths.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapePoints.h"
-#include "palettes/classic/RadioIcons.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/testing/ScreenTesting.h"
-#include "platform/ui/MacWindows.h"
+#include "tests/checks/CheckSupport.h"
+#include "tests/checks/ToolboxCheckSupport.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/shapes/CurveDrawing.h"
@@ -30,7 +29,6 @@
 #include "tools/shapes/PointTools.h"
 #include "tools/shapes/QuickCurve.h"
 #include "tools/shapes/VertexEditing.h"
-#include "window/display/Monitors.h"
 
 namespace {
 
@@ -38,13 +36,14 @@ using Vexlo::Lumivar::Tools::kQuickCurveCloseToken;
 using Vexlo::Lumivar::Tools::kQuickCurveDataToken;
 
 constexpr UInt32 kFillColour = 0x3070C0;
+constexpr short kBrushToolId = 1;
 constexpr double kPi = 3.14159265358979323846;
 
 enum {
     kNew, kQuickPick, kLoop, kArc, kExtend, kScissorsPick, kCutLoop, kCutArc, kAddPick, kAdd, kRemovePick,
     kRemove, kAddAgainPick, kAddAgain, kClear, kPointPick, kPickAnchor, kDeleteKey, kUndoDelete, kUndoPick, kUndoClear,
     kUndoAddAgain, kUndoRemove, kUndoAdd, kUndoCutArc, kUndoCutLoop,
-    kUndoExtend, kLassoPick, kLasso, kNewForPlay, kPlay, kStepCount
+    kUndoExtend, kLassoPick, kLasso, kNewForPlay, kPlay, kNewForBrushPlay, kPlayUnderBrush, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -78,6 +77,8 @@ const char* const kSaid[kStepCount] = {
     "a lasso loop gave a selection of curved segments",
     "File > New made a second document",
     "the recording played back to the same control points in it",
+    "File > New made a third document",
+    "the recording, its tool changes left out, played under the brush to the same control points",
 };
 
 // Every shape's records (selection bits cleared) and whether it is open.
@@ -92,8 +93,7 @@ struct Check : CheckProgress {
     Picture at[kStepCount];
     int played = 0, failed = 0;
     canvas* first = nullptr;
-    EventLoopTimerRef timer = nullptr;
-    Point button{0, 0};  // the flyout button the held press goes to
+    canvas* second = nullptr;
     BPoint cleared{0, 0}, deleted{0, 0};  // the anchors Clear and the Delete key take away
     UInt32 shown_before = 0;             // the screen at the anchor while it is selected
 };
@@ -107,21 +107,9 @@ void pick(const std::string& title, const std::string& item) {
     if (!check_pick_menu(gCheck->answers, title, item)) fail("no menu \"" + title + "\" in the menu bar");
 }
 
-void inject(UInt32 kind, canvas* doc, double x, double y) {
-    const Point g = check_global_point(doc, int(std::lround(x)), int(std::lround(y)));
-    InjectMouse(kind, g.h, g.v);
-}
-void click(canvas* doc, double x, double y) {
-    inject(kEventMouseDown, doc, x, y);
-    inject(kEventMouseUp, doc, x, y);
-}
-// A freehand stroke through the points.
+void click(canvas* doc, double x, double y) { check_click_at(doc, x, y); }
 void stroke(canvas* doc, const std::vector<std::pair<double, double>>& p) {
-    // Every drag is a sample of the stroke.
-    SetMouseCoalescingEnabled(false);
-    inject(kEventMouseDown, doc, p[0].first, p[0].second);
-    for (size_t i = 1; i < p.size(); ++i) inject(kEventMouseDragged, doc, p[i].first, p[i].second);
-    inject(kEventMouseUp, doc, p.back().first, p.back().second);
+    check_freehand_stroke(doc, p);
 }
 
 int side(canvas* doc) { return std::min<int>(doc->width, doc->height); }
@@ -230,45 +218,10 @@ short longest(const shape* s) {
     return best;
 }
 
-// The toolbox's icon of the tool, which shares its stack's place.
-rect_rb_icon_object* icon_of(short tool) {
-    palette* toolbox = CPaletteMgr::GetAt(1);
-    if (!toolbox) return nullptr;
-    TPaletteObjectIterator it;
-    it.Init(toolbox, toolbox->current_state);
-    palette_obj* o = nullptr;
-    while (it.Next(o))
-        if (auto* icon = dynamic_cast<rect_rb_icon_object*>(o); icon && icon->id == tool) return icon;
-    return nullptr;
-}
-
-// The held press reaches its flyout: the pointer moves to the button and is let go there.
-void release_on_button(EventLoopTimerRef, void*) {
-    InjectMouse(kEventMouseDragged, short(gCheck->button.h - 3), gCheck->button.v);
-    InjectMouse(kEventMouseDragged, gCheck->button.h, gCheck->button.v);
-    InjectMouse(kEventMouseUp, gCheck->button.h, gCheck->button.v);
-}
-
-// A press held on the stack's icon (base its first tool) until its flyout opens, let go on
-// button index of the row.
+// The tool picked from its stack's flyout in the toolbox.
 void from_flyout(short base, short index) {
-    rect_rb_icon_object* icon = icon_of(base);
-    if (!icon || !icon->owner || !icon->owner->window) return fail("no toolbox icon for tool " + std::to_string(base));
-    Rect content{0, 0, 0, 0};
-    GetWindowBounds(icon->owner->window, kWindowContentRgn, &content);
-    const short w = short(icon->rect.right - icon->rect.left), h = short(icon->rect.bottom - icon->rect.top);
-    const short left = short(content.left + icon->rect.left), top = short(content.top + icon->rect.top);
-    // The flyout's row starts 2 pixels before the icon, kept on the screen; neighbouring
-    // buttons share a pixel.
-    const short count = icon->stack ? icon->stack->member_count : short(1);
-    Rect row{top, left, short(top + h), short(left + w + (count - 1) * (w - 1))};
-    InsetRect(&row, -2, -2);
-    Monitors::instance().fitRectToScreen(row);
-    gCheck->button = {short(row.top + 2 + h / 2), short(row.left + 2 + index * (w - 1) + w / 2)};
-    if (gCheck->timer) RemoveEventLoopTimer(gCheck->timer);
-    gCheck->timer = nullptr;
-    InjectMouse(kEventMouseDown, short(left + w / 2), short(top + h / 2));
-    InstallEventLoopTimer(GetMainEventLoop(), 1.0, 0, release_on_button, nullptr, &gCheck->timer);
+    if (!check_pick_from_flyout(base, index))
+        fail("no toolbox icon for tool " + std::to_string(base));
 }
 
 // The shapes' own tokens, and the tool changes and Clear, which deletes points by the tool.
@@ -281,9 +234,8 @@ bool curve_token(short token) {
 
 void finish() {
     check_end_recording(gCheck->recording, true);
-    if (gCheck->timer) RemoveEventLoopTimer(gCheck->timer);
-    gCheck->timer = nullptr;
     if (gCheck->first) gCheck->first->changed = false;
+    if (gCheck->second) gCheck->second->changed = false;
     check_finish(*gCheck, "quick-curve");
 }
 
@@ -361,6 +313,18 @@ void run_action(canvas* doc, int step) {
         case kPlay:
             gCheck->played = gCheck->failed = 0;
             check_play_recording(gCheck->recording, curve_token, [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
+            break;
+        case kNewForBrushPlay:
+            gCheck->second = doc;
+            pick("File", "New...");
+            break;
+        case kPlayUnderBrush:
+            // Clear plays under the tool it was recorded under, whatever tool is current.
+            set_tool(kBrushToolId);
+            gCheck->played = gCheck->failed = 0;
+            check_play_recording(
+                gCheck->recording, [](short token) { return token != kNewToolToken && curve_token(token); },
+                [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
             break;
         default: (void)s; break;
     }
@@ -503,6 +467,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kNewForPlay: need(doc != gCheck->first, "no second document"); break;
+        case kNewForBrushPlay: need(doc != gCheck->first && doc != gCheck->second, "no third document"); break;
+        case kPlayUnderBrush:
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == kBrushToolId, "the brush still current");
+            [[fallthrough]];
         case kPlay:
             need(gCheck->failed == 0, std::to_string(gCheck->failed) + " tokens failed");
             need(gCheck->played >= 7, "only " + std::to_string(gCheck->played) + " tokens played");

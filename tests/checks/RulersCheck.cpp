@@ -343,6 +343,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 check_need(out, dark(shown_at(Point{at.v, h})),
                            "the screen shows no major tick at " + std::to_string(k) + " inch");
             }
+            // The corner box's picture: the origin's cross-hair above its middle.
+            const Point cross = global_of(doc, Point{short(rr.corner.top + 3), short(rr.corner.left + 7)});
+            check_need(out, check_near(shown_at(cross), 0x285AAA, 24),
+                       "the corner box shows " + check_hex(shown_at(cross)) + ", not its picture's cross-hair");
             const short half = check_global_point(doc, inch / 2, 0).h;
             check_need(out, dark(shown_at(Point{global_of(doc, Point{bottom, 0}).v, half})) &&
                                 !dark(shown_at(Point{global_of(doc, Point{top, 0}).v, half})),

@@ -317,7 +317,7 @@ void act(Check& c, canvas* doc) {
             break;
         case kPlay:
             fresh_answers().PressButton(AskKind::Dialog, 1);
-            run("MenuUnknown|OpenScriptLibrary");
+            run("MenuScriptsPal|Playback_Script");
             break;
         case kExport: {
             // Export (item 9) of the selected script, then cancel the dialog shown again.
@@ -325,7 +325,7 @@ void act(Check& c, canvas* doc) {
                 .PressButton(AskKind::Dialog, 9)
                 .SaveAs(text_path())
                 .PressButton(AskKind::Dialog, 2);
-            run("MenuUnknown|OpenScriptLibrary");
+            run("MenuScriptsPal|Playback_Script");
             break;
         }
         case kImport:
@@ -334,12 +334,12 @@ void act(Check& c, canvas* doc) {
                 .OpenFiles({text_path()})
                 .Then(TypedAnswer({{3, "Wash again"}}, 1))
                 .PressButton(AskKind::Dialog, 2);
-            run("MenuUnknown|OpenScriptLibrary");
+            run("MenuScriptsPal|Playback_Script");
             break;
         case kDelete:
             // The imported script is the current one: delete it, then cancel.
             fresh_answers().PressButton(AskKind::Dialog, 3).PressButton(AskKind::Dialog, 2);
-            run("MenuUnknown|OpenScriptLibrary");
+            run("MenuScriptsPal|Playback_Script");
             break;
         default:
             break;

@@ -1,6 +1,8 @@
 #include "tests/checks/ScriptsPaletteCheck.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/ScriptSelector.h"
+#include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
+#include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "scripts/channels/SessionChannels.h"
@@ -24,6 +28,7 @@
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/sessions/RecordingSession.h"
+#include "scripts/text/ScriptTextInput.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {
@@ -51,6 +56,10 @@ enum {
     kSelectFirst,
     kPaste,
     kContextCut,
+    kAllLabelled,
+    kFailingSave,
+    kOldLibrary,
+    kOldRows,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -76,6 +85,10 @@ const char* const kSaid[kStepCount] = {
     "a click on the first row selected it",
     "Window > Scripts > Paste put the row before it",
     "a control-click on the colour row picked Cut from the list's context menu, which took that row out",
+    "every command's values, opened, show their labels",
+    "a played script whose save cannot be written stopped at the save with its alert, asking no name",
+    "the Library button opened an older resource-file library, whose script the selector lists",
+    "the older library's script shows its rows in the list, its value labelled",
 };
 
 // Clear of the palettes over the document window's left part.
@@ -83,7 +96,12 @@ constexpr int kStrokeLeft = 300, kStrokeRight = 500, kStrokeRow = 250;
 constexpr short kScriptsSection = 32;
 const char* const kName = "Palette Wash";
 
+constexpr const char* kFailingName = "Save Nowhere";
+constexpr const char* kOldName = "Old Wash";
+
 struct Check : CheckProgress {
+    canvas* document_before = nullptr;
+    std::string old_library;
     canvas* recorded = nullptr;
     short slot = -1;
     short first_step_row = -1, color_row = -1;
@@ -165,6 +183,64 @@ void fresh_answers() {
     gCheck->answers = std::make_unique<DialogAnswerer>();
 }
 
+// A script of the library made from script lines by their handlers, named; its slot or id.
+short script_of_lines(const char* name, const std::vector<std::string>& lines) {
+    session_channel* c = token_start(session_storage_type, 1);
+    if (!c) return -1;
+    for (const std::string& line : lines) {
+        std::string text = line + "\r";
+        char* p = text.data();
+        char word[64];
+        bool alternate = false;
+        script_handler h = getid(&p, word, false) ? script_keyword_handler(word, &alternate) : nullptr;
+        if (!h || !h(kScriptTextToToken, c, nullptr, &p, alternate)) fail("the line \"" + line + "\" was refused");
+    }
+    token_end(c);
+    const short id = c->kind == 1 ? c->slot : c->first_id;
+    if (c->kind == 1) {
+        Str255 n;
+        n[0] = UInt8(std::strlen(name));
+        std::memcpy(n + 1, name, n[0]);
+        set_script_name(c->file, c->slot, n);
+        sync_script_file_header(c->file, false);
+    }
+    session_free(c);
+    return id;
+}
+
+// An older library: a resource file holding one script in the old four-byte header form, an
+// artist token and a colour change.
+std::string write_old_library() {
+    const std::string folder = std::filesystem::absolute(gCheck->folder + "/old-library").string();
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/Old Scripts";
+    std::filesystem::remove(path);
+    FSSpec spec{};
+    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", folder.c_str());
+    spec.name[0] = UInt8(std::strlen("Old Scripts"));
+    std::memcpy(spec.name + 1, "Old Scripts", spec.name[0]);
+    if (FSpCreateResFile(&spec, 'DED1', 'RSRC', 0) != noErr) return std::string();
+    FSRef ref;
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr) return std::string();
+    const ResFileRefNum file = FSOpenResFile(&ref, fsRdWrPerm);
+    if (file == kResFileNotOpened) return std::string();
+    const ResFileRefNum saved = CurResFile();
+    UseResFile(file);
+    // Old headers: the token, the flags, a 16-bit length counting the four header bytes. The
+    // colour token (flag 1: the brush colour) holds 0x00RRGGBB.
+    const UInt8 bytes[] = {13, 0, 0, 8, 2, 'O', 'W', 0, 7, 1, 0, 8, 0x00, 0x20, 0x40, 0x80};
+    Handle h = NewHandle(sizeof bytes);
+    std::memcpy(*h, bytes, sizeof bytes);
+    Str255 n;
+    n[0] = UInt8(std::strlen(kOldName));
+    std::memcpy(n + 1, kOldName, n[0]);
+    AddResource(h, 'RECS', 0, n);
+    WriteResource(h);
+    UseResFile(saved);
+    CloseResFile(file);
+    return path;
+}
+
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", {"New..."}); break;
@@ -235,6 +311,45 @@ void run(canvas* doc, int step) {
             const Point at = on_screen(l, short((0 - scr_start_index) * kScriptRowHeight + kScriptRowHeight / 2), 80);
             InjectMouse(kEventMouseDown, at.h, at.v, controlKey);
             InjectMouse(kEventMouseUp, at.h, at.v, controlKey);
+            break;
+        }
+        case kAllLabelled: break;
+        case kFailingSave: {
+            // The save's folder cannot be made: the write fails; the new document after it must
+            // not be made.
+            const short id = script_of_lines(kFailingName, {"save_as \":proc:lumivar-nowhere:a.rif\" type 0 flags 0",
+                                                            "new width 40 height 30 resolution 72 width_unit 1 height_unit 1 resolution_unit 1 "
+                                                            "paper_color red 255 green 255 blue 255"});
+            if (id < 0) return fail("the failing script was not made");
+            Str255 n;
+            n[0] = UInt8(std::strlen(kFailingName));
+            std::memcpy(n + 1, kFailingName, n[0]);
+            set_script(n);
+            gCheck->document_before = canvas::main_buffer;
+            fresh_answers();
+            gCheck->answers->PressButton(AskKind::Alert, 1);
+            click_object(button(kScriptPlayingCategory));
+            break;
+        }
+        case kOldLibrary: {
+            gCheck->old_library = write_old_library();
+            if (gCheck->old_library.empty()) return fail("the older library could not be written");
+            fresh_answers();
+            gCheck->answers->SaveAs(gCheck->old_library);
+            // The Library button lies below the list's left part.
+            palette_obj* l = list();
+            if (!l) return fail("the script list is not shown");
+            check_click(on_screen(l, short(l->rect.bottom - l->rect.top + 10), 40));
+            break;
+        }
+        case kOldRows: {
+            const library_entry e = find_library_entry(kOldName, "(background)");
+            if (e.id < 0) return fail("the older library's script is not found");
+            show_script(e.id);
+            scr_reset(true);
+            script_list_element row{};
+            if (!get_indexed_script_element(1, &row)) return fail("the older script shows no second row");
+            click_row(1, short(kScriptRowIndent * row.level - 8));
             break;
         }
         default: break;
@@ -359,6 +474,68 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(row_text(0) == "Color", "the colour row first, not \"" + row_text(0) + "\"");
             need(number_of_script_elements() == gCheck->rows_before_cut, "the rows back to their number");
             break;
+        case kAllLabelled: {
+            // Each command opened in turn: every value row below it has its label.
+            std::vector<std::string> bare;
+            short values = 0;
+            for (short i = 0; i < number_of_script_elements(); ++i) {
+                script_list_element e{};
+                if (!get_indexed_script_element(i, &e) || e.type != 0 || (e.flags & kElementExpanded)) continue;
+                toggle_open(&e);
+                for (short k = short(i + 1); k < number_of_script_elements(); ++k) {
+                    script_list_element v{};
+                    if (!get_indexed_script_element(k, &v) || v.level <= e.level) break;
+                    ++values;
+                    unsigned char label[256];
+                    script_row_label(v, label);
+                    if (!label[0]) bare.push_back(row_text(i) + ": " + row_text(k));
+                }
+                if (get_indexed_script_element(i, &e)) toggle_open(&e);
+            }
+            scr_reset(true);
+            check_say("  " + std::to_string(values) + " value rows below the commands");
+            need(values > 0, "value rows below the commands");
+            for (const std::string& b : bare) need(false, "a label for " + b);
+            break;
+        }
+        case kFailingSave: {
+            bool alert = false, asked_name = false;
+            if (gCheck->answers)
+                for (const Asked& a : gCheck->answers->asked()) {
+                    alert = alert || a.kind == AskKind::Alert;
+                    asked_name = asked_name || a.kind == AskKind::PutFile;
+                    if (a.kind == AskKind::Alert) {
+                        std::string said;
+                        for (const std::string& l : a.lines) said += l + " ";
+                        check_say("  the alert said: " + said);
+                    }
+                }
+            need(!global_pbs && !full_playback, "the playback ended");
+            need(alert, "the save's alert");
+            need(!asked_name, "no Save dialog");
+            need(canvas::main_buffer == gCheck->document_before, "no document made after the failed save");
+            break;
+        }
+        case kOldLibrary: {
+            need(session_storage_type == 0, "a resource-file library");
+            bool listed = false;
+            CScriptSelector* s = CScriptSelector::getInstance();
+            for (unsigned long i = 0; s && i < s->GetCellCount(); ++i) {
+                const CDropDownListControl::CellInfo* cell = s->GetCell(i);
+                listed = listed || (cell && std::string(reinterpret_cast<const char*>(cell->key + 1), cell->key[0]) == kOldName);
+            }
+            need(listed, "the older script in the selector");
+            break;
+        }
+        case kOldRows: {
+            const short n = number_of_script_elements();
+            std::string shown;
+            for (short i = 0; i < n; ++i) shown += (i ? ", " : "") + std::string("\"") + row_text(i) + "\"";
+            check_say("  the older script's rows: " + shown);
+            need(row_labelled("Artist name") >= 0, "the artist row");
+            need(shown.find("\"Color red 32, green 64, blue 128\"") != std::string::npos, "the colour's labelled value");
+            break;
+        }
         case kContextCut: {
             std::string shown;
             if (gCheck->answers)

@@ -99,6 +99,16 @@ bool check_pick_section_popup(std::unique_ptr<DialogAnswerer>& answers, short in
     return true;
 }
 
+bool check_pick_section_menu(std::unique_ptr<DialogAnswerer>& answers, short index, const std::string& item) {
+    score_card_object* s = check_section(index);
+    if (!s || s->menu_id == -1) return false;
+    check_reveal(index, s->rect);
+    answers = std::make_unique<DialogAnswerer>();
+    answers->PickPopUpItem({item});
+    check_click(check_section_centre(index, s->menu_triangle_rect()));
+    return true;
+}
+
 std::vector<std::string> check_section_popup_items(short index, short id) {
     std::vector<std::string> out;
     auto* p = dynamic_cast<popup_object*>(check_section_object(index, id));

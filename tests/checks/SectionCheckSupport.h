@@ -35,6 +35,9 @@ void check_open_section(std::unique_ptr<DialogAnswerer>& answers, short index, c
 bool check_click_section_object(short index, short id);
 // An item of the section's pop-up chosen with fresh answers; false without the pop-up.
 bool check_pick_section_popup(std::unique_ptr<DialogAnswerer>& answers, short index, short id, const std::string& item);
+// An item of the section's own menu, popped up from its header's menu triangle, chosen with
+// fresh answers; false when the section has no menu.
+bool check_pick_section_menu(std::unique_ptr<DialogAnswerer>& answers, short index, const std::string& item);
 // The texts of the section's pop-up menu's items.
 std::vector<std::string> check_section_popup_items(short index, short id);
 // Drags the slider's thumb by `by` pixels across.

@@ -17,13 +17,14 @@ namespace {
 
 constexpr int kPathY = 100, kPathLeft = 60, kPathRight = 300;  // the path, picture pixels
 constexpr int kPenY = 104, kPenLeft = 110, kPenRight = 250;    // the pen, 4 pixels below it
+constexpr short kBrushPage = 4;                                 // the property bar's page of the brush
 
 enum { kNew, kShape, kBrush, kSnap, kStroke, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "a shape layer holds a straight path across the document",
     "the brush tool with a shipped opaque variant is current",
-    "Toggle Snap to Path turned snapping strokes to paths on",
+    "the property bar's Snap to Path switch turned snapping strokes to paths on",
     "a pen stroke 4 pixels off the path painted on the path",
 };
 
@@ -74,7 +75,7 @@ void run_action(canvas* doc, int step) {
             gCheck->chosen = check_choose_shipped_variant("Basics", "Flat Overwrite");
             break;
         case kSnap:
-            if (!get_toggle_to_path()) execute_command("MenuOther|Toggle_Snap_To_Path", CMDParams(0, 0, true));
+            if (!get_toggle_to_path()) check_click_bar_button(kBrushPage, "Snap to Path");
             break;
         case kStroke: check_pen_stroke(doc, kPenLeft, kPenRight, kPenY); break;
         default: break;

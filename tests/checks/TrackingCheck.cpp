@@ -1,9 +1,12 @@
 #include "tests/checks/TrackingCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/dialogs/PrefsDialogs.h"
 #include "palettes/classic/LegacySlider.h"
@@ -23,7 +26,7 @@
 namespace {
 
 constexpr const char* kName = "tracking";
-constexpr short kPageItems = 12, kPad = 3, kPressureScaleItem = 6;
+constexpr short kPageItems = 12, kPad = 3, kSpeedScaleItem = 4, kPressureScaleItem = 6;
 
 struct Check {
     CheckProgress progress;
@@ -36,6 +39,8 @@ struct Check {
     SInt32 before[4] = {};
     SInt32 shown[4] = {};
     std::string texts;
+    // The speed scale's slider as the screen shows it before and after the stroke.
+    std::vector<UInt32> shown_before, shown_after;
 };
 Check* gCheck = nullptr;
 
@@ -80,13 +85,25 @@ bool table_follows(std::string& why) {
     return true;
 }
 
+// The screen's pixels over the dialog item, grabbed now and written to the PNG.
+std::vector<UInt32> item_on_screen(DialogRef d, short item, const std::string& png) {
+    ScreenPixels screen;
+    std::vector<UInt32> out;
+    if (!GrabScreen(&screen)) return out;
+    WritePixelsPNG(screen, png);
+    const Rect b = check_dialog_item_box(d, item);
+    for (int v = std::max<int>(b.top, 0); v < std::min<int>(b.bottom, screen.height); ++v)
+        for (int h = std::max<int>(b.left, 0); h < std::min<int>(b.right, screen.width); ++h) out.push_back(screen.at(h, v));
+    return out;
+}
+
 void click_item(DialogRef d, short item) {
     const Rect b = check_dialog_item_box(d, item);
     check_click({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)});
 }
 
-// A pen stroke across the pad, every sample injected at once, so all arrive in the same tick:
-// pressure rising and falling.
+// A pen stroke across the pad, each sample in a tick of its own so that its speed tells: the
+// pressure rising and falling, the steps uneven.
 constexpr int kSamples = 30;
 void pad_stroke(DialogRef d) {
     const Rect pad = check_dialog_item_box(d, kPad);
@@ -103,6 +120,8 @@ void pad_stroke(DialogRef d) {
         s.globalY = (pad.top + pad.bottom) / 2 + 10 * std::sin(i / 4.0);
         s.pressure = i == kSamples ? 0 : 0.3 + 0.6 * std::sin(M_PI * (i + 0.5) / kSamples);
         s.buttons = i == kSamples ? 0 : 1;
+        // The clock's next tick, however long the machine takes to reach it.
+        for (const UInt32 tick = TickCount(); i > 0 && TickCount() == tick;) std::this_thread::yield();
         InjectPenEvent(s);
         if (i == 0 || i == kSamples)
             InjectMouseEvent(MouseSample{i == 0 ? kMousePress : kMouseRelease, s.globalX, s.globalY, 0, i == 0}, true);
@@ -132,7 +151,7 @@ void drive(EventLoopTimerRef, void*) {
     switch (c.dialog) {
         case 0:
             if (CountDITL(d) != kPageItems || !brush_tracking_slider(3)) return;
-            GrabScreenToPNG(c.progress.folder + "/page.png");
+            c.shown_before = item_on_screen(d, kSpeedScaleItem, c.progress.folder + "/page.png");
             for (const std::string& line : DescribeDialogItems(d)) {
                 const size_t q = line.find('"');
                 if (q != std::string::npos && line.find("(hidden)") == std::string::npos)
@@ -142,7 +161,7 @@ void drive(EventLoopTimerRef, void*) {
             pad_stroke(d);
             break;
         case 1: {
-            GrabScreenToPNG(c.progress.folder + "/stroke.png");
+            c.shown_after = item_on_screen(d, kSpeedScaleItem, c.progress.folder + "/stroke.png");
             read_sliders(c.stroked);
             // A click three quarters along the pressure scale's slider.
             const Rect b = check_dialog_item_box(d, kPressureScaleItem);
@@ -208,10 +227,12 @@ void at_wait(const EventRecord&) {
             if (c.texts.find("Page:") == std::string::npos) fail("the page's label is missing");
             say("before the stroke the sliders read " + values_text(c.before) + ", after it " + values_text(c.stroked) +
                 ", after the click " + values_text(c.shown));
-            // Points that arrive in one tick tell no speed: the stroke changes nothing.
+            // The stroke's uneven speed and rising and falling pressure set all four sliders.
             for (int i = 0; i < 4; ++i)
-                if (c.stroked[i] != c.before[i]) fail("a stroke of one tick changed slider " + std::to_string(i + 1));
-            if (c.shown[2] <= c.before[2]) fail("the click did not raise the pressure scale");
+                if (c.stroked[i] == c.before[i]) fail("the stroke left slider " + std::to_string(i + 1) + " alone");
+            if (c.shown_before.empty() || c.shown_before == c.shown_after)
+                fail("the screen does not show the speed scale's slider moved by the stroke");
+            if (c.shown[2] == c.stroked[2]) fail("the click did not move the pressure scale");
             const SInt32 now[4] = {vscale, vpower, pscale, ppower};
             say("OK made the settings " + values_text(now));
             for (int i = 0; i < 4; ++i)

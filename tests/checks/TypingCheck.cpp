@@ -38,7 +38,7 @@ constexpr DialogItemIndex kAlertOK = 1, kAlertCancel = 2, kAlertMessage = 4, kAl
 struct Check : CheckProgress {
     EventLoopTimerRef timer = nullptr;
     int phase = 0;
-    int waits_for_keys = 0;  // firings spent waiting for typed keys to arrive
+    int waits_for_keys = 0;  // firings spent waiting for the dialog to show a key taken
     std::string width, height, resolution;  // as the dialog showed them before OK
     bool dialog_seen = false;
     // The alert as the grab showed it.
@@ -116,6 +116,30 @@ void start_timer(void (*fire)(EventLoopTimerRef, void*)) {
                           &gCheck->timer);
 }
 
+// The resolution field's selection as start << 16 | end while it has the keyboard focus; -1
+// while another item has it.
+long focused_selection(DialogRef d) {
+    if (GetDialogKeyboardFocusItem(d) != kResolution) return -1;
+    TEHandle te = GetDialogTextEditHandle(d);
+    if (!te || !*te) return -1;
+    return long((*te)->selStart) << 16 | (*te)->selEnd;
+}
+
+// Holds the phase until the dialog shows what it waits for, a bounded number of firings; after
+// them the phase goes on and the check says what the dialog showed.
+bool wait_for(bool shown) {
+    if (shown) {
+        gCheck->waits_for_keys = 0;
+        return true;
+    }
+    if (++gCheck->waits_for_keys < 600) {
+        --gCheck->phase;
+        return false;
+    }
+    gCheck->waits_for_keys = 0;
+    return true;
+}
+
 // The New Image dialog, one phase a firing while its modal loop runs: each field's text selected
 // its own way and typed over.
 void drive_new_image(EventLoopTimerRef, void*) {
@@ -135,21 +159,30 @@ void drive_new_image(EventLoopTimerRef, void*) {
             type("300");
             break;
         case 3: {
-            // The caret at the text's end, then Shift+Home back to its start.
+            // The caret at the text's end, then Shift+Home back to its start; each key goes once
+            // the dialog shows the one before it taken, so a loaded machine changes no order.
             const Rect b = item_box(d, kResolution);
             check_click(at(d, kResolution, short(b.right - b.left - 2), short((b.bottom - b.top) / 2)));
-            // End as well: a click a loaded machine delivers late can be taken with the last one.
-            key(kVK_End, kEndCharCode, 0);
-            key(kVK_Home, kHomeCharCode, shiftKey);
-            type("100");
             break;
         }
         case 4:
-            // A loaded machine may not have taken every typed key yet: a few firings more.
-            if (item_text(d, kResolution) != "100" && ++gCheck->waits_for_keys < 20) {
-                --gCheck->phase;
-                break;
-            }
+            if (!wait_for(focused_selection(d) >= 0)) break;
+            key(kVK_End, kEndCharCode, 0);
+            break;
+        case 5: {
+            const long length = long(item_text(d, kResolution).size());
+            if (!wait_for(focused_selection(d) == (length << 16 | length))) break;
+            key(kVK_Home, kHomeCharCode, shiftKey);
+            break;
+        }
+        case 6: {
+            const long length = long(item_text(d, kResolution).size());
+            if (!wait_for(focused_selection(d) == length)) break;
+            type("100");
+            break;
+        }
+        case 7:
+            if (!wait_for(item_text(d, kResolution) == "100")) break;
             gCheck->width = item_text(d, kWidth);
             gCheck->height = item_text(d, kHeight);
             gCheck->resolution = item_text(d, kResolution);
@@ -158,7 +191,7 @@ void drive_new_image(EventLoopTimerRef, void*) {
             break;
         default:
             // Whatever went wrong, the loop is not left waiting.
-            if (gCheck->phase > 40) check_click(middle(d, kCancel));
+            if (gCheck->phase > 44) check_click(middle(d, kCancel));
             break;
     }
 }

@@ -36,9 +36,9 @@ const Opened kOpened[] = {
     {"Edit", {"Preferences", "Save"}, "MenuPreferences|Preferences",
      {"Save"},
      {"Color Management...", "General", "Brush Tracking", "Customize Keys", "Undo", "Shapes"}},
-    {"Window", {"Scripts", "Script Mover"}, "MenuWindow|Scripts_Menu",
-     {"Script Mover"},
-     {"Record Script", "Playback Script", "New Script", "Open Script", "Open Script Library"}},
+    {"Window", {"Scripts", "Close Script"}, "MenuWindow|Scripts_Menu",
+     {"Close Script"},
+     {"Record Script", "Playback Script", "New Script", "Open Script", "Open Script Library", "Script Mover"}},
 };
 
 // A red block in the picture's left quarter, rows 20 to 59.
@@ -55,7 +55,8 @@ const char* const kSaid[kStepCount] = {
     "changed nothing",
     "Effects > Orientation offers its built commands, and Flip Horizontal moved the block right",
     "Edit > Preferences greys the unbuilt pages, and Save picked chose nothing",
-    "Window > Scripts greys the Script Mover and offers recording, playing and the script list",
+    "Window > Scripts greys Close Script with no script open and offers recording, playing, the script list and the "
+    "Script Mover",
 };
 
 CheckProgress* gCheck = nullptr;

@@ -11,13 +11,14 @@
 #include "document/canvas/Canvas.h"
 #include "document/view/DrawPicture.h"
 #include "fileio/formats/ImageFiles.h"
+#include "painting-aids/autopainting/AutoPainting.h"
 #include "painting-aids/presets/PresetRecords.h"
 #include "painting-aids/underpainting/UnderpaintingMgr.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteMenus.h"
-#include "palettes/classic/Sliders.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
+#include "palettes/classic/Sliders.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
@@ -50,6 +51,7 @@ enum {
     kUndoPending,
     kPendingThird,
     kSelectAll,
+    kSmartBlur,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -74,6 +76,7 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo committed the pending change first and took it away",
     "a drag of the Brightness slider left a change pending a third time",
     "Select > All committed the pending change",
+    "a drag of the Smart Blur slider made the auto-painting style custom with the new amount",
 };
 
 enum { kAgainNew, kAgainShow, kAgainStyle, kAgainCount };
@@ -85,13 +88,20 @@ const char* const kAgainSaid[kAgainCount] = {
 
 constexpr short kSection = 40, kSourceSection = 16;
 enum : short {
-    kSchemePopup = 2, kBrightnessSlider = 3, kEdgePopup = 9, kStylePopup = 11, kAddButton = 12, kResetButton = 14,
+    kSchemePopup = 2,
+    kBrightnessSlider = 3,
+    kSmartBlurSlider = 8,
+    kEdgePopup = 9,
+    kStylePopup = 11,
+    kAddButton = 12,
+    kResetButton = 14,
     kApplyButton = 15
 };
 constexpr UInt32 kRed = 0x00D02818, kPaper = 0x00FFFFFF;
 
 struct Check : CheckProgress {
     bool again = false;
+    SInt32 blur_before = 0;
     canvas* first = nullptr;
     canvas* second = nullptr;
     std::vector<UInt32> original;  // the photograph as painted
@@ -259,6 +269,12 @@ void run(canvas* doc, int step) {
             gCheck->kept = pixels(doc);
             gCheck->undo_entries = undo_entries(doc);
             pick("Select", {"All"});
+            break;
+        case kSmartBlur:
+            gCheck->blur_before = mgr().smart_blur_slider;
+            if (slider_object* s = check_section_slider(kSection, kSmartBlurSlider); s && s->legacy)
+                check_reveal(kSection, s->legacy->indicator_rect);
+            check_drag_thumb(kSection, kSmartBlurSlider, 30);
             break;
         default: break;
     }
@@ -448,6 +464,19 @@ std::string judge(canvas* doc, int step, const std::string& png, bool again) {
             need(!mgr().active(), "nothing pending");
             need(differing(now, gCheck->kept) == 0, "the brightened photograph kept");
             need(entries > gCheck->undo_entries, "the change's undo entry");
+            break;
+        }
+        case kSmartBlur: {
+            autopainting::AutoPaintingStyle custom;
+            autopainting::AutoPainting::instance().GetCustomAPStyle(custom);
+            const bool is_custom = autopainting::AutoPainting::instance().IsCustomAPStyle();
+            check_say("  the smart blur went from " + std::to_string(gCheck->blur_before) + " to " +
+                      std::to_string(mgr().smart_blur_slider) + "; the auto-painting style is " +
+                      (is_custom ? "custom" : "not custom") + " with smart blur " +
+                      std::to_string(custom.smart_blur));
+            need(mgr().smart_blur_slider != gCheck->blur_before, "the smart blur moved");
+            need(is_custom, "the auto-painting style made custom");
+            need(custom.smart_blur == mgr().smart_blur_slider, "the custom style's smart blur");
             break;
         }
         case kStyleApplied + 100: {

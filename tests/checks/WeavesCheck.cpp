@@ -57,7 +57,7 @@ const char* const kSaid[kStepCount] = {
      "threading showed its new length, a click in the tie-up inverted its cell and the section's preview changed at "
      "once, and OK took the threading, the preview changing again"),
     ("opened again, typed threading and a tie-up click were followed by Cancel: the threading stayed, the tie-up "
-     "click stayed"),
+     "came back as it was"),
     "drags of the section's scale and thickness sliders changed the weave's threads",
     "a click on the Shaded switch made the weave's fibres shaded and changed the preview",
     "a second click on the Shaded switch made them flat again",
@@ -462,8 +462,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       "\"; treadle 1, shaft 2 is " + (global_weaving && global_weaving->tieup[0][1] ? "on" : "off"));
             need(c.editor_opened && weave_editor_dialog == nullptr, "the editor opened and closed");
             need(global_weaving && global_weaving->threading_text == c.threading_kept, "the threading kept on Cancel");
-            need(c.cell_toggled && global_weaving && global_weaving->tieup[0][1] != c.cell_before,
-                 "the tie-up click kept after Cancel");
+            need(c.cell_toggled && global_weaving && global_weaving->tieup[0][1] == c.cell_before,
+                 "the tie-up back as it was after Cancel");
             break;
         case kSlide: {
             const SInt16 warp = SInt16(global_weaving ? global_weaving->warp_thickness + global_weaving->warp_gap : 0);

@@ -13,7 +13,8 @@
 
 class FrameworkTestServices {
 public:
-    static inline std::string layoutFolder = "/layouts";
+    static constexpr const char* kLayoutFolder = "/layouts";
+    static inline std::string layoutFolder = kLayoutFolder;
     static inline std::string userFolder;
 
     // A new empty folder in the test's home, made the user folder.
@@ -44,6 +45,7 @@ public:
     }
     ~FrameworkTestServices() {
         Vexlo::Lumivar::Framework::install_framework_services(nullptr);
+        layoutFolder = kLayoutFolder;
         userFolder.clear();
     }
 };

@@ -1,17 +1,21 @@
-#include "materials/FloatingItems.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Mip/Mip.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "SmallFileSystem.h"
 #include "brushes/engine/ImageHoseState.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
 #include "document/layers/Grouping.h"
 #include "editing/resample/MipServices.h"
 #include "editing/selection/Frisket.h"
+#include "materials/FloatingItems.h"
+#include "materials/LibraryItems.h"
 #include "platform/core/MacMemory.h"
 #include "tests/materials/PortfolioFixture.h"
 
@@ -48,12 +52,26 @@ protected:
         static std::vector<short> a;
         return a;
     }
-    portfolio_port* Fresh(OSType type) {
-        const std::string path = tmp / "items";
+    portfolio_port* Fresh(OSType type, const char* leaf = "items") {
+        const std::string path = tmp / leaf;
         EXPECT_TRUE(create_port_file(path, type));
         portfolio_port* p = open_port_file(path);
         if (p) ports.push_back(p);
         return p;
+    }
+    portfolio_port* Open(const std::string& path) {
+        portfolio_port* p = open_port_file(path);
+        if (p) ports.push_back(p);
+        return p;
+    }
+    static Bytes FileBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void Close(portfolio_port*& p) {
+        ports.erase(std::find(ports.begin(), ports.end(), p));
+        close_port_file(p);
+        p = nullptr;
     }
     // A layer of the document over bounds, its pixels a pattern of opaque colours.
     layer* Layer(Rect bounds, UInt32 seed) {
@@ -83,6 +101,13 @@ protected:
             out.insert(out.end(), row.begin(), row.end());
         }
         return out;
+    }
+    // A name of its own, for calls that take two.
+    static std::array<UInt8, 256> Pascal(const std::string& s) {
+        std::array<UInt8, 256> n{};
+        n[0] = UInt8(std::min<size_t>(s.size(), 255));
+        std::memcpy(n.data() + 1, s.data(), n[0]);
+        return n;
     }
     static const UInt8* Name(const char* s) {
         static Str255 n;
@@ -415,6 +440,138 @@ TEST_F(FloatingItems, AnItemOfNoSizeIsNotSaved) {
     EXPECT_TRUE(at.null());
     EXPECT_EQ(port->header.items, 0);
     EXPECT_EQ(port->header.tiles, 1);
+}
+
+// Copies between containers ------------------------------------------------------------------
+
+TEST_F(FloatingItems, AnItemIsCopiedWholeAndReplacesOneOfItsNameOnlyOnceWritten) {
+    portfolio_port* from = Fresh(kPortImagePortfolio, "from");
+    portfolio_port* to = Fresh(kPortImagePortfolio, "to");
+    portfolio_port* none = Fresh(kPortImagePortfolio, "none");
+    ASSERT_TRUE(from && to && none);
+    cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8("Pair"));
+    layer* a = Layer(Rect{0, 0, 130, 125}, 1);
+    layer* b = Layer(Rect{20, 30, 60, 45}, 2);
+    made.erase(made.end() - 2, made.end());
+    const BPoint pts[3] = {{1 << 16, 1 << 16}, {9 << 16, 1 << 16}, {1 << 16, 9 << 16}};
+    frisket* f = make_polygon_frisket(pts, 3);
+    ASSERT_TRUE(f);
+    f->flags |= kFrisketRendered;
+    insqueue(a->friskets.previous, &f->link);
+    g->AppendChild(a);
+    g->AppendChild(b);
+    compute_group_rect(g);
+    made.push_back(g);
+    Stored(from, g, "Pair");
+    Stored(from, Layer(Rect{0, 0, 10, 12}, 3), "Rose");
+    Stored(to, Layer(Rect{0, 0, 5, 5}, 4), "Pair");
+    Stored(to, Layer(Rect{0, 0, 6, 6}, 5), "Keep");
+    const Bytes source_before = FileBytes(tmp / "from");
+
+    ASSERT_TRUE(pf_copy_item(from, nullptr, to, Name("Pair")));
+    EXPECT_EQ(to->header.items, 2);
+    EXPECT_TRUE(check_port_file(to));
+    attr_pointer at;
+    ASSERT_TRUE(lookup_FLOT_resource(to, Name("Pair"), &at));
+    EXPECT_TRUE(check_item(to, at));
+    auto* back = dynamic_cast<cruiser_group*>(Instance(to, at));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(countqueue(&back->children), 2);
+    auto* ba = static_cast<layer*>(cruiser::FromLink(back->children.next));
+    auto* bb = static_cast<layer*>(cruiser::FromLink(back->children.next->next));
+    EXPECT_EQ(Pixels(ba), Pixels(a));
+    EXPECT_EQ(Pixels(bb), Pixels(b));
+    EXPECT_FALSE(emptyqueue(&ba->friskets));
+    Handle preview = pf_get_pict_resource(to, Name("Pair"));
+    EXPECT_TRUE(preview);
+    if (preview) DisposeHandle(preview);
+
+    // Not in the first source: taken from the second.
+    EXPECT_TRUE(pf_copy_item(none, from, to, Name("Rose")));
+    EXPECT_EQ(to->header.items, 3);
+    // A missing item copies nothing; the source is never written.
+    EXPECT_FALSE(pf_copy_item(from, none, to, Name("Gone")));
+    EXPECT_FALSE(pf_copy_item(from, nullptr, from, Name("Rose")));
+    EXPECT_EQ(to->header.items, 3);
+    EXPECT_EQ(FileBytes(tmp / "from"), source_before);
+    EXPECT_TRUE(check_port_file(to));
+    EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(FloatingItems, ItemsAreRenamedInPlaceAndKeepTheirNameOnceReopened) {
+    portfolio_port* port = Fresh(kPortImagePortfolio);
+    ASSERT_TRUE(port);
+    Stored(port, Layer(Rect{0, 0, 8, 8}, 1), "A");
+    Stored(port, Layer(Rect{0, 0, 8, 8}, 2), "B");
+    EXPECT_TRUE(change_data_pf_item_name(port, Pascal("A").data(), Pascal("C").data()));
+    const std::string long_name(64, 'x');
+    for (const char* refused : {"B", long_name.c_str()})
+        EXPECT_FALSE(change_data_pf_item_name(port, Pascal("C").data(), Pascal(refused).data()))
+            << refused;
+    EXPECT_FALSE(change_data_pf_item_name(port, Pascal("Gone").data(), Pascal("D").data()));
+    Close(port);
+    port = Open(tmp / "items");
+    ASSERT_TRUE(port);
+    attr_pointer at;
+    EXPECT_FALSE(lookup_FLOT_resource(port, Name("A"), &at));
+    ASSERT_TRUE(lookup_FLOT_resource(port, Name("C"), &at));
+    auto* back = dynamic_cast<layer*>(Instance(port, at));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::string(back->name), "C");
+    EXPECT_TRUE(check_port_file(port));
+}
+
+// A container that cannot be written takes neither a copy nor a rename, and keeps its bytes.
+TEST_F(FloatingItems, AReadOnlyContainerRefusesCopiesAndRenames) {
+    portfolio_port* from = Fresh(kPortImagePortfolio, "from");
+    portfolio_port* to = Fresh(kPortImagePortfolio, "to");
+    ASSERT_TRUE(from && to);
+    Stored(from, Layer(Rect{0, 0, 8, 8}, 1), "A");
+    Stored(to, Layer(Rect{0, 0, 8, 8}, 2), "B");
+    Close(to);
+    const std::string path = tmp / "to";
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const Bytes before = FileBytes(path);
+    to = Open(path);
+    ASSERT_TRUE(to);
+    EXPECT_FALSE(pf_copy_item(from, nullptr, to, Name("A")));
+    EXPECT_FALSE(change_data_pf_item_name(to, Pascal("B").data(), Pascal("C").data()));
+    Close(to);
+    EXPECT_EQ(FileBytes(path), before);
+    chmod(path.c_str(), 0644);
+}
+
+// A destination that runs out of room says so (alert 246) and keeps its own item of that name;
+// nothing of the copy stays behind.
+TEST_F(FloatingItems, ACopyIntoAFullContainerSaysSoAndLeavesItAsItWas) {
+    SmallFileSystem volume(tmp.path(), "size=256k,mode=0755");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    portfolio_port* from = Fresh(kPortImagePortfolio, "from");
+    ASSERT_TRUE(from);
+    Stored(from, Layer(Rect{0, 0, 300, 300}, 1), "Big");
+    const std::string path = volume.path() + "/to";
+    ASSERT_TRUE(create_port_file(path, kPortImagePortfolio));
+    portfolio_port* to = Open(path);
+    ASSERT_TRUE(to);
+    Stored(to, Layer(Rect{0, 0, 8, 8}, 2), "Big");
+    {
+        // The rest of the volume filled, so that the copy's tiles find no room.
+        std::ofstream out(volume.path() + "/filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+        }
+    }
+    const SInt32 items = to->header.items;
+    EXPECT_FALSE(pf_copy_item(from, nullptr, to, Name("Big")));
+    EXPECT_EQ(alerts(), std::vector<short>({kItemNoRoomAlert}));
+    EXPECT_EQ(to->header.items, items);
+    attr_pointer at;
+    EXPECT_FALSE(to->damaged);
+    ASSERT_TRUE(lookup_FLOT_resource(to, Name("Big"), &at));
+    auto* kept = dynamic_cast<layer*>(Instance(to, at));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->bounds.right - kept->bounds.left, 8);
+    EXPECT_TRUE(check_port_file(to));
 }
 
 }  // namespace

@@ -459,4 +459,50 @@ TEST_F(LibraryBodiesTest, APlayedCaptureSavesTheDocumentAsTheCurrentPatternWitho
     (void)doc;
 }
 
+// A recording's starting state names the current pattern and portfolio, each item's body first
+// while recordings carry their items; without a current item nothing is written for it.
+TEST_F(LibraryBodiesTest, TheStartingStateCarriesTheCurrentPatternAndPortfolioItem) {
+    Library(app + "/Lumivar Patterns", kPortPatterns, "Brick", 10, 20);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    const std::string portfolio = tmp / "Lumivar Image Portfolio";
+    Library(portfolio, kPortImagePortfolio, "Leaf", 6, 4, 0x8000);
+    ASSERT_TRUE(open_image_portfolio(portfolio));
+    const auto tokens = [](const std::vector<UInt8>& bytes) {
+        std::vector<short> out;
+        for (size_t at = 0; at + 8 <= bytes.size();) {
+            out.push_back(short(bytes[at] << 8 | bytes[at + 1]));
+            const SInt32 n = length_of(bytes, at);
+            if (n < 8) break;
+            at += size_t(n);
+        }
+        return out;
+    };
+    const auto state = [&] {
+        session_channel* ch = Scripts::Recording();
+        rec_pattern_state_direct(ch);
+        rec_portfolio_state_direct(ch);
+        const std::vector<short> out = tokens(written_bytes(ch));
+        token_end(ch);
+        session_free(ch);
+        return out;
+    };
+    // No pattern current yet: the open portfolio alone.
+    script_fully_self_contained = true;
+    EXPECT_EQ(state(), std::vector<short>{kPortfolioChangeToken});
+    struct Case {
+        bool carried;
+        std::vector<short> want;
+    };
+    for (const Case& c : {Case{false, {kPatternChangeToken, kPortfolioChangeToken}},
+                          Case{true,
+                               {kPatternBodyToken, kPatternChangeToken, kFloaterBodyToken,
+                                kPortfolioChangeToken}}}) {
+        script_fully_self_contained = c.carried;
+        new_pattern(P("Brick").data(), false);
+        set_portfolio(kNullAttr, P("Leaf").data());
+        EXPECT_EQ(state(), c.want) << c.carried;
+    }
+    script_fully_self_contained = false;
+}
+
 }  // namespace

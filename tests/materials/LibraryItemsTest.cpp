@@ -159,11 +159,4 @@ TEST_F(LibraryItems, ScriptsAreRenamedAndRemovedByName) {
     EXPECT_EQ(get_number_scripts(file), 1);
 }
 
-// Portfolio containers -------------------------------------------------------------------------
-
-TEST_F(LibraryItems, PortfolioItemsReportFalseUntilContainersOpen) {
-    EXPECT_FALSE(pf_copy_item(nullptr, nullptr, nullptr, Pascal("Any").data()));
-    EXPECT_FALSE(change_data_pf_item_name(nullptr, Pascal("Any").data(), Pascal("New").data()));
-}
-
 }  // namespace

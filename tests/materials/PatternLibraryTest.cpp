@@ -1,6 +1,7 @@
 // The pattern and nozzle libraries of the application and user folders, the current pattern and
 // nozzle made from their items at a scale, the pattern's type and offset, and the selectors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "SmallFileSystem.h"
+#include "SourceTree.h"
 #include "brushes/engine/ImageHoseState.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
@@ -19,18 +22,17 @@
 #include "editing/selection/Frisket.h"
 #include "materials/CurrentPattern.h"
 #include "materials/FloatingItems.h"
+#include "materials/ImagePortfolio.h"
 #include "materials/LibraryCheckout.h"
 #include "materials/LibraryKinds.h"
 #include "materials/PatternLibrary.h"
 #include "materials/PatternPaletteObjects.h"
 #include "materials/PatternSelector.h"
+#include "palettes/commands/CustomPalCommands.h"
 #include "palettes/panels/ImageList.h"
 #include "platform/core/MacMemory.h"
 #include "platform/testing/ProgramResources.h"
-#include "palettes/commands/CustomPalCommands.h"
 #include "platform/testing/TempFolder.h"
-#include "SourceTree.h"
-#include "SmallFileSystem.h"
 
 namespace {
 
@@ -776,6 +778,74 @@ TEST_F(LibraryCheckoutTest, TheHosesSourceDocumentIsAddedAsANozzleAndBecomesTheL
     EXPECT_NE(structured_clone_source, doc);
     EXPECT_EQ(structured_clone_rows, 2);
     EXPECT_EQ(Pixels(GetCurrentNozzleFromLibrary()), Pixels(doc));
+}
+
+// The current layer goes into the image portfolio under the typed name and stays in the document;
+// a name in use is replaced only when allowed; a portfolio that cannot be written says so.
+TEST_F(LibraryCheckoutTest, TheCurrentLayerIsStoredInThePortfolioUnderATypedName) {
+    const std::string path = tmp / "Portfolio";
+    ASSERT_TRUE(open_image_portfolio(path));
+    canvas* doc = Document(60, 70);
+    EXPECT_FALSE(store_layer_in_portfolio()) << "no current layer";
+    EXPECT_EQ(g_name_dialogs, 0);
+    // An opaque layer of the colour over r, made the current one.
+    auto current_layer = [doc](Rect r, UInt32 colour) {
+        layer* l = make_clear_layer(doc, r);
+        if (!l) return l;
+        std::vector<UInt32> row(size_t(r.right - r.left), colour);
+        for (short y = r.top; y < r.bottom; ++y)
+            RIP_pb_put(l->pd, short(y - l->origin_v), short(r.left - l->origin_h),
+                       short(row.size()), row.data());
+        doc->AppendChild(l);
+        set_floating_picture(doc, l);
+        return l;
+    };
+    layer* l = current_layer(Rect{10, 20, 30, 45}, 0x00336699);
+    ASSERT_TRUE(l);
+    l->name = TKVStringUTF8("Leaf");
+
+    g_typed = "Stored Leaf";
+    ASSERT_TRUE(store_layer_in_portfolio());
+    portfolio_port* port = current_image_portfolio();
+    EXPECT_EQ(port->header.items, 1);
+    EXPECT_EQ(ItemWidth(port, "Stored Leaf"), 25);
+    EXPECT_EQ(doc->floating_picture, l);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(current_portfolio_item_name() + 1),
+                          current_portfolio_item_name()[0]),
+              "Stored Leaf");
+    attr_pointer at;
+    ASSERT_TRUE(lookup_FLOT_resource(port, Name("Stored Leaf"), &at));
+    cruiser* back = floating_item_instance(port, at, true, 0, true, nullptr);
+    ASSERT_TRUE(back);
+    made.push_back(back);
+    UInt32 px = 0;
+    auto* p = static_cast<picture*>(back);
+    RIP_pb_get(p->pd, short(p->bounds.top - p->origin_v + 3),
+               short(p->bounds.left - p->origin_h + 4), 1, &px);
+    EXPECT_EQ(px & 0xFFFFFF, 0x336699u);
+
+    // The same name again: kept when the caution alert says so, replaced when it allows.
+    ASSERT_TRUE(current_layer(Rect{0, 0, 10, 15}, 0x00102030));
+    g_caution = 2;
+    EXPECT_FALSE(store_layer_in_portfolio());
+    EXPECT_EQ(g_alerts, std::vector<short>({kReplacePortfolioItemAlert}));
+    EXPECT_EQ(ItemWidth(port, "Stored Leaf"), 25);
+    g_caution = 1;
+    EXPECT_TRUE(store_layer_in_portfolio());
+    EXPECT_EQ(port->header.items, 1);
+    EXPECT_EQ(ItemWidth(port, "Stored Leaf"), 15);
+    EXPECT_TRUE(check_port_file(port));
+
+    close_image_portfolio();
+    chmod(path.c_str(), 0444);
+    ASSERT_TRUE(open_image_portfolio(path));
+    g_alerts.clear();
+    g_typed = "Other";
+    EXPECT_FALSE(store_layer_in_portfolio());
+    EXPECT_EQ(g_alerts, std::vector<short>({kLibraryReadOnlyAlert}));
+    EXPECT_EQ(current_image_portfolio()->header.items, 1);
+    close_image_portfolio();
+    chmod(path.c_str(), 0644);
 }
 
 }  // namespace

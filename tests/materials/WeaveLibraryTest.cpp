@@ -1,16 +1,16 @@
 // Weave libraries: records written and read back, refused records that leave the current
 // weave alone, icons made and orphans removed, the selector's picks and a weave saved over an
 // old name.
-#include "materials/WeaveLibrary.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "materials/Weaving.h"
+#include "materials/WeaveLibrary.h"
 #include "materials/WeaveSelector.h"
+#include "materials/Weaving.h"
+#include "platform/ui/Menus.h"
 #include "tests/materials/LibraryFixture.h"
 
 namespace {
@@ -174,6 +174,39 @@ TEST(WeaveNames, LegacyDisplayNamesBecomeKeys) {
     Str255 name = {4, 'N', 'o', 'n', 'e'};
     EXPECT_FALSE(is_legacy_weaving(name));
     EXPECT_EQ(S(name), "None");
+}
+
+// The fourth fill source is named for the weave while one is current, in the bucket's pop-up too.
+TEST_F(WeaveLibraryTest, TheFourthFillSourceIsNamedForTheCurrentWeave) {
+    // Loaded as the bucket's palette loads it.
+    MenuRef sources = GetMenu(kBucketSourcesMenu);
+    ASSERT_TRUE(sources);
+    InsertMenu(sources, hierMenu);
+    Str255 title;
+    for (const bool weave : {true, false}) {
+        set_global_weaving(weave ? new_weaving(reinterpret_cast<const unsigned char*>("\x04Test"))
+                                 : nullptr);
+        weave_source_title(title);
+        EXPECT_EQ(S(title), weave ? "Weave" : "Paper Color");
+        GetMenuItemText(sources, kBucketWeaveItem, title);
+        EXPECT_EQ(S(title), weave ? "Weave" : "Paper Color");
+    }
+    DeleteMenu(kBucketSourcesMenu);
+    DisposeMenu(sources);
+}
+
+// The shipped display names of older weaves are found and become their keys.
+TEST_F(WeaveLibraryTest, ShippedLegacyWeaveNamesBecomeKeys) {
+    const std::string built = ProgramResourcesPath();
+    const short names = OpenProgramResourcesForTest(built.substr(0, built.rfind('/')) +
+                                                    "/resources/Substitutions.rsrc");
+    ASSERT_NE(names, kResFileNotOpened);
+    Str255 name = {6, 'T', 'a', 'r', 't', 'a', 'n'};
+    EXPECT_TRUE(is_legacy_weaving(name));
+    EXPECT_EQ(S(name), "<str t=17504 i=003>");
+    Str255 other = {5, 'N', 'o', 'n', 'e', '!'};
+    EXPECT_FALSE(is_legacy_weaving(other));
+    CloseResFile(names);
 }
 
 }  // namespace

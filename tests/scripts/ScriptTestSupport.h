@@ -118,13 +118,9 @@ protected:
         session_free(c);
         return out;
     }
-    // Stores a token as a script, reads it back and hands it to its handler in `mode`. A token
-    // numbered 256 or above comes after the version token, as in the program's recordings:
-    // first in a stream it would read as the old header form.
+    // Stores a token as a script, reads it back and hands it to its handler in `mode`.
     static bool Run(const std::vector<UInt8>& token, short mode) {
-        const bool after_version = token.size() >= 2 && (token[0] << 8 | token[1]) >= 256;
         session_channel* w = token_start(0, 1);
-        if (after_version) rec_token_direct(w, kScriptVersionToken);
         token_put_inner(w, reinterpret_cast<const char*>(token.data()), short(token.size()),
                         kElementBytes);
         token_end(w);
@@ -135,11 +131,7 @@ protected:
         if (!r) return false;
         token_header h{};
         bool ok = false;
-        bool read = !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader);
-        if (read && after_version)
-            read = h.token == kScriptVersionToken && skip_token(r, &h) &&
-                   !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader);
-        if (read) {
+        if (!session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
             script_handler handler = script_handler_for(&h);
             ok = handler && handler(mode, r, &h, nullptr, false);
         }

@@ -42,8 +42,6 @@ inline std::string round_trip_script_line(script_handler handler, short token,
                                           const std::string& line, short mode = kScriptTokenToText,
                                           void* state = nullptr) {
     session_channel* w = token_start(0, 1);
-    // Without it, a stream whose first token is 256 or above reads as the old header form.
-    rec_token_direct(w, kScriptVersionToken);
     std::string text = line + "\r";
     char* p = text.data();
     char word[64];

@@ -7,6 +7,7 @@
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "editing/shapes/ShapeTransforms.h"
+#include "editing/text/CText.h"
 #include "editing/transform/GroupQueries.h"
 #include "editing/transform/ReferenceHandles.h"
 #include "editing/transform/TransformScripts.h"
@@ -126,9 +127,32 @@ void apply(const ref_trans& t) {
 
 }  // namespace
 
+namespace {
+
+// A selected text layer's handle under the pointer, numbered as the text takes it, or -1.
+constexpr int kTextHandleReach = 3;
+text_cruiser* handled_text(canvas* c) {
+    cruiser* l = c ? c->floating_picture : nullptr;
+    if (!l || l->kind != kCruiserText || !l->selected ||
+        (l->flags & (kCruiserHidden | kCruiserLocked)))
+        return nullptr;
+    return static_cast<text_cruiser*>(l);
+}
+int text_handle(const DocEvent& e) {
+    text_cruiser* t = handled_text(e.canvas_);
+    return t ? text_handle_at(e.canvas_, t, Point(e.winPoint), kTextHandleReach) : -1;
+}
+
+}  // namespace
+
 int floater_hotspot_at(const DocEvent& e) {
     canvas* c = e.canvas_;
     if (!c || !e.area) return -1;
+    // The text's handles go bottom-left first, clockwise; the codes name the same places.
+    static const short kTextCodes[8] = {kHandleBottomLeft,  kHandleLeft,     kHandleTopLeft,
+                                        kHandleTop,         kHandleTopRight, kHandleRight,
+                                        kHandleBottomRight, kHandleBottom};
+    if (const int t = text_handle(e); t >= 0) return kTextCodes[t];
     return hit_selected(c, *e.area, Point(e.winPoint));
 }
 
@@ -226,6 +250,16 @@ bool floater_handles_down(DocEvent& e, long* result) {
     canvas* c = e.canvas_;
     if (code < 0 || !c) return false;
     const bool command = (e.modifiers & cmdKey) != 0;
+    // A text layer's handle scales, turns or skews the text as under the text tool.
+    if (const int t = text_handle(e); t >= 0) {
+        Point at = e.winPoint;
+        long d[2] = {0, 0};
+        e.area->window_point_to_picture_fixed(&at, d);
+        text_handle_down(handled_text(c), Vector2D(float(d[0] / 65536.0), float(d[1] / 65536.0)), t,
+                         e.modifiers, text_mouse_track(c, GetWindowPort(e.window)));
+        if (result) *result = 1;
+        return true;
+    }
     if (shapes_layer(c->floating_picture)) {
         if (!shapes_down(e, short(code), command)) return false;
         if (result) *result = 1;
@@ -298,6 +332,15 @@ void draw_floater_handles(LmvrEditArea& area) {
     }
     cruiser* l = c->floating_picture;
     Point at[8];
+    if (text_cruiser* t = handled_text(c)) {
+        const Rect& r = t->bounds;
+        const short mh = short((r.left + r.right) / 2), mv = short((r.top + r.bottom) / 2);
+        const Point in[8] = {{r.top, r.left},     {r.top, mh},    {r.top, r.right},   {mv, r.right},
+                             {r.bottom, r.right}, {r.bottom, mh}, {r.bottom, r.left}, {mv, r.left}};
+        for (int i = 0; i < 8; ++i) area.picture_point_to_window_point(&in[i], &at[i]);
+        paint_squares(area, at, 8);
+        return;
+    }
     if (!l || l->IsHidden() || !(reference_of(l) || shapes_layer(l)) || !window_handles(area, l, at)) return;
     paint_squares(area, at, 8);
 }

@@ -10,6 +10,7 @@
 #include "scripts/registry/ScriptRegistry.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
+#include "window/frame/DocWindow.h"
 
 long last_mouse_pt[2] = {0, 0};
 short paint_cursors[9] = {128, 213, 132, 130, 135, 129, 134, 131, 133};
@@ -73,8 +74,8 @@ const EditWindowServices& edit_window_services() { return g_services; }
 Rect edit_rectangle(const LmvrEditArea& area, bool forClicks) {
     Rect r{0, 0, 0, 0};
     GetWindowPortBounds(area.GetWindow(), &r);
-    // Full-screen windows have neither scroll bars nor pads; no window is full-screen here yet.
-    const bool fullScreen = false;
+    // Full-screen windows have neither scroll bars nor pads.
+    const bool fullScreen = area.GetDocWindow() && area.GetDocWindow()->IsFullScreen();
     if (!fullScreen) {
         const PadMargins& pad = area.GetPad();
         r.bottom = short(r.bottom - pad.bottom - kScrollBarBand);

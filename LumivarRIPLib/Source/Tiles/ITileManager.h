@@ -10,6 +10,10 @@
 
 class ITileControl;
 
+// Limits the paging file to that many bytes (whole slots; a disk with that little room); a
+// negative limit removes it.
+void SetPagingFileLimit(SInt64 bytes);
+
 enum gft_types : int {
     kGetAnyTile = 0,       // a reset tile, else a new one while the pool may grow, else reuse
     kGetExistingTile = 1,  // reuse only; the pool never grows

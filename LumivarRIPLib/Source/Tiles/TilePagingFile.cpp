@@ -15,7 +15,6 @@
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/Tiles/TileLocks.h"
-#include "LumivarRIPLib/Source/Tiles/TileTesting.h"
 #include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/PascalStrings.h"
@@ -74,7 +73,7 @@ void flushPendingReport() {
 
 }  // namespace
 
-void TestSetPagingFileLimit(SInt64 bytes) { gFileLimit.store(bytes); }
+void SetPagingFileLimit(SInt64 bytes) { gFileLimit.store(bytes); }
 
 std::string ITileManager::GetTempFilePath() const { return tempFileOpen_ ? path_ : std::string(); }
 

@@ -1,7 +1,7 @@
 // Test hook for the paging file: a size limit makes a full disk reachable.
 #pragma once
 
-#include "platform/core/MacTypes.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 
 // Limits the paging file to that many bytes (whole slots); a negative limit removes it.
-void TestSetPagingFileLimit(SInt64 bytes);
+inline void TestSetPagingFileLimit(SInt64 bytes) { SetPagingFileLimit(bytes); }

@@ -117,4 +117,24 @@ TEST_F(BrushLabBackground, AnotherDocumentIsScaledOntoThePadByNearestNeighbour) 
     gSource = nullptr;
 }
 
+// The submenu's item picks its document: one closed since the menu was built, or past the
+// items, leaves the pad as it was.
+TEST_F(BrushLabBackground, ASubmenuItemMakesItsDocumentThePadsBackground) {
+    gSource = make_picture(2, 4, "", 0xFF0000FF, false);
+    ASSERT_NE(gSource, nullptr);
+    B::background_state().imageWindows = {reinterpret_cast<WindowRef>(&gRedraws), reinterpret_cast<WindowRef>(&gSource)};
+    B::BrushLabCanvasMenu(B::kBLCheckerboard, pad);
+    for (short item : {short(1), short(3), short(0)}) {
+        B::CMDSetBrushLabBackgroundImage(CMDParams(100, item, false));
+        EXPECT_EQ(B::canvas_background(), CanvasBackground::kCheckerboard) << item;
+        EXPECT_EQ(At(10, 0), B::kBLCheckerB) << item;
+    }
+    B::SetBrushLabBackgroundImage(2, pad);
+    EXPECT_EQ(B::canvas_background(), CanvasBackground::kImage);
+    EXPECT_EQ(B::background_state().imageItem, 2);
+    EXPECT_EQ(At(10, 0), load_pixel_composited(gSource, 1, 0));
+    dispose_picture(gSource);
+    gSource = nullptr;
+}
+
 }  // namespace

@@ -372,10 +372,14 @@ TEST_F(CapturedDabs, RefuseTextsThatDoNotHoldTheirStatedSize) {
 TEST_F(BrushTracker, SavesTheSelectedBrushAsAVariantAndKeepsTheUsers) {
     static BrushDefinition saved;
     static int saves = 0;
+    static std::string category, variant;
     BrushTrackerServices services;
     services.save_variant = [] {
         saved = bdef;
         ++saves;
+        const ConstStringPtr c = CurrentBrushSelection::getCategoryKey(), v = CurrentBrushSelection::getVariantKey();
+        category.assign(reinterpret_cast<const char*>(c + 1), c[0]);
+        variant.assign(reinterpret_cast<const char*>(v + 1), v[0]);
     };
     install_brush_tracker_services(&services);
     BLTrackerBuddy list("", nullptr);
@@ -386,11 +390,18 @@ TEST_F(BrushTracker, SavesTheSelectedBrushAsAVariantAndKeepsTheUsers) {
     list.addTrackerItem(Item(9), true, false, false);
     ASSERT_TRUE(list.SetSelected(1));
     bdef.opacity = O(3);  // the user's brush since
+    // The entry was painted with a category other than the one shown now, chosen since.
+    CurrentBrushSelection::setCategory((ConstStr255Param) "\x08" "Acrylics");
+    CurrentBrushSelection::setVariant((ConstStr255Param) "\x04Wash");
     list.saveVariant();
     EXPECT_EQ(saves, 1);
     EXPECT_FLOAT_EQ(saved.opacity, O(9));
     EXPECT_FLOAT_EQ(bdef.opacity, O(3));
     EXPECT_EQ(BLBrushController::instance().saveDepth(), 0);
+    EXPECT_EQ(category, "Pens") << "saved into the entry's own category";
+    EXPECT_EQ(variant, "Variant 9");
+    EXPECT_EQ(CurrentBrushSelection::getCategoryKey()[0], 8) << "the category shown comes back";
+    EXPECT_EQ(CurrentBrushSelection::getVariantKey()[0], 4);
 }
 
 TEST_F(BrushTracker, NamedSlotsAreTheirOwn) {

@@ -347,6 +347,34 @@ protected:
     std::unique_ptr<BLWindow> root;
 };
 
+// A drawing of the window schedules the next waiting preview only while the window is active.
+TEST_F(BLControlsInWindow, PreviewsWaitWhileTheWindowIsInactive) {
+    std::vector<Counted*> done;
+    auto* preview = new Counted(Rect{10, 10, 40, 100}, &done);
+    root->addView(preview);
+    root->installEventHandler();
+    preview->recalculatePreview();
+    auto draw = [&] {
+        EventRef e = nullptr;
+        ASSERT_EQ(CreateEvent(nullptr, kEventClassWindow, kEventWindowDrawContent, 0, 0, &e), noErr);
+        SetEventParameter(e, kEventParamDirectObject, typeWindowRef, sizeof w, &w);
+        SendEventToEventTarget(e, GetWindowEventTarget(w));
+        ReleaseEvent(e);
+        EventRecord any;
+        GetNextEvent(everyEvent, &any);  // the scheduling timer's turn
+    };
+    WindowRef other = Window(kDocumentWindowClass, Rect{150, 150, 300, 300}, kWindowStandardDocumentAttributes);
+    SelectWindow(other);
+    draw();
+    EXPECT_TRUE(done.empty());
+    EXPECT_EQ(BLPreviewButton::dirtyPreviews().size(), 1u);
+    SelectWindow(w);
+    DisposeWindow(other);
+    draw();
+    EXPECT_EQ(done.size(), 1u);
+    EXPECT_TRUE(BLPreviewButton::dirtyPreviews().empty());
+}
+
 TEST_F(BLControlsInWindow, TabsShowOnePageAndTellOnlyAChange) {
     auto* tabs = new BLTabControl(Rect{10, 10, 200, 380});
     root->addView(tabs);

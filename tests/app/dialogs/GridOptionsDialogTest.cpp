@@ -16,6 +16,7 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/ui/WindowsInternal.h"
+#include "scripts/registry/ScriptRegistry.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ protected:
     }
     void TearDown() override {
         install_effect_services(nullptr);
+        clear_script_handlers();  // the effects' script handlers, installed with their host
         prefs = default_prefs_record();
         CloseAllResFiles();
         WMResetForTests();

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "SourceTree.h"
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "app/hosts/ScriptShellServices.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "platform/resources/Resources.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuState.h"
@@ -20,6 +22,7 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
+#include "scripts/palette/ScriptControls.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/sessions/RecordingSession.h"
 
@@ -38,6 +41,10 @@ protected:
         record_state = true;
     }
     void TearDown() override {
+        // The session options as the program starts with them.
+        save_frames_on_playback = false;
+        frame_time_delta = 60;
+        record_state = true;
         terminate_scripts();
         clear_script_handlers();
         terminate_script_tables();
@@ -153,6 +160,25 @@ TEST_F(LibraryDialog, TheOptionsRefuseAnIntervalOutsideOneToAThousand) {
     EXPECT_TRUE(record_state);
 }
 
+// The box that makes recordings carry their library items: shown as it stands, kept in the
+// settings on OK, left as it was on Cancel.
+TEST_F(LibraryDialog, TheOptionsKeepWhetherRecordingsCarryTheirItems) {
+    script_fully_self_contained = false;
+    prefs.scripts_carry_items = 0;
+    DialogAnswerer answers;
+    answers.Then(TypedAnswer({{5, "10"}}, 2, {7}));
+    session_options();
+    EXPECT_FALSE(script_fully_self_contained);
+    answers.Then(TypedAnswer({{5, "10"}}, 1, {7}));
+    session_options();
+    EXPECT_TRUE(script_fully_self_contained);
+    EXPECT_EQ(prefs.scripts_carry_items, 1);
+    answers.Then(TypedAnswer({{5, "10"}}, 1, {7}));
+    session_options();
+    EXPECT_FALSE(script_fully_self_contained);
+    EXPECT_EQ(prefs.scripts_carry_items, 0);
+}
+
 TEST_F(LibraryDialog, AnImportedScriptIsNamedAndGetsABlankThumbnail) {
     const std::string text = tmp / "Wash.txt";
     {
@@ -211,6 +237,27 @@ TEST_F(LibraryDialog, AnotherLibraryOpensAsAResourceFileOrAsAScriptFileByItsType
     ASSERT_NE(GetSessionScriptFile(), nullptr);
     Script("Kept");
     EXPECT_EQ(Names(), std::vector<std::string>{"Kept"});
+}
+
+// Open Script Library, and the Scripts section's Library button, go straight to choosing the
+// library's file: the chosen file becomes the library.
+TEST_F(LibraryDialog, OpenScriptLibraryChoosesTheLibrarysFile) {
+    install_script_commands();
+    ScriptControlServices controls{};
+    controls.choose_library = choose_script_library;
+    install_script_control_services(&controls);
+    const std::string other = tmp / "Other Scripts";
+    {
+        DialogAnswerer answers;
+        answers.SaveAs(other);
+        ASSERT_TRUE(call_operation("sessions_library_btn_proc"));
+        EXPECT_TRUE(answers.failures().empty()) << answers.failures()[0];
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].kind, AskKind::PutFile);
+    }
+    EXPECT_EQ(session_storage_type, 1);
+    EXPECT_TRUE(std::filesystem::exists(other));
+    install_script_control_services(nullptr);
 }
 
 // A script the user plays runs with the menus disabled, and they come back when the playback

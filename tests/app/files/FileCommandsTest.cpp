@@ -619,6 +619,24 @@ TEST_F(FileCommands, SaveAsRecordsTheScriptPathAndPlaysAsASaveOfThatTypeAndOptio
     EXPECT_FALSE(doc->changed);
 }
 
+// A played save whose file cannot be written stops the script: what follows may rely on it.
+TEST_F(FileCommands, APlayedSaveThatCannotWriteStopsTheScript) {
+    calls.write_ok = false;
+    for (const char* line :
+         {"save", "save_as \":tmp:out:a.tif\" type 2 flags 0",
+          "save_as_eps \"/tmp/out/a.eps\" type 10 flags 0 flags2 0 spot_type 0"}) {
+        SavedDocument("/tmp/", "Open.png");
+        aborted = false;
+        EXPECT_FALSE(Run(ToToken(line), kScriptPlay)) << line;
+        EXPECT_TRUE(aborted) << line;
+    }
+    aborted = false;
+    calls.write_ok = true;
+    SavedDocument("/tmp/", "Open.png");
+    EXPECT_TRUE(Run(ToToken("save"), kScriptPlay));
+    EXPECT_FALSE(aborted);
+}
+
 TEST_F(FileCommands, OpenCarriesTheConvertPathsAnswerAndIsRecordedAgainWhenPlayed) {
     const std::vector<UInt8> plain = ToTokenAsKeyword("open \":tmp:x.rif\"");
     ASSERT_EQ(plain.size(), 8u + 2u + 12u);

@@ -51,7 +51,11 @@ TEST(FileTypes, TypesGiveTheirExtensions) {
     EXPECT_EQ(GetExtFromFileType('none', false), nullptr);
     int entries = 0;
     for (const FileTypeEntry* e = wp_mac_map; e->type; ++e) ++entries;
-    EXPECT_EQ(entries, 55);
+    EXPECT_EQ(entries, 57);
+    // The other movie files are movies by their extension; a movie's own stays MOV.
+    for (const char* movie : {"clip.mp4", "clip.WEBM", "clip.m4v", "clip.mkv", "clip.mov"})
+        EXPECT_EQ(TypeOf(movie), OSType('MooV')) << movie;
+    EXPECT_STREQ(GetExtFromFileType('MooV', false), "MOV");
 }
 
 TEST(FileTypes, LongSaveNamesKeepTheirExtension) {

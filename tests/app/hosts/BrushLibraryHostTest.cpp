@@ -119,7 +119,19 @@ int StoredAutoBuild() {
     return value;
 }
 
+// The preferences the settings file gives are the test's own: those of the test program go back
+// at its end, with the automatic building they drive.
+struct KeptPreferences {
+    prefs_record kept = prefs;
+    bool auto_build = get_auto_build_brush();
+    ~KeptPreferences() {
+        prefs = kept;
+        set_auto_build_brush(auto_build);
+    }
+};
+
 TEST(AutoBuild, TheSwitchFlipsHoldsBuildingOffAndIsStored) {
+    KeptPreferences kept;
     load_prefs();
     const UInt8 before = prefs.auto_build_brushes;
     toggle_auto_build_brush();
@@ -135,6 +147,7 @@ TEST(AutoBuild, TheSwitchFlipsHoldsBuildingOffAndIsStored) {
 
 // The user's choice outlives the session: the next start reads it back, off as well as on.
 TEST(AutoBuild, TheStoredChoiceHoldsAtTheNextStart) {
+    KeptPreferences kept;
     load_prefs();
     for (int round = 0; round < 2; ++round) {
         toggle_auto_build_brush();

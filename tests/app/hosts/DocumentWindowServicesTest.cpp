@@ -5,10 +5,13 @@
 #include <filesystem>
 
 #include <fstream>
+#include <iterator>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "RunCommand.h"
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
+#include "color/management/CMDocument.h"
 #include "document/compositing/Composite.h"
 #include "core/files/KVFile.h"
 #include "fileio/documents/FileKinds.h"
@@ -26,6 +29,7 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/ui/WindowsInternal.h"
+#include "scripts/playback/Playback.h"
 #include "window/display/Monitors.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
@@ -300,6 +304,89 @@ TEST_F(DocumentWindowServicesTest, SaveAsWritesThePictureAndSaveWritesItAgain) {
     }
     EXPECT_EQ(image_file_format(jpeg), ImageFileFormat::JPEG);
     EXPECT_EQ(c->getFileName().StrGet(), std::string("saved.jpg"));
+}
+
+TEST_F(DocumentWindowServicesTest, TheSaveDialogsProfileBoxSaysWhetherTheFileCarriesTheProfile) {
+    DocumentServices d = document_services();
+    d.create_cm_document = [] { return new CMDocument; };
+    d.destroy_cm_document = [](CMDocument* cm) { delete cm; };
+    install_document_services(&d);
+    const new_picture_request r{24, 16, 72.0, 1, 1, 1, 0x336699, 0};
+    canvas* c = file_command_services().new_file(r, nullptr);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->getCMDoc(), nullptr);
+    const std::string icc = tmp / "srgb.icc";
+    run_command("/usr/bin/python3 -I -c \"from PIL import ImageCms; open('" + icc +
+                "', 'wb').write(ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB')).tobytes())\"");
+    std::ifstream in(icc, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 128u);
+    c->getCMDoc()->setProfileContent(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     bytes.size());
+    // Each kind that can hold a profile, with the options dialog its writer asks answered.
+    struct Case {
+        const char* name;
+        bool asks_options;
+    };
+    const Case cases[] = {{"boxed.png", false}, {"boxed.jpg", true}, {"boxed.tif", false},
+                          {"boxed.psd", false}};
+    constexpr short kProfileBox = 5;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = tmp / k.name;
+        // Pressed once the box is on, pressed again off.
+        for (bool on : {true, false}) {
+            DialogAnswerer answers;
+            Answer save;
+            save.kind = AskKind::PutFile;
+            save.paths = {path};
+            save.clicks = {kProfileBox};
+            answers.Then(save);
+            if (k.asks_options) answers.PressButton(AskKind::Dialog, 1);
+            do_file_save_as();
+            EXPECT_TRUE(answers.failures().empty())
+                << (answers.failures().empty() ? "" : answers.failures()[0]);
+            EXPECT_EQ(c->getCMDoc()->embedProfile(), on);
+            EXPECT_EQ(run_command("/usr/bin/exiftool -s -s -s -ProfileDescription " + path),
+                      on ? "sRGB built-in\n" : "");
+        }
+    }
+}
+
+// A save a playing script makes that cannot write asks for no name: the alert says why and the
+// save fails, so the script stops there. Without a script the Save dialog is offered.
+TEST_F(DocumentWindowServicesTest, ASaveThatFailsWhileAScriptPlaysAsksNoName) {
+    const new_picture_request r{30, 20, 72.0, 1, 1, 1, 0x336699, 0};
+    canvas* c = file_command_services().new_file(r, nullptr);
+    ASSERT_NE(c, nullptr);
+    const std::string folder = tmp / "gone";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    {
+        DialogAnswerer answers;
+        answers.SaveAs(folder + "/saved.png");
+        do_file_save_as();
+        ASSERT_TRUE(answers.failures().empty()) << answers.failures()[0];
+    }
+    std::filesystem::remove_all(folder);
+    c->changed = true;
+    playback_state playing;
+    playback_start(&playing);
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        EXPECT_FALSE(file_command_services().write_file(c, false, false, false));
+        EXPECT_TRUE(answers.failures().empty()) << answers.failures()[0];
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].kind, AskKind::Alert);
+    }
+    playback_stop(true);
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1).Cancel(AskKind::PutFile);
+        EXPECT_FALSE(file_command_services().write_file(c, false, false, false));
+        ASSERT_EQ(answers.asked().size(), 2u);
+        EXPECT_EQ(answers.asked()[1].kind, AskKind::PutFile);
+    }
 }
 
 TEST_F(DocumentWindowServicesTest, RevertReadsThePictureAgainOnlyWhenItStillFits) {

@@ -91,6 +91,7 @@ TEST_F(PluginSuitesHost, PaperGradientAndColoursAreTheOnesThePainterUses) {
         grain_get(r, 250, 6, direct.data());
         EXPECT_EQ(std::vector<UInt8>(grain.begin() + (r - 3) * 6, grain.begin() + (r - 2) * 6), direct) << r;
     }
+    const UInt32 was_fore = brush_fore_color(), was_back = brush_back_color();
     set_brush_colors(0x00FF0000, 0x000000FF);
     uint32_t fore = 0, back = 0;
     am->GetCurrentColor(&fore);
@@ -110,6 +111,7 @@ TEST_F(PluginSuitesHost, PaperGradientAndColoursAreTheOnesThePainterUses) {
     AM4Data none{0, 0, 1, 1, ramp.data()};
     EXPECT_EQ(am->GetPattern(&none), kNoDocumentErr);
     EXPECT_EQ(am->GetWeave(&none), kNoDocumentErr);
+    set_brush_colors(was_fore, was_back);  // a later test's full recording starts from the painter's colours
 }
 
 TEST_F(PluginSuitesHost, TheCloneSourceIsReadThroughTheCloneReader) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/testing/TempFolder.h"
 #include "scripts/ScriptServices.h"
 #include "brushes/controls/WindDirection.h"
+#include "materials/PaperTexture.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/library/ScriptLibrary.h"
 #include "scripts/sessions/RecordingSession.h"
@@ -49,6 +51,10 @@ TEST(ScriptShellServices, MessagesAreShownInTheirOwnWords) {
 // wind behind the seeds, then the current and the background colour. (No brush library and no
 // paper are open here: their tokens are left out.)
 TEST(ScriptShellServices, AFullRecordingStartsFromTheStateInItsOrder) {
+    // A paper an earlier test of this program left current is set aside for the recording.
+    Str63 paper;
+    std::memcpy(paper, cur_grain_name, sizeof paper);
+    cur_grain_name[0] = 0;
     ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
     install_script_shell_services();
     TestTempFolder tmp;
@@ -75,6 +81,7 @@ TEST(ScriptShellServices, AFullRecordingStartsFromTheStateInItsOrder) {
     terminate_scripts();
     install_script_services(nullptr);
     CloseAllResFiles();
+    std::memcpy(cur_grain_name, paper, sizeof paper);
 }
 
 }  // namespace

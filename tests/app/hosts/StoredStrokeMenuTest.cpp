@@ -65,6 +65,7 @@ ResID stored_id(const std::string& name) {
 class StoredStrokeMenu : public ::testing::Test {
 protected:
     void SetUp() override {
+        nstroke = 0;  // no stroke kept from an earlier test's painting
         ASSERT_TRUE(start_program_interface_on_screen());
         ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
         ContentsManager::GetInstance().SetUserFolder(folder_.path());

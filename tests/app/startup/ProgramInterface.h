@@ -5,6 +5,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/resources/LocalizedResources.h"
 #include "app/startup/MenuLoading.h"
+#include "commands/labels/CommandLabels.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuBars.h"
 #include "commands/picks/MenuPicks.h"
@@ -25,6 +26,7 @@ inline void use_program_interface_files() {
     // The shared string table is read once, from wherever the lookup pointed when it was first
     // asked: an earlier test's table would label the menus with its own strings.
     Vexlo::Lumivar::Framework::String::Table::finalize();
+    ReloadUIItemStrings();  // the menus' labels, as the shared string table
     CSCKManager::ResetInstance();
     ClearMenuBar();
     g_menuMap.clear();

@@ -359,6 +359,20 @@ TEST_F(ViewInput, TypedTextReachesTheTextLayer) {
     dispose_cruiser(layer);
 }
 
+// Deleting and the frame keys ask whether the current tool selects points directly; the pen
+// does so only with the Command key held.
+TEST_F(ViewInput, TheCurrentToolSaysWhetherItSelectsPointsDirectly) {
+    const struct {
+        short tool, modifiers;
+        bool direct;
+    } cases[] = {{16, 0, true}, {34, 0, true}, {11, 0, false}, {11, 256, true}, {4, 256, false}};
+    for (const auto& c : cases) {
+        set_tool(c.tool);
+        EXPECT_EQ(query_operation("using_direct_select_tool", false, c.modifiers), c.direct)
+            << c.tool << " " << c.modifiers;
+    }
+}
+
 TEST_F(ViewInput, ToolsChosenByTheToolboxAndByScript) {
     set_tool_toolbox(30);
     EXPECT_EQ(CToolSelector::CurrentTool(), 31);

@@ -71,10 +71,20 @@ TEST_F(WorkspacePrefsStep, WithoutTheRememberedOrTheShippedLibraryStartUpEndsAft
         CWorkspaceManager::ClearStepTrace();
         Remember(remembered);
         DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
         EXPECT_FALSE(CWorkspaceManager::InitWorkspacePrefs());
         EXPECT_TRUE(Traced(std::string("no brush library ") + remembered));
         EXPECT_TRUE(Traced("presets folder"));
         EXPECT_FALSE(Traced("papers")) << "nothing after the presets folder runs";
+        // Before the program ends the user is told which folder held no library.
+        EXPECT_TRUE(answers.failures().empty())
+            << (answers.failures().empty() ? "" : answers.failures()[0]);
+        std::string shown;
+        for (const Asked& a : answers.asked())
+            if (a.kind == AskKind::Alert)
+                for (const std::string& line : a.lines) shown += line + "\n";
+        EXPECT_NE(shown.find(install_ / "brushes/Lumivar Brushes"), std::string::npos)
+            << shown;
     }
 }
 

@@ -47,6 +47,10 @@ class BrushLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         current() = this;
+        // Whatever services the test program had bound go back at the end, for the tests after.
+        saved_content_ = brush_content_services();
+        saved_files_ = brush_file_services();
+        saved_hooks_ = brush_install_hooks();
         TKVResourceFile::InitCurrentRessourceFile();
         BrushContentServices services{};
         services.base_folder = [](short domain) {
@@ -96,14 +100,17 @@ protected:
     }
     void TearDown() override {
         ResetState();
-        install_brush_content_services(nullptr);
-        install_brush_file_services(nullptr);
-        install_brush_install_hooks(nullptr);
+        install_brush_content_services(&saved_content_);
+        install_brush_file_services(&saved_files_);
+        install_brush_install_hooks(&saved_hooks_);
         brush_library_name[0] = 0;
         current() = nullptr;
     }
     // Resource files other tests keep open for the process stay open and registered.
     KeepResourceFileRegistry resource_files_;
+    BrushContentServices saved_content_{};
+    BrushFileServices saved_files_{};
+    BrushInstallHooks saved_hooks_{};
     static void ResetState() { forget_current_brush(); }
 
     // Folder of a category in a domain, made.

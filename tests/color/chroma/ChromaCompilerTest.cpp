@@ -1,11 +1,11 @@
-#include "color/chroma/ChromaCompiler.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "SourceTree.h"
+#include "color/chroma/ChromaCompiler.h"
+#include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
 
 namespace {
@@ -245,6 +245,26 @@ TEST(ChromaCompiler, TheCatalogueFromTheResources) {
     EXPECT_EQ(lerp.code, 73);
     term_the_lists(&lists);
     EXPECT_TRUE(lists.list[0].empty());
+}
+
+// The element help has a text for every entry the help dialog steps through (the labels 1 to
+// 104 without the unused 37), so for every element the editor lists.
+TEST(ChromaCompiler, EveryElementHasItsHelpText) {
+    ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+    auto text = [](short entry) {
+        Str255 t{0};
+        GetIndString(t, 17001, entry);
+        return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    };
+    for (short entry = 1; entry <= 104; ++entry)
+        if (entry != 37) EXPECT_FALSE(text(entry).empty()) << "entry " << entry;
+    chroma_lists lists;
+    ASSERT_TRUE(init_the_lists(&lists));
+    for (const auto& l : lists.list)
+        for (const element& e : l)
+            if (e.code != 5 && e.code != 6)
+                EXPECT_FALSE(text(token_to_index[e.code]).empty()) << "code " << e.code;
+    term_the_lists(&lists);
 }
 
 }  // namespace

@@ -426,6 +426,36 @@ TEST_F(Handlers, DeletingAtAPenToolWithoutALastPointDeletesControlPoints) {
     doc->floating_picture = nullptr;
 }
 
+// The point tools delete the points they selected; only other tools take the shape layer.
+TEST_F(Handlers, DeletingWithThePointToolsDeletesTheirPointsNotTheShape) {
+    install_operation("kill_control_points", +[](bool) { log("control points"); });
+    install_operation("do_pixel_delete", +[](canvas*, short, short) { log("pixels"); });
+    install_operation("rec_backspace", +[](bool) { log("backspace"); });
+    doc = Current(8, 8);
+    LmvrEditArea area(TKVRect(0, 0, 8, 8), *doc, nullptr, false);
+    LmvrEditArea::SetCurrent(&area);
+    cruiser shape;
+    shape.kind = kCruiserShape;
+    doc->floating_picture = &shape;
+    const struct {
+        short tool;
+        std::vector<std::string> done;
+    } cases[] = {
+        {17, {"control points"}},  // scissors
+        {18, {"control points"}},  // add point
+        {19, {"control points"}},  // remove point
+        {4, {"pixels", "backspace"}},
+    };
+    for (const auto& c : cases) {
+        g_log.clear();
+        CToolSelector::Instance().SetNewTool(c.tool);
+        run("MenuOther|Delete_SelectionNode");
+        EXPECT_EQ(g_log, c.done) << c.tool;
+    }
+    LmvrEditArea::SetCurrent(nullptr);
+    doc->floating_picture = nullptr;
+}
+
 TEST_F(Handlers, CustomPalettesCountOnlyExistingSlots) {
     first_cust_pal_menu_id = 20;
     install_operation("score_card_count", +[] { return short(52); });

@@ -91,7 +91,7 @@ const UIITEM_DATA* Row(const std::string& name) {
 
 TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     const std::vector<std::pair<std::string, int>> groups = {
-        {"Toolbox", 34}, {"MenuOther", 69}, {"MenuLayers", 43}, {"MenuWindow", 66},
+        {"Toolbox", 34}, {"MenuOther", 69}, {"MenuLayers", 46}, {"MenuWindow", 66},
         {"MenuGradientsPal", 11}, {"MenuTonalControl", 11}, {"MenuSelect", 17},
         {"MenuMasksPal", 9}, {"MenuCanvas", 25}, {"MenuShapes", 11}, {"MenuEdit", 10},
         {"MenuColorsPal", 7}, {"MenuMixerPal", 11}, {"MenuEsoterica", 11}, {"MenuGuides", 2},
@@ -101,7 +101,7 @@ TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
         {"MenuBrushPalette", 6}, {"MenuAnnotations", 2}, {"MenuModify", 4},
         {"MenuOrientation", 13}, {"MenuSurfaceControl", 12}, {"MenuFocus", 8},
         {"MenuObjects", 2}, {"MenuPatternPal", 6}, {"MenuMovie", 10}, {"MenuWorkspace", 5},
-        {"MenuSelectionsPal", 8}, {"MenuTrackerPal", 5}, {"MenuColorSetPal", 11},
+        {"MenuSelectionsPal", 9}, {"MenuTrackerPal", 5}, {"MenuColorSetPal", 11},
         {"MenuInfoRGB", 3}, {"MenuInfoPal", 2}, {"MenuColorSort", 4}, {"MenuColorSize", 5},
         {"MenuMacOther", 2}, {"BrushLab", 1}};
     // Rows are stored group by group, in the listed order.
@@ -131,10 +131,10 @@ TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     }
     EXPECT_EQ(seen, groups);
     EXPECT_EQ(numbered, 421);
-    EXPECT_EQ(without, 138);
+    EXPECT_EQ(without, 142);
     EXPECT_EQ(longest, 36);
     EXPECT_EQ(of36, 14);
-    EXPECT_EQ(generic, 194);
+    EXPECT_EQ(generic, 195);
     EXPECT_EQ(command_index().size(), kCommandTableSize);
 }
 

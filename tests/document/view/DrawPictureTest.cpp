@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/IRIP.h"
+#include "LumivarRIPLib/Source/TileToView.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
@@ -575,3 +576,75 @@ TEST_F(DrawPicture, ALayerShownFromBlocksDrawsAsItsSpreadPixels) {
 }
 
 }  // namespace
+
+namespace {
+bool gTablesOn = false;
+}
+
+// While a tonal effect previews through the transfer tables, its target (the active layer, or
+// the picture itself when none is active) is still drawn in the one pass with the layers around
+// it, and the window shows what the target's pixels taken through the tables would composite to.
+TEST_F(DrawPicture, TheTransferTablesPreviewKeepsTheOnePass) {
+    constexpr short kH = 300, kW = 500;
+    Make(kH, kW, 0x00102030);
+    UInt32 seed = 11;
+    scatter(doc->pd, Rect{0, 0, 300, 500}, seed);
+    layer* below = AddLayer(0xFF000000, 0, 0x9000, Rect{0, 0, 300, 500});
+    scatter(below->pd, Rect{0, 0, 300, 500}, seed);
+    layer* target = AddLayer(0xFF000000, 0, 0xC000, Rect{0, 0, 300, 500});
+    scatter(target->pd, Rect{0, 0, 300, 500}, seed);
+    layer* above = AddLayer(0xFF000000, 0, 0x7000, Rect{0, 0, 300, 500});
+    scatter(above->pd, Rect{0, 240, 300, 500}, seed);
+    ASSERT_TRUE(RIP_setup_transfer_tables());
+    for (int i = 0; i < 256; ++i) {
+        transfer_table_red[i] = UInt8(255 - i);
+        transfer_table_green[i] = UInt8(i / 2);
+        transfer_table_blue[i] = UInt8(std::min(255, i * 3));
+    }
+    services.unity_transfer = [] { return !gTablesOn; };
+    View(0x10000, kIdentity, 320, 480);
+    auto window = [&] {
+        draw_picture(doc, nullptr, nullptr);
+        std::vector<UInt32> out;
+        for (int v = 0; v < 320; ++v)
+            for (int h = 0; h < 480; ++h) out.push_back(Port(h, v));
+        return out;
+    };
+    auto through = [](picture_database& db, short h, short w) {
+        std::vector<UInt32> row(static_cast<size_t>(w));
+        for (short y = 0; y < h; ++y) {
+            RIP_pb_get(db, y, 0, w, row.data());
+            for (UInt32& p : row) p = through_transfer(p);
+            RIP_pb_put(db, y, 0, w, row.data());
+        }
+    };
+    struct Case {
+        const char* name;
+        cruiser* active;
+        picture* shown;  // whose pixels the tables change
+    } cases[] = {{"an active layer", target, target}, {"no active layer", nullptr, doc}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cruiser::active_cruiser = c.active;
+        gTablesOn = false;
+        const long before = display_rows_in_passes();
+        window();
+        const long plain_rows = display_rows_in_passes() - before;
+        // What the tables should show: the target's own pixels through them, drawn plainly.
+        std::vector<UInt32> kept(size_t(kW) * size_t(kH));
+        for (short y = 0; y < kH; ++y)
+            RIP_pb_get(c.shown->pd, y, 0, kW, kept.data() + size_t(y) * size_t(kW));
+        through(c.shown->pd, kH, kW);
+        const std::vector<UInt32> wanted = window();
+        for (short y = 0; y < kH; ++y)
+            RIP_pb_put(c.shown->pd, y, 0, kW, kept.data() + size_t(y) * size_t(kW));
+        gTablesOn = true;
+        const long at = display_rows_in_passes();
+        const std::vector<UInt32> shown = window();
+        EXPECT_EQ(display_rows_in_passes() - at, plain_rows) << "the pass left out its target";
+        EXPECT_TRUE(shown == wanted) << "the window differs from the target through the tables";
+    }
+    cruiser::active_cruiser = nullptr;
+    gTablesOn = false;
+    for (int i = 0; i < 256; ++i) transfer_table_red[i] = transfer_table_green[i] = transfer_table_blue[i] = UInt8(i);
+}

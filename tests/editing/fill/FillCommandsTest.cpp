@@ -228,6 +228,33 @@ TEST_F(FillCommands, TheDocumentPreviewShowsTheFillAndPutsThePictureBack) {
     EXPECT_FALSE(fill_document_preview_start(doc, Rect{5, 5, 5, 9}, true));
 }
 
+// With the weave as the source the preview shows the weave, as the fill then paints it.
+TEST_F(FillCommands, TheDocumentPreviewShowsTheWeave) {
+    fill_weave.start = [](const Rect&) { return true; };
+    fill_weave.get = [](SInt16 row, SInt16 column, SInt16 count, UInt32* out) {
+        for (SInt16 i = 0; i < count; ++i)
+            out[i] = UInt32((column + i) % 3 == 0 ? 0x00AA2200 : 0x000055CC) + UInt32(row & 1);
+    };
+    fill_weave.end = [] {};
+    const SInt16 kept = fill_with;
+    fill_with = kFillWithWeave;
+    doc->paper_color = 0x00777777;
+    fill_opacity = 1.0;
+    const Rect area{0, 0, 40, 60};
+    ASSERT_TRUE(fill_document_preview_start(doc, area, false));
+    fill_document_preview_show();
+    std::vector<UInt32> shown;
+    for (int x = 0; x < 6; ++x) shown.push_back(Colour(x, 3));
+    fill_document_preview_end();
+    do_fill(-1, 1.0, false);
+    std::vector<UInt32> filled;
+    for (int x = 0; x < 6; ++x) filled.push_back(Colour(x, 3));
+    EXPECT_EQ(shown, filled);
+    EXPECT_EQ(shown, (std::vector<UInt32>{0xAA2201, 0x55CD, 0x55CD, 0xAA2201, 0x55CD, 0x55CD}));
+    fill_with = kept;
+    fill_weave = FillWeaveHooks{};
+}
+
 TEST_F(FillCommands, ALayerLargerThanTheDocumentIsFilledOnlyOverIt) {
     layer* l = make_picture_scrap(50, 80, 0x00000000);
     ASSERT_NE(l, nullptr);

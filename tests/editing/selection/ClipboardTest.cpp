@@ -235,7 +235,7 @@ TEST_F(Clipboard, ClearTakesSelectedPointsWhenNoPixelsAreSelected) {
     points = false;
     ClipboardServices c = clipboard_services();
     c.clear_shape = [](canvas*, short) { ++cleared; };
-    c.points_to_clear = [] { return points; };
+    c.points_to_clear = [](short) { return points; };
     install_clipboard_services(&c);
     const std::vector<UInt32> before = Colours(doc);
     clear(doc, true);
@@ -248,6 +248,37 @@ TEST_F(Clipboard, ClearTakesSelectedPointsWhenNoPixelsAreSelected) {
     clear(doc, true);
     EXPECT_EQ(cleared, 1) << "pixels selected";
     EXPECT_EQ(At(doc, 6, 5) & 0x00FFFFFF, 0x00F0E0D0u);
+}
+
+// Clear of selected points records the tool it cleared them under, and plays back under that
+// tool whatever tool is current then: the brush would take the whole shape away.
+TEST_F(Clipboard, ARecordedClearOfPointsPlaysUnderItsOwnTool) {
+    static short current = 0;
+    static std::vector<short> cleared_under;
+    cleared_under.clear();
+    ClipboardServices c = clipboard_services();
+    c.clear_shape = [](canvas*, short tool) { cleared_under.push_back(tool); };
+    c.points_to_clear = [](short tool) { return tool == 18; };
+    install_clipboard_services(&c);
+    const SelectionServices saved = selection_services();
+    SelectionServices sel = saved;
+    sel.current_tool = [] { return current; };
+    install_selection_services(&sel);
+
+    current = 18;
+    session_channel* rec = Recording();
+    clear(doc, true);
+    const std::vector<UInt8> recorded = written_bytes(rec);
+    token_end(rec);
+    session_free(rec);
+    EXPECT_EQ(ToText(recorded), "clear tool 18\n");
+    current = 4;
+    ASSERT_TRUE(Run(recorded, kScriptPlay));
+    EXPECT_EQ(cleared_under, (std::vector<short>{18, 18}));
+    // A bare clear, as older scripts hold it, plays under the tool current then.
+    ASSERT_TRUE(Run(ToToken("clear"), kScriptPlay));
+    EXPECT_EQ(cleared_under.size(), 2u) << "no points selected under the brush, no shape current";
+    install_selection_services(&saved);
 }
 
 TEST_F(Clipboard, ClearOfAChannelClearsItWhatEverTheSelection) {
@@ -453,6 +484,9 @@ TEST_F(Clipboard, ScriptLinesBecomeTokensAndComeBackAsText) {
     for (const Case& c : {Case{proc_copy, kCopyToken, "copy", "copy\n"},
                           Case{proc_cut, kCutToken, "cut", "cut\n"},
                           Case{proc_clear, kClearToken, "clear", "clear\n"},
+                          Case{proc_clear, kClearToken, "clear tool 18", "clear tool 18\n"},
+                          Case{proc_clear, kClearToken, "clear tool 35", "(refused)"},
+                          Case{proc_clear, kClearToken, "clear all", "(refused)"},
                           Case{proc_copy_merged, kCopyMergedToken, "copy_merged", "copy_merged\n"},
                           Case{proc_copy_merged, kCopyMergedToken, "copy_merged all", "(refused)"},
                           Case{proc_paste, kPasteToken, "paste", "paste\n"},

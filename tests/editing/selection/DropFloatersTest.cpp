@@ -292,9 +292,12 @@ TEST_F(Layers, HitTestHonoursVisibilityLocksOpacityAndTransparency) {
         fresh->link = {nullptr, nullptr};
         dispose_picture_scrap(fresh);
     }
-    // Without auto-select the current layer answers wherever the point is.
+    // Without auto-select the current layer answers where no other layer shows; a press on
+    // another layer's pixels picks that one.
     set_floating_picture(doc, under);
-    EXPECT_EQ(floater_hit_test(doc, Point{25, 25}, f, on_text, group), under);
+    const long away[2] = {25L << 16, 25L << 16};
+    EXPECT_EQ(floater_hit_test(doc, Point{25, 25}, away, on_text, group), under);
+    EXPECT_EQ(floater_hit_test(doc, p, f, on_text, group), over);
 }
 
 TEST_F(Layers, RubberBandPicksWhatItTouchesAndShiftToggles) {

@@ -93,4 +93,29 @@ TEST_F(PathPicking, PathsArePickedWithTheirSegmentAndParameter) {
     EXPECT_TRUE(rt_pick_p_shape(line, Px(50, 100.5), 2 << 16));
 }
 
+// With a pick distance installed a path is picked that far from its outline, in window pixels
+// at the document's view scale, and no farther.
+TEST_F(PathPicking, ThePickDistanceSetsHowFarFromItsOutlineAPathIsPicked) {
+    Add(Polygon({{10, 100}, {110, 100}, {110, 150}}, true));
+    canvas* kept = canvas::main_buffer;
+    canvas::main_buffer = doc;
+    static Fixed distance = 0;
+    install_shape_pick_distance([] { return distance; });
+    const Fixed pixel = doc->view_scale > 0 ? doc->_one_pixel() : Fixed(1 << 16);
+    const struct {
+        Fixed distance;
+        double away;  // window pixels below the outline
+        bool picked;
+    } cases[] = {{0, 0.9, true}, {0, 3, false}, {6 << 16, 5.5, true}, {6 << 16, 6.5, false}, {20 << 16, 19, true}};
+    for (const auto& c : cases) {
+        distance = c.distance;
+        cruiser* layer = nullptr;
+        const double y = 100 + c.away * pixel / 65536.0;
+        EXPECT_EQ(rt_pick_path(doc, Px(50, y), 2 << 16, &layer, nullptr, nullptr, nullptr), c.picked)
+            << (c.distance >> 16) << " pixels, " << c.away << " away";
+    }
+    install_shape_pick_distance(nullptr);
+    canvas::main_buffer = kept;
+}
+
 }  // namespace

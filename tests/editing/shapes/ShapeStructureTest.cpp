@@ -12,6 +12,7 @@
 #include "document/undo/UndoStore.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/shapes/ControlPointServices.h"
+#include "editing/shapes/PackedShape.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapeMaker.h"
@@ -45,9 +46,9 @@ protected:
         init_shape_defaults();
         av_x = av_y = true;
         g_switches = 0;
-        duplicate_transform() = initial_;
     }
     void TearDown() override {
+        duplicate_transform() = initial_;
         install_shape_services(nullptr);
         install_duplicate_services(nullptr);
         ShapeScriptDocument::TearDown();
@@ -122,6 +123,39 @@ TEST_F(ShapeStructure, MakeCompoundNeedsExactlyTwoClosedShapes) {
     EXPECT_FALSE(make_compound_legal(doc)) << "a raster layer";
     make_compound(doc);
     EXPECT_TRUE(Members(open).empty());
+}
+
+// The traversal of the compound's arguments gives every layer it meets its group depth, and a
+// shape packed after it and read back keeps that depth.
+TEST_F(ShapeStructure, TheArgumentTraversalGivesTheLayersItMeetsTheirGroupDepth) {
+    shape* top = Add(Polygon({{10, 10}, {50, 10}, {50, 50}}), true);
+    shape* inner = Add(Polygon({{60, 10}, {90, 10}, {90, 50}}), false);
+    auto* group = new cruiser_group;
+    group->kind = kCruiserGroup;
+    group->group_open = 1;
+    remqueue(&inner->link);
+    group->AppendChild(inner);
+    doc->AppendChild(group);
+    inner->selected = 1;
+    for (cruiser* c : {static_cast<cruiser*>(top), static_cast<cruiser*>(inner), static_cast<cruiser*>(group)})
+        c->nest_level = 7;  // stale
+    EXPECT_TRUE(make_compound_legal(doc));
+    EXPECT_EQ(top->nest_level, 1);
+    EXPECT_EQ(group->nest_level, 1);
+    EXPECT_EQ(inner->nest_level, 2);
+    std::vector<char> packed(size_t(externalized_shape_size(inner)));
+    externalize_shape_tree(packed.data(), inner);
+    const char* at = packed.data();
+    long left = long(packed.size());
+    shape* back = internalize_shape_tree(at, left);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->nest_level, 2);
+    dispose_cruiser(back);
+    inner->selected = 0;
+    remqueue(&inner->link);
+    doc->AppendChild(inner);
+    remqueue(&group->link);
+    delete group;
 }
 
 // The members follow the compound in reverse order; undo puts them back inside.

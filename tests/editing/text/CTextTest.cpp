@@ -23,6 +23,7 @@
 #include "editing/text/TextFonts.h"
 #include "platform/core/MacMemory.h"
 #include "editing/text/TextPlacement.h"
+#include "editing/text/TextSettings.h"
 
 namespace {
 
@@ -116,8 +117,10 @@ protected:
         fonts.reset();
         the_font_list = kept;
         tool = 15;
+        text_settings = kept_settings;  // a drag of a handle takes the new size into the settings
     }
     CFontList* kept = nullptr;
+    const text_settings_values kept_settings = text_settings;
     std::unique_ptr<CFontList> fonts;
     static short Tool() { return tool; }
     static inline short tool = 15;

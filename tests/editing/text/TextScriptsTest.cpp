@@ -76,6 +76,7 @@ protected:
         UndoTest::TearDown();
         fonts.reset();
         the_font_list = kept;
+        text_settings = kept_settings;
     }
     canvas* Shown(short h, short w) {
         canvas* d = Doc(h, w, 0xFFFFFFFF);
@@ -150,6 +151,7 @@ protected:
     std::string path;
     ResFileRefNum library = kResFileNotOpened;
     CFontList* kept = nullptr;
+    const text_settings_values kept_settings = text_settings;
     std::unique_ptr<CFontList> fonts;
 };
 
@@ -269,6 +271,44 @@ TEST_F(TextScripts, TheTextFormReadsBackIntoTheSameTokens) {
     const std::string shown = Text(held);
     EXPECT_NE(shown.find("text_create x 16382 y 0\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("color red 255 green 0 blue 0 opacity 1 "), std::string::npos) << shown;
+}
+
+// A font name is written escaped, so that one holding a quote, a backslash or a control
+// character reads back into the same name; an older text's lone backslash stays itself.
+TEST_F(TextScripts, FontNamesReadBackWhateverTheyHold) {
+    const std::string rest =
+        " justification 0 point_size 12\n"
+        "  ratio 0.5 angle 0 slant 0 tracking 0 leading 1 shadow_method 0\n"
+        "  curve_mode 0 centering 0 color red 0 green 0 blue 0 opacity 1 composite_method 0\n"
+        "  blur 0 blur_method 0 motion_dir 0 shadow_color red 0 green 0 blue 0 shadow_opacity 1\n"
+        "  shadow_composite_method 0 shadow_blur 0 shadow_blur_method 0 shadow_motion_dir 0\n"
+        "  shadow_offset x 0 y 0\n"
+        "end_text_parameter_change\n";
+    const struct {
+        const char* written;  // as the text holds it
+        const char* name;
+        bool canonical;  // written back the same
+    } cases[] = {
+        {"\"Sans\"", "Sans", true},
+        {"\"My \\\"Quoted\\\" Font\"", "My \"Quoted\" Font", true},
+        {"\"Back\\\\slash\\\\\"", "Back\\slash\\", true},
+        {"\"Tab\\x09Font\"", "Tab\tFont", true},
+        {"\"Old\\Name\"", "Old\\Name", false},  // as older texts wrote it
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            std::string("text_parameter_change origin x 0 y 0 font ") + c.written + rest;
+        bool ok = false;
+        const std::vector<UInt8> tokens = Tokens(text, &ok);
+        ASSERT_TRUE(ok) << c.written;
+        ASSERT_GE(tokens.size(), 16u + 64u);
+        EXPECT_STREQ(reinterpret_cast<const char*>(tokens.data() + 16), c.name) << c.written;
+        if (c.canonical) EXPECT_EQ(Text(tokens), text);
+        EXPECT_EQ(Tokens(Text(tokens)), tokens) << Text(tokens);
+    }
+    bool ok = true;
+    Tokens(std::string("text_parameter_change origin x 0 y 0 font \"A\\x00B\"") + rest, &ok);
+    EXPECT_FALSE(ok) << "a name cut short by a zero byte";
 }
 
 // Lines that no token can hold are refused with their error.
@@ -493,7 +533,6 @@ TEST_F(TextScripts, TheOlderShapeTextPlaysAndDeletes) {
 // release; with the controls on the shadow only the shadow's blur moves; turning the shadow on
 // points the controls at it; a new text takes the settings and plays back the same.
 TEST_F(TextScripts, SettingsControlsChangeTheCurrentLayerInOneStep) {
-    const text_settings_values kept_settings = text_settings;
     static std::vector<std::pair<short, long>> shown;
     shown.clear();
     TextControls c;
@@ -556,6 +595,50 @@ TEST_F(TextScripts, SettingsControlsChangeTheCurrentLayerInOneStep) {
     ASSERT_NE(played, nullptr);
     EXPECT_FLOAT_EQ(played->text->GetPointSize(), 48);
     EXPECT_EQ(played->text->GetFill()->Get() & 0xFFFFFF, 0xCC2211u);
+}
+
+// The shadow's offset and colour are settings a new text takes; with a text current each is one
+// undo step whose undo leaves the stored place where the shadow shows; while the controls edit
+// the shadow the main colour is the shadow's, and the text keeps its own.
+TEST_F(TextScripts, TheShadowsOffsetAndColourAreSettingsOfTheirOwn) {
+    const text_settings_values kept_settings = text_settings;
+    static UInt32 main = 0x00102030;
+    TextControls c;
+    c.main_colour = [] { return main; };
+    install_text_controls(&c);
+    canvas* d = Shown(64, 160);
+    set_text_shadow_state(1);
+    text_slider_set(kTextShadowX, 9 << 16);
+    text_slider_set(kTextShadowY, -3 << 16);
+    text_shadow_color_change(0xE01010);
+    text_cruiser* l = create_text_layer(d, Fixed(10 << 16), Fixed(40 << 16));
+    ASSERT_NE(l, nullptr);
+    CText* t = l->text;
+    Vector2D o;
+    t->GetShadowOffset(o);
+    EXPECT_EQ(o.x, 9);
+    EXPECT_EQ(o.y, -3);
+    EXPECT_EQ(t->GetShadowFill()->Get() & 0xFFFFFF, 0xE01010u);
+    EXPECT_EQ(t->GetFill()->Get() & 0xFFFFFF, 0x102030u);
+
+    const long records = countqueue(&d->undo_queue);
+    text_slider_set(kTextShadowX, 14 << 16);
+    text_slider_release(kTextShadowX);
+    EXPECT_EQ(countqueue(&d->undo_queue), records + 1);
+    EXPECT_EQ(t->GetShadowPosition().h, 14);
+    undo(false);
+    t->GetShadowOffset(o);
+    EXPECT_EQ(o.x, 9);
+    EXPECT_EQ(t->GetShadowPosition().h, 9);  // what a saved file keeps
+
+    set_text_settings_for(1);
+    main = 0x0020C040;
+    text_color_change(false);
+    EXPECT_EQ(t->GetShadowFill()->Get() & 0xFFFFFF, 0x20C040u);
+    EXPECT_EQ(t->GetFill()->Get() & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(text_shadow_colour(), 0x20C040u);
+    set_text_settings_for(0);
+    install_text_controls(nullptr);
     text_settings = kept_settings;
 }
 
@@ -563,7 +646,6 @@ TEST_F(TextScripts, SettingsControlsChangeTheCurrentLayerInOneStep) {
 // not listed goes to the top, the list's names following, so an index gives the font shown),
 // and gives a chosen font to the current layer; a font is found by name, else the default.
 TEST_F(TextScripts, TheFontMenuListsChoosesAndFollowsFonts) {
-    const text_settings_values kept_settings = text_settings;
     fonts->AddAllOutlineFonts();
     if (fonts->Count() < 2) GTEST_SKIP() << "fewer than two outline fonts installed";
     reset_font_menu();
@@ -615,5 +697,4 @@ TEST_F(TextScripts, TheFontMenuListsChoosesAndFollowsFonts) {
     EXPECT_EQ(translate_font_name(last->Name().c_str()), last);
     EXPECT_EQ(translate_font_name("No Such Font Anywhere"), fonts->LoadFont(""));
     reset_font_menu();
-    text_settings = kept_settings;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -305,15 +306,6 @@ TEST_F(Rotating, RefusalsChangeNothing) {
     EXPECT_EQ(Records(), 0);
     EXPECT_TRUE(gAlerts.empty());
     gCommitAnswer = true;
-    layer* l = AddLayer(5, 5, 4, 4, 0x00112233);
-    layer_mask mask;
-    l->mask = &mask;  // a layer mask is not turned: the turn is refused whole
-    EXPECT_FALSE(do_rotate_document(30, true));
-    l->mask = nullptr;
-    EXPECT_EQ(gAlerts, std::vector<short>{2180});
-    EXPECT_EQ(First(), l);
-    EXPECT_EQ(doc->width, W);
-    EXPECT_EQ(Records(), 0);
     canvas_size(true, short(24000 - H), 0, 0, short(24000 - W));
     ASSERT_EQ(doc->width, 24000);
     ASSERT_EQ(doc->height, 24000);
@@ -325,13 +317,108 @@ TEST_F(Rotating, RefusalsChangeNothing) {
     EXPECT_EQ(Records(), records);
 }
 
+// A layer mask turns with its layer's pixels and in register with them, the marker-wet plane
+// with them too; undo gives the old layer back with its own mask.
+TEST_F(Rotating, AMaskedLayerTurnsWithItsMaskAndMarkerWetPlane) {
+    struct Case {
+        double degrees;
+        int shown_x, shown_y, hidden_x, hidden_y;  // offsets from the new bounds' middle
+    };
+    // The mask shows the layer's left half: a quarter turn counter-clockwise takes it to the
+    // bottom, a half turn to the right, 30 degrees to the lower left.
+    const Case cases[] = {{90, 0, 6, 0, -6}, {180, 6, 0, -6, 0}, {30, -5, 3, 5, -3}};
+    for (const Case& c : cases) {
+        layer* l = AddLayer(10, 10, 24, 12, 0x00336699);
+        ASSERT_TRUE(initialize_layer_mask(l, l->bounds, l->bounds, 0));
+        std::vector<UInt8> half(24, 0);
+        std::fill(half.begin(), half.begin() + 12, UInt8(255));
+        for (short y = 0; y < 12; ++y) RIP_pb_put_mask_packed(l->mask->pixels, y, 0, 24, half.data());
+        picture_database::new_database(l->td, l, l->width, l->height, 0, 0, true, 0, 4294967295.0);
+        ASSERT_TRUE(l->td.valid());
+        const UInt32 wet = 0x01020304;
+        for (short y = 0; y < 12; ++y)
+            for (short x = 0; x < 24; ++x) Put(l->td, x, y, wet);
+        l->selected = 1;
+        set_floating_picture(doc, l);
+        ASSERT_TRUE(perform_rotate(c.degrees)) << c.degrees;
+        layer* n = First();
+        ASSERT_NE(n, l);
+        ASSERT_NE(n->mask, nullptr) << c.degrees;
+        const int mx = (n->bounds.left + n->bounds.right) / 2, my = (n->bounds.top + n->bounds.bottom) / 2;
+        UInt8 shown = 0, hidden = 1;
+        n->mask->GetRow(short(my + c.shown_y), short(mx + c.shown_x), 1, &shown);
+        n->mask->GetRow(short(my + c.hidden_y), short(mx + c.hidden_x), 1, &hidden);
+        EXPECT_EQ(shown, 255) << c.degrees;
+        EXPECT_EQ(hidden, 0) << c.degrees;
+        // In register: wherever the turned layer is opaque and the mask's edge is not near, the
+        // mask is whole; the turned mask reaches the whole canvas.
+        const Rect f = n->mask->GetFullRect();
+        EXPECT_LE(f.left, 0);
+        EXPECT_GE(f.right, W);
+        ASSERT_TRUE(n->td.valid()) << c.degrees;
+        EXPECT_EQ(LayerAt(n, mx, my) >> 24, 0u);
+        UInt32 turned_wet = 0;
+        RIP_pb_get(n->td, short(my - n->origin_v), short(mx - n->origin_h), 1, &turned_wet);
+        EXPECT_EQ(turned_wet, wet) << c.degrees;
+        undo(false);
+        ASSERT_EQ(First(), l);
+        UInt8 left = 0;
+        l->mask->GetRow(12, 12, 1, &left);
+        EXPECT_EQ(left, 255);
+        dispose_undo_queue(&doc->redo_queue);
+        set_floating_picture(doc, nullptr);
+        remqueue(&l->link);
+        dispose_picture(l);
+    }
+}
+
+std::vector<float> gReports;
+int gStopAfter = 0;
+
+// A turn stopped at the progress display leaves the document as it was, records nothing and
+// shows no alert; left to run, its reports climb to the end.
+TEST_F(Rotating, AStoppedTurnLeavesTheDocumentAsItWas) {
+    DocumentServices s = document_services();
+    s.wk_fraction = [](float f) {
+        gReports.push_back(f);
+        return gStopAfter > 0 && int(gReports.size()) >= gStopAfter;
+    };
+    install_document_services(&s);
+    Put(doc->pd, 3, 3, 0xFF123456);
+    const std::vector<UInt32> before = Pixels();
+    layer* l = AddLayer(5, 5, 30, 20, 0x00AA0000);
+    for (auto [stop_after, canvas_too] : {std::pair{1, true}, {4, true}, {3, false}}) {
+        gReports.clear();
+        gStopAfter = stop_after;
+        l->selected = 1;
+        set_floating_picture(doc, l);
+        EXPECT_FALSE(canvas_too ? do_rotate_document(30, true) : perform_rotate(30)) << stop_after;
+        EXPECT_EQ(int(gReports.size()), stop_after);
+        EXPECT_EQ(doc->width, W);
+        EXPECT_EQ(Pixels(), before);
+        EXPECT_EQ(First(), l);
+        EXPECT_EQ(l->bounds.left, 5);
+        EXPECT_EQ(Records(), 0);
+        EXPECT_TRUE(gAlerts.empty());
+    }
+    gReports.clear();
+    gStopAfter = 0;
+    ASSERT_TRUE(do_rotate_document(30, true));
+    ASSERT_GT(gReports.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(gReports.begin(), gReports.end()));
+    EXPECT_LE(gReports.back(), 1.0f);
+    EXPECT_GT(gReports.back(), 0.5f);
+}
+
 TEST_F(Rotating, SelectedLayersTurnAboutTheCurrentOne) {
     layer* l = AddLayer(10, 4, 20, 6, 0x00AA0000);
     l->selected = 1;
+    l->nest_level = 2;
     set_floating_picture(doc, l);
     ASSERT_TRUE(perform_rotate(-90));
     layer* n = First();
     ASSERT_NE(n, l);
+    EXPECT_EQ(n->nest_level, 2);  // its depth in the stack kept
     EXPECT_EQ(doc->floating_picture, n);
     EXPECT_EQ(doc->width, W);  // the canvas stays
     EXPECT_EQ(n->bounds.right - n->bounds.left, 6);

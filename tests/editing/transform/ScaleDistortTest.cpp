@@ -3,6 +3,7 @@
 // before anything changes, and the two script commands' values checked on the way in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,8 @@
 #include "document/undo/UndoPerform.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/transform/CurrentDocument.h"
+#include "editing/transform/LayerTransforms.h"
+#include "editing/transform/Rotate.h"
 #include "editing/transform/ScaleDistort.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "scripts/tokens/TokenWriter.h"
@@ -153,6 +156,13 @@ TEST_F(ScalingAndDistorting, DistortMapsTheLayerOntoTheCorners) {
     EXPECT_EQ(At(l, 16, 10), kRed);
     EXPECT_TRUE(gAlerts.empty());
     undo(false);
+    // The old layer has its own mask back, not the mirrored one.
+    ASSERT_NE(old->mask, nullptr);
+    for (int x = 10; x < 18; ++x) {
+        UInt8 shown = 0;
+        old->mask->GetRow(10, short(x), 1, &shown);
+        EXPECT_EQ(shown, x < 15 ? 255 : 0) << x;
+    }
 
     // Corners all on one point map nothing: the new layer holds no pixels, and nothing breaks.
     quad point = corners({12, 10, 12, 10, 12, 10, 12, 10});
@@ -163,6 +173,59 @@ TEST_F(ScalingAndDistorting, DistortMapsTheLayerOntoTheCorners) {
     EXPECT_FALSE(perform_distort(far, false));
     EXPECT_EQ(gAlerts, std::vector<short>{20});
     EXPECT_EQ(Current(), old);
+}
+
+double gCorners[4][2];
+bool gAnswer = true;
+
+// The Layers > Transform commands take the dialogs' numbers into one undo step each; a
+// cancelled dialog changes nothing. The distort dialog first shows the layer's own corners.
+TEST_F(ScalingAndDistorting, TheTransformCommandsTakeTheirDialogsNumbers) {
+    scale_layers_parameters = [](float* x, float* y) {
+        *x = 150;
+        *y = 50;
+        return gAnswer;
+    };
+    rotate_layers_parameters = [](double* degrees) {
+        *degrees = 90;
+        return gAnswer;
+    };
+    distort_layer_parameters = [](double c[4][2]) {
+        std::copy(&c[0][0], &c[0][0] + 8, &gCorners[0][0]);
+        // Left for right: the mirror.
+        std::swap(c[0][0], c[1][0]);
+        std::swap(c[2][0], c[3][0]);
+        return gAnswer;
+    };
+    layer* old = AddLayer(20, 10, 6, 4, kRed, kBlue);
+    struct Case {
+        bool (*command)();
+        int w, h;
+        UInt32 left;  // next to the new layer's left edge, halfway down
+    };
+    const Case cases[] = {{scale_layers, 9, 2, kRed}, {rotate_layers, 4, 6, 0}, {distort_layer, 6, 4, kBlue}};
+    for (const Case& c : cases) {
+        gAnswer = false;
+        EXPECT_FALSE(c.command());
+        EXPECT_EQ(Current(), old);
+        EXPECT_EQ(newest_entry(&doc->undo_queue), nullptr);
+        gAnswer = true;
+        ASSERT_TRUE(c.command());
+        layer* l = Current();
+        ASSERT_NE(l, old);
+        EXPECT_EQ(l->bounds.right - l->bounds.left, c.w);
+        EXPECT_EQ(l->bounds.bottom - l->bounds.top, c.h);
+        if (c.left) EXPECT_EQ(At(l, l->bounds.left + 1, (l->bounds.top + l->bounds.bottom) / 2), c.left);
+        undo(false);
+        EXPECT_EQ(Current(), old);
+        EXPECT_EQ(newest_entry(&doc->undo_queue), nullptr);
+    }
+    const double own[8] = {20, 10, 26, 10, 26, 14, 20, 14};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(gCorners[i / 2][i % 2], own[i]) << i;
+    EXPECT_TRUE(gAlerts.empty());
+    scale_layers_parameters = nullptr;
+    rotate_layers_parameters = nullptr;
+    distort_layer_parameters = nullptr;
 }
 
 // The text of both commands: percentages clamped to 0.0999 to 1000 and written back; the

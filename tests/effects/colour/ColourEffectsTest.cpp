@@ -1,5 +1,3 @@
-#include "effects/colour/ColourEffects.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,11 +9,13 @@
 #include "SourceTree.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/fill/FeatherMask.h"
 #include "editing/selection/SelectionRecords.h"
+#include "effects/colour/ColourEffects.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/tonal/PixelEffects.h"
@@ -274,6 +274,43 @@ TEST_F(ColourEffects, FadeMixesTheLastChangeBackAndOneUndoTakesBothBack) {
     partial_undo(0.0);
     EXPECT_EQ(Pixels(), negated);
     undo(false);
+}
+
+// The last change to a watercolour or liquid-ink layer fades too: a watercolour layer's bare
+// paper stays bare and its pigment keeps its coverage; a liquid-ink layer mixes all four bytes.
+TEST_F(ColourEffects, FadeMixesTheLastChangeOfAWetLayer) {
+    for (short kind : {kCruiserWatercolor, kCruiserLiquidInk}) {
+        layer* l = make_picture_scrap(8, 8, 0x80102030u);
+        ASSERT_NE(l, nullptr);
+        l->bounds = {0, 0, 8, 8};
+        l->kind = kind;
+        doc->AppendChild(l);
+        doc->floating_picture = l;
+        Rect r{0, 0, 8, 8};
+        save_floating_for_undo(doc, &r, 0);
+        const UInt32 bare = 0x00FFFFFFu, painted = 0xF0F0E0D0u;
+        for (short y = 0; y < 8; ++y)
+            for (short x = 0; x < 8; ++x) {
+                const UInt32 v = x < 4 ? bare : painted;
+                RIP_pb_put(l->pd, y, x, 1, &v);
+            }
+        ASSERT_TRUE(can_fade()) << kind;
+        partial_undo(0.5);
+        const UInt16 half = 32768;
+        UInt32 left = 0, right = 0;
+        RIP_pb_get(l->pd, 3, 1, 1, &left);
+        RIP_pb_get(l->pd, 3, 6, 1, &right);
+        if (kind == kCruiserWatercolor) {
+            EXPECT_EQ(left, bare);
+            EXPECT_EQ(right, (painted & 0xFF000000u) |
+                                 (mix_colors(painted, 0x80102030u, half) & 0x00FFFFFFu));
+        } else {
+            EXPECT_EQ(left, mix_colors_mask(bare, 0x80102030u, half));
+            EXPECT_EQ(right, mix_colors_mask(painted, 0x80102030u, half));
+        }
+        undo(false);
+        doc->floating_picture = nullptr;
+    }
 }
 
 TEST_F(ColourEffects, FadeRefusesMaskOnlyAndChannelRecords) {

@@ -391,4 +391,34 @@ TEST_F(LightingLibraryFile, AStyleWithoutARecordChangesNothing) {
     EXPECT_EQ(cur_lighting_style_name, "Missing");
 }
 
+// After the library mover changed the library, the list is read again without loading a style:
+// the lights being edited stay and the current style keeps its place.
+TEST_F(LightingLibraryFile, RelistingAfterTheLibraryChangedKeepsTheLightsBeingEdited) {
+    DialogAnswerer answers;
+    std::string name;
+    for (const char* style : {"Red", "Blue"}) {
+        create_light(0.3f, 0.4f, 2, 0.6f, 0, 0.8f, 1, 1, 0x00FF0000);
+        answers.Then(TypedAnswer({{3, style}}, 1));
+        ASSERT_TRUE(lighting_save(name));
+    }
+    init_cl_list(nullptr, 1);
+    ASSERT_EQ(cur_lighting_style_name, "Blue");
+    create_light(0.5f, 0.5f, 2, 0, 0.6f, 0.8f, 1, 1, 0x0000FF00);  // an edit not saved
+    const size_t edited = lights.size();
+    // The mover removes Red's thumbnail, which lists the style.
+    const short was = CurResFile();
+    UseResFile(GetLightingRsrcid());
+    Handle h = Get1NamedResource(kLightingThumbType, reinterpret_cast<const unsigned char*>("\x03Red"));
+    ASSERT_NE(h, nullptr);
+    RemoveResource(h);
+    UseResFile(was);
+    relist_lighting_styles();
+    ASSERT_EQ(lighting_entries().size(), 1u);
+    EXPECT_EQ(lighting_entries()[0].shown, "Blue");
+    EXPECT_EQ(cl_index, 0);
+    EXPECT_EQ(cur_lighting_style_name, "Blue");
+    EXPECT_EQ(lights.size(), edited);
+    EXPECT_TRUE(answers.failures().empty());
+}
+
 }  // namespace

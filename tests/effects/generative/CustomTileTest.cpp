@@ -504,10 +504,10 @@ TEST_F(CustomTile, ItsListEntriesFollowTheTokensValues) {
     sl_elt_proc = nullptr;
     ASSERT_TRUE(listed);
     EXPECT_FALSE(cut_listed) << "a token cut short is refused";
-    // By their byte offsets in the token, which follows the script's 8-byte version token.
+    // By their byte offsets in the token, which begins the stored script.
     const long offsets[] = {8, 10, 14, 16, 18, 20, 22, 24, 26, 30, 34};
     ASSERT_EQ(whole, std::size(offsets));
-    for (size_t i = 0; i < whole; ++i) EXPECT_EQ(gElements[i].offset & 0xFFFF, 8 + offsets[i]) << i;
+    for (size_t i = 0; i < whole; ++i) EXPECT_EQ(gElements[i].offset & 0xFFFF, offsets[i]) << i;
 }
 
 // A view at the picture's top-left corner shows the rows and columns of that view, drawn over

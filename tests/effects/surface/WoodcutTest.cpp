@@ -24,6 +24,22 @@ TEST(Woodcut, EachPixelTakesTheFillOfItsNearestMatchTheLowerIndexOnATie) {
     EXPECT_EQ(one[1], 0x111111u);
 }
 
+// A colour picked from the preview selects the fill nearest it, the lower index on a tie; the
+// mask byte of the pixel does not count.
+TEST(Woodcut, APickedColourSelectsTheNearestFill) {
+    const UInt32 fill[3] = {0x000000, 0x202020, 0xFF0000};
+    struct Case {
+        UInt32 pixel;
+        short n, want;
+    } cases[] = {{0x00101010u, 3, 0},
+                 {0xFF1F2121u, 3, 1},
+                 {0x00E01010u, 3, 2},
+                 {0x00E01010u, 2, 1},
+                 {0, 0, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(nearest_fill_index(c.pixel, fill, c.n), c.want) << std::hex << c.pixel;
+}
+
 // A stored preset is big-endian with the two flag bytes unswapped; values out of range are held.
 TEST(Woodcut, StoredPresetsReadBackAndAreHeldToTheirRanges) {
     woodcut_preset p;

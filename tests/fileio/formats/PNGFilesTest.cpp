@@ -102,6 +102,8 @@ TEST_F(PNGFiles, EveryColourTypeAndDepthOpensWithThePixelsImageMagickReads) {
         {"palettetrns-2", false, true}, {"palettetrns-8", false, true}, {"rgb-8", false},
         {"rgb-16", false}, {"rgbtrns-8", false, false, true}, {"rgba-8", true},
         {"rgba-16", true},
+        // Alpha that covers everywhere shows nothing a layer would: these open flat.
+        {"rgbaopaque-8", false}, {"rgbaopaque-16", false}, {"greyalphaopaque-8", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -179,9 +181,12 @@ TEST_F(PNGFiles, OurFilesPassPngcheckAndOtherReadersTakeTheirPixelsDensityAndPro
     std::vector<unsigned char> kept(icc.size() + 16);
     EXPECT_EQ(back->getCMDoc()->getProfileContent(kept.data(), kept.size()), icc.size());
     EXPECT_EQ(std::string(kept.begin(), kept.begin() + long(icc.size())), icc);
-    // Written with alpha, it opens as a layer whose pixels are the document's, all opaque.
+    // Without transparency it is written RGB, and opens flat with the document's pixels.
+    EXPECT_NE(Run("/usr/bin/pngcheck -v " + path).find("24-bit RGB,"), std::string::npos)
+        << Run("/usr/bin/pngcheck -v " + path);
+    EXPECT_FALSE(back->IsHidden());
+    EXPECT_EQ(FirstLayer(back), nullptr);
     EXPECT_EQ(Masked(Shown(back)), Masked(Tool("read magick " + path + " alpha")));
-    EXPECT_EQ(Shown(back).find("00\n"), std::string::npos);
 }
 
 TEST_F(PNGFiles, AHiddenBackgroundIsWrittenAsAlphaOnlyWhenAsked) {
@@ -198,6 +203,8 @@ TEST_F(PNGFiles, AHiddenBackgroundIsWrittenAsAlphaOnlyWhenAsked) {
               "6 5\nFF0000FFFF0000FFFF0000FF000000000000000000000000\n");
     ASSERT_FALSE(create_PNG(doc, false, false));
     EXPECT_EQ(Tool("read pil " + At("layered.png") + " alpha").find("00\n"), std::string::npos);
+    EXPECT_NE(Run("/usr/bin/pngcheck -v " + At("layered.png")).find("24-bit RGB,"),
+              std::string::npos);
     // The layered file opens as a layer again.
     ASSERT_FALSE(create_PNG(doc, true, false));
     canvas* back = Open(At("layered.png"));

@@ -22,6 +22,7 @@
 #include "fileio/formats/PSDFormat.h"
 #include "fileio/formats/PSDOffsets.h"
 #include "platform/core/ByteOrder.h"
+#include "tests/color/management/ProfileFiles.h"
 
 namespace {
 
@@ -87,6 +88,13 @@ TEST(PSDRecords, BlendKeysNamesAndPoints) {
     for (short m : {8, 9, 11, 12, 13, 14, 15, 17, 18, 19, 21, 22, 23, 24})
         EXPECT_EQ(psd::composite_method_of(psd::blend_key_of(m, false), -1), m) << m;
     EXPECT_EQ(psd::composite_method_of(FOUR_CHAR_CODE("xxxx"), 3), 3);
+    // Other writers' blends come in as the nearest method, not as the fallback.
+    const std::pair<const char*, short> others[] = {
+        {"idiv", 11}, {"lbrn", 11}, {"dkCl", 17}, {"div ", 12}, {"lddg", 12}, {"lgCl", 18},
+        {"vLit", 15}, {"lLit", 15}, {"pLit", 15}, {"hMix", 15}, {"smud", 19}, {"fsub", 19},
+        {"fdiv", 12}, {"pass", 8}};
+    for (const auto& [key, method] : others)
+        EXPECT_EQ(psd::composite_method_of(ReadBigEndian32(key), -1), method) << key;
 
     unsigned char name[256];
     psd::pascal_name_of(std::string(40, 'n'), name);
@@ -453,6 +461,49 @@ TEST_F(PSDFiles, OutsideReadersListTheSameLayers) {
               Python("psd_listing.py", "composite magick " + At("merged.psd")));
 }
 
+TEST_F(PSDFiles, GroupsInsideGroupsAreWrittenAndReadNested) {
+    canvas* doc = Picture(12, 16, "nested.psd");
+    cruiser_group* outer = make_empty_cruiser_group(nullptr, "Outer");
+    doc->AppendChild(outer);
+    Image(doc, Rect{0, 0, 4, 4}, 0x112233, "A", outer);
+    cruiser_group* inner = make_empty_cruiser_group(nullptr, "Inner");
+    outer->AppendChild(inner);
+    Image(doc, Rect{2, 2, 8, 8}, 0x445566, "B", inner);
+    Image(doc, Rect{4, 4, 12, 12}, 0x778899, "C");
+    Write(At("nested.psd"), Save(doc, false));
+    const std::string tools = Python("psd_listing.py", "layers psd-tools " + At("nested.psd"));
+    std::istringstream lines(tools);
+    std::string shape;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t bar = line.find('|');
+        shape += line.substr(0, line.find('|', bar + 1)) + "\n";
+    }
+    EXPECT_EQ(shape,
+              "layer|Background\ngroup-begin|Outer\nlayer|A\ngroup-begin|Inner\nlayer|B\n"
+              "group-end|Inner\ngroup-end|Outer\nlayer|C\n")
+        << tools;
+    canvas* back = Open(Bytes(At("nested.psd")));
+    ASSERT_NE(back, nullptr);
+    std::string read;
+    for (cruiser* c : Items(back))
+        read += std::string(c->name.StrGet()) + ":" + std::to_string(c->nest_level) + " ";
+    EXPECT_EQ(read, "Outer:1 A:2 Inner:2 B:3 C:1 ");
+    const std::vector<cruiser*> before = Items(doc), after = Items(back);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i]->kind == kCruiserGroup) {
+            auto* g = static_cast<cruiser_group*>(after[i]);
+            ASSERT_NE(g->children.next, &g->children);
+            // Each group's first member is the one written after its beginning.
+            EXPECT_EQ(cruiser::FromLink(g->children.next), after[i + 1]);
+            continue;
+        }
+        auto* a = static_cast<layer*>(before[i]);
+        auto* b = static_cast<layer*>(after[i]);
+        EXPECT_EQ(Rows(b, b->bounds), Rows(a, a->bounds)) << a->name.StrGet();
+    }
+}
+
 TEST_F(PSDFiles, FilesImageMagickWroteOpen) {
     const std::string made = Python("psd_listing.py", "write-magick " + At("im.psd"));
     ASSERT_EQ(made, "");
@@ -485,6 +536,56 @@ TEST_F(PSDFiles, FilesImageMagickWroteOpen) {
     EXPECT_NEAR(double((c >> 16) & 255), 0x20, 3);
     EXPECT_NEAR(double((c >> 8) & 255), 0x40, 3);
     EXPECT_NEAR(double(c & 255), 0x80, 3);
+}
+
+TEST_F(PSDFiles, ACMYKFileOpensWithItsLayersThroughItsProfile) {
+    // The layer's pixel at (row, column) of the layer, RRGGBB, and how much of it shows.
+    auto ink_layer = [&](canvas* doc, short row, short column, UInt32* colour, int* cover) {
+        const std::vector<cruiser*> items = Items(doc);
+        ASSERT_EQ(items.size(), 1u);
+        ASSERT_EQ(std::string(items[0]->name.StrGet()), "Ink");
+        auto* l = static_cast<layer*>(items[0]);
+        EXPECT_EQ(l->bounds.left, 3);
+        EXPECT_EQ(l->bounds.top, 2);
+        UInt32 px = 0;
+        RIP_pb_get(l->pd, short(l->data_top + row), short(l->data_left + column), 1, &px);
+        *colour = px & 0xFFFFFF;
+        *cover = int(255 - (px >> 24));
+    };
+    // Without a CMYK profile of its own or the settings', the inks are made RGB by formula:
+    // magenta 200 and full yellow give red with a little green.
+    ASSERT_EQ(Python("psd_listing.py", "write-cmyk " + At("cmyk-layers.psd")), "");
+    canvas* plain = Open(Bytes(At("cmyk-layers.psd")));
+    ASSERT_NE(plain, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+    UInt32 colour = 0;
+    int cover = 0;
+    ink_layer(plain, 3, 4, &colour, &cover);
+    EXPECT_EQ(colour, 0xFF3700u);
+    EXPECT_EQ(cover, 255);
+    ink_layer(plain, 3, 0, &colour, &cover);
+    EXPECT_EQ(cover, 0);
+    // With its profile, through the colour engine into the document's RGB profile: this press's
+    // lightness falls with the most ink of any, so full yellow is black, not the formula's red.
+    namespace pf = profile_files;
+    pf::write(At("press.icc"), pf::bytes_of(pf::cmyk("Test Press")));
+    static std::string rgb;
+    rgb = At("rgb.icc");
+    pf::write(rgb, pf::bytes_of(pf::rgb("Test RGB")));
+    DocumentServices s = document_services();
+    s.create_cm_document = [] {
+        auto* cm = new CMDocument;
+        cm->setProfile(std::wstring(rgb.begin(), rgb.end()));
+        return cm;
+    };
+    install_document_services(&s);
+    ASSERT_EQ(Python("psd_listing.py", "write-cmyk " + At("cmyk-icc.psd") + " " + At("press.icc")), "");
+    canvas* managed = Open(Bytes(At("cmyk-icc.psd")));
+    ASSERT_NE(managed, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+    ink_layer(managed, 3, 4, &colour, &cover);
+    EXPECT_EQ(cover, 255);
+    for (int shift : {16, 8, 0}) EXPECT_LT((colour >> shift) & 255, 0x20u) << std::hex << colour;
+    // The background, without ink, is white through the profile as well.
+    EXPECT_GT(Get(managed->pd, 0, 0) & 0xFF, 0xF0u);
 }
 
 TEST_F(PSDFiles, DamagedFilesAreRefusedWithTheirAlerts) {

@@ -45,6 +45,9 @@ def picture(kind):
     name, _, depth = kind.partition("-")
     depth = int(depth)
     extra = []
+    # The "opaque" kinds carry alpha that covers everywhere.
+    opaque = name.endswith("opaque")
+    name = name.removesuffix("opaque")
     channels = {"grey": 1, "greytrns": 1, "greyalpha": 2, "palette": 1, "palettetrns": 1,
                 "rgb": 3, "rgbtrns": 3, "rgba": 4}[name]
     colour_type = {"grey": 0, "greytrns": 0, "greyalpha": 4, "palette": 3, "palettetrns": 3,
@@ -54,7 +57,8 @@ def picture(kind):
         row = []
         for x in range(WIDTH):
             for c in range(channels):
-                row.append(sample(x, y, depth, c))
+                full = opaque and c == channels - 1
+                row.append((1 << depth) - 1 if full else sample(x, y, depth, c))
         rows.append(row)
     if name.startswith("palette"):
         colours = 1 << depth

@@ -11,6 +11,9 @@ write-magick FILE       has ImageMagick write a small layered file and prints no
 write-psd-tools FILE    has psd-tools write a 12 x 10 file of one layer "Oval" (8 x 6 at 3, 2:
                         an opaque oval of #C8280A, clear around it, its top middle pixel #0A141E
                         half covered), its transparency channel first, and prints nothing
+write-cmyk FILE [ICC]   has psd-tools write a 12 x 10 CMYK file, its background without ink,
+                        of one layer "Ink" (8 x 6 at 3, 2) of inks C 0, M 200, Y 255, K 0, its
+                        first column clear; ICC, a profile file, is embedded. Prints nothing
 A missing tool ends with status 2 and says which.
 """
 import hashlib
@@ -117,6 +120,35 @@ def write_psd_tools(path):
         psd.write(out)
 
 
+def write_cmyk(path, profile=None):
+    tools = psd_tools()
+    from psd_tools.constants import ChannelID, Compression
+    from psd_tools.psd import image_resources as resources
+    from psd_tools.psd import layer_and_mask as records
+    width, height = 8, 6
+    clear_column = bytes(0 if x == 0 else 255 for x in range(width))
+    # Inks are stored as their complements: 255 is no ink.
+    planes = [(ChannelID.TRANSPARENCY_MASK, clear_column * height),
+              (ChannelID.CHANNEL_0, bytes([255]) * (width * height)),
+              (ChannelID.CHANNEL_1, bytes([255 - 200]) * (width * height)),
+              (ChannelID.CHANNEL_2, bytes([0]) * (width * height)),
+              (ChannelID.CHANNEL_3, bytes([255]) * (width * height))]
+    from PIL import Image
+    psd = tools.PSDImage.frompil(Image.new("CMYK", (12, 10), (0, 0, 0, 0)))._record
+    if profile:
+        with open(profile, "rb") as f:
+            psd.image_resources[1039] = resources.ImageResource(key=1039, data=f.read())
+    record = records.LayerRecord(top=2, left=3, bottom=2 + height, right=3 + width, name="Ink",
+                                 channel_info=[records.ChannelInfo(id, len(d) + 2)
+                                               for id, d in planes])
+    channels = records.ChannelDataList([records.ChannelData(Compression.RAW, d) for _, d in planes])
+    psd.layer_and_mask_information.layer_info = records.LayerInfo(
+        layer_count=1, layer_records=records.LayerRecords([record]),
+        channel_image_data=records.ChannelImageData([channels]))
+    with open(path, "wb") as out:
+        psd.write(out)
+
+
 def main():
     args = sys.argv[1:]
     if args[0] == "layers":
@@ -127,6 +159,8 @@ def main():
         write_magick(args[1])
     elif args[0] == "write-psd-tools":
         write_psd_tools(args[1])
+    elif args[0] == "write-cmyk":
+        write_cmyk(args[1], args[2] if len(args) > 2 else None)
 
 
 if __name__ == "__main__":

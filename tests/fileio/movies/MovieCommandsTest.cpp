@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -265,6 +266,29 @@ TEST_F(MovieCommands, AFrameStackThatDoesNotFitIsRefusedWithItsAlertAndNothingCh
     }
     // Nothing refused stays open.
     EXPECT_TRUE(movies.empty());
+}
+
+TEST_F(MovieCommands, AnInsertThatFailsPartWayLeavesTheStackAsItWas) {
+    // The inserted file claims more frames than it holds: its last frame cannot be read.
+    struct Case {
+        int old_count, new_count;
+        SInt32 index;
+    } cases[] = {{5, 2, 1}, {2, 4, 1}, {3, 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.new_count << " into " << c.old_count << " at " << c.index);
+        ASSERT_TRUE(Write(Path("cut.fs"), c.new_count, 10));
+        Make(c.old_count);
+        const SInt64 whole = file_size(Path("cut.fs"));
+        ASSERT_EQ(truncate(Path("cut.fs").c_str(), off_t(whole - kH * kW * 2)), 0);
+        g_alerts.clear();
+        EXPECT_FALSE(insert_movie(c.index, Path("cut.fs")));
+        EXPECT_EQ(g_alerts, std::vector<short>{kFrameWriteAlert});
+        std::vector<int> want;
+        for (int k = 1; k <= c.old_count; ++k) want.push_back(k);
+        EXPECT_EQ(Frames(), want);
+        EXPECT_EQ(file->header.frame_count, SInt32(c.old_count));
+        EXPECT_EQ(FileSize(), file->frame_offset(c.old_count));
+    }
 }
 
 TEST_F(MovieCommands, AScriptIsPlayedOnEveryFrameAndEachIsCommittedThenTheStartFrameComesBack) {

@@ -5,21 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "PrintRendering.h"
 #include "PrivateCups.h"
 #include "effects/tonal/Separations.h"
-#include "fileio/formats/FormatFixture.h"
 #include "fileio/documents/SavingDocuments.h"
 #include "fileio/formats/EPSSettings.h"
+#include "fileio/formats/FormatFixture.h"
+#include "fileio/formats/TIFFReading.h"
 #include "fileio/print/EPSExport.h"
+#include "fileio/print/EPSOptions.h"
 #include "fileio/print/PSWriter.h"
 #include "fileio/print/Printing.h"
+#include "palettes/panels/InfoPalette.h"
 #include "platform/print/PrintJobs.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
@@ -299,6 +303,65 @@ TEST_F(Printing, LayoutCentresFitsAndRefuses) {
     EXPECT_FALSE(GetSizeToFit());
 }
 
+// Shown annotations are drawn over the printed picture in document pixels, at the picture's
+// place and scale, with a font to label them in; hidden ones are not sent.
+TEST_F(Printing, ShownAnnotationsArePrintedOverThePicture) {
+    canvas* doc = Picture(20, 30, "Annotated.lmv", 36.0f);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) Put(doc->pd, y, x, 0xFFFFFFFFu);
+    static bool shown;
+    PrintAnnotationServices annotations;
+    annotations.shown = [](canvas*) { return shown; };
+    annotations.send = [](IPSWriter* w, canvas*, double, double) {
+        sendstring(w, "2 setlinewidth newpath 5 10 moveto 25 10 lineto stroke\r");
+        sendstring(w, "5 18 moveto (Ab) show\r");
+    };
+    install_print_annotations(annotations);
+    for (bool on : {true, false}) {
+        shown = on;
+        const std::string pdf = At(on ? "shown.pdf" : "hidden.pdf");
+        ASSERT_EQ(Print(doc, 2, "file:" + pdf), 0);
+        std::vector<RenderedPage> pages = Render(Bytes(pdf), true);
+        ASSERT_EQ(pages.size(), 1u);
+        int cx = 0, cy = 0;
+        Corner(doc, 2, &cx, &cy);
+        // Pixel (15, 10) of the document is two points a pixel from its corner.
+        EXPECT_EQ(pages[0].at(cx + 30, cy + 20, 0) < 64, on) << pages[0].at(cx + 30, cy + 20, 0);
+        EXPECT_GT(pages[0].at(cx + 30, cy + 6, 0), 200);
+    }
+    install_print_annotations(PrintAnnotationServices());
+}
+
+// The Info palette's page preview takes the page format's paper, turned when landscape, with
+// the page a margin inside it; a format whose margins leave no page gives none.
+TEST_F(Printing, InfoPagePreviewFollowsThePageFormat) {
+    struct Case {
+        double w, h, margin;
+        bool landscape, ok;
+        double paper_w, paper_h;
+    } cases[] = {{612, 792, 18, false, true, 612, 792},
+                 {595, 842, 18, true, true, 842, 595},
+                 {100, 100, 50, false, false, 0, 0}};
+    for (const Case& c : cases) {
+        OpaquePMPageFormat format;
+        format.paper_width = c.w, format.paper_height = c.h, format.margin = c.margin,
+        format.landscape = c.landscape;
+        InfoPageFormat f;
+        ASSERT_EQ(info_page_format(&format, true, &f), c.ok) << c.w;
+        if (!c.ok) continue;
+        EXPECT_EQ(f.paper_right - f.paper_left, c.paper_w);
+        EXPECT_EQ(f.paper_bottom - f.paper_top, c.paper_h);
+        EXPECT_EQ(f.page_left - f.paper_left, c.margin);
+        EXPECT_EQ(f.paper_bottom - f.page_bottom, c.margin);
+        EXPECT_TRUE(f.size_to_fit);
+        // A 2-by-1 picture fitted to the page is centred on the paper.
+        const InfoPageLayout layout =
+            info_page_layout(short(c.paper_w), short(c.paper_h), 200, 100, 72.0, &f);
+        EXPECT_EQ(layout.paper.right, short(c.paper_w));
+        EXPECT_EQ(layout.image.left + layout.image.right, short(c.paper_w));
+    }
+}
+
 // An EPS export makes the main file and four plates that Ghostscript reads, each plate the
 // document's ink of it; binary and hexadecimal data alike.
 TEST_F(Printing, EPSExportMakesFiveFilesGhostscriptReads) {
@@ -335,6 +398,102 @@ TEST_F(Printing, EPSExportMakesFiveFilesGhostscriptReads) {
     EXPECT_EQ(create_EPS(doc, At("blocked.eps")), -1);
     for (int plate : {1, 2, 4}) EXPECT_NE(access(eps_plate_name(At("blocked.eps"), plate).c_str(), F_OK), 0);
     EXPECT_NE(access(At("blocked.eps").c_str(), F_OK), 0);
+}
+
+// The main file begins with the binary header naming its PostScript and its preview; the
+// PostScript alone and the whole file both pass Ghostscript, and the preview, read by our own
+// TIFF reader, is the document's picture at the point size of the page.
+TEST_F(Printing, EPSMainFileCarriesAPreviewOfThePicture) {
+    struct Case {
+        short h, w;
+        float resolution;
+        short preview_w, preview_h;
+    } cases[] = {{40, 60, 72.0f, 60, 40}, {20, 30, 36.0f, 60, 40}, {600, 600, 72.0f, 360, 360}};
+    for (const Case& c : cases) {
+        canvas* doc = Picture(c.h, c.w, "Preview.eps", c.resolution);
+        const std::vector<UInt32> pixels = Pixels(doc);
+        const std::string path = At("preview.eps");
+        ASSERT_EQ(create_EPS(doc, path), 0);
+        EXPECT_EQ(Run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage '" + path + "' 2>&1"), "")
+            << c.w;
+        const std::string bytes = Bytes(path);
+        ASSERT_GE(bytes.size(), size_t(kEPSHeaderBytes));
+        auto at32 = [&](size_t i) {
+            UInt32 v = 0;
+            for (int k = 3; k >= 0; --k) v = (v << 8) | UInt8(bytes[i + size_t(k)]);
+            return v;
+        };
+        ASSERT_EQ(bytes.substr(0, 4), "\xC5\xD0\xD3\xC6");
+        const UInt32 ps_at = at32(4), ps_size = at32(8), tiff_at = at32(20), tiff_size = at32(24);
+        ASSERT_EQ(ps_at, UInt32(kEPSHeaderBytes));
+        ASSERT_EQ(tiff_at, ps_at + ps_size);
+        ASSERT_EQ(size_t(tiff_at) + tiff_size, bytes.size());
+        const std::string ps = bytes.substr(ps_at, ps_size);
+        EXPECT_EQ(ps.substr(0, 11), "%!PS-Adobe-");
+        Write(At("alone.eps"), ps);
+        EXPECT_EQ(
+            Run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage '" + At("alone.eps") + "' 2>&1"),
+            "");
+        std::istringstream in(bytes.substr(tiff_at, tiff_size));
+        canvas* preview = Keep(
+            open_TIFF(in, TKVStringUTF8(At("preview.tif").c_str()), false, true, false, false));
+        ASSERT_NE(preview, nullptr) << c.w;
+        ASSERT_EQ(preview->width, c.preview_w);
+        ASSERT_EQ(preview->height, c.preview_h);
+        // Each preview pixel is the document's pixel under it.
+        const std::vector<UInt32> shown = Pixels(preview);
+        int wrong = 0;
+        for (short y = 0; y < preview->height; ++y)
+            for (short x = 0; x < preview->width; ++x) {
+                const UInt32 want = pixels[size_t(y * c.h / c.preview_h) * size_t(c.w) +
+                                           size_t(x * c.w / c.preview_w)];
+                if ((shown[size_t(y) * size_t(preview->width) + size_t(x)] & 0xFFFFFF) !=
+                    (want & 0xFFFFFF))
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << c.w << " x " << c.h;
+        // The reader keeps whole pixels an inch.
+        EXPECT_NEAR(preview->resolution, 72.0 * c.preview_w / (c.w * 72.0 / c.resolution), 0.5);
+    }
+}
+
+// The options dialog: OK stores what it shows (switches, spot type, the composite's kind) and
+// the file follows them; Cancel writes nothing and keeps the settings.
+TEST_F(Printing, EPSOptionsDialogSetsTheExportAndCancelWritesNothing) {
+    canvas* doc = Picture(40, 60, "Options.eps");
+    eps_do_dialog = true;
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 1, {3, 4, 12, 9})).PickPopUpItem({"Line"});
+        ASSERT_EQ(create_EPS(doc, At("options.eps"), std::string(), true), 0);
+        EXPECT_TRUE(answers.failures().empty()) << answers.failures().front();
+    }
+    EXPECT_TRUE(eps_hex_data);
+    EXPECT_TRUE(eps_no_dotgain);
+    EXPECT_TRUE(eps_main_file_data);
+    EXPECT_FALSE(eps_main_file_color);
+    EXPECT_EQ(eps_spot_type, 3);
+    const std::string written = Bytes(At("options.eps"));
+    EXPECT_NE(written.find(get_post_string(91)), std::string::npos);
+    EXPECT_EQ(written.find(get_post_string(77)), std::string::npos);
+    EXPECT_EQ(
+        Run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage '" + At("options.eps") + "' 2>&1"),
+        "");
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 2, {3, 11}));
+        EXPECT_EQ(create_EPS(doc, At("cancelled.eps"), std::string(), true), kEPSCancelled);
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    EXPECT_NE(access(At("cancelled.eps").c_str(), F_OK), 0);
+    EXPECT_TRUE(eps_hex_data);
+    EXPECT_TRUE(eps_main_file_data);
+    // Script playback saves without asking.
+    eps_do_dialog = false;
+    EXPECT_EQ(create_EPS(doc, At("played.eps"), std::string(), true), 0);
+    eps_do_dialog = true;
+    set_eps_flags(0x30);
+    eps_spot_type = 1;
 }
 
 // Preview sizes in 64 bits: reduced to about 128000 pixels, never 0 band rows, and sizes no

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ TEST(DataCheckpoint, RestoringSetsEveryChangedSourceBackOnce) {
     checkpoint.Restore();
     EXPECT_EQ(size.getValue(), 4);
     EXPECT_FALSE(flag.getValue());
+    // The two followers of one source hear it in the source's order (by address), before root.
+    ASSERT_EQ(gHeard.size(), 3u);
+    std::sort(gHeard.begin(), gHeard.begin() + 2);
     EXPECT_EQ(gHeard, (std::vector<std::string>{"first=4", "second=4", "root=0"}));
     gHeard.clear();
     checkpoint.Restore();  // again: the same values, nobody told

@@ -83,6 +83,23 @@ TEST_F(ColourMatching, FullWeightSchemeGivesItsStatistics) {
     EXPECT_NEAR(s.dev[3], five.cr_dev, 1.5);
 }
 
+// The Plain scheme keeps the picture's own colours: its statistics stay, and no channel is
+// flattened to its mean.
+TEST_F(ColourMatching, ThePlainSchemeKeepsThePicture) {
+    const ChannelStats before = CodedStats(doc);
+    const std::vector<UInt32> was = Pixels();
+    ASSERT_TRUE(MatchColourToPreset(color_scheme(1), doc, Rect{0, 0, H, W}, true));
+    const ChannelStats after = CodedStats(doc);
+    for (int c = 1; c < 4; ++c) {
+        EXPECT_NEAR(after.mean[c], before.mean[c], 1.0) << c;
+        EXPECT_NEAR(after.dev[c], before.dev[c], 1.0) << c;
+    }
+    const std::vector<UInt32> now = Pixels();
+    for (size_t i = 0; i < now.size(); i += 13)
+        for (int s = 0; s < 24; s += 8)
+            EXPECT_NEAR(int((now[i] >> s) & 0xFF), int((was[i] >> s) & 0xFF), 3) << i;
+}
+
 TEST_F(ColourMatching, AnotherPictureDrawsTheMeansTowardItsOwn) {
     picture* other = make_picture(20, 30, "", 0xFFFFFFFF, false);
     ASSERT_NE(other, nullptr);
@@ -102,4 +119,46 @@ TEST_F(ColourMatching, AnotherPictureDrawsTheMeansTowardItsOwn) {
     for (size_t i = 0; i < now.size(); i += 37)
         for (int s = 0; s < 24; s += 8) EXPECT_NEAR(int((now[i] >> s) & 0xFF), int((again[i] >> s) & 0xFF), 3);
     dispose_picture(other);
+}
+
+// The Match Color effect's statistics: each channel's mean and spread move toward the source's by
+// the slider's amount times the intensity, and the spread is then scaled by one plus the variance
+// slider times the intensity; brightness and colour go separately.
+TEST_F(ColourMatching, MatchColorMovesEachChannelsMeanAndSpreadByItsSliders) {
+    auto paint = [](picture* p, int r0, int g0, int b0, int step) {
+        for (int y = 0; y < p->height; ++y)
+            for (int x = 0; x < p->width; ++x)
+                Put(p, x, y,
+                    UInt32(r0 + (x % 8) * step) << 16 | UInt32(g0 + (y % 8) * step) << 8 |
+                        UInt32(b0 + ((x + y) % 8) * step));
+    };
+    struct Case {
+        double Y, Y_std, CbCr, CbCr_std, intensity;
+    } cases[] = {{0, 0, 0, 0, 1},      {1, 0, 0, 0, 1},   {0, 0, 1, 0, 1},
+                 {1, 0.5, 1, -0.5, 1}, {1, 1, 1, 1, 0.5}, {0.5, 0, 0.25, 0, 1}};
+    picture* source = make_picture(24, 24, "", 0xFFFFFFFF, false);
+    ASSERT_NE(source, nullptr);
+    paint(source, 150, 70, 110, 6);
+    const ChannelStats goal = CodedStats(source);
+    for (const Case& c : cases) {
+        picture* target = make_picture(24, 32, "", 0xFFFFFFFF, false);
+        ASSERT_NE(target, nullptr);
+        paint(target, 90, 120, 80, 3);
+        const ChannelStats own = CodedStats(target);
+        ASSERT_TRUE(DoColorMatchEffect(source, target, Rect{0, 0, 24, 32}, true, nullptr, false,
+                                       c.Y, c.Y_std, c.CbCr, c.CbCr_std, c.intensity));
+        const ChannelStats now = CodedStats(target);
+        for (int ch = 1; ch < 4; ++ch) {
+            const double w = (ch == 1 ? c.Y : c.CbCr) * c.intensity,
+                         spread = 1 + (ch == 1 ? c.Y_std : c.CbCr_std) * c.intensity;
+            EXPECT_NEAR(now.mean[ch], own.mean[ch] + (goal.mean[ch] - own.mean[ch]) * w, 1.5)
+                << "channel " << ch << " Y " << c.Y << " colour " << c.CbCr << " intensity "
+                << c.intensity;
+            EXPECT_NEAR(now.dev[ch], (own.dev[ch] + (goal.dev[ch] - own.dev[ch]) * w) * spread, 1.5)
+                << "channel " << ch << " Y " << c.Y << " colour " << c.CbCr << " intensity "
+                << c.intensity;
+        }
+        dispose_picture(target);
+    }
+    dispose_picture(source);
 }

@@ -134,9 +134,9 @@ TEST_F(LegacyControls, TheSliderStandsInItsItemWithItsTitleAndReadout) {
     EXPECT_EQ(sliders->previous, &s->link);
 
     // The graphite look paints the value part in its own grey-blue.
-    TestSetThemeVariantName("Graphite");
+    SetThemeVariantName("Graphite");
     draw_slider(s);
-    TestSetThemeVariantName(nullptr);
+    SetThemeVariantName(nullptr);
     EXPECT_EQ(GetPixel32(pixels, short(s->bar_rect.left + 2), row) & 0xFFFFFF, 0x647383u);
 }
 

@@ -211,6 +211,39 @@ TEST_F(SectionPalettes, ThePropertyBarPlacesItsObjectsInARowCentredInItsHeight) 
     EXPECT_EQ(made[1]->bounds.top, 0);
 }
 
+// A page made taller than the bar keeps a row for every 28 pixels more: each object goes to the
+// row its top lies in, the later rows starting right of the first row's divider.
+TEST_F(SectionPalettes, ATallerPropertyBarPageLaysItsObjectsInRows) {
+    palette* bar = add_palette(P("Bar"), Rect{0, 0, 36, 900}, 3, 0, 0, false);
+    palette_state* s = add_state(bar, P("Page"), Rect{0, 0, 92, 900}, 1, 0);
+    struct Made {
+        short type, top, width;
+        short left, placed_top;  // where it goes
+    };
+    const Made made[] = {
+        {kTypeVerticalDivider, 4, 2, 6, 0},
+        {99, 8, 40, 14, 8},
+        {99, 12, 30, 60, 8},
+        {99, 40, 50, 14, 36},
+        {99, 66, 20, 14, 64},
+        {99, 38, 10, 70, 36},
+    };
+    std::vector<palette_obj*> objects;
+    for (const Made& m : made) {
+        const Rect r{m.top, 300, short(m.top + (m.type == kTypeVerticalDivider ? 84 : 20)),
+                     short(300 + m.width)};
+        auto* o = new palette_obj(short(objects.size() + 1), m.type, 0, bar, s, &r, nullptr);
+        s->objects.PushBack(o);
+        objects.push_back(o);
+    }
+    resize_property_bar();
+    EXPECT_EQ(s->height, 92);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(objects[i]->bounds.left, made[i].left) << i;
+        EXPECT_EQ(objects[i]->bounds.top, made[i].placed_top) << i;
+    }
+}
+
 TEST_F(SectionPalettes, TheDefaultGroupingBuildsEachGroupsPaletteWithThePagesObjects) {
     build_new_brush_controls_palette();
     palette* colours = CPaletteMgr::GetAt(6);

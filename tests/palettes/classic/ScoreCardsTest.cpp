@@ -2,10 +2,14 @@
 // clicked, and their own objects drawn and clicked only while open; the browser object's panel.
 #include "palettes/classic/ScoreCards.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "PaletteObjectFixture.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuBars.h"
+#include "platform/testing/Answerer.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PictureObjects.h"
 
@@ -189,6 +193,39 @@ TEST_F(Sections, TheLayersSectionsCautionIconShowsWhenAskedAndTellsWhy) {
     show_brush_caution_icon = false;
 }
 
+// A section of a palette that has its own menu (the Colors palette's, number 17) pops up that
+// menu from its header's triangle, built from the palette's command bar; the pick goes on as a
+// menu pick with the section as its object.
+TEST_F(Sections, TheMenuTrianglePopsUpThePalettesOwnMenu) {
+    static long picked = 0;
+    static palette_obj* from = nullptr;
+    ScoreCardPaletteHooks hooks;
+    hooks.do_menu = +[](long pick, short, palette_obj* object) { return from = object, picked = pick; };
+    install_score_card_hooks(&hooks);
+    MenuRef menu = NewMenu(321, (ConstStr255Param) "\x06" "Colors");
+    AppendMenuItemText(menu, (ConstStr255Param) "\x10Hide Color Wheel");
+    AppendMenuItemText(menu, (ConstStr255Param) "\x0FHide Color Info");
+    const MENU_INFO kept = GetMenuInfo("MenuPalettes|Colors");
+    SetMenuInfo("MenuPalettes|Colors", MENU_INFO{menu, 321});
+    score_card_object* s = cards[1];
+    s->menu_id = 17;
+    const Rect part = s->menu_triangle_rect();
+    {
+        DialogAnswerer answers;
+        answers.PickPopUpItem({"Hide Color Info"});
+        EventRecord e = Press(Point{short((part.top + part.bottom) / 2), short((part.left + part.right) / 2)});
+        EXPECT_TRUE(s->hit(&e));
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    EXPECT_EQ(picked, (321L << 16) | 2);
+    EXPECT_EQ(from, s);
+    EXPECT_TRUE(s->Visible());
+    SetMenuInfo("MenuPalettes|Colors", kept);
+    install_score_card_hooks(nullptr);
+    s->menu = nullptr;
+    DisposeMenu(menu);
+}
+
 TEST_F(Sections, ABrowserShowsAPlainPanelOnlyInsideASectionOfAShownPalette) {
     const Rect r{30, 10, 80, 190};
     auto* loose = Kept(new browser_object(4, 0, 0, &owner, nullptr, &r, P("web")));
@@ -214,6 +251,63 @@ TEST_F(Sections, ABrowserShowsAPlainPanelOnlyInsideASectionOfAShownPalette) {
     EXPECT_EQ(view.top, palette.top + 35);
     cards[0]->close(false);
     EXPECT_EQ(b->GetWebControl(), nullptr);
+}
+
+// With the program's web control installed the object's view is a web view: made over the
+// object in the section's palette window with the page asked for before, told each new page,
+// moved with the section and destroyed when it closes.
+TEST_F(Sections, ABrowserLoadsItsPageInTheInstalledWebView) {
+    struct Web {
+        WindowRef window = nullptr;
+        Rect frame{}, clip{};
+        std::vector<std::string> pages;
+    };
+    static std::vector<Web*> made;
+    static int destroyed = 0;
+    made.clear();
+    destroyed = 0;
+    BrowserViewServices s;
+    s.create = [](WindowRef, const Rect& frame) -> void* {
+        auto* web = new Web;
+        web->frame = frame;
+        Rect at{0, 0, 10, 10};
+        CreateNewWindow(kPlainWindowClass, kWindowNoTitleBarAttribute, &at, &web->window);
+        made.push_back(web);
+        return web;
+    };
+    s.container = [](void* web) { return static_cast<Web*>(web)->window; };
+    s.navigate = [](void* web, const char* path) { static_cast<Web*>(web)->pages.emplace_back(path); };
+    s.move = [](void* web, const Rect& frame, const Rect& clip) {
+        static_cast<Web*>(web)->frame = frame;
+        static_cast<Web*>(web)->clip = clip;
+    };
+    s.destroy = [](void* web) {
+        DisposeWindow(static_cast<Web*>(web)->window);
+        delete static_cast<Web*>(web);
+        ++destroyed;
+    };
+    install_browser_view_services(&s);
+    const Rect r{30, 10, 80, 190};
+    auto* b = new browser_object(5, 0, 0, &owner, nullptr, &r, P("web"));
+    cards[0]->adopt(b);
+    cards[0]->open(false);
+    b->Navigate("/pages/first.html");
+    Rect all{0, 0, 200, 300};
+    EXPECT_TRUE(b->draw(nullptr, &all, kDrawWindow));
+    ASSERT_EQ(made.size(), 1u);
+    Web* web = made[0];
+    EXPECT_EQ(b->GetWebControl(), web->window);
+    EXPECT_EQ(web->pages, std::vector<std::string>{"/pages/first.html"});
+    EXPECT_EQ(web->frame.top, 30);
+    EXPECT_EQ(web->frame.left, 10);
+    b->Navigate("/pages/second.html");
+    EXPECT_EQ(web->pages.back(), "/pages/second.html");
+    cards[0]->translate(0, 5);
+    EXPECT_EQ(web->frame.top, 35);
+    cards[0]->close(false);
+    EXPECT_EQ(b->GetWebControl(), nullptr);
+    EXPECT_EQ(destroyed, 1);
+    install_browser_view_services(nullptr);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(UpdateTable, NamesAndNumbersOutsideTheTableRegisterNothing) {
     EXPECT_EQ(get_next_obj_in_upd_cat(nullptr, 147), &a);
     update_table_manager(true, unknown, &a);
     // Numbers past the table's end, below 0 and -1 (a name the table does not know).
-    for (short bad : {short(492), short(600), short(-1), short(-2), short(32767)}) {
+    for (short bad : {short(kUpdateCategoryCount), short(600), short(-1), short(-2), short(32767)}) {
         update_table_manager(true, bad, &a);
         EXPECT_EQ(update_slot_count(bad), 0);
         update_short_dispatcher(bad, 1, false);

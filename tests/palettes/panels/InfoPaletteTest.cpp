@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "commands/table/CommandTable.h"
 #include "palettes/panels/InfoPalette.h"
 
 namespace {
@@ -39,6 +40,24 @@ TEST(InfoPalette, ModesOutsideTheirRangeAreRefused) {
     InfoPal_SetPreviewMode(0);
     InfoPal_SetSelRect(Rect{10, 20, 110, 220});
     EXPECT_EQ(InfoPal_GetSelRect().right, 220);
+}
+
+// The commands of the Info section's menu, as the program's start-up installs the palette.
+TEST(InfoPalette, TheMenusCommandsSetTheModes) {
+    install_info_palette();
+    const struct {
+        const char* command;
+        short (*mode)();
+        short want;
+    } cases[] = {{"MenuInfoRGB|Hexadecimal", InfoPal_GetRGBMode, 2},
+                 {"MenuInfoRGB|Percentage", InfoPal_GetRGBMode, 1},
+                 {"MenuInfoRGB|Actual_Values", InfoPal_GetRGBMode, 0},
+                 {"MenuInfoPal|Page_Layout_Preview", InfoPal_GetPreviewMode, 1},
+                 {"MenuInfoPal|Canvas_Preview", InfoPal_GetPreviewMode, 0}};
+    for (const auto& c : cases) {
+        execute_command(c.command, CMDParams());
+        EXPECT_EQ(c.mode(), c.want) << c.command;
+    }
 }
 
 TEST(InfoPalette, ThePagePreviewPlacesTheImageOnThePaperOrShowsNothing) {

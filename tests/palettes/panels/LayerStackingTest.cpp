@@ -130,8 +130,7 @@ protected:
         token_header h{token, flags, 8};
         return handler(kScriptPlay, nullptr, &h, nullptr, false);
     }
-    // A recording that begins with the version token, as the program's do: a stream whose first
-    // token number is 256 or above would otherwise read as the old header form.
+    // A recording that begins with the version token, as the program's do.
     template <class F>
     static short RecordAfterVersion(F f) {
         session_channel* w = token_start(0, 1);

@@ -106,6 +106,18 @@ TEST_F(ShapeAttrs, TwoColoursAreMixedAndOneChangeColoursBothAsOneUndoStep) {
     EXPECT_EQ(blue->fill_color, 0x00FF00u);
 }
 
+// With no shape selected a colour setter (as a colour change drives it) leaves no undo step
+// and records nothing; the shapes keep their colours.
+TEST_F(ShapeAttrs, AColourChangeWithNoShapeSelectedMakesNoUndoStep) {
+    shape* s = Shape(doc, 0xFF0000);
+    for (void (*set)(UInt32) : {set_pb_shape_fill_color, set_pb_shape_stroke_color}) {
+        const std::vector<UInt8> token = Recorded([set] { set(0x0000FF); });
+        EXPECT_TRUE(token.empty());
+        EXPECT_EQ(newest_entry(&doc->undo_queue), nullptr);
+        EXPECT_EQ(s->fill_color, 0xFF0000u);
+    }
+}
+
 TEST_F(ShapeAttrs, AGroupsShapesAreStrokedAndItsOtherLayersLeftAlone) {
     cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8("g"));
     ASSERT_NE(g, nullptr);

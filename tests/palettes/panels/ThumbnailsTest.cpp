@@ -134,6 +134,25 @@ TEST_F(Thumbnails, MasksAreGreyLevelsOfTheirValues) {
     EXPECT_EQ(Cache().Retrieve(l->mask, 64), nullptr);
 }
 
+// The thumbnails of colours are shown as the display shows the document; mask thumbnails keep
+// their grey levels.
+TEST_F(Thumbnails, ColourThumbnailsGoThroughTheDisplaysRowsAndMasksDoNot) {
+    Doc(64, 64, 0x00336699);
+    user_mask* channel = new_user_mask(doc, doc, nullptr);
+    ASSERT_NE(channel, nullptr);
+    std::vector<UInt8> values(64, 200);
+    for (short y = 0; y < 64; ++y) RIP_pb_put_mask_packed(channel->pixels, y, 0, 64, values.data());
+    static canvas* shown_for = nullptr;
+    thumbnail_display_rows = [](canvas* d, UInt32* p, long n) {
+        shown_for = d;
+        for (long i = 0; i < n; ++i) p[i] ^= 0x00FFFFFF;
+    };
+    EXPECT_EQ(At(Cache().Get(doc, 32), 5, 5), 0x336699u ^ 0xFFFFFFu);
+    EXPECT_EQ(shown_for, doc);
+    EXPECT_EQ(At(Cache().Get(channel, 32), 5, 5), 0xC8C8C8u);
+    thumbnail_display_rows = nullptr;
+}
+
 // Stand-ins for the vector renderers: each paints its span in one colour and notes the
 // opacity and method bits it was given.
 struct Drawn {

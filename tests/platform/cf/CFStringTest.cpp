@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cf/CFString.h"
+#include "platform/testing/EnvironmentSetting.h"
 
 namespace {
 
@@ -160,18 +161,12 @@ TEST(CFString, LocalizedOrderAndCaseFollowTheLocale) {
 }
 
 TEST(CFString, CurrentLocaleComesFromTheEnvironment) {
-    const char* saved = std::getenv("LC_ALL");
-    std::string keep = saved ? saved : "";
-    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    TestEnvironmentSetting locale("LC_ALL", "de_DE.UTF-8");
     Loc de(CFLocaleCopyCurrent());
     EXPECT_EQ(toUTF8(CFLocaleGetIdentifier(de.get())), "de_DE");
     setenv("LC_ALL", "C", 1);
     Loc c(CFLocaleCopyCurrent());
     EXPECT_EQ(toUTF8(CFLocaleGetIdentifier(c.get())), "en_US_POSIX");
-    if (saved)
-        setenv("LC_ALL", keep.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
 }
 
 TEST(CFString, EditsSearchesAndReplaces) {

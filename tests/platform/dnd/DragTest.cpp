@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,6 +195,38 @@ TEST(FileDrop, DroppedFilesThatExistBecomeOneOpenDocumentsEvent) {
     EXPECT_EQ(DropURIList(url + "\nhttp://example.com/x.png\n"), noErr);
     EXPECT_EQ(AECountQueuedEvents(), 1);
     AEFlushQueuedEvents();
+}
+
+// A picture dragged in as PNG data is written to a private folder of its own and opened; data
+// that is not PNG is refused and leaves nothing.
+TEST(FileDrop, DroppedPNGDataBecomesAFileThatIsOpened) {
+    TestTempFolder folder;
+    AEFlushQueuedEvents();
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "the rest of the picture";
+    for (const std::string& bad : {std::string("GIF89a not a png"), std::string("\x89PNG\r\n\x1a\n", 8), std::string()})
+        EXPECT_EQ(DropPictureData(bad, folder.path()), paramErr);
+    EXPECT_EQ(AECountQueuedEvents(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    EXPECT_EQ(DropPictureData(png, folder.path() + "/missing"), ioErr);
+    EXPECT_EQ(DropPictureData(png, folder.path()), noErr);
+    EXPECT_EQ(AECountQueuedEvents(), 1);
+    AEFlushQueuedEvents();
+    int files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder.path()))
+        if (e.is_regular_file()) {
+            ++files;
+            EXPECT_EQ(e.path().filename(), "Dropped Picture.png");
+            std::ifstream in(e.path(), std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), png);
+            EXPECT_EQ(std::filesystem::status(e.path().parent_path()).permissions() & std::filesystem::perms::others_read,
+                      std::filesystem::perms::none);
+        }
+    EXPECT_EQ(files, 1);
+    // The program makes them in the user's cached-data folder, which a run's home holds.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(DroppedPicturesParent(), cache && *cache ? std::string(cache) : std::string(home) + "/.cache");
 }
 
 }  // namespace

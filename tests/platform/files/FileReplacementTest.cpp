@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -62,6 +63,17 @@ TEST_F(FileReplacement, TheNewFileKeepsTheOldOnesPermissions) {
     const mode_t saved = umask(027);
     EXPECT_EQ(CurrentUmask(), 027);
     umask(saved);
+}
+
+// What kind of file it is (its stored type and creator) stays with the file.
+TEST_F(FileReplacement, TheNewFileKeepsTheOldOnesAttributes) {
+    const char kind[] = "RSRCDED1";
+    if (setxattr(path.c_str(), "user.test-kind", kind, 8, 0) != 0) GTEST_SKIP() << "no user attributes here";
+    ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
+    char back[16] = {};
+    EXPECT_EQ(getxattr(path.c_str(), "user.test-kind", back, sizeof back), 8);
+    EXPECT_STREQ(back, kind);
+    EXPECT_EQ(Contents(), "new");
 }
 
 TEST_F(FileReplacement, AWriterThatFailsOrGivesUpLeavesTheOldFileAndNothingBeside) {

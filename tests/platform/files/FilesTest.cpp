@@ -12,6 +12,7 @@
 #include "platform/core/MacErrors.h"
 #include "platform/files/Files.h"
 #include "platform/files/Folders.h"
+#include "platform/testing/EnvironmentSetting.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -241,8 +242,28 @@ TEST_F(FilesTest, SpecificationsNameItemsThatDoNotExistYet) {
     EXPECT_EQ(std::string(r.path), p);
 }
 
+// A folder deep enough that its paths pass a classic name's 255 bytes.
+TEST_F(FilesTest, FullPathsPastAClassicNameStillMakeSpecifications) {
+    std::string folder = tmp.path();
+    while (folder.size() < 300) {
+        folder += "/a-folder-deep-in-the-checkout";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    }
+    const std::string p = folder + "/new.txt";
+    FSSpec spec;
+    ASSERT_EQ(FSPathMakeFSSpec(p.c_str(), &spec), fnfErr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), "new.txt");
+    EXPECT_EQ(std::string(spec.parentPath), folder);
+    writeFile(p, "");
+    EXPECT_EQ(FSPathMakeFSSpec(p.c_str(), &spec), noErr);
+    FSRef r;
+    EXPECT_EQ(FSpMakeFSRef(&spec, &r), noErr);
+    EXPECT_EQ(std::string(r.path), p);
+    EXPECT_EQ(FSPathMakeFSSpec((folder + "/missing/new.txt").c_str(), &spec), dirNFErr);
+}
+
 TEST_F(FilesTest, TrashMovesTheItemAndRecordsWhereItCameFrom) {
-    setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
+    TestEnvironmentSetting data("XDG_DATA_HOME", tmp / "data");
     writeFile(tmp / "doomed name", "bye");
     FSRef f = refOf(tmp / "doomed name");
     FSRef inTrash;
@@ -257,25 +278,17 @@ TEST_F(FilesTest, TrashMovesTheItemAndRecordsWhereItCameFrom) {
     FSRef second;
     ASSERT_EQ(FSMoveObjectToTrashSync(&f, &second, 0), noErr);
     EXPECT_STRNE(second.path, inTrash.path);
-    unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(FilesTest, FoldersFollowTheDesktopRules) {
-    setenv("XDG_CONFIG_HOME", (tmp / "cfg").c_str(), 1);
+    TestEnvironmentSetting config("XDG_CONFIG_HOME", tmp / "cfg");
     FSRef r;
     EXPECT_EQ(FSFindFolder(kUserDomain, kPreferencesFolderType, kDontCreateFolder, &r), fnfErr);
     ASSERT_EQ(FSFindFolder(kUserDomain, kPreferencesFolderType, kCreateFolder, &r), noErr);
     EXPECT_EQ(std::string(r.path), tmp / "cfg");
-    unsetenv("XDG_CONFIG_HOME");
-    const char* old = std::getenv("TMPDIR");
-    std::string saved = old ? old : "";
-    setenv("TMPDIR", tmp.path().c_str(), 1);
+    TestEnvironmentSetting temporary("TMPDIR", tmp.path());
     EXPECT_EQ(FSFindFolder(kOnSystemDisk, kTemporaryFolderType, kCreateFolder, &r), noErr);
     EXPECT_EQ(std::string(r.path), tmp.path());
-    if (old)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
 }
 
 TEST(FilesText, UnicodeNamesConvertBothWays) {

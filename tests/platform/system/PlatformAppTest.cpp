@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/testing/EnvironmentSetting.h"
 #include "platform/testing/TestApplication.h"
 
 // The application object takes the user's locale for its texts, but numbers keep their one
 // form: files and dialog texts written with a decimal point read back the same everywhere.
 TEST(PlatformApp, NumbersKeepTheirDecimalPointUnderTheUsersLocale) {
-    setenv("LC_ALL", "C.UTF-8", 1);
+    TestEnvironmentSetting locale("LC_ALL", "C.UTF-8");
     ASSERT_TRUE(StartTestApplication());
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");  // the rest is the user's
@@ -19,5 +20,4 @@ TEST(PlatformApp, NumbersKeepTheirDecimalPointUnderTheUsersLocale) {
     EXPECT_EQ(std::string(text), "2.5");
     EXPECT_DOUBLE_EQ(std::strtod("2.5", nullptr), 2.5);
     PlatformEndApplication();
-    unsetenv("LC_ALL");
 }

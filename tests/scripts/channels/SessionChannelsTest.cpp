@@ -189,9 +189,13 @@ TEST_F(TokenStream, OldStreamsAreKnownByTheirFirstBytes) {
     const Case cases[] = {
         {{1, 7, 0, 0, 0, 0, 0, 30}, false},    // a script now: its version token 263
         {{0, 132, 0, 0, 0, 0, 0, 10}, false},  // a brush look now
-        {{0, 35, 0, 0, 0, 0, 0, 8}, false},   {{35, 1, 0, 6, 'a', 'b'}, true},
+        {{0, 35, 0, 0, 0, 0, 0, 8}, false},
+        {{35, 1, 0, 6, 'a', 'b'}, true},
         {{1, 7, 0, 0, 0, 0, 0, 31}, true},  // 263 with an odd length is no header of ours
-        {{1, 8, 0, 0, 0, 0, 0, 8}, true},
+        {{1, 8, 0, 0, 0, 0, 0, 8}, false},  // token 264 first, as a stream of one token holds it
+        {{1, 0, 0, 0, 0, 0, 0, 12, 0, 1, 0, 4}, false},  // 256 then an old-looking start
+        {{1, 0, 0, 4, 1, 2, 0, 8}, true},     // old token 1 of no data, then old token 1 again
+        {{1, 0x5C, 0, 0, 0, 0, 0, 8}, true},  // 348 is no token of ours
     };
     for (const Case& c : cases)
         EXPECT_EQ(stream_uses_old_headers(c.bytes.data(), SInt32(c.bytes.size())), c.old)
@@ -215,6 +219,34 @@ TEST_F(TokenStream, OldStreamsAreKnownByTheirFirstBytes) {
     EXPECT_FALSE(skip_token(r, &h));  // the stream ends first
     session_term(r);
     session_free(r);
+}
+
+TEST_F(TokenStream, EveryTokenIsReadBackAsStoredWhenItBeginsTheStream) {
+    for (short token = 1; token < kTokenCount; ++token) {
+        session_channel* w = Recording(false);
+        const token_header h{token, short(token & 0xFF), 12};
+        token_put_inner(w, reinterpret_cast<const char*>(&h), 8, kElementHeader);
+        const SInt32 value = token * 65537;
+        token_put_inner(w, reinterpret_cast<const char*>(&value), 4, kElementLongs);
+        rec_token_direct(w, 3);
+        token_end(w);
+        const short id = w->first_id;
+        session_free(w);
+
+        session_channel* r = session_init(0, id, 1, nullptr);
+        ASSERT_NE(r, nullptr) << token;
+        EXPECT_FALSE(r->flags & kChannelOldHeaders) << token;
+        const token_header back = Header(r);
+        EXPECT_EQ(back.token, token);
+        EXPECT_EQ(back.flags, token & 0xFF) << token;
+        EXPECT_EQ(back.length, 12) << token;
+        SInt32 read = 0;
+        EXPECT_EQ(session_get_bytes(r, reinterpret_cast<char*>(&read), 4, kElementLongs), 0);
+        EXPECT_EQ(read, value) << token;
+        EXPECT_EQ(Header(r).token, 3) << token;
+        session_term(r);
+        session_free(r);
+    }
 }
 
 TEST_F(TokenStream, LongTokensAreSkippedWholeAndStringsStayInTheirBuffer) {

@@ -8,6 +8,8 @@
 
 #include "platform/core/ByteOrder.h"
 #include "scripts/ScriptTestSupport.h"
+#include "scripts/channels/ResourceChunks.h"
+#include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/sessions/HeaderTokens.h"
@@ -337,6 +339,44 @@ TEST_F(ScriptListing, ValueDialogsKeepToTheirBoundsAndWriteTheValueBack) {
     gAnswers.clear();
     EXPECT_FALSE(edit_script_element(2));
     EXPECT_EQ(Bytes(), b);
+}
+
+// A script of an older resource-file library, in the old header form, is listed; an edit is
+// written back into its chunk, in the new form, under the script's name.
+TEST_F(ScriptListing, AnOlderLibrarysScriptIsListedAndEdited) {
+    session_storage_type = 0;
+    SetSessionScriptFile(nullptr);
+    // Old headers: token, flags, then a 16-bit length counting the four header bytes.
+    StoreChunk('RECS', 5, {kArtist, 0, 0, 8, 2, 'a', 'b', 0,  // "ab"
+                           kValues, 0, 0, 16, 0, 1, 0, 5, 0, 0, 0, 0, 0, 1, 0, 0});
+    show_script(5);
+    ASSERT_EQ(Rows().size(), 2u);
+    script_list_element e = Row(1);
+    toggle_open(&e);
+    ASSERT_EQ(Rows().size(), 6u);
+    gAnswers = {{"-7"}};
+    ASSERT_TRUE(edit_script_element(3));
+    char text[64];
+    script_row_value_text(Row(3), text, sizeof text);
+    EXPECT_STREQ(text, " -7");
+
+    unsigned char name[256] = {};
+    Handle h = load_stream_chunk(library, 'RECS', 5, name);
+    ASSERT_NE(h, nullptr);
+    const UInt8* held = reinterpret_cast<UInt8*>(*h);
+    const std::vector<UInt8> stored(held, held + GetHandleSize(h));
+    DisposeHandle(h);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "old");
+    ASSERT_EQ(stored.size(), 12u + 20u);
+    EXPECT_EQ(ReadBigEndian16(&stored[0]), UInt16(kArtist));
+    EXPECT_EQ(ReadBigEndian32(&stored[4]), 12u);
+    EXPECT_EQ(ReadBigEndian16(&stored[12]), UInt16(kValues));
+    EXPECT_EQ(ReadBigEndian32(&stored[16]), 20u);
+    EXPECT_EQ(SInt16(ReadBigEndian16(&stored[22])), -7);
+    EXPECT_FALSE(stream_uses_old_headers(stored.data(), SInt32(stored.size())));
+    // Shown again, it is read from the chunk as written.
+    show_script(5);
+    EXPECT_EQ(Rows().size(), 6u);
 }
 
 TEST_F(ScriptListing, ScrollingBringsARowIntoViewAroundTheMiddle) {

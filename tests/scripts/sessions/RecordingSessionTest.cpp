@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -388,6 +389,28 @@ TEST_F(Sessions, ALibraryThatCanBeReadButNotWrittenOpens) {
     EXPECT_TRUE(gScriptAlerts.empty());
     ASSERT_NE(GetSessionScriptFile(), nullptr);
     file = GetSessionScriptFile();
+    EXPECT_NE(get_script_timestamp(file, slot), 0u);
+}
+
+// A workspace deep in the home folder keeps its library past a classic name's 255 bytes.
+TEST_F(Sessions, ALibraryDeepInItsFolderOpensAndKeepsItsScripts) {
+    std::string folder = tmp.path();
+    while (folder.size() < 300) {
+        folder += "/a-workspace-folder-deep-down";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    }
+    const std::string deep = folder + "/Scripts";
+    ASSERT_TRUE(open_session_file(deep.c_str(), true));
+    file = GetSessionScriptFile();
+    ASSERT_NE(file, nullptr);
+    const short slot = RecordNamed("Deep", 2);
+    terminate_scripts();
+    while (!emptyqueue(&script_files))
+        close_script_file(reinterpret_cast<scr_file*>(script_files.next));
+    SetSessionScriptFile(nullptr);
+    ASSERT_TRUE(open_session_file(deep.c_str(), true));
+    file = GetSessionScriptFile();
+    ASSERT_NE(file, nullptr);
     EXPECT_NE(get_script_timestamp(file, slot), 0u);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDRects.h"
 #include "tests/window/frame/FrameFixture.h"
+#include "window/document/EditWindow.h"
 #include "window/frame/DocButtons.h"
 #include "window/frame/Navigator.h"
 
@@ -143,12 +144,21 @@ TEST_F(DocButtons, TheButtonsKeepToTheWindowsEdgesAndHideInFullScreen) {
     EXPECT_EQ(full.bottom, 1024);
     EXPECT_FALSE(IsControlVisible(frame->GetVerticalScrollBar()->GetControl()));
     EXPECT_EQ(c->edit_area->GetBounds().right, 1280);  // no scroll-bar band
+    // Presses reach the tool over the whole window, where the scroll bars were too; the
+    // rulers' bands stay theirs.
+    Rect clicks = edit_rectangle(*c->edit_area, true);
+    EXPECT_EQ(clicks.bottom, 1024 - 22);
+    EXPECT_EQ(clicks.right, 1280);
+    EXPECT_EQ(c->view_rect.bottom, 1024 - 22);
     frame->window_out_of_full_screen();
     const Rect back = Content(c->window);
     EXPECT_FALSE(frame->IsFullScreen());
     EXPECT_TRUE(EqualRect(&back, &framed));
     EXPECT_TRUE(IsControlVisible(frame->GetVerticalScrollBar()->GetControl()));
     EXPECT_EQ(c->edit_area->GetBounds().right, (framed.right - framed.left) - 15);
+    clicks = edit_rectangle(*c->edit_area, true);
+    EXPECT_EQ(clicks.right, (framed.right - framed.left) - 15);
+    EXPECT_EQ(clicks.bottom, (framed.bottom - framed.top) - 15);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override {
         DataSourceRegistry::instance()->finalize();
-        FrameworkTestServices::layoutFolder = "/layouts";
+        FrameworkTestServices::layoutFolder = FrameworkTestServices::kLayoutFolder;
     }
     TestTempFolder folder_;
     FrameworkTestServices services_;

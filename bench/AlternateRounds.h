@@ -1,0 +1,46 @@
+// Times ours and a peer in alternate rounds of one run, so both see the same machine load, and
+// reports each side's median and spread with the ratio of the medians.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "BenchTiming.h"
+
+struct RoundsSummary {
+    double median = 0;
+    double spread = 0;  // (slowest - fastest) / median
+};
+
+inline RoundsSummary summarise_rounds(std::vector<double> ns) {
+    RoundsSummary s;
+    if (ns.empty()) return s;
+    std::sort(ns.begin(), ns.end());
+    const size_t n = ns.size();
+    s.median = n % 2 ? ns[n / 2] : (ns[n / 2 - 1] + ns[n / 2]) / 2;
+    s.spread = s.median > 0 ? (ns.back() - ns.front()) / s.median : 0;
+    return s;
+}
+
+// Each benchmark iteration runs `rounds` pairs (ours, then the peer). Counters: ours_ns and
+// peer_ns (medians), ours_spread and peer_spread, ours_over_peer and peer_over_ours.
+template <class Ours, class Peer>
+void alternate_rounds(benchmark::State& state, Ours&& ours, Peer&& peer, int rounds = 5) {
+    std::vector<double> o, p;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            o.push_back(nanoseconds(ours));
+            p.push_back(nanoseconds(peer));
+        }
+    }
+    const RoundsSummary so = summarise_rounds(std::move(o));
+    const RoundsSummary sp = summarise_rounds(std::move(p));
+    state.counters["ours_ns"] = so.median;
+    state.counters["peer_ns"] = sp.median;
+    state.counters["ours_spread"] = so.spread;
+    state.counters["peer_spread"] = sp.spread;
+    state.counters["ours_over_peer"] = sp.median > 0 ? so.median / sp.median : 0;
+    state.counters["peer_over_ours"] = so.median > 0 ? sp.median / so.median : 0;
+}

@@ -1,0 +1,470 @@
+#include "fileio/movies/MovieFiles.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "core/KVStringUTF8.h"
+#include "document/pictures/PictureMaker.h"
+#include "fileio/movies/FrameStackFile.h"
+#include "fileio/movies/PixelScaling.h"
+
+namespace {
+
+constexpr int kIOBufferBytes = 1 << 15;
+
+// The library's messages are not shown: a failure is reported by the result.
+void quiet_libraries() {
+    static const bool once = [] {
+        av_log_set_level(AV_LOG_QUIET);
+        return true;
+    }();
+    (void)once;
+}
+
+// ---- reading through our stream ------------------------------------------------------------
+
+int read_stream(void* opaque, uint8_t* buffer, int size) {
+    auto* in = static_cast<std::istream*>(opaque);
+    in->read(reinterpret_cast<char*>(buffer), size);
+    const std::streamsize got = in->gcount();
+    if (got <= 0) return AVERROR_EOF;
+    return int(got);
+}
+
+int64_t seek_stream(void* opaque, int64_t offset, int whence) {
+    auto* in = static_cast<std::istream*>(opaque);
+    in->clear();
+    if (whence == AVSEEK_SIZE) {
+        const std::streampos here = in->tellg();
+        in->seekg(0, std::ios::end);
+        const std::streampos end = in->tellg();
+        in->seekg(here);
+        return end < 0 ? -1 : int64_t(end);
+    }
+    const std::ios::seekdir dir = (whence & 3) == SEEK_CUR ? std::ios::cur
+                                  : (whence & 3) == SEEK_END ? std::ios::end
+                                                             : std::ios::beg;
+    in->seekg(offset, dir);
+    if (!*in) return -1;
+    return int64_t(in->tellg());
+}
+
+bool side_fits(int side) { return side >= 1 && side <= kMaxPictureSide; }
+
+}  // namespace
+
+// ---- reader ---------------------------------------------------------------------------------
+
+struct MovieReader::State {
+    AVIOContext* io = nullptr;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scale = nullptr;
+    PaddedRows rows;
+    int stream = -1;
+    MovieInfo info;
+    MovieError error = MovieError::None;
+    long given = 0;
+    bool draining = false, ended = false;
+
+    ~State() {
+        sws_freeContext(scale);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+        if (io) av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+    bool fail(MovieError e) {
+        error = e;
+        return false;
+    }
+    // The header's size and count, refused before anything is had for a frame.
+    bool claims_fit(const AVStream* st) {
+        const AVCodecParameters* p = st->codecpar;
+        if (p->width != 0 || p->height != 0)
+            if (!side_fits(p->width) || !side_fits(p->height)) return false;
+        if (st->nb_frames > kMostMovieFrames) return false;
+        return true;
+    }
+};
+
+MovieReader::MovieReader() : s_(new State) {}
+MovieReader::~MovieReader() = default;
+
+const MovieInfo& MovieReader::info() const { return s_->info; }
+MovieError MovieReader::error() const { return s_->error; }
+
+bool MovieReader::open(std::istream& in) {
+    quiet_libraries();
+    State& s = *s_;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIOBufferBytes));
+    if (!buffer) return s.fail(MovieError::Damaged);
+    s.io = avio_alloc_context(buffer, kIOBufferBytes, 0, &in, read_stream, nullptr, seek_stream);
+    if (!s.io) {
+        av_free(buffer);
+        return s.fail(MovieError::Damaged);
+    }
+    s.format = avformat_alloc_context();
+    if (!s.format) return s.fail(MovieError::Damaged);
+    s.format->pb = s.io;
+    s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (avformat_open_input(&s.format, nullptr, nullptr, nullptr) < 0) {
+        // The context is freed by the failed open.
+        s.format = nullptr;
+        return s.fail(MovieError::NotAMovie);
+    }
+    // The video's own claims first: its size and count may be anything a file says.
+    for (unsigned i = 0; i < s.format->nb_streams; ++i) {
+        const AVStream* st = s.format->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !s.claims_fit(st))
+            return s.fail(MovieError::TooLarge);
+    }
+    // The decoders that look at the first frames are kept to a document's size as well.
+    const std::string most = std::to_string(long(kMaxPictureSide) * kMaxPictureSide);
+    std::vector<AVDictionary*> options(s.format->nb_streams, nullptr);
+    for (AVDictionary*& d : options) av_dict_set(&d, "max_pixels", most.c_str(), 0);
+    const int found = avformat_find_stream_info(s.format, options.empty() ? nullptr : options.data());
+    for (AVDictionary*& d : options) av_dict_free(&d);
+    if (found < 0) return s.fail(MovieError::Damaged);
+    const AVCodec* decoder = nullptr;
+    s.stream = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (s.stream < 0 || !decoder) return s.fail(MovieError::NotAMovie);
+    const AVStream* st = s.format->streams[s.stream];
+    if (!s.claims_fit(st) || !side_fits(st->codecpar->width) || !side_fits(st->codecpar->height))
+        return s.fail(MovieError::TooLarge);
+    s.codec = avcodec_alloc_context3(decoder);
+    if (!s.codec || avcodec_parameters_to_context(s.codec, st->codecpar) < 0)
+        return s.fail(MovieError::Damaged);
+    s.codec->max_pixels = int64_t(kMaxPictureSide) * kMaxPictureSide;
+    s.codec->thread_count = 0;
+    if (avcodec_open2(s.codec, decoder, nullptr) < 0) return s.fail(MovieError::Damaged);
+    s.frame = av_frame_alloc();
+    s.packet = av_packet_alloc();
+    if (!s.frame || !s.packet) return s.fail(MovieError::Damaged);
+    s.info.width = short(st->codecpar->width);
+    s.info.height = short(st->codecpar->height);
+    s.info.frames = long(std::max<int64_t>(st->nb_frames, 0));
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    s.info.frames_per_second = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+    return true;
+}
+
+bool MovieReader::next_frame(std::vector<UInt32>& pixels) {
+    State& s = *s_;
+    if (!s.codec || s.ended || s.error != MovieError::None) return false;
+    if (s.given >= kMostMovieFrames) return s.fail(MovieError::TooLarge);
+    for (;;) {
+        const int got = avcodec_receive_frame(s.codec, s.frame);
+        if (got == 0) break;
+        if (got == AVERROR_EOF) {
+            s.ended = true;
+            return false;
+        }
+        if (got != AVERROR(EAGAIN)) return s.fail(MovieError::Damaged);
+        if (s.draining) {
+            s.ended = true;
+            return false;
+        }
+        // The next packet of the video, or the decoder drained at the file's end.
+        for (;;) {
+            const int read = av_read_frame(s.format, s.packet);
+            if (read < 0) {
+                s.draining = true;
+                if (avcodec_send_packet(s.codec, nullptr) < 0) return s.fail(MovieError::Damaged);
+                break;
+            }
+            if (s.packet->stream_index != s.stream) {
+                av_packet_unref(s.packet);
+                continue;
+            }
+            const int sent = avcodec_send_packet(s.codec, s.packet);
+            av_packet_unref(s.packet);
+            // A damaged packet is skipped, as players do; the frames around it still come.
+            if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
+                return s.fail(MovieError::Damaged);
+            break;
+        }
+    }
+    const int w = s.info.width, h = s.info.height;
+    // Every frame comes at the movie's size, whatever size a frame of its own says.
+    if (s.frame->width < 1 || s.frame->height < 1) {
+        av_frame_unref(s.frame);
+        return s.fail(MovieError::Damaged);
+    }
+    s.scale = sws_getCachedContext(s.scale, s.frame->width, s.frame->height,
+                                   AVPixelFormat(s.frame->format), w, h, AV_PIX_FMT_RGB32,
+                                   SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!s.scale) {
+        av_frame_unref(s.frame);
+        return s.fail(MovieError::Damaged);
+    }
+    const bool scaled = scale_to_pixels(s.scale, s.frame->data, s.frame->linesize, s.frame->height,
+                                        w, h, s.rows, pixels);
+    av_frame_unref(s.frame);
+    if (!scaled) return s.fail(MovieError::Damaged);
+    ++s.given;
+    return true;
+}
+
+// ---- writer ---------------------------------------------------------------------------------
+
+struct MovieWriter::State {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scale = nullptr;
+    PaddedRows rows;
+    std::string path, codec_name;
+    short height = 0, width = 0;
+    int64_t next_pts = 0;
+    bool file_open = false, header_written = false, finished = false;
+    MovieError error = MovieError::None;
+
+    ~State() {
+        if (format && file_open) avio_closep(&format->pb);
+        sws_freeContext(scale);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+        avformat_free_context(format);
+        if (!finished && file_open) unlink(path.c_str());
+    }
+    bool fail(MovieError e) {
+        error = e;
+        return false;
+    }
+    // Every packet the encoder has ready goes to the file.
+    bool drain() {
+        for (;;) {
+            const int got = avcodec_receive_packet(codec, packet);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+            if (got < 0) return fail(MovieError::WriteFailed);
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            const int written = av_interleaved_write_frame(format, packet);
+            av_packet_unref(packet);
+            if (written < 0) return fail(MovieError::WriteFailed);
+        }
+    }
+};
+
+MovieWriter::MovieWriter() : s_(new State) {}
+MovieWriter::~MovieWriter() = default;
+
+MovieError MovieWriter::error() const { return s_->error; }
+std::string MovieWriter::codec() const { return s_->codec_name; }
+
+namespace {
+
+// The kind's codecs, best first, and the codec's quality setting from 0 to 100.
+struct Choice {
+    const char* encoder;
+    const char* name;
+};
+
+const AVCodec* find_encoder(MovieKind kind, std::string* name) {
+    static const Choice mp4[] = {{"libx264", "h264"}, {"mpeg4", "mpeg4"}};
+    static const Choice webm[] = {{"libvpx-vp9", "vp9"}, {"libvpx", "vp8"}};
+    for (const Choice& c : kind == MovieKind::MP4 ? mp4 : webm)
+        if (const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder)) {
+            *name = c.name;
+            return codec;
+        }
+    return nullptr;
+}
+
+bool offers(const AVCodec* codec, AVPixelFormat format) {
+    if (!codec->pix_fmts) return format == AV_PIX_FMT_YUV420P;
+    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+        if (*f == format) return true;
+    return false;
+}
+
+void set_quality(AVCodecContext* c, const std::string& name, int quality) {
+    const double q = std::clamp(quality, 0, 100) / 100.0;
+    if (name == "h264") {
+        // Constant rate factor: 51 the smallest file, 0 lossless; 100 stops at 10.
+        av_opt_set_int(c->priv_data, "crf", std::lround(51 - q * 41), 0);
+        av_opt_set(c->priv_data, "preset", "medium", 0);
+    } else if (name == "mpeg4") {
+        // A fixed quantiser from 31 (coarsest) to 2 (finest).
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = int(FF_QP2LAMBDA * std::lround(31 - q * 29));
+    } else {
+        // Constant quality from 63 (coarsest) to 4, without a bit rate of its own.
+        c->bit_rate = 0;
+        av_opt_set_int(c->priv_data, "crf", std::lround(63 - q * 59), 0);
+        av_opt_set(c->priv_data, "deadline", "good", 0);
+        av_opt_set_int(c->priv_data, "cpu-used", name == "vp9" ? 5 : 4, 0);
+        if (name == "vp9") av_opt_set_int(c->priv_data, "row-mt", 1, 0);
+    }
+}
+
+}  // namespace
+
+bool MovieWriter::open(const std::string& path, short height, short width,
+                       const MovieOptions& options) {
+    quiet_libraries();
+    State& s = *s_;
+    if (!side_fits(width) || !side_fits(height) || !(options.frames_per_second > 0) ||
+        options.frames_per_second > 120)
+        return s.fail(MovieError::TooLarge);
+    s.path = path;
+    s.height = height;
+    s.width = width;
+    const AVCodec* encoder = find_encoder(options.kind, &s.codec_name);
+    if (!encoder) return s.fail(MovieError::NoEncoder);
+    const char* container = options.kind == MovieKind::MP4 ? "mp4" : "webm";
+    if (avformat_alloc_output_context2(&s.format, nullptr, container, path.c_str()) < 0 || !s.format)
+        return s.fail(MovieError::WriteFailed);
+    s.stream = avformat_new_stream(s.format, nullptr);
+    s.codec = avcodec_alloc_context3(encoder);
+    s.frame = av_frame_alloc();
+    s.packet = av_packet_alloc();
+    if (!s.stream || !s.codec || !s.frame || !s.packet) return s.fail(MovieError::WriteFailed);
+    AVCodecContext* c = s.codec;
+    c->width = width;
+    c->height = height;
+    const AVRational rate = av_d2q(options.frames_per_second, 100000);
+    c->time_base = av_inv_q(rate);
+    c->framerate = rate;
+    c->gop_size = std::max(1, int(std::lround(options.frames_per_second)) * 2);
+    c->thread_count = 0;
+    // Half-size colour where the sides allow it, as players expect; full-size colour for odd
+    // sides where the codec needs even ones for halving.
+    const bool even = width % 2 == 0 && height % 2 == 0;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    if (!even && s.codec_name == "h264" && offers(encoder, AV_PIX_FMT_YUV444P))
+        c->pix_fmt = AV_PIX_FMT_YUV444P;
+    if (!offers(encoder, c->pix_fmt)) return s.fail(MovieError::NoEncoder);
+    c->color_range = AVCOL_RANGE_MPEG;
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    set_quality(c, s.codec_name, options.quality);
+    if (avcodec_open2(c, encoder, nullptr) < 0) return s.fail(MovieError::NoEncoder);
+    if (avcodec_parameters_from_context(s.stream->codecpar, c) < 0)
+        return s.fail(MovieError::WriteFailed);
+    s.stream->time_base = c->time_base;
+    s.stream->avg_frame_rate = rate;
+    if (avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+        return s.fail(MovieError::WriteFailed);
+    s.file_open = true;
+    if (avformat_write_header(s.format, nullptr) < 0) return s.fail(MovieError::WriteFailed);
+    s.header_written = true;
+    s.frame->format = c->pix_fmt;
+    s.frame->width = width;
+    s.frame->height = height;
+    if (av_frame_get_buffer(s.frame, 0) < 0) return s.fail(MovieError::WriteFailed);
+    s.scale = sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, c->pix_fmt,
+                             SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!s.scale) return s.fail(MovieError::WriteFailed);
+    return true;
+}
+
+bool MovieWriter::add_frame(const UInt32* pixels) {
+    State& s = *s_;
+    if (!s.header_written || s.finished || s.error != MovieError::None) return false;
+    if (s.next_pts >= kMostMovieFrames) return s.fail(MovieError::TooLarge);
+    if (av_frame_make_writable(s.frame) < 0) return s.fail(MovieError::WriteFailed);
+    if (!scale_from_pixels(s.scale, pixels, s.width, s.height, s.rows, s.frame->data, s.frame->linesize))
+        return s.fail(MovieError::WriteFailed);
+    s.frame->pts = s.next_pts++;
+    if (avcodec_send_frame(s.codec, s.frame) < 0) return s.fail(MovieError::WriteFailed);
+    return s.drain();
+}
+
+bool MovieWriter::finish() {
+    State& s = *s_;
+    if (!s.header_written || s.finished || s.error != MovieError::None) return false;
+    if (avcodec_send_frame(s.codec, nullptr) < 0 || !s.drain()) return s.fail(MovieError::WriteFailed);
+    if (av_write_trailer(s.format) < 0) return s.fail(MovieError::WriteFailed);
+    const int closed = avio_closep(&s.format->pb);
+    s.file_open = closed < 0;  // a file that could not be closed whole goes
+    if (closed < 0) return s.fail(MovieError::WriteFailed);
+    s.finished = true;
+    return true;
+}
+
+bool is_movie_file_name(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (const char* known : {"mp4", "m4v", "mov", "webm", "mkv", "avi"})
+        if (ext == known) return true;
+    return false;
+}
+
+MovieError import_movie(std::istream& in, const TKVStringUTF8& frame_stack, long* frames,
+                        MovieProgress progress, void* context) {
+    if (frames) *frames = 0;
+    MovieReader reader;
+    if (!reader.open(in)) return reader.error();
+    const MovieInfo& info = reader.info();
+    const std::string path(frame_stack.StrGet() ? frame_stack.StrGet() : "");
+    if (!make_multiframe_file(frame_stack, info.height, info.width, kDepth32, 0, false))
+        return MovieError::WriteFailed;
+    multiframe_file* file = open_multiframe_file(frame_stack, false, 1, 0);
+    if (!file) {
+        unlink(path.c_str());
+        return MovieError::WriteFailed;
+    }
+    std::vector<UInt32> pixels;
+    MovieError result = MovieError::None;
+    long stored = 0;
+    while (reader.next_frame(pixels)) {
+        if (!store_pixels_to_file(file, SInt32(stored), pixels.data()) ||
+            !increment_number_of_frames(file)) {
+            result = MovieError::WriteFailed;
+            break;
+        }
+        ++stored;
+        if (progress && !progress(context, stored, info.frames)) {
+            result = MovieError::Stopped;
+            break;
+        }
+    }
+    // A break in the video keeps what came before it; a movie with no frame at all is none.
+    if (result == MovieError::None && stored == 0)
+        result = reader.error() == MovieError::None ? MovieError::Damaged : reader.error();
+    close_multiframe_file(file);
+    delete file;
+    if (result != MovieError::None) {
+        unlink(path.c_str());
+        return result;
+    }
+    if (frames) *frames = stored;
+    return MovieError::None;
+}
+
+MovieError export_frame_stack(multiframe_file* file, const std::string& path,
+                              const MovieOptions& options, MovieProgress progress, void* context) {
+    if (!file || file->header.frame_count < 1) return MovieError::NotAMovie;
+    MovieWriter writer;
+    if (!writer.open(path, file->header.height, file->header.width, options)) return writer.error();
+    std::vector<UInt32> pixels;
+    const SInt32 count = file->header.frame_count;
+    for (SInt32 k = 0; k < count; ++k) {
+        if (!load_pixels_from_file(file, k, pixels)) return MovieError::WriteFailed;
+        if (!writer.add_frame(pixels.data())) return writer.error();
+        if (progress && !progress(context, k + 1, count)) return MovieError::Stopped;
+    }
+    return writer.finish() ? MovieError::None : writer.error();
+}

@@ -1,0 +1,7 @@
+#include "platform/testing/EventTesting.h"
+
+#include "platform/events/EventsInternal.h"
+
+void TestResetEvents() { EventsResetAll(); }
+
+size_t TestPendingRawEvents() { return EventsPendingRaw(); }

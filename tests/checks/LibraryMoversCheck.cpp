@@ -1,0 +1,344 @@
+#include "tests/checks/LibraryMoversCheck.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/contents/ContentsManager.h"
+#include "commands/menus/MenuUpdate.h"
+#include "commands/table/CommandTable.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
+#include "materials/ImagePortfolio.h"
+#include "materials/LibraryKinds.h"
+#include "materials/LibraryMover.h"
+#include "materials/MoverLibraries.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/ScoreCards.h"
+#include "palettes/panels/ImageList.h"
+#include "platform/core/MacMemory.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/EventInput.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Lists.h"
+#include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
+
+namespace {
+
+// One mover: its kind, its menu command and the file name of the right library it makes. The
+// kinds whose library a fresh home holds items of (the path, look, script and lighting libraries
+// start empty there).
+struct MoverKind {
+    short kind;
+    const char* command;
+    const char* noun;
+};
+const MoverKind kKinds[] = {
+    {kPaperLibrary, "MenuPapersPal|Paper_Mover", "paper"},
+    {kImagePortfolioLibrary, "MenuSelectionsPal|Image_Mover", "image"},
+    {kGradientLibrary, "MenuGradientsPal|Gradient_Mover", "gradient"},
+    {kWeaveLibrary, "MenuWeavePal|Weave_Mover", "weave"},
+    {kPatternLibrary, "MenuPatternPal|Pattern_Mover", "pattern"},
+    {kNozzleLibrary, "MenuOther|Nozzle_Mover", "nozzle"},
+};
+constexpr int kMovers = int(sizeof kKinds / sizeof kKinds[0]);
+
+enum { kNew, kStore, kFirstMover, kShow = kFirstMover + kMovers, kDrag, kUndo, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "the Image Portfolio's Store Layer command, its name typed, stored the current layer in the "
+    "portfolio",
+    "the Paper Mover moved, renamed and removed an item",
+    "the Image Mover moved, renamed and removed an item",
+    "the Gradient Mover moved, renamed and removed an item",
+    "the Weave Mover moved, renamed and removed an item",
+    "the Pattern Mover moved, renamed and removed an item",
+    "the Nozzle Mover moved, renamed and removed an item",
+    "Window > Library Panels > Show Image Portfolio showed the portfolio's list",
+    "a drag of the stored item out of the list onto the document made it a new layer there",
+    "Edit > Undo took the dropped layer away in one step",
+};
+constexpr short kPortfolioSection = 34, kPortfolioListId = 2;
+constexpr const char* kStoredName = "Check Stored Layer";
+constexpr const char* kRenamed = "Check Moved";
+
+struct Check : CheckProgress {
+    CheckDialogDriver driver;
+    int mover = -1;
+    std::string right_path, first;
+    std::vector<std::string> left_before, left_after, right_copied, right_renamed, right_removed;
+    std::vector<std::string> faults;
+    bool closed = false;
+    int layers_before = 0;
+    Point dropped_at{0, 0};
+};
+Check* gCheck = nullptr;
+
+void fault(const std::string& what) { gCheck->faults.push_back(what); }
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v) out += (out.empty() ? "" : ", ") + s;
+    return out.empty() ? "nothing" : out;
+}
+
+// The global middle of the side's first cell.
+bool first_cell(short side, Point* at) {
+    const MoverState& s = mover_state();
+    if (!s.list[side] || LRowCount(s.list[side]) < 1) return false;
+    Rect r{0, 0, 0, 0};
+    LRect(&r, Cell{0, 0}, s.list[side]);
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortDialogPort(s.dialog);
+    Point p{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
+    LocalToGlobal(&p);
+    SetPort(saved);
+    *at = p;
+    return true;
+}
+
+void drag(Point from, Point to) {
+    InjectMouse(kEventMouseDown, from.h, from.v);
+    for (int i = 1; i <= 8; ++i)
+        InjectMouse(kEventMouseDragged, short(from.h + (to.h - from.h) * i / 8),
+                    short(from.v + (to.v - from.v) * i / 8));
+    InjectMouse(kEventMouseUp, to.h, to.v);
+}
+
+void grab(const std::string& name) { GrabScreenToPNG(gCheck->folder + "/" + name + ".png"); }
+
+void stage(DialogRef d, int n) {
+    Check& c = *gCheck;
+    const MoverKind& k = kKinds[c.mover];
+    Point at{0, 0};
+    switch (n) {
+        case 0:
+            c.left_before = mover_names(0);
+            c.first = c.left_before.empty() ? std::string() : c.left_before.front();
+            check_click(check_dialog_item_centre(d, 6));
+            break;
+        case 1:
+            if (mover_state().file[1] < 0) fault("no new right library");
+            if (!first_cell(0, &at)) {
+                fault("the left side lists nothing to move");
+                check_click(check_dialog_item_centre(d, 1));
+                break;
+            }
+            drag(at, check_dialog_item_centre(d, 7));
+            break;
+        case 2:
+            c.right_copied = mover_names(1);
+            grab(std::string("mover-") + k.noun + "-copied");
+            if (first_cell(1, &at)) check_click(at);
+            break;
+        case 3:
+            if (!mover_state().selected || mover_state().select_side != 1)
+                fault("the click did not select the copy");
+            check_click(check_dialog_item_centre(d, 9));
+            break;
+        case 4:
+            c.right_renamed = mover_names(1);
+            if (first_cell(1, &at)) check_click(at);
+            break;
+        case 5:
+            check_click(check_dialog_item_centre(d, 13));
+            break;
+        case 6:
+            c.right_removed = mover_names(1);
+            c.left_after = mover_names(0);
+            grab(std::string("mover-") + k.noun + "-removed");
+            check_click(check_dialog_item_centre(d, 1));
+            break;
+        default:
+            break;
+    }
+}
+
+// The global middle of the list cell of the item of that name.
+bool portfolio_cell(const std::string& name, Point& at) {
+    CImageListBuddy* list = CImageListBuddy::getInstance();
+    palette_obj* o = check_section_object(kPortfolioSection, kPortfolioListId);
+    if (!list || !o) return false;
+    for (unsigned long i = 1; i <= list->ItemCount(); ++i) {
+        const unsigned char* key = list->Item(i - 1)->key;
+        Rect cell;
+        if (std::string(reinterpret_cast<const char*>(key + 1), key[0]) != name ||
+            !list->CellRect(o->rect, i, true, cell))
+            continue;
+        check_reveal(kPortfolioSection, cell);
+        at = check_section_point(kPortfolioSection, short((cell.left + cell.right) / 2),
+                                 short((cell.top + cell.bottom) / 2));
+        return true;
+    }
+    return false;
+}
+
+int layer_count(canvas* doc) { return doc ? countqueue(&doc->children) : 0; }
+
+void run(canvas* doc, int step) {
+    Check& c = *gCheck;
+    if (step == kShow) {
+        score_card_object* s = check_section(kPortfolioSection);
+        if (!s || !score_card_visible(s))
+            check_pick_menu(c.answers, "Window",
+                            std::vector<std::string>{"Library Panels", "Show Image Portfolio"});
+        else if (s->closed)
+            check_click(check_section_centre(kPortfolioSection, s->triangle_rect()));
+        return;
+    }
+    if (step == kUndo) {
+        menu_update();
+        check_pick_menu(c.answers, "Edit", check_undo_item());
+        return;
+    }
+    if (step == kDrag) {
+        Point from{0, 0};
+        c.layers_before = layer_count(doc);
+        if (!portfolio_cell(kStoredName, from)) {
+            fault("the stored item is not in the list");
+            return;
+        }
+        c.dropped_at = check_global_point(doc, doc->width / 2, doc->height / 2);
+        drag(from, c.dropped_at);
+        return;
+    }
+    if (step == kNew) {
+        check_pick_menu(c.answers, "File", std::string("New..."));
+        return;
+    }
+    if (step == kStore) {
+        // A layer of the document's own, current, to be stored.
+        const Rect r{10, 10, 50, 70};
+        layer* l = make_clear_layer(doc, r);
+        if (!l) {
+            fault("no layer");
+            return;
+        }
+        std::vector<UInt32> row(size_t(r.right - r.left), 0x00C03020);
+        for (short y = r.top; y < r.bottom; ++y)
+            RIP_pb_put(l->pd, short(y - l->origin_v), short(r.left - l->origin_h),
+                       short(row.size()), row.data());
+        doc->AppendChild(l);
+        set_floating_picture(doc, l);
+        c.answers = std::make_unique<DialogAnswerer>();
+        c.answers->Then(TypedAnswer({{3, kStoredName}}, 1));
+        execute_command("MenuSelectionsPal|Store_Layer", CMDParams(0, 0, true));
+        return;
+    }
+    c.mover = step - kFirstMover;
+    const MoverKind& k = kKinds[c.mover];
+    c.left_before.clear();
+    c.left_after.clear();
+    c.right_copied.clear();
+    c.right_renamed.clear();
+    c.right_removed.clear();
+    c.right_path = ContentsManager::GetInstance().GetUserFolder() + "/Check Mover " + k.noun;
+    std::error_code e;
+    std::filesystem::remove(c.right_path, e);
+    c.driver.dialog = [] { return mover_state().dialog; };
+    c.driver.stage = stage;
+    c.driver.stuck = [] { fault("the mover's stages did not finish"); };
+    check_start_driving(c.driver, c.answers);
+    c.answers->SaveAs(c.right_path);
+    c.answers->Then(TypedAnswer({{3, kRenamed}}, 1));
+    execute_command(k.command, CMDParams(0, 0, true));
+    check_stop_driving(c.driver);
+}
+
+std::string unseen(canvas*, int step, const std::string& png) {
+    Check& c = *gCheck;
+    ScreenPixels screen;
+    const bool grabbed = GrabScreen(&screen);
+    if (grabbed) WritePixelsPNG(screen, png);
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    need(grabbed, "no screen grab");
+    if (c.answers)
+        for (const std::string& f : c.answers->failures()) need(false, f);
+    for (const std::string& f : c.faults) need(false, f);
+    c.faults.clear();
+    if (step == kStore) {
+        Handle item = current_image_portfolio()
+                          ? get_FLOT_resource(current_image_portfolio(),
+                                              reinterpret_cast<const UInt8*>("\x12"
+                                                                             "Check Stored Layer"))
+                          : nullptr;
+        check_say(std::string("  the image portfolio ") + (item ? "holds" : "lacks") + " \"" +
+                  kStoredName + "\"");
+        need(item != nullptr, "the stored layer in the portfolio");
+        if (item) DisposeHandle(item);
+    }
+    if (step == kDrag) {
+        canvas* doc = check_document();
+        auto* top = doc ? dynamic_cast<layer*>(doc->floating_picture) : nullptr;
+        // The new layer's own pixel over the document's middle.
+        UInt32 centre = 0;
+        if (top)
+            RIP_pb_get(top->pd, short(doc->height / 2 - top->origin_v),
+                       short(doc->width / 2 - top->origin_h), 1, &centre);
+        check_say("  the document has " + std::to_string(layer_count(doc)) + " layers (" +
+                  std::to_string(c.layers_before) + " before); the current one is \"" +
+                  (top ? std::string(top->name) : std::string()) +
+                  "\" over the middle, which shows " + check_hex(centre));
+        need(layer_count(doc) == c.layers_before + 1, "one layer more");
+        need(top && std::string(top->name) == kStoredName,
+             "the new layer current, named for the item");
+        need(top && top->bounds.left < doc->width / 2 && top->bounds.right > doc->width / 2 &&
+                 top->bounds.top < doc->height / 2 && top->bounds.bottom > doc->height / 2,
+             "the layer where the item was dropped");
+        need(check_near(centre, 0xC03020, 8), "the item's pixels there");
+        return out;
+    }
+    if (step == kUndo) {
+        canvas* doc = check_document();
+        check_say("  after Undo the document has " + std::to_string(layer_count(doc)) + " layers");
+        need(layer_count(doc) == c.layers_before, "the dropped layer gone");
+        return out;
+    }
+    if (step < kFirstMover || step >= kShow) return out;
+    const MoverKind& k = kKinds[step - kFirstMover];
+    check_say(std::string("  the ") + k.noun + " mover's left side listed " +
+              joined(c.left_before) + "; the copy made the right side list " +
+              joined(c.right_copied) + ", the rename " + joined(c.right_renamed) +
+              ", the removal " + joined(c.right_removed) + "; the left side lists " +
+              joined(c.left_after) + " after");
+    MoverLibrary right;
+    std::vector<std::string> in_file{"(unreadable)"};
+    if (open_mover_library(k.kind, c.right_path, right)) {
+        in_file = library_item_names(mover_library_source(k.kind, right));
+        close_mover_library(right);
+    }
+    check_say("  the right library's file holds " + joined(in_file));
+    need(mover_state().dialog == nullptr, "the mover closed");
+    need(!c.first.empty() && c.right_copied == std::vector<std::string>{c.first},
+         "the first item copied to the right");
+    need(c.right_renamed == std::vector<std::string>{kRenamed}, "the copy renamed");
+    need(c.right_removed.empty() && in_file.empty(), "the copy removed, its file empty");
+    need(c.left_after == c.left_before, "the left library as it was");
+    return out;
+}
+
+void finish() { check_finish(*gCheck, "library movers"); }
+
+const CheckSteps kSteps{"library-movers", kSaid, kStepCount, run, unseen, finish, kNew};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_library_movers_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool library_movers_check_passed() {
+    return gCheck && gCheck->passed && gCheck->step == kStepCount;
+}

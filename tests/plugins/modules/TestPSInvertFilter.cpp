@@ -1,0 +1,55 @@
+// A property-list filter of the check installation: it inverts the red, green and blue of its
+// area in bands of 64 rows, through the filter block's requests alone.
+#include <algorithm>
+#include <cstdint>
+
+#include "plugins/host/PSFilterRunner.h"
+
+namespace {
+
+constexpr int16_t kBand = 64;
+
+void request(PSFilterRecord& b, int16_t top) {
+    const PSRect16 area = b.filter_rect;
+    if (top >= area.bottom) {
+        b.in_rect = b.out_rect = {0, 0, 0, 0};
+        return;
+    }
+    const int16_t bottom = int16_t(std::min<int>(top + kBand, area.bottom));
+    b.in_rect = b.out_rect = {top, area.left, bottom, area.right};
+    b.in_lo_plane = b.out_lo_plane = 0;
+    b.in_hi_plane = b.out_hi_plane = 2;
+}
+
+void invert(PSFilterRecord& b) {
+    const uint8_t* in = static_cast<const uint8_t*>(b.in_data);
+    uint8_t* out = static_cast<uint8_t*>(b.out_data);
+    if (!in || !out) return;
+    for (int y = 0; y < b.out_rect.bottom - b.out_rect.top; ++y)
+        for (int x = 0; x < b.out_rect.right - b.out_rect.left; ++x)
+            for (int p = 0; p < 3; ++p)
+                out[y * b.out_row_bytes + x * b.out_column_bytes + p * b.out_plane_bytes] = uint8_t(
+                    255 - in[y * b.in_row_bytes + x * b.in_column_bytes + p * b.in_plane_bytes]);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void InvertFilterMain(int16_t selector,
+                                                                        void* block, intptr_t* data,
+                                                                        int16_t* result) {
+    *result = 0;
+    PSFilterRecord* b = static_cast<PSFilterRecord*>(block);
+    if (!b) return;
+    switch (selector) {
+        case kPSFilterStart:
+            request(*b, b->filter_rect.top);
+            break;
+        case kPSFilterContinue:
+            invert(*b);
+            request(*b, b->out_rect.bottom);
+            break;
+        default:
+            break;
+    }
+    (void)data;
+}
