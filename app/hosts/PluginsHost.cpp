@@ -27,6 +27,8 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/shapes/ShapeCreation.h"
+#include "brushes/controls/BrushKinds.h"
+#include "palettes/classic/PaletteMenus.h"
 #include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayersSection.h"
 #include "app/hosts/LayerCommit.h"
@@ -276,6 +278,8 @@ void install_plugins_host() {
     install_run_services();
     install_brush_plugin_services();
     // "Invoke Current Plugin Floater" runs no kind while none is current.
+    install_operation("plugin_brush_options", +[] { plugin_brush_options(); });
+    install_operation("plugin_brush_has_options", plugin_brush_has_options);
     install_operation("get_current_pfloater", get_current_pfloater);
     install_operation("cur_pfloater_needs_selection", cur_pfloater_needs_selection);
     install_operation("pf_options", +[](cruiser* c) { pf_options(c); });
@@ -348,6 +352,7 @@ bool start_plugins() {
                                     [](const std::string& note) { append_alert_log(note); });
     install_plugins();
     after_install_plugins();
+    append_stroke_brush_items(palette_menu(kStrokeTypeMenu));
     // The property-list plug-ins are only registered: each is loaded when it runs.
     std::vector<std::string> ps_left_out;
     load_ps_plugins(plugin_folder_for_start_up(), [](const std::string& note) { append_alert_log(note); },

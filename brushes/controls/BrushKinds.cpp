@@ -24,6 +24,7 @@ SInt16 set_dab_type_counter = 0;
 
 namespace {
 
+constexpr short kBuiltInStrokeTypes = 4, kFirstPluginStrokeType = 10;
 constexpr short kAngle = 3;  // the expression value for which a direction control applies
 constexpr short kPreviewCategory = 23, kDabTypeCategory = 155, kStrokeTypeCategory = 306,
                 kSourceCategory = 84, kTipCategory = 87, kOilTipCategory = 397;
@@ -194,13 +195,24 @@ void refresh_tips() {
 
 }  // namespace
 
+short stroke_type_popup_value(short type) {
+    return type >= kFirstPluginStrokeType
+               ? short(type - kFirstPluginStrokeType + kBuiltInStrokeTypes)
+               : type;
+}
+short stroke_type_of_popup_value(short value) {
+    return value >= kBuiltInStrokeTypes
+               ? short(value - kBuiltInStrokeTypes + kFirstPluginStrokeType)
+               : value;
+}
+
 void update_dab_types_menu() {
     for (short type : single_dab_types) enable_item(kDabTypesMenu, short(type + 1), bdef.stroke_type == 0);
 }
 
 void refresh_brush_kind_controls() {
     refresh_short(kDabTypeCategory, short(bdef.dab_type), false);
-    refresh_short(kStrokeTypeCategory, bdef.stroke_type, false);
+    refresh_short(kStrokeTypeCategory, stroke_type_popup_value(bdef.stroke_type), false);
     refresh_short(kSourceCategory, bdef.brush_source, false);
     refresh_tips();
     update_dab_types_menu();
@@ -254,7 +266,7 @@ void set_stroke_type(short type) {
     bdef.stroke_type = type;
     standard_build_test(true);
     rec_short_parameter_change(kStrokeTypeParameter, type);
-    refresh_short(kStrokeTypeCategory, type, true);
+    refresh_short(kStrokeTypeCategory, stroke_type_popup_value(type), true);
     update_dab_types_menu();
     for (const KindRow& r : kStrokeTypeRows) {
         if (r.category == METHOD_UPDATE)
@@ -426,7 +438,9 @@ void install_brush_kinds() {
                                               proc_multi_check_box};
     add_script_handlers(handlers, int(sizeof handlers / sizeof handlers[0]));
     add_brush_control_operation("set_dab_type", +[](short v) { set_dab_type(v); });
-    add_brush_control_operation("set_stroke_type", +[](short v) { set_stroke_type(v); });
+    // The pop-up's pick: its items after the built-in four are the plug-in stroke types.
+    add_brush_control_operation(
+        "set_stroke_type", +[](short v) { set_stroke_type(stroke_type_of_popup_value(v)); });
     add_brush_control_operation("set_brush_source", +[](short v) { set_brush_source(v); });
     add_brush_control_operation("external_set_profile", +[](short v) { external_set_profile(v); });
     add_brush_control_operation("external_set_oil_profile", +[](short v) { external_set_oil_profile(v); });

@@ -42,6 +42,10 @@ extern SInt16 set_dab_type_counter;
 
 void set_dab_type(short type);
 void set_stroke_type(short type);
+// The Stroke Type pop-up lists the four built-in stroke types, then the plug-in ones (10 and
+// up) in their numbers' order: a stroke type's value in the pop-up, and the stroke type of one.
+short stroke_type_popup_value(short type);
+short stroke_type_of_popup_value(short value);
 void set_brush_source(short source);
 // The script-only switches: stroke type Rake or Single, and Multi or Single.
 void set_bristle_model(short on);

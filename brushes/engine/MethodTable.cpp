@@ -136,6 +136,8 @@ void install_warp(UInt8 clone_type) {
 }
 
 void install_method(const BrushDefinition& b) {
+    // A plug-in stroke type paints through the procedures its plug-in installed when locked.
+    if (b.stroke_type >= 10 && plugin_procedures_installed()) return;
     const bool well = b.pen_type >= 1 && b.pen_type <= 8 && use_pixel_well();
     switch (b.pen_type) {
         case 1:

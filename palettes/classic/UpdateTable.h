@@ -8,7 +8,7 @@
 #include "palettes/classic/PaletteObject.h"
 #include "platform/core/MacTypes.h"
 
-constexpr short kUpdateCategoryCount = 495;
+constexpr short kUpdateCategoryCount = 496;
 
 // Object types the table looks for.
 enum : short {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "brushes/BrushDefinition.h"
+#include "brushes/controls/ControlRefresh.h"
 #include "brushes/controls/MethodPopups.h"
 #include "brushes/library/CurrentBrush.h"
 #include "platform/events/Events.h"
@@ -133,10 +134,13 @@ void update_plugin_brushes() {
         candidate = brush_numbered(kBrushIsMethod, bdef.pen_type);
     else if (bdef.stroke_type >= kFirstStrokeBrush)
         candidate = brush_numbered(kBrushIsStrokeType, bdef.stroke_type);
-    if (candidate == plugin_brush_pcp) return;
-    if (plugin_brush_pcp) call_AIplugin(plugin_brush_pcp, ai_selector::kUnlock, nullptr);
-    if (candidate) call_AIplugin(candidate, ai_selector::kLock, nullptr);
-    plugin_brush_pcp = candidate;
+    if (candidate != plugin_brush_pcp) {
+        if (plugin_brush_pcp) call_AIplugin(plugin_brush_pcp, ai_selector::kUnlock, nullptr);
+        if (candidate) call_AIplugin(candidate, ai_selector::kLock, nullptr);
+        plugin_brush_pcp = candidate;
+    }
+    // The brush controls' Options button opens the active brush's own options.
+    control_refresh::enable(plugin_brush_has_options(), kPluginBrushOptionsCategory, false);
 }
 
 bool plugin_brush_is_used(const BrushDefinition* v) {

@@ -27,6 +27,9 @@ bool plugin_brush_is_loaded(const unsigned char* identifier);
 void update_plugin_brushes();
 bool plugin_brush_is_active();
 bool plugin_brush_has_options();
+// The update category of the brush controls' Options button, enabled while the active brush
+// has options.
+constexpr short kPluginBrushOptionsCategory = 495;
 bool plugin_brush_options();
 // The current variant's method becomes the method brush of the identifier; false when there is
 // none.

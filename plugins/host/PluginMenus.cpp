@@ -280,6 +280,16 @@ void add_AIplugin(short pluginID, int32_t pluginType, short kind, const wchar_t*
     }
 }
 
+void append_stroke_brush_items(MenuRef menu) {
+    if (!menu) return;
+    // Registration numbers them in list order, from 10.
+    for (queue* q = plugin_brushes.next; q != &plugin_brushes; q = q->next) {
+        auto* instance = reinterpret_cast<AI_plugin_instance*>(q);
+        if (instance->options & kBrushIsStrokeType && !(instance->options & kBrushIsMethod))
+            append_item(menu, instance->menu_text);
+    }
+}
+
 void free_plugin_entries_for_tests() {
     for (queue* list : {&plugin_acquires, &plugin_exports, &plugin_floater_pcps, &plugin_brushes,
                         &plugin_output_previews})

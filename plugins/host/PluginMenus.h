@@ -29,6 +29,10 @@ constexpr short kFirstAIFilterMenuID = 80;
 constexpr short kMethodBrushMenuID = 2159;
 constexpr short kStrokeBrushMenuID = 187;
 
+// Appends the stroke-type brushes' names to a menu, in their stroke types' order: the Stroke
+// Type pop-up's menu, whose items after its own four stand for stroke types 10 and up.
+void append_stroke_brush_items(MenuRef menu);
+
 void before_install_plugins();
 void install_plugins();
 void after_install_plugins();

@@ -1500,7 +1500,9 @@ const ProgramOption kCheckOptions[] = {
      "open the plug-in modules listed in INSTALLATION/plugins, make a\n"
      "document, pick the Plug-in method Test Dab in the General section,\n"
      "paint a pen stroke through the module's dab procedure and take another\n"
-     "variant; the screen grabs go to DIR; say what was seen, quit\n",
+     "variant, pick the stroke type Test Strand in the Stroke Type pop-up,\n"
+     "paint through it and open its options from the section's Options\n"
+     "button; the screen grabs go to DIR; say what was seen, quit\n",
      false, [](ProgramOptionValues v) { prepare_plugin_brush_check(v[0]); },
      [](ProgramOptionValues v) { start_plugin_brush_check(v[1]); },
      plugin_brush_check_passed},

@@ -1,5 +1,6 @@
 #include "tests/checks/PluginBrushCheck.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-enum { kNew, kGeneral, kBrush, kCategory, kMethod, kStroke, kOther, kStepCount };
+enum { kNew, kGeneral, kBrush, kCategory, kMethod, kStroke, kOther, kStrokeType, kStrand, kOptions, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Window > Show General showed the General section",
@@ -24,9 +25,13 @@ const char* const kSaid[kStepCount] = {
     "the Variety pop-up lists Test Dab, and picking it locked the module",
     "a pen stroke painted through the module's dab procedure",
     "another variant unlocked the module",
+    "the Stroke Type pop-up lists Test Strand after its own four, and picking it locked the module",
+    "a pen stroke painted through the stroke brush's dab procedure",
+    "the section's Options button opened the stroke brush's options",
 };
 
-constexpr short kGeneralSection = 24, kMethodPopup = 3, kVarietyPopup = 7;
+constexpr short kGeneralSection = 24, kMethodPopup = 3, kVarietyPopup = 7, kStrokeTypePopup = 14,
+                kOptionsButton = 16;
 
 CheckProgress* gCheck = nullptr;
 
@@ -42,6 +47,22 @@ long runs_of(const std::string& log) {
 }
 
 int stroke_row(canvas* doc) { return check_row(doc, 0.5); }
+int strand_row(canvas* doc) { return check_row(doc, 0.3); }
+
+// The stroke across the row shows and holds the colour, the paper beside it clear, and the module
+// painted runs.
+void need_stroke(const std::function<void(bool, const std::string&)>& need, const ScreenPixels& screen,
+                 canvas* doc, int y, UInt32 colour, const std::string& log) {
+    const UInt32 middle = check_shown_pixel(screen, doc, check_column(doc, 0.5), y, 0x1000000u);
+    const UInt32 stored = check_canvas_pixel(doc, check_column(doc, 0.5), y);
+    const UInt32 beside = check_shown_pixel(screen, doc, check_column(doc, 0.5), y - 40, 0x1000000u);
+    check_say("the stroke shows " + check_hex(middle) + " (stored " + check_hex(stored) + "), beside it " +
+              check_hex(beside) + "; the module painted " + std::to_string(runs_of(log)) + " runs");
+    need(check_near(middle, colour, 24), "the stroke is not shown in the module's " + check_hex(colour));
+    need(check_near(stored, colour, 0), "the document does not hold the module's " + check_hex(colour));
+    need((beside & 0xFFFFFF) > 0xE0E0E0u, "the paper beside the stroke is not left clear");
+    need(runs_of(log) > 0, "the module's dab procedure did not paint");
+}
 
 void run(canvas* doc, int step) {
     switch (step) {
@@ -69,6 +90,17 @@ void run(canvas* doc, int step) {
             if (!check_choose_shipped_variant("Basics", "Felt Subtractive"))
                 check_fail(*gCheck, "plug-in brush", "the shipped variant was not chosen");
             break;
+        case kStrokeType:
+            if (!check_pick_section_popup(gCheck->answers, kGeneralSection, kStrokeTypePopup, "Test Strand"))
+                check_fail(*gCheck, "plug-in brush", "no Stroke Type pop-up in the General section");
+            break;
+        case kStrand:
+            check_pen_stroke(doc, check_column(doc, 0.2), check_column(doc, 0.8), strand_row(doc));
+            break;
+        case kOptions:
+            if (!check_click_section_object(kGeneralSection, kOptionsButton))
+                check_fail(*gCheck, "plug-in brush", "no Options button in the General section");
+            break;
         default: break;
     }
 }
@@ -94,16 +126,23 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         need(count_of(log, "AI Lock Plug-in\n") == 1 && plugin_brush_is_active(), "the module was not locked once");
     } else if (step == kStroke) {
         need(grabbed, "no screen grab");
-        const int y = stroke_row(doc);
-        const UInt32 middle = check_shown_pixel(screen, doc, check_column(doc, 0.5), y, 0x1000000u);
-        const UInt32 stored = check_canvas_pixel(doc, check_column(doc, 0.5), y);
-        const UInt32 beside = check_shown_pixel(screen, doc, check_column(doc, 0.5), y - 40, 0x1000000u);
-        check_say("the stroke shows " + check_hex(middle) + " (stored " + check_hex(stored) + "), beside it " +
-                  check_hex(beside) + "; the module painted " + std::to_string(runs_of(log)) + " runs");
-        need(check_near(middle, 0x00FF00, 24), "the stroke is not shown in the module's green");
-        need(check_near(stored, 0x00FF00, 0), "the document does not hold the module's green");
-        need((beside & 0xFFFFFF) > 0xE0E0E0u, "the paper beside the stroke is not left clear");
-        need(runs_of(log) > 0, "the module's dab procedure did not paint");
+        need_stroke(need, screen, doc, stroke_row(doc), 0x00FF00, log);
+    } else if (step == kStrokeType) {
+        std::string items;
+        for (const std::string& i : check_section_popup_items(kGeneralSection, kStrokeTypePopup))
+            items += (items.empty() ? "" : ", ") + i;
+        check_say("the Stroke Type pop-up lists: " + items);
+        need(items == "Single, Multi, Rake, Image Hose, Test Strand", "the pop-up does not list the stroke brush");
+        check_say("the stroke type is " + std::to_string(bdef.stroke_type) + ", the module was sent " +
+                  std::to_string(count_of(log, "AI Lock Plug-in\n")) + " lock(s)");
+        need(bdef.stroke_type == 10, "the brush's stroke type is not the plug-in's");
+        need(count_of(log, "AI Lock Plug-in\n") == 2 && plugin_brush_is_active(), "the stroke brush was not locked");
+    } else if (step == kStrand) {
+        need(grabbed, "no screen grab");
+        need_stroke(need, screen, doc, strand_row(doc), 0xFF0000, log);
+    } else if (step == kOptions) {
+        check_say("the module was sent " + std::to_string(count_of(log, "Plugin Brush Options\n")) + " options call(s)");
+        need(count_of(log, "Plugin Brush Options\n") == 1, "the stroke brush's options were not opened once");
     } else if (step == kOther) {
         check_say("the method is " + std::to_string(bdef.pen_type) + ", the module was sent " +
                   std::to_string(count_of(log, "AI Unlock Plug-in\n")) + " unlock(s)");

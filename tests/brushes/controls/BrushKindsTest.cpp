@@ -146,6 +146,36 @@ TEST_F(BrushKindsTest, KindsEnableTheControlsTheTableNames) {
     for (short c : {149, 236}) EXPECT_EQ(enabled[c], c == 149 ? 1 : 0) << c;
 }
 
+TEST_F(BrushKindsTest, PluginStrokeTypesFollowTheBuiltInOnesInTheStrokeTypePopup) {
+    struct Case {
+        short type, value;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {10, 4}, {11, 5}, {25, 19}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(stroke_type_popup_value(c.type), c.value) << c.type;
+        EXPECT_EQ(stroke_type_of_popup_value(c.value), c.type) << c.value;
+    }
+    // The pop-up's fifth item is the first plug-in stroke type; the variant, the record and the
+    // pop-up's value each keep their own numbering.
+    void (*pick)(short) = nullptr;
+    for (const BrushControlOperation& op : brush_control_operations())
+        if (op.name == "set_stroke_type" && op.type == std::type_index(typeid(void (*)(short))))
+            pick = reinterpret_cast<void (*)(short)>(op.function);
+    ASSERT_NE(pick, nullptr);
+    shown.clear();
+    const auto r = Recorded([pick] { pick(5); });
+    EXPECT_EQ(bdef.stroke_type, 11);
+    ASSERT_LT(IndexOf(r, 58), r.size());
+    EXPECT_EQ(r[IndexOf(r, 58)].second, 11);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(short(306), short(5))),
+              shown.end());
+    shown.clear();
+    refresh_brush_kind_controls();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(short(306), short(5))),
+              shown.end());
+    pick(1);
+    EXPECT_EQ(bdef.stroke_type, 1);
+}
+
 TEST_F(BrushKindsTest, TipPopupsStoreTheirProfiles) {
     external_set_profile(2);
     EXPECT_EQ(bdef.profile, 3);

@@ -264,6 +264,21 @@ TEST_F(MethodTable, APluginMethodKeepsWhatItsPluginInstalled) {
     EXPECT_TRUE(install(120) == kNothing);
 }
 
+TEST_F(MethodTable, APluginStrokeTypeKeepsWhatItsPluginInstalled) {
+    install(2);
+    host.bdef.stroke_type = 10;
+    ASSERT_EQ(set_vector_proc(plugin_vector, 2), kBrushNoErr);
+    set_pen_type();
+    EXPECT_TRUE(installed() == (Installed{pen_store, grain_tile, plugin_vector}));
+    // A built-in stroke type takes the method's own again; a plug-in stroke type whose plug-in
+    // installed nothing paints by the method.
+    host.bdef.stroke_type = 0;
+    EXPECT_TRUE(install(2) == (Installed{pen_store, regular_tile, pen_opacity}));
+    host.bdef.stroke_type = 11;
+    EXPECT_TRUE(install(2) == (Installed{pen_store, regular_tile, pen_opacity}));
+    host.bdef.stroke_type = 0;
+}
+
 TEST_F(MethodTable, StoreOnlyInstallers) {
     set_comb_brush_type();
     EXPECT_TRUE(installed() == (Installed{comb_store, tile_nop, vector_nop}));

@@ -239,6 +239,23 @@ TEST_F(PluginMenus, KindsWithoutAnIdentifierAreRefused) {
     EXPECT_EQ(CountMenuItems(floaters), 0);
 }
 
+TEST_F(PluginMenus, TheStrokeTypePopupListsTheStrokeBrushesInTheirNumbersOrder) {
+    MakeMenus();
+    Start([](AIPluginMessage*) {
+        add_AIplugin(0, 0, kEntryBrush, L"", L"Relief", id("\x06relief"), 7, 0, nullptr, 1);
+        add_AIplugin(0, 0, kEntryBrush, L"", L"Strand", id("\x06strand"), 7, 0, nullptr, 2 | 4);
+        add_AIplugin(0, 0, kEntryBrush, L"", L"Both", id("\x04both"), 7, 0, nullptr, 1 | 2);
+        add_AIplugin(0, 0, kEntryBrush, L"", L"Rope", id("\x04rope"), 7, 0, nullptr, 2);
+    });
+    MenuRef strokes = Menu(3203, {"Single", "Multi", "Rake", "Image Hose"});
+    made.push_back(strokes);
+    append_stroke_brush_items(strokes);
+    EXPECT_EQ(texts(strokes), (std::vector<std::string>{"Single", "Multi", "Rake", "Image Hose", "Strand", "Rope"}));
+    EXPECT_EQ(nth(&plugin_brushes, 1)->brush_menu_number, 10);
+    EXPECT_EQ(nth(&plugin_brushes, 3)->brush_menu_number, 11);
+    append_stroke_brush_items(nullptr);
+}
+
 TEST_F(PluginMenus, BrushesAreNumberedByTheirMenuAndOutputPreviewsCounted) {
     MakeMenus();
     Start([](AIPluginMessage*) {
