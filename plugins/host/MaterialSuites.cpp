@@ -1,5 +1,6 @@
 #include "plugins/host/MaterialSuites.h"
 
+#include <algorithm>
 #include <new>
 
 #include "brushes/engine/BrushEngineBoundary.h"
@@ -143,12 +144,79 @@ AIErr total_memory(int32_t* a, int32_t* b) {
     return kNoErr;
 }
 
-AIErr view_center(AIFixedPoint* out) {
+canvas* viewed() {
     LmvrEditArea* area = LmvrEditArea::GetCurrent();
-    canvas* c = area ? area->GetCanvas() : nullptr;
+    return area ? area->GetCanvas() : nullptr;
+}
+// Artwork runs up from the page's foot; the picture runs down from its top.
+AIFixedPoint artwork_of(const CFixedPoint2& p) { return AIFixedPoint{p.x, kPageHeight - p.y}; }
+
+AIErr view_center(AIFixedPoint* out) {
+    canvas* c = viewed();
     if (!c) return kNoDocumentErr;
     if (!out) return kBadParameterErr;
-    *out = AIFixedPoint{c->picture_anchor.x, kPageHeight - c->picture_anchor.y};
+    *out = artwork_of(c->picture_anchor);
+    return kNoErr;
+}
+
+// The artwork the window's view shows: the box about its corners, which a rotated view turns.
+AIErr view_bounds(AIFixedRect* out) {
+    canvas* c = viewed();
+    if (!c) return kNoDocumentErr;
+    if (!out) return kBadParameterErr;
+    const Rect& v = c->view_rect;
+    const CFixedPoint2 corners[4] = {{Fixed(v.left) << 16, Fixed(v.top) << 16},
+                                     {Fixed(v.right) << 16, Fixed(v.top) << 16},
+                                     {Fixed(v.left) << 16, Fixed(v.bottom) << 16},
+                                     {Fixed(v.right) << 16, Fixed(v.bottom) << 16}};
+    for (int i = 0; i < 4; ++i) {
+        CFixedPoint2 p;
+        c->_window_fixed_to_picture_fixed(&corners[i], &p);
+        const AIFixedPoint a = artwork_of(p);
+        if (i == 0) *out = AIFixedRect{a.h, a.v, a.h, a.v};
+        out->left = std::min(out->left, a.h);
+        out->right = std::max(out->right, a.h);
+        out->bottom = std::min(out->bottom, a.v);
+        out->top = std::max(out->top, a.v);
+    }
+    return kNoErr;
+}
+
+AIErr view_zoom(int32_t* out) {
+    canvas* c = viewed();
+    if (!c) return kNoDocumentErr;
+    if (!out) return kBadParameterErr;
+    *out = c->view_scale;
+    return kNoErr;
+}
+
+AIErr view_rotation(int32_t* out) {
+    canvas* c = viewed();
+    if (!c) return kNoDocumentErr;
+    if (!out) return kBadParameterErr;
+    *out = c->view_angle;
+    return kNoErr;
+}
+
+AIErr artwork_to_view(const AIFixedPoint* art, ZVTPoint* out) {
+    canvas* c = viewed();
+    if (!c) return kNoDocumentErr;
+    if (!art || !out) return kBadParameterErr;
+    const CFixedPoint2 p{art->h, kPageHeight - art->v};
+    Point w;
+    c->_picture_fixed_to_window_point(&p, &w);
+    *out = ZVTPoint{w.v, w.h};
+    return kNoErr;
+}
+
+AIErr view_to_artwork(const ZVTPoint* view, AIFixedPoint* out) {
+    canvas* c = viewed();
+    if (!c) return kNoDocumentErr;
+    if (!view || !out) return kBadParameterErr;
+    const Point w{view->v, view->h};
+    CFixedPoint2 p;
+    c->_window_point_to_picture_fixed(&w, &p);
+    *out = artwork_of(p);
     return kNoErr;
 }
 
@@ -156,10 +224,8 @@ template <const char* Name>
 AIErr view_not_implemented(...) {
     return plugin_not_implemented(Name);
 }
-constexpr char kBounds[] = "zvtGetDocumentViewBounds", kSetCenter[] = "zvtSetDocumentViewCenter",
-               kGetZoom[] = "zvtGetDocumentViewZoom", kSetZoom[] = "zvtSetDocumentViewZoom",
-               kPort[] = "zvtGetDocumentViewPort", kBitmap[] = "zvtGetDocumentViewBitmap",
-               kToView[] = "zvtArtworkPointToViewPoint", kToArtwork[] = "zvtViewPointToArtworkPoint";
+constexpr char kSetCenter[] = "zvtSetDocumentViewCenter", kSetZoom[] = "zvtSetDocumentViewZoom",
+               kPort[] = "zvtGetDocumentViewPort", kBitmap[] = "zvtGetDocumentViewBitmap";
 
 ZVTArtMaterialSuite* g_material = nullptr;
 AIBlockSuite* g_block = nullptr;
@@ -191,9 +257,9 @@ const AIBlockSuite* zvtBlockInit() {
 const AIDocumentViewSuite* zvtDocumentViewInit() {
     if (!g_view)
         g_view = new (std::nothrow) AIDocumentViewSuite{
-            view_not_implemented<kBounds>, view_center, view_not_implemented<kSetCenter>,
-            view_not_implemented<kGetZoom>, view_not_implemented<kSetZoom>, view_not_implemented<kPort>,
-            view_not_implemented<kBitmap>, view_not_implemented<kToView>, view_not_implemented<kToArtwork>};
+            view_bounds, view_center, view_not_implemented<kSetCenter>, view_zoom,
+            view_not_implemented<kSetZoom>, view_not_implemented<kPort>, view_not_implemented<kBitmap>,
+            artwork_to_view, view_to_artwork, view_rotation};
     return g_view;
 }
 

@@ -1,6 +1,6 @@
 // The Art Material, Block and Document View suites: the current paper grain, gradient,
 // pattern, weave, clone source and colours sampled into a plug-in's buffers; memory blocks
-// and handles taken after the tile store was asked for room; the view's centre.
+// and handles taken after the tile store was asked for room; the current view's geometry.
 #pragma once
 
 #include <cstdint>

@@ -404,16 +404,24 @@ struct AIBlockSuite {
     AIErr (*MemoryPrep)(int32_t size);
 };
 
-// "AI Document View Suite", version 2: only the view's centre is answered.
+// "AI Document View Suite", version 2: the current view's geometry in artwork points (16.16, y
+// up from the page's foot): the artwork the window shows, its centre, the zoom (16.16), points
+// between the artwork and the window (whole window pixels), and after the nine entries the view's
+// rotation (16.16 radians, as the view keeps it). Setting the view, its port and its bitmap are
+// not offered.
 struct AIFixedPoint {
     int32_t h, v;
 };
 typedef AIErr (*AIDocumentViewAnyProc)(...);
 struct AIDocumentViewSuite {
-    AIDocumentViewAnyProc GetDocumentViewBounds;
+    AIErr (*GetDocumentViewBounds)(AIFixedRect* out);
     AIErr (*GetDocumentViewCenter)(AIFixedPoint* out);
-    AIDocumentViewAnyProc SetDocumentViewCenter, GetDocumentViewZoom, SetDocumentViewZoom,
-        GetDocumentViewPort, GetDocumentViewBitmap, ArtworkPointToViewPoint, ViewPointToArtworkPoint;
+    AIDocumentViewAnyProc SetDocumentViewCenter;
+    AIErr (*GetDocumentViewZoom)(int32_t* out);
+    AIDocumentViewAnyProc SetDocumentViewZoom, GetDocumentViewPort, GetDocumentViewBitmap;
+    AIErr (*ArtworkPointToViewPoint)(const AIFixedPoint* art, ZVTPoint* out);
+    AIErr (*ViewPointToArtworkPoint)(const ZVTPoint* view, AIFixedPoint* out);
+    AIErr (*GetDocumentViewRotation)(int32_t* out);
 };
 
 // "ZVT Output Preview", version 1.

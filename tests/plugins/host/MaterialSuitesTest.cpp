@@ -273,28 +273,75 @@ TEST_F(MaterialSuites, LargeRequestsAskTheTileStoreFirst) {
     EXPECT_EQ(a + c, 0);
 }
 
-TEST_F(MaterialSuites, TheViewCentreIsAnArtworkPointAndTheRestIsNoticed) {
+TEST_F(MaterialSuites, TheViewAnswersItsGeometryInArtworkPoints) {
     AIFixedPoint p{1, 1};
+    AIFixedRect r{1, 1, 1, 1};
+    int32_t zoom = 9, angle = 9;
+    ZVTPoint w{1, 1};
     LmvrEditArea* saved = LmvrEditArea::GetCurrent();
     LmvrEditArea::SetCurrent(nullptr);
     EXPECT_EQ(view->GetDocumentViewCenter(&p), kNoDocumentErr);
+    EXPECT_EQ(view->GetDocumentViewBounds(&r), kNoDocumentErr);
+    EXPECT_EQ(view->GetDocumentViewZoom(&zoom), kNoDocumentErr);
+    EXPECT_EQ(view->GetDocumentViewRotation(&angle), kNoDocumentErr);
+    EXPECT_EQ(view->ArtworkPointToViewPoint(&p, &w), kNoDocumentErr);
+    EXPECT_EQ(view->ViewPointToArtworkPoint(&w, &p), kNoDocumentErr);
     canvas* doc = make_picture(300, 300, TKVStringUTF8(""), 0x00FFFFFF, false);
     ASSERT_NE(doc, nullptr);
     {
         LmvrEditArea area(TKVRect(0, 0, 10, 10), *doc, nullptr, false);
         LmvrEditArea::SetCurrent(&area);
+        // A window of 100 x 100 at twice the size, its middle on picture point (100, 200).
+        doc->view_rect = Rect{0, 0, 100, 100};
+        doc->view_scale = 2 << 16;
+        doc->window_anchor = CFixedPoint2{50 << 16, 50 << 16};
         doc->picture_anchor = CFixedPoint2{100 << 16, 200 << 16};
+        doc->BuildTransforms();
         ASSERT_EQ(view->GetDocumentViewCenter(&p), kNoErr);
         EXPECT_EQ(p.h, 100 << 16);
         EXPECT_EQ(p.v, 592 << 16);
+        ASSERT_EQ(view->GetDocumentViewBounds(&r), kNoErr);
+        EXPECT_EQ(r.left, 75 << 16);
+        EXPECT_EQ(r.right, 125 << 16);
+        EXPECT_EQ(r.top, 617 << 16);
+        EXPECT_EQ(r.bottom, 567 << 16);
+        ASSERT_EQ(view->GetDocumentViewZoom(&zoom), kNoErr);
+        EXPECT_EQ(zoom, 2 << 16);
+        ASSERT_EQ(view->GetDocumentViewRotation(&angle), kNoErr);
+        EXPECT_EQ(angle, 0);
+        const AIFixedPoint art{110 << 16, 587 << 16};  // picture (110, 205)
+        ASSERT_EQ(view->ArtworkPointToViewPoint(&art, &w), kNoErr);
+        EXPECT_EQ(w.h, 70);
+        EXPECT_EQ(w.v, 60);
+        ASSERT_EQ(view->ViewPointToArtworkPoint(&w, &p), kNoErr);
+        EXPECT_EQ(p.h, art.h);
+        EXPECT_EQ(p.v, art.v);
+        // A view turned a quarter: the window's wide side runs up the artwork.
+        doc->view_rect = Rect{0, 0, 100, 200};
+        doc->window_anchor = CFixedPoint2{100 << 16, 50 << 16};
+        doc->view_angle = 102944;  // pi / 2
+        doc->view_matrix[0] = doc->view_matrix[3] = 0;
+        doc->view_matrix[1] = 0x10000;
+        doc->view_matrix[2] = -0x10000;
+        doc->BuildTransforms();
+        ASSERT_EQ(view->GetDocumentViewBounds(&r), kNoErr);
+        EXPECT_EQ(r.right - r.left, 50 << 16);
+        EXPECT_EQ(r.top - r.bottom, 100 << 16);
+        ASSERT_EQ(view->GetDocumentViewRotation(&angle), kNoErr);
+        EXPECT_EQ(angle, 102944);
+        ASSERT_EQ(view->ArtworkPointToViewPoint(&art, &w), kNoErr);
+        ASSERT_EQ(view->ViewPointToArtworkPoint(&w, &p), kNoErr);
+        EXPECT_EQ(p.h, art.h);
+        EXPECT_EQ(p.v, art.v);
+        EXPECT_EQ(view->GetDocumentViewBounds(nullptr), kBadParameterErr);
+        EXPECT_EQ(view->ArtworkPointToViewPoint(nullptr, &w), kBadParameterErr);
         LmvrEditArea::SetCurrent(saved);
     }
     dispose_picture(doc);
-    int32_t untouched = 9;
-    EXPECT_EQ(view->GetDocumentViewZoom(&untouched), kNoErr);
-    EXPECT_EQ(untouched, 9);
+    // Setting the view is not offered, and says so.
+    EXPECT_EQ(view->SetDocumentViewZoom(0x20000), kNoErr);
     ASSERT_EQ(calls.notes.size(), 1u);
-    EXPECT_NE(calls.notes[0].find("zvtGetDocumentViewZoom"), std::string::npos);
+    EXPECT_NE(calls.notes[0].find("zvtSetDocumentViewZoom"), std::string::npos);
 }
 
 }  // namespace
