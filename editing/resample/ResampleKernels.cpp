@@ -592,6 +592,40 @@ void ReducePacked(const Job& j, const Channels& ch, const BoxColumn* columns, UI
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// ReducePacked of the colour kind (four 8-bit channels, weights in 1/65536) with a reduced
+// width, each column's four channels in vector lanes. Every sum is of non-negative terms and
+// exact (the whole pixels' in 32 bits, the weighted ones in 64), so the lanes' shifts give the
+// base code's bits.
+[[gnu::target("avx2")]] void ReduceColourWide(long dw, const BoxColumn* columns, UInt32 hscale,
+                                              const UInt32* padded, SInt64* out) {
+    const __m256i half = _mm256_set1_epi64x(32768), scale = _mm256_set1_epi64x(SInt64(hscale));
+    auto pixel = [](UInt32 e) { return _mm_cvtsi32_si128(int(e)); };
+    for (long k = 0; k < dw; ++k, out += 4) {
+        const BoxColumn& col = columns[k];
+        if (col.first >= col.last) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi64(pixel(padded[col.first])));
+            continue;
+        }
+        __m128i whole = _mm_setzero_si128();
+        for (long i = col.first + 1; i < col.last; ++i)
+            whole = _mm_add_epi32(whole, _mm_cvtepu8_epi32(pixel(padded[i])));
+        const __m256i ends = _mm256_add_epi64(
+            _mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(padded[col.first])), _mm256_set1_epi64x(col.firstWeight)),
+            _mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(padded[col.last])), _mm256_set1_epi64x(col.lastWeight)));
+        const __m256i total = _mm256_add_epi64(_mm256_slli_epi64(_mm256_cvtepu32_epi64(whole), 16), ends);
+        const __m256i t = _mm256_srli_epi64(_mm256_add_epi64(total, half), 16);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(t, scale), half), 16));
+    }
+}
+
+bool ReducesColourWide(const Job& j, const Channels& ch, int bits) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide && bits == 16 && ch.count == 4 && ch.shift[1] == 8 && ch.max == 255 && j.sw != j.dw;
+}
+#endif
+
 // Horizontal box reduction of the integer and float kinds: each piece is the blend of the
 // current and the next sample by the part of the current one still unused.
 template <class Out, class Read>
@@ -638,9 +672,15 @@ short BoxPacked(const Job& j, const Channels& ch, tile_data_type kind) {
         c.lastWeight = (next & 0xFFFF) >> drop;
         pos = next;
     }
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool wide = ReducesColourWide(j, ch, bits);
+#endif
     return BoxRows<SInt64>(
         j, ch.count, FixedPosition(SInt64(FixRatio(short(j.sh), short(j.dh))), true),
         [&](const UInt32* padded, SInt64* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (wide) return ReduceColourWide(j.dw, columns.get(), hscale, padded, out);
+#endif
             ReducePacked(j, ch, columns.get(), hscale, bits, padded, out);
         },
         [&](SInt64* current, SInt64* sums, FixedPosition next) {

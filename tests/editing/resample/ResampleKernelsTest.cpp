@@ -277,6 +277,91 @@ TEST_F(ResampleKernels, BicubicGrowthOfColourAndMaskMatchesThePixelByPixelSums) 
     }
 }
 
+// The box reduction of colour, one destination column at a time: each source row's columns
+// are summed whole inside a box and by their 16.16 weights at its two ends, scaled back to a
+// mean; rows are gathered the same way, the partly covered row split by its fraction.
+Rows ReferenceBox(const Rows& in, long dw, long dh) {
+    const long sw = in.width, sh = long(in.rows.size());
+    const SInt64 hstep = FixRatio(short(sw), short(dw)), hscale = FixRatio(short(dw), short(sw)) & 0xFFFF;
+    const SInt64 vstep = FixRatio(short(sh), short(dh)), vscale = FixRatio(short(dh), short(sh)) & 0xFFFF;
+    auto reduce = [&](long r) {
+        const std::vector<UInt32>& row = in.rows[size_t(std::min(r, sh - 1))];
+        auto px = [&](long i, int c) { return SInt64((row[size_t(std::min(i, sw - 1))] >> (8 * c)) & 255); };
+        std::vector<SInt64> out;
+        SInt64 pos = 0;
+        for (long k = 0; k < dw; ++k, pos += hstep) {
+            const long first = std::min(long(pos >> 16), sw), last = std::min(long((pos + hstep) >> 16), sw);
+            for (int c = 0; c < 4; ++c) {
+                // An unreduced width keeps its columns.
+                if (sw == dw) {
+                    out.push_back(px(k, c));
+                    continue;
+                }
+                if (first >= last) {
+                    out.push_back(px(first, c));
+                    continue;
+                }
+                SInt64 whole = 0;
+                for (long i = first + 1; i < last; ++i) whole += px(i, c);
+                const SInt64 total = (whole << 16) + (65535 - (pos & 0xFFFF)) * px(first, c) +
+                                     ((pos + hstep) & 0xFFFF) * px(last, c);
+                out.push_back((((total + 32768) >> 16) * hscale + 32768) >> 16);
+            }
+        }
+        return out;
+    };
+    Rows out;
+    out.width = dw;
+    std::vector<SInt64> current = reduce(0), sums;
+    SInt64 pos = 0;
+    for (long row = 0; row < dh; ++row, pos += vstep) {
+        const SInt64 next = pos + vstep;
+        sums = current;
+        for (long r = (pos >> 16) + 1; r <= (next >> 16); ++r) {
+            current = reduce(r);
+            if (r < (next >> 16))
+                for (size_t i = 0; i < sums.size(); ++i) sums[i] += current[i];
+        }
+        for (size_t i = 0; i < sums.size(); ++i) {
+            const SInt64 part = (current[i] * (next & 0xFFFF)) >> 16;
+            sums[i] += part;
+            current[i] -= part;
+        }
+        out.rows.emplace_back();
+        for (long k = 0; k < dw; ++k) {
+            UInt32 packed = 0;
+            for (int c = 0; c < 4; ++c)
+                packed |= UInt32(std::min<SInt64>(255, (sums[size_t(4 * k + c)] * vscale + 32768) >> 16)) << (8 * c);
+            out.rows.back().push_back(packed);
+        }
+    }
+    return out;
+}
+
+// Noise of odd sizes reduced by whole and uneven factors, to one column and a row, gives the
+// reference's pixels.
+TEST_F(ResampleKernels, BoxReductionOfColourMatchesTheColumnByColumnSums) {
+    struct Case {
+        long sw, sh, dw, dh;
+    } cases[] = {{17, 13, 5, 4}, {40, 12, 10, 3}, {9, 7, 9, 2}, {23, 29, 1, 5}, {31, 5, 7, 1}, {301, 3, 13, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
+        UInt32 seed = UInt32(c.sw * 7 + c.sh);
+        Rows in;
+        in.width = c.sw;
+        for (long y = 0; y < c.sh; ++y) {
+            in.rows.emplace_back();
+            for (long x = 0; x < c.sw; ++x) in.rows.back().push_back(seed = seed * 1664525u + 1013904223u);
+        }
+        const Resized r = Resize(in, c.dw, c.dh, kResizeColour, false);
+        ASSERT_EQ(r.result, kResizeDone);
+        const Rows want = ReferenceBox(in, c.dw, c.dh);
+        ASSERT_EQ(r.out.rows.size(), want.rows.size());
+        for (size_t y = 0; y < want.rows.size(); ++y)
+            for (size_t x = 0; x < want.rows[y].size(); ++x) ASSERT_EQ(r.out.rows[y][x], want.rows[y][x]) << x << "," << y;
+    }
+}
+
 // Reductions far beyond 128 rows or columns a destination pixel keep the right average.
 TEST_F(ResampleKernels, LongBoxesAverageWithoutOverflow) {
     const Rows tall = Picture(300, 300, [](long, long) { return 0xFFFFFFFFu; });
