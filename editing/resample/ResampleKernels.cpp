@@ -507,10 +507,12 @@ short BicubicFloat(const Job& j) {
 // covers, the first and last in part, scaled. T is the type of the reduced rows; reduce (padded
 // source row, reduced row of n values); moveFraction (current row, sums, fraction) moves the
 // fraction of the current row into the sums; scale (sums, destination row). Position gives
-// the source row index of a position and its fraction.
-template <class T, class P, class Reduce, class Move, class Scale>
+// the source row index of a position and its fraction. A row wholly inside a destination row
+// is reduced straight into the sums by reduceAdding (padded source row, sums) where it
+// answers true; otherwise it is reduced and then added.
+template <class T, class P, class Reduce, class Move, class Scale, class ReduceAdding>
 short BoxRows(const Job& j, int channels, P vstep, Reduce reduce, Move moveFraction,
-              Scale scale) {
+              Scale scale, ReduceAdding reduceAdding) {
     const long n = j.dw * channels;
     auto padded = Buffer<UInt32>(j.sw + 1), d = Buffer<UInt32>(j.dw);
     auto a = Buffer<T>(n), b = Buffer<T>(n);
@@ -530,6 +532,7 @@ short BoxRows(const Job& j, int channels, P vstep, Reduce reduce, Move moveFract
         const long cur = long(std::floor(double(pos))), end = long(std::floor(double(next)));
         for (long r = cur + 1; r <= end; ++r) {
             if (r < j.sh) readRow();
+            if (r < end && reduceAdding(padded.get(), sums)) continue;
             reduce(padded.get(), current);
             if (r < end)
                 for (long i = 0; i < n; ++i) sums[i] += current[i];
@@ -597,6 +600,14 @@ void ReducePacked(const Job& j, const Channels& ch, const BoxColumn* columns, UI
 // width, each column's four channels in vector lanes. Every sum is of non-negative terms and
 // exact (the whole pixels' in 32 bits, the weighted ones in 64), so the lanes' shifts give the
 // base code's bits.
+// With adding, the reduced values are added to out rather than stored.
+template <bool adding>
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline void PutReduced(SInt64* at, __m256i v) {
+    __m256i* p = reinterpret_cast<__m256i*>(at);
+    _mm256_storeu_si256(p, adding ? _mm256_add_epi64(_mm256_loadu_si256(p), v) : v);
+}
+
+template <bool adding>
 [[gnu::target("avx2")]] void ReduceColourWide(long dw, const BoxColumn* columns, UInt32 hscale,
                                               const UInt32* padded, SInt64* out) {
     const __m256i half = _mm256_set1_epi64x(32768), scale = _mm256_set1_epi64x(SInt64(hscale));
@@ -604,7 +615,7 @@ void ReducePacked(const Job& j, const Channels& ch, const BoxColumn* columns, UI
     for (long k = 0; k < dw; ++k, out += 4) {
         const BoxColumn& col = columns[k];
         if (col.first >= col.last) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi64(pixel(padded[col.first])));
+            PutReduced<adding>(out, _mm256_cvtepu8_epi64(pixel(padded[col.first])));
             continue;
         }
         __m128i whole = _mm_setzero_si128();
@@ -615,8 +626,7 @@ void ReducePacked(const Job& j, const Channels& ch, const BoxColumn* columns, UI
             _mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(padded[col.last])), _mm256_set1_epi64x(col.lastWeight)));
         const __m256i total = _mm256_add_epi64(_mm256_slli_epi64(_mm256_cvtepu32_epi64(whole), 16), ends);
         const __m256i t = _mm256_srli_epi64(_mm256_add_epi64(total, half), 16);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(t, scale), half), 16));
+        PutReduced<adding>(out, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(t, scale), half), 16));
     }
 }
 
@@ -679,7 +689,7 @@ short BoxPacked(const Job& j, const Channels& ch, tile_data_type kind) {
         j, ch.count, FixedPosition(SInt64(FixRatio(short(j.sh), short(j.dh))), true),
         [&](const UInt32* padded, SInt64* out) {
 #if defined(__x86_64__) && defined(__GNUC__)
-            if (wide) return ReduceColourWide(j.dw, columns.get(), hscale, padded, out);
+            if (wide) return ReduceColourWide<false>(j.dw, columns.get(), hscale, padded, out);
 #endif
             ReducePacked(j, ch, columns.get(), hscale, bits, padded, out);
         },
@@ -699,6 +709,17 @@ short BoxPacked(const Job& j, const Channels& ch, tile_data_type kind) {
                     v[c] = SInt32(std::min<SInt64>(ch.max, (sums[k * ch.count + c] * vscale + 32768) >> 16));
                 out[k] = Pack(v, ch);
             }
+        },
+        [&](const UInt32* padded, SInt64* sums) {
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (wide) {
+                ReduceColourWide<true>(j.dw, columns.get(), hscale, padded, sums);
+                return true;
+            }
+#endif
+            (void)padded;
+            (void)sums;
+            return false;
         });
 }
 
@@ -722,7 +743,8 @@ short BoxInteger(const Job& j) {
         [&](const SInt64* sums, UInt32* out) {
             for (long k = 0; k < j.dw; ++k)
                 out[k] = UInt32(SInt32(ClampTo(TruncInt(double(sums[k]) * vscale / 65535.0), low, high)));
-        });
+        },
+        [](const UInt32*, SInt64*) { return false; });
 }
 
 short BoxFloat(const Job& j) {
@@ -747,7 +769,8 @@ short BoxFloat(const Job& j) {
                 const float v = sums[k] * vscale;
                 out[k] = FloatBits(v > high ? high : v < low ? low : v);
             }
-        });
+        },
+        [](const UInt32*, float*) { return false; });
 }
 
 // ---- tables
