@@ -107,9 +107,12 @@ void BM_DistortInTurn(benchmark::State& state) {
         pixman_transform_t t;
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
-                t.matrix[r][c] = pixman_double_to_fixed(inv.at<double>(r, c) / inv.at<double>(2, 2));
-        pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, p.flat.data(), kW * 4);
-        pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kOutW, kOutH, out.data(), kOutW * 4);
+                t.matrix[r][c] =
+                    pixman_double_to_fixed(inv.at<double>(r, c) / inv.at<double>(2, 2));
+        pixman_image_t* src =
+            pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, p.flat.data(), kW * 4);
+        pixman_image_t* dst =
+            pixman_image_create_bits(PIXMAN_x8r8g8b8, kOutW, kOutH, out.data(), kOutW * 4);
         pixman_image_set_transform(src, &t);
         pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
         const double second = nanoseconds([&] {

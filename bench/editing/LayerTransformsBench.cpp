@@ -17,15 +17,14 @@
 // The peers' kernels and sampling differ from ours: the pairing is of the same work, not the
 // same pixels.
 #include <benchmark/benchmark.h>
-
 #include <omp.h>
 
 #include <cmath>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "bench/AlternateRounds.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/AlternateRounds.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
@@ -129,7 +128,8 @@ void BM_RotateLayerInTurn(benchmark::State& state) {
     auto peer = [] {};
 #endif
     // The first layer back for the next round.
-    alternate_rounds_between(state, [] { perform_rotate(30); }, peer, [] { undo(true); });
+    alternate_rounds_between(
+        state, [] { perform_rotate(30); }, peer, [] { undo(true); });
 }
 BENCHMARK(BM_RotateLayerInTurn)
     ->ArgNames({"cubic", "threads"})
@@ -152,9 +152,15 @@ void BM_DistortLayerInTurn(benchmark::State& state) {
 #else
     auto peer = [] {};
 #endif
-    alternate_rounds_between(state, [&] { distort_layer_onto(corners); }, peer, [] { undo(true); });
+    alternate_rounds_between(
+        state, [&] { distort_layer_onto(corners); }, peer, [] { undo(true); });
 }
-BENCHMARK(BM_DistortLayerInTurn)->ArgName("threads")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistortLayerInTurn)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ResizeFiveLayersInTurn(benchmark::State& state) {
     use_threads(state, 0);
@@ -169,8 +175,14 @@ void BM_ResizeFiveLayersInTurn(benchmark::State& state) {
 #else
     auto peer = [] {};
 #endif
-    alternate_rounds_between(state, [] { resize_the_image(2.0); }, peer, [] { undo(true); });
+    alternate_rounds_between(
+        state, [] { resize_the_image(2.0); }, peer, [] { undo(true); });
 }
-BENCHMARK(BM_ResizeFiveLayersInTurn)->ArgName("threads")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeFiveLayersInTurn)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,10 +16,6 @@
 // (pixel-centred cubic, area weights), so their results differ from ours in the last bits: the
 // pairing is of the same work, not of the same numbers.
 #include <benchmark/benchmark.h>
-
-#include "bench/AlternateRounds.h"
-#include "bench/editing/InTurn.h"
-
 #include <omp.h>
 
 #include <chrono>
@@ -28,6 +24,8 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/AlternateRounds.h"
+#include "bench/editing/InTurn.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/resample/PictureSampling.h"
@@ -81,8 +79,11 @@ void BM_ResizeInTurn(benchmark::State& state) {
 #ifdef LUMIVAR_HAVE_OPENCV
     cv::setNumThreads(threads);
     std::vector<UInt32> theirs(dst.px.size());
-    cv::Mat from(int(sh), int(sw), CV_8UC4, src.px.data()), to(int(dh), int(dw), CV_8UC4, theirs.data());
-    auto peer = [&] { cv::resize(from, to, to.size(), 0, 0, box ? cv::INTER_AREA : cv::INTER_CUBIC); };
+    cv::Mat from(int(sh), int(sw), CV_8UC4, src.px.data()),
+        to(int(dh), int(dw), CV_8UC4, theirs.data());
+    auto peer = [&] {
+        cv::resize(from, to, to.size(), 0, 0, box ? cv::INTER_AREA : cv::INTER_CUBIC);
+    };
 #else
     auto peer = [] {};
 #endif

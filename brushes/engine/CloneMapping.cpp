@@ -291,7 +291,8 @@ void positions_base(const double A[3][3], const double B[3][3], int c0, double y
     const __m256d W = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(M[0][2])),
                                                   _mm256_mul_pd(y, _mm256_set1_pd(M[1][2]))),
                                     _mm256_set1_pd(M[2][2]));
-    const __m256d divisible = _mm256_cmp_pd(magnitude(W), _mm256_set1_pd(kQuadDivisorTolerance), _CMP_GT_OQ);
+    const __m256d divisible =
+        _mm256_cmp_pd(magnitude(W), _mm256_set1_pd(kQuadDivisorTolerance), _CMP_GT_OQ);
     const __m256d d = _mm256_blendv_pd(_mm256_set1_pd(1.0), W, divisible);
     const __m256d a = _mm256_div_pd(X, d), b = _mm256_div_pd(Y, d);
     const __m256d keep = _mm256_and_pd(divisible, _mm256_and_pd(within_range(a), within_range(b)));
@@ -316,8 +317,10 @@ void positions_base(const double A[3][3], const double B[3][3], int c0, double y
         map_points_selecting(x, row, A, px, py);
         map_points_selecting(px, py, B, qx, qy);
         const __m256d finite = _mm256_and_pd(within_range(qx), within_range(qy));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(X + i), fixed_of_finite(_mm256_blendv_pd(x, qx, finite)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Y + i), fixed_of_finite(_mm256_blendv_pd(row, qy, finite)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(X + i),
+                         fixed_of_finite(_mm256_blendv_pd(x, qx, finite)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Y + i),
+                         fixed_of_finite(_mm256_blendv_pd(row, qy, finite)));
     }
     perspective_positions(A, B, c0 + i, y, n - i, X + i, Y + i);
 }

@@ -276,7 +276,8 @@ struct CubicColourPasses {
     void (*vertical)(SInt32* const* rows, const SInt16* w, long dw, UInt32* out);
 };
 
-inline void CubicColourColumn(const UInt32* padded, long ix, const SInt16* w, long sw, SInt32* out) {
+inline void CubicColourColumn(const UInt32* padded, long ix, const SInt16* w, long sw,
+                              SInt32* out) {
     UInt32 e[4];
     for (int t = 0; t < 4; ++t) e[t] = Padded(padded, ix - 1 + t, sw);
     for (int c = 0; c < 4; ++c) {
@@ -287,7 +288,8 @@ inline void CubicColourColumn(const UInt32* padded, long ix, const SInt16* w, lo
     }
 }
 
-inline UInt32 CubicColourPixel(SInt32* const* rows, SInt32 w0, SInt32 w1, SInt32 w2, SInt32 w3, long at) {
+inline UInt32 CubicColourPixel(SInt32* const* rows, SInt32 w0, SInt32 w1, SInt32 w2, SInt32 w3,
+                               long at) {
     UInt32 packed = 0;
     for (int c = 0; c < 4; ++c) {
         const long i = at + c;
@@ -297,8 +299,8 @@ inline UInt32 CubicColourPixel(SInt32* const* rows, SInt32 w0, SInt32 w1, SInt32
     return packed;
 }
 
-void CubicColourHorizontalBase(const UInt32* padded, const long* first, const SInt16* const* weights,
-                               long sw, long dw, SInt32* out) {
+void CubicColourHorizontalBase(const UInt32* padded, const long* first,
+                               const SInt16* const* weights, long sw, long dw, SInt32* out) {
     for (long k = 0; k < dw; ++k) CubicColourColumn(padded, first[k], weights[k], sw, out + 4 * k);
 }
 
@@ -321,23 +323,29 @@ void CubicColourVerticalBase(SInt32* const* rows, const SInt16* w, long dw, UInt
         }
         // Padded index ix holds source column ix - 1.
         const UInt32* p = padded + ix;
-        const __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-        const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2)));
+        const __m256i a =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+        const __m256i b =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2)));
         const __m256i wa = _mm256_setr_epi32(w[0], w[0], w[0], w[0], w[1], w[1], w[1], w[1]);
         const __m256i wb = _mm256_setr_epi32(w[2], w[2], w[2], w[2], w[3], w[3], w[3], w[3]);
         const __m256i s = _mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb));
-        const __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+        const __m128i sum =
+            _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm_srai_epi32(sum, 8));
     }
 }
 
 // Two pixels' eight channel sums from element at of the four rows, rounded and shifted.
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i CubicColourSums(
-    SInt32* const* rows, const __m256i* w, long at) {
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i CubicColourSums(SInt32* const* rows,
+                                                                              const __m256i* w,
+                                                                              long at) {
     __m256i s[4];
     for (int r = 0; r < 4; ++r)
-        s[r] = _mm256_mullo_epi32(w[r], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r] + at)));
-    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(s[0], s[1]), _mm256_add_epi32(s[2], s[3]));
+        s[r] = _mm256_mullo_epi32(
+            w[r], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r] + at)));
+    const __m256i sum =
+        _mm256_add_epi32(_mm256_add_epi32(s[0], s[1]), _mm256_add_epi32(s[2], s[3]));
     return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(131072)), 18);
 }
 
@@ -345,12 +353,14 @@ void CubicColourVerticalBase(SInt32* const* rows, const SInt16* w, long dw, UInt
 // clamps to 0 to 255 as the base code does.
 [[gnu::target("avx2")]] void CubicColourVerticalWide(SInt32* const* rows, const SInt16* w, long dw,
                                                      UInt32* out) {
-    const __m256i weights[4] = {_mm256_set1_epi32(w[0]), _mm256_set1_epi32(w[1]), _mm256_set1_epi32(w[2]),
-                                _mm256_set1_epi32(w[3])};
+    const __m256i weights[4] = {_mm256_set1_epi32(w[0]), _mm256_set1_epi32(w[1]),
+                                _mm256_set1_epi32(w[2]), _mm256_set1_epi32(w[3])};
     long k = 0;
     for (; k + 4 <= dw; k += 4) {
-        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(CubicColourSums(rows, weights, 4 * k),
-                                                                      CubicColourSums(rows, weights, 4 * k + 8)), 0xD8);
+        const __m256i words =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(CubicColourSums(rows, weights, 4 * k),
+                                                        CubicColourSums(rows, weights, 4 * k + 8)),
+                                     0xD8);
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(bytes));
     }
@@ -361,8 +371,9 @@ void CubicColourVerticalBase(SInt32* const* rows, const SInt16* w, long dw, UInt
 const CubicColourPasses& ChosenCubicColourPasses() {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const CubicColourPasses chosen =
-        __builtin_cpu_supports("avx2") ? CubicColourPasses{CubicColourHorizontalWide, CubicColourVerticalWide}
-                                       : CubicColourPasses{CubicColourHorizontalBase, CubicColourVerticalBase};
+        __builtin_cpu_supports("avx2")
+            ? CubicColourPasses{CubicColourHorizontalWide, CubicColourVerticalWide}
+            : CubicColourPasses{CubicColourHorizontalBase, CubicColourVerticalBase};
 #else
     static const CubicColourPasses chosen{CubicColourHorizontalBase, CubicColourVerticalBase};
 #endif
@@ -511,8 +522,8 @@ short BicubicFloat(const Job& j) {
 // is reduced straight into the sums by reduceAdding (padded source row, sums) where it
 // answers true; otherwise it is reduced and then added.
 template <class T, class P, class Reduce, class Move, class Scale, class ReduceAdding>
-short BoxRows(const Job& j, int channels, P vstep, Reduce reduce, Move moveFraction,
-              Scale scale, ReduceAdding reduceAdding) {
+short BoxRows(const Job& j, int channels, P vstep, Reduce reduce, Move moveFraction, Scale scale,
+              ReduceAdding reduceAdding) {
     const long n = j.dw * channels;
     auto padded = Buffer<UInt32>(j.sw + 1), d = Buffer<UInt32>(j.dw);
     auto a = Buffer<T>(n), b = Buffer<T>(n);
@@ -621,12 +632,16 @@ template <bool adding>
         __m128i whole = _mm_setzero_si128();
         for (long i = col.first + 1; i < col.last; ++i)
             whole = _mm_add_epi32(whole, _mm_cvtepu8_epi32(pixel(padded[i])));
-        const __m256i ends = _mm256_add_epi64(
-            _mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(padded[col.first])), _mm256_set1_epi64x(col.firstWeight)),
-            _mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(padded[col.last])), _mm256_set1_epi64x(col.lastWeight)));
-        const __m256i total = _mm256_add_epi64(_mm256_slli_epi64(_mm256_cvtepu32_epi64(whole), 16), ends);
+        const __m256i ends =
+            _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(padded[col.first])),
+                                              _mm256_set1_epi64x(col.firstWeight)),
+                             _mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(padded[col.last])),
+                                              _mm256_set1_epi64x(col.lastWeight)));
+        const __m256i total =
+            _mm256_add_epi64(_mm256_slli_epi64(_mm256_cvtepu32_epi64(whole), 16), ends);
         const __m256i t = _mm256_srli_epi64(_mm256_add_epi64(total, half), 16);
-        PutReduced<adding>(out, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(t, scale), half), 16));
+        PutReduced<adding>(
+            out, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(t, scale), half), 16));
     }
 }
 

@@ -710,7 +710,8 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
         }
         // The canvas taking the source's pixels as they are (no selection, no depth), the
         // writes WritePixel would make made here, through the worker's last target tile.
-        const bool plain = run.target.Present() && job.target_is_canvas && !job.has_selection && !job.sample_depth;
+        const bool plain =
+            run.target.Present() && job.target_is_canvas && !job.has_selection && !job.sample_depth;
         if (plain && (maskPixel >> 24) == 255) continue;
         for (SInt32 y = yFirst; y <= yLast; ++y) {
             double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y);
@@ -720,7 +721,8 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
                 if (Straddles(vt, vb) && Straddles(vl, vr)) {
                     if (!plain)
                         WritePixel(run, x, y, src, maskPixel, depth);
-                    else if (rowOnCanvas && x >= 0 && x < job.canvas_width && run.target.Inside(x, y))
+                    else if (rowOnCanvas && x >= 0 && x < job.canvas_width &&
+                             run.target.Inside(x, y))
                         run.target.Store(x, y, src, scratch.targetAt);
                 }
                 vt += T.a;

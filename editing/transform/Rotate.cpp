@@ -90,8 +90,8 @@ inline UInt32 mix_mask(UInt32 a, UInt32 b, unsigned short w) {
 // mix_run(v, count, out, shift), each out[i] the mix of v[i] and v[i + 1], its two ends through
 // first() and last(), fill after it.
 template <class First, class Last, class MixRun>
-void skew_run(const UInt32* v, long n, long m, double d, UInt32* out, UInt32 fill, First first, Last last,
-              MixRun mix_run) {
+void skew_run(const UInt32* v, long n, long m, double d, UInt32* out, UInt32 fill, First first,
+              Last last, MixRun mix_run) {
     if (m <= 0) return;
     const Shift sh = shift_of(d);
     long start = sh.g;
@@ -140,14 +140,19 @@ using MixRunFn = void (*)(const UInt32*, long, UInt32*, const Shift&);
 #if defined(__x86_64__) && defined(__GNUC__)
 // Eight values a step, every byte p of the earlier and q of the later one widened to 16 bits:
 // p + (((q - p) * d + 16383) >> 15) with the product and rounding summed in 32 bits at once.
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i mix_bytes_half(__m256i p, __m256i q, __m256i weights) {
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i mix_bytes_half(__m256i p, __m256i q,
+                                                                             __m256i weights) {
     const __m256i diff = _mm256_sub_epi16(q, p), ones = _mm256_set1_epi16(1);
-    const __m256i lo = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(diff, ones), weights), 15);
-    const __m256i hi = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(diff, ones), weights), 15);
-    return _mm256_and_si256(_mm256_add_epi16(p, _mm256_packs_epi32(lo, hi)), _mm256_set1_epi16(0xFF));
+    const __m256i lo =
+        _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(diff, ones), weights), 15);
+    const __m256i hi =
+        _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(diff, ones), weights), 15);
+    return _mm256_and_si256(_mm256_add_epi16(p, _mm256_packs_epi32(lo, hi)),
+                            _mm256_set1_epi16(0xFF));
 }
 
-[[gnu::target("avx2")]] void mix_colour_run_wide(const UInt32* v, long count, UInt32* out, const Shift& s) {
+[[gnu::target("avx2")]] void mix_colour_run_wide(const UInt32* v, long count, UInt32* out,
+                                                 const Shift& s) {
     const int d = s.w >> 1;
     // Pairs (d, 16383) against (q - p, 1).
     const __m256i weights = _mm256_set1_epi32(int(UInt32(d) | (16383u << 16)));
@@ -156,8 +161,10 @@ using MixRunFn = void (*)(const UInt32*, long, UInt32*, const Shift&);
     for (; i + 8 <= count; i += 8) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i + 1));
-        const __m256i lo = mix_bytes_half(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weights);
-        const __m256i hi = mix_bytes_half(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weights);
+        const __m256i lo =
+            mix_bytes_half(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weights);
+        const __m256i hi =
+            mix_bytes_half(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weights);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
     }
     mix_colour_run_base(v + i, count - i, out + i, s);
@@ -170,16 +177,21 @@ using MixRunFn = void (*)(const UInt32*, long, UInt32*, const Shift&);
                          _mm256_set1_pd(2147483648.0));
 }
 
-[[gnu::target("avx2")]] void mix_depth_run_wide(const UInt32* v, long count, UInt32* out, const Shift& s) {
+[[gnu::target("avx2")]] void mix_depth_run_wide(const UInt32* v, long count, UInt32* out,
+                                                const Shift& s) {
     const __m256d f = _mm256_set1_pd(s.f);
     long i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m256d cur = double_of_words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)));
-        const __m256d next = double_of_words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i + 1)));
-        const __m256d t = _mm256_round_pd(_mm256_add_pd(next, _mm256_mul_pd(_mm256_sub_pd(cur, next), f)),
-                                          _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d cur =
+            double_of_words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)));
+        const __m256d next =
+            double_of_words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i + 1)));
+        const __m256d t =
+            _mm256_round_pd(_mm256_add_pd(next, _mm256_mul_pd(_mm256_sub_pd(cur, next), f)),
+                            _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
         const __m128i w = _mm256_cvttpd_epi32(_mm256_sub_pd(t, _mm256_set1_pd(2147483648.0)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(w, _mm_set1_epi32(int(0x80000000u))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_xor_si128(w, _mm_set1_epi32(int(0x80000000u))));
     }
     mix_depth_run_base(v + i, count - i, out + i, s);
 }
@@ -272,15 +284,18 @@ void skew(const UInt32* source, long n, long m, double d, UInt32* destination, U
             if (!wet) return colour_run()(v, count, out, s);
             // Where neither side holds wet paint none is made.
             for (long i = 0; i < count; ++i)
-                out[i] = v[i] == 0 && v[i + 1] == 0 ? 0u : mix_mask(inner(v[i]), inner(v[i + 1]), s.w);
+                out[i] =
+                    v[i] == 0 && v[i + 1] == 0 ? 0u : mix_mask(inner(v[i]), inner(v[i + 1]), s.w);
         });
 }
 
 void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill) {
     skew_run(
-        source, n, m, d, destination, fill,
-        [](UInt32 first, const Shift&) { return first; }, [](UInt32 last, const Shift&) { return last; },
-        [](const UInt32* v, long count, UInt32* out, const Shift& s) { depth_run()(v, count, out, s); });
+        source, n, m, d, destination, fill, [](UInt32 first, const Shift&) { return first; },
+        [](UInt32 last, const Shift&) { return last; },
+        [](const UInt32* v, long count, UInt32* out, const Shift& s) {
+            depth_run()(v, count, out, s);
+        });
 }
 
 bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind, UInt32 fill,

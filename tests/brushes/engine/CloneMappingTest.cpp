@@ -214,7 +214,8 @@ TEST_F(CloneMap, PerspectiveRunsPastTheHorizonFollowThePointMap) {
     host.picture_height = host.picture_width = 2500;
     struct Run {
         SInt16 h, v, count;
-    } runs[] = {{-3, 0, 5}, {-250, 99, 901}, {0, 101, 403}, {7, 104, 33}, {-31000, 150, 63}, {-9, 3000, 11}};
+    } runs[] = {{-3, 0, 5},   {-250, 99, 901},   {0, 101, 403},
+                {7, 104, 33}, {-31000, 150, 63}, {-9, 3000, 11}};
     for (const Quads& q : table) {
         quads(8, q.dest, q.src);
         for (const Run& r : runs) {
@@ -224,7 +225,8 @@ TEST_F(CloneMap, PerspectiveRunsPastTheHorizonFollowThePointMap) {
             get_perspective_clone_span(r.h, r.v, r.count, out.data());
             size_t fetched = 0;
             for (SInt16 k = 0; k < r.count; ++k) {
-                const SInt32 centre[2] = {SInt32((r.h + k) * 65536 + 32768), SInt32(r.v * 65536 + 32768)};
+                const SInt32 centre[2] = {SInt32((r.h + k) * 65536 + 32768),
+                                          SInt32(r.v * 65536 + 32768)};
                 SInt32 at[2];
                 map_clone_fixed(centre, at);
                 if (at[0] < 0 || at[1] < 0 || (at[0] >> 16) >= 2500 || (at[1] >> 16) >= 2500) {

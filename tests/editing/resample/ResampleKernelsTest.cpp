@@ -234,7 +234,8 @@ Rows ReferenceBicubic(const Rows& in, long dw, long dh, int channels, const int*
                 for (int t = 0; t < 4; ++t) {
                     SInt32 h = 0;
                     for (int u = 0; u < 4; ++u)
-                        h += wx[u] * SInt32((at((y >> 16) - 1 + t, (x >> 16) - 1 + u) >> shifts[c]) & 255);
+                        h += wx[u] *
+                             SInt32((at((y >> 16) - 1 + t, (x >> 16) - 1 + u) >> shifts[c]) & 255);
                     sum += wy[t] * (h >> 8);
                 }
                 packed |= UInt32(std::clamp((sum + 131072) >> 18, 0, 255)) << shifts[c];
@@ -251,7 +252,8 @@ TEST_F(ResampleKernels, BicubicGrowthOfColourAndMaskMatchesThePixelByPixelSums) 
     const int colour[4] = {0, 8, 16, 24}, mask[1] = {24};
     struct Case {
         long sw, sh, dw, dh;
-    } cases[] = {{7, 5, 23, 13}, {13, 9, 40, 31}, {3, 3, 17, 4}, {31, 2, 97, 2}, {5, 11, 5, 37}, {2, 2, 9, 9}};
+    } cases[] = {{7, 5, 23, 13}, {13, 9, 40, 31}, {3, 3, 17, 4},
+                 {31, 2, 97, 2}, {5, 11, 5, 37},  {2, 2, 9, 9}};
     for (const Case& c : cases) {
         UInt32 seed = UInt32(c.sw * 131 + c.sh);
         Rows in;
@@ -265,10 +267,12 @@ TEST_F(ResampleKernels, BicubicGrowthOfColourAndMaskMatchesThePixelByPixelSums) 
             }
         }
         for (const bool isMask : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " mask " << isMask);
+            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
+                                            << " mask " << isMask);
             const Resized r = Resize(in, c.dw, c.dh, isMask ? kResizeMask : kResizeColour, true);
             ASSERT_EQ(r.result, kResizeDone);
-            const Rows want = ReferenceBicubic(in, c.dw, c.dh, isMask ? 1 : 4, isMask ? mask : colour);
+            const Rows want =
+                ReferenceBicubic(in, c.dw, c.dh, isMask ? 1 : 4, isMask ? mask : colour);
             ASSERT_EQ(r.out.rows.size(), want.rows.size());
             for (size_t y = 0; y < want.rows.size(); ++y)
                 for (size_t x = 0; x < want.rows[y].size(); ++x)
@@ -282,15 +286,20 @@ TEST_F(ResampleKernels, BicubicGrowthOfColourAndMaskMatchesThePixelByPixelSums) 
 // mean; rows are gathered the same way, the partly covered row split by its fraction.
 Rows ReferenceBox(const Rows& in, long dw, long dh) {
     const long sw = in.width, sh = long(in.rows.size());
-    const SInt64 hstep = FixRatio(short(sw), short(dw)), hscale = FixRatio(short(dw), short(sw)) & 0xFFFF;
-    const SInt64 vstep = FixRatio(short(sh), short(dh)), vscale = FixRatio(short(dh), short(sh)) & 0xFFFF;
+    const SInt64 hstep = FixRatio(short(sw), short(dw)),
+                 hscale = FixRatio(short(dw), short(sw)) & 0xFFFF;
+    const SInt64 vstep = FixRatio(short(sh), short(dh)),
+                 vscale = FixRatio(short(dh), short(sh)) & 0xFFFF;
     auto reduce = [&](long r) {
         const std::vector<UInt32>& row = in.rows[size_t(std::min(r, sh - 1))];
-        auto px = [&](long i, int c) { return SInt64((row[size_t(std::min(i, sw - 1))] >> (8 * c)) & 255); };
+        auto px = [&](long i, int c) {
+            return SInt64((row[size_t(std::min(i, sw - 1))] >> (8 * c)) & 255);
+        };
         std::vector<SInt64> out;
         SInt64 pos = 0;
         for (long k = 0; k < dw; ++k, pos += hstep) {
-            const long first = std::min(long(pos >> 16), sw), last = std::min(long((pos + hstep) >> 16), sw);
+            const long first = std::min(long(pos >> 16), sw),
+                       last = std::min(long((pos + hstep) >> 16), sw);
             for (int c = 0; c < 4; ++c) {
                 // An unreduced width keeps its columns.
                 if (sw == dw) {
@@ -331,7 +340,9 @@ Rows ReferenceBox(const Rows& in, long dw, long dh) {
         for (long k = 0; k < dw; ++k) {
             UInt32 packed = 0;
             for (int c = 0; c < 4; ++c)
-                packed |= UInt32(std::min<SInt64>(255, (sums[size_t(4 * k + c)] * vscale + 32768) >> 16)) << (8 * c);
+                packed |=
+                    UInt32(std::min<SInt64>(255, (sums[size_t(4 * k + c)] * vscale + 32768) >> 16))
+                    << (8 * c);
             out.rows.back().push_back(packed);
         }
     }
@@ -343,7 +354,8 @@ Rows ReferenceBox(const Rows& in, long dw, long dh) {
 TEST_F(ResampleKernels, BoxReductionOfColourMatchesTheColumnByColumnSums) {
     struct Case {
         long sw, sh, dw, dh;
-    } cases[] = {{17, 13, 5, 4}, {40, 12, 10, 3}, {9, 7, 9, 2}, {23, 29, 1, 5}, {31, 5, 7, 1}, {301, 3, 13, 2}};
+    } cases[] = {{17, 13, 5, 4}, {40, 12, 10, 3}, {9, 7, 9, 2},
+                 {23, 29, 1, 5}, {31, 5, 7, 1},   {301, 3, 13, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
         UInt32 seed = UInt32(c.sw * 7 + c.sh);
@@ -351,14 +363,16 @@ TEST_F(ResampleKernels, BoxReductionOfColourMatchesTheColumnByColumnSums) {
         in.width = c.sw;
         for (long y = 0; y < c.sh; ++y) {
             in.rows.emplace_back();
-            for (long x = 0; x < c.sw; ++x) in.rows.back().push_back(seed = seed * 1664525u + 1013904223u);
+            for (long x = 0; x < c.sw; ++x)
+                in.rows.back().push_back(seed = seed * 1664525u + 1013904223u);
         }
         const Resized r = Resize(in, c.dw, c.dh, kResizeColour, false);
         ASSERT_EQ(r.result, kResizeDone);
         const Rows want = ReferenceBox(in, c.dw, c.dh);
         ASSERT_EQ(r.out.rows.size(), want.rows.size());
         for (size_t y = 0; y < want.rows.size(); ++y)
-            for (size_t x = 0; x < want.rows[y].size(); ++x) ASSERT_EQ(r.out.rows[y][x], want.rows[y][x]) << x << "," << y;
+            for (size_t x = 0; x < want.rows[y].size(); ++x)
+                ASSERT_EQ(r.out.rows[y][x], want.rows[y][x]) << x << "," << y;
     }
 }
 

@@ -63,7 +63,8 @@ TEST(Skew, ShiftsRunsByWholeAndFractionalOffsets) {
 // run, the later value's weight is (1 - fraction) in 1/65536; colours mix every byte with
 // rounding 16383 in 1/32768, depth values in doubles truncated.
 enum class SkewKind { Colour, Wet, Depth };
-std::vector<UInt32> reference_skew(const std::vector<UInt32>& v, long m, double d, UInt32 fill, SkewKind kind) {
+std::vector<UInt32> reference_skew(const std::vector<UInt32>& v, long m, double d, UInt32 fill,
+                                   SkewKind kind) {
     const double near = std::nearbyint(d);
     if (std::abs(d - near) < 1e-7) d = near;
     const double whole = std::floor(std::clamp(d, -1e9, 1e9)), f = d - whole;
@@ -77,14 +78,16 @@ std::vector<UInt32> reference_skew(const std::vector<UInt32>& v, long m, double 
         return out;
     };
     auto mix = [&](UInt32 a, UInt32 b) -> UInt32 {
-        if (kind == SkewKind::Depth) return UInt32(std::trunc(double(b) + (double(a) - double(b)) * f));
+        if (kind == SkewKind::Depth)
+            return UInt32(std::trunc(double(b) + (double(a) - double(b)) * f));
         if (kind == SkewKind::Wet) {
             if (a == 0 && b == 0) return 0;
             return bytes(a ? a : 0xFFFFFFFFu, b ? b : 0xFFFFFFFFu);
         }
         return bytes(a, b);
     };
-    const long skip = whole < 0 ? std::min(long(-whole), long(v.size())) : 0, start = whole < 0 ? 0 : long(whole);
+    const long skip = whole < 0 ? std::min(long(-whole), long(v.size())) : 0,
+               start = whole < 0 ? 0 : long(whole);
     const long n = long(v.size()) - skip;
     std::vector<UInt32> out(size_t(std::max(m, 0L)), fill);
     for (long k = start; k < m && n > 0; ++k) {
@@ -93,12 +96,15 @@ std::vector<UInt32> reference_skew(const std::vector<UInt32>& v, long m, double 
         if (f == 0) {
             if (i < n) out[size_t(k)] = at;
         } else if (i == 0) {
-            out[size_t(k)] = kind == SkewKind::Depth ? at : (at & 0x00FFFFFFu) | (bytes(fill, at) & 0xFF000000u);
+            out[size_t(k)] =
+                kind == SkewKind::Depth ? at : (at & 0x00FFFFFFu) | (bytes(fill, at) & 0xFF000000u);
         } else if (i < n) {
             out[size_t(k)] = mix(v[size_t(skip + i - 1)], at);
         } else if (i == n) {
             const UInt32 last = v[size_t(skip + n - 1)];
-            out[size_t(k)] = kind == SkewKind::Depth ? last : (last & 0x00FFFFFFu) | (bytes(last, fill) & 0xFF000000u);
+            out[size_t(k)] = kind == SkewKind::Depth
+                                 ? last
+                                 : (last & 0x00FFFFFFu) | (bytes(last, fill) & 0xFF000000u);
         }
     }
     return out;
@@ -115,15 +121,19 @@ TEST(Skew, LongRunsMatchTheValueByValueReference) {
             x = seed % 5 == 0 ? 0u : seed % 7 == 0 ? 0xFFFFFFFFu : seed;
         }
         for (const long m : {n - 1, n + 1, n + 6, 2 * n + 3})
-            for (const double d : {0.0, 0.25, 1.5, -2.75, 3.9999999, 0.5 + 1e-9, -0.3, 7.7, 2.0 - 1e-12})
+            for (const double d :
+                 {0.0, 0.25, 1.5, -2.75, 3.9999999, 0.5 + 1e-9, -0.3, 7.7, 2.0 - 1e-12})
                 for (const SkewKind kind : {SkewKind::Colour, SkewKind::Wet, SkewKind::Depth}) {
-                    SCOPED_TRACE(testing::Message() << n << " into " << m << " by " << d << " kind " << int(kind));
+                    SCOPED_TRACE(testing::Message()
+                                 << n << " into " << m << " by " << d << " kind " << int(kind));
                     std::vector<UInt32> out(size_t(std::max(m, 0L)), 0x12345678u);
                     if (kind == SkewKind::Depth)
                         skew_depth(v.data(), n, m, d, out.data(), 0x0BADF00Du);
                     else
                         skew(v.data(), n, m, d, out.data(), 0x40302010u, kind == SkewKind::Wet);
-                    ASSERT_EQ(out, reference_skew(v, m, d, kind == SkewKind::Depth ? 0x0BADF00Du : 0x40302010u, kind));
+                    ASSERT_EQ(out, reference_skew(
+                                       v, m, d, kind == SkewKind::Depth ? 0x0BADF00Du : 0x40302010u,
+                                       kind));
                 }
     }
 }
