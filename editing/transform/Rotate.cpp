@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -222,11 +226,37 @@ struct PassPlaneStore {
 };
 PassPlaneStore pass_planes;
 
+// The large planes of a turn are first touched in whole 2 MB pages where the system gives
+// them for the asking: a fault each 2 MB instead of each 4 KB, which took as long as the shears.
+void prefer_large_pages(const void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kLarge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+// v holds n copies of value, its storage, when new, advised as prefer_large_pages does before
+// any of it is touched.
+void assign_large(std::vector<UInt32>& v, size_t n, UInt32 value) {
+    if (v.capacity() < n) {
+        std::vector<UInt32>().swap(v);
+        v.reserve(n);
+        prefer_large_pages(v.data(), n * sizeof(UInt32));
+    }
+    v.assign(n, value);
+}
+
 UInt32* at_least(std::unique_ptr<UInt32[]>& plane, size_t& size, size_t n) {
     if (size < n) {
         plane.reset();
         size = 0;
         plane.reset(new UInt32[n]);
+        prefer_large_pages(plane.get(), n * sizeof(UInt32));
         size = n;
     }
     return plane.get();
@@ -321,7 +351,7 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
     try {
         one = planes.first(size_t(W1) * size_t(H));
         two = planes.second(size_t(W1) * size_t(H2));
-        result.assign(size_t(W3) * size_t(H2), fill);
+        assign_large(result, size_t(W3) * size_t(H2), fill);
         in.resize(size_t(W));
         columns.resize(size_t(kColumnBlock) * size_t(H));
         shifted.resize(size_t(kColumnBlock) * size_t(H2));
@@ -378,7 +408,7 @@ bool fits(const ShearPlan& p) { return p.w3 >= 1 && p.h2 >= 1 && p.w3 <= kLarges
 // A plane's w x h values from (row, column), read as words or, for a mask, one value a word.
 bool read_plane(picture_database& db, long row, long column, long w, long h, bool mask, std::vector<UInt32>& out) {
     try {
-        out.assign(size_t(w) * size_t(h), 0);
+        assign_large(out, size_t(w) * size_t(h), 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -422,7 +452,7 @@ bool read_layer_mask(const layer_mask& m, const Rect& r, std::vector<UInt32>& ou
     const long w = r.right - r.left, h = r.bottom - r.top;
     std::vector<UInt8> row;
     try {
-        out.assign(size_t(w) * size_t(h), 0);
+        assign_large(out, size_t(w) * size_t(h), 0);
         row.resize(size_t(w));
     } catch (const std::bad_alloc&) {
         return false;
