@@ -1,6 +1,9 @@
 #include "editing/transform/Rotate.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -328,8 +331,53 @@ void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destinat
         });
 }
 
-bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind, UInt32 fill,
-                   std::vector<UInt32>& result, TurnProgress* progress) {
+namespace {
+
+// One worker's rows and columns while a pass runs.
+struct PassScratch {
+    std::vector<UInt32> in, columns, shifted;
+};
+
+// Runs body(i, scratch) for i below count: on one thread in order, reporting before every
+// kReportEvery-th step (each step worth `step` rows or columns), or on a team of workers taking
+// steps as they come free, the calling thread reporting as the done steps pass every
+// kReportEvery. A report that asks to stop ends the pass: false.
+template <class Report, class Body>
+bool run_pass(long count, long step, int team, std::vector<PassScratch>& scratch, Report report,
+              Body body) {
+    if (team <= 1) {
+        for (long i = 0; i < count; ++i) {
+            if ((i * step) % kReportEvery == 0 && report(i * step)) return false;
+            body(i, scratch[size_t(omp_get_thread_num())]);
+        }
+        return true;
+    }
+    std::atomic<long> done{0};
+    std::atomic<bool> halted{false};
+    long reported = -kReportEvery;
+#pragma omp parallel for num_threads(team) schedule(dynamic, 4)
+    for (long i = 0; i < count; ++i) {
+        if (halted.load(std::memory_order_relaxed)) continue;
+        if (omp_get_thread_num() == 0) {
+            const long d = done.load(std::memory_order_relaxed) * step;
+            if (d - reported >= kReportEvery) {
+                reported = d;
+                if (report(d)) {
+                    halted.store(true, std::memory_order_relaxed);
+                    continue;
+                }
+            }
+        }
+        body(i, scratch[size_t(omp_get_thread_num())]);
+        done.fetch_add(1, std::memory_order_relaxed);
+    }
+    return !halted.load();
+}
+
+}  // namespace
+
+bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind,
+                   UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress, int threads) {
     const long W = p.w, H = p.h, W1 = p.w1, H2 = p.h2, W3 = p.w3;
     if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1 || source.size() < size_t(W) * size_t(H)) return false;
     auto run = [kind, fill](const UInt32* v, long n, long m, double d, UInt32* out) {
@@ -343,60 +391,82 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
             }
         }
     };
+    // Every row and column is shifted by itself, so any number of workers gives the same
+    // values; small planes are not worth a team. 0 takes the cores the machine's other work
+    // leaves.
+    int team = threads > 0 ? threads : W * H < (1L << 16) ? 1 : TeamForLoad(omp_get_max_threads());
+    if (omp_in_parallel()) team = 1;
     // The two passes' planes are written whole before they are read: left uninitialised, and
     // kept from plane to plane while a turn lasts.
     const PassPlanes planes;
     UInt32 *one = nullptr, *two = nullptr;
-    std::vector<UInt32> in, columns, shifted;
+    std::vector<PassScratch> scratch;
+    std::vector<double> offsets;
     try {
         one = planes.first(size_t(W1) * size_t(H));
         two = planes.second(size_t(W1) * size_t(H2));
         assign_large(result, size_t(W3) * size_t(H2), fill);
-        in.resize(size_t(W));
-        columns.resize(size_t(kColumnBlock) * size_t(H));
-        shifted.resize(size_t(kColumnBlock) * size_t(H2));
+        scratch.resize(size_t(std::max(team, 1)));
+        for (PassScratch& k : scratch) {
+            k.in.resize(size_t(W));
+            k.columns.resize(size_t(kColumnBlock) * size_t(H));
+            k.shifted.resize(size_t(kColumnBlock) * size_t(H2));
+        }
+        offsets.resize(size_t(H2));
     } catch (const std::bad_alloc&) {
         return false;
     }
     const double t = p.t, s = p.s, at = std::abs(t);
     const bool positive = p.r >= 0;
     // Each pass a third of the plane's share; a stop ends the turn at once.
-    auto stop = [progress](long done, long of, int pass) {
-        if (!progress || !progress->report || done % kReportEvery != 0) return false;
-        const float f = (float(pass) + float(done) / float(std::max(of, 1L))) / 3.0f;
-        if (progress->report(progress->base + progress->span * f))
-            for (TurnProgress* q = progress; q; q = q->whole) q->stopped = true;
-        return progress->stopped;
+    auto report = [progress](int pass, long of) {
+        return [progress, pass, of](long done) {
+            if (!progress || !progress->report) return false;
+            const float f = (float(pass) + float(done) / float(std::max(of, 1L))) / 3.0f;
+            if (progress->report(progress->base + progress->span * f))
+                for (TurnProgress* q = progress; q; q = q->whole) q->stopped = true;
+            return progress->stopped;
+        };
     };
-    for (long j = 0; j < H; ++j) {
-        if (stop(j, H, 0)) return false;
+    const bool rows = run_pass(H, 1, team, scratch, report(0, H), [&](long j, PassScratch& k) {
         const UInt32* row = &source[size_t(p.half_turn ? H - 1 - j : j) * size_t(W)];
         if (p.half_turn)
-            std::reverse_copy(row, row + W, in.begin());
+            std::reverse_copy(row, row + W, k.in.begin());
         else
-            std::copy(row, row + W, in.begin());
+            std::copy(row, row + W, k.in.begin());
         const double o = positive ? double(j) * t : double(H - 1) * at + double(j) * t;
-        run(in.data(), W, W1, o, &one[size_t(j) * size_t(W1)]);
-    }
+        run(k.in.data(), W, W1, o, &one[size_t(j) * size_t(W1)]);
+    });
+    if (!rows) return false;
     // The columns a block at a time, so that each row's values are read and written together
     // rather than one far-apart value per row.
     const double first = positive ? double(W - 1) * s : double(H - 1) * at * s;
-    for (long i0 = 0; i0 < W1; i0 += kColumnBlock) {
-        if (stop(i0, W1, 1)) return false;
-        const long n = std::min(kColumnBlock, W1 - i0);
-        for (long j = 0; j < H; ++j)
-            for (long b = 0; b < n; ++b) columns[size_t(b) * size_t(H) + size_t(j)] = one[size_t(j) * size_t(W1) + size_t(i0 + b)];
-        for (long b = 0; b < n; ++b)
-            run(&columns[size_t(b) * size_t(H)], H, H2, first - double(i0 + b) * s, &shifted[size_t(b) * size_t(H2)]);
-        for (long k = 0; k < H2; ++k)
-            for (long b = 0; b < n; ++b) two[size_t(k) * size_t(W1) + size_t(i0 + b)] = shifted[size_t(b) * size_t(H2) + size_t(k)];
-    }
+    const long blocks = (W1 + kColumnBlock - 1) / kColumnBlock;
+    const bool columns = run_pass(
+        blocks, kColumnBlock, team, scratch, report(1, W1), [&](long block, PassScratch& k) {
+            const long i0 = block * kColumnBlock, n = std::min(kColumnBlock, W1 - i0);
+            UInt32* gathered = k.columns.data();
+            UInt32* shifted = k.shifted.data();
+            for (long j = 0; j < H; ++j)
+                for (long b = 0; b < n; ++b)
+                    gathered[size_t(b) * size_t(H) + size_t(j)] =
+                        one[size_t(j) * size_t(W1) + size_t(i0 + b)];
+            for (long b = 0; b < n; ++b)
+                run(&gathered[size_t(b) * size_t(H)], H, H2, first - double(i0 + b) * s,
+                    &shifted[size_t(b) * size_t(H2)]);
+            for (long r = 0; r < H2; ++r)
+                for (long b = 0; b < n; ++b)
+                    two[size_t(r) * size_t(W1) + size_t(i0 + b)] =
+                        shifted[size_t(b) * size_t(H2) + size_t(r)];
+        });
+    if (!columns) return false;
+    // The last pass's offsets step by t from row to row, summed in order as one worker would.
     double o = positive ? -double(W - 1) * s * t : double(H2 - 1) * at - double(W - 1) * s * t;
-    for (long k = 0; k < H2; ++k, o += t) {
-        if (stop(k, H2, 2)) return false;
-        run(&two[size_t(k) * size_t(W1)], W1, W3, o, &result[size_t(k) * size_t(W3)]);
-    }
-    return true;
+    for (long r = 0; r < H2; ++r, o += t) offsets[size_t(r)] = o;
+    return run_pass(H2, 1, team, scratch, report(2, H2), [&](long r, PassScratch&) {
+        run(&two[size_t(r) * size_t(W1)], W1, W3, offsets[size_t(r)],
+            &result[size_t(r) * size_t(W3)]);
+    });
 }
 
 namespace {

@@ -138,6 +138,37 @@ TEST(Skew, LongRunsMatchTheValueByValueReference) {
     }
 }
 
+// A plane of noise turned on one worker and on several gives the same values for every kind
+// and for angles either way and past a quarter turn; a team stopped by its progress stops
+// after the report that asked.
+TEST(Skew, EveryWorkerCountTurnsToTheSameValues) {
+    constexpr long w = 301, h = 157;
+    std::vector<UInt32> plane(static_cast<size_t>(w * h));
+    UInt32 seed = 99;
+    for (UInt32& v : plane) v = seed = seed * 1664525u + 1013904223u;
+    for (const double degrees : {30.0, -17.5, 123.0, -160.0})
+        for (const PlaneKind kind :
+             {PlaneKind::Colour, PlaneKind::Wet, PlaneKind::Depth, PlaneKind::Mask}) {
+            SCOPED_TRACE(testing::Message() << degrees << " kind " << int(kind));
+            const ShearPlan plan = plan_rotation(w, h, degrees * M_PI / 180);
+            std::vector<UInt32> one, many;
+            ASSERT_TRUE(rotate_values(plan, plane, kind, 0x80402010u, one, nullptr, 1));
+            for (int threads : {2, 3, 8}) {
+                ASSERT_TRUE(rotate_values(plan, plane, kind, 0x80402010u, many, nullptr, threads));
+                ASSERT_TRUE(many == one) << threads << " workers";
+            }
+        }
+    static int reports;
+    reports = 0;
+    TurnProgress progress;
+    progress.report = [](float) { return ++reports == 2; };
+    std::vector<UInt32> out;
+    EXPECT_FALSE(
+        rotate_values(plan_rotation(w, h, 0.5), plane, PlaneKind::Colour, 0, out, &progress, 4));
+    EXPECT_TRUE(progress.stopped);
+    EXPECT_EQ(reports, 2);
+}
+
 TEST(Skew, PlansNormaliseTheAngleAndSizeTheResult) {
     constexpr double kPi = 3.14159265358979323846;
     const ShearPlan zero = plan_rotation(40, 30, 0);
