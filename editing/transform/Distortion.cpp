@@ -464,8 +464,9 @@ inline SInt32 UpToMultiple(SInt32 v, long S) {
     return m == 0 ? v : v + (n - m);
 }
 
-void WriteBlock(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt32 depth,
-                HeldTiles::Cursor& at) {
+[[gnu::always_inline]] inline void WriteBlock(const Run& run, int x, int y, UInt32 src,
+                                              UInt32 maskPixel, UInt32 depth,
+                                              HeldTiles::Cursor& at) {
     const int S = int(run.job.cell_size);
     const bool withDepth = run.job.sample_depth != nullptr && (maskPixel >> 24) == 0 &&
                            run.previewDepth.Present();
