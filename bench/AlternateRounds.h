@@ -24,17 +24,9 @@ inline RoundsSummary summarise_rounds(std::vector<double> ns) {
     return s;
 }
 
-// Each benchmark iteration runs `rounds` pairs (ours, then the peer). Counters: ours_ns and
-// peer_ns (medians), ours_spread and peer_spread, ours_over_peer and peer_over_ours.
-template <class Ours, class Peer>
-void alternate_rounds(benchmark::State& state, Ours&& ours, Peer&& peer, int rounds = 5) {
-    std::vector<double> o, p;
-    for (auto _ : state) {
-        for (int r = 0; r < rounds; ++r) {
-            o.push_back(nanoseconds(ours));
-            p.push_back(nanoseconds(peer));
-        }
-    }
+// The counters of the rounds' times: ours_ns and peer_ns (medians), ours_spread and
+// peer_spread, ours_over_peer and peer_over_ours.
+inline void report_rounds(benchmark::State& state, std::vector<double> o, std::vector<double> p) {
     const RoundsSummary so = summarise_rounds(std::move(o));
     const RoundsSummary sp = summarise_rounds(std::move(p));
     state.counters["ours_ns"] = so.median;
@@ -43,4 +35,28 @@ void alternate_rounds(benchmark::State& state, Ours&& ours, Peer&& peer, int rou
     state.counters["peer_spread"] = sp.spread;
     state.counters["ours_over_peer"] = sp.median > 0 ? so.median / sp.median : 0;
     state.counters["peer_over_ours"] = so.median > 0 ? sp.median / so.median : 0;
+}
+
+// Each benchmark iteration runs `rounds` pairs (ours, then the peer), with `between`, untimed,
+// after ours (to put back what ours changed). Counters as report_rounds.
+template <class Ours, class Peer, class Between>
+void alternate_rounds_between(benchmark::State& state, Ours&& ours, Peer&& peer, Between&& between,
+                              int rounds = 5) {
+    std::vector<double> o, p;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            o.push_back(nanoseconds(ours));
+            between();
+            p.push_back(nanoseconds(peer));
+        }
+    }
+    report_rounds(state, std::move(o), std::move(p));
+}
+
+// Each benchmark iteration runs `rounds` pairs (ours, then the peer). Counters as
+// report_rounds.
+template <class Ours, class Peer>
+void alternate_rounds(benchmark::State& state, Ours&& ours, Peer&& peer, int rounds = 5) {
+    alternate_rounds_between(
+        state, ours, peer, [] {}, rounds);
 }

@@ -1,7 +1,10 @@
 // Cloning: a 2,000-dab stroke of the clone opacity method through each clone map, against the
 // same dabs of the plain opacity method ("time_over_opacity"); and the affine and perspective
 // clone spans filling a 1024 x 1024 run of rows from a 1024 x 1024 source, against OpenCV's
-// warpAffine and warpPerspective (bilinear, one thread) on the same pixels ("time_over_peer").
+// warpAffine and warpPerspective (bilinear) on the same pixels, ours and the peer in alternate
+// rounds (bench/AlternateRounds.h: ours_ns, peer_ns, their spreads and ours_over_peer, here
+// the row's figure, time over the peer's). threads:1 runs both on one thread; threads:0 hands
+// ours' rows to all of the team's threads and lets the peer take as many.
 // The clone source is the layer itself, sampled through the tile store's 2 x 2 neighbourhoods.
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/AlternateRounds.h"
 #include "bench/brushes/DabPath.h"
 #include "bench/brushes/LayerHost.h"
 #include "brushes/BrushDefinition.h"
@@ -128,8 +132,8 @@ void BM_CloneStroke(benchmark::State& state) {
 BENCHMARK(BM_CloneStroke)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_CloneSpan(benchmark::State& state) {
-    omp_set_num_threads(1);
     const bool perspective = state.range(0) != 0;
+    const int threads = state.range(1) > 0 ? int(state.range(1)) : omp_get_num_procs();
     EngineTestHost& h = clone_host();
     // A source of varied pixels.
     std::vector<UInt32> row(kSpan);
@@ -160,7 +164,7 @@ void BM_CloneSpan(benchmark::State& state) {
     refigure_clone_mapping();
     std::vector<UInt32> out(size_t(kSpan) * kSpan);
 #ifdef LUMIVAR_HAVE_OPENCV
-    cv::setNumThreads(1);
+    cv::setNumThreads(threads);
     std::vector<UInt32> whole(size_t(kSpan) * kSpan), theirs(size_t(kSpan) * kSpan);
     for (int r = 0; r < kSpan; ++r) RIP_pb_get(h.databases[0], SInt16(r), 0, kSpan, &whole[size_t(r) * kSpan]);
     cv::Mat from(kSpan, kSpan, CV_8UC4, whole.data()), to(kSpan, kSpan, CV_8UC4, theirs.data());
@@ -173,34 +177,31 @@ void BM_CloneSpan(benchmark::State& state) {
     for (int k = 0; k < 4; ++k) b.push_back(cv::Point2f(float(sq[2 * k]), float(sq[2 * k + 1])));
     cv::Mat homography = cv::getPerspectiveTransform(b, a);
 #endif
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (int r = 0; r < kSpan; ++r)
-            (perspective ? get_perspective_clone_span : get_affine_clone_span)(
-                0, SInt16(r), kSpan, &out[size_t(r) * kSpan]);
-        const auto t1 = Clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
+    const auto span = perspective ? get_perspective_clone_span : get_affine_clone_span;
+    auto ours = [&] {
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 16)
+        for (int r = 0; r < kSpan; ++r) span(0, SInt16(r), kSpan, &out[size_t(r) * kSpan]);
         benchmark::DoNotOptimize(out.data());
+    };
+    auto peer = [&] {
 #ifdef LUMIVAR_HAVE_OPENCV
         if (perspective)
             cv::warpPerspective(from, to, homography, to.size(), cv::INTER_LINEAR);
         else
             cv::warpAffine(from, to, affine, to.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
-        peer += std::chrono::duration<double>(Clock::now() - t1).count();
         benchmark::DoNotOptimize(theirs.data());
 #endif
-    }
-    const double n = double(state.iterations()) * kSpan * kSpan;
-    state.counters["ours_ns_per_pixel"] = ours / n * 1e9;
-    if (peer > 0) {
-        state.counters["peer_ns_per_pixel"] = peer / n * 1e9;
-        state.counters["time_over_peer"] = ours / peer;
-    }
+    };
+    alternate_rounds(state, ours, peer, 7);
+    state.counters["threads"] = threads;
     h.clone_source = nullptr;
     h.picture_height = h.picture_width = kSide;
 }
-// The argument: 0 affine, 1 perspective.
-BENCHMARK(BM_CloneSpan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The arguments: 0 affine, 1 perspective; the threads, 0 for all.
+BENCHMARK(BM_CloneSpan)
+    ->ArgNames({"perspective", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

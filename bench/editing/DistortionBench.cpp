@@ -1,17 +1,17 @@
-// The transform's forward distortion against peer libraries, ours and the peer timed in turn in
-// every iteration so that a shared machine's load falls on both alike.
+// The transform's forward distortion against peer libraries.
 //   BM_DistortInTurn/threads:<n>  the commit of a 4000 x 3000 layer onto a perspective outline
 //                             (cell size 1) on n threads (0: all), against the peer's
 //                             nearest-neighbour perspective warp of the same pixels to the same
-//                             outline on as many threads, and on one thread the second peer's
-//                             projective nearest fetch
+//                             outline on as many threads, in alternate rounds
+//                             (bench/AlternateRounds.h: ours_ns, peer_ns, spreads,
+//                             ours_over_peer); on one thread also the second peer's projective
+//                             nearest fetch once (pixman_ns, ours_over_pixman)
 //   BM_PreviewFrame           one preview frame of the same layer at 25 % (cells of 4 pixels),
-//                             after the first frame has made the preview picture's tiles
-// Counters: ours_ms and peer_ms (per run), ours_over_peer (below 1: ours is faster),
-// speed_up (our one-thread time over this one), pixman_ms and ours_over_pixman on one thread,
-// and for the frame ms_over_16, the frame's time over a 16 ms frame. The peers map through a
-// true homography and ours through perspective-corrected edges: the same work, not the same
-// pixels.
+//                             after the first frame has made the preview picture's tiles, on the
+//                             team the machine's load leaves
+// Counters for the frame: frame_ms and ms_over_16, the frame's time over a 16 ms frame. The
+// peers map through a true homography and ours through perspective-corrected edges: the same
+// work, not the same pixels.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -20,6 +20,7 @@
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/AlternateRounds.h"
 #include "editing/transform/Distortion.h"
 
 #ifdef LUMIVAR_HAVE_PIXMAN
@@ -79,13 +80,12 @@ struct Pictures {
     }
 };
 
-double g_one_thread = 0;
-
 void BM_DistortInTurn(benchmark::State& state) {
     const int threads = int(state.range(0));
-    const int n = threads > 0 ? threads : omp_get_max_threads();
+    const int n = threads > 0 ? threads : omp_get_num_procs();
     Pictures p;
     const DistortJob job = p.Job(1, false);
+    auto ours = [&] { ApplyDistort(job, n); };
 #ifdef LUMIVAR_HAVE_OPENCV
     cv::setNumThreads(n);
     std::vector<UInt32> out(size_t(kOutW) * kOutH);
@@ -94,64 +94,43 @@ void BM_DistortInTurn(benchmark::State& state) {
     cv::Point2f b[4];
     for (int i = 0; i < 4; ++i) b[i] = cv::Point2f(float(kOutline[i].x), float(kOutline[i].y));
     const cv::Mat m = cv::getPerspectiveTransform(a, b);
-#ifdef LUMIVAR_HAVE_PIXMAN
-    // The second peer maps destination to source: the inverse homography.
-    const cv::Mat inv = m.inv();
-    pixman_transform_t t;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            t.matrix[r][c] = pixman_double_to_fixed(inv.at<double>(r, c) / inv.at<double>(2, 2));
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, p.flat.data(), kW * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kOutW, kOutH, out.data(), kOutW * 4);
-    pixman_image_set_transform(src, &t);
-    pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    auto peer = [&] { cv::warpPerspective(from, to, m, to.size(), cv::INTER_NEAREST); };
+#else
+    auto peer = [] {};
 #endif
-#endif
-    double ours = 0, peer = 0, second = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        ApplyDistort(job, n);
-        const auto t1 = Clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
-#ifdef LUMIVAR_HAVE_OPENCV
-        cv::warpPerspective(from, to, m, to.size(), cv::INTER_NEAREST);
-        const auto t2 = Clock::now();
-        peer += std::chrono::duration<double>(t2 - t1).count();
-#ifdef LUMIVAR_HAVE_PIXMAN
-        if (n == 1) {
-            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kOutW, kOutH);
-            second += std::chrono::duration<double>(Clock::now() - t2).count();
-        }
-#endif
-#endif
-        benchmark::ClobberMemory();
-    }
-#if defined(LUMIVAR_HAVE_OPENCV) && defined(LUMIVAR_HAVE_PIXMAN)
-    pixman_image_unref(dst);
-    pixman_image_unref(src);
-#endif
-    const double runs = double(state.iterations());
+    alternate_rounds(state, ours, peer, 5);
     state.counters["threads"] = n;
-    state.counters["ours_ms"] = ours * 1e3 / runs;
-    if (n == 1) g_one_thread = ours / runs;
-    if (g_one_thread > 0) state.counters["speed_up"] = g_one_thread / (ours / runs);
-    if (peer > 0) {
-        state.counters["peer_ms"] = peer * 1e3 / runs;
-        state.counters["ours_over_peer"] = ours / peer;
+#if defined(LUMIVAR_HAVE_OPENCV) && defined(LUMIVAR_HAVE_PIXMAN)
+    if (n == 1) {
+        // The second peer maps destination to source: the inverse homography.
+        const cv::Mat inv = m.inv();
+        pixman_transform_t t;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                t.matrix[r][c] =
+                    pixman_double_to_fixed(inv.at<double>(r, c) / inv.at<double>(2, 2));
+        pixman_image_t* src =
+            pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, p.flat.data(), kW * 4);
+        pixman_image_t* dst =
+            pixman_image_create_bits(PIXMAN_x8r8g8b8, kOutW, kOutH, out.data(), kOutW * 4);
+        pixman_image_set_transform(src, &t);
+        pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        const double second = nanoseconds([&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kOutW, kOutH);
+        });
+        state.counters["pixman_ns"] = second;
+        state.counters["ours_over_pixman"] = state.counters["ours_ns"] / second;
+        pixman_image_unref(dst);
+        pixman_image_unref(src);
     }
-    if (second > 0) {
-        state.counters["pixman_ms"] = second * 1e3 / runs;
-        state.counters["ours_over_pixman"] = ours / second;
-    }
+#endif
 }
 BENCHMARK(BM_DistortInTurn)
     ->ArgName("threads")
     ->Arg(1)
-    ->Arg(2)
     ->Arg(4)
-    ->Arg(8)
     ->Arg(0)
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 void BM_PreviewFrame(benchmark::State& state) {

@@ -1,26 +1,30 @@
-// The layer transforms and the document resize against a peer library, one thread, ours and the
-// peer timed in turn in every iteration so that a shared machine's load falls on both alike.
-//   BM_RotateLayerInTurn     Layers > Transform > Rotate by 30 degrees of a 4000 x 3000 image
-//                            layer with its layer mask (three shears with linear interpolation
-//                            of its colour plane and its mask, the undo it keeps), against the
-//                            peer's affine warp with cubic interpolation of the colour pixels
-//                            into the same turned size
+// The layer transforms and the document resize against a peer library, ours and the peer in
+// alternate rounds of one run (bench/AlternateRounds.h: ours_ns and peer_ns medians a run, their
+// spreads, ours_over_peer and peer_over_ours), what ours changed undone between rounds, untimed.
+// The last argument is the threads: 1, both on one; 0, the peer on all and ours on the team it
+// takes (the rotation and the resize run on one thread).
+//   BM_RotateLayerInTurn/cubic:c  Layers > Transform > Rotate by 30 degrees of a 4000 x 3000
+//                            image layer with its layer mask (three shears with linear
+//                            interpolation of its colour plane and its mask, the undo it keeps),
+//                            against the peer's affine warp of the colour pixels into the same
+//                            turned size, linear (cubic:0) or cubic (cubic:1)
 //   BM_DistortLayerInTurn    Layers > Transform > Distort of the same layer onto a perspective
 //                            outline, one sample a pixel, against the peer's perspective warp
 //                            with linear interpolation of the same pixels into the same size
 //   BM_ResizeFiveLayersInTurn  Canvas > Resize by 2 of a 2000 x 1500 document with five layers
 //                            of its size (bicubic, with the undo it keeps), against the peer's
 //                            cubic resize of the same six planes
-// Counters: ours_ms and peer_ms (per run) and ours_over_peer (below 1: ours is faster). The peers'
-// kernels and sampling differ from ours: the pairing is of the same work, not the same pixels.
+// The peers' kernels and sampling differ from ours: the pairing is of the same work, not the
+// same pixels.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
-#include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/AlternateRounds.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
@@ -40,18 +44,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-void report_ms(benchmark::State& state, double ours, double peer) {
-    const double runs = double(state.iterations());
-    state.counters["ours_ms"] = ours * 1e3 / runs;
-    if (peer > 0) {
-        state.counters["peer_ms"] = peer * 1e3 / runs;
-        state.counters["ours_over_peer"] = ours / peer;
-    }
+// The threads of a run's last argument, 0 for all, given to ours' team and to the peer.
+int use_threads(benchmark::State& state, int arg) {
+    const int n = state.range(arg) > 0 ? int(state.range(arg)) : omp_get_num_procs();
+    omp_set_num_threads(n);
+#ifdef LUMIVAR_HAVE_OPENCV
+    cv::setNumThreads(n);
+#endif
+    state.counters["threads"] = n;
+    return n;
 }
 
 // A current document of w x h with undo, holding `layers` layers of its size, the first current
@@ -109,86 +110,79 @@ struct Document {
 constexpr int kW = 4000, kH = 3000;
 
 void BM_RotateLayerInTurn(benchmark::State& state) {
+    const bool cubic = state.range(0) != 0;
+    use_threads(state, 1);
     const Document held(kW, kH, 1, true);
     const ShearPlan plan = plan_rotation(kW, kH, 30 * 3.14159265358979323846 / 180);
 #ifdef LUMIVAR_HAVE_OPENCV
-    cv::setNumThreads(1);
     std::vector<UInt32> flat(size_t(kW) * kH, 0x11223344u);
     cv::Mat from(kH, kW, CV_8UC4, flat.data()), to(int(plan.h2), int(plan.w3), CV_8UC4);
     cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kW / 2.0f, kH / 2.0f), 30.0, 1.0);
     m.at<double>(0, 2) += (double(plan.w3) - kW) / 2.0;
     m.at<double>(1, 2) += (double(plan.h2) - kH) / 2.0;
+    auto peer = [&] {
+        cv::warpAffine(from, to, m, to.size(), cubic ? cv::INTER_CUBIC : cv::INTER_LINEAR,
+                       cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 255));
+    };
+#else
+    auto peer = [] {};
 #endif
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        auto t = Clock::now();
-        perform_rotate(30);
-        ours += since(t);
-#ifdef LUMIVAR_HAVE_OPENCV
-        t = Clock::now();
-        cv::warpAffine(from, to, m, to.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT,
-                       cv::Scalar(0, 0, 0, 255));
-        peer += since(t);
-#endif
-        undo(true);  // the first layer back for the next run, untimed
-        benchmark::ClobberMemory();
-    }
-    report_ms(state, ours, peer);
+    // The first layer back for the next round.
+    alternate_rounds_between(
+        state, [] { perform_rotate(30); }, peer, [] { undo(true); });
 }
-BENCHMARK(BM_RotateLayerInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateLayerInTurn)
+    ->ArgNames({"cubic", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DistortLayerInTurn(benchmark::State& state) {
+    use_threads(state, 0);
     const Document held(kW, kH, 1, false);
     const double corners[4][2] = {{200, 100}, {3900, 0}, {3700, 2900}, {0, 2600}};
 #ifdef LUMIVAR_HAVE_OPENCV
-    cv::setNumThreads(1);
     std::vector<UInt32> flat(size_t(kW) * kH, 0x11223344u);
     cv::Mat from(kH, kW, CV_8UC4, flat.data()), to(kH, kW, CV_8UC4);
     const cv::Point2f a[4] = {{0, 0}, {kW, 0}, {kW, kH}, {0, kH}};
     cv::Point2f b[4];
     for (int i = 0; i < 4; ++i) b[i] = cv::Point2f(float(corners[i][0]), float(corners[i][1]));
     const cv::Mat m = cv::getPerspectiveTransform(a, b);
+    auto peer = [&] { cv::warpPerspective(from, to, m, to.size(), cv::INTER_LINEAR); };
+#else
+    auto peer = [] {};
 #endif
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        auto t = Clock::now();
-        distort_layer_onto(corners);
-        ours += since(t);
-#ifdef LUMIVAR_HAVE_OPENCV
-        t = Clock::now();
-        cv::warpPerspective(from, to, m, to.size(), cv::INTER_LINEAR);
-        peer += since(t);
-#endif
-        undo(true);
-        benchmark::ClobberMemory();
-    }
-    report_ms(state, ours, peer);
+    alternate_rounds_between(
+        state, [&] { distort_layer_onto(corners); }, peer, [] { undo(true); });
 }
-BENCHMARK(BM_DistortLayerInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistortLayerInTurn)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ResizeFiveLayersInTurn(benchmark::State& state) {
+    use_threads(state, 0);
     constexpr int w = 2000, h = 1500;
     const Document held(w, h, 5, false);
 #ifdef LUMIVAR_HAVE_OPENCV
-    cv::setNumThreads(1);
     std::vector<UInt32> flat(size_t(w) * h, 0x11223344u);
     cv::Mat from(h, w, CV_8UC4, flat.data()), to(h * 2, w * 2, CV_8UC4);
-#endif
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        auto t = Clock::now();
-        resize_the_image(2.0);
-        ours += since(t);
-#ifdef LUMIVAR_HAVE_OPENCV
-        t = Clock::now();
+    auto peer = [&] {
         for (int i = 0; i < 6; ++i) cv::resize(from, to, to.size(), 0, 0, cv::INTER_CUBIC);
-        peer += since(t);
+    };
+#else
+    auto peer = [] {};
 #endif
-        undo(true);
-        benchmark::ClobberMemory();
-    }
-    report_ms(state, ours, peer);
+    alternate_rounds_between(
+        state, [] { resize_the_image(2.0); }, peer, [] { undo(true); });
 }
-BENCHMARK(BM_ResizeFiveLayersInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeFiveLayersInTurn)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Resampling and interpolated sampling against peer libraries, one thread, ours and the peer
 // timed in turn in every iteration so that a shared machine's load falls on both alike.
-//   BM_ResizeInTurn/bicubic   4000 x 3000 colour pixels enlarged to 8000 x 6000: resizepic
+//   BM_ResizeInTurn/box:0     4000 x 3000 colour pixels enlarged to 8000 x 6000: resizepic
 //                             streaming rows into a whole destination, against the peer's
 //                             cubic resize of the same pixels
-//   BM_ResizeInTurn/box       4000 x 3000 reduced to 1000 x 750 by box averaging, against the
+//   BM_ResizeInTurn/box:1     4000 x 3000 reduced to 1000 x 750 by box averaging, against the
 //                             peer's area resize
+//                             (both in alternate rounds, bench/AlternateRounds.h: medians in ns
+//                             a run, spreads, ours_over_peer; the peer on one thread or all)
 //   BM_SampleInTurn/<kernel>/<where>   bilinear or bicubic samples of a tiled picture at an
 //                             affine grid of positions, all inside one tile or every one across
 //                             a tile corner, against the peer's affine bilinear fetch of the
@@ -14,8 +16,7 @@
 // (pixel-centred cubic, area weights), so their results differ from ours in the last bits: the
 // pairing is of the same work, not of the same numbers.
 #include <benchmark/benchmark.h>
-
-#include "bench/editing/InTurn.h"
+#include <omp.h>
 
 #include <chrono>
 #include <cstring>
@@ -23,6 +24,8 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/AlternateRounds.h"
+#include "bench/editing/InTurn.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/resample/PictureSampling.h"
@@ -62,32 +65,38 @@ short ImageSink(void* c, UInt32* in) {
 
 void BM_ResizeInTurn(benchmark::State& state) {
     const bool box = state.range(0) != 0;
+    const int threads = state.range(1) > 0 ? int(state.range(1)) : omp_get_num_procs();
     const long sw = 4000, sh = 3000, dw = box ? 1000 : 8000, dh = box ? 750 : 6000;
     init_cubic_tables();
     Image src{sw, sh, std::vector<UInt32>(size_t(sw) * sh)}, dst{dw, dh, std::vector<UInt32>(size_t(dw) * dh)};
     UInt32 seed = 83;
     for (UInt32& p : src.px) p = NextRandom(seed);
-#ifdef LUMIVAR_HAVE_OPENCV
-    cv::setNumThreads(1);
-    cv::Mat from(int(sh), int(sw), CV_8UC4, src.px.data()), to(int(dh), int(dw), CV_8UC4, dst.px.data());
-#endif
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
+    auto ours = [&] {
         src.row = dst.row = 0;
-        const auto t0 = Clock::now();
         benchmark::DoNotOptimize(
             resizepic(!box, sh, sw, dh, dw, ImageRow, &src, ImageSink, &dst, false, 0, 0, 0));
-        const auto t1 = Clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
+    };
 #ifdef LUMIVAR_HAVE_OPENCV
+    cv::setNumThreads(threads);
+    std::vector<UInt32> theirs(dst.px.size());
+    cv::Mat from(int(sh), int(sw), CV_8UC4, src.px.data()),
+        to(int(dh), int(dw), CV_8UC4, theirs.data());
+    auto peer = [&] {
         cv::resize(from, to, to.size(), 0, 0, box ? cv::INTER_AREA : cv::INTER_CUBIC);
-        peer += std::chrono::duration<double>(Clock::now() - t1).count();
+    };
+#else
+    auto peer = [] {};
 #endif
-        benchmark::ClobberMemory();
-    }
-    Report(state, ours, peer, double(dw) * double(dh));
+    alternate_rounds(state, ours, peer, 5);
+    state.counters["threads"] = threads;
 }
-BENCHMARK(BM_ResizeInTurn)->ArgName("box")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The arguments: 0 bicubic growth, 1 box reduction; the peer's threads, 0 for all (ours streams
+// its rows on one).
+BENCHMARK(BM_ResizeInTurn)
+    ->ArgNames({"box", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A 480 x 480 picture (four tiles) of random pixels and the grid of sample positions: from the
 // start, step pixels apart, side by side, centred on the destination's pixels.

@@ -4,6 +4,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
@@ -268,11 +271,58 @@ void positions_base(const double A[3][3], const double B[3][3], int c0, double y
     perspective_positions(A, B, c0, y, n, X, Y);
 }
 #if defined(__x86_64__) && defined(__GNUC__)
-// Four lanes where the processor has them: the divisions dominate, and each lane rounds as the
-// base code does (no fused multiply-add is enabled), so the positions are the same bits.
+// Four pixels a step in vector lanes where the processor has them: the divisions dominate. Each
+// lane makes the base code's operations in its order, separate multiplies and adds and the
+// same selections, so the positions are the same bits.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256d magnitude(__m256d v) {
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+}
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256d within_range(__m256d v) {
+    return _mm256_cmp_pd(magnitude(v), _mm256_set1_pd(DBL_MAX), _CMP_LE_OQ);
+}
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline void map_points_selecting(
+    __m256d x, __m256d y, const double M[3][3], __m256d& u, __m256d& v) {
+    const __m256d X = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(M[0][0])),
+                                                  _mm256_mul_pd(y, _mm256_set1_pd(M[1][0]))),
+                                    _mm256_set1_pd(M[2][0]));
+    const __m256d Y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(M[0][1])),
+                                                  _mm256_mul_pd(y, _mm256_set1_pd(M[1][1]))),
+                                    _mm256_set1_pd(M[2][1]));
+    const __m256d W = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(M[0][2])),
+                                                  _mm256_mul_pd(y, _mm256_set1_pd(M[1][2]))),
+                                    _mm256_set1_pd(M[2][2]));
+    const __m256d divisible =
+        _mm256_cmp_pd(magnitude(W), _mm256_set1_pd(kQuadDivisorTolerance), _CMP_GT_OQ);
+    const __m256d d = _mm256_blendv_pd(_mm256_set1_pd(1.0), W, divisible);
+    const __m256d a = _mm256_div_pd(X, d), b = _mm256_div_pd(Y, d);
+    const __m256d keep = _mm256_and_pd(divisible, _mm256_and_pd(within_range(a), within_range(b)));
+    u = _mm256_blendv_pd(x, a, keep);
+    v = _mm256_blendv_pd(y, b, keep);
+}
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m128i fixed_of_finite(__m256d v) {
+    const __m256d f = _mm256_add_pd(_mm256_mul_pd(v, _mm256_set1_pd(65536.0)), _mm256_set1_pd(0.5));
+    const __m256d high = _mm256_set1_pd(2147483647.0), low = _mm256_set1_pd(-2147483648.0);
+    __m256d c = _mm256_blendv_pd(low, f, _mm256_cmp_pd(f, low, _CMP_GT_OQ));
+    c = _mm256_blendv_pd(c, high, _mm256_cmp_pd(f, high, _CMP_GT_OQ));
+    return _mm256_cvttpd_epi32(c);
+}
 [[gnu::target("avx2")]] void positions_wide(const double A[3][3], const double B[3][3], int c0,
                                             double y, int n, SInt32* X, SInt32* Y) {
-    perspective_positions(A, B, c0, y, n, X, Y);
+    const __m256d row = _mm256_set1_pd(y);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i columns = _mm_add_epi32(_mm_set1_epi32(c0 + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d x = _mm256_add_pd(_mm256_cvtepi32_pd(columns), _mm256_set1_pd(0.5));
+        __m256d px, py, qx, qy;
+        map_points_selecting(x, row, A, px, py);
+        map_points_selecting(px, py, B, qx, qy);
+        const __m256d finite = _mm256_and_pd(within_range(qx), within_range(qy));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(X + i),
+                         fixed_of_finite(_mm256_blendv_pd(x, qx, finite)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Y + i),
+                         fixed_of_finite(_mm256_blendv_pd(row, qy, finite)));
+    }
+    perspective_positions(A, B, c0 + i, y, n - i, X + i, Y + i);
 }
 PositionsFn pick_positions() {
     __builtin_cpu_init();

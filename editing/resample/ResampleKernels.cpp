@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <memory>
 #include <new>
 #include <utility>
@@ -261,6 +264,122 @@ inline UInt32 Padded(const UInt32* padded, long c, long sw) {
     return padded[std::clamp(c, -1L, sw) + 1];
 }
 
+// The colour kind's two bicubic passes, four 8-bit channels a pixel at shifts 0, 8, 16 and 24:
+// the packed kinds' integer sums of them, exact in 32 bits, taken in vector lanes where the
+// processor has them; the same sums in any order are the same bits.
+struct CubicColourPasses {
+    // One source row's horizontal pass: per destination column four channel values, the sample
+    // times 32. first and weights as BicubicPacked makes them.
+    void (*horizontal)(const UInt32* padded, const long* first, const SInt16* const* weights,
+                       long sw, long dw, SInt32* out);
+    // The vertical pass of four intermediate rows, oldest first, by the weights w.
+    void (*vertical)(SInt32* const* rows, const SInt16* w, long dw, UInt32* out);
+};
+
+inline void CubicColourColumn(const UInt32* padded, long ix, const SInt16* w, long sw,
+                              SInt32* out) {
+    UInt32 e[4];
+    for (int t = 0; t < 4; ++t) e[t] = Padded(padded, ix - 1 + t, sw);
+    for (int c = 0; c < 4; ++c) {
+        const int sh = 8 * c;
+        const SInt32 sum = w[0] * SInt32((e[0] >> sh) & 255) + w[1] * SInt32((e[1] >> sh) & 255) +
+                           w[2] * SInt32((e[2] >> sh) & 255) + w[3] * SInt32((e[3] >> sh) & 255);
+        out[c] = sum >> 8;
+    }
+}
+
+inline UInt32 CubicColourPixel(SInt32* const* rows, SInt32 w0, SInt32 w1, SInt32 w2, SInt32 w3,
+                               long at) {
+    UInt32 packed = 0;
+    for (int c = 0; c < 4; ++c) {
+        const long i = at + c;
+        const SInt32 sum = w0 * rows[0][i] + w1 * rows[1][i] + w2 * rows[2][i] + w3 * rows[3][i];
+        packed |= UInt32(std::clamp((sum + 131072) >> 18, SInt32(0), SInt32(255))) << (8 * c);
+    }
+    return packed;
+}
+
+void CubicColourHorizontalBase(const UInt32* padded, const long* first,
+                               const SInt16* const* weights, long sw, long dw, SInt32* out) {
+    for (long k = 0; k < dw; ++k) CubicColourColumn(padded, first[k], weights[k], sw, out + 4 * k);
+}
+
+void CubicColourVerticalBase(SInt32* const* rows, const SInt16* w, long dw, UInt32* out) {
+    for (long k = 0; k < dw; ++k) out[k] = CubicColourPixel(rows, w[0], w[1], w[2], w[3], 4 * k);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// A column whose four source pixels lie inside the row is two pairs of pixels, each widened to
+// eight 32-bit lanes and multiplied by its two weights; the pairs' halves added give the sums.
+[[gnu::target("avx2")]] void CubicColourHorizontalWide(const UInt32* padded, const long* first,
+                                                       const SInt16* const* weights, long sw,
+                                                       long dw, SInt32* out) {
+    for (long k = 0; k < dw; ++k) {
+        const long ix = first[k];
+        const SInt16* w = weights[k];
+        if (ix + 2 > sw) {
+            CubicColourColumn(padded, ix, w, sw, out + 4 * k);
+            continue;
+        }
+        // Padded index ix holds source column ix - 1.
+        const UInt32* p = padded + ix;
+        const __m256i a =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+        const __m256i b =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2)));
+        const __m256i wa = _mm256_setr_epi32(w[0], w[0], w[0], w[0], w[1], w[1], w[1], w[1]);
+        const __m256i wb = _mm256_setr_epi32(w[2], w[2], w[2], w[2], w[3], w[3], w[3], w[3]);
+        const __m256i s = _mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb));
+        const __m128i sum =
+            _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm_srai_epi32(sum, 8));
+    }
+}
+
+// Two pixels' eight channel sums from element at of the four rows, rounded and shifted.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i CubicColourSums(SInt32* const* rows,
+                                                                              const __m256i* w,
+                                                                              long at) {
+    __m256i s[4];
+    for (int r = 0; r < 4; ++r)
+        s[r] = _mm256_mullo_epi32(
+            w[r], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r] + at)));
+    const __m256i sum =
+        _mm256_add_epi32(_mm256_add_epi32(s[0], s[1]), _mm256_add_epi32(s[2], s[3]));
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(131072)), 18);
+}
+
+// Four pixels a step: sixteen channel sums in two registers, packed with saturation, which
+// clamps to 0 to 255 as the base code does.
+[[gnu::target("avx2")]] void CubicColourVerticalWide(SInt32* const* rows, const SInt16* w, long dw,
+                                                     UInt32* out) {
+    const __m256i weights[4] = {_mm256_set1_epi32(w[0]), _mm256_set1_epi32(w[1]),
+                                _mm256_set1_epi32(w[2]), _mm256_set1_epi32(w[3])};
+    long k = 0;
+    for (; k + 4 <= dw; k += 4) {
+        const __m256i words =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(CubicColourSums(rows, weights, 4 * k),
+                                                        CubicColourSums(rows, weights, 4 * k + 8)),
+                                     0xD8);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(bytes));
+    }
+    for (; k < dw; ++k) out[k] = CubicColourPixel(rows, w[0], w[1], w[2], w[3], 4 * k);
+}
+#endif
+
+const CubicColourPasses& ChosenCubicColourPasses() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const CubicColourPasses chosen =
+        __builtin_cpu_supports("avx2")
+            ? CubicColourPasses{CubicColourHorizontalWide, CubicColourVerticalWide}
+            : CubicColourPasses{CubicColourHorizontalBase, CubicColourVerticalBase};
+#else
+    static const CubicColourPasses chosen{CubicColourHorizontalBase, CubicColourVerticalBase};
+#endif
+    return chosen;
+}
+
 short BicubicPacked(const Job& j, const Channels& ch) {
     const Fixed xstep = Step(j.sw, j.dw), ystep = Step(j.sh, j.dh);
     // Every row samples the same columns: their first padded index and weights, worked out once.
@@ -274,12 +393,23 @@ short BicubicPacked(const Job& j, const Channels& ch) {
     }
     const int n = ch.count;
     Fixed y = 0;
+    auto rowPosition = [&](long row) {
+        if (row > 0) y += ystep;
+        return long(y >> 16);
+    };
+    if (ch.count == 4 && ch.shift[1] == 8 && ch.max == 255) {
+        const CubicColourPasses& passes = ChosenCubicColourPasses();
+        return BicubicRows<SInt32>(
+            j, n, rowPosition,
+            [&](const UInt32* padded, SInt32* out) {
+                passes.horizontal(padded, first.get(), weights.get(), j.sw, j.dw, out);
+            },
+            [&](SInt32* const* rows, UInt32* out) {
+                passes.vertical(rows, cubic_table[(y >> 8) & 255], j.dw, out);
+            });
+    }
     return BicubicRows<SInt32>(
-        j, n,
-        [&](long row) {
-            if (row > 0) y += ystep;
-            return long(y >> 16);
-        },
+        j, n, rowPosition,
         [&](const UInt32* padded, SInt32* out) {
             for (long k = 0; k < j.dw; ++k, out += n) {
                 const long ix = first[size_t(k)];
@@ -388,10 +518,12 @@ short BicubicFloat(const Job& j) {
 // covers, the first and last in part, scaled. T is the type of the reduced rows; reduce (padded
 // source row, reduced row of n values); moveFraction (current row, sums, fraction) moves the
 // fraction of the current row into the sums; scale (sums, destination row). Position gives
-// the source row index of a position and its fraction.
-template <class T, class P, class Reduce, class Move, class Scale>
-short BoxRows(const Job& j, int channels, P vstep, Reduce reduce, Move moveFraction,
-              Scale scale) {
+// the source row index of a position and its fraction. A row wholly inside a destination row
+// is reduced straight into the sums by reduceAdding (padded source row, sums) where it
+// answers true; otherwise it is reduced and then added.
+template <class T, class P, class Reduce, class Move, class Scale, class ReduceAdding>
+short BoxRows(const Job& j, int channels, P vstep, Reduce reduce, Move moveFraction, Scale scale,
+              ReduceAdding reduceAdding) {
     const long n = j.dw * channels;
     auto padded = Buffer<UInt32>(j.sw + 1), d = Buffer<UInt32>(j.dw);
     auto a = Buffer<T>(n), b = Buffer<T>(n);
@@ -411,6 +543,7 @@ short BoxRows(const Job& j, int channels, P vstep, Reduce reduce, Move moveFract
         const long cur = long(std::floor(double(pos))), end = long(std::floor(double(next)));
         for (long r = cur + 1; r <= end; ++r) {
             if (r < j.sh) readRow();
+            if (r < end && reduceAdding(padded.get(), sums)) continue;
             reduce(padded.get(), current);
             if (r < end)
                 for (long i = 0; i < n; ++i) sums[i] += current[i];
@@ -473,6 +606,51 @@ void ReducePacked(const Job& j, const Channels& ch, const BoxColumn* columns, UI
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// ReducePacked of the colour kind (four 8-bit channels, weights in 1/65536) with a reduced
+// width, each column's four channels in vector lanes. Every sum is of non-negative terms and
+// exact (the whole pixels' in 32 bits, the weighted ones in 64), so the lanes' shifts give the
+// base code's bits.
+// With adding, the reduced values are added to out rather than stored.
+template <bool adding>
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline void PutReduced(SInt64* at, __m256i v) {
+    __m256i* p = reinterpret_cast<__m256i*>(at);
+    _mm256_storeu_si256(p, adding ? _mm256_add_epi64(_mm256_loadu_si256(p), v) : v);
+}
+
+template <bool adding>
+[[gnu::target("avx2")]] void ReduceColourWide(long dw, const BoxColumn* columns, UInt32 hscale,
+                                              const UInt32* padded, SInt64* out) {
+    const __m256i half = _mm256_set1_epi64x(32768), scale = _mm256_set1_epi64x(SInt64(hscale));
+    auto pixel = [](UInt32 e) { return _mm_cvtsi32_si128(int(e)); };
+    for (long k = 0; k < dw; ++k, out += 4) {
+        const BoxColumn& col = columns[k];
+        if (col.first >= col.last) {
+            PutReduced<adding>(out, _mm256_cvtepu8_epi64(pixel(padded[col.first])));
+            continue;
+        }
+        __m128i whole = _mm_setzero_si128();
+        for (long i = col.first + 1; i < col.last; ++i)
+            whole = _mm_add_epi32(whole, _mm_cvtepu8_epi32(pixel(padded[i])));
+        const __m256i ends =
+            _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(padded[col.first])),
+                                              _mm256_set1_epi64x(col.firstWeight)),
+                             _mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(padded[col.last])),
+                                              _mm256_set1_epi64x(col.lastWeight)));
+        const __m256i total =
+            _mm256_add_epi64(_mm256_slli_epi64(_mm256_cvtepu32_epi64(whole), 16), ends);
+        const __m256i t = _mm256_srli_epi64(_mm256_add_epi64(total, half), 16);
+        PutReduced<adding>(
+            out, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(t, scale), half), 16));
+    }
+}
+
+bool ReducesColourWide(const Job& j, const Channels& ch, int bits) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide && bits == 16 && ch.count == 4 && ch.shift[1] == 8 && ch.max == 255 && j.sw != j.dw;
+}
+#endif
+
 // Horizontal box reduction of the integer and float kinds: each piece is the blend of the
 // current and the next sample by the part of the current one still unused.
 template <class Out, class Read>
@@ -519,9 +697,15 @@ short BoxPacked(const Job& j, const Channels& ch, tile_data_type kind) {
         c.lastWeight = (next & 0xFFFF) >> drop;
         pos = next;
     }
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool wide = ReducesColourWide(j, ch, bits);
+#endif
     return BoxRows<SInt64>(
         j, ch.count, FixedPosition(SInt64(FixRatio(short(j.sh), short(j.dh))), true),
         [&](const UInt32* padded, SInt64* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (wide) return ReduceColourWide<false>(j.dw, columns.get(), hscale, padded, out);
+#endif
             ReducePacked(j, ch, columns.get(), hscale, bits, padded, out);
         },
         [&](SInt64* current, SInt64* sums, FixedPosition next) {
@@ -540,6 +724,17 @@ short BoxPacked(const Job& j, const Channels& ch, tile_data_type kind) {
                     v[c] = SInt32(std::min<SInt64>(ch.max, (sums[k * ch.count + c] * vscale + 32768) >> 16));
                 out[k] = Pack(v, ch);
             }
+        },
+        [&](const UInt32* padded, SInt64* sums) {
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (wide) {
+                ReduceColourWide<true>(j.dw, columns.get(), hscale, padded, sums);
+                return true;
+            }
+#endif
+            (void)padded;
+            (void)sums;
+            return false;
         });
 }
 
@@ -563,7 +758,8 @@ short BoxInteger(const Job& j) {
         [&](const SInt64* sums, UInt32* out) {
             for (long k = 0; k < j.dw; ++k)
                 out[k] = UInt32(SInt32(ClampTo(TruncInt(double(sums[k]) * vscale / 65535.0), low, high)));
-        });
+        },
+        [](const UInt32*, SInt64*) { return false; });
 }
 
 short BoxFloat(const Job& j) {
@@ -588,7 +784,8 @@ short BoxFloat(const Job& j) {
                 const float v = sums[k] * vscale;
                 out[k] = FloatBits(v > high ? high : v < low ? low : v);
             }
-        });
+        },
+        [](const UInt32*, float*) { return false; });
 }
 
 // ---- tables

@@ -464,8 +464,9 @@ inline SInt32 UpToMultiple(SInt32 v, long S) {
     return m == 0 ? v : v + (n - m);
 }
 
-void WriteBlock(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt32 depth,
-                HeldTiles::Cursor& at) {
+[[gnu::always_inline]] inline void WriteBlock(const Run& run, int x, int y, UInt32 src,
+                                              UInt32 maskPixel, UInt32 depth,
+                                              HeldTiles::Cursor& at) {
     const int S = int(run.job.cell_size);
     const bool withDepth = run.job.sample_depth != nullptr && (maskPixel >> 24) == 0 &&
                            run.previewDepth.Present();
@@ -539,7 +540,7 @@ struct BandScratch {
     std::vector<LowerCorners> lower;
     CDoubleLine lowerLine;
     bool haveLower = false;
-    HeldTiles::Cursor previewAt;
+    HeldTiles::Cursor previewAt, targetAt;
 };
 
 bool SameLine(const CDoubleLine& p, const CDoubleLine& q) {
@@ -708,11 +709,23 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
             }
             continue;
         }
+        // The canvas taking the source's pixels as they are (no selection, no depth), the
+        // writes WritePixel would make made here, through the worker's last target tile.
+        const bool plain =
+            run.target.Present() && job.target_is_canvas && !job.has_selection && !job.sample_depth;
+        if (plain && (maskPixel >> 24) == 255) continue;
         for (SInt32 y = yFirst; y <= yLast; ++y) {
             double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y);
             double vl = L.At(boxLeft, y), vr = R.At(boxLeft, y);
+            const bool rowOnCanvas = y >= 0 && y < job.canvas_height;
             for (SInt32 x = boxLeft; x <= xEnd; ++x) {
-                if (Straddles(vt, vb) && Straddles(vl, vr)) WritePixel(run, x, y, src, maskPixel, depth);
+                if (Straddles(vt, vb) && Straddles(vl, vr)) {
+                    if (!plain)
+                        WritePixel(run, x, y, src, maskPixel, depth);
+                    else if (rowOnCanvas && x >= 0 && x < job.canvas_width &&
+                             run.target.Inside(x, y))
+                        run.target.Store(x, y, src, scratch.targetAt);
+                }
                 vt += T.a;
                 vb += B.a;
                 vl += L.a;

@@ -1,11 +1,21 @@
 #include "editing/transform/Rotate.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
@@ -83,11 +93,12 @@ inline UInt32 mix_mask(UInt32 a, UInt32 b, unsigned short w) {
     return mix_colors_inline(a, b, w) | (mix_colors_inline(a >> 24, b >> 24, w) << 24);
 }
 
-// The common walk of a skew: fill before the run, the run through mix(previous, current), its
-// two ends through edge(), fill after it.
-template <class Mix, class First, class Last>
-void skew_run(const UInt32* v, long n, long m, double d, UInt32* out, UInt32 fill, Mix mix, First first,
-              Last last) {
+// The common walk of a skew: fill before the run, the run's inner values through
+// mix_run(v, count, out, shift), each out[i] the mix of v[i] and v[i + 1], its two ends through
+// first() and last(), fill after it.
+template <class First, class Last, class MixRun>
+void skew_run(const UInt32* v, long n, long m, double d, UInt32* out, UInt32 fill, First first,
+              Last last, MixRun mix_run) {
     if (m <= 0) return;
     const Shift sh = shift_of(d);
     long start = sh.g;
@@ -107,11 +118,101 @@ void skew_run(const UInt32* v, long n, long m, double d, UInt32* out, UInt32 fil
         for (long i = 0; i < n && k < m; ++i) out[k++] = v[i];
     } else {
         out[k++] = first(v[0], sh);
-        for (long i = 1; i < n && k < m; ++i) out[k++] = mix(v[i - 1], v[i], sh);
+        if (const long inner = std::min(n - 1, m - k); inner > 0) {
+            mix_run(v, inner, out + k, sh);
+            k += inner;
+        }
         if (k < m) out[k++] = last(v[n - 1], sh);
     }
     for (; k < m; ++k) out[k] = fill;
 }
+
+// The inner runs of the colour and the depth (and mask) skews, in vector lanes where the
+// processor has them: the same integer sums, and the same double products and sums each
+// rounded alone, so the same bits as value by value.
+void mix_colour_run_base(const UInt32* v, long count, UInt32* out, const Shift& s) {
+    for (long i = 0; i < count; ++i) out[i] = mix_mask(v[i], v[i + 1], s.w);
+}
+
+inline UInt32 mix_depth(UInt32 current, UInt32 next, double f) {
+    return UInt32(std::trunc(double(next) + (double(current) - double(next)) * f));
+}
+
+void mix_depth_run_base(const UInt32* v, long count, UInt32* out, const Shift& s) {
+    for (long i = 0; i < count; ++i) out[i] = mix_depth(v[i], v[i + 1], s.f);
+}
+
+using MixRunFn = void (*)(const UInt32*, long, UInt32*, const Shift&);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight values a step, every byte p of the earlier and q of the later one widened to 16 bits:
+// p + (((q - p) * d + 16383) >> 15) with the product and rounding summed in 32 bits at once.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i mix_bytes_half(__m256i p, __m256i q,
+                                                                             __m256i weights) {
+    const __m256i diff = _mm256_sub_epi16(q, p), ones = _mm256_set1_epi16(1);
+    const __m256i lo =
+        _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(diff, ones), weights), 15);
+    const __m256i hi =
+        _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(diff, ones), weights), 15);
+    return _mm256_and_si256(_mm256_add_epi16(p, _mm256_packs_epi32(lo, hi)),
+                            _mm256_set1_epi16(0xFF));
+}
+
+[[gnu::target("avx2")]] void mix_colour_run_wide(const UInt32* v, long count, UInt32* out,
+                                                 const Shift& s) {
+    const int d = s.w >> 1;
+    // Pairs (d, 16383) against (q - p, 1).
+    const __m256i weights = _mm256_set1_epi32(int(UInt32(d) | (16383u << 16)));
+    const __m256i zero = _mm256_setzero_si256();
+    long i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i + 1));
+        const __m256i lo =
+            mix_bytes_half(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weights);
+        const __m256i hi =
+            mix_bytes_half(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weights);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    mix_colour_run_base(v + i, count - i, out + i, s);
+}
+
+// Unsigned words to doubles and back: offset by 2^31 through the signed conversions, exact
+// both ways; the truncation is made in doubles, as the base code's.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256d double_of_words(__m128i w) {
+    return _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(w, _mm_set1_epi32(int(0x80000000u)))),
+                         _mm256_set1_pd(2147483648.0));
+}
+
+[[gnu::target("avx2")]] void mix_depth_run_wide(const UInt32* v, long count, UInt32* out,
+                                                const Shift& s) {
+    const __m256d f = _mm256_set1_pd(s.f);
+    long i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d cur =
+            double_of_words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)));
+        const __m256d next =
+            double_of_words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i + 1)));
+        const __m256d t =
+            _mm256_round_pd(_mm256_add_pd(next, _mm256_mul_pd(_mm256_sub_pd(cur, next), f)),
+                            _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m128i w = _mm256_cvttpd_epi32(_mm256_sub_pd(t, _mm256_set1_pd(2147483648.0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_xor_si128(w, _mm_set1_epi32(int(0x80000000u))));
+    }
+    mix_depth_run_base(v + i, count - i, out + i, s);
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+MixRunFn colour_run() { return has_avx2() ? mix_colour_run_wide : mix_colour_run_base; }
+MixRunFn depth_run() { return has_avx2() ? mix_depth_run_wide : mix_depth_run_base; }
+#else
+MixRunFn colour_run() { return mix_colour_run_base; }
+MixRunFn depth_run() { return mix_depth_run_base; }
+#endif
 
 // The pass planes of the shears. While a turn is under way (kept) they outlive one plane, so
 // that the next plane of the same size finds its pages already in place; otherwise, and at the
@@ -128,11 +229,37 @@ struct PassPlaneStore {
 };
 PassPlaneStore pass_planes;
 
+// The large planes of a turn are first touched in whole 2 MB pages where the system gives
+// them for the asking: a fault each 2 MB instead of each 4 KB, which took as long as the shears.
+void prefer_large_pages(const void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kLarge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+// v holds n copies of value, its storage, when new, advised as prefer_large_pages does before
+// any of it is touched.
+void assign_large(std::vector<UInt32>& v, size_t n, UInt32 value) {
+    if (v.capacity() < n) {
+        std::vector<UInt32>().swap(v);
+        v.reserve(n);
+        prefer_large_pages(v.data(), n * sizeof(UInt32));
+    }
+    v.assign(n, value);
+}
+
 UInt32* at_least(std::unique_ptr<UInt32[]>& plane, size_t& size, size_t n) {
     if (size < n) {
         plane.reset();
         size = 0;
         plane.reset(new UInt32[n]);
+        prefer_large_pages(plane.get(), n * sizeof(UInt32));
         size = n;
     }
     return plane.get();
@@ -180,29 +307,77 @@ void skew(const UInt32* source, long n, long m, double d, UInt32* destination, U
     auto inner = [wet](UInt32 v) { return wet && v == 0 ? 0xFFFFFFFFu : v; };
     skew_run(
         source, n, m, d, destination, fill,
-        [&](UInt32 a, UInt32 b, const Shift& s) {
-            // Where neither side holds wet paint none is made.
-            return wet && a == 0 && b == 0 ? 0u : mix_mask(inner(a), inner(b), s.w);
-        },
         [&](UInt32 first, const Shift& s) {
             return (first & 0x00FFFFFFu) | (mix_mask(fill, first, s.w) & 0xFF000000u);
         },
         [&](UInt32 last, const Shift& s) {
             return (last & 0x00FFFFFFu) | (mix_mask(last, fill, s.w) & 0xFF000000u);
+        },
+        [&](const UInt32* v, long count, UInt32* out, const Shift& s) {
+            if (!wet) return colour_run()(v, count, out, s);
+            // Where neither side holds wet paint none is made.
+            for (long i = 0; i < count; ++i)
+                out[i] =
+                    v[i] == 0 && v[i + 1] == 0 ? 0u : mix_mask(inner(v[i]), inner(v[i + 1]), s.w);
         });
 }
 
 void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill) {
     skew_run(
-        source, n, m, d, destination, fill,
-        [](UInt32 current, UInt32 next, const Shift& s) {
-            return UInt32(std::trunc(double(next) + (double(current) - double(next)) * s.f));
-        },
-        [](UInt32 first, const Shift&) { return first; }, [](UInt32 last, const Shift&) { return last; });
+        source, n, m, d, destination, fill, [](UInt32 first, const Shift&) { return first; },
+        [](UInt32 last, const Shift&) { return last; },
+        [](const UInt32* v, long count, UInt32* out, const Shift& s) {
+            depth_run()(v, count, out, s);
+        });
 }
 
-bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind, UInt32 fill,
-                   std::vector<UInt32>& result, TurnProgress* progress) {
+namespace {
+
+// One worker's rows and columns while a pass runs.
+struct PassScratch {
+    std::vector<UInt32> in, columns, shifted;
+};
+
+// Runs body(i, scratch) for i below count: on one thread in order, reporting before every
+// kReportEvery-th step (each step worth `step` rows or columns), or on a team of workers taking
+// steps as they come free, the calling thread reporting as the done steps pass every
+// kReportEvery. A report that asks to stop ends the pass: false.
+template <class Report, class Body>
+bool run_pass(long count, long step, int team, std::vector<PassScratch>& scratch, Report report,
+              Body body) {
+    if (team <= 1) {
+        for (long i = 0; i < count; ++i) {
+            if ((i * step) % kReportEvery == 0 && report(i * step)) return false;
+            body(i, scratch[size_t(omp_get_thread_num())]);
+        }
+        return true;
+    }
+    std::atomic<long> done{0};
+    std::atomic<bool> halted{false};
+    long reported = -kReportEvery;
+#pragma omp parallel for num_threads(team) schedule(dynamic, 4)
+    for (long i = 0; i < count; ++i) {
+        if (halted.load(std::memory_order_relaxed)) continue;
+        if (omp_get_thread_num() == 0) {
+            const long d = done.load(std::memory_order_relaxed) * step;
+            if (d - reported >= kReportEvery) {
+                reported = d;
+                if (report(d)) {
+                    halted.store(true, std::memory_order_relaxed);
+                    continue;
+                }
+            }
+        }
+        body(i, scratch[size_t(omp_get_thread_num())]);
+        done.fetch_add(1, std::memory_order_relaxed);
+    }
+    return !halted.load();
+}
+
+}  // namespace
+
+bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind,
+                   UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress, int threads) {
     const long W = p.w, H = p.h, W1 = p.w1, H2 = p.h2, W3 = p.w3;
     if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1 || source.size() < size_t(W) * size_t(H)) return false;
     auto run = [kind, fill](const UInt32* v, long n, long m, double d, UInt32* out) {
@@ -216,60 +391,82 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
             }
         }
     };
+    // Every row and column is shifted by itself, so any number of workers gives the same
+    // values; small planes are not worth a team. 0 takes the cores the machine's other work
+    // leaves.
+    int team = threads > 0 ? threads : W * H < (1L << 16) ? 1 : TeamForLoad(omp_get_max_threads());
+    if (omp_in_parallel()) team = 1;
     // The two passes' planes are written whole before they are read: left uninitialised, and
     // kept from plane to plane while a turn lasts.
     const PassPlanes planes;
     UInt32 *one = nullptr, *two = nullptr;
-    std::vector<UInt32> in, columns, shifted;
+    std::vector<PassScratch> scratch;
+    std::vector<double> offsets;
     try {
         one = planes.first(size_t(W1) * size_t(H));
         two = planes.second(size_t(W1) * size_t(H2));
-        result.assign(size_t(W3) * size_t(H2), fill);
-        in.resize(size_t(W));
-        columns.resize(size_t(kColumnBlock) * size_t(H));
-        shifted.resize(size_t(kColumnBlock) * size_t(H2));
+        assign_large(result, size_t(W3) * size_t(H2), fill);
+        scratch.resize(size_t(std::max(team, 1)));
+        for (PassScratch& k : scratch) {
+            k.in.resize(size_t(W));
+            k.columns.resize(size_t(kColumnBlock) * size_t(H));
+            k.shifted.resize(size_t(kColumnBlock) * size_t(H2));
+        }
+        offsets.resize(size_t(H2));
     } catch (const std::bad_alloc&) {
         return false;
     }
     const double t = p.t, s = p.s, at = std::abs(t);
     const bool positive = p.r >= 0;
     // Each pass a third of the plane's share; a stop ends the turn at once.
-    auto stop = [progress](long done, long of, int pass) {
-        if (!progress || !progress->report || done % kReportEvery != 0) return false;
-        const float f = (float(pass) + float(done) / float(std::max(of, 1L))) / 3.0f;
-        if (progress->report(progress->base + progress->span * f))
-            for (TurnProgress* q = progress; q; q = q->whole) q->stopped = true;
-        return progress->stopped;
+    auto report = [progress](int pass, long of) {
+        return [progress, pass, of](long done) {
+            if (!progress || !progress->report) return false;
+            const float f = (float(pass) + float(done) / float(std::max(of, 1L))) / 3.0f;
+            if (progress->report(progress->base + progress->span * f))
+                for (TurnProgress* q = progress; q; q = q->whole) q->stopped = true;
+            return progress->stopped;
+        };
     };
-    for (long j = 0; j < H; ++j) {
-        if (stop(j, H, 0)) return false;
+    const bool rows = run_pass(H, 1, team, scratch, report(0, H), [&](long j, PassScratch& k) {
         const UInt32* row = &source[size_t(p.half_turn ? H - 1 - j : j) * size_t(W)];
         if (p.half_turn)
-            std::reverse_copy(row, row + W, in.begin());
+            std::reverse_copy(row, row + W, k.in.begin());
         else
-            std::copy(row, row + W, in.begin());
+            std::copy(row, row + W, k.in.begin());
         const double o = positive ? double(j) * t : double(H - 1) * at + double(j) * t;
-        run(in.data(), W, W1, o, &one[size_t(j) * size_t(W1)]);
-    }
+        run(k.in.data(), W, W1, o, &one[size_t(j) * size_t(W1)]);
+    });
+    if (!rows) return false;
     // The columns a block at a time, so that each row's values are read and written together
     // rather than one far-apart value per row.
     const double first = positive ? double(W - 1) * s : double(H - 1) * at * s;
-    for (long i0 = 0; i0 < W1; i0 += kColumnBlock) {
-        if (stop(i0, W1, 1)) return false;
-        const long n = std::min(kColumnBlock, W1 - i0);
-        for (long j = 0; j < H; ++j)
-            for (long b = 0; b < n; ++b) columns[size_t(b) * size_t(H) + size_t(j)] = one[size_t(j) * size_t(W1) + size_t(i0 + b)];
-        for (long b = 0; b < n; ++b)
-            run(&columns[size_t(b) * size_t(H)], H, H2, first - double(i0 + b) * s, &shifted[size_t(b) * size_t(H2)]);
-        for (long k = 0; k < H2; ++k)
-            for (long b = 0; b < n; ++b) two[size_t(k) * size_t(W1) + size_t(i0 + b)] = shifted[size_t(b) * size_t(H2) + size_t(k)];
-    }
+    const long blocks = (W1 + kColumnBlock - 1) / kColumnBlock;
+    const bool columns = run_pass(
+        blocks, kColumnBlock, team, scratch, report(1, W1), [&](long block, PassScratch& k) {
+            const long i0 = block * kColumnBlock, n = std::min(kColumnBlock, W1 - i0);
+            UInt32* gathered = k.columns.data();
+            UInt32* shifted = k.shifted.data();
+            for (long j = 0; j < H; ++j)
+                for (long b = 0; b < n; ++b)
+                    gathered[size_t(b) * size_t(H) + size_t(j)] =
+                        one[size_t(j) * size_t(W1) + size_t(i0 + b)];
+            for (long b = 0; b < n; ++b)
+                run(&gathered[size_t(b) * size_t(H)], H, H2, first - double(i0 + b) * s,
+                    &shifted[size_t(b) * size_t(H2)]);
+            for (long r = 0; r < H2; ++r)
+                for (long b = 0; b < n; ++b)
+                    two[size_t(r) * size_t(W1) + size_t(i0 + b)] =
+                        shifted[size_t(b) * size_t(H2) + size_t(r)];
+        });
+    if (!columns) return false;
+    // The last pass's offsets step by t from row to row, summed in order as one worker would.
     double o = positive ? -double(W - 1) * s * t : double(H2 - 1) * at - double(W - 1) * s * t;
-    for (long k = 0; k < H2; ++k, o += t) {
-        if (stop(k, H2, 2)) return false;
-        run(&two[size_t(k) * size_t(W1)], W1, W3, o, &result[size_t(k) * size_t(W3)]);
-    }
-    return true;
+    for (long r = 0; r < H2; ++r, o += t) offsets[size_t(r)] = o;
+    return run_pass(H2, 1, team, scratch, report(2, H2), [&](long r, PassScratch&) {
+        run(&two[size_t(r) * size_t(W1)], W1, W3, offsets[size_t(r)],
+            &result[size_t(r) * size_t(W3)]);
+    });
 }
 
 namespace {
@@ -281,7 +478,7 @@ bool fits(const ShearPlan& p) { return p.w3 >= 1 && p.h2 >= 1 && p.w3 <= kLarges
 // A plane's w x h values from (row, column), read as words or, for a mask, one value a word.
 bool read_plane(picture_database& db, long row, long column, long w, long h, bool mask, std::vector<UInt32>& out) {
     try {
-        out.assign(size_t(w) * size_t(h), 0);
+        assign_large(out, size_t(w) * size_t(h), 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -325,7 +522,7 @@ bool read_layer_mask(const layer_mask& m, const Rect& r, std::vector<UInt32>& ou
     const long w = r.right - r.left, h = r.bottom - r.top;
     std::vector<UInt8> row;
     try {
-        out.assign(size_t(w) * size_t(h), 0);
+        assign_large(out, size_t(w) * size_t(h), 0);
         row.resize(size_t(w));
     } catch (const std::bad_alloc&) {
         return false;

@@ -200,6 +200,49 @@ TEST_F(CloneMap, PerspectiveRunsSampleWhereThePointMapPutsEachCentre) {
     glbFunc.interpolate_neighborhoods = nullptr;
 }
 
+// Runs across a perspective's horizon, far past its quads and on odd lengths sample where the
+// point map puts each centre, or mark the pixel outside when it puts it off the source.
+TEST_F(CloneMap, PerspectiveRunsPastTheHorizonFollowThePointMap) {
+    struct Quads {
+        double dest[8], src[8];
+    } table[] = {
+        // The destination's sides meet just below it: the runs under it cross the horizon.
+        {{0, 0, 400, 0, 210, 100, 190, 100}, {0, 0, 300, 0, 300, 300, 0, 300}},
+        // A source keystone that narrows to a point, and a turned destination.
+        {{50, -20, 350, 40, 300, 330, -10, 280}, {100, 100, 2000, 120, 1010, 1500, 990, 1500}},
+    };
+    host.picture_height = host.picture_width = 2500;
+    struct Run {
+        SInt16 h, v, count;
+    } runs[] = {{-3, 0, 5},   {-250, 99, 901},   {0, 101, 403},
+                {7, 104, 33}, {-31000, 150, 63}, {-9, 3000, 11}};
+    for (const Quads& q : table) {
+        quads(8, q.dest, q.src);
+        for (const Run& r : runs) {
+            SCOPED_TRACE(r.h * 10000 + r.v);
+            gFetches.clear();
+            std::vector<UInt32> out(size_t(r.count), 0);
+            get_perspective_clone_span(r.h, r.v, r.count, out.data());
+            size_t fetched = 0;
+            for (SInt16 k = 0; k < r.count; ++k) {
+                const SInt32 centre[2] = {SInt32((r.h + k) * 65536 + 32768),
+                                          SInt32(r.v * 65536 + 32768)};
+                SInt32 at[2];
+                map_clone_fixed(centre, at);
+                if (at[0] < 0 || at[1] < 0 || (at[0] >> 16) >= 2500 || (at[1] >> 16) >= 2500) {
+                    ASSERT_EQ(out[size_t(k)], 0xFF000000u) << k;
+                    continue;
+                }
+                ASSERT_LT(fetched, gFetches.size()) << k;
+                ASSERT_EQ(gFetches[fetched].x, at[0]) << k;
+                ASSERT_EQ(gFetches[fetched].y, at[1]) << k;
+                ++fetched;
+            }
+            EXPECT_EQ(fetched, gFetches.size());
+        }
+    }
+}
+
 TEST_F(CloneMap, RunsSampleAtPixelCentresAndMarkPixelsOutsideTheSource) {
     points(6, {{P(0, 0), P(0, 0)}, {P(10, 0), P(10, 0)}, {P(0, 10), P(0, 10)}});
     // Scale 1 without a turn: the run's sources are half a pixel right of and below the

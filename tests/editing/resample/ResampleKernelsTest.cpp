@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "LumivarRIPLib/Source/TileStoreFixture.h"
 #include "document/DocumentServices.h"
 #include "editing/resample/ResampleKernels.h"
+#include "platform/core/FixMath.h"
 #include "platform/core/MacMemory.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TempFolder.h"
@@ -205,6 +207,173 @@ TEST_F(ResampleKernels, TheKernelIsChosenBySizeAndEdgesHoldTheirSamples) {
     r = Resize(wide, 7, 3, 0, true);
     for (const auto& out : r.out.rows)
         for (long x = 0; x < 4; ++x) EXPECT_EQ(out[size_t(2 * x)], UInt32(x * 0x101010));
+}
+
+// The bicubic growth of the packed kinds, one destination pixel at a time: each row's
+// horizontal pass of the four source columns around the 16.16 position (edges repeated), its
+// sum less 8 bits, then the vertical pass of four such rows, rounded by 18 bits and clamped.
+Rows ReferenceBicubic(const Rows& in, long dw, long dh, int channels, const int* shifts) {
+    const long sw = in.width, sh = long(in.rows.size());
+    const Fixed xstep = dw <= 1 ? 0 : FixRatio(short(sw - 1), short(dw - 1));
+    const Fixed ystep = dh <= 1 ? 0 : FixRatio(short(sh - 1), short(dh - 1));
+    auto at = [&](long y, long x) {
+        return in.rows[size_t(std::clamp(y, 0L, sh - 1))][size_t(std::clamp(x, 0L, sw - 1))];
+    };
+    Rows out;
+    out.width = dw;
+    for (long row = 0; row < dh; ++row) {
+        const Fixed y = Fixed(row * ystep);
+        const SInt16* wy = cubic_table[(y >> 8) & 255];
+        out.rows.emplace_back();
+        for (long k = 0; k < dw; ++k) {
+            const Fixed x = Fixed(k * xstep);
+            const SInt16* wx = cubic_table[(x >> 8) & 255];
+            UInt32 packed = 0;
+            for (int c = 0; c < channels; ++c) {
+                SInt32 sum = 0;
+                for (int t = 0; t < 4; ++t) {
+                    SInt32 h = 0;
+                    for (int u = 0; u < 4; ++u)
+                        h += wx[u] *
+                             SInt32((at((y >> 16) - 1 + t, (x >> 16) - 1 + u) >> shifts[c]) & 255);
+                    sum += wy[t] * (h >> 8);
+                }
+                packed |= UInt32(std::clamp((sum + 131072) >> 18, 0, 255)) << shifts[c];
+            }
+            out.rows.back().push_back(packed);
+        }
+    }
+    return out;
+}
+
+// Colour and mask pictures of odd sizes, noise with runs of extremes that overshoot, grown by
+// uneven factors in one direction or both, give the reference's pixels.
+TEST_F(ResampleKernels, BicubicGrowthOfColourAndMaskMatchesThePixelByPixelSums) {
+    const int colour[4] = {0, 8, 16, 24}, mask[1] = {24};
+    struct Case {
+        long sw, sh, dw, dh;
+    } cases[] = {{7, 5, 23, 13}, {13, 9, 40, 31}, {3, 3, 17, 4},
+                 {31, 2, 97, 2}, {5, 11, 5, 37},  {2, 2, 9, 9}};
+    for (const Case& c : cases) {
+        UInt32 seed = UInt32(c.sw * 131 + c.sh);
+        Rows in;
+        in.width = c.sw;
+        for (long y = 0; y < c.sh; ++y) {
+            in.rows.emplace_back();
+            for (long x = 0; x < c.sw; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                // Every third pixel all 0 or all 255, so that the cubic overshoots both ways.
+                in.rows.back().push_back(x % 3 ? seed : (seed >> 31) ? 0xFFFFFFFFu : 0u);
+            }
+        }
+        for (const bool isMask : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
+                                            << " mask " << isMask);
+            const Resized r = Resize(in, c.dw, c.dh, isMask ? kResizeMask : kResizeColour, true);
+            ASSERT_EQ(r.result, kResizeDone);
+            const Rows want =
+                ReferenceBicubic(in, c.dw, c.dh, isMask ? 1 : 4, isMask ? mask : colour);
+            ASSERT_EQ(r.out.rows.size(), want.rows.size());
+            for (size_t y = 0; y < want.rows.size(); ++y)
+                for (size_t x = 0; x < want.rows[y].size(); ++x)
+                    ASSERT_EQ(r.out.rows[y][x], want.rows[y][x]) << x << "," << y;
+        }
+    }
+}
+
+// The box reduction of colour, one destination column at a time: each source row's columns
+// are summed whole inside a box and by their 16.16 weights at its two ends, scaled back to a
+// mean; rows are gathered the same way, the partly covered row split by its fraction.
+Rows ReferenceBox(const Rows& in, long dw, long dh) {
+    const long sw = in.width, sh = long(in.rows.size());
+    const SInt64 hstep = FixRatio(short(sw), short(dw)),
+                 hscale = FixRatio(short(dw), short(sw)) & 0xFFFF;
+    const SInt64 vstep = FixRatio(short(sh), short(dh)),
+                 vscale = FixRatio(short(dh), short(sh)) & 0xFFFF;
+    auto reduce = [&](long r) {
+        const std::vector<UInt32>& row = in.rows[size_t(std::min(r, sh - 1))];
+        auto px = [&](long i, int c) {
+            return SInt64((row[size_t(std::min(i, sw - 1))] >> (8 * c)) & 255);
+        };
+        std::vector<SInt64> out;
+        SInt64 pos = 0;
+        for (long k = 0; k < dw; ++k, pos += hstep) {
+            const long first = std::min(long(pos >> 16), sw),
+                       last = std::min(long((pos + hstep) >> 16), sw);
+            for (int c = 0; c < 4; ++c) {
+                // An unreduced width keeps its columns.
+                if (sw == dw) {
+                    out.push_back(px(k, c));
+                    continue;
+                }
+                if (first >= last) {
+                    out.push_back(px(first, c));
+                    continue;
+                }
+                SInt64 whole = 0;
+                for (long i = first + 1; i < last; ++i) whole += px(i, c);
+                const SInt64 total = (whole << 16) + (65535 - (pos & 0xFFFF)) * px(first, c) +
+                                     ((pos + hstep) & 0xFFFF) * px(last, c);
+                out.push_back((((total + 32768) >> 16) * hscale + 32768) >> 16);
+            }
+        }
+        return out;
+    };
+    Rows out;
+    out.width = dw;
+    std::vector<SInt64> current = reduce(0), sums;
+    SInt64 pos = 0;
+    for (long row = 0; row < dh; ++row, pos += vstep) {
+        const SInt64 next = pos + vstep;
+        sums = current;
+        for (long r = (pos >> 16) + 1; r <= (next >> 16); ++r) {
+            current = reduce(r);
+            if (r < (next >> 16))
+                for (size_t i = 0; i < sums.size(); ++i) sums[i] += current[i];
+        }
+        for (size_t i = 0; i < sums.size(); ++i) {
+            const SInt64 part = (current[i] * (next & 0xFFFF)) >> 16;
+            sums[i] += part;
+            current[i] -= part;
+        }
+        out.rows.emplace_back();
+        for (long k = 0; k < dw; ++k) {
+            UInt32 packed = 0;
+            for (int c = 0; c < 4; ++c)
+                packed |=
+                    UInt32(std::min<SInt64>(255, (sums[size_t(4 * k + c)] * vscale + 32768) >> 16))
+                    << (8 * c);
+            out.rows.back().push_back(packed);
+        }
+    }
+    return out;
+}
+
+// Noise of odd sizes reduced by whole and uneven factors, to one column and a row, gives the
+// reference's pixels.
+TEST_F(ResampleKernels, BoxReductionOfColourMatchesTheColumnByColumnSums) {
+    struct Case {
+        long sw, sh, dw, dh;
+    } cases[] = {{17, 13, 5, 4}, {40, 12, 10, 3}, {9, 7, 9, 2},
+                 {23, 29, 1, 5}, {31, 5, 7, 1},   {301, 3, 13, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
+        UInt32 seed = UInt32(c.sw * 7 + c.sh);
+        Rows in;
+        in.width = c.sw;
+        for (long y = 0; y < c.sh; ++y) {
+            in.rows.emplace_back();
+            for (long x = 0; x < c.sw; ++x)
+                in.rows.back().push_back(seed = seed * 1664525u + 1013904223u);
+        }
+        const Resized r = Resize(in, c.dw, c.dh, kResizeColour, false);
+        ASSERT_EQ(r.result, kResizeDone);
+        const Rows want = ReferenceBox(in, c.dw, c.dh);
+        ASSERT_EQ(r.out.rows.size(), want.rows.size());
+        for (size_t y = 0; y < want.rows.size(); ++y)
+            for (size_t x = 0; x < want.rows[y].size(); ++x)
+                ASSERT_EQ(r.out.rows[y][x], want.rows[y][x]) << x << "," << y;
+    }
 }
 
 // Reductions far beyond 128 rows or columns a destination pixel keep the right average.

@@ -265,6 +265,49 @@ TEST_F(DistortionTest, EveryThreadCountGivesTheSamePixels) {
     }
 }
 
+// A commit onto the canvas without a selection or depth writes the pixels the preview shows,
+// clipped to the canvas, on any number of threads; under a wholly hidden mask it writes none.
+TEST_F(DistortionTest, ACommitOntoTheCanvasWritesThePreviewsPixelsWithinTheCanvas) {
+    const std::vector<CDoublePoint> outlines[] = {
+        {{40, 5}, {80, 5}, {118, 110}, {2, 110}},
+        {{-10, -7}, {130, 3}, {125, 128}, {-3, 115}},
+        {{3, 2}, {117, 2}, {117, 95}, {3, 95}},
+    };
+    constexpr short kSide = 120, kCanvasW = 110, kCanvasH = 100;
+    for (const std::vector<CDoublePoint>& o : outlines) {
+        MakeSource(0, 0, 80, 60);
+        for (int i = 0; i < 4; ++i) job.corners[i] = o[size_t(i)];
+        const std::vector<UInt32> shown = Preview(kSide, kSide, 1);
+        auto commit = [&](int threads) {
+            IPictureDatabase* target = Make(kSide, kSide, kEmpty);
+            job.target = {target, 0, 0, kSide, kSide};
+            job.target_is_canvas = true;
+            job.canvas_height = kCanvasH;
+            job.canvas_width = kCanvasW;
+            ApplyDistort(job, threads);
+            std::vector<UInt32> px(size_t(kSide) * kSide);
+            for (short y = 0; y < kSide; ++y) target->pb_get(y, 0, kSide, &px[size_t(y) * kSide]);
+            Dispose(target);
+            job.target = {};
+            job.target_is_canvas = false;
+            return px;
+        };
+        for (int threads : {1, 3}) {
+            const std::vector<UInt32> made = commit(threads);
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) {
+                    const size_t at = size_t(y) * kSide + size_t(x);
+                    ASSERT_EQ(made[at], x < kCanvasW && y < kCanvasH ? shown[at] : kEmpty)
+                        << "at " << x << ", " << y << " on " << threads << " threads";
+                }
+        }
+        IPictureDatabase* hidden = Make(80, 60, 0xFF000000u);
+        job.mask = {hidden, 0, 0, 60, 80};
+        for (UInt32 p : commit(2)) ASSERT_EQ(p, kEmpty);
+        Dispose(hidden);
+    }
+}
+
 // A preview at cells of S pixels writes S x S blocks from multiples of S, each all of the colour
 // and depth that the full-resolution rendering gives the block's first pixel (or left clear);
 // at the view's scale it writes that block as one pixel.

@@ -59,6 +59,116 @@ TEST(Skew, ShiftsRunsByWholeAndFractionalOffsets) {
     EXPECT_EQ(out, (std::vector<UInt32>{100, 175, 200, 7}));
 }
 
+// One shifted run worked a destination value at a time: the offset's whole part places the
+// run, the later value's weight is (1 - fraction) in 1/65536; colours mix every byte with
+// rounding 16383 in 1/32768, depth values in doubles truncated.
+enum class SkewKind { Colour, Wet, Depth };
+std::vector<UInt32> reference_skew(const std::vector<UInt32>& v, long m, double d, UInt32 fill,
+                                   SkewKind kind) {
+    const double near = std::nearbyint(d);
+    if (std::abs(d - near) < 1e-7) d = near;
+    const double whole = std::floor(std::clamp(d, -1e9, 1e9)), f = d - whole;
+    const int half = int(std::min(65535.0, std::trunc((1.0 - f) * 65536.0))) >> 1;
+    auto bytes = [half](UInt32 a, UInt32 b) {
+        UInt32 out = 0;
+        for (int s = 0; s < 32; s += 8) {
+            const int p = int((a >> s) & 255), q = int((b >> s) & 255);
+            out |= UInt32((p + (((q - p) * half + 16383) >> 15)) & 255) << s;
+        }
+        return out;
+    };
+    auto mix = [&](UInt32 a, UInt32 b) -> UInt32 {
+        if (kind == SkewKind::Depth)
+            return UInt32(std::trunc(double(b) + (double(a) - double(b)) * f));
+        if (kind == SkewKind::Wet) {
+            if (a == 0 && b == 0) return 0;
+            return bytes(a ? a : 0xFFFFFFFFu, b ? b : 0xFFFFFFFFu);
+        }
+        return bytes(a, b);
+    };
+    const long skip = whole < 0 ? std::min(long(-whole), long(v.size())) : 0,
+               start = whole < 0 ? 0 : long(whole);
+    const long n = long(v.size()) - skip;
+    std::vector<UInt32> out(size_t(std::max(m, 0L)), fill);
+    for (long k = start; k < m && n > 0; ++k) {
+        const long i = k - start;
+        const UInt32 at = i < n ? v[size_t(skip + i)] : 0;
+        if (f == 0) {
+            if (i < n) out[size_t(k)] = at;
+        } else if (i == 0) {
+            out[size_t(k)] =
+                kind == SkewKind::Depth ? at : (at & 0x00FFFFFFu) | (bytes(fill, at) & 0xFF000000u);
+        } else if (i < n) {
+            out[size_t(k)] = mix(v[size_t(skip + i - 1)], at);
+        } else if (i == n) {
+            const UInt32 last = v[size_t(skip + n - 1)];
+            out[size_t(k)] = kind == SkewKind::Depth
+                                 ? last
+                                 : (last & 0x00FFFFFFu) | (bytes(last, fill) & 0xFF000000u);
+        }
+    }
+    return out;
+}
+
+// Runs of odd lengths, of noise with clear and whole values and depths past 2^31, shifted by
+// whole, fractional and negative offsets into shorter and longer places, match the reference.
+TEST(Skew, LongRunsMatchTheValueByValueReference) {
+    UInt32 seed = 12345;
+    for (const long n : {1L, 2L, 3L, 7L, 9L, 17L, 33L, 101L}) {
+        std::vector<UInt32> v(static_cast<size_t>(n));
+        for (UInt32& x : v) {
+            seed = seed * 1664525u + 1013904223u;
+            x = seed % 5 == 0 ? 0u : seed % 7 == 0 ? 0xFFFFFFFFu : seed;
+        }
+        for (const long m : {n - 1, n + 1, n + 6, 2 * n + 3})
+            for (const double d :
+                 {0.0, 0.25, 1.5, -2.75, 3.9999999, 0.5 + 1e-9, -0.3, 7.7, 2.0 - 1e-12})
+                for (const SkewKind kind : {SkewKind::Colour, SkewKind::Wet, SkewKind::Depth}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << n << " into " << m << " by " << d << " kind " << int(kind));
+                    std::vector<UInt32> out(size_t(std::max(m, 0L)), 0x12345678u);
+                    if (kind == SkewKind::Depth)
+                        skew_depth(v.data(), n, m, d, out.data(), 0x0BADF00Du);
+                    else
+                        skew(v.data(), n, m, d, out.data(), 0x40302010u, kind == SkewKind::Wet);
+                    ASSERT_EQ(out, reference_skew(
+                                       v, m, d, kind == SkewKind::Depth ? 0x0BADF00Du : 0x40302010u,
+                                       kind));
+                }
+    }
+}
+
+// A plane of noise turned on one worker and on several gives the same values for every kind
+// and for angles either way and past a quarter turn; a team stopped by its progress stops
+// after the report that asked.
+TEST(Skew, EveryWorkerCountTurnsToTheSameValues) {
+    constexpr long w = 301, h = 157;
+    std::vector<UInt32> plane(static_cast<size_t>(w * h));
+    UInt32 seed = 99;
+    for (UInt32& v : plane) v = seed = seed * 1664525u + 1013904223u;
+    for (const double degrees : {30.0, -17.5, 123.0, -160.0})
+        for (const PlaneKind kind :
+             {PlaneKind::Colour, PlaneKind::Wet, PlaneKind::Depth, PlaneKind::Mask}) {
+            SCOPED_TRACE(testing::Message() << degrees << " kind " << int(kind));
+            const ShearPlan plan = plan_rotation(w, h, degrees * M_PI / 180);
+            std::vector<UInt32> one, many;
+            ASSERT_TRUE(rotate_values(plan, plane, kind, 0x80402010u, one, nullptr, 1));
+            for (int threads : {2, 3, 8}) {
+                ASSERT_TRUE(rotate_values(plan, plane, kind, 0x80402010u, many, nullptr, threads));
+                ASSERT_TRUE(many == one) << threads << " workers";
+            }
+        }
+    static int reports;
+    reports = 0;
+    TurnProgress progress;
+    progress.report = [](float) { return ++reports == 2; };
+    std::vector<UInt32> out;
+    EXPECT_FALSE(
+        rotate_values(plan_rotation(w, h, 0.5), plane, PlaneKind::Colour, 0, out, &progress, 4));
+    EXPECT_TRUE(progress.stopped);
+    EXPECT_EQ(reports, 2);
+}
+
 TEST(Skew, PlansNormaliseTheAngleAndSizeTheResult) {
     constexpr double kPi = 3.14159265358979323846;
     const ShearPlan zero = plan_rotation(40, 30, 0);
