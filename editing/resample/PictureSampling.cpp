@@ -396,12 +396,20 @@ UInt32 Cubic4x4ByType(IPictureDatabase* db, const UInt32* const* rows, UInt16 fx
     }
 }
 
-UInt32 CubicPlane(picture* p, PictureLayerType plane, long x, long y, bool bytesOnly) {
+// Empty pixels (clear black) read as white, so that a layer's edges fade towards paper.
+constexpr UInt32 kEmptyPixel = 0xFF000000u, kPaperPixel = 0xFFFFFFFFu;
+void EmptyAsPaper(UInt32* px, size_t n) {
+    for (size_t i = 0; i < n; ++i) px[i] = px[i] == kEmptyPixel ? kPaperPixel : px[i];
+}
+
+UInt32 CubicPlane(picture* p, PictureLayerType plane, long x, long y, bool bytesOnly,
+                  bool paper = false) {
     Source s;
     if (!SourceOf(p, plane, s) || !cubic_4x4_table) return 0;
     UInt32 block[4][4];
     long fx = 0, fy = 0;
     if (!Take4x4(p, plane, s, nullptr, 0, x, y, block, fx, fy)) return 0;
+    if (paper) EmptyAsPaper(&block[0][0], 16);
     const UInt32* rows[4] = {block[0], block[1], block[2], block[3]};
     if (bytesOnly)
         return interpolate_4x4_neighborhood(rows[0], rows[1], rows[2], rows[3], UInt16(fx),
@@ -495,7 +503,7 @@ const RunLoops& run_loops() {
 }
 
 void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count, const SInt32* x,
-                   const SInt32* y, UInt32* out) {
+                   const SInt32* y, UInt32* out, bool paper = false) {
     constexpr long kMostPixels = 1 << 20;
     thread_local std::vector<long> xi, yi;
     thread_local std::vector<SInt32> at;
@@ -565,9 +573,10 @@ void CubicPlaneRun(picture* p, PictureLayerType plane, bool bytesOnly, int count
         // Inside the picture, so the whole block is read (each tile pinned once).
         block.resize(size_t(bw * (bottom - top)));
         s.db->pb_get_block(short(top), short(left), short(bottom - top), short(bw), block.data());
+        if (paper) EmptyAsPaper(block.data(), block.size());
     }
     if (!read) {
-        for (int i = 0; i < count; ++i) out[i] = CubicPlane(p, plane, x[i], y[i], bytesOnly);
+        for (int i = 0; i < count; ++i) out[i] = CubicPlane(p, plane, x[i], y[i], bytesOnly, paper);
         return;
     }
     const SInt32* AT = at.data();
@@ -1108,6 +1117,15 @@ UInt32 pb_get_tmap_dd(picture* p, long x, long y) { return CubicPlane(p, kDepthP
 void pb_get_cubic_tmap_run(picture* p, PictureLayerType plane, int count, const SInt32* x, const SInt32* y,
                            UInt32* out) {
     CubicPlaneRun(p, plane, plane == 0, count, x, y, out);
+}
+
+UInt32 pb_get_cubic_tmap_over_paper(picture* p, long x, long y) {
+    return CubicPlane(p, 0, x, y, true, true);
+}
+
+void pb_get_cubic_tmap_run_over_paper(picture* p, int count, const SInt32* x, const SInt32* y,
+                                      UInt32* out) {
+    CubicPlaneRun(p, 0, true, count, x, y, out, true);
 }
 
 // ---- the composited document

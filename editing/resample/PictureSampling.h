@@ -111,6 +111,11 @@ UInt32 pb_get_tmap_dd(picture* p, long x, long y);
 // wet and depth planes' numbers above): each the value the one-position sampler gives.
 void pb_get_cubic_tmap_run(picture* p, PictureLayerType plane, int count, const SInt32* x, const SInt32* y,
                            UInt32* out);
+// pb_get_cubic_tmap_alpha, and its run, with the empty pixels (0xFF000000) of the 4 x 4
+// squares read as white, so that a layer's edges fade towards paper rather than black.
+UInt32 pb_get_cubic_tmap_over_paper(picture* p, long x, long y);
+void pb_get_cubic_tmap_run_over_paper(picture* p, int count, const SInt32* x, const SInt32* y,
+                                      UInt32* out);
 
 // ---- the composited document
 

@@ -285,6 +285,25 @@ AIErr get_pixel_interp(void* p, ZVTPlaneType plane, uint32_t* out, int32_t h, in
     }
 }
 
+// get_pixel_interp at count positions; the colour plane's 4 x 4 squares come from one block read
+// for the run, tile by tile, rather than row by row for each position.
+AIErr get_pixels_interp(void* p, ZVTPlaneType plane, int16_t count, const int32_t* h,
+                        const int32_t* v, uint32_t* out) {
+    if (!out || !h || !v || !p || count < 0) return kBadParameterErr;
+    picture* q = pic(p);
+    if (plane != kColour) {
+        for (int i = 0; i < count; ++i)
+            if (const AIErr e = get_pixel_interp(p, plane, &out[i], h[i], v[i])) return e;
+        return kNoErr;
+    }
+    if (!own_plane(q, kColour)) return kNoErr;
+    if (q != doc())
+        pb_get_cubic_tmap_run_over_paper(q, count, h, v, out);
+    else
+        pb_get_cubic_tmap_run(q, 0, count, h, v, out);
+    return kNoErr;
+}
+
 AIErr put_row(void* p, ZVTPlaneType plane, int16_t row, int16_t column, int16_t count, const uint32_t* buffer) {
     return plane_access(pic(p), plane, false, true, row, column, count, const_cast<UInt32*>(buffer));
 }
@@ -504,16 +523,41 @@ bool picture_suite_paint_undo() { return main_drawing_undo != nullptr; }
 
 const ZVTPictureSuite* zvtPictureInit() {
     if (!g_picture_suite) {
-        g_picture_suite = new (std::nothrow) ZVTPictureSuite{
-            get_current_canvas,      get_current_picture,     get_current_window, get_result_picture,
-            get_base_picture,        touch_canvas,            touch_rect,         pixel_size,
-            picture_size,            allocate_temp,           dispose_temp,       get_tile,
-            put_tile,                get_pixel,               get_pixel_interp,   zvtGetPictureRow,
-            put_row,                 get_column,              put_column,         base_tile,
-            composite_tile,          zvtGetCompositeRow,      composite_column,   composite_pixel,
-            composite_pixel_interp,  paper_color,             window_point_to_picture,
-            window_fixed_to_picture, picture_point_to_window, picture_fixed_to_window,
-            viewport,                undo_step,               redo_step,          start_paint_undo};
+        g_picture_suite = new (std::nothrow) ZVTPictureSuite{get_current_canvas,
+                                                             get_current_picture,
+                                                             get_current_window,
+                                                             get_result_picture,
+                                                             get_base_picture,
+                                                             touch_canvas,
+                                                             touch_rect,
+                                                             pixel_size,
+                                                             picture_size,
+                                                             allocate_temp,
+                                                             dispose_temp,
+                                                             get_tile,
+                                                             put_tile,
+                                                             get_pixel,
+                                                             get_pixel_interp,
+                                                             zvtGetPictureRow,
+                                                             put_row,
+                                                             get_column,
+                                                             put_column,
+                                                             base_tile,
+                                                             composite_tile,
+                                                             zvtGetCompositeRow,
+                                                             composite_column,
+                                                             composite_pixel,
+                                                             composite_pixel_interp,
+                                                             paper_color,
+                                                             window_point_to_picture,
+                                                             window_fixed_to_picture,
+                                                             picture_point_to_window,
+                                                             picture_fixed_to_window,
+                                                             viewport,
+                                                             undo_step,
+                                                             redo_step,
+                                                             start_paint_undo,
+                                                             get_pixels_interp};
     }
     return g_picture_suite;
 }

@@ -5,7 +5,7 @@
 
 #include "plugins/host/PluginInterface.h"
 
-// The suite, built on first use (34 calls in slot order); null when memory is short.
+// The suite, built on first use (35 calls in slot order); null when memory is short.
 const ZVTPictureSuite* zvtPictureInit();
 
 AIErr zvtGetCompositeRow(void* layer, int16_t row, int16_t column, int16_t count, uint32_t* buffer);

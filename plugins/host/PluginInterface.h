@@ -249,6 +249,11 @@ struct ZVTPictureSuite {
     AIErr (*Undo)();
     AIErr (*Redo)();
     AIErr (*StartPaintUndo)(void* layer);
+    // GetPicturePixelInterp at count positions, each value the one it gives; the host reads the
+    // run's neighbourhoods a block at a time. Last, so that plug-ins built before it keep their
+    // slots; null in a host without it.
+    AIErr (*GetPicturePixelsInterp)(void* picture, ZVTPlaneType plane, int16_t count,
+                                    const int32_t* h, const int32_t* v, uint32_t* out);
 };
 
 // The art suites: art handles are the document's own layer objects, the document itself the

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "brushes/engine/BrushSuite.h"
 #include "core/CRandom.h"
 #include "platform/core/FixMath.h"
-#include "brushes/engine/BrushSuite.h"
 #include "plugins/builtin/brushframe/BrushFrame.h"
 
 namespace liquid_brush {
@@ -92,6 +93,13 @@ void sample_span(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* dat
     const UInt32* mask = selection ? selection : dest;
     const BrushStateRec& s = *d->state;
     const SInt64 fy = d->row_centre;
+    // The span's sample places first, so that a host with a run read takes their neighbourhoods
+    // from one block rather than each row of each 4 x 4 square by itself.
+    thread_local std::vector<SInt32> hs, vs;
+    thread_local std::vector<UInt32> samples;
+    thread_local std::vector<SInt16> at;
+    thread_local std::vector<UInt8> read;
+    hs.clear(), vs.clear(), at.clear();
     for (int i = 0; i < count; ++i) {
         const int cov = coverage[i];
         if (!cov) continue;
@@ -100,10 +108,29 @@ void sample_span(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* dat
         const SInt64 fx = SInt64(x0 + i) * 65536 + 32768;
         SInt64 sx = 0, sy = 0;
         sample_place(*c, fx, fy, o, cov, sx, sy);
-        UInt32 sample = 0;
-        if (p->GetPicturePixelInterp(d->picture, kColourPlane, &sample, held(sx), held(sy))) continue;
+        hs.push_back(held(sx));
+        vs.push_back(held(sy));
+        at.push_back(SInt16(i));
+    }
+    const size_t n = at.size();
+    samples.assign(n, 0u);
+    read.assign(n, 1);
+    if (p->GetPicturePixelsInterp) {
+        if (p->GetPicturePixelsInterp(d->picture, kColourPlane, SInt16(n), hs.data(), vs.data(),
+                                      samples.data()))
+            return;
+    } else {
+        for (size_t k = 0; k < n; ++k)
+            read[k] =
+                !p->GetPicturePixelInterp(d->picture, kColourPlane, &samples[k], hs[k], vs[k]);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        if (!read[k]) continue;
+        const int i = at[k];
+        UInt32 sample = samples[k];
         if (c->brush == kLiquid && s.opacity_257)
-            sample = (sample & 0xFF000000u) | mix_toward(sample, s.cur_color, UInt16(s.opacity_257 * cov));
+            sample = (sample & 0xFF000000u) |
+                     mix_toward(sample, s.cur_color, UInt16(s.opacity_257 * coverage[i]));
         dest[i] = (dest[i] & ~c->write_mask) | (sample & c->write_mask);
     }
 }

@@ -217,6 +217,44 @@ TEST(LiquidBrush, DabsThatPaintNothing) {
     EXPECT_EQ(store_of(12), nullptr);
 }
 
+// A picture suite with a run read: each position through the stand-in's one-position read,
+// the runs counted.
+int runs = 0;
+ZVTPictureSuite run_pictures() {
+    ZVTPictureSuite s = fake_brush_host::picture_suite();
+    s.GetPicturePixelsInterp = [](void* p, ZVTPlaneType plane, int16_t count, const int32_t* h,
+                                  const int32_t* v, uint32_t* out) -> AIErr {
+        ++runs;
+        for (int i = 0; i < count; ++i)
+            if (const AIErr e = kPictures.GetPicturePixelInterp(p, plane, &out[i], h[i], v[i]))
+                return e;
+        return kNoErr;
+    };
+    return s;
+}
+const ZVTPictureSuite kRunPictures = run_pictures();
+
+TEST(LiquidBrush, EveryBrushPaintsTheSameThroughTheHostsRunRead) {
+    use_stand_ins();
+    BrushStateRec s;
+    s.opacity_257 = 129;
+    s.cur_color = 0x00FF8000;
+    for (int brush = 1; brush <= kBrushCount; ++brush) {
+        std::vector<UInt32> painted[2];
+        for (int run = 0; run < 2; ++run) {
+            frame::g.picture = run ? &kRunPictures : &kPictures;
+            named_picture();
+            set_rnd_seed(1234);  // the diffusions draw the same places both times
+            runs = 0;
+            dab_at_centre(brush, s, 5, 200);
+            painted[run] = pic.colour;
+            EXPECT_EQ(runs > 0, run == 1) << brush;
+        }
+        EXPECT_EQ(painted[0], painted[1]) << brush;
+    }
+    frame::g.picture = &kPictures;
+}
+
 // Registrations kept by a brush suite that otherwise is the stand-in's.
 std::vector<std::pair<intptr_t, std::string>> added;
 AIBrushSuite recording_brushes() {

@@ -445,3 +445,59 @@ TEST_F(PictureSuite, DepthTouchedOnTheDocumentIsSavedWithItsColour) {
 }
 
 }  // namespace
+
+// The run read gives at every position the value the one-position read gives: over a layer (its
+// empty pixels read as white) and over the document (read as they are), at places inside, across
+// the tile seams of the store, and beyond the edges where the read clamps.
+TEST_F(PictureSuite, RunOfInterpolatedColourReadsMatchOnePositionAtATime) {
+    layer* wide = make_picture_scrap(300, 500, 0xFF000000u);  // two tiles down, three across
+    ASSERT_NE(wide, nullptr);
+    doc->AppendChild(wide);
+    std::vector<UInt32> row(500);
+    for (int16_t y = 0; y < 300; ++y) {
+        for (int x = 0; x < 500; ++x)
+            // Every third pixel of a band left empty, the rest varied and opaque.
+            row[size_t(x)] = (x + y) % 3 == 0 && y > 200
+                                 ? 0xFF000000u
+                                 : (UInt32(x * 7 + y * 13) * 2654435761u) & 0x00FFFFFF;
+        ASSERT_EQ(s->PutPictureRow(wide, 0, y, 0, 500, row.data()), kNoErr);
+    }
+    struct Case {
+        const char* what;
+        void* picture;
+        double x0, y0, dx, dy;  // the run's first place and its step, in pixels
+        int count;
+    } cases[] = {
+        {"inside one tile", wide, 10.3, 20.7, 0.61, 0.13, 60},
+        {"across the seams between tiles", wide, 225.2, 232.9, 0.77, 0.29, 80},
+        {"empty pixels of the band", wide, 300.4, 230.5, 0.5, 0.9, 70},
+        {"beyond the left and top edges", wide, -5.5, -3.25, 0.4, 0.3, 40},
+        {"beyond the right and bottom edges", wide, 490.1, 290.6, 0.45, 0.35, 40},
+        {"crowded in one square", wide, 250.0, 120.0, 0.01, 0.02, 30},
+        {"the document", doc, 1.2, 50.3, 1.3, 0.2, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> h, v;
+        for (int i = 0; i < c.count; ++i) {
+            h.push_back(int32_t((c.x0 + i * c.dx) * 65536));
+            v.push_back(int32_t((c.y0 + i * c.dy) * 65536));
+        }
+        std::vector<uint32_t> run(h.size(), 0xABABABABu);
+        ASSERT_EQ(s->GetPicturePixelsInterp(c.picture, 0, int16_t(h.size()), h.data(), v.data(),
+                                            run.data()),
+                  kNoErr);
+        for (size_t i = 0; i < h.size(); ++i) {
+            uint32_t one = 0;
+            ASSERT_EQ(s->GetPicturePixelInterp(c.picture, 0, &one, h[i], v[i]), kNoErr);
+            EXPECT_EQ(run[i], one) << "at " << i;
+        }
+    }
+    // Other planes answer each position as the one-position read does.
+    int32_t h = 5 << 16, v = 7 << 16;
+    uint32_t one = 0xABABABABu, run = one;
+    s->GetPicturePixelInterp(wide, 1, &one, h, v);
+    s->GetPicturePixelsInterp(wide, 1, 1, &h, &v, &run);
+    EXPECT_EQ(run, one);
+    EXPECT_EQ(s->GetPicturePixelsInterp(wide, 0, 1, nullptr, &v, &run), kBadParameterErr);
+}
