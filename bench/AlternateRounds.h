@@ -26,13 +26,16 @@ inline RoundsSummary summarise_rounds(std::vector<double> ns) {
 
 // Each benchmark iteration runs `rounds` pairs (ours, then the peer). Counters: ours_ns and
 // peer_ns (medians), ours_spread and peer_spread, ours_over_peer and peer_over_ours.
-template <class Ours, class Peer>
-void alternate_rounds(benchmark::State& state, Ours&& ours, Peer&& peer, int rounds = 5) {
+// `between` runs untimed after each pair (an undo record let go, a source put back).
+template <class Ours, class Peer, class Between>
+void alternate_rounds_between(benchmark::State& state, Ours&& ours, Peer&& peer, Between&& between,
+                              int rounds = 5) {
     std::vector<double> o, p;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
             o.push_back(nanoseconds(ours));
             p.push_back(nanoseconds(peer));
+            between();
         }
     }
     const RoundsSummary so = summarise_rounds(std::move(o));
@@ -43,4 +46,9 @@ void alternate_rounds(benchmark::State& state, Ours&& ours, Peer&& peer, int rou
     state.counters["peer_spread"] = sp.spread;
     state.counters["ours_over_peer"] = sp.median > 0 ? so.median / sp.median : 0;
     state.counters["peer_over_ours"] = so.median > 0 ? sp.median / so.median : 0;
+}
+
+template <class Ours, class Peer>
+void alternate_rounds(benchmark::State& state, Ours&& ours, Peer&& peer, int rounds = 5) {
+    alternate_rounds_between(state, ours, peer, [] {}, rounds);
 }

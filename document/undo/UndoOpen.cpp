@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "LumivarRIPLib/Source/PicDB/PlaneCopy.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -495,13 +496,6 @@ void save_flip_undo(canvas* doc) {
     if (!doc || doc->width < 1 || doc->height < 1) return;
     undo_stack_entry* e = newest(doc);
     if (!e) return;
-    std::vector<UInt32> row;
-    try {
-        row.resize(size_t(doc->width));
-    } catch (const std::bad_alloc&) {
-        out_of_memory_alert();
-        return;
-    }
     picture_data_swap* s = append_picture_swap(e, doc, true);
     if (!s) return;
     if (document_services().set_cursor) document_services().set_cursor(4);
@@ -514,10 +508,7 @@ void save_flip_undo(canvas* doc) {
     e->is_protected = 0;
     auto copy_swap = [&](picture_database& plane, picture_database& copy) {
         if (!plane.valid() || !copy.valid()) return;
-        for (short y = 0; y < doc->height; ++y) {
-            RIP_pb_get(plane, y, 0, doc->width, row.data());
-            RIP_pb_put(copy, y, 0, doc->width, row.data());
-        }
+        RIP_copy_plane_laid(plane, copy, 0, 0, 0, 0, doc->height, doc->width, PlaneLay::AsIs);
         std::swap(plane, copy);
     };
     copy_swap(doc->pd, s->color);
