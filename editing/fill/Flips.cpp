@@ -196,15 +196,18 @@ void flip_canvas(bool horizontal, bool part_of_rotation) {
     if (!opens && declined) return;
     declined = opens && flip_canvas_commit_layers && !flip_canvas_commit_layers(doc);
     if (declined) return;
+    // The copies the document keeps while undo holds its planes are laid mirrored as they are
+    // made, which leaves only the other planes to mirror.
+    bool laid = false;
     if (opens) {
         const short name = horizontal ? (part_of_rotation ? kRotateCanvasToken : kFlipHorizontalToken)
                                       : kFlipVerticalToken;
         init_other_undo(doc, kUndoWholeCanvas, name, false);
-        save_flip_undo(doc);
+        laid = save_flip_undo(doc, horizontal ? PlaneLay::Reversed : PlaneLay::Upturned);
     }
     aborted = false;
     const Rect whole{0, 0, doc->height, doc->width};
-    if (!flip_picture_rect(doc, whole, horizontal)) {
+    if (!flip_picture_rect(doc, whole, horizontal, laid)) {
         aborted = false;
         return;
     }
@@ -321,14 +324,14 @@ bool play_bare(short mode, session_channel* c, token_header* h, char** text, sho
 
 }  // namespace
 
-bool flip_picture_rect(picture* p, const Rect& r, bool horizontal) {
+bool flip_picture_rect(picture* p, const Rect& r, bool horizontal, bool planes_laid) {
     if (!p) return false;
     const bool document = p->is_document != 0;
     {
         Progress progress(horizontal, horizontal ? r.bottom - r.top : (r.bottom - r.top) / 2);
-        bool going = mirror_plane(p->pd, r, horizontal, document, &progress);
+        bool going = planes_laid || mirror_plane(p->pd, r, horizontal, document, &progress);
         going = going && mirror_plane(p->td, r, horizontal, false, nullptr);
-        going = going && mirror_plane(p->fd, r, horizontal, false, nullptr);
+        going = going && (planes_laid || mirror_plane(p->fd, r, horizontal, false, nullptr));
         if (!going) {
             if (aborted) undo(true);
             return false;

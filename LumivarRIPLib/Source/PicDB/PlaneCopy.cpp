@@ -1,9 +1,13 @@
 #include "LumivarRIPLib/Source/PicDB/PlaneCopy.h"
 
 #include <omp.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,6 +25,24 @@ constexpr int kChunkRows = 16;
 // element.
 void reverse_copy(const UInt32* __restrict in, int n, UInt32* __restrict out) {
     for (int i = 0; i < n; ++i) out[n - 1 - i] = in[i];
+}
+
+void stream_copy(const UInt32* in, int n, UInt32* out) {
+#if defined(__SSE2__)
+    int i = 0;
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = in[i];
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    for (; i < n; ++i) out[i] = in[i];
+#else
+    std::memcpy(out, in, size_t(n) * 4);
+#endif
+}
+
+void store_fence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 // Written tiles wholly inside the rows and columns covered (exclusive ends) are not filled
@@ -89,6 +111,13 @@ public:
     void put(int y, int x, int count, const UInt32* in) const {
         each_piece(y, x, count, [&](size_t k, int offset, int pos, int len) {
             std::memcpy(tiles_[k]->RGetData() + offset, in + pos, size_t(len) * 4);
+        });
+    }
+    // The same past the caches, for a copy's fresh tiles that nothing reads soon: a store that
+    // does not first fetch the line it fills. A thread ends its pieces with store_fence().
+    void put_streaming(int y, int x, int count, const UInt32* in) const {
+        each_piece(y, x, count, [&](size_t k, int offset, int pos, int len) {
+            stream_copy(in + pos, len, tiles_[k]->RGetData() + offset);
         });
     }
 
@@ -199,14 +228,23 @@ void exchange_rows(UInt32* a, UInt32* b, int n, UInt32 keep) {
 
 bool RIP_copy_plane_laid(IPictureDatabase* from, IPictureDatabase* to, int from_top, int from_left,
                          int to_top, int to_left, int rows, int columns, PlaneLay lay,
-                         const PlaneBandDone& band_done) {
+                         const PlaneBandDone& band_done, UInt32 keep) {
     if (!from || !to || rows <= 0 || columns <= 0) return true;
+    if (lay == PlaneLay::AsIs) keep = 0;
     auto source_row = [&](int y) { return from_top + (lay == PlaneLay::Upturned ? rows - 1 - y : y); };
+    auto merge = [&](UInt32* row, const UInt32* in_place) {
+        for (int i = 0; i < columns; ++i) row[i] = (in_place[i] & keep) | (row[i] & ~keep);
+    };
     auto single = [&](int y0, int n) {
         UInt32* row = row_buffer(columns, 0);
+        UInt32* in_place = row_buffer(columns, 1);
         for (int y = y0; y < y0 + n; ++y) {
             from->pb_get(short(source_row(y)), short(from_left), short(columns), row);
             if (lay == PlaneLay::Reversed) std::reverse(row, row + columns);
+            if (keep) {
+                from->pb_get(short(from_top + y), short(from_left), short(columns), in_place);
+                merge(row, in_place);
+            }
             to->pb_put(short(to_top + y), short(to_left), short(columns), row);
         }
     };
@@ -214,6 +252,11 @@ bool RIP_copy_plane_laid(IPictureDatabase* from, IPictureDatabase* to, int from_
     auto held = [&](int y0, int n) {
         const int s0 = source_row(y0), s1 = source_row(y0 + n - 1);
         const RowWindow src(from, std::min(s0, s1), std::max(s0, s1), from_left, from_left + columns - 1, false);
+        // The rows at the same places, for the kept bits of an upturned copy.
+        const RowWindow same(from, keep && lay == PlaneLay::Upturned ? from_top + y0 : 0,
+                             keep && lay == PlaneLay::Upturned ? from_top + y0 + n - 1 : 0, from_left,
+                             keep && lay == PlaneLay::Upturned ? from_left + columns - 1 : from_left, false);
+        if (!same.ok()) return false;
         const RowWindow dst(to, to_top + y0, to_top + y0 + n - 1, to_left, to_left + columns - 1, true,
                             {to_top, to_left, to_top + rows, to_left + columns});
         if (!src.ok() || !dst.ok()) return false;
@@ -223,8 +266,14 @@ bool RIP_copy_plane_laid(IPictureDatabase* from, IPictureDatabase* to, int from_
                 src.get_reversed(source_row(y), from_left, columns, row);
             else
                 src.get(source_row(y), from_left, columns, row);
-            dst.put(to_top + y, to_left, columns, row);
+            if (keep) {
+                UInt32* in_place = row_buffer(columns, 1);
+                (lay == PlaneLay::Upturned ? same : src).get(from_top + y, from_left, columns, in_place);
+                merge(row, in_place);
+            }
+            dst.put_streaming(to_top + y, to_left, columns, row);
         }
+        store_fence();
         return true;
     };
     // Pieces follow the destination's tile rows, so that each piece's tiles are its own.

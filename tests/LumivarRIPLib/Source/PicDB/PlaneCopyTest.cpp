@@ -26,7 +26,7 @@ struct Area {
 };
 
 // Each copy lays the same elements as a copy row by row through the element calls, mirrored or
-// upturned as the old loop did: across tile edges, from a constant tile (whose pixels are not
+// upturned as the old loop did (the kept bits from the unmirrored place): across tile edges, from a constant tile (whose pixels are not
 // made), into tiles met only in part and into tiles wholly covered, on one thread and several.
 TEST_F(PlaneCopy, LaysWhatARowByRowCopyLays) {
     constexpr int kW = 517, kH = 493;
@@ -41,8 +41,9 @@ TEST_F(PlaneCopy, LaysWhatARowByRowCopyLays) {
     const PlaneLay lays[] = {PlaneLay::AsIs, PlaneLay::Reversed, PlaneLay::Upturned};
     for (int threads : {1, 4})
         for (const Case& c : cases)
-            for (PlaneLay lay : lays) {
-                SCOPED_TRACE(testing::Message() << "threads " << threads << ", lay " << int(lay) << ", from "
+            for (PlaneLay lay : lays)
+                for (UInt32 keep : {0u, 0xFF000000u}) {
+                SCOPED_TRACE(testing::Message() << "threads " << threads << ", lay " << int(lay) << ", keep " << keep << ", from "
                                                 << c.from.top << "," << c.from.left);
                 const int columns = std::min(c.from.columns, c.to.columns), rows = std::min(c.from.rows, c.to.rows);
                 // The second tile of the first row is left constant.
@@ -65,19 +66,25 @@ TEST_F(PlaneCopy, LaysWhatARowByRowCopyLays) {
                     const int sy = c.from.top + (lay == PlaneLay::Upturned ? rows - 1 - y : y);
                     from->pb_get(short(sy), short(c.from.left), short(columns), row.data());
                     if (lay == PlaneLay::Reversed) std::reverse(row.begin(), row.end());
+                    if (keep && lay != PlaneLay::AsIs) {
+                        std::vector<UInt32> same(static_cast<size_t>(columns));
+                        from->pb_get(short(c.from.top + y), short(c.from.left), short(columns), same.data());
+                        for (int x = 0; x < columns; ++x)
+                            row[size_t(x)] = (same[size_t(x)] & keep) | (row[size_t(x)] & ~keep);
+                    }
                     theirs->pb_put(short(c.to.top + y), short(c.to.left), short(columns), row.data());
                 }
                 omp_set_num_threads(threads);
                 int told = 0;
                 EXPECT_TRUE(RIP_copy_plane_laid(from, ours, c.from.top, c.from.left, c.to.top, c.to.left, rows,
-                                                columns, lay, [&](int n) { return (told += n) > 0; }));
+                                                columns, lay, [&](int n) { return (told += n) > 0; }, keep));
                 EXPECT_EQ(told, rows);
                 EXPECT_EQ(Rows(ours, kW, kH), Rows(theirs, kW, kH));
                 EXPECT_EQ(from->GetTileControl(1)->GetTile(), nullptr);
                 Dispose(from);
                 Dispose(ours);
                 Dispose(theirs);
-            }
+                }
     omp_set_num_threads(omp_get_num_procs());
 }
 
