@@ -50,5 +50,6 @@ void alternate_rounds_between(benchmark::State& state, Ours&& ours, Peer&& peer,
 
 template <class Ours, class Peer>
 void alternate_rounds(benchmark::State& state, Ours&& ours, Peer&& peer, int rounds = 5) {
-    alternate_rounds_between(state, ours, peer, [] {}, rounds);
+    alternate_rounds_between(
+        state, ours, peer, [] {}, rounds);
 }

@@ -103,7 +103,8 @@ inline void count_luminance_bins(const uint32_t* pixels, int n, uint32_t* counts
         const uint32_t* p = pixels + start;
         for (int i = 0; i < m; ++i) {
             const uint32_t v = p[i];
-            const uint32_t sum = ((v >> 16) & 0xFF) * 30 + ((v >> 8) & 0xFF) * 59 + (v & 0xFF) * 11 + 50;
+            const uint32_t sum =
+                ((v >> 16) & 0xFF) * 30 + ((v >> 8) & 0xFF) * 59 + (v & 0xFF) * 11 + 50;
             bins[i] = uint8_t((sum * 5243u) >> 19);
         }
         int i = 0;
@@ -115,7 +116,8 @@ inline void count_luminance_bins(const uint32_t* pixels, int n, uint32_t* counts
         }
         for (; i < m; ++i) ++tables[0][bins[i]];
     }
-    for (int b = 0; b < 256; ++b) counts[b] += tables[0][b] + tables[1][b] + tables[2][b] + tables[3][b];
+    for (int b = 0; b < 256; ++b)
+        counts[b] += tables[0][b] + tables[1][b] + tables[2][b] + tables[3][b];
 }
 
 // Black and white points that clip a hundredth of the counted pixels at each end; each stays as

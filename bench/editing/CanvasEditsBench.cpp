@@ -44,9 +44,9 @@
 #include "editing/selection/FrisketCurves.h"
 #include "editing/selection/MaskTrace.h"
 #include "editing/selection/SelectionRecords.h"
-#include "editing/transform/ScaleDistort.h"
 #include "editing/transform/CanvasSize.h"
 #include "editing/transform/Rotate.h"
+#include "editing/transform/ScaleDistort.h"
 
 #ifdef LUMIVAR_HAVE_OPENCV
 #include <opencv2/core.hpp>

@@ -73,7 +73,8 @@ void BM_FeatherRounds(benchmark::State& state) {
             const int dx = x % 200 - 100, dy = y % 150 - 75;
             const UInt8 m = (dx * dx + dy * dy < 3600 || (x / 37) % 5 == 0) ? 255 : 0;
             mask.at<UInt8>(y, x) = m;
-            start[size_t(y) * kW + size_t(x)] = UInt32(m) << 24 | (UInt32(x * 7 + y * 3) & 0xFFFFFF);
+            start[size_t(y) * kW + size_t(x)] =
+                UInt32(m) << 24 | (UInt32(x * 7 + y * 3) & 0xFFFFFF);
         }
     effect_bench_restore(doc, start);
     const long box = radius > 2 ? 2 * (radius * 71 / 100) + 1 : 2 * radius + 1;
@@ -87,8 +88,8 @@ void BM_FeatherRounds(benchmark::State& state) {
             cv::boxFilter(mask, once, -1, cv::Size(int(box), int(box)), cv::Point(-1, -1), true,
                           cv::BORDER_REPLICATE);
             if (radius > 2)
-                cv::boxFilter(once, twice, -1, cv::Size(int(box), int(box)), cv::Point(-1, -1), true,
-                              cv::BORDER_REPLICATE);
+                cv::boxFilter(once, twice, -1, cv::Size(int(box), int(box)), cv::Point(-1, -1),
+                              true, cv::BORDER_REPLICATE);
             benchmark::DoNotOptimize(twice.data);
         },
         [&] { effect_bench_restore(doc, start); }, kRounds);
@@ -118,16 +119,18 @@ void kernel_rounds(benchmark::State& state, bool sharpen) {
         state,
         [&] {
             if (sharpen)
-                kernels.Sharpen(doc, doc->pd, work, copy, &whole, radius, 1.0f, 1.0f, true, true, true, nullptr,
-                                false);
+                kernels.Sharpen(doc, doc->pd, work, copy, &whole, radius, 1.0f, 1.0f, true, true,
+                                true, nullptr, false);
             else
                 kernels.Soften(doc, doc->pd, work, &whole, radius, nullptr, false);
         },
         [&] {
             if (sharpen && radius <= 1) {
-                cv::filter2D(source, result, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+                cv::filter2D(source, result, -1, kernel, cv::Point(-1, -1), 0,
+                             cv::BORDER_REPLICATE);
             } else {
-                cv::GaussianBlur(source, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+                cv::GaussianBlur(source, blurred, cv::Size(0, 0), sigma, sigma,
+                                 cv::BORDER_REPLICATE);
                 if (sharpen) cv::addWeighted(source, 2.0, blurred, -1.0, 0, result);
             }
             benchmark::DoNotOptimize(result.data);
@@ -147,7 +150,11 @@ void kernel_rounds(benchmark::State& state, bool sharpen) {
 void BM_SoftenRounds(benchmark::State& state) { kernel_rounds(state, false); }
 void BM_SharpenRounds(benchmark::State& state) { kernel_rounds(state, true); }
 
-BENCHMARK(BM_FeatherRounds)->Args({20, 1})->Args({20, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FeatherRounds)
+    ->Args({20, 1})
+    ->Args({20, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_SoftenRounds)
     ->Args({8, 1})
     ->Args({64, 1})

@@ -191,7 +191,8 @@ void BM_EqualizeWholeInTurn(benchmark::State& state) {
             below = 0;
             for (int i = 255; i >= 0 && (below += hist.at<float>(i)) <= clip; --i) white = i - 1;
             for (int i = 0; i < 256; ++i)
-                lut.at<UInt8>(i) = UInt8(std::clamp((i - black) * 255 / std::max(1, white - black), 0, 255));
+                lut.at<UInt8>(i) =
+                    UInt8(std::clamp((i - black) * 255 / std::max(1, white - black), 0, 255));
             cv::LUT(source, lut, result);
             benchmark::DoNotOptimize(result.data);
         },

@@ -52,13 +52,16 @@ enum class Lay { AsIs, Reversed, Upturned };
 // Copies rows of a plane from the source's data rectangle to the copy's, laid as asked; false
 // when cancelled.
 bool copy_plane(picture_database& from, picture_database& to, short from_top, short from_left,
-                short to_top, short to_left, short rows, short columns, long& done, long total, Lay lay) {
-    const PlaneLay laid = lay == Lay::Reversed ? PlaneLay::Reversed : lay == Lay::Upturned ? PlaneLay::Upturned
-                                                                                        : PlaneLay::AsIs;
-    return RIP_copy_plane_laid(from, to, from_top, from_left, to_top, to_left, rows, columns, laid, [&](int n) {
-        done += n;
-        return !(dsvc().wk_fraction && dsvc().wk_fraction(float(done) / float(total)));
-    });
+                short to_top, short to_left, short rows, short columns, long& done, long total,
+                Lay lay) {
+    const PlaneLay laid = lay == Lay::Reversed   ? PlaneLay::Reversed
+                          : lay == Lay::Upturned ? PlaneLay::Upturned
+                                                 : PlaneLay::AsIs;
+    return RIP_copy_plane_laid(
+        from, to, from_top, from_left, to_top, to_left, rows, columns, laid, [&](int n) {
+            done += n;
+            return !(dsvc().wk_fraction && dsvc().wk_fraction(float(done) / float(total)));
+        });
 }
 
 Lay lay_of(const DuplicateMirror* mirror, bool chosen) {
@@ -99,7 +102,8 @@ cruiser* duplicate_raster(layer* into, layer* src, const Rect* where, const Dupl
     }
     long done = 0;
     bool ok = copy_plane(src->pd, copy->pd, src->data_top, src->data_left, copy->data_top,
-                         copy->data_left, rows, columns, done, total, lay_of(mirror, mirror && mirror->colour));
+                         copy->data_left, rows, columns, done, total,
+                         lay_of(mirror, mirror && mirror->colour));
     picture_database* into_planes[] = {&copy->wd, &copy->fd, &copy->td, &copy->dd};
     const bool mirrored[] = {mirror && mirror->water, mirror && mirror->wet, mirror && mirror->digital_wet,
                              mirror && mirror->depth};

@@ -506,7 +506,8 @@ bool save_flip_undo(canvas* doc, PlaneLay lay) {
     if (doc->dd.valid()) copy_like(s->depth, doc, doc->width, doc->height, doc->dd);
     if (doc->fd.valid()) copy_like(s->wet, doc, doc->width, doc->height, doc->fd);
     e->is_protected = 0;
-    auto copy_swap = [&](picture_database& plane, picture_database& copy, PlaneLay laid, UInt32 keep) {
+    auto copy_swap = [&](picture_database& plane, picture_database& copy, PlaneLay laid,
+                         UInt32 keep) {
         if (!plane.valid() || !copy.valid()) return false;
         RIP_copy_plane_laid(plane, copy, 0, 0, 0, 0, doc->height, doc->width, laid, nullptr, keep);
         std::swap(plane, copy);

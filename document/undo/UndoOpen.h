@@ -4,7 +4,6 @@
 #pragma once
 
 #include "LumivarRIPLib/Source/PicDB/PlaneCopy.h"
-
 #include "document/undo/UndoStore.h"
 
 class layer;

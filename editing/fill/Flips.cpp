@@ -79,7 +79,8 @@ bool mirror_plane(picture_database& plane, const Rect& r, bool horizontal, bool 
     if (!plane.valid()) return true;
     const long w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return true;
-    return RIP_mirror_plane(plane, r.top, r.left, int(h), int(w), horizontal, keep_top ? 0xFF000000u : 0,
+    return RIP_mirror_plane(plane, r.top, r.left, int(h), int(w), horizontal,
+                            keep_top ? 0xFF000000u : 0,
                             [progress](int rows) { return !progress || progress->step(rows); });
 }
 

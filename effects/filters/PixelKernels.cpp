@@ -314,14 +314,17 @@ void CPixelDatabase::Pass(Kind kind, long s, float fraction, bool interpolated, 
         // (repeated or wrapped past the edges), as a column read of the margin gives them, so
         // that the plane is read along its rows.
         const long pw = width_of(picture_), ph = height_of(picture_);
-        const long c0 = std::max(long(left_) - spread, 0L), c1 = std::min(long(right_) + spread, pw);
+        const long c0 = std::max(long(left_) - spread, 0L),
+                   c1 = std::min(long(right_) + spread, pw);
         const long n = c1 - c0, columns = w + 2 * spread;
         if (n > 0 && source_.valid() && work_.valid()) {
             if (!AssureBuffers(3 * n)) return;
             UInt32* above = a_;
             UInt32* here = a_ + n;
             UInt32* below = a_ + 2 * n;
-            auto row_of = [&](long y) { return wraps(picture_) ? wrapped(y, ph) : std::clamp(y, 0L, ph - 1); };
+            auto row_of = [&](long y) {
+                return wraps(picture_) ? wrapped(y, ph) : std::clamp(y, 0L, ph - 1);
+            };
             for (long y = top_; y < bottom_; ++y) {
                 RIP_pb_get(source_, short(row_of(y - s)), short(c0), short(n), above);
                 RIP_pb_get(source_, short(row_of(y)), short(c0), short(n), here);
@@ -353,11 +356,13 @@ void CPixelDatabase::Pass(Kind kind, long s, float fraction, bool interpolated, 
         if (interpolated) {
             UInt32* current = a_ + margin;
             GetLine(kind, false, source_, r, left_, w, current);
-            if (!gByColumns && kind != Kind::Masked && F > -(SInt64(1) << 22) && F < (SInt64(1) << 22)) {
+            if (!gByColumns && kind != Kind::Masked && F > -(SInt64(1) << 22) &&
+                F < (SInt64(1) << 22)) {
                 const int narrow = int(F);
                 UInt32* __restrict to = current;
                 const UInt32* __restrict from = out;
-                for (long j = 0; j < w; ++j) to[j] = interpolate_narrow(to[j], from[j], narrow, lanes);
+                for (long j = 0; j < w; ++j)
+                    to[j] = interpolate_narrow(to[j], from[j], narrow, lanes);
             } else {
                 for (long j = 0; j < w; ++j)
                     current[j] = kind == Kind::Masked ? interpolate_masked(current[j], out[j], F)
@@ -484,7 +489,8 @@ void CPixelDatabase::Filter(Combine how, Kind kind, picture* p, picture_database
                 UInt32 out = o & ~lanes;
                 for (int shift = 0; shift < 32; shift += 8) {
                     const int ov = int(o >> shift & 0xFF), bv = int(b >> shift & 0xFF), d = ov - bv;
-                    const int v = how == Combine::Highpass ? d + 128 : ov + (((bv < ov ? u : n) * d) >> 16);
+                    const int v =
+                        how == Combine::Highpass ? d + 128 : ov + (((bv < ov ? u : n) * d) >> 16);
                     out |= (UInt32(std::clamp(v, 0, 255)) << shift) & lanes;
                 }
                 blurred[j] = out;

@@ -111,7 +111,9 @@ void transfer_pixels(const UInt32* src, UInt32* dst, long count) {
 #endif
 }
 
-void transfer_pixels_common(const UInt32* src, UInt32* dst, long count) { transfer_pixels_base(src, dst, count); }
+void transfer_pixels_common(const UInt32* src, UInt32* dst, long count) {
+    transfer_pixels_base(src, dst, count);
+}
 
 void transfer_mask(const UInt32* src, UInt32* dst, long count) {
     for (long i = 0; i < count; ++i) {

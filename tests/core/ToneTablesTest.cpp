@@ -1,8 +1,8 @@
-#include "core/ToneTables.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "core/ToneTables.h"
 
 namespace {
 

@@ -18,8 +18,9 @@
 
 namespace {
 
-// Rows a thread takes at a time: a band of 240 gives fifteen such pieces.
-constexpr int kChunkRows = 16;
+// Rows a thread takes at a time: a band of 240 gives six such pieces, each holding its tiles
+// once (a hold takes the store's sections, which many small pieces contend for).
+constexpr int kChunkRows = 40;
 
 // A loop the compiler turns into lane shuffles, where std::reverse in place stays a swap an
 // element.
@@ -32,7 +33,8 @@ void stream_copy(const UInt32* in, int n, UInt32* out) {
     int i = 0;
     for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = in[i];
     for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
     for (; i < n; ++i) out[i] = in[i];
 #else
     std::memcpy(out, in, size_t(n) * 4);
@@ -59,7 +61,8 @@ struct Covered {
 // tile read is its value and is not made into pixels, as a row read leaves it.
 class RowWindow {
 public:
-    RowWindow(IPictureDatabase* db, int y0, int y1, int x0, int x1, bool write, Covered covered = {}) {
+    RowWindow(IPictureDatabase* db, int y0, int y1, int x0, int x1, bool write,
+              Covered covered = {}) {
         tr0_ = y0 / kTileSize;
         tc0_ = x0 / kTileSize;
         rows_ = y1 / kTileSize - tr0_ + 1;
@@ -70,13 +73,15 @@ public:
             for (int c = 0; c < cols_ && ok_; ++c) {
                 const size_t k = size_t(r) * size_t(cols_) + size_t(c);
                 if (!write) {
-                    const ITileControl* e = db->GetTileControl((tr0_ + r) * db->GetXTiles() + tc0_ + c);
+                    const ITileControl* e =
+                        db->GetTileControl((tr0_ + r) * db->GetXTiles() + tc0_ + c);
                     if (e->IsConstant()) {
                         constants_[k] = e->GetConstValue();
                         continue;
                     }
                 }
-                tiles_[k] = db->HoldTile(tc0_ + c, tr0_ + r, write, write && covered.holds(tc0_ + c, tr0_ + r));
+                tiles_[k] = db->HoldTile(tc0_ + c, tr0_ + r, write,
+                                         write && covered.holds(tc0_ + c, tr0_ + r));
                 ok_ = tiles_[k] != nullptr;
             }
     }
@@ -141,7 +146,8 @@ private:
 };
 
 bool inside(IPictureDatabase* db, int top, int left, int rows, int columns) {
-    return db && db->IsValid() && top >= 0 && left >= 0 && top + rows <= kTileSize * db->GetYTiles() &&
+    return db && db->IsValid() && top >= 0 && left >= 0 &&
+           top + rows <= kTileSize * db->GetYTiles() &&
            left + columns <= kTileSize * db->GetXTiles();
 }
 
@@ -151,7 +157,8 @@ std::vector<std::pair<int, int>> pieces_of(int count, int first_offset) {
     std::vector<std::pair<int, int>> out;
     for (int y = 0; y < count;) {
         const int band_end = std::min(count, y + kTileSize - (first_offset + y) % kTileSize);
-        for (; y < band_end; y += kChunkRows) out.emplace_back(y, std::min(kChunkRows, band_end - y));
+        for (; y < band_end; y += kChunkRows)
+            out.emplace_back(y, std::min(kChunkRows, band_end - y));
         y = band_end;
     }
     return out;
@@ -169,7 +176,8 @@ bool run_pieces(const std::vector<std::pair<int, int>>& pieces, Held&& held, Sin
     std::vector<char> missed(size_t(count), 0);
     std::atomic<int> rows_done{0};
     std::atomic<bool> stop{false};
-    const int team = omp_in_parallel() ? 1 : std::max(1, std::min({omp_get_max_threads(), 8, count}));
+    const int team =
+        omp_in_parallel() ? 1 : std::max(1, std::min({omp_get_max_threads(), 8, count}));
     int told = 0;
     auto tell = [&] {
         const int now = rows_done.load(std::memory_order_acquire);
@@ -231,7 +239,9 @@ bool RIP_copy_plane_laid(IPictureDatabase* from, IPictureDatabase* to, int from_
                          const PlaneBandDone& band_done, UInt32 keep) {
     if (!from || !to || rows <= 0 || columns <= 0) return true;
     if (lay == PlaneLay::AsIs) keep = 0;
-    auto source_row = [&](int y) { return from_top + (lay == PlaneLay::Upturned ? rows - 1 - y : y); };
+    auto source_row = [&](int y) {
+        return from_top + (lay == PlaneLay::Upturned ? rows - 1 - y : y);
+    };
     auto merge = [&](UInt32* row, const UInt32* in_place) {
         for (int i = 0; i < columns; ++i) row[i] = (in_place[i] & keep) | (row[i] & ~keep);
     };
@@ -248,17 +258,20 @@ bool RIP_copy_plane_laid(IPictureDatabase* from, IPictureDatabase* to, int from_
             to->pb_put(short(to_top + y), short(to_left), short(columns), row);
         }
     };
-    const bool direct = inside(from, from_top, from_left, rows, columns) && inside(to, to_top, to_left, rows, columns);
+    const bool direct = inside(from, from_top, from_left, rows, columns) &&
+                        inside(to, to_top, to_left, rows, columns);
     auto held = [&](int y0, int n) {
         const int s0 = source_row(y0), s1 = source_row(y0 + n - 1);
-        const RowWindow src(from, std::min(s0, s1), std::max(s0, s1), from_left, from_left + columns - 1, false);
+        const RowWindow src(from, std::min(s0, s1), std::max(s0, s1), from_left,
+                            from_left + columns - 1, false);
         // The rows at the same places, for the kept bits of an upturned copy.
-        const RowWindow same(from, keep && lay == PlaneLay::Upturned ? from_top + y0 : 0,
-                             keep && lay == PlaneLay::Upturned ? from_top + y0 + n - 1 : 0, from_left,
-                             keep && lay == PlaneLay::Upturned ? from_left + columns - 1 : from_left, false);
+        const RowWindow same(
+            from, keep && lay == PlaneLay::Upturned ? from_top + y0 : 0,
+            keep && lay == PlaneLay::Upturned ? from_top + y0 + n - 1 : 0, from_left,
+            keep && lay == PlaneLay::Upturned ? from_left + columns - 1 : from_left, false);
         if (!same.ok()) return false;
-        const RowWindow dst(to, to_top + y0, to_top + y0 + n - 1, to_left, to_left + columns - 1, true,
-                            {to_top, to_left, to_top + rows, to_left + columns});
+        const RowWindow dst(to, to_top + y0, to_top + y0 + n - 1, to_left, to_left + columns - 1,
+                            true, {to_top, to_left, to_top + rows, to_left + columns});
         if (!src.ok() || !dst.ok()) return false;
         UInt32* row = row_buffer(columns, 0);
         for (int y = y0; y < y0 + n; ++y) {
@@ -268,7 +281,8 @@ bool RIP_copy_plane_laid(IPictureDatabase* from, IPictureDatabase* to, int from_
                 src.get(source_row(y), from_left, columns, row);
             if (keep) {
                 UInt32* in_place = row_buffer(columns, 1);
-                (lay == PlaneLay::Upturned ? same : src).get(from_top + y, from_left, columns, in_place);
+                (lay == PlaneLay::Upturned ? same : src)
+                    .get(from_top + y, from_left, columns, in_place);
                 merge(row, in_place);
             }
             dst.put_streaming(to_top + y, to_left, columns, row);
@@ -284,8 +298,8 @@ bool RIP_copy_plane_laid(IPictureDatabase* from, IPictureDatabase* to, int from_
     return run_pieces(pieces_of(rows, to_top), held, single, band_done);
 }
 
-bool RIP_mirror_plane(IPictureDatabase* db, int top, int left, int rows, int columns, bool horizontal,
-                      UInt32 keep, const PlaneBandDone& band_done) {
+bool RIP_mirror_plane(IPictureDatabase* db, int top, int left, int rows, int columns,
+                      bool horizontal, UInt32 keep, const PlaneBandDone& band_done) {
     if (!db || rows <= 0 || columns <= 0) return true;
     const bool direct = inside(db, top, left, rows, columns);
     if (horizontal) {

@@ -25,5 +25,5 @@ bool RIP_copy_plane_laid(IPictureDatabase* from, IPictureDatabase* to, int from_
 
 // Mirrors the rectangle of db in place, each row (horizontal) or the order of the rows; the bits
 // keep of every element stay where they were. False when stopped.
-bool RIP_mirror_plane(IPictureDatabase* db, int top, int left, int rows, int columns, bool horizontal,
-                      UInt32 keep, const PlaneBandDone& band_done = nullptr);
+bool RIP_mirror_plane(IPictureDatabase* db, int top, int left, int rows, int columns,
+                      bool horizontal, UInt32 keep, const PlaneBandDone& band_done = nullptr);

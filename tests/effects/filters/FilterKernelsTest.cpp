@@ -345,8 +345,9 @@ TEST_F(Kernels, RowOrderColumnPassesGiveTheColumnReadsPixels) {
         {{2, 1, 27, 36}, 4.0f, true, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "rect " << c.r.top << "," << c.r.left << "," << c.r.bottom << ","
-                                        << c.r.right << " radius " << c.radius << (c.pattern ? " pattern" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << "rect " << c.r.top << "," << c.r.left << "," << c.r.bottom << ","
+                     << c.r.right << " radius " << c.radius << (c.pattern ? " pattern" : ""));
         const std::vector<UInt32> v = Noise(w * h, 11);
         std::vector<UInt32> results[2];
         for (int by_columns = 0; by_columns < 2; ++by_columns) {
@@ -358,8 +359,8 @@ TEST_F(Kernels, RowOrderColumnPassesGiveTheColumnReadsPixels) {
             pixel_kernels_by_columns(by_columns != 0);
             CPixelDatabase k;
             if (c.sharpen)
-                k.Sharpen(p, p->pd, work->pd, copy->pd, &c.r, c.radius, 0.75f, 0.5f, true, true, true, nullptr,
-                          c.alpha);
+                k.Sharpen(p, p->pd, work->pd, copy->pd, &c.r, c.radius, 0.75f, 0.5f, true, true,
+                          true, nullptr, c.alpha);
             else
                 k.Soften(p, p->pd, work->pd, &c.r, c.radius, nullptr, c.alpha);
             pixel_kernels_by_columns(false);

@@ -50,10 +50,12 @@ TEST(TransferTables, RowsThroughTheWidePathAreThoseOfThePlainLoop) {
         transfer_table_blue[i] = UInt8(i ^ 0xA5);
     }
     std::vector<UInt32> pixels(4099);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = UInt32(i * 2654435761u) ^ UInt32(i << 8) ^ UInt32(i);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = UInt32(i * 2654435761u) ^ UInt32(i << 8) ^ UInt32(i);
     for (long n : {0L, 1L, 15L, 16L, 17L, 33L, 256L, 4099L}) {
         SCOPED_TRACE(n);
-        std::vector<UInt32> ours(pixels.begin(), pixels.begin() + n), theirs(static_cast<size_t>(n)), apart(static_cast<size_t>(n));
+        std::vector<UInt32> ours(pixels.begin(), pixels.begin() + n),
+            theirs(static_cast<size_t>(n)), apart(static_cast<size_t>(n));
         transfer_pixels_common(pixels.data(), theirs.data(), n);
         transfer_pixels(pixels.data(), apart.data(), n);
         transfer_pixels(ours.data(), ours.data(), n);
