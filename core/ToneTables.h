@@ -101,11 +101,14 @@ inline void count_luminance_bins(const uint32_t* pixels, int n, uint32_t* counts
     for (int start = 0; start < n; start += kRun) {
         const int m = std::min(kRun, n - start);
         const uint32_t* p = pixels + start;
+        // In 16-bit lanes: every sum fits, and the product's high half shifted by 3 is the
+        // same as the whole product shifted by 19.
         for (int i = 0; i < m; ++i) {
             const uint32_t v = p[i];
-            const uint32_t sum =
-                ((v >> 16) & 0xFF) * 30 + ((v >> 8) & 0xFF) * 59 + (v & 0xFF) * 11 + 50;
-            bins[i] = uint8_t((sum * 5243u) >> 19);
+            const uint16_t sum =
+                uint16_t(uint16_t((v >> 16) & 0xFF) * 30 + uint16_t((v >> 8) & 0xFF) * 59 +
+                         uint16_t(v & 0xFF) * 11 + 50);
+            bins[i] = uint8_t(uint16_t((uint32_t(sum) * 5243u) >> 16) >> 3);
         }
         int i = 0;
         for (; i + 4 <= m; i += 4) {
