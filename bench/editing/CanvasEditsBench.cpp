@@ -3,8 +3,9 @@
 //   BM_TraceInTurn     a 4000 x 3000 selection mask of 1,000 islands (rings and discs) traced
 //                      into paths, and the paths also fitted with curves, against the peer
 //                      tracer's default trace (it fits curves too) of the same bitmap
-//   BM_FlipCanvasInTurn  Flip Canvas Horizontal of a document of 4000 x 3000 with ten layers of
-//                      its size (with the undo it keeps), against one copy of the same bytes
+//   BM_FlipCanvasInTurn/T  Flip Canvas Horizontal of a document of 4000 x 3000 with ten layers of
+//                      its size (with the undo it keeps), against one copy of the same bytes on
+//                      one thread; ours on T threads (0: every processor), six alternate rounds
 //   BM_RotateChannelInTurn  a 4000 x 3000 channel turned by 30 degrees with three shears,
 //                      against the peer's affine warp with linear interpolation into the same size
 //   BM_DistortLayerInTurn  a 4000 x 3000 layer mapped onto four corners with 3 x 3 oversampling
@@ -16,9 +17,11 @@
 //                      same eleven planes into the turned size
 //   BM_CanvasSizeInTurn  Canvas Size adding 100 pixels on each side of the same document, against
 //                      one copy of the same bytes
-// Counters: ours_ms and peer_ms (per run) and ours_over_peer (below 1: ours is faster); for the
+// Counters: ours_ms and peer_ms (per run) and ours_over_peer (below 1: ours is faster; the flip
+// gives the alternate rounds' ours_ns, peer_ns, spreads and threads instead); for the
 // trace also fit_ms and traced_and_fitted_over_peer, and the contours found.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <chrono>
 #include <cmath>
@@ -27,6 +30,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/AlternateRounds.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -40,9 +44,9 @@
 #include "editing/selection/FrisketCurves.h"
 #include "editing/selection/MaskTrace.h"
 #include "editing/selection/SelectionRecords.h"
-#include "editing/transform/ScaleDistort.h"
 #include "editing/transform/CanvasSize.h"
 #include "editing/transform/Rotate.h"
+#include "editing/transform/ScaleDistort.h"
 
 #ifdef LUMIVAR_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -181,29 +185,28 @@ TenLayerDocument::TenLayerDocument() {
 void BM_FlipCanvasInTurn(benchmark::State& state) {
     const TenLayerDocument held;
     canvas* doc = held.doc;
+    const int threads = state.range(0) ? int(state.range(0)) : omp_get_num_procs();
+    omp_set_num_threads(threads);
     // The peer: the same eleven planes' bytes copied once, plane by plane.
     std::vector<UInt32> flat(size_t(kW) * kH, 0x11223344u), copy(size_t(kW) * kH);
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        auto t = Clock::now();
-        do_flip_canvas_horizontal(false);
-        ours += since(t);
-        t = Clock::now();
-        for (int i = 0; i < 11; ++i) {
-            flat[size_t(i)] ^= 1;
-            std::memcpy(copy.data(), flat.data(), flat.size() * sizeof(UInt32));
-            benchmark::DoNotOptimize(copy.data());
-        }
-        peer += since(t);
-        dispose_undo_queue(&doc->undo_queue);
-        benchmark::ClobberMemory();
-    }
-    const double runs = double(state.iterations());
-    state.counters["ours_ms"] = ours * 1e3 / runs;
-    state.counters["peer_ms"] = peer * 1e3 / runs;
-    state.counters["ours_over_peer"] = ours / peer;
+    alternate_rounds_between(
+        state, [&] { do_flip_canvas_horizontal(false); },
+        [&] {
+            for (int i = 0; i < 11; ++i) {
+                flat[size_t(i)] ^= 1;
+                std::memcpy(copy.data(), flat.data(), flat.size() * sizeof(UInt32));
+                benchmark::DoNotOptimize(copy.data());
+            }
+        },
+        [&] {
+            dispose_undo_queue(&doc->undo_queue);
+            benchmark::ClobberMemory();
+        },
+        6);
+    state.counters["threads"] = threads;
 }
-BENCHMARK(BM_FlipCanvasInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
+// One thread, then every processor.
+BENCHMARK(BM_FlipCanvasInTurn)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_RotateDocumentInTurn(benchmark::State& state) {
     const TenLayerDocument held;

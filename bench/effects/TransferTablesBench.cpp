@@ -5,17 +5,23 @@
 //   BM_EqualizeHistogramInTurn  Equalize's histogram of the luminance against cv::calcHist of
 //                        the grey image cv::cvtColor makes (the conversion timed with it); the
 //                        counts must total the pixels
+//   BM_EqualizeWholeInTurn/T  the whole played Equalize (histogram, points, table applied with
+//                        its undo) against cvtColor, calcHist and cv::LUT of the same stretch, in
+//                        seven alternate rounds on T threads (0: every processor)
 //   BM_RedrawThroughTablesInTurn  the display's drawing of a 1,000 x 1,000 view through edited
 //                        tables against the same drawing with identity tables
 // Counters: ours_ns and peer_ns per pixel, ours_over_peer.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/TileToView.h"
+#include "bench/AlternateRounds.h"
 #include "bench/editing/BenchDocument.h"
 #include "document/compositing/CompositeServices.h"
 #include "document/undo/UndoStore.h"
@@ -151,6 +157,57 @@ void BM_EqualizeHistogramInTurn(benchmark::State& state) {
 #endif
 }
 
+// The whole of a played Equalize of the document: its histogram, the points proposed from it and
+// the table applied with its undo record, against the peer's grey conversion, cv::calcHist and
+// cv::LUT of the table it gives over the same pixels; T threads for both (0: every processor).
+void BM_EqualizeWholeInTurn(benchmark::State& state) {
+#if LUMIVAR_HAVE_OPENCV
+    const int threads = state.range(0) ? int(state.range(0)) : omp_get_num_procs();
+    cv::setNumThreads(threads);
+    omp_set_num_threads(threads);
+    canvas* doc = document();
+    const std::vector<UInt32> start = pixels(doc);
+    cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data())), grey, hist, result;
+    if (!popularity) popularity = new UInt32[256]();
+    const Rect whole{0, 0, kH, kW};
+    alternate_rounds_between(
+        state,
+        [&] {
+            compute_histogram(doc, whole);
+            apply_equalization(true);
+        },
+        [&] {
+            cv::cvtColor(source, grey, cv::COLOR_BGRA2GRAY);
+            const int channels[] = {0}, sizes[] = {256};
+            const float range[] = {0, 256};
+            const float* ranges[] = {range};
+            cv::calcHist(&grey, 1, channels, cv::Mat(), hist, 1, sizes, ranges);
+            // The table from the counts: the same stretch between the hundredths at each end.
+            cv::Mat lut(1, 256, CV_8U);
+            float below = 0;
+            int black = 0, white = 255;
+            const float clip = float(kW) * kH / 100;
+            for (int i = 0; i < 256 && (below += hist.at<float>(i)) <= clip; ++i) black = i + 1;
+            below = 0;
+            for (int i = 255; i >= 0 && (below += hist.at<float>(i)) <= clip; --i) white = i - 1;
+            for (int i = 0; i < 256; ++i)
+                lut.at<UInt8>(i) =
+                    UInt8(std::clamp((i - black) * 255 / std::max(1, white - black), 0, 255));
+            cv::LUT(source, lut, result);
+            benchmark::DoNotOptimize(result.data);
+        },
+        [&] {
+            restore(doc, start);
+            dispose_undo_queue(&doc->undo_queue);
+        },
+        7);
+    state.counters["threads"] = threads;
+    finish(doc);
+#else
+    state.SkipWithError("built without OpenCV");
+#endif
+}
+
 // The display's drawing of a view at 100 %, band by band as the window's span buffer holds them.
 void BM_RedrawThroughTablesInTurn(benchmark::State& state) {
     constexpr short kView = 1000;
@@ -193,6 +250,7 @@ void BM_RedrawThroughTablesInTurn(benchmark::State& state) {
 
 BENCHMARK(BM_BrightnessContrastInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EqualizeHistogramInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EqualizeWholeInTurn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RedrawThroughTablesInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

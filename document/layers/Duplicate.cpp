@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "LumivarRIPLib/Source/PicDB/PlaneCopy.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Annotations.h"
@@ -51,17 +52,16 @@ enum class Lay { AsIs, Reversed, Upturned };
 // Copies rows of a plane from the source's data rectangle to the copy's, laid as asked; false
 // when cancelled.
 bool copy_plane(picture_database& from, picture_database& to, short from_top, short from_left,
-                short to_top, short to_left, short rows, short columns, std::vector<UInt32>& row,
-                long& done, long total, Lay lay) {
-    for (short y = 0; y < rows; ++y) {
-        RIP_pb_get(from, short(from_top + y), from_left, columns, row.data());
-        if (lay == Lay::Reversed) std::reverse(row.begin(), row.end());
-        const short to_y = lay == Lay::Upturned ? short(rows - 1 - y) : y;
-        RIP_pb_put(to, short(to_top + to_y), to_left, columns, row.data());
-        ++done;
-        if (dsvc().wk_fraction && dsvc().wk_fraction(float(done) / float(total))) return false;
-    }
-    return true;
+                short to_top, short to_left, short rows, short columns, long& done, long total,
+                Lay lay) {
+    const PlaneLay laid = lay == Lay::Reversed   ? PlaneLay::Reversed
+                          : lay == Lay::Upturned ? PlaneLay::Upturned
+                                                 : PlaneLay::AsIs;
+    return RIP_copy_plane_laid(
+        from, to, from_top, from_left, to_top, to_left, rows, columns, laid, [&](int n) {
+            done += n;
+            return !(dsvc().wk_fraction && dsvc().wk_fraction(float(done) / float(total)));
+        });
 }
 
 Lay lay_of(const DuplicateMirror* mirror, bool chosen) {
@@ -80,12 +80,6 @@ cruiser* duplicate_raster(layer* into, layer* src, const Rect* where, const Dupl
     long total = rows;
     for (picture_database* p : extra)
         if (p->valid()) total += rows;
-    std::vector<UInt32> row;
-    try {
-        row.resize(size_t(columns));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
     const UInt32 constant = src->pd->GetConstValue();
     layer* copy = nullptr;
     if (src->kind == kCruiserPicture && where)
@@ -108,7 +102,8 @@ cruiser* duplicate_raster(layer* into, layer* src, const Rect* where, const Dupl
     }
     long done = 0;
     bool ok = copy_plane(src->pd, copy->pd, src->data_top, src->data_left, copy->data_top,
-                         copy->data_left, rows, columns, row, done, total, lay_of(mirror, mirror && mirror->colour));
+                         copy->data_left, rows, columns, done, total,
+                         lay_of(mirror, mirror && mirror->colour));
     picture_database* into_planes[] = {&copy->wd, &copy->fd, &copy->td, &copy->dd};
     const bool mirrored[] = {mirror && mirror->water, mirror && mirror->wet, mirror && mirror->digital_wet,
                              mirror && mirror->depth};
@@ -121,7 +116,7 @@ cruiser* duplicate_raster(layer* into, layer* src, const Rect* where, const Dupl
             break;
         }
         ok = copy_plane(*extra[i], *into_planes[i], src->data_top, src->data_left, copy->data_top,
-                        copy->data_left, rows, columns, row, done, total, lay_of(mirror, mirrored[i]));
+                        copy->data_left, rows, columns, done, total, lay_of(mirror, mirrored[i]));
     }
     if (dsvc().wk_done) dsvc().wk_done();
     if (!ok) {

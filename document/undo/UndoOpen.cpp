@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "LumivarRIPLib/Source/PicDB/PlaneCopy.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -491,19 +492,12 @@ void save_user_masks_for_undo(canvas* doc) {
     }
 }
 
-void save_flip_undo(canvas* doc) {
-    if (!doc || doc->width < 1 || doc->height < 1) return;
+bool save_flip_undo(canvas* doc, PlaneLay lay) {
+    if (!doc || doc->width < 1 || doc->height < 1) return false;
     undo_stack_entry* e = newest(doc);
-    if (!e) return;
-    std::vector<UInt32> row;
-    try {
-        row.resize(size_t(doc->width));
-    } catch (const std::bad_alloc&) {
-        out_of_memory_alert();
-        return;
-    }
+    if (!e) return false;
     picture_data_swap* s = append_picture_swap(e, doc, true);
-    if (!s) return;
+    if (!s) return false;
     if (document_services().set_cursor) document_services().set_cursor(4);
     e->is_protected = 1;
     picture_database::new_database(s->color, doc, doc->width, doc->height,
@@ -512,20 +506,23 @@ void save_flip_undo(canvas* doc) {
     if (doc->dd.valid()) copy_like(s->depth, doc, doc->width, doc->height, doc->dd);
     if (doc->fd.valid()) copy_like(s->wet, doc, doc->width, doc->height, doc->fd);
     e->is_protected = 0;
-    auto copy_swap = [&](picture_database& plane, picture_database& copy) {
-        if (!plane.valid() || !copy.valid()) return;
-        for (short y = 0; y < doc->height; ++y) {
-            RIP_pb_get(plane, y, 0, doc->width, row.data());
-            RIP_pb_put(copy, y, 0, doc->width, row.data());
-        }
+    auto copy_swap = [&](picture_database& plane, picture_database& copy, PlaneLay laid,
+                         UInt32 keep) {
+        if (!plane.valid() || !copy.valid()) return false;
+        RIP_copy_plane_laid(plane, copy, 0, 0, 0, 0, doc->height, doc->width, laid, nullptr, keep);
         std::swap(plane, copy);
+        return true;
     };
-    copy_swap(doc->pd, s->color);
-    copy_swap(doc->dd, s->depth);
-    copy_swap(doc->fd, s->wet);
+    // Every copy is made, or none is mirrored: the flip then mirrors the planes in place.
+    const bool laid = doc->pd.valid() && s->color.valid() && (!doc->fd.valid() || s->wet.valid());
+    if (!laid) lay = PlaneLay::AsIs;
+    copy_swap(doc->pd, s->color, lay, 0xFF000000u);
+    copy_swap(doc->dd, s->depth, PlaneLay::AsIs, 0);
+    copy_swap(doc->fd, s->wet, lay, 0);
     if (has_paths(doc) && usvc().copy_frisket_queue)
         usvc().copy_frisket_queue(&s->friskets, &doc->friskets);
     save_user_masks_for_undo(doc);
     if (doc->td.valid()) RIP_dispose_database(doc->td);
     doc->bounds = {0, 0, doc->height, doc->width};
+    return lay != PlaneLay::AsIs;
 }

@@ -3,6 +3,7 @@
 // selections, channels, whole pictures for flips and transforms.
 #pragma once
 
+#include "LumivarRIPLib/Source/PicDB/PlaneCopy.h"
 #include "document/undo/UndoStore.h"
 
 class layer;
@@ -62,7 +63,10 @@ void save_frisket_undo(canvas* doc);
 void save_frisket_only_undo(canvas* doc, short token);
 void save_selection_undo(canvas* doc, Rect* r, short token);
 void save_user_masks_for_undo(canvas* doc);
-void save_flip_undo(canvas* doc);
+// The undo of a canvas flip: the document's planes kept for undo and copies put in their place.
+// With a lay other than AsIs the copies of the colour and wet planes are laid so (the colour
+// plane's selection byte left in place), and the answer says whether they were.
+bool save_flip_undo(canvas* doc, PlaneLay lay = PlaneLay::AsIs);
 // A whole-picture exchange of doc (its sizes, bounds and offset as they are now) appended to the
 // record; null after the memory alert.
 struct picture_data_swap;

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "LumivarRIPLib/Source/PicDB/PlaneCopy.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -61,8 +62,8 @@ public:
     ~Progress() {
         if (dsvc().wk_done) dsvc().wk_done();
     }
-    bool step() {
-        ++done_;
+    bool step(long rows = 1) {
+        done_ += rows;
         if (dsvc().wk_fraction && dsvc().wk_fraction(float(done_) / float(steps_))) aborted = true;
         return !aborted;
     }
@@ -71,45 +72,16 @@ private:
     long steps_, done_ = 0;
 };
 
-// Mirrors a plane within r: positions exchanged pairwise from both ends inwards, the top byte
-// kept in place when keep_top (a document's selection byte).
+// Mirrors a plane within r, the top byte kept in place when keep_top (a document's selection
+// byte).
 bool mirror_plane(picture_database& plane, const Rect& r, bool horizontal, bool keep_top,
                   Progress* progress) {
     if (!plane.valid()) return true;
     const long w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return true;
-    std::vector<UInt32> a, b;
-    try {
-        a.resize(size_t(horizontal ? w : w));
-        b.resize(size_t(w));
-    } catch (const std::bad_alloc&) {
-        stop_alert(kMemoryAlert);
-        return false;
-    }
-    auto exchange = [keep_top](UInt32& p, UInt32& q) {
-        if (!keep_top) return std::swap(p, q);
-        const UInt32 cp = p & 0x00FFFFFF, cq = q & 0x00FFFFFF;
-        p = (p & 0xFF000000) | cq;
-        q = (q & 0xFF000000) | cp;
-    };
-    if (horizontal) {
-        for (long y = r.top; y < r.bottom; ++y) {
-            RIP_pb_get(plane, short(y), r.left, short(w), a.data());
-            for (long i = 0, j = w - 1; i < j; ++i, --j) exchange(a[size_t(i)], a[size_t(j)]);
-            RIP_pb_put(plane, short(y), r.left, short(w), a.data());
-            if (progress && !progress->step()) return false;
-        }
-        return true;
-    }
-    for (long top = r.top, bottom = r.bottom - 1; top < bottom; ++top, --bottom) {
-        RIP_pb_get(plane, short(top), r.left, short(w), a.data());
-        RIP_pb_get(plane, short(bottom), r.left, short(w), b.data());
-        for (long i = 0; i < w; ++i) exchange(a[size_t(i)], b[size_t(i)]);
-        RIP_pb_put(plane, short(top), r.left, short(w), a.data());
-        RIP_pb_put(plane, short(bottom), r.left, short(w), b.data());
-        if (progress && !progress->step()) return false;
-    }
-    return true;
+    return RIP_mirror_plane(plane, r.top, r.left, int(h), int(w), horizontal,
+                            keep_top ? 0xFF000000u : 0,
+                            [progress](int rows) { return !progress || progress->step(rows); });
 }
 
 // Mirrors a layer mask so that document column (row) x goes to lo + hi - 1 - x.
@@ -225,15 +197,18 @@ void flip_canvas(bool horizontal, bool part_of_rotation) {
     if (!opens && declined) return;
     declined = opens && flip_canvas_commit_layers && !flip_canvas_commit_layers(doc);
     if (declined) return;
+    // The copies the document keeps while undo holds its planes are laid mirrored as they are
+    // made, which leaves only the other planes to mirror.
+    bool laid = false;
     if (opens) {
         const short name = horizontal ? (part_of_rotation ? kRotateCanvasToken : kFlipHorizontalToken)
                                       : kFlipVerticalToken;
         init_other_undo(doc, kUndoWholeCanvas, name, false);
-        save_flip_undo(doc);
+        laid = save_flip_undo(doc, horizontal ? PlaneLay::Reversed : PlaneLay::Upturned);
     }
     aborted = false;
     const Rect whole{0, 0, doc->height, doc->width};
-    if (!flip_picture_rect(doc, whole, horizontal)) {
+    if (!flip_picture_rect(doc, whole, horizontal, laid)) {
         aborted = false;
         return;
     }
@@ -350,14 +325,14 @@ bool play_bare(short mode, session_channel* c, token_header* h, char** text, sho
 
 }  // namespace
 
-bool flip_picture_rect(picture* p, const Rect& r, bool horizontal) {
+bool flip_picture_rect(picture* p, const Rect& r, bool horizontal, bool planes_laid) {
     if (!p) return false;
     const bool document = p->is_document != 0;
     {
         Progress progress(horizontal, horizontal ? r.bottom - r.top : (r.bottom - r.top) / 2);
-        bool going = mirror_plane(p->pd, r, horizontal, document, &progress);
+        bool going = planes_laid || mirror_plane(p->pd, r, horizontal, document, &progress);
         going = going && mirror_plane(p->td, r, horizontal, false, nullptr);
-        going = going && mirror_plane(p->fd, r, horizontal, false, nullptr);
+        going = going && (planes_laid || mirror_plane(p->fd, r, horizontal, false, nullptr));
         if (!going) {
             if (aborted) undo(true);
             return false;

@@ -34,8 +34,9 @@ void do_flip_canvas_vertical(bool part_of_rotation);
 
 // The colours within r mirrored, each position's selection byte left; the further planes whole;
 // the picture's paths about r's middle and its channels over the whole picture. False after a
-// cancel (the open record is undone).
-bool flip_picture_rect(picture* p, const Rect& r, bool horizontal);
+// cancel (the open record is undone). planes_laid: the colour and wet planes were laid mirrored
+// already (the canvas flip's undo copies them so).
+bool flip_picture_rect(picture* p, const Rect& r, bool horizontal, bool planes_laid = false);
 // The selected channel or layer mask within r; false after a cancel or without one.
 bool flip_mask_rect(canvas* doc, const Rect& r, bool horizontal);
 // An image layer is replaced (for undo) by a mirrored copy, shapes are mirrored as vectors and

@@ -15,6 +15,7 @@ FracProc fWkFracProc = nullptr;
 float fWkStepFactor = 1.0f;
 float fWkOffset = 0.0f;
 bool gFailBuffers = false;
+bool gByColumns = false;
 
 void FracProcStep(float x) {
     if (fWkFracProc) fWkFracProc(fWkStepFactor * x + fWkOffset);
@@ -74,11 +75,30 @@ inline UInt32 blur3(UInt32 a, UInt32 b, UInt32 c) {
     return lo | hi << 8;
 }
 
-void kernel(const UInt32* a, UInt32* b, long n, long s, UInt32 lanes) {
+// Every place with its clamps: the loop as it was, kept for the test hook's comparison.
+void kernel_clamped(const UInt32* a, UInt32* b, long n, long s, UInt32 lanes) {
     for (long j = 0; j < n; ++j) {
         const UInt32 v = blur3(a[std::max(j - s, 0L)], a[j], a[std::min(j + s, n - 1)]);
         b[j] = (v & lanes) | (a[j] & ~lanes);
     }
+}
+
+void kernel(const UInt32* a, UInt32* b, long n, long s, UInt32 lanes) {
+    if (gByColumns) return kernel_clamped(a, b, n, s, lanes);
+    auto clamped = [&](long j) {
+        const UInt32 v = blur3(a[std::max(j - s, 0L)], a[j], a[std::min(j + s, n - 1)]);
+        b[j] = (v & lanes) | (a[j] & ~lanes);
+    };
+    // The places whose neighbours both lie inside run without the clamps, in vector lanes.
+    const long first = std::min(s, n), end = std::max(first, n - s);
+    for (long j = 0; j < first; ++j) clamped(j);
+    const UInt32* __restrict in = a;
+    UInt32* __restrict out = b;
+    for (long j = first; j < end; ++j) {
+        const UInt32 v = blur3(in[j - s], in[j], in[j + s]);
+        out[j] = (v & lanes) | (in[j] & ~lanes);
+    }
+    for (long j = end; j < n; ++j) clamped(j);
 }
 
 void masked_kernel(const UInt32* a, UInt32* b, long n, long s) {
@@ -96,6 +116,18 @@ SInt64 fraction_16(float f) {
 
 inline int toward(int a, int b, SInt64 F) { return a + int(((SInt64(b - a) * F + 32768) >> 16)); }
 inline UInt32 byte_of(int v) { return UInt32(std::clamp(v, 0, 255)); }
+
+// interpolate for a weight whose products with every lane difference fit 32 bits (|F| below
+// 2^22): the same sums, without branches, so that a row runs in vector lanes.
+inline UInt32 interpolate_narrow(UInt32 a, UInt32 b, int F, UInt32 lanes) {
+    UInt32 out = a & ~lanes;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int x = int(a >> shift & 0xFF), y = int(b >> shift & 0xFF);
+        const int v = std::clamp(x + (((y - x) * F + 32768) >> 16), 0, 255);
+        out |= (UInt32(v) << shift) & lanes;
+    }
+    return out;
+}
 
 // Each lane of a moved towards b's by F / 65536, saturating.
 UInt32 interpolate(UInt32 a, UInt32 b, SInt64 F, UInt32 lanes) {
@@ -125,6 +157,7 @@ void memory_alert() {
 }  // namespace
 
 void pixel_kernels_fail_buffers(bool fail) { gFailBuffers = fail; }
+void pixel_kernels_by_columns(bool by_columns) { gByColumns = by_columns; }
 
 CPixelDatabase::~CPixelDatabase() { FreeBuffers(); }
 
@@ -276,12 +309,43 @@ void CPixelDatabase::Pass(Kind kind, long s, float fraction, bool interpolated, 
     };
     const float total = float(plain && !interpolated ? w + 2 * s + h : w + h);
     long k = 0;
-    if (!AssureBuffers(h + 2 * margin)) return;
-    for (long c = left_ - spread; c < right_ + spread; ++c, ++k) {
-        GetLine(kind, true, source_, top_ - margin, c, h + 2 * margin, a_);
-        run(a_, b_, h + 2 * margin);
-        PutLine(kind, true, work_, top_, c, h, b_ + margin);
-        if (progress) progress(float(k) / total);
+    if (plain && !gByColumns) {
+        // The plain column pass row by row: each written row from the rows s above and below
+        // (repeated or wrapped past the edges), as a column read of the margin gives them, so
+        // that the plane is read along its rows.
+        const long pw = width_of(picture_), ph = height_of(picture_);
+        const long c0 = std::max(long(left_) - spread, 0L),
+                   c1 = std::min(long(right_) + spread, pw);
+        const long n = c1 - c0, columns = w + 2 * spread;
+        if (n > 0 && source_.valid() && work_.valid()) {
+            if (!AssureBuffers(3 * n)) return;
+            UInt32* above = a_;
+            UInt32* here = a_ + n;
+            UInt32* below = a_ + 2 * n;
+            auto row_of = [&](long y) {
+                return wraps(picture_) ? wrapped(y, ph) : std::clamp(y, 0L, ph - 1);
+            };
+            for (long y = top_; y < bottom_; ++y) {
+                RIP_pb_get(source_, short(row_of(y - s)), short(c0), short(n), above);
+                RIP_pb_get(source_, short(row_of(y)), short(c0), short(n), here);
+                RIP_pb_get(source_, short(row_of(y + s)), short(c0), short(n), below);
+                for (long j = 0; j < n; ++j) {
+                    const UInt32 v = blur3(above[j], here[j], below[j]);
+                    b_[j] = (v & lanes) | (here[j] & ~lanes);
+                }
+                if (y >= 0 && y < ph) RIP_pb_put(work_, short(y), short(c0), short(n), b_);
+                if (progress) progress(float((y - top_ + 1) * columns / std::max(h, 1L)) / total);
+            }
+        }
+        k = columns;
+    } else {
+        if (!AssureBuffers(h + 2 * margin)) return;
+        for (long c = left_ - spread; c < right_ + spread; ++c, ++k) {
+            GetLine(kind, true, source_, top_ - margin, c, h + 2 * margin, a_);
+            run(a_, b_, h + 2 * margin);
+            PutLine(kind, true, work_, top_, c, h, b_ + margin);
+            if (progress) progress(float(k) / total);
+        }
     }
     if (!AssureBuffers(w + 2 * margin)) return;
     const SInt64 F = fraction_16(fraction);
@@ -292,9 +356,18 @@ void CPixelDatabase::Pass(Kind kind, long s, float fraction, bool interpolated, 
         if (interpolated) {
             UInt32* current = a_ + margin;
             GetLine(kind, false, source_, r, left_, w, current);
-            for (long j = 0; j < w; ++j)
-                current[j] = kind == Kind::Masked ? interpolate_masked(current[j], out[j], F)
-                                                  : interpolate(current[j], out[j], F, lanes);
+            if (!gByColumns && kind != Kind::Masked && F > -(SInt64(1) << 22) &&
+                F < (SInt64(1) << 22)) {
+                const int narrow = int(F);
+                UInt32* __restrict to = current;
+                const UInt32* __restrict from = out;
+                for (long j = 0; j < w; ++j)
+                    to[j] = interpolate_narrow(to[j], from[j], narrow, lanes);
+            } else {
+                for (long j = 0; j < w; ++j)
+                    current[j] = kind == Kind::Masked ? interpolate_masked(current[j], out[j], F)
+                                                      : interpolate(current[j], out[j], F, lanes);
+            }
             out = current;
         }
         PutLine(kind, false, source_, r, left_, w, out);
@@ -394,9 +467,38 @@ void CPixelDatabase::Filter(Combine how, Kind kind, picture* p, picture_database
     fWkOffset += fWkStepFactor;
     Blur(kind, (lanes & kAlphaLane) != 0 && kind == Kind::Plain);
     fWkOffset += fWkStepFactor;
+    // Lanes are whole bytes; the narrow form is taken unless the test hook asks for the old one.
+    auto within = [](SInt64 f) { return f > -(SInt64(1) << 22) && f < (SInt64(1) << 22); };
+    bool whole_bytes = true;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const UInt32 b = lanes >> shift & 0xFF;
+        whole_bytes = whole_bytes && (b == 0 || b == 0xFF);
+    }
+    const bool narrow = !gByColumns && whole_bytes && within(U) && within(N);
     for (short y = top_; y < bottom_; ++y) {
         get(source_, y, b_);
         get(copy, y, a_);
+        if (narrow) {
+            // The same sums in 32 bits and without branches: every product of a weight below
+            // 2^22 with a difference of bytes fits.
+            const int u = int(U), n = int(N);
+            const UInt32* __restrict original = a_;
+            UInt32* __restrict blurred = b_;
+            for (short j = 0; j < w; ++j) {
+                const UInt32 o = original[j], b = blurred[j];
+                UInt32 out = o & ~lanes;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const int ov = int(o >> shift & 0xFF), bv = int(b >> shift & 0xFF), d = ov - bv;
+                    const int v =
+                        how == Combine::Highpass ? d + 128 : ov + (((bv < ov ? u : n) * d) >> 16);
+                    out |= (UInt32(std::clamp(v, 0, 255)) << shift) & lanes;
+                }
+                blurred[j] = out;
+            }
+            put(source_, y, b_);
+            FracProcStep(float(y - top_) / float(h));
+            continue;
+        }
         for (short j = 0; j < w; ++j) {
             const UInt32 o = a_[j], b = b_[j];
             UInt32 out = o & ~lanes;

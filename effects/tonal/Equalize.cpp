@@ -90,9 +90,7 @@ bool compute_histogram(picture* p, const Rect& rect) {
             for (short i = 0; i < width; ++i) ++popularity[row[size_t(i)] >> 24];
         } else {
             RIP_pb_get(p->pd, r, rect.left, width, row.get());
-            for (short i = 0; i < width; ++i) {
-                ++popularity[luminance_bin(row[size_t(i)])];
-            }
+            count_luminance_bins(row.get(), width, popularity);
         }
         // A stop asked for is kept for the dialog; the counting runs to the last row.
         if (wk_fraction(int((long(r) - rect.top) * 65536L / rows), true)) stop = true;

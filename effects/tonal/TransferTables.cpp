@@ -1,5 +1,9 @@
 #include "effects/tonal/TransferTables.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "LumivarRIPLib/Source/TileToView.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -43,12 +47,72 @@ void install_effects_composite_services(CompositeServices& s) {
     s.unity_transfer = [] { return unity_transfer; };
 }
 
-void transfer_pixels(const UInt32* src, UInt32* dst, long count) {
+namespace {
+
+void transfer_pixels_base(const UInt32* src, UInt32* dst, long count) {
     for (long i = 0; i < count; ++i) {
         const UInt32 p = src[i];
         dst[i] = (p & 0xFF000000u) | UInt32(transfer_table_red[(p >> 16) & 0xFF]) << 16 |
                  UInt32(transfer_table_green[(p >> 8) & 0xFF]) << 8 | transfer_table_blue[p & 0xFF];
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TRANSFER_WIDE [[gnu::target("avx512f,avx512bw,avx512vbmi")]]
+
+// A 256-entry byte table looked up for 64 bytes at once: two 128-entry lookups across register
+// pairs, the index's top bit choosing between them.
+struct ByteTable {
+    __m512i q[4];
+};
+TRANSFER_WIDE inline ByteTable load_table(const unsigned char* t) {
+    ByteTable b;
+    for (int i = 0; i < 4; ++i) b.q[i] = _mm512_loadu_si512(t + 64 * i);
+    return b;
+}
+TRANSFER_WIDE inline __m512i look_up(const ByteTable& t, __m512i index) {
+    const __m512i low = _mm512_permutex2var_epi8(t.q[0], index, t.q[1]);
+    const __m512i high = _mm512_permutex2var_epi8(t.q[2], index, t.q[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+
+// The same tables, sixteen pixels a step: each byte of a pixel through its own channel's table,
+// the top byte kept.
+TRANSFER_WIDE void transfer_pixels_wide(const UInt32* src, UInt32* dst, long count) {
+    const ByteTable red = load_table(transfer_table_red), green = load_table(transfer_table_green),
+                    blue = load_table(transfer_table_blue);
+    constexpr __mmask64 kBlue = 0x1111111111111111ull, kGreen = kBlue << 1, kRed = kBlue << 2;
+    long i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m512i p = _mm512_loadu_si512(src + i);
+        __m512i out = _mm512_mask_mov_epi8(p, kBlue, look_up(blue, p));
+        out = _mm512_mask_mov_epi8(out, kGreen, look_up(green, p));
+        out = _mm512_mask_mov_epi8(out, kRed, look_up(red, p));
+        _mm512_storeu_si512(dst + i, out);
+    }
+    transfer_pixels_base(src + i, dst + i, count - i);
+}
+
+bool transfer_is_wide() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+#endif
+
+}  // namespace
+
+void transfer_pixels(const UInt32* src, UInt32* dst, long count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const auto chosen = transfer_is_wide() ? transfer_pixels_wide : transfer_pixels_base;
+    chosen(src, dst, count);
+#else
+    transfer_pixels_base(src, dst, count);
+#endif
+}
+
+void transfer_pixels_common(const UInt32* src, UInt32* dst, long count) {
+    transfer_pixels_base(src, dst, count);
 }
 
 void transfer_mask(const UInt32* src, UInt32* dst, long count) {

@@ -26,6 +26,8 @@ class canvas;
 // (blue byte 0, green byte 1, red byte 2) leaving byte 3, or byte 3 alone through the alpha
 // table. A channel value in byte 0 goes through the blue table.
 void transfer_pixels(const UInt32* src, UInt32* dst, long count);
+// The same through the plain loop on any processor, beside which the widest path is tested.
+void transfer_pixels_common(const UInt32* src, UInt32* dst, long count);
 void transfer_mask(const UInt32* src, UInt32* dst, long count);
 
 // How a pass over the current document through the tables ended.

@@ -50,8 +50,10 @@ public:
     void pb_put_block(short row, short col, short rows, short cols, const UInt32* in);
     // The tile of (col, row) pinned for direct element access by several threads at once, each
     // thread touching its own elements; marked modified when writing. The caller Unpin()s it.
-    // Null outside the grid or when the tile cannot be had.
-    ITile* HoldTile(int col, int row, bool write);
+    // Null outside the grid or when the tile cannot be had. A caller that writes every element
+    // before anything reads the tile says so (unfilled): a constant entry's tile is then not
+    // filled with its value first.
+    ITile* HoldTile(int col, int row, bool write, bool unfilled = false);
     void preload_tile(short col, short row);
     void preload_tile(short left, short top, short right, short bottom);
 
@@ -137,7 +139,7 @@ private:
     // The tile of (col, row), resident or loaded, stamped, marked modified when writing and
     // pinned so that no other thread's request takes it until the caller unpins it; null
     // when it cannot be had.
-    ITile* pin_tile(int col, int row, bool write);
+    ITile* pin_tile(int col, int row, bool write, bool unfilled = false);
     // Reads count elements from from along row fixed (alongRow) or column fixed; constant
     // entries are not loaded. The extended form reads the constant outside the grid.
     void read_run(int fixed, int from, int count, UInt32* out, bool alongRow, bool reserve);

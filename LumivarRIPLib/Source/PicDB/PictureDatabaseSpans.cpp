@@ -75,7 +75,7 @@ private:
 
 }  // namespace
 
-ITile* IPictureDatabase::pin_tile(int col, int row, bool write) {
+ITile* IPictureDatabase::pin_tile(int col, int row, bool write, bool unfilled) {
     if (write) complete_pending(col, row);
     ITileControl* e = entry(col, row);
     // Held together, the two sections exclude a load in progress (which sets up the entry's
@@ -95,16 +95,16 @@ ITile* IPictureDatabase::pin_tile(int col, int row, bool write) {
             if (write) e->DirtyTile(t);
             return t;
         }
-        ITile* t = load_tile(short(col), short(row), write, false);
+        ITile* t = load_tile(short(col), short(row), write, write && unfilled);
         if (!t) return nullptr;
         if (pinResident(t)) return t;
     }
     return nullptr;
 }
 
-ITile* IPictureDatabase::HoldTile(int col, int row, bool write) {
+ITile* IPictureDatabase::HoldTile(int col, int row, bool write, bool unfilled) {
     if (!valid_ || col < 0 || row < 0 || col >= xTiles_ || row >= yTiles_) return nullptr;
-    return pin_tile(col, row, write);
+    return pin_tile(col, row, write, unfilled);
 }
 
 bool IPictureDatabase::GetTileBlock(short row, short col, short rows, short cols, UInt32* out) {

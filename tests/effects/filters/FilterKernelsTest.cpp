@@ -326,6 +326,51 @@ TEST_F(Kernels, PixelKernelsOnTinyAndPatternPictures) {
     EXPECT_EQ(got[size_t(w - 1)], got[1]) << "the last column sees the first across the wrap";
 }
 
+// The passes in their faster forms give what they gave as they once ran: odd
+// sizes, rectangles inside and at each edge, several levels with the blend, colour and every
+// byte, a pattern that wraps, the soften and the sharpen.
+TEST_F(Kernels, RowOrderColumnPassesGiveTheColumnReadsPixels) {
+    const int w = 37, h = 29;
+    struct Case {
+        Rect r;
+        float radius;
+        bool pattern, alpha, sharpen;
+    } cases[] = {
+        {{0, 0, short(h), short(w)}, 2.0f, false, false, false},
+        {{0, 0, short(h), short(w)}, 11.0f, false, true, false},
+        {{3, 5, 20, 31}, 6.5f, false, false, false},
+        {{0, 17, 9, short(w)}, 3.0f, false, false, true},
+        {{21, 0, short(h), 4}, 8.0f, false, true, false},
+        {{0, 0, short(h), short(w)}, 5.0f, true, false, false},
+        {{2, 1, 27, 36}, 4.0f, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "rect " << c.r.top << "," << c.r.left << "," << c.r.bottom << ","
+                     << c.r.right << " radius " << c.radius << (c.pattern ? " pattern" : ""));
+        const std::vector<UInt32> v = Noise(w * h, 11);
+        std::vector<UInt32> results[2];
+        for (int by_columns = 0; by_columns < 2; ++by_columns) {
+            layer* p = Make(w, h);
+            layer* work = Make(w, h);
+            layer* copy = Make(w, h);
+            p->pattern_flag = c.pattern ? 1 : 0;
+            Set(p, v);
+            pixel_kernels_by_columns(by_columns != 0);
+            CPixelDatabase k;
+            if (c.sharpen)
+                k.Sharpen(p, p->pd, work->pd, copy->pd, &c.r, c.radius, 0.75f, 0.5f, true, true,
+                          true, nullptr, c.alpha);
+            else
+                k.Soften(p, p->pd, work->pd, &c.r, c.radius, nullptr, c.alpha);
+            pixel_kernels_by_columns(false);
+            results[by_columns] = Words(p);
+        }
+        EXPECT_NE(results[1], v);
+        EXPECT_EQ(results[0], results[1]);
+    }
+}
+
 TEST_F(Kernels, SharpenAndHighpassCombineTheBlurWithTheCopy) {
     const int w = 10, h = 8;
     layer* p = Make(w, h);
