@@ -332,11 +332,6 @@ void set(int x, int y) {
     fill_totrect.bottom = SInt16(std::max<int>(fill_totrect.bottom, y + 1));
 }
 
-int weighted_rgb_diff(UInt32 a, UInt32 b) {
-    auto d = [&](int shift) { return std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)); };
-    return (d(16) + d(8) + d(0)) / 3;
-}
-
 int mask_diff(UInt32 a, UInt32 b) { return std::abs(int(a >> 24) - int(b >> 24)); }
 
 bool inside(int x, int y) {
