@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <new>
+#include <system_error>
 
 #include "core/files/KVFile.h"
 #include "document/DocumentServices.h"
@@ -106,15 +107,22 @@ bool ReplacementBuffer::start_block() {
     const int fd = fd_;
     const long long at = at_;
     const bool direct = direct_;
+    auto write = [fd, block, n, at, direct] {
+        if (write_all(fd, block, n, at)) return true;
+        // A file system that takes no direct writes after all gets them through the cache.
+        if (!direct || errno != EINVAL) return false;
+        set_direct(fd, false);
+        return write_all(fd, block, n, at);
+    };
     if (n) {
-        writing_ = std::async(std::launch::async, [fd, block, n, at, direct] {
-            if (write_all(fd, block, n, at)) return true;
-            // A file system that takes no direct writes after all gets them through the cache.
-            if (!direct || errno != EINVAL) return false;
-            set_direct(fd, false);
-            return write_all(fd, block, n, at);
-        });
+        try {
+            writing_ = std::async(std::launch::async, write);
+        } catch (const std::system_error&) {
+            // No thread to be had: the block is written here and now.
+            if (!write()) failed_ = true;
+        }
     }
+    if (failed_) return false;
     at_ += static_cast<long long>(n);
     filling_ ^= 1;
     setp(blocks_[filling_], blocks_[filling_] + kBlockBytes);
