@@ -503,6 +503,29 @@ void wand_setup() {
         rt_limit = Rect{0, 0, pb_picture->height, pb_picture->width};
 }
 
+namespace {
+// The last answers of a colour's function, which stays the same through one pass over the
+// picture: a picture's colours repeat, and the wand's answers go through its colour cube.
+template <class T>
+class ColourAnswers {
+public:
+    template <class F>
+    T of(UInt32 colour, F&& answer) {
+        Entry& e = entries_[(colour * 0x9E3779B1u) >> (32 - kBits)];
+        if (e.colour != colour) e = Entry{colour, answer(colour)};
+        return e.value;
+    }
+
+private:
+    static constexpr int kBits = 12;
+    struct Entry {
+        UInt32 colour = 0xFFFFFFFFu;  // never a colour: they have no top byte
+        T value{};
+    };
+    std::vector<Entry> entries_ = std::vector<Entry>(size_t(1) << kBits);
+};
+}  // namespace
+
 bool fillmaskbitset() {
     if (!fill_bitset || !pb_picture || !pb_buffer) return false;
     canvas* doc = pb_buffer;
@@ -515,6 +538,8 @@ bool fillmaskbitset() {
         return false;
     }
     const Rect r = clamped_limit(fill_totrect);
+    ColourAnswers<UInt8> values;
+    auto value_of = [](UInt32 c) { return wand_mask_value ? wand_mask_value(c) : UInt8(0); };
     for (int y = r.top; y < r.bottom; ++y) {
         const int dy = y + ov;
         if (dy < 0 || dy >= doc->height) continue;
@@ -531,7 +556,7 @@ bool fillmaskbitset() {
             if (first >= last) continue;
             for (int dx = first; dx < last; ++dx) {
                 const UInt32 c = pixel_sample(dx - oh, y) & 0xFFFFFF;
-                words[size_t(dx - first)] = UInt32(wand_mask_value ? wand_mask_value(c) : 0) << 24;
+                words[size_t(dx - first)] = UInt32(values.of(c, value_of)) << 24;
             }
             RIP_pb_put_alpha(doc->pd, SInt16(dy), SInt16(first), SInt16(last - first), words.data());
         }
@@ -542,7 +567,8 @@ bool fillmaskbitset() {
 void find_colors_in_rt() {
     if (!fill_bitset || !wand_color_in_set) return;
     const Rect r = clamped_limit(fill_totrect);
+    ColourAnswers<bool> in_set;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
-            if (wand_color_in_set(pixel_sample(x, y) & 0xFFFFFF)) set(x, y);
+            if (in_set.of(pixel_sample(x, y) & 0xFFFFFF, wand_color_in_set)) set(x, y);
 }

@@ -605,4 +605,41 @@ TEST_F(Bucket, TheWandsConverterWritesItsMaskValuesIntoTheSelectionAlone) {
     EXPECT_EQ(At(doc, 7, 2), 0x40FF0000u);
 }
 
+// Many colours, one again and again: every set pixel gets its own colour's value.
+TEST_F(Bucket, TheWandsConverterGivesEveryColourItsOwnValue) {
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+    constexpr short kW = 64, kH = 8;
+    doc = make_picture(kH, kW, "", 0x40FFFFFF, false);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    pb_buffer = doc;
+    pb_picture = doc;
+    std::vector<UInt32> colours(size_t(kW) * kH);
+    UInt32 state = 99;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        // One colour again and again between random ones, hundreds of which share the places
+        // the converter's answers are kept in.
+        state = state * 1664525u + 1013904223u;
+        const UInt32 c = i % 3 == 0 ? 0x123456u : state >> 8;
+        colours[i] = 0x40000000u | c;
+        Put(doc, short(i % kW), short(i / kW), colours[i]);
+    }
+    rt_limit = Rect{0, 0, kH, kW};
+    ASSERT_TRUE(zerobitset());
+    for (short y = 0; y < kH; ++y)
+        for (short x = 1; x < kW; ++x) set(x, y);  // column 0 stays unset
+    fill_totrect = Rect{0, 0, kH, kW};
+    wand_mask_value = [](UInt32 c) { return UInt8(c ^ (c >> 9) ^ (c >> 17)); };
+    EXPECT_TRUE(fillmaskbitset());
+    disposebitset();
+    for (short y = 0; y < kH; ++y)
+        for (short x = 0; x < kW; ++x) {
+            const UInt32 c = colours[size_t(y) * kW + size_t(x)];
+            const UInt32 top = x == 0 ? 0x40u : UInt32(wand_mask_value(c & 0xFFFFFF));
+            EXPECT_EQ(At(doc, x, y), (top << 24) | (c & 0xFFFFFF)) << x << "," << y;
+        }
+    wand_mask_value = nullptr;
+}
+
 }  // namespace
