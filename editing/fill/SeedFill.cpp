@@ -94,7 +94,8 @@ inline UInt32 raw_pixel(int x, int y) {
     return row_cache[size_t(x)];
 }
 
-UInt32 pixel_sample(int x, int y) {
+// Asked for every pixel the searches and the wand's passes meet: kept inline.
+[[gnu::always_inline]] inline UInt32 pixel_sample(int x, int y) {
     UInt32 v = raw_pixel(x, y);
     if (static_cast<picture*>(pb_buffer) == pb_picture) return v;
     if (fill_visible_layer) {
@@ -324,13 +325,17 @@ void disposebitset() {
     cached_picture = nullptr;
 }
 
-void set(int x, int y) {
+namespace {
+[[gnu::always_inline]] inline void set_inline(int x, int y) {
     sbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
     fill_totrect.left = SInt16(std::min<int>(fill_totrect.left, x));
     fill_totrect.right = SInt16(std::max<int>(fill_totrect.right, x + 1));
     fill_totrect.top = SInt16(std::min<int>(fill_totrect.top, y));
     fill_totrect.bottom = SInt16(std::max<int>(fill_totrect.bottom, y + 1));
 }
+}  // namespace
+
+void set(int x, int y) { set_inline(x, y); }
 
 int mask_diff(UInt32 a, UInt32 b) { return std::abs(int(a >> 24) - int(b >> 24)); }
 
@@ -366,12 +371,12 @@ void seed_fill_search(int x, int y) {
     const Rect& lim = rt_limit;
     int r = x - 1;
     for (int i = x; i < lim.right && inside(i, y); ++i) {
-        set(i, y);
+        set_inline(i, y);
         r = i;
     }
     int l = x;
     for (int i = x - 1; i >= lim.left && inside(i, y); --i) {
-        set(i, y);
+        set_inline(i, y);
         l = i;
     }
     push(SInt16(l), SInt16(r), SInt16(l), SInt16(r), SInt16(y + 1), 1);
@@ -397,9 +402,9 @@ void seed_fill_search(int x, int y) {
         int s = i;
         bool in_span = false;
         if (i >= lim.left && i < lim.right && inside(i, row)) {
-            set(i, row);
+            set_inline(i, row);
             for (int j = i - 1; j >= lim.left && inside(j, row); --j) {
-                set(j, row);
+                set_inline(j, row);
                 s = j;
             }
             in_span = true;
@@ -407,7 +412,7 @@ void seed_fill_search(int x, int y) {
         for (i = std::max<int>(seg.left + 1, lim.left); i < lim.right; ++i) {
             if (in_span) {
                 if (inside(i, row)) {
-                    set(i, row);
+                    set_inline(i, row);
                 } else {
                     follow(s, i - 1, seg);
                     in_span = false;
@@ -415,7 +420,7 @@ void seed_fill_search(int x, int y) {
             } else {
                 if (i > seg.right) break;
                 if (inside(i, row)) {
-                    set(i, row);
+                    set_inline(i, row);
                     s = i;
                     in_span = true;
                 }
@@ -570,5 +575,5 @@ void find_colors_in_rt() {
     ColourAnswers<bool> in_set;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
-            if (in_set.of(pixel_sample(x, y) & 0xFFFFFF, wand_color_in_set)) set(x, y);
+            if (in_set.of(pixel_sample(x, y) & 0xFFFFFF, wand_color_in_set)) set_inline(x, y);
 }
