@@ -6,17 +6,13 @@
 //   BM_StackRatio         both, timed in turn: pixels per second of each and ours / peer
 //   BM_NormalStackRatio   the same with every layer normal, against the peer's OVER applied
 //                         in bands of rows as the display draws them
-//   BM_ReadOnceRatio      the mixed stack against a kernel that only reads every layer's rows
-//                         once, in place in the tiles: the memory bound of the stack
 //   BM_RedrawRatio/<n>    n x n rectangles, as a redraw asks for them, against the whole view:
 //                         time per pixel of the small ones over that of the large one
 //   BM_DisplayNormalStackRatio  the display's own drawing of the all-normal stack at 100 %
 //                         (canvas::Image, band by band as the window's span buffer holds them)
-//                         against the peer's OVER in the same bands, and the planes only read
-//                         once in those bands (read_once_over_peer: the most a ratio can be)
+//                         against the peer's OVER of the same layers in the same bands, in
+//                         alternate rounds (AlternateRounds.h: medians, spreads, peer_over_ours)
 //   BM_DisplayStackRatio  the same for the mixed stack against the peer's operators
-//   BM_DisplayReadOnceRatio  the display's mixed stack against reading its planes once, tile by
-//                         tile in the same bands: the memory bound of the display
 //   BM_DisplayRedrawRatio/<n>  n x n rectangles drawn by the display against the whole view
 //   BM_ReadOnceRedrawRatio/<n>/<ahead>  their memory bound: the rectangles' rows of every plane
 //                         only read, tile by tile, against the whole view read so in the
@@ -34,6 +30,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
+#include "bench/AlternateRounds.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/pictures/PictureMaker.h"
@@ -282,36 +279,6 @@ UInt32 ReadRectOnce(const std::vector<IPictureDatabase*>& planes, short top, sho
     return acc;
 }
 
-// Reads every row of the base and of each layer once where it lies in the tiles.
-UInt32 ReadOnce(Stack& s) {
-    UInt32 acc = 0;
-    const std::vector<IPictureDatabase*> planes = Planes(s);
-    for (short y = kViewTop; y < kViewTop + kView; ++y) {
-        const short tile_row = short(y / 240), offset = short(y % 240);
-        for (IPictureDatabase* db : planes) {
-            for (int x = kViewLeft; x < kViewLeft + kView;) {
-                const int col = x / 240, start = x % 240;
-                const int n = std::min(240 - start, kViewLeft + kView - x);
-                ITile* t = db->load_tile(short(col), tile_row, false, false);
-                const UInt32* p = t->RGetData() + offset * 240 + start;
-                UInt32 a = 0;
-                for (int i = 0; i < n; ++i) a |= p[i];
-                acc ^= a;
-                x += n;
-            }
-        }
-    }
-    return acc;
-}
-
-void BM_ReadOnceRatio(benchmark::State& state) {
-    Stack& s = TheStack();
-    std::vector<UInt32> out(static_cast<size_t>(kPixels));
-    TimeInTurn(
-        state, [&] { CompositeOurs(s, out); }, [&] { benchmark::DoNotOptimize(ReadOnce(s)); },
-        "read_once");
-}
-
 // n x n rectangles tiling the view, each drawn by rect(top, left), against the whole view drawn
 // by whole(): time per pixel of the small ones over that of the large one.
 template <class Rectangle, class Whole>
@@ -408,39 +375,20 @@ void DisplayView(Stack& s, SpanBuffer& band, std::vector<UInt32>& out) {
 }
 
 #ifdef LUMIVAR_HAVE_PIXMAN
-// With the memory bound timed in the same turns: the planes read once in the same bands.
+// Ours and the peer in alternate rounds of the whole view, drawn band by band.
 void DisplayPeerRatio(benchmark::State& state, bool all_normal) {
     Stack& s = TheStack(all_normal);
     ShowAtFullSize(s.doc);
     Peer peer(s);
-    const std::vector<IPictureDatabase*> planes = Planes(s);
     SpanBuffer band;
     std::vector<UInt32> out(static_cast<size_t>(kPixels));
-    const std::vector<double> t =
-        TimesInTurn(state, {[&] { DisplayView(s, band, out); }, [&] { peer.Run(s, kDisplayBand); },
-                            [&] { benchmark::DoNotOptimize(ReadViewOnce(planes)); }});
-    const double n = double(state.iterations()) * double(kPixels);
-    state.counters["ours_px_per_s"] = n / t[0];
-    state.counters["peer_px_per_s"] = n / t[1];
-    state.counters["read_once_px_per_s"] = n / t[2];
-    state.counters["ours_over_peer"] = t[1] / t[0];
-    state.counters["read_once_over_peer"] = t[1] / t[2];
+    alternate_rounds(
+        state, [&] { DisplayView(s, band, out); }, [&] { peer.Run(s, kDisplayBand); }, 9);
     state.counters["band_rows"] = kDisplayBand;
 }
 void BM_DisplayNormalStackRatio(benchmark::State& state) { DisplayPeerRatio(state, true); }
 #endif
 
-// The display's drawing of the mixed stack against reading its planes once in the same order.
-void BM_DisplayReadOnceRatio(benchmark::State& state) {
-    Stack& s = TheStack();
-    ShowAtFullSize(s.doc);
-    const std::vector<IPictureDatabase*> planes = Planes(s);
-    SpanBuffer band;
-    std::vector<UInt32> out(static_cast<size_t>(kPixels));
-    TimeInTurn(
-        state, [&] { DisplayView(s, band, out); },
-        [&] { benchmark::DoNotOptimize(ReadViewOnce(planes)); }, "read_once");
-}
 #ifdef LUMIVAR_HAVE_PIXMAN
 void BM_DisplayStackRatio(benchmark::State& state) { DisplayPeerRatio(state, false); }
 #endif
@@ -464,13 +412,11 @@ BENCHMARK(BM_StackPeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StackRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NormalStackRatio)->Unit(benchmark::kMillisecond);
 #endif
-BENCHMARK(BM_ReadOnceRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedrawRatio)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
 #ifdef LUMIVAR_HAVE_PIXMAN
-BENCHMARK(BM_DisplayNormalStackRatio)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayStackRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayNormalStackRatio)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayStackRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
-BENCHMARK(BM_DisplayReadOnceRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOnceRedrawRatio)
     ->ArgsProduct({{32, 64, 128, 256}, {0, 8}})
     ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
-// The paint bucket against a peer flood fill, one thread, ours and the peer timed in turn in
-// every iteration so that a shared machine's load falls on both alike. The picture is a
+// The paint bucket against a peer flood fill, one thread, ours and the peer timed in alternate
+// rounds so that a shared machine's load falls on both alike. The picture is a
 // 4000 x 3000 photograph-like field: a noisy smooth colour over the left half and a different
 // one over the right, so the region under the click is about half the picture.
 //   BM_BucketSearchInTurn  the search alone: our shadow flood search into the bit set against
@@ -8,7 +8,8 @@
 //   BM_BucketClickInTurn   a whole click: the search, the anti-aliased coverage conversion and
 //                          the undo save of the region, against floodFill into a mask and the
 //                          colour painted through that mask
-// Counters: ours_ns and peer_ns (per pixel of the picture) and ours_over_peer (below 1: ours is
+// Both run on one thread (the peer's flood fill has no threads of its own). Seven alternate
+// rounds: ours_ms and peer_ms (medians), their spreads, and peer_over_ours (above 1: ours is
 // faster). Our tolerance is the mean channel difference, the peer's the largest one; the noise
 // stays within both, so both find the same region.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/AlternateRounds.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -31,7 +33,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr short kW = 4000, kH = 3000;
 constexpr int kTolerance = 32;
@@ -40,15 +41,6 @@ UInt32 PixelAt(int x, int y) {
     const UInt32 noise = UInt32((x * 7 + y * 13) % 11);
     const UInt32 base = x < kW / 2 ? 0x00506070u : 0x00D0B030u;
     return base + noise * 0x010101u + UInt32((y / 200) % 4) * 0x020000u;
-}
-
-void Report(benchmark::State& state, double ours, double peer) {
-    const double n = double(state.iterations()) * double(kW) * double(kH);
-    state.counters["ours_ns"] = ours * 1e9 / n;
-    if (peer > 0) {
-        state.counters["peer_ns"] = peer * 1e9 / n;
-        state.counters["ours_over_peer"] = ours / peer;
-    }
 }
 
 struct Scene {
@@ -103,59 +95,73 @@ int PeerFlags() {
 }
 #endif
 
+// Ours and the peer in alternate rounds; between rounds, untimed, put the picture back.
+template <class Ours, class Peer, class Reset>
+void InTurn(benchmark::State& state, Ours ours, Peer peer, Reset reset, int rounds = 7) {
+    std::vector<double> o, p;
+    for (auto _ : state)
+        for (int r = 0; r < rounds; ++r) {
+            o.push_back(nanoseconds(ours));
+            p.push_back(nanoseconds(peer));
+            benchmark::ClobberMemory();
+            state.PauseTiming();
+            reset();
+            state.ResumeTiming();
+        }
+    const RoundsSummary so = summarise_rounds(std::move(o)), sp = summarise_rounds(std::move(p));
+    state.counters["ours_ms"] = so.median / 1e6;
+    state.counters["peer_ms"] = sp.median / 1e6;
+    state.counters["ours_spread"] = so.spread;
+    state.counters["peer_spread"] = sp.spread;
+    state.counters["peer_over_ours"] = so.median > 0 ? sp.median / so.median : 0;
+}
+
 void BM_BucketSearchInTurn(benchmark::State& state) {
     Scene s;
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        rt_limit = Rect{0, 0, kH, kW};
-        match_type = kMatchTolerance;
-        zerobitset();
-        flood_search(kSeedX, kSeedY);
-        benchmark::DoNotOptimize(fill_totrect);
-        disposebitset();
-        const auto t1 = Clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
+    InTurn(
+        state,
+        [&] {
+            rt_limit = Rect{0, 0, kH, kW};
+            match_type = kMatchTolerance;
+            zerobitset();
+            flood_search(kSeedX, kSeedY);
+            benchmark::DoNotOptimize(fill_totrect);
+            disposebitset();
+        },
+        [&] {
 #ifdef LUMIVAR_HAVE_OPENCV
-        s.mask.setTo(0);
-        const cv::Scalar d(kTolerance, kTolerance, kTolerance);
-        cv::floodFill(s.image, s.mask, cv::Point(kSeedX, kSeedY), cv::Scalar(), nullptr, d, d,
-                      PeerFlags());
-        peer += std::chrono::duration<double>(Clock::now() - t1).count();
+            s.mask.setTo(0);
+            const cv::Scalar d(kTolerance, kTolerance, kTolerance);
+            cv::floodFill(s.image, s.mask, cv::Point(kSeedX, kSeedY), cv::Scalar(), nullptr, d,
+                          d, PeerFlags());
 #endif
-        benchmark::ClobberMemory();
-    }
-    Report(state, ours, peer);
+        },
+        [] {});
 }
-BENCHMARK(BM_BucketSearchInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BucketSearchInTurn)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BucketClickInTurn(benchmark::State& state) {
     Scene s;
-    double ours = 0, peer = 0;
 #ifdef LUMIVAR_HAVE_OPENCV
     cv::Mat painted = s.image.clone();
 #endif
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        rt_limit = Rect{0, 0, kH, kW};
-        benchmark::DoNotOptimize(fillmain(kSeedX, kSeedY, true));
-        const auto t1 = Clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
+    InTurn(
+        state,
+        [&] {
+            rt_limit = Rect{0, 0, kH, kW};
+            benchmark::DoNotOptimize(fillmain(kSeedX, kSeedY, true));
+        },
+        [&] {
 #ifdef LUMIVAR_HAVE_OPENCV
-        s.mask.setTo(0);
-        const cv::Scalar d(kTolerance, kTolerance, kTolerance);
-        cv::floodFill(s.image, s.mask, cv::Point(kSeedX, kSeedY), cv::Scalar(), nullptr, d, d,
-                      PeerFlags());
-        painted.setTo(cv::Scalar(0x40, 0x20, 0xC0), s.mask(cv::Rect(1, 1, kW, kH)));
-        peer += std::chrono::duration<double>(Clock::now() - t1).count();
+            s.mask.setTo(0);
+            const cv::Scalar d(kTolerance, kTolerance, kTolerance);
+            cv::floodFill(s.image, s.mask, cv::Point(kSeedX, kSeedY), cv::Scalar(), nullptr, d,
+                          d, PeerFlags());
+            painted.setTo(cv::Scalar(0x40, 0x20, 0xC0), s.mask(cv::Rect(1, 1, kW, kH)));
 #endif
-        benchmark::ClobberMemory();
-        state.PauseTiming();
-        undo(false);  // the picture as it was for the next click
-        state.ResumeTiming();
-    }
-    Report(state, ours, peer);
+        },
+        [] { undo(false); });  // the picture as it was for the next click
 }
-BENCHMARK(BM_BucketClickInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BucketClickInTurn)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

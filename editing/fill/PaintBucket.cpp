@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "LumivarRIPLib/Source/Blend/BlendWide.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -79,6 +80,27 @@ UInt32 sample_as_search(UInt32 v) {
     if (search_visibility_mask) return vis_mask_xlate(int(v >> 24));
     return v;
 }
+
+#if RIP_BLEND_WIDE
+// Eight inner pixels of a region fully covered: when all of them lie within bound (their summed
+// channel difference from the seed), each takes the source's colour and keeps its own top byte,
+// as the mixes give it at full cover, and the answer is true; otherwise nothing changes.
+[[gnu::target("avx2")]] bool cover_8(UInt32* old, const UInt32* src, UInt32 seed, int bound) {
+    const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old));
+    const __m256i s = _mm256_set1_epi32(int(seed & 0xFFFFFF));
+    const __m256i d = _mm256_or_si256(_mm256_subs_epu8(o, s), _mm256_subs_epu8(s, o));
+    const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(d, _mm256_set1_epi32(0x00010101)),
+                                          _mm256_set1_epi16(1));
+    if (!_mm256_testz_si256(_mm256_cmpgt_epi32(sum, _mm256_set1_epi32(bound)),
+                            _mm256_set1_epi32(-1)))
+        return false;
+    const __m256i top = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(old),
+                        _mm256_or_si256(_mm256_andnot_si256(top, v), _mm256_and_si256(top, o)));
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -177,11 +199,18 @@ bool feather_fillbitset() {
     const int T = fill_tolerance, F = fill_feather;
     const Rect tr = fill_totrect;
     const bool transparent_layer = !on_canvas() && search_visibility_mask;
+    const bool as_searched = on_canvas();  // the search saw the colours as they are
     const int h = pb_picture->height, w = pb_picture->width;
     // A pixel is an edge when one of its eight neighbours is unset (outside the picture counts
     // as unset): the bits of this row and those above and below it, anded, must then be set at
     // x - 1, x and x + 1.
-    std::vector<UInt8> column_and(size_t(fill_bitrowbytes), 0);
+    std::vector<UInt8> column_and(size_t(fill_bitrowbytes) + 3, 0);  // room for 24-bit reads
+    // Inner pixels within the tolerance are fully covered (D <= T, and D <= T + F): a summed
+    // channel difference of at most 3 min(T, T + F) + 2.
+    const int cover_bound = 3 * std::min(T, T + F) + 2;
+#if RIP_BLEND_WIDE
+    const bool wide = as_searched && !transparent_layer && rip_blend::wide::gLevel >= 1;
+#endif
     for_runs([&](int y, int x, int n) {
         RIP_pb_get(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), old.data());
         fill_source_row(src.data(), x, y, n);
@@ -193,15 +222,41 @@ bool feather_fillbitset() {
             for (int j = first; j <= last; ++j)
                 column_and[size_t(j)] = inner_row ? UInt8(above[j] & row[j] & below[j]) : 0;
         }
+        const bool edge_row = fill_antialias && (y == tr.top || y == tr.bottom - 1);
         for (int i = 0; i < n; ++i) {
             const int px = x + i;
+#if RIP_BLEND_WIDE
+            // Eight at a time where all eight are inner: the and of the rows set at each one's
+            // column and both beside it, away from the bounds and the picture's sides.
+            if (wide && !edge_row && i + 8 <= n && px > tr.left && px + 8 < tr.right - 1 &&
+                px >= 1 && px + 8 < w - 1) {
+                bool inner = true;
+                if (fill_antialias) {
+                    const int k = (px - 1) >> 3;
+                    const UInt32 w24 = UInt32(column_and[size_t(k)]) << 16 |
+                                       UInt32(column_and[size_t(k) + 1]) << 8 |
+                                       column_and[size_t(k) + 2];
+                    const UInt32 ten = (w24 >> (14 - ((px - 1) & 7))) & 0x3FF;  // px - 1 on top
+                    inner = ((ten & (ten >> 1) & (ten >> 2)) & 0xFF) == 0xFF;
+                }
+                if (inner && cover_8(old.data() + i, src.data() + i, seed_pix, cover_bound)) {
+                    i += 7;
+                    continue;
+                }
+            }
+#endif
             const UInt32 o = old[size_t(i)], s = src[size_t(i)];
-            const int D = weighted_rgb_diff(sample_as_search(o), seed_pix);
+            const int D = weighted_rgb_diff(as_searched ? o : sample_as_search(o), seed_pix);
             bool edge = false;
             if (fill_antialias) {
                 edge = y == tr.top || y == tr.bottom - 1 || px == tr.left || px == tr.right - 1 ||
                        px == 0 || px == w - 1 || !tbit(column_and.data(), px - 1) ||
                        !tbit(column_and.data(), px) || !tbit(column_and.data(), px + 1);
+            }
+            // Full cover (most of a region): the source's colour, as the mixes below give it.
+            if (!edge && D <= T && D <= T + F) {
+                old[size_t(i)] = transparent_layer ? s & 0xFFFFFF : (s & 0xFFFFFF) | (o & 0xFF000000u);
+                continue;
             }
             int e;
             if (edge || D > T + F) {

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "LumivarRIPLib/Source/Blend/BlendWide.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -93,7 +94,8 @@ inline UInt32 raw_pixel(int x, int y) {
     return row_cache[size_t(x)];
 }
 
-UInt32 pixel_sample(int x, int y) {
+// Asked for every pixel the searches and the wand's passes meet: kept inline.
+[[gnu::always_inline]] inline UInt32 pixel_sample(int x, int y) {
     UInt32 v = raw_pixel(x, y);
     if (static_cast<picture*>(pb_buffer) == pb_picture) return v;
     if (fill_visible_layer) {
@@ -173,6 +175,53 @@ int flood_visit(int x, int y) {
     return 1;
 }
 
+// Whether all eight pixels lie within the tolerance of the seed (the mean channel difference,
+// as weighted_rgb_diff: floor(sum / 3) <= t exactly when sum <= 3t + 2).
+inline bool all_within_8(const UInt32* p, UInt32 seed, int bound) {
+    const int sr = int((seed >> 16) & 0xFF), sg = int((seed >> 8) & 0xFF), sb = int(seed & 0xFF);
+    bool all = true;
+    for (int k = 0; k < 8; ++k) {
+        const UInt32 v = p[k];
+        all &= std::abs(int((v >> 16) & 0xFF) - sr) + std::abs(int((v >> 8) & 0xFF) - sg) +
+                    std::abs(int(v & 0xFF) - sb) <=
+                bound;
+    }
+    return all;
+}
+
+// Sets the bytes of bits from byte k on, a step of dir at a time and no further than byte stop
+// (inclusive), while the byte is clear and its eight pixels all lie within bound; how many it set.
+int fill_whole_bytes(const UInt32* pixels, UInt8* bits, int k, int stop, int dir, UInt32 seed,
+                     int bound) {
+    int n = 0;
+    for (; (dir > 0 ? k <= stop : k >= stop) && bits[k] == 0 &&
+           all_within_8(pixels + 8 * k, seed, bound);
+         k += dir, ++n)
+        bits[k] = 0xFF;
+    return n;
+}
+
+#if RIP_BLEND_WIDE
+// The same with eight pixels in one 256-bit register.
+[[gnu::target("avx2")]] int fill_whole_bytes_avx2(const UInt32* pixels, UInt8* bits, int k,
+                                                  int stop, int dir, UInt32 seed, int bound) {
+    const __m256i s = _mm256_set1_epi32(int(seed & 0xFFFFFF));
+    // The colour bytes weigh one each in the sum, the selection byte nothing.
+    const __m256i weights = _mm256_set1_epi32(0x00010101);
+    const __m256i ones = _mm256_set1_epi16(1), limit = _mm256_set1_epi32(bound);
+    int n = 0;
+    for (; (dir > 0 ? k <= stop : k >= stop) && bits[k] == 0; k += dir, ++n) {
+        const __m256i v =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 8 * size_t(k)));
+        const __m256i d = _mm256_or_si256(_mm256_subs_epu8(v, s), _mm256_subs_epu8(s, v));
+        const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(d, weights), ones);
+        if (!_mm256_testz_si256(_mm256_cmpgt_epi32(sum, limit), _mm256_set1_epi32(-1))) break;
+        bits[k] = 0xFF;
+    }
+    return n;
+}
+#endif
+
 // flood_visit along a row for the bucket's usual case (see inside), the row read once.
 int flood_run(int x, int y, int dx) {
     if (y < rt_limit.top || y >= rt_limit.bottom) return 0;
@@ -190,9 +239,26 @@ int flood_run(int x, int y, int dx) {
     const UInt32 seed = seed_pix;
     const int tolerance = fill_total_tolerance;
     int i = x;
-    for (; i != end; i += dx) {
-        if (tbit(bits, i) || weighted_rgb_diff(pixels[i], seed) > tolerance) break;
+    // Eight pixels at a time where they make a whole byte of the bit set that is still clear.
+    const int bound = 3 * tolerance + 2;
+    const auto whole_bytes =
+#if RIP_BLEND_WIDE
+        rip_blend::wide::gLevel >= 1 ? fill_whole_bytes_avx2 :
+#endif
+                                     fill_whole_bytes;
+    for (;;) {
+        if (dx > 0 ? (i & 7) == 0 : (i & 7) == 7) {
+            // The last byte wholly before the end, that way.
+            const int stop = dx > 0 ? (end >> 3) - 1 : ((end + 1) + 7) / 8;
+            const int k = i >> 3;
+            if (dx > 0 ? k <= stop : k >= stop) {
+                const int n = whole_bytes(pixels, bits, k, stop, dx, seed, bound);
+                i += 8 * n * dx;
+            }
+        }
+        if (i == end || tbit(bits, i) || weighted_rgb_diff(pixels[i], seed) > tolerance) break;
         sbit(bits, i);
+        i += dx;
     }
     return (i - x) * dx;
 }
@@ -259,18 +325,17 @@ void disposebitset() {
     cached_picture = nullptr;
 }
 
-void set(int x, int y) {
+namespace {
+[[gnu::always_inline]] inline void set_inline(int x, int y) {
     sbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
     fill_totrect.left = SInt16(std::min<int>(fill_totrect.left, x));
     fill_totrect.right = SInt16(std::max<int>(fill_totrect.right, x + 1));
     fill_totrect.top = SInt16(std::min<int>(fill_totrect.top, y));
     fill_totrect.bottom = SInt16(std::max<int>(fill_totrect.bottom, y + 1));
 }
+}  // namespace
 
-int weighted_rgb_diff(UInt32 a, UInt32 b) {
-    auto d = [&](int shift) { return std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)); };
-    return (d(16) + d(8) + d(0)) / 3;
-}
+void set(int x, int y) { set_inline(x, y); }
 
 int mask_diff(UInt32 a, UInt32 b) { return std::abs(int(a >> 24) - int(b >> 24)); }
 
@@ -306,12 +371,12 @@ void seed_fill_search(int x, int y) {
     const Rect& lim = rt_limit;
     int r = x - 1;
     for (int i = x; i < lim.right && inside(i, y); ++i) {
-        set(i, y);
+        set_inline(i, y);
         r = i;
     }
     int l = x;
     for (int i = x - 1; i >= lim.left && inside(i, y); --i) {
-        set(i, y);
+        set_inline(i, y);
         l = i;
     }
     push(SInt16(l), SInt16(r), SInt16(l), SInt16(r), SInt16(y + 1), 1);
@@ -337,9 +402,9 @@ void seed_fill_search(int x, int y) {
         int s = i;
         bool in_span = false;
         if (i >= lim.left && i < lim.right && inside(i, row)) {
-            set(i, row);
+            set_inline(i, row);
             for (int j = i - 1; j >= lim.left && inside(j, row); --j) {
-                set(j, row);
+                set_inline(j, row);
                 s = j;
             }
             in_span = true;
@@ -347,7 +412,7 @@ void seed_fill_search(int x, int y) {
         for (i = std::max<int>(seg.left + 1, lim.left); i < lim.right; ++i) {
             if (in_span) {
                 if (inside(i, row)) {
-                    set(i, row);
+                    set_inline(i, row);
                 } else {
                     follow(s, i - 1, seg);
                     in_span = false;
@@ -355,7 +420,7 @@ void seed_fill_search(int x, int y) {
             } else {
                 if (i > seg.right) break;
                 if (inside(i, row)) {
-                    set(i, row);
+                    set_inline(i, row);
                     s = i;
                     in_span = true;
                 }
@@ -383,26 +448,31 @@ void flood_search(int x, int y) {
 void grow_bitset_area() {
     const Rect& lim = rt_limit;
     const int n = fill_bitrowbytes;
-    std::vector<UInt8> above(size_t(n), 0);
-    std::vector<UInt8> cur(size_t(n), 0);
-    std::vector<UInt8> next(size_t(n), 0);
+    if (lim.top >= lim.bottom || lim.left >= lim.right) return;
+    // A byte at a time: the row's bits or those above and below, or its bits shifted one
+    // pixel either way (the bits outside the limit taken as unset), written only inside the limit.
+    std::vector<UInt8> above(size_t(n) + 2, 0), cur(size_t(n) + 2, 0), next(size_t(n) + 2, 0),
+        inside(size_t(n), 0);
+    for (int x = lim.left; x < lim.right; ++x) sbit(inside.data(), x);
     auto row_of = [&](int y) { return fill_bitset + size_t(y) * size_t(n); };
-    if (lim.top >= lim.bottom) return;
-    std::memcpy(cur.data(), row_of(lim.top), size_t(n));
+    // The rows keep a zero byte either side so the shifts need no tests; +1 is the row's start.
+    auto load = [&](std::vector<UInt8>& to, int y) {
+        const UInt8* from = row_of(y);
+        for (int k = 0; k < n; ++k) to[size_t(k) + 1] = UInt8(from[k] & inside[size_t(k)]);
+    };
+    const int k0 = lim.left >> 3, k1 = (lim.right - 1) >> 3;
+    load(cur, lim.top);
     for (int y = lim.top; y < lim.bottom; ++y) {
         if (y + 1 < lim.bottom)
-            std::memcpy(next.data(), row_of(y + 1), size_t(n));
+            load(next, y + 1);
         else
             std::fill(next.begin(), next.end(), 0);
         UInt8* out = row_of(y);
-        for (int x = lim.left; x < lim.right; ++x) {
-            const bool on = tbit(cur.data(), x) || tbit(above.data(), x) || tbit(next.data(), x) ||
-                            (x > lim.left && tbit(cur.data(), x - 1)) ||
-                            (x + 1 < lim.right && tbit(cur.data(), x + 1));
-            if (on)
-                sbit(out, x);
-            else
-                out[x >> 3] = UInt8(out[x >> 3] & ~(0x80 >> (x & 7)));
+        const UInt8 *c = cur.data() + 1, *u = above.data() + 1, *d = next.data() + 1;
+        for (int k = k0; k <= k1; ++k) {
+            const UInt8 grown = UInt8(c[k] | u[k] | d[k] | (c[k] >> 1) | (c[k - 1] << 7) |
+                                      (c[k] << 1) | (c[k + 1] >> 7));
+            out[k] = UInt8((out[k] & ~inside[size_t(k)]) | (grown & inside[size_t(k)]));
         }
         above.swap(cur);
         cur.swap(next);
@@ -438,6 +508,29 @@ void wand_setup() {
         rt_limit = Rect{0, 0, pb_picture->height, pb_picture->width};
 }
 
+namespace {
+// The last answers of a colour's function, which stays the same through one pass over the
+// picture: a picture's colours repeat, and the wand's answers go through its colour cube.
+template <class T>
+class ColourAnswers {
+public:
+    template <class F>
+    T of(UInt32 colour, F&& answer) {
+        Entry& e = entries_[(colour * 0x9E3779B1u) >> (32 - kBits)];
+        if (e.colour != colour) e = Entry{colour, answer(colour)};
+        return e.value;
+    }
+
+private:
+    static constexpr int kBits = 12;
+    struct Entry {
+        UInt32 colour = 0xFFFFFFFFu;  // never a colour: they have no top byte
+        T value{};
+    };
+    std::vector<Entry> entries_ = std::vector<Entry>(size_t(1) << kBits);
+};
+}  // namespace
+
 bool fillmaskbitset() {
     if (!fill_bitset || !pb_picture || !pb_buffer) return false;
     canvas* doc = pb_buffer;
@@ -450,6 +543,8 @@ bool fillmaskbitset() {
         return false;
     }
     const Rect r = clamped_limit(fill_totrect);
+    ColourAnswers<UInt8> values;
+    auto value_of = [](UInt32 c) { return wand_mask_value ? wand_mask_value(c) : UInt8(0); };
     for (int y = r.top; y < r.bottom; ++y) {
         const int dy = y + ov;
         if (dy < 0 || dy >= doc->height) continue;
@@ -466,7 +561,7 @@ bool fillmaskbitset() {
             if (first >= last) continue;
             for (int dx = first; dx < last; ++dx) {
                 const UInt32 c = pixel_sample(dx - oh, y) & 0xFFFFFF;
-                words[size_t(dx - first)] = UInt32(wand_mask_value ? wand_mask_value(c) : 0) << 24;
+                words[size_t(dx - first)] = UInt32(values.of(c, value_of)) << 24;
             }
             RIP_pb_put_alpha(doc->pd, SInt16(dy), SInt16(first), SInt16(last - first), words.data());
         }
@@ -477,7 +572,8 @@ bool fillmaskbitset() {
 void find_colors_in_rt() {
     if (!fill_bitset || !wand_color_in_set) return;
     const Rect r = clamped_limit(fill_totrect);
+    ColourAnswers<bool> in_set;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
-            if (wand_color_in_set(pixel_sample(x, y) & 0xFFFFFF)) set(x, y);
+            if (in_set.of(pixel_sample(x, y) & 0xFFFFFF, wand_color_in_set)) set_inline(x, y);
 }

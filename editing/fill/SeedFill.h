@@ -56,7 +56,13 @@ void set(int x, int y);
 bool inside(int x, int y);
 void seed_fill_search(int x, int y);
 void flood_search(int x, int y);
-int weighted_rgb_diff(UInt32 a, UInt32 b);
+inline int weighted_rgb_diff(UInt32 a, UInt32 b) {
+    auto d = [&](int shift) {
+        const int x = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        return x < 0 ? -x : x;
+    };
+    return (d(16) + d(8) + d(0)) / 3;
+}
 int mask_diff(UInt32 a, UInt32 b);
 // A four-neighbour dilation of the bit set by one pixel within the limit.
 void grow_bitset_area();

@@ -477,13 +477,12 @@ size_t bmp_row_bytes(long width, int bits) { return size_t((width * bits + 31) /
 }  // namespace
 
 void putBMPscan(std::ostream& out, const UInt32* pixels, short width) {
-    std::vector<UInt8> row(bmp_row_bytes(width, 24), 0);
-    for (short x = 0; x < width; ++x) {
-        row[3 * size_t(x)] = UInt8(pixels[x]);
-        row[3 * size_t(x) + 1] = UInt8(pixels[x] >> 8);
-        row[3 * size_t(x) + 2] = UInt8(pixels[x] >> 16);
-    }
-    out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+    // One row's room kept between rows: a save writes thousands of them.
+    thread_local std::vector<UInt8> row;
+    const size_t bytes = bmp_row_bytes(width, 24);
+    row.assign(bytes + 16, 0);
+    pack_rgb_samples(pixels, width, row.data(), true);
+    out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(bytes));
 }
 
 bool create_Bitmap(canvas* doc, bool) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "LumivarRIPLib/Source/Blend/BlendWide.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "core/KVStringUTF8.h"
 #include "document/DocumentServices.h"
@@ -76,6 +77,42 @@ size_t ByteSource::skip(size_t n) {
         done += k;
     }
     return done;
+}
+
+namespace {
+UInt8* pack_rgb_common(const UInt32* row, long width, UInt8* out, bool blue_first) {
+    const int first = blue_first ? 0 : 16, last = blue_first ? 16 : 0;
+    for (long x = 0; x < width; ++x, out += 3) {
+        const UInt32 p = row[x];
+        out[0] = UInt8(p >> first);
+        out[1] = UInt8(p >> 8);
+        out[2] = UInt8(p >> last);
+    }
+    return out;
+}
+
+#if RIP_BLEND_WIDE
+// Four pixels at a time through one byte shuffle.
+[[gnu::target("avx2")]] UInt8* pack_rgb_wide(const UInt32* row, long width, UInt8* out,
+                                             bool blue_first) {
+    const __m128i order =
+        blue_first ? _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1)
+                   : _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    long x = 0;
+    for (; x + 4 <= width; x += 4, out += 12) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(p, order));
+    }
+    return pack_rgb_common(row + x, width - x, out, blue_first);
+}
+#endif
+}  // namespace
+
+UInt8* pack_rgb_samples(const UInt32* row, long width, UInt8* out, bool blue_first) {
+#if RIP_BLEND_WIDE
+    if (rip_blend::wide::gLevel >= 1) return pack_rgb_wide(row, width, out, blue_first);
+#endif
+    return pack_rgb_common(row, width, out, blue_first);
 }
 
 bool finish_output(OutputFileStream& out) {

@@ -88,6 +88,10 @@ class OutputFileStream;
 // when the stream failed (the new file is then removed and the old one stays).
 bool finish_output(OutputFileStream& out);
 
+// The 8-bit samples of a row of pixels, three a pixel: red first, or blue first; out needs room
+// for 16 bytes past the samples (the wide path writes whole registers). The end of the samples.
+UInt8* pack_rgb_samples(const UInt32* row, long width, UInt8* out, bool blue_first);
+
 // Whether an input of `length` bytes (-1: not known) can hold a picture of width × height
 // when its densest coding gives `pixels_per_byte` pixels a byte: a size a file claims is checked
 // so before anything is allocated for it. Small pictures always pass.

@@ -74,12 +74,7 @@ void putTIFFscan(std::ostream& out, const UInt32* row, long width, bool fourth_s
             b[3] = UInt8(255 - (p >> 24));
         }
     } else {
-        for (long x = 0; x < width; ++x, b += 3) {
-            const UInt32 p = row[x];
-            b[0] = UInt8(p >> 16);
-            b[1] = UInt8(p >> 8);
-            b[2] = UInt8(p);
-        }
+        b = pack_rgb_samples(row, width, buffer, false);
     }
     out.write(reinterpret_cast<const char*>(buffer), std::streamsize(b - buffer));
 }

@@ -28,7 +28,7 @@ struct TIFFLayout {
 TIFFLayout tiff_layout(long width, long height, bool fourth_sample, UInt32 profile_bytes);
 
 // One document row as the file's samples: red, green, blue and, with the fourth sample,
-// 255 less the row's fourth byte.
+// 255 less the row's fourth byte. The buffer holds 16 bytes more than the samples.
 void putTIFFscan(std::ostream& out, const UInt32* row, long width, bool fourth_sample,
                  UInt8* buffer);
 

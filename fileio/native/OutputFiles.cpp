@@ -1,6 +1,12 @@
 #include "fileio/native/OutputFiles.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <system_error>
 
 #include "core/files/KVFile.h"
 #include "document/DocumentServices.h"
@@ -46,20 +52,130 @@ void set_free_space_probe(FreeSpaceProbe probe) {
     g_free_space = probe ? probe : statvfs_free_space;
 }
 
+namespace {
+// The block's size and alignment: a whole number of any disk's blocks.
+constexpr size_t kBlockBytes = size_t(1) << 20, kDiskBlock = 4096;
+}  // namespace
+
+ReplacementBuffer::ReplacementBuffer(int fd) : fd_(fd) {
+    for (char*& b : blocks_)
+        b = static_cast<char*>(
+            ::operator new(kBlockBytes, std::align_val_t(kDiskBlock), std::nothrow));
+    if (blocks_[0] && blocks_[1]) setp(blocks_[0], blocks_[0] + kBlockBytes);
+    const int flags = fcntl(fd_, F_GETFL);
+    direct_ = pbase() && flags >= 0 && fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
+}
+
+ReplacementBuffer::~ReplacementBuffer() {
+    settle();
+    for (char* b : blocks_)
+        if (b) ::operator delete(b, std::align_val_t(kDiskBlock));
+}
+
+namespace {
+bool write_all(int fd, const char* bytes, size_t n, long long at) {
+    for (size_t done = 0; done < n;) {
+        const ssize_t w =
+            pwrite(fd, bytes + done, n - done, off_t(at + static_cast<long long>(done)));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += size_t(w);
+    }
+    return true;
+}
+
+void set_direct(int fd, bool on) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT);
+}
+}  // namespace
+
+bool ReplacementBuffer::settle() {
+    if (writing_.valid() && !writing_.get()) failed_ = true;
+    return !failed_;
+}
+
+bool ReplacementBuffer::start_block() {
+    if (fd_ < 0 || !pbase() || !settle()) return false;
+    const size_t n = size_t(pptr() - pbase());
+    // A piece off the disk's block bounds goes through the page cache, as every write once did.
+    if (direct_ && (n % kDiskBlock || at_ % static_cast<long long>(kDiskBlock))) {
+        set_direct(fd_, false);
+        direct_ = false;
+    }
+    const char* block = blocks_[filling_];
+    const int fd = fd_;
+    const long long at = at_;
+    const bool direct = direct_;
+    auto write = [fd, block, n, at, direct] {
+        if (write_all(fd, block, n, at)) return true;
+        // A file system that takes no direct writes after all gets them through the cache.
+        if (!direct || errno != EINVAL) return false;
+        set_direct(fd, false);
+        return write_all(fd, block, n, at);
+    };
+    if (n) {
+        try {
+            writing_ = std::async(std::launch::async, write);
+        } catch (const std::system_error&) {
+            // No thread to be had: the block is written here and now.
+            if (!write()) failed_ = true;
+        }
+    }
+    if (failed_) return false;
+    at_ += static_cast<long long>(n);
+    filling_ ^= 1;
+    setp(blocks_[filling_], blocks_[filling_] + kBlockBytes);
+    return true;
+}
+
+ReplacementBuffer::int_type ReplacementBuffer::overflow(int_type c) {
+    if (!start_block()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+}
+
+int ReplacementBuffer::sync() { return start_block() && settle() ? 0 : -1; }
+
+ReplacementBuffer::pos_type ReplacementBuffer::seekoff(off_type off, std::ios_base::seekdir dir,
+                                                       std::ios_base::openmode which) {
+    const long long here = at_ + (pptr() - pbase());
+    // Asking where the writer is keeps the block.
+    if (dir == std::ios_base::cur && off == 0) return pos_type(off_type(here));
+    if (!(which & std::ios_base::out) || sync() != 0) return pos_type(off_type(-1));
+    long long to = off;
+    if (dir == std::ios_base::cur) {
+        to += here;
+    } else if (dir == std::ios_base::end) {
+        const off_t end = lseek(fd_, 0, SEEK_END);
+        if (end < 0) return pos_type(off_type(-1));
+        to += end;
+    }
+    if (to < 0) return pos_type(off_type(-1));
+    at_ = to;
+    return pos_type(off_type(to));
+}
+
+ReplacementBuffer::pos_type ReplacementBuffer::seekpos(pos_type pos,
+                                                       std::ios_base::openmode which) {
+    return seekoff(off_type(pos), std::ios_base::beg, which);
+}
+
 OutputFileStream::OutputFileStream(std::unique_ptr<FSFileReplacement> replacement)
-    : replacement_(std::move(replacement)) {
-    if (replacement_)
-        open(replacement_->TemporaryPath(), std::ios::out | std::ios::binary | std::ios::trunc);
+    : std::ostream(nullptr), replacement_(std::move(replacement)) {
+    if (replacement_ && replacement_->Descriptor() >= 0)
+        buffer_.reset(new (std::nothrow) ReplacementBuffer(replacement_->Descriptor()));
+    rdbuf(buffer_.get());  // without one the stream is bad from the start
 }
 
 OutputFileStream::~OutputFileStream() = default;
 
 bool OutputFileStream::commit() {
-    if (!replacement_ || !is_open()) return false;
+    if (!replacement_ || !buffer_) return false;
     flush();
-    const bool written = good();
-    close();
-    if (!written || fail()) return false;
+    if (!good()) return false;
     const bool replaced = replacement_->Commit() == noErr;
     replacement_.reset();
     return replaced;

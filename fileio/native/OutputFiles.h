@@ -5,8 +5,10 @@
 // never removed first: a failed or abandoned write leaves it as it was and nothing beside it.
 #pragma once
 
-#include <fstream>
+#include <future>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "platform/core/MacTypes.h"
@@ -30,7 +32,39 @@ void set_free_space_probe(FreeSpaceProbe probe);
 bool volume_free_space(const std::string& folder, UInt64& free_bytes);
 
 // The output of a writer. Destroyed without a commit, it removes what it wrote.
-class OutputFileStream : public std::ofstream {
+// The bytes of an output file on their way to it: gathered in large blocks, each written at its
+// place in the file while the writer fills the next; a block that starts and ends on the disk's
+// block bounds goes straight to the disk, past the page cache, where the file system allows it
+// (the commit flushes the file anyway, so caching what was written only costs copying it and,
+// later, freeing it).
+class ReplacementBuffer : public std::streambuf {
+public:
+    explicit ReplacementBuffer(int fd);
+    ~ReplacementBuffer() override;
+    ReplacementBuffer(const ReplacementBuffer&) = delete;
+    ReplacementBuffer& operator=(const ReplacementBuffer&) = delete;
+
+protected:
+    int_type overflow(int_type c) override;
+    int sync() override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+
+private:
+    // Starts writing the block filled so far and hands the writer the other one.
+    bool start_block();
+    // Waits for the block being written; false when its write failed.
+    bool settle();
+    int fd_;
+    char* blocks_[2] = {};
+    int filling_ = 0;
+    long long at_ = 0;  // where in the file the block being filled begins
+    bool direct_ = false;
+    bool failed_ = false;
+    std::future<bool> writing_;
+};
+
+class OutputFileStream : public std::ostream {
 public:
     explicit OutputFileStream(std::unique_ptr<FSFileReplacement> replacement);
     ~OutputFileStream() override;
@@ -40,6 +74,7 @@ public:
 
 private:
     std::unique_ptr<FSFileReplacement> replacement_;
+    std::unique_ptr<ReplacementBuffer> buffer_;
 };
 
 // Checks the room for |expected_size| bytes (stop alert 20 when there is too little), creates

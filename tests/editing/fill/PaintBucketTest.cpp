@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "LumivarRIPLib/Source/Blend/BlendWide.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/TileStoreFixture.h"
 #include "document/DocumentServices.h"
@@ -132,11 +133,12 @@ TEST_F(Bucket, AntiAliasingCoversTheBorderByTheColourDifference) {
     EXPECT_EQ(grey >> 24, 0x40u);
 }
 
-TEST_F(Bucket, TheCoverageConversionTakesEdgesFromTheEightNeighbours) {
-    // Scattered blobs of bits over a noisy picture, a feather wide enough that edges and inner
-    // pixels cover differently: each pixel as the plain rule gives it, its eight neighbours
-    // looked at one by one (outside the picture counting as unset).
-    constexpr short kW = 16, kH = 10;
+// Scattered blobs of bits over a noisy picture, a feather wide enough that edges and inner
+// pixels cover differently: each pixel as the plain rule gives it, its eight neighbours looked
+// at one by one (outside the picture counting as unset). One bit in unset_one_in is left unset;
+// the grey noise spans noise steps above the seed.
+void CheckCoverageConversion(canvas* doc, short kW, short kH, unsigned unset_one_in,
+                             unsigned noise = 70) {
     pb_buffer = doc;
     pb_picture = doc;
     fill_tolerance = 20;
@@ -148,8 +150,8 @@ TEST_F(Bucket, TheCoverageConversionTakesEdgesFromTheEightNeighbours) {
     auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
     for (short y = 0; y < kH; ++y)
         for (short x = 0; x < kW; ++x) {
-            const UInt32 v = 0x40000000u | (0x808080u + UInt32(next() % 70) * 0x010101u);
-            Put(doc, x, y, v);
+            const UInt32 v = 0x40000000u | (0x808080u + UInt32(next() % noise) * 0x010101u);
+            RIP_pb_put(doc->pd, y, x, 1, &v);
             before[size_t(y) * kW + size_t(x)] = v;
         }
     rt_limit = Rect{0, 0, kH, kW};
@@ -157,7 +159,8 @@ TEST_F(Bucket, TheCoverageConversionTakesEdgesFromTheEightNeighbours) {
     fill_totrect = Rect{0, 0, kH, kW};
     for (short y = 0; y < kH; ++y)
         for (short x = 0; x < kW; ++x)
-            if (next() % 3 != 0) sbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
+            if (next() % unset_one_in != 0)
+                sbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
     ASSERT_TRUE(feather_fillbitset());
     const Rect tr = fill_totrect;  // after the growth the conversion made
     auto bit = [&](int x, int y) {
@@ -190,11 +193,34 @@ TEST_F(Bucket, TheCoverageConversionTakesEdgesFromTheEightNeighbours) {
                     }
                 }
             }
-            EXPECT_EQ(At(doc, x, y), want) << x << "," << y;
+            UInt32 got = 0;
+            RIP_pb_get(doc->pd, y, x, 1, &got);
+            EXPECT_EQ(got, want) << x << "," << y << " of " << kW << " x " << kH;
         }
     EXPECT_GT(edges, 0);  // both kinds of partly covered pixel were met
     EXPECT_GT(inner, 0);
     disposebitset();
+}
+
+TEST_F(Bucket, TheCoverageConversionTakesEdgesFromTheEightNeighbours) {
+    CheckCoverageConversion(doc, 16, 10, 3);
+}
+
+// Wide regions with few holes, where whole groups of inner pixels are covered at once on the
+// processor's wide units (and one by one on the common loop), on both paths.
+TEST_F(Bucket, TheCoverageConversionOfWideRegionsIsTheSameOnEveryPath) {
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+    doc = make_picture(14, 77, "", 0x40FFFFFF, false);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    const int taken = rip_blend::wide::gLevel;
+    for (const int level : {0, taken})
+        for (const unsigned holes : {40u, 400u}) {
+            rip_blend::wide::gLevel = level;
+            CheckCoverageConversion(doc, 77, 14, holes, 24);
+        }
+    rip_blend::wide::gLevel = taken;
 }
 
 TEST_F(Bucket, OnALayerTheTransparentAreaIsFilledOpaque) {
@@ -577,6 +603,43 @@ TEST_F(Bucket, TheWandsConverterWritesItsMaskValuesIntoTheSelectionAlone) {
     EXPECT_EQ(At(doc, 4, 2), 0x00FF0000u);  // the ring
     EXPECT_EQ(At(doc, 6, 2), 0x00FF0000u);
     EXPECT_EQ(At(doc, 7, 2), 0x40FF0000u);
+}
+
+// Many colours, one again and again: every set pixel gets its own colour's value.
+TEST_F(Bucket, TheWandsConverterGivesEveryColourItsOwnValue) {
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+    constexpr short kW = 64, kH = 8;
+    doc = make_picture(kH, kW, "", 0x40FFFFFF, false);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    pb_buffer = doc;
+    pb_picture = doc;
+    std::vector<UInt32> colours(size_t(kW) * kH);
+    UInt32 state = 99;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        // One colour again and again between random ones, hundreds of which share the places
+        // the converter's answers are kept in.
+        state = state * 1664525u + 1013904223u;
+        const UInt32 c = i % 3 == 0 ? 0x123456u : state >> 8;
+        colours[i] = 0x40000000u | c;
+        Put(doc, short(i % kW), short(i / kW), colours[i]);
+    }
+    rt_limit = Rect{0, 0, kH, kW};
+    ASSERT_TRUE(zerobitset());
+    for (short y = 0; y < kH; ++y)
+        for (short x = 1; x < kW; ++x) set(x, y);  // column 0 stays unset
+    fill_totrect = Rect{0, 0, kH, kW};
+    wand_mask_value = [](UInt32 c) { return UInt8(c ^ (c >> 9) ^ (c >> 17)); };
+    EXPECT_TRUE(fillmaskbitset());
+    disposebitset();
+    for (short y = 0; y < kH; ++y)
+        for (short x = 0; x < kW; ++x) {
+            const UInt32 c = colours[size_t(y) * kW + size_t(x)];
+            const UInt32 top = x == 0 ? 0x40u : UInt32(wand_mask_value(c & 0xFFFFFF));
+            EXPECT_EQ(At(doc, x, y), (top << 24) | (c & 0xFFFFFF)) << x << "," << y;
+        }
+    wand_mask_value = nullptr;
 }
 
 }  // namespace

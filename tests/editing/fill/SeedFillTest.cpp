@@ -1,9 +1,11 @@
 #include "editing/fill/SeedFill.h"
 
+#include <algorithm>
 #include <deque>
 #include <random>
 #include <vector>
 
+#include "LumivarRIPLib/Source/Blend/BlendWide.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/TileStoreFixture.h"
 #include "document/DocumentServices.h"
@@ -217,6 +219,95 @@ TEST_F(SeedFill, GrowingTheBitSetDilatesByOnePixelWithinTheLimit) {
     EXPECT_EQ(fill_totrect.left, 3);
     EXPECT_EQ(fill_totrect.bottom, 7);
     EXPECT_EQ(fill_totrect.right, 8);
+}
+
+// The flood search's runs along a row against the breadth-first answer where the tolerance
+// decides: channel differences whose mean lies just inside or just outside it, for tolerances
+// from none to all, long runs crossing the bit set's bytes, limits off the byte bounds, and
+// diagonal steps that must not leak (four-connected only).
+TEST_F(SeedFill, TheFloodSearchKeepsTheToleranceBoundsAlongLongRuns) {
+    std::mt19937 rng(7);
+    const short w = 75, h = 21;
+    Canvas(h, w);
+    std::vector<UInt32> px(size_t(w) * size_t(h));
+    const UInt32 seed = 0x00808080u;
+    for (const int t : {0, 1, 2, 31, 32, 127, 255}) {
+        fill_tolerance = SInt16(t);
+        for (int round = 0; round < 6; ++round) {
+            for (size_t i = 0; i < px.size(); ++i) {
+                const int y = int(i) / w, x = int(i) % w;
+                // The summed difference lands on 3t + 2 (in) or 3t + 3 (out), spread over the
+                // channels, or the pixel is the seed; diagonal rows alternate in a checkerboard.
+                int sum = 3 * t + 2 + int(rng() % 2);
+                if (rng() % 4 == 0) sum = 0;
+                if (round % 3 == 2 && y % 4 == 1) sum = (x + y) % 2 ? 3 * t + 3 : 0;
+                int d[3] = {0, 0, 0};
+                for (int k = 0; sum > 0; k = (k + 1) % 3) {
+                    const int step = std::min(sum, 1 + int(rng() % 40));
+                    const int room = 127 - d[k];
+                    const int take = std::min(step, room);
+                    d[k] += take;
+                    sum -= take;
+                    if (d[0] == 127 && d[1] == 127 && d[2] == 127) break;
+                }
+                UInt32 v = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const int c = 0x80 + (rng() % 2 ? d[k] : -d[k]);
+                    v |= UInt32(std::clamp(c, 0, 255)) << (8 * k);
+                }
+                px[i] = (UInt32(rng() % 256) << 24) | v;
+            }
+            Put(c, px);
+            match_type = kMatchTolerance;
+            const int sx = 1 + int(rng() % unsigned(w - 2)), sy = int(rng() % unsigned(h));
+            px[size_t(sy) * size_t(w) + size_t(sx)] = seed;
+            Put(c, px);
+            const Rect lim = round % 2 ? Rect{2, 3, 19, 70} : Rect{0, 0, h, w};
+            auto same = [&](UInt32 a, UInt32 b) { return weighted_rgb_diff(a, b) <= t; };
+            const Bits want = Bfs(px, w, h, sx, sy, lim, same);
+            // The common loop and the processor's widest path alike.
+            const int taken = rip_blend::wide::gLevel;
+            for (const int level : {0, taken}) {
+                rip_blend::wide::gLevel = level;
+                EXPECT_EQ(Search(true, sx, sy, lim), want)
+                    << "tolerance " << t << ", round " << round << ", level " << level;
+            }
+            rip_blend::wide::gLevel = taken;
+        }
+    }
+}
+
+// The growth against the straightforward rule, bit by bit: a pixel inside the limit is set when
+// it or one of its four neighbours inside the limit was; bits outside the limit keep their value.
+TEST_F(SeedFill, GrowingTheBitSetMatchesThePixelRuleOnRandomSets) {
+    std::mt19937 rng(11);
+    const short w = 45, h = 13;
+    Canvas(h, w);
+    for (const Rect lim : {Rect{0, 0, h, w}, Rect{1, 3, 12, 42}, Rect{2, 9, 3, 17}, Rect{0, 8, h, 16}}) {
+        for (int round = 0; round < 5; ++round) {
+            rt_limit = lim;
+            ASSERT_TRUE(zerobitset());
+            const int n = fill_bitrowbytes;
+            for (int i = 0; i < n * h; ++i) fill_bitset[i] = UInt8(rng() % 7 ? 0 : rng());
+            std::vector<UInt8> before(fill_bitset, fill_bitset + size_t(n) * size_t(h));
+            auto was = [&](int x, int y) {
+                return y >= lim.top && y < lim.bottom && tbit(before.data() + size_t(y) * size_t(n), x);
+            };
+            fill_totrect = Rect{5, 5, 6, 6};
+            grow_bitset_area();
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool in = x >= lim.left && x < lim.right && y >= lim.top && y < lim.bottom;
+                    const bool want =
+                        in ? was(x, y) || was(x, y - 1) || was(x, y + 1) ||
+                                 (x > lim.left && was(x - 1, y)) || (x + 1 < lim.right && was(x + 1, y))
+                           : tbit(before.data() + size_t(y) * size_t(n), x);
+                    EXPECT_EQ(tbit(fill_bitset + size_t(y) * size_t(n), x), want)
+                        << x << "," << y << " in " << lim.top << " " << lim.left << " "
+                        << lim.bottom << " " << lim.right;
+                }
+        }
+    }
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 // refused with their alerts and no document left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "FormatFixture.h"
+#include "LumivarRIPLib/Source/Blend/BlendWide.h"
 #include "editing/selection/MaskCommands.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
@@ -99,6 +101,32 @@ TEST(PCXRuns, RunsPacketsOfAtMostSixtyThreeAndMarkHighSingleBytes) {
         out.resize(encode_pcx_runs(c.in.data(), c.in.size(), out.data()));
         EXPECT_EQ(out, c.out);
     }
+}
+
+// The rows' samples on the common loop and the processor's widest path against the plain rule,
+// for widths around the wide path's four pixels; nothing past the samples but the slack changes.
+TEST(RGBSamples, BothPathsPackEveryWidthInEitherOrder) {
+    std::vector<UInt32> row(40);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = UInt32(0x9E3779B9u * (i + 1));
+    const int taken = rip_blend::wide::gLevel;
+    for (const int level : {0, taken})
+        for (const bool blue_first : {false, true})
+            for (long width = 0; width <= 37; ++width) {
+                rip_blend::wide::gLevel = level;
+                std::vector<UInt8> out(size_t(3 * width + 16 + 4), 0xAB), want = out;
+                for (long x = 0; x < width; ++x) {
+                    const UInt32 p = row[size_t(x)];
+                    want[size_t(3 * x)] = UInt8(blue_first ? p : p >> 16);
+                    want[size_t(3 * x + 1)] = UInt8(p >> 8);
+                    want[size_t(3 * x + 2)] = UInt8(blue_first ? p >> 16 : p);
+                }
+                const UInt8* end = pack_rgb_samples(row.data(), width, out.data(), blue_first);
+                EXPECT_EQ(end, out.data() + 3 * width);
+                EXPECT_TRUE(std::equal(out.begin(), out.begin() + 3 * width, want.begin()))
+                    << "width " << width << ", level " << level;
+                EXPECT_TRUE(std::equal(out.end() - 4, out.end(), want.end() - 4));
+            }
+    rip_blend::wide::gLevel = taken;
 }
 
 TEST_F(FlatImages, ATargaWithAlphaTakesTheChannelAsItsFourthBytesAndItsNameAsItsID) {

@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -122,6 +123,46 @@ TEST_F(OutputFiles, ACommittedStreamReplacesTheFileAndAnAbandonedOneLeavesItAlon
     EXPECT_EQ(contents(path_), "new");
     EXPECT_EQ(entries(), 1u);
     EXPECT_FALSE(out->commit());
+}
+
+// Writers put rows of any length, single bytes, and patch earlier bytes through seeks; the file
+// must hold exactly what a plain string written the same way holds, across the stream's blocks
+// (a megabyte each), their disk-block bounds and an unaligned end.
+TEST_F(OutputFiles, TheFileHoldsExactlyWhatWasWrittenAcrossBlocksSeeksAndAnUnevenEnd) {
+    struct Case {
+        size_t piece, total;
+        std::vector<size_t> patches;  // offsets rewritten after everything was written
+    };
+    const size_t mib = size_t(1) << 20;
+    for (const Case& c :
+         {Case{1, 5000, {0, 4095, 4999}}, Case{12000, 3 * mib + 123, {10, 2 * mib + 5}},
+          Case{4096, 2 * mib, {mib - 1, mib}}, Case{mib + 7, 2 * mib + 14, {}}}) {
+        std::string expected;
+        std::unique_ptr<OutputFileStream> out(hsave_open(&doc_, 0, 'RIFF', 'DED1'));
+        ASSERT_NE(out, nullptr);
+        for (size_t at = 0; at < c.total; at += c.piece) {
+            const size_t n = std::min(c.piece, c.total - at);
+            std::string piece(n, '\0');
+            for (size_t i = 0; i < n; ++i) piece[i] = char((at + i) * 131 % 251);
+            EXPECT_EQ(size_t(out->tellp()), at);
+            if (n == 1)
+                out->put(piece[0]);
+            else
+                out->write(piece.data(), std::streamsize(n));
+            expected += piece;
+        }
+        for (const size_t at : c.patches) {
+            out->seekp(std::streamoff(at));
+            out->write("PATCH", 5);
+            expected.replace(at, std::min<size_t>(5, expected.size() - at), "PATCH");
+            if (at + 5 > c.total) expected.resize(at + 5);
+        }
+        out->seekp(0, std::ios::end);
+        EXPECT_EQ(size_t(out->tellp()), expected.size());
+        ASSERT_TRUE(out->commit());
+        EXPECT_EQ(contents(path_), expected) << "pieces of " << c.piece;
+        EXPECT_EQ(entries(), 1u);
+    }
 }
 
 TEST_F(OutputFiles, TypeAndCreatorAreSetAndTheOldFinderInformationKeptForTheSameKind) {
