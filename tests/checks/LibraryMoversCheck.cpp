@@ -1,5 +1,6 @@
 #include "tests/checks/LibraryMoversCheck.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,9 +32,10 @@
 
 namespace {
 
-// One mover: its kind, its menu command and the file name of the right library it makes. The
-// kinds whose library a fresh home holds items of (the path, look, script and lighting libraries
-// start empty there).
+// One mover: its kind, its menu command and the file name of the right library it makes. First
+// the kinds whose library a fresh home holds items of, then the look and script kinds, whose
+// libraries start empty there and get an item of the check's own first (the path and lighting
+// libraries also start empty).
 struct MoverKind {
     short kind;
     const char* command;
@@ -46,10 +48,29 @@ const MoverKind kKinds[] = {
     {kWeaveLibrary, "MenuWeavePal|Weave_Mover", "weave"},
     {kPatternLibrary, "MenuPatternPal|Pattern_Mover", "pattern"},
     {kNozzleLibrary, "MenuOther|Nozzle_Mover", "nozzle"},
+    {kLooksLibrary, "MenuOther|Look_Mover", "look"},
+    {kScriptLibrary, "MenuScriptsPal|Script_Mover", "script"},
 };
-constexpr int kMovers = int(sizeof kKinds / sizeof kKinds[0]);
+constexpr int kFreshMovers = 6, kLookKind = 6, kScriptKind = 7;
 
-enum { kNew, kStore, kFirstMover, kShow = kFirstMover + kMovers, kDrag, kUndo, kStepCount };
+enum {
+    kNew,
+    kStore,
+    kFirstMover,
+    kPortfolio = kFirstMover + kFreshMovers,
+    kLookPart,
+    kSaveLook,
+    kLookMover,
+    kRecord,
+    kSelectAll,
+    kStopRecord,
+    kScriptMover,
+    kShow,
+    kSecond,
+    kDrag,
+    kUndo,
+    kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the Image Portfolio's Store Layer command, its name typed, stored the current layer in the "
@@ -60,13 +81,33 @@ const char* const kSaid[kStepCount] = {
     "the Weave Mover moved, renamed and removed an item",
     "the Pattern Mover moved, renamed and removed an item",
     "the Nozzle Mover moved, renamed and removed an item",
+    "the Image Mover copied the stored item into a new library and renamed it in the portfolio",
+    "Select > All chose the part of the picture the look's preview shows",
+    "Save Look, its name typed, saved a look",
+    "the Look Mover moved, renamed and removed an item",
+    "Record Script began a recording",
+    "Select > All was recorded",
+    "Record Script again, its name typed, saved the script",
+    "the Script Mover moved, renamed and removed an item",
     "Window > Library Panels > Show Image Portfolio showed the portfolio's list",
-    "a drag of the stored item out of the list onto the document made it a new layer there",
+    "File > New made a second document",
+    "a drag of the renamed item out of the list onto the second document made it a new layer there",
     "Edit > Undo took the dropped layer away in one step",
 };
+// The mover a step runs; -1 for none.
+int mover_of(int step) {
+    if (step >= kFirstMover && step < kFirstMover + kFreshMovers) return step - kFirstMover;
+    if (step == kPortfolio) return 1;
+    if (step == kLookMover) return kLookKind;
+    if (step == kScriptMover) return kScriptKind;
+    return -1;
+}
 constexpr short kPortfolioSection = 34, kPortfolioListId = 2;
 constexpr const char* kStoredName = "Check Stored Layer";
 constexpr const char* kRenamed = "Check Moved";
+constexpr const char* kStoredRenamed = "Check Renamed Layer";
+constexpr const char* kLook = "Check Look";
+constexpr const char* kScript = "Check Script";
 
 struct Check : CheckProgress {
     CheckDialogDriver driver;
@@ -75,6 +116,8 @@ struct Check : CheckProgress {
     std::vector<std::string> left_before, left_after, right_copied, right_renamed, right_removed;
     std::vector<std::string> faults;
     bool closed = false;
+    bool portfolio = false;  // the pass over the stored item
+    canvas* first_document = nullptr;
     int layers_before = 0;
     Point dropped_at{0, 0};
 };
@@ -88,12 +131,12 @@ std::string joined(const std::vector<std::string>& v) {
     return out.empty() ? "nothing" : out;
 }
 
-// The global middle of the side's first cell.
-bool first_cell(short side, Point* at) {
+// The global middle of the side's cell of that row.
+bool cell_at(short side, short row, Point* at) {
     const MoverState& s = mover_state();
-    if (!s.list[side] || LRowCount(s.list[side]) < 1) return false;
+    if (!s.list[side] || row < 0 || LRowCount(s.list[side]) <= row) return false;
     Rect r{0, 0, 0, 0};
-    LRect(&r, Cell{0, 0}, s.list[side]);
+    LRect(&r, Cell{0, row}, s.list[side]);
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPortDialogPort(s.dialog);
@@ -102,6 +145,16 @@ bool first_cell(short side, Point* at) {
     SetPort(saved);
     *at = p;
     return true;
+}
+
+bool first_cell(short side, Point* at) { return cell_at(side, 0, at); }
+
+// The row of the item of that name on the side; -1 when it lists none.
+short row_named(short side, const std::string& name) {
+    const std::vector<std::string> names = mover_names(side);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return short(i);
+    return -1;
 }
 
 void drag(Point from, Point to) {
@@ -114,8 +167,48 @@ void drag(Point from, Point to) {
 
 void grab(const std::string& name) { GrabScreenToPNG(gCheck->folder + "/" + name + ".png"); }
 
+// The pass over the stored item: it is dragged into a new right library, then renamed on the left.
+void portfolio_stage(DialogRef d, int n) {
+    Check& c = *gCheck;
+    Point at{0, 0};
+    switch (n) {
+        case 0:
+            c.left_before = mover_names(0);
+            check_click(check_dialog_item_centre(d, 6));
+            break;
+        case 1:
+            if (mover_state().file[1] < 0) fault("no new right library");
+            if (!cell_at(0, row_named(0, kStoredName), &at)) {
+                fault("the left side does not list the stored item");
+                check_click(check_dialog_item_centre(d, 1));
+                break;
+            }
+            drag(at, check_dialog_item_centre(d, 7));
+            break;
+        case 2:
+            c.right_copied = mover_names(1);
+            grab("mover-portfolio-copied");
+            if (cell_at(0, row_named(0, kStoredName), &at)) check_click(at);
+            break;
+        case 3:
+            if (!mover_state().selected || mover_state().select_side != 0)
+                fault("the click did not select the stored item");
+            check_click(check_dialog_item_centre(d, 9));
+            break;
+        case 4:
+            c.left_after = mover_names(0);
+            c.right_renamed = mover_names(1);
+            grab("mover-portfolio-renamed");
+            check_click(check_dialog_item_centre(d, 1));
+            break;
+        default:
+            break;
+    }
+}
+
 void stage(DialogRef d, int n) {
     Check& c = *gCheck;
+    if (c.portfolio) return portfolio_stage(d, n);
     const MoverKind& k = kKinds[c.mover];
     Point at{0, 0};
     switch (n) {
@@ -198,11 +291,16 @@ void run(canvas* doc, int step) {
         check_pick_menu(c.answers, "Edit", check_undo_item());
         return;
     }
+    if (step == kSecond) {
+        c.first_document = doc;
+        check_pick_menu(c.answers, "File", std::string("New..."));
+        return;
+    }
     if (step == kDrag) {
         Point from{0, 0};
         c.layers_before = layer_count(doc);
-        if (!portfolio_cell(kStoredName, from)) {
-            fault("the stored item is not in the list");
+        if (!portfolio_cell(kStoredRenamed, from)) {
+            fault("the renamed item is not in the list");
             return;
         }
         c.dropped_at = check_global_point(doc, doc->width / 2, doc->height / 2);
@@ -232,14 +330,37 @@ void run(canvas* doc, int step) {
         execute_command("MenuSelectionsPal|Store_Layer", CMDParams(0, 0, true));
         return;
     }
-    c.mover = step - kFirstMover;
+    if (step == kSaveLook) {
+        c.answers = std::make_unique<DialogAnswerer>();
+        c.answers->Then(TypedAnswer({{3, kLook}}, 1));
+        execute_command("MenuOther|Save_Look", CMDParams(0, 0, true));
+        return;
+    }
+    if (step == kRecord) {
+        execute_command("MenuScriptsPal|Record_Script", CMDParams{});
+        return;
+    }
+    if (step == kSelectAll || step == kLookPart) {
+        check_pick_menu(c.answers, "Select", std::string("All"));
+        return;
+    }
+    if (step == kStopRecord) {
+        c.answers = std::make_unique<DialogAnswerer>();
+        c.answers->Then(TypedAnswer({{3, kScript}}, 1));
+        execute_command("MenuScriptsPal|Record_Script", CMDParams{});
+        return;
+    }
+    c.portfolio = step == kPortfolio;
+    c.mover = mover_of(step);
+    if (c.mover < 0) return;
     const MoverKind& k = kKinds[c.mover];
     c.left_before.clear();
     c.left_after.clear();
     c.right_copied.clear();
     c.right_renamed.clear();
     c.right_removed.clear();
-    c.right_path = ContentsManager::GetInstance().GetUserFolder() + "/Check Mover " + k.noun;
+    c.right_path = ContentsManager::GetInstance().GetUserFolder() + "/Check Mover " +
+                   (c.portfolio ? "portfolio" : k.noun);
     std::error_code e;
     std::filesystem::remove(c.right_path, e);
     c.driver.dialog = [] { return mover_state().dialog; };
@@ -247,7 +368,7 @@ void run(canvas* doc, int step) {
     c.driver.stuck = [] { fault("the mover's stages did not finish"); };
     check_start_driving(c.driver, c.answers);
     c.answers->SaveAs(c.right_path);
-    c.answers->Then(TypedAnswer({{3, kRenamed}}, 1));
+    c.answers->Then(TypedAnswer({{3, c.portfolio ? kStoredRenamed : kRenamed}}, 1));
     execute_command(k.command, CMDParams(0, 0, true));
     check_stop_driving(c.driver);
 }
@@ -275,6 +396,38 @@ std::string unseen(canvas*, int step, const std::string& png) {
         need(item != nullptr, "the stored layer in the portfolio");
         if (item) DisposeHandle(item);
     }
+    if (step == kSecond) {
+        check_say(std::string("  the current document is ") +
+                  (check_document() != c.first_document ? "a new one" : "the first"));
+        need(check_document() && check_document() != c.first_document, "a second document current");
+        return out;
+    }
+    if (step == kPortfolio) {
+        check_say("  the portfolio listed " + joined(c.left_before) + "; the copy made the new library list " +
+                  joined(c.right_copied) + "; after the rename the portfolio lists " + joined(c.left_after) +
+                  " and the new library " + joined(c.right_renamed));
+        MoverLibrary right;
+        std::vector<std::string> in_file{"(unreadable)"};
+        if (open_mover_library(kImagePortfolioLibrary, c.right_path, right)) {
+            in_file = library_item_names(mover_library_source(kImagePortfolioLibrary, right));
+            close_mover_library(right);
+        }
+        std::vector<std::string> expected = c.left_before;
+        for (std::string& name : expected)
+            if (name == kStoredName) name = kStoredRenamed;
+        // The program's own portfolio, as the mover is given it (not closed here).
+        const MoverLibrary own = given_mover_library(kImagePortfolioLibrary, -1, current_image_portfolio(), nullptr);
+        const std::vector<std::string> portfolio =
+            current_image_portfolio() ? library_item_names(mover_library_source(kImagePortfolioLibrary, own))
+                                      : std::vector<std::string>{};
+        check_say("  the new library's file holds " + joined(in_file) + "; the portfolio's file " + joined(portfolio));
+        need(mover_state().dialog == nullptr, "the mover closed");
+        need(c.right_copied == std::vector<std::string>{kStoredName}, "the stored item copied to the right");
+        need(in_file == std::vector<std::string>{kStoredName}, "the copy in the new library's file");
+        need(c.left_after == expected && portfolio == expected,
+             "the stored item renamed in the portfolio, the rest as it was");
+        return out;
+    }
     if (step == kDrag) {
         canvas* doc = check_document();
         auto* top = doc ? dynamic_cast<layer*>(doc->floating_picture) : nullptr;
@@ -288,7 +441,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
                   (top ? std::string(top->name) : std::string()) +
                   "\" over the middle, which shows " + check_hex(centre));
         need(layer_count(doc) == c.layers_before + 1, "one layer more");
-        need(top && std::string(top->name) == kStoredName,
+        need(doc && doc != c.first_document, "the drop in the second document");
+        need(top && std::string(top->name) == kStoredRenamed,
              "the new layer current, named for the item");
         need(top && top->bounds.left < doc->width / 2 && top->bounds.right > doc->width / 2 &&
                  top->bounds.top < doc->height / 2 && top->bounds.bottom > doc->height / 2,
@@ -302,8 +456,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
         need(layer_count(doc) == c.layers_before, "the dropped layer gone");
         return out;
     }
-    if (step < kFirstMover || step >= kShow) return out;
-    const MoverKind& k = kKinds[step - kFirstMover];
+    if (mover_of(step) < 0) return out;
+    const MoverKind& k = kKinds[mover_of(step)];
     check_say(std::string("  the ") + k.noun + " mover's left side listed " +
               joined(c.left_before) + "; the copy made the right side list " +
               joined(c.right_copied) + ", the rename " + joined(c.right_renamed) +
@@ -317,6 +471,11 @@ std::string unseen(canvas*, int step, const std::string& png) {
     }
     check_say("  the right library's file holds " + joined(in_file));
     need(mover_state().dialog == nullptr, "the mover closed");
+    // The look and script libraries hold the item the check made, the rest nothing at first.
+    const char* made = step == kLookMover ? kLook : step == kScriptMover ? kScript : nullptr;
+    if (made)
+        need(std::find(c.left_before.begin(), c.left_before.end(), made) != c.left_before.end(),
+             std::string("\"") + made + "\" in the library");
     need(!c.first.empty() && c.right_copied == std::vector<std::string>{c.first},
          "the first item copied to the right");
     need(c.right_renamed == std::vector<std::string>{kRenamed}, "the copy renamed");
@@ -327,7 +486,10 @@ std::string unseen(canvas*, int step, const std::string& png) {
 
 void finish() { check_finish(*gCheck, "library movers"); }
 
-const CheckSteps kSteps{"library-movers", kSaid, kStepCount, run, unseen, finish, kNew};
+// The second document may take a while to come.
+bool busy() { return gCheck->step == kSecond && check_document() == gCheck->first_document; }
+
+const CheckSteps kSteps{"library-movers", kSaid, kStepCount, run, unseen, finish, kNew, busy};
 
 void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 
