@@ -131,8 +131,9 @@ std::string joined(const std::vector<std::string>& v) {
     return out.empty() ? "nothing" : out;
 }
 
-// The global middle of the side's cell of that row.
-bool cell_at(short side, short row, Point* at) {
+}  // namespace
+
+bool mover_cell_point(short side, short row, Point* at) {
     const MoverState& s = mover_state();
     if (!s.list[side] || row < 0 || LRowCount(s.list[side]) <= row) return false;
     Rect r{0, 0, 0, 0};
@@ -147,6 +148,9 @@ bool cell_at(short side, short row, Point* at) {
     return true;
 }
 
+namespace {
+
+bool cell_at(short side, short row, Point* at) { return mover_cell_point(side, row, at); }
 bool first_cell(short side, Point* at) { return cell_at(side, 0, at); }
 
 // The row of the item of that name on the side; -1 when it lists none.
