@@ -171,49 +171,14 @@ void drag(Point from, Point to) {
 
 void grab(const std::string& name) { GrabScreenToPNG(gCheck->folder + "/" + name + ".png"); }
 
-// The pass over the stored item: it is dragged into a new right library, then renamed on the left.
-void portfolio_stage(DialogRef d, int n) {
-    Check& c = *gCheck;
-    Point at{0, 0};
-    switch (n) {
-        case 0:
-            c.left_before = mover_names(0);
-            check_click(check_dialog_item_centre(d, 6));
-            break;
-        case 1:
-            if (mover_state().file[1] < 0) fault("no new right library");
-            if (!cell_at(0, row_named(0, kStoredName), &at)) {
-                fault("the left side does not list the stored item");
-                check_click(check_dialog_item_centre(d, 1));
-                break;
-            }
-            drag(at, check_dialog_item_centre(d, 7));
-            break;
-        case 2:
-            c.right_copied = mover_names(1);
-            grab("mover-portfolio-copied");
-            if (cell_at(0, row_named(0, kStoredName), &at)) check_click(at);
-            break;
-        case 3:
-            if (!mover_state().selected || mover_state().select_side != 0)
-                fault("the click did not select the stored item");
-            check_click(check_dialog_item_centre(d, 9));
-            break;
-        case 4:
-            c.left_after = mover_names(0);
-            c.right_renamed = mover_names(1);
-            grab("mover-portfolio-renamed");
-            check_click(check_dialog_item_centre(d, 1));
-            break;
-        default:
-            break;
-    }
-}
-
+// The mover's stages: a new right library, the left side's first item dragged into it, the copy
+// renamed and removed. The pass over the stored item drags it instead and renames it on the left.
 void stage(DialogRef d, int n) {
     Check& c = *gCheck;
-    if (c.portfolio) return portfolio_stage(d, n);
     const MoverKind& k = kKinds[c.mover];
+    const std::string noun = c.portfolio ? "portfolio" : k.noun;
+    // The row moved, and the side and row renamed.
+    const short moved = c.portfolio ? row_named(0, kStoredName) : short(0), renamed_side = c.portfolio ? 0 : 1;
     Point at{0, 0};
     switch (n) {
         case 0:
@@ -223,8 +188,9 @@ void stage(DialogRef d, int n) {
             break;
         case 1:
             if (mover_state().file[1] < 0) fault("no new right library");
-            if (!first_cell(0, &at)) {
-                fault("the left side lists nothing to move");
+            if (!cell_at(0, moved, &at)) {
+                fault(c.portfolio ? "the left side does not list the stored item"
+                                  : "the left side lists nothing to move");
                 check_click(check_dialog_item_centre(d, 1));
                 break;
             }
@@ -232,25 +198,32 @@ void stage(DialogRef d, int n) {
             break;
         case 2:
             c.right_copied = mover_names(1);
-            grab(std::string("mover-") + k.noun + "-copied");
-            if (first_cell(1, &at)) check_click(at);
+            grab("mover-" + noun + "-copied");
+            if (cell_at(renamed_side, c.portfolio ? moved : short(0), &at)) check_click(at);
             break;
         case 3:
-            if (!mover_state().selected || mover_state().select_side != 1)
-                fault("the click did not select the copy");
+            if (!mover_state().selected || mover_state().select_side != renamed_side)
+                fault(c.portfolio ? "the click did not select the stored item" : "the click did not select the copy");
             check_click(check_dialog_item_centre(d, 9));
             break;
         case 4:
             c.right_renamed = mover_names(1);
-            if (first_cell(1, &at)) check_click(at);
+            if (c.portfolio) {
+                c.left_after = mover_names(0);
+                grab("mover-portfolio-renamed");
+                check_click(check_dialog_item_centre(d, 1));
+            } else if (first_cell(1, &at)) {
+                check_click(at);
+            }
             break;
         case 5:
-            check_click(check_dialog_item_centre(d, 13));
+            if (!c.portfolio) check_click(check_dialog_item_centre(d, 13));
             break;
         case 6:
+            if (c.portfolio) break;
             c.right_removed = mover_names(1);
             c.left_after = mover_names(0);
-            grab(std::string("mover-") + k.noun + "-removed");
+            grab("mover-" + noun + "-removed");
             check_click(check_dialog_item_centre(d, 1));
             break;
         default:

@@ -333,6 +333,14 @@ std::vector<std::function<bool()>> lighting_stages() {
     };
 }
 
+// The mover's button pressed once the copy on its right side is selected.
+bool press_for_copy(short item) {
+    DialogRef m = mover_state().dialog;
+    if (!m || !mover_state().selected || mover_state().select_side != 1) return false;
+    check_click(item_centre(m, item));
+    return true;
+}
+
 std::vector<std::function<bool()>> save_stages() {
     return {
         [] {
@@ -415,12 +423,7 @@ std::vector<std::function<bool()>> save_stages() {
             check_click(at);
             return true;
         },
-        [] {  // and renamed
-            DialogRef m = mover_state().dialog;
-            if (!m || !mover_state().selected || mover_state().select_side != 1) return false;
-            check_click(item_centre(m, 9));
-            return true;
-        },
+        [] { return press_for_copy(9); },  // and renamed
         [] {  // the renamed copy selected
             Point at{0, 0};
             const std::vector<std::string> right = mover_names(1);
@@ -430,12 +433,7 @@ std::vector<std::function<bool()>> save_stages() {
             check_click(at);
             return true;
         },
-        [] {  // and removed
-            DialogRef m = mover_state().dialog;
-            if (!m || !mover_state().selected || mover_state().select_side != 1) return false;
-            check_click(item_centre(m, 13));
-            return true;
-        },
+        [] { return press_for_copy(13); },  // and removed
         [] {  // the libraries compared; Done, the rest left to the input again
             DialogRef m = mover_state().dialog;
             if (!m || !mover_names(1).empty()) return false;
