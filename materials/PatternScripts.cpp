@@ -7,6 +7,7 @@
 #include "materials/CurrentPattern.h"
 #include "materials/LibraryCheckout.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
@@ -58,6 +59,14 @@ bool bare(short mode, session_channel* c, char** text, const char* keyword, shor
 }
 
 long clamp_scale(long v) { return std::clamp(v, kSmallestPatternScale, kLargestPatternScale); }
+
+// A scale played while the script maps its reference rectangle onto the selection grows with
+// the mapping, as the pattern and nozzle a played change chooses do; then held to the range.
+long played_scale(long v) {
+    const playback_state* pbs = global_pbs;
+    if (pbs && pbs->mapping_active && pbs->scale_x > 0) v = long(double(v) * double(pbs->scale_x) / 65536.0);
+    return clamp_scale(v);
+}
 
 }  // namespace
 
@@ -131,7 +140,7 @@ bool proc_check_out_pattern(short mode, session_channel* c, token_header*, char*
 bool proc_pattern_scale_slider(short mode, session_channel* c, token_header*, char** text, bool) {
     return long_member(mode, c, text, "pattern_scale_slider", kPatternScaleParameter, proc_pattern_scale_slider, 3,
                        [](long v) {
-                           set_pattern_scale(clamp_scale(v));
+                           set_pattern_scale(played_scale(v));
                            pat_scale_respond();
                        },
                        [](long offset) {
@@ -143,7 +152,7 @@ bool proc_pattern_scale_slider(short mode, session_channel* c, token_header*, ch
 bool proc_nozzle_scale_slider(short mode, session_channel* c, token_header*, char** text, bool) {
     return long_member(mode, c, text, "nozzle_scale_slider", kNozzleScaleParameter, proc_nozzle_scale_slider, 3,
                        [](long v) {
-                           set_nozzle_scale(clamp_scale(v));
+                           set_nozzle_scale(played_scale(v));
                            noz_scale_respond();
                        },
                        [](long offset) {

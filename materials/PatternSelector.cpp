@@ -256,6 +256,7 @@ using Vexlo::Lumivar::Commands::MaterialLibraryOps;
 const MaterialLibraryOps kPatternCommands = [] {
     MaterialLibraryOps ops;
     ops.current_library = [] { return GetPatternLibraryFileName(); };
+    ops.open_library = [](const std::string& path) { return open_pattern_library(path); };
     ops.refresh = update_pattern_selector;
     ops.current_item = [] { return text_of(GetCurrentPatternName()); };
     ops.select = [](const std::string& key) {
@@ -270,6 +271,7 @@ const MaterialLibraryOps kPatternCommands = [] {
 const MaterialLibraryOps kNozzleCommands = [] {
     MaterialLibraryOps ops;
     ops.current_library = [] { return GetNozzleLibraryFileName(); };
+    ops.open_library = [](const std::string& path) { return open_nozzle_library(path); };
     ops.refresh = update_nozzle_selector;
     ops.current_item = [] { return text_of(GetCurrentNozzleName()); };
     ops.select = [](const std::string& key) {

@@ -217,7 +217,7 @@ void CCmdSetMaterial<K>::Execute() {
     if (!ops || !ops->select) return;
     if (!ops->current_library || ops->current_library() != GetLibrary()) {
         const std::string path = find_library_file(GetLibrary(), ops->extensions);
-        const bool opened = ops->open_library && ops->open_library(path);
+        const bool opened = !path.empty() && ops->open_library && ops->open_library(path);
         // A script library that cannot be opened still lets a script of the open one play.
         if (!opened && K != MaterialKind::Script) return;
         if (opened && ops->refresh) ops->refresh();
@@ -297,11 +297,13 @@ void install_library_folders(std::string (*application_folder)(), std::string (*
     g_user_folder = user_folder;
 }
 
-std::string find_library_file(const std::string& name, const char* const* extensions) {
+namespace {
+
+// The first file of the name (and one of the extensions) in the folder's tree, searched folder
+// by folder, at most 199 subfolders a folder; empty when there is none.
+std::string find_in_tree(const std::filesystem::path& root, const std::string& name, const char* const* extensions) {
     namespace fs = std::filesystem;
-    const std::string fallback = (g_user_folder ? fs::path(g_user_folder()) : fs::path()) / name;
-    if (!g_application_folder || name.empty()) return fallback;
-    std::deque<fs::path> folders{fs::path(g_application_folder())};
+    std::deque<fs::path> folders{root};
     std::error_code ec;
     while (!folders.empty()) {
         const fs::path folder = folders.front();
@@ -319,7 +321,24 @@ std::string find_library_file(const std::string& name, const char* const* extens
         ec.clear();
         folders.insert(folders.begin(), below.begin(), below.end());
     }
-    return fallback;
+    return std::string();
+}
+
+}  // namespace
+
+// The user's own libraries lie in the kinds' folders below the user folder, so its tree is
+// searched too before the name is taken as the user folder's own.
+std::string find_library_file(const std::string& name, const char* const* extensions) {
+    namespace fs = std::filesystem;
+    // A name from a palette file that would lead out of the folders names no file.
+    if (!name.empty() && (fs::path(name).filename() != fs::path(name) || name == "." || name == ".."))
+        return std::string();
+    const fs::path user = g_user_folder ? fs::path(g_user_folder()) : fs::path();
+    const std::string fallback = user / name;
+    if (name.empty()) return fallback;
+    std::string found = g_application_folder ? find_in_tree(g_application_folder(), name, extensions) : std::string();
+    if (found.empty() && !user.empty()) found = find_in_tree(user, name, extensions);
+    return found.empty() ? fallback : found;
 }
 
 // ---- the registry, filled in the classes' order

@@ -18,14 +18,7 @@ CImageListBuddy* gInstance = nullptr;
 short gStep = 0;
 
 void scroll_to(ControlRef bar, short delta) {
-    const short before = GetControlValue(bar);
-    const short value = short(std::clamp<int>(before + delta, 0, GetControlMaximum(bar)));
-    if (value == before && delta != 0) return;
-    SetControlValue(bar, value);
-    if (gInstance && gInstance->FirstRow() != UInt32(value)) {
-        gInstance->SetCurrent(UInt32(value));
-        update_void_dispatcher(kImageListCategory, true);
-    }
+    if (scroll_list_panel(gInstance, bar, delta)) update_void_dispatcher(kImageListCategory, true);
 }
 
 void scroll_action(ControlRef bar, ControlPartCode) { scroll_to(bar, gStep); }
@@ -84,12 +77,7 @@ void install_image_list() {
     });
     install_operation("image_scroll_metrics", +[](scroll_bar_object*, unsigned long* minimum, unsigned long* total,
                                                   unsigned long* offset, unsigned long* visible) {
-        unsigned long lo = 0, hi = 0, at = 0, page = 0;
-        if (gInstance) gInstance->GetScrollMetrics(&lo, &hi, &at, &page);
-        if (minimum) *minimum = lo;
-        if (total) *total = hi;
-        if (offset) *offset = at;
-        if (visible) *visible = page;
+        list_panel_scroll_metrics(gInstance, minimum, total, offset, visible);
     });
     install_operation("image_scroll_hit", +[](scroll_bar_object* bar, EventRecord* event) {
         if (bar && bar->control && event && gInstance)

@@ -321,3 +321,23 @@ void CListBuddy::OnHit(WindowRef window, const Rect& area, Point where, long whe
     if (torn_off_) TearOff(release);
     if (twice) DoubleClick();
 }
+
+bool scroll_list_panel(CListBuddy* panel, ControlRef bar, short delta) {
+    const short before = GetControlValue(bar);
+    const short value = short(std::clamp<int>(before + delta, 0, GetControlMaximum(bar)));
+    if (value == before && delta != 0) return false;
+    SetControlValue(bar, value);
+    if (!panel || panel->FirstRow() == UInt32(value)) return false;
+    panel->SetCurrent(UInt32(value));
+    return true;
+}
+
+void list_panel_scroll_metrics(const CListBuddy* panel, unsigned long* minimum, unsigned long* total,
+                               unsigned long* offset, unsigned long* visible) {
+    unsigned long lo = 0, hi = 0, at = 0, page = 0;
+    if (panel) panel->GetScrollMetrics(&lo, &hi, &at, &page);
+    if (minimum) *minimum = lo;
+    if (total) *total = hi;
+    if (offset) *offset = at;
+    if (visible) *visible = page;
+}

@@ -13,6 +13,7 @@
 
 #include "palettes/classic/DropDownList.h"
 #include "palettes/classic/PalettedBuddy.h"
+#include "platform/ui/Controls.h"
 
 class CListBuddy : public CPalettedBuddy {
 public:
@@ -123,3 +124,10 @@ void install_list_panel_workspace_filter(ListPanelWorkspaceFilter filter);
 // The palette accepts a change of tool state (a click in a list); installed at start-up,
 // accepted while none is.
 void install_list_panel_state_guard(bool (*accept)());
+
+// A panel's scroll bar moved by delta (held to its range), the panel's first row with it; true
+// when the row changed. Nothing moves without a panel.
+bool scroll_list_panel(CListBuddy* panel, ControlRef bar, short delta);
+// What a panel's scroll bar procedure answers; zeros without a panel.
+void list_panel_scroll_metrics(const CListBuddy* panel, unsigned long* minimum, unsigned long* total,
+                               unsigned long* offset, unsigned long* visible);

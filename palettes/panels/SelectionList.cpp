@@ -22,13 +22,14 @@
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "window/document/SavePortHelper.h"
 
 namespace {
 
 constexpr short kListCategory = 375, kPreviewCategory = 376;
 constexpr short kSelectionSection = 33;
 constexpr short kIcon = kPathPreviewSide;
-constexpr UInt32 kRowLine = 0x808080, kPreviewFrame = 0x999999;
+constexpr UInt32 kPreviewFrame = 0x999999;
 
 struct Row {
     short id = 0;
@@ -40,7 +41,12 @@ std::vector<Row>& rows() {
     static auto* r = new std::vector<Row>;
     return *r;
 }
-short g_top = 0, g_current = -1, g_visible = 1;
+short g_current = -1;
+// Every panel made (the section's list and the paper list's), the last one the section's.
+std::vector<CSelectionBuddy*>& panels() {
+    static auto* p = new std::vector<CSelectionBuddy*>;
+    return *p;
+}
 CSelectionBuddy* g_instance = nullptr;
 
 void free_rows() {
@@ -67,7 +73,11 @@ void load_rows() {
         if (rows()[i].id == wanted) g_current = short(i);
     if (g_current < 0 && !rows().empty()) g_current = 0;
     if (g_current >= 0) set_path(rows()[size_t(g_current)].id);
-    g_top = short(std::clamp<int>(g_top, 0, std::max<int>(0, int(rows().size()) - g_visible)));
+}
+
+// The row of the panel's 1-based index; none outside the list.
+const Row* row_of_index(unsigned long index) {
+    return index >= 1 && index <= rows().size() ? &rows()[index - 1] : nullptr;
 }
 
 void label_of(const Row& r, unsigned char* text) {
@@ -114,41 +124,95 @@ void draw_selection_preview(quickdraw_rect_object* o, Rect*) {
 short g_step = 0;
 
 void scroll(ControlRef bar, short delta) {
-    const short before = GetControlValue(bar);
-    const short value = short(std::clamp<int>(before + delta, 0, GetControlMaximum(bar)));
-    if (value == before && delta != 0) return;
-    SetControlValue(bar, value);
-    if (g_top != value) {
-        g_top = value;
-        update_void_dispatcher(kListCategory, true);
-    }
+    if (scroll_list_panel(g_instance, bar, delta)) update_void_dispatcher(kListCategory, true);
 }
 
 void scroll_action(ControlRef bar, ControlPartCode) { scroll(bar, g_step); }
 
+// The panel's row of the 0-based item kept in view.
+void scroll_to(CSelectionBuddy& panel, short row) {
+    const unsigned long line = UInt32(row) / panel.Columns(), visible = std::max(1UL, panel.VisibleRows());
+    if (line < panel.FirstRow()) panel.SetCurrent(line);
+    else if (line >= panel.FirstRow() + visible) panel.SetCurrent(line - visible + 1);
+}
+
 }  // namespace
 
-CSelectionBuddy::CSelectionBuddy() {
+CSelectionBuddy::CSelectionBuddy(bool filtered) : CListBuddy(filtered) {
+    Configure(2, GetDefaultMode(), 0, 0);
+    KeepRowHeight();
+    panels().push_back(this);
     g_instance = this;
     load_rows();
+    SetSelected(UInt32(g_current + 1));
 }
 
 CSelectionBuddy::~CSelectionBuddy() {
-    if (g_instance == this) g_instance = nullptr;
+    auto& all = panels();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    if (g_instance == this) g_instance = all.empty() ? nullptr : all.back();
 }
 
 CSelectionBuddy* CSelectionBuddy::getInstance() { return g_instance; }
 
-void CSelectionBuddy::ResetData() { load_rows(); }
-
-short selection_list_row_at(const Rect& area, Point where) {
-    const Rect inner{short(area.top + 1), short(area.left + 1), short(area.bottom - 1), short(area.right - 1)};
-    if (!in_rect(where, inner)) return -1;
-    const int row = g_top + (where.v - inner.top) / kSelectionRowHeight;
-    return row < int(rows().size()) ? short(row) : short(-1);
+void CSelectionBuddy::KeepRowHeight() {
+    if (Mode() == 1) SetLayout(1, 1, UInt32(kSelectionRowHeight + 1));
 }
 
-short selection_list_top() { return g_top; }
+bool CSelectionBuddy::ChangeMode(short mode) {
+    if (!CListBuddy::ChangeMode(mode)) return false;
+    KeepRowHeight();
+    return true;
+}
+
+void CSelectionBuddy::ResetData() {
+    load_rows();
+    for (CSelectionBuddy* panel : panels()) panel->FollowLibrary();
+}
+
+void CSelectionBuddy::FollowLibrary() {
+    SetSelected(UInt32(g_current + 1));
+    CListBuddy::ResetData();
+}
+
+void CSelectionBuddy::OnChange() {
+    const Row* row = row_of_index(Selected());
+    if (!row) return;
+    g_current = short(Selected() - 1);
+    set_path(row->id);
+    for (CSelectionBuddy* panel : panels()) panel->SetSelected(Selected());
+    update_void_dispatcher(kPreviewCategory, true);
+}
+
+unsigned long CSelectionBuddy::ListCount() const { return rows().size(); }
+bool CSelectionBuddy::HasListItem(unsigned long index) const { return row_of_index(index) != nullptr; }
+
+void CSelectionBuddy::DrawListIcon(unsigned long index, const Rect& icon, const Rect& clip) {
+    const Row* row = row_of_index(index);
+    if (!row || !row->icon) return;
+    const Rect wide{-32767, -32767, 32767, 32767};
+    ClipRect(&clip);
+    DrawPictureBlock(row->icon, icon);
+    ClipRect(&wide);
+}
+
+Handle CSelectionBuddy::GetSelectedIcon() const {
+    const Row* row = row_of_index(Selected());
+    return row ? row->icon : nullptr;
+}
+
+void CSelectionBuddy::GetItemString(unsigned long index, unsigned char* text) const {
+    if (!text) return;
+    text[0] = 0;
+    if (const Row* row = row_of_index(index + 1)) label_of(*row, text);
+}
+
+short selection_list_row_at(const Rect& area, Point where) {
+    const long index = g_instance ? g_instance->MapPointToIndex(area, where) : -1;
+    return row_of_index(index < 1 ? 0UL : UInt32(index)) ? short(index - 1) : short(-1);
+}
+
+short selection_list_top() { return g_instance ? short(g_instance->FirstRow() * g_instance->Columns()) : short(0); }
 short selection_list_current() { return g_current; }
 short selection_list_count() { return short(rows().size()); }
 
@@ -156,14 +220,17 @@ bool sel_set_current(short row) {
     if (row < 0 || row >= short(rows().size())) return false;
     g_current = row;
     set_path(rows()[size_t(row)].id);
-    if (row < g_top) g_top = row;
-    if (row >= g_top + g_visible) g_top = short(row - g_visible + 1);
+    for (CSelectionBuddy* panel : panels()) {
+        panel->SetSelected(UInt32(row + 1));
+        scroll_to(*panel, row);
+    }
     refresh();
     return true;
 }
 
 void redo_friskets() {
     load_rows();
+    for (CSelectionBuddy* panel : panels()) panel->FollowLibrary();
     refresh();
 }
 
@@ -178,16 +245,19 @@ bool over_selection_list(Point global) {
     return in_rect(global, r);
 }
 
-void CSelectionBuddy::OnHit(WindowRef window, const Rect& area, Point where, long, unsigned short) {
-    const short row = selection_list_row_at(area, where);
-    const bool twice = clicks_.IsDoubleClick(where, row);
-    if (row < 0) return;
-    sel_set_current(row);
-    OnDraw(window, area);
-    // A double click places the item where it was saved, into the current document.
-    if (twice && canvas::main_buffer && canvas::main_buffer->edit_area)
-        place_path_item(canvas::main_buffer, BPoint{0, 0}, rows()[size_t(row)].id);
+void CSelectionBuddy::OnHit(WindowRef window, const Rect& area, Point where, long when, unsigned short modifiers) {
+    const unsigned long before = Selected();
+    CListBuddy::OnHit(window, area, where, when, modifiers);
+    // The paper list's panel shows the same selection.
+    if (Selected() != before) refresh();
     call_operation("menu_update");
+}
+
+// A double click places the item where it was saved, into the current document.
+void CSelectionBuddy::DoubleClick() {
+    const Row* row = row_of_index(Selected());
+    if (row && canvas::main_buffer && canvas::main_buffer->edit_area)
+        place_path_item(canvas::main_buffer, BPoint{0, 0}, row->id);
 }
 
 void CSelectionBuddy::OnToolTip(const Rect& area, Point where, unsigned char* text) {
@@ -197,51 +267,37 @@ void CSelectionBuddy::OnToolTip(const Rect& area, Point where, unsigned char* te
     if (row >= 0) label_of(rows()[size_t(row)], text);
 }
 
-void CSelectionBuddy::OnDraw(WindowRef, const Rect& area) {
-    g_visible = short(std::max(1, (area.bottom - area.top - 2) / kSelectionRowHeight));
-    const Rect inner{short(area.top + 1), short(area.left + 1), short(area.bottom - 1), short(area.right - 1)};
-    PaintRect(nullptr, inner, 0xFFFFFF, false);
-    for (short k = 0; k <= g_visible; ++k) {
-        const short n = short(g_top + k);
-        if (n >= short(rows().size())) break;
-        const short top = short(inner.top + k * kSelectionRowHeight);
-        const Rect row{top, inner.left, short(std::min<int>(top + kSelectionRowHeight, inner.bottom)), inner.right};
-        if (row.bottom <= row.top) break;
-        if (n == g_current) PaintRect(nullptr, row, GetHighlightColor(), false);
-        const Rect icon{short(top + 2), short(inner.left + 2), short(top + 2 + kIcon), short(inner.left + 2 + kIcon)};
-        if (rows()[size_t(n)].icon && icon.bottom <= inner.bottom) DrawPictureBlock(rows()[size_t(n)].icon, icon);
-        unsigned char label[256] = {0};
-        label_of(rows()[size_t(n)], label);
-        DrawQDText(label, Rect{row.top, short(icon.right + 6), row.bottom, short(inner.right - 2)}, kLabelThemeFont, 0,
-                   false);
-        if (k > 0) {
-            const RGBColor line{UInt16(((kRowLine >> 16) & 0xFF) * 257), UInt16(((kRowLine >> 8) & 0xFF) * 257),
-                                UInt16((kRowLine & 0xFF) * 257)};
-            RGBForeColor(&line);
-            MoveTo(inner.left, top);
-            LineTo(short(inner.right - 1), top);
-            NormalizeQDColors();
-        }
+void CSelectionBuddy::OnDraw(WindowRef window, const Rect& area) {
+    const long pitch = std::max(1L, long(CellSize()) - 1);
+    SetVisibleRows(UInt32(std::max(1L, (area.bottom - area.top - 2) / pitch)));
+    const Rect inner{short(area.top + 1), short(area.left + 1), short(area.bottom - 1),
+                     short(area.right - kScrollBarWidth)};
+    {
+        SavePortHelper port(window);
+        PaintRect(nullptr, inner, 0xFFFFFF, false);
     }
-    ForeColor(blackColor);
-    PenNormal();
-    FrameRect(&area);
+    CListBuddy::OnDraw(window, area);
 }
 
 void install_selection_list() {
     install_operation("CSelectionBuddy", +[](quickdraw_rect_object*) -> CPalettedBuddy* {
-        return new (std::nothrow) CSelectionBuddy;
+        return new (std::nothrow) CSelectionBuddy(true);
     });
     install_operation("sel_scroll_metrics", +[](scroll_bar_object*, unsigned long* minimum, unsigned long* total,
                                                 unsigned long* offset, unsigned long* visible) {
-        if (minimum) *minimum = 0;
-        if (total) *total = UInt16(rows().size());
-        if (offset) *offset = UInt16(std::max<short>(g_top, 0));
-        if (visible) *visible = UInt16(g_visible);
+        list_panel_scroll_metrics(g_instance, minimum, total, offset, visible);
     });
     install_operation("sel_scroll_hit", +[](scroll_bar_object* bar, EventRecord* event) {
-        if (bar && bar->control && event)
-            track_thumb_list_scroll(bar->control, event->where, g_visible, &g_step, scroll_action, scroll);
+        if (bar && bar->control && event && g_instance)
+            track_thumb_list_scroll(bar->control, event->where, short(g_instance->VisibleRows()), &g_step,
+                                    scroll_action, scroll);
     });
+    install_operation("sel_list_mode", +[](short, short mode) {
+        bool changed = false;
+        for (CSelectionBuddy* panel : panels()) changed = panel->ChangeMode(mode) || changed;
+        if (changed) update_void_dispatcher(kListCategory, true);
+    });
+    install_operation("selection_list_mode_1", +[] { return g_instance && g_instance->Mode() == 1; });
+    install_operation("selection_list_mode_2", +[] { return g_instance && g_instance->Mode() == 2; });
     install_operation("draw_selection_preview", draw_selection_preview);
 }

@@ -1,18 +1,20 @@
-// The path library's list in the Selection Portfolio: one row an item of the current library,
-// its 30 x 30 preview and its name. A click makes the item current (the section's preview shows
-// it), a double click places it into the current document; selected paths dragged by the
-// selection adjuster and released over the list become a new item. It is the helper the palette
+// The path library's list in the Selection Portfolio, on the shared list panel: one row an item
+// of the current library, its 30 x 30 preview and its name, or a grid of the previews. A click
+// makes the item current (the section's preview shows it), a double click places it into the
+// current document; selected paths dragged by the selection adjuster and released over the list
+// become a new item. It is the helper the palette
 // kit makes for the "Selection List" quickdraw rectangle. Main thread only.
 #pragma once
 
 #include <string>
 
-#include "palettes/classic/PalettedBuddy.h"
-#include "palettes/panels/RowClicks.h"
+#include "palettes/panels/ListBuddy.h"
 
-class CSelectionBuddy : public CPalettedBuddy {
+// The list panel keeps no items of its own: every panel shows the one list of the current
+// library's items, whose current item is the library's.
+class CSelectionBuddy : public CListBuddy {
 public:
-    CSelectionBuddy();
+    explicit CSelectionBuddy(bool filtered = true);
     ~CSelectionBuddy() override;
     // The list the section shows, or none.
     static CSelectionBuddy* getInstance();
@@ -22,9 +24,25 @@ public:
     void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
     // The items again from the current library.
     void ResetData() override;
+    // The selected row becomes the library's current item.
+    void OnChange() override;
+    void DoubleClick() override;
+    bool ChangeMode(short mode) override;
+    Handle GetSelectedIcon() const override;
+    // Takes the library's current item as the selected one and keeps the scroll in range.
+    void FollowLibrary();
+    void GetItemString(unsigned long index, unsigned char* text) const override;
+    short GetDefaultMode() const override { return 1; }
+    std::string GetWorkspaceClassName() const override { return "selectionportfolio"; }
+
+protected:
+    unsigned long ListCount() const override;
+    bool HasListItem(unsigned long index) const override;
+    void DrawListIcon(unsigned long index, const Rect& icon, const Rect& clip) override;
 
 private:
-    RowClicks clicks_;
+    // Rows as tall as the previews in the list with names.
+    void KeepRowHeight();
 };
 
 // The items' rows: how high one is, and the row under a point of the list's area (-1 none).
@@ -34,13 +52,14 @@ short selection_list_row_at(const Rect& area, Point where);
 short selection_list_top();
 short selection_list_current();
 short selection_list_count();
-// Makes the row current (the library's current item) and shows it; false for no such row.
+// Makes the row current (the library's current item) and scrolls every panel to it; false for
+// no such row.
 bool sel_set_current(short row);
 // The list and the preview drawn again after the library changed.
 void redo_friskets();
 // Whether a global point lies over the list, shown on the screen (where dragged paths drop).
 bool over_selection_list(Point global);
 
-// Installs the helper's factory ("CSelectionBuddy"), its scroll bar's procedures and the
-// preview's drawing.
+// Installs the helper's factory ("CSelectionBuddy"), its scroll bar's procedures, the list and
+// grid modes ("sel_list_mode") and the preview's drawing.
 void install_selection_list();

@@ -1,5 +1,6 @@
 #include "tests/checks/LibraryMoversCheck.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,9 +32,10 @@
 
 namespace {
 
-// One mover: its kind, its menu command and the file name of the right library it makes. The
-// kinds whose library a fresh home holds items of (the path, look, script and lighting libraries
-// start empty there).
+// One mover: its kind, its menu command and the file name of the right library it makes. First
+// the kinds whose library a fresh home holds items of, then the look and script kinds, whose
+// libraries start empty there and get an item of the check's own first (the path and lighting
+// libraries also start empty).
 struct MoverKind {
     short kind;
     const char* command;
@@ -46,10 +48,29 @@ const MoverKind kKinds[] = {
     {kWeaveLibrary, "MenuWeavePal|Weave_Mover", "weave"},
     {kPatternLibrary, "MenuPatternPal|Pattern_Mover", "pattern"},
     {kNozzleLibrary, "MenuOther|Nozzle_Mover", "nozzle"},
+    {kLooksLibrary, "MenuOther|Look_Mover", "look"},
+    {kScriptLibrary, "MenuScriptsPal|Script_Mover", "script"},
 };
-constexpr int kMovers = int(sizeof kKinds / sizeof kKinds[0]);
+constexpr int kFreshMovers = 6, kLookKind = 6, kScriptKind = 7;
 
-enum { kNew, kStore, kFirstMover, kShow = kFirstMover + kMovers, kDrag, kUndo, kStepCount };
+enum {
+    kNew,
+    kStore,
+    kFirstMover,
+    kPortfolio = kFirstMover + kFreshMovers,
+    kLookPart,
+    kSaveLook,
+    kLookMover,
+    kRecord,
+    kSelectAll,
+    kStopRecord,
+    kScriptMover,
+    kShow,
+    kSecond,
+    kDrag,
+    kUndo,
+    kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the Image Portfolio's Store Layer command, its name typed, stored the current layer in the "
@@ -60,13 +81,33 @@ const char* const kSaid[kStepCount] = {
     "the Weave Mover moved, renamed and removed an item",
     "the Pattern Mover moved, renamed and removed an item",
     "the Nozzle Mover moved, renamed and removed an item",
+    "the Image Mover copied the stored item into a new library and renamed it in the portfolio",
+    "Select > All chose the part of the picture the look's preview shows",
+    "Save Look, its name typed, saved a look",
+    "the Look Mover moved, renamed and removed an item",
+    "Record Script began a recording",
+    "Select > All was recorded",
+    "Record Script again, its name typed, saved the script",
+    "the Script Mover moved, renamed and removed an item",
     "Window > Library Panels > Show Image Portfolio showed the portfolio's list",
-    "a drag of the stored item out of the list onto the document made it a new layer there",
+    "File > New made a second document",
+    "a drag of the renamed item out of the list onto the second document made it a new layer there",
     "Edit > Undo took the dropped layer away in one step",
 };
+// The mover a step runs; -1 for none.
+int mover_of(int step) {
+    if (step >= kFirstMover && step < kFirstMover + kFreshMovers) return step - kFirstMover;
+    if (step == kPortfolio) return 1;
+    if (step == kLookMover) return kLookKind;
+    if (step == kScriptMover) return kScriptKind;
+    return -1;
+}
 constexpr short kPortfolioSection = 34, kPortfolioListId = 2;
 constexpr const char* kStoredName = "Check Stored Layer";
 constexpr const char* kRenamed = "Check Moved";
+constexpr const char* kStoredRenamed = "Check Renamed Layer";
+constexpr const char* kLook = "Check Look";
+constexpr const char* kScript = "Check Script";
 
 struct Check : CheckProgress {
     CheckDialogDriver driver;
@@ -75,6 +116,8 @@ struct Check : CheckProgress {
     std::vector<std::string> left_before, left_after, right_copied, right_renamed, right_removed;
     std::vector<std::string> faults;
     bool closed = false;
+    bool portfolio = false;  // the pass over the stored item
+    canvas* first_document = nullptr;
     int layers_before = 0;
     Point dropped_at{0, 0};
 };
@@ -88,12 +131,13 @@ std::string joined(const std::vector<std::string>& v) {
     return out.empty() ? "nothing" : out;
 }
 
-// The global middle of the side's first cell.
-bool first_cell(short side, Point* at) {
+}  // namespace
+
+bool mover_cell_point(short side, short row, Point* at) {
     const MoverState& s = mover_state();
-    if (!s.list[side] || LRowCount(s.list[side]) < 1) return false;
+    if (!s.list[side] || row < 0 || LRowCount(s.list[side]) <= row) return false;
     Rect r{0, 0, 0, 0};
-    LRect(&r, Cell{0, 0}, s.list[side]);
+    LRect(&r, Cell{0, row}, s.list[side]);
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPortDialogPort(s.dialog);
@@ -102,6 +146,19 @@ bool first_cell(short side, Point* at) {
     SetPort(saved);
     *at = p;
     return true;
+}
+
+namespace {
+
+bool cell_at(short side, short row, Point* at) { return mover_cell_point(side, row, at); }
+bool first_cell(short side, Point* at) { return cell_at(side, 0, at); }
+
+// The row of the item of that name on the side; -1 when it lists none.
+short row_named(short side, const std::string& name) {
+    const std::vector<std::string> names = mover_names(side);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return short(i);
+    return -1;
 }
 
 void drag(Point from, Point to) {
@@ -114,9 +171,14 @@ void drag(Point from, Point to) {
 
 void grab(const std::string& name) { GrabScreenToPNG(gCheck->folder + "/" + name + ".png"); }
 
+// The mover's stages: a new right library, the left side's first item dragged into it, the copy
+// renamed and removed. The pass over the stored item drags it instead and renames it on the left.
 void stage(DialogRef d, int n) {
     Check& c = *gCheck;
     const MoverKind& k = kKinds[c.mover];
+    const std::string noun = c.portfolio ? "portfolio" : k.noun;
+    // The row moved, and the side and row renamed.
+    const short moved = c.portfolio ? row_named(0, kStoredName) : short(0), renamed_side = c.portfolio ? 0 : 1;
     Point at{0, 0};
     switch (n) {
         case 0:
@@ -126,8 +188,9 @@ void stage(DialogRef d, int n) {
             break;
         case 1:
             if (mover_state().file[1] < 0) fault("no new right library");
-            if (!first_cell(0, &at)) {
-                fault("the left side lists nothing to move");
+            if (!cell_at(0, moved, &at)) {
+                fault(c.portfolio ? "the left side does not list the stored item"
+                                  : "the left side lists nothing to move");
                 check_click(check_dialog_item_centre(d, 1));
                 break;
             }
@@ -135,25 +198,32 @@ void stage(DialogRef d, int n) {
             break;
         case 2:
             c.right_copied = mover_names(1);
-            grab(std::string("mover-") + k.noun + "-copied");
-            if (first_cell(1, &at)) check_click(at);
+            grab("mover-" + noun + "-copied");
+            if (cell_at(renamed_side, c.portfolio ? moved : short(0), &at)) check_click(at);
             break;
         case 3:
-            if (!mover_state().selected || mover_state().select_side != 1)
-                fault("the click did not select the copy");
+            if (!mover_state().selected || mover_state().select_side != renamed_side)
+                fault(c.portfolio ? "the click did not select the stored item" : "the click did not select the copy");
             check_click(check_dialog_item_centre(d, 9));
             break;
         case 4:
             c.right_renamed = mover_names(1);
-            if (first_cell(1, &at)) check_click(at);
+            if (c.portfolio) {
+                c.left_after = mover_names(0);
+                grab("mover-portfolio-renamed");
+                check_click(check_dialog_item_centre(d, 1));
+            } else if (first_cell(1, &at)) {
+                check_click(at);
+            }
             break;
         case 5:
-            check_click(check_dialog_item_centre(d, 13));
+            if (!c.portfolio) check_click(check_dialog_item_centre(d, 13));
             break;
         case 6:
+            if (c.portfolio) break;
             c.right_removed = mover_names(1);
             c.left_after = mover_names(0);
-            grab(std::string("mover-") + k.noun + "-removed");
+            grab("mover-" + noun + "-removed");
             check_click(check_dialog_item_centre(d, 1));
             break;
         default:
@@ -198,11 +268,16 @@ void run(canvas* doc, int step) {
         check_pick_menu(c.answers, "Edit", check_undo_item());
         return;
     }
+    if (step == kSecond) {
+        c.first_document = doc;
+        check_pick_menu(c.answers, "File", std::string("New..."));
+        return;
+    }
     if (step == kDrag) {
         Point from{0, 0};
         c.layers_before = layer_count(doc);
-        if (!portfolio_cell(kStoredName, from)) {
-            fault("the stored item is not in the list");
+        if (!portfolio_cell(kStoredRenamed, from)) {
+            fault("the renamed item is not in the list");
             return;
         }
         c.dropped_at = check_global_point(doc, doc->width / 2, doc->height / 2);
@@ -232,14 +307,37 @@ void run(canvas* doc, int step) {
         execute_command("MenuSelectionsPal|Store_Layer", CMDParams(0, 0, true));
         return;
     }
-    c.mover = step - kFirstMover;
+    if (step == kSaveLook) {
+        c.answers = std::make_unique<DialogAnswerer>();
+        c.answers->Then(TypedAnswer({{3, kLook}}, 1));
+        execute_command("MenuOther|Save_Look", CMDParams(0, 0, true));
+        return;
+    }
+    if (step == kRecord) {
+        execute_command("MenuScriptsPal|Record_Script", CMDParams{});
+        return;
+    }
+    if (step == kSelectAll || step == kLookPart) {
+        check_pick_menu(c.answers, "Select", std::string("All"));
+        return;
+    }
+    if (step == kStopRecord) {
+        c.answers = std::make_unique<DialogAnswerer>();
+        c.answers->Then(TypedAnswer({{3, kScript}}, 1));
+        execute_command("MenuScriptsPal|Record_Script", CMDParams{});
+        return;
+    }
+    c.portfolio = step == kPortfolio;
+    c.mover = mover_of(step);
+    if (c.mover < 0) return;
     const MoverKind& k = kKinds[c.mover];
     c.left_before.clear();
     c.left_after.clear();
     c.right_copied.clear();
     c.right_renamed.clear();
     c.right_removed.clear();
-    c.right_path = ContentsManager::GetInstance().GetUserFolder() + "/Check Mover " + k.noun;
+    c.right_path = ContentsManager::GetInstance().GetUserFolder() + "/Check Mover " +
+                   (c.portfolio ? "portfolio" : k.noun);
     std::error_code e;
     std::filesystem::remove(c.right_path, e);
     c.driver.dialog = [] { return mover_state().dialog; };
@@ -247,7 +345,7 @@ void run(canvas* doc, int step) {
     c.driver.stuck = [] { fault("the mover's stages did not finish"); };
     check_start_driving(c.driver, c.answers);
     c.answers->SaveAs(c.right_path);
-    c.answers->Then(TypedAnswer({{3, kRenamed}}, 1));
+    c.answers->Then(TypedAnswer({{3, c.portfolio ? kStoredRenamed : kRenamed}}, 1));
     execute_command(k.command, CMDParams(0, 0, true));
     check_stop_driving(c.driver);
 }
@@ -275,6 +373,38 @@ std::string unseen(canvas*, int step, const std::string& png) {
         need(item != nullptr, "the stored layer in the portfolio");
         if (item) DisposeHandle(item);
     }
+    if (step == kSecond) {
+        check_say(std::string("  the current document is ") +
+                  (check_document() != c.first_document ? "a new one" : "the first"));
+        need(check_document() && check_document() != c.first_document, "a second document current");
+        return out;
+    }
+    if (step == kPortfolio) {
+        check_say("  the portfolio listed " + joined(c.left_before) + "; the copy made the new library list " +
+                  joined(c.right_copied) + "; after the rename the portfolio lists " + joined(c.left_after) +
+                  " and the new library " + joined(c.right_renamed));
+        MoverLibrary right;
+        std::vector<std::string> in_file{"(unreadable)"};
+        if (open_mover_library(kImagePortfolioLibrary, c.right_path, right)) {
+            in_file = library_item_names(mover_library_source(kImagePortfolioLibrary, right));
+            close_mover_library(right);
+        }
+        std::vector<std::string> expected = c.left_before;
+        for (std::string& name : expected)
+            if (name == kStoredName) name = kStoredRenamed;
+        // The program's own portfolio, as the mover is given it (not closed here).
+        const MoverLibrary own = given_mover_library(kImagePortfolioLibrary, -1, current_image_portfolio(), nullptr);
+        const std::vector<std::string> portfolio =
+            current_image_portfolio() ? library_item_names(mover_library_source(kImagePortfolioLibrary, own))
+                                      : std::vector<std::string>{};
+        check_say("  the new library's file holds " + joined(in_file) + "; the portfolio's file " + joined(portfolio));
+        need(mover_state().dialog == nullptr, "the mover closed");
+        need(c.right_copied == std::vector<std::string>{kStoredName}, "the stored item copied to the right");
+        need(in_file == std::vector<std::string>{kStoredName}, "the copy in the new library's file");
+        need(c.left_after == expected && portfolio == expected,
+             "the stored item renamed in the portfolio, the rest as it was");
+        return out;
+    }
     if (step == kDrag) {
         canvas* doc = check_document();
         auto* top = doc ? dynamic_cast<layer*>(doc->floating_picture) : nullptr;
@@ -288,7 +418,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
                   (top ? std::string(top->name) : std::string()) +
                   "\" over the middle, which shows " + check_hex(centre));
         need(layer_count(doc) == c.layers_before + 1, "one layer more");
-        need(top && std::string(top->name) == kStoredName,
+        need(doc && doc != c.first_document, "the drop in the second document");
+        need(top && std::string(top->name) == kStoredRenamed,
              "the new layer current, named for the item");
         need(top && top->bounds.left < doc->width / 2 && top->bounds.right > doc->width / 2 &&
                  top->bounds.top < doc->height / 2 && top->bounds.bottom > doc->height / 2,
@@ -302,8 +433,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
         need(layer_count(doc) == c.layers_before, "the dropped layer gone");
         return out;
     }
-    if (step < kFirstMover || step >= kShow) return out;
-    const MoverKind& k = kKinds[step - kFirstMover];
+    if (mover_of(step) < 0) return out;
+    const MoverKind& k = kKinds[mover_of(step)];
     check_say(std::string("  the ") + k.noun + " mover's left side listed " +
               joined(c.left_before) + "; the copy made the right side list " +
               joined(c.right_copied) + ", the rename " + joined(c.right_renamed) +
@@ -317,6 +448,11 @@ std::string unseen(canvas*, int step, const std::string& png) {
     }
     check_say("  the right library's file holds " + joined(in_file));
     need(mover_state().dialog == nullptr, "the mover closed");
+    // The look and script libraries hold the item the check made, the rest nothing at first.
+    const char* made = step == kLookMover ? kLook : step == kScriptMover ? kScript : nullptr;
+    if (made)
+        need(std::find(c.left_before.begin(), c.left_before.end(), made) != c.left_before.end(),
+             std::string("\"") + made + "\" in the library");
     need(!c.first.empty() && c.right_copied == std::vector<std::string>{c.first},
          "the first item copied to the right");
     need(c.right_renamed == std::vector<std::string>{kRenamed}, "the copy renamed");
@@ -327,7 +463,10 @@ std::string unseen(canvas*, int step, const std::string& png) {
 
 void finish() { check_finish(*gCheck, "library movers"); }
 
-const CheckSteps kSteps{"library-movers", kSaid, kStepCount, run, unseen, finish, kNew};
+// The second document may take a while to come.
+bool busy() { return gCheck->step == kSecond && check_document() == gCheck->first_document; }
+
+const CheckSteps kSteps{"library-movers", kSaid, kStepCount, run, unseen, finish, kNew, busy};
 
 void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 

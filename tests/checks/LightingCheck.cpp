@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "effects/colour/VariationSources.h"
 #include "effects/filters/LightingDialog.h"
 #include "effects/filters/LightingLibrary.h"
+#include "materials/LibraryKinds.h"
 #include "materials/LibraryMover.h"
+#include "materials/MoverLibraries.h"
 #include "effects/filters/Lights.h"
 #include "effects/frame/EffectFrame.h"
 #include "platform/events/CarbonEvents.h"
@@ -35,6 +38,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/LibraryMoversCheck.h"
 
 namespace {
 
@@ -50,7 +54,8 @@ const char* const kSaid[kStepCount] = {
      "grab showed its handle over the lit preview, and OK lit the picture as the reference does"),
     "Edit > Undo put the picture back",
     "the recording played back lit the picture again",
-    "a light added and Save Style under the name Glow listed the style with its thumbnail",
+    ("a light added and Save Style under the name Glow listed the style with its thumbnail; the Library Mover "
+     "button's mover moved it into a new library, renamed and removed it there"),
     "Effects > Esoterica > Pop Art Fill with the image as its source made the halftone the reference makes",
     "Edit > Undo put the picture back",
     "the recording played back made the same halftone",
@@ -86,8 +91,12 @@ struct Check : CheckProgress {
     float ex = 1, ar = 0, ag = 0, ab = 0;
     Point added{0, 0};
     std::vector<UInt32> clone;  // the clone source's pixels before a run that reads it
+    std::vector<std::string> mover_left, mover_copied;  // the mover's sides
 };
 Check* gCheck = nullptr;
+
+constexpr const char* kMovedStyle = "Check Moved";
+std::string mover_right_path() { return gCheck->folder + "/Check Mover lighting"; }
 
 void fail(const std::string& why) {
     gCheck->passed = false;
@@ -324,6 +333,14 @@ std::vector<std::function<bool()>> lighting_stages() {
     };
 }
 
+// The mover's button pressed once the copy on its right side is selected.
+bool press_for_copy(short item) {
+    DialogRef m = mover_state().dialog;
+    if (!m || !mover_state().selected || mover_state().select_side != 1) return false;
+    check_click(item_centre(m, item));
+    return true;
+}
+
 std::vector<std::function<bool()>> save_stages() {
     return {
         [] {
@@ -363,7 +380,7 @@ std::vector<std::function<bool()>> save_stages() {
             check_click(item_centre(d, 16));
             return true;
         },
-        [] {  // the mover lists the library's styles; Done
+        [] {  // the mover lists the library's styles; its right side's New makes a library
             DialogRef m = mover_state().dialog;
             if (!m || !IsWindowVisible(GetDialogWindow(m))) return false;
             Str255 t{};
@@ -376,6 +393,67 @@ std::vector<std::function<bool()>> save_stages() {
             look(std::find(names.begin(), names.end(), "Glow") != names.end(),
                  "the mover does not list the saved style");
             GrabScreenToPNG(gCheck->folder + "/lighting-mover.png");
+            gCheck->mover_left = names;
+            std::error_code e;
+            std::filesystem::remove(mover_right_path(), e);
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->SaveAs(mover_right_path());
+            gCheck->answers->Then(TypedAnswer({{3, kMovedStyle}}, 1));
+            check_click(item_centre(m, 6));
+            return true;
+        },
+        [] {  // Glow dragged into the new library
+            DialogRef m = mover_state().dialog;
+            Point at{0, 0};
+            if (!m || mover_state().file[1] < 0) return false;
+            const std::vector<std::string> names = mover_names(0);
+            const auto glow = std::find(names.begin(), names.end(), "Glow");
+            if (glow == names.end() || !mover_cell_point(0, short(glow - names.begin()), &at)) {
+                look(false, "the mover's left side does not list Glow to move");
+                check_click(item_centre(m, 1));
+                return true;
+            }
+            drag(at, item_centre(m, 7));
+            return true;
+        },
+        [] {  // the copy selected
+            Point at{0, 0};
+            if (!mover_state().dialog || mover_names(1).empty() || !mover_cell_point(1, 0, &at)) return false;
+            gCheck->mover_copied = mover_names(1);
+            check_click(at);
+            return true;
+        },
+        [] { return press_for_copy(9); },  // and renamed
+        [] {  // the renamed copy selected
+            Point at{0, 0};
+            const std::vector<std::string> right = mover_names(1);
+            if (!mover_state().dialog || right.empty() || right.front() != kMovedStyle ||
+                !mover_cell_point(1, 0, &at))
+                return false;
+            check_click(at);
+            return true;
+        },
+        [] { return press_for_copy(13); },  // and removed
+        [] {  // the libraries compared; Done, the rest left to the input again
+            DialogRef m = mover_state().dialog;
+            if (!m || !mover_names(1).empty()) return false;
+            Check& c = *gCheck;
+            const std::vector<std::string> left = mover_names(0);
+            MoverLibrary right;
+            std::vector<std::string> in_file{"(unreadable)"};
+            if (open_mover_library(kLightingLibrary, mover_right_path(), right)) {
+                in_file = library_item_names(mover_library_source(kLightingLibrary, right));
+                close_mover_library(right);
+            }
+            std::string text = "the mover copied Glow into a new library (listing";
+            for (const std::string& n : c.mover_copied) text += " " + n;
+            text += "), renamed the copy " + std::string(kMovedStyle) + " and removed it; the new library's file holds ";
+            text += in_file.empty() ? "nothing" : in_file.front();
+            c.said.push_back(text);
+            look(c.mover_copied == std::vector<std::string>{"Glow"}, "the mover did not copy Glow");
+            look(in_file.empty(), "the new library's file is not empty");
+            look(left == c.mover_left, "the lighting library changed");
+            c.answers->AnswerByInput();
             check_click(item_centre(m, 1));
             return true;
         },

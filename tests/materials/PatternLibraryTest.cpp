@@ -342,6 +342,49 @@ TEST_F(PatternLibraryTest, ANozzlePickMakesItTheHosesSource) {
 }
 
 
+// A custom palette's pattern or nozzle button chooses its item from the library it was made
+// from, opening that library first when another is open: shipped in the application's folder
+// tree or the user's own in the user folder's.
+TEST_F(PatternLibraryTest, CustomPaletteButtonsOpenTheirOwnLibraryAndChooseTheirItem) {
+    using namespace Vexlo::Lumivar::Commands;
+    Library(app + "/Patterns/P", kPortPatterns, {"Brick"}, 30, 40);
+    Library(app + "/Extra/Q", kPortPatterns, {"Dots", "Rings"}, 20, 30);
+    Library(app + "/Nozzles/N", kPortNozzles, {"Hose"}, 10, 40);
+    Library(user + "/Nozzles/Mine", kPortNozzles, {"Stars"}, 10, 20);
+    Library(user + "/Odd", kPortNozzles, {"Rings"}, 10, 20);
+    ASSERT_TRUE(open_all_pattern_libraries(app + "/Patterns", user + "/Patterns"));
+    ASSERT_TRUE(open_all_nozzle_libraries(app + "/Nozzles", user + "/None"));
+    static std::string app_folder, user_folder;
+    app_folder = app;
+    user_folder = user;
+    install_library_folders([] { return app_folder; }, [] { return user_folder; });
+    install_pattern_selector_operations();
+    auto name = [](ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); };
+    CCmdSetPattern("Q", "Rings", "Rings").Execute();
+    EXPECT_EQ(GetPatternLibraryFileName(), "Q");
+    EXPECT_EQ(name(GetCurrentPatternName()), "Rings");
+    EXPECT_EQ(CPatternSelector::getInstance()->GetIndexByKey(Name("Brick")), -1);
+    // Back to the shipped library; a library found nowhere, or of the other kind, changes nothing.
+    CCmdSetPattern("P", "Brick", "Brick").Execute();
+    EXPECT_EQ(GetPatternLibraryFileName(), "P");
+    EXPECT_EQ(name(GetCurrentPatternName()), "Brick");
+    for (const char* library : {"Nowhere", "Mine"}) {
+        CCmdSetPattern(library, "Dots", "Dots").Execute();
+        EXPECT_EQ(GetPatternLibraryFileName(), "P") << library;
+        EXPECT_EQ(name(GetCurrentPatternName()), "Brick") << library;
+    }
+    CCmdSetNozzle("Mine", "Stars", "Stars").Execute();
+    EXPECT_EQ(GetNozzleLibraryFileName(), "Mine");
+    EXPECT_EQ(name(GetCurrentNozzleName()), "Stars");
+    EXPECT_EQ(structured_clone_source, GetCurrentNozzleFromLibrary());
+    // For an item the library lacks, the library opened stays, with the item its selector chose.
+    CCmdSetNozzle("Odd", "Hose", "Hose").Execute();
+    EXPECT_EQ(GetNozzleLibraryFileName(), "Odd");
+    EXPECT_EQ(name(GetCurrentNozzleName()), "Rings");
+    install_library_folders(nullptr, nullptr);
+}
+
+
 // The palette's pattern square: the pattern from its origin, wrapped by its shift, and a drag
 // that carries the pattern along with the pointer.
 TEST_F(PatternLibraryTest, ThePatternSquareShowsThePatternFromItsOriginAndFollowsADrag) {

@@ -9,6 +9,7 @@
 
 #include "materials/CurrentPattern.h"
 #include "materials/LibraryCheckout.h"
+#include "scripts/playback/Playback.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tests/scripts/ScriptTestSupport.h"
 
@@ -79,19 +80,31 @@ TEST_F(PatternScriptsTest, DocumentPatternCommandsAreBareTokens) {
     EXPECT_EQ(script_token_entry(kCheckOutPatternToken)->requirements, 0);
 }
 
-TEST_F(PatternScriptsTest, ScaleSlidersAreHeldToTheirRange) {
+TEST_F(PatternScriptsTest, ScaleSlidersFollowTheReferenceScalingAndAreHeldToTheirRange) {
     struct Case {
         const char* line;
+        SInt32 mapping;  // the playback's reference scale; 0 when it maps nothing
         long (*scale)();
         long expected;
     };
-    for (const Case& c : {Case{"pattern_scale_slider 9.0", GetPatternScale, kLargestPatternScale},
-                          Case{"pattern_scale_slider 0.01", GetPatternScale, kSmallestPatternScale},
-                          Case{"pattern_scale_slider 1.5", GetPatternScale, 0x18000},
-                          Case{"nozzle_scale_slider 0.5", GetNozzleScale, 0x8000},
-                          Case{"nozzle_scale_slider 40", GetNozzleScale, kLargestPatternScale}}) {
+    for (const Case& c : {Case{"pattern_scale_slider 9.0", 0, GetPatternScale, kLargestPatternScale},
+                          Case{"pattern_scale_slider 0.01", 0, GetPatternScale, kSmallestPatternScale},
+                          Case{"pattern_scale_slider 1.5", 0, GetPatternScale, 0x18000},
+                          Case{"nozzle_scale_slider 0.5", 0, GetNozzleScale, 0x8000},
+                          Case{"nozzle_scale_slider 40", 0, GetNozzleScale, kLargestPatternScale},
+                          Case{"pattern_scale_slider 1.5", 0x20000, GetPatternScale, 0x30000},
+                          Case{"nozzle_scale_slider 0.5", 0x18000, GetNozzleScale, 0xC000},
+                          // value x scale / 65536, truncated: 0.75 x 0x14CCD gives 63897.75
+                          Case{"nozzle_scale_slider 0.75", 0x14CCD, GetNozzleScale, 63897},
+                          Case{"pattern_scale_slider 3.0", 0x20000, GetPatternScale, kLargestPatternScale},
+                          Case{"pattern_scale_slider 0.5", 0x4000, GetPatternScale, kSmallestPatternScale}}) {
+        playback_state mapped{};
+        mapped.mapping_active = c.mapping != 0;
+        mapped.scale_x = mapped.scale_y = c.mapping;
+        global_pbs = c.mapping ? &mapped : nullptr;
         EXPECT_TRUE(Run(ToToken(c.line), kScriptPlay)) << c.line;
-        EXPECT_EQ(c.scale(), c.expected) << c.line;
+        global_pbs = nullptr;
+        EXPECT_EQ(c.scale(), c.expected) << c.line << " mapped by " << c.mapping;
     }
 }
 

@@ -148,6 +148,20 @@ TEST(CustomPalCommands, AMaterialOpensItsLibraryWhenAnotherIsOpenAndRecordsOnlyA
     CCmdSetPaper("missing.lib", "Rough", "Rough").Execute();
     EXPECT_EQ(g_fake.opened, g_user + "/missing.lib");
     EXPECT_TRUE(g_fake.selected.empty());
+    // The user's own libraries lie in folders of their kinds below the user folder.
+    fs::create_directories(g_user + "/Patterns/Mine");
+    std::ofstream(g_user + "/Patterns/Mine/Own.lib") << "x";
+    g_fake = FakeMaterial{};
+    CCmdSetPaper("Own.lib", "Rough", "Rough").Execute();
+    EXPECT_EQ(g_fake.opened, g_user + "/Patterns/Mine/Own.lib");
+    EXPECT_EQ(g_fake.selected, "Rough");
+    // A name read from a palette file that would lead out of the folders opens nothing.
+    for (const char* name : {"../Own.lib", "Mine/Own.lib", ".."}) {
+        g_fake = FakeMaterial{};
+        CCmdSetPaper(name, "Rough", "Rough").Execute();
+        EXPECT_EQ(g_fake.opened, "") << name;
+        EXPECT_TRUE(g_fake.selected.empty()) << name;
+    }
     // A look is never recorded.
     g_fake = FakeMaterial{};
     install_material_library_ops(MaterialKind::Look, nullptr);
@@ -161,6 +175,7 @@ TEST(CustomPalCommands, AMaterialOpensItsLibraryWhenAnotherIsOpenAndRecordsOnlyA
     install_material_library_ops(MaterialKind::Look, nullptr);
     install_library_folders(nullptr, nullptr);
     fs::remove_all(g_app);
+    fs::remove_all(g_user);
 }
 
 }  // namespace
