@@ -88,6 +88,7 @@
 #include "brushes/wet/LiquidInkCommands.h"
 #include "brushes/wet/RandomBuffer.h"
 #include "brushes/wet/WaterColorCommands.h"
+#include "editing/selection/NewLayer.h"
 #include "brushes/wet/WetLayerStack.h"
 #include "brushes/wet/WetLayers.h"
 #include "color/management/CMDocument.h"
@@ -627,6 +628,10 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_express_in_image_scripts();
     install_layer_path_scripts();
     install_water_color_scripts();
+    // A played "create_water_color" makes the watercolour layer the command makes.
+    make_water_color_floater = [](bool above_current) -> layer* {
+        return do_new_water_color_layer(false, above_current) ? usable_water_color_layer() : nullptr;
+    };
     install_wet_media_commands();
     install_mixer_host();
     install_impasto_dialog();
