@@ -27,6 +27,7 @@
 #include "platform/qd/QDRects.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
 
 namespace {
@@ -114,8 +115,12 @@ void draw_option_picture(DialogRef d, short i) {
 // their pictures.
 void set_radios(DialogRef d, short first, short count, short chosen) {
     for (short i = 0; i < count; ++i) set_dialog_box(d, short(first + i), i == chosen);
+    // Redrawn with the dialog's next update, as the buttons are.
     for (short i = 0; i < kPictureCount; ++i)
-        if (kOptionPictures[i].button >= first && kOptionPictures[i].button < first + count) draw_option_picture(d, i);
+        if (kOptionPictures[i].button >= first && kOptionPictures[i].button < first + count) {
+            const Rect box = dialog_item_box(d, short(kFirstPicture + i));
+            InvalWindowRect(GetDialogWindow(d), &box);
+        }
 }
 
 SInt32 slider_value_of(const ShapeAttributes& a, short attr) {
