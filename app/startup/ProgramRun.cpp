@@ -88,7 +88,6 @@
 #include "brushes/wet/LiquidInkCommands.h"
 #include "brushes/wet/RandomBuffer.h"
 #include "brushes/wet/WaterColorCommands.h"
-#include "editing/selection/NewLayer.h"
 #include "brushes/wet/WetLayerStack.h"
 #include "brushes/wet/WetLayers.h"
 #include "color/management/CMDocument.h"
@@ -112,6 +111,7 @@
 #include "editing/resample/PictureSampling.h"
 #include "editing/selection/Clipboard.h"
 #include "editing/selection/FrisketRender.h"
+#include "editing/selection/NewLayer.h"
 #include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -630,7 +630,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_water_color_scripts();
     // A played "create_water_color" makes the watercolour layer the command makes.
     make_water_color_floater = [](bool above_current) -> layer* {
-        return do_new_water_color_layer(false, above_current) ? usable_water_color_layer() : nullptr;
+        return do_new_water_color_layer(false, above_current) ? usable_water_color_layer()
+                                                              : nullptr;
     };
     install_wet_media_commands();
     install_mixer_host();

@@ -51,8 +51,8 @@ bool has_items(const queue& q) { return q.next && q.next != &q; }
 // while the old layer keeps its mask as it was.
 bool hands_mask_over(short token) {
     return token != kScaleSelection && token != kPlace && token != kNewWaterColorLayer &&
-           token != kNewLiquidInkLayer && token != kRotateLayers && token != kDistort && token != kRotateCanvas &&
-           token != kFlipHorizontal && token != kFlipVertical;
+           token != kNewLiquidInkLayer && token != kRotateLayers && token != kDistort &&
+           token != kRotateCanvas && token != kFlipHorizontal && token != kFlipVertical;
 }
 
 cruiser_group* as_group(cruiser* c) { return dynamic_cast<cruiser_group*>(c); }

@@ -42,8 +42,9 @@ layer* (*make_water_color_floater)(bool above_current) = nullptr;
 layer* create_floater(canvas* c, short left, short top, short width, short height, bool watercolour,
                       bool above_current, UInt32 fill, bool select, bool undo, bool name) {
     if (watercolour)
-        return c && c == canvas::main_buffer && make_water_color_floater ? make_water_color_floater(above_current)
-                                                                         : nullptr;
+        return c && c == canvas::main_buffer && make_water_color_floater
+                   ? make_water_color_floater(above_current)
+                   : nullptr;
     if (!c || width < 1 || height < 1) return nullptr;
     const Rect r{top, left, short(top + height), short(left + width)};
     layer* l = make_floating_picture(c, &r, fill);
@@ -109,7 +110,8 @@ bool read_rect(session_channel* c, token_header* h, SInt16* v) {
 
 // Both keywords' command: flag bit 0 of its header marks the watercolour layer (the alternate
 // keyword in text).
-bool create_layer_command(short mode, session_channel* c, token_header* h, char** text, bool watercolour) {
+bool create_layer_command(short mode, session_channel* c, token_header* h, char** text,
+                          bool watercolour) {
     SInt16 v[4] = {0, 0, 0, 0};
     const bool flagged = h && (h->flags & kWaterColorFlag);
     switch (mode) {
@@ -118,7 +120,8 @@ bool create_layer_command(short mode, session_channel* c, token_header* h, char*
                 !kw_short_in(text, "width", &v[2], 1, 32767) || !kw_short_in(text, "height", &v[3], 1, 32767) ||
                 !assure_eol(text))
                 return false;
-            const token_header header{kCreateFloaterToken, watercolour ? kWaterColorFlag : SInt16(0),
+            const token_header header{kCreateFloaterToken,
+                                      watercolour ? kWaterColorFlag : SInt16(0),
                                       kCreateFloaterLength};
             const token_writer w{c};
             w.put(&header, sizeof header, kElementHeader);
@@ -129,7 +132,8 @@ bool create_layer_command(short mode, session_channel* c, token_header* h, char*
             if (!read_rect(c, h, v)) return false;
             char line[96];
             std::snprintf(line, sizeof line, "%s x %d y %d width %d height %d\n",
-                          flagged ? "create_water_color" : "create_floater", v[0], v[1], v[2], v[3]);
+                          flagged ? "create_water_color" : "create_floater", v[0], v[1], v[2],
+                          v[3]);
             script_output(line);
             return true;
         }

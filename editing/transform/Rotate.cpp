@@ -662,7 +662,8 @@ struct TurnDisplay {
     TurnDisplay() {
         unsigned char text[256] = {0};
         if (dsvc().get_index_string) dsvc().get_index_string(text, kMessagesList, kRotateTitle);
-        // A turn can take seconds: the display shows after half a second, so that it can be stopped.
+        // A turn can take seconds: the display shows after half a second, so that it can be
+        // stopped.
         if (dsvc().wk_start_after)
             dsvc().wk_start_after(text, kDisplayDelay);
         else if (dsvc().wk_start)

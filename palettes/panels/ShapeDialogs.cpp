@@ -43,9 +43,9 @@ enum : short {
 struct OptionPicture {
     short button, picture;
 };
-constexpr OptionPicture kOptionPictures[] = {{kFirstCap, 6016},     {kFirstCap + 1, 6017},  {kFirstCap + 2, 6018},
-                                             {kFirstJoin, 6019},    {kFirstJoin + 1, 6020}, {kFirstJoin + 2, 6021},
-                                             {kNonZero, 6010},      {kEvenOdd, 6011}};
+constexpr OptionPicture kOptionPictures[] = {
+    {kFirstCap, 6016},      {kFirstCap + 1, 6017},  {kFirstCap + 2, 6018}, {kFirstJoin, 6019},
+    {kFirstJoin + 1, 6020}, {kFirstJoin + 2, 6021}, {kNonZero, 6010},      {kEvenOdd, 6011}};
 constexpr short kPictureCount = short(sizeof kOptionPictures / sizeof kOptionPictures[0]);
 // The sliders from kFirstSlider: stroke opacity, stroke width, miter limit, fill opacity, flatness.
 constexpr short kSliderCount = 5;
@@ -324,7 +324,8 @@ short shape_name_dialog(bool defaults) {
     if (title[0]) SetWTitle(GetDialogWindow(d), title);
     set_dialog_user_item(d, kStrokeSwatch, user_item);
     set_dialog_user_item(d, kFillSwatch, user_item);
-    for (short i = 0; i < kPictureCount; ++i) set_dialog_user_item(d, short(kFirstPicture + i), user_item);
+    for (short i = 0; i < kPictureCount; ++i)
+        set_dialog_user_item(d, short(kFirstPicture + i), user_item);
     if (!make_sliders(d)) {
         dispose_dialog(d);
         StopAlert(kMemoryAlert, nullptr);
@@ -360,7 +361,8 @@ short shape_name_dialog(bool defaults) {
         DialogItemIndex hit = 0;
         ModalDialog(nullptr, &hit);
         // A click on an option's picture chooses it as its button would.
-        if (hit >= kFirstPicture && hit < kFirstPicture + kPictureCount) hit = kOptionPictures[hit - kFirstPicture].button;
+        if (hit >= kFirstPicture && hit < kFirstPicture + kPictureCount)
+            hit = kOptionPictures[hit - kFirstPicture].button;
         ShapeAttributes& v = shape_attributes();
         switch (hit) {
             case kOK: confirmed = true, open = false; break;

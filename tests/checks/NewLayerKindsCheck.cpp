@@ -18,7 +18,16 @@
 namespace {
 
 enum {
-    kNew, kImage, kImageUndo, kWater, kWaterUndo, kInk, kInkUndo, kRectTool, kRectDrag, kAttributes,
+    kNew,
+    kImage,
+    kImageUndo,
+    kWater,
+    kWaterUndo,
+    kInk,
+    kInkUndo,
+    kRectTool,
+    kRectDrag,
+    kAttributes,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -57,7 +66,8 @@ cruiser* top_layer(canvas* doc) {
 }
 shape* the_rectangle(canvas* doc) {
     cruiser* c = top_layer(doc);
-    return c && c != gCheck->top_before && c->kind == kCruiserShape ? static_cast<shape*>(c) : nullptr;
+    return c && c != gCheck->top_before && c->kind == kCruiserShape ? static_cast<shape*>(c)
+                                                                    : nullptr;
 }
 
 // The shape attributes dialog once it shows in front.
@@ -69,7 +79,8 @@ DialogRef modal_dialog() {
 
 // What the screen shows of each option picture: whether its inside holds the picture's ink and
 // whether its edge is red.
-void look_at_pictures(DialogRef d, std::vector<bool>& drawn, std::vector<bool>& framed, const std::string& png) {
+void look_at_pictures(DialogRef d, std::vector<bool>& drawn, std::vector<bool>& framed,
+                      const std::string& png) {
     ScreenPixels s;
     if (!GrabScreen(&s)) return;
     WritePixelsPNG(s, png);
@@ -77,11 +88,15 @@ void look_at_pictures(DialogRef d, std::vector<bool>& drawn, std::vector<bool>& 
     framed.assign(kPictures, false);
     for (short i = 0; i < kPictures; ++i) {
         const Rect box = check_dialog_item_box(d, short(kFirstPicture + i));
-        auto at = [&](int h, int v) { return h >= 0 && v >= 0 && h < s.width && v < s.height ? s.at(h, v) & 0xFFFFFF : 0u; };
-        framed[i] = check_near(at(box.left, box.top + 5), kRed, 24) && check_near(at(box.right - 1, box.top + 5), kRed, 24);
+        auto at = [&](int h, int v) {
+            return h >= 0 && v >= 0 && h < s.width && v < s.height ? s.at(h, v) & 0xFFFFFF : 0u;
+        };
+        framed[i] = check_near(at(box.left, box.top + 5), kRed, 24) &&
+                    check_near(at(box.right - 1, box.top + 5), kRed, 24);
         for (int v = box.top + 2; v < box.bottom - 2 && !drawn[i]; ++v)
             for (int h = box.left + 2; h < box.right - 2; ++h)
-                if (check_near(at(h, v), kPictureInk, 30) || check_near(at(h, v), 0x285AAA, 30)) drawn[i] = true;
+                if (check_near(at(h, v), kPictureInk, 30) || check_near(at(h, v), 0x285AAA, 30))
+                    drawn[i] = true;
     }
 }
 
@@ -90,7 +105,8 @@ void drive(DialogRef d, int stage) {
     c.dialog_seen = true;
     if (stage == 1) look_at_pictures(d, c.drawn, c.framed, c.folder + "/shape-attributes.png");
     if (stage == 2) check_click(check_dialog_item_centre(d, kSquareCap));
-    if (stage == 4) look_at_pictures(d, c.drawn, c.framed_after, c.folder + "/shape-attributes-square.png");
+    if (stage == 4)
+        look_at_pictures(d, c.drawn, c.framed_after, c.folder + "/shape-attributes-square.png");
     if (stage == 5) check_click(check_dialog_item_centre(d, kOK));
 }
 
@@ -98,14 +114,26 @@ void run_action(canvas* doc, int step) {
     Check& c = *gCheck;
     c.layers_before = layer_count(doc);
     switch (step) {
-        case kNew: check_pick_menu(c.answers, "File", std::string("New...")); break;
-        case kImage: check_pick_menu(c.answers, "Layers", std::string("New Layer")); break;
-        case kWater: check_pick_menu(c.answers, "Layers", std::string("New Watercolor Layer")); break;
-        case kInk: check_pick_menu(c.answers, "Layers", std::string("New Liquid Ink Layer")); break;
+        case kNew:
+            check_pick_menu(c.answers, "File", std::string("New..."));
+            break;
+        case kImage:
+            check_pick_menu(c.answers, "Layers", std::string("New Layer"));
+            break;
+        case kWater:
+            check_pick_menu(c.answers, "Layers", std::string("New Watercolor Layer"));
+            break;
+        case kInk:
+            check_pick_menu(c.answers, "Layers", std::string("New Liquid Ink Layer"));
+            break;
         case kImageUndo:
         case kWaterUndo:
-        case kInkUndo: check_pick_menu(c.answers, "Edit", check_undo_item()); break;
-        case kRectTool: execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true)); break;
+        case kInkUndo:
+            check_pick_menu(c.answers, "Edit", check_undo_item());
+            break;
+        case kRectTool:
+            execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true));
+            break;
         case kRectDrag: {
             if (shape_defaults) {
                 shape_defaults->flags |= kShapeStroked | kShapeFilled;
@@ -113,7 +141,8 @@ void run_action(canvas* doc, int step) {
                 shape_defaults->join_cap = 0;
             }
             c.top_before = top_layer(doc);
-            const Point a = check_global_point(doc, kLeft, kTop), b = check_global_point(doc, kRight, kBottom);
+            const Point a = check_global_point(doc, kLeft, kTop),
+                        b = check_global_point(doc, kRight, kBottom);
             InjectMouse(kEventMouseDown, a.h, a.v);
             InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
             InjectMouse(kEventMouseDragged, b.h, b.v);
@@ -123,12 +152,16 @@ void run_action(canvas* doc, int step) {
         case kAttributes:
             c.driver.dialog = modal_dialog;
             c.driver.stage = drive;
-            c.driver.stuck = [] { check_fail(*gCheck, "new layer kinds", "the shape attributes dialog's stages did not finish"); };
+            c.driver.stuck = [] {
+                check_fail(*gCheck, "new layer kinds",
+                           "the shape attributes dialog's stages did not finish");
+            };
             check_start_driving(c.driver, c.answers);
             if (!check_pick_menu_by_input(c.answers, "Shapes", {"Set Shape Attributes"}))
                 check_fail(c, "new layer kinds", "no Shapes menu");
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -143,16 +176,25 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         check_need(out, doc && doc->floating_picture == top, "the new layer is not current");
     };
     switch (step) {
-        case kImage: made(kCruiserPicture, "image layer"); break;
-        case kWater: made(kCruiserWatercolor, "watercolour layer"); break;
-        case kInk: made(kCruiserLiquidInk, "liquid-ink layer"); break;
+        case kImage:
+            made(kCruiserPicture, "image layer");
+            break;
+        case kWater:
+            made(kCruiserWatercolor, "watercolour layer");
+            break;
+        case kInk:
+            made(kCruiserLiquidInk, "liquid-ink layer");
+            break;
         case kImageUndo:
         case kWaterUndo:
-        case kInkUndo: check_need(out, layer_count(doc) == c.layers_before - 1, "the layer is still there"); break;
+        case kInkUndo:
+            check_need(out, layer_count(doc) == c.layers_before - 1, "the layer is still there");
+            break;
         case kRectDrag: {
             shape* s = the_rectangle(doc);
             check_need(out, s && s->selected, "no selected rectangle");
-            check_need(out, s && (s->join_cap & 0xF) == 0, "the rectangle's caps are not butt caps");
+            check_need(out, s && (s->join_cap & 0xF) == 0,
+                       "the rectangle's caps are not butt caps");
             break;
         }
         case kAttributes: {
@@ -161,18 +203,22 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_need(out, c.dialog_seen, "the dialog did not show");
             int drawn = 0;
             for (bool b : c.drawn) drawn += b;
-            check_need(out, drawn == kPictures, "the screen showed " + std::to_string(drawn) + " of the 8 pictures");
+            check_need(out, drawn == kPictures,
+                       "the screen showed " + std::to_string(drawn) + " of the 8 pictures");
             // Butt caps, miter joins and non-zero winding are chosen.
             const std::vector<bool> chosen{true, false, false, true, false, false, true, false};
-            check_need(out, c.framed == chosen, "the chosen options' pictures were not the framed ones");
+            check_need(out, c.framed == chosen,
+                       "the chosen options' pictures were not the framed ones");
             std::vector<bool> after = chosen;
             after[0] = false;
             after[2] = true;
-            check_need(out, c.framed_after == after, "the square cap's picture was not framed after its click");
+            check_need(out, c.framed_after == after,
+                       "the square cap's picture was not framed after its click");
             check_need(out, s && (s->join_cap & 0xF) == 2, "the rectangle's caps are not square");
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return out;
 }
@@ -191,4 +237,6 @@ void start_new_layer_kinds_check(const std::string& folder) {
     check_begin(check, folder, at_wait);
 }
 
-bool new_layer_kinds_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
+bool new_layer_kinds_check_passed() {
+    return gCheck && gCheck->passed && gCheck->step == kStepCount;
+}

@@ -224,7 +224,8 @@ TEST_F(Flipping, ALayerMaskFlipsWithItsLayerAndUndoGivesBothBack) {
         Put(l->pd, 0, 1, 0x00112233);
         ASSERT_TRUE(initialize_layer_mask(l, l->bounds, l->bounds, 0));
         const std::vector<UInt8> left_half{255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0};
-        for (short y = 0; y < 4; ++y) RIP_pb_put_mask_packed(l->mask->pixels, y, 0, 12, left_half.data());
+        for (short y = 0; y < 4; ++y)
+            RIP_pb_put_mask_packed(l->mask->pixels, y, 0, 12, left_half.data());
         layer_mask* const mask = l->mask;
         auto shown = [](layer* m, int x) {
             UInt8 v = 7;
