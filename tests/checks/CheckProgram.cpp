@@ -878,9 +878,9 @@ const ProgramOption kCheckOptions[] = {
      layer_transforms_check_passed},
     {"--new-layer-kinds-at-start", "DIR",
      "make a document, make an image, a watercolour and a liquid-ink layer by\n"
-     "the Layers menu, undoing each; drag a rectangle, open Set Shape\n"
-     "Attributes, see its option pictures and click the square cap's; the\n"
-     "screen grabs go to DIR; say what was seen, quit\n",
+     "the Layers menu, undoing each; stop a turn by Escape; drag a rectangle,\n"
+     "open Set Shape Attributes, see its option pictures and click the square\n"
+     "cap's; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_new_layer_kinds_check(v[0]); },
      new_layer_kinds_check_passed},

@@ -25,6 +25,8 @@ enum {
     kWaterUndo,
     kInk,
     kInkUndo,
+    kLayer,
+    kStoppedTurn,
     kRectTool,
     kRectDrag,
     kAttributes,
@@ -38,6 +40,8 @@ const char* const kSaid[kStepCount] = {
     "one Edit > Undo took the watercolour layer away",
     "Layers > New Liquid Ink Layer made a liquid-ink layer",
     "one Edit > Undo took the liquid-ink layer away",
+    "Layers > New Layer made a layer to turn",
+    "Layers > Transform > Rotate by 30 degrees, stopped by Escape, left the layer as it was",
     "the rectangle shape tool is current",
     "a drag made a selected rectangle with butt caps",
     "Shapes > Set Shape Attributes showed the caps, joins and fill rules as pictures, the chosen "
@@ -48,6 +52,7 @@ const char* const kSaid[kStepCount] = {
 // The dialog's option pictures: the caps from 27, the joins from 30, the fill rules from 33.
 constexpr short kFirstPicture = 27, kPictures = 8, kSquareCap = 29, kOK = 1;
 constexpr UInt32 kRed = 0xFF0000, kPictureInk = 0x282828;
+constexpr UInt8 kEscapeKey = 0x35;
 constexpr short kLeft = 60, kTop = 50, kRight = 160, kBottom = 120;
 
 struct Check : CheckProgress {
@@ -57,6 +62,7 @@ struct Check : CheckProgress {
     // Per picture: drawn (dark pixels inside) and framed in red, before and after the click.
     std::vector<bool> drawn, framed, framed_after;
     bool dialog_seen = false;
+    Rect bounds_before{0, 0, 0, 0};
 };
 Check* gCheck = nullptr;
 
@@ -118,7 +124,17 @@ void run_action(canvas* doc, int step) {
             check_pick_menu(c.answers, "File", std::string("New..."));
             break;
         case kImage:
+        case kLayer:
             check_pick_menu(c.answers, "Layers", std::string("New Layer"));
+            break;
+        case kStoppedTurn:
+            c.top_before = top_layer(doc);
+            c.bounds_before = c.top_before ? c.top_before->bounds : Rect{0, 0, 0, 0};
+            check_pick_menu(c.answers, "Layers",
+                            std::vector<std::string>{"Transform", "Rotate..."});
+            c.answers->Then(TypedAnswer({{3, "30"}}, 1));
+            // Waiting in the queue when the turn first asks whether to stop.
+            check_key(kEscapeKey, 0x1B);
             break;
         case kWater:
             check_pick_menu(c.answers, "Layers", std::string("New Watercolor Layer"));
@@ -185,6 +201,20 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kInk:
             made(kCruiserLiquidInk, "liquid-ink layer");
             break;
+        case kLayer:
+            made(kCruiserPicture, "image layer");
+            break;
+        case kStoppedTurn: {
+            const Rect b = top ? top->bounds : Rect{0, 0, 0, 0};
+            check_need(out, top && top == c.top_before, "the layer was replaced");
+            check_need(out,
+                       b.left == c.bounds_before.left && b.top == c.bounds_before.top &&
+                           b.right == c.bounds_before.right && b.bottom == c.bounds_before.bottom,
+                       "the layer's bounds changed");
+            check_need(out, layer_count(doc) == c.layers_before, "the layers changed");
+            check_need(out, check_undo_item() != "Undo Rotate", "the Edit menu offers Undo Rotate");
+            break;
+        }
         case kImageUndo:
         case kWaterUndo:
         case kInkUndo:
