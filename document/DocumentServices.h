@@ -42,6 +42,8 @@ struct DocumentServices {
                        ConstStr255Param p3);
     void (*get_index_string)(unsigned char* out, short list, short index);
     void (*wk_start)(const unsigned char* title);
+    // A display that shows once delay ticks have passed (null: wk_start's).
+    void (*wk_start_after)(const unsigned char* title, UInt32 delay);
     bool (*wk_fraction)(float fraction);  // true when the user cancelled
     void (*wk_done)();
     // True when the user has asked to stop a long operation.

@@ -39,6 +39,8 @@ struct State {
     GDHandle gdevice = nullptr;
     bool modify_heap = false;
     UInt32 dialog_timestamp = 0, clocktime = 0;
+    UInt32 delay = kWindowDelay;
+    bool late_shows = false;  // the window appears after the delay even when nearly done
     short cursor = 0;
     Str255 string = {0};
 };
@@ -182,6 +184,8 @@ void wk_start_heap(const unsigned char* title, bool deferred) {
     set_title_parameter();
     wk.modify_heap = deferred;
     wk.dialog_timestamp = wk.clocktime = TickCount();
+    wk.delay = kWindowDelay;
+    wk.late_shows = false;
     wk.cursor = 0;
     CCursor::set_cursor(kBusyCursorFirst, true);
     wk.frac = 0;
@@ -192,6 +196,13 @@ void wk_start_heap(const unsigned char* title, bool deferred) {
         real_wk_start();
         if (wk.dptr) draw_whole(wk.dptr);
     }
+}
+
+void wk_start_after(const unsigned char* title, UInt32 delay) {
+    wk_start_heap(title, true);
+    if (wk_suppress_progress || deeper > 0) return;
+    wk.delay = delay;
+    wk.late_shows = true;
 }
 
 bool wk_fraction(UInt16 fraction, bool allowCancel) {
@@ -205,7 +216,8 @@ bool wk_fraction(UInt16 fraction, bool allowCancel) {
         CCursor::set_cursor(kBusyCursorFirst + wk.cursor, true);
     }
     if (wk.dptr == kPending) {
-        if (now - wk.dialog_timestamp <= kWindowDelay || fraction >= kLateFraction) return false;
+        if (now - wk.dialog_timestamp <= wk.delay || (!wk.late_shows && fraction >= kLateFraction))
+            return false;
         GDHandle device = GetGDevice();
         if (wk.gdevice) SetGDevice(wk.gdevice);
         real_wk_start();

@@ -14,6 +14,9 @@ extern bool wk_suppress_progress;
 // A deferred display.
 void wk_start(const unsigned char* title);
 void wk_start_heap(const unsigned char* title, bool deferred);
+// A deferred display whose window appears once delay ticks have passed, however far the work has
+// come: for work the user may want to stop early.
+void wk_start_after(const unsigned char* title, UInt32 delay);
 // True when the user cancelled (only with allowCancel).
 bool wk_fraction(UInt16 fraction, bool allowCancel);
 bool wk_fraction(float fraction, bool allowCancel);

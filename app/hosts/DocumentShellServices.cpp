@@ -24,6 +24,7 @@ void install_shell_document_services(DocumentServices& s) {
     s.event_avail = [](UInt16 mask, EventRecord* e) -> bool { return EventAvail(mask, e); };
     s.flush_event = [](UInt16 mask) { FlushEvents(mask, 0); };
     s.wk_start = wk_start;
+    s.wk_start_after = wk_start_after;
     s.wk_fraction = [](float fraction) { return wk_fraction(fraction, true); };
     s.wk_done = wk_done;
     s.test_abort = test_abort;

@@ -111,6 +111,7 @@
 #include "editing/resample/PictureSampling.h"
 #include "editing/selection/Clipboard.h"
 #include "editing/selection/FrisketRender.h"
+#include "editing/selection/NewLayer.h"
 #include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -627,6 +628,11 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_express_in_image_scripts();
     install_layer_path_scripts();
     install_water_color_scripts();
+    // A played "create_water_color" makes the watercolour layer the command makes.
+    make_water_color_floater = [](bool above_current) -> layer* {
+        return do_new_water_color_layer(false, above_current) ? usable_water_color_layer()
+                                                              : nullptr;
+    };
     install_wet_media_commands();
     install_mixer_host();
     install_impasto_dialog();

@@ -398,8 +398,16 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
                     }
                 }
             }
+            // Where the composite keeps transparency, a layer without its own mask covers its
+            // whole rectangle: its pixels are laid as opaque ones, clear and masked ones too.
+            const bool alpha = main_entry && pass.keep_transparency && !first_pending;
+            const bool covers = alpha && !settings->layer_flags[kLayerOwnMaskUsed] &&
+                                !settings->selection_flags[kSelDrawModeOn];
             if (main_entry) {
-                float_combine_setup(settings, pass.keep_transparency && !first_pending);
+                const UInt8 own = settings->layer_flags[kLayerOwnMaskUsed];
+                if (covers) settings->layer_flags[kLayerOwnMaskUsed] = 1;
+                float_combine_setup(settings, alpha);
+                settings->layer_flags[kLayerOwnMaskUsed] = own;
             } else {
                 // Bitmaps composite as shown, never as a mask view.
                 const UInt8 view_mask = settings->mask_shown;
@@ -407,8 +415,10 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
                 float_combine_setup(settings, false);
                 settings->mask_shown = view_mask;
             }
-            if (!clear || !leaves_alone_under_clear(IRIP::GetFloatCombineProc())) {
+            if (!clear || covers || !leaves_alone_under_clear(IRIP::GetFloatCombineProc())) {
                 if (clear) read_layer(p, pass, k, itembuf);
+                if (covers)
+                    for (int i = 0; i < k.count; ++i) itembuf[i] &= 0x00FFFFFFu;
                 combine_span(out, itembuf, k.source(pass.vertical()));
             }
             first_pending = false;

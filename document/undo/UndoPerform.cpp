@@ -47,11 +47,12 @@ bool has_items(const queue& q) { return q.next && q.next != &q; }
 
 // The layer made by an operation takes the mask of the one it stands for. A placed picture
 // and a new watercolour or liquid-ink layer stand for none: the layer current before keeps its
-// own. The turns and the distort give the new layer a transformed mask of its own while the old
-// layer keeps its mask as it was.
+// own. The turns, the distort and the flips give the new layer a transformed mask of its own
+// while the old layer keeps its mask as it was.
 bool hands_mask_over(short token) {
     return token != kScaleSelection && token != kPlace && token != kNewWaterColorLayer &&
-           token != kNewLiquidInkLayer && token != kRotateLayers && token != kDistort && token != kRotateCanvas;
+           token != kNewLiquidInkLayer && token != kRotateLayers && token != kDistort &&
+           token != kRotateCanvas && token != kFlipHorizontal && token != kFlipVertical;
 }
 
 cruiser_group* as_group(cruiser* c) { return dynamic_cast<cruiser_group*>(c); }

@@ -24,6 +24,7 @@ namespace {
 constexpr short kNoLayerAlert = 590;
 constexpr short kLeftLabel = 188, kTopLabel = 189, kWidthLabel = 325, kHeightLabel = 326;
 constexpr SInt32 kCreateFloaterLength = 16;
+constexpr SInt16 kWaterColorFlag = 1;
 
 void rec_create_floater(short left, short top, short width, short height) {
     const token_writer w{nullptr};
@@ -36,9 +37,15 @@ void rec_create_floater(short left, short top, short width, short height) {
 
 }  // namespace
 
+layer* (*make_water_color_floater)(bool above_current) = nullptr;
+
 layer* create_floater(canvas* c, short left, short top, short width, short height, bool watercolour,
                       bool above_current, UInt32 fill, bool select, bool undo, bool name) {
-    if (!c || watercolour || width < 1 || height < 1) return nullptr;
+    if (watercolour)
+        return c && c == canvas::main_buffer && make_water_color_floater
+                   ? make_water_color_floater(above_current)
+                   : nullptr;
+    if (!c || width < 1 || height < 1) return nullptr;
     const Rect r{top, left, short(top + height), short(left + width)};
     layer* l = make_floating_picture(c, &r, fill);
     if (!l) return nullptr;
@@ -101,37 +108,39 @@ bool read_rect(session_channel* c, token_header* h, SInt16* v) {
     return v[2] >= 1 && v[3] >= 1 && v[0] >= -32767 && v[1] >= -32767;
 }
 
-}  // namespace
-
-bool proc_create_floater(short mode, session_channel* c, token_header* h, char** text, bool) {
+// Both keywords' command: flag bit 0 of its header marks the watercolour layer (the alternate
+// keyword in text).
+bool create_layer_command(short mode, session_channel* c, token_header* h, char** text,
+                          bool watercolour) {
     SInt16 v[4] = {0, 0, 0, 0};
+    const bool flagged = h && (h->flags & kWaterColorFlag);
     switch (mode) {
-        case kScriptRegister:
-            register_keyword("create_floater", proc_create_floater);
-            register_token(kCreateFloaterToken, proc_create_floater, kTokenNeedsDocument);
-            return true;
         case kScriptTextToToken: {
             if (!text || !kw_short_in(text, "x", &v[0], -32767, 32767) || !kw_short_in(text, "y", &v[1], -32767, 32767) ||
                 !kw_short_in(text, "width", &v[2], 1, 32767) || !kw_short_in(text, "height", &v[3], 1, 32767) ||
                 !assure_eol(text))
                 return false;
+            const token_header header{kCreateFloaterToken,
+                                      watercolour ? kWaterColorFlag : SInt16(0),
+                                      kCreateFloaterLength};
             const token_writer w{c};
-            w.header(kCreateFloaterToken, kCreateFloaterLength);
+            w.put(&header, sizeof header, kElementHeader);
             for (SInt16 s : v) w.s16(s);
             return true;
         }
         case kScriptTokenToText: {
-            // A watercolour layer's token (flag bit 0) is not read: no such layer is made here.
-            if ((h && (h->flags & 1)) || !read_rect(c, h, v)) return false;
+            if (!read_rect(c, h, v)) return false;
             char line[96];
-            std::snprintf(line, sizeof line, "create_floater x %d y %d width %d height %d\n", v[0], v[1], v[2], v[3]);
+            std::snprintf(line, sizeof line, "%s x %d y %d width %d height %d\n",
+                          flagged ? "create_water_color" : "create_floater", v[0], v[1], v[2],
+                          v[3]);
             script_output(line);
             return true;
         }
         case kScriptPlay:
             // The layer covers what the document then has selected, as the command would.
-            if ((h && (h->flags & 1)) || !read_rect(c, h, v)) return false;
-            return do_new_floater(false, false, 0xFF000000u) != nullptr;
+            if (!read_rect(c, h, v)) return false;
+            return do_new_floater(flagged, false, 0xFF000000u) != nullptr;
         case kScriptListElements:
             if (!h) return false;
             add_sl_short(kLeftLabel, get_session_offset(c), -32767, 32767);
@@ -142,6 +151,18 @@ bool proc_create_floater(short mode, session_channel* c, token_header* h, char**
         default:
             return true;
     }
+}
+
+}  // namespace
+
+bool proc_create_floater(short mode, session_channel* c, token_header* h, char** text, bool alt) {
+    if (mode == kScriptRegister) {
+        register_keyword_alternate("create_water_color", proc_create_floater, true);
+        register_keyword_alternate("create_floater", proc_create_floater, false);
+        register_token(kCreateFloaterToken, proc_create_floater, kTokenNeedsDocument);
+        return true;
+    }
+    return create_layer_command(mode, c, h, text, alt);
 }
 
 void install_new_layer_scripts() {

@@ -56,6 +56,7 @@ constexpr SInt32 kTokenLength = 12;  // the header and the angle as a 4-byte flo
 constexpr short kAngleLabel = 251;
 constexpr int kBusyCursor = 4;
 constexpr long kColumnBlock = 16;
+constexpr UInt32 kDisplayDelay = 30;  // ticks
 constexpr long kReportEvery = 32;  // rows or columns between progress reports (a column block divides it)
 constexpr short kMessagesList = 1, kRotateTitle = 100;
 
@@ -858,7 +859,12 @@ struct TurnDisplay {
     TurnDisplay() {
         unsigned char text[256] = {0};
         if (dsvc().get_index_string) dsvc().get_index_string(text, kMessagesList, kRotateTitle);
-        if (dsvc().wk_start) dsvc().wk_start(text);
+        // A turn can take seconds: the display shows after half a second, so that it can be
+        // stopped.
+        if (dsvc().wk_start_after)
+            dsvc().wk_start_after(text, kDisplayDelay);
+        else if (dsvc().wk_start)
+            dsvc().wk_start(text);
         whole.report = dsvc().wk_fraction;
         ++pass_planes.kept;
     }

@@ -15,6 +15,7 @@
 #include "editing/shapes/ShapeDefaults.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/PaletteUtilities.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/ShapeAttributes.h"
 #include "platform/color/ColorPicker.h"
@@ -26,6 +27,7 @@
 #include "platform/qd/QDRects.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
 
 namespace {
@@ -34,7 +36,17 @@ namespace {
 enum : short {
     kOK = 1, kCancel = 2, kStrokeSwatch = 3, kStrokeOn = 4, kFirstCap = 6, kFirstJoin = 9, kFillSwatch = 14,
     kFillOn = 15, kNameLabel = 16, kNonZero = 17, kEvenOdd = 18, kName = 20, kMakeDefaults = 21, kFirstSlider = 22,
+    kFirstPicture = 27,
 };
+// The option pictures from kFirstPicture, each beside its button: the caps, the joins, the fill
+// rules. The chosen option's picture has a red frame.
+struct OptionPicture {
+    short button, picture;
+};
+constexpr OptionPicture kOptionPictures[] = {
+    {kFirstCap, 6016},      {kFirstCap + 1, 6017},  {kFirstCap + 2, 6018}, {kFirstJoin, 6019},
+    {kFirstJoin + 1, 6020}, {kFirstJoin + 2, 6021}, {kNonZero, 6010},      {kEvenOdd, 6011}};
+constexpr short kPictureCount = short(sizeof kOptionPictures / sizeof kOptionPictures[0]);
 // The sliders from kFirstSlider: stroke opacity, stroke width, miter limit, fill opacity, flatness.
 constexpr short kSliderCount = 5;
 constexpr short kMemoryAlert = 11, kGeneralStrings = 1, kSliderLabels = 2, kMixedName = 6;
@@ -73,9 +85,42 @@ void enable(DialogRef d, short item, bool on) {
     if (ControlRef c = control(d, item)) HiliteControl(c, on ? 0 : 255);
 }
 
-// The radio buttons of a group of count from first, the chosen one on (none while mixed).
+bool button_on(DialogRef d, short item) {
+    ControlRef c = control(d, item);
+    return c && GetControlValue(c) != 0;
+}
+
+// Option picture i: the picture inside the box, framed in red while its button is on.
+void draw_option_picture(DialogRef d, short i) {
+    SetPortDialogPort(d);
+    const short item = short(kFirstPicture + i);
+    const Rect box = dialog_item_box(d, item);
+    EraseRect(&box);
+    if (button_on(d, kOptionPictures[i].button)) {
+        PenNormal();
+        const RGBColor red{0xFFFF, 0, 0};
+        RGBForeColor(&red);
+        PenSize(2, 2);
+        FrameRect(&box);
+        PenNormal();
+        const RGBColor black{0, 0, 0};
+        RGBForeColor(&black);
+    }
+    Rect inner = box;
+    InsetRect(&inner, 2, 2);
+    DrawPikt(kOptionPictures[i].picture, inner, inner, GetDialogWindow(d));
+}
+
+// The radio buttons of a group of count from first, the chosen one on (none while mixed), and
+// their pictures.
 void set_radios(DialogRef d, short first, short count, short chosen) {
     for (short i = 0; i < count; ++i) set_dialog_box(d, short(first + i), i == chosen);
+    // Redrawn with the dialog's next update, as the buttons are.
+    for (short i = 0; i < kPictureCount; ++i)
+        if (kOptionPictures[i].button >= first && kOptionPictures[i].button < first + count) {
+            const Rect box = dialog_item_box(d, short(kFirstPicture + i));
+            InvalWindowRect(GetDialogWindow(d), &box);
+        }
 }
 
 SInt32 slider_value_of(const ShapeAttributes& a, short attr) {
@@ -106,6 +151,8 @@ void user_item(DialogRef d, DialogItemIndex item) {
         draw_shape_swatch(d, item, g_colours[item == kFillSwatch], g_focus == item);
     else if (item >= kFirstSlider && item < kFirstSlider + kSliderCount && g_sliders[item - kFirstSlider])
         draw_slider(g_sliders[item - kFirstSlider]);
+    else if (item >= kFirstPicture && item < kFirstPicture + kPictureCount)
+        draw_option_picture(d, short(item - kFirstPicture));
 }
 
 bool make_sliders(DialogRef d) {
@@ -277,6 +324,8 @@ short shape_name_dialog(bool defaults) {
     if (title[0]) SetWTitle(GetDialogWindow(d), title);
     set_dialog_user_item(d, kStrokeSwatch, user_item);
     set_dialog_user_item(d, kFillSwatch, user_item);
+    for (short i = 0; i < kPictureCount; ++i)
+        set_dialog_user_item(d, short(kFirstPicture + i), user_item);
     if (!make_sliders(d)) {
         dispose_dialog(d);
         StopAlert(kMemoryAlert, nullptr);
@@ -311,6 +360,9 @@ short shape_name_dialog(bool defaults) {
     for (bool open = true; open;) {
         DialogItemIndex hit = 0;
         ModalDialog(nullptr, &hit);
+        // A click on an option's picture chooses it as its button would.
+        if (hit >= kFirstPicture && hit < kFirstPicture + kPictureCount)
+            hit = kOptionPictures[hit - kFirstPicture].button;
         ShapeAttributes& v = shape_attributes();
         switch (hit) {
             case kOK: confirmed = true, open = false; break;

@@ -184,6 +184,7 @@
 #include "tests/checks/TransformToolCheck.h"
 #include "tests/checks/CanvasEditsCheck.h"
 #include "tests/checks/LayerTransformsCheck.h"
+#include "tests/checks/NewLayerKindsCheck.h"
 #include "tests/checks/ShapeColoursCheck.h"
 #include "tests/checks/TextDropperCheck.h"
 #include "tests/checks/TextPageCheck.h"
@@ -875,6 +876,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_layer_transforms_check(v[0]); },
      layer_transforms_check_passed},
+    {"--new-layer-kinds-at-start", "DIR",
+     "make a document, make an image, a watercolour and a liquid-ink layer by\n"
+     "the Layers menu, undoing each; stop a turn by Escape; drag a rectangle,\n"
+     "open Set Shape Attributes, see its option pictures and click the square\n"
+     "cap's; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_new_layer_kinds_check(v[0]); },
+     new_layer_kinds_check_passed},
     {"--shape-colours-at-start", "DIR",
      "make a document with a blue block, drag a stroked rectangle, make the\n"
      "add-point tool current and Alt-click the blue block: the rectangle's\n"

@@ -95,6 +95,31 @@ TEST_F(Progress, AShortDeferredDisplayNeverShowsAWindow) {
     EXPECT_EQ(wk_window(), nullptr);
 }
 
+// A display with its own delay shows its window once that delay is over, even nearly done,
+// and not before.
+TEST_F(Progress, ADisplayWithItsOwnDelayShowsOnceItIsOver) {
+    struct Case {
+        UInt32 ticks;
+        UInt16 fraction;
+        bool window;
+    } cases[] = {{30, 0x4000, false}, {31, 0x4000, true}, {31, 0xF000, true}, {10, 0x1000, false}};
+    for (const Case& c : cases) {
+        wk_start_after(Title("Rotating"), 30);
+        EXPECT_TRUE(wk_pending());
+        TestAdvanceTicks(c.ticks);
+        wk_fraction(c.fraction, true);
+        EXPECT_EQ(wk_window() != nullptr, c.window) << c.ticks << " " << c.fraction;
+        wk_done();
+        EXPECT_EQ(wk_depth(), 0);
+    }
+    // The next plain display keeps the usual delay.
+    wk_start(Title("Filtering"));
+    TestAdvanceTicks(60);
+    wk_fraction(UInt16(0x4000), true);
+    EXPECT_EQ(wk_window(), nullptr);
+    wk_done();
+}
+
 TEST_F(Progress, TheMarkerMovesForwardOnlyAndSpansTheBar) {
     ContentsManager::GetInstance().SetInstallFolder(SourceTreePath("resources"));
     wk_start_heap(Title("Saving"), false);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "document/DocumentFixture.h"
@@ -121,6 +122,46 @@ TEST_F(Composite, LayerMaskBytesWeightTheLayer) {
     EXPECT_EQ(r[1] & 0xFF, 127u);
     EXPECT_EQ(r[2] & 0xFF, 254u);  // t = 255 - (255 * 255 >> 8) = 1
     EXPECT_EQ(r[3] & 0xFFFFFF, 0u);
+}
+
+// A layer without its own-mask flag covers its whole rectangle with its pixels: its clear
+// pixels and the half its layer mask hides show its colour, not the clear black beneath, also
+// where the composite keeps transparency (a hidden canvas), as the first layer or over another.
+TEST_F(Composite, ALayerWithoutItsOwnMaskShowsItsPixelsEverywhere) {
+    struct Case {
+        bool keep, under;  // transparency kept; a masked layer under it
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keep ? "kept" : "flat") + (c.under ? " over a layer" : ""));
+        doc = make_picture(1, 4, "/tmp/composite.lmv", 0x00000000, false);
+        if (c.keep) doc->flags |= kCruiserHidden;
+        if (c.under) Put(AddLayer(0xFF000000, 0, 0xFFFF)->pd, 0, 0, 0x00102030);
+        layer* l = AddLayer(0x0000AA00, 0, 0xFFFF);
+        l->layer_flags[kLayerOwnMaskUsed] = 0;
+        Put(l->pd, 0, 1, 0xFF00AA00);  // clear
+        Put(l->pd, 0, 3, 0x8000AA00);  // half clear
+        IPictureDatabase* m = Make(4, 1, 0, 1);
+        const UInt8 bytes[4] = {255, 255, 0, 0};  // the right half hidden
+        m->pb_put_mask_packed(0, 0, 4, bytes);
+        MaskFake::plane = m;
+        l->mask = reinterpret_cast<layer_mask*>(&MaskFake::plane);  // never dereferenced here
+        CompositeServices s{};
+        s.layer_mask_enabled = [](cruiser*) { return true; };
+        s.layer_mask_plane = [](cruiser*) { return MaskFake::plane; };
+        s.layer_mask_full_rect = [](cruiser*) { return Rect{0, 0, 1, 4}; };
+        install_composite_services(&s);
+        const std::vector<UInt32> r = Row(0, 0, 4, c.keep);
+        install_composite_services(nullptr);
+        l->mask = nullptr;
+        for (int x = 0; x < 4; ++x) {
+            // Within one step in green: the alpha composite works in single precision.
+            EXPECT_EQ(r[x] & 0xFF00FF, 0u) << x;
+            EXPECT_NEAR(int((r[x] >> 8) & 0xFF), 0xAA, 1) << x;
+            if (c.keep) EXPECT_EQ(r[x] >> 24, 0u) << x;  // opaque
+        }
+        dispose_picture(doc);
+        doc = nullptr;
+    }
 }
 
 TEST_F(Composite, ExtendedSpansFillOutsideWithTheWindowColour) {

@@ -9,6 +9,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Duplicate.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
@@ -201,6 +202,69 @@ TEST_F(Flipping, ARectangularSelectionFlipsOnlyItsPixels) {
     EXPECT_EQ(Get(doc->pd, 10, 10) >> 24, before_mask);
     undo(false);
     EXPECT_EQ(Get(doc->pd, 10, 14) & 0x00FFFFFF, 0xAA0000u);
+}
+
+// A layer with a layer mask, flipped on its own or with the canvas: the mask mirrors with the
+// pixels, undo gives the layer back with its own pixels and mask, and redo the mirrored ones.
+TEST_F(Flipping, ALayerMaskFlipsWithItsLayerAndUndoGivesBothBack) {
+    // The mask goes with the layer's copy, as in the program.
+    const DuplicateServices before = duplicate_services();
+    DuplicateServices copies = before;
+    copies.copy_layer_mask = copy_layer_mask;
+    install_duplicate_services(&copies);
+    struct Case {
+        const char* name;
+        void (*flip)();
+        int mirrored_x, hidden_x;  // where the layer's first and last columns land
+    } cases[] = {{"layer", do_flip_horizontal, 21, 10},
+                 {"canvas", [] { do_flip_canvas_horizontal(false); }, 49, 38}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer* l = AddLayer(10, 0, 12, 4);
+        Put(l->pd, 0, 1, 0x00112233);
+        ASSERT_TRUE(initialize_layer_mask(l, l->bounds, l->bounds, 0));
+        const std::vector<UInt8> left_half{255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0};
+        for (short y = 0; y < 4; ++y)
+            RIP_pb_put_mask_packed(l->mask->pixels, y, 0, 12, left_half.data());
+        layer_mask* const mask = l->mask;
+        auto shown = [](layer* m, int x) {
+            UInt8 v = 7;
+            m->mask->GetRow(1, short(x), 1, &v);
+            return int(v);
+        };
+        ASSERT_EQ(shown(l, 10), 255);
+        l->selected = 1;
+        set_floating_picture(doc, l);
+        c.flip();
+        layer* f = OnlyLayer();
+        ASSERT_NE(f, nullptr);
+        ASSERT_NE(f->mask, nullptr);
+        EXPECT_EQ(shown(f, c.mirrored_x), 255);
+        EXPECT_EQ(shown(f, c.hidden_x), 0);
+
+        undo(false);
+        layer* back = OnlyLayer();
+        ASSERT_EQ(back, l);
+        EXPECT_EQ(back->mask, mask);
+        EXPECT_EQ(back->bounds.left, 10);
+        EXPECT_EQ(At(back, 0, 1), 0x00112233u);
+        EXPECT_EQ(shown(back, 10), 255);
+        EXPECT_EQ(shown(back, 21), 0);
+
+        redo();
+        layer* again = OnlyLayer();
+        ASSERT_NE(again, nullptr);
+        ASSERT_NE(again->mask, nullptr);
+        EXPECT_NE(again->mask, mask);
+        EXPECT_EQ(shown(again, c.mirrored_x), 255);
+
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        set_floating_picture(doc, nullptr);
+        remqueue(&again->link);
+        dispose_picture(again);
+    }
+    install_duplicate_services(&before);
 }
 
 TEST_F(Flipping, AnOddWideLayerKeepsItsMiddleColumn) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,65 @@ TEST_F(NewLayer, ANewLayerCoversTheSelectionIsClearAndGoesWithUndo) {
     EXPECT_EQ(Layers(), 2);
     undo(false);
     EXPECT_EQ(Layers(), 1);
-    // A watercolour layer is not made here.
+    // Without the wet layers installed no watercolour layer is made.
     EXPECT_EQ(create_floater(doc, 0, 0, 10, 10, true, false, 0, true, true, true), nullptr);
+}
+
+namespace {
+
+layer* gWetLayer = nullptr;
+std::vector<bool> gWetAsked;  // above_current of each watercolour layer asked for
+
+// One line of script text made into a token by its keyword's handler, the keyword's alternate
+// flag passed as the parser passes it.
+std::vector<UInt8> KeywordToken(const std::string& line) {
+    session_channel* c = token_start(0, 1);
+    std::string text = line + "\r";
+    char* p = text.data();
+    char word[64];
+    std::vector<UInt8> out;
+    bool alternate = false;
+    if (getid(&p, word, false))
+        if (script_handler h = script_keyword_handler(word, &alternate))
+            if (h(kScriptTextToToken, c, nullptr, &p, alternate)) out = written_bytes(c);
+    clear_script_text_error();
+    token_end(c);
+    session_free(c);
+    return out;
+}
+
+}  // namespace
+
+// "create_water_color" is the token's watercolour form: its text comes back, and playing it
+// makes the watercolour layer the wet layers make; without them the play fails.
+TEST_F(NewLayer, TheWatercolourFormMakesAWatercolourLayer) {
+    const std::vector<UInt8> token = KeywordToken("create_water_color x 3 y -4 width 10 height 20");
+    EXPECT_EQ(token, (std::vector<UInt8>{1, 32, 0, 1, 0, 0, 0, 16, 0, 3, 255, 252, 0, 10, 0, 20}));
+    char out[128] = {};
+    ochan = fmemopen(out, sizeof out, "w");
+    EXPECT_TRUE(Run(token, kScriptTokenToText));
+    std::fclose(ochan);
+    ochan = nullptr;
+    EXPECT_STREQ(out, "create_water_color x 3 y -4 width 10 height 20\n");
+
+    EXPECT_FALSE(Run(token, kScriptPlay));
+    EXPECT_EQ(Layers(), 0);
+    gWetLayer = make_picture_scrap(10, 10, 0xFF000000u);
+    gWetAsked.clear();
+    make_water_color_floater = [](bool above_current) {
+        gWetAsked.push_back(above_current);
+        gWetLayer->kind = kCruiserWatercolor;
+        canvas::main_buffer->AppendChild(gWetLayer);
+        return gWetLayer;
+    };
+    EXPECT_TRUE(Run(token, kScriptPlay));
+    EXPECT_EQ(gWetAsked, std::vector<bool>{false});
+    EXPECT_EQ(Layers(), 1);
+    // The image form still makes an image layer.
+    EXPECT_TRUE(Run(KeywordToken("create_floater x 0 y 0 width 5 height 5"), kScriptPlay));
+    EXPECT_EQ(gWetAsked.size(), 1u);
+    EXPECT_EQ(Layers(), 2);
+    make_water_color_floater = nullptr;
 }
 
 TEST_F(NewLayer, TheScriptLineBecomesItsToken) {

@@ -484,6 +484,7 @@ TEST_F(Rotating, AMaskedLayerTurnsWithItsMaskAndMarkerWetPlane) {
 
 std::vector<float> gReports;
 int gStopAfter = 0;
+std::vector<UInt32> gDelays;  // of each progress display the turns started
 
 // A turn stopped at the progress display leaves the document as it was, records nothing and
 // shows no alert; left to run, its reports climb to the end.
@@ -493,6 +494,9 @@ TEST_F(Rotating, AStoppedTurnLeavesTheDocumentAsItWas) {
         gReports.push_back(f);
         return gStopAfter > 0 && int(gReports.size()) >= gStopAfter;
     };
+    // The display shows after half a second, not the usual delay, so that a turn can be stopped.
+    gDelays.clear();
+    s.wk_start_after = [](const unsigned char*, UInt32 delay) { gDelays.push_back(delay); };
     install_document_services(&s);
     Put(doc->pd, 3, 3, 0xFF123456);
     const std::vector<UInt32> before = Pixels();
@@ -518,6 +522,7 @@ TEST_F(Rotating, AStoppedTurnLeavesTheDocumentAsItWas) {
     EXPECT_TRUE(std::is_sorted(gReports.begin(), gReports.end()));
     EXPECT_LE(gReports.back(), 1.0f);
     EXPECT_GT(gReports.back(), 0.5f);
+    EXPECT_EQ(gDelays, std::vector<UInt32>(4, 30u));
 }
 
 TEST_F(Rotating, SelectedLayersTurnAboutTheCurrentOne) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
@@ -15,10 +16,14 @@
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapeSelection.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/PaletteUtilities.h"
 #include "palettes/panels/ShapeDialogs.h"
+#include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/MemoryTesting.h"
+#include "platform/ui/DialogTemplates.h"
+#include "platform/ui/Dialogs.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "editing/shapes/ShapeSelection.h"
@@ -200,6 +205,48 @@ TEST_F(ShapeAttrs, TheDefaultsTakeTheCurrentValuesAndAreStored) {
 
 // The dialog over the selected shapes: its clicks change them live, Cancel takes every change
 // back, OK keeps them as one undo step and renames only shapes that shared a name.
+// The caps, joins and fill rules show pictures beside their buttons, each inside its box with
+// room for the chosen one's frame; a click on a picture chooses its option.
+TEST_F(ShapeAttrs, TheOptionPicturesShowAndChooseTheirOptions) {
+    struct Option {
+        short item, picture;
+    };
+    const Option options[] = {{27, 6016}, {28, 6017}, {29, 6018}, {30, 6019},
+                              {31, 6020}, {32, 6021}, {33, 6010}, {34, 6011}};
+    DialogRef d = GetNewDialog(305, nullptr, reinterpret_cast<WindowRef>(-1));
+    ASSERT_NE(d, nullptr);
+    for (const Option& o : options) {
+        SCOPED_TRACE(o.picture);
+        DialogItemType type = 0;
+        Handle h = nullptr;
+        Rect box{0, 0, 0, 0};
+        GetDialogItem(d, o.item, &type, &h, &box);
+        EXPECT_EQ(type & ~itemDisable, userItem);
+        Handle pikt = GetResource(FOUR_CHAR_CODE("PIKT"), o.picture);
+        ASSERT_NE(pikt, nullptr);
+        ByteSwapPIKT(pikt, true);
+        EXPECT_TRUE(PictureBlockHolds(pikt));
+        Rect r{0, 0, 0, 0};
+        std::memcpy(&r, *pikt, sizeof r);
+        ByteSwapPIKT(pikt, false);
+        ReleaseResource(pikt);
+        EXPECT_LE(r.right - r.left, box.right - box.left - 4);
+        EXPECT_LE(r.bottom - r.top, box.bottom - box.top - 4);
+    }
+    DisposeDialog(d);
+
+    shape* s = Shape(doc, 1);
+    s->selected = 1;
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 1, {29, 32, 34}));  // square cap, bevel join, even-odd
+        EXPECT_EQ(shape_name_dialog(false), 1);
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    EXPECT_EQ(s->join_cap, 0x22);
+    EXPECT_NE(s->flags & kShapeEvenOdd, 0u);
+}
+
 TEST_F(ShapeAttrs, TheDialogChangesLiveAndCancelOrOneUndoTakesItAllBack) {
     std::vector<shape*> three{Shape(doc, 1), Shape(doc, 2), Shape(doc, 3)};
     for (shape* s : three) s->selected = 1, s->name = TKVStringUTF8("A");
