@@ -26,6 +26,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/shapes/ShapeCreation.h"
+#include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayersSection.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/workspace/SettingsFile.h"
@@ -314,6 +315,9 @@ void install_ps_plugin_services() {
     p.preserve_transparency = [] {
         return effect_services().preserve_transparency && effect_services().preserve_transparency();
     };
+    // The plug-in paints with the current colours: the main one and the additional one.
+    p.foreground = [] { return uint32_t(fore_rgb_color & 0xFFFFFFu); };
+    p.background = [] { return uint32_t(back_rgb_color & 0xFFFFFFu); };
     ps_strip_services& strips = ps_strip_services_installed();
     strips.open_document_window = [](canvas* doc) { return make_edit_window(doc, false, nullptr); };
     strips.built_picture_name = ps_acquiring_name;
