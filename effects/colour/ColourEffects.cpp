@@ -53,8 +53,8 @@ constexpr int kTile = 240;
 SInt32 to_fixed(double v) { return SInt32(std::trunc(v * 65536.0 + 0.5)); }
 
 // A slider row of a dialog, in percent, with its field.
-EffectSliderRow percent_row(short item, short label, long min, long max, long step, SInt32* copy, void (*change)(),
-                            short field) {
+EffectSliderRow percent_row(short item, short label, long min, long max, long step, SInt32* copy,
+                            void (*change)(), short field) {
     EffectSliderRow r;
     r.item = item, r.label = label, r.min = min, r.max = max, r.step = step, r.copy = copy;
     r.percent = true, r.change = change, r.field = field;
@@ -220,12 +220,14 @@ void hue_dragged() {
 }
 
 void hue_fill(DialogRef d) {
-    local_hue = to_fixed(hue_shift_hue), local_sat = to_fixed(hue_shift_saturation), local_val = to_fixed(hue_shift_value);
-    gHueRows[0] = percent_row(kHueItem, kHueSliderLabel, -32768, 32768, 256, &local_hue, hue_dragged, kHueField);
-    gHueRows[1] =
-        percent_row(kSatItem, kSatSliderLabel, -kSatLimit, kSatLimit, 65536 / 50, &local_sat, hue_dragged, kSatField);
-    gHueRows[2] =
-        percent_row(kValItem, kValSliderLabel, -kSatLimit, kSatLimit, 65536 / 50, &local_val, hue_dragged, kValField);
+    local_hue = to_fixed(hue_shift_hue), local_sat = to_fixed(hue_shift_saturation),
+    local_val = to_fixed(hue_shift_value);
+    gHueRows[0] = percent_row(kHueItem, kHueSliderLabel, -32768, 32768, 256, &local_hue,
+                              hue_dragged, kHueField);
+    gHueRows[1] = percent_row(kSatItem, kSatSliderLabel, -kSatLimit, kSatLimit, 65536 / 50,
+                              &local_sat, hue_dragged, kSatField);
+    gHueRows[2] = percent_row(kValItem, kValSliderLabel, -kSatLimit, kSatLimit, 65536 / 50,
+                              &local_val, hue_dragged, kValField);
     gHueSliders = effect_make_sliders(d, gHueRows, 3);
     install_source_popup(d, kHuePopup, kHueLabel, &hue_shift_using);
     SelectDialogItemText(d, kHueField, 0, 32767);
@@ -238,7 +240,8 @@ bool hue_item(DialogRef d, short item) {
             resolve_variation_source(canvas::main_buffer, hue_shift_using, &gHue->source);
             return true;
         case kResetItem:
-            for (short field : {kHueField, kSatField, kValField}) effect_set_item_text(d, field, "0");
+            for (short field : {kHueField, kSatField, kValField})
+                effect_set_item_text(d, field, "0");
             effect_take_slider_fields(d, gHueRows, 3);
             take_hue_sliders();
             return true;
@@ -480,7 +483,14 @@ EffectRule sourced_rule(Run& r, void (*apply)(const void*, UInt32*, long, short,
 DyeRun* gDye = nullptr;
 OverlayRun* gOverlay = nullptr;
 
-enum : short { kMaxItem = 4, kMinItem = 5, kDyeLabel = 6, kDyePopup = 7, kMaxField = 8, kMinField = 9 };
+enum : short {
+    kMaxItem = 4,
+    kMinItem = 5,
+    kDyeLabel = 6,
+    kDyePopup = 7,
+    kMaxField = 8,
+    kMinField = 9
+};
 enum : short { kOpacityItem = 4, kOverlayLabel = 5, kOverlayPopup = 6, kDyeModel = 7, kHidingModel = 8 };
 enum : short { kOpacityField = 9 };
 enum : short { kOpacityLabel = 59, kMaxLabel = 60, kMinLabel = 61 };
@@ -518,8 +528,10 @@ const EffectDialog kDyeDialogSpec = [] {
             take_dye_sliders();
             effect_draw_preview();
         };
-        gDyeRows[0] = percent_row(kMaxItem, kMaxLabel, 0, 8L << 16, kHundredth, &local_max, dragged, kMaxField);
-        gDyeRows[1] = percent_row(kMinItem, kMinLabel, 0, 8L << 16, kHundredth, &local_min, dragged, kMinField);
+        gDyeRows[0] = percent_row(kMaxItem, kMaxLabel, 0, 8L << 16, kHundredth, &local_max, dragged,
+                                  kMaxField);
+        gDyeRows[1] = percent_row(kMinItem, kMinLabel, 0, 8L << 16, kHundredth, &local_min, dragged,
+                                  kMinField);
         gDyeSliders = effect_make_sliders(d, gDyeRows, 2);
         install_source_popup(d, kDyePopup, kDyeLabel, &dc_using);
         SelectDialogItemText(d, kMaxField, 0, 32767);
@@ -560,10 +572,13 @@ const EffectDialog kOverlayDialogSpec = [] {
     e.id = kOverlayDialog;
     e.fill = [](DialogRef d) {
         local_opacity = to_fixed(overlay_opacity);
-        gOverlayRow[0] = percent_row(kOpacityItem, kOpacityLabel, -65536, 65536, kHundredth, &local_opacity, [] {
-            take_overlay_slider();
-            effect_draw_preview();
-        }, kOpacityField);
+        gOverlayRow[0] = percent_row(
+            kOpacityItem, kOpacityLabel, -65536, 65536, kHundredth, &local_opacity,
+            [] {
+                take_overlay_slider();
+                effect_draw_preview();
+            },
+            kOpacityField);
         gOverlaySlider = effect_make_sliders(d, gOverlayRow, 1);
         install_source_popup(d, kOverlayPopup, kOverlayLabel, &overlay_using);
         set_radio(d, kDyeModel, overlay_model == 0);
@@ -859,10 +874,13 @@ const EffectDialog kFadeDialogSpec = [] {
     e.id = kFadeDialog;
     e.fill = [](DialogRef d) {
         local_amount = SInt32(std::clamp<long>(undo_percentage, 0, 100) * 65536 / 100);
-        gFadeRow[0] = percent_row(kAmountItem, kAmountLabel, 0, 65536, kHundredth, &local_amount, [] {
-            take_fade_slider();
-            effect_draw_preview();
-        }, kAmountField);
+        gFadeRow[0] = percent_row(
+            kAmountItem, kAmountLabel, 0, 65536, kHundredth, &local_amount,
+            [] {
+                take_fade_slider();
+                effect_draw_preview();
+            },
+            kAmountField);
         gFadeRow[0].decimals = 0;  // the amount is a whole percentage
         gFadeSlider = effect_make_sliders(d, gFadeRow, 1);
         SelectDialogItemText(d, kAmountField, 0, 32767);

@@ -410,7 +410,8 @@ void show_field(DialogRef d, EffectSliderRow& r) {
     r.shown = *r.copy;
 }
 
-// The number in a row's field as the row's 16.16 value, held to its range; false when there is none.
+// The number in a row's field as the row's 16.16 value, held to its range; false when there is
+// none.
 bool field_value(DialogRef d, const EffectSliderRow& r, SInt32* out) {
     char c[256];
     effect_item_text(d, r.field, c);
@@ -458,13 +459,15 @@ bool effect_make_sliders(DialogRef d, EffectSliderRow* rows, int count) {
         EffectSliderRow& r = rows[i];
         set_user_item(d, r.item, draw_slider_item);
         if (r.field && gServices.slider_make_bare) {
-            r.slider = gServices.slider_make_bare(d, r.item, kSliderLabels, r.label, labels, n, r.min, r.max, r.copy,
-                                                  r.step, fields_follow);
+            r.slider = gServices.slider_make_bare(d, r.item, kSliderLabels, r.label, labels, n,
+                                                  r.min, r.max, r.copy, r.step, fields_follow);
             show_field(d, r);
         } else {
-            r.slider = gServices.slider_make ? gServices.slider_make(d, r.item, kSliderLabels, r.label, labels, n,
-                                                                     r.min, r.max, r.copy, r.step, r.percent, r.change)
-                                             : nullptr;
+            r.slider =
+                gServices.slider_make
+                    ? gServices.slider_make(d, r.item, kSliderLabels, r.label, labels, n, r.min,
+                                            r.max, r.copy, r.step, r.percent, r.change)
+                    : nullptr;
             if (r.field) show_field(d, r);
         }
         if (r.slider && r.degrees && gServices.slider_degrees) gServices.slider_degrees(r.slider);

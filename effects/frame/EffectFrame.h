@@ -56,9 +56,11 @@ struct EffectServices {
     void (*slider_decimals)(void* slider, int decimals) = nullptr;
     // slider_make without the readout, the bar reaching the item's right edge: a field beside it
     // shows the value instead.
-    void* (*slider_make_bare)(DialogRef dialog, short item, short list, short index, const short* aligned, int count,
-                              long min, long max, SInt32* value, long step, void (*change)()) = nullptr;
-    // Moves the slider to value (held to its range) and draws it; the change procedure is not called.
+    void* (*slider_make_bare)(DialogRef dialog, short item, short list, short index,
+                              const short* aligned, int count, long min, long max, SInt32* value,
+                              long step, void (*change)()) = nullptr;
+    // Moves the slider to value (held to its range) and draws it; the change procedure is not
+    // called.
     void (*slider_set)(void* slider, long value) = nullptr;
     // The system colour picker from rgb (0x00RRGGBB); true and *chosen when the user chose one.
     bool (*choose_colour)(UInt32 rgb, UInt32* chosen) = nullptr;

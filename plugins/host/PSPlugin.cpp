@@ -81,7 +81,9 @@ void apply_through_selection(canvas* doc, const ps_filter_target& t) {
     for (short v = t.rect.top; v < t.rect.bottom; ++v) {
         RIP_pb_get(t.target->pd, v, t.rect.left, width, now.data());
         pb_get_xundo(doc, v, t.rect.left, width, before.data());
-        if (!restore_frisket_mask(t.target, v, t.rect.left, width, now.data(), before.data(), false)) return;
+        if (!restore_frisket_mask(t.target, v, t.rect.left, width, now.data(), before.data(),
+                                  false))
+            return;
         RIP_pb_put(t.target->pd, v, t.rect.left, width, now.data());
     }
 }
@@ -136,7 +138,8 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
     // Input strips come from the undo record's copy of the target, so that a filter reading
     // across bands never sees a band it already wrote.
     state.source = state.target = &t.target->pd;
-    if (newest_entry(&doc->undo_queue)->ud.valid()) state.saved = &newest_entry(&doc->undo_queue)->ud;
+    if (newest_entry(&doc->undo_queue)->ud.valid())
+        state.saved = &newest_entry(&doc->undo_queue)->ud;
     int32_t err = info.last_call_before_plugin(&info);
     bool prepared = false;
     if (!err) {
@@ -238,7 +241,8 @@ int32_t TPSPlugin::DoSave(canvas* doc, const std::string& path, bool keep_option
     if (!record_ || !doc) return int32_t(0x80010001u);
     sImageInfo info;
     sAppStruct state;
-    int32_t err = start_document_run(info, state, doc, ExtractStripsToExternalBuffer_FromImage__ConstructoR);
+    int32_t err =
+        start_document_run(info, state, doc, ExtractStripsToExternalBuffer_FromImage__ConstructoR);
     const bool prepared =
         !err && (err = PreparePluginForExecution(record_, kPSFormatKind, kPSSaveSubtype)) == 0;
     if (!err) {

@@ -91,23 +91,23 @@ const char* const kSaid[kStepCount] = {
     "Equalize showed the target's histogram, a dragged black marker showed on the document, and OK "
     "applied it",
     "the recording of the three played back onto the picture before them gave the same pixels",
-    "Effects > Tonal Control > Adjust Colors showed its live preview; an injected 25 reached it, a drag of "
-    "its hue slider moved the field beside it, and OK turned every hue by the slider's turn",
+    "Effects > Tonal Control > Adjust Colors showed its live preview; an injected 25 reached it, a "
+    "drag of its hue slider moved the field beside it, and OK turned every hue by the slider's turn",
     "Edit > Undo put the picture back after Adjust Colors",
     "the Adjust Colors recording played back gave the same pixels",
     "Effects > Surface Control > Dye Concentration showed its live preview; by paper grain, an "
-    "injected 200 reached it, a drag of its maximum slider moved the field beside it, and OK set the dye "
-    "between half and the slider's maximum",
+    "injected 200 reached it, a drag of its maximum slider moved the field beside it, and OK set "
+    "the dye between half and the slider's maximum",
     "Edit > Undo put the picture back after Dye Concentration",
     "the Dye Concentration recording played back gave the same pixels",
     "Effects > Surface Control > Color Overlay showed its live preview; by hiding power, an "
-    "injected -50 reached it, a drag of its opacity slider moved the field beside it, and OK mixed the "
-    "colours toward the main colour by the slider's opacity",
+    "injected -50 reached it, a drag of its opacity slider moved the field beside it, and OK mixed "
+    "the colours toward the main colour by the slider's opacity",
     "Edit > Undo put the picture back after Color Overlay",
     "the Color Overlay recording played back gave the same pixels",
     "an injected brush stroke painted",
-    "Edit > Fade showed its live preview; an injected 50 reached it, a drag of its slider moved the "
-    "field beside it, and OK mixed the stroke's pixels back by the slider's amount",
+    "Edit > Fade showed its live preview; an injected 50 reached it, a drag of its slider moved "
+    "the field beside it, and OK mixed the stroke's pixels back by the slider's amount",
     "one Edit > Undo took back the stroke and its fade together",
     "Layers > New Watercolor Layer made a watercolour layer",
     "an injected Wet Diffuse stroke painted the watercolour layer",
@@ -528,24 +528,44 @@ struct ColourEffect {
     double (*dragged)();      // the parameter it moves, in percent
 };
 const ColourEffect kColourEffects[3] = {
-    {"Adjust Colors", {"Tonal Control", "Adjust Colors"}, kAdjustColorsToken, "25",
+    {"Adjust Colors",
+     {"Tonal Control", "Adjust Colors"},
+     kAdjustColorsToken,
+     "25",
      [] {
          hue_shift_hue = 0.1, hue_shift_saturation = hue_shift_value = 0;
          hue_shift_using = 1;
      },
-     hue_expected, [] { return hue_shift_hue == 0.25; }, 4, 10, [] { return hue_shift_hue * 100; }},
-    {"Dye Concentration", {"Surface Control", "Dye Concentration..."}, kDyeToken, "200",
+     hue_expected,
+     [] { return hue_shift_hue == 0.25; },
+     4,
+     10,
+     [] { return hue_shift_hue * 100; }},
+    {"Dye Concentration",
+     {"Surface Control", "Dye Concentration..."},
+     kDyeToken,
+     "200",
      [] {
          dc_level = 1.0, dc_grain_min = 0.5;
          dc_using = 2;  // paper grain
      },
-     dye_expected, [] { return dc_level == 2.0 && dc_using == 2; }, 4, 8, [] { return dc_level * 100; }},
-    {"Color Overlay", {"Surface Control", "Color Overlay"}, kOverlayToken, "-50",
+     dye_expected,
+     [] { return dc_level == 2.0 && dc_using == 2; },
+     4,
+     8,
+     [] { return dc_level * 100; }},
+    {"Color Overlay",
+     {"Surface Control", "Color Overlay"},
+     kOverlayToken,
+     "-50",
      [] {
          overlay_opacity = 0.3, overlay_using = 1, overlay_model = 1;  // hiding power
          set_color_rgb(0x00C04020, true);
      },
-     overlay_expected, [] { return overlay_opacity == -0.5 && overlay_model == 1; }, 4, 9,
+     overlay_expected,
+     [] { return overlay_opacity == -0.5 && overlay_model == 1; },
+     4,
+     9,
      [] { return overlay_opacity * 100; }},
 };
 short gReplayToken = 0;
@@ -765,10 +785,12 @@ std::string unseen_colour(canvas* doc, int step, const std::string& png) {
     need(c.typed_ok, std::string("the typed value did not reach ") + e.name);
     {
         const std::string want = field_shows(e.dragged());
-        check_say(std::string("effects check: ") + e.name + ": the dragged slider's field reads \"" + c.field_text +
-                  "\", the parameter is " + want + "%");
+        check_say(std::string("effects check: ") + e.name +
+                  ": the dragged slider's field reads \"" + c.field_text + "\", the parameter is " +
+                  want + "%");
         need(c.field_text == want && !e.typed_reached(),
-             std::string("the field or the parameter did not follow ") + e.name + "'s dragged slider");
+             std::string("the field or the parameter did not follow ") + e.name +
+                 "'s dragged slider");
     }
     std::snprintf(text, sizeof text, "%s: the preview showed %d of %d pixels wrong", e.name, c.preview_misses,
                   c.preview_checked);
@@ -949,20 +971,24 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say(std::string("effects check: ") + text);
             need(c.preview_misses == 0 && c.preview_checked > 100, text);
             need(c.typed_ok, "the typed 50 did not reach the dialog");
-            std::snprintf(text, sizeof text, "Fade: the dragged slider's field reads \"%s\", the amount is %d%%",
+            std::snprintf(text, sizeof text,
+                          "Fade: the dragged slider's field reads \"%s\", the amount is %d%%",
                           c.field_text.c_str(), undo_percentage);
             check_say(std::string("effects check: ") + text);
             need(c.field_text == field_shows(undo_percentage, true) && undo_percentage != 50, text);
             const std::vector<UInt32> now = pixels(doc);
             int wrong = 0, changed = 0;
-            const UInt16 weight = UInt16(std::clamp(int(65535 * undo_percentage / 100.0 + 0.5), 0, 65535));
+            const UInt16 weight =
+                UInt16(std::clamp(int(65535 * undo_percentage / 100.0 + 0.5), 0, 65535));
             for (size_t i = 0; i < now.size(); ++i) {
-                const UInt32 want = (c.stroked[i] & 0xFF000000u) | (mix_colors(c.stroked[i], c.stroke_before[i], weight) & 0xFFFFFF);
+                const UInt32 want =
+                    (c.stroked[i] & 0xFF000000u) |
+                    (mix_colors(c.stroked[i], c.stroke_before[i], weight) & 0xFFFFFF);
                 wrong += now[i] != want;
                 changed += now[i] != c.stroked[i];
             }
-            std::snprintf(text, sizeof text, "Fade at %d%%: %d stroke pixels mixed back, %d wrong", undo_percentage,
-                          changed, wrong);
+            std::snprintf(text, sizeof text, "Fade at %d%%: %d stroke pixels mixed back, %d wrong",
+                          undo_percentage, changed, wrong);
             check_say(std::string("effects check: ") + text);
             need(wrong == 0 && changed > 200, text);
             // The dialog as the drag left it.

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/dialogs/AlertLog.h"
 #include "app/hosts/PluginsHost.h"
 #include "commands/menus/MenuBars.h"
 #include "document/canvas/Canvas.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
-#include "LumivarRIPLib/Source/RIPCalls.h"
-#include "palettes/panels/CurrentColors.h"
 #include "plugins/host/PSFilterRunner.h"
 #include "plugins/host/PSPluginRegistry.h"
 #include "plugins/host/PluginMenus.h"
@@ -299,8 +299,9 @@ std::string unseen(canvas*, int step, const std::string& png) {
         for (int k = 0; k < 3; ++k)
             colours = colours && b.foreground[k] == ((fore >> (16 - 8 * k)) & 0xFF) * 257 &&
                       b.background[k] == ((back >> (16 - 8 * k)) & 0xFF) * 257;
-        std::snprintf(said, sizeof said, "the filter was handed %04X%04X%04X and %04X%04X%04X", b.foreground[0],
-                      b.foreground[1], b.foreground[2], b.background[0], b.background[1], b.background[2]);
+        std::snprintf(said, sizeof said, "the filter was handed %04X%04X%04X and %04X%04X%04X",
+                      b.foreground[0], b.foreground[1], b.foreground[2], b.background[0],
+                      b.background[1], b.background[2]);
         check_say(said);
         need(colours, "the filter was not handed the current colours");
         return out;

@@ -356,8 +356,8 @@ protected:
     void SetUp() override {
         ColourEffects::SetUp();
         EffectServices e = effect_services();
-        e.slider_make_bare = [](DialogRef, short, short, short, const short*, int, long, long, SInt32* value, long,
-                                void (*change)()) {
+        e.slider_make_bare = [](DialogRef, short, short, short, const short*, int, long, long,
+                                SInt32* value, long, void (*change)()) {
             stands().push_back({value, change});
             return static_cast<void*>(&stands().back());
         };
@@ -367,7 +367,9 @@ protected:
             if (s->change) s->change();
             return true;
         };
-        e.slider_set = [](void* slider, long value) { set_to() = {static_cast<Stand*>(slider)->value, value}; };
+        e.slider_set = [](void* slider, long value) {
+            set_to() = {static_cast<Stand*>(slider)->value, value};
+        };
         e.slider_dispose = [](void*) {};
         install_effect_services(&e);
         stands().clear();
@@ -391,7 +393,8 @@ protected:
         for (const std::string& line : a.lines)
             if (line.compare(0, head.size(), head) == 0) {
                 const size_t q = line.find('"');
-                return q == std::string::npos ? std::string() : line.substr(q + 1, line.rfind('"') - q - 1);
+                return q == std::string::npos ? std::string()
+                                              : line.substr(q + 1, line.rfind('"') - q - 1);
             }
         return "(no item)";
     }
@@ -416,36 +419,42 @@ TEST_F(ColourEffectDialogs, SlidersAndTheirFieldsFollowEachOtherAndSetTheEffect)
          [] { return hue_shift_hue; }, 0.25, -16384, "-25", -0.25, kAdjustColorsToken},
         {"Adjust Colors' value", [] {}, [] { do_hue_shift(0, true, true); }, 8, 12, 2, "-40",
          [] { return hue_shift_value; }, -26214 / 65536.0, 32768, "50", 0.5, kAdjustColorsToken},
-        {"Dye Concentration's maximum", [] { dc_using = 1; }, [] { do_adjust_dye(0); }, 4, 8, 0, "250",
-         [] { return dc_level; }, 2.5, 3 << 16, "300", 3.0, kDyeToken},
+        {"Dye Concentration's maximum", [] { dc_using = 1; }, [] { do_adjust_dye(0); }, 4, 8, 0,
+         "250", [] { return dc_level; }, 2.5, 3 << 16, "300", 3.0, kDyeToken},
         // By the paper grain, all 0 here: every pixel takes the minimum.
-        {"Dye Concentration's minimum", [] { dc_using = 2; }, [] { do_adjust_dye(0); }, 5, 9, 1, "12.5",
-         [] { return dc_grain_min; }, 0.125, 1 << 15, "50", 0.5, kDyeToken},
-        {"Color Overlay's opacity", [] { overlay_using = 1, overlay_model = 1; }, [] { do_color_overlay(0); }, 4, 9,
-         0, "-50", [] { return overlay_opacity; }, -0.5, 16384, "25", 0.25, kOverlayToken},
+        {"Dye Concentration's minimum", [] { dc_using = 2; }, [] { do_adjust_dye(0); }, 5, 9, 1,
+         "12.5", [] { return dc_grain_min; }, 0.125, 1 << 15, "50", 0.5, kDyeToken},
+        {"Color Overlay's opacity", [] { overlay_using = 1, overlay_model = 1; },
+         [] { do_color_overlay(0); }, 4, 9, 0, "-50", [] { return overlay_opacity; }, -0.5, 16384,
+         "25", 0.25, kOverlayToken},
         // One undo takes back the faded change with its fade.
         {"Fade's amount", [] { do_negative(); }, [] { do_fade(); }, 4, 5, 0, "30",
          [] { return double(undo_percentage); }, 30, 49152, "75", 75, kFadeToken},
     };
     for (const Case& c : cases) {
         for (bool by_slider : {false, true}) {
-            const std::string what = std::string(c.what) + (by_slider ? " by its slider" : " typed");
+            const std::string what =
+                std::string(c.what) + (by_slider ? " by its slider" : " typed");
             c.prepare();
             const std::vector<UInt32> before = Pixels();
             stands().clear();
             moved_to() = c.moved;
             DialogAnswerer answers;
-            if (by_slider) answers.Then(TypedAnswer({}, c.slider)).Then(TypedAnswer({}, 1));
-            else answers.Then(TypedAnswer({{c.field, c.typed}}, 1));
+            if (by_slider)
+                answers.Then(TypedAnswer({}, c.slider)).Then(TypedAnswer({}, 1));
+            else
+                answers.Then(TypedAnswer({{c.field, c.typed}}, 1));
             const std::vector<short> tokens = RecordedTokens(c.run);
             for (const std::string& f : answers.failures()) ADD_FAILURE() << what << ": " << f;
             ASSERT_GT(stands().size(), size_t(c.row)) << what << ": no slider made";
             if (by_slider) {
                 ASSERT_EQ(answers.asked().size(), 2u) << what;
-                EXPECT_EQ(Shown(answers.asked()[1], c.field), c.moved_text) << what << ": the field follows";
+                EXPECT_EQ(Shown(answers.asked()[1], c.field), c.moved_text)
+                    << what << ": the field follows";
                 EXPECT_DOUBLE_EQ(c.value(), c.moved_value) << what;
             } else {
-                EXPECT_EQ(set_to().first, stands()[size_t(c.row)].value) << what << ": the slider follows";
+                EXPECT_EQ(set_to().first, stands()[size_t(c.row)].value)
+                    << what << ": the slider follows";
                 EXPECT_EQ(set_to().second, *stands()[size_t(c.row)].value) << what;
                 EXPECT_DOUBLE_EQ(c.value(), c.typed_value) << what;
             }

@@ -66,12 +66,14 @@ protected:
     static constexpr int H = 12, W = 30;
     void SetUp() override {
         const char* tmp = std::getenv("TMPDIR");
-        folder = fs::path(tmp ? tmp : "/tmp") / ("ps-filter-" + std::to_string(getpid())) / "plugins";
+        folder =
+            fs::path(tmp ? tmp : "/tmp") / ("ps-filter-" + std::to_string(getpid())) / "plugins";
         fs::remove_all(folder.parent_path());
         fs::create_directories(folder);
         for (const char* ext : {".so", ".rsrc"})
-            fs::copy_file(fs::path(LUMIVAR_TEST_PLUGIN_MODULES) / (std::string("test-ps-invert") + ext),
-                          folder / (std::string("test-ps-invert") + ext));
+            fs::copy_file(
+                fs::path(LUMIVAR_TEST_PLUGIN_MODULES) / (std::string("test-ps-invert") + ext),
+                folder / (std::string("test-ps-invert") + ext));
         std::ofstream(folder / kPSPluginListName) << "test-ps-invert.so\n";
         reset_ps_plugins_for_tests();
         load_ps_plugins(folder.string());
@@ -108,7 +110,9 @@ protected:
         fs::remove_all(folder.parent_path());
     }
     int32_t Run() { return TPSPlugin(record).DoFilter(doc, nullptr); }
-    static UInt32 Original(int x, int y) { return UInt32(x * 8) << 16 | UInt32(y * 20) << 8 | 0x40; }
+    static UInt32 Original(int x, int y) {
+        return UInt32(x * 8) << 16 | UInt32(y * 20) << 8 | 0x40;
+    }
     UInt32 Get(int x, int y) {
         UInt32 v = 0;
         RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
@@ -131,8 +135,10 @@ TEST_F(PSFilterCommand, InputComesFromTheTargetBeforeTheRunAndTheColoursAreHande
         for (int x = 0; x < W; ++x)
             ASSERT_EQ(Get(x, y) & 0xFFFFFF, ~Original(x, H - 1 - y) & 0xFFFFFF) << x << "," << y;
     const PSFilterRecord& b = ps_filter_block();
-    EXPECT_EQ(std::vector<uint16_t>(b.foreground, b.foreground + 3), (std::vector<uint16_t>{0x1010, 0x2020, 0x3030}));
-    EXPECT_EQ(std::vector<uint16_t>(b.background, b.background + 3), (std::vector<uint16_t>{0xF0F0, 0xE0E0, 0xD0D0}));
+    EXPECT_EQ(std::vector<uint16_t>(b.foreground, b.foreground + 3),
+              (std::vector<uint16_t>{0x1010, 0x2020, 0x3030}));
+    EXPECT_EQ(std::vector<uint16_t>(b.background, b.background + 3),
+              (std::vector<uint16_t>{0xF0F0, 0xE0E0, 0xD0D0}));
     undo(false);
     for (int y = 0; y < H; ++y) ASSERT_EQ(Get(5, y), Original(5, y)) << "undone, row " << y;
 }
@@ -155,10 +161,14 @@ TEST_F(PSFilterCommand, TheResultGoesThroughTheSelectionsSoftEdge) {
         for (int x = 0; x < W; ++x) {
             const UInt32 m = x < 10 ? 0 : x >= 20 ? 255 : UInt32((x - 10) * 255 / 10);
             ASSERT_EQ(Get(x, y) >> 24, m) << "the selection byte stays at " << x << "," << y;
-            const UInt32 now = Get(x, y) & 0xFFFFFF, old = Original(x, y) & 0xFFFFFF, fresh = ~old & 0xFFFFFF;
-            if (x < 10) ASSERT_EQ(now, fresh) << x << "," << y;
-            else if (x >= 20) ASSERT_EQ(now, old) << x << "," << y << " lies outside the selection";
-            else mixed += now != old && now != fresh;
+            const UInt32 now = Get(x, y) & 0xFFFFFF, old = Original(x, y) & 0xFFFFFF,
+                         fresh = ~old & 0xFFFFFF;
+            if (x < 10)
+                ASSERT_EQ(now, fresh) << x << "," << y;
+            else if (x >= 20)
+                ASSERT_EQ(now, old) << x << "," << y << " lies outside the selection";
+            else
+                mixed += now != old && now != fresh;
         }
     EXPECT_GT(mixed, H * 5) << "the soft edge mixes";
 }

@@ -23,7 +23,9 @@ void request(PSFilterRecord& b, int16_t top) {
     }
     const int16_t bottom = int16_t(std::min<int>(top + band(), area.bottom));
     b.in_rect = b.out_rect = {top, area.left, bottom, area.right};
-    if (flip()) b.in_rect = {int16_t(area.top + area.bottom - bottom), area.left, int16_t(area.top + area.bottom - top), area.right};
+    if (flip())
+        b.in_rect = {int16_t(area.top + area.bottom - bottom), area.left,
+                     int16_t(area.top + area.bottom - top), area.right};
     b.in_lo_plane = b.out_lo_plane = 0;
     b.in_hi_plane = b.out_hi_plane = 2;
 }
@@ -34,8 +36,9 @@ void invert(PSFilterRecord& b) {
     if (!in || !out) return;
     for (int y = 0; y < b.out_rect.bottom - b.out_rect.top; ++y) {
         // The input row of this output row, from the input's top.
-        const int row =
-            flip() ? b.filter_rect.top + b.filter_rect.bottom - 1 - (b.out_rect.top + y) - b.in_rect.top : y;
+        const int row = flip() ? b.filter_rect.top + b.filter_rect.bottom - 1 -
+                                     (b.out_rect.top + y) - b.in_rect.top
+                               : y;
         for (int x = 0; x < b.out_rect.right - b.out_rect.left; ++x)
             for (int p = 0; p < 3; ++p)
                 out[y * b.out_row_bytes + x * b.out_column_bytes + p * b.out_plane_bytes] = uint8_t(
