@@ -90,10 +90,11 @@ namespace {
 // One pop-up a dialog item; the effect dialogs are modal, so at most one dialog holds them.
 std::map<short, popup_record> popups;
 
-// An effect dialog's slider: room on the left for its title and on the right for the widest
-// readout.
-void* make_effect_slider(DialogRef d, short item, short list, short index, const short* aligned, int count,
-                         long min, long max, SInt32* value, long step, bool percent, void (*change)()) {
+// An effect dialog's slider: room on the left for its title and, with a readout, on the right
+// for the widest one.
+void* make_slider_in(DialogRef d, short item, short list, short index, const short* aligned,
+                     int count, long min, long max, SInt32* value, long step, bool percent,
+                     void (*change)(), bool readout) {
     Rect box = dialog_item_box(d, item);
     unsigned char title[256] = {0};
     GetIndString(title, list, index);
@@ -105,10 +106,19 @@ void* make_effect_slider(DialogRef d, short item, short list, short index, const
     }
     char name[32] = {0};
     std::memcpy(name, title + 1, std::min<int>(title[0], 31));
+    const auto* widest = reinterpret_cast<const unsigned char*>("\x06" "100.00");
+    // Without a readout the bar reaches the item's right edge.
     apply_slider_space(&box, GetDialogWindow(d), short(space + 4),
-                       slider_space_string(reinterpret_cast<const unsigned char*>("\x06" "100.00"), 3, 9));
+                       readout ? slider_space_string(widest, 3, 9) : short(-4));
     return make_slider(&box, min, max, value, GetDialogWindow(d), change, name,
-                       percent ? percent_report_proc : f42_report_proc, step, true);
+                       percent ? percent_report_proc : f42_report_proc, step, readout);
+}
+
+void* make_effect_slider(DialogRef d, short item, short list, short index, const short* aligned,
+                         int count, long min, long max, SInt32* value, long step, bool percent,
+                         void (*change)()) {
+    return make_slider_in(d, item, list, index, aligned, count, min, max, value, step, percent,
+                          change, true);
 }
 
 // A 16.16 readout as the nearest whole number.
@@ -288,6 +298,13 @@ void install_effects_host() {
     s.commit_layer = [](cruiser* layer, bool ask) { return ask ? commit_layer_asking(layer) : commit_layer(layer); };
     s.preserve_transparency = get_prefs_preserve_transparency;
     s.slider_make = make_effect_slider;
+    s.slider_make_bare = [](DialogRef d, short item, short list, short index, const short* aligned,
+                            int count, long min, long max, SInt32* value, long step,
+                            void (*change)()) {
+        return make_slider_in(d, item, list, index, aligned, count, min, max, value, step, false,
+                              change, false);
+    };
+    s.slider_set = [](void* p, long value) { set_slider(static_cast<slider*>(p), value, false); };
     s.slider_click = [](void* p, Point where) {
         auto* sl = static_cast<slider*>(p);
         if (!pt_in_slider(where, sl)) return false;

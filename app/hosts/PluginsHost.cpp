@@ -30,6 +30,7 @@
 #include "brushes/controls/BrushKinds.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/panels/LayerList.h"
+#include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayersSection.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/workspace/SettingsFile.h"
@@ -322,6 +323,9 @@ void install_ps_plugin_services() {
     p.preserve_transparency = [] {
         return effect_services().preserve_transparency && effect_services().preserve_transparency();
     };
+    // The plug-in paints with the current colours: the main one and the additional one.
+    p.foreground = [] { return uint32_t(fore_rgb_color & 0xFFFFFFu); };
+    p.background = [] { return uint32_t(back_rgb_color & 0xFFFFFFu); };
     ps_strip_services& strips = ps_strip_services_installed();
     strips.open_document_window = [](canvas* doc) { return make_edit_window(doc, false, nullptr); };
     strips.built_picture_name = ps_acquiring_name;

@@ -52,30 +52,15 @@ constexpr int kTile = 240;
 
 SInt32 to_fixed(double v) { return SInt32(std::trunc(v * 65536.0 + 0.5)); }
 
-// A number typed into a dialog field; false when the field holds none.
-bool item_real(DialogRef d, short item, double* value) {
-    char c[256];
-    effect_item_text(d, item, c);
-    char* end = nullptr;
-    const double v = std::strtod(c, &end);
-    if (end == c || !std::isfinite(v)) return false;
-    *value = v;
-    return true;
+// A slider row of a dialog, in percent, with its field.
+EffectSliderRow percent_row(short item, short label, long min, long max, long step, SInt32* copy,
+                            void (*change)(), short field) {
+    EffectSliderRow r;
+    r.item = item, r.label = label, r.min = min, r.max = max, r.step = step, r.copy = copy;
+    r.percent = true, r.change = change, r.field = field;
+    return r;
 }
-
-void put_real(DialogRef d, short item, double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", std::round(value * 100.0) / 100.0);
-    effect_set_item_text(d, item, text);
-}
-
-// A percentage field into *param (a fraction), limited to low..high percent.
-bool take_percent(DialogRef d, short item, double* param, double low, double high) {
-    double v = 0;
-    if (!item_real(d, item, &v)) return false;
-    *param = std::clamp(v, low, high) / 100.0;
-    return true;
-}
+constexpr long kHundredth = 65536 / 100;  // a slider step of 0.01
 
 // The variation-source pop-up of a dialog: the four built-in sources, then the document's masks.
 bool gSourcePopup = false;
@@ -216,33 +201,54 @@ void hue_apply(const void* context, UInt32* row, long count, short v, short h) {
 double kept_hue[3];
 short kept_hue_using = 1;
 enum : short { kHueItem = 4, kHueLabel = 5, kHuePopup = 6, kSatItem = 7, kValItem = 8, kResetItem = 9 };
+enum : short { kHueField = 10, kSatField = 11, kValField = 12 };
+enum : short { kHueSliderLabel = 78, kSatSliderLabel = 79, kValSliderLabel = 80 };
+SInt32 local_hue = 0, local_sat = 0, local_val = 0;
+EffectSliderRow gHueRows[3];
+bool gHueSliders = false;
+
+void take_hue_sliders() {
+    hue_shift_hue = local_hue / 65536.0;
+    hue_shift_saturation = local_sat / 65536.0;
+    hue_shift_value = local_val / 65536.0;
+    if (gHue) rebuild_hue_tables(*gHue);
+}
+
+void hue_dragged() {
+    take_hue_sliders();
+    effect_draw_preview();
+}
 
 void hue_fill(DialogRef d) {
-    put_real(d, kHueItem, hue_shift_hue * 100);
-    put_real(d, kSatItem, hue_shift_saturation * 100);
-    put_real(d, kValItem, hue_shift_value * 100);
+    local_hue = to_fixed(hue_shift_hue), local_sat = to_fixed(hue_shift_saturation),
+    local_val = to_fixed(hue_shift_value);
+    gHueRows[0] = percent_row(kHueItem, kHueSliderLabel, -32768, 32768, 256, &local_hue,
+                              hue_dragged, kHueField);
+    gHueRows[1] = percent_row(kSatItem, kSatSliderLabel, -kSatLimit, kSatLimit, 65536 / 50,
+                              &local_sat, hue_dragged, kSatField);
+    gHueRows[2] = percent_row(kValItem, kValSliderLabel, -kSatLimit, kSatLimit, 65536 / 50,
+                              &local_val, hue_dragged, kValField);
+    gHueSliders = effect_make_sliders(d, gHueRows, 3);
     install_source_popup(d, kHuePopup, kHueLabel, &hue_shift_using);
-    SelectDialogItemText(d, kHueItem, 0, 32767);
+    SelectDialogItemText(d, kHueField, 0, 32767);
 }
 
 bool hue_item(DialogRef d, short item) {
-    const double lim = kSatLimit / 65536.0 * 100;
     switch (item) {
-        case kHueItem: return take_percent(d, item, &hue_shift_hue, -50, 50) && (rebuild_hue_tables(*gHue), true);
-        case kSatItem: return take_percent(d, item, &hue_shift_saturation, -lim, lim) && (rebuild_hue_tables(*gHue), true);
-        case kValItem: return take_percent(d, item, &hue_shift_value, -lim, lim) && (rebuild_hue_tables(*gHue), true);
         case kHuePopup:
             if (!respond_source_popup()) return false;
             resolve_variation_source(canvas::main_buffer, hue_shift_using, &gHue->source);
             return true;
         case kResetItem:
-            hue_shift_hue = hue_shift_saturation = hue_shift_value = 0;
-            put_real(d, kHueItem, 0);
-            put_real(d, kSatItem, 0);
-            put_real(d, kValItem, 0);
-            rebuild_hue_tables(*gHue);
+            for (short field : {kHueField, kSatField, kValField})
+                effect_set_item_text(d, field, "0");
+            effect_take_slider_fields(d, gHueRows, 3);
+            take_hue_sliders();
             return true;
-        default: return false;
+        default:
+            if (!effect_slider_item(d, gHueRows, 3, item)) return false;
+            take_hue_sliders();
+            return true;
     }
 }
 
@@ -259,6 +265,12 @@ const EffectDialog kHueDialogSpec = [] {
         hue_shift_using = kept_hue_using;
     };
     e.item = hue_item;
+    e.accept = [](DialogRef d) {
+        effect_take_slider_fields(d, gHueRows, 3);
+        take_hue_sliders();
+        return true;
+    };
+    e.ready = [] { return gHueSliders; };
     e.preview = [](picture* p, const Rect& visible, bool masked) {
         if (!gHue) return;
         gHue->target = p;
@@ -268,7 +280,10 @@ const EffectDialog kHueDialogSpec = [] {
         rule.honours_masks = false;
         effect_rows(p, visible, masked, true, kHueTitle, rule);
     };
-    e.closing = end_popups;
+    e.closing = [](DialogRef d) {
+        effect_dispose_sliders(gHueRows, 3);
+        end_popups(d);
+    };
     return e;
 }();
 
@@ -468,8 +483,29 @@ EffectRule sourced_rule(Run& r, void (*apply)(const void*, UInt32*, long, short,
 DyeRun* gDye = nullptr;
 OverlayRun* gOverlay = nullptr;
 
-enum : short { kMaxItem = 4, kMinItem = 5, kDyeLabel = 6, kDyePopup = 7 };
+enum : short {
+    kMaxItem = 4,
+    kMinItem = 5,
+    kDyeLabel = 6,
+    kDyePopup = 7,
+    kMaxField = 8,
+    kMinField = 9
+};
 enum : short { kOpacityItem = 4, kOverlayLabel = 5, kOverlayPopup = 6, kDyeModel = 7, kHidingModel = 8 };
+enum : short { kOpacityField = 9 };
+enum : short { kOpacityLabel = 59, kMaxLabel = 60, kMinLabel = 61 };
+SInt32 local_max = 0, local_min = 0, local_opacity = 0;
+EffectSliderRow gDyeRows[2], gOverlayRow[1];
+bool gDyeSliders = false, gOverlaySlider = false;
+
+void take_dye_sliders() {
+    dc_level = local_max / 65536.0, dc_grain_min = local_min / 65536.0;
+    if (gDye) dye_prepare(*gDye);
+}
+void take_overlay_slider() {
+    overlay_opacity = local_opacity / 65536.0;
+    if (gOverlay) overlay_prepare(*gOverlay);
+}
 double kept_dye[2];
 short kept_dye_using = 1;
 double kept_opacity = 1;
@@ -487,17 +523,24 @@ const EffectDialog kDyeDialogSpec = [] {
     EffectDialog e;
     e.id = kDyeDialog;
     e.fill = [](DialogRef d) {
-        put_real(d, kMaxItem, dc_level * 100);
-        put_real(d, kMinItem, dc_grain_min * 100);
+        local_max = to_fixed(dc_level), local_min = to_fixed(dc_grain_min);
+        auto dragged = [] {
+            take_dye_sliders();
+            effect_draw_preview();
+        };
+        gDyeRows[0] = percent_row(kMaxItem, kMaxLabel, 0, 8L << 16, kHundredth, &local_max, dragged,
+                                  kMaxField);
+        gDyeRows[1] = percent_row(kMinItem, kMinLabel, 0, 8L << 16, kHundredth, &local_min, dragged,
+                                  kMinField);
+        gDyeSliders = effect_make_sliders(d, gDyeRows, 2);
         install_source_popup(d, kDyePopup, kDyeLabel, &dc_using);
-        SelectDialogItemText(d, kMaxItem, 0, 32767);
+        SelectDialogItemText(d, kMaxField, 0, 32767);
     };
     e.keep = [] { kept_dye[0] = dc_level, kept_dye[1] = dc_grain_min, kept_dye_using = dc_using; };
     e.restore = [] { dc_level = kept_dye[0], dc_grain_min = kept_dye[1], dc_using = kept_dye_using; };
     e.item = [](DialogRef d, short item) {
         bool changed = false;
-        if (item == kMaxItem) changed = take_percent(d, item, &dc_level, 0, 800);
-        if (item == kMinItem) changed = take_percent(d, item, &dc_grain_min, 0, 800);
+        if (effect_slider_item(d, gDyeRows, 2, item)) take_dye_sliders(), changed = true;
         if (item == kDyePopup && respond_source_popup()) {
             if (dc_using == kVaryCloneLuminance && !clone_exists()) dc_using = kVaryGrain;
             resolve_variation_source(canvas::main_buffer, dc_using, &gDye->source);
@@ -506,12 +549,21 @@ const EffectDialog kDyeDialogSpec = [] {
         if (changed) dye_prepare(*gDye);
         return changed;
     };
+    e.accept = [](DialogRef d) {
+        effect_take_slider_fields(d, gDyeRows, 2);
+        take_dye_sliders();
+        return true;
+    };
+    e.ready = [] { return gDyeSliders; };
     e.preview = [](picture* p, const Rect& visible, bool masked) {
         if (!gDye) return;
         gDye->target = p;
         effect_rows(p, visible, masked, true, kDyeTitle, sourced_rule(*gDye, dye_apply));
     };
-    e.closing = end_popups;
+    e.closing = [](DialogRef d) {
+        effect_dispose_sliders(gDyeRows, 2);
+        end_popups(d);
+    };
     return e;
 }();
 
@@ -519,17 +571,25 @@ const EffectDialog kOverlayDialogSpec = [] {
     EffectDialog e;
     e.id = kOverlayDialog;
     e.fill = [](DialogRef d) {
-        put_real(d, kOpacityItem, overlay_opacity * 100);
+        local_opacity = to_fixed(overlay_opacity);
+        gOverlayRow[0] = percent_row(
+            kOpacityItem, kOpacityLabel, -65536, 65536, kHundredth, &local_opacity,
+            [] {
+                take_overlay_slider();
+                effect_draw_preview();
+            },
+            kOpacityField);
+        gOverlaySlider = effect_make_sliders(d, gOverlayRow, 1);
         install_source_popup(d, kOverlayPopup, kOverlayLabel, &overlay_using);
         set_radio(d, kDyeModel, overlay_model == 0);
         set_radio(d, kHidingModel, overlay_model == 1);
-        SelectDialogItemText(d, kOpacityItem, 0, 32767);
+        SelectDialogItemText(d, kOpacityField, 0, 32767);
     };
     e.keep = [] { kept_opacity = overlay_opacity, kept_overlay_using = overlay_using, kept_model = overlay_model; };
     e.restore = [] { overlay_opacity = kept_opacity, overlay_using = kept_overlay_using, overlay_model = kept_model; };
     e.item = [](DialogRef d, short item) {
         bool changed = false;
-        if (item == kOpacityItem) changed = take_percent(d, item, &overlay_opacity, -100, 100);
+        if (effect_slider_item(d, gOverlayRow, 1, item)) take_overlay_slider(), changed = true;
         if (item == kOverlayPopup && respond_source_popup()) {
             if (overlay_using == kVaryCloneLuminance && !clone_exists()) overlay_using = kVaryGrain;
             resolve_variation_source(canvas::main_buffer, overlay_using, &gOverlay->source);
@@ -544,12 +604,21 @@ const EffectDialog kOverlayDialogSpec = [] {
         if (changed) overlay_prepare(*gOverlay);
         return changed;
     };
+    e.accept = [](DialogRef d) {
+        effect_take_slider_fields(d, gOverlayRow, 1);
+        take_overlay_slider();
+        return true;
+    };
+    e.ready = [] { return gOverlaySlider; };
     e.preview = [](picture* p, const Rect& visible, bool masked) {
         if (!gOverlay) return;
         gOverlay->target = p;
         effect_rows(p, visible, masked, true, kOverlayTitle, sourced_rule(*gOverlay, overlay_apply));
     };
-    e.closing = end_popups;
+    e.closing = [](DialogRef d) {
+        effect_dispose_sliders(gOverlayRow, 1);
+        end_popups(d);
+    };
     return e;
 }();
 
@@ -793,24 +862,44 @@ void partial_undo_preview(picture* p, const Rect& rect, double fraction) {
 }
 
 short kept_percentage = 50;
-enum : short { kAmountItem = 4 };
+enum : short { kAmountItem = 4, kAmountField = 5, kAmountLabel = 64 };
+SInt32 local_amount = 0;
+EffectSliderRow gFadeRow[1];
+bool gFadeSlider = false;
+
+void take_fade_slider() { undo_percentage = short((local_amount * 100 + 32768) >> 16); }
 
 const EffectDialog kFadeDialogSpec = [] {
     EffectDialog e;
     e.id = kFadeDialog;
     e.fill = [](DialogRef d) {
-        put_real(d, kAmountItem, undo_percentage);
-        SelectDialogItemText(d, kAmountItem, 0, 32767);
+        local_amount = SInt32(std::clamp<long>(undo_percentage, 0, 100) * 65536 / 100);
+        gFadeRow[0] = percent_row(
+            kAmountItem, kAmountLabel, 0, 65536, kHundredth, &local_amount,
+            [] {
+                take_fade_slider();
+                effect_draw_preview();
+            },
+            kAmountField);
+        gFadeRow[0].decimals = 0;  // the amount is a whole percentage
+        gFadeSlider = effect_make_sliders(d, gFadeRow, 1);
+        SelectDialogItemText(d, kAmountField, 0, 32767);
     };
     e.keep = [] { kept_percentage = undo_percentage; };
     e.restore = [] { undo_percentage = kept_percentage; };
     e.item = [](DialogRef d, short item) {
-        double v = 0;
-        if (item != kAmountItem || !item_real(d, item, &v)) return false;
-        undo_percentage = short(std::clamp(std::lround(v), 0L, 100L));
+        if (!effect_slider_item(d, gFadeRow, 1, item)) return false;
+        take_fade_slider();
         return true;
     };
+    e.accept = [](DialogRef d) {
+        effect_take_slider_fields(d, gFadeRow, 1);
+        take_fade_slider();
+        return true;
+    };
+    e.ready = [] { return gFadeSlider; };
     e.preview = [](picture* p, const Rect& visible, bool) { partial_undo_preview(p, visible, undo_percentage / 100.0); };
+    e.closing = [](DialogRef) { effect_dispose_sliders(gFadeRow, 1); };
     return e;
 }();
 

@@ -1,6 +1,9 @@
 #include "effects/frame/EffectFrame.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -263,6 +266,10 @@ Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
 
 DialogRef effect_dialog() { return gDialogRef; }
 
+void effect_draw_preview() {
+    if (gDialog && gDialogRef) draw_preview_item(gDialogRef, gDialog->preview_item);
+}
+
 void effect_item_text(DialogRef d, short item, char* out) {
     DialogItemType kind = 0;
     Handle h = nullptr;
@@ -391,6 +398,41 @@ namespace {
 
 EffectSliderRow* gRows = nullptr;
 int gRowCount = 0;
+DialogRef gRowsDialog = nullptr;
+
+// A row's field shows its copy: a percentage or the value, to the readout's decimals.
+void show_field(DialogRef d, EffectSliderRow& r) {
+    const double places = r.decimals == 0 ? 1 : r.decimals == 1 ? 10 : 100;
+    const double v = double(*r.copy) / 65536.0 * (r.percent ? 100.0 : 1.0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", std::round(v * places) / places + 0.0);  // never "-0"
+    effect_set_item_text(d, r.field, text);
+    r.shown = *r.copy;
+}
+
+// The number in a row's field as the row's 16.16 value, held to its range; false when there is
+// none.
+bool field_value(DialogRef d, const EffectSliderRow& r, SInt32* out) {
+    char c[256];
+    effect_item_text(d, r.field, c);
+    char* end = nullptr;
+    const double v = std::strtod(c, &end);
+    if (end == c || !std::isfinite(v)) return false;
+    const double fixed = std::round(v / (r.percent ? 100.0 : 1.0) * 65536.0);
+    *out = SInt32(std::clamp(fixed, double(r.min), double(r.max)));
+    return true;
+}
+
+// The change procedure of rows with a field: the fields follow the dragged slider, then the
+// row's own change runs.
+void fields_follow() {
+    for (int i = 0; i < gRowCount; ++i) {
+        EffectSliderRow& r = gRows[i];
+        if (!r.field || !r.copy || *r.copy == r.shown) continue;
+        show_field(gRowsDialog, r);
+        if (r.change) r.change();
+    }
+}
 
 void draw_slider_item(DialogRef, DialogItemIndex item) {
     for (int i = 0; i < gRowCount; ++i)
@@ -408,6 +450,7 @@ SInt32 effect_fixed(double value) { return SInt32(value * 65536.0 + 0.5); }
 bool effect_make_sliders(DialogRef d, EffectSliderRow* rows, int count) {
     gRows = rows;
     gRowCount = count;
+    gRowsDialog = d;
     short labels[16];
     const int n = std::min(count, 16);
     for (int i = 0; i < n; ++i) labels[i] = rows[i].label;
@@ -415,9 +458,18 @@ bool effect_make_sliders(DialogRef d, EffectSliderRow* rows, int count) {
     for (int i = 0; i < count; ++i) {
         EffectSliderRow& r = rows[i];
         set_user_item(d, r.item, draw_slider_item);
-        r.slider = gServices.slider_make ? gServices.slider_make(d, r.item, kSliderLabels, r.label, labels, n, r.min,
-                                                                 r.max, r.copy, r.step, r.percent, r.change)
-                                         : nullptr;
+        if (r.field && gServices.slider_make_bare) {
+            r.slider = gServices.slider_make_bare(d, r.item, kSliderLabels, r.label, labels, n,
+                                                  r.min, r.max, r.copy, r.step, fields_follow);
+            show_field(d, r);
+        } else {
+            r.slider =
+                gServices.slider_make
+                    ? gServices.slider_make(d, r.item, kSliderLabels, r.label, labels, n, r.min,
+                                            r.max, r.copy, r.step, r.percent, r.change)
+                    : nullptr;
+            if (r.field) show_field(d, r);
+        }
         if (r.slider && r.degrees && gServices.slider_degrees) gServices.slider_degrees(r.slider);
         if (r.slider && r.decimals >= 0 && gServices.slider_decimals) gServices.slider_decimals(r.slider, r.decimals);
         made = made && r.slider;
@@ -428,15 +480,37 @@ bool effect_make_sliders(DialogRef d, EffectSliderRow* rows, int count) {
     return made;
 }
 
+namespace {
+
+bool take_field(DialogRef d, EffectSliderRow& r) {
+    SInt32 v = 0;
+    if (!r.copy || !field_value(d, r, &v) || v == *r.copy) return false;
+    *r.copy = v;
+    r.shown = v;
+    if (r.slider && gServices.slider_set) gServices.slider_set(r.slider, v);
+    return true;
+}
+
+}  // namespace
+
 bool effect_slider_item(DialogRef d, EffectSliderRow* rows, int count, short item) {
     for (int i = 0; i < count; ++i) {
-        if (rows[i].item != item || !rows[i].slider || !gServices.slider_click) continue;
+        EffectSliderRow& r = rows[i];
+        if (r.field && r.field == item) return take_field(d, r);
+        if (r.item != item || !r.slider || !gServices.slider_click) continue;
         SetPortDialogPort(d);
         Point where{0, 0};
         GetMouse(&where);
-        return gServices.slider_click(rows[i].slider, where);
+        const bool took = gServices.slider_click(r.slider, where);
+        if (took && r.field && r.copy && *r.copy != r.shown) show_field(d, r);
+        return took;
     }
     return false;
+}
+
+void effect_take_slider_fields(DialogRef d, EffectSliderRow* rows, int count) {
+    for (int i = 0; i < count; ++i)
+        if (rows[i].field) take_field(d, rows[i]);
 }
 
 void effect_dispose_sliders(EffectSliderRow* rows, int count) {
@@ -447,6 +521,7 @@ void effect_dispose_sliders(EffectSliderRow* rows, int count) {
     if (gRows == rows) {
         gRows = nullptr;
         gRowCount = 0;
+        gRowsDialog = nullptr;
     }
 }
 

@@ -54,6 +54,14 @@ struct EffectServices {
     void (*slider_degrees)(void* slider) = nullptr;
     // The slider's readout with that many decimals (0: a whole number) instead of two.
     void (*slider_decimals)(void* slider, int decimals) = nullptr;
+    // slider_make without the readout, the bar reaching the item's right edge: a field beside it
+    // shows the value instead.
+    void* (*slider_make_bare)(DialogRef dialog, short item, short list, short index,
+                              const short* aligned, int count, long min, long max, SInt32* value,
+                              long step, void (*change)()) = nullptr;
+    // Moves the slider to value (held to its range) and draws it; the change procedure is not
+    // called.
+    void (*slider_set)(void* slider, long value) = nullptr;
     // The system colour picker from rgb (0x00RRGGBB); true and *chosen when the user chose one.
     bool (*choose_colour)(UInt32 rgb, UInt32* chosen) = nullptr;
     // popup_install with a menu the caller made (the pop-up owns and disposes of it).
@@ -157,6 +165,8 @@ bool effect_item_pressed(DialogRef dialog, const EventRecord* event, short item,
 
 // The dialog open now, or null.
 DialogRef effect_dialog();
+// Recomputes and draws the open dialog's preview at once (a slider's change while dragged).
+void effect_draw_preview();
 
 // Tests: the next runs' row buffers cannot be had.
 void effect_fail_row_buffers(bool fail);
@@ -176,14 +186,22 @@ struct EffectSliderRow {
     void* slider = nullptr;  // made by effect_make_sliders
     bool degrees = false;    // a value in radians read out in whole degrees
     signed char decimals = -1;  // 0 or 1: the readout's decimals instead of two
+    // An edit field beside the slider in place of its readout: it follows the slider, and a
+    // number typed into it (a percentage for percent rows) moves the slider.
+    short field = 0;
+    SInt32 shown = 0;  // the value the field last showed
 };
 // The rows' sliders, every bar beginning past the widest title of the rows so that they line
 // up, each drawn by its item. False, after the memory alert, when one cannot be made; the rows
 // made stay for effect_dispose_sliders.
 bool effect_make_sliders(DialogRef dialog, EffectSliderRow* rows, int count);
 // A press on item: when it is a row's and lands on its slider, the slider follows the mouse to
-// the release; true then.
+// the release; true then. When item is a row's field holding a number, the value (held to the
+// row's range) goes to the copy and the slider; true then.
 bool effect_slider_item(DialogRef dialog, EffectSliderRow* rows, int count, short item);
+// Every row's field that holds a number taken as by effect_slider_item (a dialog answered by
+// its fields' texts alone, at OK).
+void effect_take_slider_fields(DialogRef dialog, EffectSliderRow* rows, int count);
 void effect_dispose_sliders(EffectSliderRow* rows, int count);
 // A 16.16 dialog copy of a setting and back.
 SInt32 effect_fixed(double value);

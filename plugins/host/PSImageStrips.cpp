@@ -434,6 +434,9 @@ int32_t GetOrPutDataFromOrToImageStrip(sImageInfo* info, bool put) {
                                                                  words.data());
                 else if (s.document->pd.valid())
                     RIP_pb_get(s.document->pd, short(row), short(first), short(n), words.data());
+            } else if (index != kStripOutput && s.saved && s.saved->valid()) {
+                (*s.saved)->pb_get_combined(db, short(row + roff), short(first + coff), short(n),
+                                            words.data());
             } else {
                 RIP_pb_get_extended(db, short(row + roff), short(first + coff), short(n),
                                     words.data());

@@ -92,6 +92,9 @@ struct sAppStruct {
     int32_t plugin_rows[3] = {};
     picture_database* source = nullptr;
     picture_database* target = nullptr;
+    // A filter's input and mask as they were before the run, where it kept them (the open undo
+    // record's copy over the target): a band written back never feeds a later band's input.
+    picture_database* saved = nullptr;
     picture_database* databases[3] = {};
     int32_t column_offsets[3] = {};
     int32_t row_offsets[3] = {};

@@ -6,11 +6,13 @@
 #include <tuple>
 #include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "commands/menus/MenuBars.h"
 #include "commands/update/LegacyMenuTable.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "document/pictures/ObeyFrisket.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
@@ -70,6 +72,22 @@ int32_t start_document_run(sImageInfo& info, sAppStruct& state, canvas* doc,
     return err;
 }
 
+// A filter that leaves the selection to the host: its result over the area mixed back toward
+// the undo record's copy by the selection's soft edge, and kept only where the selection is.
+void apply_through_selection(canvas* doc, const ps_filter_target& t) {
+    const short width = short(t.rect.right - t.rect.left);
+    if (width <= 0) return;
+    std::vector<UInt32> now(static_cast<size_t>(width)), before(static_cast<size_t>(width));
+    for (short v = t.rect.top; v < t.rect.bottom; ++v) {
+        RIP_pb_get(t.target->pd, v, t.rect.left, width, now.data());
+        pb_get_xundo(doc, v, t.rect.left, width, before.data());
+        if (!restore_frisket_mask(t.target, v, t.rect.left, width, now.data(), before.data(),
+                                  false))
+            return;
+        RIP_pb_put(t.target->pd, v, t.rect.left, width, now.data());
+    }
+}
+
 }  // namespace
 
 ps_plugin_services& ps_plugin_services_installed() {
@@ -113,12 +131,15 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
     }
     sImageInfo info;
     sAppStruct state;
+    bool under_mask = false;
     Initialize_ImageInfo_For_AppImage(info.host);
     FilterStrips_FromImage__ConstructoR(info, state);
     state.document = doc;
-    // Input strips come from the target as it was before each band is written: filters read
-    // each band before its output goes back.
+    // Input strips come from the undo record's copy of the target, so that a filter reading
+    // across bands never sees a band it already wrote.
     state.source = state.target = &t.target->pd;
+    if (newest_entry(&doc->undo_queue)->ud.valid())
+        state.saved = &newest_entry(&doc->undo_queue)->ud;
     int32_t err = info.last_call_before_plugin(&info);
     bool prepared = false;
     if (!err) {
@@ -138,11 +159,11 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
             services.preserve_transparency && services.preserve_transparency();
         if (services.foreground) info.foreground = services.foreground();
         if (services.background) info.background = services.background();
-        bool under_mask = false;
         err = ExecutePSFilterPlugin(record_, &info, &under_mask, recorded);
     }
     if (prepared) err = ReleasePlugin(record_, 0, err);
     if (info.destructor) info.destructor(&info);
+    if (!err && t.masked && under_mask) apply_through_selection(doc, t);
     if (err) {
         undo(true);
     } else {
@@ -220,7 +241,8 @@ int32_t TPSPlugin::DoSave(canvas* doc, const std::string& path, bool keep_option
     if (!record_ || !doc) return int32_t(0x80010001u);
     sImageInfo info;
     sAppStruct state;
-    int32_t err = start_document_run(info, state, doc, ExtractStripsToExternalBuffer_FromImage__ConstructoR);
+    int32_t err =
+        start_document_run(info, state, doc, ExtractStripsToExternalBuffer_FromImage__ConstructoR);
     const bool prepared =
         !err && (err = PreparePluginForExecution(record_, kPSFormatKind, kPSSaveSubtype)) == 0;
     if (!err) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,21 +91,23 @@ const char* const kSaid[kStepCount] = {
     "Equalize showed the target's histogram, a dragged black marker showed on the document, and OK "
     "applied it",
     "the recording of the three played back onto the picture before them gave the same pixels",
-    "Effects > Tonal Control > Adjust Colors showed its live preview; an injected 25 and OK turned "
-    "every hue a quarter turn",
+    "Effects > Tonal Control > Adjust Colors showed its live preview; an injected 25 reached it, a "
+    "drag of its hue slider moved the field beside it, and OK turned every hue by the slider's turn",
     "Edit > Undo put the picture back after Adjust Colors",
     "the Adjust Colors recording played back gave the same pixels",
     "Effects > Surface Control > Dye Concentration showed its live preview; by paper grain, an "
-    "injected 200 and OK set the dye between half and twice",
+    "injected 200 reached it, a drag of its maximum slider moved the field beside it, and OK set "
+    "the dye between half and the slider's maximum",
     "Edit > Undo put the picture back after Dye Concentration",
     "the Dye Concentration recording played back gave the same pixels",
     "Effects > Surface Control > Color Overlay showed its live preview; by hiding power, an "
-    "injected -50 and OK pushed the colours away from the main colour",
+    "injected -50 reached it, a drag of its opacity slider moved the field beside it, and OK mixed "
+    "the colours toward the main colour by the slider's opacity",
     "Edit > Undo put the picture back after Color Overlay",
     "the Color Overlay recording played back gave the same pixels",
     "an injected brush stroke painted",
-    "Edit > Fade showed its live preview; an injected 50 and OK mixed the stroke's pixels halfway "
-    "back",
+    "Edit > Fade showed its live preview; an injected 50 reached it, a drag of its slider moved "
+    "the field beside it, and OK mixed the stroke's pixels back by the slider's amount",
     "one Edit > Undo took back the stroke and its fade together",
     "Layers > New Watercolor Layer made a watercolour layer",
     "an injected Wet Diffuse stroke painted the watercolour layer",
@@ -147,6 +150,11 @@ struct Check : CheckProgress {
     // The colour effects' dialogs: what is typed, and what each pixel should show.
     std::string keys;
     UInt32 (*expect)(int x, int y, UInt32 src) = nullptr;
+    // After the typed value: the slider dragged, and the field beside it read.
+    short drag_item = 0, field_item = 0;
+    bool (*typed_reached)() = nullptr;
+    bool typed_ok = false;
+    std::string field_text;
     CheckRecording colour_recordings[3];
     std::vector<UInt32> colour_result, stroke_before, stroked;
 };
@@ -255,6 +263,7 @@ UInt8 key_code(char ch) {
 // The effect dialogs, driven from a timer while their modal loop runs: the preview looked at
 // and grabbed, the level count typed, OK pressed.
 void drive_tonal(DialogRef d);
+void drag(Point from, short dh, short dv);
 
 void drive(EventLoopTimerRef, void*) {
     Check& c = *gCheck;
@@ -288,11 +297,43 @@ void drive(EventLoopTimerRef, void*) {
         case 1:
             if (c.fires < 10) return;
             c.levels_in_dialog = posterize_levels;
+            if (c.drag_item) {
+                // From the slider's right part leftwards: well away from the middle, where a
+                // turn of nothing would change nothing.
+                c.typed_ok = !c.typed_reached || c.typed_reached();
+                const Rect b = global_box(d, c.drag_item);
+                drag({short((b.top + b.bottom) / 2), short(b.right - 20)}, -12, 0);
+                c.stage = 3;
+                c.fires = 0;
+                return;
+            }
             check_click(dialog_point(d, 1));
             c.stage = 2;
             return;
+        case 3: {
+            if (c.fires < 10) return;
+            DialogItemType kind = 0;
+            Handle h = nullptr;
+            Rect box;
+            GetDialogItem(d, c.field_item, &kind, &h, &box);
+            Str255 t{0};
+            GetDialogItemText(h, t);
+            c.field_text.assign(reinterpret_cast<const char*>(t + 1), t[0]);
+            c.grabbed = GrabScreen(&c.grab);
+            check_click(dialog_point(d, 1));
+            c.stage = 2;
+            return;
+        }
         default: return;
     }
+}
+
+// A percentage as a slider's field shows it, to two decimals or whole.
+std::string field_shows(double percent, bool whole = false) {
+    const double places = whole ? 1 : 100;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", std::round(percent * places) / places + 0.0);
+    return text;
 }
 
 void drag(Point from, short dh, short dv) {
@@ -483,26 +524,49 @@ struct ColourEffect {
     void (*prepare)();
     UInt32 (*expect)(int x, int y, UInt32 src);
     bool (*typed_reached)();  // the typed value is the parameter now
+    short slider, field;      // the slider dragged after the typing, and its field
+    double (*dragged)();      // the parameter it moves, in percent
 };
 const ColourEffect kColourEffects[3] = {
-    {"Adjust Colors", {"Tonal Control", "Adjust Colors"}, kAdjustColorsToken, "25",
+    {"Adjust Colors",
+     {"Tonal Control", "Adjust Colors"},
+     kAdjustColorsToken,
+     "25",
      [] {
          hue_shift_hue = 0.1, hue_shift_saturation = hue_shift_value = 0;
          hue_shift_using = 1;
      },
-     hue_expected, [] { return hue_shift_hue == 0.25; }},
-    {"Dye Concentration", {"Surface Control", "Dye Concentration..."}, kDyeToken, "200",
+     hue_expected,
+     [] { return hue_shift_hue == 0.25; },
+     4,
+     10,
+     [] { return hue_shift_hue * 100; }},
+    {"Dye Concentration",
+     {"Surface Control", "Dye Concentration..."},
+     kDyeToken,
+     "200",
      [] {
          dc_level = 1.0, dc_grain_min = 0.5;
          dc_using = 2;  // paper grain
      },
-     dye_expected, [] { return dc_level == 2.0 && dc_using == 2; }},
-    {"Color Overlay", {"Surface Control", "Color Overlay"}, kOverlayToken, "-50",
+     dye_expected,
+     [] { return dc_level == 2.0 && dc_using == 2; },
+     4,
+     8,
+     [] { return dc_level * 100; }},
+    {"Color Overlay",
+     {"Surface Control", "Color Overlay"},
+     kOverlayToken,
+     "-50",
      [] {
          overlay_opacity = 0.3, overlay_using = 1, overlay_model = 1;  // hiding power
          set_color_rgb(0x00C04020, true);
      },
-     overlay_expected, [] { return overlay_opacity == -0.5 && overlay_model == 1; }},
+     overlay_expected,
+     [] { return overlay_opacity == -0.5 && overlay_model == 1; },
+     4,
+     9,
+     [] { return overlay_opacity * 100; }},
 };
 short gReplayToken = 0;
 
@@ -514,6 +578,8 @@ void run_colour(canvas* doc, int step) {
     stop_dialog_timer();
     c.keys.clear();
     c.expect = nullptr;
+    c.drag_item = c.field_item = 0;
+    c.typed_reached = nullptr;
     if (phase == 0) {
         c.before = pixels(doc);
         const std::string folder = c.folder + "/colour" + std::to_string(i);
@@ -522,6 +588,9 @@ void run_colour(canvas* doc, int step) {
         e.prepare();
         c.keys = e.keys;
         c.expect = e.expect;
+        c.drag_item = e.slider, c.field_item = e.field;
+        c.typed_reached = e.typed_reached;
+        c.field_text.clear();
         pick(e.path);
         start_dialog(true);
     } else if (phase == 1) {
@@ -650,6 +719,9 @@ void run(canvas* doc, int step) {
             c.stroked = pixels(doc);
             undo_percentage = 30;
             c.keys = "50";
+            c.drag_item = 4, c.field_item = 5;
+            c.typed_reached = [] { return undo_percentage == 50; };
+            c.field_text.clear();
             c.expect = [](int x, int y, UInt32 src) {
                 canvas* d = check_document();
                 const UInt32 old = gCheck->stroke_before[size_t(y) * size_t(d->width) + size_t(x)];
@@ -662,6 +734,8 @@ void run(canvas* doc, int step) {
             stop_dialog_timer();
             c.keys.clear();
             c.expect = nullptr;
+            c.drag_item = c.field_item = 0;
+            c.typed_reached = nullptr;
             menu_update();
             if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
             break;
@@ -708,7 +782,16 @@ std::string unseen_colour(canvas* doc, int step, const std::string& png) {
         return out;
     }
     need(c.dialog_seen, std::string("no dialog with its preview was seen for ") + e.name);
-    need(e.typed_reached(), std::string("the typed value did not reach ") + e.name);
+    need(c.typed_ok, std::string("the typed value did not reach ") + e.name);
+    {
+        const std::string want = field_shows(e.dragged());
+        check_say(std::string("effects check: ") + e.name +
+                  ": the dragged slider's field reads \"" + c.field_text + "\", the parameter is " +
+                  want + "%");
+        need(c.field_text == want && !e.typed_reached(),
+             std::string("the field or the parameter did not follow ") + e.name +
+                 "'s dragged slider");
+    }
     std::snprintf(text, sizeof text, "%s: the preview showed %d of %d pixels wrong", e.name, c.preview_misses,
                   c.preview_checked);
     check_say(std::string("effects check: ") + text);
@@ -887,17 +970,29 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                           c.preview_checked);
             check_say(std::string("effects check: ") + text);
             need(c.preview_misses == 0 && c.preview_checked > 100, text);
-            need(undo_percentage == 50, "the typed 50 did not reach the dialog");
+            need(c.typed_ok, "the typed 50 did not reach the dialog");
+            std::snprintf(text, sizeof text,
+                          "Fade: the dragged slider's field reads \"%s\", the amount is %d%%",
+                          c.field_text.c_str(), undo_percentage);
+            check_say(std::string("effects check: ") + text);
+            need(c.field_text == field_shows(undo_percentage, true) && undo_percentage != 50, text);
             const std::vector<UInt32> now = pixels(doc);
             int wrong = 0, changed = 0;
+            const UInt16 weight =
+                UInt16(std::clamp(int(65535 * undo_percentage / 100.0 + 0.5), 0, 65535));
             for (size_t i = 0; i < now.size(); ++i) {
-                const UInt32 want = (c.stroked[i] & 0xFF000000u) | (mix_colors(c.stroked[i], c.stroke_before[i], 32768) & 0xFFFFFF);
+                const UInt32 want =
+                    (c.stroked[i] & 0xFF000000u) |
+                    (mix_colors(c.stroked[i], c.stroke_before[i], weight) & 0xFFFFFF);
                 wrong += now[i] != want;
                 changed += now[i] != c.stroked[i];
             }
-            std::snprintf(text, sizeof text, "Fade at 50%%: %d stroke pixels mixed halfway back, %d wrong", changed, wrong);
+            std::snprintf(text, sizeof text, "Fade at %d%%: %d stroke pixels mixed back, %d wrong",
+                          undo_percentage, changed, wrong);
             check_say(std::string("effects check: ") + text);
             need(wrong == 0 && changed > 200, text);
+            // The dialog as the drag left it.
+            if (c.grabbed) WritePixelsPNG(c.grab, c.folder + "/fade-dialog.png");
             break;
         }
         case kFadeUndo:

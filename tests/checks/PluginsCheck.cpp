@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/dialogs/AlertLog.h"
 #include "app/hosts/PluginsHost.h"
 #include "commands/menus/MenuBars.h"
 #include "document/canvas/Canvas.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
-#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "plugins/host/PSFilterRunner.h"
 #include "plugins/host/PSPluginRegistry.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginModules.h"
@@ -286,6 +288,24 @@ std::string unseen(canvas*, int step, const std::string& png) {
                       unsigned(after));
         check_say(said);
         need(after == (g_before_filter ^ 0xFFFFFFu), "the filter did not invert the document");
+        canvas* doc = canvas::main_buffer;
+        const UInt32 on_screen =
+            doc ? check_shown_pixel(screen, doc, doc->width / 2, doc->height / 2, 0xFF000000u) : 0;
+        std::snprintf(said, sizeof said, "the screen shows %06X there", unsigned(on_screen));
+        check_say(said);
+        need(check_near(on_screen, after, 2), "the screen did not show the filtered pixels");
+        // The block handed the plug-in the current colours, each channel widened to 16 bits.
+        const PSFilterRecord& b = ps_filter_block();
+        const UInt32 fore = fore_rgb_color & 0xFFFFFF, back = back_rgb_color & 0xFFFFFF;
+        bool colours = true;
+        for (int k = 0; k < 3; ++k)
+            colours = colours && b.foreground[k] == ((fore >> (16 - 8 * k)) & 0xFF) * 257 &&
+                      b.background[k] == ((back >> (16 - 8 * k)) & 0xFF) * 257;
+        std::snprintf(said, sizeof said, "the filter was handed %04X%04X%04X and %04X%04X%04X",
+                      b.foreground[0], b.foreground[1], b.foreground[2], b.background[0],
+                      b.background[1], b.background[2]);
+        check_say(said);
+        need(colours, "the filter was not handed the current colours");
         return out;
     }
     if (step == kPSAcquire) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,127 @@ TEST_F(ColourEffects, ScriptTextHoldsValuesToTheirRanges) {
         {"adjust_colors using 2 h 0.75 s -2 v 0.5\n", "adjust_colors using 2 h    0.50000 s   -1.39998 v    0.50000\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(ToText(ToToken(c.line)), c.back) << c.line;
+}
+
+// The four dialogs run headless with a slider stand-in: a press on a slider moves it to the
+// case's value as a drag would, calling its change; the field beside it follows, and a number
+// typed into the field moves the slider. Either way OK runs the effect with the value.
+class ColourEffectDialogs : public ColourEffects {
+protected:
+    struct Stand {
+        SInt32* value;
+        void (*change)();
+    };
+    void SetUp() override {
+        ColourEffects::SetUp();
+        EffectServices e = effect_services();
+        e.slider_make_bare = [](DialogRef, short, short, short, const short*, int, long, long,
+                                SInt32* value, long, void (*change)()) {
+            stands().push_back({value, change});
+            return static_cast<void*>(&stands().back());
+        };
+        e.slider_click = [](void* slider, Point) {
+            Stand* s = static_cast<Stand*>(slider);
+            *s->value = moved_to();
+            if (s->change) s->change();
+            return true;
+        };
+        e.slider_set = [](void* slider, long value) {
+            set_to() = {static_cast<Stand*>(slider)->value, value};
+        };
+        e.slider_dispose = [](void*) {};
+        install_effect_services(&e);
+        stands().clear();
+        set_to() = {nullptr, 0};
+    }
+    static std::deque<Stand>& stands() {
+        static std::deque<Stand> s;
+        return s;
+    }
+    static SInt32& moved_to() {
+        static SInt32 v = 0;
+        return v;
+    }
+    static std::pair<SInt32*, long>& set_to() {
+        static std::pair<SInt32*, long> v;
+        return v;
+    }
+    // The text an item showed when the dialog asked a question.
+    static std::string Shown(const Asked& a, short item) {
+        const std::string head = std::to_string(item) + " ";
+        for (const std::string& line : a.lines)
+            if (line.compare(0, head.size(), head) == 0) {
+                const size_t q = line.find('"');
+                return q == std::string::npos ? std::string()
+                                              : line.substr(q + 1, line.rfind('"') - q - 1);
+            }
+        return "(no item)";
+    }
+};
+
+TEST_F(ColourEffectDialogs, SlidersAndTheirFieldsFollowEachOtherAndSetTheEffect) {
+    struct Case {
+        const char* what;
+        void (*prepare)();
+        void (*run)();
+        short slider, field;  // the row's slider and field items
+        int row;              // its place among the dialog's sliders
+        const char* typed;
+        double (*value)();  // the parameter the row sets
+        double typed_value;
+        SInt32 moved;  // where the stand-in slider goes
+        const char* moved_text;
+        double moved_value;
+        short token;
+    } cases[] = {
+        {"Adjust Colors' hue", [] {}, [] { do_hue_shift(0, true, true); }, 4, 10, 0, "25",
+         [] { return hue_shift_hue; }, 0.25, -16384, "-25", -0.25, kAdjustColorsToken},
+        {"Adjust Colors' value", [] {}, [] { do_hue_shift(0, true, true); }, 8, 12, 2, "-40",
+         [] { return hue_shift_value; }, -26214 / 65536.0, 32768, "50", 0.5, kAdjustColorsToken},
+        {"Dye Concentration's maximum", [] { dc_using = 1; }, [] { do_adjust_dye(0); }, 4, 8, 0,
+         "250", [] { return dc_level; }, 2.5, 3 << 16, "300", 3.0, kDyeToken},
+        // By the paper grain, all 0 here: every pixel takes the minimum.
+        {"Dye Concentration's minimum", [] { dc_using = 2; }, [] { do_adjust_dye(0); }, 5, 9, 1,
+         "12.5", [] { return dc_grain_min; }, 0.125, 1 << 15, "50", 0.5, kDyeToken},
+        {"Color Overlay's opacity", [] { overlay_using = 1, overlay_model = 1; },
+         [] { do_color_overlay(0); }, 4, 9, 0, "-50", [] { return overlay_opacity; }, -0.5, 16384,
+         "25", 0.25, kOverlayToken},
+        // One undo takes back the faded change with its fade.
+        {"Fade's amount", [] { do_negative(); }, [] { do_fade(); }, 4, 5, 0, "30",
+         [] { return double(undo_percentage); }, 30, 49152, "75", 75, kFadeToken},
+    };
+    for (const Case& c : cases) {
+        for (bool by_slider : {false, true}) {
+            const std::string what =
+                std::string(c.what) + (by_slider ? " by its slider" : " typed");
+            c.prepare();
+            const std::vector<UInt32> before = Pixels();
+            stands().clear();
+            moved_to() = c.moved;
+            DialogAnswerer answers;
+            if (by_slider)
+                answers.Then(TypedAnswer({}, c.slider)).Then(TypedAnswer({}, 1));
+            else
+                answers.Then(TypedAnswer({{c.field, c.typed}}, 1));
+            const std::vector<short> tokens = RecordedTokens(c.run);
+            for (const std::string& f : answers.failures()) ADD_FAILURE() << what << ": " << f;
+            ASSERT_GT(stands().size(), size_t(c.row)) << what << ": no slider made";
+            if (by_slider) {
+                ASSERT_EQ(answers.asked().size(), 2u) << what;
+                EXPECT_EQ(Shown(answers.asked()[1], c.field), c.moved_text)
+                    << what << ": the field follows";
+                EXPECT_DOUBLE_EQ(c.value(), c.moved_value) << what;
+            } else {
+                EXPECT_EQ(set_to().first, stands()[size_t(c.row)].value)
+                    << what << ": the slider follows";
+                EXPECT_EQ(set_to().second, *stands()[size_t(c.row)].value) << what;
+                EXPECT_DOUBLE_EQ(c.value(), c.typed_value) << what;
+            }
+            EXPECT_EQ(tokens, std::vector<short>{c.token}) << what;
+            EXPECT_NE(Pixels(), before) << what << ": OK ran the effect";
+            undo(false);
+        }
+    }
 }
 
 }  // namespace

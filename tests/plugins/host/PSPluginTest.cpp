@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
+#include "plugins/host/PSFilterRunner.h"
 #include "plugins/host/PSPlugin.h"
 #include "plugins/host/PSPluginCalls.h"
+#include "plugins/host/PSPluginRegistry.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginRuns.h"
 
@@ -48,6 +57,120 @@ TEST(PSPluginMenus, RegisteredFiltersMakeTheSubmenusPlaybackFinds) {
     nfilters = 0;
     run_services() = saved;
     fs::remove_all(folder.parent_path());
+}
+
+// The test modules' inverting filter run on a document through the filter command, registered
+// from a folder of its own.
+class PSFilterCommand : public ::testing::Test {
+protected:
+    static constexpr int H = 12, W = 30;
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        folder =
+            fs::path(tmp ? tmp : "/tmp") / ("ps-filter-" + std::to_string(getpid())) / "plugins";
+        fs::remove_all(folder.parent_path());
+        fs::create_directories(folder);
+        for (const char* ext : {".so", ".rsrc"})
+            fs::copy_file(
+                fs::path(LUMIVAR_TEST_PLUGIN_MODULES) / (std::string("test-ps-invert") + ext),
+                folder / (std::string("test-ps-invert") + ext));
+        std::ofstream(folder / kPSPluginListName) << "test-ps-invert.so\n";
+        reset_ps_plugins_for_tests();
+        load_ps_plugins(folder.string());
+        for (const auto& r : ps_plugin_list())
+            if (r->name == "PS Invert") record = r.get();
+        ASSERT_NE(record, nullptr);
+        doc = make_picture(H, W, TKVStringUTF8("filtered"), 0, false);
+        ASSERT_NE(doc, nullptr);
+        canvas::main_buffer = doc;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) Put(x, y, Original(x, y));
+        saved = ps_plugin_services_installed();
+        ps_plugin_services& s = ps_plugin_services_installed();
+        s.choose_target = [](canvas* d, bool, ps_filter_target* out) {
+            out->target = d;
+            out->rect = out->doc_rect = {0, 0, H, W};
+            out->masked = d->selection_flags[kSelSelectionActive] != 0;
+            out->whole = !out->masked;
+            return true;
+        };
+        s.foreground = [] { return uint32_t(0x00102030); };
+        s.background = [] { return uint32_t(0x00F0E0D0); };
+    }
+    void TearDown() override {
+        unsetenv("LUMIVAR_PS_INVERT_FLIP");
+        ps_plugin_services_installed() = saved;
+        if (doc) {
+            dispose_undo_queue(&doc->undo_queue);
+            dispose_undo_queue(&doc->redo_queue);
+            canvas::main_buffer = nullptr;
+            dispose_picture(doc);
+        }
+        reset_ps_plugins_for_tests();
+        fs::remove_all(folder.parent_path());
+    }
+    int32_t Run() { return TPSPlugin(record).DoFilter(doc, nullptr); }
+    static UInt32 Original(int x, int y) {
+        return UInt32(x * 8) << 16 | UInt32(y * 20) << 8 | 0x40;
+    }
+    UInt32 Get(int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
+        return v;
+    }
+    void Put(int x, int y, UInt32 v) { RIP_pb_put(doc->pd, short(y), short(x), 1, &v); }
+    fs::path folder;
+    sPluginInfo* record = nullptr;
+    canvas* doc = nullptr;
+    ps_plugin_services saved;
+};
+
+// Every band reads the target as it was before the run, also the bands already written back;
+// the block carries the colours the program paints with.
+TEST_F(PSFilterCommand, InputComesFromTheTargetBeforeTheRunAndTheColoursAreHandedOver) {
+    // Upside down in bands of four rows: the last band reads the rows the first one wrote.
+    setenv("LUMIVAR_PS_INVERT_FLIP", "1", 1);
+    ASSERT_EQ(Run(), 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(Get(x, y) & 0xFFFFFF, ~Original(x, H - 1 - y) & 0xFFFFFF) << x << "," << y;
+    const PSFilterRecord& b = ps_filter_block();
+    EXPECT_EQ(std::vector<uint16_t>(b.foreground, b.foreground + 3),
+              (std::vector<uint16_t>{0x1010, 0x2020, 0x3030}));
+    EXPECT_EQ(std::vector<uint16_t>(b.background, b.background + 3),
+              (std::vector<uint16_t>{0xF0F0, 0xE0E0, 0xD0D0}));
+    undo(false);
+    for (int y = 0; y < H; ++y) ASSERT_EQ(Get(5, y), Original(5, y)) << "undone, row " << y;
+}
+
+// A filter that leaves the selection to the host changes the selected part, mixes across the
+// soft edge and leaves the rest.
+TEST_F(PSFilterCommand, TheResultGoesThroughTheSelectionsSoftEdge) {
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const UInt32 m = x < 10 ? 0 : x >= 20 ? 255 : UInt32((x - 10) * 255 / 10);
+            Put(x, y, (Original(x, y) & 0xFFFFFF) | m << 24);
+        }
+    doc->selection_flags[kSelSelectionActive] = 1;
+    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    doc->selection_state = 0;
+    doc->mask_rect = {0, 0, H, W};
+    ASSERT_EQ(Run(), 0);
+    int mixed = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const UInt32 m = x < 10 ? 0 : x >= 20 ? 255 : UInt32((x - 10) * 255 / 10);
+            ASSERT_EQ(Get(x, y) >> 24, m) << "the selection byte stays at " << x << "," << y;
+            const UInt32 now = Get(x, y) & 0xFFFFFF, old = Original(x, y) & 0xFFFFFF,
+                         fresh = ~old & 0xFFFFFF;
+            if (x < 10)
+                ASSERT_EQ(now, fresh) << x << "," << y;
+            else if (x >= 20)
+                ASSERT_EQ(now, old) << x << "," << y << " lies outside the selection";
+            else
+                mixed += now != old && now != fresh;
+        }
+    EXPECT_GT(mixed, H * 5) << "the soft edge mixes";
 }
 
 }  // namespace

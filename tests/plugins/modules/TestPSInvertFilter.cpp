@@ -1,7 +1,10 @@
 // A property-list filter of the check installation: it inverts the red, green and blue of its
-// area in bands of 64 rows, through the filter block's requests alone.
+// area in bands of 64 rows, through the filter block's requests alone. With
+// LUMIVAR_PS_INVERT_FLIP set (the host's tests) it also turns the area upside down in bands of
+// four rows, each band's input the rows it mirrors.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "plugins/host/PSFilterRunner.h"
 
@@ -9,14 +12,20 @@ namespace {
 
 constexpr int16_t kBand = 64;
 
+bool flip() { return std::getenv("LUMIVAR_PS_INVERT_FLIP") != nullptr; }
+int16_t band() { return flip() ? 4 : kBand; }
+
 void request(PSFilterRecord& b, int16_t top) {
     const PSRect16 area = b.filter_rect;
     if (top >= area.bottom) {
         b.in_rect = b.out_rect = {0, 0, 0, 0};
         return;
     }
-    const int16_t bottom = int16_t(std::min<int>(top + kBand, area.bottom));
+    const int16_t bottom = int16_t(std::min<int>(top + band(), area.bottom));
     b.in_rect = b.out_rect = {top, area.left, bottom, area.right};
+    if (flip())
+        b.in_rect = {int16_t(area.top + area.bottom - bottom), area.left,
+                     int16_t(area.top + area.bottom - top), area.right};
     b.in_lo_plane = b.out_lo_plane = 0;
     b.in_hi_plane = b.out_hi_plane = 2;
 }
@@ -25,11 +34,16 @@ void invert(PSFilterRecord& b) {
     const uint8_t* in = static_cast<const uint8_t*>(b.in_data);
     uint8_t* out = static_cast<uint8_t*>(b.out_data);
     if (!in || !out) return;
-    for (int y = 0; y < b.out_rect.bottom - b.out_rect.top; ++y)
+    for (int y = 0; y < b.out_rect.bottom - b.out_rect.top; ++y) {
+        // The input row of this output row, from the input's top.
+        const int row = flip() ? b.filter_rect.top + b.filter_rect.bottom - 1 -
+                                     (b.out_rect.top + y) - b.in_rect.top
+                               : y;
         for (int x = 0; x < b.out_rect.right - b.out_rect.left; ++x)
             for (int p = 0; p < 3; ++p)
                 out[y * b.out_row_bytes + x * b.out_column_bytes + p * b.out_plane_bytes] = uint8_t(
-                    255 - in[y * b.in_row_bytes + x * b.in_column_bytes + p * b.in_plane_bytes]);
+                    255 - in[row * b.in_row_bytes + x * b.in_column_bytes + p * b.in_plane_bytes]);
+    }
 }
 
 }  // namespace
