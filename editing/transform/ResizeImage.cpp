@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -101,15 +102,13 @@ resize_vars region(const picture_database& plane, short h, short w) {
 // order with their progress; false, nothing written, when the memory for both is not there.
 bool resample_colour_in_memory(picture_database& from, short h, short w, short nh, short nw,
                                bool bicubic, resize_vars& to) {
-    std::vector<UInt32> in, made;
-    try {
-        in.resize(size_t(h) * size_t(w));
-        made.resize(size_t(nh) * size_t(nw));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    // Left uninitialised: every element is written before it is read, the new plane's by the
+    // workers, so that its pages are first touched on many cores rather than on this one.
+    std::unique_ptr<UInt32[]> in(new (std::nothrow) UInt32[size_t(h) * size_t(w)]);
+    std::unique_ptr<UInt32[]> made(new (std::nothrow) UInt32[size_t(nh) * size_t(nw)]);
+    if (!in || !made) return false;
     for (short y = 0; y < h; ++y) RIP_pb_get(from, y, 0, w, &in[size_t(y) * size_t(w)]);
-    if (resize_colour_plane(bicubic, h, w, nh, nw, in.data(), w, made.data(), nw,
+    if (resize_colour_plane(bicubic, h, w, nh, nw, in.get(), w, made.get(), nw,
                             TeamForLoad(omp_get_max_threads())) != kResizeDone)
         return false;
     for (short y = 0; y < nh; ++y) putscan(&to, &made[size_t(y) * size_t(nw)]);
