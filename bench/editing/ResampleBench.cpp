@@ -1,12 +1,12 @@
 // Resampling and interpolated sampling against peer libraries, one thread, ours and the peer
 // timed in turn in every iteration so that a shared machine's load falls on both alike.
-//   BM_ResizeInTurn/box:0     4000 x 3000 colour pixels enlarged to 8000 x 6000: resizepic
-//                             streaming rows into a whole destination, against the peer's
-//                             cubic resize of the same pixels
+//   BM_ResizeInTurn/box:0     4000 x 3000 colour pixels enlarged to 8000 x 6000: the plane
+//                             resize from one whole plane into another in blocks of rows on
+//                             the same threads as the peer, against its cubic resize
 //   BM_ResizeInTurn/box:1     4000 x 3000 reduced to 1000 x 750 by box averaging, against the
 //                             peer's area resize
 //                             (both in alternate rounds, bench/AlternateRounds.h: medians in ns
-//                             a run, spreads, ours_over_peer; the peer on one thread or all)
+//                             a run, spreads, ours_over_peer; both on one thread or all)
 //   BM_SampleInTurn/<kernel>/<where>   bilinear or bicubic samples of a tiled picture at an
 //                             affine grid of positions, all inside one tile or every one across
 //                             a tile corner, against the peer's affine bilinear fetch of the
@@ -46,22 +46,7 @@ using Clock = std::chrono::steady_clock;
 struct Image {
     long w, h;
     std::vector<UInt32> px;
-    long row = 0;
 };
-
-short ImageRow(void* c, UInt32* out) {
-    auto* i = static_cast<Image*>(c);
-    std::memcpy(out, i->px.data() + size_t(i->row) * size_t(i->w), size_t(i->w) * 4);
-    ++i->row;
-    return 0;
-}
-
-short ImageSink(void* c, UInt32* in) {
-    auto* i = static_cast<Image*>(c);
-    std::memcpy(i->px.data() + size_t(i->row) * size_t(i->w), in, size_t(i->w) * 4);
-    ++i->row;
-    return 0;
-}
 
 void BM_ResizeInTurn(benchmark::State& state) {
     const bool box = state.range(0) != 0;
@@ -72,9 +57,8 @@ void BM_ResizeInTurn(benchmark::State& state) {
     UInt32 seed = 83;
     for (UInt32& p : src.px) p = NextRandom(seed);
     auto ours = [&] {
-        src.row = dst.row = 0;
-        benchmark::DoNotOptimize(
-            resizepic(!box, sh, sw, dh, dw, ImageRow, &src, ImageSink, &dst, false, 0, 0, 0));
+        benchmark::DoNotOptimize(resize_colour_plane(!box, sh, sw, dh, dw, src.px.data(), sw,
+                                                     dst.px.data(), dw, threads));
     };
 #ifdef LUMIVAR_HAVE_OPENCV
     cv::setNumThreads(threads);
@@ -90,8 +74,7 @@ void BM_ResizeInTurn(benchmark::State& state) {
     alternate_rounds(state, ours, peer, 5);
     state.counters["threads"] = threads;
 }
-// The arguments: 0 bicubic growth, 1 box reduction; the peer's threads, 0 for all (ours streams
-// its rows on one).
+// The arguments: 0 bicubic growth, 1 box reduction; the threads of both, 0 for all.
 BENCHMARK(BM_ResizeInTurn)
     ->ArgNames({"box", "threads"})
     ->ArgsProduct({{0, 1}, {1, 0}})

@@ -102,10 +102,12 @@ bool source_bounds(SourceBounds& s) {
 }
 
 // The source's colour plane read from its own tiles while a span runs: a 2 x 2 neighbourhood
-// that lies inside an untiled source and inside one tile is taken from the tile, as the host's
-// neighbourhood reads it (the position less half a pixel, its fractions halved); one that
-// reaches an edge, a tile seam or a pattern's wrap is left to the host. The tile last read
-// stays held until the span ends, so a run of samples costs no host call each.
+// that lies inside an untiled source is taken from its tiles, as the host's neighbourhood reads
+// it (the position less half a pixel, its fractions halved); one that reaches an edge or a
+// pattern's wrap is left to the host. The tile a sample falls in and the three after it (to the
+// right, below and both) stay held until the span moves on or ends, so that a neighbourhood
+// across a seam costs no host call either: on many threads those calls each took the store's
+// shared locks.
 class SourceTiles {
 public:
     explicit SourceTiles(const SourceBounds& s) {
@@ -126,19 +128,35 @@ public:
         if (c + 1 >= width_ || r + 1 >= height_) return false;
         SInt32 ic = c - left_, ir = r - top_;
         if (UInt32(ic) >= UInt32(kTileSize) || UInt32(ir) >= UInt32(kTileSize)) {
-            if (!hold(c / kTileSize, r / kTileSize)) return false;
+            home(c / kTileSize, r / kTileSize);
             ic = c - left_;
             ir = r - top_;
         }
-        if (ic + 1 >= kTileSize || ir + 1 >= kTileSize) return false;
-        if (data_) {
-            const UInt32* p = data_ + size_t(ir) * kTileSize + size_t(ic);
-            upper[0] = p[0];
-            upper[1] = p[1];
-            lower[0] = p[kTileSize];
-            lower[1] = p[kTileSize + 1];
+        if (ic + 1 < kTileSize && ir + 1 < kTileSize) {
+            const Held* t = held(0, 0);
+            if (!t) return false;
+            if (t->data) {
+                const UInt32* p = t->data + size_t(ir) * kTileSize + size_t(ic);
+                upper[0] = p[0];
+                upper[1] = p[1];
+                lower[0] = p[kTileSize];
+                lower[1] = p[kTileSize + 1];
+            } else {
+                upper[0] = upper[1] = lower[0] = lower[1] = t->constant;
+            }
         } else {
-            upper[0] = upper[1] = lower[0] = lower[1] = constant_;
+            // Across a seam: each pixel from the tile it lies in.
+            UInt32* rows[2] = {upper, lower};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const SInt32 cc = ic + dx, rr = ir + dy;
+                    const int i = cc >= kTileSize, j = rr >= kTileSize;
+                    const Held* t = held(i, j);
+                    if (!t) return false;
+                    rows[dy][dx] = t->data ? t->data[size_t(rr - j * kTileSize) * kTileSize +
+                                                     size_t(cc - i * kTileSize)]
+                                           : t->constant;
+                }
         }
         *fx = UInt16((x & 0xFFFF) >> 1);
         *fy = UInt16((y & 0xFFFF) >> 1);
@@ -146,36 +164,56 @@ public:
     }
 
 private:
-    bool hold(SInt32 tc, SInt32 tr) {
+    struct Held {
+        ITile* tile = nullptr;
+        const UInt32* data = nullptr;  // null: a constant tile
+        UInt32 constant = 0;
+        enum { kUnread, kReady, kMissing } state = kUnread;
+    };
+
+    void home(SInt32 tc, SInt32 tr) {
         release();
-        if (tc >= db_->GetXTiles() || tr >= db_->GetYTiles()) return false;
-        // A constant tile is read from its value, not made into pixels.
-        const ITileControl* e = db_->GetTileControl(int(tr) * db_->GetXTiles() + int(tc));
-        if (e->IsConstant()) {
-            constant_ = e->GetConstValue();
-        } else {
-            tile_ = db_->HoldTile(int(tc), int(tr), false);
-            if (!tile_) return false;
-            data_ = tile_->GetData();
-        }
+        tc_ = tc;
+        tr_ = tr;
         left_ = tc * kTileSize;
         top_ = tr * kTileSize;
-        return true;
+    }
+    // The tile i to the right of and j below the home tile, held at its first use; null where
+    // it cannot be had.
+    const Held* held(int i, int j) {
+        Held& h = tiles_[j][i];
+        if (h.state == Held::kUnread) {
+            h.state = Held::kMissing;
+            const SInt32 tc = tc_ + i, tr = tr_ + j;
+            if (tc < db_->GetXTiles() && tr < db_->GetYTiles()) {
+                // A constant tile is read from its value, not made into pixels.
+                const ITileControl* e = db_->GetTileControl(int(tr) * db_->GetXTiles() + int(tc));
+                if (e->IsConstant()) {
+                    h.constant = e->GetConstValue();
+                    h.state = Held::kReady;
+                } else if ((h.tile = db_->HoldTile(int(tc), int(tr), false))) {
+                    h.data = h.tile->GetData();
+                    h.state = Held::kReady;
+                }
+            }
+        }
+        return h.state == Held::kReady ? &h : nullptr;
     }
     void release() {
-        if (tile_) tile_->Unpin();
-        tile_ = nullptr;
-        data_ = nullptr;
+        for (auto& row : tiles_)
+            for (Held& h : row) {
+                if (h.tile) h.tile->Unpin();
+                h = Held{};
+            }
         // Far from any position, so that the next sample holds its own tile.
         left_ = top_ = -2 * kTileSize;
     }
 
     IPictureDatabase* db_ = nullptr;
     SInt32 width_ = 0, height_ = 0;
-    SInt32 left_ = -2 * kTileSize, top_ = -2 * kTileSize;  // the held tile's first pixel
-    ITile* tile_ = nullptr;
-    const UInt32* data_ = nullptr;
-    UInt32 constant_ = 0;
+    SInt32 tc_ = 0, tr_ = 0;
+    SInt32 left_ = -2 * kTileSize, top_ = -2 * kTileSize;  // the home tile's first pixel
+    Held tiles_[2][2];
 };
 
 // The pixels of one span: the source's interpolated pixel where (X, Y) lies in it, else the

@@ -1,11 +1,14 @@
 #include "editing/resample/ResampleKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
+#include <omp.h>
+
 #include <memory>
 #include <new>
 #include <utility>
@@ -50,10 +53,28 @@ struct Job {
     void* sink_context;
     bool abortable;
     double minimum, maximum;
+    // Planes in memory instead of the callbacks, each row at its stride; the destination rows
+    // from first to before end are made (the whole plane when streaming).
+    const UInt32* from = nullptr;
+    long from_stride = 0;
+    UInt32* to = nullptr;
+    long to_stride = 0;
+    long first = 0, end = 0;
 
-    void Read(UInt32* row) const { source(source_context, row); }
+    // Source row r: a stream gives its rows in order and repeats its last; a plane in memory
+    // gives row r, the last one below it.
+    void Read(long r, UInt32* row) const {
+        if (!from) {
+            source(source_context, row);
+            return;
+        }
+        std::memcpy(row, from + std::min(r, sh - 1) * from_stride, size_t(sw) * 4);
+    }
+    // Where destination row d is made: the plane's own row or, when streaming, scratch.
+    UInt32* Target(long d, UInt32* scratch) const { return to ? to + d * to_stride : scratch; }
     // After every row the sink's answer comes first, then the user's stop request.
     short Put(UInt32* row) const {
+        if (to) return kResizeDone;
         if (sink(sink_context, row) == 1) return kResizeStopped;
         if (abortable && AbortRequested()) return kResizeAborted;
         return kResizeDone;
@@ -95,6 +116,12 @@ UInt32 FloatBits(float f) {
     return bits;
 }
 
+// The position of row row: a block's first row starts at row steps (the sum they make, exact
+// in whole numbers), every later one a step on from the last.
+inline Fixed StepsFrom(Fixed last, Fixed step, long row, long first) {
+    return row == first ? Fixed(SInt64(step) * row) : Fixed(last + step);
+}
+
 // The 16.16 step between samples that puts the last destination sample on the last source one.
 Fixed Step(long from, long to) { return to <= 1 ? 0 : FixRatio(short(from - 1), short(to - 1)); }
 float StepFloat(long from, long to) { return to <= 1 ? 0.0f : float(from - 1) / float(to - 1); }
@@ -102,9 +129,10 @@ float StepFloat(long from, long to) { return to <= 1 ? 0.0f : float(from - 1) / 
 short CopyRows(const Job& j) {
     auto row = Buffer<UInt32>(j.sw);
     if (!row) return kResizeFailed;
-    for (long r = 0; r < j.sh; ++r) {
-        j.Read(row.get());
-        if (short s = j.Put(row.get())) return s;
+    for (long r = j.first; r < j.end; ++r) {
+        UInt32* out = j.Target(r, row.get());
+        j.Read(r, out);
+        if (short s = j.Put(out)) return s;
     }
     return kResizeDone;
 }
@@ -119,23 +147,28 @@ short BilinearRows(const Job& j, Position rowPosition, Blend blend) {
     if (!a || !b || !d) return kResizeFailed;
     UInt32* upper = a.get();
     UInt32* lower = b.get();
-    j.Read(upper);
-    if (j.sh > 1)
-        j.Read(lower);
-    else
-        lower = upper;
     long i = 0;
-    for (long row = 0; row < j.dh; ++row) {
+    for (long row = j.first; row < j.end; ++row) {
         const long iy = rowPosition(row);
+        if (row == j.first) {
+            // The pair the first row needs, as the rows before it would have left it.
+            i = std::max(0L, std::min(iy, j.sh - 2));
+            j.Read(i, upper);
+            if (j.sh > 1)
+                j.Read(i + 1, lower);
+            else
+                lower = upper;
+        }
         while (i < iy && i < j.sh - 2) {
             UInt32* spare = upper;
-            j.Read(spare);
+            j.Read(i + 2, spare);
             upper = lower;
             lower = spare;
             ++i;
         }
-        blend(upper, lower, iy >= j.sh - 1, d.get());
-        if (short s = j.Put(d.get())) return s;
+        UInt32* out = j.Target(row, d.get());
+        blend(upper, lower, iy >= j.sh - 1, out);
+        if (short s = j.Put(out)) return s;
     }
     return kResizeDone;
 }
@@ -147,7 +180,7 @@ short BilinearPacked(const Job& j, const Channels& ch) {
     return BilinearRows(
         j,
         [&](long row) {
-            if (row > 0) y += ystep;
+            y = StepsFrom(y, ystep, row, j.first);
             fy = y & 0xFFFF;
             return long(y >> 16);
         },
@@ -240,11 +273,13 @@ short BicubicRows(const Job& j, int channels, Position rowPosition, Horizontal h
     if (!padded || !d || !store[0] || !store[1] || !store[2] || !store[3]) return kResizeFailed;
     T* rows[4] = {store[0].get(), store[1].get(), store[2].get(), store[3].get()};
     long r = 0;
-    for (long row = 0; row < j.dh; ++row) {
+    for (long row = j.first; row < j.end; ++row) {
         const long iy = rowPosition(row);
+        // A block's first row takes in the four rows it needs, the first one repeated above.
+        if (row == j.first) r = std::max(0L, iy - 1);
         while (r <= iy + 2) {
             if (r < j.sh) {
-                j.Read(padded.get() + 1);
+                j.Read(r, padded.get() + 1);
                 padded[0] = padded[1];
                 padded[size_t(j.sw) + 1] = padded[size_t(j.sw)];
             }
@@ -253,8 +288,9 @@ short BicubicRows(const Job& j, int channels, Position rowPosition, Horizontal h
             if (r == 0) std::copy(rows[3], rows[3] + n, rows[2]);
             ++r;
         }
-        vertical(rows, d.get());
-        if (short s = j.Put(d.get())) return s;
+        UInt32* out = j.Target(row, d.get());
+        vertical(rows, out);
+        if (short s = j.Put(out)) return s;
     }
     return kResizeDone;
 }
@@ -394,7 +430,7 @@ short BicubicPacked(const Job& j, const Channels& ch) {
     const int n = ch.count;
     Fixed y = 0;
     auto rowPosition = [&](long row) {
-        if (row > 0) y += ystep;
+        y = StepsFrom(y, ystep, row, j.first);
         return long(y >> 16);
     };
     if (ch.count == 4 && ch.shift[1] == 8 && ch.max == 255) {
@@ -514,6 +550,24 @@ short BicubicFloat(const Job& j) {
 
 // ---- box reduction
 
+// A 16.16 position as the box rows see it: in source rows, fraction kept exact.
+struct FixedPosition {
+    SInt64 v = 0;
+    FixedPosition() = default;
+    FixedPosition(int) {}
+    FixedPosition(SInt64 raw, bool) : v(raw) {}
+    FixedPosition operator+(FixedPosition o) const { return {v + o.v, true}; }
+    explicit operator double() const { return double(v >> 16); }
+};
+
+// n steps from the top, summed as the rows before would sum them.
+inline FixedPosition StepsTaken(FixedPosition step, long n) { return {step.v * n, true}; }
+inline float StepsTaken(float step, long n) {
+    float pos = 0;
+    for (long i = 0; i < n; ++i) pos += step;
+    return pos;
+}
+
 // The vertical pass shared by every kind: each destination row is the sum of the source rows it
 // covers, the first and last in part, scaled. T is the type of the reduced rows; reduce (padded
 // source row, reduced row of n values); moveFraction (current row, sums, fraction) moves the
@@ -530,41 +584,35 @@ short BoxRows(const Job& j, int channels, P vstep, Reduce reduce, Move moveFract
     if (!padded || !d || !a || !b) return kResizeFailed;
     T* current = a.get();
     T* sums = b.get();
-    auto readRow = [&] {
-        j.Read(padded.get());
+    auto readRow = [&](long r) {
+        j.Read(r, padded.get());
         padded[size_t(j.sw)] = padded[size_t(j.sw) - 1];
     };
-    readRow();
+    // A block starts in the source row its first row's top falls in, with what the row above
+    // took of it gone.
+    P pos = StepsTaken(vstep, j.first);
+    readRow(long(std::floor(double(pos))));
     reduce(padded.get(), current);
-    P pos = 0;
-    for (long row = 0; row < j.dh; ++row) {
+    if (j.first > 0) moveFraction(current, sums, pos);
+    for (long row = j.first; row < j.end; ++row) {
         const P next = pos + vstep;
         std::swap(current, sums);
         const long cur = long(std::floor(double(pos))), end = long(std::floor(double(next)));
         for (long r = cur + 1; r <= end; ++r) {
-            if (r < j.sh) readRow();
+            if (r < j.sh) readRow(r);
             if (r < end && reduceAdding(padded.get(), sums)) continue;
             reduce(padded.get(), current);
             if (r < end)
                 for (long i = 0; i < n; ++i) sums[i] += current[i];
         }
         moveFraction(current, sums, next);
-        scale(sums, d.get());
-        if (short s = j.Put(d.get())) return s;
+        UInt32* out = j.Target(row, d.get());
+        scale(sums, out);
+        if (short s = j.Put(out)) return s;
         pos = next;
     }
     return kResizeDone;
 }
-
-// A 16.16 position as the box rows see it: in source rows, fraction kept exact.
-struct FixedPosition {
-    SInt64 v = 0;
-    FixedPosition() = default;
-    FixedPosition(int) {}
-    FixedPosition(SInt64 raw, bool) : v(raw) {}
-    FixedPosition operator+(FixedPosition o) const { return {v + o.v, true}; }
-    explicit operator double() const { return double(v >> 16); }
-};
 
 // The source pixels each destination column of a box reduction covers: the first and the last,
 // partly, with their weights.
@@ -849,8 +897,8 @@ short resizepic(bool bicubic, long sh, long sw, long dh, long dw, resize_row_pro
     if (!source || !sink || sh < 1 || sw < 1 || dh < 1 || dw < 1 || sh > kMaxExtent ||
         sw > kMaxExtent || dh > kMaxExtent || dw > kMaxExtent)
         return kResizeFailed;
-    const Job j{sh, sw, dh, dw, source, source_context, sink, sink_context, abortable,
-                minimum, maximum};
+    Job j{sh, sw, dh, dw, source, source_context, sink, sink_context, abortable, minimum, maximum};
+    j.end = dh;
     if (sh == dh && sw == dw) return CopyRows(j);
     if (kind != kResizeColour && (kind < kResizeInteger || kind > kResizeDyes))
         return kResizeFailed;
@@ -869,6 +917,42 @@ short resizepic(bool bicubic, long sh, long sw, long dh, long dw, resize_row_pro
     if (kind == kResizeInteger) return BilinearInteger(j);
     if (kind == kResizeFloat) return BilinearFloat(j);
     return BilinearPacked(j, ch);
+}
+
+short resize_colour_plane(bool bicubic, long sh, long sw, long dh, long dw, const UInt32* from,
+                          long from_stride, UInt32* to, long to_stride, int workers) {
+    if (!from || !to || sh < 1 || sw < 1 || dh < 1 || dw < 1 || sh > kMaxExtent ||
+        sw > kMaxExtent || dh > kMaxExtent || dw > kMaxExtent || from_stride < sw || to_stride < dw)
+        return kResizeFailed;
+    if (bicubic && !init_cubic_tables()) return kResizeFailed;
+    const Channels ch = ChannelsOf(kResizeColour);
+    // Blocks of destination rows, each started afresh as the rows above it would leave it: a
+    // few per worker so that a slow one is waited on less, none so short that its start (up
+    // to four source rows taken in) weighs.
+    const long team = std::max(1, omp_in_parallel() ? 1 : workers);
+    const long blocks = std::max(1L, std::min(team * 4, dh / 32));
+    std::atomic<bool> failed{false};
+#pragma omp parallel for num_threads(int(std::min(team, blocks))) schedule(dynamic)
+    for (long b = 0; b < blocks; ++b) {
+        Job j{sh, sw, dh, dw, nullptr, nullptr, nullptr, nullptr, false, 0, 0};
+        j.from = from;
+        j.from_stride = from_stride;
+        j.to = to;
+        j.to_stride = to_stride;
+        j.first = dh * b / blocks;
+        j.end = dh * (b + 1) / blocks;
+        short s;
+        if (sh == dh && sw == dw)
+            s = CopyRows(j);
+        else if (sh > dh && sw >= dw)
+            s = BoxPacked(j, ch, kResizeColour);
+        else if (bicubic)
+            s = BicubicPacked(j, ch);
+        else
+            s = BilinearPacked(j, ch);
+        if (s != kResizeDone) failed = true;
+    }
+    return failed.load() ? kResizeFailed : kResizeDone;
 }
 
 // ---- picture database rows

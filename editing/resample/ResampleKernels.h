@@ -34,6 +34,12 @@ short resizepic(bool bicubic, long sh, long sw, long dh, long dw, resize_row_pro
                 void* source_context, resize_row_proc sink, void* sink_context, bool abortable,
                 tile_data_type kind, double minimum, double maximum);
 
+// The colour kind resampled as resizepic resamples it, from and into planes in memory whose rows
+// lie stride elements apart, blocks of destination rows shared among up to workers threads:
+// the same values for every count. kResizeDone, or kResizeFailed as resizepic fails.
+short resize_colour_plane(bool bicubic, long sh, long sw, long dh, long dw, const UInt32* from,
+                          long from_stride, UInt32* to, long to_stride, int workers);
+
 // The four-point interpolation weights of a fraction: 256 rows of four in 1/8192 summing to
 // 8192 exactly, selected by (p >> 8) & 255 of a 16.16 position, and 4,096 rows of floats
 // selected by trunc(f × 4096). Built once at start-up and read-only afterwards.

@@ -1,10 +1,15 @@
 #include "editing/transform/ResizeImage.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Grouping.h"
@@ -21,6 +26,7 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeGeometry.h"
 #include "editing/text/TextSettings.h"
+#include "editing/transform/Distortion.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptListElements.h"
@@ -92,6 +98,23 @@ resize_vars region(const picture_database& plane, short h, short w) {
     return v;
 }
 
+// The colour plane resampled whole in memory by a team of workers, its rows then written in
+// order with their progress; false, nothing written, when the memory for both is not there.
+bool resample_colour_in_memory(picture_database& from, short h, short w, short nh, short nw,
+                               bool bicubic, resize_vars& to) {
+    // Left uninitialised: every element is written before it is read, the new plane's by the
+    // workers, so that its pages are first touched on many cores rather than on this one.
+    std::unique_ptr<UInt32[]> in(new (std::nothrow) UInt32[size_t(h) * size_t(w)]);
+    std::unique_ptr<UInt32[]> made(new (std::nothrow) UInt32[size_t(nh) * size_t(nw)]);
+    if (!in || !made) return false;
+    for (short y = 0; y < h; ++y) RIP_pb_get(from, y, 0, w, &in[size_t(y) * size_t(w)]);
+    if (resize_colour_plane(bicubic, h, w, nh, nw, in.get(), w, made.get(), nw,
+                            TeamForLoad(omp_get_max_threads())) != kResizeDone)
+        return false;
+    for (short y = 0; y < nh; ++y) putscan(&to, &made[size_t(y) * size_t(nw)]);
+    return true;
+}
+
 // One plane resampled into out, of the same kind and constant as from.
 bool resample_plane(picture_database& from, short h, short w, short nh, short nw, bool bicubic,
                     bool colour, picture_database& out, float base, float step) {
@@ -100,6 +123,7 @@ bool resample_plane(picture_database& from, short h, short w, short nh, short nw
     resize_vars in = region(from, h, w), to = region(out, nh, nw);
     to.progress_base = base;
     to.progress_step = step;
+    if (colour && resample_colour_in_memory(from, h, w, nh, nw, bicubic, to)) return true;
     const tile_data_type kind = colour ? tile_data_type(kResizeColour) : from->GetType();
     return resizepic(bicubic, h, w, nh, nw, getscan, &in, putscan, &to, false, kind, from->GetMinVal(),
                      from->GetMaxVal()) == kResizeDone;

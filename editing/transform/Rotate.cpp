@@ -237,7 +237,21 @@ void prefer_large_pages(const void* p, size_t bytes) {
     constexpr uintptr_t kLarge = uintptr_t(2) << 20;
     const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
     const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kLarge - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    if (to <= from) return;
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    // The faults themselves, zeroing every page, are shared among the free cores ahead of the
+    // first writes, which would otherwise take them one by one on the calling thread. Where the
+    // system does not populate, the writes fault as before.
+    constexpr uintptr_t kShare = uintptr_t(8) << 20;
+    const long shares = long((to - from + kShare - 1) / kShare);
+    if (shares < 2 || omp_in_parallel()) return;
+#pragma omp parallel for num_threads(TeamForLoad(omp_get_max_threads())) schedule(dynamic)
+    for (long i = 0; i < shares; ++i) {
+        const uintptr_t at = from + uintptr_t(i) * kShare;
+        madvise(reinterpret_cast<void*>(at), std::min(kShare, to - at), MADV_POPULATE_WRITE);
+    }
+#endif
 #else
     (void)p;
     (void)bytes;

@@ -376,6 +376,53 @@ TEST_F(ResampleKernels, BoxReductionOfColourMatchesTheColumnByColumnSums) {
     }
 }
 
+// Planes in memory shared among workers in blocks of rows: every count gives the values the
+// streamed rows give, whichever kernel the sizes choose, rows lying wider apart than they are.
+TEST_F(ResampleKernels, EveryWorkerCountResizesAPlaneToTheStreamedValues) {
+    struct Case {
+        long sw, sh, dw, dh;
+        bool bicubic;
+    } cases[] = {{37, 29, 80, 211, true},  {37, 29, 80, 211, false}, {301, 203, 61, 37, false},
+                 {301, 203, 61, 37, true}, {45, 300, 45, 97, true},  {19, 23, 19, 23, true},
+                 {5, 1, 9, 140, true},     {5, 1, 9, 140, false},    {64, 500, 60, 333, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
+                                        << (c.bicubic ? " bicubic" : " bilinear"));
+        UInt32 seed = UInt32(c.sw * 31 + c.sh);
+        Rows in;
+        in.width = c.sw;
+        const long stride = c.sw + 3, outStride = c.dw + 5;
+        std::vector<UInt32> plane(size_t(stride * c.sh), 0xDEADBEEFu);
+        for (long y = 0; y < c.sh; ++y) {
+            in.rows.emplace_back();
+            for (long x = 0; x < c.sw; ++x)
+                in.rows.back().push_back(plane[size_t(y * stride + x)] = seed =
+                                             seed * 1664525u + 1013904223u);
+        }
+        const Resized want = Resize(in, c.dw, c.dh, kResizeColour, c.bicubic);
+        ASSERT_EQ(want.result, kResizeDone);
+        for (int workers : {1, 2, 3, 8}) {
+            std::vector<UInt32> out(size_t(outStride * c.dh), 0x5A5A5A5Au);
+            ASSERT_EQ(resize_colour_plane(c.bicubic, c.sh, c.sw, c.dh, c.dw, plane.data(), stride,
+                                          out.data(), outStride, workers),
+                      kResizeDone)
+                << workers;
+            for (long y = 0; y < c.dh; ++y) {
+                for (long x = 0; x < c.dw; ++x)
+                    ASSERT_EQ(out[size_t(y * outStride + x)], want.out.rows[size_t(y)][size_t(x)])
+                        << workers << " workers at " << x << "," << y;
+                for (long x = c.dw; x < outStride; ++x)
+                    ASSERT_EQ(out[size_t(y * outStride + x)], 0x5A5A5A5Au) << "beyond the row";
+            }
+        }
+    }
+    std::vector<UInt32> one(4, 1), out(4);
+    EXPECT_EQ(resize_colour_plane(true, 2, 2, 2, 2, one.data(), 1, out.data(), 2, 2),
+              kResizeFailed);
+    EXPECT_EQ(resize_colour_plane(true, 2, 2, 0, 2, one.data(), 2, out.data(), 2, 2),
+              kResizeFailed);
+}
+
 // Reductions far beyond 128 rows or columns a destination pixel keep the right average.
 TEST_F(ResampleKernels, LongBoxesAverageWithoutOverflow) {
     const Rows tall = Picture(300, 300, [](long, long) { return 0xFFFFFFFFu; });

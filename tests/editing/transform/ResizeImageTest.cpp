@@ -115,6 +115,53 @@ TEST_F(Resizing, SidesBeyondTheLargestAreRefusedBeforeAnyChange) {
     }
 }
 
+// A layer's colour grows and shrinks to the values its rows streamed through the kernels give,
+// whether the resize shares the rows among workers or not.
+TEST_F(Resizing, ColourPlanesTakeTheStreamedValues) {
+    for (double scale : {2.5, 0.4}) {
+        SCOPED_TRACE(scale);
+        const short w = 90, h = 70;
+        layer* l = AddLayer(3, 4, w, h, 0);
+        UInt32 seed = 7;
+        std::vector<UInt32> rows(size_t(w) * h);
+        for (UInt32& v : rows) v = seed = seed * 1664525u + 1013904223u;
+        for (short y = 0; y < h; ++y) RIP_pb_put(l->pd, y, 0, w, &rows[size_t(y) * w]);
+        struct Stream {
+            const UInt32* at;
+            long width;
+        } in{rows.data(), w};
+        std::vector<UInt32> want;
+        auto take = [](void* c, UInt32* row) -> short {
+            auto* s = static_cast<Stream*>(c);
+            std::copy(s->at, s->at + s->width, row);
+            s->at += s->width;
+            return 0;
+        };
+        auto give = [](void* c, UInt32* row) -> short {
+            auto* v = static_cast<std::vector<UInt32>*>(c);
+            const long width = long(v->back());
+            v->pop_back();
+            v->insert(v->end(), row, row + width);
+            v->push_back(UInt32(width));
+            return 0;
+        };
+        const long nw = resized_side(w, scale), nh = resized_side(h, scale);
+        want.push_back(UInt32(nw));
+        ASSERT_EQ(resizepic(true, h, w, nh, nw, take, &in, give, &want, false, kResizeColour, 0, 0),
+                  kResizeDone);
+        want.pop_back();
+        ASSERT_TRUE(resize_image(l, scale, false));
+        ASSERT_EQ(l->width, nw);
+        ASSERT_EQ(l->height, nh);
+        for (long y = 0; y < nh; ++y) {
+            std::vector<UInt32> got(static_cast<size_t>(nw));
+            RIP_pb_get(l->pd, short(y), 0, short(nw), got.data());
+            for (long x = 0; x < nw; ++x)
+                ASSERT_EQ(got[size_t(x)], want[size_t(y * nw + x)]) << x << "," << y;
+        }
+    }
+}
+
 // The script text takes factors from 0.01 to 100 only, and the token is written back as the
 // text form.
 TEST_F(Resizing, TheScriptFactorIsCheckedBothWays) {

@@ -236,8 +236,13 @@ TEST_F(CloneStroke, ClonedRunsEqualTheHostsSamplesAcrossTilesEdgesAndPatterns) {
         glbFunc.get_picture_database = saved;
         return out;
     };
+    // Rows far apart, and every row about the first row of seams, where neighbourhoods reach
+    // across into the tiles below.
+    std::vector<SInt16> rows;
+    for (SInt16 v = -20; v < 720; v += 37) rows.push_back(v);
+    for (SInt16 v = 225; v < 256; ++v) rows.push_back(v);
     auto compare = [&](void (*span)(SInt16, SInt16, SInt16, UInt32*)) {
-        for (SInt16 v = -20; v < 720; v += 37) {
+        for (SInt16 v : rows) {
             std::vector<UInt32> ours(700, 0x00ABCDEFu);
             span(-40, v, 700, ours.data());
             const std::vector<UInt32> want = by_host(span, -40, v, 700);
