@@ -344,6 +344,9 @@ inverse_map inverse_of(const quad& q) {
             q.inverse[5], q.inverse[6], q.inverse[7], q.inverse[8]};
 }
 
+// How many pixels of a row are mapped, and sampled, at a time.
+constexpr int kRun = 256;
+
 // The source positions of pixel centres (left + x + 0.5, dy), x from x0 below x0 + count, as
 // inverse_map::at gives them; inside[i] 0 where it gives false.
 void map_run_base(const inverse_map& m, int left, double dy, int x0, int count, double w, double h,
@@ -423,7 +426,6 @@ void one_sample_row(const inverse_map& m, picture* source, bool depth, short lef
                     short width, double w, double h, long ox, long oy, UInt32 outside,
                     UInt32* row) {
     constexpr PictureLayerType kColour = 0, kDepth = 2;
-    constexpr int kRun = 256;
     SInt32 us[kRun], vs[kRun], xs[kRun], ys[kRun];
     UInt8 inside[kRun];
     UInt32 got[kRun];
@@ -521,13 +523,21 @@ void distort_mask(const quad& q, layer* source, layer* made) {
     if (!initialize_layer_mask(made, r, r, from->outside_value)) return;
     const inverse_map m = inverse_of(q);
     const double w = source->bounds.right - source->bounds.left, h = source->bounds.bottom - source->bounds.top;
+    SInt32 us[kRun], vs[kRun];
+    UInt8 inside[kRun];
+    const MapRun map = map_run();
+    const int width = r.right - r.left;
     for (short y = 0; y < r.bottom - r.top; ++y) {
-        for (short x = 0; x < r.right - r.left; ++x) {
-            long u = 0, v = 0;
-            UInt8 value = from->outside_value;
-            if (m.at(r.left + x + 0.5, r.top + y + 0.5, w, h, &u, &v))
-                from->GetRow(short(source->bounds.top + (v >> 16)), short(source->bounds.left + (u >> 16)), 1, &value);
-            row[size_t(x)] = value;
+        for (int x0 = 0; x0 < width; x0 += kRun) {
+            const int count = std::min(kRun, width - x0);
+            map(m, r.left, r.top + y + 0.5, x0, count, w, h, us, vs, inside);
+            for (int i = 0; i < count; ++i) {
+                UInt8 value = from->outside_value;
+                if (inside[i])
+                    from->GetRow(short(source->bounds.top + (vs[i] >> 16)),
+                                 short(source->bounds.left + (us[i] >> 16)), 1, &value);
+                row[size_t(x0 + i)] = value;
+            }
         }
         RIP_pb_put_mask_packed(made->mask->pixels, y, 0, short(row.size()), row.data());
     }
