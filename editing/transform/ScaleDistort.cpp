@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
@@ -338,6 +344,119 @@ inverse_map inverse_of(const quad& q) {
             q.inverse[5], q.inverse[6], q.inverse[7], q.inverse[8]};
 }
 
+// How many pixels of a row are mapped, and sampled, at a time.
+constexpr int kRun = 256;
+
+// The source positions of pixel centres (left + x + 0.5, dy), x from x0 below x0 + count, as
+// inverse_map::at gives them; inside[i] 0 where it gives false.
+void map_run_base(const inverse_map& m, int left, double dy, int x0, int count, double w, double h,
+                  SInt32* u, SInt32* v, UInt8* inside) {
+    for (int i = 0; i < count; ++i) {
+        long a = 0, b = 0;
+        inside[i] = m.at(left + x0 + i + 0.5, dy, w, h, &a, &b);
+        u[i] = SInt32(a);  // below w and h in 16.16, so in 32 bits
+        v[i] = SInt32(b);
+    }
+}
+#if defined(__x86_64__)
+// The same, four at a time: the same operations in the same order on the same doubles (no
+// fused multiply-add), so the same bits; the rest as map_run_base.
+[[gnu::target("avx2")]] void map_run_wide(const inverse_map& m, int left, double dy, int x0,
+                                          int count, double w, double h, SInt32* u, SInt32* v,
+                                          UInt8* inside) {
+    const __m256d A = _mm256_set1_pd(m.A), D = _mm256_set1_pd(m.D), G = _mm256_set1_pd(m.G);
+    const __m256d Bdy = _mm256_set1_pd(m.B * dy), Edy = _mm256_set1_pd(m.E * dy),
+                  Hdy = _mm256_set1_pd(m.H * dy);
+    const __m256d C = _mm256_set1_pd(m.C), F = _mm256_set1_pd(m.F), I = _mm256_set1_pd(m.I);
+    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(65536.0),
+                  zero = _mm256_setzero_pd(), far_u = _mm256_set1_pd(w * 65536.0),
+                  far_v = _mm256_set1_pd(h * 65536.0),
+                  inf = _mm256_set1_pd(std::numeric_limits<double>::infinity()),
+                  magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const int at = left + x0 + i;
+        const __m256d dx =
+            _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(at, at + 1, at + 2, at + 3)), half);
+        const __m256d wh = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(G, dx), Hdy), I);
+        const __m256d su =
+            _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, dx), Bdy), C), wh);
+        const __m256d sv =
+            _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(D, dx), Edy), F), wh);
+        const __m256d finite =
+            _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(su, magnitude), inf, _CMP_LT_OQ),
+                          _mm256_cmp_pd(_mm256_and_pd(sv, magnitude), inf, _CMP_LT_OQ));
+        const __m256d fu = _mm256_round_pd(_mm256_add_pd(_mm256_mul_pd(su, one), half),
+                                           _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d fv = _mm256_round_pd(_mm256_add_pd(_mm256_mul_pd(sv, one), half),
+                                           _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        __m256d in = _mm256_and_pd(finite, _mm256_cmp_pd(fu, zero, _CMP_GE_OQ));
+        in = _mm256_and_pd(in, _mm256_cmp_pd(fv, zero, _CMP_GE_OQ));
+        in = _mm256_and_pd(in, _mm256_cmp_pd(fu, far_u, _CMP_LT_OQ));
+        in = _mm256_and_pd(in, _mm256_cmp_pd(fv, far_v, _CMP_LT_OQ));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i),
+                         _mm256_cvttpd_epi32(_mm256_and_pd(in, fu)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i),
+                         _mm256_cvttpd_epi32(_mm256_and_pd(in, fv)));
+        const int bits = _mm256_movemask_pd(in);
+        for (int k = 0; k < 4; ++k) inside[i + k] = UInt8((bits >> k) & 1);
+    }
+    // Clean upper register halves before the plain code: left dirty, they slow every later
+    // non-vector instruction of the thread, the peers' too.
+    _mm256_zeroupper();
+    map_run_base(m, left, dy, x0 + i, count - i, w, h, u + i, v + i, inside + i);
+}
+#endif
+using MapRun = void (*)(const inverse_map&, int, double, int, int, double, double, SInt32*, SInt32*,
+                        UInt8*);
+MapRun map_run() {
+#if defined(__x86_64__)
+    static const MapRun chosen = __builtin_cpu_supports("avx2") ? map_run_wide : map_run_base;
+    return chosen;
+#else
+    return map_run_base;
+#endif
+}
+
+// One row of one sample a pixel: the bicubic value at each pixel centre's source position, or
+// outside where the map leaves the source. The positions are worked out and go to the sampler
+// in runs, which read their squares a block at a time and give the values the one-position
+// sampler gives.
+void one_sample_row(const inverse_map& m, picture* source, bool depth, short left, double dy,
+                    short width, double w, double h, long ox, long oy, UInt32 outside,
+                    UInt32* row) {
+    constexpr PictureLayerType kColour = 0, kDepth = 2;
+    SInt32 us[kRun], vs[kRun], xs[kRun], ys[kRun];
+    UInt8 inside[kRun];
+    UInt32 got[kRun];
+    short at[kRun];
+    const MapRun map = map_run();
+    for (int x0 = 0; x0 < width; x0 += kRun) {
+        const int count = std::min(kRun, width - x0);
+        map(m, left, dy, x0, count, w, h, us, vs, inside);
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const short x = short(x0 + i);
+            if (!inside[i]) {
+                row[x] = outside;
+                continue;
+            }
+            const long su = us[i] + ox, sv = vs[i] + oy;
+            if (su < INT32_MIN || su > INT32_MAX || sv < INT32_MIN || sv > INT32_MAX) {
+                row[x] = depth ? pb_get_tmap_dd(source, su, sv)
+                               : pb_get_cubic_tmap_alpha(source, su, sv);
+                continue;
+            }
+            xs[n] = SInt32(su);
+            ys[n] = SInt32(sv);
+            at[n++] = x;
+        }
+        if (!n) continue;
+        pb_get_cubic_tmap_run(source, depth ? kDepth : kColour, n, xs, ys, got);
+        for (int i = 0; i < n; ++i) row[at[i]] = got[i];
+    }
+}
+
 // Fills made (its place already set) from source through the inverse map, colour then depth.
 void compute_quad(const quad& q, layer* source, layer* made, bool oversampled,
                   std::vector<UInt32>& row) {
@@ -354,16 +473,17 @@ void compute_quad(const quad& q, layer* source, layer* made, bool oversampled,
         picture_database& out = depth ? made->dd : made->pd;
         const UInt32 outside = depth ? source->dd->GetConstValue() : source->pd->GetConstValue();
         for (short y = 0; y < height; ++y) {
+            if (!oversampled) {
+                one_sample_row(m, source, depth, r.left, r.top + y + 0.5, width, w, h, ox, oy,
+                               outside, row.data());
+                RIP_pb_put(out, short(made->data_top + y), made->data_left, width, row.data());
+                if (dsvc().wk_fraction) dsvc().wk_fraction(float(y + 1) / float(height));
+                continue;
+            }
             for (short x = 0; x < width; ++x) {
                 // Pixel centres, so that corners on the source's own give it back unchanged.
                 const double dx = r.left + x + 0.5, dy = r.top + y + 0.5;
                 long u = 0, v = 0;
-                if (!oversampled) {
-                    row[size_t(x)] = !m.at(dx, dy, w, h, &u, &v) ? outside
-                                     : depth ? pb_get_tmap_dd(source, u + ox, v + oy)
-                                             : pb_get_cubic_tmap_alpha(source, u + ox, v + oy);
-                    continue;
-                }
                 UInt32 sum[4] = {0, 0, 0, 0};
                 double depth_sum = 0;
                 for (int j = -1; j <= 1; ++j)
@@ -403,13 +523,21 @@ void distort_mask(const quad& q, layer* source, layer* made) {
     if (!initialize_layer_mask(made, r, r, from->outside_value)) return;
     const inverse_map m = inverse_of(q);
     const double w = source->bounds.right - source->bounds.left, h = source->bounds.bottom - source->bounds.top;
+    SInt32 us[kRun], vs[kRun];
+    UInt8 inside[kRun];
+    const MapRun map = map_run();
+    const int width = r.right - r.left;
     for (short y = 0; y < r.bottom - r.top; ++y) {
-        for (short x = 0; x < r.right - r.left; ++x) {
-            long u = 0, v = 0;
-            UInt8 value = from->outside_value;
-            if (m.at(r.left + x + 0.5, r.top + y + 0.5, w, h, &u, &v))
-                from->GetRow(short(source->bounds.top + (v >> 16)), short(source->bounds.left + (u >> 16)), 1, &value);
-            row[size_t(x)] = value;
+        for (int x0 = 0; x0 < width; x0 += kRun) {
+            const int count = std::min(kRun, width - x0);
+            map(m, r.left, r.top + y + 0.5, x0, count, w, h, us, vs, inside);
+            for (int i = 0; i < count; ++i) {
+                UInt8 value = from->outside_value;
+                if (inside[i])
+                    from->GetRow(short(source->bounds.top + (vs[i] >> 16)),
+                                 short(source->bounds.left + (us[i] >> 16)), 1, &value);
+                row[size_t(x0 + i)] = value;
+            }
         }
         RIP_pb_put_mask_packed(made->mask->pixels, y, 0, short(row.size()), row.data());
     }

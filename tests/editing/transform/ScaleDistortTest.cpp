@@ -13,6 +13,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
+#include "editing/resample/PictureSampling.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/transform/CurrentDocument.h"
 #include "editing/transform/LayerTransforms.h"
@@ -173,6 +174,91 @@ TEST_F(ScalingAndDistorting, DistortMapsTheLayerOntoTheCorners) {
     EXPECT_FALSE(perform_distort(far, false));
     EXPECT_EQ(gAlerts, std::vector<short>{20});
     EXPECT_EQ(Current(), old);
+}
+
+// The distort of one sample a pixel gives, at every pixel of the new layer, what today's
+// per-pixel arithmetic gives: the inverse map at the pixel centre to a rounded 16.16 source
+// position, outside it the source's background, inside the one-position bicubic sample of the
+// colour plane and of the depth plane, and the nearest mask value. Odd sizes, outlines
+// reaching past the source's edges, a mirror, and rows wider than the sampler's runs.
+TEST_F(ScalingAndDistorting, OneSampleDistortGivesThePerPixelValues) {
+    struct Case {
+        const char* name;
+        std::initializer_list<double> outline;
+    } cases[] = {
+        {"own corners", {11, 7, 18, 7, 18, 12, 11, 12}},
+        {"perspective", {9.3, 5.1, 21.7, 6.4, 19.2, 15.8, 10.6, 13.3}},
+        {"past the edges", {-3.5, -2.25, 30.5, 4, 25, 20.75, 2, 17}},
+        {"mirror", {18, 7, 11, 7, 11, 12, 18, 12}},
+        {"wider than a run", {0, 3, 611, 0, 590, 9, 4, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer* old = AddLayer(11, 7, 7, 5, kRed, kBlue);
+        std::vector<UInt32> row(7);
+        for (short y = 0; y < 5; ++y) {
+            for (short x = 0; x < 7; ++x)
+                row[size_t(x)] = UInt32(x * 0x3B1F07 + y * 0x0A5C91 + (x * y) * 0x11000000u);
+            RIP_pb_put(old->pd, short(old->data_top + y), old->data_left, 7, row.data());
+        }
+        picture_database::new_database(old->dd, old, old->width, old->height, 0, 2, false, 0,
+                                       65535);
+        ASSERT_TRUE(old->dd.valid());
+        for (short y = 0; y < old->height; ++y) {
+            std::vector<UInt32> d(size_t(old->width));
+            for (short x = 0; x < old->width; ++x)
+                d[size_t(x)] = UInt32((x * 331 + y * 977) % 65536);
+            RIP_pb_put(old->dd, y, 0, old->width, d.data());
+        }
+        ASSERT_TRUE(initialize_layer_mask(old, old->bounds, old->bounds, 40));
+        for (short y = 0; y < 5; ++y) {
+            std::vector<UInt8> m(7);
+            for (short x = 0; x < 7; ++x) m[size_t(x)] = UInt8(x * 37 + y * 11);
+            RIP_pb_put_mask_packed(old->mask->pixels, y, 0, 7, m.data());
+        }
+        quad q = corners(c.outline);
+        ASSERT_TRUE(perform_distort(q, false));
+        layer* l = Current();
+        ASSERT_NE(l, old);
+        ASSERT_TRUE(l->dd.valid());
+        ASSERT_NE(l->mask, nullptr);
+        const double* m = q.inverse;
+        const double w = 7, h = 5;
+        const long ox = long(old->data_left) << 16, oy = long(old->data_top) << 16;
+        int wrong = 0;
+        for (int y = l->bounds.top; y < l->bounds.bottom; ++y)
+            for (int x = l->bounds.left; x < l->bounds.right; ++x) {
+                const double dx = x + 0.5, dy = y + 0.5;
+                const double wh = m[2] * dx + m[5] * dy + m[8];
+                const double su = (m[0] * dx + m[3] * dy + m[6]) / wh,
+                             sv = (m[1] * dx + m[4] * dy + m[7]) / wh;
+                const double fu = std::trunc(su * 65536.0 + 0.5),
+                             fv = std::trunc(sv * 65536.0 + 0.5);
+                const bool in = std::isfinite(su) && std::isfinite(sv) && fu >= 0 && fv >= 0 &&
+                                fu < w * 65536.0 && fv < h * 65536.0;
+                const long u = in ? long(fu) : 0, v = in ? long(fv) : 0;
+                const UInt32 colour =
+                    in ? pb_get_cubic_tmap_alpha(old, u + ox, v + oy) : old->pd->GetConstValue();
+                const UInt32 depth =
+                    in ? pb_get_tmap_dd(old, u + ox, v + oy) : old->dd->GetConstValue();
+                UInt8 shade = old->mask->outside_value;
+                if (in) old->mask->GetRow(short(7 + (v >> 16)), short(11 + (u >> 16)), 1, &shade);
+                UInt32 got_depth = 0;
+                RIP_pb_get(l->dd, short(y - l->origin_v), short(x - l->origin_h), 1, &got_depth);
+                UInt8 got_shade = 0;
+                l->mask->GetRow(short(y), short(x), 1, &got_shade);
+                if ((At(l, x, y) != colour || got_depth != depth || got_shade != shade) &&
+                    wrong++ < 3) {
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << At(l, x, y)
+                                  << " " << got_depth << " " << int(got_shade) << " for " << colour
+                                  << " " << depth << " " << int(shade);
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_TRUE(gAlerts.empty());
+        undo(false);
+        EXPECT_EQ(Current(), old);
+    }
 }
 
 double gCorners[4][2];
