@@ -190,6 +190,7 @@
 #include "tests/checks/CropCheck.h"
 #include "tests/checks/RulersCheck.h"
 #include "tests/checks/SnapToShapeCheck.h"
+#include "tests/checks/PerspectiveGridPageCheck.h"
 #include "tests/checks/ResizeCheck.h"
 #include "tests/checks/ImageSlicerCheck.h"
 #include "app/startup/StartUp.h"
@@ -926,6 +927,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_snap_to_shape_check(v[0]); },
      snap_to_shape_check_passed},
+    {"--perspective-grid-page-at-start", "DIR",
+     "make a document, show the perspective grid, set its spacing on its\n"
+     "property-bar page, keep it as a preset, change it, pick the preset and\n"
+     "delete it; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_perspective_grid_page_check(v[0]); },
+     perspective_grid_page_check_passed},
     {"--palette-web-view-at-start", "DIR",
      "make a document, put a web view in the Colors section and load a page\n"
      "into it; the screen grabs go to DIR; say what was seen, quit\n",
