@@ -59,22 +59,22 @@ TEST(NameTables, LookupsAreExact) {
 }
 
 TEST(NameTables, TheNameToCategoryTableIsAsListed) {
-    ASSERT_EQ(kNameToCategoryCount, 511u);
+    ASSERT_EQ(kNameToCategoryCount, 512u);
     std::map<short, int> uses;
     for (unsigned i = 0; i < kNameToCategoryCount; ++i) {
         EXPECT_EQ(NameToCategory(kNameToCategory[i].name), kNameToCategory[i].number);
         ++uses[kNameToCategory[i].number];
     }
-    EXPECT_EQ(uses.size(), 491u);
+    EXPECT_EQ(uses.size(), 492u);
     EXPECT_EQ(uses.rbegin()->first, 494);
     int twice = 0;
     for (const auto& [number, count] : uses) twice += count == 2;
     EXPECT_EQ(twice, 20);
-    for (short none : {137, 235, 260, 382}) EXPECT_EQ(uses.count(none), 0u);
+    for (short none : {137, 260, 382}) EXPECT_EQ(uses.count(none), 0u);
     const std::pair<const char*, short> cases[] = {
         {"Blue", 103}, {"Color Blue", 103}, {"blue", -1}, {"Canvas Resoultion", 95},
         {"Brush Size", 80}, {"Brush Size ", -1}, {"Brush Siz", -1}, {"", -1},
-        {"Active Floater", 183}, {"Transformation State", 488}, {"Eraser Mode", 489}, {"Rubber Stamp Mode", 490}, {"Clone Tool", 491}, {"Text Shadow Y", 493}, {"\xC3\x84pfel", -1},
+        {"Active Floater", 183}, {"Transformation State", 488}, {"Eraser Mode", 489}, {"Rubber Stamp Mode", 490}, {"Clone Tool", 491}, {"Text Shadow Y", 493}, {"Nozzle Scale", 235}, {"\xC3\x84pfel", -1},
     };
     for (const auto& [name, number] : cases) EXPECT_EQ(NameToCategory(name), number) << name;
 }
