@@ -191,6 +191,7 @@
 #include "tests/checks/RulersCheck.h"
 #include "tests/checks/SnapToShapeCheck.h"
 #include "tests/checks/PerspectiveGridPageCheck.h"
+#include "tests/checks/DragOutCheck.h"
 #include "tests/checks/ResizeCheck.h"
 #include "tests/checks/ImageSlicerCheck.h"
 #include "app/startup/StartUp.h"
@@ -1318,6 +1319,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_clipboard_check(v[0]); },
      clipboard_check_passed},
+    {"--drag-out-at-start", "DIR RECEIVER",
+     "on a display with xdotool: make a document with a painted layer and\n"
+     "drag it with the layer adjuster onto the desktop, where the receiving\n"
+     "program RECEIVER takes it; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_drag_out_check(v[0], v[1]); },
+     drag_out_check_passed},
     {"--layers-at-start", "DIR",
      "make a document of layers and a group, record the Layers menu's\n"
      "Move to Top, Move Down One Layer and Group, undo them and play the\n"
