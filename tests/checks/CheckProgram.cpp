@@ -192,6 +192,7 @@
 #include "tests/checks/SnapToShapeCheck.h"
 #include "tests/checks/PerspectiveGridPageCheck.h"
 #include "tests/checks/DragOutCheck.h"
+#include "tests/checks/RotatePageCheck.h"
 #include "tests/checks/ResizeCheck.h"
 #include "tests/checks/ImageSlicerCheck.h"
 #include "app/startup/StartUp.h"
@@ -1319,6 +1320,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_clipboard_check(v[0]); },
      clipboard_check_passed},
+    {"--rotate-page-at-start", "DIR",
+     "make a document, choose the rotate page tool, type an angle into its\n"
+     "property-bar page and reset it; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_rotate_page_check(v[0]); },
+     rotate_page_check_passed},
     {"--drag-out-at-start", "DIR RECEIVER",
      "on a display with xdotool: make a document with a painted layer and\n"
      "drag it with the layer adjuster onto the desktop, where the receiving\n"
