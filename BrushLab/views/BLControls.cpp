@@ -123,7 +123,8 @@ void BLBevelButton::updateSelf() {
     Rect pic;
     if (!mControl || !pikt_rect(mIcon, pic)) return;
     const short w = short(pic.right - pic.left), h = short(pic.bottom - pic.top);
-    const short top = short((mRect.top + mRect.bottom - h) / 2), left = short((mRect.left + mRect.right - w) / 2);
+    const short top = short((mRect.top + mRect.bottom - h) / 2),
+                left = short((mRect.left + mRect.right - w) / 2);
     const Rect r{top, left, short(top + h), short(left + w)};
     AlphaBlit(getWindow(), mIcon, r, r, false);
 }

@@ -13,7 +13,8 @@ DragOutSystem g_system;
 
 bool is_png(const std::vector<UInt8>& data) {
     static const UInt8 kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return data.size() > sizeof kSignature && std::memcmp(data.data(), kSignature, sizeof kSignature) == 0;
+    return data.size() > sizeof kSignature &&
+           std::memcmp(data.data(), kSignature, sizeof kSignature) == 0;
 }
 
 }  // namespace
@@ -46,8 +47,8 @@ std::string FileURIOfPath(const std::string& path) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string uri = "file://";
     for (const unsigned char c : path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~' || c == '/') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
             uri += char(c);
         } else {
             uri += '%';
@@ -58,7 +59,9 @@ std::string FileURIOfPath(const std::string& path) {
     return uri;
 }
 
-bool PointIsOutsideProgram(Point global) { return g_system.outside && g_system.drag && g_system.outside(global); }
+bool PointIsOutsideProgram(Point global) {
+    return g_system.outside && g_system.drag && g_system.outside(global);
+}
 
 bool DragPictureOut(const std::vector<UInt8>& png, const std::string& name) {
     if (!g_system.drag) return false;

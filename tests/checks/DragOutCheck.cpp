@@ -19,7 +19,7 @@
 namespace {
 
 const char* const kName = "drag out";
-constexpr short kWidth = 240, kHeight = 160;          // the document
+constexpr short kWidth = 240, kHeight = 160;         // the document
 constexpr short kReceiverW = 260, kReceiverH = 140;  // the receiver's window
 
 enum { kNew, kLayer, kStroke, kTool, kDrag, kStepCount };
@@ -69,21 +69,31 @@ void run_action(canvas* doc, int step) {
             check_offer_new_size(kWidth, kHeight);
             check_pick(c, kName, "File", "New...");
             break;
-        case kLayer: check_pick(c, kName, "Layers", "New Layer"); break;
-        case kStroke: check_pen_stroke(doc, kWidth / 5, kWidth * 4 / 5, kHeight / 2); break;
-        case kTool: execute_command("Toolbox|Layer_Adjuster", CMDParams(0, 0, true)); break;
+        case kLayer:
+            check_pick(c, kName, "Layers", "New Layer");
+            break;
+        case kStroke:
+            check_pen_stroke(doc, kWidth / 5, kWidth * 4 / 5, kHeight / 2);
+            break;
+        case kTool:
+            execute_command("Toolbox|Layer_Adjuster", CMDParams(0, 0, true));
+            break;
         case kDrag: {
             if (doc->floating_picture) c.bounds = doc->floating_picture->bounds;
             const Point at = bare_place();
             if (!at.h) return check_fail(c, kName, "no bare desktop for the receiver");
             c.report = c.folder + "/received.txt";
             std::remove(c.report.c_str());
-            const std::string start = "'" + c.receiver + "' " + std::to_string(at.h) + " " + std::to_string(at.v) + " " +
-                                      std::to_string(kReceiverW) + " " + std::to_string(kReceiverH) + " '" + c.report +
+            const std::string start = "'" + c.receiver + "' " + std::to_string(at.h) + " " +
+                                      std::to_string(at.v) + " " + std::to_string(kReceiverW) +
+                                      " " + std::to_string(kReceiverH) + " '" + c.report +
                                       "' 60 >/dev/null 2>&1 &";
-            if (std::system(start.c_str()) != 0) return check_fail(c, kName, "the receiver did not start");
-            for (int i = 0; i < 200 && report().find("ready") == std::string::npos; ++i) usleep(50000);
-            if (report().find("ready") == std::string::npos) return check_fail(c, kName, "the receiver did not show");
+            if (std::system(start.c_str()) != 0)
+                return check_fail(c, kName, "the receiver did not start");
+            for (int i = 0; i < 200 && report().find("ready") == std::string::npos; ++i)
+                usleep(50000);
+            if (report().find("ready") == std::string::npos)
+                return check_fail(c, kName, "the receiver did not show");
             // The display's own pointer: from the stroke's middle, out of the document window and
             // over the receiver, released there. xdotool runs beside the program, whose drag
             // follows the pointer from the window system's events.
@@ -93,13 +103,15 @@ void run_action(canvas* doc, int step) {
             for (int i = 1; i <= 16; ++i)
                 moves += " mousemove " + std::to_string(from.h + (to.h - from.h) * i / 16) + " " +
                          std::to_string(from.v + (to.v - from.v) * i / 16) + " sleep 0.1";
-            const std::string drag = "(xdotool mousemove " + std::to_string(from.h) + " " + std::to_string(from.v) +
-                                     " sleep 0.2 mousedown 1 sleep 0.2" + moves + " sleep 0.5 mouseup 1) >/dev/null 2>&1 &";
+            const std::string drag = "(xdotool mousemove " + std::to_string(from.h) + " " +
+                                     std::to_string(from.v) + " sleep 0.2 mousedown 1 sleep 0.2" +
+                                     moves + " sleep 0.5 mouseup 1) >/dev/null 2>&1 &";
             if (std::system(drag.c_str()) != 0) check_fail(c, kName, "xdotool did not start");
             c.started = true;
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -112,7 +124,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     if (c.answers)
         for (const std::string& f : c.answers->failures()) need(false, f);
     switch (step) {
-        case kLayer: need(doc->floating_picture != nullptr, "a layer"); break;
+        case kLayer:
+            need(doc->floating_picture != nullptr, "a layer");
+            break;
         case kTool:
             need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 2, "the layer adjuster");
             break;
@@ -124,16 +138,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  the receiver reported: " + said);
             need(got.find("png ") != std::string::npos, "PNG data received");
             need(got.find("uri file://") != std::string::npos, "a file URI received");
-            need(got.find("file ") != std::string::npos && got.find(" 1\n", got.find("file ")) != std::string::npos,
+            need(got.find("file ") != std::string::npos &&
+                     got.find(" 1\n", got.find("file ")) != std::string::npos,
                  "the file holding the PNG data");
             need(Vexlo::Lumivar::Tools::layer_drag_state().dragged_out, "the drag told as taken");
-            const bool back = doc->floating_picture && doc->floating_picture->bounds.left == c.bounds.left &&
+            const bool back = doc->floating_picture &&
+                              doc->floating_picture->bounds.left == c.bounds.left &&
                               doc->floating_picture->bounds.top == c.bounds.top;
             check_say(std::string("  the layer is ") + (back ? "where it was" : "moved"));
             need(back, "the layer where it was");
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return out;
 }

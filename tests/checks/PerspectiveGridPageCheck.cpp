@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "painting-aids/grids/GridDefinition.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/Sliders.h"
-#include "painting-aids/grids/GridDefinition.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Menus.h"
@@ -68,13 +68,17 @@ bool box_on(const char* name) {
 void run_action(canvas*, int step) {
     Check& c = *gCheck;
     switch (step) {
-        case kNew: check_pick(c, kName, "File", "New..."); break;
+        case kNew:
+            check_pick(c, kName, "File", "New...");
+            break;
         case kShow:
-            if (!check_pick_menu(c.answers, "Canvas", std::vector<std::string>{"Perspective Grids", "Show Grid"}))
+            if (!check_pick_menu(c.answers, "Canvas",
+                                 std::vector<std::string>{"Perspective Grids", "Show Grid"}))
                 check_fail(c, kName, "no Canvas menu");
             break;
         case kSpacing:
-            if (!check_type_bar_slider(kPage, "Spacing", "60")) check_fail(c, kName, "no Spacing slider");
+            if (!check_type_bar_slider(kPage, "Spacing", "60"))
+                check_fail(c, kName, "no Spacing slider");
             break;
         case kKeep:
         case kKeepSecond:
@@ -83,17 +87,21 @@ void run_action(canvas*, int step) {
             if (!check_click_bar_button(kPage, "+")) check_fail(c, kName, "no + button");
             break;
         case kChange:
-            if (!check_click_bar_button(kPage, "Horizontal")) check_fail(c, kName, "no Horizontal switch");
-            if (!check_type_bar_slider(kPage, "Spacing", "150")) check_fail(c, kName, "no Spacing slider");
+            if (!check_click_bar_button(kPage, "Horizontal"))
+                check_fail(c, kName, "no Horizontal switch");
+            if (!check_type_bar_slider(kPage, "Spacing", "150"))
+                check_fail(c, kName, "no Spacing slider");
             break;
         case kPick:
-            if (!check_pick_bar_popup(c.answers, kPage, "Presets", kPreset)) check_fail(c, kName, "no Presets pop-up");
+            if (!check_pick_bar_popup(c.answers, kPage, "Presets", kPreset))
+                check_fail(c, kName, "no Presets pop-up");
             break;
         case kDelete:
             c.answers = std::make_unique<DialogAnswerer>();
             if (!check_click_bar_button(kPage, "-")) check_fail(c, kName, "no - button");
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -107,43 +115,56 @@ std::string unseen(canvas*, int step, const std::string& png) {
         for (const std::string& f : c.answers->failures()) need(false, f);
     const grid_def& g = global_grid_definition;
     const std::string now = "spacing " + std::to_string(g.spacing) + ", horizontal lines " +
-                            (g.show_horizontal ? "on" : "off") + ", vertical lines " + (g.show_vertical ? "on" : "off") +
-                            "; the Spacing readout shows " + readout() +
-                            "; the Horizontal switch is " + (box_on("Horizontal") ? "on" : "off") +
-                            "; the Presets pop-up lists " + joined(listed());
+                            (g.show_horizontal ? "on" : "off") + ", vertical lines " +
+                            (g.show_vertical ? "on" : "off") + "; the Spacing readout shows " +
+                            readout() + "; the Horizontal switch is " +
+                            (box_on("Horizontal") ? "on" : "off") + "; the Presets pop-up lists " +
+                            joined(listed());
     if (step != kNew) check_say("  " + now);
     switch (step) {
         case kShow: {
-            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == Vexlo::Lumivar::Tools::kPerspectiveGridTool,
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() ==
+                     Vexlo::Lumivar::Tools::kPerspectiveGridTool,
                  "the perspective grid tool chosen");
             std::string shown;
-            for (const char* name : {"Vertical", "Vertical Color", "Horizontal", "Horizontal Color", "Spacing", "Presets",
-                                     "+", "-", "Reset"}) {
+            for (const char* name : {"Vertical", "Vertical Color", "Horizontal", "Horizontal Color",
+                                     "Spacing", "Presets", "+", "-", "Reset"}) {
                 const bool there = check_bar_object(kPage, name) != nullptr;
-                shown += std::string(shown.empty() ? "" : ", ") + name + (there ? "" : " (missing)");
+                shown +=
+                    std::string(shown.empty() ? "" : ", ") + name + (there ? "" : " (missing)");
                 need(there, std::string("the page's ") + name);
             }
             check_say("  the page shows " + shown);
-            need(box_on("Vertical") == (g.show_vertical != 0) && box_on("Horizontal") == (g.show_horizontal != 0),
+            need(box_on("Vertical") == (g.show_vertical != 0) &&
+                     box_on("Horizontal") == (g.show_horizontal != 0),
                  "the switches following the grid");
             break;
         }
-        case kSpacing: need(g.spacing == 60, "the spacing typed"); break;
+        case kSpacing:
+            need(g.spacing == 60, "the spacing typed");
+            break;
         case kKeep: {
             const std::vector<std::string> items = listed();
             need(items.size() == 1 && items[0] == kPreset, "the preset listed");
             break;
         }
-        case kChange: need(g.spacing == 150 && !g.show_horizontal, "the grid changed"); break;
-        case kKeepSecond: need(listed() == std::vector<std::string>{kPreset, kSecond}, "both presets listed"); break;
+        case kChange:
+            need(g.spacing == 150 && !g.show_horizontal, "the grid changed");
+            break;
+        case kKeepSecond:
+            need(listed() == std::vector<std::string>{kPreset, kSecond}, "both presets listed");
+            break;
         case kPick:
             need(g.spacing == 60 && g.show_horizontal, "the preset's grid back");
             need(box_on("Horizontal"), "the Horizontal switch following the preset");
-            need(readout().rfind("60", 0) == 0,
-                 "the Spacing readout following the preset");
+            need(readout().rfind("60", 0) == 0, "the Spacing readout following the preset");
             break;
-        case kDelete: need(listed() == std::vector<std::string>{kSecond}, "only the other preset left in the pop-up"); break;
-        default: break;
+        case kDelete:
+            need(listed() == std::vector<std::string>{kSecond},
+                 "only the other preset left in the pop-up");
+            break;
+        default:
+            break;
     }
     return out;
 }
@@ -162,4 +183,6 @@ void start_perspective_grid_page_check(const std::string& folder) {
     check_begin(check, folder, at_wait);
 }
 
-bool perspective_grid_page_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
+bool perspective_grid_page_check_passed() {
+    return gCheck && gCheck->passed && gCheck->step == kStepCount;
+}

@@ -31,15 +31,21 @@ double degrees(canvas* doc) { return doc ? double(doc->view_angle) / 65536.0 * 1
 void run_action(canvas*, int step) {
     Check& c = *gCheck;
     switch (step) {
-        case kNew: check_pick(c, kName, "File", "New..."); break;
-        case kTool: execute_command("Toolbox|Rotate_Page", CMDParams(0, 0, true)); break;
+        case kNew:
+            check_pick(c, kName, "File", "New...");
+            break;
+        case kTool:
+            execute_command("Toolbox|Rotate_Page", CMDParams(0, 0, true));
+            break;
         case kAngle:
-            if (!check_type_bar_slider(kPage, "Angle", "90")) check_fail(c, kName, "no Angle slider");
+            if (!check_type_bar_slider(kPage, "Angle", "90"))
+                check_fail(c, kName, "no Angle slider");
             break;
         case kReset:
             if (!check_click_bar_button(kPage, "Reset")) check_fail(c, kName, "no Reset button");
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -49,16 +55,24 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
     auto* s = dynamic_cast<slider_object*>(check_bar_object(kPage, "Angle"));
     if (step != kNew)
-        check_say("  the view is turned " + std::to_string(degrees(doc)) + " degrees; the Angle readout shows " +
+        check_say("  the view is turned " + std::to_string(degrees(doc)) +
+                  " degrees; the Angle readout shows " +
                   (s ? s->readout(false) : std::string("nothing")));
     switch (step) {
         case kTool:
-            check_need(out, Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 33, "the rotate page tool");
+            check_need(out, Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 33,
+                       "the rotate page tool");
             check_need(out, s && check_bar_object(kPage, "Reset"), "the page's Angle and Reset");
             break;
-        case kAngle: check_need(out, std::abs(std::abs(degrees(doc)) - 90) < 0.5, "the view a quarter round"); break;
-        case kReset: check_need(out, std::abs(degrees(doc)) < 0.01, "the view upright"); break;
-        default: break;
+        case kAngle:
+            check_need(out, std::abs(std::abs(degrees(doc)) - 90) < 0.5,
+                       "the view a quarter round");
+            break;
+        case kReset:
+            check_need(out, std::abs(degrees(doc)) < 0.01, "the view upright");
+            break;
+        default:
+            break;
     }
     return out;
 }

@@ -31,7 +31,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), taken_ ? QColor(60, 170, 90) : QColor(250, 230, 120));
-        p.drawText(rect(), Qt::AlignCenter, taken_ ? QStringLiteral("Picture received") : QStringLiteral("Drop a picture here"));
+        p.drawText(
+            rect(), Qt::AlignCenter,
+            taken_ ? QStringLiteral("Picture received") : QStringLiteral("Drop a picture here"));
     }
     void showEvent(QShowEvent*) override { Write("ready\n", false); }
     void dragEnterEvent(QDragEnterEvent* e) override { Offer(e); }
@@ -42,7 +44,10 @@ protected:
         const QByteArray png = m->data(QStringLiteral("image/png"));
         if (!png.isEmpty()) {
             const QImage image = QImage::fromData(png, "PNG");
-            out += QStringLiteral("png %1 %2x%3\n").arg(png.size()).arg(image.width()).arg(image.height());
+            out += QStringLiteral("png %1 %2x%3\n")
+                       .arg(png.size())
+                       .arg(image.width())
+                       .arg(image.height());
         }
         for (const QUrl& url : m->urls()) {
             out += QStringLiteral("uri %1\n").arg(url.toString(QUrl::FullyEncoded));
