@@ -298,6 +298,7 @@ const UInt8* GetCurrentNozzleName() { return gNozzle.name; }
 attr_pointer GetCurrentNozzlePointer() { return gNozzle.where; }
 portfolio_port* GetCurrentNozzlePort() { return gNozzle.port; }
 long GetNozzleScale() { return gNozzle.scale; }
+SInt32* nozzle_scale_slot() { return &gNozzle.scale; }
 
 void set_nozzle_scale(long scale) {
     gNozzle.scale = SInt32(scale);

@@ -103,6 +103,8 @@ const UInt8* GetCurrentNozzleName();
 attr_pointer GetCurrentNozzlePointer();
 portfolio_port* GetCurrentNozzlePort();
 long GetNozzleScale();
+// The scale the nozzle slider is bound to.
+SInt32* nozzle_scale_slot();
 void set_nozzle_scale(long scale);
 void noz_scale_respond();
 bool set_nozzle(portfolio_port* port, attr_pointer where);

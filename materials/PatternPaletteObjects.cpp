@@ -262,6 +262,17 @@ void install_pattern_palette_objects() {
     install_operation("set_pattern_scale", +[](long v) {
         set_pattern_scale(std::clamp<long>(v, kSmallestPatternScale, kLargestPatternScale));
     });
+    // The nozzle is made again at its scale only when the slider lets go: remaking it on every
+    // step of a drag would be slow.
+    install_operation("noz_scale_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = nozzle_scale_slot();
+    });
+    install_operation("noz_scale_changeproc",
+                      +[] { update_fixed_dispatcher(kNozzleScaleCategory, GetNozzleScale(), true); });
+    install_operation("set_nozzle_scale", +[](long v) {
+        set_nozzle_scale(std::clamp<long>(v, kSmallestPatternScale, kLargestPatternScale));
+    });
+    install_operation("noz_scale_respond", noz_scale_respond);
     install_operation("pat_offset_respond", +[] {
         update_void_dispatcher(kPatternPreviewCategory, false);
         rec_pattern_options();

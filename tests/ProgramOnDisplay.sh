@@ -11,17 +11,24 @@
 # display shows of the window and every window must lie wholly there.
 # Skipped (status 77) where no virtual X server (or, for the clipboard, no xclip; under a title
 # bar, no openbox) is installed.
-# ProgramOnDisplay.sh PROGRAM HOME [stroke|clipboard|titlebar|titlebar-placed]
+# With "dragout" it drags a layer out of the program onto RECEIVER, a second program on the
+# display, with the display's own pointer (xdotool).
+# ProgramOnDisplay.sh PROGRAM HOME [stroke|clipboard|titlebar|titlebar-placed|dragout RECEIVER]
 set -u
 program=$1
 home=$2
 check=${3:-window}
+receiver=${4:-}
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "Xvfb is not installed (dev/setup installs it): skipped"
     exit 77
 fi
 if [ "$check" = clipboard ] && ! command -v xclip >/dev/null 2>&1; then
     echo "xclip is not installed (dev/setup installs it): skipped"
+    exit 77
+fi
+if [ "$check" = dragout ] && ! command -v xdotool >/dev/null 2>&1; then
+    echo "xdotool is not installed (dev/setup installs it): skipped"
     exit 77
 fi
 case $check in titlebar*)
@@ -81,6 +88,8 @@ if [ "$check" = stroke ]; then
     set -- --stroke-on-display-at-start "$home/shots"
 elif [ "$check" = clipboard ]; then
     set -- --clipboard-at-start "$home/shots"
+elif [ "$check" = dragout ]; then
+    set -- --drag-out-at-start "$home/shots" "$receiver"
 else
     set -- --show-at-start "$home/shown.png"
 fi
@@ -105,6 +114,10 @@ if [ "$check" = clipboard ]; then
         echo "$out" | grep -qF "$said" || { echo "not said: $said"; exit 1; }
     done
     echo "$out" | grep -q "clipboard check passed" || { echo "the clipboard check did not pass"; exit 1; }
+    exit 0
+fi
+if [ "$check" = dragout ]; then
+    echo "$out" | grep -q "drag out check passed" || { echo "the drag-out check did not pass"; exit 1; }
     exit 0
 fi
 if [ "$check" = stroke ]; then

@@ -106,8 +106,34 @@ BLBevelButton::BLBevelButton(const Rect& r, const unsigned char* title, short ic
     copy_pascal(mTitle, title);
 }
 
+BLBevelButton::~BLBevelButton() {
+    if (mIcon) ReleaseResource(mIcon);
+}
+
 void BLBevelButton::create() {
-    makeControl(mTitle, 0, mIconID ? kControlContentCIconRes : 0, mIconID, kControlBevelButtonNormalBevelProc);
+    makeControl(mTitle, 0, 0, 0, kControlBevelButtonNormalBevelProc);
+    if (mIconID && !mIcon) {
+        mIcon = GetResource(FOUR_CHAR_CODE("PIKT"), ResID(mIconID));
+        if (mIcon) ByteSwapPIKT(mIcon, true);
+    }
+}
+
+void BLBevelButton::updateSelf() {
+    BLControl::updateSelf();
+    Rect pic;
+    if (!mControl || !pikt_rect(mIcon, pic)) return;
+    const short w = short(pic.right - pic.left), h = short(pic.bottom - pic.top);
+    const short top = short((mRect.top + mRect.bottom - h) / 2),
+                left = short((mRect.left + mRect.right - w) / 2);
+    const Rect r{top, left, short(top + h), short(left + w)};
+    AlphaBlit(getWindow(), mIcon, r, r, false);
+}
+
+bool BLBevelButton::mouseDownSelf(EventRecord* e) {
+    const bool handled = BLControl::mouseDownSelf(e);
+    // The press drew the bevel alone: the icon comes back over it.
+    invalidate();
+    return handled;
 }
 
 BLPushButton::BLPushButton(const Rect& r, const unsigned char* title) : BLControl(r) { copy_pascal(mTitle, title); }

@@ -33,12 +33,18 @@ protected:
 
 class BLBevelButton : public BLControl {
 public:
-    // A non-zero icon id shows that colour icon.
+    // A non-zero icon id shows that picture ('PIKT') centred on the bevel.
     BLBevelButton(const Rect& r, const unsigned char* title, short iconID);
+    ~BLBevelButton() override;
     void create() override;
+    void updateSelf() override;
+    bool mouseDownSelf(EventRecord* e) override;
+    // The icon's picture; null without one.
+    Handle getIcon() const { return mIcon; }
 
 private:
     short mIconID;
+    Handle mIcon = nullptr;
 };
 
 class BLPushButton : public BLControl {

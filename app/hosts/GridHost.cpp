@@ -11,6 +11,7 @@
 #include "painting-aids/grids/GridDefinition.h"
 #include "painting-aids/grids/GridPresets.h"
 #include "painting-aids/grids/GridSnapping.h"
+#include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/view/GridOverlay.h"
 #include "tools/view/PerspectiveGridTool.h"
@@ -78,9 +79,12 @@ void toggle_perspective_grid() {
         grid_tracing = true;
     }
     grid_changed(area);
-    if (grid_tracing)
-        Vexlo::Lumivar::Tools::CToolSelector::Instance().SetNewTool(
-            Vexlo::Lumivar::Tools::kPerspectiveGridTool);
+    // Chosen as the toolbox chooses it, so that its button and its property-bar page follow;
+    // without the palettes, the tool alone.
+    using Vexlo::Lumivar::Tools::CToolSelector;
+    if (grid_tracing) set_tool(Vexlo::Lumivar::Tools::kPerspectiveGridTool);
+    if (grid_tracing && CToolSelector::CurrentTool() != Vexlo::Lumivar::Tools::kPerspectiveGridTool)
+        CToolSelector::Instance().SetNewTool(Vexlo::Lumivar::Tools::kPerspectiveGridTool);
 }
 
 void toggle_snap_to_grid() { grid_snapping = !grid_snapping; }
@@ -97,7 +101,14 @@ void grid_spacing_changeproc() {
     redraw_current();
 }
 
+// A spacing typed into the slider's readout comes as the command's value, not through a drag.
+void set_perspective_grid_spacing(long value) {
+    g_GridSpacingSliderValue = Fixed(value);
+    grid_spacing_changeproc();
+}
+
 void install_grid_controls() {
+    install_operation("set_perspective_grid_spacing", set_perspective_grid_spacing);
     install_operation("grid_spacing_stuffer", grid_spacing_stuffer);
     install_operation("grid_spacing_changeproc", grid_spacing_changeproc);
     install_operation("PB_update_grid_controls", update_grid_controls);

@@ -34,6 +34,7 @@
 #include "framework/items/ItemFactory.h"
 #include "editing/selection/PathLibrary.h"
 #include "materials/Gradient.h"
+#include "painting-aids/grids/GridPresets.h"
 #include "painting-aids/presets/PresetRecords.h"
 #include "palettes/classic/CustomPalettes.h"
 #include "palettes/classic/InterfaceState.h"
@@ -299,5 +300,8 @@ bool CWorkspaceManager::InitWorkspacePresets() {
     part(step, "layout grid");
     InitUnderpaintingStyles();
     part(step, "underpainting styles");
+    PB_build_grid_preset_menu();
+    if (PB_update_grid_controls) PB_update_grid_controls();
+    part(step, "perspective grid");
     return true;
 }

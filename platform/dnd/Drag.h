@@ -1,8 +1,9 @@
 // Drag Manager: drags of items, each with flavours of data by type, tracked inside the screen
 // window from window to window. TrackDrag follows the mouse until the release, the drag's image
 // (when it has one) following it, and gives the control drag events to the controls with drag
-// tracking in windows with automatic control drag tracking; handlers run from inside it. Drags
-// never leave the program: another program's files arrive only as dropped documents.
+// tracking in windows with automatic control drag tracking; handlers run from inside it. These
+// drags never leave the program (a picture leaves through DragOut.h); another program's files
+// arrive only as dropped documents.
 #pragma once
 
 #include "platform/cg/CGContext.h"

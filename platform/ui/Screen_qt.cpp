@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QImage>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
@@ -27,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/dnd/DragOut.h"
 #include "platform/dnd/FileDrop.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
@@ -475,6 +478,45 @@ void EndScreen() {
 // Until the window system shows the window, a window manager may still place and size it: the
 // palettes' first places are chosen from the desktop it leaves. Bounded, for a window system
 // that never shows it.
+// Off the screen window, or over its desktop where none of the program's windows is: another
+// program's window may lie there.
+bool OutsideScreen(Point global) {
+    if (!gScreen) return false;
+    const QSize size = gScreen->size();
+    if (global.h < 0 || global.v < 0 || global.h >= size.width() || global.v >= size.height()) return true;
+    WindowRef w = nullptr;
+    return FindWindow(global, &w) == inDesk && !w;
+}
+
+// The window system's drag of a picture: its PNG data, its image, and the file it was written to
+// as a URI, copied by the receiver. The release ends in the other program; the program's own
+// tracking hears it as its release where the pointer is now.
+bool DragOutOfScreen(const std::vector<UInt8>& png, const std::string& path) {
+    if (!gScreen) return false;
+    const QByteArray bytes(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), bytes);
+    data->setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(FileURIOfPath(path) + "\r\n"));
+    QImage image;
+    if (image.loadFromData(bytes, "PNG")) data->setImageData(image);
+    auto* drag = new QDrag(gScreen.data());
+    drag->setMimeData(data);
+    if (!image.isNull()) drag->setPixmap(QPixmap::fromImage(image.width() > 96 || image.height() > 96
+                                                                ? image.scaled(96, 96, Qt::KeepAspectRatio)
+                                                                : image));
+    const bool taken = drag->exec(Qt::CopyAction, Qt::CopyAction) == Qt::CopyAction;
+    drag->deleteLater();
+    if (gScreen) {
+        const QPoint at = gScreen->mapFromGlobal(QCursor::pos());
+        MouseInput up;
+        up.kind = kEventMouseUp;
+        up.x = at.x();
+        up.y = at.y();
+        InputMouse(up);
+    }
+    return taken;
+}
+
 void WaitUntilPlaced(Screen* s) {
     QWindow* window = s->windowHandle();
     if (!window || window->isExposed()) return;
@@ -510,6 +552,8 @@ void InitWindows() {
         s->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         s->showMaximized();
         WaitUntilPlaced(s);
+        // Pictures leave for other programs only through a window system's drag.
+        InstallDragOutSystem({OutsideScreen, DragOutOfScreen});
     }
     s->setFocus();
     // A key held as the program starts (Shift asks whether to reset the workspace) is asked of

@@ -366,10 +366,20 @@ std::string FirstUnseen(canvas*, int step, const std::string& png) {
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     Grab(png);
     switch (step) {
-        case kOpen:
+        case kOpen: {
             need(ShippedLibraryIsOpen(), "the shipped library is not open");
             need(get_variant_count() > 0 && !c.target.empty(), "no variants or a single category");
+            // The names shown are those of the lookup file beside the library, not the folders'.
+            CBrushCategorySelector* cats = CBrushCategorySelector::getInstance();
+            std::string shown;
+            for (short i = 0; cats && i < cats->GetCount(); ++i) {
+                Str255 k, n;
+                if (cats->GetKey(i, k) && Text(k) == "Grain" && cats->GetDisplayName(i, n)) shown = Text(n);
+            }
+            check_say("brush library check: the category Grain is shown as \"" + shown + "\"");
+            need(shown == "Grainy Media", "the category Grain is not shown by its name from the lookup file");
             break;
+        }
         case kSave:
             need(Shown("the name dialog").empty(), Shown("the name dialog"));
             need(gBehind.dialogShown, "the name dialog was not on the screen");

@@ -191,6 +191,9 @@
 #include "tests/checks/CropCheck.h"
 #include "tests/checks/RulersCheck.h"
 #include "tests/checks/SnapToShapeCheck.h"
+#include "tests/checks/PerspectiveGridPageCheck.h"
+#include "tests/checks/DragOutCheck.h"
+#include "tests/checks/RotatePageCheck.h"
 #include "tests/checks/ResizeCheck.h"
 #include "tests/checks/ImageSlicerCheck.h"
 #include "app/startup/StartUp.h"
@@ -935,6 +938,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_snap_to_shape_check(v[0]); },
      snap_to_shape_check_passed},
+    {"--perspective-grid-page-at-start", "DIR",
+     "make a document, show the perspective grid, set its spacing on its\n"
+     "property-bar page, keep it as a preset, change it, pick the preset and\n"
+     "delete it; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_perspective_grid_page_check(v[0]); },
+     perspective_grid_page_check_passed},
     {"--palette-web-view-at-start", "DIR",
      "make a document, put a web view in the Colors section and load a page\n"
      "into it; the screen grabs go to DIR; say what was seen, quit\n",
@@ -1319,6 +1329,21 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_clipboard_check(v[0]); },
      clipboard_check_passed},
+    {"--rotate-page-at-start", "DIR",
+     "make a document, choose the rotate page tool, type an angle into its\n"
+     "property-bar page and reset it; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_rotate_page_check(v[0]); },
+     rotate_page_check_passed},
+    {"--drag-out-at-start", "DIR RECEIVER",
+     "on a display with xdotool: make a document with a painted layer and\n"
+     "drag it with the layer adjuster onto the desktop, where the receiving\n"
+     "program RECEIVER takes it; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_drag_out_check(v[0], v[1]); },
+     drag_out_check_passed},
     {"--layers-at-start", "DIR",
      "make a document of layers and a group, record the Layers menu's\n"
      "Move to Top, Move Down One Layer and Group, undo them and play the\n"

@@ -1,5 +1,6 @@
 #include "tests/checks/PatternsCheck.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -14,6 +15,8 @@
 #include "materials/CurrentPattern.h"
 #include "materials/PatternLibrary.h"
 #include "materials/PatternSelector.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/Sliders.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
@@ -24,7 +27,7 @@
 
 namespace {
 
-enum { kNew, kOpenPatterns, kPickPattern, kClone, kOpenNozzles, kPickNozzle, kHose, kStepCount };
+enum { kNew, kOpenPatterns, kPickPattern, kClone, kOpenNozzles, kPickNozzle, kHose, kHoseSection, kScale, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the pattern selector's list showed the shipped patterns with their thumbnails",
@@ -33,7 +36,10 @@ const char* const kSaid[kStepCount] = {
     "the nozzle selector's list showed the shipped nozzles with their thumbnails",
     "a click on \"Coloured Dots\" made it the image hose's nozzle",
     "Basics > Image Hose painted the nozzle's cells",
+    "Window > Show Image Hose showed the Image Hose section",
+    "the section's Scale slider dragged made the nozzle again at the scale it let go at",
 };
+constexpr short kHoseSectionIndex = 28, kScaleSlider = 13;
 
 // Where the lists open until the selectors have palette objects of their own.
 constexpr Rect kSelectorUnder{120, 300, 136, 340};
@@ -43,6 +49,7 @@ constexpr double kX0 = 0.1, kY0 = 0.15, kX1 = 0.9, kY1 = 0.85;
 
 struct Check : CheckProgress {
     std::set<UInt32> nozzle_colours;
+    short nozzle_width = 0;  // the nozzle's width before the scale slider's drag
 };
 Check* gCheck = nullptr;
 
@@ -155,6 +162,15 @@ void run(canvas* doc, int step) {
             check_pen_line(doc, px(doc, kX0), py(doc, kY1), px(doc, kX1), py(doc, kY0));
             break;
         }
+        case kHoseSection:
+            c.answers = std::make_unique<DialogAnswerer>();
+            check_open_section(c.answers, kHoseSectionIndex, "Show Image Hose");
+            break;
+        case kScale:
+            if (picture* n = GetCurrentNozzleFromLibrary()) c.nozzle_width = n->width;
+            if (!check_section_slider(kHoseSectionIndex, kScaleSlider)) fail("the Image Hose section has no Scale slider");
+            check_drag_thumb(kHoseSectionIndex, kScaleSlider, 30);
+            break;
         default: break;
     }
 }
@@ -246,6 +262,26 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  " + std::to_string(seen.size()) + " of the nozzle's " + std::to_string(c.nozzle_colours.size()) +
                       " colours are in the document");
             need(seen.size() >= 3, "the hose painted several of the nozzle's cells");
+            break;
+        }
+        case kHoseSection: {
+            score_card_object* s = check_section(kHoseSectionIndex);
+            need(s && score_card_visible(s) && !s->closed, "the Image Hose section shown and open");
+            break;
+        }
+        case kScale: {
+            slider_object* s = check_section_slider(kHoseSectionIndex, kScaleSlider);
+            picture* n = GetCurrentNozzleFromLibrary();
+            const double scale = GetNozzleScale() / 65536.0;
+            check_say("  the nozzle's scale is " + std::to_string(scale) + ", the slider reads " +
+                      (s ? s->readout(false) : std::string("nothing")) + "; the nozzle went from " +
+                      std::to_string(c.nozzle_width) + " to " + std::to_string(n ? n->width : 0) + " pixels wide");
+            need(GetNozzleScale() > 0x10000, "the scale raised by the drag");
+            need(s && s->current() == GetNozzleScale(), "the slider showing the scale");
+            // The picture is remade at the scale, its four cells each scaled and rounded.
+            need(n && c.nozzle_width > 0 && std::abs(n->width - c.nozzle_width * scale) <= 4,
+                 "the nozzle made again at the scale");
+            need(n && structured_clone_source == n, "the scaled nozzle the hose's source");
             break;
         }
         default: break;

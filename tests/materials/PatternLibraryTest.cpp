@@ -30,6 +30,9 @@
 #include "materials/PatternSelector.h"
 #include "palettes/commands/CustomPalCommands.h"
 #include "palettes/panels/ImageList.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/UpdateTable.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "platform/core/MacMemory.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
@@ -282,6 +285,42 @@ TEST_F(PatternLibraryTest, ANozzleIsScaledCellByCellIntoTheHose) {
     cleanup_sclone_buffers();
     EXPECT_FALSE(structured_clone_source);
     EXPECT_FALSE(GetCurrentNozzleFromLibrary());
+}
+
+// The Image Hose section's scale slider: bound to the nozzle's scale, a drag only shows the value
+// and a release makes the nozzle again at it; a value beyond 0.25 to 4.0 is held at the ends.
+TEST_F(PatternLibraryTest, TheNozzleScaleSliderRemakesTheNozzleWhenItLetsGo) {
+    structured_clone_item_width = 40;
+    structured_clone_item_height = 30;
+    structured_clone_rank_1_items = 12;
+    structured_clone_rank_2_items = structured_clone_rank_3_items = 1;
+    structured_clone_index_rank = 1;
+    Library(app + "/N", kPortNozzles, {"Leaves"}, 90, 160);
+    clear_image_hose_nozzle();
+    ASSERT_TRUE(open_all_nozzle_libraries(app, user));
+    init_update_table();
+    install_pattern_palette_objects();
+    set_nozzle_scale(0x10000);
+    ASSERT_TRUE(instantiate_nozzle(Name("Leaves"), kNullAttr));
+    slider bar;
+    call_operation("noz_scale_stuffer", &bar);
+    ASSERT_EQ(bar.value_ptr, nozzle_scale_slot());
+    *bar.value_ptr = 0x8000;
+    call_operation("noz_scale_changeproc");
+    EXPECT_EQ(last_update_value(kNozzleScaleCategory), 0x8000);
+    EXPECT_EQ(GetCurrentNozzleFromLibrary()->width, 160) << "a drag does not remake the nozzle";
+    struct Case {
+        long value, scale;
+        short width;
+    };
+    for (const Case& c : {Case{0x8000, 0x8000, 80}, Case{1, 0x4000, 40}, Case{0x100000, 0x40000, 640}}) {
+        call_operation("set_nozzle_scale", c.value);
+        call_operation("noz_scale_respond");
+        EXPECT_EQ(GetNozzleScale(), c.scale) << c.value;
+        ASSERT_TRUE(GetCurrentNozzleFromLibrary());
+        EXPECT_EQ(GetCurrentNozzleFromLibrary()->width, c.width) << c.value;
+    }
+    legacy_operations::clear();
 }
 
 // User items first, then the application's; a pick makes the pattern current and the fill

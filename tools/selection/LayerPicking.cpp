@@ -5,6 +5,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/layers/LayerNames.h"
+#include "editing/selection/Clipboard.h"
 #include "editing/selection/FloatSelection.h"
 #include "editing/selection/FloaterMoves.h"
 #include "editing/selection/FloaterPicking.h"
@@ -14,6 +15,7 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
 #include "platform/core/Ticks.h"
+#include "platform/dnd/DragOut.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
@@ -119,6 +121,21 @@ void follow_outline(canvas* c, Point global) {
     g_outline.shown = xor_other_edit_win_rect(c, &g_outline.global, &g_outline.rect) != nullptr;
 }
 
+// The pointer has left the program: the move is given up, the layers back where they were, and
+// the current layer's picture goes to the window system's drag, to another program or the
+// desktop.
+void drag_layer_out(canvas* c) {
+    hide_outline(c);
+    drag_selected_floaters(c, short(-g_move.dx), short(-g_move.dy));
+    g_move.dx = g_move.dy = 0;
+    g_move.active = false;
+    g_move_doc = nullptr;
+    auto* picture = dynamic_cast<layer*>(c->floating_picture);
+    std::vector<UInt8> png;
+    if (!picture || !encode_scrap_png(picture, true, png)) return;
+    g_move.dragged_out = DragPictureOut(png, std::string(picture->name));
+}
+
 }  // namespace
 
 const LayerDragState& layer_drag_state() { return g_move; }
@@ -222,6 +239,7 @@ void layer_adjuster_drag(const DocEvent& e) {
         return;
     }
     if (!g_move.active || !c || e.canvas_ != c || !e.area || !c->floating_picture) return;
+    if (g_move.motion && PointIsOutsideProgram(e.globalPoint)) return drag_layer_out(c);
     follow_outline(c, e.globalPoint);
     const Point w = e.winPoint;
     if (!g_move.motion) {

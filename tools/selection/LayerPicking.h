@@ -42,6 +42,7 @@ struct LayerDragState {
     Point moved_by{0, 0};       // the move made at the release (v = dy, h = dx)
     canvas* copied_to = nullptr;
     int redraws = 0;
+    bool dragged_out = false;   // the current layer's picture was taken by another program
 };
 const LayerDragState& layer_drag_state();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,7 +13,11 @@
 #include "BrushLab/views/BLView.h"
 #include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/panels/PaletteUtilities.h"
+#include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRegions.h"
+#include "platform/testing/ProgramResources.h"
+#include "tests/SourceTree.h"
 #include "tests/platform/events/EventTestSupport.h"
 
 namespace {
@@ -495,3 +500,45 @@ TEST_F(BLControlsInWindow, AGridCellTellsAReleaseInsideEvenAfterLeavingAndComing
 }
 
 }  // namespace
+
+// The colour drawn at a point of the window.
+UInt32 ShownAt(WindowRef window, short h, short v) {
+    SetPortWindowPort(window);
+    RGBColor c{};
+    GetCPixel(h, v, &c);
+    return UInt32(c.red >> 8) << 16 | UInt32(c.green >> 8) << 8 | UInt32(c.blue >> 8);
+}
+
+// The toolkit's pictures are the program's: a bevel button draws its icon over its face, and the
+// sliders' pictures are there at their sizes.
+TEST_F(BLControlsInWindow, BevelButtonsAndSlidersShowThePicturesThatShip) {
+    const ResFileRefNum file = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(file, kResFileNotOpened);
+    struct Case {
+        short id, side;
+    };
+    for (const Case c : {Case{800, 14}, Case{801, 14}, Case{802, 14}, Case{803, 22}, Case{804, 22}}) {
+        Handle h = GetResource(FOUR_CHAR_CODE("PIKT"), c.id);
+        ASSERT_NE(h, nullptr) << c.id;
+        ByteSwapPIKT(h, true);
+        Rect r{};
+        std::memcpy(&r, *h, sizeof r);
+        EXPECT_EQ(r.right - r.left, c.side) << c.id;
+        EXPECT_EQ(r.bottom - r.top, c.side) << c.id;
+        ReleaseResource(h);
+    }
+    auto* plain = new BLBevelButton(Rect{20, 20, 50, 50}, nullptr, 0);
+    auto* icon = new BLBevelButton(Rect{20, 60, 50, 90}, nullptr, 803);
+    root->addView(plain);
+    root->addView(icon);
+    EXPECT_EQ(plain->getIcon(), nullptr);
+    ASSERT_NE(icon->getIcon(), nullptr);
+    plain->updateSelf();
+    icon->updateSelf();
+    // The dice's dark frame crosses the button's face where a plain bevel is one colour.
+    int differing = 0;
+    for (short y = 22; y < 48; ++y)
+        for (short x = 2; x < 28; ++x) differing += ShownAt(w, short(20 + x), y) != ShownAt(w, short(60 + x), y);
+    EXPECT_GT(differing, 40);
+    CloseResFile(file);
+}

@@ -103,6 +103,10 @@ TEST_F(GridToggles, TheSpacingSliderStoresWholePixelsAndTheControlsFollow) {
         EXPECT_EQ(global_grid_definition.spacing, c.stored) << c.value;
         EXPECT_EQ(last_update_value(383), c.value);
     }
+    // A value typed into the readout comes as the command's value.
+    call_operation("set_perspective_grid_spacing", long(60 << 16));
+    EXPECT_EQ(global_grid_definition.spacing, 60);
+    EXPECT_EQ(last_update_value(383), 60 << 16);
     global_grid_definition.spacing = 64;
     global_grid_definition.show_horizontal = 0;
     global_grid_definition.show_vertical = 1;

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "platform/testing/TempFolder.h"
+#include "tests/SourceTree.h"
 
 namespace {
 
@@ -88,3 +92,44 @@ TEST(CategoryNames, OverridesComeFirstAndStayWhenAnotherLibraryIsLoaded) {
 }
 
 }  // namespace
+
+// The lookup file shipped beside the brush library names each of its categories once, each from
+// its own entry of the substitution list of category names.
+TEST(CategoryNames, TheShippedLookupNamesEveryShippedCategoryFromItsOwnListEntry) {
+    std::ifstream in(SourceTreePath("resources/brushes/Lumivar Brushes.xml"), std::ios::binary);
+    ASSERT_TRUE(in) << "no lookup file beside the shipped library";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::string> listed;
+    std::set<short> indexes;
+    for (const CategoryLookupEntry& e : ParseCategoryLookup(text.data(), text.size())) {
+        EXPECT_EQ(e.table, 3) << e.key;
+        EXPECT_TRUE(listed.insert(e.key).second) << e.key << " listed twice";
+        EXPECT_TRUE(indexes.insert(e.index).second) << e.key << " shares its entry";
+    }
+    // The categories: the library's own folders and those the variant table makes.
+    std::set<std::string> shipped;
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& d : fs::directory_iterator(SourceTreePath("resources/brushes/Lumivar Brushes")))
+        if (d.is_directory()) shipped.insert(d.path().filename().string());
+    std::ifstream table(SourceTreePath("resources/brushes/library-variants.txt"));
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#' || line.find('|') == std::string::npos) continue;
+        std::string category = line.substr(0, line.find('|'));
+        category.erase(category.find_last_not_of(' ') + 1);
+        shipped.insert(category);
+    }
+    EXPECT_EQ(listed, shipped);
+    // The list's entries: as many as the lookup numbers, counted from 1.
+    std::ifstream names(SourceTreePath("resources/substitution/names.txt"));
+    int entries = 0;
+    bool inside = false;
+    for (std::string line; std::getline(names, line);) {
+        if (line.rfind("STR# 3 ", 0) == 0) inside = true;
+        else if (inside && line == "}") break;
+        else if (inside && line.find('"') != std::string::npos) ++entries;
+    }
+    ASSERT_FALSE(indexes.empty());
+    EXPECT_EQ(*indexes.begin(), 1);
+    EXPECT_EQ(*indexes.rbegin(), entries);
+    EXPECT_EQ(size_t(entries), indexes.size());
+}

@@ -91,7 +91,7 @@ protected:
 TEST(DispatcherShape, EveryHandledNumberIsCounted) {
     int handled = 0;
     for (short n = 0; n < 900; ++n) handled += dispatcher_handles(n);
-    EXPECT_EQ(handled, 386 + 14);
+    EXPECT_EQ(handled, 386 + 16);
     EXPECT_TRUE(dispatcher_handles(540));  // also a row of the command table, never reached
     EXPECT_FALSE(dispatcher_handles(11));
     EXPECT_FALSE(dispatcher_handles(98));

@@ -65,16 +65,16 @@ TEST(NameTables, TheNameToCategoryTableIsAsListed) {
         EXPECT_EQ(NameToCategory(kNameToCategory[i].name), kNameToCategory[i].number);
         ++uses[kNameToCategory[i].number];
     }
-    EXPECT_EQ(uses.size(), 492u);
+    EXPECT_EQ(uses.size(), 493u);
     EXPECT_EQ(uses.rbegin()->first, 495);
     int twice = 0;
     for (const auto& [number, count] : uses) twice += count == 2;
     EXPECT_EQ(twice, 20);
-    for (short none : {137, 235, 260, 382}) EXPECT_EQ(uses.count(none), 0u);
+    for (short none : {137, 260, 382}) EXPECT_EQ(uses.count(none), 0u);
     const std::pair<const char*, short> cases[] = {
         {"Blue", 103}, {"Color Blue", 103}, {"blue", -1}, {"Canvas Resoultion", 95},
         {"Brush Size", 80}, {"Brush Size ", -1}, {"Brush Siz", -1}, {"", -1},
-        {"Active Floater", 183}, {"Transformation State", 488}, {"Eraser Mode", 489}, {"Rubber Stamp Mode", 490}, {"Clone Tool", 491}, {"Text Shadow Y", 493}, {"Plugin Brush Options", 495}, {"\xC3\x84pfel", -1},
+        {"Active Floater", 183}, {"Transformation State", 488}, {"Eraser Mode", 489}, {"Rubber Stamp Mode", 490}, {"Clone Tool", 491}, {"Text Shadow Y", 493}, {"Plugin Brush Options", 495}, {"Nozzle Scale", 235}, {"\xC3\x84pfel", -1},
     };
     for (const auto& [name, number] : cases) EXPECT_EQ(NameToCategory(name), number) << name;
 }

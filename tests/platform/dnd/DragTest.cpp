@@ -13,6 +13,7 @@
 
 #include "platform/ae/AppleEvents.h"
 #include "platform/dnd/Drag.h"
+#include "platform/dnd/DragOut.h"
 #include "platform/dnd/FileDrop.h"
 #include "platform/events/EventTestSupport.h"
 #include "platform/testing/DragScript.h"
@@ -227,6 +228,46 @@ TEST(FileDrop, DroppedPNGDataBecomesAFileThatIsOpened) {
     const char* home = std::getenv("HOME");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(DroppedPicturesParent(), cache && *cache ? std::string(cache) : std::string(home) + "/.cache");
+}
+
+// A picture dragged out is offered as a file of its own named by the picture, in a private
+// folder; data that is not PNG, or a folder that cannot be made, leaves nothing and no file.
+TEST(DragOut, APictureDraggedOutIsWrittenAsAFileOfItsOwn) {
+    TestTempFolder folder;
+    const std::string head("\x89PNG\r\n\x1a\n", 8);
+    const std::vector<UInt8> png(head.begin(), head.end()), bad{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0};
+    std::vector<UInt8> picture = png;
+    picture.insert(picture.end(), {1, 2, 3, 4});
+    EXPECT_EQ(WriteDraggedOutPicture(bad, "Layer 1", folder.path()), "");
+    EXPECT_EQ(WriteDraggedOutPicture(png, "Layer 1", folder.path()), "") << "a signature alone is no picture";
+    EXPECT_EQ(WriteDraggedOutPicture(picture, "Layer 1", folder.path() + "/missing"), "");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    struct Case {
+        std::string name, file;
+    };
+    for (const Case& c : {Case{"Layer 1", "Layer 1.png"}, Case{"a/b", "a-b.png"}, Case{"", "Picture.png"},
+                          Case{"..", "Picture.png"}, Case{std::string(300, 'x'), std::string(200, 'x') + ".png"}}) {
+        const std::string path = WriteDraggedOutPicture(picture, c.name, folder.path());
+        ASSERT_FALSE(path.empty()) << c.name;
+        EXPECT_EQ(std::filesystem::path(path).filename(), c.file);
+        EXPECT_EQ(std::filesystem::path(path).parent_path().parent_path(), std::filesystem::path(folder.path()));
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::vector<UInt8>(std::istreambuf_iterator<char>(in), {}), picture);
+    }
+    // Without a window system drag nothing is offered, and no point has left the program.
+    InstallDragOutSystem({});
+    EXPECT_FALSE(DragPictureOut(picture, "Layer 1"));
+    EXPECT_FALSE(PointIsOutsideProgram(Point{-5, -5}));
+}
+
+TEST(DragOut, TheFilesURIEncodesWhatAURIMayNotHold) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/tmp/a.png", "file:///tmp/a.png"},
+        {"/tmp/Layer 1.png", "file:///tmp/Layer%201.png"},
+        {"/t/100%#?.png", "file:///t/100%25%23%3F.png"},
+        {"/t/\xC3\xA4~_-.png", "file:///t/%C3%A4~_-.png"},
+    };
+    for (const auto& [path, uri] : cases) EXPECT_EQ(FileURIOfPath(path), uri) << path;
 }
 
 }  // namespace
