@@ -59,7 +59,7 @@ TEST(NameTables, LookupsAreExact) {
 }
 
 TEST(NameTables, TheNameToCategoryTableIsAsListed) {
-    ASSERT_EQ(kNameToCategoryCount, 512u);
+    ASSERT_EQ(kNameToCategoryCount, 513u);
     std::map<short, int> uses;
     for (unsigned i = 0; i < kNameToCategoryCount; ++i) {
         EXPECT_EQ(NameToCategory(kNameToCategory[i].name), kNameToCategory[i].number);
