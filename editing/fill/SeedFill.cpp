@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Blend/BlendWide.h"
@@ -79,6 +81,27 @@ stack_entry pop() {
     return blocks.back()->e[--stkptr];
 }
 
+// The last answers of a colour's function, which stays the same through one pass over the
+// picture: a picture's colours repeat, and the wand's answers go through its colour cube.
+template <class T>
+class ColourAnswers {
+public:
+    template <class F>
+    T of(UInt32 colour, F&& answer) {
+        Entry& e = entries_[(colour * 0x9E3779B1u) >> (32 - kBits)];
+        if (e.colour != colour) e = Entry{colour, answer(colour)};
+        return e.value;
+    }
+
+private:
+    static constexpr int kBits = 12;
+    struct Entry {
+        UInt32 colour = 0xFFFFFFFFu;  // never a colour: they have no top byte
+        T value{};
+    };
+    std::vector<Entry> entries_ = std::vector<Entry>(size_t(1) << kBits);
+};
+
 // One picture row kept while the searches walk along it.
 std::vector<UInt32> row_cache;
 int cached_row = -1;
@@ -106,6 +129,70 @@ inline UInt32 raw_pixel(int x, int y) {
     }
     if (search_visibility_mask) return vis_mask_xlate(int(v >> 24));
     return v;
+}
+
+// The wand's answers for pixels l..r-1 of row y, set in that row's bits; the first and last set,
+// or l - 1 and l - 1 when none is. The row is read once and each colour asked once.
+std::pair<int, int> wand_row(int y, int l, int r, UInt8* bits, ColourAnswers<bool>& in_set) {
+    int first = l - 1, last = l - 1;
+    if (l >= r) return {first, last};
+    const bool plain = static_cast<picture*>(pb_buffer) == pb_picture;
+    if (plain) raw_pixel(l, y);
+    const UInt32* row = row_cache.data();
+    for (int x = l; x < r; ++x) {
+        const UInt32 c = (plain ? row[x] : pixel_sample(x, y)) & 0xFFFFFF;
+        if (!in_set.of(c, wand_color_in_set)) continue;
+        sbit(bits, x);
+        if (first < l) first = x;
+        last = x;
+    }
+    return {first, last};
+}
+
+// The wand's answers for the search, a row at a time as it first meets each row: the search
+// asks of most pixels more than once, and the answer depends on the colour alone.
+struct wand_plane {
+    std::vector<UInt8> bits, rows_done;
+    ColourAnswers<bool> answers;
+    const picture* picture_of = nullptr;
+    const canvas* buffer_of = nullptr;
+    bool (*in_set_of)(UInt32) = nullptr;
+    Rect limit{0, 0, 0, 0}, rows{0, 0, 0, 0};  // the search's limit, and it within the picture
+};
+std::unique_ptr<wand_plane> plane;
+
+bool same_rect(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+// Whether (x, y), a pixel of the picture, is in the wand's colour set.
+bool wand_in_set(int x, int y) {
+    if (!plane || plane->picture_of != pb_picture || plane->buffer_of != pb_buffer ||
+        plane->in_set_of != wand_color_in_set || !same_rect(plane->limit, rt_limit)) [[unlikely]] {
+        plane.reset();
+        try {
+            auto p = std::make_unique<wand_plane>();
+            p->bits.assign(size_t(fill_bitrowbytes) * size_t(pb_picture->height), 0);
+            p->rows_done.assign(size_t(pb_picture->height), 0);
+            p->picture_of = pb_picture;
+            p->buffer_of = pb_buffer;
+            p->in_set_of = wand_color_in_set;
+            p->limit = rt_limit;
+            p->rows = clamped_limit(rt_limit);
+            plane = std::move(p);
+        } catch (const std::bad_alloc&) {
+            return wand_color_in_set(pixel_sample(x, y) & 0xFFFFFF);
+        }
+    }
+    const Rect& lim = plane->rows;
+    if (x < lim.left || x >= lim.right || y < lim.top || y >= lim.bottom) [[unlikely]]
+        return wand_color_in_set(pixel_sample(x, y) & 0xFFFFFF);
+    UInt8* bits = plane->bits.data() + size_t(y) * size_t(fill_bitrowbytes);
+    if (!plane->rows_done[size_t(y)]) {
+        wand_row(y, lim.left, lim.right, bits, plane->answers);
+        plane->rows_done[size_t(y)] = 1;
+    }
+    return tbit(bits, x);
 }
 
 UInt32 mask_sample(int x, int y) {
@@ -323,6 +410,7 @@ void disposebitset() {
     stkptr = 0;
     cached_row = -1;
     cached_picture = nullptr;
+    plane.reset();
 }
 
 namespace {
@@ -351,7 +439,7 @@ bool inside(int x, int y) {
         return fill_to_user_mask ? s == seed_pix : (s & 0xFFFFFF) == seed_pix;
     }
     case kMatchWand:
-        return !fill_to_user_mask && wand_color_in_set && wand_color_in_set(sample(x, y) & 0xFFFFFF);
+        return !fill_to_user_mask && wand_color_in_set && wand_in_set(x, y);
     case kMatchLuminance:
         return int(raw_pixel(x, y) >> 24) > match_luminance_min;
     case kMatchTolerance: {
@@ -508,28 +596,6 @@ void wand_setup() {
         rt_limit = Rect{0, 0, pb_picture->height, pb_picture->width};
 }
 
-namespace {
-// The last answers of a colour's function, which stays the same through one pass over the
-// picture: a picture's colours repeat, and the wand's answers go through its colour cube.
-template <class T>
-class ColourAnswers {
-public:
-    template <class F>
-    T of(UInt32 colour, F&& answer) {
-        Entry& e = entries_[(colour * 0x9E3779B1u) >> (32 - kBits)];
-        if (e.colour != colour) e = Entry{colour, answer(colour)};
-        return e.value;
-    }
-
-private:
-    static constexpr int kBits = 12;
-    struct Entry {
-        UInt32 colour = 0xFFFFFFFFu;  // never a colour: they have no top byte
-        T value{};
-    };
-    std::vector<Entry> entries_ = std::vector<Entry>(size_t(1) << kBits);
-};
-}  // namespace
 
 bool fillmaskbitset() {
     if (!fill_bitset || !pb_picture || !pb_buffer) return false;
@@ -573,7 +639,11 @@ void find_colors_in_rt() {
     if (!fill_bitset || !wand_color_in_set) return;
     const Rect r = clamped_limit(fill_totrect);
     ColourAnswers<bool> in_set;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            if (in_set.of(pixel_sample(x, y) & 0xFFFFFF, wand_color_in_set)) set_inline(x, y);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const auto [first, last] =
+            wand_row(y, r.left, r.right, fill_bitset + size_t(y) * size_t(fill_bitrowbytes), in_set);
+        if (first < r.left) continue;
+        set_inline(first, y);
+        set_inline(last, y);
+    }
 }
