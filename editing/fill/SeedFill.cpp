@@ -165,34 +165,46 @@ bool same_rect(const Rect& a, const Rect& b) {
     return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
 
+// Makes the plane ready for this search; false when there is no room for it.
+bool ready_plane() {
+    if (plane && plane->picture_of == pb_picture && plane->buffer_of == pb_buffer &&
+        plane->in_set_of == wand_color_in_set && same_rect(plane->limit, rt_limit)) [[likely]]
+        return true;
+    plane.reset();
+    try {
+        auto p = std::make_unique<wand_plane>();
+        p->bits.assign(size_t(fill_bitrowbytes) * size_t(pb_picture->height), 0);
+        p->rows_done.assign(size_t(pb_picture->height), 0);
+        p->picture_of = pb_picture;
+        p->buffer_of = pb_buffer;
+        p->in_set_of = wand_color_in_set;
+        p->limit = rt_limit;
+        p->rows = clamped_limit(rt_limit);
+        plane = std::move(p);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// The plane's row y (inside its limit), its answers found when first asked.
+const UInt8* plane_row(int y) {
+    UInt8* bits = plane->bits.data() + size_t(y) * size_t(fill_bitrowbytes);
+    if (!plane->rows_done[size_t(y)]) {
+        wand_row(y, plane->rows.left, plane->rows.right, bits, plane->answers);
+        plane->rows_done[size_t(y)] = 1;
+    }
+    return bits;
+}
+
 // Whether (x, y), a pixel of the picture, is in the wand's colour set.
 bool wand_in_set(int x, int y) {
-    if (!plane || plane->picture_of != pb_picture || plane->buffer_of != pb_buffer ||
-        plane->in_set_of != wand_color_in_set || !same_rect(plane->limit, rt_limit)) [[unlikely]] {
-        plane.reset();
-        try {
-            auto p = std::make_unique<wand_plane>();
-            p->bits.assign(size_t(fill_bitrowbytes) * size_t(pb_picture->height), 0);
-            p->rows_done.assign(size_t(pb_picture->height), 0);
-            p->picture_of = pb_picture;
-            p->buffer_of = pb_buffer;
-            p->in_set_of = wand_color_in_set;
-            p->limit = rt_limit;
-            p->rows = clamped_limit(rt_limit);
-            plane = std::move(p);
-        } catch (const std::bad_alloc&) {
-            return wand_color_in_set(pixel_sample(x, y) & 0xFFFFFF);
-        }
-    }
+    if (!ready_plane()) [[unlikely]]
+        return wand_color_in_set(pixel_sample(x, y) & 0xFFFFFF);
     const Rect& lim = plane->rows;
     if (x < lim.left || x >= lim.right || y < lim.top || y >= lim.bottom) [[unlikely]]
         return wand_color_in_set(pixel_sample(x, y) & 0xFFFFFF);
-    UInt8* bits = plane->bits.data() + size_t(y) * size_t(fill_bitrowbytes);
-    if (!plane->rows_done[size_t(y)]) {
-        wand_row(y, lim.left, lim.right, bits, plane->answers);
-        plane->rows_done[size_t(y)] = 1;
-    }
-    return tbit(bits, x);
+    return tbit(plane_row(y), x);
 }
 
 UInt32 mask_sample(int x, int y) {
@@ -452,25 +464,43 @@ bool inside(int x, int y) {
     }
 }
 
-void seed_fill_search(int x, int y) {
-    if (!fill_bitset || !in_limit(x, y)) return;
-    start_search(x, y, pixel_sample(x, y) & 0xFFFFFF);
+namespace {
+// Grows the bounds by the run l..r of row y, as setting each of its pixels would.
+inline void add_run(int l, int r, int y) {
+    if (l > r) return;
+    fill_totrect.left = SInt16(std::min<int>(fill_totrect.left, l));
+    fill_totrect.right = SInt16(std::max<int>(fill_totrect.right, r + 1));
+    fill_totrect.top = SInt16(std::min<int>(fill_totrect.top, y));
+    fill_totrect.bottom = SInt16(std::max<int>(fill_totrect.bottom, y + 1));
+}
+
+// The segment search from (x, y), already started; row_test(row) gives the test of whether a
+// pixel of that row (inside the limit) is to be set, inside's answer. Every pixel it sets lies
+// in a run it follows, so the bounds grow a run at a time.
+template <class RowTest>
+void segment_search(int x, int y, RowTest&& row_test) {
     search_progress progress;
     const Rect& lim = rt_limit;
-    int r = x - 1;
-    for (int i = x; i < lim.right && inside(i, y); ++i) {
-        set_inline(i, y);
-        r = i;
-    }
-    int l = x;
-    for (int i = x - 1; i >= lim.left && inside(i, y); --i) {
-        set_inline(i, y);
-        l = i;
+    const auto bits_of = [](int row) { return fill_bitset + size_t(row) * size_t(fill_bitrowbytes); };
+    int l = x, r = x - 1;
+    {
+        const auto in = row_test(y);
+        UInt8* bits = bits_of(y);
+        for (int i = x; i < lim.right && in(i); ++i) {
+            sbit(bits, i);
+            r = i;
+        }
+        for (int i = x - 1; i >= lim.left && in(i); --i) {
+            sbit(bits, i);
+            l = i;
+        }
+        add_run(l, r, y);
     }
     push(SInt16(l), SInt16(r), SInt16(l), SInt16(r), SInt16(y + 1), 1);
     push(SInt16(l), SInt16(r), SInt16(l), SInt16(r), SInt16(y - 1), -1);
 
     auto follow = [&](int s, int e, const stack_entry& seg) {
+        add_run(s, e, seg.row);
         const int d = seg.direction;
         push(SInt16(s), SInt16(e), SInt16(s - 1), SInt16(e + 1), SInt16(seg.row + d), SInt16(d));
         if (e > seg.parent_right)
@@ -486,29 +516,31 @@ void seed_fill_search(int x, int y) {
         const stack_entry seg = pop();
         const int row = seg.row;
         if (row < lim.top || row >= lim.bottom) continue;
+        const auto in = row_test(row);
+        UInt8* bits = bits_of(row);
         int i = seg.left;
         int s = i;
         bool in_span = false;
-        if (i >= lim.left && i < lim.right && inside(i, row)) {
-            set_inline(i, row);
-            for (int j = i - 1; j >= lim.left && inside(j, row); --j) {
-                set_inline(j, row);
+        if (i >= lim.left && i < lim.right && in(i)) {
+            sbit(bits, i);
+            for (int j = i - 1; j >= lim.left && in(j); --j) {
+                sbit(bits, j);
                 s = j;
             }
             in_span = true;
         }
         for (i = std::max<int>(seg.left + 1, lim.left); i < lim.right; ++i) {
             if (in_span) {
-                if (inside(i, row)) {
-                    set_inline(i, row);
+                if (in(i)) {
+                    sbit(bits, i);
                 } else {
                     follow(s, i - 1, seg);
                     in_span = false;
                 }
             } else {
                 if (i > seg.right) break;
-                if (inside(i, row)) {
-                    set_inline(i, row);
+                if (in(i)) {
+                    sbit(bits, i);
                     s = i;
                     in_span = true;
                 }
@@ -516,6 +548,23 @@ void seed_fill_search(int x, int y) {
         }
         if (in_span) follow(s, i - 1, seg);
     }
+}
+}  // namespace
+
+void seed_fill_search(int x, int y) {
+    if (!fill_bitset || !in_limit(x, y)) return;
+    start_search(x, y, pixel_sample(x, y) & 0xFFFFFF);
+    // The wand's set read from its plane, the row's bits and answers at hand.
+    if (match_type == kMatchWand && !fill_to_user_mask && wand_color_in_set &&
+        same_rect(rt_limit, clamped_limit(rt_limit)) && ready_plane()) {
+        segment_search(x, y, [](int row) {
+            const UInt8* done = fill_bitset + size_t(row) * size_t(fill_bitrowbytes);
+            const UInt8* in_set = plane_row(row);
+            return [done, in_set](int i) { return !tbit(done, i) && tbit(in_set, i); };
+        });
+        return;
+    }
+    segment_search(x, y, [](int row) { return [row](int i) { return inside(i, row); }; });
 }
 
 void flood_search(int x, int y) {
