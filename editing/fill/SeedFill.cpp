@@ -139,12 +139,18 @@ std::pair<int, int> wand_row(int y, int l, int r, UInt8* bits, ColourAnswers<boo
     const bool plain = static_cast<picture*>(pb_buffer) == pb_picture;
     if (plain) raw_pixel(l, y);
     const UInt32* row = row_cache.data();
-    for (int x = l; x < r; ++x) {
-        const UInt32 c = (plain ? row[x] : pixel_sample(x, y)) & 0xFFFFFF;
-        if (!in_set.of(c, wand_color_in_set)) continue;
-        sbit(bits, x);
-        if (first < l) first = x;
-        last = x;
+    // A byte of bits at a time, most significant bit first as sbit sets them.
+    for (int k = l >> 3; k <= (r - 1) >> 3; ++k) {
+        const int x0 = std::max(k * 8, l), x1 = std::min(k * 8 + 8, r);
+        UInt8 byte = 0;
+        for (int x = x0; x < x1; ++x) {
+            const UInt32 c = (plain ? row[x] : pixel_sample(x, y)) & 0xFFFFFF;
+            if (in_set.of(c, wand_color_in_set)) byte = UInt8(byte | (0x80 >> (x & 7)));
+        }
+        if (!byte) continue;
+        bits[k] = UInt8(bits[k] | byte);
+        if (first < l) first = k * 8 + __builtin_clz(unsigned(byte)) - 24;
+        last = k * 8 + 7 - __builtin_ctz(unsigned(byte));
     }
     return {first, last};
 }
@@ -674,9 +680,16 @@ bool fillmaskbitset() {
             // Only the part inside the document.
             const int first = std::max(s + oh, 0), last = std::min(x + oh, int(doc->width));
             if (first >= last) continue;
-            for (int dx = first; dx < last; ++dx) {
-                const UInt32 c = pixel_sample(dx - oh, y) & 0xFFFFFF;
-                words[size_t(dx - first)] = UInt32(values.of(c, value_of)) << 24;
+            if (!layer) {
+                raw_pixel(first, y);
+                const UInt32* from = row_cache.data();
+                for (int dx = first; dx < last; ++dx)
+                    words[size_t(dx - first)] = UInt32(values.of(from[dx] & 0xFFFFFF, value_of)) << 24;
+            } else {
+                for (int dx = first; dx < last; ++dx) {
+                    const UInt32 c = pixel_sample(dx - oh, y) & 0xFFFFFF;
+                    words[size_t(dx - first)] = UInt32(values.of(c, value_of)) << 24;
+                }
             }
             RIP_pb_put_alpha(doc->pd, SInt16(dy), SInt16(first), SInt16(last - first), words.data());
         }
