@@ -14,9 +14,9 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/AlternateRounds.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/AlternateRounds.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/fill/SeedFill.h"

@@ -487,7 +487,9 @@ template <class RowTest>
 void segment_search(int x, int y, RowTest&& row_test) {
     search_progress progress;
     const Rect& lim = rt_limit;
-    const auto bits_of = [](int row) { return fill_bitset + size_t(row) * size_t(fill_bitrowbytes); };
+    const auto bits_of = [](int row) {
+        return fill_bitset + size_t(row) * size_t(fill_bitrowbytes);
+    };
     int l = x, r = x - 1;
     {
         const auto in = row_test(y);
@@ -651,7 +653,6 @@ void wand_setup() {
         rt_limit = Rect{0, 0, pb_picture->height, pb_picture->width};
 }
 
-
 bool fillmaskbitset() {
     if (!fill_bitset || !pb_picture || !pb_buffer) return false;
     canvas* doc = pb_buffer;
@@ -684,7 +685,8 @@ bool fillmaskbitset() {
                 raw_pixel(first, y);
                 const UInt32* from = row_cache.data();
                 for (int dx = first; dx < last; ++dx)
-                    words[size_t(dx - first)] = UInt32(values.of(from[dx] & 0xFFFFFF, value_of)) << 24;
+                    words[size_t(dx - first)] = UInt32(values.of(from[dx] & 0xFFFFFF, value_of))
+                                                << 24;
             } else {
                 for (int dx = first; dx < last; ++dx) {
                     const UInt32 c = pixel_sample(dx - oh, y) & 0xFFFFFF;
@@ -702,8 +704,8 @@ void find_colors_in_rt() {
     const Rect r = clamped_limit(fill_totrect);
     ColourAnswers<bool> in_set;
     for (int y = r.top; y < r.bottom; ++y) {
-        const auto [first, last] =
-            wand_row(y, r.left, r.right, fill_bitset + size_t(y) * size_t(fill_bitrowbytes), in_set);
+        const auto [first, last] = wand_row(
+            y, r.left, r.right, fill_bitset + size_t(y) * size_t(fill_bitrowbytes), in_set);
         if (first < r.left) continue;
         set_inline(first, y);
         set_inline(last, y);

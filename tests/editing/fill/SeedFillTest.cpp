@@ -340,7 +340,8 @@ TEST_F(SeedFill, TheWandFindsTheConnectedPixelsOfItsColourSetOrAllOfThemInTheLim
         for (int round = 0; round < 8; ++round) {
             // Blues on and either side of the band's ends, with other channels and the selection
             // byte varying, which never count.
-            static const UInt32 kIn[] = {0x30, 0x31, 0x40, 0x4F, 0x50}, kOut[] = {0x2F, 0x51, 0x00, 0xFF};
+            static const UInt32 kIn[] = {0x30, 0x31, 0x40, 0x4F, 0x50},
+                                kOut[] = {0x2F, 0x51, 0x00, 0xFF};
             for (UInt32& p : px) {
                 const UInt32 blue = int(rng() % 100) < k.share ? kIn[rng() % 5] : kOut[rng() % 4];
                 p = (UInt32(rng() % 256) << 24) | (UInt32(rng() % 256) << 16) |
@@ -349,7 +350,9 @@ TEST_F(SeedFill, TheWandFindsTheConnectedPixelsOfItsColourSetOrAllOfThemInTheLim
             Put(c, px);
             const Rect lim = k.limited ? Rect{3, -4, 30, 41} : Rect{0, 0, k.h, k.w};
             const int sx = int(rng() % unsigned(k.w)), sy = int(rng() % unsigned(k.h));
-            auto in = [&](int x, int y) { return blue_in_band(px[size_t(y) * size_t(k.w) + size_t(x)]); };
+            auto in = [&](int x, int y) {
+                return blue_in_band(px[size_t(y) * size_t(k.w) + size_t(x)]);
+            };
             auto either = [&](UInt32, UInt32 p) { return blue_in_band(p); };
             // A seed outside the set takes the area just left of it, or failing that those just
             // above and below it.
@@ -363,7 +366,8 @@ TEST_F(SeedFill, TheWandFindsTheConnectedPixelsOfItsColourSetOrAllOfThemInTheLim
                 if (x < std::max<int>(lim.left, 0) || !in(x, y)) continue;
                 const Bits part = Bfs(px, k.w, k.h, x, y, lim, either);
                 for (int j = 0; j < k.h; ++j)
-                    for (int i = 0; i < k.w; ++i) want[size_t(j)][size_t(i)] |= part[size_t(j)][size_t(i)];
+                    for (int i = 0; i < k.w; ++i)
+                        want[size_t(j)][size_t(i)] |= part[size_t(j)][size_t(i)];
             }
             const std::string where = std::string(k.what) + ", round " + std::to_string(round);
             EXPECT_EQ(Search(false, sx, sy, lim), want) << where;
@@ -386,7 +390,8 @@ TEST_F(SeedFill, TheWandFindsTheConnectedPixelsOfItsColourSetOrAllOfThemInTheLim
             find_colors_in_rt();
             for (int j = 0; j < k.h; ++j)
                 for (int i = 0; i < k.w; ++i) {
-                    const bool inside_limit = j >= lim.top && j < lim.bottom && i >= lim.left && i < lim.right;
+                    const bool inside_limit =
+                        j >= lim.top && j < lim.bottom && i >= lim.left && i < lim.right;
                     EXPECT_EQ(tbit(fill_bitset + size_t(j) * size_t(fill_bitrowbytes), i),
                               inside_limit && in(i, j))
                         << where << " at " << i << "," << j;

@@ -107,10 +107,14 @@ TEST_F(Marquee, RowsWiderThanEightPixelsKeepEveryBoundaryAndTheirBounds) {
         std::vector<std::string> rows;
         Rect bounds;
     } cases[] = {
-        {"a wide block", {"............", ".##########.", ".##########.", "............"}, {1, 1, 3, 11}},
+        {"a wide block",
+         {"............", ".##########.", ".##########.", "............"},
+         {1, 1, 3, 11}},
         {"a whole row", {"............", "############"}, {1, 0, 2, 12}},
         {"a hole after eight", {"############", "########.###", "############"}, {0, 0, 3, 12}},
-        {"steps at the eighth pixel", {"#######.....", "########....", "#########..."}, {0, 0, 3, 9}},
+        {"steps at the eighth pixel",
+         {"#######.....", "########....", "#########..."},
+         {0, 0, 3, 9}},
         {"partly covered at the far end", {"...........+", "..........##"}, {0, 10, 2, 12}},
     };
     for (const Case& c : cases) {
