@@ -480,6 +480,55 @@ inline void add_run(int l, int r, int y) {
     fill_totrect.bottom = SInt16(std::max<int>(fill_totrect.bottom, y + 1));
 }
 
+// The first of pixels i..end-1 that in does not take, or end.
+template <class In>
+int run_end(const In& in, int i, int end) {
+    while (i < end && in(i)) ++i;
+    return i;
+}
+
+// The first of pixels i..end-1 that in takes, or end.
+template <class In>
+int next_start(const In& in, int i, int end) {
+    while (i < end && !in(i)) ++i;
+    return i;
+}
+
+// The wand's test of a row: in its colour set and not yet set.
+struct plane_test {
+    const UInt8* done;
+    const UInt8* in_set;
+    bool operator()(int i) const { return !tbit(done, i) && tbit(in_set, i); }
+    // Whole bytes of eight pixels: those the test takes all of, or none of.
+    UInt8 byte(int k) const { return UInt8(in_set[k] & ~done[k]); }
+};
+
+int run_end(const plane_test& in, int i, int end) {
+    for (;;) {
+        while (i < end && (i & 7) && in(i)) ++i;
+        if (i >= end || (i & 7)) return i;
+        while (i + 8 <= end && in.byte(i >> 3) == 0xFF) i += 8;
+        while (i < end && in(i)) {
+            ++i;
+            if (!(i & 7)) break;
+        }
+        if (i >= end || !in(i)) return i;
+    }
+}
+
+int next_start(const plane_test& in, int i, int end) {
+    for (;;) {
+        while (i < end && (i & 7) && !in(i)) ++i;
+        if (i >= end || (i & 7)) return i;
+        while (i + 8 <= end && in.byte(i >> 3) == 0) i += 8;
+        while (i < end && !in(i)) {
+            ++i;
+            if (!(i & 7)) break;
+        }
+        if (i >= end || in(i)) return i;
+    }
+}
+
 // The segment search from (x, y), already started; row_test(row) gives the test of whether a
 // pixel of that row (inside the limit) is to be set, inside's answer. Every pixel it sets lies
 // in a run it follows, so the bounds grow a run at a time.
@@ -537,21 +586,25 @@ void segment_search(int x, int y, RowTest&& row_test) {
             }
             in_span = true;
         }
-        for (i = std::max<int>(seg.left + 1, lim.left); i < lim.right; ++i) {
+        // Along the row a run at a time: the pixels to set, then those up to the next to set.
+        i = std::max<int>(seg.left + 1, lim.left);
+        while (i < lim.right) {
             if (in_span) {
-                if (in(i)) {
-                    sbit(bits, i);
-                } else {
-                    follow(s, i - 1, seg);
-                    in_span = false;
-                }
+                const int e = run_end(in, i, lim.right);
+                for (; i < e; ++i) sbit(bits, i);
+                if (i == lim.right) break;
+                follow(s, i - 1, seg);
+                in_span = false;
+                ++i;
             } else {
                 if (i > seg.right) break;
-                if (in(i)) {
-                    sbit(bits, i);
-                    s = i;
-                    in_span = true;
-                }
+                const int stop = std::min<int>(seg.right + 1, lim.right);
+                i = next_start(in, i, stop);
+                if (i == stop) continue;
+                sbit(bits, i);
+                s = i;
+                in_span = true;
+                ++i;
             }
         }
         if (in_span) follow(s, i - 1, seg);
@@ -567,8 +620,7 @@ void seed_fill_search(int x, int y) {
         same_rect(rt_limit, clamped_limit(rt_limit)) && ready_plane()) {
         segment_search(x, y, [](int row) {
             const UInt8* done = fill_bitset + size_t(row) * size_t(fill_bitrowbytes);
-            const UInt8* in_set = plane_row(row);
-            return [done, in_set](int i) { return !tbit(done, i) && tbit(in_set, i); };
+            return plane_test{done, plane_row(row)};
         });
         return;
     }
