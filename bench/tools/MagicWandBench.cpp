@@ -1,4 +1,4 @@
-// The magic wand against a peer, one thread, ours and the peer timed in turn in every iteration
+// The magic wand against a peer, one thread, ours and the peer timed in seven alternate rounds
 // so that a shared machine's load falls on both alike. The picture is a 4000 x 3000
 // photograph-like field: a noisy smooth colour over the left half and a different one over the
 // right. Arguments: the tolerance in percent of the full range (10 or 40) and whether the wand
@@ -7,16 +7,16 @@
 //                  selection mask written, against OpenCV's floodFill (4-connected, fixed range,
 //                  mask only) for the connected case and inRange for the other, at the same
 //                  per-channel range
-// Counters: ours_ns and peer_ns (per pixel of the picture) and ours_over_peer (below 1: ours is
-// faster).
+// Counters: ours_ns and peer_ns (medians of a whole run), their spreads, ours_over_peer and
+// peer_over_ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/AlternateRounds.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/fill/SeedFill.h"
@@ -30,7 +30,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace Vexlo::Lumivar::Tools;
 
 constexpr short kW = 4000, kH = 3000;
@@ -102,9 +101,7 @@ void BM_WandInTurn(benchmark::State& state) {
     const bool contiguous = state.range(1) != 0;
     set_wand_tolerance(long(tolerance) << 16);
     set_wand_contiguous(contiguous);
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
+    const auto ours = [&] {
         std::memset(sample_cube->data, 0, size_t(sample_cube->data_length));
         map_cube_valid = false;
         seed_point = Point{kSeedY, kSeedX};
@@ -115,8 +112,9 @@ void BM_WandInTurn(benchmark::State& state) {
         wand_sel_style = 0;
         wand_fill(nullptr, false);
         benchmark::DoNotOptimize(fill_totrect);
-        const auto t1 = Clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
+        benchmark::ClobberMemory();
+    };
+    const auto peer = [&] {
 #ifdef LUMIVAR_HAVE_OPENCV
         // The wand's range per channel: the tolerance either side of the sampled colour.
         const cv::Scalar d(tolerance, tolerance, tolerance);
@@ -129,23 +127,17 @@ void BM_WandInTurn(benchmark::State& state) {
             const cv::Scalar c(seed[0], seed[1], seed[2]);
             cv::inRange(s.image, c - d, c + d, s.found);
         }
-        peer += std::chrono::duration<double>(Clock::now() - t1).count();
-#endif
         benchmark::ClobberMemory();
-    }
-    const double n = double(state.iterations()) * double(kW) * double(kH);
-    state.counters["ours_ns"] = ours * 1e9 / n;
-    if (peer > 0) {
-        state.counters["peer_ns"] = peer * 1e9 / n;
-        state.counters["ours_over_peer"] = ours / peer;
-    }
+#endif
+    };
+    alternate_rounds(state, ours, peer, 7);
 }
 BENCHMARK(BM_WandInTurn)
     ->Args({10, 1})
     ->Args({40, 1})
     ->Args({10, 0})
     ->Args({40, 0})
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Blend/BlendWide.h"
@@ -79,6 +81,27 @@ stack_entry pop() {
     return blocks.back()->e[--stkptr];
 }
 
+// The last answers of a colour's function, which stays the same through one pass over the
+// picture: a picture's colours repeat, and the wand's answers go through its colour cube.
+template <class T>
+class ColourAnswers {
+public:
+    template <class F>
+    T of(UInt32 colour, F&& answer) {
+        Entry& e = entries_[(colour * 0x9E3779B1u) >> (32 - kBits)];
+        if (e.colour != colour) e = Entry{colour, answer(colour)};
+        return e.value;
+    }
+
+private:
+    static constexpr int kBits = 12;
+    struct Entry {
+        UInt32 colour = 0xFFFFFFFFu;  // never a colour: they have no top byte
+        T value{};
+    };
+    std::vector<Entry> entries_ = std::vector<Entry>(size_t(1) << kBits);
+};
+
 // One picture row kept while the searches walk along it.
 std::vector<UInt32> row_cache;
 int cached_row = -1;
@@ -106,6 +129,88 @@ inline UInt32 raw_pixel(int x, int y) {
     }
     if (search_visibility_mask) return vis_mask_xlate(int(v >> 24));
     return v;
+}
+
+// The wand's answers for pixels l..r-1 of row y, set in that row's bits; the first and last set,
+// or l - 1 and l - 1 when none is. The row is read once and each colour asked once.
+std::pair<int, int> wand_row(int y, int l, int r, UInt8* bits, ColourAnswers<bool>& in_set) {
+    int first = l - 1, last = l - 1;
+    if (l >= r) return {first, last};
+    const bool plain = static_cast<picture*>(pb_buffer) == pb_picture;
+    if (plain) raw_pixel(l, y);
+    const UInt32* row = row_cache.data();
+    // A byte of bits at a time, most significant bit first as sbit sets them.
+    for (int k = l >> 3; k <= (r - 1) >> 3; ++k) {
+        const int x0 = std::max(k * 8, l), x1 = std::min(k * 8 + 8, r);
+        UInt8 byte = 0;
+        for (int x = x0; x < x1; ++x) {
+            const UInt32 c = (plain ? row[x] : pixel_sample(x, y)) & 0xFFFFFF;
+            if (in_set.of(c, wand_color_in_set)) byte = UInt8(byte | (0x80 >> (x & 7)));
+        }
+        if (!byte) continue;
+        bits[k] = UInt8(bits[k] | byte);
+        if (first < l) first = k * 8 + __builtin_clz(unsigned(byte)) - 24;
+        last = k * 8 + 7 - __builtin_ctz(unsigned(byte));
+    }
+    return {first, last};
+}
+
+// The wand's answers for the search, a row at a time as it first meets each row: the search
+// asks of most pixels more than once, and the answer depends on the colour alone.
+struct wand_plane {
+    std::vector<UInt8> bits, rows_done;
+    ColourAnswers<bool> answers;
+    const picture* picture_of = nullptr;
+    const canvas* buffer_of = nullptr;
+    bool (*in_set_of)(UInt32) = nullptr;
+    Rect limit{0, 0, 0, 0}, rows{0, 0, 0, 0};  // the search's limit, and it within the picture
+};
+std::unique_ptr<wand_plane> plane;
+
+bool same_rect(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+// Makes the plane ready for this search; false when there is no room for it.
+bool ready_plane() {
+    if (plane && plane->picture_of == pb_picture && plane->buffer_of == pb_buffer &&
+        plane->in_set_of == wand_color_in_set && same_rect(plane->limit, rt_limit)) [[likely]]
+        return true;
+    plane.reset();
+    try {
+        auto p = std::make_unique<wand_plane>();
+        p->bits.assign(size_t(fill_bitrowbytes) * size_t(pb_picture->height), 0);
+        p->rows_done.assign(size_t(pb_picture->height), 0);
+        p->picture_of = pb_picture;
+        p->buffer_of = pb_buffer;
+        p->in_set_of = wand_color_in_set;
+        p->limit = rt_limit;
+        p->rows = clamped_limit(rt_limit);
+        plane = std::move(p);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// The plane's row y (inside its limit), its answers found when first asked.
+const UInt8* plane_row(int y) {
+    UInt8* bits = plane->bits.data() + size_t(y) * size_t(fill_bitrowbytes);
+    if (!plane->rows_done[size_t(y)]) {
+        wand_row(y, plane->rows.left, plane->rows.right, bits, plane->answers);
+        plane->rows_done[size_t(y)] = 1;
+    }
+    return bits;
+}
+
+// Whether (x, y), a pixel of the picture, is in the wand's colour set.
+bool wand_in_set(int x, int y) {
+    if (!ready_plane()) [[unlikely]]
+        return wand_color_in_set(pixel_sample(x, y) & 0xFFFFFF);
+    const Rect& lim = plane->rows;
+    if (x < lim.left || x >= lim.right || y < lim.top || y >= lim.bottom) [[unlikely]]
+        return wand_color_in_set(pixel_sample(x, y) & 0xFFFFFF);
+    return tbit(plane_row(y), x);
 }
 
 UInt32 mask_sample(int x, int y) {
@@ -323,6 +428,7 @@ void disposebitset() {
     stkptr = 0;
     cached_row = -1;
     cached_picture = nullptr;
+    plane.reset();
 }
 
 namespace {
@@ -351,7 +457,7 @@ bool inside(int x, int y) {
         return fill_to_user_mask ? s == seed_pix : (s & 0xFFFFFF) == seed_pix;
     }
     case kMatchWand:
-        return !fill_to_user_mask && wand_color_in_set && wand_color_in_set(sample(x, y) & 0xFFFFFF);
+        return !fill_to_user_mask && wand_color_in_set && wand_in_set(x, y);
     case kMatchLuminance:
         return int(raw_pixel(x, y) >> 24) > match_luminance_min;
     case kMatchTolerance: {
@@ -364,25 +470,94 @@ bool inside(int x, int y) {
     }
 }
 
-void seed_fill_search(int x, int y) {
-    if (!fill_bitset || !in_limit(x, y)) return;
-    start_search(x, y, pixel_sample(x, y) & 0xFFFFFF);
+namespace {
+// Grows the bounds by the run l..r of row y, as setting each of its pixels would.
+inline void add_run(int l, int r, int y) {
+    if (l > r) return;
+    fill_totrect.left = SInt16(std::min<int>(fill_totrect.left, l));
+    fill_totrect.right = SInt16(std::max<int>(fill_totrect.right, r + 1));
+    fill_totrect.top = SInt16(std::min<int>(fill_totrect.top, y));
+    fill_totrect.bottom = SInt16(std::max<int>(fill_totrect.bottom, y + 1));
+}
+
+// The first of pixels i..end-1 that in does not take, or end.
+template <class In>
+int run_end(const In& in, int i, int end) {
+    while (i < end && in(i)) ++i;
+    return i;
+}
+
+// The first of pixels i..end-1 that in takes, or end.
+template <class In>
+int next_start(const In& in, int i, int end) {
+    while (i < end && !in(i)) ++i;
+    return i;
+}
+
+// The wand's test of a row: in its colour set and not yet set.
+struct plane_test {
+    const UInt8* done;
+    const UInt8* in_set;
+    bool operator()(int i) const { return !tbit(done, i) && tbit(in_set, i); }
+    // Whole bytes of eight pixels: those the test takes all of, or none of.
+    UInt8 byte(int k) const { return UInt8(in_set[k] & ~done[k]); }
+};
+
+int run_end(const plane_test& in, int i, int end) {
+    for (;;) {
+        while (i < end && (i & 7) && in(i)) ++i;
+        if (i >= end || (i & 7)) return i;
+        while (i + 8 <= end && in.byte(i >> 3) == 0xFF) i += 8;
+        while (i < end && in(i)) {
+            ++i;
+            if (!(i & 7)) break;
+        }
+        if (i >= end || !in(i)) return i;
+    }
+}
+
+int next_start(const plane_test& in, int i, int end) {
+    for (;;) {
+        while (i < end && (i & 7) && !in(i)) ++i;
+        if (i >= end || (i & 7)) return i;
+        while (i + 8 <= end && in.byte(i >> 3) == 0) i += 8;
+        while (i < end && !in(i)) {
+            ++i;
+            if (!(i & 7)) break;
+        }
+        if (i >= end || in(i)) return i;
+    }
+}
+
+// The segment search from (x, y), already started; row_test(row) gives the test of whether a
+// pixel of that row (inside the limit) is to be set, inside's answer. Every pixel it sets lies
+// in a run it follows, so the bounds grow a run at a time.
+template <class RowTest>
+void segment_search(int x, int y, RowTest&& row_test) {
     search_progress progress;
     const Rect& lim = rt_limit;
-    int r = x - 1;
-    for (int i = x; i < lim.right && inside(i, y); ++i) {
-        set_inline(i, y);
-        r = i;
-    }
-    int l = x;
-    for (int i = x - 1; i >= lim.left && inside(i, y); --i) {
-        set_inline(i, y);
-        l = i;
+    const auto bits_of = [](int row) {
+        return fill_bitset + size_t(row) * size_t(fill_bitrowbytes);
+    };
+    int l = x, r = x - 1;
+    {
+        const auto in = row_test(y);
+        UInt8* bits = bits_of(y);
+        for (int i = x; i < lim.right && in(i); ++i) {
+            sbit(bits, i);
+            r = i;
+        }
+        for (int i = x - 1; i >= lim.left && in(i); --i) {
+            sbit(bits, i);
+            l = i;
+        }
+        add_run(l, r, y);
     }
     push(SInt16(l), SInt16(r), SInt16(l), SInt16(r), SInt16(y + 1), 1);
     push(SInt16(l), SInt16(r), SInt16(l), SInt16(r), SInt16(y - 1), -1);
 
     auto follow = [&](int s, int e, const stack_entry& seg) {
+        add_run(s, e, seg.row);
         const int d = seg.direction;
         push(SInt16(s), SInt16(e), SInt16(s - 1), SInt16(e + 1), SInt16(seg.row + d), SInt16(d));
         if (e > seg.parent_right)
@@ -398,36 +573,58 @@ void seed_fill_search(int x, int y) {
         const stack_entry seg = pop();
         const int row = seg.row;
         if (row < lim.top || row >= lim.bottom) continue;
+        const auto in = row_test(row);
+        UInt8* bits = bits_of(row);
         int i = seg.left;
         int s = i;
         bool in_span = false;
-        if (i >= lim.left && i < lim.right && inside(i, row)) {
-            set_inline(i, row);
-            for (int j = i - 1; j >= lim.left && inside(j, row); --j) {
-                set_inline(j, row);
+        if (i >= lim.left && i < lim.right && in(i)) {
+            sbit(bits, i);
+            for (int j = i - 1; j >= lim.left && in(j); --j) {
+                sbit(bits, j);
                 s = j;
             }
             in_span = true;
         }
-        for (i = std::max<int>(seg.left + 1, lim.left); i < lim.right; ++i) {
+        // Along the row a run at a time: the pixels to set, then those up to the next to set.
+        i = std::max<int>(seg.left + 1, lim.left);
+        while (i < lim.right) {
             if (in_span) {
-                if (inside(i, row)) {
-                    set_inline(i, row);
-                } else {
-                    follow(s, i - 1, seg);
-                    in_span = false;
-                }
+                const int e = run_end(in, i, lim.right);
+                for (; i < e; ++i) sbit(bits, i);
+                if (i == lim.right) break;
+                follow(s, i - 1, seg);
+                in_span = false;
+                ++i;
             } else {
                 if (i > seg.right) break;
-                if (inside(i, row)) {
-                    set_inline(i, row);
-                    s = i;
-                    in_span = true;
-                }
+                const int stop = std::min<int>(seg.right + 1, lim.right);
+                i = next_start(in, i, stop);
+                if (i == stop) continue;
+                sbit(bits, i);
+                s = i;
+                in_span = true;
+                ++i;
             }
         }
         if (in_span) follow(s, i - 1, seg);
     }
+}
+}  // namespace
+
+void seed_fill_search(int x, int y) {
+    if (!fill_bitset || !in_limit(x, y)) return;
+    start_search(x, y, pixel_sample(x, y) & 0xFFFFFF);
+    // The wand's set read from its plane, the row's bits and answers at hand.
+    if (match_type == kMatchWand && !fill_to_user_mask && wand_color_in_set &&
+        same_rect(rt_limit, clamped_limit(rt_limit)) && ready_plane()) {
+        segment_search(x, y, [](int row) {
+            const UInt8* done = fill_bitset + size_t(row) * size_t(fill_bitrowbytes);
+            return plane_test{done, plane_row(row)};
+        });
+        return;
+    }
+    segment_search(x, y, [](int row) { return [row](int i) { return inside(i, row); }; });
 }
 
 void flood_search(int x, int y) {
@@ -508,29 +705,6 @@ void wand_setup() {
         rt_limit = Rect{0, 0, pb_picture->height, pb_picture->width};
 }
 
-namespace {
-// The last answers of a colour's function, which stays the same through one pass over the
-// picture: a picture's colours repeat, and the wand's answers go through its colour cube.
-template <class T>
-class ColourAnswers {
-public:
-    template <class F>
-    T of(UInt32 colour, F&& answer) {
-        Entry& e = entries_[(colour * 0x9E3779B1u) >> (32 - kBits)];
-        if (e.colour != colour) e = Entry{colour, answer(colour)};
-        return e.value;
-    }
-
-private:
-    static constexpr int kBits = 12;
-    struct Entry {
-        UInt32 colour = 0xFFFFFFFFu;  // never a colour: they have no top byte
-        T value{};
-    };
-    std::vector<Entry> entries_ = std::vector<Entry>(size_t(1) << kBits);
-};
-}  // namespace
-
 bool fillmaskbitset() {
     if (!fill_bitset || !pb_picture || !pb_buffer) return false;
     canvas* doc = pb_buffer;
@@ -559,9 +733,17 @@ bool fillmaskbitset() {
             // Only the part inside the document.
             const int first = std::max(s + oh, 0), last = std::min(x + oh, int(doc->width));
             if (first >= last) continue;
-            for (int dx = first; dx < last; ++dx) {
-                const UInt32 c = pixel_sample(dx - oh, y) & 0xFFFFFF;
-                words[size_t(dx - first)] = UInt32(values.of(c, value_of)) << 24;
+            if (!layer) {
+                raw_pixel(first, y);
+                const UInt32* from = row_cache.data();
+                for (int dx = first; dx < last; ++dx)
+                    words[size_t(dx - first)] = UInt32(values.of(from[dx] & 0xFFFFFF, value_of))
+                                                << 24;
+            } else {
+                for (int dx = first; dx < last; ++dx) {
+                    const UInt32 c = pixel_sample(dx - oh, y) & 0xFFFFFF;
+                    words[size_t(dx - first)] = UInt32(values.of(c, value_of)) << 24;
+                }
             }
             RIP_pb_put_alpha(doc->pd, SInt16(dy), SInt16(first), SInt16(last - first), words.data());
         }
@@ -573,7 +755,11 @@ void find_colors_in_rt() {
     if (!fill_bitset || !wand_color_in_set) return;
     const Rect r = clamped_limit(fill_totrect);
     ColourAnswers<bool> in_set;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            if (in_set.of(pixel_sample(x, y) & 0xFFFFFF, wand_color_in_set)) set_inline(x, y);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const auto [first, last] = wand_row(
+            y, r.left, r.right, fill_bitset + size_t(y) * size_t(fill_bitrowbytes), in_set);
+        if (first < r.left) continue;
+        set_inline(first, y);
+        set_inline(last, y);
+    }
 }

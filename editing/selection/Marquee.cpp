@@ -1,6 +1,7 @@
 #include "editing/selection/Marquee.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -308,16 +309,14 @@ Rect trace_marquee(IPictureDatabase* mask, const Rect& r, queue* list) {
         std::swap(sa, sb);
         if (y < r.bottom) {
             RIP_pb_get(mask, short(y), r.left, short(w), below.data());
-            int first = -1, last = -1;
-            for (int i = 0; i < w; ++i) {
-                const UInt32 m = below[size_t(i)] >> 24;
-                sb[size_t(i) + 1] = m < 128;
-                if (m != 255) {
-                    if (first < 0) first = i;
-                    last = i;
-                }
-            }
-            if (first >= 0) {
+            const UInt32* m = below.data();
+            UInt8* flags = sb.data() + 1;
+            for (int i = 0; i < w; ++i) flags[i] = UInt8((m[i] >> 24) < 128);
+            // The row's selected extent: its first and last pixel not wholly unselected.
+            int first = 0, last = w - 1;
+            while (first < w && (m[first] >> 24) == 255) ++first;
+            while (last > first && (m[last] >> 24) == 255) --last;
+            if (first < w) {
                 top = std::min(top, y);
                 bottom = y;
                 left = std::min(left, r.left + first);
@@ -330,7 +329,16 @@ Rect trace_marquee(IPictureDatabase* mask, const Rect& r, queue* list) {
         const UInt8* pb = sb.data();
         for (int i = 0; ok && i <= w; ++i) {
             // Runs inside or outside the selection add nothing.
-            while (i <= w && pa[i] == pa[i + 1] && pb[i] == pb[i + 1] && pa[i] == pb[i]) ++i;
+            while (i <= w && pa[i] == pa[i + 1] && pb[i] == pb[i + 1] && pa[i] == pb[i]) {
+                // Eight more alike in both rows: the run goes on through all of them.
+                const UInt64 v = UInt64(pa[i]) * 0x0101010101010101ull;
+                UInt64 ra = 0, rb = 0;
+                if (i + 7 <= w) {
+                    std::memcpy(&ra, pa + i + 1, 8);
+                    std::memcpy(&rb, pb + i + 1, 8);
+                }
+                i += i + 7 <= w && ra == v && rb == v ? 8 : 1;
+            }
             if (i > w) break;
             const int code = 8 * pa[i] + 4 * pa[i + 1] + 2 * pb[i] + pb[i + 1];
             const Fixed x = Fixed(r.left + i) * 65536 - kHalf, yy = Fixed(y) * 65536 - kHalf;

@@ -99,6 +99,34 @@ TEST_F(Marquee, TheOutlineRunsAlongEveryBoundarySideOfTheSelectedPixels) {
     }
 }
 
+TEST_F(Marquee, RowsWiderThanEightPixelsKeepEveryBoundaryAndTheirBounds) {
+    // Runs longer than eight pixels inside, outside and along the selection, with boundaries
+    // just before and after each eighth pixel, over the whole 12 x 12 picture.
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        Rect bounds;
+    } cases[] = {
+        {"a wide block",
+         {"............", ".##########.", ".##########.", "............"},
+         {1, 1, 3, 11}},
+        {"a whole row", {"............", "############"}, {1, 0, 2, 12}},
+        {"a hole after eight", {"############", "########.###", "############"}, {0, 0, 3, 12}},
+        {"steps at the eighth pixel",
+         {"#######.....", "########....", "#########..."},
+         {0, 0, 3, 9}},
+        {"partly covered at the far end", {"...........+", "..........##"}, {0, 10, 2, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> rows = c.rows;
+        rows.resize(12, "............");
+        Paint(rows);
+        EXPECT_TRUE(same(Trace({0, 0, 12, 12}), c.bounds));
+        EXPECT_EQ(Length(), Sides(rows));
+    }
+}
+
 TEST_F(Marquee, OnePixelIsEightHalfEdgesAndABlockSideJoinsIntoOneEdge) {
     Paint({"......", "..#..."});
     Trace({0, 0, 6, 6});
