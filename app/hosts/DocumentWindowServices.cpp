@@ -7,7 +7,6 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/dialogs/Alerts.h"
-#include "app/hosts/MixerHost.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/NumericFields.h"
@@ -18,10 +17,8 @@
 #include "app/files/OpenFileArea.h"
 #include "app/files/SaveFileDialog.h"
 #include "app/hosts/MaterialsHost.h"
+#include "app/hosts/MixerHost.h"
 #include "app/hosts/MoviesHost.h"
-#include "app/dialogs/MessageBox.h"
-#include "app/dialogs/NumericFields.h"
-#include "app/dialogs/DialogPlacement.h"
 #include "app/resources/ToolboxUtilities.h"
 #include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/NewPictureDialog.h"
@@ -38,6 +35,7 @@
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/WindowMenu.h"
+#include "core/KVCharacters.h"
 #include "core/Queue.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -49,7 +47,7 @@
 #include "document/undo/UndoStore.h"
 #include "editing/selection/SelectionPalette.h"
 #include "editing/transform/PlaceImage.h"
-#include "core/KVCharacters.h"
+#include "fileio/documents/ExtraFormats.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
 #include "fileio/formats/ImageFiles.h"
@@ -141,7 +139,7 @@ bool saved_here(SInt16 type) {
     return type == kFileTypeNative || type == kFileTypeJPEG || type == kFileTypePNG ||
            type == kFileTypeTIFF || type == kFileTypeBMP || type == kFileTypePCX ||
            type == kFileTypeTarga || type == kFileTypePICT || type == kFileTypePSD ||
-           type == kFileTypeGIF;
+           type == kFileTypeGIF || is_extra_save_type(type);
 }
 // Pictures read by their own kind's reader rather than as a JPEG picture.
 bool read_by_kind(const std::string& path) {

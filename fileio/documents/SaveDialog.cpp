@@ -5,6 +5,7 @@
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
+#include "fileio/documents/ExtraFormats.h"
 #include "fileio/documents/FileKinds.h"
 
 const SaveTypeEntry kSaveTypeList[kSaveTypeListCount] = {
@@ -57,14 +58,25 @@ void boxes_for_type(SaveDialogState& s) {
 
 }  // namespace
 
+short save_type_count() { return short(kSaveTypeListCount + extra_formats().size()); }
+
+SaveTypeEntry save_type_entry(short entry) {
+    if (entry >= 0 && entry < kSaveTypeListCount) return kSaveTypeList[entry];
+    return {FOUR_CHAR_CODE("????"), SInt16(kFirstExtraSaveType + entry - kSaveTypeListCount)};
+}
+
 short save_type_index(short save_type) {
     for (short i = 0; i < kSaveTypeListCount; ++i)
         if (kSaveTypeList[i].save_type == save_type) return i;
-    return 0;
+    return is_extra_save_type(save_type)
+               ? short(kSaveTypeListCount + save_type - kFirstExtraSaveType)
+               : short(0);
 }
 
 std::string append_extension(const std::string& name, short save_type, bool lower_case) {
-    std::string ext = LmvrFileType::sot2ext(save_type);
+    std::string ext = save_type >= kFirstExtraSaveType
+                          ? extra_extension(save_type)
+                          : std::string(LmvrFileType::sot2ext(save_type));
     if (!lower_case)
         for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
     return name + ext;
@@ -92,8 +104,8 @@ void show_start_boxes(SaveDialogState& s) {
 }
 
 std::string pick_save_type(SaveDialogState& s, short entry, const std::string& name) {
-    if (entry < 0 || entry >= kSaveTypeListCount) return name;
-    s.sot = kSaveTypeList[entry].save_type;
+    if (entry < 0 || entry >= save_type_count()) return name;
+    s.sot = save_type_entry(entry).save_type;
     s.savemask = 1;
     std::string out = name;
     if (s.append_pref) {
