@@ -218,7 +218,7 @@ int32_t TPSPlugin::DoExport(canvas* doc) {
     return err == kPSUserCancelled ? kPSHostCancelled : err;
 }
 
-int32_t TPSPlugin::DoOpen(canvas** out, const std::string& path) {
+int32_t TPSPlugin::DoOpen(canvas** out, const std::string& path, bool in_window) {
     if (out) *out = nullptr;
     if (!record_) return int32_t(0x80010001u);
     sImageInfo info;
@@ -232,6 +232,8 @@ int32_t TPSPlugin::DoOpen(canvas** out, const std::string& path) {
     if (!err) {
         bool can_handle = true;
         err = ExecutePSReadFormatPlugin(path, record_, true, &info, &can_handle);
+        // Handed over as built, no window made for it.
+        if (!err && !in_window) state.image_created = 0;
         if (!err) err = info.hand_over_image(&info, out);
     }
     return finish_run(record_, prepared, info, err, kPSReadSubtype);

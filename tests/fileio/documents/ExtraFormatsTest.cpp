@@ -72,8 +72,10 @@ TEST_F(ExtraFormats, ThePopUpOffersTheFormatsOnlyWhileInstalled) {
     const struct {
         const char* name;
         short type;
-    } names[] = {{"a.fgr", kFirstExtraSaveType},     {"a.FGREY", kFirstExtraSaveType},
-                 {"a.frw", kFirstExtraSaveType + 1}, {"a.fg", -1},
+    } names[] = {{"a.fgr", kFirstExtraSaveType},
+                 {"a.FGREY", kFirstExtraSaveType},
+                 {"a.frw", kFirstExtraSaveType + 1},
+                 {"a.fg", -1},
                  {"fgr", -1}};
     for (const auto& c : names) EXPECT_EQ(get_file_type(TKVStringUTF8(c.name)), c.type) << c.name;
 
@@ -124,10 +126,10 @@ TEST_F(ExtraFormats, OpeningAFileWithTheExtensionReadsItThroughTheProvider) {
     std::ofstream(path, std::ios::binary) << "grey0";
     canvas* doc = nullptr;
     short type = 0;
-    // Without the provider the kind is unknown: not read as one of the program's own.
-    EXPECT_FALSE(open_and_read_buffer(TKVStringUTF8(path.c_str()), false, true, &doc, &type,
-                                      false, false, false, false, false) &&
-                 provider.opened.size() == 1);
+    // Without the provider nothing reaches it.
+    open_and_read_buffer(TKVStringUTF8(path.c_str()), false, true, &doc, &type, false, false, false,
+                         false, false);
+    EXPECT_TRUE(provider.opened.empty());
     if (doc) dispose_picture(doc);
     doc = nullptr;
 
