@@ -34,6 +34,8 @@ void install_extra_format_provider(ExtraFormatProvider* provider);  // null remo
 ExtraFormatProvider* extra_format_provider();
 
 constexpr short kFirstExtraSaveType = 100;
+// In a file dialog's list of types, the files with an extension of an extra format listed now.
+constexpr uint32_t kExtraFormatFiles = 0x78666D74;  // "xfmt"
 
 // The formats listed now (none without a provider).
 std::vector<ExtraFormat> extra_formats();
