@@ -151,7 +151,7 @@ short gPopupSelected = 0;
 
 void popup_events(NavEventCallbackMessage selector, NavCBRecPtr parms, void* data) {
     if (selector == kNavCBStart && parms) {
-        // The program's own types, then the extra formats available now.
+        // The program's own types, then the extra formats available now that write files.
         const std::vector<ExtraFormat> extras = extra_formats();
         std::vector<CFStringRef> names;
         for (short i = 0; i < kSaveTypeListCount; ++i) {
@@ -160,8 +160,9 @@ void popup_events(NavEventCallbackMessage selector, NavCBRecPtr parms, void* dat
             if (name.empty()) name = utf8_to_w(LmvrFileType::sot2ext(kSaveTypeList[i].save_type));
             names.push_back(CFStringCreateWithWideString(name));
         }
-        for (const ExtraFormat& f : extras)
-            names.push_back(CFStringCreateWithWideString(utf8_to_w(f.name)));
+        for (short type : extra_save_types())
+            names.push_back(CFStringCreateWithWideString(
+                utf8_to_w(extras[size_t(type - kFirstExtraSaveType)].name)));
         NavDialogSetPopupTypes(parms->context, names.data(), short(names.size()), gPopupSelected);
         for (CFStringRef n : names) CFRelease(n);
     }

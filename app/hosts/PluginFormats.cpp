@@ -38,7 +38,7 @@ public:
         for (sPluginInfo* r : format_modules()) {
             const OSType* exts = nullptr;
             int32_t count = 0;
-            ExtraFormat f{r->name, {}};
+            ExtraFormat f{r->name, {}, r->can_read != 0, r->can_write != 0};
             // The extension a save writes comes first; then those it reads.
             if (const std::string w = extension_text(r->write_extension); !w.empty())
                 f.extensions.push_back(w);

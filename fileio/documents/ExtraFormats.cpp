@@ -22,8 +22,25 @@ std::vector<ExtraFormat> extra_formats() {
 }
 
 bool is_extra_save_type(short save_type) {
-    return save_type >= kFirstExtraSaveType &&
-           size_t(save_type - kFirstExtraSaveType) < extra_formats().size();
+    if (save_type < kFirstExtraSaveType) return false;
+    const std::vector<ExtraFormat> formats = extra_formats();
+    const size_t i = size_t(save_type - kFirstExtraSaveType);
+    return i < formats.size() && formats[i].writes;
+}
+
+bool extra_format_reads(short save_type) {
+    if (save_type < kFirstExtraSaveType) return false;
+    const std::vector<ExtraFormat> formats = extra_formats();
+    const size_t i = size_t(save_type - kFirstExtraSaveType);
+    return i < formats.size() && formats[i].reads;
+}
+
+std::vector<short> extra_save_types() {
+    std::vector<short> out;
+    const std::vector<ExtraFormat> formats = extra_formats();
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].writes) out.push_back(short(kFirstExtraSaveType + i));
+    return out;
 }
 
 short extra_save_type_of_name(const std::string& name) {

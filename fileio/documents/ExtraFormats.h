@@ -15,6 +15,7 @@ class canvas;
 struct ExtraFormat {
     std::string name;                     // as the pop-up shows it
     std::vector<std::string> extensions;  // without the dot, the first one appended on a save
+    bool reads = true, writes = true;
 };
 
 class ExtraFormatProvider {
@@ -39,8 +40,12 @@ constexpr uint32_t kExtraFormatFiles = 0x78666D74;  // "xfmt"
 
 // The formats listed now (none without a provider).
 std::vector<ExtraFormat> extra_formats();
-// Whether the save type is one of the extra formats listed now.
+// Whether the save type is one of the extra formats listed now that writes files.
 bool is_extra_save_type(short save_type);
+// Whether it is one of the extra formats listed now that reads files.
+bool extra_format_reads(short save_type);
+// The save types of the extra formats listed now that write files, in order.
+std::vector<short> extra_save_types();
 // The save type of the extra format whose extension the name ends with (case aside), -1 when
 // none does.
 short extra_save_type_of_name(const std::string& name);

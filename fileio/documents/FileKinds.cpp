@@ -192,6 +192,10 @@ bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_r
     if (save_type < 0) {
         const short extra = extra_save_type_of_name(file_name_of(file));
         if (extra >= 0) {
+            if (!extra_format_reads(extra)) {
+                if (report_errors) message(kUnknownKindMessage);
+                return false;
+            }
             if (type_out) *type_out = extra;
             canvas* doc = nullptr;
             if (!extra_format_provider()->open(size_t(extra - kFirstExtraSaveType), file, &doc) ||

@@ -58,19 +58,22 @@ void boxes_for_type(SaveDialogState& s) {
 
 }  // namespace
 
-short save_type_count() { return short(kSaveTypeListCount + extra_formats().size()); }
+short save_type_count() { return short(kSaveTypeListCount + extra_save_types().size()); }
 
 SaveTypeEntry save_type_entry(short entry) {
     if (entry >= 0 && entry < kSaveTypeListCount) return kSaveTypeList[entry];
-    return {FOUR_CHAR_CODE("????"), SInt16(kFirstExtraSaveType + entry - kSaveTypeListCount)};
+    const std::vector<short> extras = extra_save_types();
+    const size_t i = size_t(entry - kSaveTypeListCount);
+    return {FOUR_CHAR_CODE("????"), entry > 0 && i < extras.size() ? extras[i] : SInt16(-1)};
 }
 
 short save_type_index(short save_type) {
     for (short i = 0; i < kSaveTypeListCount; ++i)
         if (kSaveTypeList[i].save_type == save_type) return i;
-    return is_extra_save_type(save_type)
-               ? short(kSaveTypeListCount + save_type - kFirstExtraSaveType)
-               : short(0);
+    const std::vector<short> extras = extra_save_types();
+    for (size_t i = 0; i < extras.size(); ++i)
+        if (extras[i] == save_type) return short(kSaveTypeListCount + i);
+    return 0;
 }
 
 std::string append_extension(const std::string& name, short save_type, bool lower_case) {

@@ -15,11 +15,15 @@
 
 namespace {
 
-// Two formats; a save writes "grey<index>" to the path, an open makes a 4 × 4 document.
+// Two formats that read and write, one that only reads, one that only writes; a save writes
+// "grey<index>" to the path, an open makes a 4 × 4 document.
 class FakeProvider : public ExtraFormatProvider {
 public:
     std::vector<ExtraFormat> formats() const override {
-        return {{"Fake Grey", {"fgr", "fgrey"}}, {"Fake Raw", {"FRW"}}};
+        return {{"Fake Grey", {"fgr", "fgrey"}},
+                {"Fake Raw", {"FRW"}},
+                {"Fake Scan", {"fsc"}, true, false},
+                {"Fake Out", {"fou"}, false, true}};
     }
     bool open(size_t index, const std::string& path, canvas** out) override {
         opened.emplace_back(index, path);
@@ -64,10 +68,15 @@ TEST_F(ExtraFormats, ThePopUpOffersTheFormatsOnlyWhileInstalled) {
     EXPECT_EQ(save_type_count(), kSaveTypeListCount);
     EXPECT_EQ(get_file_type(TKVStringUTF8("a.fgr")), -1);
     install_extra_format_provider(&provider);
-    ASSERT_EQ(save_type_count(), kSaveTypeListCount + 2);
+    // The formats that write follow the program's own types; the one that only reads is not
+    // offered.
+    ASSERT_EQ(save_type_count(), kSaveTypeListCount + 3);
     EXPECT_EQ(save_type_entry(kSaveTypeListCount + 1).save_type, kFirstExtraSaveType + 1);
+    EXPECT_EQ(save_type_entry(kSaveTypeListCount + 2).save_type, kFirstExtraSaveType + 3);
     EXPECT_EQ(save_type_entry(2).save_type, kSaveTypeList[2].save_type);
     EXPECT_EQ(save_type_index(kFirstExtraSaveType + 1), kSaveTypeListCount + 1);
+    EXPECT_EQ(save_type_index(kFirstExtraSaveType + 2), 0);
+    EXPECT_EQ(save_type_index(kFirstExtraSaveType + 3), kSaveTypeListCount + 2);
     // A name's extension, in either case, says the format.
     const struct {
         const char* name;
@@ -113,6 +122,13 @@ TEST_F(ExtraFormats, ASaveInTheFormatIsWrittenByTheProviderOverTheFile) {
     EXPECT_EQ(Bytes(target), "grey1");
     EXPECT_EQ(std::string(doc->getFullPathPOSIX().StrGet()), target);
 
+    // A format that only reads writes nothing.
+    doc->file_type->SetFileType(kFirstExtraSaveType + 2);
+    EXPECT_EQ(write_out_file(doc, 0, false, false, false), -1);
+    EXPECT_EQ(provider.saved.size(), 1u);
+    EXPECT_EQ(Bytes(target), "grey1");
+    doc->file_type->SetFileType(kFirstExtraSaveType + 1);
+
     // A failed save leaves the file as it was.
     provider.fail = true;
     EXPECT_NE(write_out_file(doc, 0, false, false, false), 0);
@@ -142,6 +158,19 @@ TEST_F(ExtraFormats, OpeningAFileWithTheExtensionReadsItThroughTheProvider) {
     EXPECT_EQ(type, kFirstExtraSaveType);
     EXPECT_EQ(doc->file_type->GetFileType(), kFirstExtraSaveType);
     EXPECT_EQ(std::string(doc->getFullPathPOSIX().StrGet()), path);
+    dispose_picture(doc);
+
+    // A format that only writes opens nothing; one that only reads opens its files.
+    const std::string out_file = tmp.path() + "/scan.fou", scan_file = tmp.path() + "/scan.fsc";
+    std::ofstream(out_file) << "out";
+    std::ofstream(scan_file) << "scan";
+    doc = nullptr;
+    EXPECT_FALSE(open_and_read_buffer(TKVStringUTF8(out_file.c_str()), false, true, &doc, &type,
+                                      false, false, false, false, false));
+    EXPECT_EQ(provider.opened.size(), 1u);
+    ASSERT_TRUE(open_and_read_buffer(TKVStringUTF8(scan_file.c_str()), false, true, &doc, &type,
+                                     false, false, false, false, false));
+    EXPECT_EQ(provider.opened.back(), std::make_pair(size_t(2), scan_file));
     dispose_picture(doc);
 
     provider.fail = true;
