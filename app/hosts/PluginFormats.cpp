@@ -58,10 +58,10 @@ public:
         if (index >= modules.size()) return false;
         return TPSPlugin(modules[index]).DoOpen(out, path, false) == 0 && *out;
     }
-    short save(size_t index, canvas* document, const std::string& path) override {
+    short save(size_t index, canvas* document, const std::string& path, bool ask_options) override {
         const std::vector<sPluginInfo*> modules = format_modules();
         if (index >= modules.size()) return -1;
-        const int32_t err = TPSPlugin(modules[index]).DoSave(document, path, true);
+        const int32_t err = TPSPlugin(modules[index]).DoSave(document, path, !ask_options);
         if (err == 0) return 0;
         if (err == kPSHostCancelled) return 3;
         // The general message that the file could not be saved.

@@ -26,9 +26,10 @@ public:
     // The file read by format `index` of the list into a new document without a window (*out);
     // false when it could not be read (after the provider's alert).
     virtual bool open(size_t index, const std::string& path, canvas** out) = 0;
-    // The document written by format `index` to path: 0 written, 3 cancelled by the user,
-    // anything else failed (after the provider's alert).
-    virtual short save(size_t index, canvas* document, const std::string& path) = 0;
+    // The document written by format `index` to path, its options asked when ask_options: 0
+    // written, 3 cancelled by the user, anything else failed (after the provider's alert).
+    virtual short save(size_t index, canvas* document, const std::string& path,
+                       bool ask_options) = 0;
 };
 
 void install_extra_format_provider(ExtraFormatProvider* provider);  // null removes

@@ -347,8 +347,8 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
         message(kCannotSaveMessage);
         return -1;
     }
-    // A JPEG, GIF or EPS save asks its options (and may be cancelled: 3) only when it is the user's
-    // own.
+    // A JPEG, GIF, EPS or extra format's save asks its options (and may be cancelled: 3) only
+    // when it is the user's own.
     const short result =
         save_type == kNative ? save_data(doc, with_resources)
         : save_type == kJPEG ? create_JPEG(doc, interactive && with_resources, name)
@@ -358,7 +358,8 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
                                          final_path, interactive && with_resources)
         : save_type >= kFirstExtraSaveType
             ? extra_format_provider()->save(size_t(save_type - kFirstExtraSaveType), doc,
-                                            std::string(doc->getFullPathPOSIX().StrGet()))
+                                            std::string(doc->getFullPathPOSIX().StrGet()),
+                                            interactive && with_resources)
             : write_by_format(doc, save_type, save_alpha, with_resources, name);
     if (result != 0) {
         remove_reserved(std::string(doc->getFullPathPOSIX().StrGet()));

@@ -30,7 +30,8 @@ public:
         *out = fail ? nullptr : make_picture(4, 4, "", 0xFFFFFFFF, false);
         return !fail;
     }
-    short save(size_t index, canvas* document, const std::string& path) override {
+    short save(size_t index, canvas* document, const std::string& path, bool ask_options) override {
+        asked_options.push_back(ask_options);
         saved.emplace_back(index, path);
         saved_document = document;
         if (fail) return 1;
@@ -38,6 +39,7 @@ public:
         return 0;
     }
     std::vector<std::pair<size_t, std::string>> opened, saved;
+    std::vector<bool> asked_options;
     canvas* saved_document = nullptr;
     bool fail = false;
 };
@@ -128,6 +130,10 @@ TEST_F(ExtraFormats, ASaveInTheFormatIsWrittenByTheProviderOverTheFile) {
     EXPECT_EQ(provider.saved.size(), 1u);
     EXPECT_EQ(Bytes(target), "grey1");
     doc->file_type->SetFileType(kFirstExtraSaveType + 1);
+
+    // Only the user's own save asks the format's options.
+    EXPECT_EQ(write_out_file(doc, 0, true, false, true), 0);
+    EXPECT_EQ(provider.asked_options, (std::vector<bool>{false, true}));
 
     // A failed save leaves the file as it was.
     provider.fail = true;
