@@ -20,6 +20,7 @@
 #include "palettes/panels/CurrentColors.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "plugins/host/PSFilterRunner.h"
@@ -107,6 +108,15 @@ UInt32 middle_pixel() {
     return v & 0xFFFFFF;
 }
 UInt32 g_before_filter = 0;
+std::vector<WindowRef> g_floating_before_filter;
+
+std::vector<WindowRef> shown_floating_windows() {
+    std::vector<WindowRef> out;
+    for (WindowRef w = GetFrontWindowOfClass(kFloatingWindowClass, true); w;
+         w = GetNextWindowOfClass(w, kFloatingWindowClass, true))
+        out.push_back(w);
+    return out;
+}
 CheckRecording g_recording;
 constexpr short kFilterToken = 77;
 int g_replayed = 0;
@@ -232,6 +242,7 @@ void run(canvas*, int step) {
     if (step == kFilter) {
         if (!check_start_recording(g_recording, gCheck->folder)) check_say("plug-ins check: no recording");
         g_before_filter = middle_pixel();
+        g_floating_before_filter = shown_floating_windows();
         open_by_clicks(kFilterPick, GetMenuHandle(kFirstFilterMenuID + 1),
                        gCheck->folder + "/plugins-filter-menu.png");
         return;
@@ -314,6 +325,13 @@ std::string unseen(canvas*, int step, const std::string& png) {
                       unsigned(after));
         check_say(said);
         need(after == (g_before_filter ^ 0xFFFFFFu), "the filter did not invert the document");
+        // The run puts the palettes away and brings back those that were shown.
+        check_say("floating windows shown before the filter: " +
+                  std::to_string(g_floating_before_filter.size()) +
+                  ", after: " + std::to_string(shown_floating_windows().size()));
+        need(!g_floating_before_filter.empty() &&
+                 shown_floating_windows() == g_floating_before_filter,
+             "the floating windows shown before the filter are not shown after it");
         canvas* doc = canvas::main_buffer;
         const UInt32 on_screen =
             doc ? check_shown_pixel(screen, doc, doc->width / 2, doc->height / 2, 0xFF000000u) : 0;
