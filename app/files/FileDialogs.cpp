@@ -1,13 +1,15 @@
 #include "app/files/FileDialogs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/workspace/FileDialogLocations.h"
 #include "core/KVCharacters.h"
-#include "core/files/MacKVFile.h"
 #include "core/KVStringUTF8.h"
+#include "core/files/MacKVFile.h"
+#include "fileio/documents/ExtraFormats.h"
 #include "framework/mac/FileDialog.h"
 #include "platform/ae/AEDataModel.h"
 #include "platform/cf/CFString.h"
@@ -80,7 +82,9 @@ Boolean filter_proc(AEDesc* item, void*, void*, NavFilterModes) {
     GetFileTypeFromExt(&ref, &derived);
     for (OSType t : state.types)
         if (t == derived) return true;
-    return false;
+    return std::find(state.types.begin(), state.types.end(), kExtraFormatFiles) !=
+               state.types.end() &&
+           extra_save_type_of_name(ref.path) >= 0;
 }
 
 // A specification of a full path; a file that does not exist yet is named all the same.

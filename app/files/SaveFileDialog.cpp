@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/files/FileCommands.h"
 #include "app/files/FileDialogs.h"
@@ -10,6 +11,7 @@
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
+#include "fileio/documents/ExtraFormats.h"
 #include "fileio/documents/FileKinds.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "framework/strings/StringTable.h"
@@ -149,14 +151,19 @@ short gPopupSelected = 0;
 
 void popup_events(NavEventCallbackMessage selector, NavCBRecPtr parms, void* data) {
     if (selector == kNavCBStart && parms) {
-        CFStringRef names[kSaveTypeListCount];
+        // The program's own types, then the extra formats available now that write files.
+        const std::vector<ExtraFormat> extras = extra_formats();
+        std::vector<CFStringRef> names;
         for (short i = 0; i < kSaveTypeListCount; ++i) {
             const std::string key = "File Type Names|" + std::to_string(kSaveTypeList[i].type);
             std::wstring name = Vexlo::Lumivar::Framework::String::Table::instance().getString(key);
             if (name.empty()) name = utf8_to_w(LmvrFileType::sot2ext(kSaveTypeList[i].save_type));
-            names[i] = CFStringCreateWithWideString(name);
+            names.push_back(CFStringCreateWithWideString(name));
         }
-        NavDialogSetPopupTypes(parms->context, names, kSaveTypeListCount, gPopupSelected);
+        for (short type : extra_save_types())
+            names.push_back(CFStringCreateWithWideString(
+                utf8_to_w(extras[size_t(type - kFirstExtraSaveType)].name)));
+        NavDialogSetPopupTypes(parms->context, names.data(), short(names.size()), gPopupSelected);
         for (CFStringRef n : names) CFRelease(n);
     }
     area_events(selector, parms, data);
@@ -190,7 +197,7 @@ bool get_save_file(bool initialise, SaveDlgOptions& options) {
     std::memcpy(name + 1, file.data(), name[0]);
     FSSpec spec{};
     const short type_index = save_type_index(gState.sot);
-    if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, kSaveTypeList[type_index].type,
+    if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, save_type_entry(type_index).type,
                          FileLocationMgr::FileSaveAs(), nullptr, 0, nullptr, popup_events))
         return false;
     std::string folder = spec.parentPath;

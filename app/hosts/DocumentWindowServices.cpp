@@ -7,7 +7,6 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/dialogs/Alerts.h"
-#include "app/hosts/MixerHost.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/NumericFields.h"
@@ -18,10 +17,8 @@
 #include "app/files/OpenFileArea.h"
 #include "app/files/SaveFileDialog.h"
 #include "app/hosts/MaterialsHost.h"
+#include "app/hosts/MixerHost.h"
 #include "app/hosts/MoviesHost.h"
-#include "app/dialogs/MessageBox.h"
-#include "app/dialogs/NumericFields.h"
-#include "app/dialogs/DialogPlacement.h"
 #include "app/resources/ToolboxUtilities.h"
 #include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/NewPictureDialog.h"
@@ -38,6 +35,7 @@
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/WindowMenu.h"
+#include "core/KVCharacters.h"
 #include "core/Queue.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -49,7 +47,7 @@
 #include "document/undo/UndoStore.h"
 #include "editing/selection/SelectionPalette.h"
 #include "editing/transform/PlaceImage.h"
-#include "core/KVCharacters.h"
+#include "fileio/documents/ExtraFormats.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
 #include "fileio/formats/ImageFiles.h"
@@ -136,12 +134,18 @@ const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG,  kTypePNG,  kTypeTIFF, 
 constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,
                  kFileTypeBMP = 5, kFileTypePCX = 6, kFileTypeTarga = 7, kFileTypePICT = 11;
 constexpr SInt16 kFileTypePSD = 4, kFileTypeGIF = 8;
+// The kinds the Open dialog lists: the program's own, and the extra formats' while there are any.
+std::vector<OSType> document_types() {
+    std::vector<OSType> kinds(std::begin(kDocumentTypes), std::end(kDocumentTypes));
+    if (!extra_formats().empty()) kinds.push_back(kExtraFormatFiles);
+    return kinds;
+}
 // The kinds Save As writes.
 bool saved_here(SInt16 type) {
     return type == kFileTypeNative || type == kFileTypeJPEG || type == kFileTypePNG ||
            type == kFileTypeTIFF || type == kFileTypeBMP || type == kFileTypePCX ||
            type == kFileTypeTarga || type == kFileTypePICT || type == kFileTypePSD ||
-           type == kFileTypeGIF;
+           type == kFileTypeGIF || is_extra_save_type(type);
 }
 // Pictures read by their own kind's reader rather than as a JPEG picture.
 bool read_by_kind(const std::string& path) {
@@ -164,8 +168,9 @@ std::string path_of(const FSSpec& spec) {
 std::string chosen_document_path(const unsigned char* prompt, IFileDialogLocations& where, bool native_only) {
     FSSpec spec{};
     OSType type = 0;
-    if (!POpenFileDialog(&spec, &type, prompt, native_only ? short(1) : short(std::size(kDocumentTypes)),
-                         kDocumentTypes, where))
+    const std::vector<OSType> kinds = document_types();
+    if (!POpenFileDialog(&spec, &type, prompt, native_only ? short(1) : short(kinds.size()),
+                         kinds.data(), where))
         return {};
     return path_of(spec);
 }
@@ -366,7 +371,7 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
     if (file && file->Length() > 0) {
         paths.emplace_back(file->StrGet());
     } else {
-        std::vector<OSType> kinds(std::begin(kDocumentTypes), std::end(kDocumentTypes));
+        std::vector<OSType> kinds = document_types();
         kinds.push_back(kFrameStackFileType);
         // Movie files are listed so that one picked is told what opens instead.
         kinds.push_back(FOUR_CHAR_CODE("MooV"));
@@ -627,7 +632,8 @@ void install_document_window_services() {
 void open_document_asking(const unsigned char* prompt) {
     FSSpec spec{};
     OSType type = 0;
-    if (!POpenFileDialog(&spec, &type, prompt, short(std::size(kDocumentTypes)), kDocumentTypes,
+    const std::vector<OSType> kinds = document_types();
+    if (!POpenFileDialog(&spec, &type, prompt, short(kinds.size()), kinds.data(),
                          FileLocationMgr::FileOpen()))
         return;
     const std::string path = path_of(spec);

@@ -46,6 +46,8 @@
 #include "plugins/host/PSImageStrips.h"
 #include "plugins/host/PSPlugin.h"
 #include "plugins/host/PSPluginCalls.h"
+#include "app/hosts/PluginFormats.h"
+#include "fileio/documents/ExtraFormats.h"
 #include "effects/frame/EffectFrame.h"
 #include "plugins/host/PluginRuns.h"
 #include "app/files/FileCommands.h"
@@ -368,5 +370,6 @@ bool start_plugins() {
     install_ps_plugin_services();
     add_ps_filter_menus();
     add_ps_acquire_export_items();
+    install_extra_format_provider(&ps_format_provider());
     return true;
 }

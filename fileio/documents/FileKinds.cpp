@@ -9,15 +9,16 @@
 #include "core/files/KVFile.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
-#include "fileio/formats/jpeg/JPEGFormat.h"
 #include "document/layers/Cruiser.h"
+#include "fileio/documents/ExtraFormats.h"
 #include "fileio/formats/FlatImageFiles.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/PICTFiles.h"
 #include "fileio/formats/PNGFiles.h"
 #include "fileio/formats/PSDFiles.h"
-#include "fileio/formats/gif/GIFFormat.h"
 #include "fileio/formats/TIFFReading.h"
+#include "fileio/formats/gif/GIFFormat.h"
+#include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/native/DocumentRecords.h"
 #include "fileio/native/NativeDocument.h"
 #include "platform/files/Files.h"
@@ -166,7 +167,8 @@ UInt32 settled_file_type(const std::string& path) {
 }
 
 short get_file_type(const TKVStringUTF8& name) {
-    return LmvrFileType::type2sot(Vexlo::OSType(0, name).GetType());
+    const short own = LmvrFileType::type2sot(Vexlo::OSType(0, name).GetType());
+    return own >= 0 ? own : extra_save_type_of_name(std::string(name.StrGet()));
 }
 
 bool is_right_extension(const TKVStringUTF8& name, short save_type) {
@@ -186,6 +188,25 @@ bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_r
     const std::string file(path.StrGet());
     const UInt32 type = settled_file_type(file);
     short save_type = LmvrFileType::type2sot(type);
+    // A kind the program does not read itself may be an extra format's, by its extension.
+    if (save_type < 0) {
+        const short extra = extra_save_type_of_name(file_name_of(file));
+        if (extra >= 0) {
+            if (!extra_format_reads(extra)) {
+                if (report_errors) message(kUnknownKindMessage);
+                return false;
+            }
+            if (type_out) *type_out = extra;
+            canvas* doc = nullptr;
+            if (!extra_format_provider()->open(size_t(extra - kFirstExtraSaveType), file, &doc) ||
+                !doc)
+                return false;
+            doc->setFullPathPOSIX(path);
+            if (doc->file_type) doc->file_type->SetFileType(extra);
+            *out = doc;
+            return true;
+        }
+    }
     // Nothing says what the file is: its first bytes do.
     if (save_type < 0 && (type == 0 || type == FOUR_CHAR_CODE("????"))) {
         const ImageFileFormat format = image_file_format(file);

@@ -5,6 +5,7 @@
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
+#include "fileio/documents/ExtraFormats.h"
 #include "fileio/documents/FileKinds.h"
 
 const SaveTypeEntry kSaveTypeList[kSaveTypeListCount] = {
@@ -57,14 +58,28 @@ void boxes_for_type(SaveDialogState& s) {
 
 }  // namespace
 
+short save_type_count() { return short(kSaveTypeListCount + extra_save_types().size()); }
+
+SaveTypeEntry save_type_entry(short entry) {
+    if (entry >= 0 && entry < kSaveTypeListCount) return kSaveTypeList[entry];
+    const std::vector<short> extras = extra_save_types();
+    const size_t i = size_t(entry - kSaveTypeListCount);
+    return {FOUR_CHAR_CODE("????"), entry > 0 && i < extras.size() ? extras[i] : SInt16(-1)};
+}
+
 short save_type_index(short save_type) {
     for (short i = 0; i < kSaveTypeListCount; ++i)
         if (kSaveTypeList[i].save_type == save_type) return i;
+    const std::vector<short> extras = extra_save_types();
+    for (size_t i = 0; i < extras.size(); ++i)
+        if (extras[i] == save_type) return short(kSaveTypeListCount + i);
     return 0;
 }
 
 std::string append_extension(const std::string& name, short save_type, bool lower_case) {
-    std::string ext = LmvrFileType::sot2ext(save_type);
+    std::string ext = save_type >= kFirstExtraSaveType
+                          ? extra_extension(save_type)
+                          : std::string(LmvrFileType::sot2ext(save_type));
     if (!lower_case)
         for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
     return name + ext;
@@ -92,8 +107,8 @@ void show_start_boxes(SaveDialogState& s) {
 }
 
 std::string pick_save_type(SaveDialogState& s, short entry, const std::string& name) {
-    if (entry < 0 || entry >= kSaveTypeListCount) return name;
-    s.sot = kSaveTypeList[entry].save_type;
+    if (entry < 0 || entry >= save_type_count()) return name;
+    s.sot = save_type_entry(entry).save_type;
     s.savemask = 1;
     std::string out = name;
     if (s.append_pref) {

@@ -15,6 +15,9 @@ struct SaveTypeEntry {
 // The pop-up's entries, in order: native, TIFF, PNG, PSD, BMP, PCX, Targa, GIF, JPEG, EPS.
 constexpr short kSaveTypeListCount = 10;
 extern const SaveTypeEntry kSaveTypeList[kSaveTypeListCount];
+// The pop-up's entries now: the ten, then the extra formats available (type '????').
+short save_type_count();
+SaveTypeEntry save_type_entry(short entry);
 // The entry of a save-type, 0 when the pop-up does not offer it.
 short save_type_index(short save_type);
 

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "color/management/CMDocument.h"
+#include "core/Queue.h"
 #include "core/files/KVFile.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
-#include "core/Queue.h"
 #include "editing/selection/SelectionRecords.h"
+#include "fileio/documents/ExtraFormats.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/formats/FlatImageFiles.h"
 #include "fileio/formats/PICTFiles.h"
@@ -331,7 +332,8 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
     const short save_type = doc->file_type ? doc->file_type->GetFileType() : SInt16(-1);
     if (with_resources && interactive && !confirmed(doc, save_type, save_alpha)) return -2;
     const bool written_here = save_type == kNative || save_type == kJPEG || save_type == kGIF ||
-                              save_type == kEPS || written_by_format(save_type);
+                              save_type == kEPS || written_by_format(save_type) ||
+                              is_extra_save_type(save_type);
     if (!written_here) {
         message(kCannotSaveMessage);
         return -1;
@@ -345,8 +347,8 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
         message(kCannotSaveMessage);
         return -1;
     }
-    // A JPEG, GIF or EPS save asks its options (and may be cancelled: 3) only when it is the user's
-    // own.
+    // A JPEG, GIF, EPS or extra format's save asks its options (and may be cancelled: 3) only
+    // when it is the user's own.
     const short result =
         save_type == kNative ? save_data(doc, with_resources)
         : save_type == kJPEG ? create_JPEG(doc, interactive && with_resources, name)
@@ -354,7 +356,11 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
         // The plates are named for the main file's own name, not its temporary one.
         : save_type == kEPS ? create_EPS(doc, std::string(doc->getFullPathPOSIX().StrGet()),
                                          final_path, interactive && with_resources)
-                            : write_by_format(doc, save_type, save_alpha, with_resources, name);
+        : save_type >= kFirstExtraSaveType
+            ? extra_format_provider()->save(size_t(save_type - kFirstExtraSaveType), doc,
+                                            std::string(doc->getFullPathPOSIX().StrGet()),
+                                            interactive && with_resources)
+            : write_by_format(doc, save_type, save_alpha, with_resources, name);
     if (result != 0) {
         remove_reserved(std::string(doc->getFullPathPOSIX().StrGet()));
         doc->setFileName(name);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/KVErrors.h"
 #include "platform/core/MacMemory.h"
+#include "platform/ui/MacWindows.h"
 #include "plugins/host/PSPixelCopy.h"
 #include "plugins/host/PSPluginCalls.h"
 
@@ -23,6 +25,22 @@ PSHandleProcs handle_procs;
 intptr_t plugin_data = 0;
 
 bool empty(const PSRect16& r) { return !(r.left < r.right && r.top < r.bottom); }
+
+// The floating windows stay out of the plug-in's way while it works on the picture; those that
+// were shown come back after the run, whatever its result, and the hidden ones stay hidden.
+std::vector<WindowRef> hide_floating_windows() {
+    std::vector<WindowRef> hidden;
+    for (WindowRef w = GetFrontWindowOfClass(kFloatingWindowClass, true); w;
+         w = GetNextWindowOfClass(w, kFloatingWindowClass, true))
+        hidden.push_back(w);
+    for (WindowRef w : hidden) HideWindow(w);
+    return hidden;
+}
+
+void show_floating_windows(const std::vector<WindowRef>& hidden) {
+    for (auto w = hidden.rbegin(); w != hidden.rend(); ++w)
+        if (IsValidWindowPtr(*w)) ShowWindow(*w);
+}
 
 // The case whose plane layout the plug-in is offered: one that it cannot filter falls back.
 int16_t effective_case(const sPluginInfo* record, int16_t c, bool output_row) {
@@ -286,7 +304,9 @@ int32_t ExecutePSFilterPlugin(sPluginInfo* record, sImageInfo* image, bool* appl
         reapply();
     }
     int32_t error = result;
+    std::vector<WindowRef> hidden;
     if (!error) {
+        hidden = hide_floating_windows();
         DoPlugIn(record, kPSFilterPrepare, &b, &plugin_data, &result);
         error = result;
         reapply();
@@ -327,5 +347,6 @@ int32_t ExecutePSFilterPlugin(sPluginInfo* record, sImageInfo* image, bool* appl
     }
     record->parameters = b.parameters;
     gaImageInfo = nullptr;
+    show_floating_windows(hidden);
     return error == kPSUserCancelled ? 128 : error;
 }

@@ -101,7 +101,8 @@ uint16_t fixcolor(uint16_t component);
 
 // Runs the filter; 0 or an error (-128 from the plug-in becomes 128). With recorded
 // parameters (a script's playback) the plug-in is not asked for them. apply_under_mask tells
-// whether the caller should blend the result under the selection.
+// whether the caller should blend the result under the selection. The shown floating windows
+// are hidden from prepare to the end of the run.
 int32_t ExecutePSFilterPlugin(sPluginInfo* record, sImageInfo* image, bool* apply_under_mask,
                               Handle recorded_parameters);
 int16_t my_Filter_AdvanceState();

@@ -10,6 +10,7 @@
 #include "commands/menus/MenuBars.h"
 #include "commands/update/LegacyMenuTable.h"
 #include "core/KVStringUTF8.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/ObeyFrisket.h"
@@ -88,6 +89,12 @@ void apply_through_selection(canvas* doc, const ps_filter_target& t) {
     }
 }
 
+// The program's cursors: 4 the busy one, -1 the normal arrow.
+constexpr int kPSBusyCursor = 4, kPSNormalCursor = -1;
+void set_cursor(int id) {
+    if (document_services().set_cursor) document_services().set_cursor(id);
+}
+
 }  // namespace
 
 ps_plugin_services& ps_plugin_services_installed() {
@@ -140,6 +147,8 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
     state.source = state.target = &t.target->pd;
     if (newest_entry(&doc->undo_queue)->ud.valid())
         state.saved = &newest_entry(&doc->undo_queue)->ud;
+    // The busy cursor from the run to the end of the redraw, also after a failure or a cancel.
+    bool busy = false;
     int32_t err = info.last_call_before_plugin(&info);
     bool prepared = false;
     if (!err) {
@@ -159,6 +168,8 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
             services.preserve_transparency && services.preserve_transparency();
         if (services.foreground) info.foreground = services.foreground();
         if (services.background) info.background = services.background();
+        busy = true;
+        set_cursor(kPSBusyCursor);
         err = ExecutePSFilterPlugin(record_, &info, &under_mask, recorded);
     }
     if (prepared) err = ReleasePlugin(record_, 0, err);
@@ -181,6 +192,7 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
         const long n = kept ? long(GetHandleSize(record_->parameters)) : 0;
         rec_plugin(submenu, item, n > 0 ? *record_->parameters : nullptr, n);
     }
+    if (busy) set_cursor(kPSNormalCursor);
     return err;
 }
 
@@ -218,7 +230,7 @@ int32_t TPSPlugin::DoExport(canvas* doc) {
     return err == kPSUserCancelled ? kPSHostCancelled : err;
 }
 
-int32_t TPSPlugin::DoOpen(canvas** out, const std::string& path) {
+int32_t TPSPlugin::DoOpen(canvas** out, const std::string& path, bool in_window) {
     if (out) *out = nullptr;
     if (!record_) return int32_t(0x80010001u);
     sImageInfo info;
@@ -232,6 +244,8 @@ int32_t TPSPlugin::DoOpen(canvas** out, const std::string& path) {
     if (!err) {
         bool can_handle = true;
         err = ExecutePSReadFormatPlugin(path, record_, true, &info, &can_handle);
+        // Handed over as built, no window made for it.
+        if (!err && !in_window) state.image_created = 0;
         if (!err) err = info.hand_over_image(&info, out);
     }
     return finish_run(record_, prepared, info, err, kPSReadSubtype);

@@ -55,8 +55,9 @@ public:
     int32_t DoAcquire(canvas** out);
     // The composited document to an export module; 0 or an error (a cancel 0x80010080).
     int32_t DoExport(canvas* document);
-    // A file read by a format module into a new document in its own window.
-    int32_t DoOpen(canvas** out, const std::string& path);
+    // A file read by a format module into a new document, in its own window unless the caller
+    // (the file layer) makes one.
+    int32_t DoOpen(canvas** out, const std::string& path, bool in_window = true);
     // The composited document written by a format module over the file (options asked unless
     // kept); a cancel gives 0x80010080.
     int32_t DoSave(canvas* document, const std::string& path, bool keep_options);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -15,9 +16,11 @@
 #include "app/hosts/PluginsHost.h"
 #include "commands/menus/MenuBars.h"
 #include "document/canvas/Canvas.h"
+#include "fileio/documents/SaveDialog.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "plugins/host/PSFilterRunner.h"
@@ -28,7 +31,7 @@
 
 namespace {
 
-enum { kNew, kFilter, kFilterUndo, kFresh, kReplay, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kPSAcquire, kPSExport, kLog, kStepCount };
+enum { kNew, kFilter, kFilterUndo, kFresh, kReplay, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kPSAcquire, kPSExport, kPSSaveAs, kPSOpen, kLog, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Effects > Lumivar Checks opened by clicks lists the property-list filter, and a click on it inverted the document",
@@ -43,6 +46,8 @@ const char* const kSaid[kStepCount] = {
     "File > Export opened by clicks shows the format on the screen, and a click on it reached the module",
     "File > Acquire > PS Test Acquire built a document of the module's picture",
     "File > Export > PS Test Export wrote the front document into a file that reads back",
+    "File > Save As offers PS Test Raw after the program's own types, and saving in it wrote the front document in the module's format",
+    "File > Open read a copy of that file through the module into a document of the same pixels",
     "the alert log notes the entries left out, and the program runs on",
 };
 
@@ -105,6 +110,15 @@ UInt32 middle_pixel() {
     return v & 0xFFFFFF;
 }
 UInt32 g_before_filter = 0;
+std::vector<WindowRef> g_floating_before_filter;
+
+std::vector<WindowRef> shown_floating_windows() {
+    std::vector<WindowRef> out;
+    for (WindowRef w = GetFrontWindowOfClass(kFloatingWindowClass, true); w;
+         w = GetNextWindowOfClass(w, kFloatingWindowClass, true))
+        out.push_back(w);
+    return out;
+}
 CheckRecording g_recording;
 constexpr short kFilterToken = 77;
 int g_replayed = 0;
@@ -206,6 +220,10 @@ void open_by_clicks(const Pick& pick, MenuRef sub, const std::string& png) {
 // The file the export module writes, and the pixel of the module's picture at (x, y).
 std::string ps_export_file() { return gCheck->folder + "/ps-export.ppm"; }
 UInt32 module_picture(int x, int y) { return UInt32(x * 2) << 16 | UInt32(y) << 8 | 200; }
+// The document Save As saved in the format module's type, its file, and the copy Open reads.
+canvas* g_saved_from = nullptr;
+std::string g_saved_path;
+std::string ps_opened_file() { return gCheck->folder + "/ps-opened.lrw"; }
 
 void run(canvas*, int step) {
     if (step == kFresh) {
@@ -226,6 +244,7 @@ void run(canvas*, int step) {
     if (step == kFilter) {
         if (!check_start_recording(g_recording, gCheck->folder)) check_say("plug-ins check: no recording");
         g_before_filter = middle_pixel();
+        g_floating_before_filter = shown_floating_windows();
         open_by_clicks(kFilterPick, GetMenuHandle(kFirstFilterMenuID + 1),
                        gCheck->folder + "/plugins-filter-menu.png");
         return;
@@ -254,6 +273,26 @@ void run(canvas*, int step) {
         open_by_clicks(kPicks[step - kOpened], nullptr,
                        gCheck->folder + "/plugins-open-" + std::to_string(step - kOpened + 1) + ".png");
         answer_file_dialogs(step);
+        return;
+    }
+    if (step == kPSSaveAs || step == kPSOpen) {
+        gCheck->answers.reset();
+        gCheck->answers = std::make_unique<DialogAnswerer>();
+        if (step == kPSSaveAs) {
+            g_saved_from = canvas::main_buffer;
+            // The format module's type is the pop-up's entry after the program's ten.
+            if (!check_pick_menu(gCheck->answers, "File", std::string("Save As...")))
+                check_say("plug-ins check: no File menu");
+            gCheck->answers->SaveAsType(kSaveTypeListCount, gCheck->folder + "/");
+        } else {
+            // A copy: the saved file itself is open already and would only be brought forward.
+            std::remove(ps_opened_file().c_str());
+            std::ifstream in(g_saved_path, std::ios::binary);
+            std::ofstream(ps_opened_file(), std::ios::binary) << in.rdbuf();
+            if (!check_pick_menu(gCheck->answers, "File", std::string("Open...")))
+                check_say("plug-ins check: no File menu");
+            gCheck->answers->OpenFiles({ps_opened_file()});
+        }
         return;
     }
     if (step == kNew) {
@@ -288,6 +327,13 @@ std::string unseen(canvas*, int step, const std::string& png) {
                       unsigned(after));
         check_say(said);
         need(after == (g_before_filter ^ 0xFFFFFFu), "the filter did not invert the document");
+        // The run puts the palettes away and brings back those that were shown.
+        check_say("floating windows shown before the filter: " +
+                  std::to_string(g_floating_before_filter.size()) +
+                  ", after: " + std::to_string(shown_floating_windows().size()));
+        need(!g_floating_before_filter.empty() &&
+                 shown_floating_windows() == g_floating_before_filter,
+             "the floating windows shown before the filter are not shown after it");
         canvas* doc = canvas::main_buffer;
         const UInt32 on_screen =
             doc ? check_shown_pixel(screen, doc, doc->width / 2, doc->height / 2, 0xFF000000u) : 0;
@@ -340,6 +386,42 @@ std::string unseen(canvas*, int step, const std::string& png) {
         check_say(said);
         need(magic == "P6" && width == 96 && height == 64 && whole && v == module_picture(10, 5),
              "File > Export did not write the front document");
+        return out;
+    }
+    if (step == kPSSaveAs) {
+        std::string popup;
+        for (const Asked& q : gCheck->answers->asked())
+            for (const std::string& line : q.lines)
+                if (line.rfind("pop-up", 0) == 0) popup = line;
+        check_say("the Save As dialog shows: " + popup);
+        const std::string tail = " | PS Test Raw";
+        need(popup.size() > tail.size() && popup.compare(popup.size() - tail.size(), tail.size(), tail) == 0,
+             "the Save As pop-up does not end with the format module's type");
+        canvas* doc = g_saved_from;
+        g_saved_path = doc && canvas::main_buffer == doc ? std::string(doc->getFullPathPOSIX().StrGet()) : std::string();
+        std::ifstream in(g_saved_path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        check_say("the document was saved as " + g_saved_path + ", " + std::to_string(bytes.size()) + " bytes");
+        need(g_saved_path.size() > 4 && g_saved_path.compare(g_saved_path.size() - 4, 4, ".lrw") == 0,
+             "the saved name does not take the format's extension");
+        need(bytes.size() == 8 + size_t(96) * 64 * 3 && bytes.compare(0, 4, "LRW1") == 0,
+             "the file is not the module's format of the 96 x 64 document");
+        for (const std::string& f : gCheck->answers->failures()) need(false, f);
+        return out;
+    }
+    if (step == kPSOpen) {
+        canvas* doc = canvas::main_buffer;
+        UInt32 v = 0;
+        if (doc && doc->pd.valid()) RIP_pb_get(doc->pd, 5, 10, 1, &v);
+        char said[160];
+        std::snprintf(said, sizeof said, "the opened document is %d x %d, its pixel at 10, 5 %06X",
+                      doc ? doc->width : 0, doc ? doc->height : 0, unsigned(v & 0xFFFFFF));
+        check_say(said);
+        need(doc && doc != g_saved_from && std::string(doc->getFullPathPOSIX().StrGet()) == ps_opened_file(),
+             "File > Open did not open the copy in a document of its own");
+        need(doc && doc->width == 96 && doc->height == 64 && (v & 0xFFFFFF) == module_picture(10, 5),
+             "the opened document does not hold the saved pixels");
+        for (const std::string& f : gCheck->answers->failures()) need(false, f);
         return out;
     }
     if (step == kFresh) {
@@ -405,7 +487,7 @@ std::string unseen(canvas*, int step, const std::string& png) {
             registered += (registered.empty() ? "" : ", ") + r->name + " (" + r->category + ")" +
                           (r->valid && !r->connection ? "" : " [not as registered]");
         check_say("the property-list plug-ins registered: " + registered);
-        need(registered == "Test Invert (Lumivar Tests), PS Invert (Lumivar Checks), PS Test Acquire (), PS Test Export ()",
+        need(registered == "Test Invert (Lumivar Tests), PS Invert (Lumivar Checks), PS Test Acquire (), PS Test Export (), PS Test Raw ()",
              "the second list's filters were not registered alone");
         // After start-up one alert named both entries left out.
         std::string said;

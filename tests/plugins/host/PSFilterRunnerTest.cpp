@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -7,6 +8,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "platform/core/MacMemory.h"
+#include "platform/ui/MacWindows.h"
 #include "plugins/host/PSFilterRunner.h"
 #include "plugins/host/PSPluginCalls.h"
 
@@ -28,6 +30,8 @@ struct Script {
     Handle parameters_seen = nullptr;
     int16_t next_top = 0;
     std::vector<uint8_t> first_input;  // the first input strip's first row, as seen
+    WindowRef palette = nullptr;       // its visibility at every selector: s shown, h hidden
+    std::string palette_seen;
 } script;
 
 void request(PSFilterRecord& b) {
@@ -63,6 +67,7 @@ void invert(PSFilterRecord& b) {
 void filter_main(int16_t selector, void* block, intptr_t*, int16_t* result) {
     PSFilterRecord& b = *static_cast<PSFilterRecord*>(block);
     script.selectors.push_back(selector);
+    if (script.palette) script.palette_seen += IsWindowVisible(script.palette) ? 's' : 'h';
     *result = selector == script.fail_at ? script.failure : 0;
     if (*result) return;
     switch (selector) {
@@ -172,6 +177,58 @@ TEST_F(PSFilterRun, FailuresEndTheRunAndFinishFollowsAStart) {
         if (info.destructor) info.destructor(&info);
         info = sImageInfo{};
     }
+}
+
+// The floating windows are out of the way from prepare to the end of the run, and those that
+// were shown come back whatever its result; a hidden one and a document window stay as they
+// were.
+TEST_F(PSFilterRun, FloatingWindowsAreHiddenFromPrepareToTheEndOfTheRun) {
+    const Rect bounds{40, 40, 120, 200};
+    WindowRef palette = nullptr, closed = nullptr, document = nullptr;
+    ASSERT_EQ(
+        CreateNewWindow(kFloatingWindowClass, kWindowStandardFloatingAttributes, &bounds, &palette),
+        noErr);
+    ASSERT_EQ(
+        CreateNewWindow(kFloatingWindowClass, kWindowStandardFloatingAttributes, &bounds, &closed),
+        noErr);
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &document), noErr);
+    ShowWindow(palette);
+    ShowWindow(document);
+    struct Case {
+        int16_t fail_at, failure;
+        bool played_back;
+        const char* seen;  // at parameters, prepare, start, the continues and finish
+    };
+    const Case cases[] = {
+        {-1, 0, false, "shhhhhh"},
+        {-1, 0, true, "hhhhhh"},
+        {kPSFilterParameters, -128, false, "s"},
+        {kPSFilterPrepare, 7, false, "sh"},
+        {kPSFilterStart, -128, false, "shh"},
+        {kPSFilterContinue, 9, false, "shhhh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seen);
+        script = Script{};
+        script.fail_at = c.fail_at;
+        script.failure = c.failure;
+        script.palette = palette;
+        info = sImageInfo{};
+        state = sAppStruct{};
+        Handle recorded = c.played_back ? NewHandle(4) : nullptr;
+        Run(recorded);
+        EXPECT_EQ(script.palette_seen, c.seen);
+        EXPECT_TRUE(IsWindowVisible(palette));
+        EXPECT_FALSE(IsWindowVisible(closed));
+        EXPECT_TRUE(IsWindowVisible(document));
+        if (info.destructor) info.destructor(&info);
+        info = sImageInfo{};
+        if (recorded) DisposeHandle(recorded);
+        record.parameters = nullptr;
+    }
+    DisposeWindow(palette);
+    DisposeWindow(closed);
+    DisposeWindow(document);
 }
 
 TEST_F(PSFilterRun, PlaybackHandsOverTheRecordedParameters) {

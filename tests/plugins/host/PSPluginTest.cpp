@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
+#include "platform/ui/MacWindows.h"
 #include "plugins/host/PSFilterRunner.h"
 #include "plugins/host/PSPlugin.h"
 #include "plugins/host/PSPluginCalls.h"
@@ -99,6 +101,7 @@ protected:
     }
     void TearDown() override {
         unsetenv("LUMIVAR_PS_INVERT_FLIP");
+        unsetenv("LUMIVAR_PS_INVERT_FAIL");
         ps_plugin_services_installed() = saved;
         if (doc) {
             dispose_undo_queue(&doc->undo_queue);
@@ -141,6 +144,46 @@ TEST_F(PSFilterCommand, InputComesFromTheTargetBeforeTheRunAndTheColoursAreHande
               (std::vector<uint16_t>{0xF0F0, 0xE0E0, 0xD0D0}));
     undo(false);
     for (int y = 0; y < H; ++y) ASSERT_EQ(Get(5, y), Original(5, y)) << "undone, row " << y;
+}
+
+// The busy cursor shows from the run to the end of the redraw and the normal one comes back
+// after it, as do the floating windows, also when the plug-in fails or the user cancels.
+TEST_F(PSFilterCommand, TheBusyCursorAndTheFloatingWindowsComeBackWhateverTheResult) {
+    static std::vector<std::string> shown;
+    const DocumentServices kept = document_services();
+    DocumentServices d = kept;
+    d.set_cursor = [](int id) { shown.push_back("cursor " + std::to_string(id)); };
+    install_document_services(&d);
+    ps_plugin_services_installed().refresh = [](canvas*) { shown.push_back("redrawn"); };
+    const Rect bounds{40, 40, 120, 200};
+    WindowRef palette = nullptr;
+    ASSERT_EQ(
+        CreateNewWindow(kFloatingWindowClass, kWindowStandardFloatingAttributes, &bounds, &palette),
+        noErr);
+    ShowWindow(palette);
+    const struct {
+        const char* fail;  // the selector and its answer
+        int32_t result;
+        bool inverted;
+    } cases[] = {{nullptr, 0, true}, {"1,-128", 128, false}, {"4,-30", -30, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fail ? c.fail : "no failure");
+        if (c.fail)
+            setenv("LUMIVAR_PS_INVERT_FAIL", c.fail, 1);
+        else
+            unsetenv("LUMIVAR_PS_INVERT_FAIL");
+        shown.clear();
+        const UInt32 before = Get(3, 2) & 0xFFFFFF;
+        EXPECT_EQ(Run(), c.result);
+        // Saving for undo shows the busy cursor of its own before.
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(shown.end() - 3, shown.end()),
+                  (std::vector<std::string>{"cursor 4", "redrawn", "cursor -1"}));
+        EXPECT_TRUE(IsWindowVisible(palette));
+        EXPECT_EQ(Get(3, 2) & 0xFFFFFF, c.inverted ? ~before & 0xFFFFFF : before);
+    }
+    DisposeWindow(palette);
+    install_document_services(&kept);
 }
 
 // A filter that leaves the selection to the host changes the selected part, mixes across the

@@ -1,9 +1,11 @@
 // A property-list filter of the check installation: it inverts the red, green and blue of its
 // area in bands of 64 rows, through the filter block's requests alone. With
 // LUMIVAR_PS_INVERT_FLIP set (the host's tests) it also turns the area upside down in bands of
-// four rows, each band's input the rows it mirrors.
+// four rows, each band's input the rows it mirrors. LUMIVAR_PS_INVERT_FAIL="selector,result"
+// makes that selector answer the result.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "plugins/host/PSFilterRunner.h"
@@ -54,6 +56,12 @@ extern "C" __attribute__((visibility("default"))) void InvertFilterMain(int16_t 
     *result = 0;
     PSFilterRecord* b = static_cast<PSFilterRecord*>(block);
     if (!b) return;
+    int failing = -1, failure = 0;
+    if (const char* fail = std::getenv("LUMIVAR_PS_INVERT_FAIL"))
+        if (std::sscanf(fail, "%d,%d", &failing, &failure) == 2 && failing == selector) {
+            *result = int16_t(failure);
+            return;
+        }
     switch (selector) {
         case kPSFilterStart:
             request(*b, b->filter_rect.top);
