@@ -69,19 +69,22 @@ TEST_F(BrushSectionSliders, EachSectionsSlidersSetTheBrushsFields) {
     };
     const Case cases[] = {
         // Diffusion passes are whole: 2.5 on the slider is 3 passes.
-        {"Digital Watercolor", "Set Wet Brush Diffusion", "Wet Brush Diffusion", 0x28000, [] { return bdef.post_diffuse == 3; }},
-        {"Digital Watercolor", "Set Wet Brush Fringe", "Wet Brush Fringe", 0x8000, [] { return bdef.wet_fringe == 0.5f; }},
-        {"Color Variability", "Set Color Variability Hue", "Color Variability Hue", 0x4000, [] { return bdef.h_jitter == 0.25f; }},
-        {"Color Variability", "Set Color Variability Saturation", "Color Variability Saturation", 0x2000,
-         [] { return bdef.s_jitter == 0.125f; }},
+        {"Digital Watercolor", "Set Wet Brush Diffusion", "Wet Brush Diffusion", 0x28000,
+         [] { return bdef.post_diffuse == 3; }},
+        {"Digital Watercolor", "Set Wet Brush Fringe", "Wet Brush Fringe", 0x8000,
+         [] { return bdef.wet_fringe == 0.5f; }},
+        {"Color Variability", "Set Color Variability Hue", "Color Variability Hue", 0x4000,
+         [] { return bdef.h_jitter == 0.25f; }},
+        {"Color Variability", "Set Color Variability Saturation", "Color Variability Saturation",
+         0x2000, [] { return bdef.s_jitter == 0.125f; }},
         {"Color Variability", "Set Color Variability Value", "Color Variability Value", 0x1000,
          [] { return bdef.v_jitter == 0.0625f; }},
     };
     for (const Case& c : cases) {
         const std::string section = Section(c.section);
         ASSERT_FALSE(section.empty()) << c.section;
-        const std::regex bound("object slider [0-9]+ \\{[^}]*command \"" + std::string(c.command) + "\"\\s+update \"" +
-                               c.category + "\"");
+        const std::regex bound("object slider [0-9]+ \\{[^}]*command \"" + std::string(c.command) +
+                               "\"\\s+update \"" + c.category + "\"");
         EXPECT_TRUE(std::regex_search(section, bound)) << c.section << ": " << c.command;
         slider_stuffing_proc stuff = sldr_stuffingproc_dispatcher(*Pascal(c.command));
         slider_change_proc change = sldr_changeproc_dispatcher(*Pascal(c.command));
