@@ -287,8 +287,10 @@ template <> UInt16* PassBuffers::sums<UInt16>() { return narrow.data(); }
 // Runs along rows from..to, each from `start` for `length` values, averaged in place.
 template <class Sum>
 bool averageRowsOf(BytePlane& bp, PassProgress& progress, long from, long to, long start,
-                   long length, long window, PassBuffers& buffers, const Divider& divide) {
+                   long length, long window, PassBuffers& buffers, const Divider& shared) {
     const long b = window / 2;
+    // A copy: the byte stores below may alias anything, the divider among them.
+    const Divider divide = shared;
     for (long y = from; y < to; ++y) {
         if (y >= bp.top_ && y < bp.top_ + bp.rows_ && length >= window) {
             UInt8* line = bp.row(y - bp.top_);
@@ -316,6 +318,23 @@ bool averageRowsOf(BytePlane& bp, PassProgress& progress, long from, long to, lo
         if (!progress.step()) return false;
     }
     return true;
+}
+
+// One step of the column sweep: out (unless null) takes the averages of the windows' sums,
+// then each sum takes in a value and gives one up. The divider is copied so that the byte
+// stores, which may alias anything, do not make it read again for every value.
+template <class Sum>
+void columnStep(UInt8* __restrict out, Sum* __restrict sum, const UInt8* __restrict in,
+                const UInt8* __restrict gone, long n, const Divider& shared) {
+    const Divider divide = shared;
+    if (out) {
+        for (long k = 0; k < n; ++k) {
+            out[k] = divide(sum[k]);
+            sum[k] = Sum(sum[k] + in[k] - gone[k]);
+        }
+    } else {
+        for (long k = 0; k < n; ++k) sum[k] = Sum(sum[k] + in[k] - gone[k]);
+    }
 }
 
 // Runs down columns from..to, each from `start` for `length` values, all side by side in one
@@ -366,14 +385,7 @@ bool averageColumnsOf(BytePlane& bp, PassProgress& progress, long from, long to,
         // The last step takes in nothing: the window has reached the run's end.
         const UInt8* __restrict in = before(bp.clampRow(start + std::min(i + b + 1, length - 1)));
         const UInt8* __restrict gone = i + b + 1 < length ? before(bp.clampRow(start + i - b)) : in;
-        if (out) {
-            for (long k = 0; k < n; ++k) {
-                out[k] = divide(sum[k]);
-                sum[k] = Sum(sum[k] + in[k] - gone[k]);
-            }
-        } else {
-            for (long k = 0; k < n; ++k) sum[k] = Sum(sum[k] + in[k] - gone[k]);
-        }
+        columnStep(out, sum, in, gone, n, divide);
     }
     return going;
 }
