@@ -208,12 +208,12 @@ public:
     bool load() {
         try {
             // Left unset: each byte is read from the plane before it is used.
-            bytes_.reset(new UInt8[size_t(rows_) * size_t(columns_)]);
+            bytes_ = storage(size_t(rows_) * size_t(columns_));
         } catch (const std::bad_alloc&) {
             return false;
         }
         if (!plane_.valid()) {
-            std::fill_n(bytes_.get(), size_t(rows_) * size_t(columns_), UInt8(0));
+            std::fill_n(bytes_, size_t(rows_) * size_t(columns_), UInt8(0));
             return true;
         }
         for (long y = 0; y < rows_; ++y) {
@@ -234,7 +234,7 @@ public:
                 RIP_pb_put_top_bytes(plane_, short(top_ + y), short(left_), short(columns_), row(y));
         }
     }
-    UInt8* row(long y) { return bytes_.get() + size_t(y) * size_t(columns_); }
+    UInt8* row(long y) { return bytes_ + size_t(y) * size_t(columns_); }
     // Plane coordinates clamped into the plane, as plane reads repeat the edges.
     long clampRow(long y) const { return std::clamp(y, 0L, long(height_) - 1) - top_; }
     long clampColumn(long x) const { return std::clamp(x, 0L, long(width_) - 1) - left_; }
@@ -244,7 +244,20 @@ private:
     picture_database& plane_;
     short height_, width_;
     bool mask_;
-    std::unique_ptr<UInt8[]> bytes_;
+    // The largest area's bytes so far, kept for the next feather: fresh pages for every call
+    // cost the kernel's faults and clearing, as much as a pass. Throws bad_alloc.
+    static UInt8* storage(size_t size) {
+        thread_local std::unique_ptr<UInt8[]> kept;
+        thread_local size_t keptSize = 0;
+        if (size > keptSize) {
+            kept.reset();
+            keptSize = 0;
+            kept.reset(new UInt8[size]);
+            keptSize = size;
+        }
+        return kept.get();
+    }
+    UInt8* bytes_ = nullptr;
 };
 
 // Division of a window's sum by its n values. Sums of windows up to 257 values fit 16 bits;
