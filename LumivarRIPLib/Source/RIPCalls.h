@@ -41,6 +41,14 @@ inline void RIP_pb_put_alpha(IPictureDatabase* db, short row, short x, short cou
                              const UInt32* in) {
     db->pb_put_alpha(row, x, count, in);
 }
+inline void RIP_pb_get_top_bytes(IPictureDatabase* db, short row, short x, short count,
+                                 UInt8* out) {
+    db->pb_get_top_bytes(row, x, count, out);
+}
+inline void RIP_pb_put_top_bytes(IPictureDatabase* db, short row, short x, short count,
+                                 const UInt8* in) {
+    db->pb_put_top_bytes(row, x, count, in);
+}
 
 // Masks and scan lines.
 inline void RIP_pb_get_mask(IPictureDatabase* db, short row, short x, short count, UInt32* out,

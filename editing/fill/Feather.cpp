@@ -207,44 +207,34 @@ public:
     // False when memory runs out.
     bool load() {
         try {
-            // Left unset: each byte is read from the plane (or written) before it is used.
-            bytes_.reset(new UInt8[size_t(rows_) * size_t(columns_)]);
-            scratch_.reset(new UInt8[size_t(rows_) * size_t(columns_)]);
-            words_.resize(size_t(columns_));
+            // Left unset: each byte is read from the plane before it is used.
+            bytes_ = storage(size_t(rows_) * size_t(columns_));
         } catch (const std::bad_alloc&) {
             return false;
         }
         if (!plane_.valid()) {
-            std::fill_n(bytes_.get(), size_t(rows_) * size_t(columns_), UInt8(0));
+            std::fill_n(bytes_, size_t(rows_) * size_t(columns_), UInt8(0));
             return true;
         }
         for (long y = 0; y < rows_; ++y) {
-            UInt8* line = row(y);
-            if (mask_) {
-                RIP_pb_get_mask_packed(plane_, short(top_ + y), short(left_), short(columns_), line, false);
-            } else {
-                RIP_pb_get(plane_, short(top_ + y), short(left_), short(columns_), words_.data());
-                for (long x = 0; x < columns_; ++x) line[x] = UInt8(top(words_[size_t(x)]));
-            }
+            if (mask_)
+                RIP_pb_get_mask_packed(plane_, short(top_ + y), short(left_), short(columns_), row(y), false);
+            else
+                RIP_pb_get_top_bytes(plane_, short(top_ + y), short(left_), short(columns_), row(y));
         }
         return true;
     }
     void store() {
         if (!plane_.valid()) return;
         for (long y = 0; y < rows_; ++y) {
-            const UInt8* line = row(y);
-            if (mask_) {
-                RIP_pb_put_mask_packed(plane_, short(top_ + y), short(left_), short(columns_), line);
-            } else {
-                // Only the top bytes are written; the colour bytes stay in the plane.
-                for (long x = 0; x < columns_; ++x) words_[size_t(x)] = UInt32(line[x]) << 24;
-                RIP_pb_put_alpha(plane_, short(top_ + y), short(left_), short(columns_), words_.data());
-            }
+            // Only the top bytes are written; the colour bytes stay in the plane.
+            if (mask_)
+                RIP_pb_put_mask_packed(plane_, short(top_ + y), short(left_), short(columns_), row(y));
+            else
+                RIP_pb_put_top_bytes(plane_, short(top_ + y), short(left_), short(columns_), row(y));
         }
     }
-    UInt8* row(long y) { return bytes_.get() + size_t(y) * size_t(columns_); }
-    // The column passes' output before it is copied back.
-    UInt8* scratchRow(long y) { return scratch_.get() + size_t(y) * size_t(columns_); }
+    UInt8* row(long y) { return bytes_ + size_t(y) * size_t(columns_); }
     // Plane coordinates clamped into the plane, as plane reads repeat the edges.
     long clampRow(long y) const { return std::clamp(y, 0L, long(height_) - 1) - top_; }
     long clampColumn(long x) const { return std::clamp(x, 0L, long(width_) - 1) - left_; }
@@ -254,8 +244,20 @@ private:
     picture_database& plane_;
     short height_, width_;
     bool mask_;
-    std::unique_ptr<UInt8[]> bytes_, scratch_;
-    std::vector<UInt32> words_;
+    // The largest area's bytes so far, kept for the next feather: fresh pages for every call
+    // cost the kernel's faults and clearing, as much as a pass. Throws bad_alloc.
+    static UInt8* storage(size_t size) {
+        thread_local std::unique_ptr<UInt8[]> kept;
+        thread_local size_t keptSize = 0;
+        if (size > keptSize) {
+            kept.reset();
+            keptSize = 0;
+            kept.reset(new UInt8[size]);
+            keptSize = size;
+        }
+        return kept.get();
+    }
+    UInt8* bytes_ = nullptr;
 };
 
 // Division of a window's sum by its n values. Sums of windows up to 257 values fit 16 bits;
@@ -287,7 +289,7 @@ struct Divider {
 
 // Scratch for the passes, sized for the longest run.
 struct PassBuffers {
-    std::vector<UInt8> run;
+    std::vector<UInt8> run, ring;
     std::vector<UInt32> wide;
     std::vector<UInt16> narrow;
     template <class Sum> Sum* sums();
@@ -298,8 +300,10 @@ template <> UInt16* PassBuffers::sums<UInt16>() { return narrow.data(); }
 // Runs along rows from..to, each from `start` for `length` values, averaged in place.
 template <class Sum>
 bool averageRowsOf(BytePlane& bp, PassProgress& progress, long from, long to, long start,
-                   long length, long window, PassBuffers& buffers, const Divider& divide) {
+                   long length, long window, PassBuffers& buffers, const Divider& shared) {
     const long b = window / 2;
+    // A copy: the byte stores below may alias anything, the divider among them.
+    const Divider divide = shared;
     for (long y = from; y < to; ++y) {
         if (y >= bp.top_ && y < bp.top_ + bp.rows_ && length >= window) {
             UInt8* line = bp.row(y - bp.top_);
@@ -329,9 +333,28 @@ bool averageRowsOf(BytePlane& bp, PassProgress& progress, long from, long to, lo
     return true;
 }
 
+// One step of the column sweep: out (unless null) takes the averages of the windows' sums,
+// then each sum takes in a value and gives one up. The divider is copied so that the byte
+// stores, which may alias anything, do not make it read again for every value.
+template <class Sum>
+void columnStep(UInt8* __restrict out, Sum* __restrict sum, const UInt8* __restrict in,
+                const UInt8* __restrict gone, long n, const Divider& shared) {
+    const Divider divide = shared;
+    if (out) {
+        for (long k = 0; k < n; ++k) {
+            out[k] = divide(sum[k]);
+            sum[k] = Sum(sum[k] + in[k] - gone[k]);
+        }
+    } else {
+        for (long k = 0; k < n; ++k) sum[k] = Sum(sum[k] + in[k] - gone[k]);
+    }
+}
+
 // Runs down columns from..to, each from `start` for `length` values, all side by side in one
-// sweep down the area into the scratch plane and then copied back; a cancel keeps the columns
-// up to the one it came after averaged and the rest as they were.
+// sweep down the area, averaged in place: each row's values are kept in a ring of the last
+// b + 1 rows before it is written, as the window still takes them out afterwards. The progress
+// display is stepped through the columns first, so that a cancel keeps the columns up to the
+// one it came after averaged and the rest as they were.
 template <class Sum>
 bool averageColumnsOf(BytePlane& bp, PassProgress& progress, long from, long to, long start,
                       long length, long window, PassBuffers& buffers, const Divider& divide) {
@@ -341,41 +364,42 @@ bool averageColumnsOf(BytePlane& bp, PassProgress& progress, long from, long to,
     const long firstRow = std::max(b, bp.top_ - start);
     const long endRow = std::min(length - b, bp.top_ + bp.rows_ - start);
     const bool any = firstColumn < endColumn && length >= window && firstRow < endRow;
-    const long n = any ? endColumn - firstColumn : 0, at = firstColumn - bp.left_;
-    if (any) {
-        Sum* __restrict sum = buffers.sums<Sum>();
-        std::fill(sum, sum + n, Sum(0));
-        for (long i = 0; i < window; ++i) {
-            const UInt8* __restrict in = bp.row(bp.clampRow(start + i)) + at;
-            for (long k = 0; k < n; ++k) sum[k] = Sum(sum[k] + in[k]);
-        }
-        for (long i = b; i < length - b; ++i) {
-            // The last step takes in nothing: the window has reached the run's end.
-            const UInt8* __restrict in = bp.row(bp.clampRow(start + std::min(i + b + 1, length - 1))) + at;
-            const UInt8* __restrict gone =
-                i + b + 1 < length ? bp.row(bp.clampRow(start + i - b)) + at : in;
-            if (i >= firstRow && i < endRow) {
-                UInt8* __restrict out = bp.scratchRow(start + i - bp.top_) + at;
-                for (long k = 0; k < n; ++k) {
-                    out[k] = divide(sum[k]);
-                    sum[k] = Sum(sum[k] + in[k] - gone[k]);
-                }
-            } else {
-                for (long k = 0; k < n; ++k) sum[k] = Sum(sum[k] + in[k] - gone[k]);
-            }
-        }
-    }
-    long kept = n;
+    long n = any ? endColumn - firstColumn : 0;
+    const long at = firstColumn - bp.left_;
     bool going = true;
     for (long x = from; x < to && going; ++x)
         if (!progress.step()) {
             going = false;
-            kept = std::clamp(x + 1, firstColumn, std::max(firstColumn, endColumn)) - firstColumn;
+            n = std::min(n, std::max(0L, x + 1 - firstColumn));
         }
-    if (kept > 0)
-        for (long i = firstRow; i < endRow; ++i)
-            std::memcpy(bp.row(start + i - bp.top_) + at, bp.scratchRow(start + i - bp.top_) + at,
-                        size_t(kept));
+    if (n <= 0) return going;
+    const long ringRows = b + 1;
+    UInt8* const ring = buffers.ring.data();
+    // Rows lo..hi of the area are written; their values as they were are in the ring.
+    const long lo = start + firstRow - bp.top_;
+    long hi = lo - 1;
+    auto before = [&](long j) -> const UInt8* {
+        return j >= lo && j <= hi ? ring + size_t(j % ringRows) * size_t(n) : bp.row(j) + at;
+    };
+    Sum* __restrict sum = buffers.sums<Sum>();
+    std::fill(sum, sum + n, Sum(0));
+    for (long i = 0; i < window; ++i) {
+        const UInt8* __restrict in = bp.row(bp.clampRow(start + i)) + at;
+        for (long k = 0; k < n; ++k) sum[k] = Sum(sum[k] + in[k]);
+    }
+    for (long i = b; i < length - b; ++i) {
+        UInt8* __restrict out = nullptr;
+        if (i >= firstRow && i < endRow) {
+            const long w = start + i - bp.top_;
+            out = bp.row(w) + at;
+            std::memcpy(ring + size_t(w % ringRows) * size_t(n), out, size_t(n));
+            hi = w;
+        }
+        // The last step takes in nothing: the window has reached the run's end.
+        const UInt8* __restrict in = before(bp.clampRow(start + std::min(i + b + 1, length - 1)));
+        const UInt8* __restrict gone = i + b + 1 < length ? before(bp.clampRow(start + i - b)) : in;
+        columnStep(out, sum, in, gone, n, divide);
+    }
     return going;
 }
 
@@ -465,6 +489,7 @@ bool feather_plane(picture_database& plane, short height, short width, Rect* r, 
         buffers.run.resize(size_t(longest) + 1);
         buffers.wide.resize(size_t(longest) + 2);
         buffers.narrow.resize(size_t(longest) + 2);
+        buffers.ring.resize(size_t(std::max(p.r1, p.r2) + 1) * size_t(bp.columns_));
     } catch (const std::bad_alloc&) {
         ok = false;
     }

@@ -62,6 +62,10 @@ public:
     void pb_put(short row, short x, short count, const UInt32* in);
     void pb_put_nomask(short row, short x, short count, const UInt32* in);
     void pb_put_alpha(short row, short x, short count, const UInt32* in);
+    // The top bytes of a row's words alone, a byte a pixel: read as pb_get reads them, written
+    // keeping the other three bytes as pb_put_alpha does.
+    void pb_get_top_bytes(short row, short x, short count, UInt8* out);
+    void pb_put_top_bytes(short row, short x, short count, const UInt8* in);
     void pb_get_extended(short row, short x, short count, UInt32* out);
     void pb_get_column(short row, short x, short count, UInt32* out);
     void pb_put_column(short row, short x, short count, const UInt32* in);

@@ -275,6 +275,35 @@ void IPictureDatabase::pb_put_alpha(short row, short x, short count, const UInt3
     put_merged(row, x, count, in, 0x00FFFFFFu);
 }
 
+void IPictureDatabase::pb_get_top_bytes(short row, short x, short count, UInt8* out) {
+    if (!valid_ || !out || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
+    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kTileSize;
+    reserve_for_run(tr, x, count, true);
+    eachPiece(x, count, kTileSize, xTiles_, [&](int tc, int start, int len, int pos) {
+        ITileControl* e = entry(tc, tr);
+        if (e->IsConstant()) {
+            std::memset(out + pos, int(e->GetConstValue() >> 24), size_t(len));
+        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+            const UInt32* __restrict d = pin.get()->RGetData() + rowOff + start;
+            UInt8* __restrict o = out + pos;
+            for (int i = 0; i < len; ++i) o[i] = UInt8(d[i] >> 24);
+        }
+    });
+}
+
+void IPictureDatabase::pb_put_top_bytes(short row, short x, short count, const UInt8* in) {
+    if (!valid_ || !in || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
+    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kTileSize;
+    eachPiece(x, count, kTileSize, xTiles_, [&](int tc, int start, int len, int pos) {
+        PinnedTile pin(pin_tile(tc, tr, true));
+        ITile* t = pin.get();
+        if (!t) return;
+        UInt32* __restrict d = t->RGetData() + rowOff + start;
+        const UInt8* __restrict from = in + pos;
+        for (int i = 0; i < len; ++i) d[i] = (d[i] & 0x00FFFFFFu) | UInt32(from[i]) << 24;
+    });
+}
+
 void IPictureDatabase::pb_put_column(short row, short x, short count, const UInt32* in) {
     if (!valid_ || !in || count <= 0 || x < 0 || x >= kTileSize * xTiles_) return;
     const int tc = x / kTileSize, colOff = x % kTileSize;

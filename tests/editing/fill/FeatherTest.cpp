@@ -170,6 +170,54 @@ TEST_F(FeatherForms, TheWholeAreaPassesGiveThePlainRunsBytes) {
     EXPECT_TRUE(calls.alerts.empty());
 }
 
+// Small planes of odd sizes, inside one tile: areas touching each edge, windows as tall as the
+// plane or taller, so that the column sweep reads repeated edge rows after it has written them.
+TEST_F(FeatherForms, SmallOddPlanesGiveThePlainRunsBytes) {
+    struct Case {
+        short h, w;
+        Rect r;
+        double radius;
+    } cases[] = {
+        {7, 5, {0, 0, 7, 5}, 1},         // the whole of a tiny plane
+        {7, 5, {2, 1, 5, 4}, 3},         // two passes wider than the plane
+        {31, 19, {0, 3, 9, 19}, 4},      // top and right edges
+        {31, 19, {25, 0, 31, 7}, 6},     // bottom and left edges
+        {97, 61, {40, 20, 41, 21}, 20},  // one pixel, windows of 29
+        {97, 61, {10, 11, 87, 50}, 9},
+        {33, 1, {0, 0, 33, 1}, 5},       // one column
+        {1, 45, {0, 0, 1, 45}, 5},       // one row
+    };
+    unsigned seed = 11;
+    for (const Case& c : cases) {
+        canvas* one = make_picture(c.h, c.w, "", 0, false);
+        canvas* two = make_picture(c.h, c.w, "", 0, false);
+        std::mt19937 random(seed++);
+        std::vector<UInt32> row(size_t(c.w));
+        for (short y = 0; y < c.h; ++y) {
+            for (short x = 0; x < c.w; ++x) {
+                const UInt32 m = (x * 3 + y * 5) % 11 < 4 ? random() % 30 : 225 + random() % 31;
+                row[size_t(x)] = m << 24 | (random() & 0xFFFFFF);
+            }
+            RIP_pb_put(one->pd, y, 0, c.w, row.data());
+            RIP_pb_put(two->pd, y, 0, c.w, row.data());
+        }
+        Rect a = c.r, b = c.r;
+        ASSERT_TRUE(feather_plane(one->pd, c.h, c.w, &a, F(c.radius)));
+        ASSERT_TRUE(feather_plane_by_runs(two->pd, c.h, c.w, &b, F(c.radius)));
+        EXPECT_TRUE(a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right)
+            << c.h << "x" << c.w << " radius " << c.radius;
+        std::vector<UInt32> p(size_t(c.w)), q(size_t(c.w));
+        for (short y = 0; y < c.h; ++y) {
+            RIP_pb_get(one->pd, y, 0, c.w, p.data());
+            RIP_pb_get(two->pd, y, 0, c.w, q.data());
+            EXPECT_EQ(p, q) << c.h << "x" << c.w << " radius " << c.radius << " row " << y;
+        }
+        dispose_picture(one);
+        dispose_picture(two);
+    }
+    EXPECT_TRUE(calls.alerts.empty());
+}
+
 TEST_F(FeatherForms, ACancelLeavesTheSameBytesAsThePlainRuns) {
     static int left = 0;
     DocumentServices s = document_services();

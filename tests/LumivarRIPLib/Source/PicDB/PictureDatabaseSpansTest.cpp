@@ -136,6 +136,38 @@ TEST_F(Spans, PartialWordWriters) {
     EXPECT_EQ(db->GetPixel(4, 9), 0xAA667788u);
 }
 
+// Top-byte runs read the top bytes of what a row read gives and write as pb_put_alpha writes:
+// across tile edges, over a constant tile, and past the grid's sides (skipped, left as they were).
+TEST_F(Spans, TopByteRunsMatchTheWordRuns) {
+    IPictureDatabase* bytes = Make(480, 480, 0);
+    IPictureDatabase* words = Make(480, 480, 0);
+    FillPattern(bytes, 480, 480);
+    FillPattern(words, 480, 480);
+    bytes->GetTileControl(1)->SetConstantValue(0x7F123456);
+    words->GetTileControl(1)->SetConstantValue(0x7F123456);
+    struct Case {
+        short row, col, count;
+    } cases[] = {{5, 230, 30}, {7, -6, 20}, {300, 470, 25}, {0, 0, 480}, {479, 239, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
+        std::vector<UInt8> top(size_t(c.count), 9);
+        std::vector<UInt32> word(size_t(c.count), 9u << 24);
+        bytes->pb_get_top_bytes(c.row, c.col, c.count, top.data());
+        words->pb_get(c.row, c.col, c.count, word.data());
+        for (int i = 0; i < c.count; ++i) EXPECT_EQ(top[size_t(i)], word[size_t(i)] >> 24) << i;
+        for (int i = 0; i < c.count; ++i) {
+            top[size_t(i)] = UInt8(i * 7 + 1);
+            word[size_t(i)] = UInt32(i * 7 + 1) << 24 | 0xABCDEF;
+        }
+        bytes->pb_put_top_bytes(c.row, c.col, c.count, top.data());
+        words->pb_put_alpha(c.row, c.col, c.count, word.data());
+        std::vector<UInt32> a(480), b(480);
+        bytes->pb_get(c.row, 0, 480, a.data());
+        words->pb_get(c.row, 0, 480, b.data());
+        EXPECT_EQ(a, b);
+    }
+}
+
 TEST_F(Spans, MaskRunsReadAndWriteBytesIntoTheChosenByte) {
     IPictureDatabase* mask = Make(600, 480, 0xFFFFFFFF);  // 2880 mask pixels across
     const UInt8 bytes[4] = {0, 1, 254, 255};
