@@ -8,8 +8,6 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "editing/fill/FillState.h"
-#include "editing/selection/Frisket.h"
-#include "editing/selection/PackedFrisket.h"
 #include "editing/selection/PathLibrary.h"
 #include "editing/selection/PathLibraryScripts.h"
 #include "editing/selection/SelectionCommands.h"
@@ -22,7 +20,6 @@
 #include "materials/WeaveBodies.h"
 #include "materials/WeaveLibrary.h"
 #include "materials/Weaving.h"
-#include "platform/core/MacMemory.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -37,7 +34,7 @@ constexpr const char* kPatternName = "Kept Stripes";
 constexpr const char* kWeaveName = "Kept Twill";
 constexpr const char* kPathName = "Kept Box";
 constexpr const char* kPathLibrary = "Paths.frs";
-// What the second run plays and compares with, beside the recording: its id and the pixels' hash.
+// The recording's id, beside it for the second run.
 constexpr const char* kKeptName = "Recorded.txt";
 // Script Options' "Save library items with scripts"; the Fill dialog's clone and weave sources.
 constexpr short kCarryItemsBox = 7, kCloneSourceItem = 5, kWeaveSourceItem = 6;
@@ -53,19 +50,7 @@ std::string text_of(ConstStringPtr p) {
     return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : "";
 }
 
-// The document's pixels as one number: equal pictures give equal numbers.
-unsigned long long pixels_hash(canvas* doc) {
-    unsigned long long h = 1469598103934665603ULL;
-    if (!doc || !doc->pd.valid()) return 0;
-    std::vector<UInt32> row(static_cast<size_t>(doc->width));
-    for (short r = 0; r < doc->height; ++r) {
-        RIP_pb_get(doc->pd, r, 0, doc->width, row.data());
-        for (UInt32 p : row) h = (h ^ p) * 1099511628211ULL;
-    }
-    return h;
-}
-
-// The pixels themselves, kept too, so that the second run can say how many differ.
+// The document's pixels, row by row.
 std::vector<UInt32> pixels_of(canvas* doc) {
     std::vector<UInt32> out;
     if (!doc || !doc->pd.valid()) return out;
@@ -73,20 +58,6 @@ std::vector<UInt32> pixels_of(canvas* doc) {
     for (short r = 0; r < doc->height; ++r)
         RIP_pb_get(doc->pd, r, 0, doc->width, out.data() + size_t(r) * doc->width);
     return out;
-}
-
-std::vector<UInt8> box_block() {
-    const BPoint p[4] = {{SInt32(kBoxLeft) << 16, SInt32(kBoxTop) << 16},
-                         {SInt32(kBoxRight) << 16, SInt32(kBoxTop) << 16},
-                         {SInt32(kBoxRight) << 16, SInt32(kBoxBottom) << 16},
-                         {SInt32(kBoxLeft) << 16, SInt32(kBoxBottom) << 16}};
-    frisket* f = make_polygon_frisket(p, 4);
-    Handle h = f ? pack_a_frisket(f, false) : nullptr;
-    if (f) freefrisket(f);
-    std::vector<UInt8> d;
-    if (h) d.assign(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-    if (h) DisposeHandle(h);
-    return d;
 }
 
 bool pattern_held() {
@@ -116,11 +87,17 @@ void fill_from(std::unique_ptr<DialogAnswerer>& answers, short source) {
     answers->Then(TypedAnswer({}, 1, {source}));
 }
 
-std::string grab(const std::string& png) {
+// What a step's grab and its dialogs' answers missed, as check_need words it.
+std::string grab_and_answers(CheckProgress& c, const std::string& png) {
+    std::string out;
     ScreenPixels screen;
-    if (!GrabScreen(&screen)) return "a screen grab";
-    WritePixelsPNG(screen, png);
-    return "";
+    if (GrabScreen(&screen))
+        WritePixelsPNG(screen, png);
+    else
+        check_need(out, false, "a screen grab");
+    if (c.answers)
+        for (const std::string& f : c.answers->failures()) check_need(out, false, f);
+    return out;
 }
 
 // --- The first run: the items made, the recording made with the box ticked
@@ -172,7 +149,8 @@ void make_items(canvas* doc) {
         fault("the weave was not stored");
     if (!set_weaving(P("Plain Weave").data())) fault("Plain Weave could not be made current");
 
-    if (!assure_path_item(false, c.folder, kPathLibrary, kPathName, box_block()) ||
+    if (!assure_path_item(false, c.folder, kPathLibrary, kPathName,
+                          check_packed_rectangle(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom)) ||
         !open_path_library(c.folder + "/" + kPathLibrary) || !set_path(path_item_named(kPathName)))
         fault("the path item was not saved and chosen");
 }
@@ -211,8 +189,7 @@ void run(canvas* doc, int step) {
             check_end_recording(c.recording, false);
             c.tokens = check_recorded_tokens(c.recording);
             check_end_recording(c.recording, true);
-            std::ofstream(c.folder + "/" + kKeptName)
-                << c.recording.recorded << ' ' << pixels_hash(doc) << '\n';
+            std::ofstream(c.folder + "/" + kKeptName) << c.recording.recorded << '\n';
             const std::vector<UInt32> px = pixels_of(doc);
             std::ofstream(c.folder + "/Recorded.pixels", std::ios::binary)
                 .write(reinterpret_cast<const char*>(px.data()),
@@ -226,12 +203,8 @@ void run(canvas* doc, int step) {
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     Check& c = *gCheck;
-    std::string out;
+    std::string out = grab_and_answers(c, png);
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
-    const std::string missed = grab(png);
-    need(missed.empty(), missed);
-    if (c.answers)
-        for (const std::string& f : c.answers->failures()) need(false, f);
     if (!c.faults.empty()) need(false, c.faults);
     c.faults.clear();
     switch (step) {
@@ -301,7 +274,6 @@ const char* const kSaid[kStepCount] = {
 struct Check : CheckProgress {
     std::string kept;  // the first run's folder, holding the recording
     short id = -1;
-    unsigned long long hash = 0;
     bool absent = false, played = false;
 };
 Check* gFresh = nullptr;
@@ -315,7 +287,7 @@ void run(canvas*, int step) {
         case kPlay: {
             c.absent = !pattern_held() && !weave_held() && !path_held();
             check_say("  before playing: " + holds_text());
-            std::ifstream(c.kept + "/" + kKeptName) >> c.id >> c.hash;
+            std::ifstream(c.kept + "/" + kKeptName) >> c.id;
             // Played from a copy, so that the kept recording stays as recorded.
             const std::string path = c.folder + "/Played.rsrc";
             std::error_code ec;
@@ -331,12 +303,8 @@ void run(canvas*, int step) {
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     Check& c = *gFresh;
-    std::string out;
+    std::string out = grab_and_answers(c, png);
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
-    const std::string missed = grab(png);
-    need(missed.empty(), missed);
-    if (c.answers)
-        for (const std::string& f : c.answers->failures()) need(false, f);
     if (step == kNew) need(doc != nullptr, "a document");
     if (step == kPlay) {
         const std::vector<UInt32> now = pixels_of(doc);
@@ -353,7 +321,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                   (whole ? "" : " (its pixels are not this document's size)"));
         need(c.absent, "a home without the items");
         need(c.played, "the recording played");
-        need(whole && differing == 0 && pixels_hash(doc) == c.hash, "the first run's pixels");
+        need(whole && differing == 0, "the first run's pixels");
     }
     return out;
 }
