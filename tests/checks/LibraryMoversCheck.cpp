@@ -95,7 +95,7 @@ const char* const kSaid[kStepCount] = {
     "Record Script again, its name typed, saved the script",
     "the Script Mover moved, renamed and removed an item",
     "a box saved as a path item in a new path library, made current",
-    "the Selection Mover moved, renamed and removed an item",
+    "the Path Mover moved, renamed and removed an item",
     "Window > Library Panels > Show Image Portfolio showed the portfolio's list",
     "File > New made a second document",
     "a drag of the renamed item out of the list onto the second document made it a new layer there",
