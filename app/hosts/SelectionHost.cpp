@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/contents/ContentsManager.h"
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DuplicateTransformDialog.h"
 #include "app/dialogs/MessageBox.h"
@@ -126,7 +127,8 @@ void install_path_library() {
     install_path_library_services(&library);
     static const PathLibraryScriptServices scripts{
         [](const std::string& name) { return handle_lost_lib_item(kLostPathItem, name, 0); }, update_rt_corner_info,
-        menu_update};
+        menu_update,
+        [] { return ContentsManager::GetInstance().GetUserFolder(); }};
     install_path_library_script_services(&scripts);
     install_convert_paths_question(
         [] { return MessageBox::Show("Convert Paths To Shapes", MessageBox::kYesNo); });

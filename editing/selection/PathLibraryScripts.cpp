@@ -34,9 +34,11 @@ void pascal(const std::string& s, unsigned char out[256]) {
 std::string text_of(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 long padded(const std::string& s) { return long((std::min<size_t>(s.size(), 255) + 2) & ~size_t(1)); }
 
-// The folder of the current library, where libraries named by scripts are found and made.
+// The folder of the current library, where libraries named by scripts are found and made;
+// without one, the folder the program gives.
 std::string library_folder() {
     const std::string& p = path_library_path();
+    if (p.empty() && gScriptServices.libraries_folder) return gScriptServices.libraries_folder();
     const size_t slash = p.rfind('/');
     return slash == std::string::npos ? std::string() : p.substr(0, slash);
 }
@@ -255,7 +257,11 @@ bool proc_frisket_body(short mode, session_channel* c, token_header* h, char** t
         case kScriptPlay:
             if (!read_body(c, h, t, true)) return false;
             // The item goes into the named library beside the current one, made when missing.
-            assure_path_item(false, library_folder(), t.library, t.item, t.data);
+            // Without a current library that one becomes current, so that the item can be placed.
+            if (const std::string folder = library_folder();
+                assure_path_item(false, folder, t.library, t.item, t.data) &&
+                path_library_path().empty())
+                open_path_library(folder + "/" + t.library);
             return true;
         case kScriptListElements:
             // The names are shown; the data is skipped.

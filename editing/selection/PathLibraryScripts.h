@@ -24,6 +24,9 @@ struct PathLibraryScriptServices {
     // The selection's corner readout follows the placed item.
     void (*update_rt_corner_info)(bool) = nullptr;
     void (*menu_update)() = nullptr;
+    // The folder libraries named by scripts are found and made in while no library is current
+    // (a fresh home has none); unset, such a script's items go nowhere.
+    std::string (*libraries_folder)() = nullptr;
 };
 void install_path_library_script_services(const PathLibraryScriptServices* services);  // null clears
 

@@ -115,6 +115,7 @@
 #include "tests/checks/GradientsCheck.h"
 #include "tests/checks/WeavesCheck.h"
 #include "tests/checks/PatternCaptureCheck.h"
+#include "tests/checks/RecordedItemsCheck.h"
 #include "tests/checks/LibraryCheckoutCheck.h"
 #include "tests/checks/PatternsCheck.h"
 #include "tests/checks/PapersCheck.h"
@@ -1147,6 +1148,21 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_pattern_capture_played_check(v[0]); },
      pattern_capture_played_check_passed},
+    {"--recorded-items-at-start", "DIR",
+     "tick \"Save library items with scripts\" in Script Options, make a pattern,\n"
+     "a weave and a path item, record a pattern fill, the path item placed and a\n"
+     "weave fill inside it, and keep the recording and its pixels in DIR; say\n"
+     "what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_recorded_items_check(v[0]); },
+     recorded_items_check_passed},
+    {"--recorded-items-played-at-start", "DIR",
+     "make a document and play the recording the recorded items check kept in\n"
+     "DIR, in a home without its items, and compare the pixels; the screen grabs\n"
+     "go to DIR/played; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_recorded_items_played_check(v[0]); },
+     recorded_items_played_check_passed},
     {"--gradient-editor-at-start", "DIR",
      "make a document, edit Ocean in the gradient editor by injected clicks and\n"
      "drags (a colour picked in the Colors section, OK, then Cancel), express the\n"

@@ -17,11 +17,14 @@
 #include "app/workspace/NewPictureDialog.h"
 #include "commands/menus/EditMenu.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "platform/core/MacMemory.h"
 #include "platform/core/PascalStrings.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/BrushPaths.h"
 #include "document/canvas/Canvas.h"
 #include "fileio/formats/jpeg/JpegStream.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/PackedFrisket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "framework/FrameworkServices.h"
 #include "palettes/classic/BrushPropertyBar.h"
@@ -871,4 +874,18 @@ std::string check_run_command(const std::string& command) {
         pclose(p);
     }
     return out;
+}
+
+std::vector<UInt8> check_packed_rectangle(short left, short top, short right, short bottom) {
+    const BPoint p[4] = {{SInt32(left) << 16, SInt32(top) << 16},
+                         {SInt32(right) << 16, SInt32(top) << 16},
+                         {SInt32(right) << 16, SInt32(bottom) << 16},
+                         {SInt32(left) << 16, SInt32(bottom) << 16}};
+    frisket* f = make_polygon_frisket(p, 4);
+    Handle h = f ? pack_a_frisket(f, false) : nullptr;
+    if (f) freefrisket(f);
+    std::vector<UInt8> d;
+    if (h) d.assign(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+    if (h) DisposeHandle(h);
+    return d;
 }

@@ -258,3 +258,6 @@ std::vector<std::string> check_recorded_lines(const CheckRecording& r, bool (*wa
 // as a script plays it, the token kept meanwhile in "<folder>/Played.rsrc"; false when the text
 // is refused or the handler did not play it.
 bool check_play_line(const std::string& folder, const std::string& line);
+
+// A path item's stored data: one closed rectangle from (left, top) to (right, bottom).
+std::vector<UInt8> check_packed_rectangle(short left, short top, short right, short bottom);

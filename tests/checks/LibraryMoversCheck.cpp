@@ -12,6 +12,8 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/selection/PathLibrary.h"
+#include "editing/selection/PathLibraryScripts.h"
 #include "materials/ImagePortfolio.h"
 #include "materials/LibraryKinds.h"
 #include "materials/LibraryMover.h"
@@ -33,9 +35,9 @@
 namespace {
 
 // One mover: its kind, its menu command and the file name of the right library it makes. First
-// the kinds whose library a fresh home holds items of, then the look and script kinds, whose
-// libraries start empty there and get an item of the check's own first (the path and lighting
-// libraries also start empty).
+// the kinds whose library a fresh home holds items of, then the look, script and path kinds, whose
+// libraries start empty there and get an item of the check's own first (the lighting library
+// also starts empty).
 struct MoverKind {
     short kind;
     const char* command;
@@ -50,8 +52,9 @@ const MoverKind kKinds[] = {
     {kNozzleLibrary, "MenuOther|Nozzle_Mover", "nozzle"},
     {kLooksLibrary, "MenuOther|Look_Mover", "look"},
     {kScriptLibrary, "MenuScriptsPal|Script_Mover", "script"},
+    {kPathLibrary, "MenuSelectionsPal|Selection_Mover", "path"},
 };
-constexpr int kFreshMovers = 6, kLookKind = 6, kScriptKind = 7;
+constexpr int kFreshMovers = 6, kLookKind = 6, kScriptKind = 7, kPathKind = 8;
 
 enum {
     kNew,
@@ -65,6 +68,8 @@ enum {
     kSelectAll,
     kStopRecord,
     kScriptMover,
+    kPathItem,
+    kPathMover,
     kShow,
     kSecond,
     kDrag,
@@ -89,6 +94,8 @@ const char* const kSaid[kStepCount] = {
     "Select > All was recorded",
     "Record Script again, its name typed, saved the script",
     "the Script Mover moved, renamed and removed an item",
+    "a box saved as a path item in a new path library, made current",
+    "the Path Mover moved, renamed and removed an item",
     "Window > Library Panels > Show Image Portfolio showed the portfolio's list",
     "File > New made a second document",
     "a drag of the renamed item out of the list onto the second document made it a new layer there",
@@ -100,6 +107,7 @@ int mover_of(int step) {
     if (step == kPortfolio) return 1;
     if (step == kLookMover) return kLookKind;
     if (step == kScriptMover) return kScriptKind;
+    if (step == kPathMover) return kPathKind;
     return -1;
 }
 constexpr short kPortfolioSection = 34, kPortfolioListId = 2;
@@ -108,6 +116,8 @@ constexpr const char* kRenamed = "Check Moved";
 constexpr const char* kStoredRenamed = "Check Renamed Layer";
 constexpr const char* kLook = "Check Look";
 constexpr const char* kScript = "Check Script";
+constexpr const char* kPathItemName = "Check Box";
+constexpr const char* kPathLibraryFile = "Check Paths.frs";
 
 struct Check : CheckProgress {
     CheckDialogDriver driver;
@@ -313,6 +323,17 @@ void run(canvas* doc, int step) {
         execute_command("MenuOther|Save_Look", CMDParams(0, 0, true));
         return;
     }
+    if (step == kPathItem) {
+        // Made by a direct call: no input the program takes saves a path item the mover can see.
+        const std::string file = ContentsManager::GetInstance().GetUserFolder() + "/" + kPathLibraryFile;
+        std::error_code e;
+        std::filesystem::remove(file, e);
+        if (!assure_path_item(false, ContentsManager::GetInstance().GetUserFolder(), kPathLibraryFile,
+                              kPathItemName, check_packed_rectangle(10, 15, 90, 70)) ||
+            !open_path_library(file))
+            fault("the path item was not saved in a current path library");
+        return;
+    }
     if (step == kRecord) {
         execute_command("MenuScriptsPal|Record_Script", CMDParams{});
         return;
@@ -427,6 +448,12 @@ std::string unseen(canvas*, int step, const std::string& png) {
         need(check_near(centre, 0xC03020, 8), "the item's pixels there");
         return out;
     }
+    if (step == kPathItem) {
+        check_say("  the current path library is \"" + path_library_name(path_library_path()) + "\"; it " +
+                  (path_item_named(kPathItemName) ? "holds" : "lacks") + " \"" + kPathItemName + "\"");
+        need(path_item_named(kPathItemName) != 0, "the path item in the current path library");
+        return out;
+    }
     if (step == kUndo) {
         canvas* doc = check_document();
         check_say("  after Undo the document has " + std::to_string(layer_count(doc)) + " layers");
@@ -448,8 +475,11 @@ std::string unseen(canvas*, int step, const std::string& png) {
     }
     check_say("  the right library's file holds " + joined(in_file));
     need(mover_state().dialog == nullptr, "the mover closed");
-    // The look and script libraries hold the item the check made, the rest nothing at first.
-    const char* made = step == kLookMover ? kLook : step == kScriptMover ? kScript : nullptr;
+    // The look, script and path libraries hold the item the check made, the rest nothing at first.
+    const char* made = step == kLookMover     ? kLook
+                       : step == kScriptMover ? kScript
+                       : step == kPathMover   ? kPathItemName
+                                              : nullptr;
     if (made)
         need(std::find(c.left_before.begin(), c.left_before.end(), made) != c.left_before.end(),
              std::string("\"") + made + "\" in the library");

@@ -129,18 +129,6 @@ void fail(const std::string& why) {
 }
 
 // A rectangle's outline (pixels) as a library item's stored data.
-std::vector<UInt8> rectangle_block(short l, short t, short r, short b) {
-    const BPoint p[4] = {{SInt32(l) << 16, SInt32(t) << 16}, {SInt32(r) << 16, SInt32(t) << 16},
-                         {SInt32(r) << 16, SInt32(b) << 16}, {SInt32(l) << 16, SInt32(b) << 16}};
-    frisket* f = make_polygon_frisket(p, 4);
-    Handle h = f ? pack_a_frisket(f, false) : nullptr;
-    if (f) freefrisket(f);
-    std::vector<UInt8> d;
-    if (h) d.assign(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-    if (h) DisposeHandle(h);
-    return d;
-}
-
 score_card_object* section() { return CScoreCardMgr::GetAt(kSelectionSection); }
 
 std::string text_of(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
@@ -293,14 +281,14 @@ void run(canvas* doc, int step) {
         case kConvert: check_pick_menu(gCheck->answers, "Select", "Convert to Shape"); break;
         case kOpenLibrary:
             // A library of one item, as another session saved it.
-            assure_path_item(false, gCheck->folder, "Paths.frs", "Seed", rectangle_block(0, 0, 20, 20));
+            assure_path_item(false, gCheck->folder, "Paths.frs", "Seed", check_packed_rectangle(0, 0, 20, 20));
             gCheck->answers = std::make_unique<DialogAnswerer>();
             gCheck->answers->OpenFiles({gCheck->folder + "/Paths.frs"});
             execute_command("MenuGradientsPal|Open_Selections_Lib", CMDParams(0, 0, true));
             break;
         case kRecordBody:
             if (!check_start_recording(gCheck->script, gCheck->folder)) fail("no recording could be started");
-            rec_frisket_body("Paths.frs", "Star", rectangle_block(0, 0, kPlaceWidth, kPlaceHeight));
+            rec_frisket_body("Paths.frs", "Star", check_packed_rectangle(0, 0, kPlaceWidth, kPlaceHeight));
             rec_frisket_place(BPoint{SInt32(kPlaceLeft) << 16, SInt32(kPlaceTop) << 16}, "Star");
             check_end_recording(gCheck->script, false);
             break;

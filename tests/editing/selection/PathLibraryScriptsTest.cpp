@@ -126,6 +126,32 @@ TEST_F(PathLibraryScripts, ABodyAddsTheItemThatPlacePathThenPlaces) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder).parent_path() / "evil.frs"));
 }
 
+// A player without a current library (a fresh home) takes a carried item into the library it
+// names in the folder the program gives, which becomes current so that place_path places it;
+// without that folder nothing is made.
+TEST_F(PathLibraryScripts, ABodyPlayedWithoutACurrentLibraryMakesItsLibraryCurrent) {
+    const std::vector<UInt8> body = Recorded(
+        [&] { rec_frisket_body("carried.frs", "Box", packed_rectangle(10, 10, 30, 20)); });
+    const std::vector<UInt8> place =
+        Recorded([&] { rec_frisket_place(BPoint{0, 0}, "Box"); });
+    close_path_library();
+    EXPECT_TRUE(Run(body, kScriptPlay));
+    EXPECT_TRUE(path_library_path().empty());
+
+    static std::string given;
+    given = folder + "/given";
+    std::filesystem::create_directory(given);
+    PathLibraryScriptServices s;
+    s.libraries_folder = [] { return given; };
+    install_path_library_script_services(&s);
+    EXPECT_TRUE(Run(body, kScriptPlay));
+    install_path_library_script_services(nullptr);
+    EXPECT_EQ(path_library_path(), given + "/carried.frs");
+    EXPECT_NE(path_item_named("Box"), 0);
+    ASSERT_TRUE(Run(place, kScriptPlay));
+    EXPECT_EQ(Paths(), 1);
+}
+
 // Changing to the current library does nothing and records nothing; to another one beside it
 // opens that one and records the change.
 TEST_F(PathLibraryScripts, LibraryChangeOpensOnlyAnotherLibrary) {
