@@ -9,6 +9,7 @@
 #include "document/view/DrawPicture.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
 #include "platform/qd/QDRegions.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EventDelegate.h"
@@ -305,9 +306,32 @@ void LmvrEditArea::move_window(long dx, long dy) {
     window_fixed_to_picture_fixed_vector(d, pd);
     c.picture_anchor.x += Fixed(pd[0]);
     c.picture_anchor.y += Fixed(pd[1]);
-    const bool whole = g_services.scroll_whole_edit_rect && g_services.scroll_whole_edit_rect(doc_);
-    const Rect old = whole ? c.view_rect : c.image_rect;
+    const Rect old = scrolled_rect();
     set_view_transform_inval(false);
+    scroll_shown(old, dx, dy);
+}
+
+void LmvrEditArea::anchor_moved() {
+    canvas& c = *doc_;
+    if (g_services.inval_marquee_bits) g_services.inval_marquee_bits(doc_);
+    const long_rect before = c.raster_visible;
+    const Rect old_view = c.view_rect;
+    const Rect old = scrolled_rect();
+    set_view_transform_inval(false);
+    const long dx = c.raster_visible.left - before.left, dy = c.raster_visible.top - before.top;
+    if (!EqualRect(&old_view, &c.view_rect))
+        Invalidate();
+    else if (dx != 0 || dy != 0)
+        scroll_shown(old, dx, dy);
+}
+
+Rect LmvrEditArea::scrolled_rect() const {
+    const bool whole = g_services.scroll_whole_edit_rect && g_services.scroll_whole_edit_rect(doc_);
+    return whole ? doc_->view_rect : doc_->image_rect;
+}
+
+void LmvrEditArea::scroll_shown(const Rect& old, long dx, long dy) {
+    canvas& c = *doc_;
     const Rect& e = c.view_rect;
     if (std::labs(dy) < e.bottom - e.top && std::labs(dx) < e.right - e.left) {
         const Rect& n = c.image_rect;
