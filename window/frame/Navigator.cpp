@@ -202,13 +202,9 @@ void navigator_drag_step(LmvrEditArea* area, WindowRef window, PixMapHandle pm, 
                          short dh, short dv) {
     if (!area || !area->GetCanvas() || !view) return;
     canvas& c = *area->GetCanvas();
-    // The anchor follows the frame's place on the thumbnail in whole window pixels, so the
-    // pixels shown move by whole pixels and can be scrolled; rounded from the frame's place and
-    // not step by step, so a drag that comes back leaves the centre where it was.
-    const double scale = c.view_scale > 0 ? double(c.view_scale) / 65536.0 : 1.0;
-    const auto at = [step, scale](short thumb) {
-        return std::lround(double(std::lround(double(thumb) * step * scale)) * 65536.0 / scale);
-    };
+    // The anchor follows the frame's place on the thumbnail, rounded there and not step by step,
+    // so a drag that comes back leaves the centre where it was.
+    const auto at = [step](short thumb) { return std::lround(double(thumb) * step * 65536.0); };
     c.picture_anchor.x = Fixed(c.picture_anchor.x + at(short(view->left + dh)) - at(view->left));
     c.picture_anchor.y = Fixed(c.picture_anchor.y + at(short(view->top + dv)) - at(view->top));
     OffsetRect(view, dh, dv);
