@@ -225,14 +225,10 @@ void run(canvas* doc, int step) {
             // view following each step.
             const Point from{short(place.top + (view.top + view.bottom) / 2),
                              short(place.left + (view.left + view.right) / 2)};
-            long dx = 0, dy = 0;
-            Point last{0, 0};
-            for (int i = 1; i <= 8; ++i) {
-                const Point now{short(20 * i / 8), short(40 * i / 8)};
-                dx += long(std::trunc((now.h - last.h) * stepSize * 65536 + 0.5));
-                dy += long(std::trunc((now.v - last.v) * stepSize * 65536 + 0.5));
-                last = now;
-            }
+            // The centre follows the frame's place on the thumbnail, however many steps it took.
+            const auto at = [stepSize](int thumb) { return std::lround(thumb * stepSize * 65536); };
+            const long dx = at(view.left + 40) - at(view.left),
+                       dy = at(view.top + 20) - at(view.top);
             gCheck->anchor_wanted = CFixedPoint2(gCheck->anchor_before.x + dx, gCheck->anchor_before.y + dy);
             click_button<LmvrNavigatorButton>(doc);
             check_drag(from, Point{short(from.v + 20), short(from.h + 40)});

@@ -9,6 +9,7 @@
 #include "document/view/DrawPicture.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
 #include "platform/qd/QDRegions.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EventDelegate.h"
@@ -305,9 +306,44 @@ void LmvrEditArea::move_window(long dx, long dy) {
     window_fixed_to_picture_fixed_vector(d, pd);
     c.picture_anchor.x += Fixed(pd[0]);
     c.picture_anchor.y += Fixed(pd[1]);
-    const bool whole = g_services.scroll_whole_edit_rect && g_services.scroll_whole_edit_rect(doc_);
-    const Rect old = whole ? c.view_rect : c.image_rect;
+    const Rect old = scrolled_rect();
     set_view_transform_inval(false);
+    scroll_shown(old, dx, dy);
+}
+
+void LmvrEditArea::anchor_moved() {
+    canvas& c = *doc_;
+    if (g_services.inval_marquee_bits) g_services.inval_marquee_bits(doc_);
+    // Where the picture's corner is drawn before and after tells how far the pixels moved. At
+    // full size unturned every window pixel shows a whole picture pixel, so any move is a whole
+    // pixel shift; otherwise only a move by whole window pixels keeps what each pixel samples.
+    const long corner[2] = {0, 0};
+    long before[2], after[2];
+    picture_fixed_to_window_fixed(corner, before);
+    Point shown_before, shown_after;
+    picture_fixed_to_window_point(corner, &shown_before);
+    const Rect old_view = c.view_rect;
+    const Rect old = scrolled_rect();
+    set_view_transform_inval(false);
+    picture_fixed_to_window_fixed(corner, after);
+    picture_fixed_to_window_point(corner, &shown_after);
+    const bool full_size = (c.view_scale == 0 || c.view_scale == 0x10000) && c.view_angle == 0;
+    const bool whole_pixels =
+        (before[0] - after[0]) % 65536 == 0 && (before[1] - after[1]) % 65536 == 0;
+    const long dx = shown_before.h - shown_after.h, dy = shown_before.v - shown_after.v;
+    if (!EqualRect(&old_view, &c.view_rect) || !(full_size || whole_pixels))
+        Invalidate();
+    else if (dx != 0 || dy != 0)
+        scroll_shown(old, dx, dy);
+}
+
+Rect LmvrEditArea::scrolled_rect() const {
+    const bool whole = g_services.scroll_whole_edit_rect && g_services.scroll_whole_edit_rect(doc_);
+    return whole ? doc_->view_rect : doc_->image_rect;
+}
+
+void LmvrEditArea::scroll_shown(const Rect& old, long dx, long dy) {
+    canvas& c = *doc_;
     const Rect& e = c.view_rect;
     if (std::labs(dy) < e.bottom - e.top && std::labs(dx) < e.right - e.left) {
         const Rect& n = c.image_rect;

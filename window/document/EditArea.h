@@ -54,6 +54,11 @@ public:
     virtual void TrackToolPress(const DocEvent&) {}
     virtual void draw_gray_area();
     virtual void move_window_real(Rect area, long dx, long dy);
+    // What a scroll moves: the picture's box, or the whole edit rectangle when asked.
+    Rect scrolled_rect() const;
+    // The view moved by (dx, dy) raster pixels from where old was shown: the pixels kept are
+    // scrolled and the rest invalidated.
+    void scroll_shown(const Rect& old, long dx, long dy);
 
     // View transform.
     void set_view_transform();
@@ -87,6 +92,9 @@ public:
 
     // Scrolling (raster pixels; scroll-bar units for MoveViewport).
     void move_window(long dx, long dy);
+    // The picture anchor was moved by the caller: the pixels already shown are scrolled and only
+    // the band they uncover is invalidated, or the whole area when the view moved further.
+    void anchor_moved();
     void MoveViewport(int dx, int dy);
 
     void Invalidate() override;

@@ -201,11 +201,17 @@ bool remove_navigator_window() {
 void navigator_drag_step(LmvrEditArea* area, WindowRef window, PixMapHandle pm, double step, Rect* view,
                          short dh, short dv) {
     if (!area || !area->GetCanvas() || !view) return;
-    OffsetRect(view, dh, dv);
     canvas& c = *area->GetCanvas();
-    c.picture_anchor.x = Fixed(c.picture_anchor.x + std::trunc(double(dh) * step * 65536.0 + 0.5));
-    c.picture_anchor.y = Fixed(c.picture_anchor.y + std::trunc(double(dv) * step * 65536.0 + 0.5));
-    edit_window_redraw_view_change();
+    // The anchor follows the frame's place on the thumbnail, rounded there and not step by step,
+    // so a drag that comes back leaves the centre where it was.
+    const auto at = [step](short thumb) { return std::lround(double(thumb) * step * 65536.0); };
+    c.picture_anchor.x = Fixed(c.picture_anchor.x + at(short(view->left + dh)) - at(view->left));
+    c.picture_anchor.y = Fixed(c.picture_anchor.y + at(short(view->top + dv)) - at(view->top));
+    OffsetRect(view, dh, dv);
+    // The pixels already shown move; only the band they uncover is drawn.
+    area->anchor_moved();
+    if (LmvrDocWindow* w = area->GetDocWindow()) w->UpdateScrollBarPositions();
+    MainDispatcher::HandleOldUpdateEvents();
     update_navigator(window, pm, *view);
 }
 

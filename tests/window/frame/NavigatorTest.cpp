@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/compositing/Composite.h"
+#include "document/compositing/CompositeServices.h"
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDRects.h"
 #include "tests/window/frame/FrameFixture.h"
+#include "window/display/MacEditArea.h"
 #include "window/document/EditWindow.h"
 #include "window/frame/DocButtons.h"
 #include "window/frame/Navigator.h"
@@ -162,3 +167,106 @@ TEST_F(DocButtons, TheButtonsKeepToTheWindowsEdgesAndHideInFullScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pixel of the window's port, the frame's controls included.
+std::vector<UInt32> PortPixels(WindowRef w) {
+    Rect b;
+    GetWindowPortBounds(w, &b);
+    const PixMap* pm = *GetPortPixMap(GetWindowPort(w));
+    std::vector<UInt32> px;
+    for (short v = b.top; v < b.bottom; ++v)
+        for (short h = b.left; h < b.right; ++h) px.push_back(GetPixel32(pm, h, v) & 0xFFFFFF);
+    return px;
+}
+
+size_t FirstDifference(const std::vector<UInt32>& a, const std::vector<UInt32>& b) {
+    if (a.size() != b.size()) return 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return i;
+    return a.size();
+}
+
+}  // namespace
+
+// A drag step scrolls the pixels already on screen and draws only what they uncover: the
+// screen after each step is the screen a full redraw gives at that view, at odd window sizes,
+// zooms and every direction, and a drag that comes back leaves the view centre where it began.
+TEST_F(DocButtons, ADragStepShowsWhatAFullRedrawShows) {
+    struct Case {
+        short width, height;  // of the window
+        Fixed scale;
+        std::vector<std::pair<short, short>> steps;  // thumbnail pixels
+    };
+    const Case cases[] = {
+        {333, 247, 0x10000, {{3, 0}, {0, 3}, {-3, 0}, {0, -3}, {2, 2}, {-5, 1}, {3, -3}}},
+        {401, 289, 0x8000, {{1, 0}, {0, 1}, {-1, -1}, {4, -2}, {-4, 2}}},
+        {257, 311, 0x20000, {{-2, 0}, {0, -2}, {3, 1}, {-1, 1}}},
+    };
+    // The view draws the document as the program's does, until the test ends however it ends.
+    struct Drawing {
+        Drawing() {
+            CompositeServices s{};
+            install_edit_area_composite_services(s);
+            install_composite_services(&s);
+        }
+        ~Drawing() { install_composite_services(nullptr); }
+    } drawing;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.width);
+        canvas* c = NewDocument(911, 703);
+        ASSERT_NE(c, nullptr);
+        // Pixels that differ everywhere, so a misplaced band shows.
+        std::vector<UInt32> row(911);
+        for (short y = 0; y < 703; ++y) {
+            for (short x = 0; x < 911; ++x)
+                row[size_t(x)] = UInt32(x * 7 & 0xFF) << 16 | UInt32(y * 5 & 0xFF) << 8 |
+                                 UInt32((x ^ y) * 3 & 0xFF);
+            RIP_pb_put(c->pd, y, 0, 911, row.data());
+        }
+        WindowRef w = c->window;
+        SizeWindow(w, k.width, k.height, true);
+        LmvrEditArea* area = c->edit_area;
+        canvas::main_buffer = c;
+        LmvrEditArea::SetCurrent(area);
+        c->view_scale = k.scale;
+        edit_window_redraw_view_change();
+        short rows = 0, columns = 0;
+        double step = 1;
+        PixMapHandle pm = canvas_to_pixmap(c, &rows, &columns, &step, 911 * 703 / 50);
+        ASSERT_NE(pm, nullptr);
+        ASSERT_GT(step, 1.0);  // a thumbnail pixel is a fraction of window pixels away
+        Rect place{0, 0, rows, columns};
+        WindowRef navigator = nullptr;
+        CreateNewWindow(kOverlayWindowClass, kWindowNoShadowAttribute, &place, &navigator);
+        ShowWindow(navigator);
+        Rect view = navigator_view_rect(*c, step);
+        const CFixedPoint2 start = c->picture_anchor;
+        for (auto [dh, dv] : k.steps) {
+            SCOPED_TRACE(testing::Message() << dh << "," << dv);
+            const long_rect before = c->raster_visible;
+            navigator_drag_step(area, navigator, pm, step, &view, dh, dv);
+            // The view moved, and no further than the window: the pixels shown were scrolled.
+            ASSERT_TRUE(c->raster_visible.left != before.left ||
+                        c->raster_visible.top != before.top);
+            const std::vector<UInt32> dragged = PortPixels(w);
+            const std::vector<UInt32> thumb = PortPixels(navigator);
+            edit_window_redraw_view_change();
+            update_navigator(navigator, pm, view);
+            const std::vector<UInt32> full = PortPixels(w);
+            ASSERT_EQ(FirstDifference(dragged, full), full.size());
+            ASSERT_EQ(FirstDifference(thumb, PortPixels(navigator)), thumb.size());
+        }
+        // Dragged back to where it began in two steps.
+        long sh = 0, sv = 0;
+        for (auto [dh, dv] : k.steps) sh += dh, sv += dv;
+        navigator_drag_step(area, navigator, pm, step, &view, short(-sh), 0);
+        navigator_drag_step(area, navigator, pm, step, &view, 0, short(-sv));
+        EXPECT_EQ(c->picture_anchor.x, start.x);
+        EXPECT_EQ(c->picture_anchor.y, start.y);
+        DisposeWindow(navigator);
+        dispose_thumbnail(pm);
+        close_all_documents(false);
+    }
+}
