@@ -93,13 +93,16 @@ std::string legacy_substitution_key(const std::string& name, short table) {
     return std::string(reinterpret_cast<const char*>(key + 1), key[0]);
 }
 
-// An item dragged out of the portfolio panel onto the current document's window: a new layer
-// centred where it was released, one undo step.
+// An item dragged out of the portfolio panel onto a document's window: that document comes
+// forward and takes the item as a new layer centred where it was released, one undo step there.
 void portfolio_item_dropped(const CImageListItem& item, Point global) {
     WindowRef w = nullptr;
     if (FindWindow(global, &w) != inContent || !w) return;
     LmvrEditArea* area = LmvrEditArea::GetFromWindow(w);
-    if (!area || !area->GetCanvas() || area->GetCanvas() != canvas::main_buffer) return;
+    if (!area || !area->GetCanvas()) return;
+    // Placing works on the current document, so the one under the pointer becomes it.
+    if (area->GetCanvas() != canvas::main_buffer) make_buffer_active(area->GetCanvas());
+    if (area->GetCanvas() != canvas::main_buffer) return;
     Point local = global;
     {
         SavePortHelper port(w);

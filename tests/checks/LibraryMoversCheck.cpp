@@ -29,6 +29,7 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Lists.h"
+#include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
 
@@ -74,6 +75,8 @@ enum {
     kSecond,
     kDrag,
     kUndo,
+    kDragBack,
+    kUndoBack,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -100,6 +103,9 @@ const char* const kSaid[kStepCount] = {
     "File > New made a second document",
     "a drag of the renamed item out of the list onto the second document made it a new layer there",
     "Edit > Undo took the dropped layer away in one step",
+    "a drag of the item onto the first document's window, behind the second, made it a new layer "
+    "in the first document where dropped",
+    "Edit > Undo in the first document took that layer away in one step",
 };
 // The mover a step runs; -1 for none.
 int mover_of(int step) {
@@ -130,6 +136,8 @@ struct Check : CheckProgress {
     canvas* first_document = nullptr;
     int layers_before = 0;
     Point dropped_at{0, 0};
+    int first_layers = 0;
+    Point back_at{-1, -1};  // the picture point of the first document the item was dropped on
 };
 Check* gCheck = nullptr;
 
@@ -273,7 +281,7 @@ void run(canvas* doc, int step) {
             check_click(check_section_centre(kPortfolioSection, s->triangle_rect()));
         return;
     }
-    if (step == kUndo) {
+    if (step == kUndo || step == kUndoBack) {
         menu_update();
         check_pick_menu(c.answers, "Edit", check_undo_item());
         return;
@@ -292,6 +300,28 @@ void run(canvas* doc, int step) {
         }
         c.dropped_at = check_global_point(doc, doc->width / 2, doc->height / 2);
         drag(from, c.dropped_at);
+        return;
+    }
+    if (step == kDragBack) {
+        canvas* first = c.first_document;
+        Point from{0, 0};
+        if (!first || !first->window || !portfolio_cell(kStoredRenamed, from)) {
+            fault("no first document's window, or the item is not in the list");
+            return;
+        }
+        c.first_layers = layer_count(first);
+        // A picture point of the first document that the second's window does not hide.
+        for (int y = 8; y < first->height && c.back_at.h < 0; y += 8)
+            for (int x = 8; x < first->width && c.back_at.h < 0; x += 8) {
+                WindowRef w = nullptr;
+                const Point g = check_global_point(first, x, y);
+                if (FindWindow(g, &w) == inContent && w == first->window) c.back_at = Point{short(y), short(x)};
+            }
+        if (c.back_at.h < 0) {
+            fault("the second document's window hides all of the first's");
+            return;
+        }
+        drag(from, check_global_point(first, c.back_at.h, c.back_at.v));
         return;
     }
     if (step == kNew) {
@@ -458,6 +488,32 @@ std::string unseen(canvas*, int step, const std::string& png) {
         canvas* doc = check_document();
         check_say("  after Undo the document has " + std::to_string(layer_count(doc)) + " layers");
         need(layer_count(doc) == c.layers_before, "the dropped layer gone");
+        return out;
+    }
+    if (step == kDragBack) {
+        canvas* first = c.first_document;
+        auto* top = first ? dynamic_cast<layer*>(first->floating_picture) : nullptr;
+        const int x = c.back_at.h, y = c.back_at.v;
+        UInt32 shown = 0;
+        if (top && x >= 0)
+            RIP_pb_get(top->pd, short(y - top->origin_v), short(x - top->origin_h), 1, &shown);
+        check_say("  dropped at (" + std::to_string(x) + ", " + std::to_string(y) + ") of the first document, which has " +
+                  std::to_string(layer_count(first)) + " layers (" + std::to_string(c.first_layers) +
+                  " before) and is " + (check_document() == first ? "" : "not ") + "current; its current layer is \"" +
+                  (top ? std::string(top->name) : std::string()) + "\", showing " + check_hex(shown) + " there");
+        need(check_document() == first, "the first document current");
+        need(layer_count(first) == c.first_layers + 1, "one layer more in the first document");
+        need(top && std::string(top->name) == kStoredRenamed, "the new layer current, named for the item");
+        need(top && top->bounds.left <= x && top->bounds.right > x && top->bounds.top <= y && top->bounds.bottom > y,
+             "the layer where the item was dropped");
+        need(check_near(shown, 0xC03020, 8), "the item's pixels there");
+        return out;
+    }
+    if (step == kUndoBack) {
+        canvas* first = c.first_document;
+        check_say("  after Undo the first document has " + std::to_string(layer_count(first)) + " layers");
+        need(check_document() == first, "the first document current");
+        need(layer_count(first) == c.first_layers, "the dropped layer gone from the first document");
         return out;
     }
     if (mover_of(step) < 0) return out;
