@@ -244,7 +244,7 @@ TEST_F(PluginMenus, TheStrokeTypePopupListsTheStrokeBrushesInTheirNumbersOrder) 
     Start([](AIPluginMessage*) {
         add_AIplugin(0, 0, kEntryBrush, L"", L"Relief", id("\x06relief"), 7, 0, nullptr, 1);
         add_AIplugin(0, 0, kEntryBrush, L"", L"Strand", id("\x06strand"), 7, 0, nullptr, 2 | 4);
-        add_AIplugin(0, 0, kEntryBrush, L"", L"Both", id("\x04both"), 7, 0, nullptr, 1 | 2);
+        add_AIplugin(0, 0, kEntryBrush, L"", L"Both", id("\x04" "both"), 7, 0, nullptr, 1 | 2);
         add_AIplugin(0, 0, kEntryBrush, L"", L"Rope", id("\x04rope"), 7, 0, nullptr, 2);
     });
     MenuRef strokes = Menu(3203, {"Single", "Multi", "Rake", "Image Hose"});
