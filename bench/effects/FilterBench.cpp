@@ -1,15 +1,10 @@
-// The disc filter, the pixel soften and the sharpen over a 4,000 x 3,000 picture against OpenCV
-// on the same pixels held in one contiguous image; ours runs on one thread, OpenCV on one (the
-// second argument 1) or on all of the machine's (0).
+// The disc filter over a 4,000 x 3,000 picture against OpenCV on the same pixels held in one
+// contiguous image; ours runs on one thread, OpenCV on one (the second argument 1) or on all of
+// the machine's (0). The soften and sharpen are timed in FilterRoundsBench.cpp.
 //   BM_DiscFilterInTurn/R/T  the disc soften of radius R (3, 30, 100) against cv::filter2D with the
 //                            same disc kernel and against cv::blur of the square that holds it
-//   BM_PixelSoftenInTurn/R/T the square-kernel soften of radius R against cv::GaussianBlur with the
-//                            standard deviation of our level plan's blur
-//   BM_SharpenInTurn/R/T     the unsharp-mask sharpen of radius R against an unsharp mask made of
-//                            cv::GaussianBlur of the same deviation and cv::addWeighted
-// Counters: ours_ns and the peers' per pixel, the ratios ours_over_filter2d, ours_over_blur,
-// ours_over_gaussian and ours_over_unsharp, and peer_threads. The disc must give filter2D's pixels
-// to within 1 in each byte.
+// Counters: ours_ns and the peers' per pixel, the ratios ours_over_filter2d and ours_over_blur,
+// and peer_threads. The disc must give filter2D's pixels to within 1 in each byte.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,8 +15,6 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "effects/filters/DiscFilter.h"
-#include "effects/filters/LevelPlan.h"
-#include "effects/filters/PixelKernels.h"
 
 #if LUMIVAR_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -46,16 +39,6 @@ int peer_threads(benchmark::State& state, int arg) {
     cv::setNumThreads(n);
     state.counters["peer_threads"] = n;
     return n;
-}
-
-// The deviation of our level plan's blur of that radius.
-double plan_sigma(float radius) {
-    // One [1 2 1] / 4 pass at spacing s adds s^2 / 2 to the variance along each axis.
-    const LevelPlan plan = level_plan(kW, kH, radius);
-    double variance = 0;
-    for (short i = 0; i < plan.levels; ++i) variance += std::pow(4.0, i) / 2;
-    variance += plan.fraction * std::pow(4.0, plan.levels) / 2;
-    return std::sqrt(variance);
 }
 #endif
 
@@ -129,55 +112,6 @@ void BM_DiscFilterInTurn(benchmark::State& state) {
 #endif
 }
 
-// The pixel soften, or the sharpen, against a Gaussian blur of the same deviation, or an unsharp
-// mask made of that blur.
-void kernel_in_turn(benchmark::State& state, bool sharpen) {
-#if LUMIVAR_HAVE_OPENCV
-    peer_threads(state, 1);
-    const float radius = float(state.range(0));
-    canvas* doc = document();
-    const std::vector<UInt32> start = pixels(doc);
-    cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data())), blurred, result;
-    const double sigma = plan_sigma(radius);
-    picture_database work, copy;
-    picture_database::new_database(work, doc, kW, kH, 0xFF000000u, 0, false, 0, 0);
-    if (sharpen) picture_database::new_database(copy, doc, kW, kH, 0xFF000000u, 0, false, 0, 0);
-    const Rect whole{0, 0, kH, kW};
-    CPixelDatabase kernels;
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        restore(doc, start);
-        auto t0 = Clock::now();
-        if (sharpen)
-            kernels.Sharpen(doc, doc->pd, work, copy, &whole, radius, 1.0f, 1.0f, true, true, true,
-                            nullptr, false);
-        else
-            kernels.Soften(doc, doc->pd, work, &whole, radius, nullptr, false);
-        auto t1 = Clock::now();
-        cv::GaussianBlur(source, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
-        if (sharpen) cv::addWeighted(source, 2.0, blurred, -1.0, 0, result);
-        auto t2 = Clock::now();
-        benchmark::DoNotOptimize(sharpen ? result.data : blurred.data);
-        ours += seconds(t0, t1);
-        peer += seconds(t1, t2);
-    }
-    const double px = double(state.iterations()) * kW * kH;
-    state.counters["ours_ns"] = ours * 1e9 / px;
-    state.counters[sharpen ? "unsharp_ns" : "gaussian_ns"] = peer * 1e9 / px;
-    state.counters[sharpen ? "ours_over_unsharp" : "ours_over_gaussian"] = ours / peer;
-    state.counters["sigma"] = sigma;
-    work.release();
-    if (sharpen) copy.release();
-    finish(doc);
-#else
-    (void)sharpen;
-    state.SkipWithError("built without OpenCV");
-#endif
-}
-
-void BM_PixelSoftenInTurn(benchmark::State& state) { kernel_in_turn(state, false); }
-void BM_SharpenInTurn(benchmark::State& state) { kernel_in_turn(state, true); }
-
 BENCHMARK(BM_DiscFilterInTurn)
     ->Args({3, 1})
     ->Args({30, 1})
@@ -185,20 +119,6 @@ BENCHMARK(BM_DiscFilterInTurn)
     ->Args({3, 0})
     ->Args({30, 0})
     ->Args({100, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK(BM_PixelSoftenInTurn)
-    ->Args({8, 1})
-    ->Args({64, 1})
-    ->Args({8, 0})
-    ->Args({64, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK(BM_SharpenInTurn)
-    ->Args({8, 1})
-    ->Args({64, 1})
-    ->Args({8, 0})
-    ->Args({64, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -165,8 +165,10 @@ BENCHMARK(BM_SoftenRounds)
 BENCHMARK(BM_SharpenRounds)
     ->Args({1, 1})
     ->Args({8, 1})
+    ->Args({64, 1})
     ->Args({1, 0})
     ->Args({8, 0})
+    ->Args({64, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
