@@ -1039,6 +1039,19 @@ UInt32 pb_get_tmap_alpha(picture* p, long x, long y) {
     return BlendBytes(a.px, a.fx16 >> 1, a.fy16 >> 1);
 }
 
+void pb_get_tmap_alpha_run(picture* p, int count, const SInt32* x, const SInt32* y, UInt32* out) {
+    Source s;
+    if (!SourceOf(p, 0, s)) {
+        std::fill_n(out, count, 0u);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        Sample2x2 a;
+        out[i] =
+            Take2x2(s, nullptr, 0, x[i], y[i], a) ? BlendBytes(a.px, a.fx16 >> 1, a.fy16 >> 1) : 0;
+    }
+}
+
 UInt32 pb_get_tmap_alpha_transparent(picture* p, long x, long y) {
     Sample2x2 a;
     if (!Take2x2(p, 0, x, y, a)) return 0;

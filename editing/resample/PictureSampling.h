@@ -85,6 +85,8 @@ UInt32 interpolate_4x4_neighborhood_float(IPictureDatabase* db, const UInt32* ro
 UInt32 pb_get_tmap(picture* p, long x, long y);
 // All four bytes, transparency included.
 UInt32 pb_get_tmap_alpha(picture* p, long x, long y);
+// pb_get_tmap_alpha at count 16.16 positions, the picture's plane looked up once.
+void pb_get_tmap_alpha_run(picture* p, int count, const SInt32* x, const SInt32* y, UInt32* out);
 // All four bytes, the colour taken only from pixels that are not fully transparent.
 UInt32 pb_get_tmap_alpha_transparent(picture* p, long x, long y);
 // Red, green and blue in 1/16 units, truncated.

@@ -457,6 +457,66 @@ void one_sample_row(const inverse_map& m, picture* source, bool depth, short lef
     }
 }
 
+// One row of nine samples a pixel, at a third of a pixel about its centre, each pixel their
+// rounded mean. The positions go to the samplers in runs, the bilinear one for colour and the
+// bicubic one for depth, which give the values of their one-position forms.
+void oversampled_row(const inverse_map& m, picture* source, bool depth, short left, double dy,
+                     short width, double w, double h, long ox, long oy, UInt32 outside,
+                     UInt32* row) {
+    constexpr PictureLayerType kDepth = 2;
+    constexpr int kPixels = kRun / 9;
+    SInt32 xs[kRun], ys[kRun];
+    UInt32 samples[kRun], got[kRun];
+    short at[kRun];
+    for (int x0 = 0; x0 < width; x0 += kPixels) {
+        const int count = std::min(kPixels, width - x0);
+        int n = 0;
+        for (int k = 0; k < count; ++k) {
+            // Pixel centres, so that corners on the source's own give it back unchanged.
+            const double dx = left + (x0 + k) + 0.5;
+            for (int j = -1; j <= 1; ++j)
+                for (int i = -1; i <= 1; ++i) {
+                    const int slot = 9 * k + 3 * (j + 1) + i + 1;
+                    long u = 0, v = 0;
+                    if (!m.at(dx + i / 3.0, dy + j / 3.0, w, h, &u, &v)) {
+                        samples[slot] = outside;
+                        continue;
+                    }
+                    const long su = u + ox, sv = v + oy;
+                    if (su < INT32_MIN || su > INT32_MAX || sv < INT32_MIN || sv > INT32_MAX) {
+                        samples[slot] = depth ? pb_get_tmap_dd(source, su, sv)
+                                              : pb_get_tmap_alpha(source, su, sv);
+                        continue;
+                    }
+                    xs[n] = SInt32(su);
+                    ys[n] = SInt32(sv);
+                    at[n++] = short(slot);
+                }
+        }
+        if (n) {
+            if (depth)
+                pb_get_cubic_tmap_run(source, kDepth, n, xs, ys, got);
+            else
+                pb_get_tmap_alpha_run(source, n, xs, ys, got);
+            for (int i = 0; i < n; ++i) samples[at[i]] = got[i];
+        }
+        for (int k = 0; k < count; ++k) {
+            const UInt32* s = samples + 9 * k;
+            if (depth) {
+                double depth_sum = 0;
+                for (int i = 0; i < 9; ++i) depth_sum += double(s[i]);
+                row[x0 + k] = UInt32(std::trunc((depth_sum + 4) * (1.0 / 9.0)));
+            } else {
+                UInt32 sum[4] = {0, 0, 0, 0}, px = 0;
+                for (int i = 0; i < 9; ++i)
+                    for (int b = 0; b < 4; ++b) sum[b] += (s[i] >> (8 * b)) & 0xFF;
+                for (int b = 0; b < 4; ++b) px |= ((sum[b] + 4) / 9) << (8 * b);
+                row[x0 + k] = px;
+            }
+        }
+    }
+}
+
 // Fills made (its place already set) from source through the inverse map, colour then depth.
 void compute_quad(const quad& q, layer* source, layer* made, bool oversampled,
                   std::vector<UInt32>& row) {
@@ -466,6 +526,7 @@ void compute_quad(const quad& q, layer* source, layer* made, bool oversampled,
     const long ox = long(source->data_left) << 16, oy = long(source->data_top) << 16;
     const Rect r = made->bounds;
     const short width = short(r.right - r.left), height = short(r.bottom - r.top);
+    const auto fill_row = oversampled ? oversampled_row : one_sample_row;
     start_progress(kDistortTitle);
     for (int plane = 0; plane < 2; ++plane) {
         const bool depth = plane == 1;
@@ -473,35 +534,8 @@ void compute_quad(const quad& q, layer* source, layer* made, bool oversampled,
         picture_database& out = depth ? made->dd : made->pd;
         const UInt32 outside = depth ? source->dd->GetConstValue() : source->pd->GetConstValue();
         for (short y = 0; y < height; ++y) {
-            if (!oversampled) {
-                one_sample_row(m, source, depth, r.left, r.top + y + 0.5, width, w, h, ox, oy,
-                               outside, row.data());
-                RIP_pb_put(out, short(made->data_top + y), made->data_left, width, row.data());
-                if (dsvc().wk_fraction) dsvc().wk_fraction(float(y + 1) / float(height));
-                continue;
-            }
-            for (short x = 0; x < width; ++x) {
-                // Pixel centres, so that corners on the source's own give it back unchanged.
-                const double dx = r.left + x + 0.5, dy = r.top + y + 0.5;
-                long u = 0, v = 0;
-                UInt32 sum[4] = {0, 0, 0, 0};
-                double depth_sum = 0;
-                for (int j = -1; j <= 1; ++j)
-                    for (int i = -1; i <= 1; ++i) {
-                        const UInt32 s = !m.at(dx + i / 3.0, dy + j / 3.0, w, h, &u, &v) ? outside
-                                         : depth ? pb_get_tmap_dd(source, u + ox, v + oy)
-                                                 : pb_get_tmap_alpha(source, u + ox, v + oy);
-                        depth_sum += double(s);
-                        for (int b = 0; b < 4; ++b) sum[b] += (s >> (8 * b)) & 0xFF;
-                    }
-                if (depth) {
-                    row[size_t(x)] = UInt32(std::trunc((depth_sum + 4) * (1.0 / 9.0)));
-                } else {
-                    UInt32 px = 0;
-                    for (int b = 0; b < 4; ++b) px |= ((sum[b] + 4) / 9) << (8 * b);
-                    row[size_t(x)] = px;
-                }
-            }
+            fill_row(m, source, depth, r.left, r.top + y + 0.5, width, w, h, ox, oy, outside,
+                     row.data());
             RIP_pb_put(out, short(made->data_top + y), made->data_left, width, row.data());
             if (dsvc().wk_fraction) dsvc().wk_fraction(float(y + 1) / float(height));
         }

@@ -261,6 +261,80 @@ TEST_F(ScalingAndDistorting, OneSampleDistortGivesThePerPixelValues) {
     }
 }
 
+// The oversampled distort gives, at every pixel of the new layer, the rounded mean of nine
+// samples at a third of a pixel about its centre, each as today's per-position arithmetic gives
+// it: the source's background outside, the bilinear colour sample and the bicubic depth sample
+// inside. The cases as above, a row wider than the sampler's runs among them.
+TEST_F(ScalingAndDistorting, OversampledDistortGivesTheMeanOfNinePerPositionSamples) {
+    const std::initializer_list<double> outlines[] = {{11, 7, 18, 7, 18, 12, 11, 12},
+                                                      {9.3, 5.1, 21.7, 6.4, 19.2, 15.8, 10.6, 13.3},
+                                                      {-3.5, -2.25, 30.5, 4, 25, 20.75, 2, 17},
+                                                      {18, 7, 11, 7, 11, 12, 18, 12},
+                                                      {0, 3, 611, 0, 590, 9, 4, 8}};
+    for (const auto& outline : outlines) {
+        SCOPED_TRACE(outline.begin()[2]);
+        layer* old = AddLayer(11, 7, 7, 5, kRed, kBlue);
+        std::vector<UInt32> row(7);
+        for (short y = 0; y < 5; ++y) {
+            for (short x = 0; x < 7; ++x)
+                row[size_t(x)] = UInt32(x * 0x3B1F07 + y * 0x0A5C91 + (x * y) * 0x11000000u);
+            RIP_pb_put(old->pd, short(old->data_top + y), old->data_left, 7, row.data());
+        }
+        picture_database::new_database(old->dd, old, old->width, old->height, 0, 2, false, 0,
+                                       65535);
+        ASSERT_TRUE(old->dd.valid());
+        for (short y = 0; y < old->height; ++y) {
+            std::vector<UInt32> d(size_t(old->width));
+            for (short x = 0; x < old->width; ++x)
+                d[size_t(x)] = UInt32((x * 331 + y * 977) % 65536);
+            RIP_pb_put(old->dd, y, 0, old->width, d.data());
+        }
+        quad q = corners(outline);
+        ASSERT_TRUE(perform_distort(q, true));
+        layer* l = Current();
+        ASSERT_NE(l, old);
+        ASSERT_TRUE(l->dd.valid());
+        const double* m = q.inverse;
+        const double w = 7, h = 5;
+        const long ox = long(old->data_left) << 16, oy = long(old->data_top) << 16;
+        int wrong = 0;
+        for (int y = l->bounds.top; y < l->bounds.bottom; ++y)
+            for (int x = l->bounds.left; x < l->bounds.right; ++x) {
+                UInt32 sum[4] = {0, 0, 0, 0};
+                double depth_sum = 0;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i) {
+                        const double dx = x + 0.5 + i / 3.0, dy = y + 0.5 + j / 3.0;
+                        const double wh = m[2] * dx + m[5] * dy + m[8];
+                        const double su = (m[0] * dx + m[3] * dy + m[6]) / wh,
+                                     sv = (m[1] * dx + m[4] * dy + m[7]) / wh;
+                        const double fu = std::trunc(su * 65536.0 + 0.5),
+                                     fv = std::trunc(sv * 65536.0 + 0.5);
+                        const bool in = std::isfinite(su) && std::isfinite(sv) && fu >= 0 &&
+                                        fv >= 0 && fu < w * 65536.0 && fv < h * 65536.0;
+                        const long u = in ? long(fu) + ox : 0, v = in ? long(fv) + oy : 0;
+                        const UInt32 s =
+                            in ? pb_get_tmap_alpha(old, u, v) : old->pd->GetConstValue();
+                        depth_sum += in ? double(pb_get_tmap_dd(old, u, v))
+                                        : double(old->dd->GetConstValue());
+                        for (int b = 0; b < 4; ++b) sum[b] += (s >> (8 * b)) & 0xFF;
+                    }
+                UInt32 colour = 0;
+                for (int b = 0; b < 4; ++b) colour |= ((sum[b] + 4) / 9) << (8 * b);
+                const UInt32 depth = UInt32(std::trunc((depth_sum + 4) * (1.0 / 9.0)));
+                UInt32 got_depth = 0;
+                RIP_pb_get(l->dd, short(y - l->origin_v), short(x - l->origin_h), 1, &got_depth);
+                if ((At(l, x, y) != colour || got_depth != depth) && wrong++ < 3)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << At(l, x, y)
+                                  << " " << got_depth << " for " << colour << " " << depth;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_TRUE(gAlerts.empty());
+        undo(false);
+        EXPECT_EQ(Current(), old);
+    }
+}
+
 double gCorners[4][2];
 bool gAnswer = true;
 
