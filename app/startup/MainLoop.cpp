@@ -1,5 +1,7 @@
 #include "app/startup/MainLoop.h"
 
+#include <vector>
+
 #include "app/startup/QuitCheck.h"
 #include "app/startup/StartUp.h"
 #include "platform/qd/QDRegions.h"
@@ -15,10 +17,27 @@ IdleStateParams idleParams;
 namespace {
 MainLoopWaitObserver gObserver = nullptr;
 UInt32 gWaits = 0;
+std::vector<void (*)()> gAfterFirstInput;
+bool gFirstInputTaken = false;
+
+void run_after_first_input() {
+    // Work may give more work; it joins the list, after what was given before it.
+    for (size_t i = 0; i < gAfterFirstInput.size(); ++i) gAfterFirstInput[i]();
+    gAfterFirstInput.clear();
+    gFirstInputTaken = true;
+}
 }  // namespace
 
 void SetMainLoopWaitObserver(MainLoopWaitObserver observer) { gObserver = observer; }
 UInt32 MainLoopWaitCount() { return gWaits; }
+
+void RunAfterFirstInput(void (*work)()) {
+    if (!work) return;
+    if (gFirstInputTaken)
+        work();
+    else
+        gAfterFirstInput.push_back(work);
+}
 
 void set_tracking_region(Point where) {
     if (!tracking_rgn || !outRgn) return;
@@ -83,6 +102,7 @@ void main_loop(bool clean_up_at_end) {
             // A quit asked for while the loop waited has had its chance; events ask anew.
             can_quit = 0;
             if (gObserver) gObserver(event);
+            if (!gFirstInputTaken) run_after_first_input();
             again = MainDispatcher::instance().Dispatch(event, &idleParams, false);
         } while (again == 1);
     }

@@ -33,3 +33,9 @@ typedef void (*MainLoopWaitObserver)(const EventRecord& event);
 void SetMainLoopWaitObserver(MainLoopWaitObserver observer);
 // How many waits the loop has made since the program started.
 UInt32 MainLoopWaitCount();
+
+// Start-up work the first frame does not need: run once, in the order given, as soon as the
+// loop's first wait has brought its event, after the wait observer and before the event is
+// handled, so that the painter's first input finds it done. Given once that wait is past, it
+// runs at once.
+void RunAfterFirstInput(void (*work)());

@@ -691,8 +691,10 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     }
     wk_suppress_progress = 0;
     alert_plugins_left_out();
-    // The papers' texture previews, once the paper library is open.
-    AppliedTexturePreviews::getInstance();
+    // The papers' texture previews, once the paper library is open. Their list renders every
+    // preview it has room for even while its palette is hidden, as it is at start, so they wait
+    // for the first input, which is what can show them; anything asking sooner makes them then.
+    RunAfterFirstInput([] { AppliedTexturePreviews::getInstance(); });
     Layers::getInstance();
     // A picture another program left on the clipboard is the scrap from the start.
     update_private_scrap();

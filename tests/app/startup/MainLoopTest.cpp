@@ -166,6 +166,33 @@ TEST_F(QuitAndLoop, TheLoopWaitsUntilAQuitAtItsWaitAndOpensTheGateForIt) {
     EXPECT_TRUE(gDoneLumivar);
 }
 
+std::vector<std::string> gOrder;
+
+TEST_F(QuitAndLoop, WorkForTheFirstInputRunsOnceInOrderAfterTheFirstWaitAndAtOnceAfterIt) {
+    // The first wait of the process is what the work waits for.
+    if (MainLoopWaitCount() != 0) GTEST_SKIP() << "this process has waited before";
+    gOrder.clear();
+    RunAfterFirstInput([] {
+        gOrder.push_back("work a");
+        // Work given by work runs after what was given before it.
+        RunAfterFirstInput([] { gOrder.push_back("work c"); });
+    });
+    RunAfterFirstInput([] { gOrder.push_back("work b"); });
+    gQuitAtWait = 2;
+    SetMainLoopWaitObserver([](const EventRecord&) {
+        gOrder.push_back("wait " + std::to_string(MainLoopWaitCount()));
+        if (--gQuitAtWait == 0) {
+            can_quit = 1;
+            quit_check();
+        }
+    });
+    main_loop(false);
+    EXPECT_EQ(gOrder, (std::vector<std::string>{"wait 1", "work a", "work b", "work c", "wait 2"}));
+    gOrder.clear();
+    RunAfterFirstInput([] { gOrder.push_back("work d"); });
+    EXPECT_EQ(gOrder, std::vector<std::string>{"work d"});
+}
+
 TEST_F(QuitAndLoop, WithTheQuitFlagSetTheLoopWaitsForNothing) {
     const UInt32 before = MainLoopWaitCount();
     gDoneLumivar = 1;
