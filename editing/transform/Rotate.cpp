@@ -355,8 +355,8 @@ struct PassScratch {
 
 // Runs body(i, scratch) for i below count: on one thread in order, reporting before every
 // kReportEvery-th step (each step worth `step` rows or columns), or on a team of workers taking
-// steps as they come free, the calling thread reporting as the done steps pass every
-// kReportEvery. A report that asks to stop ends the pass: false.
+// steps as they come free, the calling thread reporting before the team starts and then as the
+// done steps pass every kReportEvery. A report that asks to stop ends the pass: false.
 template <class Report, class Body>
 bool run_pass(long count, long step, int team, std::vector<PassScratch>& scratch, Report report,
               Body body) {
@@ -367,9 +367,12 @@ bool run_pass(long count, long step, int team, std::vector<PassScratch>& scratch
         }
         return true;
     }
+    // The first report is made here, not left to the calling thread's first step: awake workers
+    // can take all of a short pass's steps before it arrives, and a stop waiting would be missed.
+    if (report(0)) return false;
     std::atomic<long> done{0};
     std::atomic<bool> halted{false};
-    long reported = -kReportEvery;
+    long reported = 0;
 #pragma omp parallel for num_threads(team) schedule(dynamic, 4)
     for (long i = 0; i < count; ++i) {
         if (halted.load(std::memory_order_relaxed)) continue;

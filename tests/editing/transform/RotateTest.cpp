@@ -169,6 +169,24 @@ TEST(Skew, EveryWorkerCountTurnsToTheSameValues) {
     EXPECT_EQ(reports, 2);
 }
 
+// A stop already asked when a turn begins (Escape waiting in the queue) ends it on any team,
+// also when the calling thread would take none of a pass's rows: workers already awake take a
+// small plane's few steps before it arrives.
+TEST(Skew, AStopAskedBeforeTheTurnEndsItOnAnyTeam) {
+    constexpr long w = 9, h = 3;
+    const std::vector<UInt32> plane(static_cast<size_t>(w * h), 0xFF102030u);
+    for (int threads : {1, 2, 8})
+        for (int run = 0; run < 40; ++run) {
+            TurnProgress progress;
+            progress.report = [](float) { return true; };
+            std::vector<UInt32> out;
+            ASSERT_FALSE(rotate_values(plan_rotation(w, h, 0.5), plane, PlaneKind::Colour, 0, out,
+                                       &progress, threads))
+                << threads << " workers, run " << run;
+            EXPECT_TRUE(progress.stopped);
+        }
+}
+
 TEST(Skew, PlansNormaliseTheAngleAndSizeTheResult) {
     constexpr double kPi = 3.14159265358979323846;
     const ShearPlan zero = plan_rotation(40, 30, 0);
