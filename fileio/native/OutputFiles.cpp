@@ -53,8 +53,9 @@ void set_free_space_probe(FreeSpaceProbe probe) {
 }
 
 namespace {
-// The block's size and alignment: a whole number of any disk's blocks.
-constexpr size_t kBlockBytes = size_t(1) << 20, kDiskBlock = 4096;
+// The block's size and alignment: a whole number of any disk's blocks, large enough that each
+// direct write's fixed cost is small against the time its bytes take.
+constexpr size_t kBlockBytes = size_t(4) << 20, kDiskBlock = 4096;
 }  // namespace
 
 ReplacementBuffer::ReplacementBuffer(int fd) : fd_(fd) {

@@ -127,16 +127,16 @@ TEST_F(OutputFiles, ACommittedStreamReplacesTheFileAndAnAbandonedOneLeavesItAlon
 
 // Writers put rows of any length, single bytes, and patch earlier bytes through seeks; the file
 // must hold exactly what a plain string written the same way holds, across the stream's blocks
-// (a megabyte each), their disk-block bounds and an unaligned end.
+// (four megabytes each), their disk-block bounds and an unaligned end.
 TEST_F(OutputFiles, TheFileHoldsExactlyWhatWasWrittenAcrossBlocksSeeksAndAnUnevenEnd) {
     struct Case {
         size_t piece, total;
         std::vector<size_t> patches;  // offsets rewritten after everything was written
     };
-    const size_t mib = size_t(1) << 20;
+    const size_t block = size_t(4) << 20;
     for (const Case& c :
-         {Case{1, 5000, {0, 4095, 4999}}, Case{12000, 3 * mib + 123, {10, 2 * mib + 5}},
-          Case{4096, 2 * mib, {mib - 1, mib}}, Case{mib + 7, 2 * mib + 14, {}}}) {
+         {Case{1, 5000, {0, 4095, 4999}}, Case{12000, 3 * block + 123, {10, 2 * block + 5}},
+          Case{4096, 2 * block, {block - 1, block}}, Case{block + 7, 2 * block + 14, {}}}) {
         std::string expected;
         std::unique_ptr<OutputFileStream> out(hsave_open(&doc_, 0, 'RIFF', 'DED1'));
         ASSERT_NE(out, nullptr);
