@@ -1,11 +1,20 @@
 #include "effects/filters/PixelKernels.h"
 
+#include <omp.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/layers/Cruiser.h"
+#include "editing/transform/Distortion.h"
 #include "effects/filters/LevelPlan.h"
 #include "effects/frame/EffectFrame.h"
 
@@ -16,6 +25,7 @@ float fWkStepFactor = 1.0f;
 float fWkOffset = 0.0f;
 bool gFailBuffers = false;
 bool gByColumns = false;
+int gTeam = 0;
 
 void FracProcStep(float x) {
     if (fWkFracProc) fWkFracProc(fWkStepFactor * x + fWkOffset);
@@ -114,6 +124,278 @@ SInt64 fraction_16(float f) {
     return SInt64(std::clamp(v, -1e12, 1e12));
 }
 
+// One byte lane a step: [1 2 1] / 4 of a row's three neighbours (column pass) or of a row's
+// places s apart (row pass, clamped at the ends), written where lanes has bits and the middle
+// word's bytes kept elsewhere.
+void column_run_base(const UInt32* __restrict a, const UInt32* __restrict b, const UInt32* __restrict c,
+                     UInt32* __restrict out, long n, UInt32 lanes) {
+    for (long j = 0; j < n; ++j) out[j] = (blur3(a[j], b[j], c[j]) & lanes) | (b[j] & ~lanes);
+}
+
+void row_run_base(const UInt32* __restrict in, UInt32* __restrict out, long n, long s, UInt32 lanes) {
+    auto clamped = [&](long j) {
+        out[j] = (blur3(in[std::max(j - s, 0L)], in[j], in[std::min(j + s, n - 1)]) & lanes) | (in[j] & ~lanes);
+    };
+    const long first = std::min(s, n), end = std::max(first, n - s);
+    for (long j = 0; j < first; ++j) clamped(j);
+    for (long j = first; j < end; ++j) out[j] = (blur3(in[j - s], in[j], in[j + s]) & lanes) | (in[j] & ~lanes);
+    for (long j = end; j < n; ++j) clamped(j);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The rounded mean of b with the mean of a and c rounded down is (a + 2b + c + 2) >> 2 exactly:
+// two byte means where the word form takes a dozen steps.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i blur_bytes(__m256i a, __m256i b, __m256i c,
+                                                                         __m256i lanes) {
+    const __m256i odd = _mm256_and_si256(_mm256_xor_si256(a, c), _mm256_set1_epi8(1));
+    const __m256i v = _mm256_avg_epu8(_mm256_sub_epi8(_mm256_avg_epu8(a, c), odd), b);
+    return _mm256_or_si256(_mm256_and_si256(v, lanes), _mm256_andnot_si256(lanes, b));
+}
+
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i words_at(const UInt32* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+[[gnu::target("avx2")]] void column_run_wide(const UInt32* a, const UInt32* b, const UInt32* c, UInt32* out,
+                                             long n, UInt32 lanes) {
+    const __m256i L = _mm256_set1_epi32(int(lanes));
+    long j = 0;
+    for (; j + 8 <= n; j += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                            blur_bytes(words_at(a + j), words_at(b + j), words_at(c + j), L));
+    }
+    column_run_base(a + j, b + j, c + j, out + j, n - j, lanes);
+}
+
+[[gnu::target("avx2")]] void row_run_wide(const UInt32* in, UInt32* out, long n, long s, UInt32 lanes) {
+    const long first = std::min(s, n), end = std::max(first, n - s);
+    if (end - first < 8) return row_run_base(in, out, n, s, lanes);
+    const __m256i L = _mm256_set1_epi32(int(lanes));
+    for (long j = 0; j < first; ++j)
+        out[j] = (blur3(in[std::max(j - s, 0L)], in[j], in[j + s < n ? j + s : n - 1]) & lanes) | (in[j] & ~lanes);
+    long j = first;
+    for (; j + 8 <= end; j += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), blur_bytes(words_at(in + j - s), words_at(in + j), words_at(in + j + s), L));
+    // The last places of the inside in one overlapping step, then the clamped end.
+    if (j < end)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + end - 8),
+                            blur_bytes(words_at(in + end - 8 - s), words_at(in + end - 8), words_at(in + end - 8 + s), L));
+    for (j = end; j < n; ++j)
+        out[j] = (blur3(in[j - s >= 0 ? j - s : 0], in[j], in[std::min(j + s, n - 1)]) & lanes) | (in[j] & ~lanes);
+}
+#endif
+
+using ColumnRun = void (*)(const UInt32*, const UInt32*, const UInt32*, UInt32*, long, UInt32);
+using RowRun = void (*)(const UInt32*, UInt32*, long, long, UInt32);
+
+bool wide_lanes() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+#else
+    return false;
+#endif
+}
+#if defined(__x86_64__) || defined(__i386__)
+const ColumnRun column_run = wide_lanes() ? column_run_wide : column_run_base;
+const RowRun row_run = wide_lanes() ? row_run_wide : row_run_base;
+#else
+const ColumnRun column_run = column_run_base;
+const RowRun row_run = row_run_base;
+#endif
+
+// The sharpen's, or the high-pass's, blend of a row's original words with their blur, in 32 bits
+// (u and n, the weights above and below, under 2^22 so that every product fits), into blurred.
+void combine_narrow(bool highpass, const UInt32* __restrict original, UInt32* __restrict blurred, long w, int u,
+                    int n, UInt32 lanes) {
+    for (long j = 0; j < w; ++j) {
+        const UInt32 o = original[j], b = blurred[j];
+        UInt32 out = o & ~lanes;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int ov = int(o >> shift & 0xFF), bv = int(b >> shift & 0xFF), d = ov - bv;
+            const int v = highpass ? d + 128 : ov + (((bv < ov ? u : n) * d) >> 16);
+            out |= (UInt32(std::clamp(v, 0, 255)) << shift) & lanes;
+        }
+        blurred[j] = out;
+    }
+}
+
+// The plain blur of a whole picture that does not wrap, each row read once and written once: a
+// level's rows are made as the next level asks for them, into a ring of the rows its column
+// pass still needs, where the passes otherwise write whole planes between them. The values are
+// the passes' own: past the edges rows and places repeat the edge, as the plane passes read
+// them over the whole picture.
+struct BlurPlan {
+    long W = 0, H = 0;
+    std::vector<long> spacing;  // of the levels run; the last blended by F when blend is set
+    bool blend = false;
+    SInt64 F = 0;
+    UInt32 lanes = 0;
+    // Rows beyond a band its first level reads, either side.
+    long reach() const {
+        long r = 0;
+        for (long s : spacing) r += s;
+        return r;
+    }
+    long ring_rows() const {
+        long r = 0;
+        for (long s : spacing) r += std::min(2 * s + 1, H);
+        return r;
+    }
+};
+
+class BandBlur {
+public:
+    // Rows y0..y1 (exclusive) of the result; rows outside them the first level reads come from
+    // fetch as well, read before any band writes.
+    BandBlur(const BlurPlan& plan, long y0, long y1) : plan_(plan), y0_(y0), y1_(y1) {
+        const size_t n = plan.spacing.size();
+        slots_.resize(n);
+        first_.resize(n);
+        next_.resize(n);
+        offset_.resize(n);
+        long lo = y0, rows = 0;
+        for (size_t k = n; k-- > 0;) {
+            const long s = plan.spacing[k];
+            lo = std::max(0L, lo - s);
+            first_[k] = lo;  // the first input row of level k
+        }
+        for (size_t k = 0; k < n; ++k) {
+            slots_[k] = std::min(2 * plan.spacing[k] + 1, plan.H);
+            offset_[k] = rows;
+            rows += slots_[k];
+        }
+        ring_.resize(size_t(rows) * size_t(plan.W));
+        scratch_.resize(size_t(plan.W));
+        const long r = plan.reach();
+        halo_top_ = std::max(0L, y0 - r);
+        halo_bottom_ = std::min(plan.H, y1 + r);
+        halo_.resize(size_t((y0 - halo_top_) + (halo_bottom_ - y1)) * size_t(plan.W));
+    }
+
+    // The rows beyond the band, from the source as it stands.
+    template <class Read>
+    void TakeHalo(Read read) {
+        UInt32* to = halo_.data();
+        for (long q = halo_top_; q < y0_; ++q, to += plan_.W) read(q, to);
+        for (long q = y1_; q < halo_bottom_; ++q, to += plan_.W) read(q, to);
+    }
+
+    // fetch(q, out): source row q of the band; emit(y, current, blurred): the band's rows in
+    // order, current the last level's input row (blurred may be overwritten).
+    template <class Fetch, class Emit>
+    void Run(Fetch fetch, Emit emit) {
+        const size_t n = plan_.spacing.size();
+        for (size_t k = 0; k < n; ++k) next_[k] = first_[k];
+        std::vector<UInt32> out(size_t(plan_.W));
+        if (n == 0) {
+            // No level: the blur of each row is the row.
+            for (long y = y0_; y < y1_; ++y) {
+                fetch(y, scratch_.data());
+                std::copy_n(scratch_.data(), plan_.W, out.data());
+                emit(y, scratch_.data(), out.data());
+            }
+            return;
+        }
+        for (long y = y0_; y < y1_; ++y) {
+            Produce(n - 1, y, out.data(), fetch);
+            emit(y, Row(n - 1, y), out.data());
+        }
+    }
+
+private:
+    UInt32* Row(size_t k, long q) {
+        return ring_.data() + size_t(offset_[k] + q % slots_[k]) * size_t(plan_.W);
+    }
+
+    template <class Fetch>
+    void Fill(size_t k, long upto, Fetch& fetch) {
+        for (; next_[k] <= upto; ++next_[k]) {
+            const long q = next_[k];
+            UInt32* to = Row(k, q);
+            if (k > 0) {
+                Produce(k - 1, q, to, fetch);
+            } else if (q >= y0_ && q < y1_) {
+                fetch(q, to);
+            } else {
+                const long at = q < y0_ ? q - halo_top_ : (y0_ - halo_top_) + (q - y1_);
+                std::copy_n(halo_.data() + size_t(at) * size_t(plan_.W), plan_.W, to);
+            }
+        }
+    }
+
+    // Level k's output row q.
+    template <class Fetch>
+    void Produce(size_t k, long q, UInt32* out, Fetch& fetch) {
+        const long s = plan_.spacing[k], H = plan_.H;
+        Fill(k, std::min(q + s, H - 1), fetch);
+        column_run(Row(k, std::max(q - s, 0L)), Row(k, q), Row(k, std::min(q + s, H - 1)), scratch_.data(), plan_.W,
+                   plan_.lanes);
+        row_run(scratch_.data(), out, plan_.W, s, plan_.lanes);
+    }
+
+    const BlurPlan& plan_;
+    long y0_, y1_;
+    std::vector<long> slots_, first_, next_, offset_;
+    std::vector<UInt32> ring_, scratch_, halo_;
+    long halo_top_ = 0, halo_bottom_ = 0;
+};
+
+// Bands of whole tile rows, so that a tile (and the undo copy its first write completes) is
+// written by one thread alone; every band's rows beyond it are read before any band writes.
+// A band's rings and the rows beyond it take (ring rows + 2 reach) rows; the bands together
+// stay within kBandWords.
+constexpr long kBandWords = 1L << 26;
+
+int blur_team(const BlurPlan& plan) {
+    const long tile_rows = (plan.H + kTileSize - 1) / kTileSize;
+    int team = gTeam > 0 ? gTeam : plan.W * plan.H < (1L << 16) ? 1 : TeamForLoad(omp_get_max_threads());
+    if (omp_in_parallel()) team = 1;
+    const long band_words = std::max(1L, (plan.ring_rows() + 2 * plan.reach() + 2) * plan.W);
+    return int(std::clamp<long>(team, 1, std::max(1L, std::min(tile_rows, kBandWords / band_words))));
+}
+
+// Runs the plan over bands: read(q, out) a source row, band_fetch(q, out) a source row of the
+// band being run (written from then on by that band alone), emit(y, current, blurred) a
+// result row; report(done) on the calling thread of the fraction of its band done. False, with
+// nothing read, when the buffers cannot be had.
+template <class Read, class BandFetch, class Emit, class Report>
+bool run_bands(const BlurPlan& plan, Read read, BandFetch band_fetch, Emit emit, Report report) {
+    const long tile_rows = (plan.H + kTileSize - 1) / kTileSize;
+    const int bands = blur_team(plan);
+    std::vector<std::unique_ptr<BandBlur>> band(static_cast<size_t>(bands));
+    try {
+        for (int b = 0; b < bands; ++b) {
+            const long y0 = std::min(plan.H, tile_rows * b / bands * kTileSize);
+            const long y1 = std::min(plan.H, tile_rows * (b + 1) / bands * kTileSize);
+            band[size_t(b)] = std::make_unique<BandBlur>(plan, y0, y1);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    auto one = [&](int b) {
+        long done = 0;
+        const long rows = std::max(1L, long(plan.H) / bands);
+        band[size_t(b)]->Run(band_fetch, [&](long y, const UInt32* current, UInt32* blurred) {
+            emit(y, current, blurred);
+            if (omp_get_thread_num() == 0) report(float(++done) / float(rows));
+        });
+    };
+    if (bands == 1) {
+        one(0);
+        return true;
+    }
+#pragma omp parallel num_threads(bands)
+    {
+#pragma omp for schedule(static, 1)
+        for (int b = 0; b < bands; ++b) band[size_t(b)]->TakeHalo(read);
+        // (the loop's end waits for every band's reads)
+#pragma omp for schedule(static, 1)
+        for (int b = 0; b < bands; ++b) one(b);
+    }
+    return true;
+}
+
 inline int toward(int a, int b, SInt64 F) { return a + int(((SInt64(b - a) * F + 32768) >> 16)); }
 inline UInt32 byte_of(int v) { return UInt32(std::clamp(v, 0, 255)); }
 
@@ -158,6 +440,7 @@ void memory_alert() {
 
 void pixel_kernels_fail_buffers(bool fail) { gFailBuffers = fail; }
 void pixel_kernels_by_columns(bool by_columns) { gByColumns = by_columns; }
+void pixel_kernels_team(int workers) { gTeam = workers; }
 
 CPixelDatabase::~CPixelDatabase() { FreeBuffers(); }
 
@@ -412,7 +695,55 @@ bool CPixelDatabase::Start(picture* p, picture_database source, picture_database
     return true;
 }
 
+bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database copy, int u, int n, UInt32 lanes) {
+    const long W = width_of(picture_), H = height_of(picture_);
+    if (gByColumns || !picture_ || wraps(picture_) || top_ != 0 || left_ != 0 || bottom_ != H || right_ != W ||
+        W < 1 || H < 1 || !source_.valid() || (how && !copy.valid()))
+        return false;
+    BlurPlan plan;
+    plan.W = W;
+    plan.H = H;
+    plan.lanes = alpha ? 0xFFFFFFFFu : kColourLanes;
+    for (short i = 0; i < levels_; ++i) plan.spacing.push_back(1L << i);
+    plan.F = fraction_16(fraction_);
+    if (plan.F != 0) {
+        // A weight of 0 leaves every byte as the level before gave it: that level is not run.
+        plan.spacing.push_back(1L << levels_);
+        plan.blend = true;
+    }
+    if (plan.ring_rows() > std::max(H, 512L)) return false;
+    if (plan.spacing.empty() && !how) return true;
+    const bool narrow = plan.F > -(SInt64(1) << 22) && plan.F < (SInt64(1) << 22);
+    const float base = fWkOffset, span = fWkStepFactor * float(levels_ + 1);
+    auto read = [&](long q, UInt32* out) { RIP_pb_get(source_, short(q), 0, short(W), out); };
+    auto band_read = [&](long q, UInt32* out) {
+        read(q, out);
+        if (how) RIP_pb_put(copy, short(q), 0, short(W), out);
+    };
+    auto emit = [&](long y, const UInt32* current, UInt32* blurred) {
+        if (plan.blend) {
+            for (long j = 0; j < W; ++j)
+                blurred[j] = narrow ? interpolate_narrow(current[j], blurred[j], int(plan.F), plan.lanes)
+                                    : interpolate(current[j], blurred[j], plan.F, plan.lanes);
+        }
+        if (how) {
+            thread_local std::vector<UInt32> original;
+            original.resize(size_t(W));
+            RIP_pb_get(copy, short(y), 0, short(W), original.data());
+            combine_narrow(*how == Combine::Highpass, original.data(), blurred, W, u, n, lanes);
+        }
+        RIP_pb_put(source_, short(y), 0, short(W), blurred);
+    };
+    auto report = [&](float done) {
+        if (fWkFracProc) fWkFracProc(base + span * std::min(done, 1.0f));
+    };
+    if (!run_bands(plan, read, band_read, emit, report)) return false;
+    fWkOffset += fWkStepFactor * float(levels_);
+    return true;
+}
+
 void CPixelDatabase::Blur(Kind kind, bool alpha) {
+    if (kind == Kind::Plain && WholeBlur(alpha, nullptr, {}, 0, 0, 0)) return;
     for (short i = 0; i < levels_; ++i) {
         Pass(kind, 1L << i, 0, false, FracProcStep, alpha);
         fWkOffset += fWkStepFactor;
@@ -459,14 +790,6 @@ void CPixelDatabase::Filter(Combine how, Kind kind, picture* p, picture_database
         if (mask) RIP_pb_put_mask(db, row, left_, w, in, 0, false);
         else RIP_pb_put(db, row, left_, w, in);
     };
-    for (short y = top_; y < bottom_; ++y) {
-        get(source_, y, a_);
-        put(copy, y, a_);
-        FracProcStep(float(y - top_) / float(h));
-    }
-    fWkOffset += fWkStepFactor;
-    Blur(kind, (lanes & kAlphaLane) != 0 && kind == Kind::Plain);
-    fWkOffset += fWkStepFactor;
     // Lanes are whole bytes; the narrow form is taken unless the test hook asks for the old one.
     auto within = [](SInt64 f) { return f > -(SInt64(1) << 22) && f < (SInt64(1) << 22); };
     bool whole_bytes = true;
@@ -475,26 +798,24 @@ void CPixelDatabase::Filter(Combine how, Kind kind, picture* p, picture_database
         whole_bytes = whole_bytes && (b == 0 || b == 0xFF);
     }
     const bool narrow = !gByColumns && whole_bytes && within(U) && within(N);
+    const bool alpha = (lanes & kAlphaLane) != 0 && kind == Kind::Plain;
+    // The whole picture: the copy, the blur and the blend in one read and write of each row.
+    if (narrow && kind == Kind::Plain && WholeBlur(alpha, &how, copy, int(U), int(N), lanes)) return;
+    for (short y = top_; y < bottom_; ++y) {
+        get(source_, y, a_);
+        put(copy, y, a_);
+        FracProcStep(float(y - top_) / float(h));
+    }
+    fWkOffset += fWkStepFactor;
+    Blur(kind, alpha);
+    fWkOffset += fWkStepFactor;
     for (short y = top_; y < bottom_; ++y) {
         get(source_, y, b_);
         get(copy, y, a_);
         if (narrow) {
             // The same sums in 32 bits and without branches: every product of a weight below
             // 2^22 with a difference of bytes fits.
-            const int u = int(U), n = int(N);
-            const UInt32* __restrict original = a_;
-            UInt32* __restrict blurred = b_;
-            for (short j = 0; j < w; ++j) {
-                const UInt32 o = original[j], b = blurred[j];
-                UInt32 out = o & ~lanes;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const int ov = int(o >> shift & 0xFF), bv = int(b >> shift & 0xFF), d = ov - bv;
-                    const int v =
-                        how == Combine::Highpass ? d + 128 : ov + (((bv < ov ? u : n) * d) >> 16);
-                    out |= (UInt32(std::clamp(v, 0, 255)) << shift) & lanes;
-                }
-                blurred[j] = out;
-            }
+            combine_narrow(how == Combine::Highpass, a_, b_, w, int(U), int(N), lanes);
             put(source_, y, b_);
             FracProcStep(float(y - top_) / float(h));
             continue;
