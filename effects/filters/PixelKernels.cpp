@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -220,6 +221,54 @@ void combine_narrow(bool highpass, const UInt32* __restrict original, UInt32* __
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// A weight w in 16-bit lanes: w = high * 65536 + low with low below 65536, so that
+// (w * d) >> 16 = high * d + ((low * d) >> 16), the second the signed high half of d times
+// low - 65536 where low is 32768 or more, d then added back.
+struct LaneWeight {
+    __m256i high, low, back;
+};
+[[gnu::target("avx2")]] LaneWeight lane_weight(int w) {
+    const int low = w & 0xFFFF;
+    return {_mm256_set1_epi16(short(w >> 16)), _mm256_set1_epi16(short(low >= 32768 ? low - 65536 : low)),
+            _mm256_set1_epi16(short(low >= 32768 ? -1 : 0))};
+}
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i weighted(__m256i d, const LaneWeight& w) {
+    return _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, w.high), _mm256_mulhi_epi16(d, w.low)),
+                            _mm256_and_si256(d, w.back));
+}
+// Sixteen bytes widened: the original's and the blur's.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i combined(bool highpass, __m256i o, __m256i b,
+                                                                      const LaneWeight& u, const LaneWeight& n) {
+    const __m256i d = _mm256_sub_epi16(o, b);
+    if (highpass) return _mm256_add_epi16(d, _mm256_set1_epi16(128));
+    return _mm256_add_epi16(o, _mm256_blendv_epi8(weighted(d, n), weighted(d, u), _mm256_cmpgt_epi16(o, b)));
+}
+
+[[gnu::target("avx2")]] void combine_wide(bool highpass, const UInt32* original, UInt32* blurred, long w, int u,
+                                          int n, UInt32 lanes) {
+    const __m256i zero = _mm256_setzero_si256(), L = _mm256_set1_epi32(int(lanes));
+    const LaneWeight U = lane_weight(u), N = lane_weight(n);
+    long j = 0;
+    for (; j + 8 <= w; j += 8) {
+        const __m256i o = words_at(original + j), b = words_at(blurred + j);
+        const __m256i lo = combined(highpass, _mm256_unpacklo_epi8(o, zero), _mm256_unpacklo_epi8(b, zero), U, N);
+        const __m256i hi = combined(highpass, _mm256_unpackhi_epi8(o, zero), _mm256_unpackhi_epi8(b, zero), U, N);
+        const __m256i v = _mm256_packus_epi16(lo, hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(blurred + j),
+                            _mm256_or_si256(_mm256_and_si256(v, L), _mm256_andnot_si256(L, o)));
+    }
+    combine_narrow(highpass, original + j, blurred + j, w - j, u, n, lanes);
+}
+#endif
+
+using CombineRun = void (*)(bool, const UInt32*, UInt32*, long, int, int, UInt32);
+#if defined(__x86_64__) || defined(__i386__)
+const CombineRun combine_run = wide_lanes() ? combine_wide : combine_narrow;
+#else
+const CombineRun combine_run = combine_narrow;
+#endif
+
 // The plain blur of a whole picture that does not wrap, each row read once and written once: a
 // level's rows are made as the next level asks for them, into a ring of the rows its column
 // pass still needs, where the passes otherwise write whole planes between them. The values are
@@ -343,6 +392,60 @@ private:
 
 // Bands of whole tile rows, so that a tile (and the undo copy its first write completes) is
 // written by one thread alone; every band's rows beyond it are read before any band writes.
+// The tiles of one tile row of a database, held for writing while a band's rows pass through
+// it and taken again at the next tile row: one hold a tile, where each row call pins every
+// tile it crosses and takes the store's sections for it. Only the band's own thread touches
+// these tiles (their first write completes their undo copies). Tiles wholly inside the picture
+// are not filled first when every element will be written (unfilled).
+class HeldTileRow {
+public:
+    HeldTileRow(IPictureDatabase* db, long W, long H, bool unfilled) : db_(db), W_(W), H_(H), unfilled_(unfilled) {}
+    ~HeldTileRow() { Release(); }
+    HeldTileRow(const HeldTileRow&) = delete;
+    HeldTileRow& operator=(const HeldTileRow&) = delete;
+
+    void Get(long y, UInt32* out) {
+        if (!Hold(y)) return RIP_pb_get(db_, short(y), 0, short(W_), out);
+        const long offset = (y % kTileSize) * kTileSize;
+        for (long x = 0, c = 0; x < W_; x += kTileSize, ++c)
+            std::memcpy(out + x, tiles_[size_t(c)]->RGetData() + offset, size_t(std::min<long>(kTileSize, W_ - x)) * 4);
+    }
+    void Put(long y, const UInt32* in) {
+        if (!Hold(y)) return RIP_pb_put(db_, short(y), 0, short(W_), in);
+        const long offset = (y % kTileSize) * kTileSize;
+        for (long x = 0, c = 0; x < W_; x += kTileSize, ++c)
+            std::memcpy(tiles_[size_t(c)]->RGetData() + offset, in + x, size_t(std::min<long>(kTileSize, W_ - x)) * 4);
+    }
+
+private:
+    bool Hold(long y) {
+        const int tr = int(y / kTileSize);
+        if (tr == row_) return held_;
+        Release();
+        row_ = tr;
+        held_ = true;
+        const bool whole_rows = (long(tr) + 1) * kTileSize <= H_;
+        for (long x = 0, c = 0; x < W_ && held_; x += kTileSize, ++c) {
+            const bool covered = unfilled_ && whole_rows && x + kTileSize <= W_;
+            ITile* t = db_->HoldTile(int(c), tr, true, covered);
+            if (t) tiles_.push_back(t);
+            held_ = t != nullptr;
+        }
+        return held_;
+    }
+    void Release() {
+        for (ITile* t : tiles_) t->Unpin();
+        tiles_.clear();
+    }
+
+    IPictureDatabase* db_;
+    long W_, H_;
+    bool unfilled_;
+    int row_ = -1;
+    bool held_ = false;
+    std::vector<ITile*> tiles_;
+};
+
 // A band's rings and the rows beyond it take (ring rows + 2 reach) rows; the bands together
 // stay within kBandWords.
 constexpr long kBandWords = 1L << 26;
@@ -355,14 +458,12 @@ int blur_team(const BlurPlan& plan) {
     return int(std::clamp<long>(team, 1, std::max(1L, std::min(tile_rows, kBandWords / band_words))));
 }
 
-// Runs the plan over bands: read(q, out) a source row, band_fetch(q, out) a source row of the
-// band being run (written from then on by that band alone), emit(y, current, blurred) a
-// result row; report(done) on the calling thread of the fraction of its band done. False, with
+// Runs the plan over bands: read(q, out) a source row, band_fetch(b, q, out) a source row of
+// band b (written from then on by that band alone), emit(b, y, current, blurred) a result row; report(done) on the calling thread of the fraction of its band done. False, with
 // nothing read, when the buffers cannot be had.
 template <class Read, class BandFetch, class Emit, class Report>
-bool run_bands(const BlurPlan& plan, Read read, BandFetch band_fetch, Emit emit, Report report) {
+bool run_bands(const BlurPlan& plan, int bands, Read read, BandFetch band_fetch, Emit emit, Report report) {
     const long tile_rows = (plan.H + kTileSize - 1) / kTileSize;
-    const int bands = blur_team(plan);
     std::vector<std::unique_ptr<BandBlur>> band(static_cast<size_t>(bands));
     try {
         for (int b = 0; b < bands; ++b) {
@@ -376,8 +477,9 @@ bool run_bands(const BlurPlan& plan, Read read, BandFetch band_fetch, Emit emit,
     auto one = [&](int b) {
         long done = 0;
         const long rows = std::max(1L, long(plan.H) / bands);
-        band[size_t(b)]->Run(band_fetch, [&](long y, const UInt32* current, UInt32* blurred) {
-            emit(y, current, blurred);
+        auto fetch = [&](long q, UInt32* out) { band_fetch(b, q, out); };
+        band[size_t(b)]->Run(fetch, [&](long y, const UInt32* current, UInt32* blurred) {
+            emit(b, y, current, blurred);
             if (omp_get_thread_num() == 0) report(float(++done) / float(rows));
         });
     };
@@ -715,12 +817,26 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
     if (plan.spacing.empty() && !how) return true;
     const bool narrow = plan.F > -(SInt64(1) << 22) && plan.F < (SInt64(1) << 22);
     const float base = fWkOffset, span = fWkStepFactor * float(levels_ + 1);
-    auto read = [&](long q, UInt32* out) { RIP_pb_get(source_, short(q), 0, short(W), out); };
-    auto band_read = [&](long q, UInt32* out) {
-        read(q, out);
-        if (how) RIP_pb_put(copy, short(q), 0, short(W), out);
+    // Each band's tiles: the source where its rows are read and where they are written, the
+    // copy's likewise.
+    const int bands = blur_team(plan);
+    struct Held {
+        HeldTileRow read, write, copy_write, copy_read;
     };
-    auto emit = [&](long y, const UInt32* current, UInt32* blurred) {
+    std::vector<std::unique_ptr<Held>> held;
+    try {
+        for (int b = 0; b < bands; ++b)
+            held.emplace_back(new Held{{source_, W, H, false}, {source_, W, H, false}, {copy, W, H, true},
+                                       {copy, W, H, false}});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    auto read = [&](long q, UInt32* out) { RIP_pb_get(source_, short(q), 0, short(W), out); };
+    auto band_read = [&](int b, long q, UInt32* out) {
+        held[size_t(b)]->read.Get(q, out);
+        if (how) held[size_t(b)]->copy_write.Put(q, out);
+    };
+    auto emit = [&](int b, long y, const UInt32* current, UInt32* blurred) {
         if (plan.blend) {
             for (long j = 0; j < W; ++j)
                 blurred[j] = narrow ? interpolate_narrow(current[j], blurred[j], int(plan.F), plan.lanes)
@@ -729,15 +845,15 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
         if (how) {
             thread_local std::vector<UInt32> original;
             original.resize(size_t(W));
-            RIP_pb_get(copy, short(y), 0, short(W), original.data());
-            combine_narrow(*how == Combine::Highpass, original.data(), blurred, W, u, n, lanes);
+            held[size_t(b)]->copy_read.Get(y, original.data());
+            combine_run(*how == Combine::Highpass, original.data(), blurred, W, u, n, lanes);
         }
-        RIP_pb_put(source_, short(y), 0, short(W), blurred);
+        held[size_t(b)]->write.Put(y, blurred);
     };
     auto report = [&](float done) {
         if (fWkFracProc) fWkFracProc(base + span * std::min(done, 1.0f));
     };
-    if (!run_bands(plan, read, band_read, emit, report)) return false;
+    if (!run_bands(plan, bands, read, band_read, emit, report)) return false;
     fWkOffset += fWkStepFactor * float(levels_);
     return true;
 }
@@ -815,7 +931,7 @@ void CPixelDatabase::Filter(Combine how, Kind kind, picture* p, picture_database
         if (narrow) {
             // The same sums in 32 bits and without branches: every product of a weight below
             // 2^22 with a difference of bytes fits.
-            combine_narrow(how == Combine::Highpass, a_, b_, w, int(U), int(N), lanes);
+            combine_run(how == Combine::Highpass, a_, b_, w, int(U), int(N), lanes);
             put(source_, y, b_);
             FracProcStep(float(y - top_) / float(h));
             continue;

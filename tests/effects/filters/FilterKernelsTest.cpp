@@ -382,10 +382,18 @@ TEST_F(Kernels, TheWholePictureBlurGivesThePlanePassesOnAnyTeam) {
         float radius;
         bool alpha;
         Op op;
+        float above = 0.75f, below = 0.5f;  // the sharpen's strengths
     } cases[] = {
-        {37, 29, 2.0f, false, Soften},   {37, 29, 5.5f, true, Soften},    {13, 733, 8.0f, false, Soften},
-        {13, 733, 11.0f, true, Soften},  {61, 487, 3.0f, false, Sharpen}, {61, 487, 6.5f, true, Sharpen},
-        {61, 487, 1.0f, false, Sharpen}, {19, 251, 4.0f, false, Highpass}, {3, 255, 2.5f, false, Soften},
+        {37, 29, 2.0f, false, Soften},
+        {37, 29, 5.5f, true, Soften},
+        {13, 733, 8.0f, false, Soften},
+        {13, 733, 11.0f, true, Soften},
+        {61, 487, 3.0f, false, Sharpen},
+        {61, 487, 6.5f, true, Sharpen, 2.5f, 0.2f},
+        {61, 487, 1.0f, false, Sharpen},
+        {45, 243, 4.0f, false, Sharpen, -0.3f, 1.0f},
+        {19, 251, 4.0f, false, Highpass},
+        {3, 255, 2.5f, false, Soften},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " radius " << c.radius << " op " << int(c.op)
@@ -402,8 +410,8 @@ TEST_F(Kernels, TheWholePictureBlurGivesThePlanePassesOnAnyTeam) {
             CPixelDatabase k;
             if (c.op == Soften) k.Soften(p, p->pd, work->pd, &all, c.radius, nullptr, c.alpha);
             else if (c.op == Sharpen)
-                k.Sharpen(p, p->pd, work->pd, copy->pd, &all, c.radius, 0.75f, 0.5f, true, false, true, nullptr,
-                          c.alpha);
+                k.Sharpen(p, p->pd, work->pd, copy->pd, &all, c.radius, c.above, c.below, true, false, true,
+                          nullptr, c.alpha);
             else k.Highpass(p, p->pd, work->pd, copy->pd, &all, c.radius, nullptr, c.alpha);
             pixel_kernels_by_columns(false);
             pixel_kernels_team(0);
@@ -411,11 +419,15 @@ TEST_F(Kernels, TheWholePictureBlurGivesThePlanePassesOnAnyTeam) {
             return Words(p);
         };
         const std::vector<UInt32> expected = run(true, 1, nullptr);
-        if (c.radius > 1.0f) EXPECT_NE(expected, v);
+        if (c.radius > 1.0f) {
+            EXPECT_NE(expected, v);
+        }
         for (int team : {1, 2, 3, 5}) {
             std::vector<UInt32> copied;
             EXPECT_EQ(run(false, team, &copied), expected) << team << " workers";
-            if (c.op != Soften) EXPECT_EQ(copied, v) << team << " workers: the copy holds the unfiltered picture";
+            if (c.op != Soften) {
+                EXPECT_EQ(copied, v) << team << " workers: the copy holds the unfiltered picture";
+            }
         }
     }
 }
