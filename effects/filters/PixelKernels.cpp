@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -297,7 +298,8 @@ class BandBlur {
 public:
     // Rows y0..y1 (exclusive) of the result; rows outside them the first level reads come from
     // fetch as well, read before any band writes.
-    BandBlur(const BlurPlan& plan, long y0, long y1) : plan_(plan), y0_(y0), y1_(y1) {
+    // originals: the source rows are kept until their result rows are made.
+    BandBlur(const BlurPlan& plan, long y0, long y1, bool originals) : plan_(plan), y0_(y0), y1_(y1) {
         const size_t n = plan.spacing.size();
         slots_.resize(n);
         first_.resize(n);
@@ -320,6 +322,9 @@ public:
         halo_top_ = std::max(0L, y0 - r);
         halo_bottom_ = std::min(plan.H, y1 + r);
         halo_.resize(size_t((y0 - halo_top_) + (halo_bottom_ - y1)) * size_t(plan.W));
+        // A row is read at most reach rows ahead of the result row being made.
+        if (originals && n > 0) original_slots_ = std::min(r + 1, plan.H);
+        originals_.resize(size_t(original_slots_) * size_t(plan.W));
     }
 
     // The rows beyond the band, from the source as it stands.
@@ -330,8 +335,9 @@ public:
         for (long q = y1_; q < halo_bottom_; ++q, to += plan_.W) read(q, to);
     }
 
-    // fetch(q, out): source row q of the band; emit(y, current, blurred): the band's rows in
-    // order, current the last level's input row (blurred may be overwritten).
+    // fetch(q, out): source row q of the band; emit(y, current, blurred, original): the band's
+    // rows in order, current the last level's input row, original the source row when kept
+    // (blurred may be overwritten).
     template <class Fetch, class Emit>
     void Run(Fetch fetch, Emit emit) {
         const size_t n = plan_.spacing.size();
@@ -342,17 +348,18 @@ public:
             for (long y = y0_; y < y1_; ++y) {
                 fetch(y, scratch_.data());
                 std::copy_n(scratch_.data(), plan_.W, out.data());
-                emit(y, scratch_.data(), out.data());
+                emit(y, scratch_.data(), out.data(), scratch_.data());
             }
             return;
         }
         for (long y = y0_; y < y1_; ++y) {
             Produce(n - 1, y, out.data(), fetch);
-            emit(y, Row(n - 1, y), out.data());
+            emit(y, Row(n - 1, y), out.data(), original_slots_ ? Original(y) : nullptr);
         }
     }
 
 private:
+    UInt32* Original(long q) { return originals_.data() + size_t(q % original_slots_) * size_t(plan_.W); }
     UInt32* Row(size_t k, long q) {
         return ring_.data() + size_t(offset_[k] + q % slots_[k]) * size_t(plan_.W);
     }
@@ -370,6 +377,7 @@ private:
                 const long at = q < y0_ ? q - halo_top_ : (y0_ - halo_top_) + (q - y1_);
                 std::copy_n(halo_.data() + size_t(at) * size_t(plan_.W), plan_.W, to);
             }
+            if (k == 0 && original_slots_) std::copy_n(to, plan_.W, Original(q));
         }
     }
 
@@ -386,12 +394,30 @@ private:
     const BlurPlan& plan_;
     long y0_, y1_;
     std::vector<long> slots_, first_, next_, offset_;
-    std::vector<UInt32> ring_, scratch_, halo_;
-    long halo_top_ = 0, halo_bottom_ = 0;
+    std::vector<UInt32> ring_, scratch_, halo_, originals_;
+    long halo_top_ = 0, halo_bottom_ = 0, original_slots_ = 0;
 };
 
 // Bands of whole tile rows, so that a tile (and the undo copy its first write completes) is
 // written by one thread alone; every band's rows beyond it are read before any band writes.
+void stream_copy(const UInt32* in, long n, UInt32* out) {
+#if defined(__SSE2__)
+    long i = 0;
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = in[i];
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    for (; i < n; ++i) out[i] = in[i];
+#else
+    std::memcpy(out, in, size_t(n) * 4);
+#endif
+}
+
+void store_fence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 // The tiles of one tile row of a database, held for writing while a band's rows pass through
 // it and taken again at the next tile row: one hold a tile, where each row call pins every
 // tile it crosses and takes the store's sections for it. Only the band's own thread touches
@@ -399,6 +425,8 @@ private:
 // are not filled first when every element will be written (unfilled).
 class HeldTileRow {
 public:
+    // unfilled: rows put are written past the caches (a copy nothing here reads again); the
+    // writing thread ends with store_fence().
     HeldTileRow(IPictureDatabase* db, long W, long H, bool unfilled) : db_(db), W_(W), H_(H), unfilled_(unfilled) {}
     ~HeldTileRow() { Release(); }
     HeldTileRow(const HeldTileRow&) = delete;
@@ -413,8 +441,12 @@ public:
     void Put(long y, const UInt32* in) {
         if (!Hold(y)) return RIP_pb_put(db_, short(y), 0, short(W_), in);
         const long offset = (y % kTileSize) * kTileSize;
-        for (long x = 0, c = 0; x < W_; x += kTileSize, ++c)
-            std::memcpy(tiles_[size_t(c)]->RGetData() + offset, in + x, size_t(std::min<long>(kTileSize, W_ - x)) * 4);
+        for (long x = 0, c = 0; x < W_; x += kTileSize, ++c) {
+            UInt32* to = tiles_[size_t(c)]->RGetData() + offset;
+            const long n = std::min<long>(kTileSize, W_ - x);
+            if (unfilled_) stream_copy(in + x, n, to);
+            else std::memcpy(to, in + x, size_t(n) * 4);
+        }
     }
 
 private:
@@ -462,14 +494,15 @@ int blur_team(const BlurPlan& plan) {
 // band b (written from then on by that band alone), emit(b, y, current, blurred) a result row; report(done) on the calling thread of the fraction of its band done. False, with
 // nothing read, when the buffers cannot be had.
 template <class Read, class BandFetch, class Emit, class Report>
-bool run_bands(const BlurPlan& plan, int bands, Read read, BandFetch band_fetch, Emit emit, Report report) {
+bool run_bands(const BlurPlan& plan, int bands, bool originals, Read read, BandFetch band_fetch, Emit emit,
+               Report report) {
     const long tile_rows = (plan.H + kTileSize - 1) / kTileSize;
     std::vector<std::unique_ptr<BandBlur>> band(static_cast<size_t>(bands));
     try {
         for (int b = 0; b < bands; ++b) {
             const long y0 = std::min(plan.H, tile_rows * b / bands * kTileSize);
             const long y1 = std::min(plan.H, tile_rows * (b + 1) / bands * kTileSize);
-            band[size_t(b)] = std::make_unique<BandBlur>(plan, y0, y1);
+            band[size_t(b)] = std::make_unique<BandBlur>(plan, y0, y1, originals);
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -478,10 +511,11 @@ bool run_bands(const BlurPlan& plan, int bands, Read read, BandFetch band_fetch,
         long done = 0;
         const long rows = std::max(1L, long(plan.H) / bands);
         auto fetch = [&](long q, UInt32* out) { band_fetch(b, q, out); };
-        band[size_t(b)]->Run(fetch, [&](long y, const UInt32* current, UInt32* blurred) {
-            emit(b, y, current, blurred);
+        band[size_t(b)]->Run(fetch, [&](long y, const UInt32* current, UInt32* blurred, const UInt32* original) {
+            emit(b, y, current, blurred, original);
             if (omp_get_thread_num() == 0) report(float(++done) / float(rows));
         });
+        store_fence();
     };
     if (bands == 1) {
         one(0);
@@ -821,13 +855,12 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
     // copy's likewise.
     const int bands = blur_team(plan);
     struct Held {
-        HeldTileRow read, write, copy_write, copy_read;
+        HeldTileRow read, write, copy_write;
     };
     std::vector<std::unique_ptr<Held>> held;
     try {
         for (int b = 0; b < bands; ++b)
-            held.emplace_back(new Held{{source_, W, H, false}, {source_, W, H, false}, {copy, W, H, true},
-                                       {copy, W, H, false}});
+            held.emplace_back(new Held{{source_, W, H, false}, {source_, W, H, false}, {copy, W, H, true}});
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -836,24 +869,19 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
         held[size_t(b)]->read.Get(q, out);
         if (how) held[size_t(b)]->copy_write.Put(q, out);
     };
-    auto emit = [&](int b, long y, const UInt32* current, UInt32* blurred) {
+    auto emit = [&](int b, long y, const UInt32* current, UInt32* blurred, const UInt32* original) {
         if (plan.blend) {
             for (long j = 0; j < W; ++j)
                 blurred[j] = narrow ? interpolate_narrow(current[j], blurred[j], int(plan.F), plan.lanes)
                                     : interpolate(current[j], blurred[j], plan.F, plan.lanes);
         }
-        if (how) {
-            thread_local std::vector<UInt32> original;
-            original.resize(size_t(W));
-            held[size_t(b)]->copy_read.Get(y, original.data());
-            combine_run(*how == Combine::Highpass, original.data(), blurred, W, u, n, lanes);
-        }
+        if (how) combine_run(*how == Combine::Highpass, original, blurred, W, u, n, lanes);
         held[size_t(b)]->write.Put(y, blurred);
     };
     auto report = [&](float done) {
         if (fWkFracProc) fWkFracProc(base + span * std::min(done, 1.0f));
     };
-    if (!run_bands(plan, bands, read, band_read, emit, report)) return false;
+    if (!run_bands(plan, bands, how != nullptr, read, band_read, emit, report)) return false;
     fWkOffset += fWkStepFactor * float(levels_);
     return true;
 }
