@@ -95,24 +95,6 @@ void kernel_clamped(const UInt32* a, UInt32* b, long n, long s, UInt32 lanes) {
     }
 }
 
-void kernel(const UInt32* a, UInt32* b, long n, long s, UInt32 lanes) {
-    if (gByColumns) return kernel_clamped(a, b, n, s, lanes);
-    auto clamped = [&](long j) {
-        const UInt32 v = blur3(a[std::max(j - s, 0L)], a[j], a[std::min(j + s, n - 1)]);
-        b[j] = (v & lanes) | (a[j] & ~lanes);
-    };
-    // The places whose neighbours both lie inside run without the clamps, in vector lanes.
-    const long first = std::min(s, n), end = std::max(first, n - s);
-    for (long j = 0; j < first; ++j) clamped(j);
-    const UInt32* __restrict in = a;
-    UInt32* __restrict out = b;
-    for (long j = first; j < end; ++j) {
-        const UInt32 v = blur3(in[j - s], in[j], in[j + s]);
-        out[j] = (v & lanes) | (in[j] & ~lanes);
-    }
-    for (long j = end; j < n; ++j) clamped(j);
-}
-
 void masked_kernel(const UInt32* a, UInt32* b, long n, long s) {
     for (long j = 0; j < n; ++j) {
         const UInt32 before = j - s >= 0 ? a[j - s] : kTransparent;
@@ -129,26 +111,32 @@ SInt64 fraction_16(float f) {
 // One byte lane a step: [1 2 1] / 4 of a row's three neighbours (column pass) or of a row's
 // places s apart (row pass, clamped at the ends), written where lanes has bits and the middle
 // word's bytes kept elsewhere.
-void column_run_base(const UInt32* __restrict a, const UInt32* __restrict b, const UInt32* __restrict c,
-                     UInt32* __restrict out, long n, UInt32 lanes) {
+void column_run_base(const UInt32* __restrict a, const UInt32* __restrict b,
+                     const UInt32* __restrict c, UInt32* __restrict out, long n, UInt32 lanes) {
     for (long j = 0; j < n; ++j) out[j] = (blur3(a[j], b[j], c[j]) & lanes) | (b[j] & ~lanes);
 }
 
-void row_run_base(const UInt32* __restrict in, UInt32* __restrict out, long n, long s, UInt32 lanes) {
-    auto clamped = [&](long j) {
-        out[j] = (blur3(in[std::max(j - s, 0L)], in[j], in[std::min(j + s, n - 1)]) & lanes) | (in[j] & ~lanes);
-    };
+// The row pass's places from..to, their neighbours clamped to the row.
+void clamped_places(const UInt32* in, UInt32* out, long n, long s, UInt32 lanes, long from, long to) {
+    for (long j = from; j < to; ++j)
+        out[j] = (blur3(in[std::max(j - s, 0L)], in[j], in[std::min(j + s, n - 1)]) & lanes) |
+                 (in[j] & ~lanes);
+}
+
+void row_run_base(const UInt32* __restrict in, UInt32* __restrict out, long n, long s,
+                  UInt32 lanes) {
     const long first = std::min(s, n), end = std::max(first, n - s);
-    for (long j = 0; j < first; ++j) clamped(j);
-    for (long j = first; j < end; ++j) out[j] = (blur3(in[j - s], in[j], in[j + s]) & lanes) | (in[j] & ~lanes);
-    for (long j = end; j < n; ++j) clamped(j);
+    clamped_places(in, out, n, s, lanes, 0, first);
+    for (long j = first; j < end; ++j)
+        out[j] = (blur3(in[j - s], in[j], in[j + s]) & lanes) | (in[j] & ~lanes);
+    clamped_places(in, out, n, s, lanes, end, n);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 // The rounded mean of b with the mean of a and c rounded down is (a + 2b + c + 2) >> 2 exactly:
 // two byte means where the word form takes a dozen steps.
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i blur_bytes(__m256i a, __m256i b, __m256i c,
-                                                                         __m256i lanes) {
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i blur_bytes(__m256i a, __m256i b,
+                                                                         __m256i c, __m256i lanes) {
     const __m256i odd = _mm256_and_si256(_mm256_xor_si256(a, c), _mm256_set1_epi8(1));
     const __m256i v = _mm256_avg_epu8(_mm256_sub_epi8(_mm256_avg_epu8(a, c), odd), b);
     return _mm256_or_si256(_mm256_and_si256(v, lanes), _mm256_andnot_si256(lanes, b));
@@ -158,8 +146,8 @@ void row_run_base(const UInt32* __restrict in, UInt32* __restrict out, long n, l
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-[[gnu::target("avx2")]] void column_run_wide(const UInt32* a, const UInt32* b, const UInt32* c, UInt32* out,
-                                             long n, UInt32 lanes) {
+[[gnu::target("avx2")]] void column_run_wide(const UInt32* a, const UInt32* b, const UInt32* c,
+                                             UInt32* out, long n, UInt32 lanes) {
     const __m256i L = _mm256_set1_epi32(int(lanes));
     long j = 0;
     for (; j + 8 <= n; j += 8) {
@@ -169,21 +157,23 @@ void row_run_base(const UInt32* __restrict in, UInt32* __restrict out, long n, l
     column_run_base(a + j, b + j, c + j, out + j, n - j, lanes);
 }
 
-[[gnu::target("avx2")]] void row_run_wide(const UInt32* in, UInt32* out, long n, long s, UInt32 lanes) {
+[[gnu::target("avx2")]] void row_run_wide(const UInt32* in, UInt32* out, long n, long s,
+                                          UInt32 lanes) {
     const long first = std::min(s, n), end = std::max(first, n - s);
     if (end - first < 8) return row_run_base(in, out, n, s, lanes);
     const __m256i L = _mm256_set1_epi32(int(lanes));
-    for (long j = 0; j < first; ++j)
-        out[j] = (blur3(in[std::max(j - s, 0L)], in[j], in[j + s < n ? j + s : n - 1]) & lanes) | (in[j] & ~lanes);
+    clamped_places(in, out, n, s, lanes, 0, first);
     long j = first;
     for (; j + 8 <= end; j += 8)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), blur_bytes(words_at(in + j - s), words_at(in + j), words_at(in + j + s), L));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + j),
+            blur_bytes(words_at(in + j - s), words_at(in + j), words_at(in + j + s), L));
     // The last places of the inside in one overlapping step, then the clamped end.
     if (j < end)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + end - 8),
-                            blur_bytes(words_at(in + end - 8 - s), words_at(in + end - 8), words_at(in + end - 8 + s), L));
-    for (j = end; j < n; ++j)
-        out[j] = (blur3(in[j - s >= 0 ? j - s : 0], in[j], in[std::min(j + s, n - 1)]) & lanes) | (in[j] & ~lanes);
+                            blur_bytes(words_at(in + end - 8 - s), words_at(in + end - 8),
+                                       words_at(in + end - 8 + s), L));
+    clamped_places(in, out, n, s, lanes, end, n);
 }
 #endif
 
@@ -208,8 +198,8 @@ const RowRun row_run = row_run_base;
 
 // The sharpen's, or the high-pass's, blend of a row's original words with their blur, in 32 bits
 // (u and n, the weights above and below, under 2^22 so that every product fits), into blurred.
-void combine_narrow(bool highpass, const UInt32* __restrict original, UInt32* __restrict blurred, long w, int u,
-                    int n, UInt32 lanes) {
+void combine_narrow(bool highpass, const UInt32* __restrict original, UInt32* __restrict blurred,
+                    long w, int u, int n, UInt32 lanes) {
     for (long j = 0; j < w; ++j) {
         const UInt32 o = original[j], b = blurred[j];
         UInt32 out = o & ~lanes;
@@ -231,30 +221,38 @@ struct LaneWeight {
 };
 [[gnu::target("avx2")]] LaneWeight lane_weight(int w) {
     const int low = w & 0xFFFF;
-    return {_mm256_set1_epi16(short(w >> 16)), _mm256_set1_epi16(short(low >= 32768 ? low - 65536 : low)),
+    return {_mm256_set1_epi16(short(w >> 16)),
+            _mm256_set1_epi16(short(low >= 32768 ? low - 65536 : low)),
             _mm256_set1_epi16(short(low >= 32768 ? -1 : 0))};
 }
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i weighted(__m256i d, const LaneWeight& w) {
-    return _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, w.high), _mm256_mulhi_epi16(d, w.low)),
-                            _mm256_and_si256(d, w.back));
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i weighted(__m256i d,
+                                                                       const LaneWeight& w) {
+    return _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(d, w.high), _mm256_mulhi_epi16(d, w.low)),
+        _mm256_and_si256(d, w.back));
 }
 // Sixteen bytes widened: the original's and the blur's.
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i combined(bool highpass, __m256i o, __m256i b,
-                                                                      const LaneWeight& u, const LaneWeight& n) {
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i combined(bool highpass, __m256i o,
+                                                                       __m256i b,
+                                                                       const LaneWeight& u,
+                                                                       const LaneWeight& n) {
     const __m256i d = _mm256_sub_epi16(o, b);
     if (highpass) return _mm256_add_epi16(d, _mm256_set1_epi16(128));
-    return _mm256_add_epi16(o, _mm256_blendv_epi8(weighted(d, n), weighted(d, u), _mm256_cmpgt_epi16(o, b)));
+    return _mm256_add_epi16(
+        o, _mm256_blendv_epi8(weighted(d, n), weighted(d, u), _mm256_cmpgt_epi16(o, b)));
 }
 
-[[gnu::target("avx2")]] void combine_wide(bool highpass, const UInt32* original, UInt32* blurred, long w, int u,
-                                          int n, UInt32 lanes) {
+[[gnu::target("avx2")]] void combine_wide(bool highpass, const UInt32* original, UInt32* blurred,
+                                          long w, int u, int n, UInt32 lanes) {
     const __m256i zero = _mm256_setzero_si256(), L = _mm256_set1_epi32(int(lanes));
     const LaneWeight U = lane_weight(u), N = lane_weight(n);
     long j = 0;
     for (; j + 8 <= w; j += 8) {
         const __m256i o = words_at(original + j), b = words_at(blurred + j);
-        const __m256i lo = combined(highpass, _mm256_unpacklo_epi8(o, zero), _mm256_unpacklo_epi8(b, zero), U, N);
-        const __m256i hi = combined(highpass, _mm256_unpackhi_epi8(o, zero), _mm256_unpackhi_epi8(b, zero), U, N);
+        const __m256i lo =
+            combined(highpass, _mm256_unpacklo_epi8(o, zero), _mm256_unpacklo_epi8(b, zero), U, N);
+        const __m256i hi =
+            combined(highpass, _mm256_unpackhi_epi8(o, zero), _mm256_unpackhi_epi8(b, zero), U, N);
         const __m256i v = _mm256_packus_epi16(lo, hi);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(blurred + j),
                             _mm256_or_si256(_mm256_and_si256(v, L), _mm256_andnot_si256(L, o)));
@@ -262,6 +260,12 @@ struct LaneWeight {
     combine_narrow(highpass, original + j, blurred + j, w - j, u, n, lanes);
 }
 #endif
+
+// The places whose neighbours both lie inside run without the clamps, in vector lanes.
+void kernel(const UInt32* a, UInt32* b, long n, long s, UInt32 lanes) {
+    if (gByColumns) return kernel_clamped(a, b, n, s, lanes);
+    row_run(a, b, n, s, lanes);
+}
 
 using CombineRun = void (*)(bool, const UInt32*, UInt32*, long, int, int, UInt32);
 #if defined(__x86_64__) || defined(__i386__)
@@ -299,7 +303,8 @@ public:
     // Rows y0..y1 (exclusive) of the result; rows outside them the first level reads come from
     // fetch as well, read before any band writes.
     // originals: the source rows are kept until their result rows are made.
-    BandBlur(const BlurPlan& plan, long y0, long y1, bool originals) : plan_(plan), y0_(y0), y1_(y1) {
+    BandBlur(const BlurPlan& plan, long y0, long y1, bool originals)
+        : plan_(plan), y0_(y0), y1_(y1) {
         const size_t n = plan.spacing.size();
         slots_.resize(n);
         first_.resize(n);
@@ -359,7 +364,9 @@ public:
     }
 
 private:
-    UInt32* Original(long q) { return originals_.data() + size_t(q % original_slots_) * size_t(plan_.W); }
+    UInt32* Original(long q) {
+        return originals_.data() + size_t(q % original_slots_) * size_t(plan_.W);
+    }
     UInt32* Row(size_t k, long q) {
         return ring_.data() + size_t(offset_[k] + q % slots_[k]) * size_t(plan_.W);
     }
@@ -386,8 +393,8 @@ private:
     void Produce(size_t k, long q, UInt32* out, Fetch& fetch) {
         const long s = plan_.spacing[k], H = plan_.H;
         Fill(k, std::min(q + s, H - 1), fetch);
-        column_run(Row(k, std::max(q - s, 0L)), Row(k, q), Row(k, std::min(q + s, H - 1)), scratch_.data(), plan_.W,
-                   plan_.lanes);
+        column_run(Row(k, std::max(q - s, 0L)), Row(k, q), Row(k, std::min(q + s, H - 1)),
+                   scratch_.data(), plan_.W, plan_.lanes);
         row_run(scratch_.data(), out, plan_.W, s, plan_.lanes);
     }
 
@@ -405,7 +412,8 @@ void stream_copy(const UInt32* in, long n, UInt32* out) {
     long i = 0;
     for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = in[i];
     for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
     for (; i < n; ++i) out[i] = in[i];
 #else
     std::memcpy(out, in, size_t(n) * 4);
@@ -427,7 +435,8 @@ class HeldTileRow {
 public:
     // unfilled: rows put are written past the caches (a copy nothing here reads again); the
     // writing thread ends with store_fence().
-    HeldTileRow(IPictureDatabase* db, long W, long H, bool unfilled) : db_(db), W_(W), H_(H), unfilled_(unfilled) {}
+    HeldTileRow(IPictureDatabase* db, long W, long H, bool unfilled)
+        : db_(db), W_(W), H_(H), unfilled_(unfilled) {}
     ~HeldTileRow() { Release(); }
     HeldTileRow(const HeldTileRow&) = delete;
     HeldTileRow& operator=(const HeldTileRow&) = delete;
@@ -436,7 +445,8 @@ public:
         if (!Hold(y)) return RIP_pb_get(db_, short(y), 0, short(W_), out);
         const long offset = (y % kTileSize) * kTileSize;
         for (long x = 0, c = 0; x < W_; x += kTileSize, ++c)
-            std::memcpy(out + x, tiles_[size_t(c)]->RGetData() + offset, size_t(std::min<long>(kTileSize, W_ - x)) * 4);
+            std::memcpy(out + x, tiles_[size_t(c)]->RGetData() + offset,
+                        size_t(std::min<long>(kTileSize, W_ - x)) * 4);
     }
     void Put(long y, const UInt32* in) {
         if (!Hold(y)) return RIP_pb_put(db_, short(y), 0, short(W_), in);
@@ -444,8 +454,10 @@ public:
         for (long x = 0, c = 0; x < W_; x += kTileSize, ++c) {
             UInt32* to = tiles_[size_t(c)]->RGetData() + offset;
             const long n = std::min<long>(kTileSize, W_ - x);
-            if (unfilled_) stream_copy(in + x, n, to);
-            else std::memcpy(to, in + x, size_t(n) * 4);
+            if (unfilled_)
+                stream_copy(in + x, n, to);
+            else
+                std::memcpy(to, in + x, size_t(n) * 4);
         }
     }
 
@@ -484,18 +496,22 @@ constexpr long kBandWords = 1L << 26;
 
 int blur_team(const BlurPlan& plan) {
     const long tile_rows = (plan.H + kTileSize - 1) / kTileSize;
-    int team = gTeam > 0 ? gTeam : plan.W * plan.H < (1L << 16) ? 1 : TeamForLoad(omp_get_max_threads());
+    int team = gTeam > 0                      ? gTeam
+               : plan.W * plan.H < (1L << 16) ? 1
+                                              : TeamForLoad(omp_get_max_threads());
     if (omp_in_parallel()) team = 1;
     const long band_words = std::max(1L, (plan.ring_rows() + 2 * plan.reach() + 2) * plan.W);
-    return int(std::clamp<long>(team, 1, std::max(1L, std::min(tile_rows, kBandWords / band_words))));
+    return int(
+        std::clamp<long>(team, 1, std::max(1L, std::min(tile_rows, kBandWords / band_words))));
 }
 
 // Runs the plan over bands: read(q, out) a source row, band_fetch(b, q, out) a source row of
-// band b (written from then on by that band alone), emit(b, y, current, blurred) a result row; report(done) on the calling thread of the fraction of its band done. False, with
-// nothing read, when the buffers cannot be had.
+// band b (written from then on by that band alone), emit(b, y, current, blurred) a result row;
+// report(done) on the calling thread of the fraction of its band done. False, with nothing read,
+// when the buffers cannot be had.
 template <class Read, class BandFetch, class Emit, class Report>
-bool run_bands(const BlurPlan& plan, int bands, bool originals, Read read, BandFetch band_fetch, Emit emit,
-               Report report) {
+bool run_bands(const BlurPlan& plan, int bands, bool originals, Read read, BandFetch band_fetch,
+               Emit emit, Report report) {
     const long tile_rows = (plan.H + kTileSize - 1) / kTileSize;
     std::vector<std::unique_ptr<BandBlur>> band(static_cast<size_t>(bands));
     try {
@@ -511,10 +527,11 @@ bool run_bands(const BlurPlan& plan, int bands, bool originals, Read read, BandF
         long done = 0;
         const long rows = std::max(1L, long(plan.H) / bands);
         auto fetch = [&](long q, UInt32* out) { band_fetch(b, q, out); };
-        band[size_t(b)]->Run(fetch, [&](long y, const UInt32* current, UInt32* blurred, const UInt32* original) {
-            emit(b, y, current, blurred, original);
-            if (omp_get_thread_num() == 0) report(float(++done) / float(rows));
-        });
+        band[size_t(b)]->Run(
+            fetch, [&](long y, const UInt32* current, UInt32* blurred, const UInt32* original) {
+                emit(b, y, current, blurred, original);
+                if (omp_get_thread_num() == 0) report(float(++done) / float(rows));
+            });
         store_fence();
     };
     if (bands == 1) {
@@ -525,7 +542,7 @@ bool run_bands(const BlurPlan& plan, int bands, bool originals, Read read, BandF
     {
 #pragma omp for schedule(static, 1)
         for (int b = 0; b < bands; ++b) band[size_t(b)]->TakeHalo(read);
-        // (the loop's end waits for every band's reads)
+            // (the loop's end waits for every band's reads)
 #pragma omp for schedule(static, 1)
         for (int b = 0; b < bands; ++b) one(b);
     }
@@ -748,10 +765,7 @@ void CPixelDatabase::Pass(Kind kind, long s, float fraction, bool interpolated, 
                 RIP_pb_get(source_, short(row_of(y - s)), short(c0), short(n), above);
                 RIP_pb_get(source_, short(row_of(y)), short(c0), short(n), here);
                 RIP_pb_get(source_, short(row_of(y + s)), short(c0), short(n), below);
-                for (long j = 0; j < n; ++j) {
-                    const UInt32 v = blur3(above[j], here[j], below[j]);
-                    b_[j] = (v & lanes) | (here[j] & ~lanes);
-                }
+                column_run(above, here, below, b_, n, lanes);
                 if (y >= 0 && y < ph) RIP_pb_put(work_, short(y), short(c0), short(n), b_);
                 if (progress) progress(float((y - top_ + 1) * columns / std::max(h, 1L)) / total);
             }
@@ -831,10 +845,11 @@ bool CPixelDatabase::Start(picture* p, picture_database source, picture_database
     return true;
 }
 
-bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database copy, int u, int n, UInt32 lanes) {
+bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database copy, int u, int n,
+                               UInt32 lanes) {
     const long W = width_of(picture_), H = height_of(picture_);
-    if (gByColumns || !picture_ || wraps(picture_) || top_ != 0 || left_ != 0 || bottom_ != H || right_ != W ||
-        W < 1 || H < 1 || !source_.valid() || (how && !copy.valid()))
+    if (gByColumns || !picture_ || wraps(picture_) || top_ != 0 || left_ != 0 || bottom_ != H ||
+        right_ != W || W < 1 || H < 1 || !source_.valid() || (how && !copy.valid()))
         return false;
     BlurPlan plan;
     plan.W = W;
@@ -860,7 +875,8 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
     std::vector<std::unique_ptr<Held>> held;
     try {
         for (int b = 0; b < bands; ++b)
-            held.emplace_back(new Held{{source_, W, H, false}, {source_, W, H, false}, {copy, W, H, true}});
+            held.emplace_back(
+                new Held{{source_, W, H, false}, {source_, W, H, false}, {copy, W, H, true}});
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -872,8 +888,9 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
     auto emit = [&](int b, long y, const UInt32* current, UInt32* blurred, const UInt32* original) {
         if (plan.blend) {
             for (long j = 0; j < W; ++j)
-                blurred[j] = narrow ? interpolate_narrow(current[j], blurred[j], int(plan.F), plan.lanes)
-                                    : interpolate(current[j], blurred[j], plan.F, plan.lanes);
+                blurred[j] =
+                    narrow ? interpolate_narrow(current[j], blurred[j], int(plan.F), plan.lanes)
+                           : interpolate(current[j], blurred[j], plan.F, plan.lanes);
         }
         if (how) combine_run(*how == Combine::Highpass, original, blurred, W, u, n, lanes);
         held[size_t(b)]->write.Put(y, blurred);
@@ -931,8 +948,10 @@ void CPixelDatabase::Filter(Combine how, Kind kind, picture* p, picture_database
         else RIP_pb_get(db, row, left_, w, out);
     };
     auto put = [&](picture_database& db, short row, const UInt32* in) {
-        if (mask) RIP_pb_put_mask(db, row, left_, w, in, 0, false);
-        else RIP_pb_put(db, row, left_, w, in);
+        if (mask)
+            RIP_pb_put_mask(db, row, left_, w, in, 0, false);
+        else
+            RIP_pb_put(db, row, left_, w, in);
     };
     // Lanes are whole bytes; the narrow form is taken unless the test hook asks for the old one.
     auto within = [](SInt64 f) { return f > -(SInt64(1) << 22) && f < (SInt64(1) << 22); };
@@ -944,7 +963,8 @@ void CPixelDatabase::Filter(Combine how, Kind kind, picture* p, picture_database
     const bool narrow = !gByColumns && whole_bytes && within(U) && within(N);
     const bool alpha = (lanes & kAlphaLane) != 0 && kind == Kind::Plain;
     // The whole picture: the copy, the blur and the blend in one read and write of each row.
-    if (narrow && kind == Kind::Plain && WholeBlur(alpha, &how, copy, int(U), int(N), lanes)) return;
+    if (narrow && kind == Kind::Plain && WholeBlur(alpha, &how, copy, int(U), int(N), lanes))
+        return;
     for (short y = top_; y < bottom_; ++y) {
         get(source_, y, a_);
         put(copy, y, a_);

@@ -89,7 +89,8 @@ private:
     void Pass(Kind kind, long spacing, float fraction, bool interpolated, FracProc progress, bool alpha);
     // The plain blur of the whole picture in row buffers, alone (how null) or with the blend of
     // how against the copy, written as the rows are read. False where it does not apply.
-    bool WholeBlur(bool alpha, const Combine* how, picture_database copy, int u, int n, UInt32 lanes);
+    bool WholeBlur(bool alpha, const Combine* how, picture_database copy, int u, int n,
+                   UInt32 lanes);
 
     UInt32* a_ = nullptr;
     UInt32* b_ = nullptr;

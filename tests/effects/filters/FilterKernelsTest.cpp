@@ -384,20 +384,15 @@ TEST_F(Kernels, TheWholePictureBlurGivesThePlanePassesOnAnyTeam) {
         Op op;
         float above = 0.75f, below = 0.5f;  // the sharpen's strengths
     } cases[] = {
-        {37, 29, 2.0f, false, Soften},
-        {37, 29, 5.5f, true, Soften},
-        {13, 733, 8.0f, false, Soften},
-        {13, 733, 11.0f, true, Soften},
-        {61, 487, 3.0f, false, Sharpen},
-        {61, 487, 6.5f, true, Sharpen, 2.5f, 0.2f},
-        {61, 487, 1.0f, false, Sharpen},
-        {45, 243, 4.0f, false, Sharpen, -0.3f, 1.0f},
-        {19, 251, 4.0f, false, Highpass},
-        {3, 255, 2.5f, false, Soften},
+        {37, 29, 2.0f, false, Soften},    {37, 29, 5.5f, true, Soften},
+        {13, 733, 8.0f, false, Soften},   {13, 733, 11.0f, true, Soften},
+        {61, 487, 3.0f, false, Sharpen},  {61, 487, 6.5f, true, Sharpen, 2.5f, 0.2f},
+        {61, 487, 1.0f, false, Sharpen},  {45, 243, 4.0f, false, Sharpen, -0.3f, 1.0f},
+        {19, 251, 4.0f, false, Highpass}, {3, 255, 2.5f, false, Soften},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " radius " << c.radius << " op " << int(c.op)
-                                        << (c.alpha ? " alpha" : ""));
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " radius " << c.radius << " op "
+                                        << int(c.op) << (c.alpha ? " alpha" : ""));
         const std::vector<UInt32> v = Noise(c.w * c.h, 23);
         const Rect all{0, 0, short(c.h), short(c.w)};
         auto run = [&](bool by_columns, int team, std::vector<UInt32>* copied) {
@@ -408,11 +403,13 @@ TEST_F(Kernels, TheWholePictureBlurGivesThePlanePassesOnAnyTeam) {
             pixel_kernels_by_columns(by_columns);
             pixel_kernels_team(team);
             CPixelDatabase k;
-            if (c.op == Soften) k.Soften(p, p->pd, work->pd, &all, c.radius, nullptr, c.alpha);
+            if (c.op == Soften)
+                k.Soften(p, p->pd, work->pd, &all, c.radius, nullptr, c.alpha);
             else if (c.op == Sharpen)
-                k.Sharpen(p, p->pd, work->pd, copy->pd, &all, c.radius, c.above, c.below, true, false, true,
-                          nullptr, c.alpha);
-            else k.Highpass(p, p->pd, work->pd, copy->pd, &all, c.radius, nullptr, c.alpha);
+                k.Sharpen(p, p->pd, work->pd, copy->pd, &all, c.radius, c.above, c.below, true,
+                          false, true, nullptr, c.alpha);
+            else
+                k.Highpass(p, p->pd, work->pd, copy->pd, &all, c.radius, nullptr, c.alpha);
             pixel_kernels_by_columns(false);
             pixel_kernels_team(0);
             if (copied) *copied = Words(copy);
