@@ -108,6 +108,18 @@ SInt64 fraction_16(float f) {
     return SInt64(std::clamp(v, -1e12, 1e12));
 }
 
+// interpolate for a weight whose products with every lane difference fit 32 bits (|F| below
+// 2^22): the same sums, without branches, so that a row runs in vector lanes.
+inline UInt32 interpolate_narrow(UInt32 a, UInt32 b, int F, UInt32 lanes) {
+    UInt32 out = a & ~lanes;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int x = int(a >> shift & 0xFF), y = int(b >> shift & 0xFF);
+        const int v = std::clamp(x + (((y - x) * F + 32768) >> 16), 0, 255);
+        out |= (UInt32(v) << shift) & lanes;
+    }
+    return out;
+}
+
 // One byte lane a step: [1 2 1] / 4 of a row's three neighbours (column pass) or of a row's
 // places s apart (row pass, clamped at the ends), written where lanes has bits and the middle
 // word's bytes kept elsewhere.
@@ -231,6 +243,48 @@ struct LaneWeight {
         _mm256_add_epi16(_mm256_mullo_epi16(d, w.high), _mm256_mulhi_epi16(d, w.low)),
         _mm256_and_si256(d, w.back));
 }
+// (w * d + 32768) >> 16: the low product's rounding bit is its top bit.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i weighted_rounded(
+    __m256i d, const LaneWeight& w) {
+    const __m256i high = _mm256_mulhi_epi16(d, w.low), low = _mm256_mullo_epi16(d, w.low);
+    return _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, w.high),
+                                             _mm256_sub_epi16(high, _mm256_srai_epi16(low, 15))),
+                            _mm256_and_si256(d, w.back));
+}
+
+// Each lane of current moved towards blurred's by F / 65536 (|F| below 2^22), into blurred.
+[[gnu::target("avx2")]] void interpolate_wide(const UInt32* current, UInt32* blurred, long w, int F,
+                                              UInt32 lanes) {
+    const __m256i zero = _mm256_setzero_si256(), L = _mm256_set1_epi32(int(lanes));
+    const LaneWeight f = lane_weight(F);
+    long j = 0;
+    for (; j + 8 <= w; j += 8) {
+        const __m256i a = words_at(current + j), b = words_at(blurred + j);
+        const __m256i alo = _mm256_unpacklo_epi8(a, zero), ahi = _mm256_unpackhi_epi8(a, zero);
+        const __m256i lo = _mm256_add_epi16(
+            alo, weighted_rounded(_mm256_sub_epi16(_mm256_unpacklo_epi8(b, zero), alo), f));
+        const __m256i hi = _mm256_add_epi16(
+            ahi, weighted_rounded(_mm256_sub_epi16(_mm256_unpackhi_epi8(b, zero), ahi), f));
+        const __m256i v = _mm256_packus_epi16(lo, hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(blurred + j),
+                            _mm256_or_si256(_mm256_and_si256(v, L), _mm256_andnot_si256(L, a)));
+    }
+    for (; j < w; ++j) blurred[j] = interpolate_narrow(current[j], blurred[j], F, lanes);
+}
+#endif
+
+void interpolate_base(const UInt32* current, UInt32* blurred, long w, int F, UInt32 lanes) {
+    for (long j = 0; j < w; ++j) blurred[j] = interpolate_narrow(current[j], blurred[j], F, lanes);
+}
+
+using InterpolateRun = void (*)(const UInt32*, UInt32*, long, int, UInt32);
+#if defined(__x86_64__) || defined(__i386__)
+const InterpolateRun interpolate_run = wide_lanes() ? interpolate_wide : interpolate_base;
+#else
+const InterpolateRun interpolate_run = interpolate_base;
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
 // Sixteen bytes widened: the original's and the blur's.
 [[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i combined(bool highpass, __m256i o,
                                                                        __m256i b,
@@ -552,18 +606,6 @@ bool run_bands(const BlurPlan& plan, int bands, bool originals, Read read, BandF
 inline int toward(int a, int b, SInt64 F) { return a + int(((SInt64(b - a) * F + 32768) >> 16)); }
 inline UInt32 byte_of(int v) { return UInt32(std::clamp(v, 0, 255)); }
 
-// interpolate for a weight whose products with every lane difference fit 32 bits (|F| below
-// 2^22): the same sums, without branches, so that a row runs in vector lanes.
-inline UInt32 interpolate_narrow(UInt32 a, UInt32 b, int F, UInt32 lanes) {
-    UInt32 out = a & ~lanes;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int x = int(a >> shift & 0xFF), y = int(b >> shift & 0xFF);
-        const int v = std::clamp(x + (((y - x) * F + 32768) >> 16), 0, 255);
-        out |= (UInt32(v) << shift) & lanes;
-    }
-    return out;
-}
-
 // Each lane of a moved towards b's by F / 65536, saturating.
 UInt32 interpolate(UInt32 a, UInt32 b, SInt64 F, UInt32 lanes) {
     UInt32 out = a & ~lanes;
@@ -791,17 +833,13 @@ void CPixelDatabase::Pass(Kind kind, long s, float fraction, bool interpolated, 
             GetLine(kind, false, source_, r, left_, w, current);
             if (!gByColumns && kind != Kind::Masked && F > -(SInt64(1) << 22) &&
                 F < (SInt64(1) << 22)) {
-                const int narrow = int(F);
-                UInt32* __restrict to = current;
-                const UInt32* __restrict from = out;
-                for (long j = 0; j < w; ++j)
-                    to[j] = interpolate_narrow(to[j], from[j], narrow, lanes);
+                interpolate_run(current, out, w, int(F), lanes);
             } else {
                 for (long j = 0; j < w; ++j)
                     current[j] = kind == Kind::Masked ? interpolate_masked(current[j], out[j], F)
                                                       : interpolate(current[j], out[j], F, lanes);
+                out = current;
             }
-            out = current;
         }
         PutLine(kind, false, source_, r, left_, w, out);
         if (progress) progress(float(k) / total);
@@ -887,10 +925,12 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
     };
     auto emit = [&](int b, long y, const UInt32* current, UInt32* blurred, const UInt32* original) {
         if (plan.blend) {
-            for (long j = 0; j < W; ++j)
-                blurred[j] =
-                    narrow ? interpolate_narrow(current[j], blurred[j], int(plan.F), plan.lanes)
-                           : interpolate(current[j], blurred[j], plan.F, plan.lanes);
+            if (narrow) {
+                interpolate_run(current, blurred, W, int(plan.F), plan.lanes);
+            } else {
+                for (long j = 0; j < W; ++j)
+                    blurred[j] = interpolate(current[j], blurred[j], plan.F, plan.lanes);
+            }
         }
         if (how) combine_run(*how == Combine::Highpass, original, blurred, W, u, n, lanes);
         held[size_t(b)]->write.Put(y, blurred);

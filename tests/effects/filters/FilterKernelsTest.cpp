@@ -384,11 +384,18 @@ TEST_F(Kernels, TheWholePictureBlurGivesThePlanePassesOnAnyTeam) {
         Op op;
         float above = 0.75f, below = 0.5f;  // the sharpen's strengths
     } cases[] = {
-        {37, 29, 2.0f, false, Soften},    {37, 29, 5.5f, true, Soften},
-        {13, 733, 8.0f, false, Soften},   {13, 733, 11.0f, true, Soften},
-        {61, 487, 3.0f, false, Sharpen},  {61, 487, 6.5f, true, Sharpen, 2.5f, 0.2f},
-        {61, 487, 1.0f, false, Sharpen},  {45, 243, 4.0f, false, Sharpen, -0.3f, 1.0f},
-        {19, 251, 4.0f, false, Highpass}, {3, 255, 2.5f, false, Soften},
+        {37, 29, 2.0f, false, Soften},
+        {37, 29, 5.5f, true, Soften},
+        {13, 733, 8.0f, false, Soften},
+        {13, 733, 11.0f, true, Soften},
+        {61, 487, 3.0f, false, Sharpen},
+        {61, 487, 6.5f, true, Sharpen, 2.5f, 0.2f},
+        {61, 487, 1.0f, false, Sharpen},
+        {45, 243, 4.0f, false, Sharpen, -0.3f, 1.0f},
+        {19, 251, 4.0f, false, Highpass},
+        {3, 255, 2.5f, false, Soften},
+        // The blend past a whole step: the sides too short for the radius's level.
+        {21, 263, 28.0f, true, Soften},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " radius " << c.radius << " op "
