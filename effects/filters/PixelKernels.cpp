@@ -189,6 +189,50 @@ void row_run_base(const UInt32* __restrict in, UInt32* __restrict out, long n, l
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// The same in 512-bit lanes, where the processor has them: the passes are half their time.
+[[gnu::target("avx512bw")]] [[gnu::always_inline]] inline __m512i blur_bytes_512(__m512i a,
+                                                                                 __m512i b,
+                                                                                 __m512i c,
+                                                                                 __m512i lanes) {
+    const __m512i odd = _mm512_and_si512(_mm512_xor_si512(a, c), _mm512_set1_epi8(1));
+    const __m512i v = _mm512_avg_epu8(_mm512_sub_epi8(_mm512_avg_epu8(a, c), odd), b);
+    return _mm512_ternarylogic_epi32(lanes, v, b, 0xCA);  // lanes ? v : b, bit by bit
+}
+
+[[gnu::target("avx512bw")]] [[gnu::always_inline]] inline __m512i words_at_512(const UInt32* p) {
+    return _mm512_loadu_si512(p);
+}
+
+[[gnu::target("avx512bw")]] void column_run_512(const UInt32* a, const UInt32* b, const UInt32* c,
+                                                UInt32* out, long n, UInt32 lanes) {
+    const __m512i L = _mm512_set1_epi32(int(lanes));
+    long j = 0;
+    for (; j + 16 <= n; j += 16)
+        _mm512_storeu_si512(out + j, blur_bytes_512(words_at_512(a + j), words_at_512(b + j),
+                                                    words_at_512(c + j), L));
+    column_run_wide(a + j, b + j, c + j, out + j, n - j, lanes);
+}
+
+[[gnu::target("avx512bw")]] void row_run_512(const UInt32* in, UInt32* out, long n, long s,
+                                             UInt32 lanes) {
+    const long first = std::min(s, n), end = std::max(first, n - s);
+    if (end - first < 16) return row_run_wide(in, out, n, s, lanes);
+    const __m512i L = _mm512_set1_epi32(int(lanes));
+    clamped_places(in, out, n, s, lanes, 0, first);
+    long j = first;
+    for (; j + 16 <= end; j += 16)
+        _mm512_storeu_si512(out + j, blur_bytes_512(words_at_512(in + j - s), words_at_512(in + j),
+                                                    words_at_512(in + j + s), L));
+    // The last places of the inside in one overlapping step, then the clamped end.
+    if (j < end)
+        _mm512_storeu_si512(out + end - 16, blur_bytes_512(words_at_512(in + end - 16 - s),
+                                                           words_at_512(in + end - 16),
+                                                           words_at_512(in + end - 16 + s), L));
+    clamped_places(in, out, n, s, lanes, end, n);
+}
+#endif
+
 using ColumnRun = void (*)(const UInt32*, const UInt32*, const UInt32*, UInt32*, long, UInt32);
 using RowRun = void (*)(const UInt32*, UInt32*, long, long, UInt32);
 
@@ -201,8 +245,14 @@ bool wide_lanes() {
 #endif
 }
 #if defined(__x86_64__) || defined(__i386__)
-const ColumnRun column_run = wide_lanes() ? column_run_wide : column_run_base;
-const RowRun row_run = wide_lanes() ? row_run_wide : row_run_base;
+bool widest_lanes() {
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return yes;
+}
+const ColumnRun column_run = widest_lanes() ? column_run_512
+                             : wide_lanes() ? column_run_wide
+                                            : column_run_base;
+const RowRun row_run = widest_lanes() ? row_run_512 : wide_lanes() ? row_run_wide : row_run_base;
 #else
 const ColumnRun column_run = column_run_base;
 const RowRun row_run = row_run_base;
