@@ -233,13 +233,13 @@ void row_run_base(const UInt32* __restrict in, UInt32* __restrict out, long n, l
 }
 #endif
 
-using ColumnRun = void (*)(const UInt32*, const UInt32*, const UInt32*, UInt32*, long, UInt32);
-using RowRun = void (*)(const UInt32*, UInt32*, long, long, UInt32);
+// The widest lanes the runs may take: the processor's, or fewer for the test hook.
+int gLaneBits = 512;
 
 bool wide_lanes() {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
+    return yes && gLaneBits >= 256;
 #else
     return false;
 #endif
@@ -247,16 +247,26 @@ bool wide_lanes() {
 #if defined(__x86_64__) || defined(__i386__)
 bool widest_lanes() {
     static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return yes;
+    return yes && gLaneBits >= 512;
 }
-const ColumnRun column_run = widest_lanes() ? column_run_512
-                             : wide_lanes() ? column_run_wide
-                                            : column_run_base;
-const RowRun row_run = widest_lanes() ? row_run_512 : wide_lanes() ? row_run_wide : row_run_base;
-#else
-const ColumnRun column_run = column_run_base;
-const RowRun row_run = row_run_base;
 #endif
+
+void column_run(const UInt32* a, const UInt32* b, const UInt32* c, UInt32* out, long n,
+                UInt32 lanes) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (widest_lanes()) return column_run_512(a, b, c, out, n, lanes);
+    if (wide_lanes()) return column_run_wide(a, b, c, out, n, lanes);
+#endif
+    column_run_base(a, b, c, out, n, lanes);
+}
+
+void row_run(const UInt32* in, UInt32* out, long n, long s, UInt32 lanes) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (widest_lanes()) return row_run_512(in, out, n, s, lanes);
+    if (wide_lanes()) return row_run_wide(in, out, n, s, lanes);
+#endif
+    row_run_base(in, out, n, s, lanes);
+}
 
 // The sharpen's, or the high-pass's, blend of a row's original words with their blur, in 32 bits
 // (u and n, the weights above and below, under 2^22 so that every product fits), into blurred.
@@ -327,12 +337,12 @@ void interpolate_base(const UInt32* current, UInt32* blurred, long w, int F, UIn
     for (long j = 0; j < w; ++j) blurred[j] = interpolate_narrow(current[j], blurred[j], F, lanes);
 }
 
-using InterpolateRun = void (*)(const UInt32*, UInt32*, long, int, UInt32);
+void interpolate_run(const UInt32* current, UInt32* blurred, long w, int F, UInt32 lanes) {
 #if defined(__x86_64__) || defined(__i386__)
-const InterpolateRun interpolate_run = wide_lanes() ? interpolate_wide : interpolate_base;
-#else
-const InterpolateRun interpolate_run = interpolate_base;
+    if (wide_lanes()) return interpolate_wide(current, blurred, w, F, lanes);
 #endif
+    interpolate_base(current, blurred, w, F, lanes);
+}
 
 #if defined(__x86_64__) || defined(__i386__)
 // Sixteen bytes widened: the original's and the blur's.
@@ -371,12 +381,13 @@ void kernel(const UInt32* a, UInt32* b, long n, long s, UInt32 lanes) {
     row_run(a, b, n, s, lanes);
 }
 
-using CombineRun = void (*)(bool, const UInt32*, UInt32*, long, int, int, UInt32);
+void combine_run(bool highpass, const UInt32* original, UInt32* blurred, long w, int u, int n,
+                 UInt32 lanes) {
 #if defined(__x86_64__) || defined(__i386__)
-const CombineRun combine_run = wide_lanes() ? combine_wide : combine_narrow;
-#else
-const CombineRun combine_run = combine_narrow;
+    if (wide_lanes()) return combine_wide(highpass, original, blurred, w, u, n, lanes);
 #endif
+    combine_narrow(highpass, original, blurred, w, u, n, lanes);
+}
 
 // The plain blur of a whole picture that does not wrap, each row read once and written once: a
 // level's rows are made as the next level asks for them, into a ring of the rows its column
@@ -686,6 +697,7 @@ void memory_alert() {
 void pixel_kernels_fail_buffers(bool fail) { gFailBuffers = fail; }
 void pixel_kernels_by_columns(bool by_columns) { gByColumns = by_columns; }
 void pixel_kernels_team(int workers) { gTeam = workers; }
+void pixel_kernels_lanes(int bits) { gLaneBits = bits; }
 
 CPixelDatabase::~CPixelDatabase() { FreeBuffers(); }
 

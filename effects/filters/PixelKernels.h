@@ -110,3 +110,5 @@ void pixel_kernels_fail_buffers(bool fail);
 void pixel_kernels_by_columns(bool by_columns);
 // Test hook: the workers of the whole-picture blur (0: as many as the free cores allow).
 void pixel_kernels_team(int workers);
+// Test hook: the widest vector lanes the passes may take, in bits (512 the processor's widest).
+void pixel_kernels_lanes(int bits);

@@ -426,9 +426,17 @@ TEST_F(Kernels, TheWholePictureBlurGivesThePlanePassesOnAnyTeam) {
         if (c.radius > 1.0f) {
             EXPECT_NE(expected, v);
         }
-        for (int team : {1, 2, 3, 5}) {
+        // Every team, and on one worker the narrower lanes this processor also has.
+        struct Way {
+            int team, lanes;
+        } ways[] = {{1, 512}, {2, 512}, {3, 512}, {5, 512}, {1, 256}, {1, 32}};
+        for (const Way& way : ways) {
+            const int team = way.team;
             std::vector<UInt32> copied;
-            EXPECT_EQ(run(false, team, &copied), expected) << team << " workers";
+            pixel_kernels_lanes(way.lanes);
+            const std::vector<UInt32> got = run(false, team, &copied);
+            pixel_kernels_lanes(512);
+            EXPECT_EQ(got, expected) << team << " workers, lanes of " << way.lanes << " bits";
             if (c.op != Soften) {
                 EXPECT_EQ(copied, v) << team << " workers: the copy holds the unfiltered picture";
             }
