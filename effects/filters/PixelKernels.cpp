@@ -605,9 +605,9 @@ private:
     std::vector<ITile*> tiles_;
 };
 
-// A band's rings and the rows beyond it take (ring rows + 2 reach) rows; the bands together
-// stay within kBandWords.
-constexpr long kBandWords = 1L << 26;
+// A band's rings, the rows beyond it and the source rows kept take (ring rows + 3 reach + 3)
+// rows; the bands together stay within kBandWords (128 MB).
+constexpr long kBandWords = 1L << 25;
 
 int blur_team(const BlurPlan& plan) {
     const long tile_rows = (plan.H + kTileSize - 1) / kTileSize;
@@ -615,7 +615,7 @@ int blur_team(const BlurPlan& plan) {
                : plan.W * plan.H < (1L << 16) ? 1
                                               : TeamForLoad(omp_get_max_threads());
     if (omp_in_parallel()) team = 1;
-    const long band_words = std::max(1L, (plan.ring_rows() + 2 * plan.reach() + 2) * plan.W);
+    const long band_words = std::max(1L, (plan.ring_rows() + 3 * plan.reach() + 3) * plan.W);
     return int(
         std::clamp<long>(team, 1, std::max(1L, std::min(tile_rows, kBandWords / band_words))));
 }
