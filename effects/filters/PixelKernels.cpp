@@ -1,11 +1,22 @@
 #include "effects/filters/PixelKernels.h"
 
+#include <omp.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/layers/Cruiser.h"
+#include "editing/transform/Distortion.h"
 #include "effects/filters/LevelPlan.h"
 #include "effects/frame/EffectFrame.h"
 
@@ -16,6 +27,7 @@ float fWkStepFactor = 1.0f;
 float fWkOffset = 0.0f;
 bool gFailBuffers = false;
 bool gByColumns = false;
+int gTeam = 0;
 
 void FracProcStep(float x) {
     if (fWkFracProc) fWkFracProc(fWkStepFactor * x + fWkOffset);
@@ -83,24 +95,6 @@ void kernel_clamped(const UInt32* a, UInt32* b, long n, long s, UInt32 lanes) {
     }
 }
 
-void kernel(const UInt32* a, UInt32* b, long n, long s, UInt32 lanes) {
-    if (gByColumns) return kernel_clamped(a, b, n, s, lanes);
-    auto clamped = [&](long j) {
-        const UInt32 v = blur3(a[std::max(j - s, 0L)], a[j], a[std::min(j + s, n - 1)]);
-        b[j] = (v & lanes) | (a[j] & ~lanes);
-    };
-    // The places whose neighbours both lie inside run without the clamps, in vector lanes.
-    const long first = std::min(s, n), end = std::max(first, n - s);
-    for (long j = 0; j < first; ++j) clamped(j);
-    const UInt32* __restrict in = a;
-    UInt32* __restrict out = b;
-    for (long j = first; j < end; ++j) {
-        const UInt32 v = blur3(in[j - s], in[j], in[j + s]);
-        out[j] = (v & lanes) | (in[j] & ~lanes);
-    }
-    for (long j = end; j < n; ++j) clamped(j);
-}
-
 void masked_kernel(const UInt32* a, UInt32* b, long n, long s) {
     for (long j = 0; j < n; ++j) {
         const UInt32 before = j - s >= 0 ? a[j - s] : kTransparent;
@@ -114,9 +108,6 @@ SInt64 fraction_16(float f) {
     return SInt64(std::clamp(v, -1e12, 1e12));
 }
 
-inline int toward(int a, int b, SInt64 F) { return a + int(((SInt64(b - a) * F + 32768) >> 16)); }
-inline UInt32 byte_of(int v) { return UInt32(std::clamp(v, 0, 255)); }
-
 // interpolate for a weight whose products with every lane difference fit 32 bits (|F| below
 // 2^22): the same sums, without branches, so that a row runs in vector lanes.
 inline UInt32 interpolate_narrow(UInt32 a, UInt32 b, int F, UInt32 lanes) {
@@ -128,6 +119,553 @@ inline UInt32 interpolate_narrow(UInt32 a, UInt32 b, int F, UInt32 lanes) {
     }
     return out;
 }
+
+// One byte lane a step: [1 2 1] / 4 of a row's three neighbours (column pass) or of a row's
+// places s apart (row pass, clamped at the ends), written where lanes has bits and the middle
+// word's bytes kept elsewhere.
+void column_run_base(const UInt32* __restrict a, const UInt32* __restrict b,
+                     const UInt32* __restrict c, UInt32* __restrict out, long n, UInt32 lanes) {
+    for (long j = 0; j < n; ++j) out[j] = (blur3(a[j], b[j], c[j]) & lanes) | (b[j] & ~lanes);
+}
+
+// The row pass's places from..to, their neighbours clamped to the row.
+void clamped_places(const UInt32* in, UInt32* out, long n, long s, UInt32 lanes, long from, long to) {
+    for (long j = from; j < to; ++j)
+        out[j] = (blur3(in[std::max(j - s, 0L)], in[j], in[std::min(j + s, n - 1)]) & lanes) |
+                 (in[j] & ~lanes);
+}
+
+void row_run_base(const UInt32* __restrict in, UInt32* __restrict out, long n, long s,
+                  UInt32 lanes) {
+    const long first = std::min(s, n), end = std::max(first, n - s);
+    clamped_places(in, out, n, s, lanes, 0, first);
+    for (long j = first; j < end; ++j)
+        out[j] = (blur3(in[j - s], in[j], in[j + s]) & lanes) | (in[j] & ~lanes);
+    clamped_places(in, out, n, s, lanes, end, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The rounded mean of b with the mean of a and c rounded down is (a + 2b + c + 2) >> 2 exactly:
+// two byte means where the word form takes a dozen steps.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i blur_bytes(__m256i a, __m256i b,
+                                                                         __m256i c, __m256i lanes) {
+    const __m256i odd = _mm256_and_si256(_mm256_xor_si256(a, c), _mm256_set1_epi8(1));
+    const __m256i v = _mm256_avg_epu8(_mm256_sub_epi8(_mm256_avg_epu8(a, c), odd), b);
+    return _mm256_or_si256(_mm256_and_si256(v, lanes), _mm256_andnot_si256(lanes, b));
+}
+
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i words_at(const UInt32* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+[[gnu::target("avx2")]] void column_run_wide(const UInt32* a, const UInt32* b, const UInt32* c,
+                                             UInt32* out, long n, UInt32 lanes) {
+    const __m256i L = _mm256_set1_epi32(int(lanes));
+    long j = 0;
+    for (; j + 8 <= n; j += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                            blur_bytes(words_at(a + j), words_at(b + j), words_at(c + j), L));
+    }
+    column_run_base(a + j, b + j, c + j, out + j, n - j, lanes);
+}
+
+[[gnu::target("avx2")]] void row_run_wide(const UInt32* in, UInt32* out, long n, long s,
+                                          UInt32 lanes) {
+    const long first = std::min(s, n), end = std::max(first, n - s);
+    if (end - first < 8) return row_run_base(in, out, n, s, lanes);
+    const __m256i L = _mm256_set1_epi32(int(lanes));
+    clamped_places(in, out, n, s, lanes, 0, first);
+    long j = first;
+    for (; j + 8 <= end; j += 8)
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + j),
+            blur_bytes(words_at(in + j - s), words_at(in + j), words_at(in + j + s), L));
+    // The last places of the inside in one overlapping step, then the clamped end.
+    if (j < end)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + end - 8),
+                            blur_bytes(words_at(in + end - 8 - s), words_at(in + end - 8),
+                                       words_at(in + end - 8 + s), L));
+    clamped_places(in, out, n, s, lanes, end, n);
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same in 512-bit lanes, where the processor has them: the passes are half their time.
+[[gnu::target("avx512bw")]] [[gnu::always_inline]] inline __m512i blur_bytes_512(__m512i a,
+                                                                                 __m512i b,
+                                                                                 __m512i c,
+                                                                                 __m512i lanes) {
+    const __m512i odd = _mm512_and_si512(_mm512_xor_si512(a, c), _mm512_set1_epi8(1));
+    const __m512i v = _mm512_avg_epu8(_mm512_sub_epi8(_mm512_avg_epu8(a, c), odd), b);
+    return _mm512_ternarylogic_epi32(lanes, v, b, 0xCA);  // lanes ? v : b, bit by bit
+}
+
+[[gnu::target("avx512bw")]] [[gnu::always_inline]] inline __m512i words_at_512(const UInt32* p) {
+    return _mm512_loadu_si512(p);
+}
+
+[[gnu::target("avx512bw")]] void column_run_512(const UInt32* a, const UInt32* b, const UInt32* c,
+                                                UInt32* out, long n, UInt32 lanes) {
+    const __m512i L = _mm512_set1_epi32(int(lanes));
+    long j = 0;
+    for (; j + 16 <= n; j += 16)
+        _mm512_storeu_si512(out + j, blur_bytes_512(words_at_512(a + j), words_at_512(b + j),
+                                                    words_at_512(c + j), L));
+    column_run_wide(a + j, b + j, c + j, out + j, n - j, lanes);
+}
+
+[[gnu::target("avx512bw")]] void row_run_512(const UInt32* in, UInt32* out, long n, long s,
+                                             UInt32 lanes) {
+    const long first = std::min(s, n), end = std::max(first, n - s);
+    if (end - first < 16) return row_run_wide(in, out, n, s, lanes);
+    const __m512i L = _mm512_set1_epi32(int(lanes));
+    clamped_places(in, out, n, s, lanes, 0, first);
+    long j = first;
+    for (; j + 16 <= end; j += 16)
+        _mm512_storeu_si512(out + j, blur_bytes_512(words_at_512(in + j - s), words_at_512(in + j),
+                                                    words_at_512(in + j + s), L));
+    // The last places of the inside in one overlapping step, then the clamped end.
+    if (j < end)
+        _mm512_storeu_si512(out + end - 16, blur_bytes_512(words_at_512(in + end - 16 - s),
+                                                           words_at_512(in + end - 16),
+                                                           words_at_512(in + end - 16 + s), L));
+    clamped_places(in, out, n, s, lanes, end, n);
+}
+#endif
+
+// The widest lanes the runs may take: the processor's, or fewer for the test hook.
+int gLaneBits = 512;
+
+bool wide_lanes() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes && gLaneBits >= 256;
+#else
+    return false;
+#endif
+}
+#if defined(__x86_64__) || defined(__i386__)
+bool widest_lanes() {
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return yes && gLaneBits >= 512;
+}
+#endif
+
+void column_run(const UInt32* a, const UInt32* b, const UInt32* c, UInt32* out, long n,
+                UInt32 lanes) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (widest_lanes()) return column_run_512(a, b, c, out, n, lanes);
+    if (wide_lanes()) return column_run_wide(a, b, c, out, n, lanes);
+#endif
+    column_run_base(a, b, c, out, n, lanes);
+}
+
+void row_run(const UInt32* in, UInt32* out, long n, long s, UInt32 lanes) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (widest_lanes()) return row_run_512(in, out, n, s, lanes);
+    if (wide_lanes()) return row_run_wide(in, out, n, s, lanes);
+#endif
+    row_run_base(in, out, n, s, lanes);
+}
+
+// The sharpen's, or the high-pass's, blend of a row's original words with their blur, in 32 bits
+// (u and n, the weights above and below, under 2^22 so that every product fits), into blurred.
+void combine_narrow(bool highpass, const UInt32* __restrict original, UInt32* __restrict blurred,
+                    long w, int u, int n, UInt32 lanes) {
+    for (long j = 0; j < w; ++j) {
+        const UInt32 o = original[j], b = blurred[j];
+        UInt32 out = o & ~lanes;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int ov = int(o >> shift & 0xFF), bv = int(b >> shift & 0xFF), d = ov - bv;
+            const int v = highpass ? d + 128 : ov + (((bv < ov ? u : n) * d) >> 16);
+            out |= (UInt32(std::clamp(v, 0, 255)) << shift) & lanes;
+        }
+        blurred[j] = out;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// A weight w in 16-bit lanes: w = high * 65536 + low with low below 65536, so that
+// (w * d) >> 16 = high * d + ((low * d) >> 16), the second the signed high half of d times
+// low - 65536 where low is 32768 or more, d then added back.
+struct LaneWeight {
+    __m256i high, low, back;
+};
+[[gnu::target("avx2")]] LaneWeight lane_weight(int w) {
+    const int low = w & 0xFFFF;
+    return {_mm256_set1_epi16(short(w >> 16)),
+            _mm256_set1_epi16(short(low >= 32768 ? low - 65536 : low)),
+            _mm256_set1_epi16(short(low >= 32768 ? -1 : 0))};
+}
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i weighted(__m256i d,
+                                                                       const LaneWeight& w) {
+    return _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(d, w.high), _mm256_mulhi_epi16(d, w.low)),
+        _mm256_and_si256(d, w.back));
+}
+// (w * d + 32768) >> 16: the low product's rounding bit is its top bit.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i weighted_rounded(
+    __m256i d, const LaneWeight& w) {
+    const __m256i high = _mm256_mulhi_epi16(d, w.low), low = _mm256_mullo_epi16(d, w.low);
+    return _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, w.high),
+                                             _mm256_sub_epi16(high, _mm256_srai_epi16(low, 15))),
+                            _mm256_and_si256(d, w.back));
+}
+
+// Each lane of current moved towards blurred's by F / 65536 (|F| below 2^22), into blurred.
+[[gnu::target("avx2")]] void interpolate_wide(const UInt32* current, UInt32* blurred, long w, int F,
+                                              UInt32 lanes) {
+    const __m256i zero = _mm256_setzero_si256(), L = _mm256_set1_epi32(int(lanes));
+    const LaneWeight f = lane_weight(F);
+    long j = 0;
+    for (; j + 8 <= w; j += 8) {
+        const __m256i a = words_at(current + j), b = words_at(blurred + j);
+        const __m256i alo = _mm256_unpacklo_epi8(a, zero), ahi = _mm256_unpackhi_epi8(a, zero);
+        const __m256i lo = _mm256_add_epi16(
+            alo, weighted_rounded(_mm256_sub_epi16(_mm256_unpacklo_epi8(b, zero), alo), f));
+        const __m256i hi = _mm256_add_epi16(
+            ahi, weighted_rounded(_mm256_sub_epi16(_mm256_unpackhi_epi8(b, zero), ahi), f));
+        const __m256i v = _mm256_packus_epi16(lo, hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(blurred + j),
+                            _mm256_or_si256(_mm256_and_si256(v, L), _mm256_andnot_si256(L, a)));
+    }
+    for (; j < w; ++j) blurred[j] = interpolate_narrow(current[j], blurred[j], F, lanes);
+}
+#endif
+
+void interpolate_base(const UInt32* current, UInt32* blurred, long w, int F, UInt32 lanes) {
+    for (long j = 0; j < w; ++j) blurred[j] = interpolate_narrow(current[j], blurred[j], F, lanes);
+}
+
+void interpolate_run(const UInt32* current, UInt32* blurred, long w, int F, UInt32 lanes) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide_lanes()) return interpolate_wide(current, blurred, w, F, lanes);
+#endif
+    interpolate_base(current, blurred, w, F, lanes);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen bytes widened: the original's and the blur's.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i combined(bool highpass, __m256i o,
+                                                                       __m256i b,
+                                                                       const LaneWeight& u,
+                                                                       const LaneWeight& n) {
+    const __m256i d = _mm256_sub_epi16(o, b);
+    if (highpass) return _mm256_add_epi16(d, _mm256_set1_epi16(128));
+    return _mm256_add_epi16(
+        o, _mm256_blendv_epi8(weighted(d, n), weighted(d, u), _mm256_cmpgt_epi16(o, b)));
+}
+
+[[gnu::target("avx2")]] void combine_wide(bool highpass, const UInt32* original, UInt32* blurred,
+                                          long w, int u, int n, UInt32 lanes) {
+    const __m256i zero = _mm256_setzero_si256(), L = _mm256_set1_epi32(int(lanes));
+    const LaneWeight U = lane_weight(u), N = lane_weight(n);
+    long j = 0;
+    for (; j + 8 <= w; j += 8) {
+        const __m256i o = words_at(original + j), b = words_at(blurred + j);
+        const __m256i lo =
+            combined(highpass, _mm256_unpacklo_epi8(o, zero), _mm256_unpacklo_epi8(b, zero), U, N);
+        const __m256i hi =
+            combined(highpass, _mm256_unpackhi_epi8(o, zero), _mm256_unpackhi_epi8(b, zero), U, N);
+        const __m256i v = _mm256_packus_epi16(lo, hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(blurred + j),
+                            _mm256_or_si256(_mm256_and_si256(v, L), _mm256_andnot_si256(L, o)));
+    }
+    combine_narrow(highpass, original + j, blurred + j, w - j, u, n, lanes);
+}
+#endif
+
+// The places whose neighbours both lie inside run without the clamps, in vector lanes.
+void kernel(const UInt32* a, UInt32* b, long n, long s, UInt32 lanes) {
+    if (gByColumns) return kernel_clamped(a, b, n, s, lanes);
+    row_run(a, b, n, s, lanes);
+}
+
+void combine_run(bool highpass, const UInt32* original, UInt32* blurred, long w, int u, int n,
+                 UInt32 lanes) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide_lanes()) return combine_wide(highpass, original, blurred, w, u, n, lanes);
+#endif
+    combine_narrow(highpass, original, blurred, w, u, n, lanes);
+}
+
+// The plain blur of a whole picture that does not wrap, each row read once and written once: a
+// level's rows are made as the next level asks for them, into a ring of the rows its column
+// pass still needs, where the passes otherwise write whole planes between them. The values are
+// the passes' own: past the edges rows and places repeat the edge, as the plane passes read
+// them over the whole picture.
+struct BlurPlan {
+    long W = 0, H = 0;
+    std::vector<long> spacing;  // of the levels run; the last blended by F when blend is set
+    bool blend = false;
+    SInt64 F = 0;
+    UInt32 lanes = 0;
+    // Rows beyond a band its first level reads, either side.
+    long reach() const {
+        long r = 0;
+        for (long s : spacing) r += s;
+        return r;
+    }
+    long ring_rows() const {
+        long r = 0;
+        for (long s : spacing) r += std::min(2 * s + 1, H);
+        return r;
+    }
+};
+
+class BandBlur {
+public:
+    // Rows y0..y1 (exclusive) of the result; rows outside them the first level reads come from
+    // fetch as well, read before any band writes.
+    // originals: the source rows are kept until their result rows are made.
+    BandBlur(const BlurPlan& plan, long y0, long y1, bool originals)
+        : plan_(plan), y0_(y0), y1_(y1) {
+        const size_t n = plan.spacing.size();
+        slots_.resize(n);
+        first_.resize(n);
+        next_.resize(n);
+        offset_.resize(n);
+        long lo = y0, rows = 0;
+        for (size_t k = n; k-- > 0;) {
+            const long s = plan.spacing[k];
+            lo = std::max(0L, lo - s);
+            first_[k] = lo;  // the first input row of level k
+        }
+        for (size_t k = 0; k < n; ++k) {
+            slots_[k] = std::min(2 * plan.spacing[k] + 1, plan.H);
+            offset_[k] = rows;
+            rows += slots_[k];
+        }
+        ring_.resize(size_t(rows) * size_t(plan.W));
+        scratch_.resize(size_t(plan.W));
+        const long r = plan.reach();
+        halo_top_ = std::max(0L, y0 - r);
+        halo_bottom_ = std::min(plan.H, y1 + r);
+        halo_.resize(size_t((y0 - halo_top_) + (halo_bottom_ - y1)) * size_t(plan.W));
+        // A row is read at most reach rows ahead of the result row being made.
+        if (originals && n > 0) original_slots_ = std::min(r + 1, plan.H);
+        originals_.resize(size_t(original_slots_) * size_t(plan.W));
+    }
+
+    // The rows beyond the band, from the source as it stands.
+    template <class Read>
+    void TakeHalo(Read read) {
+        UInt32* to = halo_.data();
+        for (long q = halo_top_; q < y0_; ++q, to += plan_.W) read(q, to);
+        for (long q = y1_; q < halo_bottom_; ++q, to += plan_.W) read(q, to);
+    }
+
+    // fetch(q, out): source row q of the band; emit(y, current, blurred, original): the band's
+    // rows in order, current the last level's input row, original the source row when kept
+    // (blurred may be overwritten).
+    template <class Fetch, class Emit>
+    void Run(Fetch fetch, Emit emit) {
+        const size_t n = plan_.spacing.size();
+        for (size_t k = 0; k < n; ++k) next_[k] = first_[k];
+        std::vector<UInt32> out(size_t(plan_.W));
+        if (n == 0) {
+            // No level: the blur of each row is the row.
+            for (long y = y0_; y < y1_; ++y) {
+                fetch(y, scratch_.data());
+                std::copy_n(scratch_.data(), plan_.W, out.data());
+                emit(y, scratch_.data(), out.data(), scratch_.data());
+            }
+            return;
+        }
+        for (long y = y0_; y < y1_; ++y) {
+            Produce(n - 1, y, out.data(), fetch);
+            emit(y, Row(n - 1, y), out.data(), original_slots_ ? Original(y) : nullptr);
+        }
+    }
+
+private:
+    UInt32* Original(long q) {
+        return originals_.data() + size_t(q % original_slots_) * size_t(plan_.W);
+    }
+    UInt32* Row(size_t k, long q) {
+        return ring_.data() + size_t(offset_[k] + q % slots_[k]) * size_t(plan_.W);
+    }
+
+    template <class Fetch>
+    void Fill(size_t k, long upto, Fetch& fetch) {
+        for (; next_[k] <= upto; ++next_[k]) {
+            const long q = next_[k];
+            UInt32* to = Row(k, q);
+            if (k > 0) {
+                Produce(k - 1, q, to, fetch);
+            } else if (q >= y0_ && q < y1_) {
+                fetch(q, to);
+            } else {
+                const long at = q < y0_ ? q - halo_top_ : (y0_ - halo_top_) + (q - y1_);
+                std::copy_n(halo_.data() + size_t(at) * size_t(plan_.W), plan_.W, to);
+            }
+            if (k == 0 && original_slots_) std::copy_n(to, plan_.W, Original(q));
+        }
+    }
+
+    // Level k's output row q.
+    template <class Fetch>
+    void Produce(size_t k, long q, UInt32* out, Fetch& fetch) {
+        const long s = plan_.spacing[k], H = plan_.H;
+        Fill(k, std::min(q + s, H - 1), fetch);
+        column_run(Row(k, std::max(q - s, 0L)), Row(k, q), Row(k, std::min(q + s, H - 1)),
+                   scratch_.data(), plan_.W, plan_.lanes);
+        row_run(scratch_.data(), out, plan_.W, s, plan_.lanes);
+    }
+
+    const BlurPlan& plan_;
+    long y0_, y1_;
+    std::vector<long> slots_, first_, next_, offset_;
+    std::vector<UInt32> ring_, scratch_, halo_, originals_;
+    long halo_top_ = 0, halo_bottom_ = 0, original_slots_ = 0;
+};
+
+// Bands of whole tile rows, so that a tile (and the undo copy its first write completes) is
+// written by one thread alone; every band's rows beyond it are read before any band writes.
+void stream_copy(const UInt32* in, long n, UInt32* out) {
+#if defined(__SSE2__)
+    long i = 0;
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = in[i];
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    for (; i < n; ++i) out[i] = in[i];
+#else
+    std::memcpy(out, in, size_t(n) * 4);
+#endif
+}
+
+void store_fence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// The tiles of one tile row of a database, held for writing while a band's rows pass through
+// it and taken again at the next tile row: one hold a tile, where each row call pins every
+// tile it crosses and takes the store's sections for it. Only the band's own thread touches
+// these tiles (their first write completes their undo copies). Tiles wholly inside the picture
+// are not filled first when every element will be written (unfilled).
+class HeldTileRow {
+public:
+    // unfilled: rows put are written past the caches (a copy nothing here reads again); the
+    // writing thread ends with store_fence().
+    HeldTileRow(IPictureDatabase* db, long W, long H, bool unfilled)
+        : db_(db), W_(W), H_(H), unfilled_(unfilled) {}
+    ~HeldTileRow() { Release(); }
+    HeldTileRow(const HeldTileRow&) = delete;
+    HeldTileRow& operator=(const HeldTileRow&) = delete;
+
+    void Get(long y, UInt32* out) {
+        if (!Hold(y)) return RIP_pb_get(db_, short(y), 0, short(W_), out);
+        const long offset = (y % kTileSize) * kTileSize;
+        for (long x = 0, c = 0; x < W_; x += kTileSize, ++c)
+            std::memcpy(out + x, tiles_[size_t(c)]->RGetData() + offset,
+                        size_t(std::min<long>(kTileSize, W_ - x)) * 4);
+    }
+    void Put(long y, const UInt32* in) {
+        if (!Hold(y)) return RIP_pb_put(db_, short(y), 0, short(W_), in);
+        const long offset = (y % kTileSize) * kTileSize;
+        for (long x = 0, c = 0; x < W_; x += kTileSize, ++c) {
+            UInt32* to = tiles_[size_t(c)]->RGetData() + offset;
+            const long n = std::min<long>(kTileSize, W_ - x);
+            if (unfilled_)
+                stream_copy(in + x, n, to);
+            else
+                std::memcpy(to, in + x, size_t(n) * 4);
+        }
+    }
+
+private:
+    bool Hold(long y) {
+        const int tr = int(y / kTileSize);
+        if (tr == row_) return held_;
+        Release();
+        row_ = tr;
+        held_ = true;
+        const bool whole_rows = (long(tr) + 1) * kTileSize <= H_;
+        for (long x = 0, c = 0; x < W_ && held_; x += kTileSize, ++c) {
+            const bool covered = unfilled_ && whole_rows && x + kTileSize <= W_;
+            ITile* t = db_->HoldTile(int(c), tr, true, covered);
+            if (t) tiles_.push_back(t);
+            held_ = t != nullptr;
+        }
+        return held_;
+    }
+    void Release() {
+        for (ITile* t : tiles_) t->Unpin();
+        tiles_.clear();
+    }
+
+    IPictureDatabase* db_;
+    long W_, H_;
+    bool unfilled_;
+    int row_ = -1;
+    bool held_ = false;
+    std::vector<ITile*> tiles_;
+};
+
+// A band's rings, the rows beyond it and the source rows kept take (ring rows + 3 reach + 3)
+// rows; the bands together stay within kBandWords (128 MB).
+constexpr long kBandWords = 1L << 25;
+
+int blur_team(const BlurPlan& plan) {
+    const long tile_rows = (plan.H + kTileSize - 1) / kTileSize;
+    int team = gTeam > 0                      ? gTeam
+               : plan.W * plan.H < (1L << 16) ? 1
+                                              : TeamForLoad(omp_get_max_threads());
+    if (omp_in_parallel()) team = 1;
+    const long band_words = std::max(1L, (plan.ring_rows() + 3 * plan.reach() + 3) * plan.W);
+    return int(
+        std::clamp<long>(team, 1, std::max(1L, std::min(tile_rows, kBandWords / band_words))));
+}
+
+// Runs the plan over bands: read(q, out) a source row, band_fetch(b, q, out) a source row of
+// band b (written from then on by that band alone), emit(b, y, current, blurred) a result row;
+// report(done) on the calling thread of the fraction of its band done. False, with nothing read,
+// when the buffers cannot be had.
+template <class Read, class BandFetch, class Emit, class Report>
+bool run_bands(const BlurPlan& plan, int bands, bool originals, Read read, BandFetch band_fetch,
+               Emit emit, Report report) {
+    const long tile_rows = (plan.H + kTileSize - 1) / kTileSize;
+    std::vector<std::unique_ptr<BandBlur>> band(static_cast<size_t>(bands));
+    try {
+        for (int b = 0; b < bands; ++b) {
+            const long y0 = std::min(plan.H, tile_rows * b / bands * kTileSize);
+            const long y1 = std::min(plan.H, tile_rows * (b + 1) / bands * kTileSize);
+            band[size_t(b)] = std::make_unique<BandBlur>(plan, y0, y1, originals);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    auto one = [&](int b) {
+        long done = 0;
+        const long rows = std::max(1L, long(plan.H) / bands);
+        auto fetch = [&](long q, UInt32* out) { band_fetch(b, q, out); };
+        band[size_t(b)]->Run(
+            fetch, [&](long y, const UInt32* current, UInt32* blurred, const UInt32* original) {
+                emit(b, y, current, blurred, original);
+                if (omp_get_thread_num() == 0) report(float(++done) / float(rows));
+            });
+        store_fence();
+    };
+    if (bands == 1) {
+        one(0);
+        return true;
+    }
+#pragma omp parallel num_threads(bands)
+    {
+#pragma omp for schedule(static, 1)
+        for (int b = 0; b < bands; ++b) band[size_t(b)]->TakeHalo(read);
+            // (the loop's end waits for every band's reads)
+#pragma omp for schedule(static, 1)
+        for (int b = 0; b < bands; ++b) one(b);
+    }
+    return true;
+}
+
+inline int toward(int a, int b, SInt64 F) { return a + int(((SInt64(b - a) * F + 32768) >> 16)); }
+inline UInt32 byte_of(int v) { return UInt32(std::clamp(v, 0, 255)); }
 
 // Each lane of a moved towards b's by F / 65536, saturating.
 UInt32 interpolate(UInt32 a, UInt32 b, SInt64 F, UInt32 lanes) {
@@ -158,6 +696,8 @@ void memory_alert() {
 
 void pixel_kernels_fail_buffers(bool fail) { gFailBuffers = fail; }
 void pixel_kernels_by_columns(bool by_columns) { gByColumns = by_columns; }
+void pixel_kernels_team(int workers) { gTeam = workers; }
+void pixel_kernels_lanes(int bits) { gLaneBits = bits; }
 
 CPixelDatabase::~CPixelDatabase() { FreeBuffers(); }
 
@@ -329,10 +869,7 @@ void CPixelDatabase::Pass(Kind kind, long s, float fraction, bool interpolated, 
                 RIP_pb_get(source_, short(row_of(y - s)), short(c0), short(n), above);
                 RIP_pb_get(source_, short(row_of(y)), short(c0), short(n), here);
                 RIP_pb_get(source_, short(row_of(y + s)), short(c0), short(n), below);
-                for (long j = 0; j < n; ++j) {
-                    const UInt32 v = blur3(above[j], here[j], below[j]);
-                    b_[j] = (v & lanes) | (here[j] & ~lanes);
-                }
+                column_run(above, here, below, b_, n, lanes);
                 if (y >= 0 && y < ph) RIP_pb_put(work_, short(y), short(c0), short(n), b_);
                 if (progress) progress(float((y - top_ + 1) * columns / std::max(h, 1L)) / total);
             }
@@ -358,17 +895,13 @@ void CPixelDatabase::Pass(Kind kind, long s, float fraction, bool interpolated, 
             GetLine(kind, false, source_, r, left_, w, current);
             if (!gByColumns && kind != Kind::Masked && F > -(SInt64(1) << 22) &&
                 F < (SInt64(1) << 22)) {
-                const int narrow = int(F);
-                UInt32* __restrict to = current;
-                const UInt32* __restrict from = out;
-                for (long j = 0; j < w; ++j)
-                    to[j] = interpolate_narrow(to[j], from[j], narrow, lanes);
+                interpolate_run(current, out, w, int(F), lanes);
             } else {
                 for (long j = 0; j < w; ++j)
                     current[j] = kind == Kind::Masked ? interpolate_masked(current[j], out[j], F)
                                                       : interpolate(current[j], out[j], F, lanes);
+                out = current;
             }
-            out = current;
         }
         PutLine(kind, false, source_, r, left_, w, out);
         if (progress) progress(float(k) / total);
@@ -412,7 +945,68 @@ bool CPixelDatabase::Start(picture* p, picture_database source, picture_database
     return true;
 }
 
+bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database copy, int u, int n,
+                               UInt32 lanes) {
+    const long W = width_of(picture_), H = height_of(picture_);
+    if (gByColumns || !picture_ || wraps(picture_) || top_ != 0 || left_ != 0 || bottom_ != H ||
+        right_ != W || W < 1 || H < 1 || !source_.valid() || (how && !copy.valid()))
+        return false;
+    BlurPlan plan;
+    plan.W = W;
+    plan.H = H;
+    plan.lanes = alpha ? 0xFFFFFFFFu : kColourLanes;
+    for (short i = 0; i < levels_; ++i) plan.spacing.push_back(1L << i);
+    plan.F = fraction_16(fraction_);
+    if (plan.F != 0) {
+        // A weight of 0 leaves every byte as the level before gave it: that level is not run.
+        plan.spacing.push_back(1L << levels_);
+        plan.blend = true;
+    }
+    if (plan.ring_rows() > std::max(H, 512L)) return false;
+    if (plan.spacing.empty() && !how) return true;
+    const bool narrow = plan.F > -(SInt64(1) << 22) && plan.F < (SInt64(1) << 22);
+    const float base = fWkOffset, span = fWkStepFactor * float(levels_ + 1);
+    // Each band's tiles: the source where its rows are read and where they are written, the
+    // copy's likewise.
+    const int bands = blur_team(plan);
+    struct Held {
+        HeldTileRow read, write, copy_write;
+    };
+    std::vector<std::unique_ptr<Held>> held;
+    try {
+        for (int b = 0; b < bands; ++b)
+            held.emplace_back(
+                new Held{{source_, W, H, false}, {source_, W, H, false}, {copy, W, H, true}});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    auto read = [&](long q, UInt32* out) { RIP_pb_get(source_, short(q), 0, short(W), out); };
+    auto band_read = [&](int b, long q, UInt32* out) {
+        held[size_t(b)]->read.Get(q, out);
+        if (how) held[size_t(b)]->copy_write.Put(q, out);
+    };
+    auto emit = [&](int b, long y, const UInt32* current, UInt32* blurred, const UInt32* original) {
+        if (plan.blend) {
+            if (narrow) {
+                interpolate_run(current, blurred, W, int(plan.F), plan.lanes);
+            } else {
+                for (long j = 0; j < W; ++j)
+                    blurred[j] = interpolate(current[j], blurred[j], plan.F, plan.lanes);
+            }
+        }
+        if (how) combine_run(*how == Combine::Highpass, original, blurred, W, u, n, lanes);
+        held[size_t(b)]->write.Put(y, blurred);
+    };
+    auto report = [&](float done) {
+        if (fWkFracProc) fWkFracProc(base + span * std::min(done, 1.0f));
+    };
+    if (!run_bands(plan, bands, how != nullptr, read, band_read, emit, report)) return false;
+    fWkOffset += fWkStepFactor * float(levels_);
+    return true;
+}
+
 void CPixelDatabase::Blur(Kind kind, bool alpha) {
+    if (kind == Kind::Plain && WholeBlur(alpha, nullptr, {}, 0, 0, 0)) return;
     for (short i = 0; i < levels_; ++i) {
         Pass(kind, 1L << i, 0, false, FracProcStep, alpha);
         fWkOffset += fWkStepFactor;
@@ -456,17 +1050,11 @@ void CPixelDatabase::Filter(Combine how, Kind kind, picture* p, picture_database
         else RIP_pb_get(db, row, left_, w, out);
     };
     auto put = [&](picture_database& db, short row, const UInt32* in) {
-        if (mask) RIP_pb_put_mask(db, row, left_, w, in, 0, false);
-        else RIP_pb_put(db, row, left_, w, in);
+        if (mask)
+            RIP_pb_put_mask(db, row, left_, w, in, 0, false);
+        else
+            RIP_pb_put(db, row, left_, w, in);
     };
-    for (short y = top_; y < bottom_; ++y) {
-        get(source_, y, a_);
-        put(copy, y, a_);
-        FracProcStep(float(y - top_) / float(h));
-    }
-    fWkOffset += fWkStepFactor;
-    Blur(kind, (lanes & kAlphaLane) != 0 && kind == Kind::Plain);
-    fWkOffset += fWkStepFactor;
     // Lanes are whole bytes; the narrow form is taken unless the test hook asks for the old one.
     auto within = [](SInt64 f) { return f > -(SInt64(1) << 22) && f < (SInt64(1) << 22); };
     bool whole_bytes = true;
@@ -475,26 +1063,25 @@ void CPixelDatabase::Filter(Combine how, Kind kind, picture* p, picture_database
         whole_bytes = whole_bytes && (b == 0 || b == 0xFF);
     }
     const bool narrow = !gByColumns && whole_bytes && within(U) && within(N);
+    const bool alpha = (lanes & kAlphaLane) != 0 && kind == Kind::Plain;
+    // The whole picture: the copy, the blur and the blend in one read and write of each row.
+    if (narrow && kind == Kind::Plain && WholeBlur(alpha, &how, copy, int(U), int(N), lanes))
+        return;
+    for (short y = top_; y < bottom_; ++y) {
+        get(source_, y, a_);
+        put(copy, y, a_);
+        FracProcStep(float(y - top_) / float(h));
+    }
+    fWkOffset += fWkStepFactor;
+    Blur(kind, alpha);
+    fWkOffset += fWkStepFactor;
     for (short y = top_; y < bottom_; ++y) {
         get(source_, y, b_);
         get(copy, y, a_);
         if (narrow) {
             // The same sums in 32 bits and without branches: every product of a weight below
             // 2^22 with a difference of bytes fits.
-            const int u = int(U), n = int(N);
-            const UInt32* __restrict original = a_;
-            UInt32* __restrict blurred = b_;
-            for (short j = 0; j < w; ++j) {
-                const UInt32 o = original[j], b = blurred[j];
-                UInt32 out = o & ~lanes;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const int ov = int(o >> shift & 0xFF), bv = int(b >> shift & 0xFF), d = ov - bv;
-                    const int v =
-                        how == Combine::Highpass ? d + 128 : ov + (((bv < ov ? u : n) * d) >> 16);
-                    out |= (UInt32(std::clamp(v, 0, 255)) << shift) & lanes;
-                }
-                blurred[j] = out;
-            }
+            combine_run(how == Combine::Highpass, a_, b_, w, int(U), int(N), lanes);
             put(source_, y, b_);
             FracProcStep(float(y - top_) / float(h));
             continue;

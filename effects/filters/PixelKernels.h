@@ -4,7 +4,8 @@
 // so that its border pixels see their true neighbours; beyond the picture's own edges pixels
 // repeat the edge, or wrap to the opposite edge on a pattern picture. The masked soften weights
 // colours by a layer's transparency and spreads the transparency itself. One instance serves
-// one effect run. Main thread only.
+// one effect run. Called on the main thread; a blur of the whole picture shares its rows among
+// workers, each writing whole tile rows of its own.
 #pragma once
 
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
@@ -86,6 +87,10 @@ private:
     void GetLine(Kind kind, bool column, picture_database db, long row, long column_at, long count, UInt32* buffer);
     void PutLine(Kind kind, bool column, picture_database db, long row, long column_at, long count, const UInt32* buffer);
     void Pass(Kind kind, long spacing, float fraction, bool interpolated, FracProc progress, bool alpha);
+    // The plain blur of the whole picture in row buffers, alone (how null) or with the blend of
+    // how against the copy, written as the rows are read. False where it does not apply.
+    bool WholeBlur(bool alpha, const Combine* how, picture_database copy, int u, int n,
+                   UInt32 lanes);
 
     UInt32* a_ = nullptr;
     UInt32* b_ = nullptr;
@@ -103,3 +108,7 @@ void pixel_kernels_fail_buffers(bool fail);
 // Test hook: the passes as they once ran (the plain column passes reading the plane a column at
 // a time, every place clamped, the blend in 64 bits), for the faster forms to be compared with.
 void pixel_kernels_by_columns(bool by_columns);
+// Test hook: the workers of the whole-picture blur (0: as many as the free cores allow).
+void pixel_kernels_team(int workers);
+// Test hook: the widest vector lanes the passes may take, in bits (512 the processor's widest).
+void pixel_kernels_lanes(int bits);

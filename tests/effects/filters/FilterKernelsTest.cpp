@@ -371,6 +371,79 @@ TEST_F(Kernels, RowOrderColumnPassesGiveTheColumnReadsPixels) {
     }
 }
 
+// The whole picture's blur in row rings, on any number of workers, gives what the plane passes
+// give as they once ran: pictures of one and of several tile rows, levels with and without the
+// blend, colour and every byte, the soften, the sharpen (its copy the unfiltered picture) and
+// the high-pass.
+TEST_F(Kernels, TheWholePictureBlurGivesThePlanePassesOnAnyTeam) {
+    enum Op { Soften, Sharpen, Highpass };
+    struct Case {
+        int w, h;
+        float radius;
+        bool alpha;
+        Op op;
+        float above = 0.75f, below = 0.5f;  // the sharpen's strengths
+    } cases[] = {
+        {37, 29, 2.0f, false, Soften},
+        {37, 29, 5.5f, true, Soften},
+        {13, 733, 8.0f, false, Soften},
+        {13, 733, 11.0f, true, Soften},
+        {61, 487, 3.0f, false, Sharpen},
+        {61, 487, 6.5f, true, Sharpen, 2.5f, 0.2f},
+        {61, 487, 1.0f, false, Sharpen},
+        {45, 243, 4.0f, false, Sharpen, -0.3f, 1.0f},
+        {19, 251, 4.0f, false, Highpass},
+        {3, 255, 2.5f, false, Soften},
+        // The blend past a whole step: the sides too short for the radius's level.
+        {21, 263, 28.0f, true, Soften},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " radius " << c.radius << " op "
+                                        << int(c.op) << (c.alpha ? " alpha" : ""));
+        const std::vector<UInt32> v = Noise(c.w * c.h, 23);
+        const Rect all{0, 0, short(c.h), short(c.w)};
+        auto run = [&](bool by_columns, int team, std::vector<UInt32>* copied) {
+            layer* p = Make(c.w, c.h);
+            layer* work = Make(c.w, c.h);
+            layer* copy = Make(c.w, c.h);
+            Set(p, v);
+            pixel_kernels_by_columns(by_columns);
+            pixel_kernels_team(team);
+            CPixelDatabase k;
+            if (c.op == Soften)
+                k.Soften(p, p->pd, work->pd, &all, c.radius, nullptr, c.alpha);
+            else if (c.op == Sharpen)
+                k.Sharpen(p, p->pd, work->pd, copy->pd, &all, c.radius, c.above, c.below, true,
+                          false, true, nullptr, c.alpha);
+            else
+                k.Highpass(p, p->pd, work->pd, copy->pd, &all, c.radius, nullptr, c.alpha);
+            pixel_kernels_by_columns(false);
+            pixel_kernels_team(0);
+            if (copied) *copied = Words(copy);
+            return Words(p);
+        };
+        const std::vector<UInt32> expected = run(true, 1, nullptr);
+        if (c.radius > 1.0f) {
+            EXPECT_NE(expected, v);
+        }
+        // Every team, and on one worker the narrower lanes this processor also has.
+        struct Way {
+            int team, lanes;
+        } ways[] = {{1, 512}, {2, 512}, {3, 512}, {5, 512}, {1, 256}, {1, 32}};
+        for (const Way& way : ways) {
+            const int team = way.team;
+            std::vector<UInt32> copied;
+            pixel_kernels_lanes(way.lanes);
+            const std::vector<UInt32> got = run(false, team, &copied);
+            pixel_kernels_lanes(512);
+            EXPECT_EQ(got, expected) << team << " workers, lanes of " << way.lanes << " bits";
+            if (c.op != Soften) {
+                EXPECT_EQ(copied, v) << team << " workers: the copy holds the unfiltered picture";
+            }
+        }
+    }
+}
+
 TEST_F(Kernels, SharpenAndHighpassCombineTheBlurWithTheCopy) {
     const int w = 10, h = 8;
     layer* p = Make(w, h);
