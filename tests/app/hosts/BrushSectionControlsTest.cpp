@@ -76,6 +76,11 @@ TEST_F(BrushSectionControls, EachSectionsSwitchesAndPopUpsReachTheirSettings) {
          [] { return bdef.color_variability_type == 2; }},
         {"Image Hose", "check_box", "Toggle Nozzle Use Brush Grid", "Nozzle Use Brush Grid", 1,
          [] { return structured_clone_grid == 1; }},
+        {"Cloning", "check_box", "Toggle Random Clone Source", "Clone Source Random", 1,
+         [] { return (bdef.behavior_flags & 0x10) != 0; }},
+        // The studio oils tips are the variant's tips from 8 up.
+        {"Studio Oils", "popup", "Set Studio Oils Brush Tip", "Studio Oils Brush Tip", 3,
+         [] { return bdef.oil_profile == 11; }},
         {"Text", "popup", "Set Text Composite Method", "Text Composite Method", 3,
          [] { return text_settings.composite_method == 3; }},
         {"Text", "check_box", "Toggle Text Directional Blur", "Text Directional Blur", 1,
