@@ -16,7 +16,10 @@
 
 namespace {
 
-enum { kNew, kSize, kMinSize, kSpacing, kDamping, kVariability, kVariabilityType, kText, kDirectional, kJustify, kStepCount };
+enum {
+    kNew, kSize, kMinSize, kSpacing, kDamping, kVariability, kVariabilityType, kText, kDirectional, kJustify,
+    kGeneral, kCloning, kRandomSource, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the Size section shows its Min Size and Size Step sliders",
@@ -28,12 +31,18 @@ const char* const kSaid[kStepCount] = {
     "the Text section shows the text tool's controls",
     "a click on Directional Blur turned the text's directional blur on",
     "\"Centered\" from the Justify pop-up centres the text",
+    "the General section shows the Boost slider, greyed unless the brush's dab is computed",
+    "the Cloning section shows a cloner's Random Clone Source switch and randomness sliders",
+    "a click on Random Clone Source made the brush take its source from random places",
 };
 
-constexpr short kSizeSection = 12, kSpacingSection = 13, kVariabilitySection = 10, kTextSection = 35;
+constexpr short kSizeSection = 12, kSpacingSection = 13, kVariabilitySection = 10, kTextSection = 35,
+                kGeneralSection = 24, kCloningSection = 22;
 constexpr short kMinSizeObject = 7, kSizeStepObject = 8, kDampingObject = 5, kInBetweensObject = 6;
 constexpr short kTypeObject = 5, kHueObject = 2, kFontObject = 2, kDirectionalObject = 9, kDirectionObject = 10,
-                kJustifyObject = 11;
+                kJustifyObject = 11, kBoostObject = 17, kRandomSourceObject = 8, kLocationObject = 6,
+                kOftenObject = 7;
+constexpr UInt32 kRandomCloneLookup = 0x10;
 
 struct Check : CheckProgress {
     float before = 0;
@@ -94,6 +103,16 @@ void run(canvas*, int step) {
             check_click_section_object(kTextSection, kDirectionalObject);
             break;
         case kJustify: check_pick_section_popup(gCheck->answers, kTextSection, kJustifyObject, "Centered"); break;
+        case kGeneral: check_open_section(gCheck->answers, kGeneralSection, "Show General"); break;
+        case kCloning:
+            // A cloner, for which the Cloning section's controls are enabled.
+            check_choose(*gCheck, "brush section controls", "Cloners", "Clone Opacity");
+            check_open_section(gCheck->answers, kCloningSection, "Show Cloning");
+            break;
+        case kRandomSource:
+            gCheck->before = (bdef.behavior_flags & kRandomCloneLookup) ? 1.0f : 0.0f;
+            check_click_section_object(kCloningSection, kRandomSourceObject);
+            break;
         default: break;
     }
 }
@@ -169,6 +188,32 @@ std::string unseen(canvas*, int step, const std::string& png) {
             check_say("the text's justification is " + std::to_string(text_settings.align));
             need(text_settings.align == 1, "the text is not centred");
             break;
+        case kGeneral:
+            shown(kGeneralSection);
+            check_say("the General section's " + title(kGeneralSection, kBoostObject) + " slider reads " +
+                      readout(kGeneralSection, kBoostObject) + ", " +
+                      (enabled(kGeneralSection, kBoostObject) ? "enabled" : "greyed") + "; the dab type is " +
+                      std::to_string(bdef.dab_type));
+            need(title(kGeneralSection, kBoostObject) == "Boost", "no Boost slider");
+            need(enabled(kGeneralSection, kBoostObject) == bdef.is_computed_brush(),
+                 "the Boost slider does not follow the dab type");
+            break;
+        case kCloning:
+            shown(kCloningSection);
+            check_say("the Cloning section's sliders: " + title(kCloningSection, kLocationObject) + " " +
+                      readout(kCloningSection, kLocationObject) + ", " + title(kCloningSection, kOftenObject) + " " +
+                      readout(kCloningSection, kOftenObject));
+            need(check_section_object(kCloningSection, kRandomSourceObject) != nullptr, "no Random Clone Source switch");
+            need(enabled(kCloningSection, kLocationObject), "the location randomness is greyed for a cloner");
+            need(title(kCloningSection, kLocationObject) == "Location", "no location randomness slider");
+            need(title(kCloningSection, kOftenObject) == "How Often", "no how-often randomness slider");
+            break;
+        case kRandomSource: {
+            const bool on = (bdef.behavior_flags & kRandomCloneLookup) != 0;
+            check_say(std::string("the brush's random clone source is ") + (on ? "on" : "off"));
+            need(on != (gCheck->before != 0), "the switch changed nothing");
+            break;
+        }
         default: break;
     }
     grab(png);
