@@ -18,7 +18,7 @@ namespace {
 
 enum {
     kNew, kSize, kMinSize, kSpacing, kDamping, kVariability, kVariabilityType, kText, kDirectional, kJustify,
-    kGeneral, kCloning, kRandomSource, kStepCount
+    kGeneral, kCloning, kRandomSource, kLiquidInk, kMinFeature, kHose, kGrid, kOils, kOilTip, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -34,14 +34,21 @@ const char* const kSaid[kStepCount] = {
     "the General section shows the Boost slider, greyed unless the brush's dab is computed",
     "the Cloning section shows a cloner's Random Clone Source switch and randomness sliders",
     "a click on Random Clone Source made the brush take its source from random places",
+    "the Liquid Ink section is shown and open",
+    "the Liquid Ink section shows its Min Feature slider",
+    "the Image Hose section is shown and open",
+    "the Image Hose section shows its Use Brush Grid switch",
+    "the Studio Oils section is shown and open",
+    "the Studio Oils section shows its tip pop-up",
 };
 
 constexpr short kSizeSection = 12, kSpacingSection = 13, kVariabilitySection = 10, kTextSection = 35,
-                kGeneralSection = 24, kCloningSection = 22;
+                kGeneralSection = 24, kCloningSection = 22, kLiquidInkSection = 27, kHoseSection = 28,
+                kOilsSection = 39;
 constexpr short kMinSizeObject = 7, kSizeStepObject = 8, kDampingObject = 5, kInBetweensObject = 6;
 constexpr short kTypeObject = 5, kHueObject = 2, kFontObject = 2, kDirectionalObject = 9, kDirectionObject = 10,
                 kJustifyObject = 11, kBoostObject = 17, kRandomSourceObject = 8, kLocationObject = 6,
-                kOftenObject = 7;
+                kOftenObject = 7, kMinFeatureObject = 17, kGridObject = 14, kOilTipObject = 11;
 constexpr UInt32 kRandomCloneLookup = 0x10;
 
 struct Check : CheckProgress {
@@ -80,6 +87,16 @@ bool enabled(short section, short id) {
     return s && !s->disabled;
 }
 
+// A section lower in a long palette: its header scrolled into view first, then shown and opened.
+void open_revealed(short index, const char* item) {
+    if (score_card_object* s = check_section(index)) check_reveal(index, s->rect);
+    check_open_section(gCheck->answers, index, item);
+}
+
+void reveal(short index, short id) {
+    if (palette_obj* o = check_section_object(index, id)) check_reveal(index, o->rect);
+}
+
 void run(canvas*, int step) {
     switch (step) {
         case kNew: check_pick_menu(gCheck->answers, "File", "New..."); break;
@@ -109,6 +126,13 @@ void run(canvas*, int step) {
             check_choose(*gCheck, "brush section controls", "Cloners", "Clone Opacity");
             check_open_section(gCheck->answers, kCloningSection, "Show Cloning");
             break;
+        case kLiquidInk: open_revealed(kLiquidInkSection, "Show Liquid Ink"); break;
+        case kHose: open_revealed(kHoseSection, "Show Image Hose"); break;
+        case kOils: open_revealed(kOilsSection, "Show Studio Oils"); break;
+        // The palette scrolls the control into view; its grab waits for the redraw.
+        case kMinFeature: reveal(kLiquidInkSection, kMinFeatureObject); break;
+        case kGrid: reveal(kHoseSection, kGridObject); break;
+        case kOilTip: reveal(kOilsSection, kOilTipObject); break;
         case kRandomSource:
             gCheck->before = (bdef.behavior_flags & kRandomCloneLookup) ? 1.0f : 0.0f;
             check_click_section_object(kCloningSection, kRandomSourceObject);
@@ -214,6 +238,21 @@ std::string unseen(canvas*, int step, const std::string& png) {
             need(on != (gCheck->before != 0), "the switch changed nothing");
             break;
         }
+        case kLiquidInk: shown(kLiquidInkSection); break;
+        case kHose: shown(kHoseSection); break;
+        case kOils: shown(kOilsSection); break;
+        case kMinFeature:
+            check_say("the Liquid Ink section's " + title(kLiquidInkSection, kMinFeatureObject) + " slider reads " +
+                      readout(kLiquidInkSection, kMinFeatureObject));
+            need(title(kLiquidInkSection, kMinFeatureObject) == "Min Feature", "no Min Feature slider");
+            break;
+        case kGrid:
+            need(check_section_object(kHoseSection, kGridObject) != nullptr, "no Use Brush Grid switch");
+            break;
+        case kOilTip:
+            check_say("the Studio Oils section's tip pop-up shows " + shown_item(kOilsSection, kOilTipObject));
+            need(check_section_object(kOilsSection, kOilTipObject) != nullptr, "no tip pop-up");
+            break;
         default: break;
     }
     grab(png);
