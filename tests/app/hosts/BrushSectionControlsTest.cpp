@@ -86,7 +86,8 @@ TEST_F(BrushSectionControls, EachSectionsSwitchesAndPopUpsReachTheirSettings) {
         {"Text", "check_box", "Toggle Text Directional Blur", "Text Directional Blur", 1,
          [] { return text_settings.directional_blur; }},
         // The justification and shadow pop-ups list their items the other way round.
-        {"Text", "popup", "Set Text Align", "Text Align", 0, [] { return text_settings.align == 2; }},
+        {"Text", "popup", "Set Text Align", "Text Align", 0,
+         [] { return text_settings.align == 2; }},
         {"Text", "popup", "Set Text Curve Style", "Text Curve Style", 2,
          [] { return text_settings.curve_style == 2; }},
         {"Text", "popup", "Set Text Shadow State", "Text Shadow State", 1,
@@ -101,7 +102,8 @@ TEST_F(BrushSectionControls, EachSectionsSwitchesAndPopUpsReachTheirSettings) {
          [] { return text_settings.leading == 0x18000; }},
         {"Text", "slider", "Set Text Opacity", "Text Opacity", 0x8000,
          [] { return text_settings.opacity == 0x8000; }},
-        {"Text", "slider", "Set Text Blur", "Text Blur", 0x30000, [] { return text_settings.blur == 0x30000; }},
+        {"Text", "slider", "Set Text Blur", "Text Blur", 0x30000,
+         [] { return text_settings.blur == 0x30000; }},
         {"Text", "slider", "Set Text Blur Direction", "Text Blur Direction", 102944,
          [] { return text_settings.blur_direction == 102944; }},
         {"Text", "slider", "Set Text Curve Centering", "Text Curve Centering", 0x4000,
@@ -110,7 +112,8 @@ TEST_F(BrushSectionControls, EachSectionsSwitchesAndPopUpsReachTheirSettings) {
     for (const Case& c : cases) {
         const std::string section = ShippedSection(c.section);
         ASSERT_FALSE(section.empty()) << c.section;
-        EXPECT_TRUE(std::regex_search(section, std::regex(BoundObject(c.kind, c.command, c.category))))
+        EXPECT_TRUE(
+            std::regex_search(section, std::regex(BoundObject(c.kind, c.command, c.category))))
             << c.section << ": " << c.command;
         if (std::string(c.kind) == "slider") {
             slider_stuffing_proc stuff = sldr_stuffingproc_dispatcher(*Pascal(c.command));

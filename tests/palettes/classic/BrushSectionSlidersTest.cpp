@@ -61,7 +61,8 @@ TEST_F(BrushSectionSliders, EachSectionsSlidersSetTheBrushsFields) {
          [] { return bdef.v_jitter == 0.0625f; }},
         {"Size", "Set Brush Size Plus Minus", "Brush Size Plus Minus", 0x8000,
          [] { return bdef.min_radius_fraction == 0.5f; }},
-        {"Size", "Set Brush Size Step", "Brush Size Step", 0x18000, [] { return bdef.radius_log == 1.5f; }},
+        {"Size", "Set Brush Size Step", "Brush Size Step", 0x18000,
+         [] { return bdef.radius_log == 1.5f; }},
         {"Spacing", "Set Damping", "Damping", 0x4000, [] { return bdef.damping == 0.25f; }},
         // In-betweens are whole: 2.5 is 3.
         {"Spacing", "Set N Cubic Intermediates", "N Cubic Intermediates", 0x28000,

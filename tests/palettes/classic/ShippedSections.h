@@ -31,8 +31,10 @@ inline std::string ShippedSection(const std::string& name) {
 
 // The pattern of an object of the kind ("slider", "check_box", "popup") bound to the command and
 // the update category.
-inline std::string BoundObject(const std::string& kind, const std::string& command, const std::string& category) {
-    return "object " + kind + " [0-9]+ \\{[^}]*command \"" + command + "\"\\s+update \"" + category + "\"";
+inline std::string BoundObject(const std::string& kind, const std::string& command,
+                               const std::string& category) {
+    return "object " + kind + " [0-9]+ \\{[^}]*command \"" + command + "\"\\s+update \"" +
+           category + "\"";
 }
 
 }  // namespace shipped_sections
