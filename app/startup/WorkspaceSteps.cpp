@@ -33,6 +33,8 @@
 #include "document/undo/UndoStore.h"
 #include "framework/items/ItemFactory.h"
 #include "editing/selection/PathLibrary.h"
+#include "editing/text/FontMenu.h"
+#include "editing/text/TextSettings.h"
 #include "materials/Gradient.h"
 #include "painting-aids/grids/GridPresets.h"
 #include "painting-aids/presets/PresetRecords.h"
@@ -265,6 +267,11 @@ bool CWorkspaceManager::InitWorkspaceUI() {
     restore_color_wheel_mode();
     // The Info section's row icons for the tool current at start.
     UpdateInfoPalette();
+    // The text tool's font pop-ups, switches and pop-ups show its settings, greying the sliders
+    // they leave without effect, before the text tool is first chosen: the Text section shows
+    // them too.
+    stuff_font_menu();
+    show_text_choices();
     // What a window manager's title bar or frame takes from the screen window after these
     // places were chosen moves the palettes, never leaves them cut off.
     g_app_event_services.desktop_changed = keep_palettes_inside;

@@ -305,6 +305,8 @@ void show_text_choices() {
     show_short(kTextAlignCategory, short(2 - text_settings.align));
     show_short(kTextCurveStyleCategory, text_settings.curve_style);
     enable(kTextCurveCenteringCategory, text_settings.curve_style != 0);
+    show_bool(kTextDirectionalBlurCategory, text_settings.directional_blur);
+    enable(kTextBlurDirectionCategory, text_settings.directional_blur);
 }
 
 float get_current_point_size() { return to_float(text_settings.point_size); }

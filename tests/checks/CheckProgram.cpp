@@ -16,6 +16,7 @@
 #include "tests/checks/ColorManagementCheck.h"
 #include "editing/selection/Clipboard.h"
 #include "tests/checks/BrushControlsCheck.h"
+#include "tests/checks/BrushSectionControlsCheck.h"
 #include "tests/checks/VariantPreviewCheck.h"
 #include "tests/checks/KindPopupsCheck.h"
 #include "tests/checks/TrackerCheck.h"
@@ -1939,6 +1940,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_brush_controls_check(v[0]); },
      brush_controls_check_passed},
+    {"--brush-section-controls-at-start", "DIR",
+     "make a document, drag the Size section's Min Size and the Spacing\n"
+     "section's Damping sliders, pick the Color Variability type, click the\n"
+     "Text section's Directional Blur and pick its justification (grabs into\n"
+     "DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_brush_section_controls_check(v[0]); },
+     brush_section_controls_check_passed},
     {"--variant-previews-at-start", "DIR",
      "first: make a document, open the General and Size sections, see the\n"
      "dab preview of a round, a squeezed and a bar variant and the round\n"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -595,6 +596,33 @@ TEST_F(TextScripts, SettingsControlsChangeTheCurrentLayerInOneStep) {
     ASSERT_NE(played, nullptr);
     EXPECT_FLOAT_EQ(played->text->GetPointSize(), 48);
     EXPECT_EQ(played->text->GetFill()->Get() & 0xFFFFFF, 0xCC2211u);
+}
+
+// The choices shown grey the sliders their switches leave without effect: the blur's direction
+// while the blur is not directional, the place along the curve while the text runs straight.
+TEST_F(TextScripts, TheChoicesShownGreyWhatTheirSwitchesLeaveWithoutEffect) {
+    static std::map<short, bool> enabled;
+    enabled.clear();
+    TextControls c;
+    c.enable = [](short category, bool on) { enabled[category] = on; };
+    install_text_controls(&c);
+    const text_settings_values kept = text_settings;
+    const struct {
+        bool directional;
+        short curve;
+    } cases[] = {{false, 0}, {true, 2}, {false, 1}};
+    for (const auto& k : cases) {
+        text_settings.directional_blur = k.directional;
+        text_settings.curve_style = k.curve;
+        enabled.clear();
+        show_text_choices();
+        ASSERT_EQ(enabled.count(kTextBlurDirectionCategory), 1u);
+        EXPECT_EQ(enabled[kTextBlurDirectionCategory], k.directional);
+        ASSERT_EQ(enabled.count(kTextCurveCenteringCategory), 1u);
+        EXPECT_EQ(enabled[kTextCurveCenteringCategory], k.curve != 0);
+    }
+    text_settings = kept;
+    install_text_controls(nullptr);
 }
 
 // The shadow's offset and colour are settings a new text takes; with a text current each is one

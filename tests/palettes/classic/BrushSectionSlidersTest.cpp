@@ -3,9 +3,7 @@
 // the current brush's field.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <regex>
 #include <string>
 
@@ -15,29 +13,11 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/LegacySlider.h"
-#include "tests/SourceTree.h"
+#include "tests/palettes/classic/ShippedSections.h"
 
 namespace {
 
-struct Pascal {
-    explicit Pascal(const std::string& s) {
-        text[0] = static_cast<unsigned char>(s.size());
-        s.copy(reinterpret_cast<char*>(text + 1), s.size());
-    }
-    const unsigned char* operator*() const { return text; }
-    unsigned char text[256] = {0};
-};
-
-// The text of one section of the shipped brush-control palette, empty when it is not there.
-std::string Section(const std::string& name) {
-    std::ifstream in(SourceTreePath("resources/program/palette-4-brush-controls.txt"));
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string head = "\"" + name + "\" {";
-    const size_t start = text.find(head);
-    if (start == std::string::npos) return "";
-    const size_t end = text.find("\n    state ", start);
-    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
+using namespace shipped_sections;
 
 class BrushSectionSliders : public ::testing::Test {
 protected:
@@ -79,12 +59,26 @@ TEST_F(BrushSectionSliders, EachSectionsSlidersSetTheBrushsFields) {
          0x2000, [] { return bdef.s_jitter == 0.125f; }},
         {"Color Variability", "Set Color Variability Value", "Color Variability Value", 0x1000,
          [] { return bdef.v_jitter == 0.0625f; }},
+        {"Size", "Set Brush Size Plus Minus", "Brush Size Plus Minus", 0x8000,
+         [] { return bdef.min_radius_fraction == 0.5f; }},
+        {"Size", "Set Brush Size Step", "Brush Size Step", 0x18000,
+         [] { return bdef.radius_log == 1.5f; }},
+        {"Spacing", "Set Damping", "Damping", 0x4000, [] { return bdef.damping == 0.25f; }},
+        // In-betweens are whole: 2.5 is 3.
+        {"Spacing", "Set N Cubic Intermediates", "N Cubic Intermediates", 0x28000,
+         [] { return bdef.ncubicintermediates == 3; }},
+        {"Cloning", "Set Clone Location Randomness", "Clone Location Randomness", 5 << 16,
+         [] { return bdef.clone_jitter_amount == 5; }},
+        {"Cloning", "Set Clone Time Randomness", "Clone How Often Randomness", 3 << 16,
+         [] { return bdef.clone_jitter_time_threshold == 3; }},
+        {"Liquid Ink", "Set Brush Min Feature Size", "Min Feature Size", 0x4000,
+         [] { return bdef.min_feature_size == 0.25f; }},
+        {"General", "Set Boost", "Brush Boost", 250 << 16, [] { return bdef.boost == 250.0f; }},
     };
     for (const Case& c : cases) {
-        const std::string section = Section(c.section);
+        const std::string section = ShippedSection(c.section);
         ASSERT_FALSE(section.empty()) << c.section;
-        const std::regex bound("object slider [0-9]+ \\{[^}]*command \"" + std::string(c.command) +
-                               "\"\\s+update \"" + c.category + "\"");
+        const std::regex bound(BoundObject("slider", c.command, c.category));
         EXPECT_TRUE(std::regex_search(section, bound)) << c.section << ": " << c.command;
         slider_stuffing_proc stuff = sldr_stuffingproc_dispatcher(*Pascal(c.command));
         slider_change_proc change = sldr_changeproc_dispatcher(*Pascal(c.command));

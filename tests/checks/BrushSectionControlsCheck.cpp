@@ -1,0 +1,351 @@
+#include "tests/checks/BrushSectionControlsCheck.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "brushes/library/CurrentBrush.h"
+#include "editing/text/TextSettings.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PaletteToolTips.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/Sliders.h"
+#include "platform/testing/ScreenTesting.h"
+#include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
+
+namespace {
+
+enum {
+    kNew,
+    kSize,
+    kMinSize,
+    kSpacing,
+    kDamping,
+    kVariability,
+    kVariabilityType,
+    kText,
+    kDirectional,
+    kJustify,
+    kGeneral,
+    kCloning,
+    kRandomSource,
+    kLiquidInk,
+    kMinFeature,
+    kHose,
+    kGrid,
+    kOils,
+    kOilTip,
+    kStepCount
+};
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "the Size section shows its Min Size and Size Step sliders",
+    "a drag of the Min Size slider's thumb set the brush's smallest size, its readout following",
+    "the Spacing section shows its Damping and In-betweens sliders",
+    "a drag of the Damping slider's thumb set the brush's damping, its readout following",
+    "the Color Variability section shows its type pop-up over its three sliders",
+    "\"in RGB\" from the type pop-up made the brush vary in red, green and blue, the sliders "
+    "retitled",
+    "the Text section shows the text tool's controls",
+    "a click on Directional Blur turned the text's directional blur on",
+    "\"Centered\" from the Justify pop-up centres the text",
+    "the General section shows the Boost slider, greyed unless the brush's dab is computed",
+    "the Cloning section shows a cloner's Random Clone Source switch and randomness sliders",
+    "a click on Random Clone Source made the brush take its source from random places",
+    "the Liquid Ink section is shown and open",
+    "the Liquid Ink section shows its Min Feature slider",
+    "the Image Hose section is shown and open",
+    "the Image Hose section shows its Use Brush Grid switch",
+    "the Studio Oils section is shown and open",
+    "the Studio Oils section shows its tip pop-up",
+};
+
+constexpr short kSizeSection = 12, kSpacingSection = 13, kVariabilitySection = 10,
+                kTextSection = 35, kGeneralSection = 24, kCloningSection = 22,
+                kLiquidInkSection = 27, kHoseSection = 28, kOilsSection = 39;
+constexpr short kMinSizeObject = 7, kSizeStepObject = 8, kDampingObject = 5, kInBetweensObject = 6;
+constexpr short kTypeObject = 5, kHueObject = 2, kFontObject = 2, kDirectionalObject = 9,
+                kDirectionObject = 10, kJustifyObject = 11, kBoostObject = 17,
+                kRandomSourceObject = 8, kLocationObject = 6, kOftenObject = 7,
+                kMinFeatureObject = 17, kGridObject = 14, kOilTipObject = 11;
+constexpr UInt32 kRandomCloneLookup = 0x10;
+
+struct Check : CheckProgress {
+    float before = 0;
+    std::string readout;
+};
+Check* gCheck = nullptr;
+
+std::string num(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.3f", v);
+    return b;
+}
+
+std::string readout(short section, short id) {
+    slider_object* s = check_section_slider(section, id);
+    return s ? s->readout(false) : "";
+}
+
+std::string title(short section, short id) {
+    slider_object* s = check_section_slider(section, id);
+    if (!s || !s->legacy) return "";
+    return std::string(reinterpret_cast<const char*>(s->legacy->title + 1), s->legacy->title[0]);
+}
+
+// What the section's pop-up shows.
+std::string shown_item(short section, short id) {
+    palette_obj* o = check_section_object(section, id);
+    unsigned char text[256] = {0};
+    if (o && o->HasString()) o->GetString(text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+bool enabled(short section, short id) {
+    slider_object* s = check_section_slider(section, id);
+    return s && !s->disabled;
+}
+
+// A section lower in a long palette: its header scrolled into view first, then shown and opened.
+void open_revealed(short index, const char* item) {
+    if (score_card_object* s = check_section(index)) check_reveal(index, s->rect);
+    check_open_section(gCheck->answers, index, item);
+}
+
+void reveal(short index, short id) {
+    if (palette_obj* o = check_section_object(index, id)) check_reveal(index, o->rect);
+}
+
+void run(canvas*, int step) {
+    switch (step) {
+        case kNew:
+            check_pick_menu(gCheck->answers, "File", "New...");
+            break;
+        case kSize:
+            check_open_section(gCheck->answers, kSizeSection, "Show Size");
+            break;
+        case kMinSize:
+            gCheck->before = bdef.min_radius_fraction;
+            gCheck->readout = readout(kSizeSection, kMinSizeObject);
+            check_drag_thumb(kSizeSection, kMinSizeObject, gCheck->before > 0.5f ? -40 : 40);
+            break;
+        case kSpacing:
+            check_open_section(gCheck->answers, kSpacingSection, "Show Spacing");
+            break;
+        case kDamping:
+            gCheck->before = bdef.damping;
+            gCheck->readout = readout(kSpacingSection, kDampingObject);
+            check_drag_thumb(kSpacingSection, kDampingObject, gCheck->before > 0.5f ? -40 : 40);
+            break;
+        case kVariability:
+            check_open_section(gCheck->answers, kVariabilitySection, "Show Color Variability");
+            break;
+        case kVariabilityType:
+            check_pick_section_popup(gCheck->answers, kVariabilitySection, kTypeObject, "in RGB");
+            break;
+        case kText:
+            check_open_section(gCheck->answers, kTextSection, "Show Text");
+            break;
+        case kDirectional:
+            gCheck->before = text_settings.directional_blur ? 1.0f : 0.0f;
+            check_click_section_object(kTextSection, kDirectionalObject);
+            break;
+        case kJustify:
+            check_pick_section_popup(gCheck->answers, kTextSection, kJustifyObject, "Centered");
+            break;
+        case kGeneral:
+            check_open_section(gCheck->answers, kGeneralSection, "Show General");
+            break;
+        case kCloning:
+            // A cloner, for which the Cloning section's controls are enabled.
+            check_choose(*gCheck, "brush section controls", "Cloners", "Clone Opacity");
+            check_open_section(gCheck->answers, kCloningSection, "Show Cloning");
+            break;
+        case kLiquidInk:
+            open_revealed(kLiquidInkSection, "Show Liquid Ink");
+            break;
+        case kHose:
+            open_revealed(kHoseSection, "Show Image Hose");
+            break;
+        case kOils:
+            open_revealed(kOilsSection, "Show Studio Oils");
+            break;
+        // The palette scrolls the control into view; its grab waits for the redraw.
+        case kMinFeature:
+            reveal(kLiquidInkSection, kMinFeatureObject);
+            break;
+        case kGrid:
+            reveal(kHoseSection, kGridObject);
+            break;
+        case kOilTip:
+            reveal(kOilsSection, kOilTipObject);
+            break;
+        case kRandomSource:
+            gCheck->before = (bdef.behavior_flags & kRandomCloneLookup) ? 1.0f : 0.0f;
+            check_click_section_object(kCloningSection, kRandomSourceObject);
+            break;
+        default:
+            break;
+    }
+}
+
+bool grab(const std::string& png) {
+    ScreenPixels s;
+    return GrabScreen(&s) && WritePixelsPNG(s, png);
+}
+
+std::string unseen(canvas*, int step, const std::string& png) {
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    auto shown = [&](short index) {
+        score_card_object* s = check_section(index);
+        need(s && score_card_visible(s), "the section is not shown");
+        need(s && !s->closed, "the section is not open");
+    };
+    switch (step) {
+        case kSize:
+            shown(kSizeSection);
+            check_say("the Size section's sliders: " + title(kSizeSection, kMinSizeObject) + " " +
+                      readout(kSizeSection, kMinSizeObject) + ", " +
+                      title(kSizeSection, kSizeStepObject) + " " +
+                      readout(kSizeSection, kSizeStepObject));
+            need(title(kSizeSection, kMinSizeObject) == "Min Size", "no Min Size slider");
+            need(title(kSizeSection, kSizeStepObject) == "Size Step", "no Size Step slider");
+            break;
+        case kSpacing:
+            shown(kSpacingSection);
+            check_say("the Spacing section's sliders: " + title(kSpacingSection, kDampingObject) +
+                      " " + readout(kSpacingSection, kDampingObject) + ", " +
+                      title(kSpacingSection, kInBetweensObject) + " " +
+                      readout(kSpacingSection, kInBetweensObject));
+            need(title(kSpacingSection, kDampingObject) == "Damping", "no Damping slider");
+            need(title(kSpacingSection, kInBetweensObject) == "In-betweens",
+                 "no In-betweens slider");
+            break;
+        case kMinSize:
+        case kDamping: {
+            const short section = step == kMinSize ? kSizeSection : kSpacingSection;
+            const short id = step == kMinSize ? kMinSizeObject : kDampingObject;
+            const float now = step == kMinSize ? bdef.min_radius_fraction : bdef.damping;
+            check_say("the slider read " + gCheck->readout + " and reads " + readout(section, id) +
+                      "; the field went from " + num(gCheck->before) + " to " + num(now));
+            need(std::fabs(now - gCheck->before) > 0.05f, "the brush's field did not follow");
+            need(readout(section, id) != gCheck->readout, "the readout did not change");
+            break;
+        }
+        case kVariability:
+            shown(kVariabilitySection);
+            need(check_section_object(kVariabilitySection, kTypeObject) != nullptr,
+                 "no type pop-up");
+            check_say("the first slider is titled " + title(kVariabilitySection, kHueObject));
+            break;
+        case kVariabilityType:
+            check_say("the brush's variability type is " +
+                      std::to_string(bdef.color_variability_type) +
+                      "; the first slider is titled " + title(kVariabilitySection, kHueObject));
+            need(bdef.color_variability_type == 1, "the type is not RGB");
+            need(title(kVariabilitySection, kHueObject) == "Red",
+                 "the first slider is not titled Red");
+            break;
+        case kText:
+            shown(kTextSection);
+            check_say("the Text section's font is " + shown_item(kTextSection, kFontObject) +
+                      ", its justification " + shown_item(kTextSection, kJustifyObject));
+            need(!shown_item(kTextSection, kFontObject).empty(), "the font pop-up shows no font");
+            need(!enabled(kTextSection, kDirectionObject) || text_settings.directional_blur,
+                 "the blur direction is enabled while the blur is not directional");
+            break;
+        case kDirectional:
+            check_say(std::string("the text's directional blur is ") +
+                      (text_settings.directional_blur ? "on" : "off") + ", the Direction slider " +
+                      (enabled(kTextSection, kDirectionObject) ? "enabled" : "greyed"));
+            need(text_settings.directional_blur != (gCheck->before != 0),
+                 "the switch changed nothing");
+            need(enabled(kTextSection, kDirectionObject) == text_settings.directional_blur,
+                 "the Direction slider does not follow the switch");
+            break;
+        case kJustify:
+            check_say("the text's justification is " + std::to_string(text_settings.align));
+            need(text_settings.align == 1, "the text is not centred");
+            break;
+        case kGeneral:
+            shown(kGeneralSection);
+            check_say("the General section's " + title(kGeneralSection, kBoostObject) +
+                      " slider reads " + readout(kGeneralSection, kBoostObject) + ", " +
+                      (enabled(kGeneralSection, kBoostObject) ? "enabled" : "greyed") +
+                      "; the dab type is " + std::to_string(bdef.dab_type));
+            need(title(kGeneralSection, kBoostObject) == "Boost", "no Boost slider");
+            need(enabled(kGeneralSection, kBoostObject) == bdef.is_computed_brush(),
+                 "the Boost slider does not follow the dab type");
+            break;
+        case kCloning:
+            shown(kCloningSection);
+            check_say("the Cloning section's sliders: " + title(kCloningSection, kLocationObject) +
+                      " " + readout(kCloningSection, kLocationObject) + ", " +
+                      title(kCloningSection, kOftenObject) + " " +
+                      readout(kCloningSection, kOftenObject));
+            need(check_section_object(kCloningSection, kRandomSourceObject) != nullptr,
+                 "no Random Clone Source switch");
+            need(enabled(kCloningSection, kLocationObject),
+                 "the location randomness is greyed for a cloner");
+            need(title(kCloningSection, kLocationObject) == "Location",
+                 "no location randomness slider");
+            need(title(kCloningSection, kOftenObject) == "How Often",
+                 "no how-often randomness slider");
+            break;
+        case kRandomSource: {
+            const bool on = (bdef.behavior_flags & kRandomCloneLookup) != 0;
+            check_say(std::string("the brush's random clone source is ") + (on ? "on" : "off"));
+            need(on != (gCheck->before != 0), "the switch changed nothing");
+            break;
+        }
+        case kLiquidInk:
+            shown(kLiquidInkSection);
+            break;
+        case kHose:
+            shown(kHoseSection);
+            break;
+        case kOils:
+            shown(kOilsSection);
+            break;
+        case kMinFeature:
+            check_say("the Liquid Ink section's " + title(kLiquidInkSection, kMinFeatureObject) +
+                      " slider reads " + readout(kLiquidInkSection, kMinFeatureObject));
+            need(title(kLiquidInkSection, kMinFeatureObject) == "Min Feature",
+                 "no Min Feature slider");
+            break;
+        case kGrid:
+            need(check_section_object(kHoseSection, kGridObject) != nullptr,
+                 "no Use Brush Grid switch");
+            break;
+        case kOilTip:
+            check_say("the Studio Oils section's tip pop-up shows " +
+                      shown_item(kOilsSection, kOilTipObject));
+            need(check_section_object(kOilsSection, kOilTipObject) != nullptr, "no tip pop-up");
+            break;
+        default:
+            break;
+    }
+    grab(png);
+    return out;
+}
+
+void finish() { check_finish("brush section controls", gCheck->passed, gCheck->answers); }
+
+const CheckSteps kSteps{"brush-section-controls", kSaid, kStepCount, run, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_brush_section_controls_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    set_tool_tips_on(false);
+    check_begin(check, folder, at_wait);
+}
+
+bool brush_section_controls_check_passed() {
+    return gCheck && gCheck->passed && gCheck->step == kStepCount;
+}
