@@ -195,8 +195,8 @@ namespace {
 // Flag bits that change nothing a shape draws.
 constexpr UInt32 kUndrawnShapeFlags = kShapeOutlineLocked | kCruiserHidden | kCruiserNeedsRaster |
                                       kCruiserImageMapA | kCruiserImageMapB | kCruiserMapOval |
-                                      kCruiserMapPolygon | kCruiserCloneSource |
-                                      kCruiserLocked | kShapeSelectionMark;
+                                      kCruiserMapPolygon | kCruiserCloneSource | kCruiserLocked |
+                                      kShapeSelectionMark | kShapeGuide | kCruiserCentreShown;
 
 // FNV-1a over bytes, continued from h.
 UInt64 mix(UInt64 h, const void* data, size_t size) {

@@ -47,9 +47,13 @@ enum : UInt32 {
     kCruiserImageMapA = 0x400,
     kCruiserImageMapB = 0x800,
     kCruiserCloneSource = 0x4000,
+    kShapeGuide = 0x10000,          // plug-in art's mark: a path that serves as a guide
+    kCruiserCentreShown = 0x20000,  // plug-in art's mark: its centre point is to be shown
     kCruiserLocked = 0x40000,
     kShapeSelectionMark = 0x80000,
     kGroupCompound = 0x100000,  // a group that stands for a compound path (plug-in art)
+    // Groups only: a shape keeps its composite methods in bits 20 to 31.
+    kGroupClipped = 0x200000,  // a group whose first path clips the rest (plug-in art)
 };
 
 // Classic interface update category refreshed when the embedded clone source goes away.

@@ -214,15 +214,57 @@ AIErr duplicate_art(AIArtHandle a, int16_t, AIArtHandle, AIArtHandle* out) {
     return kNoErr;
 }
 
+// ---- Layers: the document layer stands for the whole document; every entry of the document's
+// own list (a layer, a group of layers, a shape) is a layer of its own, front-most first.
+
+AILayerHandle document_layer() { return reinterpret_cast<AILayerHandle>(kDummyLayer); }
+bool is_document_layer(AILayerHandle layer) {
+    return reinterpret_cast<uintptr_t>(layer) == kDummyLayer;
+}
+
+// The document's entries from the front; a handle is looked up here before it is read, so one
+// that is not (or no longer) a layer of the document is never followed.
+std::vector<cruiser*> top_layers() {
+    std::vector<cruiser*> out;
+    canvas* c = doc();
+    if (!c) return out;
+    for (queue* q = c->children.previous; q && q != &c->children; q = q->previous)
+        out.push_back(cruiser::FromLink(q));
+    return out;
+}
+
+cruiser* real_layer(AILayerHandle layer) {
+    if (!layer || is_document_layer(layer)) return nullptr;
+    const std::vector<cruiser*> all = top_layers();
+    auto* c = reinterpret_cast<cruiser*>(layer);
+    return std::find(all.begin(), all.end(), c) != all.end() ? c : nullptr;
+}
+
+// The document's entry that holds art, or null for the document itself and art outside it.
+cruiser* layer_holding(cruiser* art) {
+    canvas* c = doc();
+    if (!c || !art || is_root(art)) return nullptr;
+    for (cruiser* top : top_layers()) {
+        if (top == art) return top;
+        if (top->kind != kCruiserGroup) continue;
+        std::vector<cruiser*> inside;
+        walk(group_of(top), inside);
+        if (std::find(inside.begin(), inside.end(), art) != inside.end()) return top;
+    }
+    return nullptr;
+}
+
 AIErr first_art_of_layer(AILayerHandle layer, AIArtHandle* out) {
-    if (layer && reinterpret_cast<uintptr_t>(layer) != kDummyLayer)
+    cruiser* real = real_layer(layer);
+    if (layer && !is_document_layer(layer) && !real)
         note(" zvtGetFirstArtOfLayer sees layer != dummyLayer");
-    if (out) *out = doc();
+    if (out) *out = real ? real : static_cast<cruiser*>(doc());
     return kNoErr;
 }
 
-AIErr layer_of_art(AIArtHandle, AILayerHandle* out) {
-    if (out) *out = reinterpret_cast<AILayerHandle>(kDummyLayer);
+AIErr layer_of_art(AIArtHandle a, AILayerHandle* out) {
+    cruiser* holder = layer_holding(art_of(a));
+    if (out) *out = holder ? reinterpret_cast<AILayerHandle>(holder) : document_layer();
     return kNoErr;
 }
 
@@ -347,26 +389,87 @@ AIErr art_bounds(AIArtHandle a, AIFixedRect* out) {
     return kNoErr;
 }
 
-AIErr get_center_visible(AIArtHandle, uint8_t*) { return not_implemented("zvtGetArtCenterPointVisible"); }
-AIErr set_center_visible(AIArtHandle, uint8_t) { return not_implemented("zvtSetArtCenterPointVisible"); }
+// A flag of cruiser flags set or cleared.
+void set_flag(cruiser* c, UInt32 flag, bool on) {
+    if (on)
+        c->flags |= flag;
+    else
+        c->flags &= ~flag;
+}
+
+// The centre-point mark of groups and paths; the document has none to show.
+AIErr get_center_visible(AIArtHandle a, uint8_t* out) {
+    cruiser* art = art_of(a);
+    if (!art || !out) return kBadParameterErr;
+    *out = !is_root(art) && (art->flags & kCruiserCentreShown) ? 1 : 0;
+    return kNoErr;
+}
+AIErr set_center_visible(AIArtHandle a, uint8_t visible) {
+    cruiser* art = art_of(a);
+    if (!art) return kBadParameterErr;
+    if (!is_root(art)) set_flag(art, kCruiserCentreShown, visible != 0);
+    return kNoErr;
+}
 
 // ---- Group, Layer and Matching Art suites
 
-AIErr get_clipped(AIArtHandle, uint8_t* out) {
-    if (out) *out = 0;
-    return kNoErr;
+// Clipping belongs to groups (not compound paths nor the document), kept in the group's flags.
+bool clippable(cruiser* c) {
+    return c && !is_root(c) && c->kind == kCruiserGroup && !(c->flags & kGroupCompound);
 }
-AIErr set_clipped(AIArtHandle, uint8_t) { return kNoErr; }
 
-AIErr write_dummy(AILayerHandle* out) {
-    if (out) *out = reinterpret_cast<AILayerHandle>(kDummyLayer);
+AIErr get_clipped(AIArtHandle a, uint8_t* out) {
+    if (out) *out = clippable(art_of(a)) && (art_of(a)->flags & kGroupClipped) ? 1 : 0;
     return kNoErr;
 }
-AIErr count_layers(int32_t*) { return not_implemented("zvtCountLayers"); }
-AIErr nth_layer(int32_t, AILayerHandle*) { return not_implemented("zvtGetNthLayer"); }
-AIErr set_current_layer(AILayerHandle) { return not_implemented("zvtSetCurrentLayer"); }
-AIErr next_layer(AILayerHandle, AILayerHandle* out) {
-    if (out) *out = nullptr;
+AIErr set_clipped(AIArtHandle a, uint8_t clipped) {
+    if (cruiser* g = art_of(a); clippable(g)) set_flag(g, kGroupClipped, clipped != 0);
+    return kNoErr;
+}
+
+AIErr count_layers(int32_t* out) {
+    if (!out) return kBadParameterErr;
+    *out = int32_t(top_layers().size());
+    return kNoErr;
+}
+AIErr nth_layer(int32_t n, AILayerHandle* out) {
+    if (!out) return kBadParameterErr;
+    *out = nullptr;
+    const std::vector<cruiser*> all = top_layers();
+    if (n < 0 || size_t(n) >= all.size()) return kBadParameterErr;
+    *out = reinterpret_cast<AILayerHandle>(all[size_t(n)]);
+    return kNoErr;
+}
+// The layer that holds the document's current layer, the document layer when none does.
+AIErr current_layer(AILayerHandle* out) {
+    if (!out) return kBadParameterErr;
+    cruiser* holder = doc() ? layer_holding(doc()->floating_picture) : nullptr;
+    *out = holder ? reinterpret_cast<AILayerHandle>(holder) : document_layer();
+    return kNoErr;
+}
+AIErr set_current_layer(AILayerHandle layer) {
+    if (is_document_layer(layer)) return kNoErr;
+    cruiser* real = real_layer(layer);
+    if (!real) return kBadParameterErr;
+    select_floater(doc(), real, false, false, true);
+    return kNoErr;
+}
+// The front-most layer; the document layer for a document of no layers.
+AIErr first_layer(AILayerHandle* out) {
+    if (!out) return kBadParameterErr;
+    const std::vector<cruiser*> all = top_layers();
+    *out = all.empty() ? document_layer() : reinterpret_cast<AILayerHandle>(all.front());
+    return kNoErr;
+}
+// The layer behind, null after the back-most and after the document layer.
+AIErr next_layer(AILayerHandle layer, AILayerHandle* out) {
+    if (!out) return kBadParameterErr;
+    *out = nullptr;
+    cruiser* real = real_layer(layer);
+    if (!real) return kNoErr;
+    const std::vector<cruiser*> all = top_layers();
+    auto at = std::find(all.begin(), all.end(), real);
+    if (at + 1 != all.end()) *out = reinterpret_cast<AILayerHandle>(*(at + 1));
     return kNoErr;
 }
 AIErr insert_layer(AILayerHandle, int16_t, AILayerHandle* out) {
@@ -374,24 +477,61 @@ AIErr insert_layer(AILayerHandle, int16_t, AILayerHandle* out) {
     return kNoErr;
 }
 AIErr delete_layer(AILayerHandle) { return not_implemented("zvtDeleteLayer"); }
+
+// Title, visibility and editability of a layer; the document layer's title is the document's
+// name, and it is always shown and editable.
+AIErr layer_title(AILayerHandle layer, unsigned char* out) {
+    if (!out) return kBadParameterErr;
+    cruiser* real = real_layer(layer);
+    if (!real && !is_document_layer(layer)) return kBadParameterErr;
+    const std::string name = real    ? std::string(real->name)
+                             : doc() ? std::string(doc()->name)
+                                     : std::string();
+    const size_t n = std::min<size_t>(name.size(), 255);
+    out[0] = UInt8(n);
+    std::memcpy(out + 1, name.data(), n);
+    return kNoErr;
+}
+AIErr set_layer_title(AILayerHandle layer, const unsigned char* title) {
+    cruiser* real = real_layer(layer);
+    if (!real || !title) return kBadParameterErr;
+    real->name =
+        TKVStringUTF8(std::string(reinterpret_cast<const char*>(title + 1), title[0]).c_str());
+    return kNoErr;
+}
+AIErr layer_visible(AILayerHandle layer, uint8_t* out) {
+    if (!out) return kBadParameterErr;
+    cruiser* real = real_layer(layer);
+    if (!real && !is_document_layer(layer)) return kBadParameterErr;
+    *out = real && real->IsHidden() ? 0 : 1;
+    return kNoErr;
+}
+AIErr set_layer_visible(AILayerHandle layer, uint8_t visible) {
+    cruiser* real = real_layer(layer);
+    if (!real) return kBadParameterErr;
+    set_flag(real, kCruiserHidden, !visible);
+    return kNoErr;
+}
 AIErr layer_editable(AILayerHandle layer, uint8_t* out) {
     if (out) *out = 0;
-    if (layer && reinterpret_cast<uintptr_t>(layer) != kDummyLayer)
+    cruiser* real = real_layer(layer);
+    if (layer && !is_document_layer(layer) && !real)
         note(" zvtGetLayerTouchable sees layr != dummyLayer");
-    if (out) *out = 1;
+    if (out) *out = real && (real->flags & kCruiserLocked) ? 0 : 1;
+    return kNoErr;
+}
+AIErr set_layer_editable(AILayerHandle layer, uint8_t editable) {
+    cruiser* real = real_layer(layer);
+    if (!real) return kBadParameterErr;
+    set_flag(real, kCruiserLocked, !editable);
     return kNoErr;
 }
 #define LAYER_NOTICE(name) \
     AIErr name(...) { return not_implemented(#name); }
-LAYER_NOTICE(zvtGetLayerTitle)
-LAYER_NOTICE(zvtSetLayerTitle)
 LAYER_NOTICE(zvtGetLayerColor)
 LAYER_NOTICE(zvtSetLayerColor)
-LAYER_NOTICE(zvtGetLayerVisible)
-LAYER_NOTICE(zvtSetLayerVisible)
 LAYER_NOTICE(zvtGetLayerPreview)
 LAYER_NOTICE(zvtSetLayerPreview)
-LAYER_NOTICE(zvtSetLayerEditable)
 LAYER_NOTICE(zvtGetLayerPrinted)
 LAYER_NOTICE(zvtSetLayerPrinted)
 LAYER_NOTICE(zvtGetLayerDimPlacedImages)
@@ -535,8 +675,18 @@ AIErr set_closed(AIArtHandle a, uint8_t closed) {
     return kNoErr;
 }
 
-AIErr get_guide(AIArtHandle, uint8_t*) { return not_implemented("zvtGetPathGuide"); }
-AIErr set_guide(AIArtHandle, uint8_t) { return not_implemented("zvtSetPathGuide"); }
+AIErr get_guide(AIArtHandle a, uint8_t* out) {
+    shape* s = path_art(a);
+    if (!s || !out) return kBadParameterErr;
+    *out = (s->flags & kShapeGuide) ? 1 : 0;
+    return kNoErr;
+}
+AIErr set_guide(AIArtHandle a, uint8_t guide) {
+    shape* s = path_art(a);
+    if (!s) return kBadParameterErr;
+    set_flag(s, kShapeGuide, guide != 0);
+    return kNoErr;
+}
 AIErr segment_selected(AIArtHandle, int16_t, int16_t*) { return not_implemented("zvtGetPathSegmentSelected"); }
 AIErr reverse_segments(AIArtHandle) { return not_implemented("zvtReversePathSegments"); }
 
@@ -703,22 +853,22 @@ const AILayerSuite* zvtLayerInit() {
     if (!g_layer)
         g_layer = new (std::nothrow) AILayerSuite{count_layers,
                                                   nth_layer,
-                                                  write_dummy,
+                                                  current_layer,
                                                   set_current_layer,
-                                                  write_dummy,
+                                                  first_layer,
                                                   next_layer,
                                                   insert_layer,
                                                   delete_layer,
-                                                  zvtGetLayerTitle,
-                                                  zvtSetLayerTitle,
+                                                  layer_title,
+                                                  set_layer_title,
                                                   zvtGetLayerColor,
                                                   zvtSetLayerColor,
-                                                  zvtGetLayerVisible,
-                                                  zvtSetLayerVisible,
+                                                  layer_visible,
+                                                  set_layer_visible,
                                                   zvtGetLayerPreview,
                                                   zvtSetLayerPreview,
                                                   layer_editable,
-                                                  zvtSetLayerEditable,
+                                                  set_layer_editable,
                                                   zvtGetLayerPrinted,
                                                   zvtSetLayerPrinted,
                                                   zvtGetLayerDimPlacedImages,

@@ -1,6 +1,7 @@
 // The art suites: the current document seen as a tree of art (groups, paths and compound
-// paths, and art of the type other), its one layer, the art matching a request, and the
-// geometry and style of paths. Art handles are the document's own layer objects.
+// paths, and art of the type other), its layers, the art matching a request, and the geometry,
+// style and marks (clipping, guide, centre point) of paths and groups. Art handles are the
+// document's own layer objects.
 #pragma once
 
 #include "plugins/host/PluginInterface.h"
@@ -17,7 +18,8 @@ const AIMatchingArtSuite* zvtMatchingArtInit();
 const AIPathSuite* zvtPathInit();
 const AIPathStyleSuite* zvtPathStyleInit();
 
-// The document layer, the only layer handle there is.
+// The document layer, standing for the whole document; the document's own entries are the
+// other layers, their handles the entries' addresses.
 constexpr uintptr_t kDummyLayer = 7;
 
 // The colour conversions of path styles: four-colour and grey to an RGB pixel and back.

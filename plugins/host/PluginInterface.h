@@ -299,10 +299,16 @@ struct AILayerSuite {
     AIErr (*GetNextLayer)(AILayerHandle layer, AILayerHandle* out);
     AIErr (*InsertLayer)(AILayerHandle layer, int16_t order, AILayerHandle* out);
     AIErr (*DeleteLayer)(AILayerHandle layer);
-    AILayerAnyProc GetLayerTitle, SetLayerTitle, GetLayerColor, SetLayerColor, GetLayerVisible,
-        SetLayerVisible, GetLayerPreview, SetLayerPreview;
+    // Titles are Pascal strings of at most 255 bytes (the buffer read into holds 256).
+    AIErr (*GetLayerTitle)(AILayerHandle layer, unsigned char* title);
+    AIErr (*SetLayerTitle)(AILayerHandle layer, const unsigned char* title);
+    AILayerAnyProc GetLayerColor, SetLayerColor;
+    AIErr (*GetLayerVisible)(AILayerHandle layer, uint8_t* out);
+    AIErr (*SetLayerVisible)(AILayerHandle layer, uint8_t visible);
+    AILayerAnyProc GetLayerPreview, SetLayerPreview;
     AIErr (*GetLayerEditable)(AILayerHandle layer, uint8_t* out);
-    AILayerAnyProc SetLayerEditable, GetLayerPrinted, SetLayerPrinted, GetLayerDimPlacedImages,
+    AIErr (*SetLayerEditable)(AILayerHandle layer, uint8_t editable);
+    AILayerAnyProc GetLayerPrinted, SetLayerPrinted, GetLayerDimPlacedImages,
         SetLayerDimPlacedImages;
 };
 struct AIMatchingArtSuite {

@@ -74,8 +74,23 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     need(top.size() == 2 && top[0]->kind == kCruiserGroup && top[1]->kind == kCruiserGroup &&
              (top[1]->flags & kGroupCompound),
          "the document's layers are not the group and the compound path");
+    // Its layers as the module walked them, front first, and the marks it set kept by the art.
+    const std::string layers = top.size() == 2
+                                   ? "2 layers: " + std::string(top[1]->name) + ", " +
+                                         std::string(top[0]->name) + "; the square is in " +
+                                         std::string(top[0]->name)
+                                   : "";
+    need(!layers.empty() && log.find(layers) != std::string::npos,
+         "the module did not see the document's layers");
+    need(log.find("clipped 1, guide 1, centre shown 1") != std::string::npos,
+         "the module's marks did not read back");
+    need(
+        top.size() == 2 && (top[0]->flags & kGroupClipped) && (top[1]->flags & kCruiserCentreShown),
+        "the group is not clipped or the compound path's centre point not shown");
     if (top.size() == 2 && top[0]->kind == kCruiserGroup && top[1]->kind == kCruiserGroup) {
         const std::vector<cruiser*> in_group = children(static_cast<cruiser_group*>(top[0]));
+        need(!in_group.empty() && (in_group[0]->flags & kShapeGuide),
+             "the square is not marked as a guide");
         const std::vector<cruiser*> in_compound = children(static_cast<cruiser_group*>(top[1]));
         need(in_group.size() == 1 && in_group[0]->kind == kCruiserShape, "the group does not hold the square");
         need(in_compound.size() == 1 && in_compound[0]->kind == kCruiserShape &&

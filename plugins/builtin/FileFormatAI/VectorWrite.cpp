@@ -218,6 +218,8 @@ AIErr write_vector_art(const vector_suites& s, const std::string& title, std::st
     AIFixedRect bounds{};
     if (const AIErr e = s.layer->GetFirstLayer(&layer)) return e;
     if (const AIErr e = s.art->GetFirstArtOfLayer(layer, &top)) return e;
+    // The whole document is written: from the first layer's art up to the document itself.
+    for (AIArtHandle up = nullptr; top && s.art->GetArtParent(top, &up) == kNoErr && up;) top = up;
     if (const AIErr e = s.art->GetArtBounds(top, &bounds)) return e;
     writer w(s, out);
     w.line("%!PS-Adobe-2.0 EPSF-1.2");

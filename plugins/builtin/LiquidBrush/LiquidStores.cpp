@@ -33,9 +33,17 @@ SInt64 M(SInt64 a, SInt64 b) { return SInt64(std::trunc(double(a) * double(b) / 
 // Sample places far outside the picture are held where the host's read clamps them anyway.
 SInt32 held(SInt64 v) { return SInt32(std::clamp<SInt64>(v, INT32_MIN, INT32_MAX)); }
 
-// The place a covered pixel at (fx, fy) samples with weight o (m for the liquid brush) and
-// coverage g.
-void sample_place(const liquid_dab& c, SInt64 fx, SInt64 fy, SInt64 o, int g, SInt64& sx, SInt64& sy) {
+// The brushes whose reach follows the grain let the paper under each pixel scale it there: they
+// smear along the paper's peaks and hardly at all in its valleys.
+bool follows_paper(kind brush) { return brush == kLiquid || brush == kPinch; }
+
+// w scaled by a paper grain byte; a flat paper of 255 leaves it exactly as it was.
+SInt64 on_paper(SInt64 w, int paper) { return (w * (paper + 1)) >> 8; }
+
+// The place a covered pixel at (fx, fy) samples with weight o (m for the liquid brush), coverage
+// g and the paper grain byte under it.
+void sample_place(const liquid_dab& c, SInt64 fx, SInt64 fy, SInt64 o, int g, int paper, SInt64& sx,
+                  SInt64& sy) {
     const SInt64 dx = fx - c.px, dy = fy - c.py;
     switch (c.brush) {
         case kVerticalCrease: sx = c.px + M(dx, 65536 + o), sy = c.py + M(dy, 65536 - o); break;
@@ -43,8 +51,8 @@ void sample_place(const liquid_dab& c, SInt64 fx, SInt64 fy, SInt64 o, int g, SI
         case kBulge: sx = c.px + M(dx, 65536 - o), sy = c.py + M(dy, 65536 - o); break;
         case kDeepWell: sx = fx + M(dx, 65536 - o), sy = fy + M(dy, 65536 - o); break;
         case kPinch:
-            sx = c.px - M(c.step_x, 257 * g) + M(dx, 65536 + o);
-            sy = c.py - M(c.step_y, 257 * g) + M(dy, 65536 + o);
+            sx = c.px - M(c.step_x, on_paper(257 * g, paper)) + M(dx, 65536 + o);
+            sy = c.py - M(c.step_y, on_paper(257 * g, paper)) + M(dy, 65536 + o);
             break;
         case kRightTwirl: sx = fx + M(dy, o), sy = fy - M(dx, o); break;
         case kLeftTwirl: sx = fx - M(dy, o), sy = fy + M(dx, o); break;
@@ -61,7 +69,9 @@ void sample_place(const liquid_dab& c, SInt64 fx, SInt64 fy, SInt64 o, int g, SI
             sx = fx + M(c.step_x, t), sy = fy + M(c.step_y, t);
             break;
         }
-        case kLiquid: sx = fx - M(c.step_x, o), sy = fy - M(c.step_y, o); break;
+        case kLiquid:
+            sx = fx - M(c.step_x, on_paper(o, paper)), sy = fy - M(c.step_y, on_paper(o, paper));
+            break;
     }
 }
 
@@ -98,8 +108,15 @@ void sample_span(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* dat
     thread_local std::vector<SInt32> hs, vs;
     thread_local std::vector<UInt32> samples;
     thread_local std::vector<SInt16> at;
-    thread_local std::vector<UInt8> read;
+    thread_local std::vector<UInt8> read, paper;
     hs.clear(), vs.clear(), at.clear();
+    // The paper under the span, flat where the host answers nothing.
+    paper.assign(size_t(count), 255);
+    if (follows_paper(c->brush) && g.material && g.material->GetPaper) {
+        AM1Data area{SInt16(d->picture_row), SInt16(x0), SInt16(d->picture_row + 1),
+                     SInt16(x0 + count), paper.data()};
+        if (g.material->GetPaper(&area)) paper.assign(size_t(count), 255);
+    }
     for (int i = 0; i < count; ++i) {
         const int cov = coverage[i];
         if (!cov) continue;
@@ -107,7 +124,7 @@ void sample_span(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* dat
         if (o < 0) continue;
         const SInt64 fx = SInt64(x0 + i) * 65536 + 32768;
         SInt64 sx = 0, sy = 0;
-        sample_place(*c, fx, fy, o, cov, sx, sy);
+        sample_place(*c, fx, fy, o, cov, paper[size_t(i)], sx, sy);
         hs.push_back(held(sx));
         vs.push_back(held(sy));
         at.push_back(SInt16(i));

@@ -1,7 +1,9 @@
 // The liquid brushes' stores, which move the pixels already in the layer rather than lay paint:
 // each dab works out for every covered pixel a place to sample the layer, reads it there with the
 // host's cubic read into the engine's brush buffer, and only then writes the buffer back, so a
-// dab always samples the layer as it was before it.
+// dab always samples the layer as it was before it. The brushes whose reach follows the grain
+// setting (the liquid smear and the pinch's drag) also scale it by the current paper's grain
+// under each pixel, read through the host's material suite.
 #pragma once
 
 #include "brushes/engine/BrushEngineTypes.h"

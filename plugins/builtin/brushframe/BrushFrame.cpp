@@ -32,12 +32,19 @@ AIErr startup(const brush_kind& kind, AIPluginMessage* head) {
     if (const AIErr e = head->basic->AcquireSuite("ZVT Go Plugin Brush", 2, &brush)) return e;
     if (const AIErr e = head->basic->AcquireSuite("ZVT Picture Suite", 2, &picture)) return e;
     if (!block || !brush) return kBadParameterErr;
+    // The materials are optional: a host without them paints on flat paper.
+    const void* material = nullptr;
+    if (head->basic->AcquireSuite("ZVT Art Material Suite", 1, &material)) material = nullptr;
     auto* blocks = static_cast<const AIBlockSuite*>(block);
     void* record = nullptr;
     if (const AIErr e = blocks->AllocateBlock(int32_t(sizeof(brush_globals)), &record)) return e;
     if (!record) return kBadParameterErr;
-    g = brush_globals{blocks, static_cast<const AIBrushSuite*>(brush), static_cast<const ZVTPictureSuite*>(picture),
-                      seed, UInt8(random_going ? 1 : 0)};
+    g = brush_globals{blocks,
+                      static_cast<const AIBrushSuite*>(brush),
+                      static_cast<const ZVTPictureSuite*>(picture),
+                      seed,
+                      UInt8(random_going ? 1 : 0),
+                      static_cast<const ZVTArtMaterialSuite*>(material)};
     std::memcpy(record, &g, sizeof g);
     g_block = record;
     head->globals = record;

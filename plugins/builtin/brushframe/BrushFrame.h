@@ -33,6 +33,9 @@ struct brush_globals {
     const ZVTPictureSuite* picture;
     SInt32 seed;
     UInt8 random_going;
+    // The paper and other materials; null when the host serves none (the brushes then read the
+    // paper as flat).
+    const ZVTArtMaterialSuite* material;
 };
 
 extern brush_globals g;

@@ -143,6 +143,7 @@ protected:
 
         cruiser_group* g = make_empty_cruiser_group(nullptr, "Folder");
         g->note.FromCPtr("group note");
+        g->flags |= kGroupClipped | kCruiserCentreShown;  // marks plug-in art sets
         doc->AppendChild(g);
         layer* inner = Image(doc, Rect{-5, 30, 10, 48}, 0x55AA55, "Inside");
         inner->layer_flags[kLayerOwnMaskInverted] = 1;
@@ -165,6 +166,7 @@ protected:
         s->name.FromCPtr("Outline");
         s->bounds = Rect{1, 1, 5, 5};
         s->fill_color = 0x00112233;
+        s->flags |= kShapeGuide;
         doc->AppendChild(s);
 
         text_cruiser* t = new_text(Fixed(3 << 16), Fixed(5 << 16), doc, &doc->transforms);

@@ -136,14 +136,37 @@ inline AIBlockSuite block_suite() {
     return s;
 }
 
+// The paper under the picture, one grain byte a pixel of the picture's size; while it is empty
+// the paper read writes nothing, as the host's does without a texture.
+inline std::vector<UInt8> paper;
+inline int paper_reads = 0;
+
+inline ZVTArtMaterialSuite material_suite() {
+    ZVTArtMaterialSuite m{};
+    m.GetPaper = [](AM1Data* d) -> AIErr {
+        ++paper_reads;
+        if (!d || !d->values || d->right <= d->left || d->bottom <= d->top) return kBadParameterErr;
+        if (paper.empty()) return kNoErr;
+        const int w = d->right - d->left;
+        for (int y = d->top; y < d->bottom; ++y)
+            for (int x = d->left; x < d->right; ++x)
+                d->values[(y - d->top) * w + (x - d->left)] = paper[size_t(y * pic.columns + x)];
+        return kNoErr;
+    };
+    return m;
+}
+
 inline const ZVTPictureSuite kPictures = picture_suite();
+inline const ZVTArtMaterialSuite kMaterials = material_suite();
 inline const AIBrushSuite kBrushes = brush_suite();
 inline const AIBlockSuite kBlocks = block_suite();
 
 inline AIErr acquire(const char* name, int32_t, const void** out) {
     *out = std::strcmp(name, "AI Block Suite") == 0        ? static_cast<const void*>(&kBlocks)
            : std::strcmp(name, "ZVT Go Plugin Brush") == 0 ? static_cast<const void*>(&kBrushes)
-                                                            : static_cast<const void*>(&kPictures);
+           : std::strcmp(name, "ZVT Art Material Suite") == 0
+               ? static_cast<const void*>(&kMaterials)
+               : static_cast<const void*>(&kPictures);
     return kNoErr;
 }
 inline const AIBasicSuite kBasic{acquire, nullptr};

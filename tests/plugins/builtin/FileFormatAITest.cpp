@@ -562,6 +562,29 @@ TEST_F(VectorFormat, WhatTheWriterWritesReadsBackAsEqualShapes) {
     }
 }
 
+TEST_F(VectorFormat, AClippedGroupStaysClippedThroughTheDocument) {
+    // "q" opens a clipped group, "u" a plain one; each keeps its kind when written again.
+    ASSERT_EQ(Read(Eps("q 0 0 m 10 0 l 10 10 l f u 0 0 m 5 5 l S U Q\r")), kNoErr);
+    const auto kids = Children(Top());
+    ASSERT_EQ(kids.size(), 1u);
+    uint8_t clipped = 0;
+    EXPECT_EQ(s.group->GetGroupClipped(kids[0], &clipped), kNoErr);
+    EXPECT_EQ(clipped, 1);
+    const auto inside = Children(kids[0]);
+    ASSERT_EQ(inside.size(), 2u);
+    EXPECT_EQ(s.group->GetGroupClipped(inside[1], &clipped), kNoErr);
+    EXPECT_EQ(clipped, 0);
+    std::string text;
+    ASSERT_EQ(write_vector_art(s, "clip", text), kNoErr);
+    const std::string lines = ShapeLines(text);
+    const size_t q = lines.find("\rq\r"), u = lines.find("\ru\r", q),
+                 inner_end = lines.find("\rU\r", u), end = lines.find("\rQ\r", inner_end);
+    EXPECT_NE(q, std::string::npos) << lines;
+    EXPECT_NE(u, std::string::npos) << lines;
+    EXPECT_NE(inner_end, std::string::npos) << lines;
+    EXPECT_NE(end, std::string::npos) << lines;
+}
+
 TEST_F(VectorFormat, AFailedExportLeavesTheOldFile) {
     const std::string dir = ::testing::TempDir() + "/vector-export";
     ::mkdir(dir.c_str(), 0700);

@@ -32,7 +32,9 @@ void use_stand_ins() {
     frame::g.block = &kBlocks;
     frame::g.brush = &kBrushes;
     frame::g.picture = &kPictures;
+    frame::g.material = &kMaterials;
     frame::brush_suite = &kBrushes;
+    paper.clear();
     // Moving right at a radius of 2 pixels: the reach is 2 pixels, the step 131586 (2 × 65536 ×
     // 65536 / 65280).
     direction = 0;
@@ -215,6 +217,44 @@ TEST(LiquidBrush, DabsThatPaintNothing) {
     EXPECT_EQ(touches, 3);
     EXPECT_EQ(store_of(0), nullptr);
     EXPECT_EQ(store_of(12), nullptr);
+}
+
+TEST(LiquidBrush, TheSmearFollowsThePaperGrainUnderEachPixel) {
+    use_stand_ins();
+    // At zero opacity the liquid brush moves pixel (4, 5) by the whole reach, from column 3; the
+    // pinch drags it from 3.49. The paper under that pixel alone scales the reach there: flat
+    // paper (255) as without any, half grain about half as far, none hardly at all. Pixel (4, 3)
+    // lies on flat paper and moves as ever; the bulge does not follow the grain at all.
+    const struct {
+        int brush;
+        int grain;  // under (4, 5); -1: the host answers no paper
+        int from45, from43;
+    } cases[] = {
+        {kLiquid, -1, 3, 1}, {kLiquid, 255, 3, 1}, {kLiquid, 127, 4, 1},
+        {kLiquid, 0, 5, 1},  {kPinch, -1, 3, 1},   {kPinch, 255, 3, 1},
+        {kPinch, 127, 4, 1}, {kPinch, 0, 5, 1},    {kBulge, 0, 5, 3},
+    };
+    BrushStateRec s;
+    s.opacity_257 = 0;
+    for (const auto& c : cases) {
+        named_picture();
+        paper.clear();
+        if (c.grain >= 0) {
+            paper.assign(81, 255);
+            paper[4 * 9 + 5] = UInt8(c.grain);
+        }
+        paper_reads = 0;
+        dab_at_centre(c.brush, s);
+        EXPECT_EQ(pic.at(4, 5), named(4, c.from45)) << c.brush << " grain " << c.grain;
+        EXPECT_EQ(pic.at(4, 3), named(4, c.from43)) << c.brush << " grain " << c.grain;
+        // Only the brushes that follow the grain ask for the paper.
+        EXPECT_EQ(paper_reads > 0, c.brush != kBulge) << c.brush;
+    }
+    // A host without the materials paints as on flat paper.
+    frame::g.material = nullptr;
+    named_picture();
+    dab_at_centre(kLiquid, s);
+    EXPECT_EQ(pic.at(4, 5), named(4, 3));
 }
 
 // A picture suite with a run read: each position through the stand-in's one-position read,

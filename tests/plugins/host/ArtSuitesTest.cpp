@@ -265,24 +265,185 @@ TEST_F(ArtSuites, ReorderDuplicateDisposeAndAttributesChangeTheDocumentsLayers) 
                       +[](const AIArtSuite* s) { AIArtHandle o; return s->DuplicateArt(nullptr, 0, nullptr, &o); }})
         EXPECT_EQ(call(art), kBadParameterErr);
 
-    // The single layer, and the notices of what the host does not do.
+    // The document layer while no layer is current, a top entry its own layer, and the notices
+    // of what the host does not do.
     AILayerHandle l = nullptr;
     EXPECT_EQ(layers->GetCurrentLayer(&l), kNoErr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(l), kDummyLayer);
     EXPECT_EQ(art->GetLayerOfArt(a, &l), kNoErr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(l), kDummyLayer);
+    EXPECT_EQ(l, reinterpret_cast<AILayerHandle>(a));
     uint8_t editable = 0;
     EXPECT_EQ(layers->GetLayerEditable(reinterpret_cast<AILayerHandle>(3), &editable), kNoErr);
     EXPECT_EQ(editable, 1);
     ASSERT_EQ(g_notes.size(), 1u);
     EXPECT_EQ(g_notes[0], " zvtGetLayerTouchable sees layr != dummyLayer");
-    int32_t count = 0;
-    EXPECT_EQ(layers->CountLayers(&count), kNoErr);
+    EXPECT_EQ(layers->DeleteLayer(l), kNoErr);
     ASSERT_EQ(g_notes.size(), 2u);
-    EXPECT_EQ(g_notes[1], "zvtCountLayers is not available in this version.");
+    EXPECT_EQ(g_notes[1], "zvtDeleteLayer is not available in this version.");
     uint8_t clipped = 1;
     EXPECT_EQ(groups->GetGroupClipped(compound, &clipped), kNoErr);
     EXPECT_EQ(clipped, 0);
+}
+
+TEST_F(ArtSuites, LayersAreTheDocumentsEntriesFrontFirstWithTheirTitlesAndFlags) {
+    // Back to front: a path, a group holding a path, an image layer.
+    AIArtHandle back = Path({{0, 0}, {5, 5}});
+    AIArtHandle group = nullptr;
+    ASSERT_EQ(art->NewArt(kGroupArt, 0, nullptr, &group), kNoErr);
+    AIArtHandle inner = Path({{1, 1}, {4, 4}}, group, kPlaceInsideOnTop);
+    cruiser* image = make_picture_scrap(10, 10, 0xFFFFFFFF);
+    ASSERT_NE(image, nullptr);
+    doc->AppendChild(image);
+    auto handle = [](const void* c) {
+        return reinterpret_cast<AILayerHandle>(const_cast<void*>(c));
+    };
+    const std::vector<AILayerHandle> front_first = {handle(image), handle(group), handle(back)};
+
+    int32_t count = 0;
+    EXPECT_EQ(layers->CountLayers(&count), kNoErr);
+    EXPECT_EQ(count, 3);
+    std::vector<AILayerHandle> walked, nth;
+    AILayerHandle l = nullptr;
+    EXPECT_EQ(layers->GetFirstLayer(&l), kNoErr);
+    for (; l; layers->GetNextLayer(l, &l)) walked.push_back(l);
+    for (int32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(layers->GetNthLayer(i, &l), kNoErr);
+        nth.push_back(l);
+    }
+    EXPECT_EQ(walked, front_first);
+    EXPECT_EQ(nth, front_first);
+    EXPECT_EQ(layers->GetNthLayer(3, &l), kBadParameterErr);
+    EXPECT_EQ(l, nullptr);
+    EXPECT_EQ(layers->GetNthLayer(-1, &l), kBadParameterErr);
+
+    // Art knows its layer, the layer its first art; the document layer is the whole document.
+    const struct {
+        AIArtHandle art;
+        AILayerHandle layer;
+    } held[] = {{back, handle(back)},
+                {inner, handle(group)},
+                {group, handle(group)},
+                {doc, reinterpret_cast<AILayerHandle>(kDummyLayer)}};
+    for (const auto& h : held) {
+        EXPECT_EQ(art->GetLayerOfArt(h.art, &l), kNoErr);
+        EXPECT_EQ(l, h.layer);
+    }
+    AIArtHandle first = nullptr;
+    EXPECT_EQ(art->GetFirstArtOfLayer(handle(group), &first), kNoErr);
+    EXPECT_EQ(first, group);
+    EXPECT_EQ(art->GetFirstArtOfLayer(reinterpret_cast<AILayerHandle>(kDummyLayer), &first),
+              kNoErr);
+    EXPECT_EQ(first, doc);
+
+    // Titles, visibility and editability read and write the layer's name and flags.
+    unsigned char title[256] = {};
+    EXPECT_EQ(
+        layers->SetLayerTitle(handle(group), reinterpret_cast<const unsigned char*>("\x05Trees")),
+        kNoErr);
+    EXPECT_EQ(layers->GetLayerTitle(handle(group), title), kNoErr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "Trees");
+    EXPECT_EQ(std::string(static_cast<cruiser*>(group)->name), "Trees");
+    EXPECT_EQ(layers->GetLayerTitle(reinterpret_cast<AILayerHandle>(kDummyLayer), title), kNoErr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "art");
+    uint8_t on = 9;
+    EXPECT_EQ(layers->SetLayerVisible(handle(image), 0), kNoErr);
+    EXPECT_TRUE(image->IsHidden());
+    EXPECT_EQ(layers->GetLayerVisible(handle(image), &on), kNoErr);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(layers->SetLayerEditable(handle(back), 0), kNoErr);
+    EXPECT_TRUE(static_cast<cruiser*>(back)->flags & kCruiserLocked);
+    EXPECT_EQ(layers->GetLayerEditable(handle(back), &on), kNoErr);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(layers->GetLayerEditable(handle(group), &on), kNoErr);
+    EXPECT_EQ(on, 1);
+
+    // Making a layer current makes it the document's current layer.
+    EXPECT_EQ(layers->SetCurrentLayer(handle(group)), kNoErr);
+    EXPECT_EQ(layers->GetCurrentLayer(&l), kNoErr);
+    EXPECT_EQ(l, handle(group));
+
+    // A handle that is not a layer of the document is refused and never read: the art inside a
+    // group, an address that is no layer, and a layer taken out of the document.
+    int32_t stray_word = 0;
+    for (AILayerHandle stray : {handle(inner), handle(&stray_word)}) {
+        EXPECT_EQ(layers->GetLayerTitle(stray, title), kBadParameterErr);
+        EXPECT_EQ(layers->SetLayerVisible(stray, 0), kBadParameterErr);
+        EXPECT_EQ(layers->SetCurrentLayer(stray), kBadParameterErr);
+        EXPECT_EQ(layers->GetNextLayer(stray, &l), kNoErr);
+        EXPECT_EQ(l, nullptr);
+    }
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(art->GetFirstArtOfLayer(handle(inner), &first), kNoErr);
+    EXPECT_EQ(first, doc);
+    EXPECT_EQ(g_notes.size(), 1u);
+
+    // Without layers the first layer is the document layer.
+    remqueue(&image->link);
+    image->link = queue{nullptr, nullptr};
+    dispose_cruiser(image);
+    EXPECT_EQ(art->DisposeArt(group), kNoErr);
+    EXPECT_EQ(art->DisposeArt(back), kNoErr);
+    EXPECT_EQ(layers->GetFirstLayer(&l), kNoErr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(l), kDummyLayer);
+    EXPECT_EQ(layers->GetNextLayer(l, &l), kNoErr);
+    EXPECT_EQ(l, nullptr);
+}
+
+TEST_F(ArtSuites, ClippingGuidesAndCentrePointsAreMarksTheArtKeeps) {
+    AIArtHandle group = nullptr, compound = nullptr;
+    ASSERT_EQ(art->NewArt(kGroupArt, 0, nullptr, &group), kNoErr);
+    ASSERT_EQ(art->NewArt(kCompoundPathArt, 0, nullptr, &compound), kNoErr);
+    AIArtHandle p = Path({{0, 0}, {5, 5}});
+    // Clipping: groups only; compound paths, the document and paths stay unclipped.
+    const struct {
+        AIArtHandle art;
+        bool clips;
+    } clipping[] = {{group, true}, {compound, false}, {doc, false}, {p, false}};
+    for (const auto& c : clipping) {
+        uint8_t clipped = 7;
+        EXPECT_EQ(groups->SetGroupClipped(c.art, 1), kNoErr);
+        EXPECT_EQ(groups->GetGroupClipped(c.art, &clipped), kNoErr);
+        EXPECT_EQ(clipped, c.clips ? 1 : 0);
+        EXPECT_EQ((static_cast<cruiser*>(c.art)->flags & kGroupClipped) != 0, c.clips);
+    }
+    EXPECT_EQ(groups->SetGroupClipped(group, 0), kNoErr);
+    EXPECT_FALSE(static_cast<cruiser*>(group)->flags & kGroupClipped);
+
+    // A guide is a path's mark; art of other kinds is refused.
+    uint8_t mark = 7;
+    EXPECT_EQ(path->SetPathGuide(p, 1), kNoErr);
+    EXPECT_EQ(path->GetPathGuide(p, &mark), kNoErr);
+    EXPECT_EQ(mark, 1);
+    EXPECT_TRUE(static_cast<cruiser*>(p)->flags & kShapeGuide);
+    EXPECT_EQ(path->SetPathGuide(p, 0), kNoErr);
+    EXPECT_EQ(path->GetPathGuide(p, &mark), kNoErr);
+    EXPECT_EQ(mark, 0);
+    EXPECT_EQ(path->SetPathGuide(group, 1), kBadParameterErr);
+    EXPECT_EQ(path->GetPathGuide(nullptr, &mark), kBadParameterErr);
+
+    // The centre point of paths and groups; the document's stays hidden.
+    for (AIArtHandle a : {p, group}) {
+        EXPECT_EQ(art->SetArtCenterPointVisible(a, 1), kNoErr);
+        EXPECT_EQ(art->GetArtCenterPointVisible(a, &mark), kNoErr);
+        EXPECT_EQ(mark, 1);
+        EXPECT_EQ(art->SetArtCenterPointVisible(a, 0), kNoErr);
+        EXPECT_EQ(art->GetArtCenterPointVisible(a, &mark), kNoErr);
+        EXPECT_EQ(mark, 0);
+    }
+    EXPECT_EQ(art->SetArtCenterPointVisible(doc, 1), kNoErr);
+    EXPECT_EQ(art->GetArtCenterPointVisible(doc, &mark), kNoErr);
+    EXPECT_EQ(mark, 0);
+    EXPECT_EQ(art->GetArtCenterPointVisible(nullptr, &mark), kBadParameterErr);
+    EXPECT_TRUE(g_notes.empty());
+
+    // The marks are the art's flags, which the document's file keeps with each layer; a copy
+    // carries them too.
+    EXPECT_EQ(groups->SetGroupClipped(group, 1), kNoErr);
+    EXPECT_EQ(path->SetPathGuide(p, 1), kNoErr);
+    AIArtHandle copy = nullptr;
+    ASSERT_EQ(art->DuplicateArt(p, 0, nullptr, &copy), kNoErr);
+    EXPECT_EQ(path->GetPathGuide(copy, &mark), kNoErr);
+    EXPECT_EQ(mark, 1);
 }
 
 TEST_F(ArtSuites, SegmentsConvertToControlPointsAndTheClosedFlagChangesTheFirstInControl) {

@@ -1,7 +1,9 @@
 // A plug-in module for the art suites' check: it registers the reading format "Test Shapes"
 // and, when it is acquired, builds into the current document through the art, path and path
 // style suites a group holding a red square and a blue compound path (a square with a square
-// hole), puts the group behind the compound path, reads the tree back and keeps what it read.
+// hole), puts the group behind the compound path, reads the tree back and keeps what it read;
+// then walks the document's layers, clips the group, marks the square as a guide and shows the
+// compound path's centre point, reading each back.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -19,6 +21,8 @@ const AIPathSuite* g_path = nullptr;
 const AIPathStyleSuite* g_style = nullptr;
 const AIMatchingArtSuite* g_matching = nullptr;
 const ZVTPictureSuite* g_picture = nullptr;
+const AILayerSuite* g_layers = nullptr;
+const AIGroupSuite* g_groups = nullptr;
 
 void note(const std::string& line) {
     g_log += line + "\n";
@@ -129,6 +133,32 @@ AIErr build() {
     if (handle) DisposeHandle(static_cast<Handle>(handle));
     uint32_t paper = 0;
     if (g_picture && g_picture->GetPaperColor(&paper) == kNoErr) note("the paper is " + std::to_string(paper & 0xFFFFFF));
+    if (!g_layers || !g_groups) return kNoErr;
+    // The document's layers front first, by title, and the layer that holds the square.
+    auto title = [](AILayerHandle l) {
+        unsigned char t[256] = {};
+        g_layers->GetLayerTitle(l, t);
+        return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    };
+    int32_t layer_count = 0;
+    g_layers->CountLayers(&layer_count);
+    std::string titles;
+    AILayerHandle layer = nullptr;
+    for (g_layers->GetFirstLayer(&layer); layer; g_layers->GetNextLayer(layer, &layer))
+        titles += (titles.empty() ? "" : ", ") + title(layer);
+    AILayerHandle holder = nullptr;
+    g_art->GetLayerOfArt(square_path, &holder);
+    note(std::to_string(layer_count) + " layers: " + titles + "; the square is in " +
+         title(holder));
+    g_groups->SetGroupClipped(group, 1);
+    g_path->SetPathGuide(square_path, 1);
+    g_art->SetArtCenterPointVisible(compound, 1);
+    uint8_t clipped = 0, guide = 0, centre = 0;
+    g_groups->GetGroupClipped(group, &clipped);
+    g_path->GetPathGuide(square_path, &guide);
+    g_art->GetArtCenterPointVisible(compound, &centre);
+    note("clipped " + std::to_string(clipped) + ", guide " + std::to_string(guide) +
+         ", centre shown " + std::to_string(centre));
     return kNoErr;
 }
 
@@ -156,6 +186,10 @@ AIErr art_main(const char* selector, void* message) {
         g_matching = static_cast<const AIMatchingArtSuite*>(suite);
         if (head->basic->AcquireSuite("ZVT Picture Suite", 2, &suite) == kNoErr)
             g_picture = static_cast<const ZVTPictureSuite*>(suite);
+        if (head->basic->AcquireSuite("AI Layer Suite", 4, &suite) == kNoErr)
+            g_layers = static_cast<const AILayerSuite*>(suite);
+        if (head->basic->AcquireSuite("AI Group Suite", 2, &suite) == kNoErr)
+            g_groups = static_cast<const AIGroupSuite*>(suite);
         const AIErr e = build();
         note("built: " + std::to_string(e));
         return e;
