@@ -1151,6 +1151,15 @@ template <bool High>
     return lerp15(lerp15(b[0], b[2], fy), lerp15(b[1], b[3], fy), fx);
 }
 
+// The pixels at[pick[i]] of sixteen from at, pick[i] below 16 (second where it is above 7).
+[[gnu::target("avx2")]] inline __m256i pick_of_sixteen(const UInt32* at, __m256i pick,
+                                                       __m256i second) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8));
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, pick),
+                              _mm256_permutevar8x32_epi32(hi, pick), second);
+}
+
 }  // namespace
 
 // Eight positions at a time: the fit and the tile's place in 32-bit lanes, the four pixels
@@ -1199,7 +1208,23 @@ template <bool High>
             _mm256_and_si256(grid, _mm256_cmpeq_epi32(tile, _mm256_set1_epi32(first))));
         const UInt32* d = _mm256_movemask_epi8(fits) == -1 ? data_[size_t(first)] : nullptr;
         __m256i p0, p1, p2, p3;
-        if (d) {
+        // Within one row of the tile and sixteen columns from the first lane's, as the samples
+        // of neighbouring pixels most often are: the blocks are picked out of sixteen pixels read
+        // in place of gathering each.
+        const int row = _mm256_cvtsi256_si32(cy), column = _mm256_cvtsi256_si32(cx);
+        const __m256i pick = _mm256_sub_epi32(cx, _mm256_set1_epi32(column));
+        const __m256i close =
+            _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(pick, _mm256_set1_epi32(15)),
+                                                _mm256_cmpgt_epi32(zero, pick)),
+                                _mm256_cmpeq_epi32(cy, _mm256_set1_epi32(row)));
+        if (d && column + 17 <= int(kTile) && _mm256_movemask_epi8(close) == -1) {
+            const UInt32* e = d + row * kTile + column;
+            const __m256i second = _mm256_cmpgt_epi32(pick, _mm256_set1_epi32(7));
+            p0 = pick_of_sixteen(e, pick, second);
+            p1 = pick_of_sixteen(e + 1, pick, second);
+            p2 = pick_of_sixteen(e + kTile, pick, second);
+            p3 = pick_of_sixteen(e + kTile + 1, pick, second);
+        } else if (d) {
             const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(cy, side), cx);
             const int* e = reinterpret_cast<const int*>(d);
             p0 = _mm256_i32gather_epi32(e, at, 4);
