@@ -1063,7 +1063,12 @@ HeldColourPlane::HeldColourPlane(picture* p) {
     const size_t n = size_t(columns_) * size_t(rows_);
     data_.assign(n, nullptr);
     constants_.assign(n, 0);
-    held_.reserve(n);
+    // Pinned tiles stay in the pool: a source that would hold more than half of it leaves the
+    // others' tiles too little room, and is sampled one thread at a time as before.
+    size_t varied = 0;
+    for (size_t k = 0; k < n; ++k) varied += db->GetTileControl(int(k))->IsConstant() ? 0 : 1;
+    if (varied > RIP_pool()->GetMaxTiles() / 2) return;
+    held_.reserve(varied);
     for (long r = 0; r < rows_; ++r)
         for (long c = 0; c < columns_; ++c) {
             const size_t k = size_t(r * columns_ + c);

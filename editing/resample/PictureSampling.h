@@ -92,8 +92,9 @@ UInt32 pb_get_tmap_alpha(picture* p, long x, long y);
 void pb_get_tmap_alpha_run(picture* p, int count, const SInt32* x, const SInt32* y, UInt32* out);
 // A picture's colour plane held for pb_get_tmap_alpha's sampling by several threads at once:
 // its tiles pinned (a constant tile read as its value) until the hold ends. A picture that
-// repeats as a pattern, one narrower or lower than two pixels, or one whose tile could not be
-// had is not held (usable() false): its samples are taken one thread at a time as before.
+// repeats as a pattern, one narrower or lower than two pixels, one whose tiles would take more
+// than half the tile pool, or one whose tile could not be had is not held (usable() false): its
+// samples are taken one thread at a time as before.
 class HeldColourPlane {
 public:
     explicit HeldColourPlane(picture* p);
