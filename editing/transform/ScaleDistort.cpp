@@ -568,10 +568,18 @@ bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, 
     IPictureDatabase* out = made->pd;
     int team = threads > 0 ? threads : TeamForLoad(omp_get_max_threads());
     if (omp_in_parallel()) team = 1;
+    team = std::max(1, std::min<int>(team, height));
+    // Each worker's row, made before the team starts so that a shortage ends nothing midway.
+    std::vector<std::vector<UInt32>> rows;
+    try {
+        rows.assign(size_t(team), std::vector<UInt32>(size_t(std::max<short>(width, 1))));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     std::atomic<int> done{0};
-#pragma omp parallel num_threads(std::max(1, std::min <int>(team, height)))
+#pragma omp parallel num_threads(team)
     {
-        std::vector<UInt32> row(size_t(std::max<short>(width, 1)));
+        std::vector<UInt32>& row = rows[size_t(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 4)
         for (int y = 0; y < height; ++y) {
             oversampled_colour_row(m, held, r.left, r.top + y + 0.5, width, w, h, SInt32(ox),
