@@ -8,9 +8,11 @@
 //                      one thread; ours on T threads (0: every processor), six alternate rounds
 //   BM_RotateChannelInTurn  a 4000 x 3000 channel turned by 30 degrees with three shears,
 //                      against the peer's affine warp with linear interpolation into the same size
-//   BM_DistortLayerInTurn  a 4000 x 3000 layer mapped onto four corners with 3 x 3 oversampling
-//                      (nine samples a pixel), against the peer's perspective warp with linear
-//                      interpolation (one sample a pixel) into the same size
+//   BM_OversampledDistortInTurn/threads:T  a 4000 x 3000 layer mapped onto four corners with
+//                      3 x 3 oversampling (nine samples a pixel) on T threads (0: every
+//                      processor), against the peer's perspective warp with linear interpolation
+//                      (one sample a pixel) into the same size on as many, five alternate rounds
+//                      (an untimed undo after ours)
 //   BM_RotateDocumentInTurn  Rotate Canvas by 30 degrees of a document of 4000 x 3000 with ten
 //                      layers of its size (three shears, linear interpolation, with the undo it
 //                      keeps), against the peer's affine warp with linear interpolation of the
@@ -18,8 +20,8 @@
 //   BM_CanvasSizeInTurn  Canvas Size adding 100 pixels on each side of the same document, against
 //                      one copy of the same bytes
 // Counters: ours_ms and peer_ms (per run) and ours_over_peer (below 1: ours is faster; the flip
-// gives the alternate rounds' ours_ns, peer_ns, spreads and threads instead); for the
-// trace also fit_ms and traced_and_fitted_over_peer, and the contours found.
+// and the oversampled distort give the alternate rounds' ours_ns, peer_ns, spreads and threads
+// instead); for the trace also fit_ms and traced_and_fitted_over_peer, and the contours found.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -310,7 +312,9 @@ void BM_RotateChannelInTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_RotateChannelInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_DistortLayerInTurn(benchmark::State& state) {
+void BM_OversampledDistortInTurn(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    const int n = threads > 0 ? threads : omp_get_num_procs();
     fresh_tiles();
     init_cubic_tables();
     InstallMipServices();
@@ -332,35 +336,39 @@ void BM_DistortLayerInTurn(benchmark::State& state) {
     // The far edge drawn in, as a plane seen at a slant.
     const double corners[8] = {0, 0, kW, 0, kW - 600, kH, 600, kH};
 #ifdef LUMIVAR_HAVE_OPENCV
-    cv::setNumThreads(1);
+    cv::setNumThreads(n);
     cv::Mat from(kH, kW, CV_8UC4, pixels.data()), to(kH, kW, CV_8UC4);
     const cv::Point2f a[4] = {{0, 0}, {kW, 0}, {kW, kH}, {0, kH}};
     const cv::Point2f b[4] = {{0, 0}, {kW, 0}, {kW - 600, kH}, {600, kH}};
     const cv::Mat m = cv::getPerspectiveTransform(a, b);
 #endif
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
+    auto ours = [&] {
         quad q;
-        for (int i = 0; i < 4; ++i) q.corner[i][0] = corners[2 * i], q.corner[i][1] = corners[2 * i + 1];
-        auto t = Clock::now();
-        perform_distort(q, true);
-        ours += since(t);
+        for (int i = 0; i < 4; ++i)
+            q.corner[i][0] = corners[2 * i], q.corner[i][1] = corners[2 * i + 1];
+        perform_distort(q, true, n);
+    };
 #ifdef LUMIVAR_HAVE_OPENCV
-        t = Clock::now();
+    auto peer = [&] {
         cv::warpPerspective(from, to, m, to.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-        peer += since(t);
+    };
+#else
+    auto peer = [] {};
 #endif
-        state.PauseTiming();
-        undo(false);  // the old layer back for the next run
-        state.ResumeTiming();
-        benchmark::ClobberMemory();
-    }
+    // The old layer back for the next round.
+    alternate_rounds_between(
+        state, ours, peer, [] { undo(false); }, 5);
+    state.counters["threads"] = n;
     canvas::main_buffer = nullptr;
     dispose_undo_queue(&doc->undo_queue);
     dispose_picture(doc);
     RIP_SetPictureAccess(nullptr);
-    report_ms(state, ours, peer);
 }
-BENCHMARK(BM_DistortLayerInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OversampledDistortInTurn)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1052,6 +1052,238 @@ void pb_get_tmap_alpha_run(picture* p, int count, const SInt32* x, const SInt32*
     }
 }
 
+HeldColourPlane::HeldColourPlane(picture* p) {
+    Source s;
+    if (!SourceOf(p, 0, s) || s.wraps() || s.w < 2 || s.h < 2) return;
+    IPictureDatabase* db = s.db;
+    w_ = s.w;
+    h_ = s.h;
+    columns_ = db->GetXTiles();
+    rows_ = db->GetYTiles();
+    const size_t n = size_t(columns_) * size_t(rows_);
+    data_.assign(n, nullptr);
+    constants_.assign(n, 0);
+    // Pinned tiles stay in the pool: a source that would hold more than half of it leaves the
+    // others' tiles too little room, and is sampled one thread at a time as before.
+    size_t varied = 0;
+    for (size_t k = 0; k < n; ++k) varied += db->GetTileControl(int(k))->IsConstant() ? 0 : 1;
+    if (varied > RIP_pool()->GetMaxTiles() / 2) return;
+    held_.reserve(varied);
+    for (long r = 0; r < rows_; ++r)
+        for (long c = 0; c < columns_; ++c) {
+            const size_t k = size_t(r * columns_ + c);
+            if (const ITileControl* e = db->GetTileControl(int(k)); e->IsConstant()) {
+                constants_[k] = e->GetConstValue();
+                continue;
+            }
+            ITile* t = db->HoldTile(int(c), int(r), false);
+            if (!t) return;
+            held_.push_back(t);
+            data_[k] = t->RGetData();
+        }
+    usable_ = true;
+}
+
+HeldColourPlane::~HeldColourPlane() {
+    for (ITile* t : held_) t->Unpin();
+}
+
+bool HeldColourPlane::pixel(long xi, long yi, UInt32* v) const {
+    const long tc = xi / kTile, tr = yi / kTile;
+    if (xi < 0 || yi < 0 || tc >= columns_ || tr >= rows_) return false;
+    const size_t k = size_t(tr * columns_ + tc);
+    *v = data_[k] ? data_[k][(yi % kTile) * kTile + xi % kTile] : constants_[k];
+    return true;
+}
+
+UInt32 HeldColourPlane::sample(long x, long y) const {
+    // Take2x2's fit for a picture that does not repeat, and its block read from the held tiles.
+    const long fx = std::max(std::min(std::max(x - kOne / 2, 0L), w_ * kOne - kFit2x2), 0L);
+    const long fy = std::max(std::min(std::max(y - kOne / 2, 0L), h_ * kOne - kFit2x2), 0L);
+    const long xi = fx >> 16, yi = fy >> 16, tc = xi / kTile, tr = yi / kTile;
+    const long cx = xi % kTile, cy = yi % kTile;
+    UInt32 px[4];
+    if (cx + 1 < kTile && cy + 1 < kTile && tc < columns_ && tr < rows_) {
+        const size_t k = size_t(tr * columns_ + tc);
+        if (const UInt32* d = data_[k]) {
+            d += cy * kTile + cx;
+            px[0] = d[0];
+            px[1] = d[1];
+            px[2] = d[kTile];
+            px[3] = d[kTile + 1];
+        } else {
+            px[0] = px[1] = px[2] = px[3] = constants_[k];
+        }
+    } else if (!pixel(xi, yi, &px[0]) || !pixel(xi + 1, yi, &px[1]) || !pixel(xi, yi + 1, &px[2]) ||
+               !pixel(xi + 1, yi + 1, &px[3])) {
+        return 0;
+    }
+    return BlendBytes(px, (fx & 0xFFFF) >> 1, (fy & 0xFFFF) >> 1);
+}
+
+void HeldColourPlane::tmap_alpha_run(int count, const SInt32* x, const SInt32* y,
+                                     UInt32* out) const {
+    for (int i = 0; i < count; ++i) out[i] = sample(x[i], y[i]);
+}
+
+void HeldColourPlane::add_run_base(int count, const SInt32* u, const SInt32* v, const UInt8* inside,
+                                   SInt32 ox, SInt32 oy, UInt32 outside, UInt16* sums) const {
+    for (int i = 0; i < count; ++i) {
+        const UInt32 s = inside[i] ? sample(long(u[i]) + ox, long(v[i]) + oy) : outside;
+        for (int b = 0; b < 4; ++b)
+            sums[4 * i + b] = UInt16(sums[4 * i + b] + ((s >> (8 * b)) & 0xFF));
+    }
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// a + ⌊(b − a)·f / 2^15⌋ in 16-bit lanes, f below 2^15: the high half of 2(b − a) times f.
+[[gnu::target("avx2")]] inline __m256i lerp15(__m256i a, __m256i b, __m256i f) {
+    return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 1), f));
+}
+
+// BlendBytes of the blocks of samples 0, 1, 4, 5 (or, High, 2, 3, 6, 7), a byte a 16-bit lane;
+// the fractions twice in each 32-bit lane.
+template <bool High>
+[[gnu::target("avx2")]] inline __m256i blend_lanes(__m256i p0, __m256i p1, __m256i p2, __m256i p3,
+                                                   __m256i fx2, __m256i fy2) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i b[4] = {p0, p1, p2, p3};
+    for (__m256i& p : b) p = High ? _mm256_unpackhi_epi8(p, zero) : _mm256_unpacklo_epi8(p, zero);
+    const __m256i fy = High ? _mm256_unpackhi_epi32(fy2, fy2) : _mm256_unpacklo_epi32(fy2, fy2);
+    const __m256i fx = High ? _mm256_unpackhi_epi32(fx2, fx2) : _mm256_unpacklo_epi32(fx2, fx2);
+    return lerp15(lerp15(b[0], b[2], fy), lerp15(b[1], b[3], fy), fx);
+}
+
+// The pixels at[pick[i]] of sixteen from at, pick[i] below 16 (second where it is above 7).
+[[gnu::target("avx2")]] inline __m256i pick_of_sixteen(const UInt32* at, __m256i pick,
+                                                       __m256i second) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8));
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, pick),
+                              _mm256_permutevar8x32_epi32(hi, pick), second);
+}
+
+}  // namespace
+
+// Eight positions at a time: the fit and the tile's place in 32-bit lanes, the four pixels
+// gathered from one held tile where all eight lie inside it, and BlendBytes's arithmetic on
+// 16-bit lanes: a + ⌊(b − a)·f / 2^15⌋ is the high half of 2(b − a) times f, exactly.
+[[gnu::target("avx2")]] void HeldColourPlane::add_run_wide(int count, const SInt32* u,
+                                                           const SInt32* v, const UInt8* inside,
+                                                           SInt32 ox, SInt32 oy, UInt32 outside,
+                                                           UInt16* sums) const {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i right = _mm256_set1_epi32(int(w_ * kOne - kFit2x2)),
+                  bottom = _mm256_set1_epi32(int(h_ * kOne - kFit2x2));
+    const __m256i low = _mm256_set1_epi32(0xFFFF), side = _mm256_set1_epi32(int(kTile)),
+                  last = _mm256_set1_epi32(int(kTile) - 2),
+                  across = _mm256_set1_epi32(int(columns_)), down = _mm256_set1_epi32(int(rows_));
+    // ⌊i / 240⌋ = ⌊i · 34953 / 2^23⌋ for every i below 2^15.
+    const __m256i reciprocal = _mm256_set1_epi32(34953);
+    const __m256i offsetX = _mm256_set1_epi32(ox - SInt32(kOne / 2)),
+                  offsetY = _mm256_set1_epi32(oy - SInt32(kOne / 2));
+    const __m256i background = _mm256_set1_epi32(int(outside));
+    alignas(32) SInt32 xs[8], ys[8];
+    alignas(32) UInt32 block[4][8];
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i x =
+            _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i)), offsetX);
+        __m256i y =
+            _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i)), offsetY);
+        x = _mm256_min_epi32(_mm256_max_epi32(x, zero), right);
+        y = _mm256_min_epi32(_mm256_max_epi32(y, zero), bottom);
+        const __m256i xi = _mm256_srli_epi32(x, 16), yi = _mm256_srli_epi32(y, 16);
+        const __m256i tc = _mm256_srli_epi32(_mm256_mullo_epi32(xi, reciprocal), 23);
+        const __m256i tr = _mm256_srli_epi32(_mm256_mullo_epi32(yi, reciprocal), 23);
+        const __m256i cx = _mm256_sub_epi32(xi, _mm256_mullo_epi32(tc, side));
+        const __m256i cy = _mm256_sub_epi32(yi, _mm256_mullo_epi32(tr, side));
+        const __m256i tile = _mm256_add_epi32(_mm256_mullo_epi32(tr, across), tc);
+        const __m256i in = _mm256_cmpgt_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(inside + i))),
+            zero);
+        const int first = _mm256_cvtsi256_si32(tile);
+        // All eight blocks inside one tile of the grid.
+        const __m256i grid =
+            _mm256_and_si256(_mm256_cmpgt_epi32(across, tc), _mm256_cmpgt_epi32(down, tr));
+        const __m256i fits = _mm256_andnot_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(cx, last), _mm256_cmpgt_epi32(cy, last)),
+            _mm256_and_si256(grid, _mm256_cmpeq_epi32(tile, _mm256_set1_epi32(first))));
+        const UInt32* d = _mm256_movemask_epi8(fits) == -1 ? data_[size_t(first)] : nullptr;
+        __m256i p0, p1, p2, p3;
+        // Within one row of the tile and sixteen columns from the first lane's, as the samples
+        // of neighbouring pixels most often are: the blocks are picked out of sixteen pixels read
+        // in place of gathering each.
+        const int row = _mm256_cvtsi256_si32(cy), column = _mm256_cvtsi256_si32(cx);
+        const __m256i pick = _mm256_sub_epi32(cx, _mm256_set1_epi32(column));
+        const __m256i close =
+            _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(pick, _mm256_set1_epi32(15)),
+                                                _mm256_cmpgt_epi32(zero, pick)),
+                                _mm256_cmpeq_epi32(cy, _mm256_set1_epi32(row)));
+        if (d && column + 17 <= int(kTile) && _mm256_movemask_epi8(close) == -1) {
+            const UInt32* e = d + row * kTile + column;
+            const __m256i second = _mm256_cmpgt_epi32(pick, _mm256_set1_epi32(7));
+            p0 = pick_of_sixteen(e, pick, second);
+            p1 = pick_of_sixteen(e + 1, pick, second);
+            p2 = pick_of_sixteen(e + kTile, pick, second);
+            p3 = pick_of_sixteen(e + kTile + 1, pick, second);
+        } else if (d) {
+            const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(cy, side), cx);
+            const int* e = reinterpret_cast<const int*>(d);
+            p0 = _mm256_i32gather_epi32(e, at, 4);
+            p1 = _mm256_i32gather_epi32(e + 1, at, 4);
+            p2 = _mm256_i32gather_epi32(e + kTile, at, 4);
+            p3 = _mm256_i32gather_epi32(e + kTile + 1, at, 4);
+        } else {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(xs), xi);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ys), yi);
+            for (int k = 0; k < 8; ++k)
+                if (!pixel(xs[k], ys[k], &block[0][k]) || !pixel(xs[k] + 1, ys[k], &block[1][k]) ||
+                    !pixel(xs[k], ys[k] + 1, &block[2][k]) ||
+                    !pixel(xs[k] + 1, ys[k] + 1, &block[3][k]))
+                    block[0][k] = block[1][k] = block[2][k] = block[3][k] = 0;  // a sample of 0
+            p0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(block[0]));
+            p1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(block[1]));
+            p2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(block[2]));
+            p3 = _mm256_load_si256(reinterpret_cast<const __m256i*>(block[3]));
+        }
+        // Outside the map, four pixels of the background blend to it.
+        p0 = _mm256_blendv_epi8(background, p0, in);
+        p1 = _mm256_blendv_epi8(background, p1, in);
+        p2 = _mm256_blendv_epi8(background, p2, in);
+        p3 = _mm256_blendv_epi8(background, p3, in);
+        // The 15-bit fractions, each in the four 16-bit lanes of its sample's bytes.
+        const __m256i fx = _mm256_srli_epi32(_mm256_and_si256(x, low), 1);
+        const __m256i fy = _mm256_srli_epi32(_mm256_and_si256(y, low), 1);
+        const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16)),
+                      fy2 = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+        // Samples 0, 1, 4, 5 (out[0]) and 2, 3, 6, 7 (out[1]), a byte a 16-bit lane.
+        const __m256i out[2] = {blend_lanes<false>(p0, p1, p2, p3, fx2, fy2),
+                                blend_lanes<true>(p0, p1, p2, p3, fx2, fy2)};
+        __m256i* to = reinterpret_cast<__m256i*>(sums + 4 * i);
+        _mm256_storeu_si256(to, _mm256_add_epi16(_mm256_loadu_si256(to),
+                                                 _mm256_permute2x128_si256(out[0], out[1], 0x20)));
+        _mm256_storeu_si256(to + 1,
+                            _mm256_add_epi16(_mm256_loadu_si256(to + 1),
+                                             _mm256_permute2x128_si256(out[0], out[1], 0x31)));
+    }
+    _mm256_zeroupper();
+    add_run_base(count - i, u + i, v + i, inside + i, ox, oy, outside, sums + 4 * i);
+}
+#endif
+
+void HeldColourPlane::add_tmap_alpha_run(int count, const SInt32* u, const SInt32* v,
+                                         const UInt8* inside, SInt32 ox, SInt32 oy, UInt32 outside,
+                                         UInt16* sums) const {
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return add_run_wide(count, u, v, inside, ox, oy, outside, sums);
+#endif
+    add_run_base(count, u, v, inside, ox, oy, outside, sums);
+}
+
 UInt32 pb_get_tmap_alpha_transparent(picture* p, long x, long y) {
     Sample2x2 a;
     if (!Take2x2(p, 0, x, y, a)) return 0;

@@ -7,11 +7,14 @@
 // pyramid reads its own pictures through the same fetches.
 #pragma once
 
+#include <vector>
+
 #include "LumivarRIPLib/Source/Mip/MipResampling.h"
 #include "document/compositing/CompositeServices.h"
 
 class canvas;
 class cruiser;
+class ITile;
 
 // ---- positions
 
@@ -87,6 +90,43 @@ UInt32 pb_get_tmap(picture* p, long x, long y);
 UInt32 pb_get_tmap_alpha(picture* p, long x, long y);
 // pb_get_tmap_alpha at count 16.16 positions, the picture's plane looked up once.
 void pb_get_tmap_alpha_run(picture* p, int count, const SInt32* x, const SInt32* y, UInt32* out);
+// A picture's colour plane held for pb_get_tmap_alpha's sampling by several threads at once:
+// its tiles pinned (a constant tile read as its value) until the hold ends. A picture that
+// repeats as a pattern, one narrower or lower than two pixels, one whose tiles would take more
+// than half the tile pool, or one whose tile could not be had is not held (usable() false): its
+// samples are taken one thread at a time as before.
+class HeldColourPlane {
+public:
+    explicit HeldColourPlane(picture* p);
+    ~HeldColourPlane();
+    HeldColourPlane(const HeldColourPlane&) = delete;
+    HeldColourPlane& operator=(const HeldColourPlane&) = delete;
+    bool usable() const { return usable_; }
+    // pb_get_tmap_alpha at count 16.16 positions.
+    void tmap_alpha_run(int count, const SInt32* x, const SInt32* y, UInt32* out) const;
+    // Adds the four bytes of pb_get_tmap_alpha at (u[i] + ox, v[i] + oy) where inside[i], of
+    // outside elsewhere, to sums[4 i] to sums[4 i + 3], lowest byte first. Every position must
+    // lie from 0 below 2^31, and no sum may pass 65,535.
+    void add_tmap_alpha_run(int count, const SInt32* u, const SInt32* v, const UInt8* inside,
+                            SInt32 ox, SInt32 oy, UInt32 outside, UInt16* sums) const;
+
+private:
+    bool pixel(long xi, long yi, UInt32* v) const;
+    // The sample at 16.16 (x, y), as pb_get_tmap_alpha gives it.
+    UInt32 sample(long x, long y) const;
+    void add_run_base(int count, const SInt32* u, const SInt32* v, const UInt8* inside, SInt32 ox,
+                      SInt32 oy, UInt32 outside, UInt16* sums) const;
+#if defined(__x86_64__)
+    [[gnu::target("avx2")]] void add_run_wide(int count, const SInt32* u, const SInt32* v,
+                                              const UInt8* inside, SInt32 ox, SInt32 oy,
+                                              UInt32 outside, UInt16* sums) const;
+#endif
+    bool usable_ = false;
+    long w_ = 0, h_ = 0, columns_ = 0, rows_ = 0;
+    std::vector<ITile*> held_;
+    std::vector<const UInt32*> data_;  // null: a constant tile, its value in constants_
+    std::vector<UInt32> constants_;
+};
 // All four bytes, the colour taken only from pixels that are not fully transparent.
 UInt32 pb_get_tmap_alpha_transparent(picture* p, long x, long y);
 // Red, green and blue in 1/16 units, truncated.

@@ -1,6 +1,9 @@
 #include "editing/transform/ScaleDistort.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +31,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeGeometry.h"
+#include "editing/transform/Distortion.h"
 #include "editing/transform/GroupQueries.h"
 #include "editing/transform/PlaceImage.h"
 #include "editing/transform/ResizeImage.h"
@@ -347,13 +351,14 @@ inverse_map inverse_of(const quad& q) {
 // How many pixels of a row are mapped, and sampled, at a time.
 constexpr int kRun = 256;
 
-// The source positions of pixel centres (left + x + 0.5, dy), x from x0 below x0 + count, as
-// inverse_map::at gives them; inside[i] 0 where it gives false.
+// The source positions of points (left + x + 0.5 + shift, dy), x from x0 below x0 + count, as
+// inverse_map::at gives them; inside[i] 0 where it gives false. A shift of 0 takes the pixel
+// centres themselves.
 void map_run_base(const inverse_map& m, int left, double dy, int x0, int count, double w, double h,
-                  SInt32* u, SInt32* v, UInt8* inside) {
+                  SInt32* u, SInt32* v, UInt8* inside, double shift) {
     for (int i = 0; i < count; ++i) {
         long a = 0, b = 0;
-        inside[i] = m.at(left + x0 + i + 0.5, dy, w, h, &a, &b);
+        inside[i] = m.at(left + x0 + i + 0.5 + shift, dy, w, h, &a, &b);
         u[i] = SInt32(a);  // below w and h in 16.16, so in 32 bits
         v[i] = SInt32(b);
     }
@@ -363,21 +368,22 @@ void map_run_base(const inverse_map& m, int left, double dy, int x0, int count, 
 // fused multiply-add), so the same bits; the rest as map_run_base.
 [[gnu::target("avx2")]] void map_run_wide(const inverse_map& m, int left, double dy, int x0,
                                           int count, double w, double h, SInt32* u, SInt32* v,
-                                          UInt8* inside) {
+                                          UInt8* inside, double shift) {
     const __m256d A = _mm256_set1_pd(m.A), D = _mm256_set1_pd(m.D), G = _mm256_set1_pd(m.G);
     const __m256d Bdy = _mm256_set1_pd(m.B * dy), Edy = _mm256_set1_pd(m.E * dy),
                   Hdy = _mm256_set1_pd(m.H * dy);
     const __m256d C = _mm256_set1_pd(m.C), F = _mm256_set1_pd(m.F), I = _mm256_set1_pd(m.I);
-    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(65536.0),
-                  zero = _mm256_setzero_pd(), far_u = _mm256_set1_pd(w * 65536.0),
-                  far_v = _mm256_set1_pd(h * 65536.0),
+    const __m256d half = _mm256_set1_pd(0.5), offset = _mm256_set1_pd(shift),
+                  one = _mm256_set1_pd(65536.0), zero = _mm256_setzero_pd(),
+                  far_u = _mm256_set1_pd(w * 65536.0), far_v = _mm256_set1_pd(h * 65536.0),
                   inf = _mm256_set1_pd(std::numeric_limits<double>::infinity()),
                   magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const int at = left + x0 + i;
-        const __m256d dx =
-            _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(at, at + 1, at + 2, at + 3)), half);
+        const __m256d dx = _mm256_add_pd(
+            _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(at, at + 1, at + 2, at + 3)), half),
+            offset);
         const __m256d wh = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(G, dx), Hdy), I);
         const __m256d su =
             _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, dx), Bdy), C), wh);
@@ -404,11 +410,11 @@ void map_run_base(const inverse_map& m, int left, double dy, int x0, int count, 
     // Clean upper register halves before the plain code: left dirty, they slow every later
     // non-vector instruction of the thread, the peers' too.
     _mm256_zeroupper();
-    map_run_base(m, left, dy, x0 + i, count - i, w, h, u + i, v + i, inside + i);
+    map_run_base(m, left, dy, x0 + i, count - i, w, h, u + i, v + i, inside + i, shift);
 }
 #endif
 using MapRun = void (*)(const inverse_map&, int, double, int, int, double, double, SInt32*, SInt32*,
-                        UInt8*);
+                        UInt8*, double);
 MapRun map_run() {
 #if defined(__x86_64__)
     static const MapRun chosen = __builtin_cpu_supports("avx2") ? map_run_wide : map_run_base;
@@ -433,7 +439,7 @@ void one_sample_row(const inverse_map& m, picture* source, bool depth, short lef
     const MapRun map = map_run();
     for (int x0 = 0; x0 < width; x0 += kRun) {
         const int count = std::min(kRun, width - x0);
-        map(m, left, dy, x0, count, w, h, us, vs, inside);
+        map(m, left, dy, x0, count, w, h, us, vs, inside, 0.0);
         int n = 0;
         for (int i = 0; i < count; ++i) {
             const short x = short(x0 + i);
@@ -517,8 +523,79 @@ void oversampled_row(const inverse_map& m, picture* source, bool depth, short le
     }
 }
 
+// oversampled_row's colour from a held plane, which any number of threads may sample at once:
+// the nine offsets' positions each go along the row in vector lanes, the same arithmetic as
+// inverse_map::at, and their samples, pb_get_tmap_alpha's, are summed byte by byte. The caller
+// has made sure that every inside position plus the data offset lies from 0 below 2^31.
+void oversampled_colour_row(const inverse_map& m, const HeldColourPlane& source, short left,
+                            double dy, short width, double w, double h, SInt32 ox, SInt32 oy,
+                            UInt32 outside, UInt32* row) {
+    constexpr int kPixels = 64;
+    SInt32 us[kPixels], vs[kPixels];
+    UInt8 inside[kPixels];
+    UInt16 sums[4 * kPixels];
+    const MapRun map = map_run();
+    for (int x0 = 0; x0 < width; x0 += kPixels) {
+        const int count = std::min(kPixels, width - x0);
+        // Each byte's nine samples and 4, for the rounded mean.
+        std::fill_n(sums, 4 * count, UInt16(4));
+        for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i) {
+                map(m, left, dy + j / 3.0, x0, count, w, h, us, vs, inside, i / 3.0);
+                source.add_tmap_alpha_run(count, us, vs, inside, ox, oy, outside, sums);
+            }
+        for (int k = 0; k < count; ++k)
+            row[x0 + k] = UInt32(sums[4 * k] / 9) | UInt32(sums[4 * k + 1] / 9) << 8 |
+                          UInt32(sums[4 * k + 2] / 9) << 16 | UInt32(sums[4 * k + 3] / 9) << 24;
+    }
+}
+
+// The oversampled colour plane of made on a team, rows shared out as workers come free: every
+// row is worked out by itself, so any number of workers gives the same values. False, with
+// nothing written, where the source cannot be held for the team.
+bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, double w, double h,
+                              long ox, long oy, int threads) {
+    const Rect r = made->bounds;
+    const short width = short(r.right - r.left), height = short(r.bottom - r.top);
+    // Inside positions lie from 0 below w and h in 16.16: with the offsets they must lie from 0
+    // below 2^31.
+    if (ox < 0 || oy < 0 || double(ox) + w * 65536.0 > INT32_MAX ||
+        double(oy) + h * 65536.0 > INT32_MAX)
+        return false;
+    const HeldColourPlane held(source);
+    if (!held.usable()) return false;
+    const UInt32 outside = source->pd->GetConstValue();
+    IPictureDatabase* out = made->pd;
+    int team = threads > 0 ? threads : TeamForLoad(omp_get_max_threads());
+    if (omp_in_parallel()) team = 1;
+    team = std::max(1, std::min<int>(team, height));
+    // Each worker's row, made before the team starts so that a shortage ends nothing midway.
+    std::vector<std::vector<UInt32>> rows;
+    try {
+        rows.assign(size_t(team), std::vector<UInt32>(size_t(std::max<short>(width, 1))));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::atomic<int> done{0};
+#pragma omp parallel num_threads(team)
+    {
+        std::vector<UInt32>& row = rows[size_t(omp_get_thread_num())];
+#pragma omp for schedule(dynamic, 4)
+        for (int y = 0; y < height; ++y) {
+            oversampled_colour_row(m, held, r.left, r.top + y + 0.5, width, w, h, SInt32(ox),
+                                   SInt32(oy), outside, row.data());
+            // Rows of different workers go to different elements of the pinned tiles.
+            out->pb_put(short(made->data_top + y), made->data_left, width, row.data());
+            const int rows_done = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (omp_get_thread_num() == 0 && dsvc().wk_fraction)
+                dsvc().wk_fraction(float(rows_done) / float(height));
+        }
+    }
+    return true;
+}
+
 // Fills made (its place already set) from source through the inverse map, colour then depth.
-void compute_quad(const quad& q, layer* source, layer* made, bool oversampled,
+void compute_quad(const quad& q, layer* source, layer* made, bool oversampled, int threads,
                   std::vector<UInt32>& row) {
     const inverse_map m = inverse_of(q);
     const double w = source->bounds.right - source->bounds.left,
@@ -531,6 +608,9 @@ void compute_quad(const quad& q, layer* source, layer* made, bool oversampled,
     for (int plane = 0; plane < 2; ++plane) {
         const bool depth = plane == 1;
         if (depth && !made->dd.valid()) break;
+        if (!depth && oversampled &&
+            oversampled_colour_plane(m, source, made, w, h, ox, oy, threads))
+            continue;
         picture_database& out = depth ? made->dd : made->pd;
         const UInt32 outside = depth ? source->dd->GetConstValue() : source->pd->GetConstValue();
         for (short y = 0; y < height; ++y) {
@@ -564,7 +644,7 @@ void distort_mask(const quad& q, layer* source, layer* made) {
     for (short y = 0; y < r.bottom - r.top; ++y) {
         for (int x0 = 0; x0 < width; x0 += kRun) {
             const int count = std::min(kRun, width - x0);
-            map(m, r.left, r.top + y + 0.5, x0, count, w, h, us, vs, inside);
+            map(m, r.left, r.top + y + 0.5, x0, count, w, h, us, vs, inside, 0.0);
             for (int i = 0; i < count; ++i) {
                 UInt8 value = from->outside_value;
                 if (inside[i])
@@ -578,7 +658,7 @@ void distort_mask(const quad& q, layer* source, layer* made) {
     made->mask->enabled = from->enabled;
 }
 
-bool distort_image(canvas* doc, layer* source, quad& q, bool oversampled) {
+bool distort_image(canvas* doc, layer* source, quad& q, bool oversampled, int threads) {
     double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
     for (const auto& c : q.corner)
         for (int k = 0; k < 2; ++k) {
@@ -636,7 +716,7 @@ bool distort_image(canvas* doc, layer* source, quad& q, bool oversampled) {
     made->feather_set = source->feather_set;
     made->feather = source->feather;
     made->mask_rect = r;
-    compute_quad(q, source, made, oversampled, row);
+    compute_quad(q, source, made, oversampled, threads, row);
     distort_mask(q, source, made);
     if (init_operations_undo(kDistortToken, doc)) {
         replace_layer(doc, source, made);
@@ -860,13 +940,13 @@ bool perform_scale(float x_percent, float y_percent) {
     return true;
 }
 
-bool perform_distort(quad& q, bool oversampled) {
+bool perform_distort(quad& q, bool oversampled, int threads) {
     canvas* doc = canvas::main_buffer;
     cruiser* current = doc ? static_cast<cruiser*>(doc->floating_picture) : nullptr;
     if (!current) return false;
     bool done = false;
     if (auto* l = dynamic_cast<layer*>(current); l && is_image(current) && !l->is_document)
-        done = distort_image(doc, l, q, oversampled);
+        done = distort_image(doc, l, q, oversampled, threads);
     else if (shapes_only(current))
         done = distort_shapes(doc, current, q);
     if (!done) return false;

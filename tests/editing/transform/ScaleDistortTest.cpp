@@ -335,6 +335,89 @@ TEST_F(ScalingAndDistorting, OversampledDistortGivesTheMeanOfNinePerPositionSamp
     }
 }
 
+// The oversampled colour across tile seams, on tiles still of one value and on any number of
+// workers: every pixel the rounded mean of the nine per-position samples, whatever the team.
+// An odd-sized layer whose rows and columns cross the tiles' edges, its lowest tiles left
+// constant, mapped onto its own place moved by a third of a pixel, a slant reaching past its
+// edges, and a mirror.
+TEST_F(ScalingAndDistorting, OversampledColourIsTheSameAcrossSeamsForEveryTeam) {
+    const short left = 3, top = 2, w = 251, h = 517;
+    struct Case {
+        const char* name;
+        std::initializer_list<double> outline;
+    } cases[] = {
+        {"a third off its place",
+         {3 + 1 / 3.0, 2, 254 + 1 / 3.0, 2, 254 + 1 / 3.0, 519, 3 + 1 / 3.0, 519}},
+        {"slant past the edges", {-6.5, 10.25, 260, -3, 240.75, 530.5, 9, 500}},
+        {"mirror", {254, 2, 3, 2, 3, 519, 254, 519}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect r{top, left, short(top + h), short(left + w)};
+        layer* old = make_floating_picture(doc, &r, 0x80102030u);
+        old->bounds = r;
+        old->origin_h = short(left - old->data_left);
+        old->origin_v = short(top - old->data_top);
+        std::vector<UInt32> row(static_cast<size_t>(w));
+        // The rows below 300 vary pixel to pixel; the lowest tiles keep the picture's value.
+        for (short y = 0; y < 300; ++y) {
+            for (short x = 0; x < w; ++x)
+                row[size_t(x)] = UInt32(x * 0x2F1B3D + y * 0x0C5A97 + (x ^ y) * 0x03010000u) ^
+                                 (UInt32(x * y) << 24);
+            RIP_pb_put(old->pd, short(old->data_top + y), old->data_left, w, row.data());
+        }
+        doc->AppendChild(old);
+        old->selected = 1;
+        set_floating_picture(doc, old);
+        const long ox = long(old->data_left) << 16, oy = long(old->data_top) << 16;
+        std::vector<UInt32> first;
+        for (int team : {1, 2, 5}) {
+            SCOPED_TRACE(team);
+            quad q = corners(c.outline);
+            ASSERT_TRUE(perform_distort(q, true, team));
+            layer* l = Current();
+            ASSERT_NE(l, old);
+            const double* m = q.inverse;
+            std::vector<UInt32> got;
+            int wrong = 0;
+            for (int y = l->bounds.top; y < l->bounds.bottom; ++y)
+                for (int x = l->bounds.left; x < l->bounds.right; ++x) {
+                    got.push_back(At(l, x, y));
+                    if (team != 1) continue;
+                    UInt32 sum[4] = {0, 0, 0, 0};
+                    for (int j = -1; j <= 1; ++j)
+                        for (int i = -1; i <= 1; ++i) {
+                            const double dx = x + 0.5 + i / 3.0, dy = y + 0.5 + j / 3.0;
+                            const double wh = m[2] * dx + m[5] * dy + m[8];
+                            const double su = (m[0] * dx + m[3] * dy + m[6]) / wh,
+                                         sv = (m[1] * dx + m[4] * dy + m[7]) / wh;
+                            const double fu = std::trunc(su * 65536.0 + 0.5),
+                                         fv = std::trunc(sv * 65536.0 + 0.5);
+                            const bool in = std::isfinite(su) && std::isfinite(sv) && fu >= 0 &&
+                                            fv >= 0 && fu < w * 65536.0 && fv < h * 65536.0;
+                            const UInt32 v =
+                                in ? pb_get_tmap_alpha(old, long(fu) + ox, long(fv) + oy)
+                                   : old->pd->GetConstValue();
+                            for (int b = 0; b < 4; ++b) sum[b] += (v >> (8 * b)) & 0xFF;
+                        }
+                    UInt32 colour = 0;
+                    for (int b = 0; b < 4; ++b) colour |= ((sum[b] + 4) / 9) << (8 * b);
+                    if (got.back() != colour && wrong++ < 3)
+                        ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << got.back()
+                                      << " for " << colour;
+                }
+            EXPECT_EQ(wrong, 0);
+            if (team == 1)
+                first = got;
+            else
+                EXPECT_TRUE(got == first);
+            undo(false);
+            EXPECT_EQ(Current(), old);
+        }
+        EXPECT_TRUE(gAlerts.empty());
+    }
+}
+
 double gCorners[4][2];
 bool gAnswer = true;
 
