@@ -6,7 +6,12 @@
 #include <memory>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/DocumentServices.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
@@ -216,25 +221,40 @@ public:
             std::fill_n(bytes_, size_t(rows_) * size_t(columns_), UInt8(0));
             return true;
         }
-        for (long y = 0; y < rows_; ++y) {
-            if (mask_)
+        if (mask_) {
+            for (long y = 0; y < rows_; ++y)
                 RIP_pb_get_mask_packed(plane_, short(top_ + y), short(left_), short(columns_), row(y), false);
-            else
-                RIP_pb_get_top_bytes(plane_, short(top_ + y), short(left_), short(columns_), row(y));
+            return true;
         }
+        eachTileRun([&](long y, long x, long n) {
+            RIP_pb_get_top_bytes(plane_, short(top_ + y), short(left_ + x), short(n), row(y) + x);
+        });
         return true;
     }
     void store() {
         if (!plane_.valid()) return;
-        for (long y = 0; y < rows_; ++y) {
-            // Only the top bytes are written; the colour bytes stay in the plane.
-            if (mask_)
+        if (mask_) {
+            for (long y = 0; y < rows_; ++y)
                 RIP_pb_put_mask_packed(plane_, short(top_ + y), short(left_), short(columns_), row(y));
-            else
-                RIP_pb_put_top_bytes(plane_, short(top_ + y), short(left_), short(columns_), row(y));
+            return;
         }
+        // Only the top bytes are written; the colour bytes stay in the plane.
+        eachTileRun([&](long y, long x, long n) {
+            RIP_pb_put_top_bytes(plane_, short(top_ + y), short(left_ + x), short(n), row(y) + x);
+        });
     }
     UInt8* row(long y) { return bytes_ + size_t(y) * size_t(columns_); }
+    // f(y, x, n) for the area's runs a tile at a time, down each tile's rows before the next
+    // tile: a tile's rows lie one after another in memory, so the reads stream through it.
+    template <class F> void eachTileRun(F&& f) const {
+        for (long band = top_; band < top_ + rows_; band = (band / kTileSize + 1) * kTileSize) {
+            const long bandEnd = std::min((band / kTileSize + 1) * long(kTileSize), top_ + rows_);
+            for (long x = left_; x < left_ + columns_; x = (x / kTileSize + 1) * kTileSize) {
+                const long n = std::min((x / kTileSize + 1) * long(kTileSize), left_ + columns_) - x;
+                for (long y = band; y < bandEnd; ++y) f(y - top_, x - left_, n);
+            }
+        }
+    }
     // Plane coordinates clamped into the plane, as plane reads repeat the edges.
     long clampRow(long y) const { return std::clamp(y, 0L, long(height_) - 1) - top_; }
     long clampColumn(long x) const { return std::clamp(x, 0L, long(width_) - 1) - left_; }
@@ -297,6 +317,64 @@ struct PassBuffers {
 template <> UInt32* PassBuffers::sums<UInt32>() { return wide.data(); }
 template <> UInt16* PassBuffers::sums<UInt16>() { return narrow.data(); }
 
+// One row's averages: total[i] takes in[0] + ... + in[i - 1], wrapping in a narrow Sum, where
+// the differences of two are still exact; out[i] for first <= i < end averages in[i - b .. i + b],
+// total[i + b + 1] - total[i - b].
+template <class Sum>
+[[gnu::always_inline]] inline void rowAveragesOf(const UInt8* __restrict in, Sum* __restrict total,
+                                                 long length, UInt8* __restrict out, long first,
+                                                 long end, long b, const Divider& divide) {
+    Sum s = 0;
+    total[0] = 0;
+    for (long i = 0; i < length; ++i) total[i + 1] = s = Sum(s + in[i]);
+    for (long i = first; i < end; ++i) out[i] = divide(Sum(total[i + b + 1] - total[i - b]));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same sums sixteen at a time in 16-bit lanes (each lane's total is the lane's own value
+// plus those before it, found in four shifted additions), and the averages of the same loop
+// in 256-bit registers.
+[[gnu::target("avx2")]] void rowAveragesWide(const UInt8* __restrict in, UInt16* __restrict total,
+                                             long length, UInt8* __restrict out, long first,
+                                             long end, long b, const Divider& divide) {
+    total[0] = 0;
+    __m256i carry = _mm256_setzero_si256();  // every lane: the total so far
+    const __m256i lastWord = _mm256_set1_epi16(0x0F0E);
+    long i = 0;
+    for (; i + 16 <= length; i += 16) {
+        __m256i x = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        x = _mm256_add_epi16(x, _mm256_slli_si256(x, 2));
+        x = _mm256_add_epi16(x, _mm256_slli_si256(x, 4));
+        x = _mm256_add_epi16(x, _mm256_slli_si256(x, 8));
+        // The low half's total carried into each word of the high half.
+        const __m256i halves = _mm256_shuffle_epi8(x, lastWord);
+        x = _mm256_add_epi16(x, _mm256_permute2x128_si256(halves, halves, 0x08));
+        x = _mm256_add_epi16(x, carry);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(total + i + 1), x);
+        carry = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, lastWord), 0xFF);
+    }
+    UInt16 s = total[i];
+    for (; i < length; ++i) total[i + 1] = s = UInt16(s + in[i]);
+    const Divider d = divide;
+    for (long k = first; k < end; ++k) out[k] = d(UInt16(total[k + b + 1] - total[k - b]));
+}
+
+#endif
+
+void rowAverages(const UInt8* in, UInt16* total, long length, UInt8* out, long first, long end,
+                 long b, const Divider& divide) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return rowAveragesWide(in, total, length, out, first, end, b, divide);
+#endif
+    rowAveragesOf(in, total, length, out, first, end, b, divide);
+}
+
+void rowAverages(const UInt8* in, UInt32* total, long length, UInt8* out, long first, long end,
+                 long b, const Divider& divide) {
+    rowAveragesOf(in, total, length, out, first, end, b, divide);
+}
+
 // Runs along rows from..to, each from `start` for `length` values, averaged in place.
 template <class Sum>
 bool averageRowsOf(BytePlane& bp, PassProgress& progress, long from, long to, long start,
@@ -316,17 +394,11 @@ bool averageRowsOf(BytePlane& bp, PassProgress& progress, long from, long to, lo
             if (inFirst > 0) std::memset(in, line[bp.clampColumn(start)], size_t(inFirst));
             if (inEnd < length)
                 std::memset(in + inEnd, line[bp.clampColumn(start + length - 1)], size_t(length - inEnd));
-            // Running sums: total[i] holds in[0] + ... + in[i - 1], wrapping in a narrow Sum,
-            // where the differences of two are still exact.
             Sum* __restrict total = buffers.sums<Sum>();
-            Sum s = 0;
-            total[0] = 0;
-            for (long i = 0; i < length; ++i) total[i + 1] = s = Sum(s + in[i]);
             const long first = std::max(b, bp.left_ - start);
             const long end = std::min(length - b, bp.left_ + bp.columns_ - start);
             UInt8* __restrict out = line + (start - bp.left_);
-            // out[i] averages in[i - b .. i + b]: total[i + b + 1] - total[i - b].
-            for (long i = first; i < end; ++i) out[i] = divide(Sum(total[i + b + 1] - total[i - b]));
+            rowAverages(in, total, length, out, first, end, b, divide);
         }
         if (!progress.step()) return false;
     }
@@ -337,8 +409,10 @@ bool averageRowsOf(BytePlane& bp, PassProgress& progress, long from, long to, lo
 // then each sum takes in a value and gives one up. The divider is copied so that the byte
 // stores, which may alias anything, do not make it read again for every value.
 template <class Sum>
-void columnStep(UInt8* __restrict out, Sum* __restrict sum, const UInt8* __restrict in,
-                const UInt8* __restrict gone, long n, const Divider& shared) {
+[[gnu::always_inline]] inline void columnStepOf(UInt8* __restrict out, Sum* __restrict sum,
+                                                const UInt8* __restrict in,
+                                                const UInt8* __restrict gone, long n,
+                                                const Divider& shared) {
     const Divider divide = shared;
     if (out) {
         for (long k = 0; k < n; ++k) {
@@ -348,6 +422,28 @@ void columnStep(UInt8* __restrict out, Sum* __restrict sum, const UInt8* __restr
     } else {
         for (long k = 0; k < n; ++k) sum[k] = Sum(sum[k] + in[k] - gone[k]);
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop in 256-bit registers.
+[[gnu::target("avx2")]] void columnStepWide(UInt8* out, UInt16* sum, const UInt8* in,
+                                            const UInt8* gone, long n, const Divider& divide) {
+    columnStepOf(out, sum, in, gone, n, divide);
+}
+#endif
+
+void columnStep(UInt8* out, UInt16* sum, const UInt8* in, const UInt8* gone, long n,
+                const Divider& divide) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return columnStepWide(out, sum, in, gone, n, divide);
+#endif
+    columnStepOf(out, sum, in, gone, n, divide);
+}
+
+void columnStep(UInt8* out, UInt32* sum, const UInt8* in, const UInt8* gone, long n,
+                const Divider& divide) {
+    columnStepOf(out, sum, in, gone, n, divide);
 }
 
 // Runs down columns from..to, each from `start` for `length` values, all side by side in one
