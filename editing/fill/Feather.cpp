@@ -331,6 +331,25 @@ template <class Sum>
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i loadWide(const void* at) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(at));
+}
+
+// The narrow division in 16-bit lanes: the high half of the product, shifted.
+struct WideDivider {
+    [[gnu::target("avx2")]] explicit WideDivider(const Divider& d)
+        : multiplier(_mm256_set1_epi16(short(d.multiplier))), shift(_mm_cvtsi32_si128(d.shift)) {}
+    [[gnu::target("avx2")]] [[gnu::always_inline]] __m256i words(__m256i sums) const {
+        return _mm256_srl_epi16(_mm256_mulhi_epu16(sums, multiplier), shift);
+    }
+    // Thirty-two averages as bytes, in order.
+    [[gnu::target("avx2")]] [[gnu::always_inline]] __m256i bytes(__m256i low, __m256i high) const {
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(words(low), words(high)), 0xD8);
+    }
+    __m256i multiplier;
+    __m128i shift;
+};
+
 // The same sums sixteen at a time in 16-bit lanes (each lane's total is the lane's own value
 // plus those before it, found in four shifted additions), and the averages of the same loop
 // in 256-bit registers.
@@ -349,14 +368,23 @@ template <class Sum>
         // The low half's total carried into each word of the high half.
         const __m256i halves = _mm256_shuffle_epi8(x, lastWord);
         x = _mm256_add_epi16(x, _mm256_permute2x128_si256(halves, halves, 0x08));
-        x = _mm256_add_epi16(x, carry);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(total + i + 1), x);
-        carry = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, lastWord), 0xFF);
+        // The sixteen values' sum, off the chain from one step to the next.
+        const __m256i all = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, lastWord), 0xFF);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(total + i + 1), _mm256_add_epi16(x, carry));
+        carry = _mm256_add_epi16(carry, all);
     }
     UInt16 s = total[i];
     for (; i < length; ++i) total[i + 1] = s = UInt16(s + in[i]);
     const Divider d = divide;
-    for (long k = first; k < end; ++k) out[k] = d(UInt16(total[k + b + 1] - total[k - b]));
+    const WideDivider wide(d);
+    long k = first;
+    for (; k + 32 <= end; k += 32) {
+        const __m256i low = _mm256_sub_epi16(loadWide(total + k + b + 1), loadWide(total + k - b));
+        const __m256i high =
+            _mm256_sub_epi16(loadWide(total + k + b + 17), loadWide(total + k - b + 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), wide.bytes(low, high));
+    }
+    for (; k < end; ++k) out[k] = d(UInt16(total[k + b + 1] - total[k - b]));
 }
 
 #endif
@@ -426,9 +454,25 @@ template <class Sum>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same loop in 256-bit registers.
-[[gnu::target("avx2")]] void columnStepWide(UInt8* out, UInt16* sum, const UInt8* in,
-                                            const UInt8* gone, long n, const Divider& divide) {
-    columnStepOf(out, sum, in, gone, n, divide);
+[[gnu::target("avx2")]] void columnStepWide(UInt8* __restrict out, UInt16* __restrict sum,
+                                            const UInt8* __restrict in,
+                                            const UInt8* __restrict gone, long n,
+                                            const Divider& divide) {
+    const WideDivider wide(divide);
+    long k = 0;
+    for (; k + 32 <= n; k += 32) {
+        __m256i low = loadWide(sum + k), high = loadWide(sum + k + 16);
+        if (out) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), wide.bytes(low, high));
+        const __m256i a = loadWide(in + k), g = loadWide(gone + k);
+        low = _mm256_sub_epi16(_mm256_add_epi16(low, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a))),
+                               _mm256_cvtepu8_epi16(_mm256_castsi256_si128(g)));
+        high = _mm256_sub_epi16(
+            _mm256_add_epi16(high, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1))),
+            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(g, 1)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + k), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + k + 16), high);
+    }
+    columnStepOf(out ? out + k : nullptr, sum + k, in + k, gone + k, n - k, divide);
 }
 #endif
 

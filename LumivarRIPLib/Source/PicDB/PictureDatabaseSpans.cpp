@@ -286,6 +286,10 @@ void IPictureDatabase::pb_get_top_bytes(short row, short x, short count, UInt8* 
         } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
             const UInt32* __restrict d = pin.get()->RGetData() + rowOff + start;
             UInt8* __restrict o = out + pos;
+            // The next row of the tile, asked for now: runs come a tile's rows at a time, or
+            // a row across many tiles, more runs than the hardware follows.
+            if (rowOff + kTileSize < kTileSize * kTileSize)
+                for (int b = 0; b < len; b += 16) __builtin_prefetch(d + kTileSize + b, 0, 3);
             for (int i = 0; i < len; ++i) o[i] = UInt8(d[i] >> 24);
         }
     });
@@ -300,6 +304,8 @@ void IPictureDatabase::pb_put_top_bytes(short row, short x, short count, const U
         if (!t) return;
         UInt32* __restrict d = t->RGetData() + rowOff + start;
         const UInt8* __restrict from = in + pos;
+        if (rowOff + kTileSize < kTileSize * kTileSize)
+            for (int b = 0; b < len; b += 16) __builtin_prefetch(d + kTileSize + b, 1, 3);
         for (int i = 0; i < len; ++i) d[i] = (d[i] & 0x00FFFFFFu) | UInt32(from[i]) << 24;
     });
 }
