@@ -11,7 +11,6 @@
 #endif
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/DocumentServices.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
@@ -226,9 +225,8 @@ public:
                 RIP_pb_get_mask_packed(plane_, short(top_ + y), short(left_), short(columns_), row(y), false);
             return true;
         }
-        eachTileRun([&](long y, long x, long n) {
-            RIP_pb_get_top_bytes(plane_, short(top_ + y), short(left_ + x), short(n), row(y) + x);
-        });
+        RIP_pb_get_top_bytes_area(plane_, short(top_), short(left_), short(rows_), short(columns_),
+                                  bytes_, columns_);
         return true;
     }
     void store() {
@@ -239,22 +237,10 @@ public:
             return;
         }
         // Only the top bytes are written; the colour bytes stay in the plane.
-        eachTileRun([&](long y, long x, long n) {
-            RIP_pb_put_top_bytes(plane_, short(top_ + y), short(left_ + x), short(n), row(y) + x);
-        });
+        RIP_pb_put_top_bytes_area(plane_, short(top_), short(left_), short(rows_), short(columns_),
+                                  bytes_, columns_);
     }
     UInt8* row(long y) { return bytes_ + size_t(y) * size_t(columns_); }
-    // f(y, x, n) for the area's runs a tile at a time, down each tile's rows before the next
-    // tile: a tile's rows lie one after another in memory, so the reads stream through it.
-    template <class F> void eachTileRun(F&& f) const {
-        for (long band = top_; band < top_ + rows_; band = (band / kTileSize + 1) * kTileSize) {
-            const long bandEnd = std::min((band / kTileSize + 1) * long(kTileSize), top_ + rows_);
-            for (long x = left_; x < left_ + columns_; x = (x / kTileSize + 1) * kTileSize) {
-                const long n = std::min((x / kTileSize + 1) * long(kTileSize), left_ + columns_) - x;
-                for (long y = band; y < bandEnd; ++y) f(y - top_, x - left_, n);
-            }
-        }
-    }
     // Plane coordinates clamped into the plane, as plane reads repeat the edges.
     long clampRow(long y) const { return std::clamp(y, 0L, long(height_) - 1) - top_; }
     long clampColumn(long x) const { return std::clamp(x, 0L, long(width_) - 1) - left_; }
