@@ -317,6 +317,24 @@ bool blue_in_band(UInt32 colour) {
     return b >= 0x30 && b <= 0x50;
 }
 
+// blue_in_band's answers as a table of cells over all three bytes (only the low one counting),
+// so that the searches test whole bytes of pixels at once, as with the wand's colour cube.
+WandCellTable blue_band_cells(bool (*in_set)(UInt32)) {
+    static const std::vector<UInt8> cells = [] {
+        std::vector<UInt8> t(size_t(1) << 14);
+        for (size_t n = 0; n < t.size(); ++n) t[n] = blue_in_band(UInt32(n & 0xFF)) ? 7 : 0;
+        return t;
+    }();
+    WandCellTable t;
+    if (in_set != blue_in_band) return t;
+    t.cells = cells.data();
+    t.count = UInt32(cells.size());
+    t.shift[0] = 0, t.place[0] = 0;
+    t.shift[1] = 5, t.place[1] = 8;
+    t.shift[2] = 5, t.place[2] = 11;
+    return t;
+}
+
 TEST_F(SeedFill, TheWandFindsTheConnectedPixelsOfItsColourSetOrAllOfThemInTheLimit) {
     struct Case {
         short w, h;
@@ -331,9 +349,12 @@ TEST_F(SeedFill, TheWandFindsTheConnectedPixelsOfItsColourSetOrAllOfThemInTheLim
         {17, 16, 100, false, "every pixel in the set"},
         {9, 9, 0, false, "no pixel in the set"},
     };
-    std::mt19937 rng(266);
     match_type = kMatchWand;
     wand_color_in_set = blue_in_band;
+    // Asking the set a colour at a time, then through its table of cells, on the same pictures.
+    for (auto table : {static_cast<WandCellTable (*)(bool (*)(UInt32))>(nullptr), blue_band_cells}) {
+    std::mt19937 rng(266);
+    wand_cell_table = table;
     for (const Case& k : cases) {
         Canvas(k.h, k.w);
         std::vector<UInt32> px(size_t(k.w) * size_t(k.h));
@@ -369,7 +390,8 @@ TEST_F(SeedFill, TheWandFindsTheConnectedPixelsOfItsColourSetOrAllOfThemInTheLim
                     for (int i = 0; i < k.w; ++i)
                         want[size_t(j)][size_t(i)] |= part[size_t(j)][size_t(i)];
             }
-            const std::string where = std::string(k.what) + ", round " + std::to_string(round);
+            const std::string where = std::string(k.what) + ", round " + std::to_string(round) +
+                                      (table ? ", by cells" : "");
             EXPECT_EQ(Search(false, sx, sy, lim), want) << where;
             // The bounds hold the seed and the set bits.
             int top = sy, left = sx, bottom = sy + 1, right = sx + 1;
@@ -403,7 +425,9 @@ TEST_F(SeedFill, TheWandFindsTheConnectedPixelsOfItsColourSetOrAllOfThemInTheLim
         dispose_picture(c);
         c = nullptr;
     }
+    }
     wand_color_in_set = nullptr;
+    wand_cell_table = nullptr;
 }
 
 TEST_F(SeedFill, TheWandDoesNotLeakAcrossDiagonalsAndSeesALayerAsItsVisibleColour) {
