@@ -407,7 +407,8 @@ bool averageRowsOf(BytePlane& bp, PassProgress& progress, long from, long to, lo
                 std::memcpy(in + inFirst, line + (start + inFirst - bp.left_), size_t(inEnd - inFirst));
             if (inFirst > 0) std::memset(in, line[bp.clampColumn(start)], size_t(inFirst));
             if (inEnd < length)
-                std::memset(in + inEnd, line[bp.clampColumn(start + length - 1)], size_t(length - inEnd));
+                std::memset(in + inEnd, line[bp.clampColumn(start + length - 1)],
+                            size_t(length - inEnd));
             Sum* __restrict total = buffers.sums<Sum>();
             const long first = std::max(b, bp.left_ - start);
             const long end = std::min(length - b, bp.left_ + bp.columns_ - start);
@@ -450,8 +451,9 @@ template <class Sum>
         __m256i low = loadWide(sum + k), high = loadWide(sum + k + 16);
         if (out) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), wide.bytes(low, high));
         const __m256i a = loadWide(in + k), g = loadWide(gone + k);
-        low = _mm256_sub_epi16(_mm256_add_epi16(low, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a))),
-                               _mm256_cvtepu8_epi16(_mm256_castsi256_si128(g)));
+        low =
+            _mm256_sub_epi16(_mm256_add_epi16(low, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a))),
+                             _mm256_cvtepu8_epi16(_mm256_castsi256_si128(g)));
         high = _mm256_sub_epi16(
             _mm256_add_epi16(high, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1))),
             _mm256_cvtepu8_epi16(_mm256_extracti128_si256(g, 1)));

@@ -168,8 +168,7 @@ cell_bits cell_bits_of_wand() {
     } catch (const std::bad_alloc&) {
         return b;
     }
-    for (UInt32 n = 0; n < t.count; ++n)
-        b.bits[n >> 5] |= UInt32(t.cells[n] != 0) << (n & 31);
+    for (UInt32 n = 0; n < t.count; ++n) b.bits[n >> 5] |= UInt32(t.cells[n] != 0) << (n & 31);
     return b;
 }
 
@@ -190,14 +189,16 @@ UInt8 cell_byte_base(const UInt32* pixels, const cell_bits& cells) {
     __m256i n = _mm256_setzero_si256();
     for (int i = 0; i < 3; ++i) {
         const __m256i b = _mm256_and_si256(_mm256_srli_epi32(p, 8 * i), byteMask);
-        n = _mm256_add_epi32(n, _mm256_sll_epi32(_mm256_srl_epi32(b, _mm_cvtsi32_si128(cells.shift[i])),
-                                                 _mm_cvtsi32_si128(cells.place[i])));
+        n = _mm256_add_epi32(
+            n, _mm256_sll_epi32(_mm256_srl_epi32(b, _mm_cvtsi32_si128(cells.shift[i])),
+                                _mm_cvtsi32_si128(cells.place[i])));
     }
     const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(cells.bits.data()),
                                                  _mm256_srli_epi32(n, 5), 4);
     const __m256i bit = _mm256_srlv_epi32(words, _mm256_and_si256(n, _mm256_set1_epi32(31)));
     // The last pixel's lane first, so that the first pixel lands in the byte's top bit.
-    const __m256i reversed = _mm256_permutevar8x32_epi32(bit, _mm256_set_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i reversed =
+        _mm256_permutevar8x32_epi32(bit, _mm256_set_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     return UInt8(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(reversed, 31))));
 }
 #endif

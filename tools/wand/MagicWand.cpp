@@ -484,7 +484,8 @@ WandCellTable wand_cells(bool (*in_set)(UInt32 pixel)) {
     if (!map_cube) return t;
     // The cells are the cube's while the byte tables are plain shifts, as wand_init sets them.
     for (int i = 0; i < 256; ++i)
-        if (hue_trunc_table[i] != i >> 2 || sat_trunc_table[i] != i >> 2 || val_trunc_table[i] != i >> 3)
+        if (hue_trunc_table[i] != i >> 2 || sat_trunc_table[i] != i >> 2 ||
+            val_trunc_table[i] != i >> 3)
             return t;
     t.cells = map_cube->data;
     t.count = UInt32(map_cube->cell_count);

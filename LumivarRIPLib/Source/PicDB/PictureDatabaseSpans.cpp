@@ -333,7 +333,8 @@ void IPictureDatabase::pb_get_top_bytes_area(short row, short x, short rows, sho
                 const UInt32* d = pin.get()->RGetData() + (first % kTileSize) * kTileSize + start;
                 for (int y = first; y < end; ++y, o += stride, d += kTileSize) {
                     if (y + 1 < end)
-                        for (int b = 0; b < len; b += 16) __builtin_prefetch(d + kTileSize + b, 0, 3);
+                        for (int b = 0; b < len; b += 16)
+                            __builtin_prefetch(d + kTileSize + b, 0, 3);
                     const UInt32* __restrict from = d;
                     UInt8* __restrict to = o;
                     for (int i = 0; i < len; ++i) to[i] = UInt8(from[i] >> 24);

@@ -1,7 +1,5 @@
 // The magic wand: its colour cube and mask values, the byte-row routines, and the tool taking
 // clicks in a live document window with its script commands.
-#include "tools/wand/MagicWand.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "scripts/ScriptTokenTesting.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
+#include "tools/wand/MagicWand.h"
 #include "tools/wand/WandTool.h"
 #include "window/display/LiveEditAreaFixture.h"
 #include "window/document/DocumentCreation.h"

@@ -181,10 +181,11 @@ TEST_F(Spans, TopByteAreasMatchARunARow) {
     struct Case {
         short row, col, rows, columns;
         long stride;
-    } cases[] = {{5, 230, 3, 31, 31},   {230, 7, 21, 250, 251}, {-4, -6, 9, 17, 20},
-                 {470, 475, 13, 11, 11}, {0, 0, 480, 480, 480}, {239, 239, 2, 2, 5}};
+    } cases[] = {{5, 230, 3, 31, 31},    {230, 7, 21, 250, 251}, {-4, -6, 9, 17, 20},
+                 {470, 475, 13, 11, 11}, {0, 0, 480, 480, 480},  {239, 239, 2, 2, 5}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.row << "," << c.col << " " << c.rows << "x" << c.columns);
+        SCOPED_TRACE(testing::Message()
+                     << c.row << "," << c.col << " " << c.rows << "x" << c.columns);
         const size_t size = size_t(c.rows) * size_t(c.stride);
         std::vector<UInt8> got(size, 9), want(size, 9);
         area->pb_get_top_bytes_area(c.row, c.col, c.rows, c.columns, got.data(), c.stride);
