@@ -49,6 +49,14 @@ inline void RIP_pb_put_top_bytes(IPictureDatabase* db, short row, short x, short
                                  const UInt8* in) {
     db->pb_put_top_bytes(row, x, count, in);
 }
+inline void RIP_pb_get_top_bytes_area(IPictureDatabase* db, short row, short x, short rows,
+                                      short columns, UInt8* out, long stride) {
+    db->pb_get_top_bytes_area(row, x, rows, columns, out, stride);
+}
+inline void RIP_pb_put_top_bytes_area(IPictureDatabase* db, short row, short x, short rows,
+                                      short columns, const UInt8* in, long stride) {
+    db->pb_put_top_bytes_area(row, x, rows, columns, in, stride);
+}
 
 // Masks and scan lines.
 inline void RIP_pb_get_mask(IPictureDatabase* db, short row, short x, short count, UInt32* out,

@@ -64,6 +64,7 @@ struct Scene {
         wand_init();
         reset_wand_internals();
         wand_color_in_set = c_in_set;
+        wand_cell_table = wand_cells;
         wand_limit_rect = nullptr;
         wand_mask_value = [](UInt32 colour) {
             UInt32 p = colour;
@@ -78,6 +79,7 @@ struct Scene {
     }
     ~Scene() {
         wand_color_in_set = nullptr;
+        wand_cell_table = nullptr;
         wand_mask_value = nullptr;
         reset_wand_internals();
         pb_buffer = nullptr;

@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/layers/Cruiser.h"
@@ -216,23 +220,25 @@ public:
             std::fill_n(bytes_, size_t(rows_) * size_t(columns_), UInt8(0));
             return true;
         }
-        for (long y = 0; y < rows_; ++y) {
-            if (mask_)
+        if (mask_) {
+            for (long y = 0; y < rows_; ++y)
                 RIP_pb_get_mask_packed(plane_, short(top_ + y), short(left_), short(columns_), row(y), false);
-            else
-                RIP_pb_get_top_bytes(plane_, short(top_ + y), short(left_), short(columns_), row(y));
+            return true;
         }
+        RIP_pb_get_top_bytes_area(plane_, short(top_), short(left_), short(rows_), short(columns_),
+                                  bytes_, columns_);
         return true;
     }
     void store() {
         if (!plane_.valid()) return;
-        for (long y = 0; y < rows_; ++y) {
-            // Only the top bytes are written; the colour bytes stay in the plane.
-            if (mask_)
+        if (mask_) {
+            for (long y = 0; y < rows_; ++y)
                 RIP_pb_put_mask_packed(plane_, short(top_ + y), short(left_), short(columns_), row(y));
-            else
-                RIP_pb_put_top_bytes(plane_, short(top_ + y), short(left_), short(columns_), row(y));
+            return;
         }
+        // Only the top bytes are written; the colour bytes stay in the plane.
+        RIP_pb_put_top_bytes_area(plane_, short(top_), short(left_), short(rows_), short(columns_),
+                                  bytes_, columns_);
     }
     UInt8* row(long y) { return bytes_ + size_t(y) * size_t(columns_); }
     // Plane coordinates clamped into the plane, as plane reads repeat the edges.
@@ -297,6 +303,92 @@ struct PassBuffers {
 template <> UInt32* PassBuffers::sums<UInt32>() { return wide.data(); }
 template <> UInt16* PassBuffers::sums<UInt16>() { return narrow.data(); }
 
+// One row's averages: total[i] takes in[0] + ... + in[i - 1], wrapping in a narrow Sum, where
+// the differences of two are still exact; out[i] for first <= i < end averages in[i - b .. i + b],
+// total[i + b + 1] - total[i - b].
+template <class Sum>
+[[gnu::always_inline]] inline void rowAveragesOf(const UInt8* __restrict in, Sum* __restrict total,
+                                                 long length, UInt8* __restrict out, long first,
+                                                 long end, long b, const Divider& divide) {
+    Sum s = 0;
+    total[0] = 0;
+    for (long i = 0; i < length; ++i) total[i + 1] = s = Sum(s + in[i]);
+    for (long i = first; i < end; ++i) out[i] = divide(Sum(total[i + b + 1] - total[i - b]));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i loadWide(const void* at) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(at));
+}
+
+// The narrow division in 16-bit lanes: the high half of the product, shifted.
+struct WideDivider {
+    [[gnu::target("avx2")]] explicit WideDivider(const Divider& d)
+        : multiplier(_mm256_set1_epi16(short(d.multiplier))), shift(_mm_cvtsi32_si128(d.shift)) {}
+    [[gnu::target("avx2")]] [[gnu::always_inline]] __m256i words(__m256i sums) const {
+        return _mm256_srl_epi16(_mm256_mulhi_epu16(sums, multiplier), shift);
+    }
+    // Thirty-two averages as bytes, in order.
+    [[gnu::target("avx2")]] [[gnu::always_inline]] __m256i bytes(__m256i low, __m256i high) const {
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(words(low), words(high)), 0xD8);
+    }
+    __m256i multiplier;
+    __m128i shift;
+};
+
+// The same sums sixteen at a time in 16-bit lanes (each lane's total is the lane's own value
+// plus those before it, found in four shifted additions), and the averages of the same loop
+// in 256-bit registers.
+[[gnu::target("avx2")]] void rowAveragesWide(const UInt8* __restrict in, UInt16* __restrict total,
+                                             long length, UInt8* __restrict out, long first,
+                                             long end, long b, const Divider& divide) {
+    total[0] = 0;
+    __m256i carry = _mm256_setzero_si256();  // every lane: the total so far
+    const __m256i lastWord = _mm256_set1_epi16(0x0F0E);
+    long i = 0;
+    for (; i + 16 <= length; i += 16) {
+        __m256i x = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        x = _mm256_add_epi16(x, _mm256_slli_si256(x, 2));
+        x = _mm256_add_epi16(x, _mm256_slli_si256(x, 4));
+        x = _mm256_add_epi16(x, _mm256_slli_si256(x, 8));
+        // The low half's total carried into each word of the high half.
+        const __m256i halves = _mm256_shuffle_epi8(x, lastWord);
+        x = _mm256_add_epi16(x, _mm256_permute2x128_si256(halves, halves, 0x08));
+        // The sixteen values' sum, off the chain from one step to the next.
+        const __m256i all = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, lastWord), 0xFF);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(total + i + 1), _mm256_add_epi16(x, carry));
+        carry = _mm256_add_epi16(carry, all);
+    }
+    UInt16 s = total[i];
+    for (; i < length; ++i) total[i + 1] = s = UInt16(s + in[i]);
+    const Divider d = divide;
+    const WideDivider wide(d);
+    long k = first;
+    for (; k + 32 <= end; k += 32) {
+        const __m256i low = _mm256_sub_epi16(loadWide(total + k + b + 1), loadWide(total + k - b));
+        const __m256i high =
+            _mm256_sub_epi16(loadWide(total + k + b + 17), loadWide(total + k - b + 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), wide.bytes(low, high));
+    }
+    for (; k < end; ++k) out[k] = d(UInt16(total[k + b + 1] - total[k - b]));
+}
+
+#endif
+
+void rowAverages(const UInt8* in, UInt16* total, long length, UInt8* out, long first, long end,
+                 long b, const Divider& divide) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return rowAveragesWide(in, total, length, out, first, end, b, divide);
+#endif
+    rowAveragesOf(in, total, length, out, first, end, b, divide);
+}
+
+void rowAverages(const UInt8* in, UInt32* total, long length, UInt8* out, long first, long end,
+                 long b, const Divider& divide) {
+    rowAveragesOf(in, total, length, out, first, end, b, divide);
+}
+
 // Runs along rows from..to, each from `start` for `length` values, averaged in place.
 template <class Sum>
 bool averageRowsOf(BytePlane& bp, PassProgress& progress, long from, long to, long start,
@@ -315,18 +407,13 @@ bool averageRowsOf(BytePlane& bp, PassProgress& progress, long from, long to, lo
                 std::memcpy(in + inFirst, line + (start + inFirst - bp.left_), size_t(inEnd - inFirst));
             if (inFirst > 0) std::memset(in, line[bp.clampColumn(start)], size_t(inFirst));
             if (inEnd < length)
-                std::memset(in + inEnd, line[bp.clampColumn(start + length - 1)], size_t(length - inEnd));
-            // Running sums: total[i] holds in[0] + ... + in[i - 1], wrapping in a narrow Sum,
-            // where the differences of two are still exact.
+                std::memset(in + inEnd, line[bp.clampColumn(start + length - 1)],
+                            size_t(length - inEnd));
             Sum* __restrict total = buffers.sums<Sum>();
-            Sum s = 0;
-            total[0] = 0;
-            for (long i = 0; i < length; ++i) total[i + 1] = s = Sum(s + in[i]);
             const long first = std::max(b, bp.left_ - start);
             const long end = std::min(length - b, bp.left_ + bp.columns_ - start);
             UInt8* __restrict out = line + (start - bp.left_);
-            // out[i] averages in[i - b .. i + b]: total[i + b + 1] - total[i - b].
-            for (long i = first; i < end; ++i) out[i] = divide(Sum(total[i + b + 1] - total[i - b]));
+            rowAverages(in, total, length, out, first, end, b, divide);
         }
         if (!progress.step()) return false;
     }
@@ -337,8 +424,10 @@ bool averageRowsOf(BytePlane& bp, PassProgress& progress, long from, long to, lo
 // then each sum takes in a value and gives one up. The divider is copied so that the byte
 // stores, which may alias anything, do not make it read again for every value.
 template <class Sum>
-void columnStep(UInt8* __restrict out, Sum* __restrict sum, const UInt8* __restrict in,
-                const UInt8* __restrict gone, long n, const Divider& shared) {
+[[gnu::always_inline]] inline void columnStepOf(UInt8* __restrict out, Sum* __restrict sum,
+                                                const UInt8* __restrict in,
+                                                const UInt8* __restrict gone, long n,
+                                                const Divider& shared) {
     const Divider divide = shared;
     if (out) {
         for (long k = 0; k < n; ++k) {
@@ -348,6 +437,45 @@ void columnStep(UInt8* __restrict out, Sum* __restrict sum, const UInt8* __restr
     } else {
         for (long k = 0; k < n; ++k) sum[k] = Sum(sum[k] + in[k] - gone[k]);
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop in 256-bit registers.
+[[gnu::target("avx2")]] void columnStepWide(UInt8* __restrict out, UInt16* __restrict sum,
+                                            const UInt8* __restrict in,
+                                            const UInt8* __restrict gone, long n,
+                                            const Divider& divide) {
+    const WideDivider wide(divide);
+    long k = 0;
+    for (; k + 32 <= n; k += 32) {
+        __m256i low = loadWide(sum + k), high = loadWide(sum + k + 16);
+        if (out) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), wide.bytes(low, high));
+        const __m256i a = loadWide(in + k), g = loadWide(gone + k);
+        low =
+            _mm256_sub_epi16(_mm256_add_epi16(low, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a))),
+                             _mm256_cvtepu8_epi16(_mm256_castsi256_si128(g)));
+        high = _mm256_sub_epi16(
+            _mm256_add_epi16(high, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1))),
+            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(g, 1)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + k), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + k + 16), high);
+    }
+    columnStepOf(out ? out + k : nullptr, sum + k, in + k, gone + k, n - k, divide);
+}
+#endif
+
+void columnStep(UInt8* out, UInt16* sum, const UInt8* in, const UInt8* gone, long n,
+                const Divider& divide) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return columnStepWide(out, sum, in, gone, n, divide);
+#endif
+    columnStepOf(out, sum, in, gone, n, divide);
+}
+
+void columnStep(UInt8* out, UInt32* sum, const UInt8* in, const UInt8* gone, long n,
+                const Divider& divide) {
+    columnStepOf(out, sum, in, gone, n, divide);
 }
 
 // Runs down columns from..to, each from `start` for `length` values, all side by side in one

@@ -36,6 +36,7 @@ bool fill_to_user_mask = false;
 mask_entry* fill_mds = nullptr;
 bool fill_incomplete = false;
 bool (*wand_color_in_set)(UInt32 colour) = nullptr;
+WandCellTable (*wand_cell_table)(bool (*in_set)(UInt32 colour)) = nullptr;
 long fill_stack_block_budget = -1;
 
 namespace {
@@ -131,21 +132,111 @@ inline UInt32 raw_pixel(int x, int y) {
     return v;
 }
 
+// The wand's set as one bit a cell, taken from its table of cells when it has one: small
+// enough to stay in the nearest cache while a row's pixels look their cells up side by side.
+struct cell_bits {
+    std::vector<UInt32> bits;
+    int shift[3] = {0, 0, 0}, place[3] = {0, 0, 0};
+    bool ready() const { return !bits.empty(); }
+    UInt32 cell(UInt32 c) const {
+        UInt32 n = 0;
+        for (int i = 0; i < 3; ++i) n += ((c >> (8 * i) & 0xFF) >> shift[i]) << place[i];
+        return n;
+    }
+    bool in(UInt32 c) const {
+        const UInt32 n = cell(c);
+        return n >> 5 < bits.size() && (bits[n >> 5] >> (n & 31) & 1);
+    }
+};
+
+// Ready when the wand's function has a table whose every cell lies inside it.
+cell_bits cell_bits_of_wand() {
+    cell_bits b;
+    if (!wand_cell_table || !wand_color_in_set) return b;
+    const WandCellTable t = wand_cell_table(wand_color_in_set);
+    if (!t.cells || t.count == 0) return b;
+    UInt32 largest = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (t.shift[i] < 0 || t.shift[i] > 8 || t.place[i] < 0 || t.place[i] > 24) return b;
+        b.shift[i] = t.shift[i];
+        b.place[i] = t.place[i];
+        largest += (0xFFu >> t.shift[i]) << t.place[i];
+    }
+    if (largest >= t.count) return b;
+    try {
+        b.bits.assign((size_t(t.count) + 31) / 32, 0);
+    } catch (const std::bad_alloc&) {
+        return b;
+    }
+    for (UInt32 n = 0; n < t.count; ++n) b.bits[n >> 5] |= UInt32(t.cells[n] != 0) << (n & 31);
+    return b;
+}
+
+// Eight pixels' bits of the set, the first pixel in the most significant bit.
+using CellByteFn = UInt8 (*)(const UInt32* pixels, const cell_bits& cells);
+
+UInt8 cell_byte_base(const UInt32* pixels, const cell_bits& cells) {
+    UInt8 byte = 0;
+    for (int j = 0; j < 8; ++j)
+        if (cells.in(pixels[j] & 0xFFFFFF)) byte = UInt8(byte | (0x80 >> j));
+    return byte;
+}
+
+#if RIP_BLEND_WIDE
+[[gnu::target("avx2")]] UInt8 cell_byte_wide(const UInt32* pixels, const cell_bits& cells) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    __m256i n = _mm256_setzero_si256();
+    for (int i = 0; i < 3; ++i) {
+        const __m256i b = _mm256_and_si256(_mm256_srli_epi32(p, 8 * i), byteMask);
+        n = _mm256_add_epi32(
+            n, _mm256_sll_epi32(_mm256_srl_epi32(b, _mm_cvtsi32_si128(cells.shift[i])),
+                                _mm_cvtsi32_si128(cells.place[i])));
+    }
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(cells.bits.data()),
+                                                 _mm256_srli_epi32(n, 5), 4);
+    const __m256i bit = _mm256_srlv_epi32(words, _mm256_and_si256(n, _mm256_set1_epi32(31)));
+    // The last pixel's lane first, so that the first pixel lands in the byte's top bit.
+    const __m256i reversed =
+        _mm256_permutevar8x32_epi32(bit, _mm256_set_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    return UInt8(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(reversed, 31))));
+}
+#endif
+
+CellByteFn cell_byte() {
+#if RIP_BLEND_WIDE
+    return rip_blend::wide::gLevel >= 1 ? cell_byte_wide : cell_byte_base;
+#else
+    return cell_byte_base;
+#endif
+}
+
 // The wand's answers for pixels l..r-1 of row y, set in that row's bits; the first and last set,
-// or l - 1 and l - 1 when none is. The row is read once and each colour asked once.
-std::pair<int, int> wand_row(int y, int l, int r, UInt8* bits, ColourAnswers<bool>& in_set) {
+// or l - 1 and l - 1 when none is. The row is read once and each colour asked once, or with
+// the set's cells at hand, each whole byte's eight pixels looked up together.
+std::pair<int, int> wand_row(int y, int l, int r, UInt8* bits, ColourAnswers<bool>& in_set,
+                             const cell_bits& cells) {
     int first = l - 1, last = l - 1;
     if (l >= r) return {first, last};
     const bool plain = static_cast<picture*>(pb_buffer) == pb_picture;
     if (plain) raw_pixel(l, y);
     const UInt32* row = row_cache.data();
+    const bool byCells = plain && cells.ready();
+    const CellByteFn eight = cell_byte();
     // A byte of bits at a time, most significant bit first as sbit sets them.
     for (int k = l >> 3; k <= (r - 1) >> 3; ++k) {
         const int x0 = std::max(k * 8, l), x1 = std::min(k * 8 + 8, r);
         UInt8 byte = 0;
-        for (int x = x0; x < x1; ++x) {
-            const UInt32 c = (plain ? row[x] : pixel_sample(x, y)) & 0xFFFFFF;
-            if (in_set.of(c, wand_color_in_set)) byte = UInt8(byte | (0x80 >> (x & 7)));
+        if (byCells && x1 - x0 == 8) {
+            byte = eight(row + x0, cells);
+        } else if (byCells) {
+            for (int x = x0; x < x1; ++x)
+                if (cells.in(row[x] & 0xFFFFFF)) byte = UInt8(byte | (0x80 >> (x & 7)));
+        } else {
+            for (int x = x0; x < x1; ++x) {
+                const UInt32 c = (plain ? row[x] : pixel_sample(x, y)) & 0xFFFFFF;
+                if (in_set.of(c, wand_color_in_set)) byte = UInt8(byte | (0x80 >> (x & 7)));
+            }
         }
         if (!byte) continue;
         bits[k] = UInt8(bits[k] | byte);
@@ -160,6 +251,7 @@ std::pair<int, int> wand_row(int y, int l, int r, UInt8* bits, ColourAnswers<boo
 struct wand_plane {
     std::vector<UInt8> bits, rows_done;
     ColourAnswers<bool> answers;
+    cell_bits cells;
     const picture* picture_of = nullptr;
     const canvas* buffer_of = nullptr;
     bool (*in_set_of)(UInt32) = nullptr;
@@ -186,6 +278,7 @@ bool ready_plane() {
         p->in_set_of = wand_color_in_set;
         p->limit = rt_limit;
         p->rows = clamped_limit(rt_limit);
+        p->cells = cell_bits_of_wand();
         plane = std::move(p);
     } catch (const std::bad_alloc&) {
         return false;
@@ -197,7 +290,7 @@ bool ready_plane() {
 const UInt8* plane_row(int y) {
     UInt8* bits = plane->bits.data() + size_t(y) * size_t(fill_bitrowbytes);
     if (!plane->rows_done[size_t(y)]) {
-        wand_row(y, plane->rows.left, plane->rows.right, bits, plane->answers);
+        wand_row(y, plane->rows.left, plane->rows.right, bits, plane->answers, plane->cells);
         plane->rows_done[size_t(y)] = 1;
     }
     return bits;
@@ -755,9 +848,10 @@ void find_colors_in_rt() {
     if (!fill_bitset || !wand_color_in_set) return;
     const Rect r = clamped_limit(fill_totrect);
     ColourAnswers<bool> in_set;
+    const cell_bits cells = cell_bits_of_wand();
     for (int y = r.top; y < r.bottom; ++y) {
         const auto [first, last] = wand_row(
-            y, r.left, r.right, fill_bitset + size_t(y) * size_t(fill_bitrowbytes), in_set);
+            y, r.left, r.right, fill_bitset + size_t(y) * size_t(fill_bitrowbytes), in_set, cells);
         if (first < r.left) continue;
         set_inline(first, y);
         set_inline(last, y);

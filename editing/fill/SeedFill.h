@@ -38,6 +38,17 @@ extern mask_entry* fill_mds;
 extern bool fill_incomplete;  // the segment stack ran out of memory in the last search
 // The magic wand's colour set, asked by match type 2; null matches nothing.
 extern bool (*wand_color_in_set)(UInt32 colour);
+// The same answers as a table of cells, for the searches to test many pixels at once: colour c
+// is in the set when cells[cell] is not 0, its cell the sum over its low, middle and high bytes
+// b of (b >> shift) << place. No cells: the set has no such table.
+struct WandCellTable {
+    const UInt8* cells = nullptr;
+    UInt32 count = 0;
+    int shift[3] = {0, 0, 0}, place[3] = {0, 0, 0};  // low, middle, high byte
+};
+// The table of the in-set function it is asked about, or one with no cells when that function
+// is not its own; null: no table.
+extern WandCellTable (*wand_cell_table)(bool (*in_set)(UInt32 colour));
 // Blocks of the segment stack, beyond the first, that searches may still allocate (negative: no
 // limit); a test hook standing for memory running out.
 extern long fill_stack_block_budget;

@@ -477,6 +477,25 @@ bool c_in_set(UInt32 pixel) {
     return map_cube && map_cube->data[cube_cell(pixel)] != 0;
 }
 
+WandCellTable wand_cells(bool (*in_set)(UInt32 pixel)) {
+    WandCellTable t;
+    if (in_set != c_in_set) return t;
+    if (!map_cube_valid) build_map_cube();
+    if (!map_cube) return t;
+    // The cells are the cube's while the byte tables are plain shifts, as wand_init sets them.
+    for (int i = 0; i < 256; ++i)
+        if (hue_trunc_table[i] != i >> 2 || sat_trunc_table[i] != i >> 2 ||
+            val_trunc_table[i] != i >> 3)
+            return t;
+    t.cells = map_cube->data;
+    t.count = UInt32(map_cube->cell_count);
+    // cell_of(hue, sat, val): hue from the high byte, val from the low, sat from the middle.
+    t.shift[0] = 3, t.place[0] = 6;
+    t.shift[1] = 2, t.place[1] = 11;
+    t.shift[2] = 2, t.place[2] = 0;
+    return t;
+}
+
 void map_cube_to_mask(UInt32* pixel) {
     if (!pixel) return;
     if (!map_cube_valid) build_map_cube();

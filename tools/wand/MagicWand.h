@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editing/fill/BitRows.h"
+#include "editing/fill/SeedFill.h"
 #include "platform/core/MacTypes.h"
 #include "scripts/registry/ScriptRegistry.h"
 
@@ -83,6 +84,8 @@ void wand_fill(LmvrEditArea* area, bool force_contiguous);
 void add_point_to_sample(picture* target, int h, int v);
 
 bool c_in_set(UInt32 pixel);
+// c_in_set's answers as the colour cube's cells, for the fill module's searches.
+WandCellTable wand_cells(bool (*in_set)(UInt32 pixel));
 void map_cube_to_mask(UInt32* pixel);
 void build_map_cube();
 void antialias_mask_edge(Rect r);

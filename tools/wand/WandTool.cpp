@@ -214,6 +214,7 @@ void install_magic_wand() {
     wand_init();
     reset_wand_internals();
     wand_color_in_set = c_in_set;
+    wand_cell_table = wand_cells;
     wand_limit_rect = [](Rect* limit) {
         if (!wand_rt_limited) return false;
         *limit = wand_rt_limit;

@@ -66,6 +66,12 @@ public:
     // keeping the other three bytes as pb_put_alpha does.
     void pb_get_top_bytes(short row, short x, short count, UInt8* out);
     void pb_put_top_bytes(short row, short x, short count, const UInt8* in);
+    // The same for an area of rows x columns from (row, x), `stride` bytes between its rows in
+    // memory: each tile it crosses pinned once and its rows taken one after another.
+    void pb_get_top_bytes_area(short row, short x, short rows, short columns, UInt8* out,
+                               long stride);
+    void pb_put_top_bytes_area(short row, short x, short rows, short columns, const UInt8* in,
+                               long stride);
     void pb_get_extended(short row, short x, short count, UInt32* out);
     void pb_get_column(short row, short x, short count, UInt32* out);
     void pb_put_column(short row, short x, short count, const UInt32* in);
@@ -153,6 +159,8 @@ private:
     // Before a multi-tile read: prepares free tiles for the run's tiles that are not resident.
     // The run lies along tile row fixed (alongRow) or tile column fixed.
     void reserve_for_run(int fixed, int from, int count, bool alongRow);
+    template <class F>
+    void each_band(int row, int rows, F&& f) const;
     // Copies the part of r inside the grid between the database and the buffer.
     void copy_rect(const Rect* r, UInt32* buffer, bool write);
     static bool GetTileOPMSafe(ITile** out, ITileControl* e, int type, UInt32 value);

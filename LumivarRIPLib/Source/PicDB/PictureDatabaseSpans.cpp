@@ -286,6 +286,10 @@ void IPictureDatabase::pb_get_top_bytes(short row, short x, short count, UInt8* 
         } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
             const UInt32* __restrict d = pin.get()->RGetData() + rowOff + start;
             UInt8* __restrict o = out + pos;
+            // The next row of the tile, asked for now: runs come a tile's rows at a time, or
+            // a row across many tiles, more runs than the hardware follows.
+            if (rowOff + kTileSize < kTileSize * kTileSize)
+                for (int b = 0; b < len; b += 16) __builtin_prefetch(d + kTileSize + b, 0, 3);
             for (int i = 0; i < len; ++i) o[i] = UInt8(d[i] >> 24);
         }
     });
@@ -300,7 +304,64 @@ void IPictureDatabase::pb_put_top_bytes(short row, short x, short count, const U
         if (!t) return;
         UInt32* __restrict d = t->RGetData() + rowOff + start;
         const UInt8* __restrict from = in + pos;
+        if (rowOff + kTileSize < kTileSize * kTileSize)
+            for (int b = 0; b < len; b += 16) __builtin_prefetch(d + kTileSize + b, 1, 3);
         for (int i = 0; i < len; ++i) d[i] = (d[i] & 0x00FFFFFFu) | UInt32(from[i]) << 24;
+    });
+}
+
+// Rows row..row + rows of the grid, a band of one tile row at a time: f(tr, first, end).
+template <class F>
+void IPictureDatabase::each_band(int row, int rows, F&& f) const {
+    const int end = std::min(row + rows, kTileSize * yTiles_);
+    for (int y = std::max(row, 0); y < end; y = (y / kTileSize + 1) * kTileSize)
+        f(y / kTileSize, y, std::min((y / kTileSize + 1) * kTileSize, end));
+}
+
+void IPictureDatabase::pb_get_top_bytes_area(short row, short x, short rows, short columns,
+                                             UInt8* out, long stride) {
+    if (!valid_ || !out || rows <= 0 || columns <= 0) return;
+    each_band(row, rows, [&](int tr, int first, int end) {
+        reserve_for_run(tr, x, columns, true);
+        eachPiece(x, columns, kTileSize, xTiles_, [&](int tc, int start, int len, int pos) {
+            ITileControl* e = entry(tc, tr);
+            UInt8* o = out + (first - row) * stride + pos;
+            if (e->IsConstant()) {
+                for (int y = first; y < end; ++y, o += stride)
+                    std::memset(o, int(e->GetConstValue() >> 24), size_t(len));
+            } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+                const UInt32* d = pin.get()->RGetData() + (first % kTileSize) * kTileSize + start;
+                for (int y = first; y < end; ++y, o += stride, d += kTileSize) {
+                    if (y + 1 < end)
+                        for (int b = 0; b < len; b += 16)
+                            __builtin_prefetch(d + kTileSize + b, 0, 3);
+                    const UInt32* __restrict from = d;
+                    UInt8* __restrict to = o;
+                    for (int i = 0; i < len; ++i) to[i] = UInt8(from[i] >> 24);
+                }
+            }
+        });
+    });
+}
+
+void IPictureDatabase::pb_put_top_bytes_area(short row, short x, short rows, short columns,
+                                             const UInt8* in, long stride) {
+    if (!valid_ || !in || rows <= 0 || columns <= 0) return;
+    each_band(row, rows, [&](int tr, int first, int end) {
+        eachPiece(x, columns, kTileSize, xTiles_, [&](int tc, int start, int len, int pos) {
+            PinnedTile pin(pin_tile(tc, tr, true));
+            ITile* t = pin.get();
+            if (!t) return;
+            UInt32* d = t->RGetData() + (first % kTileSize) * kTileSize + start;
+            const UInt8* o = in + (first - row) * stride + pos;
+            for (int y = first; y < end; ++y, o += stride, d += kTileSize) {
+                if (y + 1 < end)
+                    for (int b = 0; b < len; b += 16) __builtin_prefetch(d + kTileSize + b, 1, 3);
+                UInt32* __restrict to = d;
+                const UInt8* __restrict from = o;
+                for (int i = 0; i < len; ++i) to[i] = (to[i] & 0x00FFFFFFu) | UInt32(from[i]) << 24;
+            }
+        });
     });
 }
 

@@ -317,6 +317,24 @@ bool blue_in_band(UInt32 colour) {
     return b >= 0x30 && b <= 0x50;
 }
 
+// blue_in_band's answers as a table of cells over all three bytes (only the low one counting),
+// so that the searches test whole bytes of pixels at once, as with the wand's colour cube.
+WandCellTable blue_band_cells(bool (*in_set)(UInt32)) {
+    static const std::vector<UInt8> cells = [] {
+        std::vector<UInt8> t(size_t(1) << 14);
+        for (size_t n = 0; n < t.size(); ++n) t[n] = blue_in_band(UInt32(n & 0xFF)) ? 7 : 0;
+        return t;
+    }();
+    WandCellTable t;
+    if (in_set != blue_in_band) return t;
+    t.cells = cells.data();
+    t.count = UInt32(cells.size());
+    t.shift[0] = 0, t.place[0] = 0;
+    t.shift[1] = 5, t.place[1] = 8;
+    t.shift[2] = 5, t.place[2] = 11;
+    return t;
+}
+
 TEST_F(SeedFill, TheWandFindsTheConnectedPixelsOfItsColourSetOrAllOfThemInTheLimit) {
     struct Case {
         short w, h;
@@ -331,79 +349,88 @@ TEST_F(SeedFill, TheWandFindsTheConnectedPixelsOfItsColourSetOrAllOfThemInTheLim
         {17, 16, 100, false, "every pixel in the set"},
         {9, 9, 0, false, "no pixel in the set"},
     };
-    std::mt19937 rng(266);
     match_type = kMatchWand;
     wand_color_in_set = blue_in_band;
-    for (const Case& k : cases) {
-        Canvas(k.h, k.w);
-        std::vector<UInt32> px(size_t(k.w) * size_t(k.h));
-        for (int round = 0; round < 8; ++round) {
-            // Blues on and either side of the band's ends, with other channels and the selection
-            // byte varying, which never count.
-            static const UInt32 kIn[] = {0x30, 0x31, 0x40, 0x4F, 0x50},
-                                kOut[] = {0x2F, 0x51, 0x00, 0xFF};
-            for (UInt32& p : px) {
-                const UInt32 blue = int(rng() % 100) < k.share ? kIn[rng() % 5] : kOut[rng() % 4];
-                p = (UInt32(rng() % 256) << 24) | (UInt32(rng() % 256) << 16) |
-                    (UInt32(rng() % 256) << 8) | blue;
-            }
-            Put(c, px);
-            const Rect lim = k.limited ? Rect{3, -4, 30, 41} : Rect{0, 0, k.h, k.w};
-            const int sx = int(rng() % unsigned(k.w)), sy = int(rng() % unsigned(k.h));
-            auto in = [&](int x, int y) {
-                return blue_in_band(px[size_t(y) * size_t(k.w) + size_t(x)]);
-            };
-            auto either = [&](UInt32, UInt32 p) { return blue_in_band(p); };
-            // A seed outside the set takes the area just left of it, or failing that those just
-            // above and below it.
-            std::vector<std::pair<int, int>> starts{{sx, sy}};
-            if (!in(sx, sy)) starts = {{sx - 1, sy}};
-            if (!in(sx, sy) && (sx - 1 < std::max<int>(lim.left, 0) || !in(sx - 1, sy)))
-                starts = {{sx, sy + 1}, {sx, sy - 1}};
-            Bits want(size_t(k.h), std::vector<int>(size_t(k.w), 0));
-            for (auto [x, y] : starts) {
-                if (y < std::max<int>(lim.top, 0) || y >= std::min<int>(lim.bottom, k.h)) continue;
-                if (x < std::max<int>(lim.left, 0) || !in(x, y)) continue;
-                const Bits part = Bfs(px, k.w, k.h, x, y, lim, either);
+    // Asking the set a colour at a time, then through its table of cells, on the same pictures.
+    for (auto table :
+         {static_cast<WandCellTable (*)(bool (*)(UInt32))>(nullptr), blue_band_cells}) {
+        std::mt19937 rng(266);
+        wand_cell_table = table;
+        for (const Case& k : cases) {
+            Canvas(k.h, k.w);
+            std::vector<UInt32> px(size_t(k.w) * size_t(k.h));
+            for (int round = 0; round < 8; ++round) {
+                // Blues on and either side of the band's ends, with other channels and the
+                // selection byte varying, which never count.
+                static const UInt32 kIn[] = {0x30, 0x31, 0x40, 0x4F, 0x50},
+                                    kOut[] = {0x2F, 0x51, 0x00, 0xFF};
+                for (UInt32& p : px) {
+                    const UInt32 blue =
+                        int(rng() % 100) < k.share ? kIn[rng() % 5] : kOut[rng() % 4];
+                    p = (UInt32(rng() % 256) << 24) | (UInt32(rng() % 256) << 16) |
+                        (UInt32(rng() % 256) << 8) | blue;
+                }
+                Put(c, px);
+                const Rect lim = k.limited ? Rect{3, -4, 30, 41} : Rect{0, 0, k.h, k.w};
+                const int sx = int(rng() % unsigned(k.w)), sy = int(rng() % unsigned(k.h));
+                auto in = [&](int x, int y) {
+                    return blue_in_band(px[size_t(y) * size_t(k.w) + size_t(x)]);
+                };
+                auto either = [&](UInt32, UInt32 p) { return blue_in_band(p); };
+                // A seed outside the set takes the area just left of it, or failing that those just
+                // above and below it.
+                std::vector<std::pair<int, int>> starts{{sx, sy}};
+                if (!in(sx, sy)) starts = {{sx - 1, sy}};
+                if (!in(sx, sy) && (sx - 1 < std::max<int>(lim.left, 0) || !in(sx - 1, sy)))
+                    starts = {{sx, sy + 1}, {sx, sy - 1}};
+                Bits want(size_t(k.h), std::vector<int>(size_t(k.w), 0));
+                for (auto [x, y] : starts) {
+                    if (y < std::max<int>(lim.top, 0) || y >= std::min<int>(lim.bottom, k.h))
+                        continue;
+                    if (x < std::max<int>(lim.left, 0) || !in(x, y)) continue;
+                    const Bits part = Bfs(px, k.w, k.h, x, y, lim, either);
+                    for (int j = 0; j < k.h; ++j)
+                        for (int i = 0; i < k.w; ++i)
+                            want[size_t(j)][size_t(i)] |= part[size_t(j)][size_t(i)];
+                }
+                const std::string where = std::string(k.what) + ", round " + std::to_string(round) +
+                                          (table ? ", by cells" : "");
+                EXPECT_EQ(Search(false, sx, sy, lim), want) << where;
+                // The bounds hold the seed and the set bits.
+                int top = sy, left = sx, bottom = sy + 1, right = sx + 1;
                 for (int j = 0; j < k.h; ++j)
                     for (int i = 0; i < k.w; ++i)
-                        want[size_t(j)][size_t(i)] |= part[size_t(j)][size_t(i)];
-            }
-            const std::string where = std::string(k.what) + ", round " + std::to_string(round);
-            EXPECT_EQ(Search(false, sx, sy, lim), want) << where;
-            // The bounds hold the seed and the set bits.
-            int top = sy, left = sx, bottom = sy + 1, right = sx + 1;
-            for (int j = 0; j < k.h; ++j)
-                for (int i = 0; i < k.w; ++i)
-                    if (want[size_t(j)][size_t(i)]) {
-                        top = std::min(top, j), left = std::min(left, i);
-                        bottom = std::max(bottom, j + 1), right = std::max(right, i + 1);
+                        if (want[size_t(j)][size_t(i)]) {
+                            top = std::min(top, j), left = std::min(left, i);
+                            bottom = std::max(bottom, j + 1), right = std::max(right, i + 1);
+                        }
+                EXPECT_EQ(fill_totrect.top, top) << where;
+                EXPECT_EQ(fill_totrect.left, left) << where;
+                EXPECT_EQ(fill_totrect.bottom, bottom) << where;
+                EXPECT_EQ(fill_totrect.right, right) << where;
+                // Not keeping to the connected pixels: every pixel of the set inside the limit.
+                rt_limit = lim;
+                ASSERT_TRUE(zerobitset());
+                fill_totrect = lim;
+                find_colors_in_rt();
+                for (int j = 0; j < k.h; ++j)
+                    for (int i = 0; i < k.w; ++i) {
+                        const bool inside_limit =
+                            j >= lim.top && j < lim.bottom && i >= lim.left && i < lim.right;
+                        EXPECT_EQ(tbit(fill_bitset + size_t(j) * size_t(fill_bitrowbytes), i),
+                                  inside_limit && in(i, j))
+                            << where << " at " << i << "," << j;
                     }
-            EXPECT_EQ(fill_totrect.top, top) << where;
-            EXPECT_EQ(fill_totrect.left, left) << where;
-            EXPECT_EQ(fill_totrect.bottom, bottom) << where;
-            EXPECT_EQ(fill_totrect.right, right) << where;
-            // Not keeping to the connected pixels: every pixel of the set inside the limit.
-            rt_limit = lim;
-            ASSERT_TRUE(zerobitset());
-            fill_totrect = lim;
-            find_colors_in_rt();
-            for (int j = 0; j < k.h; ++j)
-                for (int i = 0; i < k.w; ++i) {
-                    const bool inside_limit =
-                        j >= lim.top && j < lim.bottom && i >= lim.left && i < lim.right;
-                    EXPECT_EQ(tbit(fill_bitset + size_t(j) * size_t(fill_bitrowbytes), i),
-                              inside_limit && in(i, j))
-                        << where << " at " << i << "," << j;
-                }
-            EXPECT_EQ(fill_totrect.top, lim.top) << where;
-            EXPECT_EQ(fill_totrect.right, lim.right) << where;
+                EXPECT_EQ(fill_totrect.top, lim.top) << where;
+                EXPECT_EQ(fill_totrect.right, lim.right) << where;
+            }
+            disposebitset();
+            dispose_picture(c);
+            c = nullptr;
         }
-        disposebitset();
-        dispose_picture(c);
-        c = nullptr;
     }
     wand_color_in_set = nullptr;
+    wand_cell_table = nullptr;
 }
 
 TEST_F(SeedFill, TheWandDoesNotLeakAcrossDiagonalsAndSeesALayerAsItsVisibleColour) {

@@ -1,10 +1,9 @@
 // The magic wand: its colour cube and mask values, the byte-row routines, and the tool taking
 // clicks in a live document window with its script commands.
-#include "tools/wand/MagicWand.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "document/undo/UndoPerform.h"
@@ -15,6 +14,7 @@
 #include "scripts/ScriptTokenTesting.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
+#include "tools/wand/MagicWand.h"
 #include "tools/wand/WandTool.h"
 #include "window/display/LiveEditAreaFixture.h"
 #include "window/document/DocumentCreation.h"
@@ -79,6 +79,26 @@ TEST_F(WandCube, ToleranceWidensRedAndGreenByAQuarterAndBlueByAnEighthOfItsLevel
         set_wand_tolerance(c.tolerance << 16);
         Sample(c.sampled);
         EXPECT_EQ(c_in_set(c.asked), c.in) << std::hex << c.sampled << " " << c.asked << " at " << c.tolerance;
+    }
+}
+
+// The cube's table of cells, as the fill module's searches read it, answers as c_in_set does
+// for every colour, at tolerances that bleed nothing, some cells and across the red wrap.
+TEST_F(WandCube, TheTableOfCellsAnswersAsTheSet) {
+    EXPECT_EQ(wand_cells(nullptr).cells, nullptr);  // not its function: no table
+    std::mt19937 random(5);
+    for (long tolerance : {3L, 32L, 90L}) {
+        set_wand_tolerance(tolerance << 16);
+        Sample(0xFE4080);
+        const WandCellTable t = wand_cells(c_in_set);
+        ASSERT_NE(t.cells, nullptr);
+        for (int i = 0; i < 200000; ++i) {
+            const UInt32 c = random() & 0xFFFFFF;
+            UInt32 n = 0;
+            for (int b = 0; b < 3; ++b) n += ((c >> (8 * b) & 0xFF) >> t.shift[b]) << t.place[b];
+            ASSERT_LT(n, t.count);
+            ASSERT_EQ(t.cells[n] != 0, c_in_set(c)) << std::hex << c << " at " << tolerance;
+        }
     }
 }
 

@@ -168,6 +168,43 @@ TEST_F(Spans, TopByteRunsMatchTheWordRuns) {
     }
 }
 
+// Areas of top bytes give and take what one top-byte run a row does: across tile rows and
+// columns, over a constant tile, partly above, left of and past the grid, with a stride wider
+// than the area; bytes of rows and columns outside the grid are left as they were.
+TEST_F(Spans, TopByteAreasMatchARunARow) {
+    IPictureDatabase* area = Make(480, 480, 0);
+    IPictureDatabase* runs = Make(480, 480, 0);
+    FillPattern(area, 480, 480);
+    FillPattern(runs, 480, 480);
+    area->GetTileControl(1)->SetConstantValue(0x7F123456);
+    runs->GetTileControl(1)->SetConstantValue(0x7F123456);
+    struct Case {
+        short row, col, rows, columns;
+        long stride;
+    } cases[] = {{5, 230, 3, 31, 31},    {230, 7, 21, 250, 251}, {-4, -6, 9, 17, 20},
+                 {470, 475, 13, 11, 11}, {0, 0, 480, 480, 480},  {239, 239, 2, 2, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.row << "," << c.col << " " << c.rows << "x" << c.columns);
+        const size_t size = size_t(c.rows) * size_t(c.stride);
+        std::vector<UInt8> got(size, 9), want(size, 9);
+        area->pb_get_top_bytes_area(c.row, c.col, c.rows, c.columns, got.data(), c.stride);
+        for (short y = 0; y < c.rows; ++y)
+            runs->pb_get_top_bytes(short(c.row + y), c.col, c.columns, want.data() + y * c.stride);
+        EXPECT_EQ(got, want);
+        for (size_t i = 0; i < size; ++i) got[i] = want[i] = UInt8(i * 7 + 1);
+        area->pb_put_top_bytes_area(c.row, c.col, c.rows, c.columns, got.data(), c.stride);
+        for (short y = 0; y < c.rows; ++y)
+            runs->pb_put_top_bytes(short(c.row + y), c.col, c.columns, want.data() + y * c.stride);
+        std::vector<UInt32> a(480), b(480);
+        for (short y = 0; y < 480; ++y) {
+            area->pb_get(y, 0, 480, a.data());
+            runs->pb_get(y, 0, 480, b.data());
+            ASSERT_EQ(a, b) << "row " << y;
+        }
+    }
+}
+
 TEST_F(Spans, MaskRunsReadAndWriteBytesIntoTheChosenByte) {
     IPictureDatabase* mask = Make(600, 480, 0xFFFFFFFF);  // 2880 mask pixels across
     const UInt8 bytes[4] = {0, 1, 254, 255};
