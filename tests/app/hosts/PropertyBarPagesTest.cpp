@@ -1,0 +1,164 @@
+// The property bar's pages as shipped: a page holds each control bound to its command and update
+// category, and the command, run as the palette runs it for that kind of control, reaches the
+// setting the control shows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "app/hosts/CompositionGridsHost.h"
+#include "commands/legacy/FunctionDispatcher.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/legacy/NameTables.h"
+#include "painting-aids/grids/CompositionGridControls.h"
+#include "palettes/classic/ControlDispatchers.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/UpdateTable.h"
+#include "tests/SourceTree.h"
+#include "window/document/DocumentCreation.h"
+
+namespace {
+
+std::basic_string<unsigned char> Pascal(const std::string& s) {
+    std::basic_string<unsigned char> p(1, static_cast<unsigned char>(s.size()));
+    p.append(s.begin(), s.end());
+    return p;
+}
+
+// The text of one page of the shipped property bar, empty when it is not there.
+std::string Page(int number) {
+    std::ifstream in(SourceTreePath("resources/program/palette-3-property-bar.txt"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string head = "state " + std::to_string(number) + " \"";
+    const size_t start = text.find(head);
+    if (start == std::string::npos) return "";
+    const size_t end = text.find("\n    state ", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// A control as the dispatcher reads it: a slider's 16.16 value, a check box's state or the
+// radio group's button less its base.
+struct Value {
+    enum Kind { kFixed, kBool, kShort } kind = kFixed;
+    long fixed = 0;
+    short value = 0;
+    bool on = false;
+};
+struct Control : palette_obj, Value {
+    explicit Control(const Value& v) : Value(v) {}
+    bool HasFixed() const override { return kind == kFixed; }
+    bool HasShort() const override { return kind == kShort; }
+    bool HasBool() const override { return kind == kBool; }
+    long GetFixed() const override { return fixed; }
+    short GetShort() const override { return value; }
+    bool GetBool() const override { return on; }
+};
+
+namespace cg = composition_grids;
+
+class PropertyBarPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        legacy_operations::clear();
+        init_update_table();
+        install_composition_grids_host();
+        install_operation("SetWandSelectionMode", SetWandSelectionMode);
+        cg::active_golden_grid() = GoldenGridParam{};
+        cg::active_layout_grid() = LayoutGridParam{};
+        SetWandSelectionMode(2);
+    }
+    void TearDown() override {
+        cg::active_golden_grid() = GoldenGridParam{};
+        cg::active_layout_grid() = LayoutGridParam{};
+        SetWandSelectionMode(2);
+        legacy_operations::clear();
+    }
+};
+
+TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
+    struct Case {
+        int page;
+        const char* kind;  // the object's kind in the page's data
+        const char* command;
+        const char* category;  // null: the control carries no update category of its own
+        Value control;
+        std::function<bool()> reached;
+    };
+    auto fixed = [](double v) {
+        Value c;
+        c.fixed = long(v * 65536);
+        return c;
+    };
+    auto on = [] {
+        Value c;
+        c.kind = Value::kBool;
+        c.on = true;
+        return c;
+    };
+    auto mode = [](short v) {
+        Value c;
+        c.kind = Value::kShort;
+        c.value = v;
+        return c;
+    };
+    const Case cases[] = {
+        // The wand's click modes, numbered as the selection tools': 1 adds, 0 takes away.
+        {16, "radio_button", nullptr, "Wand Selection Mode", mode(1), [] { return GetWandSelectionMode() == 1; }},
+        {16, "radio_button", nullptr, nullptr, mode(0), [] { return GetWandSelectionMode() == 0; }},
+        {25, "check_box", "Enable Golden Section", "Enable Golden Section", on(),
+         [] { return cg::active_golden_grid().shown == 1; }},
+        {25, "slider", "Set Golden Size", "Golden Size", fixed(0.5), [] { return cg::active_golden_grid().size == 50.0; }},
+        // π on the slider is half a turn.
+        {25, "slider", "Set Golden Angle", "Golden Angle", fixed(205888.0 / 65536),
+         [] { return std::abs(cg::active_golden_grid().angle - M_PI) < 1e-9; }},
+        {25, "slider", "Set Golden Opacity", "Golden Opacity", fixed(0.25),
+         [] { return cg::active_golden_grid().opacity == 25; }},
+        {26, "check_box", "Enable Layout Grid", "Enable Layout Grid", on(),
+         [] { return cg::active_layout_grid().shown == 1; }},
+        {26, "slider", "Set Layout Grid Vertical", "Layout Grid Vertical", fixed(5),
+         [] { return cg::active_layout_grid().vertical_divisions == 5; }},
+        {26, "slider", "Set Layout Grid Horizontal", "Layout Grid Horizontal", fixed(7),
+         [] { return cg::active_layout_grid().horizontal_divisions == 7; }},
+        {26, "slider", "Set Layout Grid Opacity", "Layout Grid Opacity", fixed(0.5),
+         [] { return cg::active_layout_grid().opacity == 50; }},
+    };
+    for (const Case& c : cases) {
+        const std::string page = Page(c.page);
+        ASSERT_FALSE(page.empty()) << c.page;
+        std::string bound = "object " + std::string(c.kind) + " [0-9]+ \\{[^}]*";
+        if (c.command) bound += "command \"" + std::string(c.command) + "\"\\s+";
+        if (c.category) bound += "update \"" + std::string(c.category) + "\"";
+        EXPECT_TRUE(std::regex_search(page, std::regex(bound))) << c.page << ": " << bound;
+        std::string command = c.command ? c.command : "";
+        if (!c.command) {
+            // A radio group's command is the group's.
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(page, m, std::regex("group -1 \\{[^}]*command \"([^\"]+)\"")));
+            command = m[1];
+        }
+        const auto name = Pascal(command);
+        if (std::string(c.kind) == "slider") {
+            // The drag shows the value through the slider's procedures; the release sets it.
+            slider_stuffing_proc stuff = sldr_stuffingproc_dispatcher(name.c_str());
+            slider_change_proc change = sldr_changeproc_dispatcher(name.c_str());
+            ASSERT_TRUE(stuff && change) << command;
+            slider s;
+            stuff(&s);
+            ASSERT_TRUE(s.value_ptr) << command;
+            *s.value_ptr = Fixed(c.control.fixed);
+            change();
+            EXPECT_EQ(last_update_value(NameToCategory(c.category)), c.control.fixed)
+                << command;
+        }
+        Control control(c.control);
+        function_dispatcher(name.c_str(), &control, 0, 0);
+        EXPECT_TRUE(c.reached()) << c.page << ": " << command;
+    }
+}
+
+}  // namespace
