@@ -11,9 +11,11 @@
 #include <string>
 
 #include "app/hosts/CompositionGridsHost.h"
+#include "app/hosts/TextSettingsHost.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/legacy/NameTables.h"
+#include "editing/text/TextSettings.h"
 #include "painting-aids/grids/CompositionGridControls.h"
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/LegacySlider.h"
@@ -68,6 +70,8 @@ protected:
         init_update_table();
         install_composition_grids_host();
         install_operation("SetWandSelectionMode", SetWandSelectionMode);
+        install_text_settings_host();
+        kept_text = text_settings;
         cg::active_golden_grid() = GoldenGridParam{};
         cg::active_layout_grid() = LayoutGridParam{};
         SetWandSelectionMode(2);
@@ -76,8 +80,11 @@ protected:
         cg::active_golden_grid() = GoldenGridParam{};
         cg::active_layout_grid() = LayoutGridParam{};
         SetWandSelectionMode(2);
+        text_settings = kept_text;
+        install_text_controls(nullptr);
         legacy_operations::clear();
     }
+    text_settings_values kept_text;
 };
 
 TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
@@ -126,6 +133,12 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
          [] { return cg::active_layout_grid().horizontal_divisions == 7; }},
         {26, "slider", "Set Layout Grid Opacity", "Layout Grid Opacity", fixed(0.5),
          [] { return cg::active_layout_grid().opacity == 50; }},
+        {12, "check_box", "Toggle Text Directional Blur", "Text Directional Blur", on(),
+         [] { return text_settings.directional_blur; }},
+        {12, "slider", "Set Text Blur Direction", "Text Blur Direction", fixed(1.5),
+         [] { return text_settings.blur_direction == 0x18000; }},
+        // Shown only: the text's angle as it is turned on the document.
+        {12, "text", nullptr, "Text Angle Indicator", {}, nullptr},
     };
     for (const Case& c : cases) {
         const std::string page = Page(c.page);
@@ -134,6 +147,7 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
         if (c.command) bound += "command \"" + std::string(c.command) + "\"\\s+";
         if (c.category) bound += "update \"" + std::string(c.category) + "\"";
         EXPECT_TRUE(std::regex_search(page, std::regex(bound))) << c.page << ": " << bound;
+        if (!c.reached) continue;
         std::string command = c.command ? c.command : "";
         if (!c.command) {
             // A radio group's command is the group's.
