@@ -1,0 +1,149 @@
+#include "tests/checks/ToolPagesCheck.h"
+
+#include <string>
+
+#include "commands/table/CommandTable.h"
+#include "document/canvas/Canvas.h"
+#include "editing/text/TextSettings.h"
+#include "palettes/classic/Sliders.h"
+#include "platform/testing/ScreenTesting.h"
+#include "tests/checks/CheckSupport.h"
+#include "tools/selector/ToolSelector.h"
+#include "window/document/DocumentCreation.h"
+
+namespace {
+
+// The property bar's pages of the tools.
+constexpr short kWandPage = 16, kGoldenPage = 25, kLayoutPage = 26, kTextPage = 12;
+const char* const kName = "tool pages";
+
+enum { kNew, kWand, kWandAdd, kGolden, kGoldenSize, kLayout, kColumns, kText, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "the magic wand's page shows New chosen",
+    "a click on the page's Add makes a plain click add to the selection",
+    "the golden-ratio tool's Show Grid shows the grid",
+    "50 typed into its Size readout makes the grid half its size",
+    "the layout grid tool's Show Grid shows the grid",
+    "5 typed into its Columns readout makes five columns",
+    "the text tool's Directional switches the text's blur to one direction",
+};
+
+struct Check : CheckProgress {};
+Check* gCheck = nullptr;
+
+void choose(const char* tool) { execute_command(std::string("Toolbox|") + tool, CMDParams(0, 0, true)); }
+
+void click(short page, const char* name) {
+    if (!check_click_bar_button(page, name)) check_fail(*gCheck, kName, std::string("no ") + name + " on its page");
+}
+
+void type(short page, const char* name, const char* digits) {
+    if (!check_type_bar_slider(page, name, digits))
+        check_fail(*gCheck, kName, std::string("no ") + name + " slider on its page");
+}
+
+void run_action(canvas*, int step) {
+    Check& c = *gCheck;
+    switch (step) {
+        case kNew:
+            check_pick(c, kName, "File", "New...");
+            break;
+        case kWand:
+            choose("Magic_Wand");
+            break;
+        case kWandAdd:
+            click(kWandPage, "Add");
+            break;
+        case kGolden:
+            choose("Divine_Proportion");
+            click(kGoldenPage, "Show Grid");
+            break;
+        case kGoldenSize:
+            type(kGoldenPage, "Size", "50");
+            break;
+        case kLayout:
+            choose("Layout_Grid");
+            click(kLayoutPage, "Show Grid");
+            break;
+        case kColumns:
+            type(kLayoutPage, "Columns", "5");
+            break;
+        case kText:
+            choose("Text");
+            click(kTextPage, "Directional");
+            break;
+        default:
+            break;
+    }
+}
+
+std::string readout(short page, const char* name) {
+    auto* s = dynamic_cast<slider_object*>(check_bar_object(page, name));
+    return s ? s->readout(false) : std::string("nothing");
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    ScreenPixels screen;
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
+    std::string out;
+    using Vexlo::Lumivar::Tools::CToolSelector;
+    switch (step) {
+        case kWand:
+            check_say("  the wand's click mode is " + std::to_string(GetWandSelectionMode()));
+            check_need(out, CToolSelector::CurrentTool() == 8, "the magic wand");
+            check_need(out, check_bar_button_on(kWandPage, "New") && !check_bar_button_on(kWandPage, "Add"),
+                       "New chosen on the page");
+            check_need(out, check_bar_object(kWandPage, "Subtract") && check_bar_object(kWandPage, "Reset"),
+                       "the page's Subtract and Reset");
+            break;
+        case kWandAdd:
+            check_say("  the wand's click mode is " + std::to_string(GetWandSelectionMode()));
+            check_need(out, GetWandSelectionMode() == 1, "a click that adds");
+            check_need(out, check_bar_button_on(kWandPage, "Add") && !check_bar_button_on(kWandPage, "New"),
+                       "Add chosen on the page");
+            break;
+        case kGolden:
+            check_need(out, doc && doc->golden_grid.shown, "the golden-ratio grid shown");
+            check_need(out, check_bar_button_on(kGoldenPage, "Show Grid"), "Show Grid ticked");
+            break;
+        case kGoldenSize:
+            check_say("  the grid's size is " + std::to_string(doc ? doc->golden_grid.size : -1) +
+                      " %; the Size readout shows " + readout(kGoldenPage, "Size"));
+            check_need(out, doc && doc->golden_grid.size == 50.0, "the grid at half its size");
+            break;
+        case kLayout:
+            check_need(out, doc && doc->layout_grid.shown, "the layout grid shown");
+            break;
+        case kColumns:
+            check_say("  the grid has " + std::to_string(doc ? doc->layout_grid.vertical_divisions : -1) +
+                      " columns; the Columns readout shows " + readout(kLayoutPage, "Columns"));
+            check_need(out, doc && doc->layout_grid.vertical_divisions == 5, "five columns");
+            break;
+        case kText:
+            check_need(out, CToolSelector::CurrentTool() == 15, "the text tool");
+            check_need(out, text_settings.directional_blur, "the directional blur on");
+            check_need(out, check_bar_object(kTextPage, "Direction") && check_bar_object(kTextPage, "Angle:"),
+                       "the page's Direction and Angle");
+            break;
+        default:
+            break;
+    }
+    return out;
+}
+
+void finish() { check_finish(*gCheck, kName); }
+
+const CheckSteps kSteps{"tool-pages", kSaid, kStepCount, run_action, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_tool_pages_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool tool_pages_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
