@@ -1,9 +1,11 @@
 #include "tests/checks/ToolPagesCheck.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
 #include "editing/text/TextSettings.h"
 #include "palettes/classic/Sliders.h"
 #include "platform/testing/ScreenTesting.h"
@@ -14,10 +16,10 @@
 namespace {
 
 // The property bar's pages of the tools.
-constexpr short kWandPage = 16, kGoldenPage = 25, kLayoutPage = 26, kTextPage = 12;
+constexpr short kWandPage = 16, kGoldenPage = 25, kLayoutPage = 26, kTextPage = 12, kAdjusterPage = 7;
 const char* const kName = "tool pages";
 
-enum { kNew, kWand, kWandAdd, kGolden, kGoldenSize, kLayout, kColumns, kText, kStepCount };
+enum { kNew, kWand, kWandAdd, kGolden, kGoldenSize, kLayout, kColumns, kLayer, kLayerOpacity, kText, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the magic wand's page shows New chosen",
@@ -26,6 +28,8 @@ const char* const kSaid[kStepCount] = {
     "50 typed into its Size readout makes the grid half its size",
     "the layout grid tool's Show Grid shows the grid",
     "5 typed into its Columns readout makes five columns",
+    "Layers > New Layer made a layer and the layer adjuster's page shows it",
+    "50 typed into its Opacity readout makes the layer half opaque",
     "the text tool's Directional switches the text's blur to one direction",
 };
 
@@ -68,6 +72,13 @@ void run_action(canvas*, int step) {
             break;
         case kColumns:
             type(kLayoutPage, "Columns", "5");
+            break;
+        case kLayer:
+            check_pick(c, kName, "Layers", "New Layer");
+            choose("Layer_Adjuster");
+            break;
+        case kLayerOpacity:
+            type(kAdjusterPage, "Opacity", "50");
             break;
         case kText:
             choose("Text");
@@ -120,6 +131,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       " columns; the Columns readout shows " + readout(kLayoutPage, "Columns"));
             check_need(out, doc && doc->layout_grid.vertical_divisions == 5, "five columns");
             break;
+        case kLayer:
+        case kLayerOpacity: {
+            const auto* l = doc ? dynamic_cast<const layer*>(doc->floating_picture) : nullptr;
+            const long opacity = l ? long(l->opacity) : -1;
+            check_say("  the layer's opacity is " + std::to_string(opacity) + " of 65535; the Opacity readout shows " +
+                      readout(kAdjusterPage, "Opacity"));
+            check_need(out, opacity >= 0, "a layer");
+            if (step == kLayer)
+                check_need(out, check_bar_object(kAdjusterPage, "Composite") && check_bar_object(kAdjusterPage, "Depth") &&
+                                    check_bar_object(kAdjusterPage, "Auto Select"),
+                           "the page's Composite, Depth and Auto Select");
+            else
+                check_need(out, std::abs(opacity - 32768) <= 2, "the layer half opaque");
+            break;
+        }
         case kText:
             check_need(out, CToolSelector::CurrentTool() == 15, "the text tool");
             check_need(out, text_settings.directional_blur, "the directional blur on");

@@ -21,6 +21,7 @@
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/LayerAttributes.h"
 #include "tests/SourceTree.h"
 #include "window/document/DocumentCreation.h"
 
@@ -71,7 +72,10 @@ protected:
         install_composition_grids_host();
         install_operation("SetWandSelectionMode", SetWandSelectionMode);
         install_text_settings_host();
+        install_layer_attribute_operations();
         kept_text = text_settings;
+        kept_opacity = *floater_opacity.address();
+        kept_auto_select = auto_select_layer_on();
         cg::active_golden_grid() = GoldenGridParam{};
         cg::active_layout_grid() = LayoutGridParam{};
         SetWandSelectionMode(2);
@@ -82,9 +86,13 @@ protected:
         SetWandSelectionMode(2);
         text_settings = kept_text;
         install_text_controls(nullptr);
+        *floater_opacity.address() = kept_opacity;
+        auto_select_layer_changeproc(0, kept_auto_select);
         legacy_operations::clear();
     }
     text_settings_values kept_text;
+    SInt32 kept_opacity = 0;
+    bool kept_auto_select = false;
 };
 
 TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
@@ -137,6 +145,12 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
          [] { return text_settings.directional_blur; }},
         {12, "slider", "Set Text Blur Direction", "Text Blur Direction", fixed(1.5),
          [] { return text_settings.blur_direction == 0x18000; }},
+        {7, "slider", "Set Floater Opacity", "Floater Opacity", fixed(0.5),
+         [] { return *floater_opacity.address() == 0x8000; }},
+        {7, "check_box", "Toggle Auto Select Layer", "Auto Select Layer", on(), [] { return auto_select_layer_on(); }},
+        // The selected layers' method and depth, which take a document.
+        {7, "popup", "Set Floater Composite Method", "Floater Composite Method", {}, nullptr},
+        {7, "popup", "Set Floater Composite Depth", "Floater Composite Depth", {}, nullptr},
         // Shown only: the text's angle as it is turned on the document.
         {12, "text", nullptr, "Text Angle Indicator", {}, nullptr},
     };
