@@ -1355,8 +1355,8 @@ const ProgramOption kCheckOptions[] = {
      rotate_page_check_passed},
     {"--tool-pages-at-start", "DIR",
      "make a document; on the property-bar pages of the magic wand, the\n"
-     "golden-ratio and layout grid tools, the layer adjuster and the text\n"
-     "tool click and type into their controls; the screen grabs go to DIR;\n"
+     "golden-ratio and layout grid tools, the layer adjuster, the crop tool\n"
+     "and the text tool click and type into their controls; the screen grabs go to DIR;\n"
      "say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_tool_pages_check(v[0]); },

@@ -7,6 +7,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "editing/text/TextSettings.h"
+#include "editing/transform/Crop.h"
 #include "palettes/classic/Sliders.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
@@ -16,10 +17,12 @@
 namespace {
 
 // The property bar's pages of the tools.
-constexpr short kWandPage = 16, kGoldenPage = 25, kLayoutPage = 26, kTextPage = 12, kAdjusterPage = 7;
+constexpr short kWandPage = 16, kGoldenPage = 25, kLayoutPage = 26, kTextPage = 12, kAdjusterPage = 7,
+                kCropPage = 17;
 const char* const kName = "tool pages";
 
-enum { kNew, kWand, kWandAdd, kGolden, kGoldenSize, kLayout, kColumns, kLayer, kLayerOpacity, kText, kStepCount };
+enum { kNew, kWand, kWandAdd, kGolden, kGoldenSize, kLayout, kColumns, kLayer, kLayerOpacity, kCropWidth, kCropLeft,
+       kText, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the magic wand's page shows New chosen",
@@ -30,6 +33,8 @@ const char* const kSaid[kStepCount] = {
     "5 typed into its Columns readout makes five columns",
     "Layers > New Layer made a layer and the layer adjuster's page shows it",
     "50 typed into its Opacity readout makes the layer half opaque",
+    "100 typed into the crop tool's W field frames a crop rectangle 100 pixels wide",
+    "20 typed into its X field moves the rectangle's left edge to 20",
     "the text tool's Directional switches the text's blur to one direction",
 };
 
@@ -45,6 +50,11 @@ void click(short page, const char* name) {
 void type(short page, const char* name, const char* digits) {
     if (!check_type_bar_slider(page, name, digits))
         check_fail(*gCheck, kName, std::string("no ") + name + " slider on its page");
+}
+
+void field(short page, const char* update, const char* digits) {
+    if (!check_type_bar_field(page, update, digits))
+        check_fail(*gCheck, kName, std::string("no ") + update + " field on its page");
 }
 
 void run_action(canvas*, int step) {
@@ -79,6 +89,13 @@ void run_action(canvas*, int step) {
             break;
         case kLayerOpacity:
             type(kAdjusterPage, "Opacity", "50");
+            break;
+        case kCropWidth:
+            choose("Crop");
+            field(kCropPage, "Crop Rect Width", "100");
+            break;
+        case kCropLeft:
+            field(kCropPage, "Crop Rect Left", "20");
             break;
         case kText:
             choose("Text");
@@ -144,6 +161,18 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                            "the page's Composite, Depth and Auto Select");
             else
                 check_need(out, std::abs(opacity - 32768) <= 2, "the layer half opaque");
+            break;
+        }
+        case kCropWidth:
+        case kCropLeft: {
+            const crop_info_record* r = crop_info_of(doc);
+            const int left = r ? r->left : -1, width = r ? r->right - r->left : -1;
+            check_say("  the crop rectangle's left edge is at " + std::to_string(left) + ", it is " +
+                      std::to_string(width) + " pixels wide; the X field shows " +
+                      check_bar_field_text(kCropPage, "Crop Rect Left") + ", W " +
+                      check_bar_field_text(kCropPage, "Crop Rect Width"));
+            check_need(out, width == 100, "a rectangle 100 pixels wide");
+            check_need(out, left == (step == kCropWidth ? 0 : 20), "its left edge where typed");
             break;
         }
         case kText:

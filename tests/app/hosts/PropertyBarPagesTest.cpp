@@ -151,6 +151,11 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
         // The selected layers' method and depth, which take a document.
         {7, "popup", "Set Floater Composite Method", "Floater Composite Method", {}, nullptr},
         {7, "popup", "Set Floater Composite Depth", "Floater Composite Depth", {}, nullptr},
+        // The crop rectangle's place and size, which take a document (the tool pages check).
+        {17, "slider", "Set Crop Rect Left", "Crop Rect Left", {}, nullptr},
+        {17, "slider", "Set Crop Rect Top", "Crop Rect Top", {}, nullptr},
+        {17, "slider", "Set Crop Rect Width", "Crop Rect Width", {}, nullptr},
+        {17, "slider", "Set Crop Rect Height", "Crop Rect Height", {}, nullptr},
         // Shown only: the text's angle as it is turned on the document.
         {12, "text", nullptr, "Text Angle Indicator", {}, nullptr},
     };
