@@ -148,6 +148,9 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
         {7, "slider", "Set Floater Opacity", "Floater Opacity", fixed(0.5),
          [] { return *floater_opacity.address() == 0x8000; }},
         {7, "check_box", "Toggle Auto Select Layer", "Auto Select Layer", on(), [] { return auto_select_layer_on(); }},
+        // The width the selected shapes are stroked with.
+        {14, "slider", "Set Shape Stroke Width", "Shape Stroke Width", fixed(3),
+         [] { return last_update_value(NameToCategory("Shape Stroke Width")) == 3 << 16; }},
         // The selected layers' method and depth, which take a document.
         {7, "popup", "Set Floater Composite Method", "Floater Composite Method", {}, nullptr},
         {7, "popup", "Set Floater Composite Depth", "Floater Composite Depth", {}, nullptr},
