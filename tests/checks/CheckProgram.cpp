@@ -1355,9 +1355,9 @@ const ProgramOption kCheckOptions[] = {
      rotate_page_check_passed},
     {"--tool-pages-at-start", "DIR",
      "make a document; on the property-bar pages of the magic wand, the\n"
-     "golden-ratio and layout grid tools, the layer adjuster, the crop tool\n"
-     "and the text tool click and type into their controls; the screen grabs go to DIR;\n"
-     "say what was seen, quit\n",
+     "golden-ratio and layout grid tools, the layer adjuster, the crop tool,\n"
+     "the selection adjuster and the text tool click and type into their\n"
+     "controls; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_tool_pages_check(v[0]); },
      tool_pages_check_passed},

@@ -6,6 +6,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "editing/selection/Frisket.h"
 #include "editing/text/TextSettings.h"
 #include "editing/transform/Crop.h"
 #include "palettes/classic/Sliders.h"
@@ -18,11 +19,11 @@ namespace {
 
 // The property bar's pages of the tools.
 constexpr short kWandPage = 16, kGoldenPage = 25, kLayoutPage = 26, kTextPage = 12, kAdjusterPage = 7,
-                kCropPage = 17;
+                kCropPage = 17, kAdjusterPathPage = 18;
 const char* const kName = "tool pages";
 
 enum { kNew, kWand, kWandAdd, kGolden, kGoldenSize, kLayout, kColumns, kLayer, kLayerOpacity, kCropWidth, kCropLeft,
-       kText, kStepCount };
+       kPathFeather, kText, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the magic wand's page shows New chosen",
@@ -35,6 +36,7 @@ const char* const kSaid[kStepCount] = {
     "50 typed into its Opacity readout makes the layer half opaque",
     "100 typed into the crop tool's W field frames a crop rectangle 100 pixels wide",
     "20 typed into its X field moves the rectangle's left edge to 20",
+    "4 typed into the selection adjuster's Feather readout feathers new paths by 4 pixels",
     "the text tool's Directional switches the text's blur to one direction",
 };
 
@@ -96,6 +98,10 @@ void run_action(canvas*, int step) {
             break;
         case kCropLeft:
             field(kCropPage, "Crop Rect Left", "20");
+            break;
+        case kPathFeather:
+            choose("Selection_Adjuster");
+            type(kAdjusterPathPage, "Feather", "4");
             break;
         case kText:
             choose("Text");
@@ -175,6 +181,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_need(out, left == (step == kCropWidth ? 0 : 20), "its left edge where typed");
             break;
         }
+        case kPathFeather:
+            check_say("  the paths' feather is " + std::to_string(frisket_palette_feather / 65536.0) +
+                      " pixels; the Feather readout shows " + readout(kAdjusterPathPage, "Feather"));
+            check_need(out, CToolSelector::CurrentTool() == 10, "the selection adjuster");
+            check_need(out, frisket_palette_feather == 4 << 16, "a feather of 4 pixels");
+            check_need(out, check_bar_object(kAdjusterPathPage, "Widen") && check_bar_object(kAdjusterPathPage, "Smooth"),
+                       "the page's Widen and Smooth");
+            break;
         case kText:
             check_need(out, CToolSelector::CurrentTool() == 15, "the text tool");
             check_need(out, text_settings.directional_blur, "the directional blur on");

@@ -11,10 +11,14 @@
 #include <string>
 
 #include "app/hosts/CompositionGridsHost.h"
+#include "app/hosts/SelectionHost.h"
 #include "app/hosts/TextSettingsHost.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/legacy/NameTables.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionPalette.h"
+#include "editing/selection/SelectionState.h"
 #include "editing/text/TextSettings.h"
 #include "painting-aids/grids/CompositionGridControls.h"
 #include "palettes/classic/ControlDispatchers.h"
@@ -73,9 +77,19 @@ protected:
         install_operation("SetWandSelectionMode", SetWandSelectionMode);
         install_text_settings_host();
         install_layer_attribute_operations();
+        install_selection_slider_procedures();
+        kept_selection = selection_services();
+        SelectionServices shown = kept_selection;
+        shown.update_fixed_dispatcher = [](short category, long value) { update_fixed_dispatcher(category, value, false); };
+        install_selection_services(&shown);
+        install_operation("Set Path Feather", +[](long radius) {
+            set_path_feather(radius);
+            feather_sel_respond_proc();
+        });
         kept_text = text_settings;
         kept_opacity = *floater_opacity.address();
         kept_auto_select = auto_select_layer_on();
+        kept_feather = frisket_palette_feather;
         cg::active_golden_grid() = GoldenGridParam{};
         cg::active_layout_grid() = LayoutGridParam{};
         SetWandSelectionMode(2);
@@ -88,11 +102,15 @@ protected:
         install_text_controls(nullptr);
         *floater_opacity.address() = kept_opacity;
         auto_select_layer_changeproc(0, kept_auto_select);
+        frisket_palette_feather = kept_feather;
+        install_selection_services(&kept_selection);
         legacy_operations::clear();
     }
     text_settings_values kept_text;
     SInt32 kept_opacity = 0;
     bool kept_auto_select = false;
+    Fixed kept_feather = 0;
+    SelectionServices kept_selection;
 };
 
 TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
@@ -151,6 +169,8 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
         // The width the selected shapes are stroked with.
         {14, "slider", "Set Shape Stroke Width", "Shape Stroke Width", fixed(3),
          [] { return last_update_value(NameToCategory("Shape Stroke Width")) == 3 << 16; }},
+        // The selected and new paths' feather, held within its range.
+        {18, "slider", "Set Path Feather", "Path Feather", fixed(6.5), [] { return frisket_palette_feather == 0x68000; }},
         // The selected layers' method and depth, which take a document.
         {7, "popup", "Set Floater Composite Method", "Floater Composite Method", {}, nullptr},
         {7, "popup", "Set Floater Composite Depth", "Floater Composite Depth", {}, nullptr},
