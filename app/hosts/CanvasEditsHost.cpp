@@ -73,9 +73,12 @@ struct CropRectFieldNames {
     const char *command, *stuffer, *changeproc;
 };
 constexpr CropRectFieldNames kCropRectFields[] = {
-    {kCropFieldLeft, kCropLeftCategory, "Set Crop Rect Left", "crop_rect_left_stuffer", "crop_rect_left_changeproc"},
-    {kCropFieldTop, kCropTopCategory, "Set Crop Rect Top", "crop_rect_top_stuffer", "crop_rect_top_changeproc"},
-    {kCropFieldWidth, kCropWidthCategory, "Set Crop Rect Width", "crop_rect_width_stuffer", "crop_rect_width_changeproc"},
+    {kCropFieldLeft, kCropLeftCategory, "Set Crop Rect Left", "crop_rect_left_stuffer",
+     "crop_rect_left_changeproc"},
+    {kCropFieldTop, kCropTopCategory, "Set Crop Rect Top", "crop_rect_top_stuffer",
+     "crop_rect_top_changeproc"},
+    {kCropFieldWidth, kCropWidthCategory, "Set Crop Rect Width", "crop_rect_width_stuffer",
+     "crop_rect_width_changeproc"},
     {kCropFieldHeight, kCropHeightCategory, "Set Crop Rect Height", "crop_rect_height_stuffer",
      "crop_rect_height_changeproc"},
 };
@@ -83,16 +86,20 @@ constexpr CropRectFieldNames kCropRectFields[] = {
 template <int I>
 void install_crop_rect_field() {
     constexpr CropRectFieldNames n = kCropRectFields[I];
-    install_operation(n.command, +[](long v) {
-        Vexlo::Lumivar::Tools::remove_crop_rect(LmvrEditArea::GetCurrent());
-        set_crop_rect_field(kCropRectFields[I].field, v);
-    });
-    install_operation(n.stuffer, +[](slider* s) {
-        if (s) s->value_ptr = crop_rect_field(kCropRectFields[I].field);
-    });
-    install_operation(n.changeproc, +[] {
-        update_fixed_dispatcher(kCropRectFields[I].category, *crop_rect_field(kCropRectFields[I].field), true);
-    });
+    install_operation(
+        n.command, +[](long v) {
+            Vexlo::Lumivar::Tools::remove_crop_rect(LmvrEditArea::GetCurrent());
+            set_crop_rect_field(kCropRectFields[I].field, v);
+        });
+    install_operation(
+        n.stuffer, +[](slider* s) {
+            if (s) s->value_ptr = crop_rect_field(kCropRectFields[I].field);
+        });
+    install_operation(
+        n.changeproc, +[] {
+            update_fixed_dispatcher(kCropRectFields[I].category,
+                                    *crop_rect_field(kCropRectFields[I].field), true);
+        });
 }
 
 void install_crop_rect_fields() {

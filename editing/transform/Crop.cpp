@@ -129,7 +129,8 @@ Fixed* crop_rect_field(CropRectField field) {
 
 bool set_crop_rect_field(CropRectField field, long value) {
     canvas* doc = canvas::main_buffer;
-    if (!doc || field < 0 || field >= kCropFieldCount || doc->width < 1 || doc->height < 1) return false;
+    if (!doc || field < 0 || field >= kCropFieldCount || doc->width < 1 || doc->height < 1)
+        return false;
     crop_info_record* r = crop_info_of(doc);
     if (!r && !(r = create_crop_info(doc))) return false;
     if (r->Empty()) r->bottom = doc->height, r->right = doc->width;

@@ -77,7 +77,13 @@ void tell_crop_rect(const crop_info_record& r);
 
 // The rectangle's place and size as the property bar's fields hold them (16.16 pixels), kept
 // in step with every rectangle the palettes are told of.
-enum CropRectField : short { kCropFieldLeft, kCropFieldTop, kCropFieldWidth, kCropFieldHeight, kCropFieldCount };
+enum CropRectField : short {
+    kCropFieldLeft,
+    kCropFieldTop,
+    kCropFieldWidth,
+    kCropFieldHeight,
+    kCropFieldCount
+};
 Fixed* crop_rect_field(CropRectField field);
 // A typed value, rounded to whole pixels, made the current document's rectangle's left or top
 // (its size kept as far as the document allows) or its width or height (its place kept), held

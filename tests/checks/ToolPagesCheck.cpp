@@ -18,12 +18,26 @@
 namespace {
 
 // The property bar's pages of the tools.
-constexpr short kWandPage = 16, kGoldenPage = 25, kLayoutPage = 26, kTextPage = 12, kAdjusterPage = 7,
-                kCropPage = 17, kAdjusterPathPage = 18;
+constexpr short kWandPage = 16, kGoldenPage = 25, kLayoutPage = 26, kTextPage = 12,
+                kAdjusterPage = 7, kCropPage = 17, kAdjusterPathPage = 18;
 const char* const kName = "tool pages";
 
-enum { kNew, kWand, kWandAdd, kGolden, kGoldenSize, kLayout, kColumns, kLayer, kLayerOpacity, kCropWidth, kCropLeft,
-       kPathFeather, kText, kStepCount };
+enum {
+    kNew,
+    kWand,
+    kWandAdd,
+    kGolden,
+    kGoldenSize,
+    kLayout,
+    kColumns,
+    kLayer,
+    kLayerOpacity,
+    kCropWidth,
+    kCropLeft,
+    kPathFeather,
+    kText,
+    kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the magic wand's page shows New chosen",
@@ -43,10 +57,13 @@ const char* const kSaid[kStepCount] = {
 struct Check : CheckProgress {};
 Check* gCheck = nullptr;
 
-void choose(const char* tool) { execute_command(std::string("Toolbox|") + tool, CMDParams(0, 0, true)); }
+void choose(const char* tool) {
+    execute_command(std::string("Toolbox|") + tool, CMDParams(0, 0, true));
+}
 
 void click(short page, const char* name) {
-    if (!check_click_bar_button(page, name)) check_fail(*gCheck, kName, std::string("no ") + name + " on its page");
+    if (!check_click_bar_button(page, name))
+        check_fail(*gCheck, kName, std::string("no ") + name + " on its page");
 }
 
 void type(short page, const char* name, const char* digits) {
@@ -126,16 +143,22 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kWand:
             check_say("  the wand's click mode is " + std::to_string(GetWandSelectionMode()));
             check_need(out, CToolSelector::CurrentTool() == 8, "the magic wand");
-            check_need(out, check_bar_button_on(kWandPage, "New") && !check_bar_button_on(kWandPage, "Add"),
-                       "New chosen on the page");
-            check_need(out, check_bar_object(kWandPage, "Subtract") && check_bar_object(kWandPage, "Reset"),
-                       "the page's Subtract and Reset");
+            check_need(
+                out,
+                check_bar_button_on(kWandPage, "New") && !check_bar_button_on(kWandPage, "Add"),
+                "New chosen on the page");
+            check_need(
+                out,
+                check_bar_object(kWandPage, "Subtract") && check_bar_object(kWandPage, "Reset"),
+                "the page's Subtract and Reset");
             break;
         case kWandAdd:
             check_say("  the wand's click mode is " + std::to_string(GetWandSelectionMode()));
             check_need(out, GetWandSelectionMode() == 1, "a click that adds");
-            check_need(out, check_bar_button_on(kWandPage, "Add") && !check_bar_button_on(kWandPage, "New"),
-                       "Add chosen on the page");
+            check_need(
+                out,
+                check_bar_button_on(kWandPage, "Add") && !check_bar_button_on(kWandPage, "New"),
+                "Add chosen on the page");
             break;
         case kGolden:
             check_need(out, doc && doc->golden_grid.shown, "the golden-ratio grid shown");
@@ -150,7 +173,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_need(out, doc && doc->layout_grid.shown, "the layout grid shown");
             break;
         case kColumns:
-            check_say("  the grid has " + std::to_string(doc ? doc->layout_grid.vertical_divisions : -1) +
+            check_say("  the grid has " +
+                      std::to_string(doc ? doc->layout_grid.vertical_divisions : -1) +
                       " columns; the Columns readout shows " + readout(kLayoutPage, "Columns"));
             check_need(out, doc && doc->layout_grid.vertical_divisions == 5, "five columns");
             break;
@@ -158,12 +182,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kLayerOpacity: {
             const auto* l = doc ? dynamic_cast<const layer*>(doc->floating_picture) : nullptr;
             const long opacity = l ? long(l->opacity) : -1;
-            check_say("  the layer's opacity is " + std::to_string(opacity) + " of 65535; the Opacity readout shows " +
-                      readout(kAdjusterPage, "Opacity"));
+            check_say("  the layer's opacity is " + std::to_string(opacity) +
+                      " of 65535; the Opacity readout shows " + readout(kAdjusterPage, "Opacity"));
             check_need(out, opacity >= 0, "a layer");
             if (step == kLayer)
-                check_need(out, check_bar_object(kAdjusterPage, "Composite") && check_bar_object(kAdjusterPage, "Depth") &&
-                                    check_bar_object(kAdjusterPage, "Auto Select"),
+                check_need(out,
+                           check_bar_object(kAdjusterPage, "Composite") &&
+                               check_bar_object(kAdjusterPage, "Depth") &&
+                               check_bar_object(kAdjusterPage, "Auto Select"),
                            "the page's Composite, Depth and Auto Select");
             else
                 check_need(out, std::abs(opacity - 32768) <= 2, "the layer half opaque");
@@ -173,8 +199,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kCropLeft: {
             const crop_info_record* r = crop_info_of(doc);
             const int left = r ? r->left : -1, width = r ? r->right - r->left : -1;
-            check_say("  the crop rectangle's left edge is at " + std::to_string(left) + ", it is " +
-                      std::to_string(width) + " pixels wide; the X field shows " +
+            check_say("  the crop rectangle's left edge is at " + std::to_string(left) +
+                      ", it is " + std::to_string(width) + " pixels wide; the X field shows " +
                       check_bar_field_text(kCropPage, "Crop Rect Left") + ", W " +
                       check_bar_field_text(kCropPage, "Crop Rect Width"));
             check_need(out, width == 100, "a rectangle 100 pixels wide");
@@ -182,18 +208,23 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kPathFeather:
-            check_say("  the paths' feather is " + std::to_string(frisket_palette_feather / 65536.0) +
-                      " pixels; the Feather readout shows " + readout(kAdjusterPathPage, "Feather"));
+            check_say(
+                "  the paths' feather is " + std::to_string(frisket_palette_feather / 65536.0) +
+                " pixels; the Feather readout shows " + readout(kAdjusterPathPage, "Feather"));
             check_need(out, CToolSelector::CurrentTool() == 10, "the selection adjuster");
             check_need(out, frisket_palette_feather == 4 << 16, "a feather of 4 pixels");
-            check_need(out, check_bar_object(kAdjusterPathPage, "Widen") && check_bar_object(kAdjusterPathPage, "Smooth"),
+            check_need(out,
+                       check_bar_object(kAdjusterPathPage, "Widen") &&
+                           check_bar_object(kAdjusterPathPage, "Smooth"),
                        "the page's Widen and Smooth");
             break;
         case kText:
             check_need(out, CToolSelector::CurrentTool() == 15, "the text tool");
             check_need(out, text_settings.directional_blur, "the directional blur on");
-            check_need(out, check_bar_object(kTextPage, "Direction") && check_bar_object(kTextPage, "Angle:"),
-                       "the page's Direction and Angle");
+            check_need(
+                out,
+                check_bar_object(kTextPage, "Direction") && check_bar_object(kTextPage, "Angle:"),
+                "the page's Direction and Angle");
             break;
         default:
             break;

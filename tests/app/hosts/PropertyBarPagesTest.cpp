@@ -80,12 +80,15 @@ protected:
         install_selection_slider_procedures();
         kept_selection = selection_services();
         SelectionServices shown = kept_selection;
-        shown.update_fixed_dispatcher = [](short category, long value) { update_fixed_dispatcher(category, value, false); };
+        shown.update_fixed_dispatcher = [](short category, long value) {
+            update_fixed_dispatcher(category, value, false);
+        };
         install_selection_services(&shown);
-        install_operation("Set Path Feather", +[](long radius) {
-            set_path_feather(radius);
-            feather_sel_respond_proc();
-        });
+        install_operation(
+            "Set Path Feather", +[](long radius) {
+                set_path_feather(radius);
+                feather_sel_respond_proc();
+            });
         kept_text = text_settings;
         kept_opacity = *floater_opacity.address();
         kept_auto_select = auto_select_layer_on();
@@ -141,11 +144,13 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
     };
     const Case cases[] = {
         // The wand's click modes, numbered as the selection tools': 1 adds, 0 takes away.
-        {16, "radio_button", nullptr, "Wand Selection Mode", mode(1), [] { return GetWandSelectionMode() == 1; }},
+        {16, "radio_button", nullptr, "Wand Selection Mode", mode(1),
+         [] { return GetWandSelectionMode() == 1; }},
         {16, "radio_button", nullptr, nullptr, mode(0), [] { return GetWandSelectionMode() == 0; }},
         {25, "check_box", "Enable Golden Section", "Enable Golden Section", on(),
          [] { return cg::active_golden_grid().shown == 1; }},
-        {25, "slider", "Set Golden Size", "Golden Size", fixed(0.5), [] { return cg::active_golden_grid().size == 50.0; }},
+        {25, "slider", "Set Golden Size", "Golden Size", fixed(0.5),
+         [] { return cg::active_golden_grid().size == 50.0; }},
         // π on the slider is half a turn.
         {25, "slider", "Set Golden Angle", "Golden Angle", fixed(205888.0 / 65536),
          [] { return std::abs(cg::active_golden_grid().angle - M_PI) < 1e-9; }},
@@ -165,12 +170,14 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
          [] { return text_settings.blur_direction == 0x18000; }},
         {7, "slider", "Set Floater Opacity", "Floater Opacity", fixed(0.5),
          [] { return *floater_opacity.address() == 0x8000; }},
-        {7, "check_box", "Toggle Auto Select Layer", "Auto Select Layer", on(), [] { return auto_select_layer_on(); }},
+        {7, "check_box", "Toggle Auto Select Layer", "Auto Select Layer", on(),
+         [] { return auto_select_layer_on(); }},
         // The width the selected shapes are stroked with.
         {14, "slider", "Set Shape Stroke Width", "Shape Stroke Width", fixed(3),
          [] { return last_update_value(NameToCategory("Shape Stroke Width")) == 3 << 16; }},
         // The selected and new paths' feather, held within its range.
-        {18, "slider", "Set Path Feather", "Path Feather", fixed(6.5), [] { return frisket_palette_feather == 0x68000; }},
+        {18, "slider", "Set Path Feather", "Path Feather", fixed(6.5),
+         [] { return frisket_palette_feather == 0x68000; }},
         // The selected layers' method and depth, which take a document.
         {7, "popup", "Set Floater Composite Method", "Floater Composite Method", {}, nullptr},
         {7, "popup", "Set Floater Composite Depth", "Floater Composite Depth", {}, nullptr},
@@ -194,7 +201,8 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
         if (!c.command) {
             // A radio group's command is the group's.
             std::smatch m;
-            ASSERT_TRUE(std::regex_search(page, m, std::regex("group -1 \\{[^}]*command \"([^\"]+)\"")));
+            ASSERT_TRUE(
+                std::regex_search(page, m, std::regex("group -1 \\{[^}]*command \"([^\"]+)\"")));
             command = m[1];
         }
         const auto name = Pascal(command);
@@ -208,8 +216,7 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
             ASSERT_TRUE(s.value_ptr) << command;
             *s.value_ptr = Fixed(c.control.fixed);
             change();
-            EXPECT_EQ(last_update_value(NameToCategory(c.category)), c.control.fixed)
-                << command;
+            EXPECT_EQ(last_update_value(NameToCategory(c.category)), c.control.fixed) << command;
         }
         Control control(c.control);
         function_dispatcher(name.c_str(), &control, 0, 0);

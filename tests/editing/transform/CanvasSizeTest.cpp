@@ -451,14 +451,14 @@ TEST_F(CanvasSizing, TheCropRectanglesFieldsMoveAndSizeItWithinTheDocument) {
     // From an empty rectangle: the whole document first.
     const Case cases[] = {
         {kCropFieldWidth, 30, {0, 0, H, 30}},
-        {kCropFieldLeft, 12.6, {0, 13, H, 43}},         // whole pixels, the width kept
+        {kCropFieldLeft, 12.6, {0, 13, H, 43}},  // whole pixels, the width kept
         {kCropFieldHeight, 20, {0, 13, 20, 43}},
         {kCropFieldTop, 5, {5, 13, 25, 43}},
-        {kCropFieldLeft, W - 10, {5, W - 10, 25, W}},   // the width cut at the document's edge
-        {kCropFieldLeft, W + 50, {5, W - 1, 25, W}},    // at least one column left inside
+        {kCropFieldLeft, W - 10, {5, W - 10, 25, W}},  // the width cut at the document's edge
+        {kCropFieldLeft, W + 50, {5, W - 1, 25, W}},   // at least one column left inside
         {kCropFieldLeft, -8, {5, 0, 25, 1}},
-        {kCropFieldWidth, 0, {5, 0, 25, 1}},            // at least one pixel
-        {kCropFieldHeight, 1e6, {5, 0, H, 1}},          // at most to the document's edge
+        {kCropFieldWidth, 0, {5, 0, 25, 1}},    // at least one pixel
+        {kCropFieldHeight, 1e6, {5, 0, H, 1}},  // at most to the document's edge
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(set_crop_rect_field(c.field, long(c.typed * 65536)));
