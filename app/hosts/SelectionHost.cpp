@@ -310,6 +310,9 @@ void install_operations() {
         fri_reset(true);
         menu_update();
     });
+    // The layer adjuster's place fields: a typed value moves the selected layers there.
+    install_operation("Set Floater Left", +[](long v) { move_selected_floaters_to(canvas::main_buffer, false, v); });
+    install_operation("Set Floater Top", +[](long v) { move_selected_floaters_to(canvas::main_buffer, true, v); });
     install_operation("Set Path Feather", +[](long radius) {
         set_path_feather(radius);
         feather_sel_respond_proc();
@@ -410,6 +413,15 @@ void install_selection_slider_procedures() {
         if (s) s->value_ptr = &frisket_palette_feather;
     });
     install_operation("feather_sel_respond_proc", feather_sel_respond_proc);
+    // The layer adjuster's place fields show where the selected layers start.
+    install_operation("floater_left_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = floater_place_field(false);
+    });
+    install_operation("floater_top_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = floater_place_field(true);
+    });
+    install_operation("floater_left_changeproc", +[] { update_fixed_dispatcher(191, *floater_place_field(false), true); });
+    install_operation("floater_top_changeproc", +[] { update_fixed_dispatcher(198, *floater_place_field(true), true); });
     install_operation("wand_tolerance_changeproc", wand_tolerance_changeproc);
     install_operation("wand_feather_changeproc", wand_feather_changeproc);
     install_operation("wand_tolerance_stuffer", +[](slider* s) {

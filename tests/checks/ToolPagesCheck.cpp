@@ -32,6 +32,7 @@ enum {
     kColumns,
     kLayer,
     kLayerOpacity,
+    kLayerPlace,
     kCropWidth,
     kCropLeft,
     kPathFeather,
@@ -48,6 +49,7 @@ const char* const kSaid[kStepCount] = {
     "5 typed into its Columns readout makes five columns",
     "Layers > New Layer made a layer and the layer adjuster's page shows it",
     "50 typed into its Opacity readout makes the layer half opaque",
+    "30 typed into its X field moves the layer's left edge to 30",
     "100 typed into the crop tool's W field frames a crop rectangle 100 pixels wide",
     "20 typed into its X field moves the rectangle's left edge to 20",
     "4 typed into the selection adjuster's Feather readout feathers new paths by 4 pixels",
@@ -108,6 +110,9 @@ void run_action(canvas*, int step) {
             break;
         case kLayerOpacity:
             type(kAdjusterPage, "Opacity", "50");
+            break;
+        case kLayerPlace:
+            field(kAdjusterPage, "Floater Left", "30");
             break;
         case kCropWidth:
             choose("Crop");
@@ -193,6 +198,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                            "the page's Composite, Depth and Auto Select");
             else
                 check_need(out, std::abs(opacity - 32768) <= 2, "the layer half opaque");
+            break;
+        }
+        case kLayerPlace: {
+            const cruiser* l = doc ? doc->floating_picture : nullptr;
+            check_say("  the layer starts at " +
+                      (l ? std::to_string(l->bounds.left) : std::string("nowhere")) +
+                      "; the X field shows " + check_bar_field_text(kAdjusterPage, "Floater Left"));
+            check_need(out, l && l->bounds.left == 30, "the layer's left edge at 30");
             break;
         }
         case kCropWidth:

@@ -178,6 +178,9 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
         // The selected and new paths' feather, held within its range.
         {18, "slider", "Set Path Feather", "Path Feather", fixed(6.5),
          [] { return frisket_palette_feather == 0x68000; }},
+        // Where the selected layers start, which takes a document (the tool pages check).
+        {7, "slider", "Set Floater Left", "Floater Left", {}, nullptr},
+        {7, "slider", "Set Floater Top", "Floater Top", {}, nullptr},
         // The selected layers' method and depth, which take a document.
         {7, "popup", "Set Floater Composite Method", "Floater Composite Method", {}, nullptr},
         {7, "popup", "Set Floater Composite Depth", "Floater Composite Depth", {}, nullptr},
