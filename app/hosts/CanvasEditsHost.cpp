@@ -68,18 +68,18 @@ bool commit_layers_for_rotate(canvas* doc, bool ask) {
 // The crop rectangle's fields on the tool's page: a typed value moves or sizes the rectangle, the
 // outline shown before erased so that the animation draws it where it now is.
 struct CropRectFieldNames {
-    CropRectField field;
+    RectField field;
     short category;
     const char *command, *stuffer, *changeproc;
 };
 constexpr CropRectFieldNames kCropRectFields[] = {
-    {kCropFieldLeft, kCropLeftCategory, "Set Crop Rect Left", "crop_rect_left_stuffer",
+    {kRectFieldLeft, kCropLeftCategory, "Set Crop Rect Left", "crop_rect_left_stuffer",
      "crop_rect_left_changeproc"},
-    {kCropFieldTop, kCropTopCategory, "Set Crop Rect Top", "crop_rect_top_stuffer",
+    {kRectFieldTop, kCropTopCategory, "Set Crop Rect Top", "crop_rect_top_stuffer",
      "crop_rect_top_changeproc"},
-    {kCropFieldWidth, kCropWidthCategory, "Set Crop Rect Width", "crop_rect_width_stuffer",
+    {kRectFieldWidth, kCropWidthCategory, "Set Crop Rect Width", "crop_rect_width_stuffer",
      "crop_rect_width_changeproc"},
-    {kCropFieldHeight, kCropHeightCategory, "Set Crop Rect Height", "crop_rect_height_stuffer",
+    {kRectFieldHeight, kCropHeightCategory, "Set Crop Rect Height", "crop_rect_height_stuffer",
      "crop_rect_height_changeproc"},
 };
 

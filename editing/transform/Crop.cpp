@@ -22,7 +22,7 @@ namespace {
 CropSettings g_settings;
 // The ratio's parts in 16.16, as the palette's fields read and write them.
 Fixed g_width_field = 65536, g_height_field = 65536;
-Fixed g_rect_fields[kCropFieldCount] = {};
+Fixed g_rect_fields[kRectFieldCount] = {};
 CropServices g_services;
 constexpr short kMemoryAlert = 11, kNoUndoAlert = 249;
 
@@ -110,10 +110,8 @@ void toggle_crop_aspect_ratio(bool on) {
 }
 
 void tell_crop_rect(const crop_info_record& r) {
-    g_rect_fields[kCropFieldLeft] = Fixed(long(r.left) << 16);
-    g_rect_fields[kCropFieldTop] = Fixed(long(r.top) << 16);
-    g_rect_fields[kCropFieldWidth] = Fixed(long(std::max(0, r.right - r.left)) << 16);
-    g_rect_fields[kCropFieldHeight] = Fixed(long(std::max(0, r.bottom - r.top)) << 16);
+    for (short f = 0; f < kRectFieldCount; ++f)
+        g_rect_fields[f] = rect_field_value(Rect{r.top, r.left, r.bottom, r.right}, RectField(f));
     tell_short(kCropWidthCategory, short(r.right - r.left));
     tell_short(kCropHeightCategory, short(r.bottom - r.top));
     tell_short(kCropLeftCategory, r.left);
@@ -123,34 +121,19 @@ void tell_crop_rect(const crop_info_record& r) {
     tell_rect(Rect{r.top, r.left, r.bottom, r.right});
 }
 
-Fixed* crop_rect_field(CropRectField field) {
-    return field >= 0 && field < kCropFieldCount ? &g_rect_fields[field] : nullptr;
+Fixed* crop_rect_field(RectField field) {
+    return field >= 0 && field < kRectFieldCount ? &g_rect_fields[field] : nullptr;
 }
 
-bool set_crop_rect_field(CropRectField field, long value) {
+bool set_crop_rect_field(RectField field, long value) {
     canvas* doc = canvas::main_buffer;
-    if (!doc || field < 0 || field >= kCropFieldCount || doc->width < 1 || doc->height < 1)
-        return false;
+    if (!doc || field < 0 || field >= kRectFieldCount || doc->width < 1 || doc->height < 1) return false;
     crop_info_record* r = crop_info_of(doc);
     if (!r && !(r = create_crop_info(doc))) return false;
     if (r->Empty()) r->bottom = doc->height, r->right = doc->width;
-    const long pixels = (std::clamp(value, -(0x7FFFL << 16), 0x7FFFL << 16) + 0x8000) >> 16;
-    // One axis at a time: the start and the length along it, within 0 … size.
-    auto place = [](short& start, short& end, long size, long to, bool length) {
-        long first = start, count = end - start;
-        if (length)
-            count = std::clamp(to, 1L, size - first);
-        else {
-            first = std::clamp(to, 0L, size - 1);
-            count = std::min(count, size - first);
-        }
-        start = short(first);
-        end = short(first + count);
-    };
-    if (field == kCropFieldLeft || field == kCropFieldWidth)
-        place(r->left, r->right, doc->width, pixels, field == kCropFieldWidth);
-    else
-        place(r->top, r->bottom, doc->height, pixels, field == kCropFieldHeight);
+    Rect rect{r->top, r->left, r->bottom, r->right};
+    set_rect_field(rect, field, value, doc->width, doc->height);
+    r->top = rect.top, r->left = rect.left, r->bottom = rect.bottom, r->right = rect.right;
     tell_crop_rect(*r);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Frisket.h"
 #include "editing/text/TextSettings.h"
 #include "editing/transform/Crop.h"
@@ -19,7 +20,7 @@ namespace {
 
 // The property bar's pages of the tools.
 constexpr short kWandPage = 16, kGoldenPage = 25, kLayoutPage = 26, kTextPage = 12,
-                kAdjusterPage = 7, kCropPage = 17, kAdjusterPathPage = 18;
+                kAdjusterPage = 7, kCropPage = 17, kAdjusterPathPage = 18, kSelectionPage = 6;
 const char* const kName = "tool pages";
 
 enum {
@@ -35,6 +36,7 @@ enum {
     kLayerPlace,
     kCropWidth,
     kCropLeft,
+    kSelectionWidth,
     kPathFeather,
     kText,
     kStepCount
@@ -52,6 +54,7 @@ const char* const kSaid[kStepCount] = {
     "30 typed into its X field moves the layer's left edge to 30",
     "100 typed into the crop tool's W field frames a crop rectangle 100 pixels wide",
     "20 typed into its X field moves the rectangle's left edge to 20",
+    "80 typed into the rectangle selection tool's W field selects a rectangle 80 pixels wide",
     "4 typed into the selection adjuster's Feather readout feathers new paths by 4 pixels",
     "the text tool's Directional switches the text's blur to one direction",
 };
@@ -120,6 +123,10 @@ void run_action(canvas*, int step) {
             break;
         case kCropLeft:
             field(kCropPage, "Crop Rect Left", "20");
+            break;
+        case kSelectionWidth:
+            choose("Rectangular_Selection");
+            field(kSelectionPage, "Selection Width", "80");
             break;
         case kPathFeather:
             choose("Selection_Adjuster");
@@ -218,6 +225,17 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       check_bar_field_text(kCropPage, "Crop Rect Width"));
             check_need(out, width == 100, "a rectangle 100 pixels wide");
             check_need(out, left == (step == kCropWidth ? 0 : 20), "its left edge where typed");
+            break;
+        }
+        case kSelectionWidth: {
+            const long width = *selection_rect_field(kRectFieldWidth) >> 16;
+            check_say("  the selection's rectangle is " + std::to_string(width) +
+                      " pixels wide; the W field shows " +
+                      check_bar_field_text(kSelectionPage, "Selection Width"));
+            check_need(out, width == 80, "a selection 80 pixels wide");
+            check_need(out,
+                       doc && check_selected_at(doc, 79, 10) && !check_selected_at(doc, 81, 10),
+                       "the pixels selected to the 80th column");
             break;
         }
         case kPathFeather:

@@ -178,6 +178,11 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
         // The selected and new paths' feather, held within its range.
         {18, "slider", "Set Path Feather", "Path Feather", fixed(6.5),
          [] { return frisket_palette_feather == 0x68000; }},
+        // The selection's rectangle, which takes a document (the tool pages check).
+        {6, "slider", "Set Selection Left", "Selection Left", {}, nullptr},
+        {6, "slider", "Set Selection Top", "Selection Top", {}, nullptr},
+        {6, "slider", "Set Selection Width", "Selection Width", {}, nullptr},
+        {6, "slider", "Set Selection Height", "Selection Height", {}, nullptr},
         // Where the selected layers start, which takes a document (the tool pages check).
         {7, "slider", "Set Floater Left", "Floater Left", {}, nullptr},
         {7, "slider", "Set Floater Top", "Floater Top", {}, nullptr},
