@@ -364,9 +364,11 @@ bool move_selected_floaters_to(canvas* c, bool top, long value) {
     if (!c || !selected_bounds(c, &b)) return false;
     const long to = (std::clamp(value, -(0x7FFFL << 16), 0x7FFFL << 16) + 0x8000) >> 16;
     const long by = to - (top ? b.top : b.left);
-    // The bounds stay within the coordinates a rectangle can hold.
-    const long lo = -32768 - (top ? b.top : b.left), hi = 32767 - (top ? b.bottom : b.right);
-    const short d = short(std::clamp(by, std::min(lo, 0L), std::max(hi, 0L)));
+    // The bounds stay within the coordinates a rectangle can hold, moved by at most what a
+    // single move can carry.
+    const long lo = std::max(-32768L, std::min(-32768L - (top ? b.top : b.left), 0L));
+    const long hi = std::min(32767L, std::max(32767L - (top ? b.bottom : b.right), 0L));
+    const short d = short(std::clamp(by, lo, hi));
     move_selected_floaters(c, top ? 0 : d, top ? d : 0, false);
     update_layer_corner_info(true);
     tell_place(c);

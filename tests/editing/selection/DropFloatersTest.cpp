@@ -425,10 +425,11 @@ TEST_F(Layers, ThePlaceFieldsMoveTheSelectedLayersTogether) {
         short left, top_edge;  // where layer a then starts
     };
     const Case cases[] = {
-        {false, 20, 20, 4},            // the left edge of both to 20: a moves by 14
-        {true, 0.6, 20, 1},            // whole pixels
-        {true, -3, 20, -3},            // above the document is a place too
-        {false, 1e9, 32767 - 10, -3},  // held where the rectangles can still hold it
+        {false, 20, 20, 4},                  // the left edge of both to 20: a moves by 14
+        {true, 0.6, 20, 1},                  // whole pixels
+        {true, -3, 20, -3},                  // above the document is a place too
+        {false, 1e9, 32767 - 10, -3},        // held where the rectangles can still hold it
+        {false, -32000, 32757 - 32768, -3},  // one move carries a short's worth at most
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(move_selected_floaters_to(doc, c.top, long(c.typed * 65536))) << c.typed;
@@ -440,7 +441,7 @@ TEST_F(Layers, ThePlaceFieldsMoveTheSelectedLayersTogether) {
         EXPECT_EQ(gPlaceTold[198], c.top_edge);
     }
     undo(false);
-    EXPECT_EQ(a->bounds.left, 20) << "the last move undone alone";
+    EXPECT_EQ(a->bounds.left, 32767 - 10) << "the last move undone alone";
     a->selected = b->selected = 0;
     set_floating_picture(doc, nullptr);
     EXPECT_FALSE(move_selected_floaters_to(doc, false, 0)) << "nothing selected";
