@@ -65,6 +65,50 @@ bool commit_layers_for_rotate(canvas* doc, bool ask) {
     return true;
 }
 
+// The crop rectangle's fields on the tool's page: a typed value moves or sizes the rectangle, the
+// outline shown before erased so that the animation draws it where it now is.
+struct CropRectFieldNames {
+    RectField field;
+    short category;
+    const char *command, *stuffer, *changeproc;
+};
+constexpr CropRectFieldNames kCropRectFields[] = {
+    {kRectFieldLeft, kCropLeftCategory, "Set Crop Rect Left", "crop_rect_left_stuffer",
+     "crop_rect_left_changeproc"},
+    {kRectFieldTop, kCropTopCategory, "Set Crop Rect Top", "crop_rect_top_stuffer",
+     "crop_rect_top_changeproc"},
+    {kRectFieldWidth, kCropWidthCategory, "Set Crop Rect Width", "crop_rect_width_stuffer",
+     "crop_rect_width_changeproc"},
+    {kRectFieldHeight, kCropHeightCategory, "Set Crop Rect Height", "crop_rect_height_stuffer",
+     "crop_rect_height_changeproc"},
+};
+
+template <int I>
+void install_crop_rect_field() {
+    constexpr CropRectFieldNames n = kCropRectFields[I];
+    install_operation(
+        n.command, +[](long v) {
+            Vexlo::Lumivar::Tools::remove_crop_rect(LmvrEditArea::GetCurrent());
+            set_crop_rect_field(kCropRectFields[I].field, v);
+        });
+    install_operation(
+        n.stuffer, +[](slider* s) {
+            if (s) s->value_ptr = crop_rect_field(kCropRectFields[I].field);
+        });
+    install_operation(
+        n.changeproc, +[] {
+            update_fixed_dispatcher(kCropRectFields[I].category,
+                                    *crop_rect_field(kCropRectFields[I].field), true);
+        });
+}
+
+void install_crop_rect_fields() {
+    install_crop_rect_field<0>();
+    install_crop_rect_field<1>();
+    install_crop_rect_field<2>();
+    install_crop_rect_field<3>();
+}
+
 void install_crop_host() {
     install_crop();
     Vexlo::Lumivar::Tools::register_crop_tool();
@@ -87,6 +131,7 @@ void install_crop_host() {
     install_operation("crop_ratio_width_changeproc", crop_ratio_width_changeproc);
     install_operation("crop_ratio_height_changeproc", crop_ratio_height_changeproc);
     install_operation("update_crop_info", update_crop_info);
+    install_crop_rect_fields();
     install_operation("trim_btn_proc", trim_btn_proc);
     install_align();
     align_parameters = get_align;

@@ -310,6 +310,15 @@ void install_operations() {
         fri_reset(true);
         menu_update();
     });
+    // The selection tools' rectangle fields: a typed value makes the rectangle the selection.
+    install_operation("Set Selection Left", +[](long v) { set_selection_rect_field(canvas::main_buffer, kRectFieldLeft, v); });
+    install_operation("Set Selection Top", +[](long v) { set_selection_rect_field(canvas::main_buffer, kRectFieldTop, v); });
+    install_operation("Set Selection Width", +[](long v) { set_selection_rect_field(canvas::main_buffer, kRectFieldWidth, v); });
+    install_operation("Set Selection Height",
+                      +[](long v) { set_selection_rect_field(canvas::main_buffer, kRectFieldHeight, v); });
+    // The layer adjuster's place fields: a typed value moves the selected layers there.
+    install_operation("Set Floater Left", +[](long v) { move_selected_floaters_to(canvas::main_buffer, false, v); });
+    install_operation("Set Floater Top", +[](long v) { move_selected_floaters_to(canvas::main_buffer, true, v); });
     install_operation("Set Path Feather", +[](long radius) {
         set_path_feather(radius);
         feather_sel_respond_proc();
@@ -401,6 +410,27 @@ void path_library_preferences_loaded() {
     if (remembered[0] && path_library_file() == -1) open_path_library(remembered);
 }
 
+namespace {
+
+Fixed* selection_left() { return selection_rect_field(kRectFieldLeft); }
+Fixed* selection_top() { return selection_rect_field(kRectFieldTop); }
+Fixed* selection_width() { return selection_rect_field(kRectFieldWidth); }
+Fixed* selection_height() { return selection_rect_field(kRectFieldHeight); }
+Fixed* floater_left() { return floater_place_field(false); }
+Fixed* floater_top() { return floater_place_field(true); }
+
+// A property-bar field bound to a value the program keeps in step; a change shown under its
+// category.
+template <Fixed* (*Field)(), short Category>
+void bar_field(const char* stuffer, const char* changeproc) {
+    install_operation(stuffer, +[](slider* s) {
+        if (s) s->value_ptr = Field();
+    });
+    install_operation(changeproc, +[] { update_fixed_dispatcher(Category, *Field(), true); });
+}
+
+}  // namespace
+
 void install_selection_slider_procedures() {
     using namespace Vexlo::Lumivar::Tools;
     // The path library's list, its scroll bar and the preview beside it.
@@ -410,6 +440,14 @@ void install_selection_slider_procedures() {
         if (s) s->value_ptr = &frisket_palette_feather;
     });
     install_operation("feather_sel_respond_proc", feather_sel_respond_proc);
+    // The selection tools' rectangle fields show the rectangle of the corner information, the
+    // layer adjuster's place fields where the selected layers start.
+    bar_field<selection_left, 296>("selection_left_stuffer", "selection_left_changeproc");
+    bar_field<selection_top, 299>("selection_top_stuffer", "selection_top_changeproc");
+    bar_field<selection_width, 300>("selection_width_stuffer", "selection_width_changeproc");
+    bar_field<selection_height, 295>("selection_height_stuffer", "selection_height_changeproc");
+    bar_field<floater_left, 191>("floater_left_stuffer", "floater_left_changeproc");
+    bar_field<floater_top, 198>("floater_top_stuffer", "floater_top_changeproc");
     install_operation("wand_tolerance_changeproc", wand_tolerance_changeproc);
     install_operation("wand_feather_changeproc", wand_feather_changeproc);
     install_operation("wand_tolerance_stuffer", +[](slider* s) {

@@ -330,9 +330,55 @@ void add_floater_rects(cruiser* f) {
     }
 }
 
+namespace {
+
+constexpr short kFloaterLeftCategory = 191, kFloaterTopCategory = 198;
+Fixed g_place_fields[2] = {0, 0};
+
+// The combined bounds of the selected objects; false when none is selected.
+bool selected_bounds(canvas* c, Rect* out) {
+    bool any = false;
+    for (cruiser* o : selected(c)) {
+        *out = any ? united(*out, o->bounds) : o->bounds;
+        any = true;
+    }
+    return any;
+}
+
+void tell_place(canvas* c) {
+    Rect b{0, 0, 0, 0};
+    selected_bounds(c, &b);
+    g_place_fields[0] = Fixed(long(b.left) << 16);
+    g_place_fields[1] = Fixed(long(b.top) << 16);
+    if (!selection_services().update_short_dispatcher) return;
+    selection_services().update_short_dispatcher(kFloaterLeftCategory, b.left);
+    selection_services().update_short_dispatcher(kFloaterTopCategory, b.top);
+}
+
+}  // namespace
+
+Fixed* floater_place_field(bool top) { return &g_place_fields[top ? 1 : 0]; }
+
+bool move_selected_floaters_to(canvas* c, bool top, long value) {
+    Rect b;
+    if (!c || !selected_bounds(c, &b)) return false;
+    const long to = (std::clamp(value, -(0x7FFFL << 16), 0x7FFFL << 16) + 0x8000) >> 16;
+    const long by = to - (top ? b.top : b.left);
+    // The bounds stay within the coordinates a rectangle can hold, moved by at most what a
+    // single move can carry.
+    const long lo = std::max(-32768L, std::min(-32768L - (top ? b.top : b.left), 0L));
+    const long hi = std::min(32767L, std::max(32767L - (top ? b.bottom : b.right), 0L));
+    const short d = short(std::clamp(by, lo, hi));
+    move_selected_floaters(c, top ? 0 : d, top ? d : 0, false);
+    update_layer_corner_info(true);
+    tell_place(c);
+    return true;
+}
+
 void update_layer_corner_info(bool redraw) {
     canvas* c = canvas::main_buffer;
     if (!c || !c->floating_picture) return;
+    tell_place(c);
     add_floater_rects_first = true;
     for (cruiser* o : selected(c)) add_floater_rects(o);
     // A first flag still standing: no object was passed.

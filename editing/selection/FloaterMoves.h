@@ -51,6 +51,15 @@ extern Rect afr_p_rect, afr_w_rect;
 // current object.
 void update_layer_corner_info(bool redraw);
 
+// Where the selected objects start (the left or top of their combined bounds, 16.16 pixels) as
+// the property bar's fields hold them, kept in step with the corner information; the palettes
+// told of it under categories 191 (left) and 198 (top).
+Fixed* floater_place_field(bool top);
+// The selected objects moved as one step that undoes, so that their combined bounds start at
+// that left or top (rounded to whole pixels); false, changing nothing, without a document or a
+// selected object.
+bool move_selected_floaters_to(canvas* c, bool top, long value);
+
 // The mask bytes of p moved by whole pixels, dx to the right and dy down; uncovered places come
 // out unselected. Colours are not touched. Nothing when the rows cannot be had.
 void translate_selection(picture* p, short dx, short dy);

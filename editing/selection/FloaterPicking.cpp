@@ -6,6 +6,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
+#include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -243,12 +244,42 @@ short rt_corner_display_kind() {
     return are_rendered_friskets(c) && c->selection_flags[kSelSelectionActive] ? 2 : 0;
 }
 
-void update_rt_corner_info(bool flag) {
-    if (!svc().update_selection_rect_info) return;
+namespace {
+
+Fixed g_selection_fields[kRectFieldCount] = {};
+
+Rect shown_selection_rect() {
     canvas* c = canvas::main_buffer;
     switch (rt_corner_display_kind()) {
-        case 1: svc().update_selection_rect_info(c->selection_rect, flag); break;
-        case 2: svc().update_selection_rect_info(c->mask_rect, flag); break;
-        default: svc().update_selection_rect_info(Rect{0, 0, 0, 0}, flag); break;
+        case 1: return c->selection_rect;
+        case 2: return c->mask_rect;
+        default: return Rect{0, 0, 0, 0};
     }
+}
+
+}  // namespace
+
+void update_rt_corner_info(bool flag) {
+    const Rect r = shown_selection_rect();
+    constexpr short kCategories[kRectFieldCount] = {296, 299, 300, 295};
+    for (short f = 0; f < kRectFieldCount; ++f) {
+        g_selection_fields[f] = rect_field_value(r, RectField(f));
+        if (svc().update_short_dispatcher)
+            svc().update_short_dispatcher(kCategories[f], short(g_selection_fields[f] >> 16));
+    }
+    if (svc().update_selection_rect_info) svc().update_selection_rect_info(r, flag);
+}
+
+Fixed* selection_rect_field(RectField field) {
+    return field >= 0 && field < kRectFieldCount ? &g_selection_fields[field] : nullptr;
+}
+
+bool set_selection_rect_field(canvas* c, RectField field, long value) {
+    if (!c || c != canvas::main_buffer || field < 0 || field >= kRectFieldCount) return false;
+    Rect r = shown_selection_rect();
+    if (r.right <= r.left || r.bottom <= r.top) r = Rect{0, 0, c->height, c->width};
+    if (!set_rect_field(r, field, value, c->width, c->height)) return false;
+    if (!make_rect_selection(c, r, 0, true, frisket_palette_feather)) return false;
+    update_rt_corner_info(true);
+    return true;
 }

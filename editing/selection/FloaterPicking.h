@@ -3,6 +3,8 @@
 // selected object, deselecting them, and picking every object a dragged rectangle touches.
 #pragma once
 
+#include "core/geometry/RectFields.h"
+
 #include "platform/core/MacTypes.h"
 
 class canvas;
@@ -40,3 +42,12 @@ void pick_floaters_within(canvas* c, cruiser_group* group, const long r[4], bool
 // (0).
 short rt_corner_display_kind();
 void update_rt_corner_info(bool flag);
+// The rectangle the corner information shows, as the selection tools' property-bar fields hold
+// it (16.16 pixels), kept in step with it and told under categories 296 (left), 299 (top), 300
+// (width) and 295 (height).
+Fixed* selection_rect_field(RectField field);
+// A typed value made the left, top, width or height of the rectangle shown (the whole document
+// when none is), which becomes the selection as one step that undoes, feathered as new paths
+// are; false, changing nothing, without a document, for a field out of range or when the
+// selection cannot be made.
+bool set_selection_rect_field(canvas* c, RectField field, long value);

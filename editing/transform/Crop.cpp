@@ -22,6 +22,7 @@ namespace {
 CropSettings g_settings;
 // The ratio's parts in 16.16, as the palette's fields read and write them.
 Fixed g_width_field = 65536, g_height_field = 65536;
+Fixed g_rect_fields[kRectFieldCount] = {};
 CropServices g_services;
 constexpr short kMemoryAlert = 11, kNoUndoAlert = 249;
 
@@ -109,6 +110,8 @@ void toggle_crop_aspect_ratio(bool on) {
 }
 
 void tell_crop_rect(const crop_info_record& r) {
+    for (short f = 0; f < kRectFieldCount; ++f)
+        g_rect_fields[f] = rect_field_value(Rect{r.top, r.left, r.bottom, r.right}, RectField(f));
     tell_short(kCropWidthCategory, short(r.right - r.left));
     tell_short(kCropHeightCategory, short(r.bottom - r.top));
     tell_short(kCropLeftCategory, r.left);
@@ -116,6 +119,23 @@ void tell_crop_rect(const crop_info_record& r) {
     tell_short(kCropRightCategory, r.right > r.left ? r.right : 0);
     tell_short(kCropBottomCategory, r.bottom > r.top ? r.bottom : 0);
     tell_rect(Rect{r.top, r.left, r.bottom, r.right});
+}
+
+Fixed* crop_rect_field(RectField field) {
+    return field >= 0 && field < kRectFieldCount ? &g_rect_fields[field] : nullptr;
+}
+
+bool set_crop_rect_field(RectField field, long value) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || field < 0 || field >= kRectFieldCount || doc->width < 1 || doc->height < 1) return false;
+    crop_info_record* r = crop_info_of(doc);
+    if (!r && !(r = create_crop_info(doc))) return false;
+    if (r->Empty()) r->bottom = doc->height, r->right = doc->width;
+    Rect rect{r->top, r->left, r->bottom, r->right};
+    set_rect_field(rect, field, value, doc->width, doc->height);
+    r->top = rect.top, r->left = rect.left, r->bottom = rect.bottom, r->right = rect.right;
+    tell_crop_rect(*r);
+    return true;
 }
 
 void update_crop_info() {

@@ -3,6 +3,7 @@
 // non-transparent pixels. The tool's dragging and drawing are the tools subsystem's.
 #pragma once
 
+#include "core/geometry/RectFields.h"
 #include "editing/transform/CanvasSize.h"
 #include "platform/core/MacTypes.h"
 
@@ -74,6 +75,14 @@ void toggle_crop_aspect_ratio(bool on);
 void update_crop_info();
 // The palettes told of a rectangle as it changes during a drag.
 void tell_crop_rect(const crop_info_record& r);
+
+// The rectangle's place and size as the property bar's fields hold them (16.16 pixels), kept
+// in step with every rectangle the palettes are told of.
+Fixed* crop_rect_field(RectField field);
+// A typed value made the current document's rectangle's left, top, width or height, held inside
+// the document (see set_rect_field); an empty rectangle starts as the whole document. False,
+// changing nothing, without a document or for a field out of range.
+bool set_crop_rect_field(RectField field, long value);
 
 // Canvas Size on one layer: rows and columns added or removed on its four sides in document
 // pixels, its place kept, inside the open undo record; false (nothing changed) when the result

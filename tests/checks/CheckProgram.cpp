@@ -196,6 +196,7 @@
 #include "tests/checks/PerspectiveGridPageCheck.h"
 #include "tests/checks/DragOutCheck.h"
 #include "tests/checks/RotatePageCheck.h"
+#include "tests/checks/ToolPagesCheck.h"
 #include "tests/checks/ResizeCheck.h"
 #include "tests/checks/ImageSlicerCheck.h"
 #include "app/startup/StartUp.h"
@@ -1353,6 +1354,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_rotate_page_check(v[0]); },
      rotate_page_check_passed},
+    {"--tool-pages-at-start", "DIR",
+     "make a document; on the property-bar pages of the magic wand, the\n"
+     "golden-ratio and layout grid tools, the layer adjuster, the crop tool,\n"
+     "the selection adjuster and the text tool click and type into their\n"
+     "controls; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_tool_pages_check(v[0]); },
+     tool_pages_check_passed},
     {"--drag-out-at-start", "DIR RECEIVER",
      "on a display with xdotool: make a document with a painted layer and\n"
      "drag it with the layer adjuster onto the desktop, where the receiving\n"

@@ -455,7 +455,9 @@ short check_bar_popup_item(short page, const char* name) {
 }
 
 bool check_bar_button_on(short page, const char* name) {
-    const auto* button = dynamic_cast<radio_btn_object*>(bar_named(page, name));
+    palette_obj* o = bar_named(page, name);
+    if (const auto* box = dynamic_cast<check_box_object*>(o)) return box->checked != 0;
+    const auto* button = dynamic_cast<radio_btn_object*>(o);
     return button && button->selected;
 }
 

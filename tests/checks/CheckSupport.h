@@ -146,7 +146,8 @@ std::string check_bar_field_text(short page, const char* update);
 // The update categories of the brush fields the page shows, in order.
 std::vector<std::string> check_bar_fields(short page);
 // Clicks the radio or push button or the switch of that name on the property bar's page, as the
-// painter would; false when the page shows none. Whether a radio button is the one selected.
+// painter would; false when the page shows none. Whether a radio button is the one selected or
+// a switch is ticked.
 bool check_click_bar_button(short page, const char* name);
 bool check_bar_button_on(short page, const char* name);
 // Picks the item from the pop-up of that name on the property bar's page by a click on its

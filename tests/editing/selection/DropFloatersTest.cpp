@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,51 @@ TEST_F(Layers, TheCornerReadoutShowsTheSelectedLayersTogether) {
     EXPECT_TRUE(same(shown(), Rect{0, 0, 5, 5}));
     move_selected_floaters(doc, 2, 3, false);
     EXPECT_TRUE(same(shown(), Rect{3, 2, 8, 7})) << "the move shows where the layer went";
+    install_selection_services(nullptr);
+}
+
+std::map<short, short> gPlaceTold;
+
+// A place typed into the layer adjuster's fields moves the selected layers together so that
+// what they cover starts there, as one step that undoes; the fields follow every corner readout.
+TEST_F(Layers, ThePlaceFieldsMoveTheSelectedLayersTogether) {
+    layer* a = Layer({4, 6, 9, 11}, 0x111111);
+    layer* b = Layer({10, 12, 15, 16}, 0x222222);
+    SelectionServices s;
+    s.update_short_dispatcher = [](short c, short v) { gPlaceTold[c] = v; };
+    install_selection_services(&s);
+    a->selected = b->selected = 1;
+    set_floating_picture(doc, a);
+    update_layer_corner_info(false);
+    EXPECT_EQ(*floater_place_field(false), 6 << 16);
+    EXPECT_EQ(*floater_place_field(true), 4 << 16);
+    struct Case {
+        bool top;
+        double typed;
+        short left, top_edge;  // where layer a then starts
+    };
+    const Case cases[] = {
+        {false, 20, 20, 4},                  // the left edge of both to 20: a moves by 14
+        {true, 0.6, 20, 1},                  // whole pixels
+        {true, -3, 20, -3},                  // above the document is a place too
+        {false, 1e9, 32767 - 10, -3},        // held where the rectangles can still hold it
+        {false, -32000, 32757 - 32768, -3},  // one move carries a short's worth at most
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(move_selected_floaters_to(doc, c.top, long(c.typed * 65536))) << c.typed;
+        EXPECT_EQ(a->bounds.left, c.left) << c.typed;
+        EXPECT_EQ(a->bounds.top, c.top_edge) << c.typed;
+        EXPECT_EQ(b->bounds.left - a->bounds.left, 6) << "the layers keep their places to each other";
+        EXPECT_EQ(*floater_place_field(false), long(c.left) << 16);
+        EXPECT_EQ(gPlaceTold[191], c.left);
+        EXPECT_EQ(gPlaceTold[198], c.top_edge);
+    }
+    undo(false);
+    EXPECT_EQ(a->bounds.left, 32767 - 10) << "the last move undone alone";
+    a->selected = b->selected = 0;
+    set_floating_picture(doc, nullptr);
+    EXPECT_FALSE(move_selected_floaters_to(doc, false, 0)) << "nothing selected";
+    EXPECT_FALSE(move_selected_floaters_to(nullptr, false, 0));
     install_selection_services(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
+#include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
 #include "editing/selection/SelectionCommands.h"
@@ -181,6 +182,38 @@ TEST_F(ShapesToSelections, UndoingTheFirstSelectionClearsItsMask) {
     redo();
     EXPECT_EQ(Paths(), 1);
     EXPECT_EQ(Mask(10, 10), 0);
+}
+
+// Values typed into the selection tools' rectangle fields make that rectangle the selection, as
+// one step that undoes; the fields show the rectangle then selected.
+TEST_F(ShapesToSelections, TheRectangleFieldsMakeTheirRectangleTheSelection) {
+    struct Case {
+        RectField field;
+        double typed;
+        short left, top, width, height;
+    };
+    // Without a selection the whole document is the rectangle that changes.
+    const Case cases[] = {
+        {kRectFieldWidth, 10, 0, 0, 10, 30},
+        {kRectFieldLeft, 6.4, 6, 0, 10, 30},
+        {kRectFieldHeight, 8, 6, 0, 10, 8},
+        {kRectFieldTop, 100, 6, 29, 10, 1},  // held inside the document
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(set_selection_rect_field(doc, c.field, long(c.typed * 65536))) << c.typed;
+        EXPECT_EQ(*selection_rect_field(kRectFieldLeft), long(c.left) << 16) << c.typed;
+        EXPECT_EQ(*selection_rect_field(kRectFieldTop), long(c.top) << 16) << c.typed;
+        EXPECT_EQ(*selection_rect_field(kRectFieldWidth), long(c.width) << 16) << c.typed;
+        EXPECT_EQ(*selection_rect_field(kRectFieldHeight), long(c.height) << 16) << c.typed;
+        // Inside the rectangle the mask is selected (0), just outside it is not.
+        EXPECT_EQ(Mask(c.left, c.top), 0) << c.typed;
+        EXPECT_EQ(Mask(short(c.left + c.width - 1), short(c.top + c.height - 1)), 0) << c.typed;
+        EXPECT_EQ(Mask(short(c.left + c.width), c.top), 255) << c.typed;
+    }
+    undo(false);
+    EXPECT_EQ(Mask(6, 5), 0) << "the last rectangle undone alone";
+    EXPECT_FALSE(set_selection_rect_field(doc, kRectFieldCount, 0));
+    EXPECT_FALSE(set_selection_rect_field(nullptr, kRectFieldLeft, 0));
 }
 
 // The selection-path tokens write their size and text, play back to the selection they name

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -433,6 +434,50 @@ TEST_F(CanvasSizing, TheCropRectangleCropsAndTheRatioSettingsAreTold) {
     EXPECT_EQ(doc->width, W);
     destroy_crop_info(doc);
     EXPECT_EQ(doc->crop_info, nullptr);
+    install_crop_services(nullptr);
+}
+
+// A value typed into the crop rectangle's fields moves or sizes the rectangle, held inside the
+// document; the fields and the palettes show the rectangle as it then is.
+TEST_F(CanvasSizing, TheCropRectanglesFieldsMoveAndSizeItWithinTheDocument) {
+    CropServices s;
+    s.update_short = [](short c, short v) { gTold[c] = v; };
+    install_crop_services(&s);
+    struct Case {
+        RectField field;
+        double typed;
+        std::array<int, 4> expected;  // top, left, bottom, right
+    };
+    // From an empty rectangle: the whole document first.
+    const Case cases[] = {
+        {kRectFieldWidth, 30, {0, 0, H, 30}},
+        {kRectFieldLeft, 12.6, {0, 13, H, 43}},  // whole pixels, the width kept
+        {kRectFieldHeight, 20, {0, 13, 20, 43}},
+        {kRectFieldTop, 5, {5, 13, 25, 43}},
+        {kRectFieldLeft, W - 10, {5, W - 10, 25, W}},  // the width cut at the document's edge
+        {kRectFieldLeft, W + 50, {5, W - 1, 25, W}},   // at least one column left inside
+        {kRectFieldLeft, -8, {5, 0, 25, 1}},
+        {kRectFieldWidth, 0, {5, 0, 25, 1}},    // at least one pixel
+        {kRectFieldHeight, 1e6, {5, 0, H, 1}},  // at most to the document's edge
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(set_crop_rect_field(c.field, long(c.typed * 65536)));
+        const crop_info_record* r = crop_info_of(doc);
+        ASSERT_NE(r, nullptr);
+        const auto [top, left, bottom, right] = c.expected;
+        EXPECT_EQ((std::array<int, 4>{r->top, r->left, r->bottom, r->right}), c.expected) << c.field << " " << c.typed;
+        EXPECT_EQ(*crop_rect_field(kRectFieldLeft), long(left) << 16);
+        EXPECT_EQ(*crop_rect_field(kRectFieldTop), long(top) << 16);
+        EXPECT_EQ(*crop_rect_field(kRectFieldWidth), long(right - left) << 16);
+        EXPECT_EQ(*crop_rect_field(kRectFieldHeight), long(bottom - top) << 16);
+        EXPECT_EQ(gTold[kCropWidthCategory], right - left);
+        EXPECT_EQ(gTold[kCropTopCategory], top);
+    }
+    EXPECT_FALSE(set_crop_rect_field(kRectFieldCount, 0));
+    canvas::main_buffer = nullptr;
+    EXPECT_FALSE(set_crop_rect_field(kRectFieldLeft, 0)) << "no document";
+    canvas::main_buffer = doc;
+    destroy_crop_info(doc);
     install_crop_services(nullptr);
 }
 

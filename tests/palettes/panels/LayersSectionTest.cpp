@@ -95,7 +95,8 @@ TEST_F(LayersSection, HoldsTheLayerListItsScrollBarAndTheStackingAndDeleteButton
 }
 
 TEST_F(LayersSection, TheAttributeControlsStandByTheirUpdateCategories) {
-    // Each control is the one its update category reaches, so the program's values show on it.
+    // Each control is among those its update category reaches (the property bar's pages show
+    // some of them too), so the program's values show on it.
     struct Control {
         palette_obj* (*of)(short category);
         short category;
@@ -108,7 +109,11 @@ TEST_F(LayersSection, TheAttributeControlsStandByTheirUpdateCategories) {
     for (const Control& c : controls) {
         palette_obj* o = c.of(c.category);
         ASSERT_NE(o, nullptr) << c.name;
-        EXPECT_EQ(text(o->name), c.name);
+        bool reached = false;
+        for (short i = 0, n = update_slot_count(c.category); i < n; ++i)
+            if (palette_obj* slot = update_slot(c.category, i))
+                reached = reached || (slot->type == o->type && text(slot->name) == c.name);
+        EXPECT_TRUE(reached) << c.name;
     }
     // The switches run their commands of the name tables.
     for (const char* name : {"Auto Select", "Fill"})
