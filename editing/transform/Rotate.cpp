@@ -56,6 +56,11 @@ constexpr SInt32 kTokenLength = 12;  // the header and the angle as a 4-byte flo
 constexpr short kAngleLabel = 251;
 constexpr int kBusyCursor = 4;
 constexpr long kColumnBlock = 16;
+// Result rows a worker takes at once through the last two shears (a band divides a report's
+// rows); the first pass's rows a column block reads for them, at most: the band and one
+// more, and the block's columns' whole shifts, which differ by at most a value a column.
+constexpr long kBandRows = 32;
+constexpr long kBandGather = kBandRows + kColumnBlock + 4;
 constexpr UInt32 kDisplayDelay = 30;  // ticks
 constexpr long kReportEvery = 32;  // rows or columns between progress reports (a column block divides it)
 constexpr short kMessagesList = 1, kRotateTitle = 100;
@@ -94,38 +99,42 @@ inline UInt32 mix_mask(UInt32 a, UInt32 b, unsigned short w) {
     return mix_colors_inline(a, b, w) | (mix_colors_inline(a >> 24, b >> 24, w) << 24);
 }
 
-// The common walk of a skew: fill before the run, the run's inner values through
-// mix_run(v, count, out, shift), each out[i] the mix of v[i] and v[i + 1], its two ends through
-// first() and last(), fill after it.
+// The common walk of a skew, over destination values k0 .. k1 alone: fill before the run, the
+// run's inner values through mix_run(v, count, out, shift), each out[i] the mix of v[i] and
+// v[i + 1], its two ends through first() and last(), fill after it. Source value q is v[q - q0]:
+// only those the span reads need be there (q from k0 - g - 1 to k1 - g - 1, g the whole shift), so
+// a part of a shifted run has the values the whole run has there. out[0] is value k0.
 template <class First, class Last, class MixRun>
-void skew_run(const UInt32* v, long n, long m, double d, UInt32* out, UInt32 fill, First first,
-              Last last, MixRun mix_run) {
-    if (m <= 0) return;
+void skew_span(const UInt32* v, long q0, long n, long m, double d, UInt32* out, long k0, long k1,
+               UInt32 fill, First first, Last last, MixRun mix_run) {
+    k1 = std::min(k1, m);
+    if (k1 <= k0) return;
     const Shift sh = shift_of(d);
-    long start = sh.g;
+    long start = sh.g, skip = 0;
     if (start < 0) {  // the first -g source values fall before the destination
-        const long skip = std::min(-start, std::max(n, 0L));
-        v += skip;
+        skip = std::min(-start, std::max(n, 0L));
         n -= skip;
         start = 0;
     }
-    long k = 0;
-    for (; k < std::min(start, m); ++k) out[k] = fill;
-    if (n <= 0 || start >= m) {
-        for (; k < m; ++k) out[k] = fill;
-        return;
-    }
-    if (sh.f == 0) {
-        for (long i = 0; i < n && k < m; ++i) out[k++] = v[i];
-    } else {
-        out[k++] = first(v[0], sh);
-        if (const long inner = std::min(n - 1, m - k); inner > 0) {
-            mix_run(v, inner, out + k, sh);
-            k += inner;
+    auto at = [&](long i) { return v + (skip + i - q0); };  // the run's value i after the skip
+    long k = k0;
+    auto put = [&](UInt32 x) { out[k - k0] = x; };
+    if (n > 0 && start < m) {
+        for (; k < std::min(start, k1); ++k) put(fill);
+        if (sh.f == 0) {
+            const long end = std::min(start + n, k1);
+            if (k < end) std::copy(at(k - start), at(end - start), out + (k - k0));
+            k = std::max(k, end);
+        } else {
+            if (k == start && k < k1) put(first(*at(0), sh)), ++k;
+            if (const long end = std::min(start + n, k1); k < end) {
+                mix_run(at(k - start - 1), end - k, out + (k - k0), sh);
+                k = end;
+            }
+            if (k == start + n && k < k1) put(last(*at(n - 1), sh)), ++k;
         }
-        if (k < m) out[k++] = last(v[n - 1], sh);
     }
-    for (; k < m; ++k) out[k] = fill;
+    for (; k < k1; ++k) put(fill);
 }
 
 // The inner runs of the colour and the depth (and mask) skews, in vector lanes where the
@@ -215,17 +224,16 @@ MixRunFn colour_run() { return mix_colour_run_base; }
 MixRunFn depth_run() { return mix_depth_run_base; }
 #endif
 
-// The pass planes of the shears. While a turn is under way (kept) they outlive one plane, so
+// The first shear's plane. While a turn is under way (kept) it outlives one plane, so
 // that the next plane of the same size finds its pages already in place; otherwise, and at the
-// turn's end, they go.
+// turn's end, it goes.
 struct PassPlaneStore {
-    std::unique_ptr<UInt32[]> one, two;
-    size_t one_size = 0, two_size = 0;
+    std::unique_ptr<UInt32[]> one;
+    size_t one_size = 0;
     int kept = 0;
     void release() {
         one.reset();
-        two.reset();
-        one_size = two_size = 0;
+        one_size = 0;
     }
 };
 PassPlaneStore pass_planes;
@@ -288,7 +296,6 @@ struct PassPlanes {
         if (pass_planes.kept == 0) pass_planes.release();
     }
     UInt32* first(size_t n) const { return at_least(pass_planes.one, pass_planes.one_size, n); }
-    UInt32* second(size_t n) const { return at_least(pass_planes.two, pass_planes.two_size, n); }
 };
 
 }  // namespace
@@ -318,39 +325,64 @@ ShearPlan plan_rotation(long w, long h, double a) {
     return p;
 }
 
-void skew(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill, bool wet) {
-    auto inner = [wet](UInt32 v) { return wet && v == 0 ? 0xFFFFFFFFu : v; };
-    skew_run(
-        source, n, m, d, destination, fill,
+namespace {
+
+void skew_colour_span(const UInt32* v, long q0, long n, long m, double d, UInt32* out, long k0,
+                      long k1, UInt32 fill, bool wet) {
+    auto inner = [wet](UInt32 x) { return wet && x == 0 ? 0xFFFFFFFFu : x; };
+    skew_span(
+        v, q0, n, m, d, out, k0, k1, fill,
         [&](UInt32 first, const Shift& s) {
             return (first & 0x00FFFFFFu) | (mix_mask(fill, first, s.w) & 0xFF000000u);
         },
         [&](UInt32 last, const Shift& s) {
             return (last & 0x00FFFFFFu) | (mix_mask(last, fill, s.w) & 0xFF000000u);
         },
-        [&](const UInt32* v, long count, UInt32* out, const Shift& s) {
-            if (!wet) return colour_run()(v, count, out, s);
+        [&](const UInt32* x, long count, UInt32* o, const Shift& s) {
+            if (!wet) return colour_run()(x, count, o, s);
             // Where neither side holds wet paint none is made.
             for (long i = 0; i < count; ++i)
-                out[i] =
-                    v[i] == 0 && v[i + 1] == 0 ? 0u : mix_mask(inner(v[i]), inner(v[i + 1]), s.w);
+                o[i] = x[i] == 0 && x[i + 1] == 0 ? 0u
+                                                   : mix_mask(inner(x[i]), inner(x[i + 1]), s.w);
         });
 }
 
-void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill) {
-    skew_run(
-        source, n, m, d, destination, fill, [](UInt32 first, const Shift&) { return first; },
+void skew_depth_span(const UInt32* v, long q0, long n, long m, double d, UInt32* out, long k0,
+                     long k1, UInt32 fill) {
+    skew_span(
+        v, q0, n, m, d, out, k0, k1, fill, [](UInt32 first, const Shift&) { return first; },
         [](UInt32 last, const Shift&) { return last; },
-        [](const UInt32* v, long count, UInt32* out, const Shift& s) {
-            depth_run()(v, count, out, s);
-        });
+        [](const UInt32* x, long count, UInt32* o, const Shift& s) { depth_run()(x, count, o, s); });
+}
+
+// A plane kind's skew over destination values k0 .. k1, as skew_span reads its source.
+void skew_kind(PlaneKind kind, const UInt32* v, long q0, long n, long m, double d, UInt32* out,
+               long k0, long k1, UInt32 fill) {
+    switch (kind) {
+        case PlaneKind::Colour: return skew_colour_span(v, q0, n, m, d, out, k0, k1, fill, false);
+        case PlaneKind::Wet: return skew_colour_span(v, q0, n, m, d, out, k0, k1, fill, true);
+        // A mask's values, one a word, blend as whole numbers with the ends kept, as depths do.
+        case PlaneKind::Depth:
+        case PlaneKind::Mask: return skew_depth_span(v, q0, n, m, d, out, k0, k1, fill);
+    }
+}
+
+}  // namespace
+
+void skew(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill, bool wet) {
+    skew_colour_span(source, 0, n, m, d, destination, 0, m, fill, wet);
+}
+
+void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill) {
+    skew_depth_span(source, 0, n, m, d, destination, 0, m, fill);
 }
 
 namespace {
 
 // One worker's rows and columns while a pass runs.
 struct PassScratch {
-    std::vector<UInt32> in, columns, shifted;
+    std::vector<UInt32> in, columns, shifted, band;
+    long held = -1;  // the band whose column shear the band holds
 };
 
 // Runs body(i, scratch) for i below count: on one thread in order, reporting before every
@@ -396,36 +428,28 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
     const long W = p.w, H = p.h, W1 = p.w1, H2 = p.h2, W3 = p.w3;
     if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1 || source.size() < size_t(W) * size_t(H)) return false;
     auto run = [kind, fill](const UInt32* v, long n, long m, double d, UInt32* out) {
-        switch (kind) {
-            case PlaneKind::Colour: return skew(v, n, m, d, out, fill, false);
-            case PlaneKind::Wet: return skew(v, n, m, d, out, fill, true);
-            case PlaneKind::Depth: return skew_depth(v, n, m, d, out, fill);
-            case PlaneKind::Mask: {
-                // Values one a word: blended as whole numbers, the ends kept.
-                return skew_depth(v, n, m, d, out, fill);
-            }
-        }
+        skew_kind(kind, v, 0, n, m, d, out, 0, m, fill);
     };
     // Every row and column is shifted by itself, so any number of workers gives the same
     // values; small planes are not worth a team. 0 takes the cores the machine's other work
     // leaves.
     int team = threads > 0 ? threads : W * H < (1L << 16) ? 1 : TeamForLoad(omp_get_max_threads());
     if (omp_in_parallel()) team = 1;
-    // The two passes' planes are written whole before they are read: left uninitialised, and
-    // kept from plane to plane while a turn lasts.
+    // The first pass's plane is written whole before it is read: left uninitialised, and kept
+    // from plane to plane while a turn lasts.
     const PassPlanes planes;
-    UInt32 *one = nullptr, *two = nullptr;
+    UInt32* one = nullptr;
     std::vector<PassScratch> scratch;
     std::vector<double> offsets;
     try {
         one = planes.first(size_t(W1) * size_t(H));
-        two = planes.second(size_t(W1) * size_t(H2));
         assign_large(result, size_t(W3) * size_t(H2), fill);
         scratch.resize(size_t(std::max(team, 1)));
         for (PassScratch& k : scratch) {
             k.in.resize(size_t(W));
-            k.columns.resize(size_t(kColumnBlock) * size_t(H));
-            k.shifted.resize(size_t(kColumnBlock) * size_t(H2));
+            k.columns.resize(size_t(kColumnBlock) * size_t(kBandGather));
+            k.shifted.resize(size_t(kColumnBlock) * size_t(kBandRows));
+            k.band.resize(size_t(kBandRows) * size_t(W1));
         }
         offsets.resize(size_t(H2));
     } catch (const std::bad_alloc&) {
@@ -434,16 +458,17 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
     const double t = p.t, s = p.s, at = std::abs(t);
     const bool positive = p.r >= 0;
     // Each pass a third of the plane's share; a stop ends the turn at once.
-    auto report = [progress](int pass, long of) {
-        return [progress, pass, of](long done) {
+    auto report = [progress](int pass, int passes, long of) {
+        return [progress, pass, passes, of](long done) {
             if (!progress || !progress->report) return false;
-            const float f = (float(pass) + float(done) / float(std::max(of, 1L))) / 3.0f;
+            const float f =
+                (float(pass) + float(passes) * float(done) / float(std::max(of, 1L))) / 3.0f;
             if (progress->report(progress->base + progress->span * f))
                 for (TurnProgress* q = progress; q; q = q->whole) q->stopped = true;
             return progress->stopped;
         };
     };
-    const bool rows = run_pass(H, 1, team, scratch, report(0, H), [&](long j, PassScratch& k) {
+    const bool rows = run_pass(H, 1, team, scratch, report(0, 1, H), [&](long j, PassScratch& k) {
         const UInt32* row = &source[size_t(p.half_turn ? H - 1 - j : j) * size_t(W)];
         if (p.half_turn)
             std::reverse_copy(row, row + W, k.in.begin());
@@ -453,35 +478,65 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
         run(k.in.data(), W, W1, o, &one[size_t(j) * size_t(W1)]);
     });
     if (!rows) return false;
-    // The columns a block at a time, so that each row's values are read and written together
-    // rather than one far-apart value per row.
+    // The column shear and the last row shear together, a band of result rows at a time: the
+    // band's rows of every column are shifted into the worker's band, whose rows are then
+    // shifted into the result, so the columns' plane is never made whole. The columns go a
+    // block at a time, each row's values read together rather than one far-apart value per row.
     const double first = positive ? double(W - 1) * s : double(H - 1) * at * s;
-    const long blocks = (W1 + kColumnBlock - 1) / kColumnBlock;
-    const bool columns = run_pass(
-        blocks, kColumnBlock, team, scratch, report(1, W1), [&](long block, PassScratch& k) {
-            const long i0 = block * kColumnBlock, n = std::min(kColumnBlock, W1 - i0);
-            UInt32* gathered = k.columns.data();
-            UInt32* shifted = k.shifted.data();
-            for (long j = 0; j < H; ++j)
-                for (long b = 0; b < n; ++b)
-                    gathered[size_t(b) * size_t(H) + size_t(j)] =
-                        one[size_t(j) * size_t(W1) + size_t(i0 + b)];
-            for (long b = 0; b < n; ++b)
-                run(&gathered[size_t(b) * size_t(H)], H, H2, first - double(i0 + b) * s,
-                    &shifted[size_t(b) * size_t(H2)]);
-            for (long r = 0; r < H2; ++r)
-                for (long b = 0; b < n; ++b)
-                    two[size_t(r) * size_t(W1) + size_t(i0 + b)] =
-                        shifted[size_t(b) * size_t(H2) + size_t(r)];
-        });
-    if (!columns) return false;
+    auto column_offset = [first, s](long i) { return first - double(i) * s; };
     // The last pass's offsets step by t from row to row, summed in order as one worker would.
     double o = positive ? -double(W - 1) * s * t : double(H2 - 1) * at - double(W - 1) * s * t;
     for (long r = 0; r < H2; ++r, o += t) offsets[size_t(r)] = o;
-    return run_pass(H2, 1, team, scratch, report(2, H2), [&](long r, PassScratch&) {
-        run(&two[size_t(r) * size_t(W1)], W1, W3, offsets[size_t(r)],
-            &result[size_t(r) * size_t(W3)]);
-    });
+    const long bands = (H2 + kBandRows - 1) / kBandRows;
+    // A band's column shear into the worker's band, its rows' shears into the result.
+    auto column_half = [&](long band, PassScratch& k) {
+        const long r0 = band * kBandRows, r1 = std::min(H2, r0 + kBandRows), R = r1 - r0;
+        UInt32* rows_of_band = k.band.data();
+        UInt32* gathered = k.columns.data();
+        UInt32* shifted = k.shifted.data();
+        for (long i0 = 0; i0 < W1; i0 += kColumnBlock) {
+            const long n = std::min(kColumnBlock, W1 - i0);
+            // The rows of the first pass the block's columns read for the band.
+            long q0 = H, q1 = 0;
+            for (long b = 0; b < n; ++b) {
+                const long g = shift_of(column_offset(i0 + b)).g;
+                const long lo = std::clamp(r0 - g - 1, 0L, H), hi = std::clamp(r1 - g, 0L, H);
+                if (lo < hi) q0 = std::min(q0, lo), q1 = std::max(q1, hi);
+            }
+            const long Q = std::max(q1 - q0, 0L);
+            for (long j = q0; j < q1; ++j)
+                for (long b = 0; b < n; ++b)
+                    gathered[size_t(b) * size_t(Q) + size_t(j - q0)] =
+                        one[size_t(j) * size_t(W1) + size_t(i0 + b)];
+            for (long b = 0; b < n; ++b)
+                skew_kind(kind, &gathered[size_t(b) * size_t(Q)], q0, H, H2, column_offset(i0 + b),
+                          &shifted[size_t(b) * size_t(R)], r0, r1, fill);
+            for (long r = 0; r < R; ++r)
+                for (long b = 0; b < n; ++b)
+                    rows_of_band[size_t(r) * size_t(W1) + size_t(i0 + b)] =
+                        shifted[size_t(b) * size_t(R) + size_t(r)];
+        }
+        k.held = band;
+    };
+    auto row_half = [&](long band, PassScratch& k) {
+        if (k.held != band) column_half(band, k);
+        const long r0 = band * kBandRows, r1 = std::min(H2, r0 + kBandRows);
+        for (long r = r0; r < r1; ++r)
+            run(&k.band[size_t(r - r0) * size_t(W1)], W1, W3, offsets[size_t(r)],
+                &result[size_t(r) * size_t(W3)]);
+        k.held = -1;
+    };
+    // Each band's two halves are steps of their own, so that progress reports (and stops) come
+    // between them as between whole passes; the pair goes to one worker (run_pass's chunks
+    // hold both), and a worker handed a band's second half alone makes the first itself.
+    for (PassScratch& k : scratch) k.held = -1;
+    return run_pass(2 * bands, kBandRows, team, scratch, report(1, 2, 2 * bands * kBandRows),
+                    [&](long i, PassScratch& k) {
+                        if (i % 2 == 0)
+                            column_half(i / 2, k);
+                        else
+                            row_half(i / 2, k);
+                    });
 }
 
 namespace {
