@@ -18,6 +18,8 @@
 #endif
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -545,37 +547,73 @@ double radians_of(double degrees) { return degrees * kPi / 180.0; }
 
 bool fits(const ShearPlan& p) { return p.w3 >= 1 && p.h2 >= 1 && p.w3 <= kLargestCanvasSide && p.h2 <= kLargestCanvasSide; }
 
+// Runs rows(y0, y1, worker) over bands of rows 0 .. h of a plane (its rows from `row`) that each
+// lie within one row of tiles, on the team the machine's load leaves (one for a small plane):
+// every tile is read or written by one worker alone, each holding it once a row.
+template <class Rows>
+void by_tile_rows(long row, long h, int team, Rows rows) {
+    std::vector<std::pair<long, long>> bands;
+    for (long y = 0; y < h;) {
+        const long at = row + y;
+        const long tile = at >= 0 ? at / kTileSize : -((kTileSize - 1 - at) / kTileSize);
+        const long end = std::min(h, (tile + 1) * kTileSize - row);
+        bands.emplace_back(y, end);
+        y = end;
+    }
+#pragma omp parallel for num_threads(team) schedule(dynamic, 1)
+    for (size_t i = 0; i < bands.size(); ++i)
+        rows(bands[i].first, bands[i].second, omp_get_thread_num());
+}
+
+int plane_team(long w, long h) {
+    return w * h < (1L << 16) || omp_in_parallel() ? 1 : TeamForLoad(omp_get_max_threads());
+}
+
 // A plane's w x h values from (row, column), read as words or, for a mask, one value a word.
 bool read_plane(picture_database& db, long row, long column, long w, long h, bool mask, std::vector<UInt32>& out) {
+    const int team = plane_team(w, h);
+    std::vector<UInt8> bytes;
     try {
         assign_large(out, size_t(w) * size_t(h), 0);
+        if (mask) bytes.resize(size_t(w) * size_t(team));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    std::vector<UInt8> bytes(mask ? size_t(w) : 0);
-    for (long y = 0; y < h; ++y) {
-        UInt32* to = &out[size_t(y) * size_t(w)];
-        if (!mask) {
-            RIP_pb_get(db, short(row + y), short(column), short(w), to);
-            continue;
+    IPictureDatabase* d = db;
+    by_tile_rows(row, h, team, [&](long y0, long y1, int worker) {
+        if (!mask) return d->pb_get_block(short(row + y0), short(column), short(y1 - y0), short(w),
+                                          &out[size_t(y0) * size_t(w)]);
+        UInt8* b = &bytes[size_t(worker) * size_t(w)];
+        for (long y = y0; y < y1; ++y) {
+            RIP_pb_get_mask_packed(db, short(row + y), short(column), short(w), b, false);
+            std::copy(b, b + w, &out[size_t(y) * size_t(w)]);
         }
-        RIP_pb_get_mask_packed(db, short(row + y), short(column), short(w), bytes.data(), false);
-        for (long x = 0; x < w; ++x) to[x] = bytes[size_t(x)];
-    }
+    });
     return true;
 }
 
 void write_plane(picture_database& db, long row, long column, long w, long h, bool mask, std::vector<UInt32>& in) {
-    std::vector<UInt8> bytes(mask ? size_t(w) : 0);
-    for (long y = 0; y < h; ++y) {
-        UInt32* from = &in[size_t(y) * size_t(w)];
-        if (!mask) {
-            RIP_pb_put(db, short(row + y), short(column), short(w), from);
-            continue;
+    int team = plane_team(w, h);
+    std::vector<UInt8> bytes;
+    if (mask) {
+        try {
+            bytes.resize(size_t(w) * size_t(team));
+        } catch (const std::bad_alloc&) {
+            team = 1;  // a row's bytes at a time, as many as one worker needs
+            bytes.assign(size_t(w), 0);
         }
-        for (long x = 0; x < w; ++x) bytes[size_t(x)] = UInt8(std::min<UInt32>(from[x], 255));
-        RIP_pb_put_mask_packed(db, short(row + y), short(column), short(w), bytes.data());
     }
+    IPictureDatabase* d = db;
+    by_tile_rows(row, h, team, [&](long y0, long y1, int worker) {
+        if (!mask) return d->pb_put_block(short(row + y0), short(column), short(y1 - y0), short(w),
+                                          &in[size_t(y0) * size_t(w)]);
+        UInt8* b = &bytes[size_t(worker) * size_t(w)];
+        for (long y = y0; y < y1; ++y) {
+            const UInt32* from = &in[size_t(y) * size_t(w)];
+            for (long x = 0; x < w; ++x) b[x] = UInt8(std::min<UInt32>(from[x], 255));
+            RIP_pb_put_mask_packed(db, short(row + y), short(column), short(w), b);
+        }
+    });
 }
 
 // One plane of w x h at (row, column) turned into `made`, a new plane of the plan's result size
@@ -590,17 +628,22 @@ bool turned_plane(const ShearPlan& p, picture_database& from, long row, long col
 // A layer mask's values over r (document pixels), the outside value where it holds none.
 bool read_layer_mask(const layer_mask& m, const Rect& r, std::vector<UInt32>& out) {
     const long w = r.right - r.left, h = r.bottom - r.top;
-    std::vector<UInt8> row;
+    const int team = plane_team(w, h);
+    std::vector<UInt8> rows;
     try {
         assign_large(out, size_t(w) * size_t(h), 0);
-        row.resize(size_t(w));
+        rows.resize(size_t(w) * size_t(team));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (long y = 0; y < h; ++y) {
-        m.GetRow(short(r.top + y), r.left, short(w), row.data());
-        std::copy(row.begin(), row.end(), out.begin() + long(size_t(y) * size_t(w)));
-    }
+    // The bands follow the mask's own tiles, which start at its full rectangle's top.
+    by_tile_rows(r.top - m.GetFullRect().top, h, team, [&](long y0, long y1, int worker) {
+        UInt8* row = &rows[size_t(worker) * size_t(w)];
+        for (long y = y0; y < y1; ++y) {
+            m.GetRow(short(r.top + y), r.left, short(w), row);
+            std::copy(row, row + w, &out[size_t(y) * size_t(w)]);
+        }
+    });
     return true;
 }
 
