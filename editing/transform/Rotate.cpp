@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -384,6 +385,7 @@ namespace {
 // One worker's rows and columns while a pass runs.
 struct PassScratch {
     std::vector<UInt32> in, columns, shifted, band;
+    std::vector<UInt8> bytes;
     long held = -1;  // the band whose column shear the band holds
 };
 
@@ -423,12 +425,17 @@ bool run_pass(long count, long step, int team, std::vector<PassScratch>& scratch
     return !halted.load();
 }
 
-}  // namespace
+// count rows of a plane from its row first into out, a row's values after another; bytes holds
+// a row's worth of bytes for the reader's own use. Called from any of the turn's workers.
+using PlaneRows = std::function<void(long first, long count, UInt32* out, UInt8* bytes)>;
 
-bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind,
-                   UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress, int threads) {
+// The first pass's rows read from their plane at a time.
+constexpr long kReadRows = 8;
+
+bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UInt32 fill,
+                 std::vector<UInt32>& result, TurnProgress* progress, int threads) {
     const long W = p.w, H = p.h, W1 = p.w1, H2 = p.h2, W3 = p.w3;
-    if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1 || source.size() < size_t(W) * size_t(H)) return false;
+    if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1) return false;
     auto run = [kind, fill](const UInt32* v, long n, long m, double d, UInt32* out) {
         skew_kind(kind, v, 0, n, m, d, out, 0, m, fill);
     };
@@ -448,7 +455,8 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
         assign_large(result, size_t(W3) * size_t(H2), fill);
         scratch.resize(size_t(std::max(team, 1)));
         for (PassScratch& k : scratch) {
-            k.in.resize(size_t(W));
+            k.in.resize(size_t(kReadRows) * size_t(W));
+            k.bytes.resize(size_t(W));
             k.columns.resize(size_t(kColumnBlock) * size_t(kBandGather));
             k.shifted.resize(size_t(kColumnBlock) * size_t(kBandRows));
             k.band.resize(size_t(kBandRows) * size_t(W1));
@@ -470,14 +478,19 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
             return progress->stopped;
         };
     };
-    const bool rows = run_pass(H, 1, team, scratch, report(0, 1, H), [&](long j, PassScratch& k) {
-        const UInt32* row = &source[size_t(p.half_turn ? H - 1 - j : j) * size_t(W)];
-        if (p.half_turn)
-            std::reverse_copy(row, row + W, k.in.begin());
-        else
-            std::copy(row, row + W, k.in.begin());
-        const double o = positive ? double(j) * t : double(H - 1) * at + double(j) * t;
-        run(k.in.data(), W, W1, o, &one[size_t(j) * size_t(W1)]);
+    // The rows a few at a time, read into the worker's rows; after a half turn from the bottom,
+    // each reversed.
+    const long chunks = (H + kReadRows - 1) / kReadRows;
+    const bool rows = run_pass(chunks, kReadRows, team, scratch, report(0, 1, chunks * kReadRows),
+                               [&](long c, PassScratch& k) {
+        const long j0 = c * kReadRows, j1 = std::min(H, j0 + kReadRows), n = j1 - j0;
+        source(p.half_turn ? H - j1 : j0, n, k.in.data(), k.bytes.data());
+        for (long j = j0; j < j1; ++j) {
+            UInt32* row = &k.in[size_t(p.half_turn ? j1 - 1 - j : j - j0) * size_t(W)];
+            if (p.half_turn) std::reverse(row, row + W);
+            const double o = positive ? double(j) * t : double(H - 1) * at + double(j) * t;
+            run(row, W, W1, o, &one[size_t(j) * size_t(W1)]);
+        }
     });
     if (!rows) return false;
     // The column shear and the last row shear together, a band of result rows at a time: the
@@ -541,6 +554,17 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
                     });
 }
 
+}  // namespace
+
+bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind,
+                   UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress, int threads) {
+    if (p.w < 1 || p.h < 1 || source.size() < size_t(p.w) * size_t(p.h)) return false;
+    const PlaneRows rows = [&](long first, long count, UInt32* out, UInt8*) {
+        std::copy_n(&source[size_t(first) * size_t(p.w)], size_t(count) * size_t(p.w), out);
+    };
+    return rotate_rows(p, rows, kind, fill, result, progress, threads);
+}
+
 namespace {
 
 double radians_of(double degrees) { return degrees * kPi / 180.0; }
@@ -569,29 +593,6 @@ int plane_team(long w, long h) {
     return w * h < (1L << 16) || omp_in_parallel() ? 1 : TeamForLoad(omp_get_max_threads());
 }
 
-// A plane's w x h values from (row, column), read as words or, for a mask, one value a word.
-bool read_plane(picture_database& db, long row, long column, long w, long h, bool mask, std::vector<UInt32>& out) {
-    const int team = plane_team(w, h);
-    std::vector<UInt8> bytes;
-    try {
-        assign_large(out, size_t(w) * size_t(h), 0);
-        if (mask) bytes.resize(size_t(w) * size_t(team));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    IPictureDatabase* d = db;
-    by_tile_rows(row, h, team, [&](long y0, long y1, int worker) {
-        if (!mask) return d->pb_get_block(short(row + y0), short(column), short(y1 - y0), short(w),
-                                          &out[size_t(y0) * size_t(w)]);
-        UInt8* b = &bytes[size_t(worker) * size_t(w)];
-        for (long y = y0; y < y1; ++y) {
-            RIP_pb_get_mask_packed(db, short(row + y), short(column), short(w), b, false);
-            std::copy(b, b + w, &out[size_t(y) * size_t(w)]);
-        }
-    });
-    return true;
-}
-
 void write_plane(picture_database& db, long row, long column, long w, long h, bool mask, std::vector<UInt32>& in) {
     int team = plane_team(w, h);
     std::vector<UInt8> bytes;
@@ -616,35 +617,39 @@ void write_plane(picture_database& db, long row, long column, long w, long h, bo
     });
 }
 
-// One plane of w x h at (row, column) turned into `made`, a new plane of the plan's result size
-// holding it at (0, 0) of its own.
+// One plane of w x h at (row, column) turned into `result`, its rows read from the tiles by the
+// workers of the first shear, as words or, for a mask, one value a word; what lies outside the
+// plane's grid reads 0.
 bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind, UInt32 fill,
                   std::vector<UInt32>& result, TurnProgress* progress = nullptr) {
-    std::vector<UInt32> values;
-    return read_plane(from, row, column, p.w, p.h, kind == PlaneKind::Mask, values) &&
-           rotate_values(p, values, kind, fill, result, progress);
+    IPictureDatabase* d = from;
+    const long w = p.w;
+    const bool mask = kind == PlaneKind::Mask;
+    const PlaneRows rows = [=](long first, long count, UInt32* out, UInt8* bytes) {
+        if (!mask) {
+            std::fill_n(out, size_t(count) * size_t(w), 0u);
+            return d->pb_get_block(short(row + first), short(column), short(count), short(w), out);
+        }
+        for (long y = 0; y < count; ++y, out += w) {
+            d->pb_get_mask_packed(short(row + first + y), short(column), short(w), bytes, false);
+            std::copy(bytes, bytes + w, out);
+        }
+    };
+    return rotate_rows(p, rows, kind, fill, result, progress, 0);
 }
 
-// A layer mask's values over r (document pixels), the outside value where it holds none.
-bool read_layer_mask(const layer_mask& m, const Rect& r, std::vector<UInt32>& out) {
-    const long w = r.right - r.left, h = r.bottom - r.top;
-    const int team = plane_team(w, h);
-    std::vector<UInt8> rows;
-    try {
-        assign_large(out, size_t(w) * size_t(h), 0);
-        rows.resize(size_t(w) * size_t(team));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    // The bands follow the mask's own tiles, which start at its full rectangle's top.
-    by_tile_rows(r.top - m.GetFullRect().top, h, team, [&](long y0, long y1, int worker) {
-        UInt8* row = &rows[size_t(worker) * size_t(w)];
-        for (long y = y0; y < y1; ++y) {
-            m.GetRow(short(r.top + y), r.left, short(w), row);
-            std::copy(row, row + w, &out[size_t(y) * size_t(w)]);
+// A layer mask over r (document pixels) turned into `result`, the outside value where it holds
+// none.
+bool turned_layer_mask(const ShearPlan& p, const layer_mask& m, const Rect& r, std::vector<UInt32>& result,
+                       TurnProgress* progress) {
+    const long w = p.w;
+    const PlaneRows rows = [&m, r, w](long first, long count, UInt32* out, UInt8* bytes) {
+        for (long y = 0; y < count; ++y, out += w) {
+            m.GetRow(short(r.top + first + y), r.left, short(w), bytes);
+            std::copy(bytes, bytes + w, out);
         }
-    });
-    return true;
+    };
+    return rotate_rows(p, rows, PlaneKind::Mask, m.outside_value, result, progress, 0);
 }
 
 // The path state that turns a path about `from` (16.16) to land about `to`.
@@ -739,9 +744,7 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
               (!l->fd.valid() || turned(l->fd, PlaneKind::Wet, wet)) &&
               (!l->td.valid() || turned(l->td, PlaneKind::Wet, marker));
     if (ok && masked) {
-        std::vector<UInt32> values;
-        ok = read_layer_mask(*l->mask, b, values) &&
-             rotate_values(p, values, PlaneKind::Mask, l->mask->outside_value, mask, plane_share(turn, share, at++, planes));
+        ok = turned_layer_mask(p, *l->mask, b, mask, plane_share(turn, share, at++, planes));
     }
     if (!ok) {
         if (!turn.progress || !turn.progress->stopped) stop_alert(kNoMemoryAlert);
