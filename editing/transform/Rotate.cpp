@@ -384,7 +384,7 @@ namespace {
 
 // One worker's rows and columns while a pass runs.
 struct PassScratch {
-    std::vector<UInt32> in, columns, shifted, band;
+    std::vector<UInt32> in, columns, shifted, band, out;
     std::vector<UInt8> bytes;
     long held = -1;  // the band whose column shear the band holds
 };
@@ -432,12 +432,19 @@ using PlaneRows = std::function<void(long first, long count, UInt32* out, UInt8*
 // The first pass's rows read from their plane at a time.
 constexpr long kReadRows = 8;
 
+// Where the turned rows go: into whole (plan.w3 values a row) when it is set; otherwise each
+// band of rows is handed to band, on the worker that made it, in a buffer band may change.
+struct TurnedRows {
+    UInt32* whole = nullptr;
+    std::function<void(long first, long count, UInt32* rows)> band;
+};
+
 bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UInt32 fill,
-                 std::vector<UInt32>& result, TurnProgress* progress, int threads) {
+                 const TurnedRows& out, TurnProgress* progress, int threads) {
     const long W = p.w, H = p.h, W1 = p.w1, H2 = p.h2, W3 = p.w3;
     if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1) return false;
-    auto run = [kind, fill](const UInt32* v, long n, long m, double d, UInt32* out) {
-        skew_kind(kind, v, 0, n, m, d, out, 0, m, fill);
+    auto run = [kind, fill](const UInt32* v, long n, long m, double d, UInt32* to) {
+        skew_kind(kind, v, 0, n, m, d, to, 0, m, fill);
     };
     // Every row and column is shifted by itself, so any number of workers gives the same
     // values; small planes are not worth a team. 0 takes the cores the machine's other work
@@ -452,7 +459,6 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     std::vector<double> offsets;
     try {
         one = planes.first(size_t(W1) * size_t(H));
-        assign_large(result, size_t(W3) * size_t(H2), fill);
         scratch.resize(size_t(std::max(team, 1)));
         for (PassScratch& k : scratch) {
             k.in.resize(size_t(kReadRows) * size_t(W));
@@ -460,6 +466,7 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
             k.columns.resize(size_t(kColumnBlock) * size_t(kBandGather));
             k.shifted.resize(size_t(kColumnBlock) * size_t(kBandRows));
             k.band.resize(size_t(kBandRows) * size_t(W1));
+            if (!out.whole) k.out.resize(size_t(kBandRows) * size_t(W3));
         }
         offsets.resize(size_t(H2));
     } catch (const std::bad_alloc&) {
@@ -536,9 +543,11 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     auto row_half = [&](long band, PassScratch& k) {
         if (k.held != band) column_half(band, k);
         const long r0 = band * kBandRows, r1 = std::min(H2, r0 + kBandRows);
+        UInt32* to = out.whole ? out.whole + size_t(r0) * size_t(W3) : k.out.data();
         for (long r = r0; r < r1; ++r)
             run(&k.band[size_t(r - r0) * size_t(W1)], W1, W3, offsets[size_t(r)],
-                &result[size_t(r) * size_t(W3)]);
+                to + size_t(r - r0) * size_t(W3));
+        if (!out.whole) out.band(r0, r1 - r0, to);
         k.held = -1;
     };
     // Each band's two halves are steps of their own, so that progress reports (and stops) come
@@ -554,6 +563,18 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
                     });
 }
 
+// The turned rows into result, made to hold them all.
+bool rotate_whole(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UInt32 fill,
+                  std::vector<UInt32>& result, TurnProgress* progress, int threads) {
+    if (p.w3 < 1 || p.h2 < 1) return false;
+    try {
+        assign_large(result, size_t(p.w3) * size_t(p.h2), fill);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return rotate_rows(p, source, kind, fill, TurnedRows{result.data(), nullptr}, progress, threads);
+}
+
 }  // namespace
 
 bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind,
@@ -562,7 +583,7 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
     const PlaneRows rows = [&](long first, long count, UInt32* out, UInt8*) {
         std::copy_n(&source[size_t(first) * size_t(p.w)], size_t(count) * size_t(p.w), out);
     };
-    return rotate_rows(p, rows, kind, fill, result, progress, threads);
+    return rotate_whole(p, rows, kind, fill, result, progress, threads);
 }
 
 namespace {
@@ -617,15 +638,11 @@ void write_plane(picture_database& db, long row, long column, long w, long h, bo
     });
 }
 
-// One plane of w x h at (row, column) turned into `result`, its rows read from the tiles by the
-// workers of the first shear, as words or, for a mask, one value a word; what lies outside the
-// plane's grid reads 0.
-bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind, UInt32 fill,
-                  std::vector<UInt32>& result, TurnProgress* progress = nullptr) {
+// The rows of a plane of w values a row from (row, column), read from its tiles as words or, for
+// a mask, one value a word; what lies outside the plane's grid reads 0.
+PlaneRows plane_rows(picture_database& from, long row, long column, long w, bool mask) {
     IPictureDatabase* d = from;
-    const long w = p.w;
-    const bool mask = kind == PlaneKind::Mask;
-    const PlaneRows rows = [=](long first, long count, UInt32* out, UInt8* bytes) {
+    return [=](long first, long count, UInt32* out, UInt8* bytes) {
         if (!mask) {
             std::fill_n(out, size_t(count) * size_t(w), 0u);
             return d->pb_get_block(short(row + first), short(column), short(count), short(w), out);
@@ -635,21 +652,42 @@ bool turned_plane(const ShearPlan& p, picture_database& from, long row, long col
             std::copy(bytes, bytes + w, out);
         }
     };
-    return rotate_rows(p, rows, kind, fill, result, progress, 0);
 }
 
-// A layer mask over r (document pixels) turned into `result`, the outside value where it holds
-// none.
-bool turned_layer_mask(const ShearPlan& p, const layer_mask& m, const Rect& r, std::vector<UInt32>& result,
-                       TurnProgress* progress) {
-    const long w = p.w;
-    const PlaneRows rows = [&m, r, w](long first, long count, UInt32* out, UInt8* bytes) {
+// The rows of a layer mask over r (document pixels), the outside value where it holds none.
+PlaneRows layer_mask_rows(const layer_mask& m, const Rect& r) {
+    const long w = r.right - r.left;
+    return [&m, r, w](long first, long count, UInt32* out, UInt8* bytes) {
         for (long y = 0; y < count; ++y, out += w) {
             m.GetRow(short(r.top + first + y), r.left, short(w), bytes);
             std::copy(bytes, bytes + w, out);
         }
     };
-    return rotate_rows(p, rows, PlaneKind::Mask, m.outside_value, result, progress, 0);
+}
+
+// One plane of w x h at (row, column) turned into `result`, a new plane of the plan's result
+// size holding it at (0, 0) of its own.
+bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind, UInt32 fill,
+                  std::vector<UInt32>& result, TurnProgress* progress = nullptr) {
+    return rotate_whole(p, plane_rows(from, row, column, p.w, kind == PlaneKind::Mask), kind, fill, result,
+                        progress, 0);
+}
+
+// Turned rows written as they are made into `to` from (row, column): words, or a mask's values
+// one a byte.
+TurnedRows rows_into(picture_database& to, long row, long column, long w, bool mask) {
+    IPictureDatabase* d = to;
+    return TurnedRows{nullptr, [=](long first, long count, UInt32* rows) {
+                          if (!mask)
+                              return d->pb_put_block(short(row + first), short(column), short(count), short(w),
+                                                     rows);
+                          for (long y = 0; y < count; ++y, rows += w) {
+                              // Packed in place: byte x lands before word x + 1 is read.
+                              auto* bytes = reinterpret_cast<UInt8*>(rows);
+                              for (long x = 0; x < w; ++x) bytes[x] = UInt8(std::min<UInt32>(rows[x], 255));
+                              d->pb_put_mask_packed(short(row + first + y), short(column), short(w), bytes);
+                          }
+                      }};
 }
 
 // The path state that turns a path about `from` (16.16) to land about `to`.
@@ -733,23 +771,6 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     // the two stay in register; what lay beyond the bounds covered nothing that shows.
     const bool masked = l->mask && l->mask->pixels.valid();
     const int planes = 1 + l->dd.valid() + l->fd.valid() + l->td.valid() + masked;
-    std::vector<UInt32> colour, depth, wet, marker, mask;
-    TurnProgress share;
-    int at = 0;
-    auto turned = [&](picture_database& db, PlaneKind kind, std::vector<UInt32>& out) {
-        return turned_plane(p, db, row, column, kind, kind == PlaneKind::Colour ? constant : db->GetConstValue(), out,
-                            plane_share(turn, share, at++, planes));
-    };
-    bool ok = turned(l->pd, PlaneKind::Colour, colour) && (!l->dd.valid() || turned(l->dd, PlaneKind::Depth, depth)) &&
-              (!l->fd.valid() || turned(l->fd, PlaneKind::Wet, wet)) &&
-              (!l->td.valid() || turned(l->td, PlaneKind::Wet, marker));
-    if (ok && masked) {
-        ok = turned_layer_mask(p, *l->mask, b, mask, plane_share(turn, share, at++, planes));
-    }
-    if (!ok) {
-        if (!turn.progress || !turn.progress->stopped) stop_alert(kNoMemoryAlert);
-        return false;
-    }
     double x = 0, y = 0;
     turned_point(turn.degrees, (double(b.left) + b.right) / 2, (double(b.top) + b.bottom) / 2, turn.from_x,
                  turn.from_y, turn.to_x, turn.to_y, &x, &y);
@@ -759,6 +780,8 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
         stop_alert(kSizeAlert);
         return false;
     }
+    // The new layer and its planes are made first and the turned rows written into them as the
+    // workers make them; the layer joins nothing until every plane is turned.
     const Rect R{short(top), short(left), short(top + p.h2), short(left + p.w3)};
     layer* n = make_floating_picture(doc, &R, constant);
     if (!n) {
@@ -781,27 +804,66 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
         made = n->td.valid();
     }
     if (made && masked) made = initialize_layer_mask(n, R, R, l->mask->outside_value);
-    if (!made) {
+    auto give_up = [n] {
         dispose_layer_mask(n);
         dispose_picture_scrap(n);
+    };
+    if (!made) {
+        give_up();
         stop_alert(kNoMemoryAlert);
         return false;
     }
-    write_plane(n->pd, n->data_top, n->data_left, p.w3, p.h2, false, colour);
-    if (!depth.empty()) write_plane(n->dd, n->data_top, n->data_left, p.w3, p.h2, false, depth);
-    if (!wet.empty()) write_plane(n->fd, n->data_top, n->data_left, p.w3, p.h2, false, wet);
-    if (!marker.empty()) write_plane(n->td, n->data_top, n->data_left, p.w3, p.h2, false, marker);
-    if (masked) write_plane(n->mask->pixels, 0, 0, p.w3, p.h2, true, mask);
-    // The bounds hold the turned pixels that show, not the transparent corners.
+    // Each turned colour row's first and last pixel whose transparency is not the layer's
+    // constant's: the bounds hold the turned pixels that show, not the transparent corners.
+    std::vector<std::pair<long, long>> shows;
+    try {
+        shows.resize(size_t(p.h2));
+    } catch (const std::bad_alloc&) {
+        give_up();
+        stop_alert(kNoMemoryAlert);
+        return false;
+    }
+    const long W3 = p.w3;
+    TurnedRows colour = rows_into(n->pd, n->data_top, n->data_left, W3, false);
+    colour.band = [&shows, W3, constant, put = colour.band](long first, long count, UInt32* rows) {
+        for (long k = 0; k < count; ++k) {
+            const UInt32* v = rows + size_t(k) * size_t(W3);
+            auto showing = [&](long i) { return ((v[i] ^ constant) & 0xFF000000u) != 0; };
+            long lo = 0, hi = W3 - 1;
+            while (lo < W3 && !showing(lo)) ++lo;
+            while (hi > lo && !showing(hi)) --hi;
+            shows[size_t(first + k)] = lo < W3 ? std::pair{lo, hi} : std::pair{-1L, -1L};
+        }
+        put(first, count, rows);
+    };
+    TurnProgress share;
+    int at = 0;
+    auto turned = [&](picture_database& db, PlaneKind kind, const TurnedRows& into) {
+        return rotate_rows(p, plane_rows(db, row, column, W, kind == PlaneKind::Mask), kind,
+                           kind == PlaneKind::Colour ? constant : db->GetConstValue(), into,
+                           plane_share(turn, share, at++, planes), 0);
+    };
+    auto into = [&](picture_database& db) { return rows_into(db, n->data_top, n->data_left, W3, false); };
+    bool ok = turned(l->pd, PlaneKind::Colour, colour) &&
+              (!l->dd.valid() || turned(l->dd, PlaneKind::Depth, into(n->dd))) &&
+              (!l->fd.valid() || turned(l->fd, PlaneKind::Wet, into(n->fd))) &&
+              (!l->td.valid() || turned(l->td, PlaneKind::Wet, into(n->td)));
+    if (ok && masked)
+        ok = rotate_rows(p, layer_mask_rows(*l->mask, b), PlaneKind::Mask, l->mask->outside_value,
+                         rows_into(n->mask->pixels, 0, 0, W3, true), plane_share(turn, share, at++, planes), 0);
+    if (!ok) {
+        give_up();
+        if (!turn.progress || !turn.progress->stopped) stop_alert(kNoMemoryAlert);
+        return false;
+    }
     long t = p.h2, lft = p.w3, btm = -1, rgt = -1;
     for (long k = 0; k < p.h2; ++k)
-        for (long i = 0; i < p.w3; ++i)
-            if ((colour[size_t(k) * size_t(p.w3) + size_t(i)] ^ constant) & 0xFF000000u) {
-                t = std::min(t, k);
-                btm = std::max(btm, k);
-                lft = std::min(lft, i);
-                rgt = std::max(rgt, i);
-            }
+        if (const auto [lo, hi] = shows[size_t(k)]; lo >= 0) {
+            t = std::min(t, k);
+            btm = k;
+            lft = std::min(lft, lo);
+            rgt = std::max(rgt, hi);
+        }
     n->bounds = btm < 0 ? R : Rect{short(R.top + t), short(R.left + lft), short(R.top + btm + 1), short(R.left + rgt + 1)};
     n->name = l->name;
     n->note = l->note;

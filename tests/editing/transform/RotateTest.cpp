@@ -559,9 +559,9 @@ std::vector<UInt32> gDelays;  // of each progress display the turns started
 
 // A turn stopped at the progress display leaves the document as it was, records nothing and
 // shows no alert; left to run, its reports climb to the end.
-// A layer of noise taller and wider than a tile, with a mask of noise, placed off the tiles'
-// rows, turns to the values its planes' rows read one by one give when turned: its planes are
-// read and written whole across the tiles' seams.
+// A layer of noise in a clear margin, taller and wider than a tile, with a mask of noise, placed
+// off the tiles' rows, turns to the values its planes' rows read one by one give when turned
+// (its planes are read and written whole across the tiles' seams), bounded by what shows.
 TEST_F(Rotating, ALayerAcrossTileSeamsTurnsToItsRowsTurnedValues) {
     constexpr short w = 310, h = 500;
     layer* l = AddLayer(7, 5, w, h, 0);
@@ -573,6 +573,8 @@ TEST_F(Rotating, ALayerAcrossTileSeamsTurnsToItsRowsTurnedValues) {
         UInt32* row = &colour[size_t(y) * w];
         for (short x = 0; x < w; ++x) {
             row[x] = seed = seed * 1664525u + 1013904223u;
+            // A clear margin, so that the turned bounds lie inside the turned rectangle.
+            if (x < 20 || y < 30 || x >= w - 15 || y >= h - 25) row[x] |= 0xFF000000u;
             bytes[size_t(x)] = UInt8(seed >> 13);
             mask[size_t(y) * w + size_t(x)] = bytes[size_t(x)];
         }
@@ -598,6 +600,21 @@ TEST_F(Rotating, ALayerAcrossTileSeamsTurnsToItsRowsTurnedValues) {
         for (long x = 0; x < plan.w3; ++x)
             ASSERT_EQ(mask_row[size_t(x)], want_mask[size_t(y * plan.w3 + x)]) << x << ", " << y;
     }
+    // The bounds hold the turned pixels whose transparency differs from the layer's clear.
+    long top = plan.h2, left = plan.w3, bottom = -1, right = -1;
+    for (long y = 0; y < plan.h2; ++y)
+        for (long x = 0; x < plan.w3; ++x)
+            if ((want_colour[size_t(y * plan.w3 + x)] ^ 0xFF000000u) & 0xFF000000u) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    const long ox = n->data_left + n->origin_h, oy = n->data_top + n->origin_v;
+    EXPECT_EQ(n->bounds.left - ox, left);
+    EXPECT_EQ(n->bounds.right - ox, right + 1);
+    EXPECT_EQ(n->bounds.top - oy, top);
+    EXPECT_EQ(n->bounds.bottom - oy, bottom + 1);
 }
 
 TEST_F(Rotating, AStoppedTurnLeavesTheDocumentAsItWas) {
