@@ -675,12 +675,17 @@ bool turned_plane(const ShearPlan& p, picture_database& from, long row, long col
 
 // Turned rows written as they are made into `to` from (row, column): words, or a mask's values
 // one a byte.
-TurnedRows rows_into(picture_database& to, long row, long column, long w, bool mask) {
+TurnedRows rows_into(const ShearPlan& p, picture_database& to, long row, long column, bool mask) {
+    const long w = p.w3;
     IPictureDatabase* d = to;
+    // Every value of the turned rectangle is written before the plane is read: its tiles are
+    // not filled first.
+    const long h = p.h2;
     return TurnedRows{nullptr, [=](long first, long count, UInt32* rows) {
+                          const Rect whole{short(row), short(column), short(row + h), short(column + w)};
                           if (!mask)
                               return d->pb_put_block(short(row + first), short(column), short(count), short(w),
-                                                     rows);
+                                                     rows, &whole);
                           for (long y = 0; y < count; ++y, rows += w) {
                               // Packed in place: byte x lands before word x + 1 is read.
                               auto* bytes = reinterpret_cast<UInt8*>(rows);
@@ -824,7 +829,7 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
         return false;
     }
     const long W3 = p.w3;
-    TurnedRows colour = rows_into(n->pd, n->data_top, n->data_left, W3, false);
+    TurnedRows colour = rows_into(p, n->pd, n->data_top, n->data_left, false);
     colour.band = [&shows, W3, constant, put = colour.band](long first, long count, UInt32* rows) {
         for (long k = 0; k < count; ++k) {
             const UInt32* v = rows + size_t(k) * size_t(W3);
@@ -843,14 +848,14 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
                            kind == PlaneKind::Colour ? constant : db->GetConstValue(), into,
                            plane_share(turn, share, at++, planes), 0);
     };
-    auto into = [&](picture_database& db) { return rows_into(db, n->data_top, n->data_left, W3, false); };
+    auto into = [&](picture_database& db) { return rows_into(p, db, n->data_top, n->data_left, false); };
     bool ok = turned(l->pd, PlaneKind::Colour, colour) &&
               (!l->dd.valid() || turned(l->dd, PlaneKind::Depth, into(n->dd))) &&
               (!l->fd.valid() || turned(l->fd, PlaneKind::Wet, into(n->fd))) &&
               (!l->td.valid() || turned(l->td, PlaneKind::Wet, into(n->td)));
     if (ok && masked)
         ok = rotate_rows(p, layer_mask_rows(*l->mask, b), PlaneKind::Mask, l->mask->outside_value,
-                         rows_into(n->mask->pixels, 0, 0, W3, true), plane_share(turn, share, at++, planes), 0);
+                         rows_into(p, n->mask->pixels, 0, 0, true), plane_share(turn, share, at++, planes), 0);
     if (!ok) {
         give_up();
         if (!turn.progress || !turn.progress->stopped) stop_alert(kNoMemoryAlert);

@@ -148,12 +148,16 @@ void IPictureDatabase::pb_get_block(short row, short col, short rows, short cols
 }
 
 void IPictureDatabase::pb_put_block(short row, short col, short rows, short cols,
-                                    const UInt32* in) {
+                                    const UInt32* in, const Rect* whole) {
     if (!valid_ || !in || rows <= 0 || cols <= 0) return;
+    auto unfilled = [whole](int tc, int tr) {
+        return whole && tr * kTileSize >= whole->top && (tr + 1) * kTileSize <= whole->bottom &&
+               tc * kTileSize >= whole->left && (tc + 1) * kTileSize <= whole->right;
+    };
     eachBlockPiece(row, col, rows, cols, kTileSize, xTiles_, yTiles_,
                    [&](int tc, int tr, int r, int rEnd, int c, int cEnd) {
                        const UInt32* from = in + size_t(r - row) * size_t(cols) + size_t(c - col);
-                       PinnedTile pin(pin_tile(tc, tr, true));
+                       PinnedTile pin(pin_tile(tc, tr, true, unfilled(tc, tr)));
                        if (ITile* t = pin.get()) {
                            UInt32* d =
                                t->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);

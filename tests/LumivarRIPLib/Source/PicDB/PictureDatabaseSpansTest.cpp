@@ -77,6 +77,55 @@ TEST_F(Spans, BlockWritesPutWhatEachRowWritePuts) {
     }
 }
 
+// A tile written whole in two blocks keeps the first block's rows when it is pushed out to the
+// paging file between them: taken unfilled again, its written rows are read back.
+TEST_F(Spans, BlocksOfAWholeTilePagedOutBetweenThemKeepTheirRows) {
+    IPictureDatabase* db = Make(240, 240, 7);
+    IPictureDatabase* other = Make(240 * 4, 240 * 4);
+    const Rect whole{0, 0, 240, 240};
+    std::vector<UInt32> in(240 * 240);
+    std::iota(in.begin(), in.end(), 0x10000u);
+    db->pb_put_block(0, 0, 120, 240, in.data(), &whole);
+    FillPattern(other, 240 * 4, 240 * 4);  // pushes the tile out
+    ASSERT_EQ(db->GetTileControl(0)->GetTile(), nullptr);
+    db->pb_put_block(120, 0, 120, 240, in.data() + 120 * 240, &whole);
+    std::vector<UInt32> row(240);
+    for (int r = 0; r < 240; ++r) {
+        db->pb_get(short(r), 0, 240, row.data());
+        ASSERT_TRUE(std::equal(row.begin(), row.end(), in.begin() + r * 240)) << "row " << r;
+    }
+}
+
+// A rectangle written whole in blocks of rows from several threads, its tiles wholly inside
+// taken unfilled, reads back as written, and the tiles it only partly covers keep their constant
+// everywhere else.
+TEST_F(Spans, BlocksOfAWholeRectangleFromSeveralThreadsKeepWhatLiesOutside) {
+    IPictureDatabase* db = Make(720, 720, 7);
+    const Rect whole{100, 5, 600, 700};
+    const int w = whole.right - whole.left, h = whole.bottom - whole.top;
+    std::vector<UInt32> in(size_t(w) * size_t(h));
+    std::iota(in.begin(), in.end(), 0x10000u);
+    constexpr int kBand = 32, kThreads = 4;
+    std::vector<std::thread> workers;
+    for (int k = 0; k < kThreads; ++k)
+        workers.emplace_back([&, k] {
+            for (int y = k * kBand; y < h; y += kThreads * kBand)
+                db->pb_put_block(short(whole.top + y), whole.left, short(std::min(kBand, h - y)), short(w),
+                                 in.data() + size_t(y) * size_t(w), &whole);
+        });
+    for (std::thread& t : workers) t.join();
+    std::vector<UInt32> row(720);
+    for (int r = 0; r < 720; ++r) {
+        db->pb_get(short(r), 0, 720, row.data());
+        for (int c = 0; c < 720; ++c) {
+            const bool inside = r >= whole.top && r < whole.bottom && c >= whole.left && c < whole.right;
+            const UInt32 want =
+                inside ? in[size_t(r - whole.top) * size_t(w) + size_t(c - whole.left)] : 7u;
+            ASSERT_EQ(row[size_t(c)], want) << c << ", " << r;
+        }
+    }
+}
+
 TEST_F(Spans, RowWritesOutsideTheGridAreIgnoredWhole) {
     IPictureDatabase* db = Make(480, 240, 0);
     std::vector<UInt32> in(20, 5);
