@@ -690,7 +690,8 @@ TurnedRows rows_into(const ShearPlan& p, picture_database& to, long row, long co
                               // Packed in place: byte x lands before word x + 1 is read.
                               auto* bytes = reinterpret_cast<UInt8*>(rows);
                               for (long x = 0; x < w; ++x) bytes[x] = UInt8(std::min<UInt32>(rows[x], 255));
-                              d->pb_put_mask_packed(short(row + first + y), short(column), short(w), bytes);
+                              d->pb_put_mask_packed(short(row + first + y), short(column), short(w), bytes,
+                                                    &whole);
                           }
                       }};
 }

@@ -77,7 +77,9 @@ public:
     void pb_put_mask(short row, short x, short count, const UInt32* in, short byteIndex,
                      bool invert);
     void pb_get_mask_packed(short row, short x, short count, UInt8* out, bool invert);
-    void pb_put_mask_packed(short row, short x, short count, const UInt8* in);
+    // whole, when given, as pb_put_block takes it (in mask pixels).
+    void pb_put_mask_packed(short row, short x, short count, const UInt8* in,
+                            const Rect* whole = nullptr);
     void pb_get_mask_column(short row, short x, short count, UInt32* out, short byteIndex);
     void pb_put_mask_column(short row, short x, short count, const UInt32* in, short byteIndex);
     void pb_get_rect(const Rect* r, UInt32* out);

@@ -77,22 +77,40 @@ TEST_F(Spans, BlockWritesPutWhatEachRowWritePuts) {
     }
 }
 
-// A tile written whole in two blocks keeps the first block's rows when it is pushed out to the
-// paging file between them: taken unfilled again, its written rows are read back.
+// A tile written whole in two blocks, as words or as mask bytes, keeps the first block's rows
+// when it is pushed out to the paging file between them: taken unfilled again, its written rows
+// are read back.
 TEST_F(Spans, BlocksOfAWholeTilePagedOutBetweenThemKeepTheirRows) {
-    IPictureDatabase* db = Make(240, 240, 7);
-    IPictureDatabase* other = Make(240 * 4, 240 * 4);
-    const Rect whole{0, 0, 240, 240};
-    std::vector<UInt32> in(240 * 240);
-    std::iota(in.begin(), in.end(), 0x10000u);
-    db->pb_put_block(0, 0, 120, 240, in.data(), &whole);
-    FillPattern(other, 240 * 4, 240 * 4);  // pushes the tile out
-    ASSERT_EQ(db->GetTileControl(0)->GetTile(), nullptr);
-    db->pb_put_block(120, 0, 120, 240, in.data() + 120 * 240, &whole);
-    std::vector<UInt32> row(240);
-    for (int r = 0; r < 240; ++r) {
-        db->pb_get(short(r), 0, 240, row.data());
-        ASSERT_TRUE(std::equal(row.begin(), row.end(), in.begin() + r * 240)) << "row " << r;
+    for (const bool mask : {false, true}) {
+        SCOPED_TRACE(mask ? "mask" : "words");
+        IPictureDatabase* db = Make(240, 240, 7);
+        IPictureDatabase* other = Make(240 * 4, 240 * 4);
+        const int across = mask ? kMaskTileWidth : 240;
+        const Rect whole{0, 0, 240, short(across)};
+        std::vector<UInt32> in(size_t(240) * size_t(across));
+        std::iota(in.begin(), in.end(), 0x10000u);
+        std::vector<UInt8> bytes(in.size());
+        std::transform(in.begin(), in.end(), bytes.begin(), [](UInt32 v) { return UInt8(v * 7); });
+        auto put = [&](int from, int to) {
+            if (!mask) return db->pb_put_block(short(from), 0, short(to - from), 240, in.data() + from * 240, &whole);
+            for (int r = from; r < to; ++r)
+                db->pb_put_mask_packed(short(r), 0, short(across), bytes.data() + r * across, &whole);
+        };
+        put(0, 120);
+        FillPattern(other, 240 * 4, 240 * 4);  // pushes the tile out
+        ASSERT_EQ(db->GetTileControl(0)->GetTile(), nullptr);
+        put(120, 240);
+        std::vector<UInt32> row(240);
+        std::vector<UInt8> row_bytes(static_cast<size_t>(across));
+        for (int r = 0; r < 240; ++r) {
+            if (mask) {
+                db->pb_get_mask_packed(short(r), 0, short(across), row_bytes.data(), false);
+                ASSERT_TRUE(std::equal(row_bytes.begin(), row_bytes.end(), bytes.begin() + r * across)) << "row " << r;
+            } else {
+                db->pb_get(short(r), 0, 240, row.data());
+                ASSERT_TRUE(std::equal(row.begin(), row.end(), in.begin() + r * 240)) << "row " << r;
+            }
+        }
     }
 }
 
