@@ -18,9 +18,9 @@
 #include <immintrin.h>
 #endif
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
-#include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -345,8 +345,8 @@ void skew_colour_span(const UInt32* v, long q0, long n, long m, double d, UInt32
             if (!wet) return colour_run()(x, count, o, s);
             // Where neither side holds wet paint none is made.
             for (long i = 0; i < count; ++i)
-                o[i] = x[i] == 0 && x[i + 1] == 0 ? 0u
-                                                   : mix_mask(inner(x[i]), inner(x[i + 1]), s.w);
+                o[i] =
+                    x[i] == 0 && x[i + 1] == 0 ? 0u : mix_mask(inner(x[i]), inner(x[i + 1]), s.w);
         });
 }
 
@@ -355,24 +355,30 @@ void skew_depth_span(const UInt32* v, long q0, long n, long m, double d, UInt32*
     skew_span(
         v, q0, n, m, d, out, k0, k1, fill, [](UInt32 first, const Shift&) { return first; },
         [](UInt32 last, const Shift&) { return last; },
-        [](const UInt32* x, long count, UInt32* o, const Shift& s) { depth_run()(x, count, o, s); });
+        [](const UInt32* x, long count, UInt32* o, const Shift& s) {
+            depth_run()(x, count, o, s);
+        });
 }
 
 // A plane kind's skew over destination values k0 .. k1, as skew_span reads its source.
 void skew_kind(PlaneKind kind, const UInt32* v, long q0, long n, long m, double d, UInt32* out,
                long k0, long k1, UInt32 fill) {
     switch (kind) {
-        case PlaneKind::Colour: return skew_colour_span(v, q0, n, m, d, out, k0, k1, fill, false);
-        case PlaneKind::Wet: return skew_colour_span(v, q0, n, m, d, out, k0, k1, fill, true);
+        case PlaneKind::Colour:
+            return skew_colour_span(v, q0, n, m, d, out, k0, k1, fill, false);
+        case PlaneKind::Wet:
+            return skew_colour_span(v, q0, n, m, d, out, k0, k1, fill, true);
         // A mask's values, one a word, blend as whole numbers with the ends kept, as depths do.
         case PlaneKind::Depth:
-        case PlaneKind::Mask: return skew_depth_span(v, q0, n, m, d, out, k0, k1, fill);
+        case PlaneKind::Mask:
+            return skew_depth_span(v, q0, n, m, d, out, k0, k1, fill);
     }
 }
 
 }  // namespace
 
-void skew(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill, bool wet) {
+void skew(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill,
+          bool wet) {
     skew_colour_span(source, 0, n, m, d, destination, 0, m, fill, wet);
 }
 
@@ -488,17 +494,18 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     // The rows a few at a time, read into the worker's rows; after a half turn from the bottom,
     // each reversed.
     const long chunks = (H + kReadRows - 1) / kReadRows;
-    const bool rows = run_pass(chunks, kReadRows, team, scratch, report(0, 1, chunks * kReadRows),
-                               [&](long c, PassScratch& k) {
-        const long j0 = c * kReadRows, j1 = std::min(H, j0 + kReadRows), n = j1 - j0;
-        source(p.half_turn ? H - j1 : j0, n, k.in.data(), k.bytes.data());
-        for (long j = j0; j < j1; ++j) {
-            UInt32* row = &k.in[size_t(p.half_turn ? j1 - 1 - j : j - j0) * size_t(W)];
-            if (p.half_turn) std::reverse(row, row + W);
-            const double o = positive ? double(j) * t : double(H - 1) * at + double(j) * t;
-            run(row, W, W1, o, &one[size_t(j) * size_t(W1)]);
-        }
-    });
+    const bool rows = run_pass(
+        chunks, kReadRows, team, scratch, report(0, 1, chunks * kReadRows),
+        [&](long c, PassScratch& k) {
+            const long j0 = c * kReadRows, j1 = std::min(H, j0 + kReadRows), n = j1 - j0;
+            source(p.half_turn ? H - j1 : j0, n, k.in.data(), k.bytes.data());
+            for (long j = j0; j < j1; ++j) {
+                UInt32* row = &k.in[size_t(p.half_turn ? j1 - 1 - j : j - j0) * size_t(W)];
+                if (p.half_turn) std::reverse(row, row + W);
+                const double o = positive ? double(j) * t : double(H - 1) * at + double(j) * t;
+                run(row, W, W1, o, &one[size_t(j) * size_t(W1)]);
+            }
+        });
     if (!rows) return false;
     // The column shear and the last row shear together, a band of result rows at a time: the
     // band's rows of every column are shifted into the worker's band, whose rows are then
@@ -572,7 +579,8 @@ bool rotate_whole(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, U
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return rotate_rows(p, source, kind, fill, TurnedRows{result.data(), nullptr}, progress, threads);
+    return rotate_rows(p, source, kind, fill, TurnedRows{result.data(), nullptr}, progress,
+                       threads);
 }
 
 }  // namespace
@@ -614,7 +622,8 @@ int plane_team(long w, long h) {
     return w * h < (1L << 16) || omp_in_parallel() ? 1 : TeamForLoad(omp_get_max_threads());
 }
 
-void write_plane(picture_database& db, long row, long column, long w, long h, bool mask, std::vector<UInt32>& in) {
+void write_plane(picture_database& db, long row, long column, long w, long h, bool mask,
+                 std::vector<UInt32>& in) {
     int team = plane_team(w, h);
     std::vector<UInt8> bytes;
     if (mask) {
@@ -627,8 +636,9 @@ void write_plane(picture_database& db, long row, long column, long w, long h, bo
     }
     IPictureDatabase* d = db;
     by_tile_rows(row, h, team, [&](long y0, long y1, int worker) {
-        if (!mask) return d->pb_put_block(short(row + y0), short(column), short(y1 - y0), short(w),
-                                          &in[size_t(y0) * size_t(w)]);
+        if (!mask)
+            return d->pb_put_block(short(row + y0), short(column), short(y1 - y0), short(w),
+                                   &in[size_t(y0) * size_t(w)]);
         UInt8* b = &bytes[size_t(worker) * size_t(w)];
         for (long y = y0; y < y1; ++y) {
             const UInt32* from = &in[size_t(y) * size_t(w)];
@@ -667,10 +677,10 @@ PlaneRows layer_mask_rows(const layer_mask& m, const Rect& r) {
 
 // One plane of w x h at (row, column) turned into `result`, a new plane of the plan's result
 // size holding it at (0, 0) of its own.
-bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind, UInt32 fill,
-                  std::vector<UInt32>& result, TurnProgress* progress = nullptr) {
-    return rotate_whole(p, plane_rows(from, row, column, p.w, kind == PlaneKind::Mask), kind, fill, result,
-                        progress, 0);
+bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind,
+                  UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress = nullptr) {
+    return rotate_whole(p, plane_rows(from, row, column, p.w, kind == PlaneKind::Mask), kind, fill,
+                        result, progress, 0);
 }
 
 // Turned rows written as they are made into `to` from (row, column): words, or a mask's values
@@ -681,19 +691,20 @@ TurnedRows rows_into(const ShearPlan& p, picture_database& to, long row, long co
     // Every value of the turned rectangle is written before the plane is read: its tiles are
     // not filled first.
     const long h = p.h2;
-    return TurnedRows{nullptr, [=](long first, long count, UInt32* rows) {
-                          const Rect whole{short(row), short(column), short(row + h), short(column + w)};
-                          if (!mask)
-                              return d->pb_put_block(short(row + first), short(column), short(count), short(w),
-                                                     rows, &whole);
-                          for (long y = 0; y < count; ++y, rows += w) {
-                              // Packed in place: byte x lands before word x + 1 is read.
-                              auto* bytes = reinterpret_cast<UInt8*>(rows);
-                              for (long x = 0; x < w; ++x) bytes[x] = UInt8(std::min<UInt32>(rows[x], 255));
-                              d->pb_put_mask_packed(short(row + first + y), short(column), short(w), bytes,
-                                                    &whole);
-                          }
-                      }};
+    return TurnedRows{
+        nullptr, [=](long first, long count, UInt32* rows) {
+            const Rect whole{short(row), short(column), short(row + h), short(column + w)};
+            if (!mask)
+                return d->pb_put_block(short(row + first), short(column), short(count), short(w),
+                                       rows, &whole);
+            for (long y = 0; y < count; ++y, rows += w) {
+                // Packed in place: byte x lands before word x + 1 is read.
+                auto* bytes = reinterpret_cast<UInt8*>(rows);
+                for (long x = 0; x < w; ++x) bytes[x] = UInt8(std::min<UInt32>(rows[x], 255));
+                d->pb_put_mask_packed(short(row + first + y), short(column), short(w), bytes,
+                                      &whole);
+            }
+        }};
 }
 
 // The path state that turns a path about `from` (16.16) to land about `to`.
@@ -849,14 +860,17 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
                            kind == PlaneKind::Colour ? constant : db->GetConstValue(), into,
                            plane_share(turn, share, at++, planes), 0);
     };
-    auto into = [&](picture_database& db) { return rows_into(p, db, n->data_top, n->data_left, false); };
+    auto into = [&](picture_database& db) {
+        return rows_into(p, db, n->data_top, n->data_left, false);
+    };
     bool ok = turned(l->pd, PlaneKind::Colour, colour) &&
               (!l->dd.valid() || turned(l->dd, PlaneKind::Depth, into(n->dd))) &&
               (!l->fd.valid() || turned(l->fd, PlaneKind::Wet, into(n->fd))) &&
               (!l->td.valid() || turned(l->td, PlaneKind::Wet, into(n->td)));
     if (ok && masked)
         ok = rotate_rows(p, layer_mask_rows(*l->mask, b), PlaneKind::Mask, l->mask->outside_value,
-                         rows_into(p, n->mask->pixels, 0, 0, true), plane_share(turn, share, at++, planes), 0);
+                         rows_into(p, n->mask->pixels, 0, 0, true),
+                         plane_share(turn, share, at++, planes), 0);
     if (!ok) {
         give_up();
         if (!turn.progress || !turn.progress->stopped) stop_alert(kNoMemoryAlert);

@@ -153,8 +153,8 @@ void IPictureDatabase::pb_get_block(short row, short col, short rows, short cols
                    });
 }
 
-void IPictureDatabase::pb_put_block(short row, short col, short rows, short cols,
-                                    const UInt32* in, const Rect* whole) {
+void IPictureDatabase::pb_put_block(short row, short col, short rows, short cols, const UInt32* in,
+                                    const Rect* whole) {
     if (!valid_ || !in || rows <= 0 || cols <= 0) return;
     eachBlockPiece(row, col, rows, cols, kTileSize, xTiles_, yTiles_,
                    [&](int tc, int tr, int r, int rEnd, int c, int cEnd) {
@@ -377,7 +377,7 @@ void IPictureDatabase::pb_get_mask_packed(short row, short x, short count, UInt8
 }
 
 void IPictureDatabase::pb_put_mask_packed(short row, short x, short count, const UInt8* in,
-                                           const Rect* whole) {
+                                          const Rect* whole) {
     if (!valid_ || !in || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
     const int tr = row / kTileSize, rowOff = (row % kTileSize) * kMaskTileWidth;
     eachPiece(x, count, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int pos) {

@@ -212,9 +212,9 @@ TEST(Skew, TurnsMatchThreeWholeShears) {
         long w, h;
         double degrees;
     };
-    const Case cases[] = {{37, 23, 30},  {101, 67, -17.5}, {67, 101, 123},  {45, 90, -160},
-                          {83, 41, 89.9}, {50, 33, 45},    {19, 130, -75}, {1, 9, 30},
-                          {9, 1, -30},   {64, 48, 0.3}};
+    const Case cases[] = {{37, 23, 30},   {101, 67, -17.5}, {67, 101, 123}, {45, 90, -160},
+                          {83, 41, 89.9}, {50, 33, 45},     {19, 130, -75}, {1, 9, 30},
+                          {9, 1, -30},    {64, 48, 0.3}};
     for (const Case& c : cases) {
         std::vector<UInt32> plane(static_cast<size_t>(c.w * c.h));
         UInt32 seed = UInt32(c.w * 131 + c.h);
@@ -233,8 +233,8 @@ TEST(Skew, TurnsMatchThreeWholeShears) {
                 ASSERT_TRUE(rotate_values(plan, plane, kind, 0x80402010u, got, nullptr, threads));
                 ASSERT_EQ(got.size(), want.size());
                 for (size_t i = 0; i < want.size(); ++i)
-                    ASSERT_EQ(got[i], want[i]) << "at " << i % size_t(plan.w3) << ", "
-                                               << i / size_t(plan.w3);
+                    ASSERT_EQ(got[i], want[i])
+                        << "at " << i % size_t(plan.w3) << ", " << i / size_t(plan.w3);
             }
         }
     }
@@ -586,7 +586,8 @@ TEST_F(Rotating, ALayerAcrossTileSeamsTurnsToItsRowsTurnedValues) {
     ASSERT_TRUE(perform_rotate(30));
     const ShearPlan plan = plan_rotation(w, h, 30 * M_PI / 180);
     std::vector<UInt32> want_colour, want_mask;
-    ASSERT_TRUE(rotate_values(plan, colour, PlaneKind::Colour, 0xFF000000u, want_colour, nullptr, 1));
+    ASSERT_TRUE(
+        rotate_values(plan, colour, PlaneKind::Colour, 0xFF000000u, want_colour, nullptr, 1));
     ASSERT_TRUE(rotate_values(plan, mask, PlaneKind::Mask, 0, want_mask, nullptr, 1));
     layer* n = First();
     ASSERT_NE(n, l);
@@ -595,8 +596,10 @@ TEST_F(Rotating, ALayerAcrossTileSeamsTurnsToItsRowsTurnedValues) {
     std::vector<UInt8> mask_row(size_t(plan.w3));
     for (long y = 0; y < plan.h2; ++y) {
         RIP_pb_get(n->pd, short(n->data_top + y), n->data_left, short(plan.w3), row.data());
-        ASSERT_TRUE(std::equal(row.begin(), row.end(), want_colour.begin() + y * plan.w3)) << "row " << y;
-        RIP_pb_get_mask_packed(n->mask->pixels, short(y), 0, short(plan.w3), mask_row.data(), false);
+        ASSERT_TRUE(std::equal(row.begin(), row.end(), want_colour.begin() + y * plan.w3))
+            << "row " << y;
+        RIP_pb_get_mask_packed(n->mask->pixels, short(y), 0, short(plan.w3), mask_row.data(),
+                               false);
         for (long x = 0; x < plan.w3; ++x)
             ASSERT_EQ(mask_row[size_t(x)], want_mask[size_t(y * plan.w3 + x)]) << x << ", " << y;
     }

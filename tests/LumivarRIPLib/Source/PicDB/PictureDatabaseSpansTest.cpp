@@ -92,9 +92,12 @@ TEST_F(Spans, BlocksOfAWholeTilePagedOutBetweenThemKeepTheirRows) {
         std::vector<UInt8> bytes(in.size());
         std::transform(in.begin(), in.end(), bytes.begin(), [](UInt32 v) { return UInt8(v * 7); });
         auto put = [&](int from, int to) {
-            if (!mask) return db->pb_put_block(short(from), 0, short(to - from), 240, in.data() + from * 240, &whole);
+            if (!mask)
+                return db->pb_put_block(short(from), 0, short(to - from), 240,
+                                        in.data() + from * 240, &whole);
             for (int r = from; r < to; ++r)
-                db->pb_put_mask_packed(short(r), 0, short(across), bytes.data() + r * across, &whole);
+                db->pb_put_mask_packed(short(r), 0, short(across), bytes.data() + r * across,
+                                       &whole);
         };
         put(0, 120);
         FillPattern(other, 240 * 4, 240 * 4);  // pushes the tile out
@@ -105,10 +108,13 @@ TEST_F(Spans, BlocksOfAWholeTilePagedOutBetweenThemKeepTheirRows) {
         for (int r = 0; r < 240; ++r) {
             if (mask) {
                 db->pb_get_mask_packed(short(r), 0, short(across), row_bytes.data(), false);
-                ASSERT_TRUE(std::equal(row_bytes.begin(), row_bytes.end(), bytes.begin() + r * across)) << "row " << r;
+                ASSERT_TRUE(
+                    std::equal(row_bytes.begin(), row_bytes.end(), bytes.begin() + r * across))
+                    << "row " << r;
             } else {
                 db->pb_get(short(r), 0, 240, row.data());
-                ASSERT_TRUE(std::equal(row.begin(), row.end(), in.begin() + r * 240)) << "row " << r;
+                ASSERT_TRUE(std::equal(row.begin(), row.end(), in.begin() + r * 240))
+                    << "row " << r;
             }
         }
     }
@@ -128,15 +134,16 @@ TEST_F(Spans, BlocksOfAWholeRectangleFromSeveralThreadsKeepWhatLiesOutside) {
     for (int k = 0; k < kThreads; ++k)
         workers.emplace_back([&, k] {
             for (int y = k * kBand; y < h; y += kThreads * kBand)
-                db->pb_put_block(short(whole.top + y), whole.left, short(std::min(kBand, h - y)), short(w),
-                                 in.data() + size_t(y) * size_t(w), &whole);
+                db->pb_put_block(short(whole.top + y), whole.left, short(std::min(kBand, h - y)),
+                                 short(w), in.data() + size_t(y) * size_t(w), &whole);
         });
     for (std::thread& t : workers) t.join();
     std::vector<UInt32> row(720);
     for (int r = 0; r < 720; ++r) {
         db->pb_get(short(r), 0, 720, row.data());
         for (int c = 0; c < 720; ++c) {
-            const bool inside = r >= whole.top && r < whole.bottom && c >= whole.left && c < whole.right;
+            const bool inside =
+                r >= whole.top && r < whole.bottom && c >= whole.left && c < whole.right;
             const UInt32 want =
                 inside ? in[size_t(r - whole.top) * size_t(w) + size_t(c - whole.left)] : 7u;
             ASSERT_EQ(row[size_t(c)], want) << c << ", " << r;
