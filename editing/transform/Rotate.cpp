@@ -449,6 +449,9 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
                  const TurnedRows& out, TurnProgress* progress, int threads) {
     const long W = p.w, H = p.h, W1 = p.w1, H2 = p.h2, W3 = p.w3;
     if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1) return false;
+    // Within a quarter turn the shears move at most a value a row or column (the column
+    // blocks' gathers are sized for it).
+    if (!(std::abs(p.s) <= 1 && std::abs(p.t) <= 1)) return false;
     auto run = [kind, fill](const UInt32* v, long n, long m, double d, UInt32* to) {
         skew_kind(kind, v, 0, n, m, d, to, 0, m, fill);
     };
