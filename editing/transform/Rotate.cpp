@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -17,7 +18,9 @@
 #include <immintrin.h>
 #endif
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -56,6 +59,11 @@ constexpr SInt32 kTokenLength = 12;  // the header and the angle as a 4-byte flo
 constexpr short kAngleLabel = 251;
 constexpr int kBusyCursor = 4;
 constexpr long kColumnBlock = 16;
+// Result rows a worker takes at once through the last two shears (a band divides a report's
+// rows); the first pass's rows a column block reads for them, at most: the band and one
+// more, and the block's columns' whole shifts, which differ by at most a value a column.
+constexpr long kBandRows = 32;
+constexpr long kBandGather = kBandRows + kColumnBlock + 4;
 constexpr UInt32 kDisplayDelay = 30;  // ticks
 constexpr long kReportEvery = 32;  // rows or columns between progress reports (a column block divides it)
 constexpr short kMessagesList = 1, kRotateTitle = 100;
@@ -94,38 +102,42 @@ inline UInt32 mix_mask(UInt32 a, UInt32 b, unsigned short w) {
     return mix_colors_inline(a, b, w) | (mix_colors_inline(a >> 24, b >> 24, w) << 24);
 }
 
-// The common walk of a skew: fill before the run, the run's inner values through
-// mix_run(v, count, out, shift), each out[i] the mix of v[i] and v[i + 1], its two ends through
-// first() and last(), fill after it.
+// The common walk of a skew, over destination values k0 .. k1 alone: fill before the run, the
+// run's inner values through mix_run(v, count, out, shift), each out[i] the mix of v[i] and
+// v[i + 1], its two ends through first() and last(), fill after it. Source value q is v[q - q0]:
+// only those the span reads need be there (q from k0 - g - 1 to k1 - g - 1, g the whole shift), so
+// a part of a shifted run has the values the whole run has there. out[0] is value k0.
 template <class First, class Last, class MixRun>
-void skew_run(const UInt32* v, long n, long m, double d, UInt32* out, UInt32 fill, First first,
-              Last last, MixRun mix_run) {
-    if (m <= 0) return;
+void skew_span(const UInt32* v, long q0, long n, long m, double d, UInt32* out, long k0, long k1,
+               UInt32 fill, First first, Last last, MixRun mix_run) {
+    k1 = std::min(k1, m);
+    if (k1 <= k0) return;
     const Shift sh = shift_of(d);
-    long start = sh.g;
+    long start = sh.g, skip = 0;
     if (start < 0) {  // the first -g source values fall before the destination
-        const long skip = std::min(-start, std::max(n, 0L));
-        v += skip;
+        skip = std::min(-start, std::max(n, 0L));
         n -= skip;
         start = 0;
     }
-    long k = 0;
-    for (; k < std::min(start, m); ++k) out[k] = fill;
-    if (n <= 0 || start >= m) {
-        for (; k < m; ++k) out[k] = fill;
-        return;
-    }
-    if (sh.f == 0) {
-        for (long i = 0; i < n && k < m; ++i) out[k++] = v[i];
-    } else {
-        out[k++] = first(v[0], sh);
-        if (const long inner = std::min(n - 1, m - k); inner > 0) {
-            mix_run(v, inner, out + k, sh);
-            k += inner;
+    auto at = [&](long i) { return v + (skip + i - q0); };  // the run's value i after the skip
+    long k = k0;
+    auto put = [&](UInt32 x) { out[k - k0] = x; };
+    if (n > 0 && start < m) {
+        for (; k < std::min(start, k1); ++k) put(fill);
+        if (sh.f == 0) {
+            const long end = std::min(start + n, k1);
+            if (k < end) std::copy(at(k - start), at(end - start), out + (k - k0));
+            k = std::max(k, end);
+        } else {
+            if (k == start && k < k1) put(first(*at(0), sh)), ++k;
+            if (const long end = std::min(start + n, k1); k < end) {
+                mix_run(at(k - start - 1), end - k, out + (k - k0), sh);
+                k = end;
+            }
+            if (k == start + n && k < k1) put(last(*at(n - 1), sh)), ++k;
         }
-        if (k < m) out[k++] = last(v[n - 1], sh);
     }
-    for (; k < m; ++k) out[k] = fill;
+    for (; k < k1; ++k) put(fill);
 }
 
 // The inner runs of the colour and the depth (and mask) skews, in vector lanes where the
@@ -215,17 +227,16 @@ MixRunFn colour_run() { return mix_colour_run_base; }
 MixRunFn depth_run() { return mix_depth_run_base; }
 #endif
 
-// The pass planes of the shears. While a turn is under way (kept) they outlive one plane, so
+// The first shear's plane. While a turn is under way (kept) it outlives one plane, so
 // that the next plane of the same size finds its pages already in place; otherwise, and at the
-// turn's end, they go.
+// turn's end, it goes.
 struct PassPlaneStore {
-    std::unique_ptr<UInt32[]> one, two;
-    size_t one_size = 0, two_size = 0;
+    std::unique_ptr<UInt32[]> one;
+    size_t one_size = 0;
     int kept = 0;
     void release() {
         one.reset();
-        two.reset();
-        one_size = two_size = 0;
+        one_size = 0;
     }
 };
 PassPlaneStore pass_planes;
@@ -288,7 +299,6 @@ struct PassPlanes {
         if (pass_planes.kept == 0) pass_planes.release();
     }
     UInt32* first(size_t n) const { return at_least(pass_planes.one, pass_planes.one_size, n); }
-    UInt32* second(size_t n) const { return at_least(pass_planes.two, pass_planes.two_size, n); }
 };
 
 }  // namespace
@@ -318,39 +328,71 @@ ShearPlan plan_rotation(long w, long h, double a) {
     return p;
 }
 
-void skew(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill, bool wet) {
-    auto inner = [wet](UInt32 v) { return wet && v == 0 ? 0xFFFFFFFFu : v; };
-    skew_run(
-        source, n, m, d, destination, fill,
+namespace {
+
+void skew_colour_span(const UInt32* v, long q0, long n, long m, double d, UInt32* out, long k0,
+                      long k1, UInt32 fill, bool wet) {
+    auto inner = [wet](UInt32 x) { return wet && x == 0 ? 0xFFFFFFFFu : x; };
+    skew_span(
+        v, q0, n, m, d, out, k0, k1, fill,
         [&](UInt32 first, const Shift& s) {
             return (first & 0x00FFFFFFu) | (mix_mask(fill, first, s.w) & 0xFF000000u);
         },
         [&](UInt32 last, const Shift& s) {
             return (last & 0x00FFFFFFu) | (mix_mask(last, fill, s.w) & 0xFF000000u);
         },
-        [&](const UInt32* v, long count, UInt32* out, const Shift& s) {
-            if (!wet) return colour_run()(v, count, out, s);
+        [&](const UInt32* x, long count, UInt32* o, const Shift& s) {
+            if (!wet) return colour_run()(x, count, o, s);
             // Where neither side holds wet paint none is made.
             for (long i = 0; i < count; ++i)
-                out[i] =
-                    v[i] == 0 && v[i + 1] == 0 ? 0u : mix_mask(inner(v[i]), inner(v[i + 1]), s.w);
+                o[i] =
+                    x[i] == 0 && x[i + 1] == 0 ? 0u : mix_mask(inner(x[i]), inner(x[i + 1]), s.w);
         });
 }
 
-void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill) {
-    skew_run(
-        source, n, m, d, destination, fill, [](UInt32 first, const Shift&) { return first; },
+void skew_depth_span(const UInt32* v, long q0, long n, long m, double d, UInt32* out, long k0,
+                     long k1, UInt32 fill) {
+    skew_span(
+        v, q0, n, m, d, out, k0, k1, fill, [](UInt32 first, const Shift&) { return first; },
         [](UInt32 last, const Shift&) { return last; },
-        [](const UInt32* v, long count, UInt32* out, const Shift& s) {
-            depth_run()(v, count, out, s);
+        [](const UInt32* x, long count, UInt32* o, const Shift& s) {
+            depth_run()(x, count, o, s);
         });
+}
+
+// A plane kind's skew over destination values k0 .. k1, as skew_span reads its source.
+void skew_kind(PlaneKind kind, const UInt32* v, long q0, long n, long m, double d, UInt32* out,
+               long k0, long k1, UInt32 fill) {
+    switch (kind) {
+        case PlaneKind::Colour:
+            return skew_colour_span(v, q0, n, m, d, out, k0, k1, fill, false);
+        case PlaneKind::Wet:
+            return skew_colour_span(v, q0, n, m, d, out, k0, k1, fill, true);
+        // A mask's values, one a word, blend as whole numbers with the ends kept, as depths do.
+        case PlaneKind::Depth:
+        case PlaneKind::Mask:
+            return skew_depth_span(v, q0, n, m, d, out, k0, k1, fill);
+    }
+}
+
+}  // namespace
+
+void skew(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill,
+          bool wet) {
+    skew_colour_span(source, 0, n, m, d, destination, 0, m, fill, wet);
+}
+
+void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill) {
+    skew_depth_span(source, 0, n, m, d, destination, 0, m, fill);
 }
 
 namespace {
 
 // One worker's rows and columns while a pass runs.
 struct PassScratch {
-    std::vector<UInt32> in, columns, shifted;
+    std::vector<UInt32> in, columns, shifted, band, out;
+    std::vector<UInt8> bytes;
+    long held = -1;  // the band whose column shear the band holds
 };
 
 // Runs body(i, scratch) for i below count: on one thread in order, reporting before every
@@ -392,43 +434,51 @@ bool run_pass(long count, long step, int team, std::vector<PassScratch>& scratch
     return !halted.load();
 }
 
-}  // namespace
+// count rows of a plane from its row first into out, a row's values after another; bytes holds
+// a row's worth of bytes for the reader's own use. Called from any of the turn's workers.
+using PlaneRows = std::function<void(long first, long count, UInt32* out, UInt8* bytes)>;
 
-bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind,
-                   UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress, int threads) {
+// The first pass's rows read from their plane at a time.
+constexpr long kReadRows = 8;
+
+// Where the turned rows go: into whole (plan.w3 values a row) when it is set; otherwise each
+// band of rows is handed to band, on the worker that made it, in a buffer band may change.
+struct TurnedRows {
+    UInt32* whole = nullptr;
+    std::function<void(long first, long count, UInt32* rows)> band;
+};
+
+bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UInt32 fill,
+                 const TurnedRows& out, TurnProgress* progress, int threads) {
     const long W = p.w, H = p.h, W1 = p.w1, H2 = p.h2, W3 = p.w3;
-    if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1 || source.size() < size_t(W) * size_t(H)) return false;
-    auto run = [kind, fill](const UInt32* v, long n, long m, double d, UInt32* out) {
-        switch (kind) {
-            case PlaneKind::Colour: return skew(v, n, m, d, out, fill, false);
-            case PlaneKind::Wet: return skew(v, n, m, d, out, fill, true);
-            case PlaneKind::Depth: return skew_depth(v, n, m, d, out, fill);
-            case PlaneKind::Mask: {
-                // Values one a word: blended as whole numbers, the ends kept.
-                return skew_depth(v, n, m, d, out, fill);
-            }
-        }
+    if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1) return false;
+    // Within a quarter turn the shears move at most a value a row or column (the column
+    // blocks' gathers are sized for it).
+    if (!(std::abs(p.s) <= 1 && std::abs(p.t) <= 1)) return false;
+    auto run = [kind, fill](const UInt32* v, long n, long m, double d, UInt32* to) {
+        skew_kind(kind, v, 0, n, m, d, to, 0, m, fill);
     };
     // Every row and column is shifted by itself, so any number of workers gives the same
     // values; small planes are not worth a team. 0 takes the cores the machine's other work
     // leaves.
     int team = threads > 0 ? threads : W * H < (1L << 16) ? 1 : TeamForLoad(omp_get_max_threads());
     if (omp_in_parallel()) team = 1;
-    // The two passes' planes are written whole before they are read: left uninitialised, and
-    // kept from plane to plane while a turn lasts.
+    // The first pass's plane is written whole before it is read: left uninitialised, and kept
+    // from plane to plane while a turn lasts.
     const PassPlanes planes;
-    UInt32 *one = nullptr, *two = nullptr;
+    UInt32* one = nullptr;
     std::vector<PassScratch> scratch;
     std::vector<double> offsets;
     try {
         one = planes.first(size_t(W1) * size_t(H));
-        two = planes.second(size_t(W1) * size_t(H2));
-        assign_large(result, size_t(W3) * size_t(H2), fill);
         scratch.resize(size_t(std::max(team, 1)));
         for (PassScratch& k : scratch) {
-            k.in.resize(size_t(W));
-            k.columns.resize(size_t(kColumnBlock) * size_t(H));
-            k.shifted.resize(size_t(kColumnBlock) * size_t(H2));
+            k.in.resize(size_t(kReadRows) * size_t(W));
+            k.bytes.resize(size_t(W));
+            k.columns.resize(size_t(kColumnBlock) * size_t(kBandGather));
+            k.shifted.resize(size_t(kColumnBlock) * size_t(kBandRows));
+            k.band.resize(size_t(kBandRows) * size_t(W1));
+            if (!out.whole) k.out.resize(size_t(kBandRows) * size_t(W3));
         }
         offsets.resize(size_t(H2));
     } catch (const std::bad_alloc&) {
@@ -437,54 +487,117 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
     const double t = p.t, s = p.s, at = std::abs(t);
     const bool positive = p.r >= 0;
     // Each pass a third of the plane's share; a stop ends the turn at once.
-    auto report = [progress](int pass, long of) {
-        return [progress, pass, of](long done) {
+    auto report = [progress](int pass, int passes, long of) {
+        return [progress, pass, passes, of](long done) {
             if (!progress || !progress->report) return false;
-            const float f = (float(pass) + float(done) / float(std::max(of, 1L))) / 3.0f;
+            const float f =
+                (float(pass) + float(passes) * float(done) / float(std::max(of, 1L))) / 3.0f;
             if (progress->report(progress->base + progress->span * f))
                 for (TurnProgress* q = progress; q; q = q->whole) q->stopped = true;
             return progress->stopped;
         };
     };
-    const bool rows = run_pass(H, 1, team, scratch, report(0, H), [&](long j, PassScratch& k) {
-        const UInt32* row = &source[size_t(p.half_turn ? H - 1 - j : j) * size_t(W)];
-        if (p.half_turn)
-            std::reverse_copy(row, row + W, k.in.begin());
-        else
-            std::copy(row, row + W, k.in.begin());
-        const double o = positive ? double(j) * t : double(H - 1) * at + double(j) * t;
-        run(k.in.data(), W, W1, o, &one[size_t(j) * size_t(W1)]);
-    });
-    if (!rows) return false;
-    // The columns a block at a time, so that each row's values are read and written together
-    // rather than one far-apart value per row.
-    const double first = positive ? double(W - 1) * s : double(H - 1) * at * s;
-    const long blocks = (W1 + kColumnBlock - 1) / kColumnBlock;
-    const bool columns = run_pass(
-        blocks, kColumnBlock, team, scratch, report(1, W1), [&](long block, PassScratch& k) {
-            const long i0 = block * kColumnBlock, n = std::min(kColumnBlock, W1 - i0);
-            UInt32* gathered = k.columns.data();
-            UInt32* shifted = k.shifted.data();
-            for (long j = 0; j < H; ++j)
-                for (long b = 0; b < n; ++b)
-                    gathered[size_t(b) * size_t(H) + size_t(j)] =
-                        one[size_t(j) * size_t(W1) + size_t(i0 + b)];
-            for (long b = 0; b < n; ++b)
-                run(&gathered[size_t(b) * size_t(H)], H, H2, first - double(i0 + b) * s,
-                    &shifted[size_t(b) * size_t(H2)]);
-            for (long r = 0; r < H2; ++r)
-                for (long b = 0; b < n; ++b)
-                    two[size_t(r) * size_t(W1) + size_t(i0 + b)] =
-                        shifted[size_t(b) * size_t(H2) + size_t(r)];
+    // The rows a few at a time, read into the worker's rows; after a half turn from the bottom,
+    // each reversed.
+    const long chunks = (H + kReadRows - 1) / kReadRows;
+    const bool rows = run_pass(
+        chunks, kReadRows, team, scratch, report(0, 1, chunks * kReadRows),
+        [&](long c, PassScratch& k) {
+            const long j0 = c * kReadRows, j1 = std::min(H, j0 + kReadRows), n = j1 - j0;
+            source(p.half_turn ? H - j1 : j0, n, k.in.data(), k.bytes.data());
+            for (long j = j0; j < j1; ++j) {
+                UInt32* row = &k.in[size_t(p.half_turn ? j1 - 1 - j : j - j0) * size_t(W)];
+                if (p.half_turn) std::reverse(row, row + W);
+                const double o = positive ? double(j) * t : double(H - 1) * at + double(j) * t;
+                run(row, W, W1, o, &one[size_t(j) * size_t(W1)]);
+            }
         });
-    if (!columns) return false;
+    if (!rows) return false;
+    // The column shear and the last row shear together, a band of result rows at a time: the
+    // band's rows of every column are shifted into the worker's band, whose rows are then
+    // shifted into the result, so the columns' plane is never made whole. The columns go a
+    // block at a time, each row's values read together rather than one far-apart value per row.
+    const double first = positive ? double(W - 1) * s : double(H - 1) * at * s;
+    auto column_offset = [first, s](long i) { return first - double(i) * s; };
     // The last pass's offsets step by t from row to row, summed in order as one worker would.
     double o = positive ? -double(W - 1) * s * t : double(H2 - 1) * at - double(W - 1) * s * t;
     for (long r = 0; r < H2; ++r, o += t) offsets[size_t(r)] = o;
-    return run_pass(H2, 1, team, scratch, report(2, H2), [&](long r, PassScratch&) {
-        run(&two[size_t(r) * size_t(W1)], W1, W3, offsets[size_t(r)],
-            &result[size_t(r) * size_t(W3)]);
-    });
+    const long bands = (H2 + kBandRows - 1) / kBandRows;
+    // A band's column shear into the worker's band, its rows' shears into the result.
+    auto column_half = [&](long band, PassScratch& k) {
+        const long r0 = band * kBandRows, r1 = std::min(H2, r0 + kBandRows), R = r1 - r0;
+        UInt32* rows_of_band = k.band.data();
+        UInt32* gathered = k.columns.data();
+        UInt32* shifted = k.shifted.data();
+        for (long i0 = 0; i0 < W1; i0 += kColumnBlock) {
+            const long n = std::min(kColumnBlock, W1 - i0);
+            // The rows of the first pass the block's columns read for the band.
+            long q0 = H, q1 = 0;
+            for (long b = 0; b < n; ++b) {
+                const long g = shift_of(column_offset(i0 + b)).g;
+                const long lo = std::clamp(r0 - g - 1, 0L, H), hi = std::clamp(r1 - g, 0L, H);
+                if (lo < hi) q0 = std::min(q0, lo), q1 = std::max(q1, hi);
+            }
+            const long Q = std::max(q1 - q0, 0L);
+            for (long j = q0; j < q1; ++j)
+                for (long b = 0; b < n; ++b)
+                    gathered[size_t(b) * size_t(Q) + size_t(j - q0)] =
+                        one[size_t(j) * size_t(W1) + size_t(i0 + b)];
+            for (long b = 0; b < n; ++b)
+                skew_kind(kind, &gathered[size_t(b) * size_t(Q)], q0, H, H2, column_offset(i0 + b),
+                          &shifted[size_t(b) * size_t(R)], r0, r1, fill);
+            for (long r = 0; r < R; ++r)
+                for (long b = 0; b < n; ++b)
+                    rows_of_band[size_t(r) * size_t(W1) + size_t(i0 + b)] =
+                        shifted[size_t(b) * size_t(R) + size_t(r)];
+        }
+        k.held = band;
+    };
+    auto row_half = [&](long band, PassScratch& k) {
+        if (k.held != band) column_half(band, k);
+        const long r0 = band * kBandRows, r1 = std::min(H2, r0 + kBandRows);
+        UInt32* to = out.whole ? out.whole + size_t(r0) * size_t(W3) : k.out.data();
+        for (long r = r0; r < r1; ++r)
+            run(&k.band[size_t(r - r0) * size_t(W1)], W1, W3, offsets[size_t(r)],
+                to + size_t(r - r0) * size_t(W3));
+        if (!out.whole) out.band(r0, r1 - r0, to);
+        k.held = -1;
+    };
+    // Each band's two halves are steps of their own, so that progress reports (and stops) come
+    // between them as between whole passes; the pair goes to one worker (run_pass's chunks
+    // hold both), and a worker handed a band's second half alone makes the first itself.
+    for (PassScratch& k : scratch) k.held = -1;
+    return run_pass(2 * bands, kBandRows, team, scratch, report(1, 2, 2 * bands * kBandRows),
+                    [&](long i, PassScratch& k) {
+                        if (i % 2 == 0)
+                            column_half(i / 2, k);
+                        else
+                            row_half(i / 2, k);
+                    });
+}
+
+// The turned rows into result, made to hold them all.
+bool rotate_whole(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UInt32 fill,
+                  std::vector<UInt32>& result, TurnProgress* progress, int threads) {
+    if (p.w3 < 1 || p.h2 < 1) return false;
+    try {
+        assign_large(result, size_t(p.w3) * size_t(p.h2), fill);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return rotate_rows(p, source, kind, fill, TurnedRows{result.data(), nullptr}, progress,
+                       threads);
+}
+
+}  // namespace
+
+bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind,
+                   UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress, int threads) {
+    if (p.w < 1 || p.h < 1 || source.size() < size_t(p.w) * size_t(p.h)) return false;
+    const PlaneRows rows = [&](long first, long count, UInt32* out, UInt8*) {
+        std::copy_n(&source[size_t(first) * size_t(p.w)], size_t(count) * size_t(p.w), out);
+    };
+    return rotate_whole(p, rows, kind, fill, result, progress, threads);
 }
 
 namespace {
@@ -493,63 +606,111 @@ double radians_of(double degrees) { return degrees * kPi / 180.0; }
 
 bool fits(const ShearPlan& p) { return p.w3 >= 1 && p.h2 >= 1 && p.w3 <= kLargestCanvasSide && p.h2 <= kLargestCanvasSide; }
 
-// A plane's w x h values from (row, column), read as words or, for a mask, one value a word.
-bool read_plane(picture_database& db, long row, long column, long w, long h, bool mask, std::vector<UInt32>& out) {
-    try {
-        assign_large(out, size_t(w) * size_t(h), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
+// Runs rows(y0, y1, worker) over bands of rows 0 .. h of a plane (its rows from `row`) that each
+// lie within one row of tiles, on the team the machine's load leaves (one for a small plane):
+// every tile is read or written by one worker alone, each holding it once a row.
+template <class Rows>
+void by_tile_rows(long row, long h, int team, Rows rows) {
+    std::vector<std::pair<long, long>> bands;
+    for (long y = 0; y < h;) {
+        const long at = row + y;
+        const long tile = at >= 0 ? at / kTileSize : -((kTileSize - 1 - at) / kTileSize);
+        const long end = std::min(h, (tile + 1) * kTileSize - row);
+        bands.emplace_back(y, end);
+        y = end;
     }
-    std::vector<UInt8> bytes(mask ? size_t(w) : 0);
-    for (long y = 0; y < h; ++y) {
-        UInt32* to = &out[size_t(y) * size_t(w)];
-        if (!mask) {
-            RIP_pb_get(db, short(row + y), short(column), short(w), to);
-            continue;
+#pragma omp parallel for num_threads(team) schedule(dynamic, 1)
+    for (size_t i = 0; i < bands.size(); ++i)
+        rows(bands[i].first, bands[i].second, omp_get_thread_num());
+}
+
+int plane_team(long w, long h) {
+    return w * h < (1L << 16) || omp_in_parallel() ? 1 : TeamForLoad(omp_get_max_threads());
+}
+
+void write_plane(picture_database& db, long row, long column, long w, long h, bool mask,
+                 std::vector<UInt32>& in) {
+    int team = plane_team(w, h);
+    std::vector<UInt8> bytes;
+    if (mask) {
+        try {
+            bytes.resize(size_t(w) * size_t(team));
+        } catch (const std::bad_alloc&) {
+            team = 1;  // a row's bytes at a time, as many as one worker needs
+            bytes.assign(size_t(w), 0);
         }
-        RIP_pb_get_mask_packed(db, short(row + y), short(column), short(w), bytes.data(), false);
-        for (long x = 0; x < w; ++x) to[x] = bytes[size_t(x)];
     }
-    return true;
-}
-
-void write_plane(picture_database& db, long row, long column, long w, long h, bool mask, std::vector<UInt32>& in) {
-    std::vector<UInt8> bytes(mask ? size_t(w) : 0);
-    for (long y = 0; y < h; ++y) {
-        UInt32* from = &in[size_t(y) * size_t(w)];
-        if (!mask) {
-            RIP_pb_put(db, short(row + y), short(column), short(w), from);
-            continue;
+    IPictureDatabase* d = db;
+    by_tile_rows(row, h, team, [&](long y0, long y1, int worker) {
+        if (!mask)
+            return d->pb_put_block(short(row + y0), short(column), short(y1 - y0), short(w),
+                                   &in[size_t(y0) * size_t(w)]);
+        UInt8* b = &bytes[size_t(worker) * size_t(w)];
+        for (long y = y0; y < y1; ++y) {
+            const UInt32* from = &in[size_t(y) * size_t(w)];
+            for (long x = 0; x < w; ++x) b[x] = UInt8(std::min<UInt32>(from[x], 255));
+            RIP_pb_put_mask_packed(db, short(row + y), short(column), short(w), b);
         }
-        for (long x = 0; x < w; ++x) bytes[size_t(x)] = UInt8(std::min<UInt32>(from[x], 255));
-        RIP_pb_put_mask_packed(db, short(row + y), short(column), short(w), bytes.data());
-    }
+    });
 }
 
-// One plane of w x h at (row, column) turned into `made`, a new plane of the plan's result size
-// holding it at (0, 0) of its own.
-bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind, UInt32 fill,
-                  std::vector<UInt32>& result, TurnProgress* progress = nullptr) {
-    std::vector<UInt32> values;
-    return read_plane(from, row, column, p.w, p.h, kind == PlaneKind::Mask, values) &&
-           rotate_values(p, values, kind, fill, result, progress);
+// The rows of a plane of w values a row from (row, column), read from its tiles as words or, for
+// a mask, one value a word; what lies outside the plane's grid reads 0.
+PlaneRows plane_rows(picture_database& from, long row, long column, long w, bool mask) {
+    IPictureDatabase* d = from;
+    return [=](long first, long count, UInt32* out, UInt8* bytes) {
+        if (!mask) {
+            std::fill_n(out, size_t(count) * size_t(w), 0u);
+            return d->pb_get_block(short(row + first), short(column), short(count), short(w), out);
+        }
+        for (long y = 0; y < count; ++y, out += w) {
+            d->pb_get_mask_packed(short(row + first + y), short(column), short(w), bytes, false);
+            std::copy(bytes, bytes + w, out);
+        }
+    };
 }
 
-// A layer mask's values over r (document pixels), the outside value where it holds none.
-bool read_layer_mask(const layer_mask& m, const Rect& r, std::vector<UInt32>& out) {
-    const long w = r.right - r.left, h = r.bottom - r.top;
-    std::vector<UInt8> row;
-    try {
-        assign_large(out, size_t(w) * size_t(h), 0);
-        row.resize(size_t(w));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (long y = 0; y < h; ++y) {
-        m.GetRow(short(r.top + y), r.left, short(w), row.data());
-        std::copy(row.begin(), row.end(), out.begin() + long(size_t(y) * size_t(w)));
-    }
-    return true;
+// The rows of a layer mask over r (document pixels), the outside value where it holds none.
+PlaneRows layer_mask_rows(const layer_mask& m, const Rect& r) {
+    const long w = r.right - r.left;
+    return [&m, r, w](long first, long count, UInt32* out, UInt8* bytes) {
+        for (long y = 0; y < count; ++y, out += w) {
+            m.GetRow(short(r.top + first + y), r.left, short(w), bytes);
+            std::copy(bytes, bytes + w, out);
+        }
+    };
+}
+
+// One plane of w x h at (row, column) turned into `result`, a new plane of the plan's result
+// size holding it at (0, 0) of its own.
+bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind,
+                  UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress = nullptr) {
+    return rotate_whole(p, plane_rows(from, row, column, p.w, kind == PlaneKind::Mask), kind, fill,
+                        result, progress, 0);
+}
+
+// Turned rows written as they are made into `to` from (row, column): words, or a mask's values
+// one a byte.
+TurnedRows rows_into(const ShearPlan& p, picture_database& to, long row, long column, bool mask) {
+    const long w = p.w3;
+    IPictureDatabase* d = to;
+    // Every value of the turned rectangle is written before the plane is read: its tiles are
+    // not filled first.
+    const long h = p.h2;
+    return TurnedRows{
+        nullptr, [=](long first, long count, UInt32* rows) {
+            const Rect whole{short(row), short(column), short(row + h), short(column + w)};
+            if (!mask)
+                return d->pb_put_block(short(row + first), short(column), short(count), short(w),
+                                       rows, &whole);
+            for (long y = 0; y < count; ++y, rows += w) {
+                // Packed in place: byte x lands before word x + 1 is read.
+                auto* bytes = reinterpret_cast<UInt8*>(rows);
+                for (long x = 0; x < w; ++x) bytes[x] = UInt8(std::min<UInt32>(rows[x], 255));
+                d->pb_put_mask_packed(short(row + first + y), short(column), short(w), bytes,
+                                      &whole);
+            }
+        }};
 }
 
 // The path state that turns a path about `from` (16.16) to land about `to`.
@@ -633,25 +794,6 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     // the two stay in register; what lay beyond the bounds covered nothing that shows.
     const bool masked = l->mask && l->mask->pixels.valid();
     const int planes = 1 + l->dd.valid() + l->fd.valid() + l->td.valid() + masked;
-    std::vector<UInt32> colour, depth, wet, marker, mask;
-    TurnProgress share;
-    int at = 0;
-    auto turned = [&](picture_database& db, PlaneKind kind, std::vector<UInt32>& out) {
-        return turned_plane(p, db, row, column, kind, kind == PlaneKind::Colour ? constant : db->GetConstValue(), out,
-                            plane_share(turn, share, at++, planes));
-    };
-    bool ok = turned(l->pd, PlaneKind::Colour, colour) && (!l->dd.valid() || turned(l->dd, PlaneKind::Depth, depth)) &&
-              (!l->fd.valid() || turned(l->fd, PlaneKind::Wet, wet)) &&
-              (!l->td.valid() || turned(l->td, PlaneKind::Wet, marker));
-    if (ok && masked) {
-        std::vector<UInt32> values;
-        ok = read_layer_mask(*l->mask, b, values) &&
-             rotate_values(p, values, PlaneKind::Mask, l->mask->outside_value, mask, plane_share(turn, share, at++, planes));
-    }
-    if (!ok) {
-        if (!turn.progress || !turn.progress->stopped) stop_alert(kNoMemoryAlert);
-        return false;
-    }
     double x = 0, y = 0;
     turned_point(turn.degrees, (double(b.left) + b.right) / 2, (double(b.top) + b.bottom) / 2, turn.from_x,
                  turn.from_y, turn.to_x, turn.to_y, &x, &y);
@@ -661,6 +803,8 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
         stop_alert(kSizeAlert);
         return false;
     }
+    // The new layer and its planes are made first and the turned rows written into them as the
+    // workers make them; the layer joins nothing until every plane is turned.
     const Rect R{short(top), short(left), short(top + p.h2), short(left + p.w3)};
     layer* n = make_floating_picture(doc, &R, constant);
     if (!n) {
@@ -683,27 +827,69 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
         made = n->td.valid();
     }
     if (made && masked) made = initialize_layer_mask(n, R, R, l->mask->outside_value);
-    if (!made) {
+    auto give_up = [n] {
         dispose_layer_mask(n);
         dispose_picture_scrap(n);
+    };
+    if (!made) {
+        give_up();
         stop_alert(kNoMemoryAlert);
         return false;
     }
-    write_plane(n->pd, n->data_top, n->data_left, p.w3, p.h2, false, colour);
-    if (!depth.empty()) write_plane(n->dd, n->data_top, n->data_left, p.w3, p.h2, false, depth);
-    if (!wet.empty()) write_plane(n->fd, n->data_top, n->data_left, p.w3, p.h2, false, wet);
-    if (!marker.empty()) write_plane(n->td, n->data_top, n->data_left, p.w3, p.h2, false, marker);
-    if (masked) write_plane(n->mask->pixels, 0, 0, p.w3, p.h2, true, mask);
-    // The bounds hold the turned pixels that show, not the transparent corners.
+    // Each turned colour row's first and last pixel whose transparency is not the layer's
+    // constant's: the bounds hold the turned pixels that show, not the transparent corners.
+    std::vector<std::pair<long, long>> shows;
+    try {
+        shows.resize(size_t(p.h2));
+    } catch (const std::bad_alloc&) {
+        give_up();
+        stop_alert(kNoMemoryAlert);
+        return false;
+    }
+    const long W3 = p.w3;
+    TurnedRows colour = rows_into(p, n->pd, n->data_top, n->data_left, false);
+    colour.band = [&shows, W3, constant, put = colour.band](long first, long count, UInt32* rows) {
+        for (long k = 0; k < count; ++k) {
+            const UInt32* v = rows + size_t(k) * size_t(W3);
+            auto showing = [&](long i) { return ((v[i] ^ constant) & 0xFF000000u) != 0; };
+            long lo = 0, hi = W3 - 1;
+            while (lo < W3 && !showing(lo)) ++lo;
+            while (hi > lo && !showing(hi)) --hi;
+            shows[size_t(first + k)] = lo < W3 ? std::pair{lo, hi} : std::pair{-1L, -1L};
+        }
+        put(first, count, rows);
+    };
+    TurnProgress share;
+    int at = 0;
+    auto turned = [&](picture_database& db, PlaneKind kind, const TurnedRows& into) {
+        return rotate_rows(p, plane_rows(db, row, column, W, kind == PlaneKind::Mask), kind,
+                           kind == PlaneKind::Colour ? constant : db->GetConstValue(), into,
+                           plane_share(turn, share, at++, planes), 0);
+    };
+    auto into = [&](picture_database& db) {
+        return rows_into(p, db, n->data_top, n->data_left, false);
+    };
+    bool ok = turned(l->pd, PlaneKind::Colour, colour) &&
+              (!l->dd.valid() || turned(l->dd, PlaneKind::Depth, into(n->dd))) &&
+              (!l->fd.valid() || turned(l->fd, PlaneKind::Wet, into(n->fd))) &&
+              (!l->td.valid() || turned(l->td, PlaneKind::Wet, into(n->td)));
+    if (ok && masked)
+        ok = rotate_rows(p, layer_mask_rows(*l->mask, b), PlaneKind::Mask, l->mask->outside_value,
+                         rows_into(p, n->mask->pixels, 0, 0, true),
+                         plane_share(turn, share, at++, planes), 0);
+    if (!ok) {
+        give_up();
+        if (!turn.progress || !turn.progress->stopped) stop_alert(kNoMemoryAlert);
+        return false;
+    }
     long t = p.h2, lft = p.w3, btm = -1, rgt = -1;
     for (long k = 0; k < p.h2; ++k)
-        for (long i = 0; i < p.w3; ++i)
-            if ((colour[size_t(k) * size_t(p.w3) + size_t(i)] ^ constant) & 0xFF000000u) {
-                t = std::min(t, k);
-                btm = std::max(btm, k);
-                lft = std::min(lft, i);
-                rgt = std::max(rgt, i);
-            }
+        if (const auto [lo, hi] = shows[size_t(k)]; lo >= 0) {
+            t = std::min(t, k);
+            btm = k;
+            lft = std::min(lft, lo);
+            rgt = std::max(rgt, hi);
+        }
     n->bounds = btm < 0 ? R : Rect{short(R.top + t), short(R.left + lft), short(R.top + btm + 1), short(R.left + rgt + 1)};
     n->name = l->name;
     n->note = l->note;

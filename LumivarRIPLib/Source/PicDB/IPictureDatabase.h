@@ -46,8 +46,11 @@ public:
     // tile taken once for the block): what lies outside the grid is left as it was.
     void pb_get_block(short row, short col, short rows, short cols, UInt32* out);
     // pb_put for rows rows of cols elements from (row, col), row after row in in, each tile
-    // taken once for the block; what lies outside the grid is not written.
-    void pb_put_block(short row, short col, short rows, short cols, const UInt32* in);
+    // taken once for the block; what lies outside the grid is not written. A caller that writes
+    // every element of `whole` (over several blocks, from any threads) before anything reads
+    // it says so: its tiles wholly inside are then not filled with their constant first.
+    void pb_put_block(short row, short col, short rows, short cols, const UInt32* in,
+                      const Rect* whole = nullptr);
     // The tile of (col, row) pinned for direct element access by several threads at once, each
     // thread touching its own elements; marked modified when writing. The caller Unpin()s it.
     // Null outside the grid or when the tile cannot be had. A caller that writes every element
@@ -80,7 +83,9 @@ public:
     void pb_put_mask(short row, short x, short count, const UInt32* in, short byteIndex,
                      bool invert);
     void pb_get_mask_packed(short row, short x, short count, UInt8* out, bool invert);
-    void pb_put_mask_packed(short row, short x, short count, const UInt8* in);
+    // whole, when given, as pb_put_block takes it (in mask pixels).
+    void pb_put_mask_packed(short row, short x, short count, const UInt8* in,
+                            const Rect* whole = nullptr);
     void pb_get_mask_column(short row, short x, short count, UInt32* out, short byteIndex);
     void pb_put_mask_column(short row, short x, short count, const UInt32* in, short byteIndex);
     void pb_get_rect(const Rect* r, UInt32* out);

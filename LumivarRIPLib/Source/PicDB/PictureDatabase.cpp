@@ -147,7 +147,9 @@ ITile* IPictureDatabase::load_tile_in_section(short col, short row, bool dirty, 
             if (dirty) e->DirtyTile(t);
             return t;
         }
-        const bool needRead = !e->IsConstant() && !noFill;
+        // noFill spares a constant entry's fill alone: a written tile's pixels are always read
+        // back, since a caller writing the tile whole may have written part of it already.
+        const bool needRead = !e->IsConstant();
         UInt32 f = 0;
         ITile* t = nullptr;
         if (e->IsConstant() && !dirty) {

@@ -46,6 +46,12 @@ void eachBlockPiece(int row, int col, int rows, int cols, int unit, int xTiles, 
     }
 }
 
+// Whether the tile (tc, tr), width elements across, lies wholly inside whole (none: no).
+inline bool covers(const Rect* whole, int tc, int tr, int width) {
+    return whole && tr * kTileSize >= whole->top && (tr + 1) * kTileSize <= whole->bottom &&
+           tc * width >= whole->left && (tc + 1) * width <= whole->right;
+}
+
 inline UInt8 maskByteOf(UInt32 constant, int x) { return UInt8(constant >> (8 * (x & 3))); }
 
 inline UInt32 withByte(UInt32 word, int byteIndex, UInt8 b) {
@@ -147,13 +153,13 @@ void IPictureDatabase::pb_get_block(short row, short col, short rows, short cols
                    });
 }
 
-void IPictureDatabase::pb_put_block(short row, short col, short rows, short cols,
-                                    const UInt32* in) {
+void IPictureDatabase::pb_put_block(short row, short col, short rows, short cols, const UInt32* in,
+                                    const Rect* whole) {
     if (!valid_ || !in || rows <= 0 || cols <= 0) return;
     eachBlockPiece(row, col, rows, cols, kTileSize, xTiles_, yTiles_,
                    [&](int tc, int tr, int r, int rEnd, int c, int cEnd) {
                        const UInt32* from = in + size_t(r - row) * size_t(cols) + size_t(c - col);
-                       PinnedTile pin(pin_tile(tc, tr, true));
+                       PinnedTile pin(pin_tile(tc, tr, true, covers(whole, tc, tr, kTileSize)));
                        if (ITile* t = pin.get()) {
                            UInt32* d =
                                t->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
@@ -431,11 +437,12 @@ void IPictureDatabase::pb_get_mask_packed(short row, short x, short count, UInt8
     });
 }
 
-void IPictureDatabase::pb_put_mask_packed(short row, short x, short count, const UInt8* in) {
+void IPictureDatabase::pb_put_mask_packed(short row, short x, short count, const UInt8* in,
+                                          const Rect* whole) {
     if (!valid_ || !in || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
     const int tr = row / kTileSize, rowOff = (row % kTileSize) * kMaskTileWidth;
     eachPiece(x, count, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int pos) {
-        PinnedTile pin(pin_tile(tc, tr, true));
+        PinnedTile pin(pin_tile(tc, tr, true, covers(whole, tc, tr, kMaskTileWidth)));
         if (ITile* t = pin.get()) std::memcpy(tileBytes(t) + rowOff + start, in + pos, size_t(len));
     });
 }

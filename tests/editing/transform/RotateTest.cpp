@@ -187,6 +187,77 @@ TEST(Skew, AStopAskedBeforeTheTurnEndsItOnAnyTeam) {
         }
 }
 
+// A turn made as three whole shears, a row or column at a time through the value-by-value
+// reference: the rows (from the bottom, each reversed, after a half turn), the columns, the rows.
+std::vector<UInt32> reference_turn(const ShearPlan& p, const std::vector<UInt32>& plane,
+                                   PlaneKind kind, UInt32 fill) {
+    const SkewKind k = kind == PlaneKind::Colour ? SkewKind::Colour
+                       : kind == PlaneKind::Wet  ? SkewKind::Wet
+                                                 : SkewKind::Depth;
+    const long W = p.w, H = p.h, W1 = p.w1, H2 = p.h2, W3 = p.w3;
+    const double t = p.t, s = p.s, at = std::abs(t);
+    const bool positive = p.r >= 0;
+    std::vector<UInt32> one(size_t(W1 * H)), two(size_t(W1 * H2)), out(size_t(W3 * H2));
+    for (long j = 0; j < H; ++j) {
+        const long from = p.half_turn ? H - 1 - j : j;
+        std::vector<UInt32> row(plane.begin() + from * W, plane.begin() + (from + 1) * W);
+        if (p.half_turn) std::reverse(row.begin(), row.end());
+        const double o = positive ? double(j) * t : double(H - 1) * at + double(j) * t;
+        const std::vector<UInt32> r = reference_skew(row, W1, o, fill, k);
+        std::copy(r.begin(), r.end(), one.begin() + j * W1);
+    }
+    const double first = positive ? double(W - 1) * s : double(H - 1) * at * s;
+    for (long i = 0; i < W1; ++i) {
+        std::vector<UInt32> column(static_cast<size_t>(H));
+        for (long j = 0; j < H; ++j) column[size_t(j)] = one[size_t(j * W1 + i)];
+        const std::vector<UInt32> c = reference_skew(column, H2, first - double(i) * s, fill, k);
+        for (long r = 0; r < H2; ++r) two[size_t(r * W1 + i)] = c[size_t(r)];
+    }
+    double o = positive ? -double(W - 1) * s * t : double(H2 - 1) * at - double(W - 1) * s * t;
+    for (long r = 0; r < H2; ++r, o += t) {
+        const std::vector<UInt32> row(two.begin() + r * W1, two.begin() + (r + 1) * W1);
+        const std::vector<UInt32> q = reference_skew(row, W3, o, fill, k);
+        std::copy(q.begin(), q.end(), out.begin() + r * W3);
+    }
+    return out;
+}
+
+// Planes of odd sizes, wider and taller than the workers' bands and blocks of rows and columns
+// and not a whole number of them, turned by angles either way, near and past a quarter turn,
+// give the three whole shears' values on one worker and on several, for every kind.
+TEST(Skew, TurnsMatchThreeWholeShears) {
+    struct Case {
+        long w, h;
+        double degrees;
+    };
+    const Case cases[] = {{37, 23, 30},   {101, 67, -17.5}, {67, 101, 123}, {45, 90, -160},
+                          {83, 41, 89.9}, {50, 33, 45},     {19, 130, -75}, {1, 9, 30},
+                          {9, 1, -30},    {64, 48, 0.3}};
+    for (const Case& c : cases) {
+        std::vector<UInt32> plane(static_cast<size_t>(c.w * c.h));
+        UInt32 seed = UInt32(c.w * 131 + c.h);
+        for (UInt32& v : plane) {
+            seed = seed * 1664525u + 1013904223u;
+            v = seed % 5 == 0 ? 0u : seed % 7 == 0 ? 0xFFFFFFFFu : seed;
+        }
+        const ShearPlan plan = plan_rotation(c.w, c.h, c.degrees * M_PI / 180);
+        for (const PlaneKind kind :
+             {PlaneKind::Colour, PlaneKind::Wet, PlaneKind::Depth, PlaneKind::Mask}) {
+            const std::vector<UInt32> want = reference_turn(plan, plane, kind, 0x80402010u);
+            for (int threads : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " by " << c.degrees
+                                                << " kind " << int(kind) << " on " << threads);
+                std::vector<UInt32> got;
+                ASSERT_TRUE(rotate_values(plan, plane, kind, 0x80402010u, got, nullptr, threads));
+                ASSERT_EQ(got.size(), want.size());
+                for (size_t i = 0; i < want.size(); ++i)
+                    ASSERT_EQ(got[i], want[i])
+                        << "at " << i % size_t(plan.w3) << ", " << i / size_t(plan.w3);
+            }
+        }
+    }
+}
+
 TEST(Skew, PlansNormaliseTheAngleAndSizeTheResult) {
     constexpr double kPi = 3.14159265358979323846;
     const ShearPlan zero = plan_rotation(40, 30, 0);
@@ -506,6 +577,67 @@ std::vector<UInt32> gDelays;  // of each progress display the turns started
 
 // A turn stopped at the progress display leaves the document as it was, records nothing and
 // shows no alert; left to run, its reports climb to the end.
+// A layer of noise in a clear margin, taller and wider than a tile, with a mask of noise, placed
+// off the tiles' rows, turns to the values its planes' rows read one by one give when turned
+// (its planes are read and written whole across the tiles' seams), bounded by what shows.
+TEST_F(Rotating, ALayerAcrossTileSeamsTurnsToItsRowsTurnedValues) {
+    constexpr short w = 310, h = 500;
+    layer* l = AddLayer(7, 5, w, h, 0);
+    ASSERT_TRUE(initialize_layer_mask(l, l->bounds, l->bounds, 0));
+    UInt32 seed = 4321;
+    std::vector<UInt32> colour(size_t(w) * h), mask(size_t(w) * h);
+    std::vector<UInt8> bytes(w);
+    for (short y = 0; y < h; ++y) {
+        UInt32* row = &colour[size_t(y) * w];
+        for (short x = 0; x < w; ++x) {
+            row[x] = seed = seed * 1664525u + 1013904223u;
+            // A clear margin, so that the turned bounds lie inside the turned rectangle.
+            if (x < 20 || y < 30 || x >= w - 15 || y >= h - 25) row[x] |= 0xFF000000u;
+            bytes[size_t(x)] = UInt8(seed >> 13);
+            mask[size_t(y) * w + size_t(x)] = bytes[size_t(x)];
+        }
+        RIP_pb_put(l->pd, y, 0, w, row);
+        RIP_pb_put_mask_packed(l->mask->pixels, y, 0, w, bytes.data());
+    }
+    l->selected = 1;
+    set_floating_picture(doc, l);
+    ASSERT_TRUE(perform_rotate(30));
+    const ShearPlan plan = plan_rotation(w, h, 30 * M_PI / 180);
+    std::vector<UInt32> want_colour, want_mask;
+    ASSERT_TRUE(
+        rotate_values(plan, colour, PlaneKind::Colour, 0xFF000000u, want_colour, nullptr, 1));
+    ASSERT_TRUE(rotate_values(plan, mask, PlaneKind::Mask, 0, want_mask, nullptr, 1));
+    layer* n = First();
+    ASSERT_NE(n, l);
+    ASSERT_NE(n->mask, nullptr);
+    std::vector<UInt32> row(size_t(plan.w3));
+    std::vector<UInt8> mask_row(size_t(plan.w3));
+    for (long y = 0; y < plan.h2; ++y) {
+        RIP_pb_get(n->pd, short(n->data_top + y), n->data_left, short(plan.w3), row.data());
+        ASSERT_TRUE(std::equal(row.begin(), row.end(), want_colour.begin() + y * plan.w3))
+            << "row " << y;
+        RIP_pb_get_mask_packed(n->mask->pixels, short(y), 0, short(plan.w3), mask_row.data(),
+                               false);
+        for (long x = 0; x < plan.w3; ++x)
+            ASSERT_EQ(mask_row[size_t(x)], want_mask[size_t(y * plan.w3 + x)]) << x << ", " << y;
+    }
+    // The bounds hold the turned pixels whose transparency differs from the layer's clear.
+    long top = plan.h2, left = plan.w3, bottom = -1, right = -1;
+    for (long y = 0; y < plan.h2; ++y)
+        for (long x = 0; x < plan.w3; ++x)
+            if ((want_colour[size_t(y * plan.w3 + x)] ^ 0xFF000000u) & 0xFF000000u) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    const long ox = n->data_left + n->origin_h, oy = n->data_top + n->origin_v;
+    EXPECT_EQ(n->bounds.left - ox, left);
+    EXPECT_EQ(n->bounds.right - ox, right + 1);
+    EXPECT_EQ(n->bounds.top - oy, top);
+    EXPECT_EQ(n->bounds.bottom - oy, bottom + 1);
+}
+
 TEST_F(Rotating, AStoppedTurnLeavesTheDocumentAsItWas) {
     DocumentServices s = document_services();
     s.wk_fraction = [](float f) {

@@ -77,6 +77,80 @@ TEST_F(Spans, BlockWritesPutWhatEachRowWritePuts) {
     }
 }
 
+// A tile written whole in two blocks, as words or as mask bytes, keeps the first block's rows
+// when it is pushed out to the paging file between them: taken unfilled again, its written rows
+// are read back.
+TEST_F(Spans, BlocksOfAWholeTilePagedOutBetweenThemKeepTheirRows) {
+    for (const bool mask : {false, true}) {
+        SCOPED_TRACE(mask ? "mask" : "words");
+        IPictureDatabase* db = Make(240, 240, 7);
+        IPictureDatabase* other = Make(240 * 4, 240 * 4);
+        const int across = mask ? kMaskTileWidth : 240;
+        const Rect whole{0, 0, 240, short(across)};
+        std::vector<UInt32> in(size_t(240) * size_t(across));
+        std::iota(in.begin(), in.end(), 0x10000u);
+        std::vector<UInt8> bytes(in.size());
+        std::transform(in.begin(), in.end(), bytes.begin(), [](UInt32 v) { return UInt8(v * 7); });
+        auto put = [&](int from, int to) {
+            if (!mask)
+                return db->pb_put_block(short(from), 0, short(to - from), 240,
+                                        in.data() + from * 240, &whole);
+            for (int r = from; r < to; ++r)
+                db->pb_put_mask_packed(short(r), 0, short(across), bytes.data() + r * across,
+                                       &whole);
+        };
+        put(0, 120);
+        FillPattern(other, 240 * 4, 240 * 4);  // pushes the tile out
+        ASSERT_EQ(db->GetTileControl(0)->GetTile(), nullptr);
+        put(120, 240);
+        std::vector<UInt32> row(240);
+        std::vector<UInt8> row_bytes(static_cast<size_t>(across));
+        for (int r = 0; r < 240; ++r) {
+            if (mask) {
+                db->pb_get_mask_packed(short(r), 0, short(across), row_bytes.data(), false);
+                ASSERT_TRUE(
+                    std::equal(row_bytes.begin(), row_bytes.end(), bytes.begin() + r * across))
+                    << "row " << r;
+            } else {
+                db->pb_get(short(r), 0, 240, row.data());
+                ASSERT_TRUE(std::equal(row.begin(), row.end(), in.begin() + r * 240))
+                    << "row " << r;
+            }
+        }
+    }
+}
+
+// A rectangle written whole in blocks of rows from several threads, its tiles wholly inside
+// taken unfilled, reads back as written, and the tiles it only partly covers keep their constant
+// everywhere else.
+TEST_F(Spans, BlocksOfAWholeRectangleFromSeveralThreadsKeepWhatLiesOutside) {
+    IPictureDatabase* db = Make(720, 720, 7);
+    const Rect whole{100, 5, 600, 700};
+    const int w = whole.right - whole.left, h = whole.bottom - whole.top;
+    std::vector<UInt32> in(size_t(w) * size_t(h));
+    std::iota(in.begin(), in.end(), 0x10000u);
+    constexpr int kBand = 32, kThreads = 4;
+    std::vector<std::thread> workers;
+    for (int k = 0; k < kThreads; ++k)
+        workers.emplace_back([&, k] {
+            for (int y = k * kBand; y < h; y += kThreads * kBand)
+                db->pb_put_block(short(whole.top + y), whole.left, short(std::min(kBand, h - y)),
+                                 short(w), in.data() + size_t(y) * size_t(w), &whole);
+        });
+    for (std::thread& t : workers) t.join();
+    std::vector<UInt32> row(720);
+    for (int r = 0; r < 720; ++r) {
+        db->pb_get(short(r), 0, 720, row.data());
+        for (int c = 0; c < 720; ++c) {
+            const bool inside =
+                r >= whole.top && r < whole.bottom && c >= whole.left && c < whole.right;
+            const UInt32 want =
+                inside ? in[size_t(r - whole.top) * size_t(w) + size_t(c - whole.left)] : 7u;
+            ASSERT_EQ(row[size_t(c)], want) << c << ", " << r;
+        }
+    }
+}
+
 TEST_F(Spans, RowWritesOutsideTheGridAreIgnoredWhole) {
     IPictureDatabase* db = Make(480, 240, 0);
     std::vector<UInt32> in(20, 5);
