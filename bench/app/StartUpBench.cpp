@@ -138,8 +138,11 @@ void add_step_times(const std::string& output, std::map<std::string, double>& to
 
 constexpr const char* kFirstWait = "quitting at the main loop's first wait";
 
+// LUMIVAR_BENCH_START_UP_PROGRAM names another build's check program to time in its place
+// (another commit's, to set beside this one's).
 Run run_program(const std::vector<const char*>& args, const char* marker) {
-    return run_program(LUMIVAR_PROGRAM, args, marker);
+    const char* other = std::getenv("LUMIVAR_BENCH_START_UP_PROGRAM");
+    return run_program(other && *other ? other : LUMIVAR_PROGRAM, args, marker);
 }
 
 Run run_bare_window() { return run_program(LUMIVAR_BARE_WINDOW, {}, kFirstWait); }
