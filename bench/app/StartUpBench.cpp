@@ -234,13 +234,16 @@ void BM_StartUpToFirstInputInTurn(benchmark::State& state) {
     std::string label;
     for (size_t i = 0; i < slowest.size() && i < 8; ++i) {
         char part[160];
-        std::snprintf(part, sizeof part, "%s%s %.2f ms", i ? ", " : "slowest: ",
-                      slowest[i].second.c_str(), slowest[i].first);
+        std::snprintf(part, sizeof part, "%s%s %.2f ms",
+                      i ? ", " : "slowest: ", slowest[i].second.c_str(), slowest[i].first);
         label += part;
     }
     state.SetLabel(label);
 }
-BENCHMARK(BM_StartUpToFirstInputInTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartUpToFirstInputInTurn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The peers alone: the bare Qt window program, and the process and its libraries.
 void BM_BareQtWindowStartUp(benchmark::State& state) {

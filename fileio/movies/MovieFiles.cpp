@@ -114,7 +114,8 @@ bool MovieReader::open(std::istream& in) {
     quiet_libraries();
     auto* buffer = static_cast<unsigned char*>(av().av_malloc(kIOBufferBytes));
     if (!buffer) return s.fail(MovieError::Damaged);
-    s.io = av().avio_alloc_context(buffer, kIOBufferBytes, 0, &in, read_stream, nullptr, seek_stream);
+    s.io =
+        av().avio_alloc_context(buffer, kIOBufferBytes, 0, &in, read_stream, nullptr, seek_stream);
     if (!s.io) {
         av().av_free(buffer);
         return s.fail(MovieError::Damaged);
@@ -138,7 +139,8 @@ bool MovieReader::open(std::istream& in) {
     const std::string most = std::to_string(long(kMaxPictureSide) * kMaxPictureSide);
     std::vector<AVDictionary*> options(s.format->nb_streams, nullptr);
     for (AVDictionary*& d : options) av().av_dict_set(&d, "max_pixels", most.c_str(), 0);
-    const int found = av().avformat_find_stream_info(s.format, options.empty() ? nullptr : options.data());
+    const int found =
+        av().avformat_find_stream_info(s.format, options.empty() ? nullptr : options.data());
     for (AVDictionary*& d : options) av().av_dict_free(&d);
     if (found < 0) return s.fail(MovieError::Damaged);
     const AVCodec* decoder = nullptr;
@@ -185,7 +187,8 @@ bool MovieReader::next_frame(std::vector<UInt32>& pixels) {
             const int read = av().av_read_frame(s.format, s.packet);
             if (read < 0) {
                 s.draining = true;
-                if (av().avcodec_send_packet(s.codec, nullptr) < 0) return s.fail(MovieError::Damaged);
+                if (av().avcodec_send_packet(s.codec, nullptr) < 0)
+                    return s.fail(MovieError::Damaged);
                 break;
             }
             if (s.packet->stream_index != s.stream) {
@@ -207,8 +210,8 @@ bool MovieReader::next_frame(std::vector<UInt32>& pixels) {
         return s.fail(MovieError::Damaged);
     }
     s.scale = av().sws_getCachedContext(s.scale, s.frame->width, s.frame->height,
-                                   AVPixelFormat(s.frame->format), w, h, AV_PIX_FMT_RGB32,
-                                   SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                        AVPixelFormat(s.frame->format), w, h, AV_PIX_FMT_RGB32,
+                                        SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!s.scale) {
         av().av_frame_unref(s.frame);
         return s.fail(MovieError::Damaged);
@@ -334,7 +337,8 @@ bool MovieWriter::open(const std::string& path, short height, short width,
     const AVCodec* encoder = find_encoder(options.kind, &s.codec_name);
     if (!encoder) return s.fail(MovieError::NoEncoder);
     const char* container = options.kind == MovieKind::MP4 ? "mp4" : "webm";
-    if (av().avformat_alloc_output_context2(&s.format, nullptr, container, path.c_str()) < 0 || !s.format)
+    if (av().avformat_alloc_output_context2(&s.format, nullptr, container, path.c_str()) < 0 ||
+        !s.format)
         return s.fail(MovieError::WriteFailed);
     s.stream = av().avformat_new_stream(s.format, nullptr);
     s.codec = av().avcodec_alloc_context3(encoder);
@@ -374,7 +378,7 @@ bool MovieWriter::open(const std::string& path, short height, short width,
     s.frame->height = height;
     if (av().av_frame_get_buffer(s.frame, 0) < 0) return s.fail(MovieError::WriteFailed);
     s.scale = av().sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, c->pix_fmt,
-                             SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!s.scale) return s.fail(MovieError::WriteFailed);
     return true;
 }
@@ -394,7 +398,8 @@ bool MovieWriter::add_frame(const UInt32* pixels) {
 bool MovieWriter::finish() {
     State& s = *s_;
     if (!s.header_written || s.finished || s.error != MovieError::None) return false;
-    if (av().avcodec_send_frame(s.codec, nullptr) < 0 || !s.drain()) return s.fail(MovieError::WriteFailed);
+    if (av().avcodec_send_frame(s.codec, nullptr) < 0 || !s.drain())
+        return s.fail(MovieError::WriteFailed);
     if (av().av_write_trailer(s.format) < 0) return s.fail(MovieError::WriteFailed);
     const int closed = av().avio_closep(&s.format->pb);
     s.file_open = closed < 0;  // a file that could not be closed whole goes

@@ -30,7 +30,7 @@ const MovieLibraries* open_libraries() {
     // Kept for the rest of the run, as linked libraries would be.
     static MovieLibraries calls;
     bool complete = true;
-#define MOVIE_CALL(library, entry)                                                     \
+#define MOVIE_CALL(library, entry)                                                        \
     calls.entry = reinterpret_cast<decltype(calls.entry)>(dlsym(library.handle, #entry)); \
     complete = complete && calls.entry;
 #include "fileio/movies/MovieCalls.def"

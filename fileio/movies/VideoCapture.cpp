@@ -154,7 +154,8 @@ private:
         if (jpeg_) {
             packet_->data = const_cast<uint8_t*>(bytes);
             packet_->size = int(length);
-            if (av().avcodec_send_packet(jpeg_, packet_) < 0 || av().avcodec_receive_frame(jpeg_, decoded_) < 0)
+            if (av().avcodec_send_packet(jpeg_, packet_) < 0 ||
+                av().avcodec_receive_frame(jpeg_, decoded_) < 0)
                 return false;
             for (int i = 0; i < 4; ++i) {
                 planes[i] = decoded_->data[i];
@@ -166,8 +167,8 @@ private:
         } else if (length < size_t(stride_) * size_t(height_)) {
             return false;  // a frame cut short
         }
-        scale_ = av().sws_getCachedContext(scale_, w, h, from, width_, height_, AV_PIX_FMT_RGB32, SWS_BICUBIC,
-                                      nullptr, nullptr, nullptr);
+        scale_ = av().sws_getCachedContext(scale_, w, h, from, width_, height_, AV_PIX_FMT_RGB32,
+                                           SWS_BICUBIC, nullptr, nullptr, nullptr);
         const bool scaled = scale_ && scale_to_pixels(scale_, planes, strides, h, width_, height_, rows_, pixels);
         if (jpeg_) av().av_frame_unref(decoded_);
         return scaled;

@@ -89,7 +89,8 @@ OSStatus PMHandOverFile(PMPrintSettings settings, const std::string& spool, cons
             const PrintModule* module = print_module();
             if (!module) return kPMGeneralError;
             const std::string one_line = title.empty() ? std::string("Lumivar") : title;
-            const int job = module->print_file(settings->printer.c_str(), spool.c_str(), one_line.c_str(), mime);
+            const int job = module->print_file(settings->printer.c_str(), spool.c_str(),
+                                               one_line.c_str(), mime);
             return job > 0 ? noErr : kPMGeneralError;
         }
     }

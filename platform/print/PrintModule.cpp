@@ -23,10 +23,12 @@ const PrintModule* open_module() {
         path.assign(exe, size_t(n));
     }
     const std::string folder = path.substr(0, path.rfind('/') + 1);
-    for (const std::string& at : {folder + "lumivar-print.so", folder + "../lib/lumivar/lumivar-print.so"}) {
+    for (const std::string& at :
+         {folder + "lumivar-print.so", folder + "../lib/lumivar/lumivar-print.so"}) {
         void* module = dlopen(at.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) continue;
-        auto entry = reinterpret_cast<const PrintModule* (*)()>(dlsym(module, "lumivar_print_module"));
+        auto entry =
+            reinterpret_cast<const PrintModule* (*)()>(dlsym(module, "lumivar_print_module"));
         if (const PrintModule* table = entry ? entry() : nullptr) return table;
         dlclose(module);
     }

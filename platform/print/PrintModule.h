@@ -17,12 +17,12 @@ struct PrintModule {
     OSStatus (*page_setup_dialog)(PMPageFormat format, bool* accepted);
     // The Print dialog with the extensions' panels as its option tabs; the choices go into the
     // settings and format.
-    OSStatus (*print_dialog)(PMPrintSettings settings, PMPageFormat format, const PrintPanels* panels,
-                             bool* accepted);
+    OSStatus (*print_dialog)(PMPrintSettings settings, PMPageFormat format,
+                             const PrintPanels* panels, bool* accepted);
     // The Print dialog laid out as it would show, its first panel's tab in front, drawn into a
     // PNG file at path.
-    void (*draw_print_dialog)(PMPrintSettings settings, PMPageFormat format, const PrintPanels* panels,
-                              const char* path);
+    void (*draw_print_dialog)(PMPrintSettings settings, PMPageFormat format,
+                              const PrintPanels* panels, const char* path);
     // The spool file to the printer's queue (the default queue when printer is empty) as mime;
     // the job's number, or 0 when there is no queue or it refused the job.
     int (*print_file)(const char* printer, const char* spool, const char* title, const char* mime);

@@ -9,7 +9,6 @@
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTabWidget>
-
 #include <algorithm>
 #include <string>
 
@@ -18,7 +17,8 @@
 namespace {
 
 void to_printer(PMPageFormat format, QPrinter& printer) {
-    printer.setPageSize(QPageSize(QSizeF(format->paper_width, format->paper_height), QPageSize::Point));
+    printer.setPageSize(
+        QPageSize(QSizeF(format->paper_width, format->paper_height), QPageSize::Point));
     printer.setPageOrientation(format->landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
@@ -47,7 +47,8 @@ void draw_print_dialog(PMPrintSettings settings, PMPageFormat format, const Prin
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     QPrinter printer;
     to_printer(format, printer);
-    if (!settings->printer.empty()) printer.setPrinterName(QString::fromStdString(settings->printer));
+    if (!settings->printer.empty())
+        printer.setPrinterName(QString::fromStdString(settings->printer));
     QPrintDialog dialog(&printer);
     add_tabs(dialog, *panels);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
@@ -60,7 +61,8 @@ void draw_print_dialog(PMPrintSettings settings, PMPageFormat format, const Prin
             if (QWidget* view = p->panelView()) {
                 const int at = tabs->indexOf(view);
                 if (at < 0) continue;
-                for (QWidget* w = tabs; w && w != &dialog; w = w->parentWidget()) w->setVisible(true);
+                for (QWidget* w = tabs; w && w != &dialog; w = w->parentWidget())
+                    w->setVisible(true);
                 tabs->setCurrentIndex(at);
             }
     dialog.adjustSize();
@@ -87,7 +89,8 @@ OSStatus print_dialog(PMPrintSettings settings, PMPageFormat format, const Print
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kPMGeneralError;
     QPrinter printer;
     to_printer(format, printer);
-    if (!settings->printer.empty()) printer.setPrinterName(QString::fromStdString(settings->printer));
+    if (!settings->printer.empty())
+        printer.setPrinterName(QString::fromStdString(settings->printer));
     QPrintDialog dialog(&printer);
     add_tabs(dialog, *panels);
     *accepted = dialog.exec() == QDialog::Accepted;
@@ -128,4 +131,6 @@ const PrintModule kModule{page_setup_dialog, print_dialog, draw_print_dialog, pr
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const PrintModule* lumivar_print_module() { return &kModule; }
+extern "C" __attribute__((visibility("default"))) const PrintModule* lumivar_print_module() {
+    return &kModule;
+}

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "RunCommand.h"
-#include "fileio/movies/MovieLibraries.h"
 #include "SourceTree.h"
 #include "core/KVStringUTF8.h"
-#include "fileio/movies/FrameStackFile.h"
 #include "document/DocumentFixture.h"
+#include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/MovieFiles.h"
+#include "fileio/movies/MovieLibraries.h"
 #include "fileio/movies/VideoCapture.h"
 #include "platform/testing/TempFolder.h"
 

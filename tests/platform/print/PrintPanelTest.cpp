@@ -3,22 +3,21 @@
 // their page range, and the dialog's answered form with and without the module.
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QWidget>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QCheckBox>
-#include <QtWidgets/QWidget>
 
 #include "platform/print/PrintDialogExtension.h"
 #include "platform/print/PrintJobs.h"
 #include "platform/print/PrintModule.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/testing/Answerer.h"
-#include "platform/testing/TestApplication.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/TestApplication.h"
 
 namespace {
 
