@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/AlternateRounds.h"
 #include "bench/OursOverPeer.h"
 
 namespace {
@@ -137,8 +138,11 @@ void add_step_times(const std::string& output, std::map<std::string, double>& to
 
 constexpr const char* kFirstWait = "quitting at the main loop's first wait";
 
+// LUMIVAR_BENCH_START_UP_PROGRAM names another build's check program to time in its place
+// (another commit's, to set beside this one's).
 Run run_program(const std::vector<const char*>& args, const char* marker) {
-    return run_program(LUMIVAR_PROGRAM, args, marker);
+    const char* other = std::getenv("LUMIVAR_BENCH_START_UP_PROGRAM");
+    return run_program(other && *other ? other : LUMIVAR_PROGRAM, args, marker);
 }
 
 Run run_bare_window() { return run_program(LUMIVAR_BARE_WINDOW, {}, kFirstWait); }
@@ -198,6 +202,48 @@ void BM_ProgramStartUpAndQuit(benchmark::State& state) {
     state.SetLabel(label);
 }
 BENCHMARK(BM_ProgramStartUpAndQuit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Start-up to the first input against the bare window program's, in alternate rounds (ours,
+// then the peer, five rounds an iteration) so that both see the same load: each side's median
+// and spread, and ours_over_peer (the goal: at most 2). The slowest steps of ours go in the
+// label, as above.
+void BM_StartUpToFirstInputInTurn(benchmark::State& state) {
+    run_program({"--quit-after-start"}, kFirstWait);
+    run_bare_window();
+    std::vector<double> ours, peer;
+    std::map<std::string, double> steps;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            const Run run = run_program({"--quit-after-start", "--trace-start-up"}, kFirstWait);
+            const Run bare = run_bare_window();
+            if (!run.ok || !bare.ok) {
+                state.SkipWithError("a program did not start and quit cleanly");
+                return;
+            }
+            ours.push_back(run.to_first_wait * 1e9);
+            peer.push_back(bare.to_first_wait * 1e9);
+            add_step_times(run.output, steps);
+        }
+        state.SetIterationTime(0.001);
+    }
+    const double runs = double(ours.size());
+    report_rounds(state, ours, peer);
+    std::vector<std::pair<double, std::string>> slowest;
+    for (const auto& [name, ms] : steps) slowest.push_back({ms / runs, name});
+    std::sort(slowest.rbegin(), slowest.rend());
+    std::string label;
+    for (size_t i = 0; i < slowest.size() && i < 8; ++i) {
+        char part[160];
+        std::snprintf(part, sizeof part, "%s%s %.2f ms",
+                      i ? ", " : "slowest: ", slowest[i].second.c_str(), slowest[i].first);
+        label += part;
+    }
+    state.SetLabel(label);
+}
+BENCHMARK(BM_StartUpToFirstInputInTurn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The peers alone: the bare Qt window program, and the process and its libraries.
 void BM_BareQtWindowStartUp(benchmark::State& state) {

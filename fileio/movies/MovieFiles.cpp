@@ -1,13 +1,5 @@
 #include "fileio/movies/MovieFiles.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,16 +10,20 @@ extern "C" {
 #include "core/KVStringUTF8.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/movies/FrameStackFile.h"
+#include "fileio/movies/MovieLibraries.h"
 #include "fileio/movies/PixelScaling.h"
 
 namespace {
 
 constexpr int kIOBufferBytes = 1 << 15;
 
+// The libraries' entries, reached only once an open has found the libraries.
+const MovieLibraries& av() { return *movie_libraries_if_open(); }
+
 // The library's messages are not shown: a failure is reported by the result.
 void quiet_libraries() {
     static const bool once = [] {
-        av_log_set_level(AV_LOG_QUIET);
+        av().av_log_set_level(AV_LOG_QUIET);
         return true;
     }();
     (void)once;
@@ -82,13 +78,15 @@ struct MovieReader::State {
     bool draining = false, ended = false;
 
     ~State() {
-        sws_freeContext(scale);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
-        if (io) av_freep(&io->buffer);
-        avio_context_free(&io);
+        // Nothing of the libraries' was had without them.
+        if (!movie_libraries_if_open()) return;
+        av().sws_freeContext(scale);
+        av().av_packet_free(&packet);
+        av().av_frame_free(&frame);
+        av().avcodec_free_context(&codec);
+        av().avformat_close_input(&format);
+        if (io) av().av_freep(&io->buffer);
+        av().avio_context_free(&io);
     }
     bool fail(MovieError e) {
         error = e;
@@ -111,20 +109,22 @@ const MovieInfo& MovieReader::info() const { return s_->info; }
 MovieError MovieReader::error() const { return s_->error; }
 
 bool MovieReader::open(std::istream& in) {
-    quiet_libraries();
     State& s = *s_;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIOBufferBytes));
+    if (!movie_libraries()) return s.fail(MovieError::NotAMovie);
+    quiet_libraries();
+    auto* buffer = static_cast<unsigned char*>(av().av_malloc(kIOBufferBytes));
     if (!buffer) return s.fail(MovieError::Damaged);
-    s.io = avio_alloc_context(buffer, kIOBufferBytes, 0, &in, read_stream, nullptr, seek_stream);
+    s.io =
+        av().avio_alloc_context(buffer, kIOBufferBytes, 0, &in, read_stream, nullptr, seek_stream);
     if (!s.io) {
-        av_free(buffer);
+        av().av_free(buffer);
         return s.fail(MovieError::Damaged);
     }
-    s.format = avformat_alloc_context();
+    s.format = av().avformat_alloc_context();
     if (!s.format) return s.fail(MovieError::Damaged);
     s.format->pb = s.io;
     s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&s.format, nullptr, nullptr, nullptr) < 0) {
+    if (av().avformat_open_input(&s.format, nullptr, nullptr, nullptr) < 0) {
         // The context is freed by the failed open.
         s.format = nullptr;
         return s.fail(MovieError::NotAMovie);
@@ -138,24 +138,25 @@ bool MovieReader::open(std::istream& in) {
     // The decoders that look at the first frames are kept to a document's size as well.
     const std::string most = std::to_string(long(kMaxPictureSide) * kMaxPictureSide);
     std::vector<AVDictionary*> options(s.format->nb_streams, nullptr);
-    for (AVDictionary*& d : options) av_dict_set(&d, "max_pixels", most.c_str(), 0);
-    const int found = avformat_find_stream_info(s.format, options.empty() ? nullptr : options.data());
-    for (AVDictionary*& d : options) av_dict_free(&d);
+    for (AVDictionary*& d : options) av().av_dict_set(&d, "max_pixels", most.c_str(), 0);
+    const int found =
+        av().avformat_find_stream_info(s.format, options.empty() ? nullptr : options.data());
+    for (AVDictionary*& d : options) av().av_dict_free(&d);
     if (found < 0) return s.fail(MovieError::Damaged);
     const AVCodec* decoder = nullptr;
-    s.stream = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    s.stream = av().av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (s.stream < 0 || !decoder) return s.fail(MovieError::NotAMovie);
     const AVStream* st = s.format->streams[s.stream];
     if (!s.claims_fit(st) || !side_fits(st->codecpar->width) || !side_fits(st->codecpar->height))
         return s.fail(MovieError::TooLarge);
-    s.codec = avcodec_alloc_context3(decoder);
-    if (!s.codec || avcodec_parameters_to_context(s.codec, st->codecpar) < 0)
+    s.codec = av().avcodec_alloc_context3(decoder);
+    if (!s.codec || av().avcodec_parameters_to_context(s.codec, st->codecpar) < 0)
         return s.fail(MovieError::Damaged);
     s.codec->max_pixels = int64_t(kMaxPictureSide) * kMaxPictureSide;
     s.codec->thread_count = 0;
-    if (avcodec_open2(s.codec, decoder, nullptr) < 0) return s.fail(MovieError::Damaged);
-    s.frame = av_frame_alloc();
-    s.packet = av_packet_alloc();
+    if (av().avcodec_open2(s.codec, decoder, nullptr) < 0) return s.fail(MovieError::Damaged);
+    s.frame = av().av_frame_alloc();
+    s.packet = av().av_packet_alloc();
     if (!s.frame || !s.packet) return s.fail(MovieError::Damaged);
     s.info.width = short(st->codecpar->width);
     s.info.height = short(st->codecpar->height);
@@ -170,7 +171,7 @@ bool MovieReader::next_frame(std::vector<UInt32>& pixels) {
     if (!s.codec || s.ended || s.error != MovieError::None) return false;
     if (s.given >= kMostMovieFrames) return s.fail(MovieError::TooLarge);
     for (;;) {
-        const int got = avcodec_receive_frame(s.codec, s.frame);
+        const int got = av().avcodec_receive_frame(s.codec, s.frame);
         if (got == 0) break;
         if (got == AVERROR_EOF) {
             s.ended = true;
@@ -183,18 +184,19 @@ bool MovieReader::next_frame(std::vector<UInt32>& pixels) {
         }
         // The next packet of the video, or the decoder drained at the file's end.
         for (;;) {
-            const int read = av_read_frame(s.format, s.packet);
+            const int read = av().av_read_frame(s.format, s.packet);
             if (read < 0) {
                 s.draining = true;
-                if (avcodec_send_packet(s.codec, nullptr) < 0) return s.fail(MovieError::Damaged);
+                if (av().avcodec_send_packet(s.codec, nullptr) < 0)
+                    return s.fail(MovieError::Damaged);
                 break;
             }
             if (s.packet->stream_index != s.stream) {
-                av_packet_unref(s.packet);
+                av().av_packet_unref(s.packet);
                 continue;
             }
-            const int sent = avcodec_send_packet(s.codec, s.packet);
-            av_packet_unref(s.packet);
+            const int sent = av().avcodec_send_packet(s.codec, s.packet);
+            av().av_packet_unref(s.packet);
             // A damaged packet is skipped, as players do; the frames around it still come.
             if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
                 return s.fail(MovieError::Damaged);
@@ -204,19 +206,19 @@ bool MovieReader::next_frame(std::vector<UInt32>& pixels) {
     const int w = s.info.width, h = s.info.height;
     // Every frame comes at the movie's size, whatever size a frame of its own says.
     if (s.frame->width < 1 || s.frame->height < 1) {
-        av_frame_unref(s.frame);
+        av().av_frame_unref(s.frame);
         return s.fail(MovieError::Damaged);
     }
-    s.scale = sws_getCachedContext(s.scale, s.frame->width, s.frame->height,
-                                   AVPixelFormat(s.frame->format), w, h, AV_PIX_FMT_RGB32,
-                                   SWS_BICUBIC, nullptr, nullptr, nullptr);
+    s.scale = av().sws_getCachedContext(s.scale, s.frame->width, s.frame->height,
+                                        AVPixelFormat(s.frame->format), w, h, AV_PIX_FMT_RGB32,
+                                        SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!s.scale) {
-        av_frame_unref(s.frame);
+        av().av_frame_unref(s.frame);
         return s.fail(MovieError::Damaged);
     }
     const bool scaled = scale_to_pixels(s.scale, s.frame->data, s.frame->linesize, s.frame->height,
                                         w, h, s.rows, pixels);
-    av_frame_unref(s.frame);
+    av().av_frame_unref(s.frame);
     if (!scaled) return s.fail(MovieError::Damaged);
     ++s.given;
     return true;
@@ -239,12 +241,13 @@ struct MovieWriter::State {
     MovieError error = MovieError::None;
 
     ~State() {
-        if (format && file_open) avio_closep(&format->pb);
-        sws_freeContext(scale);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
-        avformat_free_context(format);
+        if (!movie_libraries_if_open()) return;
+        if (format && file_open) av().avio_closep(&format->pb);
+        av().sws_freeContext(scale);
+        av().av_packet_free(&packet);
+        av().av_frame_free(&frame);
+        av().avcodec_free_context(&codec);
+        av().avformat_free_context(format);
         if (!finished && file_open) unlink(path.c_str());
     }
     bool fail(MovieError e) {
@@ -254,13 +257,13 @@ struct MovieWriter::State {
     // Every packet the encoder has ready goes to the file.
     bool drain() {
         for (;;) {
-            const int got = avcodec_receive_packet(codec, packet);
+            const int got = av().avcodec_receive_packet(codec, packet);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
             if (got < 0) return fail(MovieError::WriteFailed);
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            av().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const int written = av_interleaved_write_frame(format, packet);
-            av_packet_unref(packet);
+            const int written = av().av_interleaved_write_frame(format, packet);
+            av().av_packet_unref(packet);
             if (written < 0) return fail(MovieError::WriteFailed);
         }
     }
@@ -284,7 +287,7 @@ const AVCodec* find_encoder(MovieKind kind, std::string* name) {
     static const Choice mp4[] = {{"libx264", "h264"}, {"mpeg4", "mpeg4"}};
     static const Choice webm[] = {{"libvpx-vp9", "vp9"}, {"libvpx", "vp8"}};
     for (const Choice& c : kind == MovieKind::MP4 ? mp4 : webm)
-        if (const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder)) {
+        if (const AVCodec* codec = av().avcodec_find_encoder_by_name(c.encoder)) {
             *name = c.name;
             return codec;
         }
@@ -302,8 +305,8 @@ void set_quality(AVCodecContext* c, const std::string& name, int quality) {
     const double q = std::clamp(quality, 0, 100) / 100.0;
     if (name == "h264") {
         // Constant rate factor: 51 the smallest file, 0 lossless; 100 stops at 10.
-        av_opt_set_int(c->priv_data, "crf", std::lround(51 - q * 41), 0);
-        av_opt_set(c->priv_data, "preset", "medium", 0);
+        av().av_opt_set_int(c->priv_data, "crf", std::lround(51 - q * 41), 0);
+        av().av_opt_set(c->priv_data, "preset", "medium", 0);
     } else if (name == "mpeg4") {
         // A fixed quantiser from 31 (coarsest) to 2 (finest).
         c->flags |= AV_CODEC_FLAG_QSCALE;
@@ -311,10 +314,10 @@ void set_quality(AVCodecContext* c, const std::string& name, int quality) {
     } else {
         // Constant quality from 63 (coarsest) to 4, without a bit rate of its own.
         c->bit_rate = 0;
-        av_opt_set_int(c->priv_data, "crf", std::lround(63 - q * 59), 0);
-        av_opt_set(c->priv_data, "deadline", "good", 0);
-        av_opt_set_int(c->priv_data, "cpu-used", name == "vp9" ? 5 : 4, 0);
-        if (name == "vp9") av_opt_set_int(c->priv_data, "row-mt", 1, 0);
+        av().av_opt_set_int(c->priv_data, "crf", std::lround(63 - q * 59), 0);
+        av().av_opt_set(c->priv_data, "deadline", "good", 0);
+        av().av_opt_set_int(c->priv_data, "cpu-used", name == "vp9" ? 5 : 4, 0);
+        if (name == "vp9") av().av_opt_set_int(c->priv_data, "row-mt", 1, 0);
     }
 }
 
@@ -322,28 +325,30 @@ void set_quality(AVCodecContext* c, const std::string& name, int quality) {
 
 bool MovieWriter::open(const std::string& path, short height, short width,
                        const MovieOptions& options) {
-    quiet_libraries();
     State& s = *s_;
     if (!side_fits(width) || !side_fits(height) || !(options.frames_per_second > 0) ||
         options.frames_per_second > 120)
         return s.fail(MovieError::TooLarge);
+    if (!movie_libraries()) return s.fail(MovieError::NoEncoder);
+    quiet_libraries();
     s.path = path;
     s.height = height;
     s.width = width;
     const AVCodec* encoder = find_encoder(options.kind, &s.codec_name);
     if (!encoder) return s.fail(MovieError::NoEncoder);
     const char* container = options.kind == MovieKind::MP4 ? "mp4" : "webm";
-    if (avformat_alloc_output_context2(&s.format, nullptr, container, path.c_str()) < 0 || !s.format)
+    if (av().avformat_alloc_output_context2(&s.format, nullptr, container, path.c_str()) < 0 ||
+        !s.format)
         return s.fail(MovieError::WriteFailed);
-    s.stream = avformat_new_stream(s.format, nullptr);
-    s.codec = avcodec_alloc_context3(encoder);
-    s.frame = av_frame_alloc();
-    s.packet = av_packet_alloc();
+    s.stream = av().avformat_new_stream(s.format, nullptr);
+    s.codec = av().avcodec_alloc_context3(encoder);
+    s.frame = av().av_frame_alloc();
+    s.packet = av().av_packet_alloc();
     if (!s.stream || !s.codec || !s.frame || !s.packet) return s.fail(MovieError::WriteFailed);
     AVCodecContext* c = s.codec;
     c->width = width;
     c->height = height;
-    const AVRational rate = av_d2q(options.frames_per_second, 100000);
+    const AVRational rate = av().av_d2q(options.frames_per_second, 100000);
     c->time_base = av_inv_q(rate);
     c->framerate = rate;
     c->gop_size = std::max(1, int(std::lround(options.frames_per_second)) * 2);
@@ -358,22 +363,22 @@ bool MovieWriter::open(const std::string& path, short height, short width,
     c->color_range = AVCOL_RANGE_MPEG;
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     set_quality(c, s.codec_name, options.quality);
-    if (avcodec_open2(c, encoder, nullptr) < 0) return s.fail(MovieError::NoEncoder);
-    if (avcodec_parameters_from_context(s.stream->codecpar, c) < 0)
+    if (av().avcodec_open2(c, encoder, nullptr) < 0) return s.fail(MovieError::NoEncoder);
+    if (av().avcodec_parameters_from_context(s.stream->codecpar, c) < 0)
         return s.fail(MovieError::WriteFailed);
     s.stream->time_base = c->time_base;
     s.stream->avg_frame_rate = rate;
-    if (avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+    if (av().avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
         return s.fail(MovieError::WriteFailed);
     s.file_open = true;
-    if (avformat_write_header(s.format, nullptr) < 0) return s.fail(MovieError::WriteFailed);
+    if (av().avformat_write_header(s.format, nullptr) < 0) return s.fail(MovieError::WriteFailed);
     s.header_written = true;
     s.frame->format = c->pix_fmt;
     s.frame->width = width;
     s.frame->height = height;
-    if (av_frame_get_buffer(s.frame, 0) < 0) return s.fail(MovieError::WriteFailed);
-    s.scale = sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, c->pix_fmt,
-                             SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (av().av_frame_get_buffer(s.frame, 0) < 0) return s.fail(MovieError::WriteFailed);
+    s.scale = av().sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, c->pix_fmt,
+                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!s.scale) return s.fail(MovieError::WriteFailed);
     return true;
 }
@@ -382,20 +387,21 @@ bool MovieWriter::add_frame(const UInt32* pixels) {
     State& s = *s_;
     if (!s.header_written || s.finished || s.error != MovieError::None) return false;
     if (s.next_pts >= kMostMovieFrames) return s.fail(MovieError::TooLarge);
-    if (av_frame_make_writable(s.frame) < 0) return s.fail(MovieError::WriteFailed);
+    if (av().av_frame_make_writable(s.frame) < 0) return s.fail(MovieError::WriteFailed);
     if (!scale_from_pixels(s.scale, pixels, s.width, s.height, s.rows, s.frame->data, s.frame->linesize))
         return s.fail(MovieError::WriteFailed);
     s.frame->pts = s.next_pts++;
-    if (avcodec_send_frame(s.codec, s.frame) < 0) return s.fail(MovieError::WriteFailed);
+    if (av().avcodec_send_frame(s.codec, s.frame) < 0) return s.fail(MovieError::WriteFailed);
     return s.drain();
 }
 
 bool MovieWriter::finish() {
     State& s = *s_;
     if (!s.header_written || s.finished || s.error != MovieError::None) return false;
-    if (avcodec_send_frame(s.codec, nullptr) < 0 || !s.drain()) return s.fail(MovieError::WriteFailed);
-    if (av_write_trailer(s.format) < 0) return s.fail(MovieError::WriteFailed);
-    const int closed = avio_closep(&s.format->pb);
+    if (av().avcodec_send_frame(s.codec, nullptr) < 0 || !s.drain())
+        return s.fail(MovieError::WriteFailed);
+    if (av().av_write_trailer(s.format) < 0) return s.fail(MovieError::WriteFailed);
+    const int closed = av().avio_closep(&s.format->pb);
     s.file_open = closed < 0;  // a file that could not be closed whole goes
     if (closed < 0) return s.fail(MovieError::WriteFailed);
     s.finished = true;

@@ -1,15 +1,12 @@
 // The program's pixels in and out of swscale. Its vector code reads and writes whole blocks
 // past a row's end, so the rows it touches are kept in a padded buffer of their own, never in
-// the caller's pixels.
+// the caller's pixels. Both calls are made once the movie libraries are open.
 #pragma once
-
-extern "C" {
-#include <libswscale/swscale.h>
-}
 
 #include <cstring>
 #include <vector>
 
+#include "fileio/movies/MovieLibraries.h"
 #include "platform/core/MacTypes.h"
 
 struct PaddedRows {
@@ -36,7 +33,9 @@ inline bool scale_to_pixels(SwsContext* scale, const uint8_t* const planes[], co
     if (!rows.fit(width, height)) return false;
     uint8_t* out[4] = {rows.row(0), nullptr, nullptr, nullptr};
     const int out_strides[4] = {rows.stride, 0, 0, 0};
-    if (sws_scale(scale, planes, strides, 0, source_height, out, out_strides) != height) return false;
+    if (movie_libraries_if_open()->sws_scale(scale, planes, strides, 0, source_height, out,
+                                             out_strides) != height)
+        return false;
     try {
         pixels.resize(size_t(width) * size_t(height));
     } catch (const std::bad_alloc&) {
@@ -58,5 +57,6 @@ inline bool scale_from_pixels(SwsContext* scale, const UInt32* pixels, int width
         std::memcpy(rows.row(y), pixels + size_t(y) * size_t(width), size_t(width) * 4);
     const uint8_t* in[4] = {rows.row(0), nullptr, nullptr, nullptr};
     const int in_strides[4] = {rows.stride, 0, 0, 0};
-    return sws_scale(scale, in, in_strides, 0, height, planes, strides) == height;
+    return movie_libraries_if_open()->sws_scale(scale, in, in_strides, 0, height, planes,
+                                                strides) == height;
 }

@@ -1,11 +1,5 @@
 #include "fileio/movies/VideoCapture.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
-
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <poll.h>
@@ -22,9 +16,13 @@ extern "C" {
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
+#include "fileio/movies/MovieLibraries.h"
 #include "fileio/movies/PixelScaling.h"
 
 namespace {
+
+// The libraries' entries, reached only once a device's open has found the libraries.
+const MovieLibraries& av() { return *movie_libraries_if_open(); }
 
 int xioctl(int fd, unsigned long request, void* arg) {
     int r;
@@ -54,12 +52,15 @@ public:
                 if (m.at != MAP_FAILED) munmap(m.at, m.length);
             close(fd_);
         }
-        sws_freeContext(scale_);
-        av_frame_free(&decoded_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&jpeg_);
+        if (!movie_libraries_if_open()) return;
+        av().sws_freeContext(scale_);
+        av().av_frame_free(&decoded_);
+        av().av_packet_free(&packet_);
+        av().avcodec_free_context(&jpeg_);
     }
     bool open(const std::string& path, std::string* why) {
+        // Every frame is converted through them.
+        if (!movie_libraries()) return said(why, "the movie libraries cannot be opened");
         fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0) return said(why, "it cannot be opened: " + std::string(std::strerror(errno)));
         if (!captures(fd_)) return said(why, "it does not capture video");
@@ -80,11 +81,11 @@ public:
         stride_ = pix.bytesperline;
         pixel_format_ = pix.pixelformat;
         if (pixel_format_ == V4L2_PIX_FMT_MJPEG || pixel_format_ == V4L2_PIX_FMT_JPEG) {
-            const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-            jpeg_ = codec ? avcodec_alloc_context3(codec) : nullptr;
-            decoded_ = av_frame_alloc();
-            packet_ = av_packet_alloc();
-            if (!jpeg_ || !decoded_ || !packet_ || avcodec_open2(jpeg_, codec, nullptr) < 0)
+            const AVCodec* codec = av().avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+            jpeg_ = codec ? av().avcodec_alloc_context3(codec) : nullptr;
+            decoded_ = av().av_frame_alloc();
+            packet_ = av().av_packet_alloc();
+            if (!jpeg_ || !decoded_ || !packet_ || av().avcodec_open2(jpeg_, codec, nullptr) < 0)
                 return said(why, "its Motion JPEG frames cannot be decoded");
         } else if (source_format() == AV_PIX_FMT_NONE) {
             return said(why, "its pixel format is not read");
@@ -153,7 +154,8 @@ private:
         if (jpeg_) {
             packet_->data = const_cast<uint8_t*>(bytes);
             packet_->size = int(length);
-            if (avcodec_send_packet(jpeg_, packet_) < 0 || avcodec_receive_frame(jpeg_, decoded_) < 0)
+            if (av().avcodec_send_packet(jpeg_, packet_) < 0 ||
+                av().avcodec_receive_frame(jpeg_, decoded_) < 0)
                 return false;
             for (int i = 0; i < 4; ++i) {
                 planes[i] = decoded_->data[i];
@@ -165,10 +167,10 @@ private:
         } else if (length < size_t(stride_) * size_t(height_)) {
             return false;  // a frame cut short
         }
-        scale_ = sws_getCachedContext(scale_, w, h, from, width_, height_, AV_PIX_FMT_RGB32, SWS_BICUBIC,
-                                      nullptr, nullptr, nullptr);
+        scale_ = av().sws_getCachedContext(scale_, w, h, from, width_, height_, AV_PIX_FMT_RGB32,
+                                           SWS_BICUBIC, nullptr, nullptr, nullptr);
         const bool scaled = scale_ && scale_to_pixels(scale_, planes, strides, h, width_, height_, rows_, pixels);
-        if (jpeg_) av_frame_unref(decoded_);
+        if (jpeg_) av().av_frame_unref(decoded_);
         return scaled;
     }
 

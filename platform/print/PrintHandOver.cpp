@@ -1,4 +1,3 @@
-#include <cups/cups.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +9,7 @@
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
 #include "platform/print/PrintJobs.h"
+#include "platform/print/PrintModule.h"
 #include "platform/system/LaunchServices.h"
 
 extern char** environ;
@@ -86,15 +86,11 @@ OSStatus PMHandOverFile(PMPrintSettings settings, const std::string& spool, cons
             return open_with_desktop(pdf);
         }
         case kPMDestinationPrinter: {
-            std::string printer = settings->printer;
-            if (printer.empty())
-                if (const char* d = cupsGetDefault()) printer = d;
-            if (printer.empty()) return kPMGeneralError;
-            cups_option_t* options = nullptr;
-            int count = cupsAddOption("document-format", mime, 0, &options);
+            const PrintModule* module = print_module();
+            if (!module) return kPMGeneralError;
             const std::string one_line = title.empty() ? std::string("Lumivar") : title;
-            const int job = cupsPrintFile(printer.c_str(), spool.c_str(), one_line.c_str(), count, options);
-            cupsFreeOptions(count, options);
+            const int job = module->print_file(settings->printer.c_str(), spool.c_str(),
+                                               one_line.c_str(), mime);
             return job > 0 ? noErr : kPMGeneralError;
         }
     }

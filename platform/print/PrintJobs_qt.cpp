@@ -3,17 +3,13 @@
 #include <QtGui/QPageSize>
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
-#include <QtPrintSupport/QPageSetupDialog>
-#include <QtPrintSupport/QPrintDialog>
-#include <QtPrintSupport/QPrinter>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QTabWidget>
 
 #include <cstdlib>
 #include <memory>
 
 #include "platform/print/PrintDialogExtension.h"
 #include "platform/print/PrintJobs.h"
+#include "platform/print/PrintModule.h"
 #include "platform/ui/DialogAnswering.h"
 
 namespace {
@@ -78,18 +74,6 @@ std::vector<std::string> shown(PMPrintSettings settings, PMPageFormat format) {
     return lines;
 }
 
-void to_printer(PMPageFormat format, QPrinter& printer) {
-    printer.setPageSize(QPageSize(QSizeF(format->paper_width, format->paper_height), QPageSize::Point));
-    printer.setPageOrientation(format->landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-}
-
-void from_printer(const QPrinter& printer, PMPageFormat format) {
-    const QSizeF size = printer.pageLayout().pageSize().size(QPageSize::Point);
-    format->paper_width = size.width();
-    format->paper_height = size.height();
-    format->landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
-}
-
 // The print settings of one showing of the Print dialog, as its panels see them.
 class DialogHost : public PDEPluginCallback {
 public:
@@ -100,47 +84,7 @@ private:
     PMPrintSettings settings_;
 };
 
-using Panels = std::vector<std::unique_ptr<PDEPanel>>;
-
-// The extensions' views as the dialog's option tabs, each titled with its panel's name.
-void add_tabs(QPrintDialog& dialog, const Panels& panels) {
-    QList<QWidget*> tabs;
-    for (const auto& p : panels)
-        if (QWidget* view = p->panelView()) {
-            view->setWindowTitle(QString::fromStdString(p->panelName()));
-            tabs << view;
-        }
-    if (!tabs.isEmpty()) dialog.setOptionTabs(tabs);
-    for (const auto& p : panels) p->willShow();
-}
-
-// The dialog laid out as it would show, the first extension's tab in front, drawn into a file.
-void draw_dialog(PMPrintSettings settings, PMPageFormat format, const Panels& panels, const std::string& path) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    QPrinter printer;
-    to_printer(format, printer);
-    if (!settings->printer.empty()) printer.setPrinterName(QString::fromStdString(settings->printer));
-    QPrintDialog dialog(&printer);
-    add_tabs(dialog, panels);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    dialog.show();
-    QCoreApplication::processEvents();
-    // The options may sit folded behind the dialog's details button: the tabs holding a panel
-    // are unfolded and that panel put in front.
-    for (QTabWidget* tabs : dialog.findChildren<QTabWidget*>())
-        for (const auto& p : panels)
-            if (QWidget* view = p->panelView()) {
-                const int at = tabs->indexOf(view);
-                if (at < 0) continue;
-                for (QWidget* w = tabs; w && w != &dialog; w = w->parentWidget()) w->setVisible(true);
-                tabs->setCurrentIndex(at);
-            }
-    dialog.adjustSize();
-    QCoreApplication::processEvents();
-    dialog.grab().save(QString::fromStdString(path), "PNG");
-    dialog.hide();
-    // The views go with the dialog; the panels keep their choices.
-}
+using Panels = PrintPanels;
 
 OSStatus answered(const char* title, PMPrintSettings settings, PMPageFormat format, bool* accepted,
                   Panels* panels = nullptr) {
@@ -168,7 +112,9 @@ OSStatus answered(const char* title, PMPrintSettings settings, PMPageFormat form
         if (!taken) rest.printSettings.emplace_back(key, value);
     }
     if (panels) {
-        if (!a.picture.empty()) draw_dialog(settings, format, *panels, a.picture);
+        if (!a.picture.empty())
+            if (const PrintModule* module = print_module())
+                module->draw_print_dialog(settings, format, panels, a.picture.c_str());
         for (const auto& p : *panels) p->saveValues();
         std::vector<std::string> after;
         for (const auto& p : *panels)
@@ -187,13 +133,8 @@ OSStatus answered(const char* title, PMPrintSettings settings, PMPageFormat form
 OSStatus PMSessionPageSetupDialog(PMPageFormat format, bool* accepted) {
     if (!format || !accepted) return kPMInvalidParameter;
     if (DialogAnswering::Current()) return answered("Page Setup", nullptr, format, accepted);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kPMGeneralError;
-    QPrinter printer;
-    to_printer(format, printer);
-    QPageSetupDialog dialog(&printer);
-    *accepted = dialog.exec() == QDialog::Accepted;
-    if (*accepted) from_printer(printer, format);
-    return noErr;
+    const PrintModule* module = print_module();
+    return module ? module->page_setup_dialog(format, accepted) : kPMGeneralError;
 }
 
 OSStatus PMSessionPrintDialog(PMPrintSettings settings, PMPageFormat format, bool* accepted) {
@@ -202,32 +143,8 @@ OSStatus PMSessionPrintDialog(PMPrintSettings settings, PMPageFormat format, boo
     Panels panels = PMApplicationPanels(&host);
     for (const auto& p : panels) p->restoreValues();
     if (DialogAnswering::Current()) return answered("Print", settings, format, accepted, &panels);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kPMGeneralError;
-    QPrinter printer;
-    to_printer(format, printer);
-    if (!settings->printer.empty()) printer.setPrinterName(QString::fromStdString(settings->printer));
-    QPrintDialog dialog(&printer);
-    add_tabs(dialog, panels);
-    *accepted = dialog.exec() == QDialog::Accepted;
-    if (!*accepted) return noErr;
-    for (const auto& p : panels) p->saveValues();
-    from_printer(printer, format);
-    if (!printer.outputFileName().isEmpty()) {
-        settings->destination = kPMDestinationFile;
-        settings->output_path = printer.outputFileName().toStdString();
-        settings->output_format = "application/pdf";
-    } else {
-        settings->destination = kPMDestinationPrinter;
-        settings->printer = printer.printerName().toStdString();
-    }
-    if (printer.printRange() == QPrinter::PageRange) {
-        settings->first_page = UInt32(std::max(1, printer.fromPage()));
-        settings->last_page = UInt32(std::max(printer.fromPage(), printer.toPage()));
-    } else {
-        // The last page a panel set (all pages for separations) stands.
-        settings->first_page = 1;
-    }
-    return noErr;
+    const PrintModule* module = print_module();
+    return module ? module->print_dialog(settings, format, &panels, accepted) : kPMGeneralError;
 }
 
 struct PMRasterJob {

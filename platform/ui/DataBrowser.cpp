@@ -471,10 +471,16 @@ OSStatus GetDataBrowserTableViewRowHeight(ControlRef b, UInt16* height) {
 OSStatus SetDataBrowserTableViewItemRowHeight(ControlRef b, DataBrowserItemID item,
                                               UInt16 height) {
     if (!height) return paramErr;
+    ListView* list = list_of(b);
+    if (!list) return errUnknownControl;
+    auto it = std::find(list->items_.begin(), list->items_.end(), item);
+    if (it == list->items_.end()) return errDataBrowserItemNotFound;
+    const size_t row = size_t(it - list->items_.begin());
+    // The height it has already: nothing moves, so nothing is drawn again (a list filled row
+    // by row would otherwise draw every row shown once for each row).
+    if (list->heights_[row] == height) return noErr;
     return change(b, [&](ListView& l) -> OSStatus {
-        auto it = std::find(l.items_.begin(), l.items_.end(), item);
-        if (it == l.items_.end()) return errDataBrowserItemNotFound;
-        l.heights_[size_t(it - l.items_.begin())] = height;
+        l.heights_[row] = height;
         return noErr;
     });
 }

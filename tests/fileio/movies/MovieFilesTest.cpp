@@ -15,13 +15,27 @@
 #include "RunCommand.h"
 #include "SourceTree.h"
 #include "core/KVStringUTF8.h"
-#include "fileio/movies/FrameStackFile.h"
 #include "document/DocumentFixture.h"
+#include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/MovieFiles.h"
+#include "fileio/movies/MovieLibraries.h"
 #include "fileio/movies/VideoCapture.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
+
+// Whether the movie libraries are mapped into this process, which links the program's code as
+// the program does.
+bool MovieLibrariesMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/libavformat.so") != std::string::npos) return true;
+    return false;
+}
+
+// Taken before any test runs: what linking the program's code loads at start.
+const bool kMovieLibrariesMappedAtStart = MovieLibrariesMapped();
 
 // Frame k: a gradient whose bright square moves with k, so frames differ from each other.
 std::vector<UInt32> Frame(int k, int h, int w) {
@@ -273,6 +287,26 @@ TEST_F(VideoCapture, WithoutACaptureDeviceNoneIsFound) {
     std::string why;
     EXPECT_EQ(open_video_device(tmp / "video0", &why), nullptr);
     EXPECT_FALSE(why.empty());
+}
+
+TEST(MovieLibraries, AreNotLoadedWithTheProgramButByTheFirstMovieAndThenOnce) {
+    EXPECT_FALSE(kMovieLibrariesMappedAtStart);
+    const MovieLibraries* before = movie_libraries_if_open();
+    // The first movie asked for opens them, whatever the file turns out to be.
+    std::istringstream words("not a movie at all");
+    MovieReader reader;
+    EXPECT_FALSE(reader.open(words));
+    EXPECT_EQ(reader.error(), MovieError::NotAMovie);
+    const MovieLibraries* opened = movie_libraries_if_open();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(MovieLibrariesMapped());
+    // Once: every later call has the same entries, and an earlier open had them too.
+    EXPECT_EQ(movie_libraries(), opened);
+    if (before) {
+        EXPECT_EQ(before, opened);
+    }
+    EXPECT_NE(opened->avformat_open_input, nullptr);
+    EXPECT_NE(opened->sws_scale, nullptr);
 }
 
 TEST(MovieFileNames, TheKindsOfMovieAreKnownByTheirExtension) {

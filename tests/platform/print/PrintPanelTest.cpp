@@ -3,20 +3,36 @@
 // their page range, and the dialog's answered form with and without the module.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QWidget>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/print/PrintDialogExtension.h"
 #include "platform/print/PrintJobs.h"
+#include "platform/print/PrintModule.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/testing/Answerer.h"
-#include "platform/testing/TestApplication.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/TestApplication.h"
 
 namespace {
+
+// Whether Qt's print support is mapped into this process, which links the platform as the
+// program does.
+bool PrintSupportMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/libQt6PrintSupport.so") != std::string::npos) return true;
+    return false;
+}
+
+// Taken before any test runs: what linking the platform loads at start.
+const bool kPrintSupportMappedAtStart = PrintSupportMapped();
 
 constexpr const char* kAppName = "com.vexlo.lumivar.print.appname";
 constexpr const char* kFit = "com.vexlo.lumivar.print.sizetofit";
@@ -202,6 +218,30 @@ TEST_F(PrintPanel, TheAnsweredDialogHasTheTabOnlyWithTheModule) {
         for (PDEPlugIn* plugin : PMDialogExtensions())
             EXPECT_TRUE(plugin->panelsForType("some other panel type", &host).empty());
     }
+}
+
+// The print module is not loaded with the program; the first dialog drawn opens it, once.
+TEST_F(PrintPanel, ThePrintModuleIsOpenedByTheFirstDialogThatNeedsItAndThenOnce) {
+    EXPECT_FALSE(kPrintSupportMappedAtStart);
+    TestTempFolder folder;
+    const std::string picture = folder.path() + "/print dialog.png";
+    PMPrintSettings settings = PMCreatePrintSettings();
+    PMPageFormat format = PMCreatePageFormat();
+    DialogAnswerer answers;
+    answers.AnswerPrint({{kFit, "true"}}, picture);
+    bool accepted = false;
+    ASSERT_EQ(PMSessionPrintDialog(settings, format, &accepted), noErr);
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(print_module_open());
+    EXPECT_TRUE(PrintSupportMapped());
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(picture, ec), 0u) << "the dialog was not drawn";
+    const PrintModule* module = print_module();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(print_module(), module);
+    EXPECT_NE(module->print_file, nullptr);
+    PMRelease(settings);
+    PMRelease(format);
 }
 
 }  // namespace

@@ -395,6 +395,14 @@ TEST_F(TextAndLists, AThousandRowListDrawsScrollsAndTracksTheClickedRow) {
     Drain();
     GetDataBrowserScrollPosition(list, &top, nullptr);
     EXPECT_EQ(top, 116u * 20);
+    // Every row given the height it has draws nothing again; a new height draws what shows.
+    rows.drawn.clear();
+    for (DataBrowserItemID item : items)
+        EXPECT_EQ(SetDataBrowserTableViewItemRowHeight(list, item, 20), noErr);
+    EXPECT_TRUE(rows.drawn.empty()) << rows.drawn.size() << " rows drawn";
+    ASSERT_EQ(SetDataBrowserTableViewItemRowHeight(list, 117, 30), noErr);
+    ASSERT_FALSE(rows.drawn.empty());
+    EXPECT_EQ(rows.drawn.front(), 117u);
     RemoveDataBrowserItems(list, kDataBrowserNoItem, 0, nullptr, 0);
     GetDataBrowserItemCount(list, kDataBrowserNoItem, false, kDataBrowserItemNoState, &count);
     EXPECT_EQ(count, 0u);
