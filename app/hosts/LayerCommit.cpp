@@ -279,8 +279,10 @@ void convert_one(cruiser* c) {
         case kCruiserWatercolor:
         case kCruiserLiquidInk:
             if (!open_convert_undo(doc, kLayerCommitLabel)) return;
-            if (auto* w = dynamic_cast<water_color_layer*>(c)) done = w->Commit();
-            else if (auto* i = dynamic_cast<liquid_ink_layer*>(c)) done = i->Commit();
+            if (auto* w = dynamic_cast<water_color_layer*>(c))
+                done = w->Commit();
+            else if (auto* i = dynamic_cast<liquid_ink_layer*>(c))
+                done = i->Commit();
             break;
         case kCruiserText:
             if (!open_convert_undo(doc, kTextConvertLabel)) return;

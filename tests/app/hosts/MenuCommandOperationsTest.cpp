@@ -16,11 +16,11 @@
 #include "document/undo/UndoFixture.h"
 #include "document/undo/UndoPerform.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/shapes/ShapeMaker.h"
 #include "editing/shapes/ShapeRaster.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "palettes/classic/PaletteLayouts.h"
 #include "palettes/panels/ShapeAttributes.h"
-#include "editing/shapes/ShapeMaker.h"
 #include "tests/app/hosts/EngineStartup.h"
 
 namespace {
