@@ -306,7 +306,12 @@ void convert_to_floater() {
     gathered = &selected;
     for_all_selected_floaters([](cruiser* c) { gathered->push_back(c); });
     gathered = nullptr;
-    for (cruiser* c : selected) convert_one(c);
+    // Groups first: each collapse keeps a record of its own, which must not open inside the
+    // record the other conversions share.
+    for (cruiser* c : selected)
+        if (c->kind == kCruiserGroup) convert_one(c);
+    for (cruiser* c : selected)
+        if (c->kind != kCruiserGroup) convert_one(c);
     if (g_convert_undo_going) done_with_undo();
     g_convert_undo_going = false;
     if (g_convert_failed) stop_alrt(kCannotConvertAlert);

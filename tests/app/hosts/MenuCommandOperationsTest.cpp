@@ -111,6 +111,25 @@ TEST_F(MenuCommandDocument, ConvertToLayerMakesTheSelectedShapesImageLayersUndoa
     EXPECT_EQ(At(0)->kind, kCruiserShape);
 }
 
+// A selected group collapses into one image layer of its members, which undo takes apart again.
+TEST_F(MenuCommandDocument, ConvertToLayerCollapsesASelectedGroup) {
+    install_layer_commit();
+    cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8("Group"));
+    ASSERT_NE(g, nullptr);
+    doc->AppendChild(g);
+    layer* member = make_picture_scrap(50, 50, 0x00112233);
+    member->bounds = Rect{0, 0, 50, 50};
+    g->AppendChild(member);
+    g->selected = 1;
+    doc->floating_picture = g;
+    CMDConvertToFloater(CMDParams{});
+    ASSERT_EQ(countqueue(&doc->children), 1);
+    EXPECT_EQ(At(0)->kind, kCruiserPicture);
+    EXPECT_EQ(std::string(At(0)->name.StrGet()), "Group");
+    undo(false);
+    EXPECT_EQ(At(0), g);
+}
+
 // Define Pattern makes the document a pattern, and a second pick makes it an ordinary one again.
 TEST_F(MenuCommandDocument, DefinePatternTogglesTheDocumentsPattern) {
     // The pattern's clone points live in the brush engine.
