@@ -90,6 +90,8 @@ void install_pattern_host() {
         stop_alrt,
     };
     install_pattern_services(&s);
+    // Patterns > Define Pattern makes the document a pattern, or stops it being one.
+    install_operation("toggle_pattern", toggle_pattern);
 }
 
 // The document becomes the clone source: what cloning reads, its points on the corners.
@@ -233,6 +235,8 @@ void install_edit_commands() {
     };
     install_edit_command_services(s);
     install_edit_command_scripts();
+    // Other > Insert Script Delay records a pause of that many seconds.
+    install_operation("rec_delay", rec_delay);
 
     // The Delete command passes its flags as numbers, the clipboard's clear as switches.
     install_operation("do_pixel_delete", +[](canvas* doc, bool layersOnly, bool layersFirst) {

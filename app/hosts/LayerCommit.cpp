@@ -19,6 +19,7 @@
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "editing/fill/Flips.h"
+#include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeRaster.h"
 #include "editing/text/CText.h"
 #include "editing/transform/SetTransformDialog.h"
@@ -29,7 +30,9 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "palettes/panels/LayerTraversal.h"
 #include "plugins/host/PluginFloater.h"
+#include "scripts/registry/BareCommands.h"
 #include "scripts/tokens/ScriptTokens.h"
 
 namespace {
@@ -234,7 +237,98 @@ bool commit_layer_asking(cruiser* c) {
     return ask_to_commit(c) && commit_layer(c);
 }
 
+namespace {
+
+constexpr short kConvertToken = 195, kTextConvertLabel = 312;
+
+// The run of one conversion: its undo record is opened before its first change and closed after
+// its last.
+bool g_convert_undo_going = false;
+bool g_convert_failed = false;
+
+bool open_convert_undo(canvas* doc, short label) {
+    if (g_convert_undo_going) return true;
+    g_convert_undo_going = init_operations_undo(label, doc);
+    return g_convert_undo_going;
+}
+
+// A shape with nothing to paint (fewer than two points, or neither filled nor stroked) stays.
+bool shape_converts(const shape* s) {
+    const bool stroked = (s->flags & kShapeStroked) && s->stroke_width > 0;
+    return s->count >= 2 && ((s->flags & kShapeFilled) || stroked);
+}
+
+void convert_one(cruiser* c) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !c) return;
+    bool done = true;
+    switch (c->kind) {
+        case kCruiserGroup:
+            // The collapse keeps its own record of the group.
+            collapse_group(c);
+            return;
+        case kCruiserShape:
+            if (!shape_converts(static_cast<shape*>(c))) return;
+            if (!open_convert_undo(doc, kShapeCommitLabel)) return;
+            done = shape_to_floater(static_cast<shape*>(c));
+            break;
+        case kCruiserPlugin:
+            if (!open_convert_undo(doc, kLayerCommitLabel)) return;
+            done = pf_to_floater(static_cast<cruiser_plugin*>(c), true);
+            break;
+        case kCruiserWatercolor:
+        case kCruiserLiquidInk:
+            if (!open_convert_undo(doc, kLayerCommitLabel)) return;
+            if (auto* w = dynamic_cast<water_color_layer*>(c))
+                done = w->Commit();
+            else if (auto* i = dynamic_cast<liquid_ink_layer*>(c))
+                done = i->Commit();
+            break;
+        case kCruiserText:
+            if (!open_convert_undo(doc, kTextConvertLabel)) return;
+            convert_text_to_layers(static_cast<text_cruiser*>(c), false);
+            return;
+        default:
+            return;
+    }
+    if (!done) g_convert_failed = true;
+}
+
+}  // namespace
+
+void convert_to_floater() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || (!doc->floating_picture && !is_selection(doc, nullptr))) return;
+    g_convert_undo_going = false;
+    g_convert_failed = false;
+    // The walk is over a copy: each conversion replaces the layer it converts in the stack.
+    std::vector<cruiser*> selected;
+    gathered = &selected;
+    for_all_selected_floaters([](cruiser* c) { gathered->push_back(c); });
+    gathered = nullptr;
+    // Groups first: each collapse keeps a record of its own, which must not open inside the
+    // record the other conversions share.
+    for (cruiser* c : selected)
+        if (c->kind == kCruiserGroup) convert_one(c);
+    for (cruiser* c : selected)
+        if (c->kind != kCruiserGroup) convert_one(c);
+    if (g_convert_undo_going) done_with_undo();
+    g_convert_undo_going = false;
+    if (g_convert_failed) stop_alrt(kCannotConvertAlert);
+    doc->changed = true;
+    rec_token(kConvertToken);
+    redo_floating_picture();
+}
+
+bool proc_convert_to_floater(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare_command(mode, c, h, text, kConvertToken, "convert_to_floater", convert_to_floater,
+                        proc_convert_to_floater);
+}
+
 void install_layer_commit() {
+    install_operation("convert_to_floater", +[] { convert_to_floater(); });
+    static const script_handler handlers[] = {proc_convert_to_floater};
+    add_script_handlers(handlers, 1);
     // The current layer (or the given one) committed where its kind needs it.
     // Layers > Create Reference, and the menus' question of a group of shapes.
     install_operation("floater_to_reference", +[] { floater_to_reference(); });

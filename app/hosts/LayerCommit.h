@@ -28,6 +28,10 @@ bool query_commit_floater(cruiser* layer, bool* answer, const std::string& messa
 bool commit_to_floater_dialog(cruiser* layer);
 void forget_commit_answer();
 
+// Every selected layer that is not an image layer made one (a group collapsed, a shape, text,
+// wet or dynamic layer rasterised) in one undo step; recorded for scripts.
+void convert_to_floater();
+
 // The operations "general_commit", "commit_to_floater" and "commit_to_floater_dialog", and the
 // tools' services that commit.
 void install_layer_commit();

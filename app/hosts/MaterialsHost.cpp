@@ -401,6 +401,9 @@ void install_weave_hosts() {
     install_weave_selector_operations();
     install_weaving_fill_source();
     install_weave_colour_set_services(&weave_colour_set_exchange());
+    // The Weaves menu's exchange of the weave's colours with the current colour set.
+    install_operation("get_weaving_color_set", get_weaving_color_set);
+    install_operation("put_weaving_color_set", put_weaving_color_set);
     fill_weave.start = weave_start;
     fill_weave.get = weave_get;
     fill_weave.end = weave_end;

@@ -385,6 +385,10 @@ void install_channel_commands() {
     install_operation("select_layer_transparency", +[](canvas* doc, cruiser* layer, short operation) {
         return select_layer_or_group_transparency(doc, layer, operation);
     });
+    // Select > Layer Content and Group Content.
+    install_operation("select_layer_or_group_transparency", +[](canvas* doc, cruiser* layer, short operation) {
+        select_layer_or_group_transparency(doc, layer, operation);
+    });
     install_operation("selected_mask_type", +[](canvas* c) -> short {
         return c && c->selected_mask ? short(c->selected_mask->kind) : short(0);
     });

@@ -33,6 +33,7 @@
 #include "window/dispatch/MainDispatcher.h"
 #include "window/document/EditArea.h"
 #include "window/document/DocumentKeys.h"
+#include "palettes/panels/ShapeAttributes.h"
 #include "window/document/EditWindow.h"
 #include "window/frame/DocSlider.h"
 
@@ -162,6 +163,7 @@ void install_main_dispatcher_services() {
     };
     w.modal_dialog_up = [] { return in_modal_menu_state; };
     w.item_marquee_shown = [] { return display_item_marquee; };
+    w.shape_marquee_shown = [] { return display_shape_marquee; };
     w.info_mouse_point = InfoPal_SetMousePt;
     install_edit_window_services(&w);
 }

@@ -121,6 +121,10 @@ void reset_default_shape_attr(std::wstring* label) {
            "Set Default Shape Attributes...");
 }
 
+void reset_show_hide_shape_marquee(std::wstring* label) {
+    choose(label, flag("display_shape_marquee"), "Hide Shape Marquee", "Show Shape Marquee");
+}
+
 void reset_record_stop_script(std::wstring* label) {
     choose(label, flag("full_recording"), "Stop Recording Script...", "Record Script");
 }
@@ -145,4 +149,5 @@ void install_label_toggles() {
     install_operation("reset_show_hide_tracing_paper", reset_show_hide_tracing_paper);
     install_operation("reset_default_shape_attr", reset_default_shape_attr);
     install_operation("reset_record_stop_script", reset_record_stop_script);
+    install_operation("reset_show_hide_shape_marquee", reset_show_hide_shape_marquee);
 }

@@ -31,6 +31,7 @@ void reset_enable_disable_layer_mask(std::wstring* label, cruiser* layer);
 void reset_show_hide_tracing_paper(std::wstring* label);
 void reset_default_shape_attr(std::wstring* label);
 void reset_record_stop_script(std::wstring* label);
+void reset_show_hide_shape_marquee(std::wstring* label);
 
 // The text of a key of the interface strings' group "General"; empty when the table lacks it.
 std::wstring general_label(const char* key);

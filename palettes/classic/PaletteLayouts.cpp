@@ -838,6 +838,17 @@ void install_palette_layouts() {
     install_operation("get_palette_layout", +[] { return palette_layout_mode; });
     // The Window menu names its hide and show item by it.
     install_operation("palettes_hidden", +[] { return palettes_hidden; });
+    // The Window menu's toolbox, brush selector and property bar items, and their check marks:
+    // 1 shown, 0 hidden, 2 when the palette or its window is missing.
+    install_operation("CPaletteMgr::Toggle", +[](short number) { toggle_palette(CPaletteMgr::GetAt(number)); });
+    install_operation("CPaletteMgr::IsVisible", +[](short number) { return is_palette_visible(CPaletteMgr::GetAt(number)); });
+    install_operation("classic_palette_visible", +[](short number) {
+        const palette* p = CPaletteMgr::GetAt(number);
+        return short(!p || !p->window ? 2 : is_palette_visible(p) ? 1 : 0);
+    });
+    // The newer interface's palettes (the sketch pad, the layers panel) by their visibility entry.
+    install_operation("PaletteVisibility::toggle", +[](short id) { PaletteVisibility::instance()->toggle(id); });
+    install_operation("PaletteVisibility::visible", +[](short id) { return PaletteVisibility::instance()->isVisible(id); });
     install_operation("toggle_tooltips", +[] { toggle_tooltips(); });
     install_operation("get_tool_tips_on", +[] { return get_tool_tips_on(); });
 }

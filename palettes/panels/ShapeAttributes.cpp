@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands/menus/MenuUpdate.h"
+#include "commands/update/MenuCategories.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/undo/UndoChanges.h"
@@ -16,6 +17,7 @@
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/LayerTraversal.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "editing/selection/SelectionState.h"
 #include "palettes/classic/InterfacePictures.h"
@@ -820,10 +822,34 @@ bool proc_shape_stroke_color(short mode, session_channel* c, token_header* h, ch
                         proc_shape_stroke_color);
 }
 
+// ---- the shape marquee -----------------------------------------------------------------------
+
+bool display_shape_marquee = true;
+
+namespace {
+constexpr short kShapeMarqueeCategory = 305, kShapeMarqueeMenuCategory = 54;
+
+void inval_selected(cruiser* c) {
+    canvas* d = canvas::main_buffer;
+    if (!d || !c) return;
+    c->SetCacheDirty(true);
+    d->Invalidate(cruiser_inval_rect(c));
+}
+}  // namespace
+
+void toggle_display_shape_marquee() {
+    display_shape_marquee = !display_shape_marquee;
+    if (canvas::main_buffer && canvas::main_buffer->floating_picture) for_all_selected_floaters(inval_selected);
+    update_bool_dispatcher(kShapeMarqueeCategory, display_shape_marquee, false);
+    update_menu_category(kShapeMarqueeMenuCategory, display_shape_marquee ? 1 : 0);
+}
+
 void install_shape_attribute_scripts() {
     static const script_handler handlers[] = {proc_set_shape_attributes, proc_set_default_shape_attributes,
                                               proc_shape_fill_color, proc_shape_stroke_color};
     add_script_handlers(handlers, 4);
+    install_operation("toggle_display_shape_marquee", toggle_display_shape_marquee);
+    install_operation("display_shape_marquee", +[] { return display_shape_marquee; });
     install_operation("shapes_fill_hit", shapes_fill_hit);
     install_operation("shapes_stroke_hit", shapes_stroke_hit);
     install_operation("compute_default_shape_fill", compute_default_shape_fill);

@@ -41,6 +41,11 @@ struct ShapeAttributes {
     std::string name;
     bool single[kShapeAttrCount] = {};  // every shape scanned had the same value
 };
+// Whether selected shapes show their marquee (at first they do); the toggle redraws them and
+// tells the property bar and the menus.
+extern bool display_shape_marquee;
+void toggle_display_shape_marquee();
+
 // The current values, process-wide.
 ShapeAttributes& shape_attributes();
 

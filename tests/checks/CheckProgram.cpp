@@ -146,6 +146,7 @@
 #include "tests/checks/MovieMenuCheck.h"
 #include "tests/checks/RenderCacheCheck.h"
 #include "tests/checks/UnbuiltCommandsCheck.h"
+#include "tests/checks/MenuCommandsCheck.h"
 #include "tests/checks/ChromaScriptCheck.h"
 #include "tests/checks/MatchColorCheck.h"
 #include "tests/checks/NumberPatternsCheck.h"
@@ -1464,6 +1465,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_unbuilt_commands_check(v[0]); },
      unbuilt_commands_check_passed},
+    {"--menu-commands-at-start", "DIR",
+     "make a document, hide and show the toolbox and the property bar from the\n"
+     "Window menu, select a painted layer's content, convert a rectangle shape to\n"
+     "a layer and undo it, all picked from the menu bar; the screen grabs go to\n"
+     "DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_menu_commands_check(v[0]); },
+     menu_commands_check_passed},
     {"--plugin-folder", "FOLDER",
      "open the plug-in modules listed in FOLDER instead of the program's own\n",
      false, [](ProgramOptionValues v) { set_plugin_folder_for_checks(v[0]); }, nullptr, nullptr},

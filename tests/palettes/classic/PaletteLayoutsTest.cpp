@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SourceTree.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
 #include "framework/data/DataSourceNames.h"
 #include "framework/data/DataSourceRegistry.h"
@@ -295,6 +296,33 @@ TEST_F(Layouts, HideAllAndShowAllTakeTheNewerInterfacesWindowsThroughTheirSource
     EXPECT_FALSE(registry->isVisible(132));
     registry->showAll();
     EXPECT_TRUE(registry->isVisible(132) && registry->isVisible(134));
+}
+
+// The Window menu's main-palette items toggle a palette by its number and read back whether it
+// is shown (2: no such palette); the sketch pad's item toggles its visibility entry.
+TEST_F(Layouts, TheWindowMenusPaletteItemsToggleAndReportByNumber) {
+    install_palette_layouts();
+    palette* a = CPaletteMgr::GetAt(1);
+    ShowHidePaletteWindow(a, true, true, false);
+    const struct {
+        short number;
+        short before, after;
+    } cases[] = {{1, 1, 0}, {1, 0, 1}, {2, 1, 0}, {5, 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(query_operation("classic_palette_visible", short(-1), c.number), c.before);
+        EXPECT_TRUE(call_operation("CPaletteMgr::Toggle", c.number));
+        EXPECT_EQ(query_operation("classic_palette_visible", short(-1), c.number), c.after);
+        EXPECT_EQ(query_operation("CPaletteMgr::IsVisible", true, c.number), c.after == 1);
+    }
+    PaletteVisibility* registry = PaletteVisibility::instance();
+    registry->show(134);
+    EXPECT_TRUE(call_operation("PaletteVisibility::toggle", short(134)));
+    EXPECT_FALSE(registry->isVisible(134));
+    EXPECT_FALSE(query_operation("PaletteVisibility::visible", true, short(134)));
+    call_operation("PaletteVisibility::toggle", short(134));
+    EXPECT_TRUE(query_operation("PaletteVisibility::visible", false, short(134)));
+    legacy_operations::clear();
 }
 
 TEST_F(Layouts, EdgeSnapMovesOntoTheScreensEdgesInOrder) {
