@@ -994,6 +994,8 @@ void score_card_new_scroll_offset(palette* P, short offset) {
     draw_palette(P, &band, 0);
     ValidWindowRect(P->window, &band);
     draw_palette(P, nullptr, kDrawFrameOnly);
+    // Drawn outside the window's paint, and its update taken away: only a flush shows it.
+    QDFlushPortBuffer(GetWindowPort(P->window), nullptr);
     SetClip(clip);
     DisposeRgn(clip);
     SetPort(saved);

@@ -1,7 +1,11 @@
 #include "tests/checks/BrushSectionControlsCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "brushes/library/CurrentBrush.h"
 #include "editing/text/TextSettings.h"
@@ -32,10 +36,13 @@ enum {
     kRandomSource,
     kLiquidInk,
     kMinFeature,
+    kMinFeatureRedrawn,
     kHose,
     kGrid,
     kOils,
     kOilTip,
+    kArrow,
+    kArrowRedrawn,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -55,10 +62,13 @@ const char* const kSaid[kStepCount] = {
     "a click on Random Clone Source made the brush take its source from random places",
     "the Liquid Ink section is shown and open",
     "the Liquid Ink section shows its Min Feature slider",
+    "the palette scrolled to reveal it shows what a redraw of it shows",
     "the Image Hose section is shown and open",
     "the Image Hose section shows its Use Brush Grid switch",
     "the Studio Oils section is shown and open",
     "the Studio Oils section shows its tip pop-up",
+    "a click on the palette's scroll arrow scrolled it by 10 pixels",
+    "the palette scrolled by its arrow shows what a redraw of it shows",
 };
 
 constexpr short kSizeSection = 12, kSpacingSection = 13, kVariabilitySection = 10,
@@ -74,6 +84,10 @@ constexpr UInt32 kRandomCloneLookup = 0x10;
 struct Check : CheckProgress {
     float before = 0;
     std::string readout;
+    // What the grab showed of a palette just scrolled, and where.
+    std::vector<UInt32> scrolled;
+    Rect scrolledAt{0, 0, 0, 0};
+    short offset = 0;
 };
 Check* gCheck = nullptr;
 
@@ -115,6 +129,63 @@ void open_revealed(short index, const char* item) {
 
 void reveal(short index, short id) {
     if (palette_obj* o = check_section_object(index, id)) check_reveal(index, o->rect);
+}
+
+palette* owner_of(short index) {
+    score_card_object* s = check_section(index);
+    return s ? s->owner : nullptr;
+}
+
+// The palette's content as the grab shows it (global), row by row.
+std::vector<UInt32> shown_content(const ScreenPixels& screen, const Rect& at) {
+    std::vector<UInt32> out;
+    for (int v = std::max<int>(at.top, 0); v < std::min<int>(at.bottom, screen.height); ++v)
+        for (int h = std::max<int>(at.left, 0); h < std::min<int>(at.right, screen.width); ++h)
+            out.push_back(screen.at(h, v) & 0xFFFFFFu);
+    return out;
+}
+
+Rect content_of(palette* p) {
+    Rect r{0, 0, 0, 0};
+    if (p && p->window) GetWindowBounds(p->window, kWindowContentRgn, &r);
+    return r;
+}
+
+// Keeps what the grab shows of the section's palette, for the redraw that follows.
+void keep_scrolled(const ScreenPixels& screen, short index) {
+    gCheck->scrolledAt = content_of(owner_of(index));
+    gCheck->scrolled = shown_content(screen, gCheck->scrolledAt);
+}
+
+// The whole palette drawn again through its window's update.
+void redraw(short index) {
+    palette* p = owner_of(index);
+    if (!p || !p->window) return;
+    Rect all;
+    GetWindowPortBounds(p->window, &all);
+    InvalWindowRect(p->window, &all);
+}
+
+// The grab of the palette redrawn against the one kept just after its scroll.
+void compare_redrawn(std::string& out, const ScreenPixels& screen, short index) {
+    const Rect at = content_of(owner_of(index));
+    const std::vector<UInt32> now = shown_content(screen, at);
+    size_t differ = 0;
+    int first = -1;
+    const int width =
+        std::max(0, std::min<int>(at.right, screen.width) - std::max<int>(at.left, 0));
+    for (size_t i = 0; i < std::min(now.size(), gCheck->scrolled.size()); ++i)
+        if (now[i] != gCheck->scrolled[i]) {
+            if (first < 0 && width > 0) first = int(i / size_t(width));
+            ++differ;
+        }
+    check_say("after the scroll the palette showed " + std::to_string(differ) +
+              " pixels other than its redraw" +
+              (first >= 0 ? ", the first in row " + std::to_string(first) : ""));
+    check_need(out, std::memcmp(&at, &gCheck->scrolledAt, sizeof at) == 0 && !now.empty(),
+               "the palette moved or is not shown");
+    check_need(out, now.size() == gCheck->scrolled.size() && differ == 0,
+               "the scrolled palette left pixels its redraw does not show");
 }
 
 void run(canvas*, int step) {
@@ -175,11 +246,27 @@ void run(canvas*, int step) {
         case kMinFeature:
             reveal(kLiquidInkSection, kMinFeatureObject);
             break;
+        case kMinFeatureRedrawn:
+            redraw(kLiquidInkSection);
+            break;
         case kGrid:
             reveal(kHoseSection, kGridObject);
             break;
         case kOilTip:
             reveal(kOilsSection, kOilTipObject);
+            break;
+        case kArrow:
+            // Up by one step, unless the palette is at its top.
+            if (palette* p = owner_of(kOilsSection))
+                if (scroll_bar_object* bar = score_card_get_main_scroll_bar(p)) {
+                    gCheck->offset = score_card_scroll_offset(p);
+                    const short v =
+                        gCheck->offset > 0 ? short(bar->rect.top + 5) : short(bar->rect.bottom - 5);
+                    check_click(check_section_point(kOilsSection, short(bar->rect.left + 7), v));
+                }
+            break;
+        case kArrowRedrawn:
+            redraw(kOilsSection);
             break;
         case kRandomSource:
             gCheck->before = (bdef.behavior_flags & kRandomCloneLookup) ? 1.0f : 0.0f;
@@ -190,13 +277,10 @@ void run(canvas*, int step) {
     }
 }
 
-bool grab(const std::string& png) {
-    ScreenPixels s;
-    return GrabScreen(&s) && WritePixelsPNG(s, png);
-}
-
 std::string unseen(canvas*, int step, const std::string& png) {
     std::string out;
+    ScreenPixels screen;
+    GrabScreen(&screen);
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     auto shown = [&](short index) {
         score_card_object* s = check_section(index);
@@ -315,6 +399,18 @@ std::string unseen(canvas*, int step, const std::string& png) {
             need(title(kLiquidInkSection, kMinFeatureObject) == "Min Feature",
                  "no Min Feature slider");
             break;
+        case kMinFeatureRedrawn:
+        case kArrowRedrawn:
+            compare_redrawn(out, screen,
+                            step == kMinFeatureRedrawn ? kLiquidInkSection : kOilsSection);
+            break;
+        case kArrow: {
+            const short now = score_card_scroll_offset(owner_of(kOilsSection));
+            check_say("the palette's scroll went from " + std::to_string(gCheck->offset) + " to " +
+                      std::to_string(now));
+            need(std::abs(now - gCheck->offset) == 10, "the arrow did not scroll by 10");
+            break;
+        }
         case kGrid:
             need(check_section_object(kHoseSection, kGridObject) != nullptr,
                  "no Use Brush Grid switch");
@@ -327,7 +423,9 @@ std::string unseen(canvas*, int step, const std::string& png) {
         default:
             break;
     }
-    grab(png);
+    if (step == kMinFeature || step == kArrow)
+        keep_scrolled(screen, step == kMinFeature ? kLiquidInkSection : kOilsSection);
+    WritePixelsPNG(screen, png);
     return out;
 }
 

@@ -1961,8 +1961,9 @@ const ProgramOption kCheckOptions[] = {
     {"--brush-section-controls-at-start", "DIR",
      "make a document, drag the Size section's Min Size and the Spacing\n"
      "section's Damping sliders, pick the Color Variability type, click the\n"
-     "Text section's Directional Blur and pick its justification (grabs into\n"
-     "DIR), quit\n",
+     "Text section's Directional Blur and pick its justification, scroll the\n"
+     "palette to reveal controls and by its arrow and compare it with its\n"
+     "redraw (grabs into DIR), quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_brush_section_controls_check(v[0]); },
      brush_section_controls_check_passed},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/UpdateTable.h"
 #include "platform/events/EventTestSupport.h"
+#include "platform/qd/QDPorts.h"
 #include "window/display/Monitors.h"
 
 namespace {
@@ -474,6 +476,92 @@ TEST_F(SectionPalettes, TheStackScrollsByTheBarAndTheHandWithinItsLength) {
     EXPECT_EQ(GetControlValue(bar->control), total - shown);
     press(p, Point{short(bar->rect.top + 5), short(bar->rect.left + 7)}, {});
     EXPECT_EQ(score_card_scroll_offset(p), total - shown - 10);
+}
+
+// The window's pixels, row by row: what its port holds, or what the screen shows of it (the
+// port's flushed pixels).
+std::vector<UInt32> window_pixels(WindowRef w, bool shown) {
+    WMShowFlushed();
+    const PixMap* pm = *GetWindowPort(w)->portPixMap;
+    if (shown)
+        for (const WindowPaintInfo& i : WMVisibleWindowsBackToFront())
+            if (i.window == w) pm = i.pixels;
+    std::vector<UInt32> out;
+    for (short v = pm->bounds.top; v < pm->bounds.bottom; ++v) {
+        const UInt32* row = reinterpret_cast<const UInt32*>(
+            pm->baseAddr + SInt64(v - pm->bounds.top) * (pm->rowBytes & kPixMapRowBytesMask));
+        // The colour only: the top byte is not shown.
+        for (short h = 0; h < pm->bounds.right - pm->bounds.left; ++h)
+            out.push_back(row[h] & 0xFFFFFFu);
+    }
+    return out;
+}
+
+// The first row at which two pictures of a window differ, -1 where they agree.
+int first_differing_row(const std::vector<UInt32>& a, const std::vector<UInt32>& b, int width) {
+    if (a.size() != b.size()) return 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return int(i / size_t(width));
+    return -1;
+}
+
+TEST_F(SectionPalettes, AScrolledStackShowsWhatAWholeRedrawAtItsOffsetShows) {
+    // The screen keeps what the ports flush.
+    struct Screen {
+        Screen() {
+            SetScreenHooks(ScreenHooks{[](const Rect&) {}, nullptr});
+        }
+        ~Screen() { SetScreenHooks(ScreenHooks{}); }
+    } screen;
+    build_new_brush_controls_palette();
+    palette* p = CPaletteMgr::GetAt(15);
+    for (short i : {24, 12, 13}) CScoreCardMgr::GetAt(i)->open(false);
+    score_card_synch(p, false, true);
+    score_card_redo_scroll_bar(p, false);
+    short minimum, total, offset, shown;
+    score_card_list_metrics(p, minimum, total, offset, shown);
+    ASSERT_GT(total, shown + 20);
+    Rect port;
+    GetWindowPortBounds(p->window, &port);
+    const int width = port.right - port.left;
+    // What the window's paint would draw, as the event loop has it drawn.
+    auto paint = [&](bool whole) {
+        if (whole) InvalWindowRect(p->window, &port);
+        BeginUpdate(p->window);
+        draw_palette(p, nullptr, 0);
+        EndUpdate(p->window);
+    };
+    paint(true);
+    scroll_bar_object* bar = score_card_get_main_scroll_bar(p);
+    ASSERT_NE(bar, nullptr);
+    const Point up{short(bar->rect.top + 5), short(bar->rect.left + 7)},
+        down{short(bar->rect.bottom - 5), short(bar->rect.left + 7)};
+    const struct {
+        const char* how;
+        std::function<void()> scroll;
+    } cases[] = {
+        {"the down arrow", [&] { press(p, down, {}); }},
+        {"the down arrow again", [&] { press(p, down, {}); }},
+        {"the up arrow", [&] { press(p, up, {}); }},
+        {"the stack's end revealed",
+         [&] { score_card_new_scroll_offset(p, short(total - shown)); }},
+        {"the last section opened, and scrolled into view",
+         [&] { CScoreCardMgr::GetAt(order(p).back())->open(true); }},
+        {"the top revealed", [&] { score_card_new_scroll_offset(p, 3); }},
+    };
+    for (const auto& c : cases) {
+        const short before = score_card_scroll_offset(p);
+        c.scroll();
+        ASSERT_NE(score_card_scroll_offset(p), before) << c.how;
+        paint(false);
+        const std::vector<UInt32> held = window_pixels(p->window, false),
+                                  seen = window_pixels(p->window, true);
+        paint(true);
+        EXPECT_EQ(first_differing_row(held, window_pixels(p->window, false), width), -1)
+            << c.how << ": the port";
+        EXPECT_EQ(first_differing_row(seen, window_pixels(p->window, true), width), -1)
+            << c.how << ": the screen";
+    }
 }
 
 TEST_F(SectionPalettes, TheGrowBoxResizesALoneSectionWithinItsLimits) {
