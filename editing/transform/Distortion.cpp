@@ -171,6 +171,11 @@ GridLine ColumnLine(const Settings& st, double u) {
     return g;
 }
 
+bool SameLine(const CDoubleLine& p, const CDoubleLine& q) {
+    return std::memcmp(&p.a, &q.a, sizeof p.a) == 0 && std::memcmp(&p.b, &q.b, sizeof p.b) == 0 &&
+           std::memcmp(&p.c, &q.c, sizeof p.c) == 0;
+}
+
 // The column lines of every cell, the same for every band, made once before the workers start.
 struct CellColumns {
     long i0;
@@ -179,6 +184,9 @@ struct CellColumns {
     // The columns of the document the column of cells lies across (between its lines' ends on
     // the outline's top and bottom edges).
     double xLo, xHi;
+    // The left line is the cell before's right one (no repair told them apart): the cells
+    // share their corners on it.
+    bool sharesLeft = false;
 };
 
 std::vector<CellColumns> MakeColumns(const Settings& st, long S) {
@@ -189,8 +197,9 @@ std::vector<CellColumns> MakeColumns(const Settings& st, long S) {
         GridLine right = ColumnLine(st, std::min(1.0, double(i0 + S) / double(st.width)));
         if (!right.line.FixInvalid(left.line, right.p1)) left.line.FixInvalid(right.line, left.p1);
         const double xs[4] = {left.p1.x, left.p2.x, right.p1.x, right.p2.x};
+        const bool shares = !cells.empty() && SameLine(cells.back().right, left.line);
         cells.push_back({i0, left.line, right.line, right.s == 1.0, *std::min_element(xs, xs + 4),
-                         *std::max_element(xs, xs + 4)});
+                         *std::max_element(xs, xs + 4), shares});
         left = right;
     }
     return cells;
@@ -257,15 +266,16 @@ public:
             const int tr = r / kTileSize - tr0_, tc = c / kTileSize - tc0_;
             const bool held = tr >= 0 && tc >= 0 && tr < rows_ && tc < cols_;
             const size_t t = held ? size_t(tr) * size_t(cols_) + size_t(tc) : 0;
+            // The positions left in this tile and the plane.
+            const int end = std::min(plane_.width, (c / kTileSize + 1) * kTileSize);
+            const int n = std::min(count - k, (end - c + step - 1) / step);
             if (held && tiles_[t]) {
-                // The positions left in this tile and the plane.
-                const int end = std::min(plane_.width, (c / kTileSize + 1) * kTileSize);
-                const int n = std::min(count - k, (end - c + step - 1) / step);
                 const UInt32* e = tiles_[t]->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
                 for (int i = 0; i < n; ++i) out[k + i] = e[i * step];
                 k += n;
             } else if (held && !isConstant_.empty() && isConstant_[t]) {
-                out[k++] = constants_[t];
+                std::fill(out + k, out + k + n, constants_[t]);
+                k += n;
             } else {
                 out[k] = 0;
                 plane_.db->pb_get(short(r), short(c), 1, &out[k]);
@@ -525,28 +535,97 @@ std::vector<BandLines> MakeBands(const Settings& st, long S, long bands) {
     return out;
 }
 
-// A cell's two lower corners on its band's bottom line.
-struct LowerCorners {
-    bool known = false;  // a cell passed over leaves them unknown
-    bool leftOk = false, rightOk = false;
-    CDoublePoint left, right;
+// A cell corner: where a column line meets a row line, with the integer parts the cells'
+// boxes take of it, made once for the two cells and two bands that share it.
+struct Corner {
+    double x = 0, y = 0;
+    SInt32 ix = 0, iy = 0;    // SInt32(x), SInt32(y)
+    SInt32 ix8 = 0, iy8 = 0;  // SInt32(x + 0.125), SInt32(y + 0.125)
+    bool ok = false;          // the lines are not nearly parallel
 };
 
-// What one worker keeps from band to band: the cells' source pixels, and each cell's lower
-// corners with the line they lie on, which is most often the next band's top line, so that a
-// band finds its upper corners without intersecting again.
+// The corners of cells [from, to) on one row line: at each cell's right line, and at its own
+// left line where it does not share the cell before's. Every corner is the line pair's
+// LinesIntersect, two at a time in vector lanes where there are (the same quotients).
+struct CornerRow {
+    std::vector<Corner> right, left;
+    CDoubleLine line;
+    size_t from = 0, to = 0;  // the cells whose corners are known
+
+    void Make(const std::vector<CellColumns>& columns, const CDoubleLine& l, size_t first,
+              size_t last, bool reuse) {
+        // The first cell's left corner may be the cell before's right one.
+        if (first > 0 && first < last && columns[first].sharesLeft) --first;
+        // Corners already found on the same line are kept.
+        const bool keep = reuse && SameLine(line, l) && right.size() == columns.size();
+        const size_t knownFrom = keep ? from : 0, knownTo = keep ? to : 0;
+        right.resize(columns.size());
+        left.resize(columns.size());
+        line = l;
+        for (size_t ci = first; ci < last; ++ci) {
+            if (ci >= knownFrom && ci < knownTo) continue;
+            const CellColumns& cell = columns[ci];
+            Intersect(cell.right, right[ci]);
+            if (!cell.sharesLeft) Intersect(cell.left, left[ci]);
+        }
+        from = first;
+        to = last;
+        if (keep && knownFrom < knownTo && knownFrom <= last && first <= knownTo) {
+            from = std::min(from, knownFrom);
+            to = std::max(to, knownTo);
+        }
+    }
+    // The corner on the cell's left line.
+    const Corner& LeftOf(const std::vector<CellColumns>& columns, size_t ci) const {
+        return columns[ci].sharesLeft ? right[ci - 1] : left[ci];
+    }
+
+private:
+    void Intersect(const CDoubleLine& c, Corner& out) const {
+        const double d = c.a * line.b - c.b * line.a;
+        out.ok = std::fabs(d) >= kTiny;
+        if (!out.ok) return;
+#if defined(__SSE2__)
+        const __m128d num = _mm_set_pd(line.a * c.c - c.a * line.c, c.b * line.c - line.b * c.c);
+        const __m128d q = _mm_div_pd(num, _mm_set1_pd(d));
+        out.x = _mm_cvtsd_f64(q);
+        out.y = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+#else
+        out.x = (c.b * line.c - line.b * c.c) / d;
+        out.y = (line.a * c.c - c.a * line.c) / d;
+#endif
+        out.ix = SInt32(out.x);
+        out.iy = SInt32(out.y);
+        out.ix8 = SInt32(out.x + 0.125);
+        out.iy8 = SInt32(out.y + 0.125);
+    }
+};
+
+// GetBoundingBoxOf4FloatPoints of the four corners from their integer parts.
+inline void CellBox(const Corner& p0, const Corner& p1, const Corner& p2, const Corner& p3,
+                    SInt32* bottom, SInt32* top, SInt32* left, SInt32* right) {
+    *left = *right = p0.ix;
+    *top = *bottom = p0.iy;
+    for (const Corner* p : {&p1, &p2, &p3}) {
+        if (p->ix < *left)
+            *left = p->ix;
+        else
+            *right = std::max(*right, p->ix8);
+        if (p->iy < *top)
+            *top = p->iy;
+        else
+            *bottom = std::max(*bottom, p->iy8);
+    }
+}
+
+// What one worker keeps from band to band: the cells' source pixels, and the corners on the
+// band's bottom line, which is most often the next band's top line, so that a band finds its
+// upper corners without intersecting again.
 struct BandScratch {
     std::vector<UInt32> srcRow, maskRow;  // a pixel for each column of cells
-    std::vector<LowerCorners> lower;
-    CDoubleLine lowerLine;
-    bool haveLower = false;
+    CornerRow upper, lower;
     HeldTiles::Cursor previewAt, targetAt;
 };
-
-bool SameLine(const CDoubleLine& p, const CDoubleLine& q) {
-    return std::memcmp(&p.a, &q.a, sizeof p.a) == 0 && std::memcmp(&p.b, &q.b, sizeof p.b) == 0 &&
-           std::memcmp(&p.c, &q.c, sizeof p.c) == 0;
-}
 
 // One band, writing only the document rows [rowFrom, rowTo].
 void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull,
@@ -589,14 +668,14 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
     // The cells' source and mask pixels of the band's row: kept from an earlier run, or read
     // from the tiles held for this one between the first and last cells the worker reaches.
     const size_t columns = run.columns.size();
+    size_t cellFrom = 0, cellTo = columns;
+    while (cellFrom < cellTo && passedOver(run.columns[cellFrom])) ++cellFrom;
+    while (cellTo > cellFrom && passedOver(run.columns[cellTo - 1])) --cellTo;
     const UInt32 *cellSource, *cellMask;
     if (run.cells) {
         cellSource = run.cells->source.data() + size_t(band) * columns;
         cellMask = run.cells->mask.data() + size_t(band) * columns;
     } else {
-        size_t cellFrom = 0, cellTo = columns;
-        while (cellFrom < cellTo && passedOver(run.columns[cellFrom])) ++cellFrom;
-        while (cellTo > cellFrom && passedOver(run.columns[cellTo - 1])) --cellTo;
         srcRow.resize(columns);
         // Unused, the mask pixels stay 0.
         if (maskRow.size() != columns) maskRow.assign(columns, 0);
@@ -607,59 +686,24 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
     }
     const bool bottomOnEdge = bottom.s == 1.0;
     const bool scaled = Scaled(run);
-    // A cell's left line is most often the cell before's right one: its two corners are kept.
-    struct Corners {
-        CDoubleLine line;
-        bool topOk = false, bottomOk = false;
-        CDoublePoint top, bottom;
-    } kept;
-    bool haveKept = false;
     // The band before's lower corners are this band's upper ones when its bottom line is this
     // top line: the same lines intersected give the same points.
-    const bool upperKnown = scratch.haveLower && SameLine(scratch.lowerLine, top.line) &&
-                            scratch.lower.size() == run.columns.size();
-    scratch.lower.resize(run.columns.size());
-    scratch.lowerLine = bottom.line;
-    scratch.haveLower = true;
-    for (size_t ci = 0; ci < run.columns.size(); ++ci) {
+    std::swap(scratch.upper, scratch.lower);
+    CornerRow& upper = scratch.upper;
+    CornerRow& lower = scratch.lower;
+    upper.Make(run.columns, top.line, cellFrom, cellTo, true);
+    lower.Make(run.columns, bottom.line, cellFrom, cellTo, true);
+    for (size_t ci = cellFrom; ci < cellTo; ++ci) {
         const CellColumns& cell = run.columns[ci];
         if (cell.left.invalid || cell.right.invalid) continue;
-        LowerCorners& lower = scratch.lower[ci];
-        if (passedOver(cell)) {
-            lower.known = false;
-            continue;
-        }
-        // Upper corners from the band before only where it found them.
-        const bool upper = upperKnown && lower.known;
-        CDoublePoint tl, tr, br, bl;
-        bool okTL, okBL, okTR;
-        if (haveKept && kept.line.a == cell.left.a && kept.line.b == cell.left.b &&
-            kept.line.c == cell.left.c) {
-            okTL = kept.topOk;
-            okBL = kept.bottomOk;
-            tl = kept.top;
-            bl = kept.bottom;
-        } else if (upper) {
-            okTL = lower.leftOk;
-            tl = lower.left;
-            okBL = bl.LinesIntersect(cell.left, bottom.line);
-        } else {
-            okTL = tl.LinesIntersect(cell.left, top.line);
-            okBL = bl.LinesIntersect(cell.left, bottom.line);
-        }
-        if (upper) {
-            okTR = lower.rightOk;
-            tr = lower.right;
-        } else {
-            okTR = tr.LinesIntersect(cell.right, top.line);
-        }
-        const bool okBR = br.LinesIntersect(cell.right, bottom.line);
-        lower = LowerCorners{true, okBL, okBR, bl, br};
-        kept = Corners{cell.right, okTR, okBR, tr, br};
-        haveKept = true;
-        if (!okTL || !okTR || !okBR || !okBL) continue;
+        if (passedOver(cell)) continue;
+        const Corner& tl = upper.LeftOf(run.columns, ci);
+        const Corner& tr = upper.right[ci];
+        const Corner& br = lower.right[ci];
+        const Corner& bl = lower.LeftOf(run.columns, ci);
+        if (!tl.ok || !tr.ok || !br.ok || !bl.ok) continue;
         SInt32 boxBottom, boxTop, boxLeft, boxRight;
-        GetBoundingBoxOf4FloatPoints(&boxBottom, &boxTop, &boxLeft, &boxRight, tl, tr, br, bl);
+        CellBox(tl, tr, br, bl, &boxBottom, &boxTop, &boxLeft, &boxRight);
         if (boxLeft > boxRight || boxTop > boxBottom) continue;
         const SInt32 yEnd = bottomOnEdge ? boxBottom - 1 : boxBottom;
         const SInt32 xEnd = cell.rightOnEdge ? boxRight - 1 : boxRight;
