@@ -693,6 +693,15 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
     CornerRow& lower = scratch.lower;
     upper.Make(run.columns, top.line, cellFrom, cellTo, true);
     lower.Make(run.columns, bottom.line, cellFrom, cellTo, true);
+    // The canvas taking the source's pixels as they are (no selection, no depth): the writes
+    // WritePixel would make, made in the cell loop through the worker's last target tile, on
+    // the rows and columns both the canvas and the target have.
+    const bool plain =
+        run.target.Present() && job.target_is_canvas && !job.has_selection && !job.sample_depth;
+    const DistortPlane& tp = job.target;
+    const SInt32 plainRows[2] = {std::max(0, -tp.row), std::min(job.canvas_height, tp.height - tp.row) - 1};
+    const SInt32 plainColumns[2] = {std::max(0, -tp.column),
+                                    std::min(job.canvas_width, tp.width - tp.column) - 1};
     for (size_t ci = cellFrom; ci < cellTo; ++ci) {
         const CellColumns& cell = run.columns[ci];
         if (cell.left.invalid || cell.right.invalid) continue;
@@ -753,22 +762,31 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
             }
             continue;
         }
-        // The canvas taking the source's pixels as they are (no selection, no depth), the
-        // writes WritePixel would make made here, through the worker's last target tile.
-        const bool plain =
-            run.target.Present() && job.target_is_canvas && !job.has_selection && !job.sample_depth;
-        if (plain && (maskPixel >> 24) == 255) continue;
+        if (plain) {
+            if ((maskPixel >> 24) == 255) continue;
+            // Rows off the canvas take nothing; each row's sums start afresh.
+            const SInt32 rowLo = std::max(yFirst, plainRows[0]), rowHi = std::min(yLast, plainRows[1]);
+            for (SInt32 y = rowLo; y <= rowHi; ++y) {
+                double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y);
+                double vl = L.At(boxLeft, y), vr = R.At(boxLeft, y);
+                for (SInt32 x = boxLeft; x <= xEnd; ++x) {
+                    if (Straddles(vt, vb) && Straddles(vl, vr) && x >= plainColumns[0] &&
+                        x <= plainColumns[1])
+                        run.target.Store(x, y, src, scratch.targetAt);
+                    vt += T.a;
+                    vb += B.a;
+                    vl += L.a;
+                    vr += R.a;
+                }
+            }
+            continue;
+        }
         for (SInt32 y = yFirst; y <= yLast; ++y) {
             double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y);
             double vl = L.At(boxLeft, y), vr = R.At(boxLeft, y);
-            const bool rowOnCanvas = y >= 0 && y < job.canvas_height;
             for (SInt32 x = boxLeft; x <= xEnd; ++x) {
                 if (Straddles(vt, vb) && Straddles(vl, vr)) {
-                    if (!plain)
-                        WritePixel(run, x, y, src, maskPixel, depth);
-                    else if (rowOnCanvas && x >= 0 && x < job.canvas_width &&
-                             run.target.Inside(x, y))
-                        run.target.Store(x, y, src, scratch.targetAt);
+                    WritePixel(run, x, y, src, maskPixel, depth);
                 }
                 vt += T.a;
                 vb += B.a;
