@@ -380,6 +380,30 @@ private:
 
 struct BandLines;
 
+// Document columns from lo to hi; a span of nothing finite covers every column.
+struct ColumnSpan {
+    double lo, hi;
+    bool finite;
+};
+
+constexpr size_t kColumnBlock = 32;
+
+// The spans of the column blocks, the block's columns' least lo to greatest hi.
+std::vector<ColumnSpan> MakeColumnBlocks(const std::vector<CellColumns>& columns) {
+    std::vector<ColumnSpan> blocks;
+    for (size_t first = 0; first < columns.size(); first += kColumnBlock) {
+        ColumnSpan b{columns[first].xLo, columns[first].xHi, true};
+        for (size_t ci = first; ci < std::min(columns.size(), first + kColumnBlock); ++ci) {
+            const CellColumns& c = columns[ci];
+            b.finite = b.finite && std::isfinite(c.xLo) && std::isfinite(c.xHi);
+            b.lo = std::min(b.lo, c.xLo);
+            b.hi = std::max(b.hi, c.xHi);
+        }
+        blocks.push_back(b);
+    }
+    return blocks;
+}
+
 struct Run {
     const DistortJob& job;
     const Settings& st;
@@ -398,6 +422,8 @@ struct Run {
     bool usesMask;
     // The cells' pixels of every band, kept between runs; null: each band gathers its own.
     const DistortCells* cells;
+    // The document columns each kColumnBlock columns of cells lie across together.
+    const std::vector<ColumnSpan>& blocks;
 };
 
 // The cells' source and mask pixels of a band's row, count of them from the cell first.
@@ -656,21 +682,44 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
             passOver = std::isfinite(topK + topM + bottomK + bottomM);
         }
     }
-    auto passedOver = [&](const CellColumns& cell) {
+    auto passedOverSpan = [&](double xLo, double xHi) {
         if (!passOver) return false;
-        const double ys[4] = {topK * cell.xLo + topM, topK * cell.xHi + topM,
-                              bottomK * cell.xLo + bottomM, bottomK * cell.xHi + bottomM};
+        const double ys[4] = {topK * xLo + topM, topK * xHi + topM, bottomK * xLo + bottomM,
+                              bottomK * xHi + bottomM};
         // A cell's box reaches a pixel and its eighth past its corners.
         constexpr double kSlack = 4.0;
         return *std::max_element(ys, ys + 4) + kSlack < double(rowFrom) ||
                *std::min_element(ys, ys + 4) - kSlack > double(rowTo);
     };
+    auto passedOver = [&](const CellColumns& cell) { return passedOverSpan(cell.xLo, cell.xHi); };
+    // A block whose span is passed over holds only cells passed over: the lines' values at the
+    // span's ends are (rounded monotonically) the bounds of theirs at every cell's ends.
+    auto blockPassedOver = [&](size_t block) {
+        const ColumnSpan& b = run.blocks[block];
+        return b.finite && passedOverSpan(b.lo, b.hi);
+    };
     // The cells' source and mask pixels of the band's row: kept from an earlier run, or read
     // from the tiles held for this one between the first and last cells the worker reaches.
     const size_t columns = run.columns.size();
     size_t cellFrom = 0, cellTo = columns;
-    while (cellFrom < cellTo && passedOver(run.columns[cellFrom])) ++cellFrom;
-    while (cellTo > cellFrom && passedOver(run.columns[cellTo - 1])) --cellTo;
+    while (cellFrom < cellTo) {
+        if (passOver && cellFrom % kColumnBlock == 0 && cellFrom + kColumnBlock <= cellTo &&
+            blockPassedOver(cellFrom / kColumnBlock)) {
+            cellFrom += kColumnBlock;
+            continue;
+        }
+        if (!passedOver(run.columns[cellFrom])) break;
+        ++cellFrom;
+    }
+    while (cellTo > cellFrom) {
+        if (passOver && cellTo % kColumnBlock == 0 && cellTo >= cellFrom + kColumnBlock &&
+            blockPassedOver(cellTo / kColumnBlock - 1)) {
+            cellTo -= kColumnBlock;
+            continue;
+        }
+        if (!passedOver(run.columns[cellTo - 1])) break;
+        --cellTo;
+    }
     const UInt32 *cellSource, *cellMask;
     if (run.cells) {
         cellSource = run.cells->source.data() + size_t(band) * columns;
@@ -891,6 +940,7 @@ void ApplyDistort(const DistortJob& job, int threads) {
     // Every band used to set the combine method from its worker; it is one choice for the run.
     if (job.sample_depth && job.target.db) Zoziruva::depth_combine_setup(job.depth_method);
     const std::vector<CellColumns> columns = MakeColumns(st, S);
+    const std::vector<ColumnSpan> columnBlocks = MakeColumnBlocks(columns);
 
     // The rows and columns the run can write, for the tiles it holds.
     double minX = st.h[0].x, maxX = minX, minY = st.h[0].y, maxY = minY;
@@ -934,7 +984,7 @@ void ApplyDistort(const DistortJob& job, int threads) {
     const std::vector<BandLines> bandLines = MakeBands(st, S, bands);
     Run run{job,         st,          columns, bandLines,   previewTiles,     previewDepth, target,
             targetDepth, canvas,      destination, destinationDepth, source, mask,         usesMask,
-            nullptr};
+            nullptr,     columnBlocks};
     // The team for the load; one asked for by number is given it whole.
     int team = threads > 0 ? threads : TeamForLoad(omp_get_max_threads());
     if (omp_in_parallel()) team = 1;
