@@ -748,7 +748,8 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
     const bool plain =
         run.target.Present() && job.target_is_canvas && !job.has_selection && !job.sample_depth;
     const DistortPlane& tp = job.target;
-    const SInt32 plainRows[2] = {std::max(0, -tp.row), std::min(job.canvas_height, tp.height - tp.row) - 1};
+    const SInt32 plainRows[2] = {std::max(0, -tp.row),
+                                 std::min(job.canvas_height, tp.height - tp.row) - 1};
     const SInt32 plainColumns[2] = {std::max(0, -tp.column),
                                     std::min(job.canvas_width, tp.width - tp.column) - 1};
     for (size_t ci = cellFrom; ci < cellTo; ++ci) {
@@ -814,7 +815,8 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
         if (plain) {
             if ((maskPixel >> 24) == 255) continue;
             // Rows off the canvas take nothing; each row's sums start afresh.
-            const SInt32 rowLo = std::max(yFirst, plainRows[0]), rowHi = std::min(yLast, plainRows[1]);
+            const SInt32 rowLo = std::max(yFirst, plainRows[0]),
+                         rowHi = std::min(yLast, plainRows[1]);
             for (SInt32 y = rowLo; y <= rowHi; ++y) {
                 double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y);
                 double vl = L.At(boxLeft, y), vr = R.At(boxLeft, y);
@@ -982,9 +984,9 @@ void ApplyDistort(const DistortJob& job, int threads) {
     HeldTiles mask(keptCells || !usesMask ? DistortPlane{} : job.mask, 0, int(st.height) - 1, 0, int(st.width) - 1,
                    false);
     const std::vector<BandLines> bandLines = MakeBands(st, S, bands);
-    Run run{job,         st,          columns, bandLines,   previewTiles,     previewDepth, target,
-            targetDepth, canvas,      destination, destinationDepth, source, mask,         usesMask,
-            nullptr,     columnBlocks};
+    Run run{job,    st,          columns, bandLines,   previewTiles,     previewDepth,
+            target, targetDepth, canvas,  destination, destinationDepth, source,
+            mask,   usesMask,    nullptr, columnBlocks};
     // The team for the load; one asked for by number is given it whole.
     int team = threads > 0 ? threads : TeamForLoad(omp_get_max_threads());
     if (omp_in_parallel()) team = 1;

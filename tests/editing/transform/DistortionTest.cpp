@@ -318,12 +318,15 @@ TEST_F(DistortionTest, ACommitOntoTheCanvasWritesThePreviewsPixelsWithinTheCanva
 std::vector<UInt32> CommitCellByCell(const DistortJob& job, const std::vector<UInt32>& source,
                                      int side, int canvasW, int canvasH) {
     constexpr double kTiny = 1e-5;
-    const long w = long(job.bounds.right) - job.bounds.left, h = long(job.bounds.bottom) - job.bounds.top;
+    const long w = long(job.bounds.right) - job.bounds.left,
+               h = long(job.bounds.bottom) - job.bounds.top;
     const CDoublePoint* c = job.corners;
     auto along = [](CDoublePoint p, CDoublePoint q, CDoublePoint r, double s) {
         return CDoublePoint{p.x + s * (q.x - r.x), p.y + s * (q.y - r.y)};
     };
-    auto length = [](CDoublePoint p, CDoublePoint q) { return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y)); };
+    auto length = [](CDoublePoint p, CDoublePoint q) {
+        return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y));
+    };
     const double topLen = length(c[1], c[0]), bottomLen = length(c[2], c[3]);
     const double leftLen = length(c[3], c[0]), rightLen = length(c[2], c[1]);
     struct Grid {
@@ -353,14 +356,17 @@ std::vector<UInt32> CommitCellByCell(const DistortJob& job, const std::vector<UI
     auto straddles = [&](double p, double q) {
         return ((p > kTiny) != (q > kTiny)) || std::fabs(p) < kTiny || std::fabs(q) < kTiny;
     };
-    const CDoublePoint start = along(c[0], c[3], c[0], PerspectifyNormalizedCoordinate(topLen, bottomLen, 0));
+    const CDoublePoint start =
+        along(c[0], c[3], c[0], PerspectifyNormalizedCoordinate(topLen, bottomLen, 0));
     std::vector<UInt32> out(size_t(side) * size_t(side), kEmpty);
     for (long j = 0; j < h; ++j) {
-        Grid top = row(std::min(1.0, double(j) / double(h))), bottom = row(std::min(1.0, double(j + 1) / double(h)));
+        Grid top = row(std::min(1.0, double(j) / double(h))),
+             bottom = row(std::min(1.0, double(j + 1) / double(h)));
         if (!top.line.FixInvalid(bottom.line, start)) bottom.line.FixInvalid(top.line, bottom.p1);
         if (top.line.invalid || bottom.line.invalid) continue;
         for (long i = 0; i < w; ++i) {
-            const CDoubleLine &L = columns[size_t(i)].first.line, &R = columns[size_t(i)].second.line;
+            const CDoubleLine &L = columns[size_t(i)].first.line,
+                              &R = columns[size_t(i)].second.line;
             const CDoubleLine &T = top.line, &B = bottom.line;
             if (L.invalid || R.invalid) continue;
             CDoublePoint tl, tr, br, bl;
@@ -372,10 +378,13 @@ std::vector<UInt32> CommitCellByCell(const DistortJob& job, const std::vector<UI
             const SInt32 yEnd = bottom.s == 1.0 ? boxBottom - 1 : boxBottom;
             const SInt32 xEnd = columns[size_t(i)].second.s == 1.0 ? boxRight - 1 : boxRight;
             for (SInt32 y = boxTop; y <= yEnd; ++y) {
-                double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y), vl = L.At(boxLeft, y), vr = R.At(boxLeft, y);
+                double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y), vl = L.At(boxLeft, y),
+                       vr = R.At(boxLeft, y);
                 for (SInt32 x = boxLeft; x <= xEnd; ++x) {
-                    if (straddles(vt, vb) && straddles(vl, vr) && x >= 0 && y >= 0 && x < canvasW && y < canvasH)
-                        out[size_t(y) * size_t(side) + size_t(x)] = source[size_t(j) * size_t(w) + size_t(i)];
+                    if (straddles(vt, vb) && straddles(vl, vr) && x >= 0 && y >= 0 && x < canvasW &&
+                        y < canvasH)
+                        out[size_t(y) * size_t(side) + size_t(x)] =
+                            source[size_t(j) * size_t(w) + size_t(i)];
                     vt += T.a;
                     vb += B.a;
                     vl += L.a;
@@ -399,13 +408,34 @@ TEST_F(DistortionTest, ACommitWritesTheCellByCellRenderingsPixels) {
         CDoublePoint corners[4];
     };
     const Case cases[] = {
-        {"perspective across seams", 301, 197, {{e - 60, e - 40}, {e + 120, e - 55}, {2 * e + 20, e + 130}, {e - 90, e + 100}}},
-        {"reduced and turned", 333, 211, {{e - 7, e - 90}, {e + 95, e - 3}, {e + 12, e + 99}, {e - 88, e + 10}}},
-        {"enlarged past the canvas", 47, 31, {{-13.3, -7.9}, {kSide + 3.5, 2.25}, {kSide - 1.0, kSide + 11.0}, {-4.5, kSide - 2.0}}},
-        {"a side of nearly no length", 63, 45, {{e, e - 50}, {e + 1e-6, e - 50}, {e + 70, e + 60}, {e - 70, e + 40}}},
-        {"nearly parallel sides", 91, 59, {{e - 80, e}, {e + 80, e + 1e-4}, {e + 80, e + 3}, {e - 80, e + 3.0001}}},
-        {"a sliver", 129, 3, {{7.5, e + 0.5}, {2 * e + 15.25, e + 1.75}, {2 * e + 15.5, e + 4.0}, {7.25, e + 2.75}}},
-        {"on pixel edges", 61, 43, {{e - 30, e - 20}, {e + 31, e - 20}, {e + 31, e + 23}, {e - 30, e + 23}}},
+        {"perspective across seams",
+         301,
+         197,
+         {{e - 60, e - 40}, {e + 120, e - 55}, {2 * e + 20, e + 130}, {e - 90, e + 100}}},
+        {"reduced and turned",
+         333,
+         211,
+         {{e - 7, e - 90}, {e + 95, e - 3}, {e + 12, e + 99}, {e - 88, e + 10}}},
+        {"enlarged past the canvas",
+         47,
+         31,
+         {{-13.3, -7.9}, {kSide + 3.5, 2.25}, {kSide - 1.0, kSide + 11.0}, {-4.5, kSide - 2.0}}},
+        {"a side of nearly no length",
+         63,
+         45,
+         {{e, e - 50}, {e + 1e-6, e - 50}, {e + 70, e + 60}, {e - 70, e + 40}}},
+        {"nearly parallel sides",
+         91,
+         59,
+         {{e - 80, e}, {e + 80, e + 1e-4}, {e + 80, e + 3}, {e - 80, e + 3.0001}}},
+        {"a sliver",
+         129,
+         3,
+         {{7.5, e + 0.5}, {2 * e + 15.25, e + 1.75}, {2 * e + 15.5, e + 4.0}, {7.25, e + 2.75}}},
+        {"on pixel edges",
+         61,
+         43,
+         {{e - 30, e - 20}, {e + 31, e - 20}, {e + 31, e + 23}, {e - 30, e + 23}}},
     };
     for (const Case& c : cases) {
         MakeSource(0, 0, c.w, c.h);
