@@ -171,6 +171,11 @@ GridLine ColumnLine(const Settings& st, double u) {
     return g;
 }
 
+bool SameLine(const CDoubleLine& p, const CDoubleLine& q) {
+    return std::memcmp(&p.a, &q.a, sizeof p.a) == 0 && std::memcmp(&p.b, &q.b, sizeof p.b) == 0 &&
+           std::memcmp(&p.c, &q.c, sizeof p.c) == 0;
+}
+
 // The column lines of every cell, the same for every band, made once before the workers start.
 struct CellColumns {
     long i0;
@@ -179,6 +184,9 @@ struct CellColumns {
     // The columns of the document the column of cells lies across (between its lines' ends on
     // the outline's top and bottom edges).
     double xLo, xHi;
+    // The left line is the cell before's right one (no repair told them apart): the cells
+    // share their corners on it.
+    bool sharesLeft = false;
 };
 
 std::vector<CellColumns> MakeColumns(const Settings& st, long S) {
@@ -189,8 +197,9 @@ std::vector<CellColumns> MakeColumns(const Settings& st, long S) {
         GridLine right = ColumnLine(st, std::min(1.0, double(i0 + S) / double(st.width)));
         if (!right.line.FixInvalid(left.line, right.p1)) left.line.FixInvalid(right.line, left.p1);
         const double xs[4] = {left.p1.x, left.p2.x, right.p1.x, right.p2.x};
+        const bool shares = !cells.empty() && SameLine(cells.back().right, left.line);
         cells.push_back({i0, left.line, right.line, right.s == 1.0, *std::min_element(xs, xs + 4),
-                         *std::max_element(xs, xs + 4)});
+                         *std::max_element(xs, xs + 4), shares});
         left = right;
     }
     return cells;
@@ -257,15 +266,16 @@ public:
             const int tr = r / kTileSize - tr0_, tc = c / kTileSize - tc0_;
             const bool held = tr >= 0 && tc >= 0 && tr < rows_ && tc < cols_;
             const size_t t = held ? size_t(tr) * size_t(cols_) + size_t(tc) : 0;
+            // The positions left in this tile and the plane.
+            const int end = std::min(plane_.width, (c / kTileSize + 1) * kTileSize);
+            const int n = std::min(count - k, (end - c + step - 1) / step);
             if (held && tiles_[t]) {
-                // The positions left in this tile and the plane.
-                const int end = std::min(plane_.width, (c / kTileSize + 1) * kTileSize);
-                const int n = std::min(count - k, (end - c + step - 1) / step);
                 const UInt32* e = tiles_[t]->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
                 for (int i = 0; i < n; ++i) out[k + i] = e[i * step];
                 k += n;
             } else if (held && !isConstant_.empty() && isConstant_[t]) {
-                out[k++] = constants_[t];
+                std::fill(out + k, out + k + n, constants_[t]);
+                k += n;
             } else {
                 out[k] = 0;
                 plane_.db->pb_get(short(r), short(c), 1, &out[k]);
@@ -370,6 +380,30 @@ private:
 
 struct BandLines;
 
+// Document columns from lo to hi; a span of nothing finite covers every column.
+struct ColumnSpan {
+    double lo, hi;
+    bool finite;
+};
+
+constexpr size_t kColumnBlock = 32;
+
+// The spans of the column blocks, the block's columns' least lo to greatest hi.
+std::vector<ColumnSpan> MakeColumnBlocks(const std::vector<CellColumns>& columns) {
+    std::vector<ColumnSpan> blocks;
+    for (size_t first = 0; first < columns.size(); first += kColumnBlock) {
+        ColumnSpan b{columns[first].xLo, columns[first].xHi, true};
+        for (size_t ci = first; ci < std::min(columns.size(), first + kColumnBlock); ++ci) {
+            const CellColumns& c = columns[ci];
+            b.finite = b.finite && std::isfinite(c.xLo) && std::isfinite(c.xHi);
+            b.lo = std::min(b.lo, c.xLo);
+            b.hi = std::max(b.hi, c.xHi);
+        }
+        blocks.push_back(b);
+    }
+    return blocks;
+}
+
 struct Run {
     const DistortJob& job;
     const Settings& st;
@@ -388,6 +422,8 @@ struct Run {
     bool usesMask;
     // The cells' pixels of every band, kept between runs; null: each band gathers its own.
     const DistortCells* cells;
+    // The document columns each kColumnBlock columns of cells lie across together.
+    const std::vector<ColumnSpan>& blocks;
 };
 
 // The cells' source and mask pixels of a band's row, count of them from the cell first.
@@ -525,28 +561,97 @@ std::vector<BandLines> MakeBands(const Settings& st, long S, long bands) {
     return out;
 }
 
-// A cell's two lower corners on its band's bottom line.
-struct LowerCorners {
-    bool known = false;  // a cell passed over leaves them unknown
-    bool leftOk = false, rightOk = false;
-    CDoublePoint left, right;
+// A cell corner: where a column line meets a row line, with the integer parts the cells'
+// boxes take of it, made once for the two cells and two bands that share it.
+struct Corner {
+    double x = 0, y = 0;
+    SInt32 ix = 0, iy = 0;    // SInt32(x), SInt32(y)
+    SInt32 ix8 = 0, iy8 = 0;  // SInt32(x + 0.125), SInt32(y + 0.125)
+    bool ok = false;          // the lines are not nearly parallel
 };
 
-// What one worker keeps from band to band: the cells' source pixels, and each cell's lower
-// corners with the line they lie on, which is most often the next band's top line, so that a
-// band finds its upper corners without intersecting again.
+// The corners of cells [from, to) on one row line: at each cell's right line, and at its own
+// left line where it does not share the cell before's. Every corner is the line pair's
+// LinesIntersect, two at a time in vector lanes where there are (the same quotients).
+struct CornerRow {
+    std::vector<Corner> right, left;
+    CDoubleLine line;
+    size_t from = 0, to = 0;  // the cells whose corners are known
+
+    void Make(const std::vector<CellColumns>& columns, const CDoubleLine& l, size_t first,
+              size_t last, bool reuse) {
+        // The first cell's left corner may be the cell before's right one.
+        if (first > 0 && first < last && columns[first].sharesLeft) --first;
+        // Corners already found on the same line are kept.
+        const bool keep = reuse && SameLine(line, l) && right.size() == columns.size();
+        const size_t knownFrom = keep ? from : 0, knownTo = keep ? to : 0;
+        right.resize(columns.size());
+        left.resize(columns.size());
+        line = l;
+        for (size_t ci = first; ci < last; ++ci) {
+            if (ci >= knownFrom && ci < knownTo) continue;
+            const CellColumns& cell = columns[ci];
+            Intersect(cell.right, right[ci]);
+            if (!cell.sharesLeft) Intersect(cell.left, left[ci]);
+        }
+        from = first;
+        to = last;
+        if (keep && knownFrom < knownTo && knownFrom <= last && first <= knownTo) {
+            from = std::min(from, knownFrom);
+            to = std::max(to, knownTo);
+        }
+    }
+    // The corner on the cell's left line.
+    const Corner& LeftOf(const std::vector<CellColumns>& columns, size_t ci) const {
+        return columns[ci].sharesLeft ? right[ci - 1] : left[ci];
+    }
+
+private:
+    void Intersect(const CDoubleLine& c, Corner& out) const {
+        const double d = c.a * line.b - c.b * line.a;
+        out.ok = std::fabs(d) >= kTiny;
+        if (!out.ok) return;
+#if defined(__SSE2__)
+        const __m128d num = _mm_set_pd(line.a * c.c - c.a * line.c, c.b * line.c - line.b * c.c);
+        const __m128d q = _mm_div_pd(num, _mm_set1_pd(d));
+        out.x = _mm_cvtsd_f64(q);
+        out.y = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+#else
+        out.x = (c.b * line.c - line.b * c.c) / d;
+        out.y = (line.a * c.c - c.a * line.c) / d;
+#endif
+        out.ix = SInt32(out.x);
+        out.iy = SInt32(out.y);
+        out.ix8 = SInt32(out.x + 0.125);
+        out.iy8 = SInt32(out.y + 0.125);
+    }
+};
+
+// GetBoundingBoxOf4FloatPoints of the four corners from their integer parts.
+inline void CellBox(const Corner& p0, const Corner& p1, const Corner& p2, const Corner& p3,
+                    SInt32* bottom, SInt32* top, SInt32* left, SInt32* right) {
+    *left = *right = p0.ix;
+    *top = *bottom = p0.iy;
+    for (const Corner* p : {&p1, &p2, &p3}) {
+        if (p->ix < *left)
+            *left = p->ix;
+        else
+            *right = std::max(*right, p->ix8);
+        if (p->iy < *top)
+            *top = p->iy;
+        else
+            *bottom = std::max(*bottom, p->iy8);
+    }
+}
+
+// What one worker keeps from band to band: the cells' source pixels, and the corners on the
+// band's bottom line, which is most often the next band's top line, so that a band finds its
+// upper corners without intersecting again.
 struct BandScratch {
     std::vector<UInt32> srcRow, maskRow;  // a pixel for each column of cells
-    std::vector<LowerCorners> lower;
-    CDoubleLine lowerLine;
-    bool haveLower = false;
+    CornerRow upper, lower;
     HeldTiles::Cursor previewAt, targetAt;
 };
-
-bool SameLine(const CDoubleLine& p, const CDoubleLine& q) {
-    return std::memcmp(&p.a, &q.a, sizeof p.a) == 0 && std::memcmp(&p.b, &q.b, sizeof p.b) == 0 &&
-           std::memcmp(&p.c, &q.c, sizeof p.c) == 0;
-}
 
 // One band, writing only the document rows [rowFrom, rowTo].
 void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull,
@@ -577,26 +682,49 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
             passOver = std::isfinite(topK + topM + bottomK + bottomM);
         }
     }
-    auto passedOver = [&](const CellColumns& cell) {
+    auto passedOverSpan = [&](double xLo, double xHi) {
         if (!passOver) return false;
-        const double ys[4] = {topK * cell.xLo + topM, topK * cell.xHi + topM,
-                              bottomK * cell.xLo + bottomM, bottomK * cell.xHi + bottomM};
+        const double ys[4] = {topK * xLo + topM, topK * xHi + topM, bottomK * xLo + bottomM,
+                              bottomK * xHi + bottomM};
         // A cell's box reaches a pixel and its eighth past its corners.
         constexpr double kSlack = 4.0;
         return *std::max_element(ys, ys + 4) + kSlack < double(rowFrom) ||
                *std::min_element(ys, ys + 4) - kSlack > double(rowTo);
     };
+    auto passedOver = [&](const CellColumns& cell) { return passedOverSpan(cell.xLo, cell.xHi); };
+    // A block whose span is passed over holds only cells passed over: the lines' values at the
+    // span's ends are (rounded monotonically) the bounds of theirs at every cell's ends.
+    auto blockPassedOver = [&](size_t block) {
+        const ColumnSpan& b = run.blocks[block];
+        return b.finite && passedOverSpan(b.lo, b.hi);
+    };
     // The cells' source and mask pixels of the band's row: kept from an earlier run, or read
     // from the tiles held for this one between the first and last cells the worker reaches.
     const size_t columns = run.columns.size();
+    size_t cellFrom = 0, cellTo = columns;
+    while (cellFrom < cellTo) {
+        if (passOver && cellFrom % kColumnBlock == 0 && cellFrom + kColumnBlock <= cellTo &&
+            blockPassedOver(cellFrom / kColumnBlock)) {
+            cellFrom += kColumnBlock;
+            continue;
+        }
+        if (!passedOver(run.columns[cellFrom])) break;
+        ++cellFrom;
+    }
+    while (cellTo > cellFrom) {
+        if (passOver && cellTo % kColumnBlock == 0 && cellTo >= cellFrom + kColumnBlock &&
+            blockPassedOver(cellTo / kColumnBlock - 1)) {
+            cellTo -= kColumnBlock;
+            continue;
+        }
+        if (!passedOver(run.columns[cellTo - 1])) break;
+        --cellTo;
+    }
     const UInt32 *cellSource, *cellMask;
     if (run.cells) {
         cellSource = run.cells->source.data() + size_t(band) * columns;
         cellMask = run.cells->mask.data() + size_t(band) * columns;
     } else {
-        size_t cellFrom = 0, cellTo = columns;
-        while (cellFrom < cellTo && passedOver(run.columns[cellFrom])) ++cellFrom;
-        while (cellTo > cellFrom && passedOver(run.columns[cellTo - 1])) --cellTo;
         srcRow.resize(columns);
         // Unused, the mask pixels stay 0.
         if (maskRow.size() != columns) maskRow.assign(columns, 0);
@@ -607,59 +735,34 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
     }
     const bool bottomOnEdge = bottom.s == 1.0;
     const bool scaled = Scaled(run);
-    // A cell's left line is most often the cell before's right one: its two corners are kept.
-    struct Corners {
-        CDoubleLine line;
-        bool topOk = false, bottomOk = false;
-        CDoublePoint top, bottom;
-    } kept;
-    bool haveKept = false;
     // The band before's lower corners are this band's upper ones when its bottom line is this
     // top line: the same lines intersected give the same points.
-    const bool upperKnown = scratch.haveLower && SameLine(scratch.lowerLine, top.line) &&
-                            scratch.lower.size() == run.columns.size();
-    scratch.lower.resize(run.columns.size());
-    scratch.lowerLine = bottom.line;
-    scratch.haveLower = true;
-    for (size_t ci = 0; ci < run.columns.size(); ++ci) {
+    std::swap(scratch.upper, scratch.lower);
+    CornerRow& upper = scratch.upper;
+    CornerRow& lower = scratch.lower;
+    upper.Make(run.columns, top.line, cellFrom, cellTo, true);
+    lower.Make(run.columns, bottom.line, cellFrom, cellTo, true);
+    // The canvas taking the source's pixels as they are (no selection, no depth): the writes
+    // WritePixel would make, made in the cell loop through the worker's last target tile, on
+    // the rows and columns both the canvas and the target have.
+    const bool plain =
+        run.target.Present() && job.target_is_canvas && !job.has_selection && !job.sample_depth;
+    const DistortPlane& tp = job.target;
+    const SInt32 plainRows[2] = {std::max(0, -tp.row),
+                                 std::min(job.canvas_height, tp.height - tp.row) - 1};
+    const SInt32 plainColumns[2] = {std::max(0, -tp.column),
+                                    std::min(job.canvas_width, tp.width - tp.column) - 1};
+    for (size_t ci = cellFrom; ci < cellTo; ++ci) {
         const CellColumns& cell = run.columns[ci];
         if (cell.left.invalid || cell.right.invalid) continue;
-        LowerCorners& lower = scratch.lower[ci];
-        if (passedOver(cell)) {
-            lower.known = false;
-            continue;
-        }
-        // Upper corners from the band before only where it found them.
-        const bool upper = upperKnown && lower.known;
-        CDoublePoint tl, tr, br, bl;
-        bool okTL, okBL, okTR;
-        if (haveKept && kept.line.a == cell.left.a && kept.line.b == cell.left.b &&
-            kept.line.c == cell.left.c) {
-            okTL = kept.topOk;
-            okBL = kept.bottomOk;
-            tl = kept.top;
-            bl = kept.bottom;
-        } else if (upper) {
-            okTL = lower.leftOk;
-            tl = lower.left;
-            okBL = bl.LinesIntersect(cell.left, bottom.line);
-        } else {
-            okTL = tl.LinesIntersect(cell.left, top.line);
-            okBL = bl.LinesIntersect(cell.left, bottom.line);
-        }
-        if (upper) {
-            okTR = lower.rightOk;
-            tr = lower.right;
-        } else {
-            okTR = tr.LinesIntersect(cell.right, top.line);
-        }
-        const bool okBR = br.LinesIntersect(cell.right, bottom.line);
-        lower = LowerCorners{true, okBL, okBR, bl, br};
-        kept = Corners{cell.right, okTR, okBR, tr, br};
-        haveKept = true;
-        if (!okTL || !okTR || !okBR || !okBL) continue;
+        if (passedOver(cell)) continue;
+        const Corner& tl = upper.LeftOf(run.columns, ci);
+        const Corner& tr = upper.right[ci];
+        const Corner& br = lower.right[ci];
+        const Corner& bl = lower.LeftOf(run.columns, ci);
+        if (!tl.ok || !tr.ok || !br.ok || !bl.ok) continue;
         SInt32 boxBottom, boxTop, boxLeft, boxRight;
-        GetBoundingBoxOf4FloatPoints(&boxBottom, &boxTop, &boxLeft, &boxRight, tl, tr, br, bl);
+        CellBox(tl, tr, br, bl, &boxBottom, &boxTop, &boxLeft, &boxRight);
         if (boxLeft > boxRight || boxTop > boxBottom) continue;
         const SInt32 yEnd = bottomOnEdge ? boxBottom - 1 : boxBottom;
         const SInt32 xEnd = cell.rightOnEdge ? boxRight - 1 : boxRight;
@@ -709,22 +812,32 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
             }
             continue;
         }
-        // The canvas taking the source's pixels as they are (no selection, no depth), the
-        // writes WritePixel would make made here, through the worker's last target tile.
-        const bool plain =
-            run.target.Present() && job.target_is_canvas && !job.has_selection && !job.sample_depth;
-        if (plain && (maskPixel >> 24) == 255) continue;
+        if (plain) {
+            if ((maskPixel >> 24) == 255) continue;
+            // Rows off the canvas take nothing; each row's sums start afresh.
+            const SInt32 rowLo = std::max(yFirst, plainRows[0]),
+                         rowHi = std::min(yLast, plainRows[1]);
+            for (SInt32 y = rowLo; y <= rowHi; ++y) {
+                double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y);
+                double vl = L.At(boxLeft, y), vr = R.At(boxLeft, y);
+                for (SInt32 x = boxLeft; x <= xEnd; ++x) {
+                    if (Straddles(vt, vb) && Straddles(vl, vr) && x >= plainColumns[0] &&
+                        x <= plainColumns[1])
+                        run.target.Store(x, y, src, scratch.targetAt);
+                    vt += T.a;
+                    vb += B.a;
+                    vl += L.a;
+                    vr += R.a;
+                }
+            }
+            continue;
+        }
         for (SInt32 y = yFirst; y <= yLast; ++y) {
             double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y);
             double vl = L.At(boxLeft, y), vr = R.At(boxLeft, y);
-            const bool rowOnCanvas = y >= 0 && y < job.canvas_height;
             for (SInt32 x = boxLeft; x <= xEnd; ++x) {
                 if (Straddles(vt, vb) && Straddles(vl, vr)) {
-                    if (!plain)
-                        WritePixel(run, x, y, src, maskPixel, depth);
-                    else if (rowOnCanvas && x >= 0 && x < job.canvas_width &&
-                             run.target.Inside(x, y))
-                        run.target.Store(x, y, src, scratch.targetAt);
+                    WritePixel(run, x, y, src, maskPixel, depth);
                 }
                 vt += T.a;
                 vb += B.a;
@@ -829,6 +942,7 @@ void ApplyDistort(const DistortJob& job, int threads) {
     // Every band used to set the combine method from its worker; it is one choice for the run.
     if (job.sample_depth && job.target.db) Zoziruva::depth_combine_setup(job.depth_method);
     const std::vector<CellColumns> columns = MakeColumns(st, S);
+    const std::vector<ColumnSpan> columnBlocks = MakeColumnBlocks(columns);
 
     // The rows and columns the run can write, for the tiles it holds.
     double minX = st.h[0].x, maxX = minX, minY = st.h[0].y, maxY = minY;
@@ -870,9 +984,9 @@ void ApplyDistort(const DistortJob& job, int threads) {
     HeldTiles mask(keptCells || !usesMask ? DistortPlane{} : job.mask, 0, int(st.height) - 1, 0, int(st.width) - 1,
                    false);
     const std::vector<BandLines> bandLines = MakeBands(st, S, bands);
-    Run run{job,         st,          columns, bandLines,   previewTiles,     previewDepth, target,
-            targetDepth, canvas,      destination, destinationDepth, source, mask,         usesMask,
-            nullptr};
+    Run run{job,    st,          columns, bandLines,   previewTiles,     previewDepth,
+            target, targetDepth, canvas,  destination, destinationDepth, source,
+            mask,   usesMask,    nullptr, columnBlocks};
     // The team for the load; one asked for by number is given it whole.
     int team = threads > 0 ? threads : TeamForLoad(omp_get_max_threads());
     if (omp_in_parallel()) team = 1;

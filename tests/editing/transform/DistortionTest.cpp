@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "LumivarRIPLib/Source/TileStoreFixture.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "editing/transform/Distortion.h"
 
 namespace {
@@ -305,6 +308,160 @@ TEST_F(DistortionTest, ACommitOntoTheCanvasWritesThePreviewsPixelsWithinTheCanva
         job.mask = {hidden, 0, 0, 60, 80};
         for (UInt32 p : commit(2)) ASSERT_EQ(p, kEmpty);
         Dispose(hidden);
+    }
+}
+
+// The commit onto the canvas at cells of one pixel, cell by cell in the plainest order: each
+// cell's corners are its column and row lines' intersections, its box the corners' integer
+// bounds, and a box pixel whose four line values straddle both line pairs takes the cell's
+// source pixel, the later cell on top. Sums along a box row start at the box's left column.
+std::vector<UInt32> CommitCellByCell(const DistortJob& job, const std::vector<UInt32>& source,
+                                     int side, int canvasW, int canvasH) {
+    constexpr double kTiny = 1e-5;
+    const long w = long(job.bounds.right) - job.bounds.left,
+               h = long(job.bounds.bottom) - job.bounds.top;
+    const CDoublePoint* c = job.corners;
+    auto along = [](CDoublePoint p, CDoublePoint q, CDoublePoint r, double s) {
+        return CDoublePoint{p.x + s * (q.x - r.x), p.y + s * (q.y - r.y)};
+    };
+    auto length = [](CDoublePoint p, CDoublePoint q) {
+        return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y));
+    };
+    const double topLen = length(c[1], c[0]), bottomLen = length(c[2], c[3]);
+    const double leftLen = length(c[3], c[0]), rightLen = length(c[2], c[1]);
+    struct Grid {
+        CDoubleLine line;
+        double s;
+        CDoublePoint p1;
+    };
+    auto row = [&](double v) {
+        const double s = PerspectifyNormalizedCoordinate(topLen, bottomLen, v);
+        Grid g{{}, s, along(c[0], c[3], c[0], s)};
+        g.line.GetThruFloatPoints(g.p1, along(c[1], c[2], c[1], s));
+        return g;
+    };
+    auto column = [&](double u) {
+        const double s = PerspectifyNormalizedCoordinate(leftLen, rightLen, u);
+        Grid g{{}, s, along(c[0], c[1], c[0], s)};
+        g.line.GetThruFloatPoints(g.p1, along(c[3], c[2], c[3], s));
+        return g;
+    };
+    std::vector<std::pair<Grid, Grid>> columns;
+    for (Grid left = column(0); long(columns.size()) < w;) {
+        Grid right = column(std::min(1.0, double(columns.size() + 1) / double(w)));
+        if (!right.line.FixInvalid(left.line, right.p1)) left.line.FixInvalid(right.line, left.p1);
+        columns.push_back({left, right});
+        left = right;
+    }
+    auto straddles = [&](double p, double q) {
+        return ((p > kTiny) != (q > kTiny)) || std::fabs(p) < kTiny || std::fabs(q) < kTiny;
+    };
+    const CDoublePoint start =
+        along(c[0], c[3], c[0], PerspectifyNormalizedCoordinate(topLen, bottomLen, 0));
+    std::vector<UInt32> out(size_t(side) * size_t(side), kEmpty);
+    for (long j = 0; j < h; ++j) {
+        Grid top = row(std::min(1.0, double(j) / double(h))),
+             bottom = row(std::min(1.0, double(j + 1) / double(h)));
+        if (!top.line.FixInvalid(bottom.line, start)) bottom.line.FixInvalid(top.line, bottom.p1);
+        if (top.line.invalid || bottom.line.invalid) continue;
+        for (long i = 0; i < w; ++i) {
+            const CDoubleLine &L = columns[size_t(i)].first.line,
+                              &R = columns[size_t(i)].second.line;
+            const CDoubleLine &T = top.line, &B = bottom.line;
+            if (L.invalid || R.invalid) continue;
+            CDoublePoint tl, tr, br, bl;
+            if (!tl.LinesIntersect(L, T) || !tr.LinesIntersect(R, T) || !br.LinesIntersect(R, B) ||
+                !bl.LinesIntersect(L, B))
+                continue;
+            SInt32 boxBottom, boxTop, boxLeft, boxRight;
+            GetBoundingBoxOf4FloatPoints(&boxBottom, &boxTop, &boxLeft, &boxRight, tl, tr, br, bl);
+            const SInt32 yEnd = bottom.s == 1.0 ? boxBottom - 1 : boxBottom;
+            const SInt32 xEnd = columns[size_t(i)].second.s == 1.0 ? boxRight - 1 : boxRight;
+            for (SInt32 y = boxTop; y <= yEnd; ++y) {
+                double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y), vl = L.At(boxLeft, y),
+                       vr = R.At(boxLeft, y);
+                for (SInt32 x = boxLeft; x <= xEnd; ++x) {
+                    if (straddles(vt, vb) && straddles(vl, vr) && x >= 0 && y >= 0 && x < canvasW &&
+                        y < canvasH)
+                        out[size_t(y) * size_t(side) + size_t(x)] =
+                            source[size_t(j) * size_t(w) + size_t(i)];
+                    vt += T.a;
+                    vb += B.a;
+                    vl += L.a;
+                    vr += R.a;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// The commit onto the canvas writes exactly the pixels of the cell-by-cell rendering, whatever
+// the team: sources of odd sizes, outlines across tile seams, off the canvas, and near-degenerate
+// ones (a side of nearly no length, nearly parallel sides, a sliver, a near-triangle).
+TEST_F(DistortionTest, ACommitWritesTheCellByCellRenderingsPixels) {
+    constexpr int kSide = 2 * kTileSize + 37, kCanvas = kSide - 9;
+    const double e = kTileSize;
+    struct Case {
+        const char* what;
+        short w, h;
+        CDoublePoint corners[4];
+    };
+    const Case cases[] = {
+        {"perspective across seams",
+         301,
+         197,
+         {{e - 60, e - 40}, {e + 120, e - 55}, {2 * e + 20, e + 130}, {e - 90, e + 100}}},
+        {"reduced and turned",
+         333,
+         211,
+         {{e - 7, e - 90}, {e + 95, e - 3}, {e + 12, e + 99}, {e - 88, e + 10}}},
+        {"enlarged past the canvas",
+         47,
+         31,
+         {{-13.3, -7.9}, {kSide + 3.5, 2.25}, {kSide - 1.0, kSide + 11.0}, {-4.5, kSide - 2.0}}},
+        {"a side of nearly no length",
+         63,
+         45,
+         {{e, e - 50}, {e + 1e-6, e - 50}, {e + 70, e + 60}, {e - 70, e + 40}}},
+        {"nearly parallel sides",
+         91,
+         59,
+         {{e - 80, e}, {e + 80, e + 1e-4}, {e + 80, e + 3}, {e - 80, e + 3.0001}}},
+        {"a sliver",
+         129,
+         3,
+         {{7.5, e + 0.5}, {2 * e + 15.25, e + 1.75}, {2 * e + 15.5, e + 4.0}, {7.25, e + 2.75}}},
+        {"on pixel edges",
+         61,
+         43,
+         {{e - 30, e - 20}, {e + 31, e - 20}, {e + 31, e + 23}, {e - 30, e + 23}}},
+    };
+    for (const Case& c : cases) {
+        MakeSource(0, 0, c.w, c.h);
+        for (int i = 0; i < 4; ++i) job.corners[i] = c.corners[i];
+        std::vector<UInt32> pixels(size_t(c.w) * size_t(c.h));
+        for (short y = 0; y < c.h; ++y) source->pb_get(y, 0, c.w, &pixels[size_t(y) * size_t(c.w)]);
+        const std::vector<UInt32> want = CommitCellByCell(job, pixels, kSide, kCanvas, kCanvas);
+        int written = 0;
+        for (UInt32 p : want) written += p != kEmpty;
+        EXPECT_GT(written, 100) << c.what;
+        for (int threads : {1, 4}) {
+            IPictureDatabase* target = Make(kSide, kSide, kEmpty);
+            job.target = {target, 0, 0, kSide, kSide};
+            job.target_is_canvas = true;
+            job.canvas_height = job.canvas_width = kCanvas;
+            ApplyDistort(job, threads);
+            std::vector<UInt32> got(size_t(kSide) * kSide);
+            for (short y = 0; y < kSide; ++y) target->pb_get(y, 0, kSide, &got[size_t(y) * kSide]);
+            Dispose(target);
+            job.target = {};
+            int wrong = 0, first = -1;
+            for (size_t k = 0; k < got.size(); ++k)
+                if (got[k] != want[k] && wrong++ == 0) first = int(k);
+            EXPECT_EQ(wrong, 0) << c.what << " on " << threads << " threads, first at "
+                                << first % kSide << ", " << first / kSide;
+        }
     }
 }
 
