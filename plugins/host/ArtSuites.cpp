@@ -186,10 +186,9 @@ AIErr dispose_art(AIArtHandle a) {
     if (!art) return kBadParameterErr;
     canvas* c = doc();
     if (!c || is_root(art)) return kNoErr;
-    if (is_shape(art)) {
-        plugin_touched_art(shape_of(art), true, true, false, true);
-        plugin_touched_art(nullptr, false, false, true, false);
-    }
+    // Touched art is settled while it still exists: a group takes the paths inside it along.
+    if (is_shape(art)) plugin_touched_art(shape_of(art), true, true, false, true);
+    plugin_touched_art(nullptr, false, false, true, false);
     g_group_count = 0;
     std::fill(std::begin(g_group_cache), std::end(g_group_cache), nullptr);
     const UInt8 undo_was = c->undo_off;

@@ -127,13 +127,16 @@ bool look(bool last) {
     return true;
 }
 
-void at_wait(const EventRecord&) {
+void at_wait(const EventRecord& event) {
     // Half a second of waits, so that the windows have drawn themselves; a quarter after each
-    // change, and then as long as ten seconds while the screen does not show it yet.
+    // change, and then as long as ten seconds while the screen does not show it yet. The first
+    // look waits for a wait that brought nothing: updates still queued (a slow start, work done
+    // after the first input) would leave a palette blank in two looks running.
     static const UInt32 first = TickCount();
     const UInt32 now = TickCount();
     if (g_stage == kLooking) {
-        if (now - first >= 30) look(now - first >= 600);
+        const bool last = now - first >= 600;
+        if (now - first >= 30 && (event.what == nullEvent || last)) look(last);
         return;
     }
     if (now - g_since < 15) return;
