@@ -14,6 +14,7 @@
 #include "app/hosts/SelectionHost.h"
 #include "app/hosts/TextSettingsHost.h"
 #include "commands/legacy/FunctionDispatcher.h"
+#include "document/undo/UndoServices.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/legacy/NameTables.h"
 #include "editing/selection/Frisket.h"
@@ -230,6 +231,23 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
         function_dispatcher(name.c_str(), &control, 0, 0);
         EXPECT_TRUE(c.reached()) << c.page << ": " << command;
     }
+}
+
+// Set up anew (every fixture here installs the host), the text host still follows a change of
+// the layers once: it came after itself before, and the next change recursed without end.
+TEST(TextSettingsHostAgain, ALayersChangeIsFollowedOnceAfterTheHostIsInstalledTwice) {
+    static int earlier_calls;
+    earlier_calls = 0;
+    UndoServices u = undo_services();
+    const UndoServices saved = u;
+    u.layers_changed = [] { ++earlier_calls; };
+    install_undo_services(&u);
+    install_text_settings_host();
+    install_text_settings_host();
+    ASSERT_TRUE(undo_services().layers_changed);
+    undo_services().layers_changed();
+    EXPECT_EQ(earlier_calls, 1);
+    install_undo_services(&saved);
 }
 
 }  // namespace
