@@ -11,6 +11,7 @@
 #include "editing/selection/Frisket.h"
 #include "editing/text/TextSettings.h"
 #include "editing/transform/Crop.h"
+#include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/Sliders.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
@@ -194,9 +195,23 @@ std::string readout(short page, const char* name) {
     return s ? s->readout(false) : std::string("nothing");
 }
 
+// Whether the page's control lies within the property bar's window as it is on the screen.
+bool on_screen(const ScreenPixels& screen, short page, const char* name) {
+    palette* bar = CPaletteMgr::GetAt(3);
+    palette_obj* o = check_bar_object(page, name);
+    if (!bar || !bar->window || !o || bar->current_state_number != page) return false;
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(bar->window, kWindowContentRgn, &content);
+    const Rect& r = o->rect;
+    return r.left >= 0 && r.top >= 0 && content.left + r.right <= content.right &&
+           content.top + r.bottom <= content.bottom && content.left + r.right <= screen.width &&
+           content.top + r.bottom <= screen.height;
+}
+
 std::string unseen(canvas* doc, int step, const std::string& png) {
     ScreenPixels screen;
-    if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
+    const bool grabbed = GrabScreen(&screen);
+    if (grabbed) WritePixelsPNG(screen, png);
     std::string out;
     using Vexlo::Lumivar::Tools::CToolSelector;
     switch (step) {
@@ -314,6 +329,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                            : readout(h.page, h.control);
                 check_say(std::string("  the page's ") + h.control + " shows " + seen);
                 check_need(out, CToolSelector::CurrentTool() == h.tool, "the tool chosen");
+                check_need(out, grabbed && on_screen(screen, h.page, h.control),
+                           std::string("the page's ") + h.control + " on the screen");
                 check_need(out, seen == h.shown, std::string(h.control) + " showing " + h.shown);
             }
             break;
