@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -10,9 +11,11 @@
 #include "editing/selection/Frisket.h"
 #include "editing/text/TextSettings.h"
 #include "editing/transform/Crop.h"
+#include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/Sliders.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
+#include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/DocumentCreation.h"
 
@@ -20,7 +23,8 @@ namespace {
 
 // The property bar's pages of the tools.
 constexpr short kWandPage = 16, kGoldenPage = 25, kLayoutPage = 26, kTextPage = 12,
-                kAdjusterPage = 7, kCropPage = 17, kAdjusterPathPage = 18, kSelectionPage = 6;
+                kAdjusterPage = 7, kCropPage = 17, kAdjusterPathPage = 18, kSelectionPage = 6,
+                kBucketPage = 8, kGridPage = 19;
 const char* const kName = "tool pages";
 
 enum {
@@ -39,6 +43,12 @@ enum {
     kSelectionWidth,
     kPathFeather,
     kText,
+    kHiddenText,
+    kHiddenWandMode,
+    kHiddenWandTolerance,
+    kHiddenBucket,
+    kHiddenGrid,
+    kHiddenSelection,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -57,6 +67,37 @@ const char* const kSaid[kStepCount] = {
     "80 typed into the rectangle selection tool's W field selects a rectangle 80 pixels wide",
     "4 typed into the selection adjuster's Feather readout feathers new paths by 4 pixels",
     "the text tool's Directional switches the text's blur to one direction",
+    "a point size set while the text page was hidden shows when the text tool is chosen",
+    "a wand click mode set while its page was hidden shows when the wand is chosen",
+    "a wand tolerance set while its page was hidden shows when the wand is chosen",
+    "a bucket tolerance set while its page was hidden shows when the bucket is chosen",
+    "a grid spacing set while its page was hidden shows when the perspective grid is chosen",
+    "a selection mode set while its page was hidden shows when the selection tool is chosen",
+};
+
+// A setting changed as a script or another palette changes it while its page is hidden (the
+// brush tool chosen), then its tool chosen as the toolbox chooses it: the control shows the
+// setting. A slider is read by its readout, a radio button by whether it is on (shown "on").
+struct HiddenChange {
+    short tool, page;
+    const char* control;
+    void (*change)();
+    const char* shown;
+};
+const HiddenChange kHidden[] = {
+    {15, kTextPage, "Size",
+     [] {
+         call_operation("set_point_size", long(36 << 16));
+         call_operation("point_size_respond_proc");
+     },
+     "36.0"},
+    {8, kWandPage, "Subtract", [] { call_operation("SetWandSelectionMode", short(0)); }, "on"},
+    {8, kWandPage, "Tolerance", [] { call_operation("set_wand_tolerance", long(10 << 16)); }, "10"},
+    {30, kBucketPage, "Tolerance", [] { call_operation("set_bucket_tolerance", long(12 << 16)); },
+     "12"},
+    {25, kGridPage, "Spacing",
+     [] { call_operation("set_perspective_grid_spacing", long(40 << 16)); }, "40"},
+    {4, kSelectionPage, "Add", [] { call_operation("SetSelectionMode", short(1)); }, "on"},
 };
 
 struct Check : CheckProgress {};
@@ -137,6 +178,14 @@ void run_action(canvas*, int step) {
             click(kTextPage, "Directional");
             break;
         default:
+            if (step >= kHiddenText && step < kStepCount) {
+                const HiddenChange& h = kHidden[step - kHiddenText];
+                set_tool_toolbox(0);
+                if (Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() != 1)
+                    check_fail(c, kName, "the brush tool not chosen");
+                h.change();
+                set_tool_toolbox(short(h.tool - 1));
+            }
             break;
     }
 }
@@ -146,9 +195,23 @@ std::string readout(short page, const char* name) {
     return s ? s->readout(false) : std::string("nothing");
 }
 
+// Whether the page's control lies within the property bar's window as it is on the screen.
+bool on_screen(const ScreenPixels& screen, short page, const char* name) {
+    palette* bar = CPaletteMgr::GetAt(3);
+    palette_obj* o = check_bar_object(page, name);
+    if (!bar || !bar->window || !o || bar->current_state_number != page) return false;
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(bar->window, kWindowContentRgn, &content);
+    const Rect& r = o->rect;
+    return r.left >= 0 && r.top >= 0 && content.left + r.right <= content.right &&
+           content.top + r.bottom <= content.bottom && content.left + r.right <= screen.width &&
+           content.top + r.bottom <= screen.height;
+}
+
 std::string unseen(canvas* doc, int step, const std::string& png) {
     ScreenPixels screen;
-    if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
+    const bool grabbed = GrabScreen(&screen);
+    if (grabbed) WritePixelsPNG(screen, png);
     std::string out;
     using Vexlo::Lumivar::Tools::CToolSelector;
     switch (step) {
@@ -258,6 +321,18 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 "the page's Direction and Angle");
             break;
         default:
+            if (step >= kHiddenText && step < kStepCount) {
+                const HiddenChange& h = kHidden[step - kHiddenText];
+                const bool button = std::string(h.shown) == "on";
+                const std::string seen =
+                    button ? (check_bar_button_on(h.page, h.control) ? "on" : "off")
+                           : readout(h.page, h.control);
+                check_say(std::string("  the page's ") + h.control + " shows " + seen);
+                check_need(out, CToolSelector::CurrentTool() == h.tool, "the tool chosen");
+                check_need(out, grabbed && on_screen(screen, h.page, h.control),
+                           std::string("the page's ") + h.control + " on the screen");
+                check_need(out, seen == h.shown, std::string(h.control) + " showing " + h.shown);
+            }
             break;
     }
     return out;
