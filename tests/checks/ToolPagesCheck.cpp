@@ -38,6 +38,7 @@ enum {
     kCropLeft,
     kSelectionWidth,
     kPathFeather,
+    kPathPlace,
     kText,
     kStepCount
 };
@@ -56,6 +57,7 @@ const char* const kSaid[kStepCount] = {
     "20 typed into its X field moves the rectangle's left edge to 20",
     "80 typed into the rectangle selection tool's W field selects a rectangle 80 pixels wide",
     "4 typed into the selection adjuster's Feather readout feathers new paths by 4 pixels",
+    "40 typed into its X field moves the selected path's left edge to 40",
     "the text tool's Directional switches the text's blur to one direction",
 };
 
@@ -131,6 +133,9 @@ void run_action(canvas*, int step) {
         case kPathFeather:
             choose("Selection_Adjuster");
             type(kAdjusterPathPage, "Feather", "4");
+            break;
+        case kPathPlace:
+            field(kAdjusterPathPage, "Path Left", "40");
             break;
         case kText:
             choose("Text");
@@ -249,6 +254,15 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                            check_bar_object(kAdjusterPathPage, "Smooth"),
                        "the page's Widen and Smooth");
             break;
+        case kPathPlace: {
+            Bounds b{0, 0, 0, 0};
+            const bool any = selected_paths_bounds(&b);
+            check_say("  the selected paths start at " + (any ? std::to_string(b.min_x / 65536.0) : std::string("nowhere")) +
+                      "; the X field shows " + check_bar_field_text(kAdjusterPathPage, "Path Left"));
+            check_need(out, any && b.min_x == 40 << 16, "the selected path's left edge at 40");
+            check_need(out, check_bar_field_text(kAdjusterPathPage, "Path Left") == "40", "40 in the X field");
+            break;
+        }
         case kText:
             check_need(out, CToolSelector::CurrentTool() == 15, "the text tool");
             check_need(out, text_settings.directional_blur, "the directional blur on");
