@@ -218,6 +218,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       (l ? std::to_string(l->bounds.left) : std::string("nowhere")) +
                       "; the X field shows " + check_bar_field_text(kAdjusterPage, "Floater Left"));
             check_need(out, l && l->bounds.left == 30, "the layer's left edge at 30");
+            // How wide and high the layer is, shown beside.
+            const std::string w = check_bar_field_text(kAdjusterPage, "Floater Width");
+            check_say("  the layer is " + (l ? std::to_string(l->bounds.right - l->bounds.left) : std::string("no")) +
+                      " pixels wide; the W label shows " + w);
+            check_need(out, l && w == std::to_string(l->bounds.right - l->bounds.left), "the layer's width beside");
             break;
         }
         case kCropWidth:

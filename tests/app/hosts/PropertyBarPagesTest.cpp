@@ -186,6 +186,9 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
         // Where the selected layers start, which takes a document (the tool pages check).
         {7, "slider", "Set Floater Left", "Floater Left", {}, nullptr},
         {7, "slider", "Set Floater Top", "Floater Top", {}, nullptr},
+        // Shown only: how wide and high the selected layers are together.
+        {7, "text", nullptr, "Floater Width", {}, nullptr},
+        {7, "text", nullptr, "Floater Height", {}, nullptr},
         // Where the selected paths start, which takes a document (the tool pages check).
         {18, "slider", "Set Path Left", "Path Left", {}, nullptr},
         {18, "slider", "Set Path Top", "Path Top", {}, nullptr},
