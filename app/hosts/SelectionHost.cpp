@@ -9,6 +9,7 @@
 #include "app/dialogs/DuplicateTransformDialog.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/PathItemDialog.h"
+#include "app/dialogs/SelectionRectDialog.h"
 #include "app/resources/StringSubstitution.h"
 #include "app/dialogs/WidenDialog.h"
 #include "app/files/FileDialogs.h"
@@ -322,6 +323,7 @@ void install_operations() {
     // The selection adjuster's place fields: a typed value moves the selected paths there.
     install_operation("Set Path Left", +[](long v) { Vexlo::Lumivar::Tools::move_selected_paths_to(canvas::main_buffer, false, v); });
     install_operation("Set Path Top", +[](long v) { Vexlo::Lumivar::Tools::move_selected_paths_to(canvas::main_buffer, true, v); });
+    install_operation("edit_rectangular_selection", +[](LmvrEditArea* a) { edit_rectangular_selection(canvas_of(a)); });
     install_operation("Set Path Feather", +[](long radius) {
         set_path_feather(radius);
         feather_sel_respond_proc();
