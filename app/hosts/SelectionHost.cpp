@@ -321,9 +321,17 @@ void install_operations() {
     install_operation("Set Floater Left", +[](long v) { move_selected_floaters_to(canvas::main_buffer, false, v); });
     install_operation("Set Floater Top", +[](long v) { move_selected_floaters_to(canvas::main_buffer, true, v); });
     // The selection adjuster's place fields: a typed value moves the selected paths there.
-    install_operation("Set Path Left", +[](long v) { Vexlo::Lumivar::Tools::move_selected_paths_to(canvas::main_buffer, false, v); });
-    install_operation("Set Path Top", +[](long v) { Vexlo::Lumivar::Tools::move_selected_paths_to(canvas::main_buffer, true, v); });
-    install_operation("edit_rectangular_selection", +[](LmvrEditArea* a) { edit_rectangular_selection(canvas_of(a)); });
+    install_operation(
+        "Set Path Left", +[](long v) {
+            Vexlo::Lumivar::Tools::move_selected_paths_to(canvas::main_buffer, false, v);
+        });
+    install_operation(
+        "Set Path Top", +[](long v) {
+            Vexlo::Lumivar::Tools::move_selected_paths_to(canvas::main_buffer, true, v);
+        });
+    install_operation(
+        "edit_rectangular_selection",
+        +[](LmvrEditArea* a) { edit_rectangular_selection(canvas_of(a)); });
     install_operation("Set Path Feather", +[](long radius) {
         set_path_feather(radius);
         feather_sel_respond_proc();

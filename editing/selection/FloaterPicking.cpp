@@ -282,11 +282,14 @@ Fixed g_path_fields[2] = {0, 0};
 
 bool selected_paths_bounds(Bounds* out) {
     null_bounds(&g_paths_bounds);
-    trav_ss([](frisket* f) -> frisket* {
-        add_bounds_to_bounds(&f->bounds, &g_paths_bounds);
-        return nullptr;
-    }, true);
-    if (g_paths_bounds.min_x > g_paths_bounds.max_x || g_paths_bounds.min_y > g_paths_bounds.max_y) return false;
+    trav_ss(
+        [](frisket* f) -> frisket* {
+            add_bounds_to_bounds(&f->bounds, &g_paths_bounds);
+            return nullptr;
+        },
+        true);
+    if (g_paths_bounds.min_x > g_paths_bounds.max_x || g_paths_bounds.min_y > g_paths_bounds.max_y)
+        return false;
     if (out) *out = g_paths_bounds;
     return true;
 }

@@ -477,9 +477,11 @@ std::string check_bar_field_text(short page, const char* update) {
         // A label that only shows its category's value.
         const auto* label = dynamic_cast<text_object*>(bar_object(page, [&](palette_obj* o) {
             auto* t = dynamic_cast<text_object*>(o);
-            return t && std::string(reinterpret_cast<const char*>(t->update_name + 1), t->update_name[0]) == update;
+            return t && std::string(reinterpret_cast<const char*>(t->update_name + 1),
+                                    t->update_name[0]) == update;
         }));
-        return label ? std::string(reinterpret_cast<const char*>(label->name + 1), label->name[0]) : "";
+        return label ? std::string(reinterpret_cast<const char*>(label->name + 1), label->name[0])
+                     : "";
     }
     unsigned char text[256];
     field->GetString(text);

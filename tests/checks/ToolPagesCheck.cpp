@@ -220,9 +220,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_need(out, l && l->bounds.left == 30, "the layer's left edge at 30");
             // How wide and high the layer is, shown beside.
             const std::string w = check_bar_field_text(kAdjusterPage, "Floater Width");
-            check_say("  the layer is " + (l ? std::to_string(l->bounds.right - l->bounds.left) : std::string("no")) +
+            check_say("  the layer is " +
+                      (l ? std::to_string(l->bounds.right - l->bounds.left) : std::string("no")) +
                       " pixels wide; the W label shows " + w);
-            check_need(out, l && w == std::to_string(l->bounds.right - l->bounds.left), "the layer's width beside");
+            check_need(out, l && w == std::to_string(l->bounds.right - l->bounds.left),
+                       "the layer's width beside");
             break;
         }
         case kCropWidth:
@@ -262,10 +264,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kPathPlace: {
             Bounds b{0, 0, 0, 0};
             const bool any = selected_paths_bounds(&b);
-            check_say("  the selected paths start at " + (any ? std::to_string(b.min_x / 65536.0) : std::string("nowhere")) +
-                      "; the X field shows " + check_bar_field_text(kAdjusterPathPage, "Path Left"));
+            check_say("  the selected paths start at " +
+                      (any ? std::to_string(b.min_x / 65536.0) : std::string("nowhere")) +
+                      "; the X field shows " +
+                      check_bar_field_text(kAdjusterPathPage, "Path Left"));
             check_need(out, any && b.min_x == 40 << 16, "the selected path's left edge at 40");
-            check_need(out, check_bar_field_text(kAdjusterPathPage, "Path Left") == "40", "40 in the X field");
+            check_need(out, check_bar_field_text(kAdjusterPathPage, "Path Left") == "40",
+                       "40 in the X field");
             break;
         }
         case kText:
