@@ -8,6 +8,10 @@
 #include "app/dialogs/NumericFields.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "editing/selection/FloaterPicking.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
 #include "platform/qd/Cursors.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
@@ -180,4 +184,17 @@ bool get_sel_rect(Rect* rect, bool* size_mode) {
     }
     DisposeDialog(d);
     return confirmed;
+}
+
+bool edit_rectangular_selection(canvas* c) {
+    bool is_rect = false;
+    if (!c || c != canvas::main_buffer || !is_selection(c, &is_rect) || !is_rect) return false;
+    Rect old = c->selection_rect, r = old;
+    bool size_mode = true;
+    if (!get_sel_rect(&r, &size_mode)) return false;
+    if (!make_rect_selection(c, r, 0, true)) return false;
+    update_rt_corner_info(false);
+    inval_picture_rect(c, &old);
+    inval_picture_rect(c, &r);
+    return true;
 }

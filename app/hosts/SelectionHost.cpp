@@ -9,6 +9,7 @@
 #include "app/dialogs/DuplicateTransformDialog.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/PathItemDialog.h"
+#include "app/dialogs/SelectionRectDialog.h"
 #include "app/resources/StringSubstitution.h"
 #include "app/dialogs/WidenDialog.h"
 #include "app/files/FileDialogs.h"
@@ -319,6 +320,18 @@ void install_operations() {
     // The layer adjuster's place fields: a typed value moves the selected layers there.
     install_operation("Set Floater Left", +[](long v) { move_selected_floaters_to(canvas::main_buffer, false, v); });
     install_operation("Set Floater Top", +[](long v) { move_selected_floaters_to(canvas::main_buffer, true, v); });
+    // The selection adjuster's place fields: a typed value moves the selected paths there.
+    install_operation(
+        "Set Path Left", +[](long v) {
+            Vexlo::Lumivar::Tools::move_selected_paths_to(canvas::main_buffer, false, v);
+        });
+    install_operation(
+        "Set Path Top", +[](long v) {
+            Vexlo::Lumivar::Tools::move_selected_paths_to(canvas::main_buffer, true, v);
+        });
+    install_operation(
+        "edit_rectangular_selection",
+        +[](LmvrEditArea* a) { edit_rectangular_selection(canvas_of(a)); });
     install_operation("Set Path Feather", +[](long radius) {
         set_path_feather(radius);
         feather_sel_respond_proc();
@@ -422,6 +435,8 @@ Fixed* selection_width() { return selection_rect_field(kRectFieldWidth); }
 Fixed* selection_height() { return selection_rect_field(kRectFieldHeight); }
 Fixed* floater_left() { return floater_place_field(false); }
 Fixed* floater_top() { return floater_place_field(true); }
+Fixed* path_left() { return path_place_field(false); }
+Fixed* path_top() { return path_place_field(true); }
 
 // A property-bar field bound to a value the program keeps in step; a change shown under its
 // category.
@@ -445,13 +460,16 @@ void install_selection_slider_procedures() {
     });
     install_operation("feather_sel_respond_proc", feather_sel_respond_proc);
     // The selection tools' rectangle fields show the rectangle of the corner information, the
-    // layer adjuster's place fields where the selected layers start.
+    // layer adjuster's and the selection adjuster's place fields where the selected layers or
+    // paths start.
     bar_field<selection_left, 296>("selection_left_stuffer", "selection_left_changeproc");
     bar_field<selection_top, 299>("selection_top_stuffer", "selection_top_changeproc");
     bar_field<selection_width, 300>("selection_width_stuffer", "selection_width_changeproc");
     bar_field<selection_height, 295>("selection_height_stuffer", "selection_height_changeproc");
     bar_field<floater_left, 191>("floater_left_stuffer", "floater_left_changeproc");
     bar_field<floater_top, 198>("floater_top_stuffer", "floater_top_changeproc");
+    bar_field<path_left, 259>("path_left_stuffer", "path_left_changeproc");
+    bar_field<path_top, 264>("path_top_stuffer", "path_top_changeproc");
     install_operation("wand_tolerance_changeproc", wand_tolerance_changeproc);
     install_operation("wand_feather_changeproc", wand_feather_changeproc);
     install_operation("wand_tolerance_stuffer", +[](slider* s) {

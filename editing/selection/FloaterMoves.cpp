@@ -332,7 +332,8 @@ void add_floater_rects(cruiser* f) {
 
 namespace {
 
-constexpr short kFloaterLeftCategory = 191, kFloaterTopCategory = 198;
+constexpr short kFloaterLeftCategory = 191, kFloaterTopCategory = 198, kFloaterWidthCategory = 201,
+                kFloaterHeightCategory = 190;
 Fixed g_place_fields[2] = {0, 0};
 
 // The combined bounds of the selected objects; false when none is selected.
@@ -353,6 +354,8 @@ void tell_place(canvas* c) {
     if (!selection_services().update_short_dispatcher) return;
     selection_services().update_short_dispatcher(kFloaterLeftCategory, b.left);
     selection_services().update_short_dispatcher(kFloaterTopCategory, b.top);
+    selection_services().update_short_dispatcher(kFloaterWidthCategory, short(b.right - b.left));
+    selection_services().update_short_dispatcher(kFloaterHeightCategory, short(b.bottom - b.top));
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ void update_layer_corner_info(bool redraw);
 
 // Where the selected objects start (the left or top of their combined bounds, 16.16 pixels) as
 // the property bar's fields hold them, kept in step with the corner information; the palettes
-// told of it under categories 191 (left) and 198 (top).
+// told of it under categories 191 (left) and 198 (top), with their width (201) and height (190)
+// shown beside.
 Fixed* floater_place_field(bool top);
 // The selected objects moved as one step that undoes, so that their combined bounds start at
 // that left or top (rounded to whole pixels); false, changing nothing, without a document or a

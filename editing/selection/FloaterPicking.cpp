@@ -6,7 +6,9 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
+#include "core/KVUtils.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/PathDisplay.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -268,6 +270,40 @@ void update_rt_corner_info(bool flag) {
             svc().update_short_dispatcher(kCategories[f], short(g_selection_fields[f] >> 16));
     }
     if (svc().update_selection_rect_info) svc().update_selection_rect_info(r, flag);
+    update_path_place_fields();
+}
+
+namespace {
+
+Bounds g_paths_bounds;
+Fixed g_path_fields[2] = {0, 0};
+
+}  // namespace
+
+bool selected_paths_bounds(Bounds* out) {
+    null_bounds(&g_paths_bounds);
+    trav_ss(
+        [](frisket* f) -> frisket* {
+            add_bounds_to_bounds(&f->bounds, &g_paths_bounds);
+            return nullptr;
+        },
+        true);
+    if (g_paths_bounds.min_x > g_paths_bounds.max_x || g_paths_bounds.min_y > g_paths_bounds.max_y)
+        return false;
+    if (out) *out = g_paths_bounds;
+    return true;
+}
+
+Fixed* path_place_field(bool top) { return &g_path_fields[top ? 1 : 0]; }
+
+void update_path_place_fields() {
+    Bounds b;
+    if (!selected_paths_bounds(&b)) b = Bounds{0, 0, 0, 0};
+    g_path_fields[0] = Fixed(b.min_x);
+    g_path_fields[1] = Fixed(b.min_y);
+    if (!svc().update_fixed_dispatcher) return;
+    svc().update_fixed_dispatcher(259, g_path_fields[0]);
+    svc().update_fixed_dispatcher(264, g_path_fields[1]);
 }
 
 Fixed* selection_rect_field(RectField field) {

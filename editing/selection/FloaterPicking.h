@@ -3,6 +3,7 @@
 // selected object, deselecting them, and picking every object a dragged rectangle touches.
 #pragma once
 
+#include "core/KVUtils.h"
 #include "core/geometry/RectFields.h"
 
 #include "platform/core/MacTypes.h"
@@ -51,3 +52,11 @@ Fixed* selection_rect_field(RectField field);
 // are; false, changing nothing, without a document, for a field out of range or when the
 // selection cannot be made.
 bool set_selection_rect_field(canvas* c, RectField field, long value);
+// The combined bounds of the current document's selected paths (16.16); false when none is
+// selected.
+bool selected_paths_bounds(Bounds* out);
+// Where the selected paths start (the left or top of their combined bounds, 16.16 pixels) as the
+// selection adjuster's property-bar fields hold them, told under categories 259 (left) and 264
+// (top) with the corner information and while a drag moves the paths.
+Fixed* path_place_field(bool top);
+void update_path_place_fields();

@@ -300,6 +300,8 @@ void set_text_settings_for(short v) {
 short GetTextSettingsFor() { return text_settings.settings_for; }
 
 void show_text_choices() {
+    // The fields show their values before any text is loaded into them.
+    for (const SliderRow& r : kSliders) show_fixed(r.category, *r.value);
     show_short(kTextSettingsForCategory, short(1 - text_settings.settings_for));
     show_short(kTextShadowStateCategory, short(2 - text_settings.shadow_state));
     show_short(kTextAlignCategory, short(2 - text_settings.align));

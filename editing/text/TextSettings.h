@@ -100,7 +100,7 @@ void set_text_curve_style(short s);
 void set_text_shadow_state(short s);
 void text_directional_blur_changeproc(short, bool on);
 void set_text_settings_for(short v);
-// The controls without a value of their own show the settings: what they edit and the shadow.
+// The controls show the settings: the sliders' values, what they edit and the shadow.
 void show_text_choices();
 short GetTextSettingsFor();
 float get_current_point_size();

@@ -473,7 +473,16 @@ std::vector<std::string> check_bar_fields(short page) {
 
 std::string check_bar_field_text(short page, const char* update) {
     edit_text_object* field = check_bar_field(page, update);
-    if (!field) return "";
+    if (!field) {
+        // A label that only shows its category's value.
+        const auto* label = dynamic_cast<text_object*>(bar_object(page, [&](palette_obj* o) {
+            auto* t = dynamic_cast<text_object*>(o);
+            return t && std::string(reinterpret_cast<const char*>(t->update_name + 1),
+                                    t->update_name[0]) == update;
+        }));
+        return label ? std::string(reinterpret_cast<const char*>(label->name + 1), label->name[0])
+                     : "";
+    }
     unsigned char text[256];
     field->GetString(text);
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);

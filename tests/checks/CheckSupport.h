@@ -140,7 +140,8 @@ bool check_type_bar_slider(short page, const char* name, const char* digits);
 // The page's object of that name, or null.
 struct palette_obj;
 palette_obj* check_bar_object(short page, const char* name);
-// That field (the brush's, else the page's own), or null; and the text it shows.
+// That field (the brush's, else the page's own), or null; and the text it shows, or the text of a
+// label that shows that category.
 edit_text_object* check_bar_field(short page, const char* update);
 std::string check_bar_field_text(short page, const char* update);
 // The update categories of the brush fields the page shows, in order.

@@ -42,6 +42,7 @@ enum {
     kCropLeft,
     kSelectionWidth,
     kPathFeather,
+    kPathPlace,
     kText,
     kHiddenText,
     kHiddenWandMode,
@@ -66,6 +67,7 @@ const char* const kSaid[kStepCount] = {
     "20 typed into its X field moves the rectangle's left edge to 20",
     "80 typed into the rectangle selection tool's W field selects a rectangle 80 pixels wide",
     "4 typed into the selection adjuster's Feather readout feathers new paths by 4 pixels",
+    "40 typed into its X field moves the selected path's left edge to 40",
     "the text tool's Directional switches the text's blur to one direction",
     "a point size set while the text page was hidden shows when the text tool is chosen",
     "a wand click mode set while its page was hidden shows when the wand is chosen",
@@ -173,6 +175,9 @@ void run_action(canvas*, int step) {
             choose("Selection_Adjuster");
             type(kAdjusterPathPage, "Feather", "4");
             break;
+        case kPathPlace:
+            field(kAdjusterPathPage, "Path Left", "40");
+            break;
         case kText:
             choose("Text");
             click(kTextPage, "Directional");
@@ -276,6 +281,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       (l ? std::to_string(l->bounds.left) : std::string("nowhere")) +
                       "; the X field shows " + check_bar_field_text(kAdjusterPage, "Floater Left"));
             check_need(out, l && l->bounds.left == 30, "the layer's left edge at 30");
+            // How wide and high the layer is, shown beside.
+            const std::string w = check_bar_field_text(kAdjusterPage, "Floater Width");
+            check_say("  the layer is " +
+                      (l ? std::to_string(l->bounds.right - l->bounds.left) : std::string("no")) +
+                      " pixels wide; the W label shows " + w);
+            check_need(out, l && w == std::to_string(l->bounds.right - l->bounds.left),
+                       "the layer's width beside");
             break;
         }
         case kCropWidth:
@@ -312,6 +324,18 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                            check_bar_object(kAdjusterPathPage, "Smooth"),
                        "the page's Widen and Smooth");
             break;
+        case kPathPlace: {
+            Bounds b{0, 0, 0, 0};
+            const bool any = selected_paths_bounds(&b);
+            check_say("  the selected paths start at " +
+                      (any ? std::to_string(b.min_x / 65536.0) : std::string("nowhere")) +
+                      "; the X field shows " +
+                      check_bar_field_text(kAdjusterPathPage, "Path Left"));
+            check_need(out, any && b.min_x == 40 << 16, "the selected path's left edge at 40");
+            check_need(out, check_bar_field_text(kAdjusterPathPage, "Path Left") == "40",
+                       "40 in the X field");
+            break;
+        }
         case kText:
             check_need(out, CToolSelector::CurrentTool() == 15, "the text tool");
             check_need(out, text_settings.directional_blur, "the directional blur on");

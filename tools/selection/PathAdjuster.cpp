@@ -399,6 +399,7 @@ void move_drag(canvas* c, const DocEvent& e) {
     g_drag.outline = selected_screen_area();
     xor_rect(c, g_drag.outline);
     g_state.changed = true;
+    update_path_place_fields();
     if (svc().update_selection_rect_info) {
         Rect r = g_drag.outline, p{0, 0, 0, 0};
         Point a{r.top, r.left}, b{r.bottom, r.right};
@@ -445,6 +446,37 @@ void move_up(canvas* c, const DocEvent& e) {
     update_rt_corner_info(false);
     menus();
 }
+
+}  // namespace
+
+bool move_selected_paths_to(canvas* c, bool top, long value) {
+    Bounds b;
+    if (!c || c != canvas::main_buffer || !selected_paths_bounds(&b)) return false;
+    // The paths stay within the coordinates a picture point can hold.
+    const long to = std::clamp(value, -(0x7FFFL << 16), 0x7FFFL << 16);
+    const long by = to - (top ? b.min_y : b.min_x);
+    if (by == 0) {
+        update_path_place_fields();
+        return true;
+    }
+    const bool hidden = hide_frisket_hotspots(c);
+    const Rect before = selected_screen_area();
+    save_frisket_only_undo(c, kMoveToken);
+    translate_selected(c, top ? 0 : by, top ? by : 0);
+    fri_list_traverse_init();
+    fri_list_traverse(c, scg_proc, 1);
+    fri_list_traverse_term();
+    inval_clipped(c, before);
+    invalidate_friskets();
+    rec_frisket_selection(true);
+    if (any_selected_rendered()) change_friskets(c);
+    restore_frisket_hotspots(c, hidden);
+    update_rt_corner_info(false);
+    menus();
+    return true;
+}
+
+namespace {
 
 // --- The rubber band ----------------------------------------------------------------------
 

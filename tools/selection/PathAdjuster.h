@@ -25,6 +25,11 @@ int frisket_hotspot_at(const DocEvent& event);
 // The hotspots of the current document's selected paths shown or hidden.
 void show_frisket_hotspots(bool show);
 
+// The selected paths of the current document moved as one step that undoes, so that their
+// combined bounds start at that left or top (16.16 pixels); false, changing nothing, for another
+// document or with no path selected.
+bool move_selected_paths_to(canvas* c, bool top, long value);
+
 // What the drag in progress or the last one did, for looking at.
 enum class PathDrag { kNone, kMove, kBand, kScale, kRotate, kSkew, kPixels };
 struct PathAdjusterState {

@@ -187,6 +187,12 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
         // Where the selected layers start, which takes a document (the tool pages check).
         {7, "slider", "Set Floater Left", "Floater Left", {}, nullptr},
         {7, "slider", "Set Floater Top", "Floater Top", {}, nullptr},
+        // Shown only: how wide and high the selected layers are together.
+        {7, "text", nullptr, "Floater Width", {}, nullptr},
+        {7, "text", nullptr, "Floater Height", {}, nullptr},
+        // Where the selected paths start, which takes a document (the tool pages check).
+        {18, "slider", "Set Path Left", "Path Left", {}, nullptr},
+        {18, "slider", "Set Path Top", "Path Top", {}, nullptr},
         // The selected layers' method and depth, which take a document.
         {7, "popup", "Set Floater Composite Method", "Floater Composite Method", {}, nullptr},
         {7, "popup", "Set Floater Composite Depth", "Floater Composite Depth", {}, nullptr},

@@ -625,6 +625,25 @@ TEST_F(TextScripts, TheChoicesShownGreyWhatTheirSwitchesLeaveWithoutEffect) {
     install_text_controls(nullptr);
 }
 
+// Shown before any text is loaded, every slider's field holds its setting (an empty field once
+// showed where the opacity was never told).
+TEST_F(TextScripts, TheChoicesShownFillEverySlidersField) {
+    static std::map<short, long> shown;
+    shown.clear();
+    TextControls c;
+    c.show_fixed = [](short category, long v, bool) { shown[category] = v; };
+    install_text_controls(&c);
+    const text_settings_values kept = text_settings;
+    text_settings.opacity = 0xC000;
+    text_settings.blur = 3 << 16;
+    show_text_choices();
+    EXPECT_EQ(shown[kTextOpacityCategory], 0xC000);
+    EXPECT_EQ(shown[kTextBlurCategory], 3 << 16);
+    EXPECT_EQ(shown[kTextPointSizeCategory], text_settings.point_size);
+    text_settings = kept;
+    install_text_controls(nullptr);
+}
+
 // The shadow's offset and colour are settings a new text takes; with a text current each is one
 // undo step whose undo leaves the stored place where the shadow shows; while the controls edit
 // the shadow the main colour is the shadow's, and the text keeps its own.

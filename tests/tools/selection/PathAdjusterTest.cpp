@@ -8,6 +8,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Guides.h"
 #include "document/undo/UndoPerform.h"
+#include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
 #include "editing/selection/PathDisplay.h"
@@ -67,6 +68,12 @@ protected:
     }
     long Paths() { return doc->friskets.next ? countqueue(&doc->friskets) : 0; }
     frisket* First() { return frisket_of(doc->friskets.next); }
+    // The path at index i of the list (an undo puts copies in place of the paths).
+    frisket* Nth(int i) {
+        queue* q = doc->friskets.next;
+        while (i-- > 0) q = q->next;
+        return frisket_of(q);
+    }
     canvas* doc = nullptr;
 };
 
@@ -98,6 +105,36 @@ TEST_F(PathAdjuster, AnOptionDragMovesACopyAndItsUndoTakesTheCopyAway) {
     undo(false);
     ASSERT_EQ(Paths(), 1);
     EXPECT_EQ(First()->bounds.min_x, 50 << 16);
+}
+
+TEST_F(PathAdjuster, ATypedPlaceMovesTheSelectedPathsAsOneStepAndTheFieldsFollowADrag) {
+    ASSERT_TRUE(AddPath(50, 40, 90, 80) && AddPath(70, 60, 100, 120) && AddPath(10, 10, 20, 20));
+    Nth(2)->flags &= ~kFrisketSelected;
+    // The pair starts at (50, 40); a left of 30 moves both by -20 and leaves the other path.
+    EXPECT_TRUE(move_selected_paths_to(doc, false, 30 << 16));
+    EXPECT_EQ(Nth(0)->bounds.min_x, 30 << 16);
+    EXPECT_EQ(Nth(1)->bounds.min_x, 50 << 16);
+    EXPECT_EQ(Nth(0)->bounds.min_y, 40 << 16);
+    EXPECT_EQ(Nth(2)->bounds.min_x, 10 << 16);
+    EXPECT_EQ(*path_place_field(false), 30 << 16);
+    EXPECT_TRUE(move_selected_paths_to(doc, true, 5 << 16));
+    EXPECT_EQ(Nth(0)->bounds.min_y, 5 << 16);
+    EXPECT_EQ(Nth(1)->bounds.min_y, 25 << 16);
+    EXPECT_EQ(*path_place_field(true), 5 << 16);
+    // Each typed value is one step.
+    undo(false);
+    EXPECT_EQ(Nth(0)->bounds.min_y, 40 << 16);
+    EXPECT_EQ(Nth(0)->bounds.min_x, 30 << 16);
+    undo(false);
+    EXPECT_EQ(Nth(0)->bounds.min_x, 50 << 16);
+    // A drag of 15 right and 10 down: the fields show where the paths went.
+    EXPECT_EQ(Drag(60, 40, 75, 50), 1);
+    EXPECT_EQ(*path_place_field(false), 65 << 16);
+    EXPECT_EQ(*path_place_field(true), 50 << 16);
+    // With nothing selected a typed place changes nothing.
+    for (int i : {0, 1}) Nth(i)->flags &= ~kFrisketSelected;
+    EXPECT_FALSE(move_selected_paths_to(doc, false, 0));
+    EXPECT_EQ(Nth(2)->bounds.min_x, 10 << 16);
 }
 
 TEST_F(PathAdjuster, ShiftClickTogglesWithoutDraggingAndABandPicksOnlyWhenItIsBigEnough) {

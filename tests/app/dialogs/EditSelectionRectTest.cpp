@@ -1,0 +1,65 @@
+// A rectangle selection retyped in the numeric dialog becomes the selection.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/dialogs/SelectionRectDialog.h"
+#include "app/files/FileCommands.h"
+#include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
+#include "platform/testing/Answerer.h"
+#include "tests/app/startup/ProgramWindowFixture.h"
+#include "window/document/DocumentCreation.h"
+
+namespace {
+
+class EditSelectionRect : public ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        const new_picture_request r{100, 80, 72.0, 1, 1, 1, 0xFFFFFFFF, 0};
+        doc = file_command_services().new_file(r, nullptr);
+        ASSERT_NE(doc, nullptr);
+        canvas::main_buffer = doc;
+    }
+    void TearDown() override {
+        close_all_documents(false);
+        ProgramWindowTest::TearDown();
+    }
+    std::vector<short> Selection() const {
+        const Rect& s = doc->selection_rect;
+        return {s.top, s.left, s.bottom, s.right};
+    }
+    canvas* doc = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EditSelectionRect, TheTypedRectangleBecomesTheSelectionAndACancelKeepsIt) {
+    ASSERT_TRUE(make_rect_selection(doc, Rect{10, 20, 50, 80}, 0, true));
+    {
+        // The dialog opens on the size: top, left, height and width.
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({{3, "5"}, {4, "6"}, {5, "30"}, {6, "40"}}, 1));
+        EXPECT_TRUE(edit_rectangular_selection(doc));
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    EXPECT_EQ(Selection(), (std::vector<short>{5, 6, 35, 46}));
+    bool is_rect = false;
+    EXPECT_TRUE(is_selection(doc, &is_rect));
+    EXPECT_TRUE(is_rect);
+    EXPECT_TRUE(in_a_selection(doc, Point{20, 40}, nullptr));
+    EXPECT_FALSE(in_a_selection(doc, Point{45, 70}, nullptr));
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 2);
+        EXPECT_FALSE(edit_rectangular_selection(doc));
+    }
+    EXPECT_EQ(Selection(), (std::vector<short>{5, 6, 35, 46}));
+    // With no plain rectangle selected no dialog opens.
+    do_selection_none(doc);
+    DialogAnswerer answers;
+    EXPECT_FALSE(edit_rectangular_selection(doc));
+    EXPECT_TRUE(answers.asked().empty());
+}
