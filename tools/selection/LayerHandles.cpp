@@ -342,6 +342,11 @@ void draw_floater_handles(LmvrEditArea& area) {
         return;
     }
     if (!l || l->IsHidden() || !(reference_of(l) || shapes_layer(l)) || !window_handles(area, l, at)) return;
+    // Shapes > Hide Shape Marquee takes a shape's handles away.
+    if (!reference_of(l)) {
+        const auto shown = edit_window_services().shape_marquee_shown;
+        if (shown && !shown()) return;
+    }
     paint_squares(area, at, 8);
 }
 

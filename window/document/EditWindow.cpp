@@ -291,7 +291,9 @@ void indicators(LmvrEditArea& area, cruiser_group* group) {
         if (!l->selected || l->IsHidden()) continue;
         const bool shapes = l->kind == kCruiserShape ||
                             (l->kind == kCruiserGroup && sub && only_shapes(sub));
-        if (shapes ? !ask(g_services.shape_marquee_shown)
+        // Where the program draws layer handles, a shape's (turned with it, and kept to the
+        // shape-marquee switch) are theirs: inverted here as well they would leave the screen.
+        if (shapes ? g_services.show_layer_handles || !ask(g_services.shape_marquee_shown)
                    : !ask(g_services.item_marquee_shown))
             continue;
         Point c[4];
