@@ -1,5 +1,9 @@
 #include "core/KVMemCopy.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -153,4 +157,23 @@ void KVmemmove(void* dst, const void* src, UInt32 length) {
         KVmemMove1ByteDown(dst, src, length);
     else
         KVmemcpyDown4(dst, src, length);
+}
+
+void KVstreamcopy32(const UInt32* in, long count, UInt32* out) {
+#if defined(__SSE2__)
+    long i = 0;
+    for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = in[i];
+    for (; i + 4 <= count; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    for (; i < count; ++i) out[i] = in[i];
+#else
+    std::memcpy(out, in, size_t(count) * 4);
+#endif
+}
+
+void KVstorefence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }

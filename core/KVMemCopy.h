@@ -26,3 +26,8 @@ void KVmemcpyUP4(void* dst, const void* src, UInt32 length);
 void KVmemcpyDown4(void* dst, const void* src, UInt32 length);
 void KVmemMove1ByteUP(void* dst, const void* src, UInt32 length);
 void KVmemMove1ByteDown(void* dst, const void* src, UInt32 length);
+
+// count words from in to out with stores that pass the caches (where the processor has them),
+// for copies too large to be read back soon; KVstorefence() orders them before what follows.
+void KVstreamcopy32(const UInt32* in, long count, UInt32* out);
+void KVstorefence();

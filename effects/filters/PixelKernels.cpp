@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "core/KVMemCopy.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/layers/Cruiser.h"
@@ -522,24 +523,8 @@ private:
 
 // Bands of whole tile rows, so that a tile (and the undo copy its first write completes) is
 // written by one thread alone; every band's rows beyond it are read before any band writes.
-void stream_copy(const UInt32* in, long n, UInt32* out) {
-#if defined(__SSE2__)
-    long i = 0;
-    for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = in[i];
-    for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
-    for (; i < n; ++i) out[i] = in[i];
-#else
-    std::memcpy(out, in, size_t(n) * 4);
-#endif
-}
-
-void store_fence() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
+void stream_copy(const UInt32* in, long n, UInt32* out) { KVstreamcopy32(in, n, out); }
+void store_fence() { KVstorefence(); }
 
 // The tiles of one tile row of a database, held for writing while a band's rows pass through
 // it and taken again at the next tile row: one hold a tile, where each row call pins every

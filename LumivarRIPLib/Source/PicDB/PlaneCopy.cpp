@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "core/KVMemCopy.h"
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 
@@ -28,24 +29,8 @@ void reverse_copy(const UInt32* __restrict in, int n, UInt32* __restrict out) {
     for (int i = 0; i < n; ++i) out[n - 1 - i] = in[i];
 }
 
-void stream_copy(const UInt32* in, int n, UInt32* out) {
-#if defined(__SSE2__)
-    int i = 0;
-    for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = in[i];
-    for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
-    for (; i < n; ++i) out[i] = in[i];
-#else
-    std::memcpy(out, in, size_t(n) * 4);
-#endif
-}
-
-void store_fence() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
+void stream_copy(const UInt32* in, int n, UInt32* out) { KVstreamcopy32(in, long(n), out); }
+void store_fence() { KVstorefence(); }
 
 // Written tiles wholly inside the rows and columns covered (exclusive ends) are not filled
 // first: the copy writes each of their elements.
