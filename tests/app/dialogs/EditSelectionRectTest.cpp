@@ -6,6 +6,7 @@
 #include "app/dialogs/SelectionRectDialog.h"
 #include "app/files/FileCommands.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/testing/Answerer.h"
@@ -24,6 +25,9 @@ protected:
         canvas::main_buffer = doc;
     }
     void TearDown() override {
+        // This fixture's documents are closed without the selection's document services, which
+        // free a closed document's paths in the program.
+        if (doc && doc->friskets.next) free_frisket_queue(&doc->friskets);
         close_all_documents(false);
         ProgramWindowTest::TearDown();
     }
