@@ -147,6 +147,21 @@ Run run_program(const std::vector<const char*>& args, const char* marker) {
 
 Run run_bare_window() { return run_program(LUMIVAR_BARE_WINDOW, {}, kFirstWait); }
 
+// The slowest of the traced steps, each its mean over the runs, for a benchmark's label.
+std::string slowest_steps(const std::map<std::string, double>& steps, double runs, size_t count) {
+    std::vector<std::pair<double, std::string>> slowest;
+    for (const auto& [name, ms] : steps) slowest.push_back({ms / runs, name});
+    std::sort(slowest.rbegin(), slowest.rend());
+    std::string label;
+    for (size_t i = 0; i < slowest.size() && i < count; ++i) {
+        char part[160];
+        std::snprintf(part, sizeof part, "%s%s %.2f ms", i ? ", " : "slowest: ",
+                      slowest[i].second.c_str(), slowest[i].first);
+        label += part;
+    }
+    return label;
+}
+
 void BM_ProgramStartUpAndQuit(benchmark::State& state) {
     std::map<std::string, double> steps;
     double quit_total = 0, start_total = 0, usage_total = 0, bare_total = 0;
@@ -189,17 +204,7 @@ void BM_ProgramStartUpAndQuit(benchmark::State& state) {
                 workspace_ms += ms;
     state.counters["workspace_steps_ms"] = workspace_ms / runs;
     state.counters["workspace_steps_share"] = start_total > 0 ? workspace_ms / 1000.0 / start_total : 0;
-    std::vector<std::pair<double, std::string>> slowest;
-    for (const auto& [name, ms] : steps) slowest.push_back({ms / runs, name});
-    std::sort(slowest.rbegin(), slowest.rend());
-    std::string label;
-    for (size_t i = 0; i < slowest.size() && i < 5; ++i) {
-        char part[160];
-        std::snprintf(part, sizeof part, "%s%s %.2f ms", i ? ", " : "slowest: ",
-                      slowest[i].second.c_str(), slowest[i].first);
-        label += part;
-    }
-    state.SetLabel(label);
+    state.SetLabel(slowest_steps(steps, runs, 5));
 }
 BENCHMARK(BM_ProgramStartUpAndQuit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -228,16 +233,7 @@ void BM_StartUpToFirstInputInTurn(benchmark::State& state) {
     }
     const double runs = double(ours.size());
     report_rounds(state, ours, peer);
-    std::vector<std::pair<double, std::string>> slowest;
-    for (const auto& [name, ms] : steps) slowest.push_back({ms / runs, name});
-    std::sort(slowest.rbegin(), slowest.rend());
-    std::string label;
-    for (size_t i = 0; i < slowest.size() && i < 8; ++i) {
-        char part[160];
-        std::snprintf(part, sizeof part, "%s%s %.2f ms",
-                      i ? ", " : "slowest: ", slowest[i].second.c_str(), slowest[i].first);
-        label += part;
-    }
+    const std::string label = slowest_steps(steps, runs, 8);
     state.SetLabel(label);
 }
 BENCHMARK(BM_StartUpToFirstInputInTurn)
