@@ -27,6 +27,7 @@
 #include "palettes/panels/LayerTraversal.h"
 #include "platform/events/KeyTranslate.h"
 #include "tools/shapes/PointSelection.h"
+#include "tools/selection/PathAdjuster.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/tablet/PenEndStates.h"
@@ -94,6 +95,10 @@ void install_document_keys() {
         move_control_points(canvas::main_buffer, BPoint{SInt32(delta[0]), SInt32(delta[1])});
     };
     s.frisket_draw_select = frisket_draw_select;
+    s.paths_selected = Vexlo::Lumivar::Tools::selected_paths_in;
+    s.move_selected_paths = [](canvas* doc, LmvrEditArea&) {
+        Vexlo::Lumivar::Tools::move_selected_paths_by(doc, trans_delta[0], trans_delta[1]);
+    };
     s.scale_edit = process_scale_edit;
     install_document_key_services(&s);
 }

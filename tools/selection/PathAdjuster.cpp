@@ -447,6 +447,24 @@ void move_up(canvas* c, const DocEvent& e) {
     menus();
 }
 
+// The selected paths moved by (dx, dy) as one step that undoes, their mask rendered again.
+void move_selected_by(canvas* c, long dx, long dy) {
+    const bool hidden = hide_frisket_hotspots(c);
+    const Rect before = selected_screen_area();
+    save_frisket_only_undo(c, kMoveToken);
+    translate_selected(c, dx, dy);
+    fri_list_traverse_init();
+    fri_list_traverse(c, scg_proc, 1);
+    fri_list_traverse_term();
+    inval_clipped(c, before);
+    invalidate_friskets();
+    rec_frisket_selection(true);
+    if (any_selected_rendered()) change_friskets(c);
+    restore_frisket_hotspots(c, hidden);
+    update_rt_corner_info(false);
+    menus();
+}
+
 }  // namespace
 
 bool move_selected_paths_to(canvas* c, bool top, long value) {
@@ -459,20 +477,23 @@ bool move_selected_paths_to(canvas* c, bool top, long value) {
         update_path_place_fields();
         return true;
     }
-    const bool hidden = hide_frisket_hotspots(c);
-    const Rect before = selected_screen_area();
-    save_frisket_only_undo(c, kMoveToken);
-    translate_selected(c, top ? 0 : by, top ? by : 0);
-    fri_list_traverse_init();
-    fri_list_traverse(c, scg_proc, 1);
-    fri_list_traverse_term();
-    inval_clipped(c, before);
-    invalidate_friskets();
-    rec_frisket_selection(true);
-    if (any_selected_rendered()) change_friskets(c);
-    restore_frisket_hotspots(c, hidden);
-    update_rt_corner_info(false);
-    menus();
+    move_selected_by(c, top ? 0 : by, top ? by : 0);
+    return true;
+}
+
+bool selected_paths_in(canvas* c) {
+    Bounds b;
+    return c && c == canvas::main_buffer && selected_paths_bounds(&b);
+}
+
+bool move_selected_paths_by(canvas* c, long dx, long dy) {
+    Bounds b;
+    if (!c || c != canvas::main_buffer || !selected_paths_bounds(&b)) return false;
+    // Every point of the moved paths stays within what a picture point can hold.
+    const long lim = 0x7FFFL << 16;
+    dx = std::clamp(dx, std::min(0L, -lim - long(b.min_x)), std::max(0L, lim - long(b.max_x)));
+    dy = std::clamp(dy, std::min(0L, -lim - long(b.min_y)), std::max(0L, lim - long(b.max_y)));
+    if (dx != 0 || dy != 0) move_selected_by(c, dx, dy);
     return true;
 }
 

@@ -29,6 +29,10 @@ void show_frisket_hotspots(bool show);
 // combined bounds start at that left or top (16.16 pixels); false, changing nothing, for another
 // document or with no path selected.
 bool move_selected_paths_to(canvas* c, bool top, long value);
+// Whether the current document has selected paths; moving them by (dx, dy) 16.16 pixels as one
+// step that undoes (the arrow keys' nudge), kept within the picture's coordinates.
+bool selected_paths_in(canvas* c);
+bool move_selected_paths_by(canvas* c, long dx, long dy);
 
 // What the drag in progress or the last one did, for looking at.
 enum class PathDrag { kNone, kMove, kBand, kScale, kRotate, kSkew, kPixels };

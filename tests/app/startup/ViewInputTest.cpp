@@ -27,6 +27,10 @@
 #include "document/DocumentFixture.h"
 #include "document/layers/Cruiser.h"
 #include "editing/text/CText.h"
+#include "document/undo/UndoPerform.h"
+#include "editing/selection/SelectionState.h"
+#include "editing/selection/FrisketRender.h"
+#include "editing/selection/Frisket.h"
 #include "framework/strings/StringTable.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteObject.h"
@@ -521,3 +525,45 @@ TEST(ViewDocumentServices, AClosedCloneSourceLeavesNoCloneSource) {
 }
 
 }  // namespace
+
+// The arrow keys move the selected selection paths by one screen pixel, Shift by ten, each press
+// one step that undoes; a path left unselected stays.
+TEST_F(ViewInput, ArrowKeysMoveTheSelectedSelectionPaths) {
+    install_selection_undo_services();
+    const DocumentServices saved = document_services();
+    DocumentServices s = saved;
+    s.free_frisket_queue = free_frisket_queue;
+    install_document_services(&s);
+    auto add = [&](int l, int t, int r, int b, bool selected) {
+        const BPoint pts[4] = {{l << 16, t << 16}, {r << 16, t << 16}, {r << 16, b << 16}, {l << 16, b << 16}};
+        frisket* f = make_polygon_frisket(pts, 4);
+        if (!f) return (frisket*)nullptr;
+        if (selected) f->flags |= kFrisketSelected;
+        if (!doc->friskets.next) initqueue(&doc->friskets);
+        insqueue(doc->friskets.previous, &f->link);
+        return f;
+    };
+    ASSERT_NE(add(50, 40, 90, 80, true), nullptr);
+    ASSERT_NE(add(10, 10, 20, 20, false), nullptr);
+    auto nth = [&](int i) {
+        queue* q = doc->friskets.next;
+        while (i-- > 0) q = q->next;
+        return frisket_of(q);
+    };
+    Key(kVK_RightArrow, kRightArrowCharCode);
+    Pump();
+    EXPECT_EQ(nth(0)->bounds.min_x, 51 << 16);
+    EXPECT_EQ(nth(0)->bounds.min_y, 40 << 16);
+    Key(kVK_DownArrow, kDownArrowCharCode, shiftKey);
+    Pump();
+    EXPECT_EQ(nth(0)->bounds.min_y, 50 << 16);
+    EXPECT_EQ(nth(1)->bounds.min_x, 10 << 16);
+    EXPECT_EQ(nth(1)->bounds.min_y, 10 << 16);
+    undo(false);
+    EXPECT_EQ(nth(0)->bounds.min_y, 40 << 16);
+    EXPECT_EQ(nth(0)->bounds.min_x, 51 << 16);
+    undo(false);
+    EXPECT_EQ(nth(0)->bounds.min_x, 50 << 16);
+    delete_all_friskets(doc);
+    install_document_services(&saved);
+}
