@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 
 #include "core/KVCharacters.h"
@@ -17,6 +21,7 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/HelpTags.h"
+#include "tests/SourceTree.h"
 #include "tests/framework/FrameworkTestServices.h"
 
 using namespace Vexlo::Lumivar::Framework;
@@ -197,4 +202,26 @@ TEST_F(CheckBoxesAndLabels, ToolTipsAreHelpTagsFixedOrFollowingTheirSource) {
     std::string text;
     ASSERT_TRUE(HMShownTag(&text, nullptr));
     EXPECT_EQ(text, "Dries the paint");
+}
+
+// A label laid out two lines or more tall in a shipped layout wraps its text: otherwise it draws
+// one line and the rest of a question's text is never shown.
+TEST(ShippedLayouts, TallLabelsWrapTheirText) {
+    const std::regex label(R"(<label\b[^>]*>)"), height(R"(\bheight="(\d+)\")"),
+        style(R"(\btext-style="([^"]*)\")");
+    int tall = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(SourceTreePath("resources"))) {
+        if (entry.path().extension() != ".xml") continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), label), end; it != end; ++it) {
+            const std::string element = it->str();
+            std::smatch h, s;
+            if (!std::regex_search(element, h, height) || std::stoi(h[1]) < 30) continue;
+            ++tall;
+            const bool wraps = std::regex_search(element, s, style) && s[1].str().find("wrap") != std::string::npos;
+            EXPECT_TRUE(wraps) << entry.path().filename() << ": " << element;
+        }
+    }
+    EXPECT_GT(tall, 0);  // the question of a CMYK image's profiles has one
 }
