@@ -1,4 +1,5 @@
 #include "app/hosts/SelectionHost.h"
+#include "app/hosts/UndoFollowers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -407,16 +408,11 @@ void install_channel_commands() {
     });
     install_mask_command_scripts();
     install_mask_undo_services();
-    static void (*earlier)() = nullptr;
-    UndoServices u = undo_services();
-    earlier = u.layers_changed;
-    u.layers_changed = [] {
-        if (earlier) earlier();
+    follow_undo_layer_changes([] {
         mask_list_reset();
         // The layer controls show what the undo left the current layer.
         flo_reset(false);
-    };
-    install_undo_services(&u);
+    });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/hosts/TextSettingsHost.h"
 
+#include "app/hosts/UndoFollowers.h"
+
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -136,15 +138,7 @@ void install_text_settings_host() {
     color_road_hooks().text_color_change = [](bool) { text_color_change(false); };
 
     // The controls follow the current layer when it is a text layer.
-    // Installed again (a host set up anew), it keeps the service it first came after rather
-    // than calling itself.
-    static void (*earlier)() = nullptr;
-    static void (*const follow)() = [] {
-        if (earlier) earlier();
+    follow_undo_layer_changes([] {
         if (canvas* doc = canvas::main_buffer) update_text_state(doc->floating_picture);
-    };
-    UndoServices u = undo_services();
-    if (u.layers_changed != follow) earlier = u.layers_changed;
-    u.layers_changed = follow;
-    install_undo_services(&u);
+    });
 }

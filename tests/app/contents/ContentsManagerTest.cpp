@@ -17,6 +17,9 @@ namespace {
 
 TEST(ContentsManager, DomainsAreTheInstallationAndTheUsersFoldersAndCanBeMoved) {
     ContentsManager& m = ContentsManager::GetInstance();
+    // Located again from this process's folders, not those an earlier test had set.
+    m.SetUserFolder("");
+    m.SetInstallFolder("");
     const std::string user = m.GetUserFolder();
     const std::string install = m.GetInstallFolder();
     EXPECT_FALSE(install.empty());

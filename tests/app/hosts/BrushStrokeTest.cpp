@@ -269,6 +269,9 @@ TEST_F(BrushStroke, APressThatCannotPaintShowsItsAlertAndPaintsNothing) {
     ASSERT_NE(program, kResFileNotOpened);
     LoadProgramStrings();
     layer* l = add_test_layer(shown_->doc, kWhite, 0, 0xFFFF, Rect{20, 20, 180, 280});
+    // No clone source, whatever an earlier test of this program left.
+    picture* const source = clone_source;
+    clone_source = nullptr;
     struct Case {
         UInt32 flags;
         short kind;
@@ -305,6 +308,7 @@ TEST_F(BrushStroke, APressThatCannotPaintShowsItsAlertAndPaintsNothing) {
     }
     l->kind = kind;
     bdef.clone_sample = false;
+    clone_source = source;
     shown_->doc->floating_picture = nullptr;
     CloseResFile(program);
     Table::finalize();

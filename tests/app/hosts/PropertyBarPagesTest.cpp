@@ -256,4 +256,23 @@ TEST(TextSettingsHostAgain, ALayersChangeIsFollowedOnceAfterTheHostIsInstalledTw
     install_undo_services(&saved);
 }
 
+// Hosts that follow the layers' changes, installed again in turn, still call each follower once:
+// each came after the other before, and the next change went round them without end.
+TEST(TextSettingsHostAgain, HostsInstalledAgainInTurnFollowALayersChangeOnceEach) {
+    static int earlier_calls;
+    earlier_calls = 0;
+    UndoServices u = undo_services();
+    const UndoServices saved = u;
+    u.layers_changed = [] { ++earlier_calls; };
+    install_undo_services(&u);
+    for (int round = 0; round < 2; ++round) {
+        install_text_settings_host();
+        install_selection_host();
+    }
+    ASSERT_TRUE(undo_services().layers_changed);
+    undo_services().layers_changed();
+    EXPECT_EQ(earlier_calls, 1);
+    install_undo_services(&saved);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/testing/TempFolder.h"
 #include "scripts/ScriptServices.h"
 #include "brushes/controls/WindDirection.h"
+#include "materials/ImagePortfolio.h"
 #include "materials/PaperTexture.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/library/ScriptLibrary.h"
@@ -48,13 +49,15 @@ TEST(ScriptShellServices, MessagesAreShownInTheirOwnWords) {
 }
 
 // A full recording starts from the state in its order: the tool, the painting switches and the
-// wind behind the seeds, then the current and the background colour. (No brush library and no
-// paper are open here: their tokens are left out.)
+// wind behind the seeds, then the current and the background colour. (No brush library, no
+// paper and no image portfolio are open here: their tokens are left out.)
 TEST(ScriptShellServices, AFullRecordingStartsFromTheStateInItsOrder) {
     // A paper an earlier test of this program left current is set aside for the recording.
     Str63 paper;
     std::memcpy(paper, cur_grain_name, sizeof paper);
     cur_grain_name[0] = 0;
+    // So is an image portfolio an earlier test opened: the recording would carry its item.
+    close_image_portfolio();
     ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
     install_script_shell_services();
     TestTempFolder tmp;
