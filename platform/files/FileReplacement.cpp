@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/PosixErrors.h"
@@ -164,6 +166,34 @@ void copy_user_attributes(const std::string& from, int to) {
     }
 }
 
+// A file this large at the destination is held open across the rename over it.
+constexpr off_t kLargeOldFile = off_t(4) << 20;
+
+// Renames temporary over file. A large old file is held open across the rename and let go on a
+// thread of its own: its last name gone, the file system frees its blocks when the last holder
+// lets it go, and for a file of many megabytes that takes as long as writing a good part of the
+// new one, which no save needs to wait for (the new name is on the disk with the folder's flush).
+int rename_over(const std::string& temporary, const std::string& file) {
+    int old = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (old >= 0 && (fstat(old, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+                     st.st_size < kLargeOldFile)) {
+        close(old);
+        old = -1;
+    }
+    const int renamed = std::rename(temporary.c_str(), file.c_str());
+    const int error = errno;
+    if (old >= 0) {
+        try {
+            std::thread([old] { close(old); }).detach();
+        } catch (const std::system_error&) {
+            close(old);
+        }
+    }
+    errno = error;
+    return renamed;
+}
+
 }  // namespace
 
 OSErr FSFileReplacement::Begin() {
@@ -203,7 +233,7 @@ OSErr FSFileReplacement::Commit() {
     const int closed = close(fd_);
     fd_ = -1;
     if (!err && closed != 0) err = OSErrFromErrno(errno);
-    if (!err && std::rename(temporary_.c_str(), path_.c_str()) != 0) err = OSErrFromErrno(errno);
+    if (!err && rename_over(temporary_, path_) != 0) err = OSErrFromErrno(errno);
     if (err) return err;  // the destructor removes the temporary file
     temporary_.clear();
     return FSFlushFolderOf(path_);
@@ -222,7 +252,7 @@ OSErr FSRenameOver(const std::string& temporary, const std::string& path) {
     err = fsync(fd) == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
     close(fd);
     if (err) return err;
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) return OSErrFromErrno(errno);
+    if (rename_over(temporary, file) != 0) return OSErrFromErrno(errno);
     return FSFlushFolderOf(file);
 }
 
@@ -235,7 +265,7 @@ OSErr FSKeepBackup(const std::string& path, const std::string& backup) {
     FSFileReplacement replacement(backup);
     const std::string linked = temporary_prefix(backup) + "link";
     if (link(file.c_str(), linked.c_str()) == 0) {
-        if (std::rename(linked.c_str(), backup.c_str()) == 0) return noErr;
+        if (rename_over(linked, backup) == 0) return noErr;
         const OSErr err = OSErrFromErrno(errno);
         unlink(linked.c_str());
         return err;

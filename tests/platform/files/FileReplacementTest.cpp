@@ -191,6 +191,42 @@ TEST_F(FileReplacement, ABackupKeepsTheOldFileThroughTheReplacement) {
 namespace {
 
 // A file and its folder are flushed on their own; a path that is not there says so.
+// Whatever the old file's size and however many names it has, each way of replacing it puts the
+// new contents at the path; another name of the old file keeps the old contents.
+TEST_F(FileReplacement, OldFilesSmallLargeAndLinkedAreReplacedAndTheirOtherNamesKept) {
+    struct Case {
+        size_t old_size;
+        bool linked;
+    };
+    const std::string other = folder + "/Other name";
+    for (const Case c :
+         {Case{3, false}, Case{size_t(9) << 20, false}, Case{size_t(9) << 20, true}}) {
+        for (int way = 0; way < 2; ++way) {
+            SCOPED_TRACE(testing::Message()
+                         << c.old_size << (c.linked ? " linked" : "") << " way " << way);
+            const std::string old(c.old_size, 'o');
+            std::ofstream(path) << old;
+            if (c.linked) ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+            if (way == 0) {
+                ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
+            } else {
+                const std::string made = folder + "/Made";
+                std::ofstream(made) << "new";
+                ASSERT_EQ(FSRenameOver(made, path), noErr);
+            }
+            EXPECT_EQ(Contents(), "new");
+            if (c.linked) {
+                std::ifstream in(other);
+                std::stringstream kept;
+                kept << in.rdbuf();
+                EXPECT_EQ(kept.str(), old);
+                std::filesystem::remove(other);
+            }
+            EXPECT_EQ(Entries(), 1u);
+        }
+    }
+}
+
 TEST_F(FileReplacement, AFileAndItsFolderReachTheDiskOrTheMissingOneIsSaid) {
     EXPECT_EQ(FSFlushFileAndFolder(path), noErr);
     EXPECT_EQ(FSFlushFolderOf(path), noErr);
