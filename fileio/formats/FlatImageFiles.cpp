@@ -493,9 +493,10 @@ size_t bmp_row_bytes(long width, int bits) { return size_t((width * bits + 31) /
 void putBMPscan(std::ostream& out, const UInt32* pixels, short width) {
     // One row's room kept between rows: a save writes thousands of them.
     thread_local std::vector<UInt8> row;
-    const size_t bytes = bmp_row_bytes(width, 24);
-    row.assign(bytes + 16, 0);
+    const size_t bytes = bmp_row_bytes(width, 24), samples = size_t(width) * 3;
+    if (row.size() < bytes + 16) row.resize(bytes + 16);
     pack_rgb_samples(pixels, width, row.data(), true);
+    std::fill(row.data() + samples, row.data() + bytes, UInt8(0));  // the row's padding
     out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(bytes));
 }
 

@@ -57,6 +57,43 @@ namespace {
 // that the first reaches the disk soon; a few in hand so that the thread always has one waiting.
 constexpr size_t kBlockBytes = size_t(1) << 20, kBlocks = 4;
 
+// Blocks of streams that have ended, kept for the next one: fresh blocks would be faulted in and
+// cleared page by page while the first rows wait, and handed back to the system after. Never
+// destroyed, so that a stream ending at exit still finds it.
+struct SpareBlocks {
+    std::mutex lock;
+    std::vector<char*> blocks;
+};
+SpareBlocks& spare_blocks() {
+    static SpareBlocks* spare = new SpareBlocks;
+    return *spare;
+}
+
+char* take_block() {
+    SpareBlocks& spare = spare_blocks();
+    {
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (!spare.blocks.empty()) {
+            char* b = spare.blocks.back();
+            spare.blocks.pop_back();
+            return b;
+        }
+    }
+    return static_cast<char*>(::operator new(kBlockBytes, std::nothrow));
+}
+
+void give_block(char* b) {
+    SpareBlocks& spare = spare_blocks();
+    {
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (spare.blocks.size() < kBlocks) {
+            spare.blocks.push_back(b);
+            return;
+        }
+    }
+    ::operator delete(b);
+}
+
 bool write_all(int fd, const char* bytes, size_t n, long long at) {
     for (size_t done = 0; done < n;) {
         const ssize_t w =
@@ -79,8 +116,7 @@ bool write_block(int fd, const char* bytes, size_t n, long long at) {
 
 ReplacementBuffer::ReplacementBuffer(int fd) : fd_(fd) {
     for (size_t i = 0; i < kBlocks; ++i)
-        if (char* b = static_cast<char*>(::operator new(kBlockBytes, std::nothrow)))
-            owned_.push_back(b);
+        if (char* b = take_block()) owned_.push_back(b);
     free_.assign(owned_.begin(), owned_.end());
     if (!free_.empty()) {
         setp(free_.back(), free_.back() + kBlockBytes);
@@ -97,7 +133,7 @@ ReplacementBuffer::~ReplacementBuffer() {
         changed_.notify_all();
         writer_.join();
     }
-    for (char* b : owned_) ::operator delete(b);
+    for (char* b : owned_) give_block(b);
 }
 
 void ReplacementBuffer::write_blocks() {
