@@ -9,8 +9,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -169,6 +171,36 @@ void copy_user_attributes(const std::string& from, int to) {
 // A file this large at the destination is held open across the rename over it.
 constexpr off_t kLargeOldFile = off_t(4) << 20;
 
+// The old files held across their replacement that are still to be let go. Never destroyed, so
+// that a thread letting one go at exit still finds it.
+struct LetGo {
+    std::mutex lock;
+    std::condition_variable done;
+    int pending = 0;
+};
+LetGo& let_go() {
+    static LetGo* held = new LetGo;
+    return *held;
+}
+
+void let_go_later(int fd) {
+    LetGo& held = let_go();
+    {
+        std::lock_guard<std::mutex> hold(held.lock);
+        ++held.pending;
+    }
+    const auto close_it = [fd, &held] {
+        close(fd);
+        std::lock_guard<std::mutex> hold(held.lock);
+        if (--held.pending == 0) held.done.notify_all();
+    };
+    try {
+        std::thread(close_it).detach();
+    } catch (const std::system_error&) {
+        close_it();
+    }
+}
+
 // Renames temporary over file. A large old file is held open across the rename and let go on a
 // thread of its own: its last name gone, the file system frees its blocks when the last holder
 // lets it go, and for a file of many megabytes that takes as long as writing a good part of the
@@ -183,18 +215,18 @@ int rename_over(const std::string& temporary, const std::string& file) {
     }
     const int renamed = std::rename(temporary.c_str(), file.c_str());
     const int error = errno;
-    if (old >= 0) {
-        try {
-            std::thread([old] { close(old); }).detach();
-        } catch (const std::system_error&) {
-            close(old);
-        }
-    }
+    if (old >= 0) let_go_later(old);
     errno = error;
     return renamed;
 }
 
 }  // namespace
+
+void FSWaitForReplacedFiles() {
+    LetGo& held = let_go();
+    std::unique_lock<std::mutex> hold(held.lock);
+    held.done.wait(hold, [&held] { return held.pending == 0; });
+}
 
 OSErr FSFileReplacement::Begin() {
     if (!temporary_.empty() || path_.empty()) return paramErr;

@@ -38,6 +38,11 @@ private:
     int fd_ = -1;
 };
 
+// A large file replaced (by Commit, FSRenameOver or FSKeepBackup) is let go after the replacement
+// has returned, off the caller's path, since freeing its blocks takes a while. Waits until every
+// such file has been let go.
+void FSWaitForReplacedFiles();
+
 // Removes the temporary files of path's replacements that no writer holds any more.
 void FSRemoveStaleReplacements(const std::string& path);
 // Whether a file name is that of a replacement's temporary file ("<name>.tmp-" and six

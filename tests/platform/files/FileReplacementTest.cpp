@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/FileReplacement.h"
@@ -191,8 +192,22 @@ TEST_F(FileReplacement, ABackupKeepsTheOldFileThroughTheReplacement) {
 namespace {
 
 // A file and its folder are flushed on their own; a path that is not there says so.
+// The files of the folder the process holds open that have no name any more.
+std::vector<std::string> HeldWithoutName(const std::string& folder) {
+    std::vector<std::string> held;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(e.path(), error).string();
+        if (!error && target.rfind(folder + "/", 0) == 0 &&
+            target.find(" (deleted)") != std::string::npos)
+            held.push_back(target);
+    }
+    return held;
+}
+
 // Whatever the old file's size and however many names it has, each way of replacing it puts the
-// new contents at the path; another name of the old file keeps the old contents.
+// new contents at the path; another name of the old file keeps the old contents; once the
+// replaced files are let go, the process holds none of them.
 TEST_F(FileReplacement, OldFilesSmallLargeAndLinkedAreReplacedAndTheirOtherNamesKept) {
     struct Case {
         size_t old_size;
@@ -223,6 +238,8 @@ TEST_F(FileReplacement, OldFilesSmallLargeAndLinkedAreReplacedAndTheirOtherNames
                 std::filesystem::remove(other);
             }
             EXPECT_EQ(Entries(), 1u);
+            FSWaitForReplacedFiles();
+            EXPECT_EQ(HeldWithoutName(folder), std::vector<std::string>{});
         }
     }
 }
