@@ -267,7 +267,7 @@ bool validate_file(canvas* doc, long expected_size, unsigned long file_type, uns
     }
 
     auto replacement = std::make_unique<FSFileReplacement>(std::string(path));
-    if (replacement->Begin() != noErr) {
+    if (replacement->Begin(true) != noErr) {
         if (document_services().show_message) {
             TKVStringUTF8 name;
             old.file->GetFileName(name);

@@ -114,7 +114,10 @@ bool FSIsReplacementTemporaryName(const std::string& name) {
     return true;
 }
 
-void FSRemoveStaleReplacements(const std::string& path) {
+namespace {
+// FSRemoveStaleReplacements, leaving the file named |own| (a writer's own, already made) alone
+// whatever its lock says.
+void remove_stale_replacements(const std::string& path, const std::string& own) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string whole = temporary_prefix(path);
@@ -124,7 +127,8 @@ void FSRemoveStaleReplacements(const std::string& path) {
     const int dfd = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + kTemporaryRandom || name.compare(0, prefix.size(), prefix) != 0)
+        if (name.size() != prefix.size() + kTemporaryRandom ||
+            name.compare(0, prefix.size(), prefix) != 0 || name == own)
             continue;
         const int fd = openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
@@ -138,8 +142,14 @@ void FSRemoveStaleReplacements(const std::string& path) {
     }
     closedir(dir);
 }
+}  // namespace
+
+void FSRemoveStaleReplacements(const std::string& path) {
+    remove_stale_replacements(path, std::string());
+}
 
 FSFileReplacement::~FSFileReplacement() {
+    FinishTidying();
     if (fd_ >= 0) close(fd_);
     if (!temporary_.empty()) unlink(temporary_.c_str());
 }
@@ -228,10 +238,14 @@ void FSWaitForReplacedFiles() {
     held.done.wait(hold, [&held] { return held.pending == 0; });
 }
 
-OSErr FSFileReplacement::Begin() {
+void FSFileReplacement::FinishTidying() {
+    if (tidying_.joinable()) tidying_.join();
+}
+
+OSErr FSFileReplacement::Begin(bool tidy_meanwhile) {
     if (!temporary_.empty() || path_.empty()) return paramErr;
     path_ = FSFollowLinks(path_);
-    FSRemoveStaleReplacements(path_);
+    if (!tidy_meanwhile) FSRemoveStaleReplacements(path_);
     // The new file gets the old one's permissions, or those of a file made the usual way.
     struct stat old;
     const mode_t mode = stat(path_.c_str(), &old) == 0 ? old.st_mode & 07777
@@ -243,6 +257,14 @@ OSErr FSFileReplacement::Begin() {
     // Held until it is renamed or removed, so that another writer's clean-up leaves it alone.
     flock(fd_, LOCK_EX | LOCK_NB);
     if (fchmod(fd_, mode) != 0) return OSErrFromErrno(errno);  // the destructor cleans up
+    if (tidy_meanwhile) {
+        const std::string own = temporary_.substr(temporary_.rfind('/') + 1);
+        try {
+            tidying_ = std::thread(remove_stale_replacements, path_, own);
+        } catch (const std::system_error&) {
+            remove_stale_replacements(path_, own);
+        }
+    }
     return noErr;
 }
 
@@ -260,6 +282,7 @@ OSErr FSFileReplacement::Write(const void* bytes, size_t count) {
 }
 
 OSErr FSFileReplacement::Commit() {
+    FinishTidying();  // its removals reach the disk with the folder's flush
     if (fd_ < 0) return fnOpnErr;
     OSErr err = fsync(fd_) == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
     const int closed = close(fd_);

@@ -97,20 +97,31 @@ TEST_F(FileReplacement, AWriterThatFailsOrGivesUpLeavesTheOldFileAndNothingBesid
 }
 
 // A save killed midway leaves its temporary file: the next replacement of the same path removes
-// it, but not one another writer still holds, nor files named otherwise.
+// it, but not one another writer still holds, nor files named otherwise, whether it is removed
+// before the new file is made or while it is written.
 TEST_F(FileReplacement, TemporaryFilesLeftByAKilledWriterGoAtTheNextReplacement) {
     const std::string stale = path + ".tmp-a1B2c3", held = path + ".tmp-zzzzzz";
     const std::string others[] = {path + ".tmp-short", folder + "/Other.tmp-a1B2c3", path + ".tmp-a1B2c3d"};
-    for (const std::string& f : {stale, held}) std::ofstream(f) << "partial";
-    for (const std::string& f : others) std::ofstream(f) << "keep";
-    const int writer = open(held.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(flock(writer, LOCK_EX), 0);
-    ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
-    EXPECT_EQ(Contents(), "new");
-    EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(held));
-    for (const std::string& f : others) EXPECT_TRUE(std::filesystem::exists(f)) << f;
-    close(writer);
+    for (const bool meanwhile : {false, true}) {
+        SCOPED_TRACE(meanwhile ? "while writing" : "first");
+        for (const std::string& f : {stale, held}) std::ofstream(f) << "partial";
+        for (const std::string& f : others) std::ofstream(f) << "keep";
+        const int writer = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(writer, LOCK_EX), 0);
+        if (meanwhile) {
+            FSFileReplacement replacement(path);
+            ASSERT_EQ(replacement.Begin(true), noErr);
+            ASSERT_EQ(replacement.Write("new", 3), noErr);
+            ASSERT_EQ(replacement.Commit(), noErr);
+        } else {
+            ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
+        }
+        EXPECT_EQ(Contents(), "new");
+        EXPECT_FALSE(std::filesystem::exists(stale));
+        EXPECT_TRUE(std::filesystem::exists(held));
+        for (const std::string& f : others) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+        close(writer);
+    }
 }
 
 // A file whose name is near the file system's limit is replaced, and backed up, as any other:
