@@ -316,6 +316,11 @@ OSErr FSKeepBackup(const std::string& path, const std::string& backup) {
     struct stat st;
     if (stat(file.c_str(), &st) != 0) return OSErrFromErrno(errno);
     if (!S_ISREG(st.st_mode)) return paramErr;
+    // A backup that already is the file (kept before, and the file not replaced since) stays: a
+    // rename of a name over another of the same file does nothing and would leave the new name.
+    struct stat kept;
+    if (lstat(backup.c_str(), &kept) == 0 && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
+        return noErr;
     // The previous backup goes only once the new one can take its place.
     FSFileReplacement replacement(backup);
     const std::string linked = temporary_prefix(backup) + "link";

@@ -198,11 +198,26 @@ TEST_F(FileReplacement, ABackupKeepsTheOldFileThroughTheReplacement) {
     EXPECT_EQ(Entries(), 2u);
 }
 
+// Backing a file up again before it was replaced (the backup already is the file under another
+// name) keeps it so and leaves nothing else beside them.
+TEST_F(FileReplacement, ASecondBackupOfTheSameFileLeavesNothingBeside) {
+    const std::string backup = folder + "/Data backup";
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(FSKeepBackup(path, backup), noErr) << round;
+        EXPECT_EQ(Entries(), 2u) << round;
+    }
+    ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
+    std::ifstream in(backup);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "old");
+    EXPECT_EQ(Entries(), 2u);
+}
+
 }  // namespace
 
 namespace {
 
-// A file and its folder are flushed on their own; a path that is not there says so.
 // The files of the folder the process holds open that have no name any more.
 std::vector<std::string> HeldWithoutName(const std::string& folder) {
     std::vector<std::string> held;
@@ -255,6 +270,7 @@ TEST_F(FileReplacement, OldFilesSmallLargeAndLinkedAreReplacedAndTheirOtherNames
     }
 }
 
+// A file and its folder are flushed on their own; a path that is not there says so.
 TEST_F(FileReplacement, AFileAndItsFolderReachTheDiskOrTheMissingOneIsSaid) {
     EXPECT_EQ(FSFlushFileAndFolder(path), noErr);
     EXPECT_EQ(FSFlushFolderOf(path), noErr);
