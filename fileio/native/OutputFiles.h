@@ -37,10 +37,11 @@ bool volume_free_space(const std::string& folder, UInt64& free_bytes);
 
 // The output of a writer. Destroyed without a commit, it removes what it wrote.
 // The bytes of an output file on their way to it: gathered in blocks, which a thread of the
-// stream's own writes in order, each at its place in the file, while the writer fills the next;
-// each written block is started on its way to the disk at once, so that the disk is kept busy
-// while the rest is made and the commit's flush finds little left to wait for. A file of one
-// block is written by the writer's own thread.
+// stream's own writes in order, each at its place in the file, while the caller fills the next;
+// each written block is started on its way to the disk at once (through the page cache: writes
+// started so keep many requests in flight, where direct writes one at a time left the disk idle
+// between them), so the disk is kept busy while the rest is made and the commit's flush finds
+// little left to wait for. A file that fits in one block is written on the caller's thread.
 class ReplacementBuffer : public std::streambuf {
 public:
     explicit ReplacementBuffer(int fd);
