@@ -5,7 +5,9 @@
 // one helper process (bench/fileio/peers/FlatFilePeers.py) that stays up between requests, so the
 // interpreter's start is not timed; a request's round trip through its pipes is. The peers do not
 // flush their files; the _flushed variants add one fsync of the peer's file and of its folder
-// after it, as ours does. One thread on both sides (ours composites and writes on one).
+// after it, as ours does. Ours lets the file it replaced go after the save has returned; that is
+// waited for between the rounds, untimed, so that neither side's time holds it. Ours composites
+// and packs on one thread and hands the bytes to one writing thread; the peers use one.
 //   BM_FlatSaveInTurn/<format>/<peer>/<flushed>  format 0 TIFF, 1 BMP; peer 0 Pillow, 1 ImageMagick
 // Counters (AlternateRounds.h): ours_ns, peer_ns, spreads, peer_over_ours (above 1: ours faster).
 #include <benchmark/benchmark.h>
@@ -28,6 +30,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "fileio/formats/FlatImageFiles.h"
 #include "fileio/formats/TIFFFiles.h"
+#include "platform/files/FileReplacement.h"
 
 extern char** environ;
 
@@ -126,7 +129,7 @@ void BM_FlatSaveInTurn(benchmark::State& state) {
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
     } else {
-        alternate_rounds(
+        alternate_rounds_between(
             state,
             [&] {
                 const bool failed =
@@ -138,7 +141,7 @@ void BM_FlatSaveInTurn(benchmark::State& state) {
                 if (flushed && !flush_file_and_folder(peer))
                     state.SkipWithError("the peer's file was not flushed");
             },
-            7);
+            FSWaitForReplacedFiles, 7);
     }
     for (const std::string& p : {ours, peer, raw}) ::unlink(p.c_str());
     dispose_picture(doc);

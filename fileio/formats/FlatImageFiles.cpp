@@ -27,8 +27,11 @@ constexpr short kReadingBMPTitle = 113, kReadingPCXTitle = 114, kReadingTargaTit
 constexpr short kWritingPCXTitle = 137, kWritingTargaTitle = 138;
 constexpr short kImageFileTitles = 9600, kWritingBMPTitle = 1;
 
-// The steps every writer shares: the document's rows composited one at a time, from the
-// bottom row up or from the top, after the header; true when the save failed.
+// Rows composited at a time for a file that stores the bottom row first.
+constexpr short kBottomUpBand = 16;
+
+// The steps every writer shares: the document's rows composited and written from the bottom row
+// up or from the top, after the header; true when the save failed.
 bool write_flat_image(canvas* doc, long estimate, OSType type, bool alert_when_not_opened,
                       const std::vector<UInt8>& header, short title_list, short title,
                       bool bottom_up,
@@ -44,8 +47,12 @@ bool write_flat_image(canvas* doc, long estimate, OSType type, bool alert_when_n
         return true;
     }
     out->write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-    std::vector<UInt32> row;
-    if (!allocate(row, size_t(doc->width) + 16)) {
+    // Rows are composited top-down in bands and written from the band's bottom up when the file
+    // stores them so: the document's tiles are read in the order their memory runs in.
+    const short band = bottom_up ? kBottomUpBand : 1;
+    const size_t stride = size_t(doc->width) + 16;
+    std::vector<UInt32> rows;
+    if (!allocate(rows, stride * size_t(std::min(band, doc->height)))) {
         format_alert(kFormatMemoryAlert);
         return true;
     }
@@ -53,11 +60,18 @@ bool write_flat_image(canvas* doc, long estimate, OSType type, bool alert_when_n
         FormatProgress progress(title_list, title);
         composite_start();
         const short height = doc->height;
-        for (short i = 0; i < height && *out; ++i) {
-            const short y = bottom_up ? short(height - 1 - i) : i;
-            pb_get_composited(doc, y, 0, doc->width, row.data(), false, false, false);
-            put_row(*out, row.data(), y);
-            progress.step(i, height);
+        for (short i = 0; i < height && *out;) {
+            // The band holds rows [top, top + n): the next ones to write from the order's end.
+            const short n = bottom_up ? short((height - 1 - i) % band + 1) : short(1);
+            const short top = bottom_up ? short(height - i - n) : i;
+            for (short k = 0; k < n; ++k)
+                pb_get_composited(doc, short(top + k), 0, doc->width,
+                                  rows.data() + stride * size_t(k), false, false, false);
+            for (short k = 0; k < n && *out; ++k, ++i) {
+                const short y = bottom_up ? short(top + n - 1 - k) : i;
+                put_row(*out, rows.data() + stride * size_t(y - top), y);
+                progress.step(i, height);
+            }
         }
     }
     return !finish_output(*out);
@@ -479,9 +493,10 @@ size_t bmp_row_bytes(long width, int bits) { return size_t((width * bits + 31) /
 void putBMPscan(std::ostream& out, const UInt32* pixels, short width) {
     // One row's room kept between rows: a save writes thousands of them.
     thread_local std::vector<UInt8> row;
-    const size_t bytes = bmp_row_bytes(width, 24);
-    row.assign(bytes + 16, 0);
+    const size_t bytes = bmp_row_bytes(width, 24), samples = size_t(width) * 3;
+    if (row.size() < bytes + 16) row.resize(bytes + 16);
     pack_rgb_samples(pixels, width, row.data(), true);
+    std::fill(row.data() + samples, row.data() + bytes, UInt8(0));  // the row's padding
     out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(bytes));
 }
 

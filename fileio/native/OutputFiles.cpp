@@ -53,27 +53,47 @@ void set_free_space_probe(FreeSpaceProbe probe) {
 }
 
 namespace {
-// The block's size and alignment: a whole number of any disk's blocks, large enough that each
-// direct write's fixed cost is small against the time its bytes take.
-constexpr size_t kBlockBytes = size_t(4) << 20, kDiskBlock = 4096;
-}  // namespace
+// Blocks large enough that a write's fixed cost is small against copying its bytes, small enough
+// that the first reaches the disk soon; a few in hand so that the thread always has one waiting.
+constexpr size_t kBlockBytes = size_t(1) << 20, kBlocks = 4;
 
-ReplacementBuffer::ReplacementBuffer(int fd) : fd_(fd) {
-    for (char*& b : blocks_)
-        b = static_cast<char*>(
-            ::operator new(kBlockBytes, std::align_val_t(kDiskBlock), std::nothrow));
-    if (blocks_[0] && blocks_[1]) setp(blocks_[0], blocks_[0] + kBlockBytes);
-    const int flags = fcntl(fd_, F_GETFL);
-    direct_ = pbase() && flags >= 0 && fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
+// Blocks of streams that have ended, kept for the next one: fresh blocks would be faulted in and
+// cleared page by page while the first rows wait, and handed back to the system after. Never
+// destroyed, so that a stream ending at exit still finds it.
+struct SpareBlocks {
+    std::mutex lock;
+    std::vector<char*> blocks;
+};
+SpareBlocks& spare_blocks() {
+    static SpareBlocks* spare = new SpareBlocks;
+    return *spare;
 }
 
-ReplacementBuffer::~ReplacementBuffer() {
-    settle();
-    for (char* b : blocks_)
-        if (b) ::operator delete(b, std::align_val_t(kDiskBlock));
+char* take_block() {
+    SpareBlocks& spare = spare_blocks();
+    {
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (!spare.blocks.empty()) {
+            char* b = spare.blocks.back();
+            spare.blocks.pop_back();
+            return b;
+        }
+    }
+    return static_cast<char*>(::operator new(kBlockBytes, std::nothrow));
 }
 
-namespace {
+void give_block(char* b) {
+    SpareBlocks& spare = spare_blocks();
+    {
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (spare.blocks.size() < kBlocks) {
+            spare.blocks.push_back(b);
+            return;
+        }
+    }
+    ::operator delete(b);
+}
+
 bool write_all(int fd, const char* bytes, size_t n, long long at) {
     for (size_t done = 0; done < n;) {
         const ssize_t w =
@@ -85,60 +105,101 @@ bool write_all(int fd, const char* bytes, size_t n, long long at) {
     return true;
 }
 
-void set_direct(int fd, bool on) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT);
+// Writes a block at its place and starts it on its way to the disk without waiting for it: the
+// commit's flush waits for it and reports any failure of it.
+bool write_block(int fd, const char* bytes, size_t n, long long at) {
+    if (!write_all(fd, bytes, n, at)) return false;
+    sync_file_range(fd, off_t(at), off_t(n), SYNC_FILE_RANGE_WRITE);
+    return true;
 }
 }  // namespace
 
+ReplacementBuffer::ReplacementBuffer(int fd) : fd_(fd) {
+    for (size_t i = 0; i < kBlocks; ++i)
+        if (char* b = take_block()) owned_.push_back(b);
+    free_.assign(owned_.begin(), owned_.end());
+    if (!free_.empty()) {
+        setp(free_.back(), free_.back() + kBlockBytes);
+        free_.pop_back();
+    }
+}
+
+ReplacementBuffer::~ReplacementBuffer() {
+    if (writer_.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            closing_ = true;  // what is still queued belongs to a file about to be removed
+        }
+        changed_.notify_all();
+        writer_.join();
+    }
+    for (char* b : owned_) give_block(b);
+}
+
+void ReplacementBuffer::write_blocks() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [this] { return closing_ || !queued_.empty(); });
+        if (closing_) return;
+        const Block block = queued_.front();
+        queued_.pop_front();
+        writing_ = true;
+        const bool skip = failed_;
+        hold.unlock();
+        const bool written = skip || write_block(fd_, block.bytes, block.size, block.at);
+        hold.lock();
+        writing_ = false;
+        failed_ = failed_ || !written;
+        free_.push_back(block.bytes);
+        changed_.notify_all();
+    }
+}
+
 bool ReplacementBuffer::settle() {
-    if (writing_.valid() && !writing_.get()) failed_ = true;
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return queued_.empty() && !writing_; });
     return !failed_;
 }
 
-bool ReplacementBuffer::start_block() {
-    if (fd_ < 0 || !pbase() || !settle()) return false;
+bool ReplacementBuffer::start_block(bool full) {
+    if (fd_ < 0 || !pbase()) return false;
     const size_t n = size_t(pptr() - pbase());
-    // A piece off the disk's block bounds goes through the page cache, as every write once did.
-    if (direct_ && (n % kDiskBlock || at_ % static_cast<long long>(kDiskBlock))) {
-        set_direct(fd_, false);
-        direct_ = false;
-    }
-    const char* block = blocks_[filling_];
-    const int fd = fd_;
-    const long long at = at_;
-    const bool direct = direct_;
-    auto write = [fd, block, n, at, direct] {
-        if (write_all(fd, block, n, at)) return true;
-        // A file system that takes no direct writes after all gets them through the cache.
-        if (!direct || errno != EINVAL) return false;
-        set_direct(fd, false);
-        return write_all(fd, block, n, at);
-    };
-    if (n) {
+    if (n && full && !writer_.joinable() && !threadless_) {
         try {
-            writing_ = std::async(std::launch::async, write);
+            writer_ = std::thread([this] { write_blocks(); });
         } catch (const std::system_error&) {
-            // No thread to be had: the block is written here and now.
-            if (!write()) failed_ = true;
+            threadless_ = true;  // every block is written here and now
         }
     }
+    if (!writer_.joinable()) {
+        if (n && !write_block(fd_, pbase(), n, at_)) failed_ = true;
+        if (failed_) return false;
+        at_ += static_cast<long long>(n);
+        setp(pbase(), pbase() + kBlockBytes);
+        return true;
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    if (failed_) return false;
+    if (!n) return true;
+    queued_.push_back(Block{pbase(), n, at_});
+    changed_.notify_all();
+    changed_.wait(hold, [this] { return !free_.empty() || failed_; });
     if (failed_) return false;
     at_ += static_cast<long long>(n);
-    filling_ ^= 1;
-    setp(blocks_[filling_], blocks_[filling_] + kBlockBytes);
+    setp(free_.back(), free_.back() + kBlockBytes);
+    free_.pop_back();
     return true;
 }
 
 ReplacementBuffer::int_type ReplacementBuffer::overflow(int_type c) {
-    if (!start_block()) return traits_type::eof();
+    if (!start_block(true)) return traits_type::eof();
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     *pptr() = traits_type::to_char_type(c);
     pbump(1);
     return c;
 }
 
-int ReplacementBuffer::sync() { return start_block() && settle() ? 0 : -1; }
+int ReplacementBuffer::sync() { return start_block(false) && settle() ? 0 : -1; }
 
 ReplacementBuffer::pos_type ReplacementBuffer::seekoff(off_type off, std::ios_base::seekdir dir,
                                                        std::ios_base::openmode which) {
@@ -206,7 +267,7 @@ bool validate_file(canvas* doc, long expected_size, unsigned long file_type, uns
     }
 
     auto replacement = std::make_unique<FSFileReplacement>(std::string(path));
-    if (replacement->Begin() != noErr) {
+    if (replacement->Begin(true) != noErr) {
         if (document_services().show_message) {
             TKVStringUTF8 name;
             old.file->GetFileName(name);

@@ -5,11 +5,15 @@
 // never removed first: a failed or abandoned write leaves it as it was and nothing beside it.
 #pragma once
 
-#include <future>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/MacTypes.h"
 
@@ -32,11 +36,12 @@ void set_free_space_probe(FreeSpaceProbe probe);
 bool volume_free_space(const std::string& folder, UInt64& free_bytes);
 
 // The output of a writer. Destroyed without a commit, it removes what it wrote.
-// The bytes of an output file on their way to it: gathered in large blocks, each written at its
-// place in the file while the writer fills the next; a block that starts and ends on the disk's
-// block bounds goes straight to the disk, past the page cache, where the file system allows it
-// (the commit flushes the file anyway, so caching what was written only costs copying it and,
-// later, freeing it).
+// The bytes of an output file on their way to it: gathered in blocks, which a thread of the
+// stream's own writes in order, each at its place in the file, while the caller fills the next;
+// each written block is started on its way to the disk at once (through the page cache: writes
+// started so keep many requests in flight, where direct writes one at a time left the disk idle
+// between them), so the disk is kept busy while the rest is made and the commit's flush finds
+// little left to wait for. A file that fits in one block is written on the caller's thread.
 class ReplacementBuffer : public std::streambuf {
 public:
     explicit ReplacementBuffer(int fd);
@@ -51,17 +56,30 @@ protected:
     pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
 
 private:
-    // Starts writing the block filled so far and hands the writer the other one.
-    bool start_block();
-    // Waits for the block being written; false when its write failed.
+    struct Block {
+        char* bytes;
+        size_t size;
+        long long at;  // where in the file it goes
+    };
+    // Hands the block filled so far on (to the thread once one is running or |full|, else
+    // writes it here) and starts filling a free one; false once a write failed.
+    bool start_block(bool full);
+    // Waits until every block handed on is in the file; false when a write failed.
     bool settle();
+    // The thread's loop: the blocks handed on, in order.
+    void write_blocks();
     int fd_;
-    char* blocks_[2] = {};
-    int filling_ = 0;
-    long long at_ = 0;  // where in the file the block being filled begins
-    bool direct_ = false;
+    std::vector<char*> owned_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Block> queued_;  // handed on, not yet taken by the thread
+    std::vector<char*> free_;
+    bool writing_ = false;  // the thread holds a block
+    bool closing_ = false;
     bool failed_ = false;
-    std::future<bool> writing_;
+    bool threadless_ = false;  // no thread could be started
+    std::thread writer_;
+    long long at_ = 0;  // where in the file the block being filled begins
 };
 
 class OutputFileStream : public std::ostream {

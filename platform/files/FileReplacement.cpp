@@ -9,9 +9,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/PosixErrors.h"
@@ -110,7 +114,10 @@ bool FSIsReplacementTemporaryName(const std::string& name) {
     return true;
 }
 
-void FSRemoveStaleReplacements(const std::string& path) {
+namespace {
+// FSRemoveStaleReplacements, leaving the file named |own| (a writer's own, already made) alone
+// whatever its lock says.
+void remove_stale_replacements(const std::string& path, const std::string& own) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string whole = temporary_prefix(path);
@@ -120,7 +127,8 @@ void FSRemoveStaleReplacements(const std::string& path) {
     const int dfd = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + kTemporaryRandom || name.compare(0, prefix.size(), prefix) != 0)
+        if (name.size() != prefix.size() + kTemporaryRandom ||
+            name.compare(0, prefix.size(), prefix) != 0 || name == own)
             continue;
         const int fd = openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
@@ -134,8 +142,14 @@ void FSRemoveStaleReplacements(const std::string& path) {
     }
     closedir(dir);
 }
+}  // namespace
+
+void FSRemoveStaleReplacements(const std::string& path) {
+    remove_stale_replacements(path, std::string());
+}
 
 FSFileReplacement::~FSFileReplacement() {
+    FinishTidying();
     if (fd_ >= 0) close(fd_);
     if (!temporary_.empty()) unlink(temporary_.c_str());
 }
@@ -164,12 +178,74 @@ void copy_user_attributes(const std::string& from, int to) {
     }
 }
 
+// A file this large at the destination is held open across the rename over it.
+constexpr off_t kLargeOldFile = off_t(4) << 20;
+
+// The old files held across their replacement that are still to be let go. Never destroyed, so
+// that a thread letting one go at exit still finds it.
+struct LetGo {
+    std::mutex lock;
+    std::condition_variable done;
+    int pending = 0;
+};
+LetGo& let_go() {
+    static LetGo* held = new LetGo;
+    return *held;
+}
+
+void let_go_later(int fd) {
+    LetGo& held = let_go();
+    {
+        std::lock_guard<std::mutex> hold(held.lock);
+        ++held.pending;
+    }
+    const auto close_it = [fd, &held] {
+        close(fd);
+        std::lock_guard<std::mutex> hold(held.lock);
+        if (--held.pending == 0) held.done.notify_all();
+    };
+    try {
+        std::thread(close_it).detach();
+    } catch (const std::system_error&) {
+        close_it();
+    }
+}
+
+// Renames temporary over file. A large old file is held open across the rename and let go on a
+// thread of its own: its last name gone, the file system frees its blocks when the last holder
+// lets it go, and for a file of many megabytes that takes as long as writing a good part of the
+// new one, which no save needs to wait for (the new name is on the disk with the folder's flush).
+int rename_over(const std::string& temporary, const std::string& file) {
+    int old = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (old >= 0 && (fstat(old, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+                     st.st_size < kLargeOldFile)) {
+        close(old);
+        old = -1;
+    }
+    const int renamed = std::rename(temporary.c_str(), file.c_str());
+    const int error = errno;
+    if (old >= 0) let_go_later(old);
+    errno = error;
+    return renamed;
+}
+
 }  // namespace
 
-OSErr FSFileReplacement::Begin() {
+void FSWaitForReplacedFiles() {
+    LetGo& held = let_go();
+    std::unique_lock<std::mutex> hold(held.lock);
+    held.done.wait(hold, [&held] { return held.pending == 0; });
+}
+
+void FSFileReplacement::FinishTidying() {
+    if (tidying_.joinable()) tidying_.join();
+}
+
+OSErr FSFileReplacement::Begin(bool tidy_meanwhile) {
     if (!temporary_.empty() || path_.empty()) return paramErr;
     path_ = FSFollowLinks(path_);
-    FSRemoveStaleReplacements(path_);
+    if (!tidy_meanwhile) FSRemoveStaleReplacements(path_);
     // The new file gets the old one's permissions, or those of a file made the usual way.
     struct stat old;
     const mode_t mode = stat(path_.c_str(), &old) == 0 ? old.st_mode & 07777
@@ -181,6 +257,14 @@ OSErr FSFileReplacement::Begin() {
     // Held until it is renamed or removed, so that another writer's clean-up leaves it alone.
     flock(fd_, LOCK_EX | LOCK_NB);
     if (fchmod(fd_, mode) != 0) return OSErrFromErrno(errno);  // the destructor cleans up
+    if (tidy_meanwhile) {
+        const std::string own = temporary_.substr(temporary_.rfind('/') + 1);
+        try {
+            tidying_ = std::thread(remove_stale_replacements, path_, own);
+        } catch (const std::system_error&) {
+            remove_stale_replacements(path_, own);
+        }
+    }
     return noErr;
 }
 
@@ -198,12 +282,13 @@ OSErr FSFileReplacement::Write(const void* bytes, size_t count) {
 }
 
 OSErr FSFileReplacement::Commit() {
+    FinishTidying();  // its removals reach the disk with the folder's flush
     if (fd_ < 0) return fnOpnErr;
     OSErr err = fsync(fd_) == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
     const int closed = close(fd_);
     fd_ = -1;
     if (!err && closed != 0) err = OSErrFromErrno(errno);
-    if (!err && std::rename(temporary_.c_str(), path_.c_str()) != 0) err = OSErrFromErrno(errno);
+    if (!err && rename_over(temporary_, path_) != 0) err = OSErrFromErrno(errno);
     if (err) return err;  // the destructor removes the temporary file
     temporary_.clear();
     return FSFlushFolderOf(path_);
@@ -222,7 +307,7 @@ OSErr FSRenameOver(const std::string& temporary, const std::string& path) {
     err = fsync(fd) == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
     close(fd);
     if (err) return err;
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) return OSErrFromErrno(errno);
+    if (rename_over(temporary, file) != 0) return OSErrFromErrno(errno);
     return FSFlushFolderOf(file);
 }
 
@@ -231,11 +316,16 @@ OSErr FSKeepBackup(const std::string& path, const std::string& backup) {
     struct stat st;
     if (stat(file.c_str(), &st) != 0) return OSErrFromErrno(errno);
     if (!S_ISREG(st.st_mode)) return paramErr;
+    // A backup that already is the file (kept before, and the file not replaced since) stays: a
+    // rename of a name over another of the same file does nothing and would leave the new name.
+    struct stat kept;
+    if (lstat(backup.c_str(), &kept) == 0 && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
+        return noErr;
     // The previous backup goes only once the new one can take its place.
     FSFileReplacement replacement(backup);
     const std::string linked = temporary_prefix(backup) + "link";
     if (link(file.c_str(), linked.c_str()) == 0) {
-        if (std::rename(linked.c_str(), backup.c_str()) == 0) return noErr;
+        if (rename_over(linked, backup) == 0) return noErr;
         const OSErr err = OSErrFromErrno(errno);
         unlink(linked.c_str());
         return err;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/core/MacTypes.h"
@@ -23,8 +24,10 @@ public:
     FSFileReplacement(const FSFileReplacement&) = delete;
     FSFileReplacement& operator=(const FSFileReplacement&) = delete;
 
-    // Creates the temporary file, open for writing.
-    OSErr Begin();
+    // Creates the temporary file, open for writing. The temporary files of the path that killed
+    // writers left are removed first, or, with |tidy_meanwhile| (for a writer with much to
+    // write), on a thread of their own while the caller writes; Commit waits for that.
+    OSErr Begin(bool tidy_meanwhile = false);
     // The temporary file, for writers that open it by name; it stays open here until Commit.
     const std::string& TemporaryPath() const { return temporary_; }
     int Descriptor() const { return fd_; }
@@ -33,10 +36,18 @@ public:
     OSErr Commit();
 
 private:
+    // Waits for the tidying started by Begin.
+    void FinishTidying();
     std::string path_;
     std::string temporary_;
     int fd_ = -1;
+    std::thread tidying_;
 };
+
+// A large file replaced (by Commit, FSRenameOver or FSKeepBackup) is let go after the replacement
+// has returned, off the caller's path, since freeing its blocks takes a while. Waits until every
+// such file has been let go.
+void FSWaitForReplacedFiles();
 
 // Removes the temporary files of path's replacements that no writer holds any more.
 void FSRemoveStaleReplacements(const std::string& path);

@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -127,7 +129,7 @@ TEST_F(OutputFiles, ACommittedStreamReplacesTheFileAndAnAbandonedOneLeavesItAlon
 
 // Writers put rows of any length, single bytes, and patch earlier bytes through seeks; the file
 // must hold exactly what a plain string written the same way holds, across the stream's blocks
-// (four megabytes each), their disk-block bounds and an unaligned end.
+// (a megabyte each), their disk-block bounds and an unaligned end.
 TEST_F(OutputFiles, TheFileHoldsExactlyWhatWasWrittenAcrossBlocksSeeksAndAnUnevenEnd) {
     struct Case {
         size_t piece, total;
@@ -162,6 +164,61 @@ TEST_F(OutputFiles, TheFileHoldsExactlyWhatWasWrittenAcrossBlocksSeeksAndAnUneve
         ASSERT_TRUE(out->commit());
         EXPECT_EQ(contents(path_), expected) << "pieces of " << c.piece;
         EXPECT_EQ(entries(), 1u);
+    }
+}
+
+// The process may not make a file longer than a limit while it stands (its writes past it fail).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*old_signal_)(int) = SIG_DFL;
+};
+
+// A write that fails anywhere (in the only block, in a block the stream's thread writes while
+// later ones are made, in the last block, which only the commit waits for, or in a patch after
+// everything was written) makes the commit fail: the old file stays whole and nothing is left
+// beside it.
+TEST_F(OutputFiles, AWriteThatFailsAnywhereFailsTheCommitAndLeavesTheOldFile) {
+    const std::string old(6000, 'o');
+    struct Case {
+        size_t total, limit;
+        size_t patch_at;  // 0: no patch
+    };
+    const size_t block = size_t(1) << 20;
+    for (const Case& c : {Case{5000, 4000, 0}, Case{9 * block, 3 * block + 10, 0},
+                          Case{6 * block + 77, 6 * block + 10, 0},
+                          Case{2 * block, 2 * block + 10, 2 * block + 20}}) {
+        std::ofstream(path_) << old;
+        {
+            std::unique_ptr<OutputFileStream> out(hsave_open(&doc_, 0, 'RIFF', 'DED1'));
+            ASSERT_NE(out, nullptr);
+            const FileSizeLimit limit(c.limit);
+            const std::string piece(12000, 'n');
+            for (size_t at = 0; at < c.total && *out; at += piece.size())
+                out->write(piece.data(), std::streamsize(std::min(piece.size(), c.total - at)));
+            if (c.patch_at) {
+                out->seekp(std::streamoff(c.patch_at));
+                out->write("PATCH", 5);
+            }
+            EXPECT_FALSE(out->commit()) << c.total << " bytes past a limit of " << c.limit;
+        }
+        EXPECT_EQ(contents(path_), old) << c.total;
+        EXPECT_EQ(entries(), 1u) << c.total;
     }
 }
 

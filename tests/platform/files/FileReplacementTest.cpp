@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/FileReplacement.h"
@@ -96,20 +97,31 @@ TEST_F(FileReplacement, AWriterThatFailsOrGivesUpLeavesTheOldFileAndNothingBesid
 }
 
 // A save killed midway leaves its temporary file: the next replacement of the same path removes
-// it, but not one another writer still holds, nor files named otherwise.
+// it, but not one another writer still holds, nor files named otherwise, whether it is removed
+// before the new file is made or while it is written.
 TEST_F(FileReplacement, TemporaryFilesLeftByAKilledWriterGoAtTheNextReplacement) {
     const std::string stale = path + ".tmp-a1B2c3", held = path + ".tmp-zzzzzz";
     const std::string others[] = {path + ".tmp-short", folder + "/Other.tmp-a1B2c3", path + ".tmp-a1B2c3d"};
-    for (const std::string& f : {stale, held}) std::ofstream(f) << "partial";
-    for (const std::string& f : others) std::ofstream(f) << "keep";
-    const int writer = open(held.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(flock(writer, LOCK_EX), 0);
-    ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
-    EXPECT_EQ(Contents(), "new");
-    EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(held));
-    for (const std::string& f : others) EXPECT_TRUE(std::filesystem::exists(f)) << f;
-    close(writer);
+    for (const bool meanwhile : {false, true}) {
+        SCOPED_TRACE(meanwhile ? "while writing" : "first");
+        for (const std::string& f : {stale, held}) std::ofstream(f) << "partial";
+        for (const std::string& f : others) std::ofstream(f) << "keep";
+        const int writer = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(writer, LOCK_EX), 0);
+        if (meanwhile) {
+            FSFileReplacement replacement(path);
+            ASSERT_EQ(replacement.Begin(true), noErr);
+            ASSERT_EQ(replacement.Write("new", 3), noErr);
+            ASSERT_EQ(replacement.Commit(), noErr);
+        } else {
+            ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
+        }
+        EXPECT_EQ(Contents(), "new");
+        EXPECT_FALSE(std::filesystem::exists(stale));
+        EXPECT_TRUE(std::filesystem::exists(held));
+        for (const std::string& f : others) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+        close(writer);
+    }
 }
 
 // A file whose name is near the file system's limit is replaced, and backed up, as any other:
@@ -186,9 +198,77 @@ TEST_F(FileReplacement, ABackupKeepsTheOldFileThroughTheReplacement) {
     EXPECT_EQ(Entries(), 2u);
 }
 
+// Backing a file up again before it was replaced (the backup already is the file under another
+// name) keeps it so and leaves nothing else beside them.
+TEST_F(FileReplacement, ASecondBackupOfTheSameFileLeavesNothingBeside) {
+    const std::string backup = folder + "/Data backup";
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(FSKeepBackup(path, backup), noErr) << round;
+        EXPECT_EQ(Entries(), 2u) << round;
+    }
+    ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
+    std::ifstream in(backup);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "old");
+    EXPECT_EQ(Entries(), 2u);
+}
+
 }  // namespace
 
 namespace {
+
+// The files of the folder the process holds open that have no name any more.
+std::vector<std::string> HeldWithoutName(const std::string& folder) {
+    std::vector<std::string> held;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(e.path(), error).string();
+        if (!error && target.rfind(folder + "/", 0) == 0 &&
+            target.find(" (deleted)") != std::string::npos)
+            held.push_back(target);
+    }
+    return held;
+}
+
+// Whatever the old file's size and however many names it has, each way of replacing it puts the
+// new contents at the path; another name of the old file keeps the old contents; once the
+// replaced files are let go, the process holds none of them.
+TEST_F(FileReplacement, OldFilesSmallLargeAndLinkedAreReplacedAndTheirOtherNamesKept) {
+    struct Case {
+        size_t old_size;
+        bool linked;
+    };
+    const std::string other = folder + "/Other name";
+    for (const Case c :
+         {Case{3, false}, Case{size_t(9) << 20, false}, Case{size_t(9) << 20, true}}) {
+        for (int way = 0; way < 2; ++way) {
+            SCOPED_TRACE(testing::Message()
+                         << c.old_size << (c.linked ? " linked" : "") << " way " << way);
+            const std::string old(c.old_size, 'o');
+            std::ofstream(path) << old;
+            if (c.linked) ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+            if (way == 0) {
+                ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
+            } else {
+                const std::string made = folder + "/Made";
+                std::ofstream(made) << "new";
+                ASSERT_EQ(FSRenameOver(made, path), noErr);
+            }
+            EXPECT_EQ(Contents(), "new");
+            if (c.linked) {
+                std::ifstream in(other);
+                std::stringstream kept;
+                kept << in.rdbuf();
+                EXPECT_EQ(kept.str(), old);
+                std::filesystem::remove(other);
+            }
+            EXPECT_EQ(Entries(), 1u);
+            FSWaitForReplacedFiles();
+            EXPECT_EQ(HeldWithoutName(folder), std::vector<std::string>{});
+        }
+    }
+}
 
 // A file and its folder are flushed on their own; a path that is not there says so.
 TEST_F(FileReplacement, AFileAndItsFolderReachTheDiskOrTheMissingOneIsSaid) {
