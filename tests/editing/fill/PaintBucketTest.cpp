@@ -133,18 +133,26 @@ TEST_F(Bucket, AntiAliasingCoversTheBorderByTheColourDifference) {
     EXPECT_EQ(grey >> 24, 0x40u);
 }
 
+// How a coverage conversion is set up: the tolerance, feather and anti-aliasing, and the
+// rectangle of the found bits (none: the whole picture).
+struct CoverSettings {
+    SInt16 tolerance = 20, feather = 60, antialias = 1;
+    Rect found{0, 0, 0, 0};
+};
+
 // Scattered blobs of bits over a noisy picture, a feather wide enough that edges and inner
 // pixels cover differently: each pixel as the plain rule gives it, its eight neighbours looked
 // at one by one (outside the picture counting as unset). One bit in unset_one_in is left unset;
 // the grey noise spans noise steps above the seed.
 void CheckCoverageConversion(canvas* doc, short kW, short kH, unsigned unset_one_in,
-                             unsigned noise = 70) {
+                             unsigned noise = 70, const CoverSettings& set = {}) {
     pb_buffer = doc;
     pb_picture = doc;
-    fill_tolerance = 20;
-    fill_feather = 60;
-    fill_antialias = 1;
+    fill_tolerance = set.tolerance;
+    fill_feather = set.feather;
+    fill_antialias = set.antialias;
     seed_pix = 0x808080;
+    const Rect found = set.found.bottom > set.found.top ? set.found : Rect{0, 0, kH, kW};
     std::vector<UInt32> before(size_t(kW) * kH);
     unsigned state = 7;
     auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
@@ -156,9 +164,9 @@ void CheckCoverageConversion(canvas* doc, short kW, short kH, unsigned unset_one
         }
     rt_limit = Rect{0, 0, kH, kW};
     ASSERT_TRUE(zerobitset());
-    fill_totrect = Rect{0, 0, kH, kW};
-    for (short y = 0; y < kH; ++y)
-        for (short x = 0; x < kW; ++x)
+    fill_totrect = found;
+    for (short y = found.top; y < found.bottom; ++y)
+        for (short x = found.left; x < found.right; ++x)
             if (next() % unset_one_in != 0)
                 sbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
     ASSERT_TRUE(feather_fillbitset());
@@ -173,12 +181,14 @@ void CheckCoverageConversion(canvas* doc, short kW, short kH, unsigned unset_one
         for (short x = 0; x < kW; ++x) {
             const UInt32 o = before[size_t(y) * kW + size_t(x)];
             UInt32 want = o;
-            if (bit(x, y)) {
+            // Only the found rectangle is converted.
+            if (bit(x, y) && y >= tr.top && y < tr.bottom && x >= tr.left && x < tr.right) {
                 const int D = weighted_rgb_diff(o, seed_pix);
                 bool edge = y == tr.top || y == tr.bottom - 1 || x == tr.left || x == tr.right - 1;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
                         if ((dx || dy) && !bit(x + dx, y + dy)) edge = true;
+                edge = edge && set.antialias;
                 int e;
                 if (edge || D > T + F)
                     e = std::clamp(256 - (256 * (D - T)) / (256 - T), 0, 256);
@@ -197,8 +207,9 @@ void CheckCoverageConversion(canvas* doc, short kW, short kH, unsigned unset_one
             RIP_pb_get(doc->pd, y, x, 1, &got);
             EXPECT_EQ(got, want) << x << "," << y << " of " << kW << " x " << kH;
         }
-    EXPECT_GT(edges, 0);  // both kinds of partly covered pixel were met
-    EXPECT_GT(inner, 0);
+    // Both kinds of partly covered pixel were met, where there are any.
+    if (set.antialias && set.tolerance < 255) EXPECT_GT(edges, 0);
+    if (set.feather > 0) EXPECT_GT(inner, 0);
     disposebitset();
 }
 
@@ -220,6 +231,41 @@ TEST_F(Bucket, TheCoverageConversionOfWideRegionsIsTheSameOnEveryPath) {
             rip_blend::wide::gLevel = level;
             CheckCoverageConversion(doc, 77, 14, holes, 24);
         }
+    rip_blend::wide::gLevel = taken;
+}
+
+// Pictures of odd sizes across tile seams, found bits over the whole picture or within a
+// rectangle away from its sides (tiles without a found bit), with and without a feather and
+// anti-aliasing: every pixel as the plain rule gives it, on the common loop and the wide units.
+TEST_F(Bucket, TheCoverageConversionAcrossTileSeamsIsThePlainRulesOnEveryPath) {
+    struct Case {
+        short w, h;
+        unsigned holes, noise;
+        CoverSettings set;
+    };
+    const Case cases[] = {
+        {487, 253, 300, 40, {32, 0, 1, {}}},                     // the default click
+        {487, 253, 12, 70, {20, 60, 1, {}}},                     // many edges, a feather
+        {251, 483, 500, 70, {20, 60, 0, {}}},                    // a feather without anti-aliasing
+        {723, 250, 60, 50, {32, 0, 1, {3, 237, 247, 501}}},      // sides beside the seams
+        {723, 250, 200, 50, {10, 30, 1, {239, 241, 250, 719}}},  // from the last row of a tile
+        {481, 245, 90, 60, {255, 0, 1, {0, 5, 245, 476}}},       // the largest tolerance
+        {481, 245, 90, 60, {0, 40, 1, {1, 1, 244, 480}}},        // none, the sides one in
+        {481, 245, 90, 40, {32, 0, 1, {2, 2, 244, 480}}},        // the same, no feather
+    };
+    const int taken = rip_blend::wide::gLevel;
+    for (const Case& c : cases) {
+        canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+        doc = make_picture(c.h, c.w, "", 0x40FFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        canvas::main_buffer = doc;
+        for (const int level : {0, taken}) {
+            SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " level " << level);
+            rip_blend::wide::gLevel = level;
+            CheckCoverageConversion(doc, c.w, c.h, c.holes, c.noise, c.set);
+        }
+    }
     rip_blend::wide::gLevel = taken;
 }
 
