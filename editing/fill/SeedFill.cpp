@@ -803,11 +803,13 @@ void grow_bitset_area() {
         above.swap(cur);
         cur.swap(next);
     }
+    // Two beyond the bits found, for the grown ones and their neighbours, within the picture:
+    // a region one pixel from a side has its grown bits on that side.
     const int h = pb_picture->height, w = pb_picture->width;
-    if (fill_totrect.top > 1) fill_totrect.top = SInt16(fill_totrect.top - 2);
-    if (fill_totrect.left > 1) fill_totrect.left = SInt16(fill_totrect.left - 2);
-    if (fill_totrect.bottom < h - 1) fill_totrect.bottom = SInt16(fill_totrect.bottom + 2);
-    if (fill_totrect.right < w - 1) fill_totrect.right = SInt16(fill_totrect.right + 2);
+    fill_totrect.top = SInt16(std::max(fill_totrect.top - 2, 0));
+    fill_totrect.left = SInt16(std::max(fill_totrect.left - 2, 0));
+    fill_totrect.bottom = SInt16(std::min(fill_totrect.bottom + 2, h));
+    fill_totrect.right = SInt16(std::min(fill_totrect.right + 2, w));
 }
 
 bool (*wand_limit_rect)(Rect* limit) = nullptr;

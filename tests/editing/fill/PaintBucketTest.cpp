@@ -269,6 +269,41 @@ TEST_F(Bucket, TheCoverageConversionAcrossTileSeamsIsThePlainRulesOnEveryPath) {
     rip_blend::wide::gLevel = taken;
 }
 
+// A grey line just outside the tolerance along one side of a white picture, or one pixel in
+// from it: the anti-aliased rim the growth adds over the line is painted alike in both places,
+// the picture's own side no different from any other.
+TEST_F(Bucket, TheAntiAliasedRimIsPaintedAlongThePicturesSidesToo) {
+    fill_tolerance = 20;
+    fill_antialias = 1;
+    const UInt32 grey = 0x40E0E0E0;  // difference 31 from white
+    struct Side {
+        const char* name;
+        bool row;  // a row (else a column) at index, or one in from it
+        short index, inward;
+    };
+    const Side sides[] = {{"top", true, 0, 1},
+                          {"bottom", true, 9, -1},
+                          {"left", false, 0, 1},
+                          {"right", false, 15, -1}};
+    for (const Side& side : sides) {
+        UInt32 painted[2] = {0, 0};
+        for (int in = 0; in < 2; ++in) {
+            const short at = short(side.index + in * side.inward);
+            canvas::main_buffer = nullptr;
+            dispose_picture(doc);
+            doc = make_picture(10, 16, "", 0x40FFFFFF, false);
+            ASSERT_NE(doc, nullptr);
+            canvas::main_buffer = doc;
+            for (short i = 0; i < (side.row ? 16 : 10); ++i)
+                side.row ? Put(doc, i, at, grey) : Put(doc, at, i, grey);
+            Click(7, 5);
+            painted[in] = side.row ? At(doc, 5, at) : At(doc, at, 5);
+        }
+        EXPECT_NE(painted[1], grey) << side.name;
+        EXPECT_EQ(painted[0], painted[1]) << side.name;
+    }
+}
+
 TEST_F(Bucket, OnALayerTheTransparentAreaIsFilledOpaque) {
     layer* l = make_picture_scrap(10, 16, 0xFF000000);
     ASSERT_NE(l, nullptr);
