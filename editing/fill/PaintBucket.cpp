@@ -181,10 +181,36 @@ constexpr std::array<UInt8, 256> kLaneOrder = [] {
     }
 }
 
+// The same row for a fill without cover: every filled pixel takes the colour and keeps its top
+// byte, eight at a time.
+[[gnu::target("avx2")]] void paint_row(UInt32* line, const UInt8* filled, const UInt8*, int k0,
+                                       int k1, UInt32 colour, int, const cover_rule&) {
+    const __m256i lane = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    const __m256i top = _mm256_set1_epi32(int(0xFF000000u)), c = _mm256_set1_epi32(int(colour));
+    for (int k = k0; k <= k1; ++k) {
+        const UInt8 bits = filled[k];
+        if (!bits) continue;
+        auto* p = reinterpret_cast<__m256i*>(line + 8 * k);
+        const __m256i o = _mm256_loadu_si256(p);
+        const __m256i v = _mm256_or_si256(c, _mm256_and_si256(top, o));
+        if (bits == 0xFF) {
+            _mm256_storeu_si256(p, v);
+            continue;
+        }
+        const __m256i in =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(bits), lane), lane);
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(o, v, in));
+    }
+}
+
+using row_pass = void (*)(UInt32* line, const UInt8* filled, const UInt8* inner, int k0, int k1,
+                          UInt32 colour, int bound, const cover_rule& rule);
+
 // The coverage conversion of a canvas fill of one colour within rectangle r, straight in the
 // tiles: each tile that holds filled pixels pinned once and its rows changed in place a byte of
-// the bit set at a time, each pixel as the rule gives it.
-void cover_in_tiles(const Rect& r, UInt32 colour, int bound, const cover_rule& rule) {
+// the bit set at a time by pass, each pixel as the rule gives it.
+void cover_in_tiles(const Rect& r, UInt32 colour, int bound, const cover_rule& rule,
+                    row_pass pass = cover_row) {
     IPictureDatabase* db = pb_picture->pd;
     const Rect tr = fill_totrect;
     const int h = pb_picture->height, w = pb_picture->width, n = fill_bitrowbytes;
@@ -236,8 +262,7 @@ void cover_in_tiles(const Rect& r, UInt32 colour, int bound, const cover_rule& r
                                                  ((b << 1) | (c >> 7)) & ((b >> 1) | (a << 7)));
                     }
                 }
-                cover_row(line + 8 * base, filled.data(), inner.data(), k0, k1, colour, bound,
-                          rule);
+                pass(line + 8 * base, filled.data(), inner.data(), k0, k1, colour, bound, rule);
             }
             if (t) t->Unpin();
         }
@@ -298,6 +323,14 @@ bool fillbitset() {
     std::vector<UInt32> buf(size_t(pb_picture->width) * 2);
     save_bucket_undo(fill_to_user_mask);
     fill_pix &= 0xFFFFFF;
+#if RIP_BLEND_WIDE
+    // One colour into the canvas: straight into the tiles, whole bytes of found bits at once.
+    if (UInt32 colour; !fill_to_user_mask && on_canvas() && rip_blend::wide::gLevel >= 1 &&
+                       flat_fill_source(&colour)) {
+        cover_in_tiles(clamped_limit(fill_totrect), colour, 0, cover_rule{0, 0, false}, paint_row);
+        return true;
+    }
+#endif
     for_runs([&](int y, int x, int n) {
         UInt32* run = buf.data();
         fill_source_row(run, x, y, n);

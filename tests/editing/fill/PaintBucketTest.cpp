@@ -208,8 +208,12 @@ void CheckCoverageConversion(canvas* doc, short kW, short kH, unsigned unset_one
             EXPECT_EQ(got, want) << x << "," << y << " of " << kW << " x " << kH;
         }
     // Both kinds of partly covered pixel were met, where there are any.
-    if (set.antialias && set.tolerance < 255) EXPECT_GT(edges, 0);
-    if (set.feather > 0) EXPECT_GT(inner, 0);
+    if (set.antialias && set.tolerance < 255) {
+        EXPECT_GT(edges, 0);
+    }
+    if (set.feather > 0) {
+        EXPECT_GT(inner, 0);
+    }
     disposebitset();
 }
 
@@ -264,6 +268,65 @@ TEST_F(Bucket, TheCoverageConversionAcrossTileSeamsIsThePlainRulesOnEveryPath) {
             SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " level " << level);
             rip_blend::wide::gLevel = level;
             CheckCoverageConversion(doc, c.w, c.h, c.holes, c.noise, c.set);
+        }
+    }
+    rip_blend::wide::gLevel = taken;
+}
+
+// Without cover every found pixel inside the found rectangle takes the colour and keeps its
+// selection byte, on pictures of odd sizes across tile seams, bits scattered or in long runs,
+// on the common loop and the wide units.
+TEST_F(Bucket, AFillWithoutCoverPaintsEveryFoundPixelAcrossTileSeams) {
+    struct Case {
+        short w, h;
+        unsigned unset_one_in;
+        Rect found;
+    };
+    const Case cases[] = {
+        {487, 253, 3, {0, 0, 253, 487}},
+        {487, 253, 500, {0, 0, 253, 487}},
+        {723, 250, 40, {3, 237, 247, 501}},
+        {481, 245, 2, {239, 1, 245, 480}},
+    };
+    fill_antialias = 0;
+    fill_feather = 0;
+    const int taken = rip_blend::wide::gLevel;
+    unsigned state = 11;
+    auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+    for (const Case& c : cases) {
+        canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+        doc = make_picture(c.h, c.w, "", 0x40FFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        canvas::main_buffer = doc;
+        pb_buffer = doc;
+        pb_picture = doc;
+        for (const int level : {0, taken}) {
+            SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " level " << level);
+            rip_blend::wide::gLevel = level;
+            std::vector<UInt32> before(size_t(c.w) * size_t(c.h));
+            for (UInt32& v : before) v = UInt32(next()) << 17 ^ UInt32(next());
+            for (short y = 0; y < c.h; ++y)
+                RIP_pb_put(doc->pd, y, 0, c.w, before.data() + size_t(y) * size_t(c.w));
+            rt_limit = Rect{0, 0, c.h, c.w};
+            ASSERT_TRUE(zerobitset());
+            fill_totrect = c.found;
+            // Bits also outside the found rectangle, which stay unpainted.
+            for (short y = 0; y < c.h; ++y)
+                for (short x = 0; x < c.w; ++x)
+                    if (next() % c.unset_one_in != 0)
+                        sbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
+            ASSERT_TRUE(fillbitset());
+            const Rect& r = c.found;
+            for (short y = 0; y < c.h; ++y)
+                for (short x = 0; x < c.w; ++x) {
+                    const UInt32 o = before[size_t(y) * size_t(c.w) + size_t(x)];
+                    const bool in = y >= r.top && y < r.bottom && x >= r.left && x < r.right &&
+                                    tbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
+                    const UInt32 want = in ? (o & 0xFF000000u) | (fill_pix & 0xFFFFFF) : o;
+                    ASSERT_EQ(At(doc, x, y), want) << x << "," << y;
+                }
+            disposebitset();
         }
     }
     rip_blend::wide::gLevel = taken;
