@@ -1,10 +1,12 @@
 #include "editing/fill/PaintBucket.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Blend/BlendWide.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -81,6 +83,42 @@ UInt32 sample_as_search(UInt32 v) {
     return v;
 }
 
+// How the coverage conversion mixes the source into one pixel of the fill.
+struct cover_rule {
+    int T, F;                // tolerance and feather
+    bool transparent_layer;  // a layer searched through its visibility mask
+    // Pixel o, its difference D from the seed, with source s mixed in by its cover (edge: one
+    // of its eight neighbours is not filled): what it becomes.
+    UInt32 mixed(UInt32 o, UInt32 s, int D, bool edge) const {
+        // Full cover (most of a region): the source's colour, as the mixes below give it.
+        if (!edge && D <= T && D <= T + F)
+            return transparent_layer ? s & 0xFFFFFF : (s & 0xFFFFFF) | (o & 0xFF000000u);
+        int e;
+        if (edge || D > T + F) {
+            e = T < 256 ? 256 - (256 * (D - T)) / (256 - T) : 256;
+            e = e >= 256 ? 256 : e < 0 ? 0 : e;
+        } else {
+            e = D <= T ? 256 : 256 - (256 * (D - T)) / F;
+        }
+        if (e <= 0) return o;
+        UInt32 v = 0;
+        if (transparent_layer) {
+            if (e == 256) return s & 0xFFFFFF;
+            const int k = int((o >> 24) * 257 / 2);
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int a = int((o >> shift) & 0xFF), b = int((s >> shift) & 0xFF);
+                v |= UInt32(a + ((b - a) * k + 16383) / 32768) << shift;
+            }
+            return v;
+        }
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int a = int((o >> shift) & 0xFF), b = int((s >> shift) & 0xFF);
+            v |= UInt32((e * b + (256 - e) * a) / 256) << shift;
+        }
+        return v | (o & 0xFF000000u);
+    }
+};
+
 #if RIP_BLEND_WIDE
 // Eight inner pixels of a region fully covered: when all of them lie within bound (their summed
 // channel difference from the seed), each takes the source's colour and keeps its own top byte,
@@ -100,11 +138,158 @@ UInt32 sample_as_search(UInt32 v) {
                         _mm256_or_si256(_mm256_andnot_si256(top, v), _mm256_and_si256(top, o)));
     return true;
 }
+
+// The bits of a byte in the other order: bit 7 - i of the bit set's byte is lane i's bit.
+constexpr std::array<UInt8, 256> kLaneOrder = [] {
+    std::array<UInt8, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            if (b & (0x80 >> i)) t[size_t(b)] = UInt8(t[size_t(b)] | (1 << i));
+    return t;
+}();
+
+// Pixels x0 <= x < x1 of a tile row (line at column 0 of the picture) in place, filled[k] the
+// bits of byte k of the bit set and inner[k] the filled ones no edge touches: inner ones
+// within bound of the seed take the colour keeping their top byte, as the rule gives them;
+// the rest of the filled ones go through the rule.
+[[gnu::target("avx2")]] void cover_row(UInt32* line, const UInt8* filled, const UInt8* inner,
+                                       int k0, int k1, UInt32 colour, int bound,
+                                       const cover_rule& rule) {
+    const __m256i seed = _mm256_set1_epi32(int(seed_pix & 0xFFFFFF));
+    const __m256i ones = _mm256_set1_epi32(0x00010101), pairs = _mm256_set1_epi16(1);
+    const __m256i lane = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    const __m256i top = _mm256_set1_epi32(int(0xFF000000u)), c = _mm256_set1_epi32(int(colour));
+    const __m256i limit = _mm256_set1_epi32(bound);
+    for (int k = k0; k <= k1; ++k) {
+        const UInt8 bits = filled[k];
+        if (!bits) continue;
+        UInt32* p = line + 8 * k;
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i d = _mm256_or_si256(_mm256_subs_epu8(o, seed), _mm256_subs_epu8(seed, o));
+        const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(d, ones), pairs);
+        const __m256i in =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(inner[k]), lane), lane);
+        const __m256i full = _mm256_andnot_si256(_mm256_cmpgt_epi32(sum, limit), in);
+        const __m256i v = _mm256_or_si256(c, _mm256_and_si256(top, o));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(o, v, full));
+        unsigned rest = kLaneOrder[bits] & ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(full)));
+        for (; rest; rest &= rest - 1) {
+            const int i = __builtin_ctz(rest);
+            const bool edge = !((kLaneOrder[inner[k]] >> i) & 1);
+            p[i] = rule.mixed(p[i], colour, weighted_rgb_diff(p[i], seed_pix), edge);
+        }
+    }
+}
+
+// The same row for a fill without cover: every filled pixel takes the colour and keeps its top
+// byte, eight at a time.
+[[gnu::target("avx2")]] void paint_row(UInt32* line, const UInt8* filled, const UInt8*, int k0,
+                                       int k1, UInt32 colour, int, const cover_rule&) {
+    const __m256i lane = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    const __m256i top = _mm256_set1_epi32(int(0xFF000000u)), c = _mm256_set1_epi32(int(colour));
+    for (int k = k0; k <= k1; ++k) {
+        const UInt8 bits = filled[k];
+        if (!bits) continue;
+        auto* p = reinterpret_cast<__m256i*>(line + 8 * k);
+        const __m256i o = _mm256_loadu_si256(p);
+        const __m256i v = _mm256_or_si256(c, _mm256_and_si256(top, o));
+        if (bits == 0xFF) {
+            _mm256_storeu_si256(p, v);
+            continue;
+        }
+        const __m256i in =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(bits), lane), lane);
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(o, v, in));
+    }
+}
+
+using row_pass = void (*)(UInt32* line, const UInt8* filled, const UInt8* inner, int k0, int k1,
+                          UInt32 colour, int bound, const cover_rule& rule);
+
+// The coverage conversion of a canvas fill of one colour within rectangle r, straight in the
+// tiles: each tile that holds filled pixels pinned once and its rows changed in place a byte of
+// the bit set at a time by pass, each pixel as the rule gives it.
+void cover_in_tiles(const Rect& r, UInt32 colour, int bound, const cover_rule& rule,
+                    row_pass pass = cover_row) {
+    IPictureDatabase* db = pb_picture->pd;
+    const Rect tr = fill_totrect;
+    const int h = pb_picture->height, w = pb_picture->width, n = fill_bitrowbytes;
+    static_assert(kTileSize % 8 == 0, "a byte of the bit set lies in one tile");
+    constexpr int kBytes = kTileSize / 8;
+    // Per byte of a tile row, with a byte either side: the rows' and, the filled and inner bits,
+    // and the columns that are edges whatever the bits (the limit's and the picture's sides).
+    std::array<UInt8, kBytes + 2> both{};
+    std::array<UInt8, kBytes> filled{}, inner{}, sides{};
+    for (int ty = r.top / kTileSize; ty * kTileSize < r.bottom; ++ty) {
+        const int y0 = std::max<int>(r.top, ty * kTileSize);
+        const int y1 = std::min<int>(r.bottom, (ty + 1) * kTileSize);
+        for (int tx = r.left / kTileSize; tx * kTileSize < r.right; ++tx) {
+            const int x0 = std::max<int>(r.left, tx * kTileSize);
+            const int x1 = std::min<int>(r.right, (tx + 1) * kTileSize);
+            const int base = tx * kBytes, k0 = (x0 >> 3) - base, k1 = ((x1 - 1) >> 3) - base;
+            const UInt8 first_mask = UInt8(0xFF >> (x0 & 7));
+            const UInt8 last_mask = UInt8(0xFF << (7 - ((x1 - 1) & 7)));
+            sides.fill(0xFF);
+            for (const int px : {int(tr.left), tr.right - 1, 0, w - 1})
+                if (px >= x0 && px < x1)
+                    sides[size_t((px >> 3) - base)] &= UInt8(~(0x80 >> (px & 7)));
+            ITile* t = nullptr;
+            for (int y = y0; y < y1; ++y) {
+                const UInt8* row = bit_row(y) + base;
+                for (int k = k0; k <= k1; ++k) filled[size_t(k)] = row[k];
+                filled[size_t(k0)] &= first_mask;
+                filled[size_t(k1)] &= last_mask;
+                UInt8 any = 0;
+                for (int k = k0; k <= k1; ++k) any |= filled[size_t(k)];
+                if (!any) continue;
+                if (!t && !(t = db->HoldTile(tx, ty, true))) break;
+                UInt32* line = t->RGetData() + (y - ty * kTileSize) * kTileSize - tx * kTileSize;
+                if (!fill_antialias) {
+                    inner = filled;
+                } else if (y <= 0 || y >= h - 1 || y == tr.top || y == tr.bottom - 1) {
+                    inner.fill(0);
+                } else {
+                    const UInt8 *above = bit_row(y - 1) + base, *below = bit_row(y + 1) + base;
+                    for (int k = k0 - 1; k <= k1 + 1; ++k) {
+                        const int j = base + k;  // the byte of the whole row
+                        both[size_t(k + 1)] =
+                            j < 0 || j >= n ? UInt8(0) : UInt8(above[k] & row[k] & below[k]);
+                    }
+                    for (int k = k0; k <= k1; ++k) {
+                        const UInt8 a = both[size_t(k)], b = both[size_t(k + 1)],
+                                    c = both[size_t(k + 2)];
+                        inner[size_t(k)] = UInt8(filled[size_t(k)] & sides[size_t(k)] & b &
+                                                 ((b << 1) | (c >> 7)) & ((b >> 1) | (a << 7)));
+                    }
+                }
+                pass(line + 8 * base, filled.data(), inner.data(), k0, k1, colour, bound, rule);
+            }
+            if (t) t->Unpin();
+        }
+    }
+}
 #endif
 
 }  // namespace
 
+bool flat_fill_source(UInt32* colour) {
+    if (fill_with == kFillWithGradient && fill_gradient.scan) return false;
+    if (fill_with == kFillWithWeave && fill_weave_running()) return false;
+    if ((fill_with == kFillWithPaperColour || fill_with == kFillWithPaperOnly) && pb_buffer) {
+        *colour = pb_buffer->paper_color & 0xFFFFFF;
+        return true;
+    }
+    if (fill_with == kFillWithClone && fill_clone_source && fill_clone_source() && pb_picture)
+        return false;
+    *colour = fill_pix & 0xFFFFFF;
+    return true;
+}
+
 void fill_source_row(UInt32* out, int x, int y, int n) {
+    if (UInt32 colour; flat_fill_source(&colour)) {
+        std::fill(out, out + n, colour);
+        return;
+    }
     if (fill_with == kFillWithGradient && fill_gradient.scan) {
         fill_gradient.scan(out, SInt16(x), SInt16(y), SInt16(n));
         for (int i = 0; i < n; ++i) out[i] &= 0xFFFFFF;
@@ -115,13 +300,8 @@ void fill_source_row(UInt32* out, int x, int y, int n) {
         for (int i = 0; i < n; ++i) out[i] &= 0xFFFFFF;
         return;
     }
-    if ((fill_with == kFillWithPaperColour || fill_with == kFillWithPaperOnly) && pb_buffer) {
-        std::fill(out, out + n, pb_buffer->paper_color & 0xFFFFFF);
-        return;
-    }
     std::fill(out, out + n, fill_pix & 0xFFFFFF);
-    picture* clone = fill_with == kFillWithClone && fill_clone_source ? fill_clone_source() : nullptr;
-    if (!clone || !pb_picture) return;
+    picture* clone = fill_clone_source();  // flat_fill_source found one
     const int row = y + (on_canvas() ? 0 : pb_picture->origin_v);
     const int col = x + (on_canvas() ? 0 : pb_picture->origin_h);
     if (fill_clone_get) {
@@ -143,6 +323,14 @@ bool fillbitset() {
     std::vector<UInt32> buf(size_t(pb_picture->width) * 2);
     save_bucket_undo(fill_to_user_mask);
     fill_pix &= 0xFFFFFF;
+#if RIP_BLEND_WIDE
+    // One colour into the canvas: straight into the tiles, whole bytes of found bits at once.
+    if (UInt32 colour; !fill_to_user_mask && on_canvas() && rip_blend::wide::gLevel >= 1 &&
+                       flat_fill_source(&colour)) {
+        cover_in_tiles(clamped_limit(fill_totrect), colour, 0, cover_rule{0, 0, false}, paint_row);
+        return true;
+    }
+#endif
     for_runs([&](int y, int x, int n) {
         UInt32* run = buf.data();
         fill_source_row(run, x, y, n);
@@ -208,8 +396,13 @@ bool feather_fillbitset() {
     // Inner pixels within the tolerance are fully covered (D <= T, and D <= T + F): a summed
     // channel difference of at most 3 min(T, T + F) + 2.
     const int cover_bound = 3 * std::min(T, T + F) + 2;
+    const cover_rule rule{T, F, transparent_layer};
 #if RIP_BLEND_WIDE
     const bool wide = as_searched && !transparent_layer && rip_blend::wide::gLevel >= 1;
+    if (UInt32 colour; wide && flat_fill_source(&colour)) {
+        cover_in_tiles(clamped_limit(fill_totrect), colour, cover_bound, rule);
+        return true;
+    }
 #endif
     for_runs([&](int y, int x, int n) {
         RIP_pb_get(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), old.data());
@@ -245,7 +438,7 @@ bool feather_fillbitset() {
                 }
             }
 #endif
-            const UInt32 o = old[size_t(i)], s = src[size_t(i)];
+            const UInt32 o = old[size_t(i)];
             const int D = weighted_rgb_diff(as_searched ? o : sample_as_search(o), seed_pix);
             bool edge = false;
             if (fill_antialias) {
@@ -253,38 +446,7 @@ bool feather_fillbitset() {
                        px == 0 || px == w - 1 || !tbit(column_and.data(), px - 1) ||
                        !tbit(column_and.data(), px) || !tbit(column_and.data(), px + 1);
             }
-            // Full cover (most of a region): the source's colour, as the mixes below give it.
-            if (!edge && D <= T && D <= T + F) {
-                old[size_t(i)] = transparent_layer ? s & 0xFFFFFF : (s & 0xFFFFFF) | (o & 0xFF000000u);
-                continue;
-            }
-            int e;
-            if (edge || D > T + F) {
-                e = T < 256 ? 256 - (256 * (D - T)) / (256 - T) : 256;
-                e = e >= 256 ? 256 : e < 0 ? 0 : e;
-            } else {
-                e = D <= T ? 256 : 256 - (256 * (D - T)) / F;
-            }
-            if (e <= 0) continue;
-            UInt32 v = 0;
-            if (transparent_layer) {
-                if (e == 256) {
-                    v = s & 0xFFFFFF;
-                } else {
-                    const int k = int((o >> 24) * 257 / 2);
-                    for (int shift = 0; shift <= 16; shift += 8) {
-                        const int a = int((o >> shift) & 0xFF), b = int((s >> shift) & 0xFF);
-                        v |= UInt32(a + ((b - a) * k + 16383) / 32768) << shift;
-                    }
-                }
-            } else {
-                for (int shift = 0; shift <= 16; shift += 8) {
-                    const int a = int((o >> shift) & 0xFF), b = int((s >> shift) & 0xFF);
-                    v |= UInt32((e * b + (256 - e) * a) / 256) << shift;
-                }
-                v |= o & 0xFF000000u;
-            }
-            old[size_t(i)] = v;
+            old[size_t(i)] = rule.mixed(o, src[size_t(i)], D, edge);
         }
         if (transparent_layer)
             RIP_pb_put(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), old.data());

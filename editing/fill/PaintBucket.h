@@ -31,6 +31,8 @@ extern bool (*fill_preserve_transparency)();
 // gradient, the clone source (the current colour where it does not reach) or the document's
 // paper colour; any other source paints the current colour.
 void fill_source_row(UInt32* out, int x, int y, int n);
+// Whether that source gives every pixel one colour, and which (its top byte 0).
+bool flat_fill_source(UInt32* colour);
 
 // The converters; false when a row buffer cannot be had (nothing changed then).
 bool fillbitset();

@@ -10,6 +10,7 @@
 
 #include "LumivarRIPLib/Source/Blend/BlendWide.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/fill/FloodFill.h"
@@ -103,20 +104,48 @@ private:
     std::vector<Entry> entries_ = std::vector<Entry>(size_t(1) << kBits);
 };
 
-// One picture row kept while the searches walk along it.
+// One picture row kept while the searches walk along it, at its own columns: its tiles' pieces
+// read as they are first asked for, so that a search of part of a wide picture reads that part.
 std::vector<UInt32> row_cache;
 int cached_row = -1;
 const picture* cached_picture = nullptr;
+int cached_from = 0, cached_to = 0;  // the columns held, whole tiles' pieces
 
-inline UInt32 raw_pixel(int x, int y) {
-    if (cached_row != y || cached_picture != pb_picture) [[unlikely]] {
-        row_cache.resize(size_t(pb_picture->width));
-        RIP_pb_get(pb_picture->pd, SInt16(y), 0, pb_picture->width, row_cache.data());
+// Reads the pieces of row y that columns from..to - 1 need and the cache lacks, keeping the
+// columns held one stretch.
+[[gnu::noinline]] void hold_more(int y, int from, int to) {
+    const int w = pb_picture->width;
+    if (cached_row != y || cached_picture != pb_picture) {
+        row_cache.resize(size_t(w));
         cached_row = y;
         cached_picture = pb_picture;
+        cached_from = cached_to = 0;
     }
-    return row_cache[size_t(x)];
+    const int lo = from / kTileSize * kTileSize;
+    const int hi = std::min(w, (to + kTileSize - 1) / kTileSize * kTileSize);
+    auto read = [&](int a, int b) {
+        if (a < b)
+            RIP_pb_get(pb_picture->pd, SInt16(y), SInt16(a), SInt16(b - a), row_cache.data() + a);
+    };
+    if (cached_from == cached_to) {
+        read(lo, hi);
+        cached_from = lo;
+        cached_to = hi;
+        return;
+    }
+    if (lo < cached_from) read(lo, cached_from), cached_from = lo;
+    if (hi > cached_to) read(cached_to, hi), cached_to = hi;
 }
+
+// Row y's pixels from..to - 1 (inside the picture) held; the row, indexed by column.
+inline const UInt32* hold_pixels(int y, int from, int to) {
+    if (cached_row != y || cached_picture != pb_picture || from < cached_from || to > cached_to)
+        [[unlikely]]
+        hold_more(y, from, to);
+    return row_cache.data();
+}
+
+inline UInt32 raw_pixel(int x, int y) { return hold_pixels(y, x, x + 1)[x]; }
 
 // Asked for every pixel the searches and the wand's passes meet: kept inline.
 [[gnu::always_inline]] inline UInt32 pixel_sample(int x, int y) {
@@ -219,8 +248,7 @@ std::pair<int, int> wand_row(int y, int l, int r, UInt8* bits, ColourAnswers<boo
     int first = l - 1, last = l - 1;
     if (l >= r) return {first, last};
     const bool plain = static_cast<picture*>(pb_buffer) == pb_picture;
-    if (plain) raw_pixel(l, y);
-    const UInt32* row = row_cache.data();
+    const UInt32* row = plain ? hold_pixels(y, l, r) : nullptr;
     const bool byCells = plain && cells.ready();
     const CellByteFn eight = cell_byte();
     // A byte of bits at a time, most significant bit first as sbit sets them.
@@ -430,8 +458,7 @@ int flood_run(int x, int y, int dx) {
         return n;
     }
     if (x < rt_limit.left || x >= rt_limit.right) return 0;
-    raw_pixel(x, y);
-    const UInt32* pixels = row_cache.data();
+    const UInt32* pixels = hold_pixels(y, x, x + 1);
     UInt8* bits = fill_bitset + size_t(y) * size_t(fill_bitrowbytes);
     const int end = dx > 0 ? rt_limit.right : rt_limit.left - 1;
     const UInt32 seed = seed_pix;
@@ -444,14 +471,21 @@ int flood_run(int x, int y, int dx) {
         rip_blend::wide::gLevel >= 1 ? fill_whole_bytes_avx2 :
 #endif
                                      fill_whole_bytes;
+    // The row's pieces are read as the run reaches them.
+    auto hold = [&] {
+        if (i != end && (i < cached_from || i >= cached_to)) hold_pixels(y, i, i + 1);
+    };
     for (;;) {
+        hold();
         if (dx > 0 ? (i & 7) == 0 : (i & 7) == 7) {
-            // The last byte wholly before the end, that way.
-            const int stop = dx > 0 ? (end >> 3) - 1 : ((end + 1) + 7) / 8;
+            // The last byte wholly before the end that way, within the pieces held.
+            const int stop = dx > 0 ? std::min((end >> 3) - 1, (cached_to >> 3) - 1)
+                                    : std::max(((end + 1) + 7) / 8, cached_from >> 3);
             const int k = i >> 3;
             if (dx > 0 ? k <= stop : k >= stop) {
                 const int n = whole_bytes(pixels, bits, k, stop, dx, seed, bound);
                 i += 8 * n * dx;
+                hold();
             }
         }
         if (i == end || tbit(bits, i) || weighted_rgb_diff(pixels[i], seed) > tolerance) break;
@@ -509,6 +543,7 @@ bool zerobitset() {
     }
     stkptr = 0;
     cached_row = -1;
+    cached_from = cached_to = 0;
     rt_limit = clamped_limit(rt_limit);
     return true;
 }
@@ -520,6 +555,7 @@ void disposebitset() {
     blocks.clear();
     stkptr = 0;
     cached_row = -1;
+    cached_from = cached_to = 0;
     cached_picture = nullptr;
     plane.reset();
 }
@@ -767,11 +803,13 @@ void grow_bitset_area() {
         above.swap(cur);
         cur.swap(next);
     }
+    // Two beyond the bits found, for the grown ones and their neighbours, within the picture:
+    // a region one pixel from a side has its grown bits on that side.
     const int h = pb_picture->height, w = pb_picture->width;
-    if (fill_totrect.top > 1) fill_totrect.top = SInt16(fill_totrect.top - 2);
-    if (fill_totrect.left > 1) fill_totrect.left = SInt16(fill_totrect.left - 2);
-    if (fill_totrect.bottom < h - 1) fill_totrect.bottom = SInt16(fill_totrect.bottom + 2);
-    if (fill_totrect.right < w - 1) fill_totrect.right = SInt16(fill_totrect.right + 2);
+    fill_totrect.top = SInt16(std::max(fill_totrect.top - 2, 0));
+    fill_totrect.left = SInt16(std::max(fill_totrect.left - 2, 0));
+    fill_totrect.bottom = SInt16(std::min(fill_totrect.bottom + 2, h));
+    fill_totrect.right = SInt16(std::min(fill_totrect.right + 2, w));
 }
 
 bool (*wand_limit_rect)(Rect* limit) = nullptr;
@@ -827,8 +865,7 @@ bool fillmaskbitset() {
             const int first = std::max(s + oh, 0), last = std::min(x + oh, int(doc->width));
             if (first >= last) continue;
             if (!layer) {
-                raw_pixel(first, y);
-                const UInt32* from = row_cache.data();
+                const UInt32* from = hold_pixels(y, first, last);
                 for (int dx = first; dx < last; ++dx)
                     words[size_t(dx - first)] = UInt32(values.of(from[dx] & 0xFFFFFF, value_of))
                                                 << 24;

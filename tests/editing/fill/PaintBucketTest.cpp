@@ -133,18 +133,26 @@ TEST_F(Bucket, AntiAliasingCoversTheBorderByTheColourDifference) {
     EXPECT_EQ(grey >> 24, 0x40u);
 }
 
+// How a coverage conversion is set up: the tolerance, feather and anti-aliasing, and the
+// rectangle of the found bits (none: the whole picture).
+struct CoverSettings {
+    SInt16 tolerance = 20, feather = 60, antialias = 1;
+    Rect found{0, 0, 0, 0};
+};
+
 // Scattered blobs of bits over a noisy picture, a feather wide enough that edges and inner
 // pixels cover differently: each pixel as the plain rule gives it, its eight neighbours looked
 // at one by one (outside the picture counting as unset). One bit in unset_one_in is left unset;
 // the grey noise spans noise steps above the seed.
 void CheckCoverageConversion(canvas* doc, short kW, short kH, unsigned unset_one_in,
-                             unsigned noise = 70) {
+                             unsigned noise = 70, const CoverSettings& set = {}) {
     pb_buffer = doc;
     pb_picture = doc;
-    fill_tolerance = 20;
-    fill_feather = 60;
-    fill_antialias = 1;
+    fill_tolerance = set.tolerance;
+    fill_feather = set.feather;
+    fill_antialias = set.antialias;
     seed_pix = 0x808080;
+    const Rect found = set.found.bottom > set.found.top ? set.found : Rect{0, 0, kH, kW};
     std::vector<UInt32> before(size_t(kW) * kH);
     unsigned state = 7;
     auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
@@ -156,9 +164,9 @@ void CheckCoverageConversion(canvas* doc, short kW, short kH, unsigned unset_one
         }
     rt_limit = Rect{0, 0, kH, kW};
     ASSERT_TRUE(zerobitset());
-    fill_totrect = Rect{0, 0, kH, kW};
-    for (short y = 0; y < kH; ++y)
-        for (short x = 0; x < kW; ++x)
+    fill_totrect = found;
+    for (short y = found.top; y < found.bottom; ++y)
+        for (short x = found.left; x < found.right; ++x)
             if (next() % unset_one_in != 0)
                 sbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
     ASSERT_TRUE(feather_fillbitset());
@@ -173,12 +181,14 @@ void CheckCoverageConversion(canvas* doc, short kW, short kH, unsigned unset_one
         for (short x = 0; x < kW; ++x) {
             const UInt32 o = before[size_t(y) * kW + size_t(x)];
             UInt32 want = o;
-            if (bit(x, y)) {
+            // Only the found rectangle is converted.
+            if (bit(x, y) && y >= tr.top && y < tr.bottom && x >= tr.left && x < tr.right) {
                 const int D = weighted_rgb_diff(o, seed_pix);
                 bool edge = y == tr.top || y == tr.bottom - 1 || x == tr.left || x == tr.right - 1;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
                         if ((dx || dy) && !bit(x + dx, y + dy)) edge = true;
+                edge = edge && set.antialias;
                 int e;
                 if (edge || D > T + F)
                     e = std::clamp(256 - (256 * (D - T)) / (256 - T), 0, 256);
@@ -197,8 +207,13 @@ void CheckCoverageConversion(canvas* doc, short kW, short kH, unsigned unset_one
             RIP_pb_get(doc->pd, y, x, 1, &got);
             EXPECT_EQ(got, want) << x << "," << y << " of " << kW << " x " << kH;
         }
-    EXPECT_GT(edges, 0);  // both kinds of partly covered pixel were met
-    EXPECT_GT(inner, 0);
+    // Both kinds of partly covered pixel were met, where there are any.
+    if (set.antialias && set.tolerance < 255) {
+        EXPECT_GT(edges, 0);
+    }
+    if (set.feather > 0) {
+        EXPECT_GT(inner, 0);
+    }
     disposebitset();
 }
 
@@ -221,6 +236,135 @@ TEST_F(Bucket, TheCoverageConversionOfWideRegionsIsTheSameOnEveryPath) {
             CheckCoverageConversion(doc, 77, 14, holes, 24);
         }
     rip_blend::wide::gLevel = taken;
+}
+
+// Pictures of odd sizes across tile seams, found bits over the whole picture or within a
+// rectangle away from its sides (tiles without a found bit), with and without a feather and
+// anti-aliasing: every pixel as the plain rule gives it, on the common loop and the wide units.
+TEST_F(Bucket, TheCoverageConversionAcrossTileSeamsIsThePlainRulesOnEveryPath) {
+    struct Case {
+        short w, h;
+        unsigned holes, noise;
+        CoverSettings set;
+    };
+    const Case cases[] = {
+        {487, 253, 300, 40, {32, 0, 1, {}}},                     // the default click
+        {487, 253, 12, 70, {20, 60, 1, {}}},                     // many edges, a feather
+        {251, 483, 500, 70, {20, 60, 0, {}}},                    // a feather without anti-aliasing
+        {723, 250, 60, 50, {32, 0, 1, {3, 237, 247, 501}}},      // sides beside the seams
+        {723, 250, 200, 50, {10, 30, 1, {239, 241, 250, 719}}},  // from the last row of a tile
+        {481, 245, 90, 60, {255, 0, 1, {0, 5, 245, 476}}},       // the largest tolerance
+        {481, 245, 90, 60, {0, 40, 1, {1, 1, 244, 480}}},        // none, the sides one in
+        {481, 245, 90, 40, {32, 0, 1, {2, 2, 244, 480}}},        // the same, no feather
+    };
+    const int taken = rip_blend::wide::gLevel;
+    for (const Case& c : cases) {
+        canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+        doc = make_picture(c.h, c.w, "", 0x40FFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        canvas::main_buffer = doc;
+        for (const int level : {0, taken}) {
+            SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " level " << level);
+            rip_blend::wide::gLevel = level;
+            CheckCoverageConversion(doc, c.w, c.h, c.holes, c.noise, c.set);
+        }
+    }
+    rip_blend::wide::gLevel = taken;
+}
+
+// Without cover every found pixel inside the found rectangle takes the colour and keeps its
+// selection byte, on pictures of odd sizes across tile seams, bits scattered or in long runs,
+// on the common loop and the wide units.
+TEST_F(Bucket, AFillWithoutCoverPaintsEveryFoundPixelAcrossTileSeams) {
+    struct Case {
+        short w, h;
+        unsigned unset_one_in;
+        Rect found;
+    };
+    const Case cases[] = {
+        {487, 253, 3, {0, 0, 253, 487}},
+        {487, 253, 500, {0, 0, 253, 487}},
+        {723, 250, 40, {3, 237, 247, 501}},
+        {481, 245, 2, {239, 1, 245, 480}},
+    };
+    fill_antialias = 0;
+    fill_feather = 0;
+    const int taken = rip_blend::wide::gLevel;
+    unsigned state = 11;
+    auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+    for (const Case& c : cases) {
+        canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+        doc = make_picture(c.h, c.w, "", 0x40FFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        canvas::main_buffer = doc;
+        pb_buffer = doc;
+        pb_picture = doc;
+        for (const int level : {0, taken}) {
+            SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " level " << level);
+            rip_blend::wide::gLevel = level;
+            std::vector<UInt32> before(size_t(c.w) * size_t(c.h));
+            for (UInt32& v : before) v = UInt32(next()) << 17 ^ UInt32(next());
+            for (short y = 0; y < c.h; ++y)
+                RIP_pb_put(doc->pd, y, 0, c.w, before.data() + size_t(y) * size_t(c.w));
+            rt_limit = Rect{0, 0, c.h, c.w};
+            ASSERT_TRUE(zerobitset());
+            fill_totrect = c.found;
+            // Bits also outside the found rectangle, which stay unpainted.
+            for (short y = 0; y < c.h; ++y)
+                for (short x = 0; x < c.w; ++x)
+                    if (next() % c.unset_one_in != 0)
+                        sbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
+            ASSERT_TRUE(fillbitset());
+            const Rect& r = c.found;
+            for (short y = 0; y < c.h; ++y)
+                for (short x = 0; x < c.w; ++x) {
+                    const UInt32 o = before[size_t(y) * size_t(c.w) + size_t(x)];
+                    const bool in = y >= r.top && y < r.bottom && x >= r.left && x < r.right &&
+                                    tbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
+                    const UInt32 want = in ? (o & 0xFF000000u) | (fill_pix & 0xFFFFFF) : o;
+                    ASSERT_EQ(At(doc, x, y), want) << x << "," << y;
+                }
+            disposebitset();
+        }
+    }
+    rip_blend::wide::gLevel = taken;
+}
+
+// A grey line just outside the tolerance along one side of a white picture, or one pixel in
+// from it: the anti-aliased rim the growth adds over the line is painted alike in both places,
+// the picture's own side no different from any other.
+TEST_F(Bucket, TheAntiAliasedRimIsPaintedAlongThePicturesSidesToo) {
+    fill_tolerance = 20;
+    fill_antialias = 1;
+    const UInt32 grey = 0x40E0E0E0;  // difference 31 from white
+    struct Side {
+        const char* name;
+        bool row;  // a row (else a column) at index, or one in from it
+        short index, inward;
+    };
+    const Side sides[] = {{"top", true, 0, 1},
+                          {"bottom", true, 9, -1},
+                          {"left", false, 0, 1},
+                          {"right", false, 15, -1}};
+    for (const Side& side : sides) {
+        UInt32 painted[2] = {0, 0};
+        for (int in = 0; in < 2; ++in) {
+            const short at = short(side.index + in * side.inward);
+            canvas::main_buffer = nullptr;
+            dispose_picture(doc);
+            doc = make_picture(10, 16, "", 0x40FFFFFF, false);
+            ASSERT_NE(doc, nullptr);
+            canvas::main_buffer = doc;
+            for (short i = 0; i < (side.row ? 16 : 10); ++i)
+                side.row ? Put(doc, i, at, grey) : Put(doc, at, i, grey);
+            Click(7, 5);
+            painted[in] = side.row ? At(doc, 5, at) : At(doc, at, 5);
+        }
+        EXPECT_NE(painted[1], grey) << side.name;
+        EXPECT_EQ(painted[0], painted[1]) << side.name;
+    }
 }
 
 TEST_F(Bucket, OnALayerTheTransparentAreaIsFilledOpaque) {

@@ -278,6 +278,58 @@ TEST_F(SeedFill, TheFloodSearchKeepsTheToleranceBoundsAlongLongRuns) {
     }
 }
 
+// Pictures several tiles wide and tall, runs crossing the tiles' seams both ways, limits that
+// start and end inside tiles and on their seams: both searches find what the breadth-first
+// search finds, on the common loop and the widest path.
+TEST_F(SeedFill, SearchesAcrossTileSeamsFindTheConnectedArea) {
+    std::mt19937 rng(31);
+    const short w = 731, h = 250;
+    Canvas(h, w);
+    std::vector<UInt32> px(size_t(w) * size_t(h));
+    struct Case {
+        unsigned walls;             // one pixel in walls is far from the seed's family
+        int wall_left, wall_right;  // and so are these columns,
+        unsigned broken;            // but for one pixel in broken
+        Rect limit;
+        int sx, sy;
+    };
+    const Case cases[] = {
+        {40, 238, 481, 5, {0, 0, h, w}, 600, 120},
+        {15, 237, 482, 5, {0, 0, h, w}, 5, 245},
+        {80, 239, 480, 5, {3, 237, 247, 483}, 300, 10},
+        {25, 236, 484, 5, {0, 240, 240, 480}, 479, 239},
+        {60, 238, 481, 5, {1, 2, 249, 729}, 241, 100},
+        {9, 235, 485, 5, {100, 100, 200, 700}, 650, 150},
+        // Runs across whole tiles: a picture all of the seed's family, then walls on the
+        // seams' sides, where a run that read past the pixels it holds would run through.
+        {1u << 30, 0, 0, 1, {0, 0, h, w}, 720, 20},
+        {1u << 30, 239, 480, 50, {0, 0, h, w}, 470, 200},
+        {7, 238, 481, 5, {0, 0, h, w}, 20, 30},
+    };
+    const int taken = rip_blend::wide::gLevel;
+    for (const Case& c : cases) {
+        for (size_t i = 0; i < px.size(); ++i) {
+            const int x = int(i) % w;
+            const bool wall = rng() % c.walls == 0 ||
+                              ((x == c.wall_left || x == c.wall_right) && rng() % c.broken != 0);
+            const UInt32 base = wall ? 0x00E0E0E0u : 0x00406080u;
+            px[i] = (UInt32(rng() % 256) << 24) | (base + UInt32(rng() % 20) * 0x010101u);
+        }
+        Put(this->c, px);
+        match_type = kMatchTolerance;
+        auto same = [&](UInt32 a, UInt32 b) { return weighted_rgb_diff(a, b) <= 32; };
+        const Bits want = Bfs(px, w, h, c.sx, c.sy, c.limit, same);
+        for (const int level : {0, taken}) {
+            rip_blend::wide::gLevel = level;
+            EXPECT_EQ(Search(true, c.sx, c.sy, c.limit), want)
+                << "flood search from " << c.sx << "," << c.sy << ", level " << level;
+            EXPECT_EQ(Search(false, c.sx, c.sy, c.limit), want)
+                << "segment search from " << c.sx << "," << c.sy << ", level " << level;
+        }
+        rip_blend::wide::gLevel = taken;
+    }
+}
+
 // The growth against the straightforward rule, bit by bit: a pixel inside the limit is set when
 // it or one of its four neighbours inside the limit was; bits outside the limit keep their value.
 TEST_F(SeedFill, GrowingTheBitSetMatchesThePixelRuleOnRandomSets) {
