@@ -248,6 +248,7 @@ public:
     HeldTiles& operator=(const HeldTiles&) = delete;
 
     bool Present() const { return plane_.db != nullptr; }
+    int RowOffset() const { return plane_.row; }
     // Whether (x, y) is a position of the plane.
     bool Inside(int x, int y) const {
         const int r = y + plane_.row, c = x + plane_.column;
@@ -337,6 +338,20 @@ public:
         } else {
             plane_.db->pb_put(short(r), short(c), 1, &v);
         }
+    }
+    // As Store through the cursor, the element stored past the caches: a row written along
+    // fills whole lines without reading them first (the run ends with a fence).
+    void StoreStreaming(int x, int y, UInt32 v, Cursor& k) const {
+        const int r = y + plane_.row, c = x + plane_.column;
+        if (r >= k.r0 && r < k.r1 && c >= k.c0 && c < k.c1) {
+#if defined(__SSE2__)
+            _mm_stream_si32(reinterpret_cast<int*>(&k.data[(r - k.r0) * kTileSize + (c - k.c0)]), int(v));
+#else
+            k.data[(r - k.r0) * kTileSize + (c - k.c0)] = v;
+#endif
+            return;
+        }
+        Store(x, y, v, k);
     }
     // The n x n positions from (x, y) take v; those outside the plane are skipped.
     void FillBlock(int x, int y, int n, UInt32 v) const {
@@ -889,6 +904,12 @@ struct PixelGrid {
     double cSide = 1, rSide = 1;
     // The rows and columns written: the outline's box and its cells' slack.
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    // Column lines that cross every row steeply, all the same way (scanSide, the sign of their
+    // a): line m crosses row y at alpha + beta y, and a pixel further than delta from that
+    // (in columns, with room for the crossing's rounding) is certainly on one side.
+    bool scan = false;
+    double scanSide = 1;
+    std::vector<double> alpha, beta, delta;
 };
 
 // Whether the lines cross nowhere within the rectangle widened by 4 pixels.
@@ -996,6 +1017,31 @@ bool MakePixelGrid(const Run& run, int x0, int x1, int y0, int y1, PixelGrid& g)
         for (double& e : *v) e *= g.cSide;
     for (std::vector<double>* v : {&g.ra, &g.rb, &g.rc})
         for (double& e : *v) e *= g.rSide;
+    g.scan = true;
+    g.scanSide = g.ca[0] > 0 ? 1.0 : -1.0;
+    for (size_t m = 0; m < g.ca.size() && g.scan; ++m) {
+        const double a = g.ca[m], len = std::sqrt(a * a + g.cb[m] * g.cb[m]);
+        if (!(std::fabs(a) >= 0.05 * len) || (a > 0) != (g.scanSide > 0)) g.scan = false;
+    }
+    if (g.scan) {
+        const size_t n = g.ca.size();
+        g.alpha.resize(n);
+        g.beta.resize(n);
+        g.delta.resize(n);
+        const double reach = std::max(std::fabs(double(y0)), std::fabs(double(y1))) + 64;
+        for (size_t m = 0; m < n; ++m) {
+            const double a = g.ca[m];
+            g.alpha[m] = -g.cc[m] / a;
+            g.beta[m] = -g.cb[m] / a;
+            // The value is a (x - X): past delta it clears the margin, with the line's own
+            // rounding and the crossing's (a few roundings of its terms, taken a thousand-fold).
+            const double eps = 1e-13 * (std::fabs(a) * (std::fabs(g.alpha[m]) + std::fabs(g.beta[m]) * reach) +
+                                        std::fabs(g.cb[m]) * reach + std::fabs(g.cc[m]));
+            g.delta[m] = (g.cm[m] + eps) / std::fabs(a) +
+                         1e-12 * (std::fabs(g.alpha[m]) + std::fabs(g.beta[m]) * reach + 1);
+            if (!std::isfinite(g.alpha[m] + g.beta[m] + g.delta[m])) g.scan = false;
+        }
+    }
     return true;
 }
 
@@ -1034,6 +1080,7 @@ struct CellSpan {
     long j = -1, iFrom = 0, iTo = 0;
     const UInt32* at = nullptr;
     int step = 0;
+    bool next = false;
     UInt32 Get(const HeldTiles& plane, long i, long jj) {
         if (jj != j || i < iFrom || i >= iTo) {
             int count = 0;
@@ -1046,8 +1093,14 @@ struct CellSpan {
             j = jj;
             iFrom = i;
             iTo = i + count;
+            // The rows' bounds: the next row of the tile, if it has one.
+            next = (jj + plane.RowOffset()) % kTileSize != kTileSize - 1 && step == 1;
         }
-        return at[(i - iFrom) * step];
+        const UInt32* p = at + (i - iFrom) * step;
+        // The next row of cells is read about a row of pixels later: its line is fetched now,
+        // once a line.
+        if (next && (reinterpret_cast<uintptr_t>(p) & 63) == 0) __builtin_prefetch(p + kTileSize);
+        return *p;
     }
 };
 
@@ -1056,6 +1109,7 @@ struct PixelScratch {
     long i = 0, j = 0;             // the cell the walk last stood in
     HeldTiles::Cursor targetAt;
     CellSpan source, mask;
+    std::vector<double> intercepts;  // each column line's crossing of the row, times the side
     long uncertain = 0, pixels = 0;
 };
 
@@ -1079,7 +1133,7 @@ struct PlainLimits {
     if (plain) {
         if ((maskPixel >> 24) == 255) return;
         if (y < plain->rowLo || y > plain->rowHi || x < plain->columnLo || x > plain->columnHi) return;
-        run.target.Store(x, y, src, scratch.targetAt);
+        run.target.StoreStreaming(x, y, src, scratch.targetAt);
         return;
     }
     UInt32 depth = 0;
@@ -1106,77 +1160,183 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
     const double *ca = g.ca.data(), *cb = g.cb.data(), *cc = g.cc.data(), *cm = g.cm.data();
     const double *ra = g.ra.data(), *rb = g.rb.data(), *rc = g.rc.data(), *rm = g.rm.data();
     long i = std::clamp(scratch.i, 0L, W - 1), j = std::clamp(scratch.j, 0L, H - 1);
+    double yd = 0;
+    // A line's value at (x, the row), positive after it (towards the higher cells).
+    auto column = [&](long m, double xd) { return ca[m] * xd + cb[m] * yd + cc[m]; };
+    auto row = [&](long n, double xd) { return ra[n] * xd + rb[n] * yd + rc[n]; };
+    // Walks to the row of cells (x, y) lies in (after its top line or nearly on it, before its
+    // bottom one or nearly on it): false when the pixel lies certainly before or after them all.
+    auto walkRows = [&](double xd, double* vtOut, double* vbOut) {
+        double vb = row(j + 1, xd), vt;
+        if (vb > rm[j + 1]) {
+            do {
+                if (j == H - 1) return false;
+                ++j;
+                vt = vb;
+                vb = row(j + 1, xd);
+            } while (vb > rm[j + 1]);
+        } else {
+            vt = row(j, xd);
+            while (vt < -rm[j]) {
+                if (j == 0) return false;
+                --j;
+                vb = vt;
+                vt = row(j, xd);
+            }
+        }
+        *vtOut = vt;
+        *vbOut = vb;
+        return true;
+    };
+    // Cell (i, j) alone can write (x, y): on the source's right or bottom edge its box may
+    // leave it out.
+    auto writeOne = [&](long ci, long cj, int x, int y) {
+        if ((ci == W - 1 || cj == H - 1) && !CellWrites(run, ci, cj, x, y)) return;
+        WriteCell(run, ci, cj, x, y, scratch, plain);
+    };
+    // Any pixel: found by walking from the cell the last one lay in.
+    auto onePixel = [&](int x, int y) {
+        const double xd = double(x);
+        double vr = column(i + 1, xd), vl;
+        if (vr > cm[i + 1]) {
+            do {
+                if (i == W - 1) return;
+                ++i;
+                vl = vr;
+                vr = column(i + 1, xd);
+            } while (vr > cm[i + 1]);
+        } else {
+            vl = column(i, xd);
+            while (vl < -cm[i]) {
+                if (i == 0) return;
+                --i;
+                vr = vl;
+                vl = column(i, xd);
+            }
+        }
+        double vt, vb;
+        if (!walkRows(xd, &vt, &vb)) return;
+        ++scratch.pixels;
+        if (vl > cm[i] && vr < -cm[i + 1] && vt > rm[j] && vb < -rm[j + 1]) {
+            writeOne(i, j, x, y);
+            return;
+        }
+        // Nearly on a line: the cells beside each such line, in the cells' order.
+        ++scratch.uncertain;
+        auto near = [](double v, double margin) { return !(v > margin || v < -margin); };
+        long iLo = i, iHi = i, jLo = j, jHi = j;
+        while (iLo > 0 && near(column(iLo, xd), cm[iLo])) --iLo;
+        while (iHi < W - 1 && near(column(iHi + 1, xd), cm[iHi + 1])) ++iHi;
+        while (jLo > 0 && near(row(jLo, xd), rm[jLo])) --jLo;
+        while (jHi < H - 1 && near(row(jHi + 1, xd), rm[jHi + 1])) ++jHi;
+        for (long n = jLo; n <= jHi; ++n)
+            for (long m = iLo; m <= iHi; ++m)
+                if (CellWrites(run, m, n, x, y)) WriteCell(run, m, n, x, y, scratch, plain);
+    };
+    // The columns [lo, hi] around x where (x, y) lies certainly within row of cells jj: where
+    // both its lines' values clear their margins at the two ends (the values are linear along
+    // the row, so they clear them between), else x alone.
+    auto bandSpan = [&](long jj, int x, int* lo, int* hi) {
+        double from_ = g.x0, to_ = g.x1;
+        // Each line asks A * x > Bv.
+        const double As[2] = {ra[jj], -ra[jj + 1]};
+        const double Bs[2] = {rm[jj] - (rb[jj] * yd + rc[jj]), rm[jj + 1] + (rb[jj + 1] * yd + rc[jj + 1])};
+        for (int k = 0; k < 2; ++k) {
+            if (As[k] > 0)
+                from_ = std::max(from_, Bs[k] / As[k]);
+            else if (As[k] < 0)
+                to_ = std::min(to_, Bs[k] / As[k]);
+        }
+        auto clears = [&](int at) {
+            const double xd = double(at);
+            return row(jj, xd) > rm[jj] && row(jj + 1, xd) < -rm[jj + 1];
+        };
+        *lo = *hi = x;
+        if (!(from_ <= to_)) return;
+        int l = int(std::ceil(std::max(from_, double(g.x0)))), h = int(std::floor(std::min(to_, double(g.x1))));
+        for (int tries = 0; tries < 2 && l <= x && !clears(l); ++tries) ++l;
+        for (int tries = 0; tries < 2 && h >= x && !clears(h); ++tries) --h;
+        if (l <= x && x <= h && clears(l) && clears(h)) {
+            *lo = l;
+            *hi = h;
+        }
+    };
+    auto& X = scratch.intercepts;
+    // The plain commit writes nothing off the canvas or the target.
+    const int xLo = plain ? std::max(g.x0, plain->columnLo) : g.x0;
+    const int xHi = plain ? std::min(g.x1, plain->columnHi) : g.x1;
+    if (plain) {
+        from = std::max(from, plain->rowLo);
+        to = std::min(to, plain->rowHi);
+    }
     for (int y = from; y <= to; ++y) {
-        const double yd = double(y);
-        bool rowStarted = false;
-        for (int x = g.x0; x <= g.x1; ++x) {
-            const double xd = double(x);
-            // A line's value, positive after it (towards the higher cells).
-            auto column = [&](long m) { return ca[m] * xd + cb[m] * yd + cc[m]; };
-            auto row = [&](long n) { return ra[n] * xd + rb[n] * yd + rc[n]; };
-            // Walk to the column of cells the pixel lies in: after its left line (or nearly
-            // on it) and before its right one (or nearly on it).
-            double vr = column(i + 1), vl;
-            if (vr > cm[i + 1]) {
-                do {
-                    if (i == W - 1) goto next;
-                    ++i;
-                    vl = vr;
-                    vr = column(i + 1);
-                } while (vr > cm[i + 1]);
-            } else {
-                vl = column(i);
-                while (vl < -cm[i]) {
-                    if (i == 0) goto next;
-                    --i;
-                    vr = vl;
-                    vl = column(i);
-                }
+        yd = double(y);
+        // Each row's walk starts from the cell the row before first reached.
+        i = std::clamp(scratch.i, 0L, W - 1);
+        j = std::clamp(scratch.j, 0L, H - 1);
+        bool started = false;
+        auto startFrom = [&](long ci) {
+            if (started) return;
+            started = true;
+            scratch.i = ci;
+            scratch.j = j;
+        };
+        if (!g.scan) {
+            for (int x = xLo; x <= xHi; ++x) {
+                const long before = scratch.pixels;
+                onePixel(x, y);
+                if (scratch.pixels != before) startFrom(i);
             }
-            {
-                double vb = row(j + 1), vt;
-                if (vb > rm[j + 1]) {
-                    do {
-                        if (j == H - 1) goto next;
-                        ++j;
-                        vt = vb;
-                        vb = row(j + 1);
-                    } while (vb > rm[j + 1]);
-                } else {
-                    vt = row(j);
-                    while (vt < -rm[j]) {
-                        if (j == 0) goto next;
-                        --j;
-                        vb = vt;
-                        vt = row(j);
-                    }
+        } else {
+            // Along the row in the direction that crosses the column lines in order (t = d x
+            // rises with the lines' crossings T_m = d X_m); each column line's crossing with its
+            // margin, so that a pixel more than its margin from every crossing lies certainly
+            // in one column of cells.
+            const double d = g.scanSide;
+            X.resize(2 * (size_t(W) + 1));
+            double* const past = X.data();  // past the crossing's margin
+            double* const shortOf = X.data() + W + 1;  // short of it
+            for (long m = 0; m <= W; ++m) {
+                const double at = d * (g.alpha[size_t(m)] + g.beta[size_t(m)] * yd);
+                past[m] = at + g.delta[size_t(m)];
+                shortOf[m] = at - g.delta[size_t(m)];
+            }
+            long m = 0;
+            int bandLo = 1, bandHi = 0;  // the columns where row of cells j is certain
+            const int n = xHi - xLo;
+            for (int step = 0; step <= n; ++step) {
+                const int x = d > 0 ? xLo + step : xHi - step;
+                const double t = d * double(x);
+                while (m <= W && past[m] < t) ++m;
+                if (m <= W && shortOf[m] <= t) {
+                    i = std::clamp(m - 1, 0L, W - 1);
+                    const long before = scratch.pixels;
+                    onePixel(x, y);
+                    if (scratch.pixels != before) startFrom(i);
+                    bandHi = bandLo - 1;
+                    continue;
                 }
-                if (!rowStarted) {
-                    rowStarted = true;
-                    scratch.i = i;
-                    scratch.j = j;
-                }
+                if (m == 0 || m > W) continue;  // before the first line or after the last
                 ++scratch.pixels;
-                if (vl > cm[i] && vr < -cm[i + 1] && vt > rm[j] && vb < -rm[j + 1]) {
-                    // One cell can write the pixel; on the source's right or bottom edge its
-                    // box may leave it out.
-                    if ((i == W - 1 || j == H - 1) && !CellWrites(run, i, j, x, y)) goto next;
-                    WriteCell(run, i, j, x, y, scratch, plain);
-                    goto next;
+                const long ci = m - 1;
+                if (x < bandLo || x > bandHi) {
+                    double vt, vb;
+                    if (!walkRows(double(x), &vt, &vb)) {
+                        bandHi = bandLo - 1;
+                        continue;
+                    }
+                    if (!(vt > rm[j] && vb < -rm[j + 1])) {
+                        --scratch.pixels;
+                        i = ci;
+                        onePixel(x, y);
+                        bandHi = bandLo - 1;
+                        continue;
+                    }
+                    bandSpan(j, x, &bandLo, &bandHi);
                 }
-                // Nearly on a line: the cells beside each such line, in the cells' order.
-                ++scratch.uncertain;
-                auto near = [](double v, double margin) { return !(v > margin || v < -margin); };
-                long iLo = i, iHi = i, jLo = j, jHi = j;
-                while (iLo > 0 && near(column(iLo), cm[iLo])) --iLo;
-                while (iHi < W - 1 && near(column(iHi + 1), cm[iHi + 1])) ++iHi;
-                while (jLo > 0 && near(row(jLo), rm[jLo])) --jLo;
-                while (jHi < H - 1 && near(row(jHi + 1), rm[jHi + 1])) ++jHi;
-                for (long n = jLo; n <= jHi; ++n)
-                    for (long m = iLo; m <= iHi; ++m)
-                        if (CellWrites(run, m, n, x, y)) WriteCell(run, m, n, x, y, scratch, plain);
+                startFrom(ci);
+                writeOne(ci, j, x, y);
             }
-        next:;
         }
         if (scratch.pixels > 4096 && scratch.uncertain * 16 > scratch.pixels) return false;
     }
