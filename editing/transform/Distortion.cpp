@@ -249,6 +249,16 @@ public:
 
     bool Present() const { return plane_.db != nullptr; }
     int RowOffset() const { return plane_.row; }
+    int ColumnOffset() const { return plane_.column; }
+    // Whether every position of [0, w) x [0, h) lies in the plane within tiles held as one
+    // constant, *v.
+    bool Uniform(int w, int h, UInt32* v) const {
+        if (!Inside(0, 0) || !Inside(w - 1, h - 1) || isConstant_.empty()) return false;
+        for (size_t k = 0; k < isConstant_.size(); ++k)
+            if (!isConstant_[k] || constants_[k] != constants_[0]) return false;
+        *v = constants_[0];
+        return true;
+    }
     // Whether (x, y) is a position of the plane.
     bool Inside(int x, int y) const {
         const int r = y + plane_.row, c = x + plane_.column;
@@ -1262,6 +1272,11 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
         }
     };
     auto& X = scratch.intercepts;
+    // A plain commit reading the source's tiles under a mask of one value that is not wholly
+    // hidden: runs of pixels are copied from tile to tile.
+    UInt32 maskValue = 0;
+    const bool quick = plain && !run.cells &&
+                       (!run.usesMask || (run.mask.Uniform(int(W), int(H), &maskValue) && (maskValue >> 24) != 255));
     // The plain commit writes nothing off the canvas or the target.
     const int xLo = plain ? std::max(g.x0, plain->columnLo) : g.x0;
     const int xHi = plain ? std::min(g.x1, plain->columnHi) : g.x1;
@@ -1336,6 +1351,39 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                 }
                 startFrom(ci);
                 writeOne(ci, j, x, y);
+                if (!quick || ci == W - 1 || j == H - 1 || scratch.source.j != j) continue;
+                // The pixels that follow in the row of cells, the source row's tile and the
+                // target's tile, each certainly in the column of cells after the last: the
+                // same writing, straight from the source tile into the target tile.
+                const HeldTiles::Cursor& k = scratch.targetAt;
+                const int r = y + run.target.RowOffset(), cOff = run.target.ColumnOffset();
+                if (r < k.r0 || r >= k.r1) continue;
+                UInt32* const targetRow = k.data + (r - k.r0) * kTileSize - k.c0 - cOff;
+                const int xFirst = std::max({bandLo, k.c0 - cOff, xLo});
+                const int xLast = std::min({bandHi, k.c1 - 1 - cOff, xHi});
+                const CellSpan& span = scratch.source;
+                if (span.step != 1) continue;
+                const UInt32* const sourceRow = span.at - span.iFrom;
+                const long iFrom = span.iFrom, iTo = std::min(span.iTo, W - 1);
+                while (step < n) {
+                    const int nx = d > 0 ? xLo + step + 1 : xHi - step - 1;
+                    if (nx < xFirst || nx > xLast) break;
+                    const double nt = d * double(nx);
+                    while (m <= W && past[m] < nt) ++m;
+                    if (m > W || shortOf[m] <= nt) break;
+                    const long nci = m - 1;
+                    if (nci < iFrom || nci >= iTo) break;
+                    const UInt32* from_ = sourceRow + nci;
+                    if (span.next && (reinterpret_cast<uintptr_t>(from_) & 63) == 0)
+                        __builtin_prefetch(from_ + kTileSize);
+#if defined(__SSE2__)
+                    _mm_stream_si32(reinterpret_cast<int*>(targetRow + nx), int(*from_));
+#else
+                    targetRow[nx] = *from_;
+#endif
+                    ++scratch.pixels;
+                    ++step;
+                }
             }
         }
         if (scratch.pixels > 4096 && scratch.uncertain * 16 > scratch.pixels) return false;
