@@ -1308,9 +1308,11 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
             // margin, so that a pixel more than its margin from every crossing lies certainly
             // in one column of cells.
             const double d = g.scanSide;
-            X.resize(2 * (size_t(W) + 1));
+            // Each line a bound beyond every pixel after the last: a walk stops there.
+            X.resize(2 * (size_t(W) + 2));
             double* const past = X.data();  // past the crossing's margin
-            double* const shortOf = X.data() + W + 1;  // short of it
+            double* const shortOf = X.data() + W + 2;  // short of it
+            past[W + 1] = shortOf[W + 1] = HUGE_VAL;
             for (long m = 0; m <= W; ++m) {
                 const double at = d * (g.alpha[size_t(m)] + g.beta[size_t(m)] * yd);
                 past[m] = at + g.delta[size_t(m)];
@@ -1365,25 +1367,31 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                 if (span.step != 1) continue;
                 const UInt32* const sourceRow = span.at - span.iFrom;
                 const long iFrom = span.iFrom, iTo = std::min(span.iTo, W - 1);
-                while (step < n) {
-                    const int nx = d > 0 ? xLo + step + 1 : xHi - step - 1;
-                    if (nx < xFirst || nx > xLast) break;
-                    const double nt = d * double(nx);
-                    while (m <= W && past[m] < nt) ++m;
-                    if (m > W || shortOf[m] <= nt) break;
-                    const long nci = m - 1;
-                    if (nci < iFrom || nci >= iTo) break;
-                    const UInt32* from_ = sourceRow + nci;
+                // The pixels the run may reach: those left in the row, the band's and the
+                // target tile's columns; the lines m may stand before: those of the source
+                // tile's columns of cells (m - 1 within [iFrom, iTo)).
+                const int left = d > 0 ? std::min(n - step, xLast - x) : std::min(n - step, x - xFirst);
+                const long mLo = iFrom + 1, mHi = iTo;
+                UInt32* at = targetRow + x;
+                const double t0 = t;
+                int ahead = 1;
+                for (; ahead <= left; ++ahead) {
+                    const double nt = t0 + double(ahead);
+                    // The walk stops at the bound beyond every pixel after the row's last line.
+                    while (past[m] < nt) ++m;
+                    if ((shortOf[m] <= nt) | (m < mLo) | (m > mHi)) break;
+                    const UInt32* from_ = sourceRow + (m - 1);
                     if (span.next && (reinterpret_cast<uintptr_t>(from_) & 63) == 0)
                         __builtin_prefetch(from_ + kTileSize);
+                    at += int(d);
 #if defined(__SSE2__)
-                    _mm_stream_si32(reinterpret_cast<int*>(targetRow + nx), int(*from_));
+                    _mm_stream_si32(reinterpret_cast<int*>(at), int(*from_));
 #else
-                    targetRow[nx] = *from_;
+                    *at = *from_;
 #endif
-                    ++scratch.pixels;
-                    ++step;
                 }
+                scratch.pixels += ahead - 1;
+                step += ahead - 1;
             }
         }
         if (scratch.pixels > 4096 && scratch.uncertain * 16 > scratch.pixels) return false;
