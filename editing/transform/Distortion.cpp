@@ -920,6 +920,7 @@ struct PixelGrid {
     bool scan = false;
     double scanSide = 1;
     std::vector<double> alpha, beta, delta;
+    std::vector<double> alphaBack, betaBack;  // -alpha, -beta, for a row crossed leftwards
 };
 
 // Whether the lines cross nowhere within the rectangle widened by 4 pixels.
@@ -1050,6 +1051,10 @@ bool MakePixelGrid(const Run& run, int x0, int x1, int y0, int y1, PixelGrid& g)
             g.delta[m] = (g.cm[m] + eps) / std::fabs(a) +
                          1e-12 * (std::fabs(g.alpha[m]) + std::fabs(g.beta[m]) * reach + 1);
             if (!std::isfinite(g.alpha[m] + g.beta[m] + g.delta[m])) g.scan = false;
+        }
+        for (size_t m = 0; m < n; ++m) {
+            g.alphaBack.push_back(-g.alpha[m]);
+            g.betaBack.push_back(-g.beta[m]);
         }
     }
     return true;
@@ -1308,24 +1313,29 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
             // margin, so that a pixel more than its margin from every crossing lies certainly
             // in one column of cells.
             const double d = g.scanSide;
-            // Each line a bound beyond every pixel after the last: a walk stops there.
+            // Each line's crossing past its margin and short of it, side by side; after the
+            // last line a bound beyond every pixel, where a walk stops.
             X.resize(2 * (size_t(W) + 2));
-            double* const past = X.data();  // past the crossing's margin
-            double* const shortOf = X.data() + W + 2;  // short of it
-            past[W + 1] = shortOf[W + 1] = HUGE_VAL;
+            double* const bounds = X.data();
+            auto past = [bounds](long m) { return bounds[2 * m]; };
+            auto shortOf = [bounds](long m) { return bounds[2 * m + 1]; };
+            const double* const dAlpha = d > 0 ? g.alpha.data() : g.alphaBack.data();
+            const double* const dBeta = d > 0 ? g.beta.data() : g.betaBack.data();
+            const double* const delta = g.delta.data();
             for (long m = 0; m <= W; ++m) {
-                const double at = d * (g.alpha[size_t(m)] + g.beta[size_t(m)] * yd);
-                past[m] = at + g.delta[size_t(m)];
-                shortOf[m] = at - g.delta[size_t(m)];
+                const double at = dAlpha[m] + dBeta[m] * yd;
+                bounds[2 * m] = at + delta[m];
+                bounds[2 * m + 1] = at - delta[m];
             }
+            bounds[2 * (W + 1)] = bounds[2 * (W + 1) + 1] = HUGE_VAL;
             long m = 0;
             int bandLo = 1, bandHi = 0;  // the columns where row of cells j is certain
             const int n = xHi - xLo;
             for (int step = 0; step <= n; ++step) {
                 const int x = d > 0 ? xLo + step : xHi - step;
                 const double t = d * double(x);
-                while (m <= W && past[m] < t) ++m;
-                if (m <= W && shortOf[m] <= t) {
+                while (m <= W && past(m) < t) ++m;
+                if (m <= W && shortOf(m) <= t) {
                     i = std::clamp(m - 1, 0L, W - 1);
                     const long before = scratch.pixels;
                     onePixel(x, y);
@@ -1378,8 +1388,8 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                 for (; ahead <= left; ++ahead) {
                     const double nt = t0 + double(ahead);
                     // The walk stops at the bound beyond every pixel after the row's last line.
-                    while (past[m] < nt) ++m;
-                    if ((shortOf[m] <= nt) | (m < mLo) | (m > mHi)) break;
+                    while (past(m) < nt) ++m;
+                    if ((shortOf(m) <= nt) | (m < mLo) | (m > mHi)) break;
                     const UInt32* from_ = sourceRow + (m - 1);
                     if (span.next && (reinterpret_cast<uintptr_t>(from_) & 63) == 0)
                         __builtin_prefetch(from_ + kTileSize);
