@@ -355,7 +355,8 @@ public:
         const int r = y + plane_.row, c = x + plane_.column;
         if (r >= k.r0 && r < k.r1 && c >= k.c0 && c < k.c1) {
 #if defined(__SSE2__)
-            _mm_stream_si32(reinterpret_cast<int*>(&k.data[(r - k.r0) * kTileSize + (c - k.c0)]), int(v));
+            _mm_stream_si32(reinterpret_cast<int*>(&k.data[(r - k.r0) * kTileSize + (c - k.c0)]),
+                            int(v));
 #else
             k.data[(r - k.r0) * kTileSize + (c - k.c0)] = v;
 #endif
@@ -942,7 +943,8 @@ bool MakePixelGrid(const Run& run, int x0, int x1, int y0, int y1, PixelGrid& g)
     const Settings& st = run.st;
     if (job.cell_size != 1 || !run.target.Present()) return false;
     const long W = st.width, H = st.height;
-    if (W < 2 || H < 2 || long(run.columns.size()) != W || long(run.bands.size()) != H) return false;
+    if (W < 2 || H < 2 || long(run.columns.size()) != W || long(run.bands.size()) != H)
+        return false;
     g.W = W;
     g.H = H;
     g.x0 = x0;
@@ -956,7 +958,8 @@ bool MakePixelGrid(const Run& run, int x0, int x1, int y0, int y1, PixelGrid& g)
     for (long m = 0; m <= W; ++m) {
         const GridLine fresh = ColumnLine(st, std::min(1.0, double(m) / double(W)));
         const CDoubleLine& l = m == 0 ? run.columns[0].left : run.columns[size_t(m - 1)].right;
-        if (fresh.line.invalid || l.invalid || !SameLine(fresh.line, l) || !(fresh.s > last)) return false;
+        if (fresh.line.invalid || l.invalid || !SameLine(fresh.line, l) || !(fresh.s > last))
+            return false;
         if (m > 0 && m < W && !run.columns[size_t(m)].sharesLeft) return false;
         last = fresh.s;
         g.ca.push_back(l.a);
@@ -976,14 +979,16 @@ bool MakePixelGrid(const Run& run, int x0, int x1, int y0, int y1, PixelGrid& g)
         g.rb.push_back(l.line.b);
         g.rc.push_back(l.line.c);
     }
-    if (!ApartWithin(g.ca, g.cb, g.cc, x0, x1, y0, y1) || !ApartWithin(g.ra, g.rb, g.rc, x0, x1, y0, y1))
+    if (!ApartWithin(g.ca, g.cb, g.cc, x0, x1, y0, y1) ||
+        !ApartWithin(g.ra, g.rb, g.rc, x0, x1, y0, y1))
         return false;
     // Every column line meets every row line: the determinant is bilinear in the two
     // parameters, so it keeps the sign of its four extremes and is at least the least of them.
     double dets[4];
     int k = 0;
     for (long m : {0L, W})
-        for (long n : {0L, H}) dets[k++] = g.ca[size_t(m)] * g.rb[size_t(n)] - g.cb[size_t(m)] * g.ra[size_t(n)];
+        for (long n : {0L, H})
+            dets[k++] = g.ca[size_t(m)] * g.rb[size_t(n)] - g.cb[size_t(m)] * g.ra[size_t(n)];
     for (double d : dets)
         if (!(std::fabs(d) >= 1.0) || (d > 0) != (dets[0] > 0)) return false;
     // The margins: the sums of the cell-by-cell rule and these values each stay within eps of
@@ -1046,8 +1051,9 @@ bool MakePixelGrid(const Run& run, int x0, int x1, int y0, int y1, PixelGrid& g)
             g.beta[m] = -g.cb[m] / a;
             // The value is a (x - X): past delta it clears the margin, with the line's own
             // rounding and the crossing's (a few roundings of its terms, taken a thousand-fold).
-            const double eps = 1e-13 * (std::fabs(a) * (std::fabs(g.alpha[m]) + std::fabs(g.beta[m]) * reach) +
-                                        std::fabs(g.cb[m]) * reach + std::fabs(g.cc[m]));
+            const double eps =
+                1e-13 * (std::fabs(a) * (std::fabs(g.alpha[m]) + std::fabs(g.beta[m]) * reach) +
+                         std::fabs(g.cb[m]) * reach + std::fabs(g.cc[m]));
             g.delta[m] = (g.cm[m] + eps) / std::fabs(a) +
                          1e-12 * (std::fabs(g.alpha[m]) + std::fabs(g.beta[m]) * reach + 1);
             if (!std::isfinite(g.alpha[m] + g.beta[m] + g.delta[m])) g.scan = false;
@@ -1121,10 +1127,11 @@ struct CellSpan {
 
 // What one worker keeps from row to row.
 struct PixelScratch {
-    long i = 0, j = 0;             // the cell the walk last stood in
+    long i = 0, j = 0;  // the cell the row before first reached
     HeldTiles::Cursor targetAt;
     CellSpan source, mask;
-    std::vector<double> intercepts;  // each column line's crossing of the row, times the side
+    std::vector<double> bounds;  // each column line's two bounds on the row
+    // Pixels found, and those of them nearly on a line.
     long uncertain = 0, pixels = 0;
 };
 
@@ -1134,8 +1141,8 @@ struct PlainLimits {
 };
 
 // Cell (i, j)'s writing of (x, y), as the cell loop makes it.
-[[gnu::always_inline]] inline void WriteCell(const Run& run, long i, long j, SInt32 x, SInt32 y, PixelScratch& scratch,
-               const PlainLimits* plain) {
+[[gnu::always_inline]] inline void WriteCell(const Run& run, long i, long j, SInt32 x, SInt32 y,
+                                             PixelScratch& scratch, const PlainLimits* plain) {
     const DistortJob& job = run.job;
     UInt32 src, maskPixel = 0;
     if (run.cells) {
@@ -1147,7 +1154,8 @@ struct PlainLimits {
     }
     if (plain) {
         if ((maskPixel >> 24) == 255) return;
-        if (y < plain->rowLo || y > plain->rowHi || x < plain->columnLo || x > plain->columnHi) return;
+        if (y < plain->rowLo || y > plain->rowHi || x < plain->columnLo || x > plain->columnHi)
+            return;
         run.target.StoreStreaming(x, y, src, scratch.targetAt);
         return;
     }
@@ -1156,7 +1164,8 @@ struct PlainLimits {
         depth = job.sample_depth(job.depth_context, long(i + job.source.column) << 16,
                                  long(j + job.source.row) << 16);
     if (job.has_selection) {
-        const double opacity = ((255.0 - (maskPixel >> 24)) / 255.0) * ((255.0 - (src >> 24)) / 255.0);
+        const double opacity =
+            ((255.0 - (maskPixel >> 24)) / 255.0) * ((255.0 - (src >> 24)) / 255.0);
         src = (src & 0x00FFFFFFu) | (UInt32(SInt32(255.0 - opacity * 255.0)) << 24);
     }
     WritePixel(run, x, y, src, maskPixel, depth);
@@ -1167,8 +1176,9 @@ struct PlainLimits {
 bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratch& scratch) {
     const DistortJob& job = run.job;
     const DistortPlane& tp = job.target;
-    const PlainLimits limits{std::max(0, -tp.row), std::min(job.canvas_height, tp.height - tp.row) - 1,
-                             std::max(0, -tp.column), std::min(job.canvas_width, tp.width - tp.column) - 1};
+    const PlainLimits limits{
+        std::max(0, -tp.row), std::min(job.canvas_height, tp.height - tp.row) - 1,
+        std::max(0, -tp.column), std::min(job.canvas_width, tp.width - tp.column) - 1};
     const PlainLimits* plain =
         job.target_is_canvas && !job.has_selection && !job.sample_depth ? &limits : nullptr;
     const long W = g.W, H = g.H;
@@ -1255,7 +1265,8 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
         double from_ = g.x0, to_ = g.x1;
         // Each line asks A * x > Bv.
         const double As[2] = {ra[jj], -ra[jj + 1]};
-        const double Bs[2] = {rm[jj] - (rb[jj] * yd + rc[jj]), rm[jj + 1] + (rb[jj + 1] * yd + rc[jj + 1])};
+        const double Bs[2] = {rm[jj] - (rb[jj] * yd + rc[jj]),
+                              rm[jj + 1] + (rb[jj + 1] * yd + rc[jj + 1])};
         for (int k = 0; k < 2; ++k) {
             if (As[k] > 0)
                 from_ = std::max(from_, Bs[k] / As[k]);
@@ -1268,7 +1279,8 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
         };
         *lo = *hi = x;
         if (!(from_ <= to_)) return;
-        int l = int(std::ceil(std::max(from_, double(g.x0)))), h = int(std::floor(std::min(to_, double(g.x1))));
+        int l = int(std::ceil(std::max(from_, double(g.x0)))),
+            h = int(std::floor(std::min(to_, double(g.x1))));
         for (int tries = 0; tries < 2 && l <= x && !clears(l); ++tries) ++l;
         for (int tries = 0; tries < 2 && h >= x && !clears(h); ++tries) --h;
         if (l <= x && x <= h && clears(l) && clears(h)) {
@@ -1276,12 +1288,13 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
             *hi = h;
         }
     };
-    auto& X = scratch.intercepts;
+    auto& X = scratch.bounds;
     // A plain commit reading the source's tiles under a mask of one value that is not wholly
     // hidden: runs of pixels are copied from tile to tile.
     UInt32 maskValue = 0;
     const bool quick = plain && !run.cells &&
-                       (!run.usesMask || (run.mask.Uniform(int(W), int(H), &maskValue) && (maskValue >> 24) != 255));
+                       (!run.usesMask ||
+                        (run.mask.Uniform(int(W), int(H), &maskValue) && (maskValue >> 24) != 255));
     // The plain commit writes nothing off the canvas or the target.
     const int xLo = plain ? std::max(g.x0, plain->columnLo) : g.x0;
     const int xHi = plain ? std::min(g.x1, plain->columnHi) : g.x1;
@@ -1380,7 +1393,8 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                 // The pixels the run may reach: those left in the row, the band's and the
                 // target tile's columns; the lines m may stand before: those of the source
                 // tile's columns of cells (m - 1 within [iFrom, iTo)).
-                const int left = d > 0 ? std::min(n - step, xLast - x) : std::min(n - step, x - xFirst);
+                const int left =
+                    d > 0 ? std::min(n - step, xLast - x) : std::min(n - step, x - xFirst);
                 const long mLo = iFrom + 1, mHi = iTo;
                 UInt32* at = targetRow + x;
                 const double t0 = t;
@@ -1567,10 +1581,11 @@ void ApplyDistort(const DistortJob& job, int threads) {
 
     // A commit at cells of one pixel over an outline whose lines keep their order is found
     // pixel by pixel, on any team (each pixel has one writer).
-    if (PixelGrid grid; job.by_pixel && !job.convoluted && StrictlyConvex(st.h) && !omp_in_parallel() &&
-                        MakePixelGrid(run, x0, x1, y0, y1, grid)) {
+    if (PixelGrid grid; job.by_pixel && !job.convoluted && StrictlyConvex(st.h) &&
+                        !omp_in_parallel() && MakePixelGrid(run, x0, x1, y0, y1, grid)) {
         const int pixelTeam = std::max(1, std::min(team, y1 - y0 + 1));
-        const int chunks = int(std::max(1L, std::min(long(pixelTeam) * 8, (long(y1) - y0 + 1) / 16)));
+        const int chunks =
+            int(std::max(1L, std::min(long(pixelTeam) * 8, (long(y1) - y0 + 1) / 16)));
         std::atomic<bool> given_up{false};
 #pragma omp parallel num_threads(pixelTeam)
         {
@@ -1580,7 +1595,8 @@ void ApplyDistort(const DistortJob& job, int threads) {
                 if (given_up.load(std::memory_order_relaxed)) continue;
                 const int from = int(y0 + (long(y1) - y0 + 1) * k / chunks);
                 const int to = int(y0 + (long(y1) - y0 + 1) * (k + 1) / chunks) - 1;
-                if (!PixelRows(run, grid, from, to, scratch)) given_up.store(true, std::memory_order_relaxed);
+                if (!PixelRows(run, grid, from, to, scratch))
+                    given_up.store(true, std::memory_order_relaxed);
             }
             StoreFence();
         }

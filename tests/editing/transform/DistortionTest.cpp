@@ -478,23 +478,44 @@ TEST_F(DistortionTest, ACommitPixelByPixelWritesWhatTheCellLoopWrites) {
     };
     const Outline outlines[] = {
         {"perspective", 90, 70, 0, {{12.3, 8.1}, {101.7, 3.4}, {110.2, 97.9}, {4.6, 88.2}}},
-        {"a quarter turn", 90, 70, 1.5707963267948966, {{12.3, 8.1}, {101.7, 3.4}, {110.2, 97.9}, {4.6, 88.2}}},
-        {"turned past a half", 90, 70, 3.7, {{12.3, 8.1}, {101.7, 3.4}, {110.2, 97.9}, {4.6, 88.2}}},
-        {"turned three quarters and a bit", 90, 70, 4.8, {{20.5, 20.25}, {99.5, 22.0}, {97.0, 99.75}, {21.0, 98.0}}},
+        {"a quarter turn",
+         90,
+         70,
+         1.5707963267948966,
+         {{12.3, 8.1}, {101.7, 3.4}, {110.2, 97.9}, {4.6, 88.2}}},
+        {"turned past a half",
+         90,
+         70,
+         3.7,
+         {{12.3, 8.1}, {101.7, 3.4}, {110.2, 97.9}, {4.6, 88.2}}},
+        {"turned three quarters and a bit",
+         90,
+         70,
+         4.8,
+         {{20.5, 20.25}, {99.5, 22.0}, {97.0, 99.75}, {21.0, 98.0}}},
         {"mirrored", 90, 70, 0, {{101.7, 3.4}, {12.3, 8.1}, {4.6, 88.2}, {110.2, 97.9}}},
         {"upside down", 90, 70, 0, {{4.6, 88.2}, {110.2, 97.9}, {101.7, 3.4}, {12.3, 8.1}}},
         {"reduced", 200, 150, 0.3, {{20.1, 30.2}, {90.7, 25.3}, {95.5, 80.8}, {22.2, 85.1}}},
         {"enlarged on whole pixels", 30, 20, 0, {{10, 10}, {100, 10}, {100, 100}, {10, 100}}},
-        {"enlarged by a half and a little", 70, 60, 0, {{7.0, 5.0}, {112.0 + 1e-7, 5.0}, {112.0, 95.0}, {7.0, 95.0 + 1e-9}}},
+        {"enlarged by a half and a little",
+         70,
+         60,
+         0,
+         {{7.0, 5.0}, {112.0 + 1e-7, 5.0}, {112.0, 95.0}, {7.0, 95.0 + 1e-9}}},
         {"on pixel edges, moved", 80, 80, 0, {{20, 20}, {100, 20}, {100, 100}, {20, 100}}},
-        {"past the canvas", 90, 70, 0.2, {{-30.5, -10.25}, {140.0, 5.5}, {130.25, 150.0}, {-5.0, 125.75}}},
+        {"past the canvas",
+         90,
+         70,
+         0.2,
+         {{-30.5, -10.25}, {140.0, 5.5}, {130.25, 150.0}, {-5.0, 125.75}}},
     };
     for (const Outline& o : outlines) {
         MakeSource(0, 0, o.w, o.h);
         const double c = std::cos(o.turn), s = std::sin(o.turn);
         for (int i = 0; i < 4; ++i) {
             const CDoublePoint p = o.corners[i];
-            job.corners[i] = {60 + c * (p.x - 60) - s * (p.y - 60), 60 + s * (p.x - 60) + c * (p.y - 60)};
+            job.corners[i] = {60 + c * (p.x - 60) - s * (p.y - 60),
+                              60 + s * (p.x - 60) + c * (p.y - 60)};
         }
         // The canvas without a selection or depth, its sides 110: pixels past it are dropped.
         auto onCanvas = [&](int threads) {
