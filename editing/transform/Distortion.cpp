@@ -1377,45 +1377,85 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                 startFrom(ci);
                 writeOne(ci, j, x, y);
                 if (!quick || ci == W - 1 || j == H - 1 || scratch.source.j != j) continue;
-                // The pixels that follow in the row of cells, the source row's tile and the
-                // target's tile, each certainly in the column of cells after the last: the
-                // same writing, straight from the source tile into the target tile.
+                // The pixels that follow in the target's tile, each certainly in one cell (of
+                // the source row's tile, off the source's edges): the same writing, straight
+                // from the source tile into the target tile, from one row of cells to the next.
                 const HeldTiles::Cursor& k = scratch.targetAt;
                 const int r = y + run.target.RowOffset(), cOff = run.target.ColumnOffset();
                 if (r < k.r0 || r >= k.r1) continue;
                 UInt32* const targetRow = k.data + (r - k.r0) * kTileSize - k.c0 - cOff;
-                const int xFirst = std::max({bandLo, k.c0 - cOff, xLo});
-                const int xLast = std::min({bandHi, k.c1 - 1 - cOff, xHi});
                 const CellSpan& span = scratch.source;
                 if (span.step != 1) continue;
-                const UInt32* const sourceRow = span.at - span.iFrom;
-                const long iFrom = span.iFrom, iTo = std::min(span.iTo, W - 1);
-                // The pixels the run may reach: those left in the row, the band's and the
-                // target tile's columns; the lines m may stand before: those of the source
-                // tile's columns of cells (m - 1 within [iFrom, iTo)).
-                const int left =
-                    d > 0 ? std::min(n - step, xLast - x) : std::min(n - step, x - xFirst);
-                const long mLo = iFrom + 1, mHi = iTo;
-                UInt32* at = targetRow + x;
-                const double t0 = t;
-                int ahead = 1;
-                for (; ahead <= left; ++ahead) {
-                    const double nt = t0 + double(ahead);
-                    // The walk stops at the bound beyond every pixel after the row's last line.
-                    while (past(m) < nt) ++m;
-                    if ((shortOf(m) <= nt) | (m < mLo) | (m > mHi)) break;
-                    const UInt32* from_ = sourceRow + (m - 1);
-                    if (span.next && (reinterpret_cast<uintptr_t>(from_) & 63) == 0)
-                        __builtin_prefetch(from_ + kTileSize);
-                    at += int(d);
+                const int tileFirst = k.c0 - cOff, tileLast = k.c1 - 1 - cOff;
+                int runX = x;
+                double runT = t;
+                for (;;) {
+                    const UInt32* const sourceRow = span.at - span.iFrom;
+                    const long mLo = span.iFrom + 1, mHi = std::min(span.iTo, W - 1);
+                    const int first = std::max({bandLo, tileFirst, xLo});
+                    const int last = std::min({bandHi, tileLast, xHi});
+                    // The pixels the run may reach: those left in the row, the band's and the
+                    // target tile's columns; the lines m may stand before: those of the source
+                    // tile's columns of cells (m - 1 within [iFrom, iTo)).
+                    const int left =
+                        d > 0 ? std::min(n - step, last - runX) : std::min(n - step, runX - first);
+                    UInt32* at = targetRow + runX;
+                    int ahead = 1;
+                    for (; ahead <= left; ++ahead) {
+                        const double nt = runT + double(ahead);
+                        // The walk stops at the bound beyond every pixel after the row's last
+                        // line.
+                        while (past(m) < nt) ++m;
+                        if ((shortOf(m) <= nt) | (m < mLo) | (m > mHi)) break;
+                        const UInt32* from_ = sourceRow + (m - 1);
+                        if (span.next && (reinterpret_cast<uintptr_t>(from_) & 63) == 0)
+                            __builtin_prefetch(from_ + kTileSize);
+                        at += int(d);
 #if defined(__SSE2__)
-                    _mm_stream_si32(reinterpret_cast<int*>(at), int(*from_));
+                        _mm_stream_si32(reinterpret_cast<int*>(at), int(*from_));
 #else
-                    *at = *from_;
+                        *at = *from_;
 #endif
+                    }
+                    scratch.pixels += ahead - 1;
+                    step += ahead - 1;
+                    runX += int(d) * (ahead - 1);
+                    runT += double(ahead - 1);
+                    // Past the row of cells' columns, within the row and the target tile: the
+                    // next row of cells goes on in the run when the next pixel lies certainly
+                    // in one cell of it, not on the source's edge.
+                    if (ahead <= left || step >= n) break;
+                    const int nx = runX + int(d);
+                    if (nx < tileFirst || nx > tileLast || nx < xLo || nx > xHi) break;
+                    if (nx >= bandLo && nx <= bandHi) break;
+                    const double nt = runT + 1;
+                    while (past(m) < nt) ++m;
+                    if (m == 0 || m > W - 1 || shortOf(m) <= nt) break;
+                    double vt, vb;
+                    if (!walkRows(double(nx), &vt, &vb) || j == H - 1 ||
+                        !(vt > rm[j] && vb < -rm[j + 1])) {
+                        bandHi = bandLo - 1;
+                        break;
+                    }
+                    bandSpan(j, nx, &bandLo, &bandHi);
+                    const UInt32 v = scratch.source.Get(run.source, m - 1, j);
+                    if (scratch.source.j != j || span.step != 1) {
+                        // Not a held tile's row: the pixel as any other.
+                        ++scratch.pixels;
+                        WriteCell(run, m - 1, j, nx, y, scratch, plain);
+                        ++step;
+                        break;
+                    }
+                    ++scratch.pixels;
+#if defined(__SSE2__)
+                    _mm_stream_si32(reinterpret_cast<int*>(targetRow + nx), int(v));
+#else
+                    targetRow[nx] = v;
+#endif
+                    ++step;
+                    runX = nx;
+                    runT = nt;
                 }
-                scratch.pixels += ahead - 1;
-                step += ahead - 1;
             }
         }
         if (scratch.pixels > 4096 && scratch.uncertain * 16 > scratch.pixels) return false;
