@@ -1062,6 +1062,11 @@ bool MakePixelGrid(const Run& run, int x0, int x1, int y0, int y1, PixelGrid& g)
             g.alphaBack.push_back(-g.alpha[m]);
             g.betaBack.push_back(-g.beta[m]);
         }
+        // After the last line, a crossing beyond every pixel.
+        for (std::vector<double>* v : {&g.alpha, &g.alphaBack}) v->push_back(HUGE_VAL);
+        g.beta.push_back(0);
+        g.betaBack.push_back(0);
+        g.delta.push_back(0);
     }
     return true;
 }
@@ -1130,7 +1135,6 @@ struct PixelScratch {
     long i = 0, j = 0;  // the cell the row before first reached
     HeldTiles::Cursor targetAt;
     CellSpan source, mask;
-    std::vector<double> bounds;  // each column line's two bounds on the row
     // Pixels found, and those of them nearly on a line.
     long uncertain = 0, pixels = 0;
 };
@@ -1288,7 +1292,6 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
             *hi = h;
         }
     };
-    auto& X = scratch.bounds;
     // A plain commit reading the source's tiles under a mask of one value that is not wholly
     // hidden: runs of pixels are copied from tile to tile.
     UInt32 maskValue = 0;
@@ -1326,21 +1329,13 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
             // margin, so that a pixel more than its margin from every crossing lies certainly
             // in one column of cells.
             const double d = g.scanSide;
-            // Each line's crossing past its margin and short of it, side by side; after the
-            // last line a bound beyond every pixel, where a walk stops.
-            X.resize(2 * (size_t(W) + 2));
-            double* const bounds = X.data();
-            auto past = [bounds](long m) { return bounds[2 * m]; };
-            auto shortOf = [bounds](long m) { return bounds[2 * m + 1]; };
+            // Each line's crossing past its margin and short of it, found where asked; after
+            // the last line a bound beyond every pixel, where a walk stops.
             const double* const dAlpha = d > 0 ? g.alpha.data() : g.alphaBack.data();
             const double* const dBeta = d > 0 ? g.beta.data() : g.betaBack.data();
             const double* const delta = g.delta.data();
-            for (long m = 0; m <= W; ++m) {
-                const double at = dAlpha[m] + dBeta[m] * yd;
-                bounds[2 * m] = at + delta[m];
-                bounds[2 * m + 1] = at - delta[m];
-            }
-            bounds[2 * (W + 1)] = bounds[2 * (W + 1) + 1] = HUGE_VAL;
+            auto past = [&](long m) { return (dAlpha[m] + dBeta[m] * yd) + delta[m]; };
+            auto shortOf = [&](long m) { return (dAlpha[m] + dBeta[m] * yd) - delta[m]; };
             long m = 0;
             int bandLo = 1, bandHi = 0;  // the columns where row of cells j is certain
             const int n = xHi - xLo;
