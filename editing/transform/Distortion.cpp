@@ -1396,12 +1396,18 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                         d > 0 ? std::min(n - step, last - runX) : std::min(n - step, runX - first);
                     UInt32* at = targetRow + runX;
                     int ahead = 1;
+                    // Line m's bounds, found again only when m moves.
+                    double pastM = past(m), shortM = shortOf(m);
                     for (; ahead <= left; ++ahead) {
                         const double nt = runT + double(ahead);
                         // The walk stops at the bound beyond every pixel after the row's last
                         // line.
-                        while (past(m) < nt) ++m;
-                        if ((shortOf(m) <= nt) | (m < mLo) | (m > mHi)) break;
+                        while (pastM < nt) {
+                            ++m;
+                            pastM = past(m);
+                            shortM = shortOf(m);
+                        }
+                        if ((shortM <= nt) | (m < mLo) | (m > mHi)) break;
                         const UInt32* from_ = sourceRow + (m - 1);
                         if (span.next && (reinterpret_cast<uintptr_t>(from_) & 63) == 0)
                             __builtin_prefetch(from_ + kTileSize);
