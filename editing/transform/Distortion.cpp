@@ -921,7 +921,9 @@ struct PixelGrid {
     bool scan = false;
     double scanSide = 1;
     std::vector<double> alpha, beta, delta;
-    std::vector<double> alphaBack, betaBack;  // -alpha, -beta, for a row crossed leftwards
+    // alpha + delta and alpha - delta; for a row crossed leftwards -alpha + delta, -alpha -
+    // delta and -beta.
+    std::vector<double> pastAt, shortAt, pastAtBack, shortAtBack, betaBack;
 };
 
 // Whether the lines cross nowhere within the rectangle widened by 4 pixels.
@@ -1058,15 +1060,19 @@ bool MakePixelGrid(const Run& run, int x0, int x1, int y0, int y1, PixelGrid& g)
                          1e-12 * (std::fabs(g.alpha[m]) + std::fabs(g.beta[m]) * reach + 1);
             if (!std::isfinite(g.alpha[m] + g.beta[m] + g.delta[m])) g.scan = false;
         }
+        for (size_t m = 0; m < n; ++m) g.betaBack.push_back(-g.beta[m]);
+        // The margins taken into the crossings' constant terms (a rounding well within the
+        // crossings' slack); after the last line, a crossing beyond every pixel.
         for (size_t m = 0; m < n; ++m) {
-            g.alphaBack.push_back(-g.alpha[m]);
-            g.betaBack.push_back(-g.beta[m]);
+            g.pastAt.push_back(g.alpha[m] + g.delta[m]);
+            g.shortAt.push_back(g.alpha[m] - g.delta[m]);
+            g.pastAtBack.push_back(-g.alpha[m] + g.delta[m]);
+            g.shortAtBack.push_back(-g.alpha[m] - g.delta[m]);
         }
-        // After the last line, a crossing beyond every pixel.
-        for (std::vector<double>* v : {&g.alpha, &g.alphaBack}) v->push_back(HUGE_VAL);
+        for (std::vector<double>* v : {&g.pastAt, &g.shortAt, &g.pastAtBack, &g.shortAtBack})
+            v->push_back(HUGE_VAL);
         g.beta.push_back(0);
         g.betaBack.push_back(0);
-        g.delta.push_back(0);
     }
     return true;
 }
@@ -1331,11 +1337,11 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
             const double d = g.scanSide;
             // Each line's crossing past its margin and short of it, found where asked; after
             // the last line a bound beyond every pixel, where a walk stops.
-            const double* const dAlpha = d > 0 ? g.alpha.data() : g.alphaBack.data();
+            const double* const pastAt = d > 0 ? g.pastAt.data() : g.pastAtBack.data();
+            const double* const shortAt = d > 0 ? g.shortAt.data() : g.shortAtBack.data();
             const double* const dBeta = d > 0 ? g.beta.data() : g.betaBack.data();
-            const double* const delta = g.delta.data();
-            auto past = [&](long m) { return (dAlpha[m] + dBeta[m] * yd) + delta[m]; };
-            auto shortOf = [&](long m) { return (dAlpha[m] + dBeta[m] * yd) - delta[m]; };
+            auto past = [&](long m) { return pastAt[m] + dBeta[m] * yd; };
+            auto shortOf = [&](long m) { return shortAt[m] + dBeta[m] * yd; };
             long m = 0;
             int bandLo = 1, bandHi = 0;  // the columns where row of cells j is certain
             const int n = xHi - xLo;
