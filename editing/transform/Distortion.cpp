@@ -1404,16 +1404,17 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                     int ahead = 1;
                     // Line m's bounds, found again only when m moves.
                     double pastM = past(m), shortM = shortOf(m);
+                    double tAt = runT;
                     for (; ahead <= left; ++ahead) {
-                        const double nt = runT + double(ahead);
+                        tAt += 1.0;  // whole columns: exact
                         // The walk stops at the bound beyond every pixel after the row's last
                         // line.
-                        while (pastM < nt) {
+                        while (pastM < tAt) {
                             ++m;
                             pastM = past(m);
                             shortM = shortOf(m);
                         }
-                        if ((shortM <= nt) | (m < mLo) | (m > mHi)) break;
+                        if ((shortM <= tAt) | (m < mLo) | (m > mHi)) break;
                         const UInt32* from_ = sourceRow + (m - 1);
                         if (span.next && (reinterpret_cast<uintptr_t>(from_) & 63) == 0)
                             __builtin_prefetch(from_ + kTileSize);
