@@ -537,22 +537,29 @@ TEST_F(DistortionTest, ACommitPixelByPixelWritesWhatTheCellLoopWrites) {
             job.target = {};
             return px;
         };
-        auto onLayer = [&](int threads) {
+        // A layer, or the canvas, with a selection and depth.
+        auto selected = [&](int threads, bool toCanvas) {
             job.by_pixel = threads > 0;
-            job.target_is_canvas = false;
+            job.target_is_canvas = toCanvas;
             return Final(120, 120, std::max(1, threads));
         };
-        const std::vector<UInt32> canvas = onCanvas(0), layer = onLayer(0);
+        const std::vector<UInt32> canvas = onCanvas(0), layer = selected(0, false),
+                                  canvasSelected = selected(0, true);
         int written = 0;
         for (UInt32 p : canvas) written += p != kEmpty;
         EXPECT_GT(written, 1000) << o.what;
         for (int threads : {1, 4}) {
-            const std::vector<UInt32> gotCanvas = onCanvas(threads), got = onLayer(threads);
-            int wrong = 0, wrongCanvas = 0;
+            const std::vector<UInt32> gotCanvas = onCanvas(threads), got = selected(threads, false),
+                                      gotSelected = selected(threads, true);
+            int wrong = 0, wrongCanvas = 0, wrongSelected = 0;
             for (size_t k = 0; k < got.size(); ++k) wrong += got[k] != layer[k];
             for (size_t k = 0; k < canvas.size(); ++k) wrongCanvas += gotCanvas[k] != canvas[k];
+            for (size_t k = 0; k < gotSelected.size(); ++k)
+                wrongSelected += gotSelected[k] != canvasSelected[k];
             EXPECT_EQ(wrongCanvas, 0) << o.what << " on the canvas, " << threads << " threads";
             EXPECT_EQ(wrong, 0) << o.what << " on a layer, " << threads << " threads";
+            EXPECT_EQ(wrongSelected, 0)
+                << o.what << " on the canvas with a selection, " << threads << " threads";
         }
     }
 }
