@@ -1,6 +1,6 @@
 // The forward distortion: the grid geometry, identity and enlargement, the later cell on shared
-// edges, degenerate outlines, the final path's selection and blending, and the same pixels on
-// any number of threads.
+// edges, degenerate outlines, the final path's selection and blending, the same pixels on any
+// number of threads, and a commit found pixel by pixel writing what the cell loop writes.
 #include <gtest/gtest.h>
 #include <omp.h>
 
