@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -247,6 +248,17 @@ public:
     HeldTiles& operator=(const HeldTiles&) = delete;
 
     bool Present() const { return plane_.db != nullptr; }
+    int RowOffset() const { return plane_.row; }
+    int ColumnOffset() const { return plane_.column; }
+    // Whether every position of [0, w) x [0, h) lies in the plane within tiles held as one
+    // constant, *v.
+    bool Uniform(int w, int h, UInt32* v) const {
+        if (!Inside(0, 0) || !Inside(w - 1, h - 1) || isConstant_.empty()) return false;
+        for (size_t k = 0; k < isConstant_.size(); ++k)
+            if (!isConstant_[k] || constants_[k] != constants_[0]) return false;
+        *v = constants_[0];
+        return true;
+    }
     // Whether (x, y) is a position of the plane.
     bool Inside(int x, int y) const {
         const int r = y + plane_.row, c = x + plane_.column;
@@ -283,6 +295,24 @@ public:
             }
         }
     }
+    // The positions along row y from x within one held tile: the first's element, and how many
+    // follow it in the tile and the plane (*count), a step of 1 (0 for a constant tile, whose
+    // one value they all are); null when the position is outside the plane or its tile not held.
+    const UInt32* Span(int x, int y, int* count, int* step) const {
+        const int r = y + plane_.row, c = x + plane_.column;
+        if (!plane_.db || r < 0 || c < 0 || r >= plane_.height || c >= plane_.width) return nullptr;
+        const int tr = r / kTileSize - tr0_, tc = c / kTileSize - tc0_;
+        if (tr < 0 || tc < 0 || tr >= rows_ || tc >= cols_) return nullptr;
+        const size_t k = size_t(tr) * size_t(cols_) + size_t(tc);
+        *count = std::min(kTileSize - c % kTileSize, plane_.width - c);
+        if (ITile* t = tiles_[k]) {
+            *step = 1;
+            return t->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
+        }
+        if (isConstant_.empty() || !isConstant_[k]) return nullptr;
+        *step = 0;
+        return &constants_[k];
+    }
     // Callers test Inside first.
     UInt32 Load(int x, int y) const {
         const int r = y + plane_.row, c = x + plane_.column;
@@ -318,6 +348,21 @@ public:
         } else {
             plane_.db->pb_put(short(r), short(c), 1, &v);
         }
+    }
+    // As Store through the cursor, the element stored past the caches: a row written along
+    // fills whole lines without reading them first (the run ends with a fence).
+    void StoreStreaming(int x, int y, UInt32 v, Cursor& k) const {
+        const int r = y + plane_.row, c = x + plane_.column;
+        if (r >= k.r0 && r < k.r1 && c >= k.c0 && c < k.c1) {
+#if defined(__SSE2__)
+            _mm_stream_si32(reinterpret_cast<int*>(&k.data[(r - k.r0) * kTileSize + (c - k.c0)]),
+                            int(v));
+#else
+            k.data[(r - k.r0) * kTileSize + (c - k.c0)] = v;
+#endif
+            return;
+        }
+        Store(x, y, v, k);
     }
     // The n x n positions from (x, y) take v; those outside the plane are skipped.
     void FillBlock(int x, int y, int n, UInt32 v) const {
@@ -570,6 +615,27 @@ struct Corner {
     bool ok = false;          // the lines are not nearly parallel
 };
 
+// Where a column line meets a row line: LinesIntersect(column, row), both quotients in one
+// vector division where there is one (the same quotients).
+inline void MeetAt(const CDoubleLine& c, const CDoubleLine& line, Corner& out) {
+    const double d = c.a * line.b - c.b * line.a;
+    out.ok = std::fabs(d) >= kTiny;
+    if (!out.ok) return;
+#if defined(__SSE2__)
+    const __m128d num = _mm_set_pd(line.a * c.c - c.a * line.c, c.b * line.c - line.b * c.c);
+    const __m128d q = _mm_div_pd(num, _mm_set1_pd(d));
+    out.x = _mm_cvtsd_f64(q);
+    out.y = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+#else
+    out.x = (c.b * line.c - line.b * c.c) / d;
+    out.y = (line.a * c.c - c.a * line.c) / d;
+#endif
+    out.ix = SInt32(out.x);
+    out.iy = SInt32(out.y);
+    out.ix8 = SInt32(out.x + 0.125);
+    out.iy8 = SInt32(out.y + 0.125);
+}
+
 // The corners of cells [from, to) on one row line: at each cell's right line, and at its own
 // left line where it does not share the cell before's. Every corner is the line pair's
 // LinesIntersect, two at a time in vector lanes where there are (the same quotients).
@@ -607,24 +673,7 @@ struct CornerRow {
     }
 
 private:
-    void Intersect(const CDoubleLine& c, Corner& out) const {
-        const double d = c.a * line.b - c.b * line.a;
-        out.ok = std::fabs(d) >= kTiny;
-        if (!out.ok) return;
-#if defined(__SSE2__)
-        const __m128d num = _mm_set_pd(line.a * c.c - c.a * line.c, c.b * line.c - line.b * c.c);
-        const __m128d q = _mm_div_pd(num, _mm_set1_pd(d));
-        out.x = _mm_cvtsd_f64(q);
-        out.y = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
-#else
-        out.x = (c.b * line.c - line.b * c.c) / d;
-        out.y = (line.a * c.c - c.a * line.c) / d;
-#endif
-        out.ix = SInt32(out.x);
-        out.iy = SInt32(out.y);
-        out.ix8 = SInt32(out.x + 0.125);
-        out.iy8 = SInt32(out.y + 0.125);
-    }
+    void Intersect(const CDoubleLine& c, Corner& out) const { MeetAt(c, line, out); }
 };
 
 // GetBoundingBoxOf4FloatPoints of the four corners from their integer parts.
@@ -848,6 +897,580 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
     }
 }
 
+// The commit at cells of one pixel, pixel by pixel. For an outline whose grid lines keep their
+// order over the written area, a pixel well inside one cell (each of the cell's four lines
+// further from it than any rounding of the cell-by-cell sums can reach, and every other line
+// further still) is written by that cell alone, whatever the order of the cells; so each such
+// pixel takes its one cell's writing. A pixel nearly on a line is decided by the cell-by-cell
+// rule itself, for each cell whose lines it lies near, in the cells' order. Every pixel thus
+// gets the writes the cell-by-cell rendering gives it, found from the pixel instead of from
+// each cell's box.
+struct PixelGrid {
+    long W = 0, H = 0;
+    // Column lines 0..W and row lines 0..H: coefficients, and the margin of each: a value of
+    // the line beyond it is on the same side in every rounding of every cell's sums, with room
+    // for the line's neighbours (the values are the distance times the line's length).
+    std::vector<double> ca, cb, cc, cm, ra, rb, rc, rm;
+    // The sign of a line's value on the side of the higher cells.
+    double cSide = 1, rSide = 1;
+    // The rows and columns written: the outline's box and its cells' slack.
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    // Column lines that cross every row steeply, all the same way (scanSide, the sign of their
+    // a): line m crosses row y at alpha + beta y, and a pixel further than delta from that
+    // (in columns, with room for the crossing's rounding) is certainly on one side.
+    bool scan = false;
+    double scanSide = 1;
+    std::vector<double> alpha, beta, delta;
+    // alpha + delta and alpha - delta; for a row crossed leftwards -alpha + delta, -alpha -
+    // delta and -beta.
+    std::vector<double> pastAt, shortAt, pastAtBack, shortAtBack, betaBack;
+};
+
+// Whether the lines cross nowhere within the rectangle widened by 4 pixels.
+bool ApartWithin(const std::vector<double>& a, const std::vector<double>& b,
+                 const std::vector<double>& c, double x0, double x1, double y0, double y1) {
+    for (size_t m = 0; m + 1 < a.size(); ++m) {
+        const double d = a[m] * b[m + 1] - b[m] * a[m + 1];
+        if (d == 0) continue;  // parallel: the strictly increasing parameters keep them apart
+        const double x = (b[m] * c[m + 1] - b[m + 1] * c[m]) / d;
+        const double y = (a[m + 1] * c[m] - a[m] * c[m + 1]) / d;
+        if (!(x < x0 - 4 || x > x1 + 4 || y < y0 - 4 || y > y1 + 4)) return false;
+    }
+    return true;
+}
+
+// The grid of a commit that can be rendered pixel by pixel, or false.
+bool MakePixelGrid(const Run& run, int x0, int x1, int y0, int y1, PixelGrid& g) {
+    const DistortJob& job = run.job;
+    const Settings& st = run.st;
+    if (job.cell_size != 1 || !run.target.Present()) return false;
+    const long W = st.width, H = st.height;
+    if (W < 2 || H < 2 || long(run.columns.size()) != W || long(run.bands.size()) != H)
+        return false;
+    g.W = W;
+    g.H = H;
+    g.x0 = x0;
+    g.x1 = x1;
+    g.y0 = y0;
+    g.y1 = y1;
+    // Every line the plain one through its two points, shared by the cells on either side, at
+    // strictly increasing parameters: no line was repaired, and the lines' coefficients are
+    // affine in their parameters.
+    double last = -1;
+    for (long m = 0; m <= W; ++m) {
+        const GridLine fresh = ColumnLine(st, std::min(1.0, double(m) / double(W)));
+        const CDoubleLine& l = m == 0 ? run.columns[0].left : run.columns[size_t(m - 1)].right;
+        if (fresh.line.invalid || l.invalid || !SameLine(fresh.line, l) || !(fresh.s > last))
+            return false;
+        if (m > 0 && m < W && !run.columns[size_t(m)].sharesLeft) return false;
+        last = fresh.s;
+        g.ca.push_back(l.a);
+        g.cb.push_back(l.b);
+        g.cc.push_back(l.c);
+    }
+    last = -1;
+    for (long n = 0; n <= H; ++n) {
+        const BandLines& b = run.bands[size_t(std::min(n, H - 1))];
+        if (!b.usable) return false;
+        const GridLine& l = n < H ? b.top : b.bottom;
+        const GridLine fresh = RowLine(st, std::min(1.0, double(n) / double(H)));
+        if (fresh.line.invalid || !SameLine(fresh.line, l.line) || !(fresh.s > last)) return false;
+        if (n > 0 && n < H && !SameLine(run.bands[size_t(n - 1)].bottom.line, l.line)) return false;
+        last = fresh.s;
+        g.ra.push_back(l.line.a);
+        g.rb.push_back(l.line.b);
+        g.rc.push_back(l.line.c);
+    }
+    if (!ApartWithin(g.ca, g.cb, g.cc, x0, x1, y0, y1) ||
+        !ApartWithin(g.ra, g.rb, g.rc, x0, x1, y0, y1))
+        return false;
+    // Every column line meets every row line: the determinant is bilinear in the two
+    // parameters, so it keeps the sign of its four extremes and is at least the least of them.
+    double dets[4];
+    int k = 0;
+    for (long m : {0L, W})
+        for (long n : {0L, H})
+            dets[k++] = g.ca[size_t(m)] * g.rb[size_t(n)] - g.cb[size_t(m)] * g.ra[size_t(n)];
+    for (double d : dets)
+        if (!(std::fabs(d) >= 1.0) || (d > 0) != (dets[0] > 0)) return false;
+    // The margins: the sums of the cell-by-cell rule and these values each stay within eps of
+    // the true value (generously: a thousand roundings of the largest term).
+    const double X = std::max(std::fabs(double(x0)), std::fabs(double(x1))) + 64;
+    const double Y = std::max(std::fabs(double(y0)), std::fabs(double(y1))) + 64;
+    auto margins = [&](const std::vector<double>& a, const std::vector<double>& b,
+                       const std::vector<double>& c, std::vector<double>& out) {
+        double minLen = HUGE_VAL, maxEps = 0;
+        std::vector<double> eps(a.size()), len(a.size());
+        for (size_t m = 0; m < a.size(); ++m) {
+            eps[m] = 1e-13 * (std::fabs(a[m]) * X + std::fabs(b[m]) * Y + std::fabs(c[m]));
+            len[m] = std::sqrt(a[m] * a[m] + b[m] * b[m]);
+            minLen = std::min(minLen, len[m]);
+            maxEps = std::max(maxEps, eps[m]);
+        }
+        if (!(minLen >= 1e-3) || !std::isfinite(maxEps)) return false;
+        out.resize(a.size());
+        for (size_t m = 0; m < a.size(); ++m)
+            out[m] = std::max(kTiny + 2 * eps[m], len[m] * (kTiny + 2 * maxEps) / minLen);
+        // Two pixels from the written area no line comes nearer than its margin.
+        return 2 * minLen > kTiny + 2 * maxEps;
+    };
+    if (!margins(g.ca, g.cb, g.cc, g.cm) || !margins(g.ra, g.rb, g.rc, g.rm)) return false;
+    // The sides: the outline's middle lies after line 0 and before the last line of each kind.
+    double cx = 0, cy = 0;
+    for (const CDoublePoint& p : st.h) {
+        cx += p.x / 4;
+        cy += p.y / 4;
+    }
+    auto side = [&](const std::vector<double>& a, const std::vector<double>& b,
+                    const std::vector<double>& c, double* out) {
+        const double first = a.front() * cx + b.front() * cy + c.front();
+        const double end = a.back() * cx + b.back() * cy + c.back();
+        if (!(first != 0) || !(end != 0) || (first > 0) == (end > 0)) return false;
+        *out = first > 0 ? 1.0 : -1.0;
+        return true;
+    };
+    if (!side(g.ca, g.cb, g.cc, &g.cSide) || !side(g.ra, g.rb, g.rc, &g.rSide)) return false;
+    // Each line's coefficients times its side (exact): positive values lie after it.
+    for (std::vector<double>* v : {&g.ca, &g.cb, &g.cc})
+        for (double& e : *v) e *= g.cSide;
+    for (std::vector<double>* v : {&g.ra, &g.rb, &g.rc})
+        for (double& e : *v) e *= g.rSide;
+    g.scan = true;
+    g.scanSide = g.ca[0] > 0 ? 1.0 : -1.0;
+    for (size_t m = 0; m < g.ca.size() && g.scan; ++m) {
+        const double a = g.ca[m], len = std::sqrt(a * a + g.cb[m] * g.cb[m]);
+        if (!(std::fabs(a) >= 0.05 * len) || (a > 0) != (g.scanSide > 0)) g.scan = false;
+    }
+    if (g.scan) {
+        const size_t n = g.ca.size();
+        g.alpha.resize(n);
+        g.beta.resize(n);
+        g.delta.resize(n);
+        const double reach = std::max(std::fabs(double(y0)), std::fabs(double(y1))) + 64;
+        for (size_t m = 0; m < n; ++m) {
+            const double a = g.ca[m];
+            g.alpha[m] = -g.cc[m] / a;
+            g.beta[m] = -g.cb[m] / a;
+            // The value is a (x - X): past delta it clears the margin, with the line's own
+            // rounding and the crossing's (a few roundings of its terms, taken a thousand-fold).
+            const double eps =
+                1e-13 * (std::fabs(a) * (std::fabs(g.alpha[m]) + std::fabs(g.beta[m]) * reach) +
+                         std::fabs(g.cb[m]) * reach + std::fabs(g.cc[m]));
+            g.delta[m] = (g.cm[m] + eps) / std::fabs(a) +
+                         1e-12 * (std::fabs(g.alpha[m]) + std::fabs(g.beta[m]) * reach + 1);
+            if (!std::isfinite(g.alpha[m] + g.beta[m] + g.delta[m])) g.scan = false;
+        }
+        for (size_t m = 0; m < n; ++m) g.betaBack.push_back(-g.beta[m]);
+        // The margins taken into the crossings' constant terms (a rounding well within the
+        // crossings' slack); after the last line, a crossing beyond every pixel.
+        for (size_t m = 0; m < n; ++m) {
+            g.pastAt.push_back(g.alpha[m] + g.delta[m]);
+            g.shortAt.push_back(g.alpha[m] - g.delta[m]);
+            g.pastAtBack.push_back(-g.alpha[m] + g.delta[m]);
+            g.shortAtBack.push_back(-g.alpha[m] - g.delta[m]);
+        }
+        for (std::vector<double>* v : {&g.pastAt, &g.shortAt, &g.pastAtBack, &g.shortAtBack})
+            v->push_back(HUGE_VAL);
+        g.beta.push_back(0);
+        g.betaBack.push_back(0);
+    }
+    return true;
+}
+
+// Whether cell (i, j) writes (x, y) by the cell-by-cell rule: its corners, its box, and its
+// line values summed along the box row from the box's left column.
+bool CellWrites(const Run& run, long i, long j, SInt32 x, SInt32 y) {
+    const CellColumns& cell = run.columns[size_t(i)];
+    const BandLines& band = run.bands[size_t(j)];
+    if (!band.usable || cell.left.invalid || cell.right.invalid) return false;
+    const CDoubleLine &T = band.top.line, &B = band.bottom.line, &L = cell.left, &R = cell.right;
+    Corner tl, tr, br, bl;
+    MeetAt(L, T, tl);
+    MeetAt(R, T, tr);
+    MeetAt(R, B, br);
+    MeetAt(L, B, bl);
+    if (!tl.ok || !tr.ok || !br.ok || !bl.ok) return false;
+    SInt32 boxBottom, boxTop, boxLeft, boxRight;
+    CellBox(tl, tr, br, bl, &boxBottom, &boxTop, &boxLeft, &boxRight);
+    if (boxLeft > boxRight || boxTop > boxBottom) return false;
+    const SInt32 yEnd = band.bottom.s == 1.0 ? boxBottom - 1 : boxBottom;
+    const SInt32 xEnd = cell.rightOnEdge ? boxRight - 1 : boxRight;
+    if (y < boxTop || y > yEnd || x < boxLeft || x > xEnd) return false;
+    double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y);
+    double vl = L.At(boxLeft, y), vr = R.At(boxLeft, y);
+    for (SInt32 k = boxLeft; k < x; ++k) {
+        vt += T.a;
+        vb += B.a;
+        vl += L.a;
+        vr += R.a;
+    }
+    return Straddles(vt, vb) && Straddles(vl, vr);
+}
+
+// A plane's pixels along one row of cells, as far as one tile holds them.
+struct CellSpan {
+    long j = -1, iFrom = 0, iTo = 0;
+    const UInt32* at = nullptr;
+    int step = 0;
+    bool next = false;
+    UInt32 Get(const HeldTiles& plane, long i, long jj) {
+        if (jj != j || i < iFrom || i >= iTo) {
+            int count = 0;
+            at = plane.Span(int(i), int(jj), &count, &step);
+            if (!at) {
+                // Outside the plane (0, as a row read into a cleared row gives) or unheld.
+                j = -1;
+                return plane.Inside(int(i), int(jj)) ? plane.Load(int(i), int(jj)) : 0;
+            }
+            j = jj;
+            iFrom = i;
+            iTo = i + count;
+            // The rows' bounds: the next row of the tile, if it has one.
+            next = (jj + plane.RowOffset()) % kTileSize != kTileSize - 1 && step == 1;
+        }
+        const UInt32* p = at + (i - iFrom) * step;
+        // The next row of cells is read about a row of pixels later: its line is fetched now,
+        // once a line.
+        if (next && (reinterpret_cast<uintptr_t>(p) & 63) == 0) __builtin_prefetch(p + kTileSize);
+        return *p;
+    }
+};
+
+// What one worker keeps from row to row.
+struct PixelScratch {
+    long i = 0, j = 0;  // the cell the row before first reached
+    HeldTiles::Cursor targetAt;
+    CellSpan source, mask;
+    // Pixels found, and those of them nearly on a line.
+    long uncertain = 0, pixels = 0;
+};
+
+// The canvas rows and columns the plain commit writes.
+struct PlainLimits {
+    int rowLo, rowHi, columnLo, columnHi;
+};
+
+// Cell (i, j)'s writing of (x, y), as the cell loop makes it.
+[[gnu::always_inline]] inline void WriteCell(const Run& run, long i, long j, SInt32 x, SInt32 y,
+                                             PixelScratch& scratch, const PlainLimits* plain) {
+    const DistortJob& job = run.job;
+    UInt32 src, maskPixel = 0;
+    if (run.cells) {
+        src = run.cells->source[size_t(j) * run.columns.size() + size_t(i)];
+        maskPixel = run.cells->mask[size_t(j) * run.columns.size() + size_t(i)];
+    } else {
+        src = scratch.source.Get(run.source, i, j);
+        if (run.usesMask) maskPixel = scratch.mask.Get(run.mask, i, j);
+    }
+    if (plain) {
+        if ((maskPixel >> 24) == 255) return;
+        if (y < plain->rowLo || y > plain->rowHi || x < plain->columnLo || x > plain->columnHi)
+            return;
+        run.target.StoreStreaming(x, y, src, scratch.targetAt);
+        return;
+    }
+    UInt32 depth = 0;
+    if (job.sample_depth)
+        depth = job.sample_depth(job.depth_context, long(i + job.source.column) << 16,
+                                 long(j + job.source.row) << 16);
+    if (job.has_selection) {
+        const double opacity =
+            ((255.0 - (maskPixel >> 24)) / 255.0) * ((255.0 - (src >> 24)) / 255.0);
+        src = (src & 0x00FFFFFFu) | (UInt32(SInt32(255.0 - opacity * 255.0)) << 24);
+    }
+    WritePixel(run, x, y, src, maskPixel, depth);
+}
+
+// Rows [from, to] of the pixel-by-pixel commit. False when too many of the pixels lay nearly on
+// lines (an outline on whole pixels): the cell loop is then quicker.
+bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratch& scratch) {
+    const DistortJob& job = run.job;
+    const DistortPlane& tp = job.target;
+    const PlainLimits limits{
+        std::max(0, -tp.row), std::min(job.canvas_height, tp.height - tp.row) - 1,
+        std::max(0, -tp.column), std::min(job.canvas_width, tp.width - tp.column) - 1};
+    const PlainLimits* plain =
+        job.target_is_canvas && !job.has_selection && !job.sample_depth ? &limits : nullptr;
+    const long W = g.W, H = g.H;
+    const double *ca = g.ca.data(), *cb = g.cb.data(), *cc = g.cc.data(), *cm = g.cm.data();
+    const double *ra = g.ra.data(), *rb = g.rb.data(), *rc = g.rc.data(), *rm = g.rm.data();
+    long i = std::clamp(scratch.i, 0L, W - 1), j = std::clamp(scratch.j, 0L, H - 1);
+    double yd = 0;
+    // A line's value at (x, the row), positive after it (towards the higher cells).
+    auto column = [&](long m, double xd) { return ca[m] * xd + cb[m] * yd + cc[m]; };
+    auto row = [&](long n, double xd) { return ra[n] * xd + rb[n] * yd + rc[n]; };
+    // Walks to the row of cells (x, y) lies in (after its top line or nearly on it, before its
+    // bottom one or nearly on it): false when the pixel lies certainly before or after them all.
+    auto walkRows = [&](double xd, double* vtOut, double* vbOut) {
+        double vb = row(j + 1, xd), vt;
+        if (vb > rm[j + 1]) {
+            do {
+                if (j == H - 1) return false;
+                ++j;
+                vt = vb;
+                vb = row(j + 1, xd);
+            } while (vb > rm[j + 1]);
+        } else {
+            vt = row(j, xd);
+            while (vt < -rm[j]) {
+                if (j == 0) return false;
+                --j;
+                vb = vt;
+                vt = row(j, xd);
+            }
+        }
+        *vtOut = vt;
+        *vbOut = vb;
+        return true;
+    };
+    // Cell (i, j) alone can write (x, y): on the source's right or bottom edge its box may
+    // leave it out.
+    auto writeOne = [&](long ci, long cj, int x, int y) {
+        if ((ci == W - 1 || cj == H - 1) && !CellWrites(run, ci, cj, x, y)) return;
+        WriteCell(run, ci, cj, x, y, scratch, plain);
+    };
+    // Any pixel: found by walking from the cell the last one lay in.
+    auto onePixel = [&](int x, int y) {
+        const double xd = double(x);
+        double vr = column(i + 1, xd), vl;
+        if (vr > cm[i + 1]) {
+            do {
+                if (i == W - 1) return;
+                ++i;
+                vl = vr;
+                vr = column(i + 1, xd);
+            } while (vr > cm[i + 1]);
+        } else {
+            vl = column(i, xd);
+            while (vl < -cm[i]) {
+                if (i == 0) return;
+                --i;
+                vr = vl;
+                vl = column(i, xd);
+            }
+        }
+        double vt, vb;
+        if (!walkRows(xd, &vt, &vb)) return;
+        ++scratch.pixels;
+        if (vl > cm[i] && vr < -cm[i + 1] && vt > rm[j] && vb < -rm[j + 1]) {
+            writeOne(i, j, x, y);
+            return;
+        }
+        // Nearly on a line: the cells beside each such line, in the cells' order.
+        ++scratch.uncertain;
+        auto near = [](double v, double margin) { return !(v > margin || v < -margin); };
+        long iLo = i, iHi = i, jLo = j, jHi = j;
+        while (iLo > 0 && near(column(iLo, xd), cm[iLo])) --iLo;
+        while (iHi < W - 1 && near(column(iHi + 1, xd), cm[iHi + 1])) ++iHi;
+        while (jLo > 0 && near(row(jLo, xd), rm[jLo])) --jLo;
+        while (jHi < H - 1 && near(row(jHi + 1, xd), rm[jHi + 1])) ++jHi;
+        for (long n = jLo; n <= jHi; ++n)
+            for (long m = iLo; m <= iHi; ++m)
+                if (CellWrites(run, m, n, x, y)) WriteCell(run, m, n, x, y, scratch, plain);
+    };
+    // The columns [lo, hi] around x where (x, y) lies certainly within row of cells jj: where
+    // both its lines' values clear their margins at the two ends (the values are linear along
+    // the row, so they clear them between), else x alone.
+    auto bandSpan = [&](long jj, int x, int* lo, int* hi) {
+        double from_ = g.x0, to_ = g.x1;
+        // Each line asks A * x > Bv.
+        const double As[2] = {ra[jj], -ra[jj + 1]};
+        const double Bs[2] = {rm[jj] - (rb[jj] * yd + rc[jj]),
+                              rm[jj + 1] + (rb[jj + 1] * yd + rc[jj + 1])};
+        for (int k = 0; k < 2; ++k) {
+            if (As[k] > 0)
+                from_ = std::max(from_, Bs[k] / As[k]);
+            else if (As[k] < 0)
+                to_ = std::min(to_, Bs[k] / As[k]);
+        }
+        auto clears = [&](int at) {
+            const double xd = double(at);
+            return row(jj, xd) > rm[jj] && row(jj + 1, xd) < -rm[jj + 1];
+        };
+        *lo = *hi = x;
+        if (!(from_ <= to_)) return;
+        int l = int(std::ceil(std::max(from_, double(g.x0)))),
+            h = int(std::floor(std::min(to_, double(g.x1))));
+        for (int tries = 0; tries < 2 && l <= x && !clears(l); ++tries) ++l;
+        for (int tries = 0; tries < 2 && h >= x && !clears(h); ++tries) --h;
+        if (l <= x && x <= h && clears(l) && clears(h)) {
+            *lo = l;
+            *hi = h;
+        }
+    };
+    // A plain commit reading the source's tiles under a mask of one value that is not wholly
+    // hidden: runs of pixels are copied from tile to tile.
+    UInt32 maskValue = 0;
+    const bool quick = plain && !run.cells &&
+                       (!run.usesMask ||
+                        (run.mask.Uniform(int(W), int(H), &maskValue) && (maskValue >> 24) != 255));
+    // The plain commit writes nothing off the canvas or the target.
+    const int xLo = plain ? std::max(g.x0, plain->columnLo) : g.x0;
+    const int xHi = plain ? std::min(g.x1, plain->columnHi) : g.x1;
+    if (plain) {
+        from = std::max(from, plain->rowLo);
+        to = std::min(to, plain->rowHi);
+    }
+    for (int y = from; y <= to; ++y) {
+        yd = double(y);
+        // Each row's walk starts from the cell the row before first reached.
+        i = std::clamp(scratch.i, 0L, W - 1);
+        j = std::clamp(scratch.j, 0L, H - 1);
+        bool started = false;
+        auto startFrom = [&](long ci) {
+            if (started) return;
+            started = true;
+            scratch.i = ci;
+            scratch.j = j;
+        };
+        if (!g.scan) {
+            for (int x = xLo; x <= xHi; ++x) {
+                const long before = scratch.pixels;
+                onePixel(x, y);
+                if (scratch.pixels != before) startFrom(i);
+            }
+        } else {
+            // Along the row in the direction that crosses the column lines in order (t = d x
+            // rises with the lines' crossings T_m = d X_m); each column line's crossing with its
+            // margin, so that a pixel more than its margin from every crossing lies certainly
+            // in one column of cells.
+            const double d = g.scanSide;
+            // Each line's crossing past its margin and short of it, found where asked; after
+            // the last line a bound beyond every pixel, where a walk stops.
+            const double* const pastAt = d > 0 ? g.pastAt.data() : g.pastAtBack.data();
+            const double* const shortAt = d > 0 ? g.shortAt.data() : g.shortAtBack.data();
+            const double* const dBeta = d > 0 ? g.beta.data() : g.betaBack.data();
+            auto past = [&](long m) { return pastAt[m] + dBeta[m] * yd; };
+            auto shortOf = [&](long m) { return shortAt[m] + dBeta[m] * yd; };
+            long m = 0;
+            int bandLo = 1, bandHi = 0;  // the columns where row of cells j is certain
+            const int n = xHi - xLo;
+            for (int step = 0; step <= n; ++step) {
+                const int x = d > 0 ? xLo + step : xHi - step;
+                const double t = d * double(x);
+                while (m <= W && past(m) < t) ++m;
+                if (m <= W && shortOf(m) <= t) {
+                    i = std::clamp(m - 1, 0L, W - 1);
+                    const long before = scratch.pixels;
+                    onePixel(x, y);
+                    if (scratch.pixels != before) startFrom(i);
+                    bandHi = bandLo - 1;
+                    continue;
+                }
+                if (m == 0 || m > W) continue;  // before the first line or after the last
+                ++scratch.pixels;
+                const long ci = m - 1;
+                if (x < bandLo || x > bandHi) {
+                    double vt, vb;
+                    if (!walkRows(double(x), &vt, &vb)) {
+                        bandHi = bandLo - 1;
+                        continue;
+                    }
+                    if (!(vt > rm[j] && vb < -rm[j + 1])) {
+                        --scratch.pixels;
+                        i = ci;
+                        onePixel(x, y);
+                        bandHi = bandLo - 1;
+                        continue;
+                    }
+                    bandSpan(j, x, &bandLo, &bandHi);
+                }
+                startFrom(ci);
+                writeOne(ci, j, x, y);
+                if (!quick || ci == W - 1 || j == H - 1 || scratch.source.j != j) continue;
+                // The pixels that follow in the target's tile, each certainly in one cell (of
+                // the source row's tile, off the source's edges): the same writing, straight
+                // from the source tile into the target tile, from one row of cells to the next.
+                const HeldTiles::Cursor& k = scratch.targetAt;
+                const int r = y + run.target.RowOffset(), cOff = run.target.ColumnOffset();
+                if (r < k.r0 || r >= k.r1) continue;
+                UInt32* const targetRow = k.data + (r - k.r0) * kTileSize - k.c0 - cOff;
+                const CellSpan& span = scratch.source;
+                if (span.step != 1) continue;
+                const int tileFirst = k.c0 - cOff, tileLast = k.c1 - 1 - cOff;
+                int runX = x;
+                double runT = t;
+                for (;;) {
+                    const UInt32* const sourceRow = span.at - span.iFrom;
+                    const long mLo = span.iFrom + 1, mHi = std::min(span.iTo, W - 1);
+                    const int first = std::max({bandLo, tileFirst, xLo});
+                    const int last = std::min({bandHi, tileLast, xHi});
+                    // The pixels the run may reach: those left in the row, the band's and the
+                    // target tile's columns; the lines m may stand before: those of the source
+                    // tile's columns of cells (m - 1 within [iFrom, iTo)).
+                    const int left =
+                        d > 0 ? std::min(n - step, last - runX) : std::min(n - step, runX - first);
+                    UInt32* at = targetRow + runX;
+                    int ahead = 1;
+                    // Line m's bounds, found again only when m moves.
+                    double pastM = past(m), shortM = shortOf(m);
+                    double tAt = runT;
+                    for (; ahead <= left; ++ahead) {
+                        tAt += 1.0;  // whole columns: exact
+                        // The walk stops at the bound beyond every pixel after the row's last
+                        // line.
+                        while (pastM < tAt) {
+                            ++m;
+                            pastM = past(m);
+                            shortM = shortOf(m);
+                        }
+                        if ((shortM <= tAt) | (m < mLo) | (m > mHi)) break;
+                        const UInt32* from_ = sourceRow + (m - 1);
+                        if (span.next && (reinterpret_cast<uintptr_t>(from_) & 63) == 0)
+                            __builtin_prefetch(from_ + kTileSize);
+                        at += int(d);
+#if defined(__SSE2__)
+                        _mm_stream_si32(reinterpret_cast<int*>(at), int(*from_));
+#else
+                        *at = *from_;
+#endif
+                    }
+                    scratch.pixels += ahead - 1;
+                    step += ahead - 1;
+                    runX += int(d) * (ahead - 1);
+                    runT += double(ahead - 1);
+                    // Past the row of cells' columns, within the row and the target tile: the
+                    // next row of cells goes on in the run when the next pixel lies certainly
+                    // in one cell of it, not on the source's edge.
+                    if (ahead <= left || step >= n) break;
+                    const int nx = runX + int(d);
+                    if (nx < tileFirst || nx > tileLast || nx < xLo || nx > xHi) break;
+                    if (nx >= bandLo && nx <= bandHi) break;
+                    const double nt = runT + 1;
+                    while (past(m) < nt) ++m;
+                    if (m == 0 || m > W - 1 || shortOf(m) <= nt) break;
+                    double vt, vb;
+                    if (!walkRows(double(nx), &vt, &vb) || j == H - 1 ||
+                        !(vt > rm[j] && vb < -rm[j + 1])) {
+                        bandHi = bandLo - 1;
+                        break;
+                    }
+                    bandSpan(j, nx, &bandLo, &bandHi);
+                    const UInt32 v = scratch.source.Get(run.source, m - 1, j);
+                    if (scratch.source.j != j || span.step != 1) {
+                        // Not a held tile's row: the pixel as any other.
+                        ++scratch.pixels;
+                        WriteCell(run, m - 1, j, nx, y, scratch, plain);
+                        ++step;
+                        break;
+                    }
+                    ++scratch.pixels;
+#if defined(__SSE2__)
+                    _mm_stream_si32(reinterpret_cast<int*>(targetRow + nx), int(v));
+#else
+                    targetRow[nx] = v;
+#endif
+                    ++step;
+                    runX = nx;
+                    runT = nt;
+                }
+            }
+        }
+        if (scratch.pixels > 4096 && scratch.uncertain * 16 > scratch.pixels) return false;
+    }
+    return true;
+}
+
 // The stores made past the caches are seen by every thread after this.
 inline void StoreFence() {
 #if defined(__SSE2__)
@@ -1003,6 +1626,31 @@ void ApplyDistort(const DistortJob& job, int threads) {
         cells->height = st.height;
     }
     if (cells) run.cells = cells;
+
+    // A commit at cells of one pixel over an outline whose lines keep their order is found
+    // pixel by pixel, on any team (each pixel has one writer).
+    if (PixelGrid grid; job.by_pixel && !job.convoluted && StrictlyConvex(st.h) &&
+                        !omp_in_parallel() && MakePixelGrid(run, x0, x1, y0, y1, grid)) {
+        const int pixelTeam = std::max(1, std::min(team, y1 - y0 + 1));
+        const int chunks =
+            int(std::max(1L, std::min(long(pixelTeam) * 8, (long(y1) - y0 + 1) / 16)));
+        std::atomic<bool> given_up{false};
+#pragma omp parallel num_threads(pixelTeam)
+        {
+            PixelScratch scratch;
+#pragma omp for schedule(dynamic, 1)
+            for (int k = 0; k < chunks; ++k) {
+                if (given_up.load(std::memory_order_relaxed)) continue;
+                const int from = int(y0 + (long(y1) - y0 + 1) * k / chunks);
+                const int to = int(y0 + (long(y1) - y0 + 1) * (k + 1) / chunks) - 1;
+                if (!PixelRows(run, grid, from, to, scratch))
+                    given_up.store(true, std::memory_order_relaxed);
+            }
+            StoreFence();
+        }
+        // The pixels written so far are the ones the cell loop writes, with its values.
+        if (!given_up.load()) return;
+    }
 
     // The document rows are cut into runs, each rendered by one worker taking every band that
     // reaches them, in band order: every pixel has one writer and the later cell lies on top,

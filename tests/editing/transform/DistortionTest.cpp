@@ -1,6 +1,6 @@
 // The forward distortion: the grid geometry, identity and enlargement, the later cell on shared
-// edges, degenerate outlines, the final path's selection and blending, and the same pixels on
-// any number of threads.
+// edges, degenerate outlines, the final path's selection and blending, the same pixels on any
+// number of threads, and a commit found pixel by pixel writing what the cell loop writes.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -461,6 +461,105 @@ TEST_F(DistortionTest, ACommitWritesTheCellByCellRenderingsPixels) {
                 if (got[k] != want[k] && wrong++ == 0) first = int(k);
             EXPECT_EQ(wrong, 0) << c.what << " on " << threads << " threads, first at "
                                 << first % kSide << ", " << first / kSide;
+        }
+    }
+}
+
+// A commit at cells of one pixel found pixel by pixel writes what the cell loop writes, on the
+// canvas and on a layer with a selection and depth, on one thread and on several: outlines
+// turned every way (the lines' sides reversed), mirrored, reduced, enlarged, in perspective,
+// with pixels lying on cell edges, and past the canvas.
+TEST_F(DistortionTest, ACommitPixelByPixelWritesWhatTheCellLoopWrites) {
+    struct Outline {
+        const char* what;
+        short w, h;
+        double turn;  // radians about (60, 60)
+        CDoublePoint corners[4];
+    };
+    const Outline outlines[] = {
+        {"perspective", 90, 70, 0, {{12.3, 8.1}, {101.7, 3.4}, {110.2, 97.9}, {4.6, 88.2}}},
+        {"a quarter turn",
+         90,
+         70,
+         1.5707963267948966,
+         {{12.3, 8.1}, {101.7, 3.4}, {110.2, 97.9}, {4.6, 88.2}}},
+        {"turned past a half",
+         90,
+         70,
+         3.7,
+         {{12.3, 8.1}, {101.7, 3.4}, {110.2, 97.9}, {4.6, 88.2}}},
+        {"turned three quarters and a bit",
+         90,
+         70,
+         4.8,
+         {{20.5, 20.25}, {99.5, 22.0}, {97.0, 99.75}, {21.0, 98.0}}},
+        {"mirrored", 90, 70, 0, {{101.7, 3.4}, {12.3, 8.1}, {4.6, 88.2}, {110.2, 97.9}}},
+        {"upside down", 90, 70, 0, {{4.6, 88.2}, {110.2, 97.9}, {101.7, 3.4}, {12.3, 8.1}}},
+        {"reduced", 200, 150, 0.3, {{20.1, 30.2}, {90.7, 25.3}, {95.5, 80.8}, {22.2, 85.1}}},
+        {"enlarged on whole pixels", 30, 20, 0, {{10, 10}, {100, 10}, {100, 100}, {10, 100}}},
+        {"enlarged by a half and a little",
+         70,
+         60,
+         0,
+         {{7.0, 5.0}, {112.0 + 1e-7, 5.0}, {112.0, 95.0}, {7.0, 95.0 + 1e-9}}},
+        {"on pixel edges, moved", 80, 80, 0, {{20, 20}, {100, 20}, {100, 100}, {20, 100}}},
+        {"past the canvas",
+         90,
+         70,
+         0.2,
+         {{-30.5, -10.25}, {140.0, 5.5}, {130.25, 150.0}, {-5.0, 125.75}}},
+    };
+    for (const Outline& o : outlines) {
+        MakeSource(0, 0, o.w, o.h);
+        const double c = std::cos(o.turn), s = std::sin(o.turn);
+        for (int i = 0; i < 4; ++i) {
+            const CDoublePoint p = o.corners[i];
+            job.corners[i] = {60 + c * (p.x - 60) - s * (p.y - 60),
+                              60 + s * (p.x - 60) + c * (p.y - 60)};
+        }
+        // The canvas without a selection or depth, its sides 110: pixels past it are dropped.
+        auto onCanvas = [&](int threads) {
+            IPictureDatabase* target = Make(120, 120, kEmpty);
+            const DistortJob outline = job;
+            job = DistortJob{};
+            std::copy(outline.corners, outline.corners + 4, job.corners);
+            job.bounds = Rect{0, 0, o.h, o.w};
+            job.source = {source, 0, 0, o.h, o.w};
+            job.mask = {mask, 0, 0, o.h, o.w};
+            job.target = {target, 0, 0, 120, 120};
+            job.target_is_canvas = true;
+            job.canvas_height = job.canvas_width = 110;
+            job.by_pixel = threads > 0;
+            ApplyDistort(job, std::max(1, threads));
+            std::vector<UInt32> px(120 * 120);
+            for (short y = 0; y < 120; ++y) target->pb_get(y, 0, 120, &px[size_t(y) * 120]);
+            Dispose(target);
+            job.target = {};
+            return px;
+        };
+        // A layer, or the canvas, with a selection and depth.
+        auto selected = [&](int threads, bool toCanvas) {
+            job.by_pixel = threads > 0;
+            job.target_is_canvas = toCanvas;
+            return Final(120, 120, std::max(1, threads));
+        };
+        const std::vector<UInt32> canvas = onCanvas(0), layer = selected(0, false),
+                                  canvasSelected = selected(0, true);
+        int written = 0;
+        for (UInt32 p : canvas) written += p != kEmpty;
+        EXPECT_GT(written, 1000) << o.what;
+        for (int threads : {1, 4}) {
+            const std::vector<UInt32> gotCanvas = onCanvas(threads), got = selected(threads, false),
+                                      gotSelected = selected(threads, true);
+            int wrong = 0, wrongCanvas = 0, wrongSelected = 0;
+            for (size_t k = 0; k < got.size(); ++k) wrong += got[k] != layer[k];
+            for (size_t k = 0; k < canvas.size(); ++k) wrongCanvas += gotCanvas[k] != canvas[k];
+            for (size_t k = 0; k < gotSelected.size(); ++k)
+                wrongSelected += gotSelected[k] != canvasSelected[k];
+            EXPECT_EQ(wrongCanvas, 0) << o.what << " on the canvas, " << threads << " threads";
+            EXPECT_EQ(wrong, 0) << o.what << " on a layer, " << threads << " threads";
+            EXPECT_EQ(wrongSelected, 0)
+                << o.what << " on the canvas with a selection, " << threads << " threads";
         }
     }
 }
