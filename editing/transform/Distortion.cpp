@@ -1556,10 +1556,24 @@ int TeamAmong(int asked, int cores, double othersOnAverage, int othersNow) {
     return int(std::clamp<long>(long(cores) - others, 1, std::max(1, asked)));
 }
 
+namespace {
+
+// A view-scale preview's positions to clear, cleared alone, for a run that draws nothing.
+void ClearOnly(const DistortJob& job) {
+    const Rect& c = job.preview_clear;
+    if (job.target.db || !job.preview.db || !job.preview_at_view_scale || job.cell_size <= 1 ||
+        c.top >= c.bottom || c.left >= c.right)
+        return;
+    HeldTiles t(job.preview, c.top, c.bottom - 1, c.left, c.right - 1, true);
+    for (int r = c.top; r < c.bottom; ++r) t.Fill(c.left, r, c.right - c.left, job.preview_clear_value);
+}
+
+}  // namespace
+
 void ApplyDistort(const DistortJob& job, int threads) {
     if (job.cell_size <= 0) return;
     const Settings st = MakeSettings(job);
-    if (st.width <= 0 || st.height <= 0) return;
+    if (st.width <= 0 || st.height <= 0) return ClearOnly(job);
     const long S = job.cell_size;
     const long bands = (st.height + S - 1) / S;
     // Every band used to set the combine method from its worker; it is one choice for the run.
@@ -1578,15 +1592,31 @@ void ApplyDistort(const DistortJob& job, int threads) {
     const bool bounded = std::isfinite(minX + maxX + minY + maxY) &&
                          std::fabs(minX) < 1e6 && std::fabs(maxX) < 1e6 &&
                          std::fabs(minY) < 1e6 && std::fabs(maxY) < 1e6;
-    if (!bounded) return;
+    if (!bounded) return ClearOnly(job);
     const int x0 = int(std::floor(minX)) - 2, x1 = int(std::ceil(maxX)) + 2;
     const int y0 = int(std::floor(minY)) - 2, y1 = int(std::ceil(maxY)) + 2;
     const bool preview = job.target.db == nullptr;
     // A view-scale preview's positions are the blocks'.
     const bool atViewScale = preview && job.preview_at_view_scale && S > 1;
     auto block = [&](int v) { return atViewScale ? int(std::floor(double(v) / double(S))) : v; };
-    HeldTiles previewTiles(preview ? job.preview : DistortPlane{}, block(y0), block(y1), block(x0),
-                           block(x1), true);
+    // The positions to clear first, a view-scale preview's; its held tiles reach them too.
+    const Rect& clear = job.preview_clear;
+    const bool clears = atViewScale && clear.top < clear.bottom && clear.left < clear.right;
+    const int heldTop = clears ? std::min(block(y0), int(clear.top)) : block(y0);
+    const int heldBottom = clears ? std::max(block(y1), clear.bottom - 1) : block(y1);
+    const int heldLeft = clears ? std::min(block(x0), int(clear.left)) : block(x0);
+    const int heldRight = clears ? std::max(block(x1), clear.right - 1) : block(x1);
+    HeldTiles previewTiles(preview ? job.preview : DistortPlane{}, heldTop, heldBottom, heldLeft,
+                           heldRight, true);
+    // The cleared positions of document rows [from, to] (INT_MIN and INT_MAX: without end),
+    // bounds that are multiples of the cell side but for those.
+    auto clearRows = [&](int from, int to) {
+        if (!clears) return;
+        const int lo = from == INT_MIN ? clear.top : std::max(int(clear.top), from / int(S));
+        const int hi = to == INT_MAX ? clear.bottom - 1 : std::min(clear.bottom - 1, (to + 1) / int(S) - 1);
+        for (int r = lo; r <= hi; ++r)
+            previewTiles.Fill(clear.left, r, clear.right - clear.left, job.preview_clear_value);
+    };
     HeldTiles previewDepth(preview && job.sample_depth ? job.preview_depth : DistortPlane{},
                            block(y0), block(y1), block(x0), block(x1), true);
     HeldTiles target(job.target, y0, y1, x0, x1, true);
@@ -1659,6 +1689,7 @@ void ApplyDistort(const DistortJob& job, int threads) {
     team = std::max(1, std::min(team, y1 - y0 + 1));
     if (team == 1) {
         BandScratch scratch;
+        clearRows(INT_MIN, INT_MAX);
         for (long n = 0; n < bands; ++n) DistortPerform(run, n, INT_MIN, INT_MAX, false, scratch);
         StoreFence();
         return;
@@ -1677,6 +1708,7 @@ void ApplyDistort(const DistortJob& job, int threads) {
         for (int k = 0; k < runs; ++k) {
             const int from = k == 0 ? INT_MIN : int(boundary(k));
             const int to = k == runs - 1 ? INT_MAX : int(boundary(k + 1) - 1);
+            clearRows(from, to);
             for (long n = 0; n < bands; ++n) DistortPerform(run, n, from, to, true, scratch);
         }
         StoreFence();

@@ -103,6 +103,10 @@ struct DistortJob {
     DistortPlane preview;
     DistortPlane preview_depth;
     bool preview_at_view_scale = false;
+    // A view-scale preview's positions (rows top to bottom - 1, columns left to right - 1) that
+    // take preview_clear_value before anything is drawn, by the workers that then draw them.
+    Rect preview_clear{0, 0, 0, 0};
+    UInt32 preview_clear_value = 0;
 
     // Final path: the target's colour and depth, the canvas's colour (selection mask), the
     // canvas size that limits writes, and the pixels that lay under the outline before.

@@ -254,17 +254,23 @@ void CPreview::DisposeBlocks() {
     blocks_ = nullptr;
 }
 
-void CPreview::EraseBackground() {
-    if (!preview_ || clearRow_.empty()) return;
+Rect CPreview::EraseArea() const {
     // Only what the last drawing can have reached: the drawn rectangle with the cells' slack,
     // and zoomed out the blocks of a cell's side that start inside it.
     const int slack = 2 + int(std::max(0L, cellSize_ - 1));
     const int k = blocks_ ? BlockShift() : 0;
-    IPictureDatabase* plane = blocks_ ? blocks_ : static_cast<IPictureDatabase*>(preview_->pd);
     // In blocks, those holding any position of the area.
     const int height = (preview_->height + (1 << k) - 1) >> k, width = (preview_->width + (1 << k) - 1) >> k;
     const int top = std::max(0, (drawn_.top - slack) >> k), bottom = std::min(height, ((drawn_.bottom + slack - 1) >> k) + 1);
     const int left = std::max(0, (drawn_.left - slack) >> k), right = std::min(width, ((drawn_.right + slack - 1) >> k) + 1);
+    return Rect{short(top), short(left), short(bottom), short(right)};
+}
+
+void CPreview::EraseBackground() {
+    if (!preview_ || clearRow_.empty()) return;
+    IPictureDatabase* plane = blocks_ ? blocks_ : static_cast<IPictureDatabase*>(preview_->pd);
+    const Rect area = EraseArea();
+    const int top = area.top, bottom = area.bottom, left = area.left, right = area.right;
     if (left >= right || top >= bottom) return;
     const bool depth = !blocks_ && HasDepth() && preview_->dd.valid();
     // Every frame clears this much, zoomed out most of the layer: the rows go to workers in
@@ -368,8 +374,14 @@ void CPreview::Draw() {
     // Zoomed out the frames are drawn at the view's scale, one pixel a cell, into blocks made
     // clear by the first.
     const bool fresh = !blocks_ && MakeBlocks();
-    if (!fresh) EraseBackground();
     DistortJob job;
+    // Blocks are cleared by the distortion's workers, each the rows it then draws.
+    if (!fresh && blocks_ && !clearRow_.empty()) {
+        job.preview_clear = EraseArea();
+        job.preview_clear_value = clearRow_.front();
+    } else if (!fresh) {
+        EraseBackground();
+    }
     for (int i = 0; i < 4; ++i) job.corners[i] = {handles_->corners[i].x, handles_->corners[i].y};
     job.convoluted = handles_->isConvoluted();
     job.bounds = bounds_;

@@ -70,6 +70,9 @@ private:
     void SourceRow(IPictureDatabase* db, int y, int left, int count, UInt32* buffer, bool put);
     // The cells' side as a power of two the view can show blocks of, else 0.
     int BlockShift() const;
+    // The positions of the preview picture (zoomed out, of the blocks) the last drawing can
+    // have reached.
+    Rect EraseArea() const;
     bool MakeBlocks();
     void DisposeBlocks();
 

@@ -642,6 +642,56 @@ TEST_F(DistortionTest, AZoomedOutPreviewWritesBlocksOfTheFullRenderingsSamples) 
     }
 }
 
+// The positions a view-scale preview is given to clear take the clear value before the run
+// draws, cleared by the workers that then draw their rows: the same blocks as clearing first
+// and drawing after, on any team, and a run that draws nothing still clears.
+TEST_F(DistortionTest, AViewScalePreviewClearsItsGivenPositionsAndThenDraws) {
+    struct Case {
+        const char* what;
+        CDoublePoint corners[4];
+        Rect clear;  // top, left, bottom, right, in blocks
+    };
+    const Case cases[] = {
+        {"over the drawing", {{10, 10}, {330, 20}, {320, 250}, {0, 240}}, {0, 0, 70, 90}},
+        {"past the drawing's rows on both sides", {{40, 100}, {300, 110}, {290, 170}, {50, 160}}, {2, 5, 95, 60}},
+        {"away from the drawing", {{200, 200}, {380, 200}, {380, 380}, {200, 380}}, {1, 1, 30, 40}},
+        {"of an outline of nothing", {{NAN, 0}, {100, 0}, {100, 100}, {0, 100}}, {3, 4, 50, 66}},
+    };
+    constexpr short kSide = 100;  // blocks of 4
+    constexpr UInt32 kClearValue = 0xFF000000u, kOld = 0x00ABCDEFu;
+    for (const Case& c : cases) {
+        MakeSource(0, 0, 300, 220);
+        for (int i = 0; i < 4; ++i) job.corners[i] = c.corners[i];
+        job.cell_size = 4;
+        job.preview_at_view_scale = true;
+        // Cleared first by hand, then drawn.
+        IPictureDatabase* want = Make(kSide, kSide, kOld);
+        std::vector<UInt32> row(size_t(c.clear.right - c.clear.left), kClearValue);
+        for (short y = c.clear.top; y < c.clear.bottom; ++y)
+            want->pb_put(y, c.clear.left, short(row.size()), row.data());
+        job.preview = {want, 0, 0, kSide, kSide};
+        ApplyDistort(job, 1);
+        for (int threads : {1, 3, 7}) {
+            IPictureDatabase* got = Make(kSide, kSide, kOld);
+            job.preview = {got, 0, 0, kSide, kSide};
+            job.preview_clear = c.clear;
+            job.preview_clear_value = kClearValue;
+            ApplyDistort(job, threads);
+            job.preview_clear = Rect{0, 0, 0, 0};
+            for (short y = 0; y < kSide; ++y)
+                for (short x = 0; x < kSide; ++x) {
+                    UInt32 a = 0, b = 0;
+                    want->pb_get(y, x, 1, &a);
+                    got->pb_get(y, x, 1, &b);
+                    ASSERT_EQ(b, a) << c.what << " on " << threads << " threads at " << x << ", " << y;
+                }
+            Dispose(got);
+        }
+        Dispose(want);
+        job.preview = {};
+    }
+}
+
 // A busy machine takes workers away, never all of them, and never gives more than asked.
 TEST(DistortionTeam, TheTeamForTheLoadLiesBetweenOneAndTheAsked) {
     for (int asked : {-1, 0, 1, 2, 64}) {
