@@ -1,6 +1,9 @@
 #include "effects/frame/EffectFrame.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
@@ -19,6 +23,8 @@
 #include "document/undo/UndoStore.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/transform/Distortion.h"
+#include "effects/frame/HeldTileRow.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/tonal/TransferTables.h"
 #include "platform/qd/QDDrawing.h"
@@ -31,6 +37,7 @@ namespace {
 
 EffectServices gServices;
 bool gFailBuffers = false;
+int gRowsTeam = 0;
 
 enum : int { kBusyCursor = 4, kArrowCursor = -1 };
 enum : short { kOK = 1, kCancel = 2, kPreviewItem = 3 };
@@ -127,6 +134,87 @@ void effect_open_undo(const EffectRun& run, short token, bool inner) {
     if (e && run.mask_byte && e->name_token == token) e->mask_only = 1;
 }
 
+int effect_rows_workers(long width, long rows) {
+    if (omp_in_parallel()) return 1;
+    if (gRowsTeam > 0) return gRowsTeam;
+    return width * rows < (1L << 16) ? 1 : TeamForLoad(omp_get_max_threads());
+}
+
+void effect_rows_team(int workers) { gRowsTeam = workers; }
+
+bool effect_report_rows(const std::atomic<long>& done, long rows, const std::atomic<bool>* ended) {
+    bool asked = false;
+    for (long d; (d = done.load(std::memory_order_relaxed)) < rows && !(ended && ended->load());
+         std::this_thread::yield())
+        if (wk_fraction(int(d * 65536L / rows), true)) {
+            asked = true;
+            if (ended) break;
+        }
+    return asked;
+}
+
+namespace {
+
+// The rows of a whole-width rect of target through a banded rule, on a team: each tile row is
+// one piece, taken by one thread alone (its first write completes the tile's undo copy, which
+// two writers would not do safely), and changed in its tiles where it lies. The calling thread
+// takes the first piece, reports the rows done until the last and takes a stop; the other
+// threads leave their pieces at its word.
+RowsEnd banded_rows(picture* target, const Rect& rect, bool mask_byte, const EffectRule& rule,
+                    int workers) {
+    const long rows = long(rect.bottom) - rect.top;
+    const int first = rect.top / kTileSize;
+    const int pieces = (rect.bottom - 1) / kTileSize - first + 1;
+    workers = std::min(workers, pieces);
+    std::atomic<long> done{0};
+    std::atomic<bool> stop{false}, short_of_memory{false};
+    auto change = [&](UInt32* run, long count, short v, short h) {
+        if (rule.apply_at)
+            rule.apply_at(rule.context, run, count, v, h);
+        else
+            rule.apply(rule.context, run, count, mask_byte);
+    };
+    // A stop already asked for ends the run before any row changes.
+    if (!rule.silent && wk_fraction(0, true)) stop = true;
+#pragma omp parallel num_threads(workers)
+    {
+#pragma omp for schedule(static, 1) nowait
+        for (int i = 0; i < pieces; ++i) {
+            if (stop.load(std::memory_order_relaxed)) continue;
+            const short y0 = short(std::max<int>(rect.top, (first + i) * kTileSize));
+            const short y1 = short(std::min<int>(rect.bottom, (first + i + 1) * kTileSize));
+            HeldTileRow held(target->pd, target->width, target->height, false);
+            std::unique_ptr<UInt32[]> row;
+            for (short y = y0; y < y1 && !stop.load(std::memory_order_relaxed); ++y) {
+                if (!held.Each(y,
+                               [&](UInt32* run, long x, long n) { change(run, n, y, short(x)); })) {
+                    if (!row) row.reset(new (std::nothrow) UInt32[size_t(target->width)]);
+                    if (!row) {
+                        short_of_memory = stop = true;
+                        break;
+                    }
+                    RIP_pb_get(target->pd, y, 0, target->width, row.get());
+                    change(row.get(), target->width, y, 0);
+                    RIP_pb_put(target->pd, y, 0, target->width, row.get());
+                }
+                const long d = done.fetch_add(1, std::memory_order_relaxed);
+                if (omp_get_thread_num() == 0 && !rule.silent &&
+                    wk_fraction(int(d * 65536L / rows), true))
+                    stop = true;
+            }
+        }
+        if (omp_get_thread_num() == 0 && !rule.silent && effect_report_rows(done, rows, &stop))
+            stop = true;
+    }
+    const DocumentServices& ds = document_services();
+    if (!rule.silent && ds.wk_done) ds.wk_done();
+    if (short_of_memory) memory_alert();
+    if (stop && !rule.silent) undo(true);
+    return short_of_memory ? RowsEnd::NoMemory : stop ? RowsEnd::Stopped : RowsEnd::Done;
+}
+
+}  // namespace
+
 RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview, short title,
                     const EffectRule& rule) {
     const short width = short(rect.right - rect.left), height = short(rect.bottom - rect.top);
@@ -153,6 +241,11 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
         unsigned char name[256] = {0};
         if (ds.get_index_string) ds.get_index_string(name, kGeneralMessages, title);
         if (ds.wk_start) ds.wk_start(name);
+    }
+    if (rule.banded && !preview && !plane && !masked && rect.left == 0 &&
+        rect.right == target->width && target->pd.valid()) {
+        const int workers = effect_rows_workers(width, height);
+        if (workers > 1) return banded_rows(target, rect, mask_byte, rule, workers);
     }
     UInt32* row = fresh.get();
     for (short r = rect.top; r < rect.bottom; ++r) {

@@ -1,10 +1,14 @@
 #include "effects/tonal/Equalize.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/TileToView.h"
@@ -14,6 +18,7 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/frame/HeldTileRow.h"
 #include "effects/tonal/BrightnessContrast.h"
 #include "effects/tonal/TonalDialogs.h"
 #include "effects/tonal/TransferTables.h"
@@ -55,6 +60,47 @@ void table_to_all() {
     for (int t = 1; t < 4; ++t) std::copy(transfer_table_red, transfer_table_red + 256, transfer_table_red + t * 256);
 }
 
+// The luminance counts of the whole-width rect of p added to popularity on a team: each
+// thread counts the tile rows it takes into its own table, the tables summed at the end. The
+// calling thread takes the first piece and reports the rows done until the last; true when a
+// stop was asked (the counting goes on).
+bool count_on_team(picture* p, const Rect& rect, int workers) {
+    const long rows = long(rect.bottom) - rect.top;
+    const int first = rect.top / kTileSize;
+    const int pieces = (rect.bottom - 1) / kTileSize - first + 1;
+    workers = std::min(workers, pieces);
+    std::vector<UInt32> counts(size_t(workers) * 256, 0);
+    std::atomic<long> done{0};
+    bool stop = false;
+#pragma omp parallel num_threads(workers)
+    {
+        UInt32* mine = counts.data() + size_t(omp_get_thread_num()) * 256;
+        std::vector<UInt32> row;
+#pragma omp for schedule(static, 1) nowait
+        for (int i = 0; i < pieces; ++i) {
+            const short y0 = short(std::max<int>(rect.top, (first + i) * kTileSize));
+            const short y1 = short(std::min<int>(rect.bottom, (first + i + 1) * kTileSize));
+            HeldTileRow held(p->pd, p->width, p->height, false, false);
+            for (short y = y0; y < y1; ++y) {
+                if (!held.Each(y, [&](UInt32* run, long, long n) {
+                        count_luminance_bins(run, int(n), mine);
+                    })) {
+                    row.resize(size_t(p->width));
+                    RIP_pb_get(p->pd, y, 0, p->width, row.data());
+                    count_luminance_bins(row.data(), p->width, mine);
+                }
+                const long d = done.fetch_add(1, std::memory_order_relaxed);
+                if (omp_get_thread_num() == 0 && wk_fraction(int(d * 65536L / rows), true))
+                    stop = true;
+            }
+        }
+        if (omp_get_thread_num() == 0 && effect_report_rows(done, rows, nullptr)) stop = true;
+    }
+    for (int t = 0; t < workers; ++t)
+        for (int b = 0; b < 256; ++b) popularity[b] += counts[size_t(t) * 256 + size_t(b)];
+    return stop;
+}
+
 }  // namespace
 
 void compute_equalize_table(UInt8* table) {
@@ -84,16 +130,23 @@ bool compute_histogram(picture* p, const Rect& rect) {
     if (ds.get_index_string) ds.get_index_string(name, kGeneralMessages, kCountingTitle);
     if (ds.wk_start) ds.wk_start(name);
     bool stop = false;
-    for (short r = rect.top; r < rect.bottom; ++r) {
-        if (plane) {
-            get_mask_span(plane, r, rect.left, width, row.get(), 3);
-            for (short i = 0; i < width; ++i) ++popularity[row[size_t(i)] >> 24];
-        } else {
-            RIP_pb_get(p->pd, r, rect.left, width, row.get());
-            count_luminance_bins(row.get(), width, popularity);
+    const int workers = plane || rect.left != 0 || rect.right != p->width || !p->pd.valid()
+                            ? 1
+                            : effect_rows_workers(width, rows);
+    if (workers > 1) {
+        stop = count_on_team(p, rect, workers);
+    } else {
+        for (short r = rect.top; r < rect.bottom; ++r) {
+            if (plane) {
+                get_mask_span(plane, r, rect.left, width, row.get(), 3);
+                for (short i = 0; i < width; ++i) ++popularity[row[size_t(i)] >> 24];
+            } else {
+                RIP_pb_get(p->pd, r, rect.left, width, row.get());
+                count_luminance_bins(row.get(), width, popularity);
+            }
+            // A stop asked for is kept for the dialog; the counting runs to the last row.
+            if (wk_fraction(int((long(r) - rect.top) * 65536L / rows), true)) stop = true;
         }
-        // A stop asked for is kept for the dialog; the counting runs to the last row.
-        if (wk_fraction(int((long(r) - rect.top) * 65536L / rows), true)) stop = true;
     }
     if (ds.wk_done) ds.wk_done();
     if (stop) aborted = true;

@@ -1,0 +1,79 @@
+// The tiles of one tile row of a database held while a thread's rows pass through it.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "core/KVMemCopy.h"
+
+// The tiles of one tile row of a database, held while a band's rows pass through it and taken
+// again at the next tile row: one hold a tile, where each row call pins every tile it crosses
+// and takes the store's sections for it. Held for writing, only the band's own thread may touch
+// these tiles (their first write completes their undo copies). Tiles wholly inside the picture
+// are not filled first when every element will be written (unfilled).
+class HeldTileRow {
+public:
+    // unfilled: rows put are written past the caches (a copy nothing here reads again); the
+    // writing thread ends with KVstorefence(). write false: the tiles are only read.
+    HeldTileRow(IPictureDatabase* db, long W, long H, bool unfilled, bool write = true)
+        : db_(db), W_(W), H_(H), unfilled_(unfilled && write), write_(write) {}
+    ~HeldTileRow() { Release(); }
+    HeldTileRow(const HeldTileRow&) = delete;
+    HeldTileRow& operator=(const HeldTileRow&) = delete;
+
+    void Get(long y, UInt32* out) {
+        if (!Each(y,
+                  [&](UInt32* run, long x, long n) { std::memcpy(out + x, run, size_t(n) * 4); }))
+            RIP_pb_get(db_, short(y), 0, short(W_), out);
+    }
+    void Put(long y, const UInt32* in) {
+        if (!Each(y, [&](UInt32* run, long x, long n) {
+                if (unfilled_)
+                    KVstreamcopy32(in + x, n, run);
+                else
+                    std::memcpy(run, in + x, size_t(n) * 4);
+            }))
+            RIP_pb_put(db_, short(y), 0, short(W_), in);
+    }
+    // f(run, x, n) for each tile's run of row y, from column x and n long, in the held tiles
+    // themselves; false, with nothing done, when the tiles cannot be held.
+    template <class F>
+    bool Each(long y, F&& f) {
+        if (!Hold(y)) return false;
+        const long offset = (y % kTileSize) * kTileSize;
+        for (long x = 0, c = 0; x < W_; x += kTileSize, ++c)
+            f(tiles_[size_t(c)]->RGetData() + offset, x, std::min<long>(kTileSize, W_ - x));
+        return true;
+    }
+
+private:
+    bool Hold(long y) {
+        const int tr = int(y / kTileSize);
+        if (tr == row_) return held_;
+        Release();
+        row_ = tr;
+        held_ = true;
+        const bool whole_rows = (long(tr) + 1) * kTileSize <= H_;
+        for (long x = 0, c = 0; x < W_ && held_; x += kTileSize, ++c) {
+            const bool covered = unfilled_ && whole_rows && x + kTileSize <= W_;
+            ITile* t = db_->HoldTile(int(c), tr, write_, covered);
+            if (t) tiles_.push_back(t);
+            held_ = t != nullptr;
+        }
+        return held_;
+    }
+    void Release() {
+        for (ITile* t : tiles_) t->Unpin();
+        tiles_.clear();
+    }
+
+    IPictureDatabase* db_;
+    long W_, H_;
+    bool unfilled_, write_;
+    int row_ = -1;
+    bool held_ = false;
+    std::vector<ITile*> tiles_;
+};
