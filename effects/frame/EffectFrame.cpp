@@ -121,6 +121,7 @@ bool effect_target(EffectRun& run, bool played_back, bool always_ask) {
 
 void effect_open_undo(const EffectRun& run, short token, bool inner) {
     Rect r = run.rect;
+    const UndoSaveTeam team(effect_rows_workers(long(r.right) - r.left, long(r.bottom) - r.top));
 
     if (run.to_layer) {
         if (inner) save_floating_for_undo_inner(run.doc, &r, run.channel, token);
