@@ -130,7 +130,7 @@ bool IPictureDatabase::alias_db(bool alias, IPictureDatabase* undo, int top, int
     if (!undo || !InGrid(this, left, top) || !InGrid(this, right, bottom) ||
         !InGrid(undo, right, bottom) || undo->RGetXTiles() != RGetXTiles())
         return false;
-    workers = omp_in_parallel() ? 1 : std::min(workers, bottom - top + 1);
+    workers = omp_in_parallel() ? 1 : std::min(workers, (bottom - top + 1) * (right - left + 1));
     if (!alias && workers > 1) return copy_for_undo(undo, top, left, bottom, right, workers);
     ITileManager* pool = ITileManager::instance();
     if (alias) {
@@ -168,11 +168,13 @@ bool IPictureDatabase::copy_for_undo(IPictureDatabase* undo, int top, int left, 
                                      int right, int workers) {
     undo->SetAliasOwner(this);
     std::atomic<bool> failed{false};
-    // Each tile row goes to one thread; both tiles are held pinned, as another thread's load
-    // may otherwise take one back between its loading and its copy.
-#pragma omp parallel for num_threads(workers) schedule(static, 1)
-    for (int row = top; row <= bottom; ++row) {
-        for (int col = left; col <= right && !failed.load(std::memory_order_relaxed); ++col) {
+    // Each tile goes to one thread; both tiles are held pinned, as another thread's load may
+    // otherwise take one back between its loading and its copy.
+    const int across = right - left + 1, tiles = across * (bottom - top + 1);
+#pragma omp parallel for num_threads(workers) schedule(dynamic, 4)
+    for (int k = 0; k < tiles; ++k) {
+        const int row = top + k / across, col = left + k % across;
+        if (!failed.load(std::memory_order_relaxed)) {
             const int i = col + row * RGetXTiles();
             ITileControl* saved = undo->RGetTileControl(i);
             // Blocks already saved hold the picture as it was: only the rest is saved now.

@@ -50,7 +50,7 @@ void save_floating_for_undo(canvas* doc, cruiser* target, Rect* r, short token);
 void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask);
 bool undo_save_tile_loop(undo_stack_entry* entry, picture_database& source, picture_database& copy,
                          short first_row, short first_column, short last_row, short last_column);
-// While one lives, tiles saved by copying are copied on this many workers (each tile row by one
+// While one lives, tiles saved by copying are copied on this many workers (each tile by one
 // thread); the count before is put back at its end.
 class UndoSaveTeam {
 public:

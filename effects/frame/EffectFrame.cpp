@@ -156,16 +156,16 @@ bool effect_report_rows(const std::atomic<long>& done, long rows, const std::ato
 
 namespace {
 
-// The rows of a whole-width rect of target through a banded rule, on a team: each tile row is
-// one piece, taken by one thread alone (its first write completes the tile's undo copy, which
-// two writers would not do safely), and changed in its tiles where it lies. The calling thread
-// takes the first piece, reports the rows done until the last and takes a stop; the other
-// threads leave their pieces at its word.
+// The rows of rect of target through a banded rule, on a team: each tile's part is one piece,
+// taken by one thread alone (its first write completes the tile's undo copy, which two writers
+// would not do safely), and changed in the tile where it lies. The calling thread takes the
+// first piece, reports the rows done until the last and takes a stop; the other threads leave
+// their pieces at its word.
 RowsEnd banded_rows(picture* target, const Rect& rect, bool mask_byte, const EffectRule& rule,
                     int workers) {
-    const long rows = long(rect.bottom) - rect.top;
-    const int first = rect.top / kTileSize;
-    const int pieces = (rect.bottom - 1) / kTileSize - first + 1;
+    const int pieces = tile_pieces(rect);
+    const long rows =
+        long(rect.bottom - rect.top) * ((rect.right - 1) / kTileSize - rect.left / kTileSize + 1);
     workers = std::min(workers, pieces);
     std::atomic<long> done{0};
     std::atomic<bool> stop{false}, short_of_memory{false};
@@ -179,30 +179,38 @@ RowsEnd banded_rows(picture* target, const Rect& rect, bool mask_byte, const Eff
     if (!rule.silent && wk_fraction(0, true)) stop = true;
 #pragma omp parallel num_threads(workers)
     {
+        std::unique_ptr<UInt32[]> row;
 #pragma omp for schedule(static, 1) nowait
         for (int i = 0; i < pieces; ++i) {
             if (stop.load(std::memory_order_relaxed)) continue;
-            const short y0 = short(std::max<int>(rect.top, (first + i) * kTileSize));
-            const short y1 = short(std::min<int>(rect.bottom, (first + i + 1) * kTileSize));
-            HeldTileRow held(target->pd, target->width, target->height, false);
-            std::unique_ptr<UInt32[]> row;
-            for (short y = y0; y < y1 && !stop.load(std::memory_order_relaxed); ++y) {
-                if (!held.Each(y,
-                               [&](UInt32* run, long x, long n) { change(run, n, y, short(x)); })) {
-                    if (!row) row.reset(new (std::nothrow) UInt32[size_t(target->width)]);
-                    if (!row) {
-                        short_of_memory = stop = true;
-                        break;
-                    }
-                    RIP_pb_get(target->pd, y, 0, target->width, row.get());
-                    change(row.get(), target->width, y, 0);
-                    RIP_pb_put(target->pd, y, 0, target->width, row.get());
-                }
-                const long d = done.fetch_add(1, std::memory_order_relaxed);
-                if (omp_get_thread_num() == 0 && !rule.silent &&
-                    wk_fraction(int(d * 65536L / rows), true))
+            const TilePiece p = tile_piece(rect, i);
+            const short n = short(p.right - p.left);
+            const bool reports = omp_get_thread_num() == 0 && !rule.silent;
+            long local = 0;
+            auto one = [&](UInt32* run, short y) {
+                change(run, n, y, p.left);
+                // The count is shared once a piece; the calling thread adds its own rows so far.
+                ++local;
+                if (reports && wk_fraction(int((done.load(std::memory_order_relaxed) + local - 1) *
+                                               65536L / rows),
+                                           true))
                     stop = true;
+                return !stop.load(std::memory_order_relaxed);
+            };
+            if (!each_piece_row(target->pd, p, true, one)) {
+                if (!row) row.reset(new (std::nothrow) UInt32[kTileSize]);
+                if (!row) {
+                    short_of_memory = stop = true;
+                    continue;
+                }
+                for (short y = p.top; y < p.bottom; ++y) {
+                    RIP_pb_get(target->pd, y, p.left, n, row.get());
+                    const bool more = one(row.get(), y);
+                    RIP_pb_put(target->pd, y, p.left, n, row.get());
+                    if (!more) break;
+                }
             }
+            done.fetch_add(local, std::memory_order_relaxed);
         }
         if (omp_get_thread_num() == 0 && !rule.silent && effect_report_rows(done, rows, &stop))
             stop = true;
@@ -243,8 +251,7 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
         if (ds.get_index_string) ds.get_index_string(name, kGeneralMessages, title);
         if (ds.wk_start) ds.wk_start(name);
     }
-    if (rule.banded && !preview && !plane && !masked && rect.left == 0 &&
-        rect.right == target->width && target->pd.valid()) {
+    if (rule.banded && !preview && !plane && !masked && target->pd.valid()) {
         const int workers = effect_rows_workers(width, height);
         if (workers > 1) return banded_rows(target, rect, mask_byte, rule, workers);
     }

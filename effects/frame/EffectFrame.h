@@ -107,7 +107,8 @@ struct EffectRule {
     // of apply.
     void (*apply_at)(const void* context, UInt32* row, long count, short v, short h) = nullptr;
     // Each word changes on its own (a row may be given a piece at a time) and the rule may run
-    // on several threads at once: whole rows of a large target then go in bands of tile rows.
+    // on several threads at once: the rows of a large target, not blended through a mask, then
+    // go a tile's part at a time on a team.
     bool banded = false;
 };
 

@@ -1,4 +1,5 @@
-// The tiles of one tile row of a database held while a thread's rows pass through it.
+// Tiles held while one thread's rows pass through them: a tile row of a database, or one tile's
+// part of a rectangle.
 #pragma once
 
 #include <algorithm>
@@ -11,15 +12,15 @@
 
 // The tiles of one tile row of a database, held while a band's rows pass through it and taken
 // again at the next tile row: one hold a tile, where each row call pins every tile it crosses
-// and takes the store's sections for it. Held for writing, only the band's own thread may touch
-// these tiles (their first write completes their undo copies). Tiles wholly inside the picture
+// and takes the store's sections for it. Only the band's own thread touches these tiles (their
+// first write completes their undo copies). Tiles wholly inside the picture
 // are not filled first when every element will be written (unfilled).
 class HeldTileRow {
 public:
     // unfilled: rows put are written past the caches (a copy nothing here reads again); the
-    // writing thread ends with KVstorefence(). write false: the tiles are only read.
-    HeldTileRow(IPictureDatabase* db, long W, long H, bool unfilled, bool write = true)
-        : db_(db), W_(W), H_(H), unfilled_(unfilled && write), write_(write) {}
+    // writing thread ends with KVstorefence().
+    HeldTileRow(IPictureDatabase* db, long W, long H, bool unfilled)
+        : db_(db), W_(W), H_(H), unfilled_(unfilled) {}
     ~HeldTileRow() { Release(); }
     HeldTileRow(const HeldTileRow&) = delete;
     HeldTileRow& operator=(const HeldTileRow&) = delete;
@@ -59,7 +60,7 @@ private:
         const bool whole_rows = (long(tr) + 1) * kTileSize <= H_;
         for (long x = 0, c = 0; x < W_ && held_; x += kTileSize, ++c) {
             const bool covered = unfilled_ && whole_rows && x + kTileSize <= W_;
-            ITile* t = db_->HoldTile(int(c), tr, write_, covered);
+            ITile* t = db_->HoldTile(int(c), tr, true, covered);
             if (t) tiles_.push_back(t);
             held_ = t != nullptr;
         }
@@ -72,8 +73,45 @@ private:
 
     IPictureDatabase* db_;
     long W_, H_;
-    bool unfilled_, write_;
+    bool unfilled_;
     int row_ = -1;
     bool held_ = false;
     std::vector<ITile*> tiles_;
 };
+
+// One tile's part of a rectangle: its rows [top, bottom) and columns [left, right), in the
+// tile at column col and row row of the grid.
+struct TilePiece {
+    short top, left, bottom, right;
+    int col, row;
+};
+// The tiles a rectangle (not empty) meets, counted along its tile rows from the top.
+inline int tile_pieces(const Rect& r) {
+    const int cols = (r.right - 1) / kTileSize - r.left / kTileSize + 1;
+    const int rows = (r.bottom - 1) / kTileSize - r.top / kTileSize + 1;
+    return cols * rows;
+}
+inline TilePiece tile_piece(const Rect& r, int i) {
+    const int cols = (r.right - 1) / kTileSize - r.left / kTileSize + 1;
+    TilePiece p;
+    p.col = r.left / kTileSize + i % cols;
+    p.row = r.top / kTileSize + i / cols;
+    p.top = short(std::max<int>(r.top, p.row * kTileSize));
+    p.bottom = short(std::min<int>(r.bottom, (p.row + 1) * kTileSize));
+    p.left = short(std::max<int>(r.left, p.col * kTileSize));
+    p.right = short(std::min<int>(r.right, (p.col + 1) * kTileSize));
+    return p;
+}
+// f(run, y) for each row y of the piece while f answers true, run the piece's part of the row
+// in its tile, held for writing or for reading; false, with nothing done, when the tile cannot
+// be held.
+template <class F>
+bool each_piece_row(IPictureDatabase* db, const TilePiece& p, bool write, F&& f) {
+    ITile* t = db->HoldTile(p.col, p.row, write);
+    if (!t) return false;
+    UInt32* d = t->RGetData() + (p.left - p.col * kTileSize);
+    for (short y = p.top; y < p.bottom; ++y)
+        if (!f(d + (y - p.row * kTileSize) * kTileSize, y)) break;
+    t->Unpin();
+    return true;
+}

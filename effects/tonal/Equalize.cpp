@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "LumivarRIPLib/Source/PicDB/ITileControl.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/TileToView.h"
 #include "core/FixedMath.h"
@@ -60,44 +61,52 @@ void table_to_all() {
     for (int t = 1; t < 4; ++t) std::copy(transfer_table_red, transfer_table_red + 256, transfer_table_red + t * 256);
 }
 
-// The luminance counts of the whole-width rect of p added to popularity on a team: each
-// thread counts the tile rows it takes into its own table, the tables summed at the end. The
-// calling thread takes the first piece and reports the rows done until the last; true when a
-// stop was asked (the counting goes on).
+// The luminance counts of rect of p added to popularity on a team: each thread counts the
+// tiles' parts it takes into its own tables, the tables summed at the end. The calling thread
+// takes the first part and reports the rows done until the last; true when a stop was asked
+// (the counting goes on).
 bool count_on_team(picture* p, const Rect& rect, int workers) {
-    const long rows = long(rect.bottom) - rect.top;
-    const int first = rect.top / kTileSize;
-    const int pieces = (rect.bottom - 1) / kTileSize - first + 1;
+    const int pieces = tile_pieces(rect);
+    const long rows =
+        long(rect.bottom - rect.top) * ((rect.right - 1) / kTileSize - rect.left / kTileSize + 1);
     workers = std::min(workers, pieces);
-    std::vector<UInt32> counts(size_t(workers) * 256, 0);
+    std::vector<LuminanceCounter> counters(static_cast<size_t>(workers));
     std::atomic<long> done{0};
     bool stop = false;
 #pragma omp parallel num_threads(workers)
     {
-        UInt32* mine = counts.data() + size_t(omp_get_thread_num()) * 256;
-        std::vector<UInt32> row;
+        LuminanceCounter& mine = counters[size_t(omp_get_thread_num())];
+        UInt32 row[kTileSize];
 #pragma omp for schedule(static, 1) nowait
         for (int i = 0; i < pieces; ++i) {
-            const short y0 = short(std::max<int>(rect.top, (first + i) * kTileSize));
-            const short y1 = short(std::min<int>(rect.bottom, (first + i + 1) * kTileSize));
-            HeldTileRow held(p->pd, p->width, p->height, false, false);
-            for (short y = y0; y < y1; ++y) {
-                if (!held.Each(y, [&](UInt32* run, long, long n) {
-                        count_luminance_bins(run, int(n), mine);
-                    })) {
-                    row.resize(size_t(p->width));
-                    RIP_pb_get(p->pd, y, 0, p->width, row.data());
-                    count_luminance_bins(row.data(), p->width, mine);
-                }
-                const long d = done.fetch_add(1, std::memory_order_relaxed);
-                if (omp_get_thread_num() == 0 && wk_fraction(int(d * 65536L / rows), true))
+            const TilePiece piece = tile_piece(rect, i);
+            const int n = piece.right - piece.left;
+            const bool reports = omp_get_thread_num() == 0;
+            long local = 0;
+            auto one = [&](const UInt32* run, short) {
+                mine.Add(run, n);
+                // The count is shared once a piece; the calling thread adds its own rows so far.
+                ++local;
+                if (reports && wk_fraction(int((done.load(std::memory_order_relaxed) + local - 1) *
+                                               65536L / rows),
+                                           true))
                     stop = true;
+                return true;
+            };
+            // A constant tile is read from its value, not made.
+            const int at = piece.col + piece.row * p->pd->RGetXTiles();
+            if (p->pd->RGetTileControl(at)->IsConstant() ||
+                !each_piece_row(p->pd, piece, false, one)) {
+                for (short y = piece.top; y < piece.bottom; ++y) {
+                    RIP_pb_get(p->pd, y, piece.left, short(n), row);
+                    one(row, y);
+                }
             }
+            done.fetch_add(local, std::memory_order_relaxed);
         }
         if (omp_get_thread_num() == 0 && effect_report_rows(done, rows, nullptr)) stop = true;
     }
-    for (int t = 0; t < workers; ++t)
-        for (int b = 0; b < 256; ++b) popularity[b] += counts[size_t(t) * 256 + size_t(b)];
+    for (const LuminanceCounter& c : counters) c.AddTo(popularity);
     return stop;
 }
 
@@ -130,9 +139,7 @@ bool compute_histogram(picture* p, const Rect& rect) {
     if (ds.get_index_string) ds.get_index_string(name, kGeneralMessages, kCountingTitle);
     if (ds.wk_start) ds.wk_start(name);
     bool stop = false;
-    const int workers = plane || rect.left != 0 || rect.right != p->width || !p->pd.valid()
-                            ? 1
-                            : effect_rows_workers(width, rows);
+    const int workers = plane || !p->pd.valid() ? 1 : effect_rows_workers(width, rows);
     if (workers > 1) {
         stop = count_on_team(p, rect, workers);
     } else {

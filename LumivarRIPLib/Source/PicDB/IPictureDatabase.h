@@ -105,7 +105,7 @@ public:
     // (alias) or by copying; save one tile before its first change; write dirty tiles in slot
     // order; exchange the saved tiles with undo's. Called on the undo database: end the
     // sharing, read the picture as it was, the rectangle of the saved tiles. Copies go on
-    // workers threads, each tile row copied by one.
+    // workers threads, each tile copied by one.
     bool alias_db(bool alias, IPictureDatabase* undo, int top, int left, int bottom, int right,
                   int workers = 1);
     int cleanup_aliased_pdb();

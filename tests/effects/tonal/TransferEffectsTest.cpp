@@ -440,9 +440,9 @@ TEST_F(TransferEffects, ASelectedChannelPassesThroughTheBlueTableAndTheColoursSt
     install_undo_services(nullptr);
 }
 
-// Whole-width passes go in bands of tile rows on a team: the counts, the markers, every pixel and
-// what undo puts back are those of one worker, over sizes that end inside a tile, a run that
-// starts and ends inside tile rows, and a stop part way.
+// Passes go a tile's part at a time on a team: the counts, the markers, every pixel and what undo
+// puts back are those of one worker, over sizes that end inside a tile, a rectangle that starts
+// and ends inside tiles, and a stop part way.
 TEST_F(TransferEffects, PassesOnAnyTeamGiveTheOneWorkerCountsPixelsAndUndo) {
     struct Size {
         short height, width;
@@ -484,8 +484,8 @@ TEST_F(TransferEffects, PassesOnAnyTeamGiveTheOneWorkerCountsPixelsAndUndo) {
         };
         const std::vector<UInt32> before = pixels();
         const Rect whole{0, 0, size.height, size.width};
-        const Rect inner{short(std::min(17, size.height - 1)), 0, short(size.height - 5),
-                         size.width};
+        const Rect inner{short(std::min(17, size.height - 1)), short(std::min(3, size.width - 1)),
+                         short(size.height - 5), short(size.width - 2)};
         std::vector<UInt32> counts, equalized, placed_rows;
         SInt16 black = 0, white = 0;
         for (int workers : {1, 2, 3, 5}) {
