@@ -177,11 +177,11 @@ RowsEnd banded_rows(picture* target, const Rect& rect, bool mask_byte, const Eff
     };
     // A stop already asked for ends the run before any row changes.
     if (!rule.silent && wk_fraction(0, true)) stop = true;
+    std::atomic<int> next{1};
 #pragma omp parallel num_threads(workers)
     {
         std::unique_ptr<UInt32[]> row;
-#pragma omp for schedule(static, 1) nowait
-        for (int i = 0; i < pieces; ++i) {
+        for (int i = first_piece(next); i < pieces; i = next.fetch_add(1)) {
             if (stop.load(std::memory_order_relaxed)) continue;
             const TilePiece p = tile_piece(rect, i);
             const short n = short(p.right - p.left);

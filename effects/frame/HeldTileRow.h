@@ -2,7 +2,10 @@
 // part of a rectangle.
 #pragma once
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -114,4 +117,11 @@ bool each_piece_row(IPictureDatabase* db, const TilePiece& p, bool write, F&& f)
         if (!f(d + (y - p.row * kTileSize) * kTileSize, y)) break;
     t->Unpin();
     return true;
+}
+
+// The first piece a team's thread takes of those handed out by next (which starts at 1): the
+// calling thread, the team's first, takes piece 0, so that it reports from the first row; then
+// each thread takes next.fetch_add(1) as it comes free, so that one held up holds up no other.
+inline int first_piece(std::atomic<int>& next) {
+    return omp_get_thread_num() == 0 ? 0 : next.fetch_add(1);
 }

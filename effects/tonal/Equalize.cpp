@@ -73,12 +73,12 @@ bool count_on_team(picture* p, const Rect& rect, int workers) {
     std::vector<LuminanceCounter> counters(static_cast<size_t>(workers));
     std::atomic<long> done{0};
     bool stop = false;
+    std::atomic<int> next{1};
 #pragma omp parallel num_threads(workers)
     {
         LuminanceCounter& mine = counters[size_t(omp_get_thread_num())];
         UInt32 row[kTileSize];
-#pragma omp for schedule(static, 1) nowait
-        for (int i = 0; i < pieces; ++i) {
+        for (int i = first_piece(next); i < pieces; i = next.fetch_add(1)) {
             const TilePiece piece = tile_piece(rect, i);
             const int n = piece.right - piece.left;
             const bool reports = omp_get_thread_num() == 0;
