@@ -143,6 +143,11 @@ int effect_rows_workers(long width, long rows) {
 
 void effect_rows_team(int workers) { gRowsTeam = workers; }
 
+bool effect_rect_inside(const picture* p, const Rect& r) {
+    return p && r.top >= 0 && r.left >= 0 && r.bottom <= p->height && r.right <= p->width &&
+           r.top < r.bottom && r.left < r.right;
+}
+
 bool effect_report_rows(const std::atomic<long>& done, long rows, const std::atomic<bool>* ended) {
     bool asked = false;
     for (long d; (d = done.load(std::memory_order_relaxed)) < rows && !(ended && ended->load());
@@ -251,7 +256,8 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
         if (ds.get_index_string) ds.get_index_string(name, kGeneralMessages, title);
         if (ds.wk_start) ds.wk_start(name);
     }
-    if (rule.banded && !preview && !plane && !masked && target->pd.valid()) {
+    if (rule.banded && !preview && !plane && !masked && target->pd.valid() &&
+        effect_rect_inside(target, rect)) {
         const int workers = effect_rows_workers(width, height);
         if (workers > 1) return banded_rows(target, rect, mask_byte, rule, workers);
     }
