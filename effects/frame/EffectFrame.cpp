@@ -258,8 +258,8 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
     }
     if (rule.banded && !preview && !plane && !masked && target->pd.valid() &&
         effect_rect_inside(target, rect)) {
-        const int workers = effect_rows_workers(width, height);
-        if (workers > 1) return banded_rows(target, rect, mask_byte, rule, workers);
+        // On one worker as well: the tiles are changed where they lie, not copied out and back.
+        return banded_rows(target, rect, mask_byte, rule, effect_rows_workers(width, height));
     }
     UInt32* row = fresh.get();
     for (short r = rect.top; r < rect.bottom; ++r) {

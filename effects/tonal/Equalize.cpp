@@ -139,11 +139,9 @@ bool compute_histogram(picture* p, const Rect& rect) {
     if (ds.get_index_string) ds.get_index_string(name, kGeneralMessages, kCountingTitle);
     if (ds.wk_start) ds.wk_start(name);
     bool stop = false;
-    const int workers = plane || !p->pd.valid() || !effect_rect_inside(p, rect)
-                            ? 1
-                            : effect_rows_workers(width, rows);
-    if (workers > 1) {
-        stop = count_on_team(p, rect, workers);
+    // On one worker as well: the tiles are read where they lie, not copied out row by row.
+    if (!plane && p->pd.valid() && effect_rect_inside(p, rect)) {
+        stop = count_on_team(p, rect, effect_rows_workers(width, rows));
     } else {
         for (short r = rect.top; r < rect.bottom; ++r) {
             if (plane) {

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/TileToView.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "SourceTree.h"
 #include "core/FixedMath.h"
+#include "core/ToneTables.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
@@ -23,7 +25,6 @@
 #include "effects/tonal/CorrectionCurves.h"
 #include "effects/tonal/Equalize.h"
 #include "effects/tonal/TransferTables.h"
-#include "document/DocumentServices.h"
 #include "platform/testing/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptText.h"
@@ -440,9 +441,9 @@ TEST_F(TransferEffects, ASelectedChannelPassesThroughTheBlueTableAndTheColoursSt
     install_undo_services(nullptr);
 }
 
-// Passes go a tile's part at a time on a team: the counts, the markers, every pixel and what undo
-// puts back are those of one worker, over sizes that end inside a tile, a rectangle that starts
-// and ends inside tiles, and a stop part way.
+// Passes go a tile's part at a time on a team: the counts, every pixel and what undo puts back
+// are those of the plain rules on one worker and the same on any team, over sizes that end
+// inside a tile, a rectangle that starts and ends inside tiles, and a stop part way.
 TEST_F(TransferEffects, PassesOnAnyTeamGiveTheOneWorkerCountsPixelsAndUndo) {
     struct Size {
         short height, width;
@@ -505,6 +506,22 @@ TEST_F(TransferEffects, PassesOnAnyTeamGiveTheOneWorkerCountsPixelsAndUndo) {
             big->pd->pb_put_rect(&whole, before.data());
             if (workers == 1) {
                 counts = c, equalized = e, placed_rows = p, black = marker1, white = marker2;
+                // One worker against the plain rules, pixel by pixel.
+                std::vector<UInt32> bins(256, 0), table_pixels = before, placed_pixels = before;
+                UInt8 table[256];
+                compute_equalize_table(table);
+                for (size_t i = 0; i < before.size(); ++i) {
+                    const UInt32 v = before[i];
+                    ++bins[size_t(luminance_bin(v))];
+                    table_pixels[i] = (v & 0xFF000000u) | UInt32(table[(v >> 16) & 0xFF]) << 16 |
+                                      UInt32(table[(v >> 8) & 0xFF]) << 8 | table[v & 0xFF];
+                    const int y = int(i / size_t(size.width)), x = int(i % size_t(size.width));
+                    if (y >= inner.top && y < inner.bottom && x >= inner.left && x < inner.right)
+                        placed_pixels[i] = v * 2654435761u + UInt32(y) * 4099u + UInt32(x);
+                }
+                EXPECT_EQ(c, bins) << at;
+                EXPECT_EQ(e, table_pixels) << at;
+                EXPECT_EQ(p, placed_pixels) << at;
                 EXPECT_NE(e, before) << at;
                 continue;
             }
